@@ -1,0 +1,26 @@
+// The build itself: the checkout the tests run from, and the sanitizers the test build promises.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+TEST(Build, TestsFindTheCheckout)
+{
+    const std::filesystem::path root(VARNWICK_SOURCE_DIR);
+    EXPECT_TRUE(std::filesystem::exists(root / "README.md"));
+    EXPECT_TRUE(std::filesystem::exists(root / "scripts" / "setup"));
+}
+
+TEST(Build, SanitizersStopOnAnOverflow)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    EXPECT_DEATH(
+        {
+            volatile char* p = new char[4];
+            p[4] = 1;  // one past the end: UBSan or ASan, whichever sees it first
+            delete[] p;
+        },
+        "heap-buffer-overflow|insufficient space");
+#else
+    GTEST_SKIP() << "not a sanitizer build";
+#endif
+}
