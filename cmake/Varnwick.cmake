@@ -19,6 +19,18 @@ find_package(Threads REQUIRED)
 
 set(VARNWICK_ROOT ${CMAKE_SOURCE_DIR})
 
+# Developer convenience: a regular expression of source files to leave out of the globs, for
+# building one folder while a neighbour's file is half-written.
+set(VARNWICK_EXCLUDE "" CACHE STRING "Regular expression of source files to leave out")
+
+function(varnwick_glob out)
+  file(GLOB sources CONFIGURE_DEPENDS ${ARGN})
+  if(NOT VARNWICK_EXCLUDE STREQUAL "")
+    list(FILTER sources EXCLUDE REGEX "${VARNWICK_EXCLUDE}")
+  endif()
+  set(${out} ${sources} PARENT_SCOPE)
+endfunction()
+
 # Whether a source folder is part of this build (VARNWICK_ONLY narrows it).
 function(varnwick_wanted dir out)
   if(VARNWICK_ONLY STREQUAL "")
@@ -36,8 +48,7 @@ endfunction()
 # "engine/app/Timer.h", "Core/Session.h".
 function(varnwick_library name)
   cmake_parse_arguments(ARG "" "" "DEPS;EXTRA" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS
-       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  varnwick_glob(sources ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   if(sources OR ARG_EXTRA)
     add_library(${name} STATIC ${sources} ${ARG_EXTRA})
     set(scope PUBLIC)
@@ -59,7 +70,7 @@ function(varnwick_test name)
   cmake_parse_arguments(ARG "" "LABEL" "DEPS" ${ARGN})
   find_package(GTest REQUIRED)
   include(GoogleTest)
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  varnwick_glob(sources ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
     return()
   endif()
