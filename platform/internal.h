@@ -1,0 +1,33 @@
+#pragma once
+// Private to the platform layer: the objects behind handles and shared helpers.
+
+#include <string>
+
+#include "platform/types.h"
+
+struct PlatformObject {
+    enum class Kind { file, thread, mutex, find, pseudo };
+    explicit PlatformObject(Kind k) : kind(k) {}
+    virtual ~PlatformObject() = default;
+    PlatformObject(const PlatformObject&) = delete;
+    PlatformObject& operator=(const PlatformObject&) = delete;
+    const Kind kind;
+};
+
+namespace platform::detail {
+
+// Handles are tracked so that a stale or foreign handle fails with ERROR_INVALID_HANDLE
+// instead of touching freed memory.
+HANDLE register_handle(PlatformObject* object);
+// The object when the handle is live and of the kind, else null (and ERROR_INVALID_HANDLE).
+PlatformObject* lookup_handle(HANDLE handle, PlatformObject::Kind kind);
+// Removes the handle from the table and answers its object (null when unknown).
+PlatformObject* release_handle(HANDLE handle);
+
+// Writes a diagnostic only the first time the key is seen.
+void diagnostic_once(const std::string& key, const std::string& text);
+
+// Environment variable or empty.
+std::string env(const char* name);
+
+}  // namespace platform::detail
