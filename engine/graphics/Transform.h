@@ -33,7 +33,7 @@ public:
     float mRot;
 
 private:
-    void SwitchToMatrixMode_();
+    void SwitchToMatrixMode();
 };
 
 }  // namespace Lark

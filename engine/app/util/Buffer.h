@@ -59,6 +59,9 @@ public:
     int GetDataBitSize() const { return mDataBitSize; }
 
 private:
+    // The byte holding the write position, created (zero) when it does not exist.
+    std::uint8_t& WriteByteRef();
+
     std::vector<std::uint8_t> mData;
     std::int32_t mDataBitSize = 0;
     mutable std::int32_t mReadBitPos = 0;
