@@ -1,0 +1,447 @@
+// The triangle routines: one scan-line frame shared by all of them, around a per-pixel step that
+// is fixed per routine by its destination format and features.
+//
+// The frame orders the vertices by y, steps the edges and every interpolated attribute in 16.16
+// fixed point with 64-bit intermediate products, and visits the pixels whose sample points lie
+// inside the triangle under the top-left rule. Every span is also cut to the routine's
+// SpanBounds, so a sliver whose slopes came out wrong still writes nothing outside them.
+#include "engine/graphics/swtri/SwTriRoutines.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+#include <type_traits>
+#include <utility>
+
+namespace swtri {
+namespace {
+
+static_assert(std::endian::native == std::endian::little,
+              "32-bit pixels are read and written as host words");
+
+// ---- Fixed-point helpers (two's complement; products wrap in 64 bits) -------------------
+
+inline int32_t Wrap32(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v)); }
+inline int32_t Add32(int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+inline int64_t Mul64(int64_t a, int64_t b) {
+    return static_cast<int64_t>(static_cast<uint64_t>(a) * static_cast<uint64_t>(b));
+}
+// Upper 32 bits of a 64-bit product: (dq * recip(d)) is dq / d in 16.16.
+inline int32_t Hi32(int64_t p) { return static_cast<int32_t>(p >> 32); }
+// Lower 32 bits shifted right arithmetically by 16: (slope * distance) is the 16.16 change.
+inline int32_t Sh16(int64_t p) { return Wrap32(p) >> 16; }
+// 2^48 / d, truncated toward zero: 1 / d in 32.32.
+inline int64_t Recip(int64_t d) { return (int64_t{1} << 48) / d; }
+// The smallest integer not below q / 65536.
+inline int64_t Ceil16(int64_t q) { return (q + 0xFFFF) >> 16; }
+
+// ---- Pixel access ----------------------------------------------------------------------
+
+inline uint32_t Load32(const uint8_t* p) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+inline void Store32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
+// 16-bit pixels are two bytes, low byte first, at any alignment.
+inline uint16_t Load16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+inline void Store16(uint8_t* p, uint16_t v) {
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+}
+
+inline uint32_t Channel(uint32_t c, int shift) { return (c >> shift) & 0xFF; }
+inline uint32_t Rgb(uint32_t r, uint32_t g, uint32_t b) { return (r << 16) | (g << 8) | b; }
+
+// Every channel of a colour times w / 256, truncated; red and blue in one product. Exact for
+// channels and w up to 255.
+inline uint32_t Weight(uint32_t c, uint32_t w) {
+    return ((((c & 0xFF00FF) * w) >> 8) & 0xFF00FF) | ((((c & 0xFF00) * w) >> 8) & 0xFF00);
+}
+
+// An interpolated 16.16 colour channel held to 0.0-255.99: the truncated slopes can carry a
+// channel a little past either end near a vertex, and the raw value would then read as a huge
+// factor (or, for alpha, as opaque).
+inline int32_t ClampChannel(int32_t q) { return std::clamp<int32_t>(q, 0, 0xFFFFFF); }
+
+// ---- Destination formats ---------------------------------------------------------------
+// Opaque(p, c): stores the colour 0x??RRGGBB without reading the destination.
+// Translucent(p, s, w): mixes the source s (0x00RRGGBB, already weighted by w) into the pixel
+// with the write alpha w (0-239).
+// Gouraud(p, a, r, g, b): the blended write of the untextured routines, from the clamped 16.16
+// channels, alpha between 8 and 240.
+
+struct Px8888 {
+    static constexpr int kSize = 4;
+    static void Opaque(uint8_t* p, uint32_t c) { Store32(p, c | 0xFF000000); }
+    static void Translucent(uint8_t* p, uint32_t s, uint32_t w) {
+        const uint32_t d = Load32(p);
+        const uint32_t da = d >> 24;
+        const uint32_t k = 256 - w;
+        const uint32_t g = 256 - (((256 - da) * k) >> 8);  // result alpha + 1
+        if (g == 0) {
+            Store32(p, 0);
+            return;
+        }
+        auto mix = [&](int shift) {
+            const uint32_t q = ((((Channel(d, shift) * da) >> 8) * k) + Channel(s, shift) * 256) / g;
+            return std::min<uint32_t>(q, 255);
+        };
+        Store32(p, ((g - 1) << 24) | Rgb(mix(16), mix(8), mix(0)));
+    }
+    static void Gouraud(uint8_t* p, uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
+        const uint32_t alpha = a >> 16;
+        const uint32_t n = 256 - alpha;
+        const uint32_t d = Load32(p);
+        const uint32_t da = d >> 24;
+        const uint32_t k = 256 - (((256 - da) * n) >> 8);  // 8-256
+        // Red keeps all 16 fraction bits, green the top 8, blue none.
+        const uint32_t pr = (alpha * (r & 0xFFFFFF)) >> 24;
+        const uint32_t pg = (alpha * ((g >> 8) & 0xFFFF)) >> 16;
+        const uint32_t pb = (alpha * ((b >> 16) & 0xFF)) >> 8;
+        auto mix = [&](int shift, uint32_t src) {
+            return ((((Channel(d, shift) * da) >> 8) * n + 256 * src) / k) & 0xFF;
+        };
+        Store32(p, ((k - 1) << 24) | Rgb(mix(16, pr), mix(8, pg), mix(0, pb)));
+    }
+};
+
+// The untextured blend of the formats whose translucent write takes the weighted source:
+// each channel byte times alpha / 256.
+template <class Px>
+struct WeightedGouraud {
+    static void Gouraud(uint8_t* p, uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
+        const uint32_t alpha = a >> 16;
+        Px::Translucent(p, Weight(Rgb(r >> 16, g >> 16, b >> 16), alpha), alpha);
+    }
+};
+
+struct Px888 : WeightedGouraud<Px888> {
+    static constexpr int kSize = 4;
+    static void Opaque(uint8_t* p, uint32_t c) { Store32(p, c | 0xFF000000); }
+    // The destination keeps (255 - w) / 256 of each channel; its top byte takes no part, and
+    // the channel sums never pass 255, so they are added as one word.
+    static void Translucent(uint8_t* p, uint32_t s, uint32_t w) {
+        Store32(p, (s + Weight(Load32(p), 255 - w)) | 0xFF000000);
+    }
+};
+
+// The 16-bit formats differ only in their packing and weighted write.
+template <uint16_t (*Pack)(uint32_t), uint16_t (*Mix)(uint16_t, uint32_t, uint32_t)>
+struct Px16 : WeightedGouraud<Px16<Pack, Mix>> {
+    static constexpr int kSize = 2;
+    static void Opaque(uint8_t* p, uint32_t c) { Store16(p, Pack(c)); }
+    static void Translucent(uint8_t* p, uint32_t s, uint32_t w) { Store16(p, Mix(Load16(p), s, w)); }
+};
+using Px565 = Px16<Pack565, Blend565>;
+using Px555 = Px16<Pack555, Blend555>;
+
+// ---- Texture sampling ------------------------------------------------------------------
+
+inline uint32_t Texel(const TextureDesc& t, uint32_t index) {
+    return index < static_cast<uint32_t>(t.pixelCount) ? t.bits[index] : 0;
+}
+
+// Truncated coordinates, no wrap and no clamp: a column past the row runs into the next row,
+// and anything at or past the texel count (negative coordinates included) reads 0.
+inline uint32_t SamplePoint(const TextureDesc& t, int32_t u, int32_t v) {
+    const uint32_t column = static_cast<uint32_t>(u) >> 16;
+    const uint32_t row = static_cast<uint32_t>(v) >> 16;
+    return Texel(t, row * static_cast<uint32_t>(t.width) + column);
+}
+
+// Four neighbours around the point half a texel up and left, each weighted by its own alpha;
+// the result is the filtered colour premultiplied by the filtered alpha (at most 254), which
+// is returned in the top byte.
+inline uint32_t SampleBilinear(const TextureDesc& t, int32_t u, int32_t v) {
+    const int32_t up = Add32(u, -0x8000);
+    const int32_t vp = Add32(v, -0x8000);
+    // The arithmetic floor of the shifted position, negative positions included.
+    const int32_t iu = static_cast<int32_t>(static_cast<uint32_t>(up) & 0xFFFF0000u);
+    const int32_t iv = static_cast<int32_t>(static_cast<uint32_t>(vp) & 0xFFFF0000u);
+    const uint32_t width = static_cast<uint32_t>(t.width);
+    const uint32_t index =
+        static_cast<uint32_t>(iv >> 16) * width + static_cast<uint32_t>(iu >> 16);
+    const uint32_t t00 = Texel(t, index);
+    const uint32_t t01 = Texel(t, index + 1);
+    const uint32_t t10 = Texel(t, index + width);
+    const uint32_t t11 = Texel(t, index + width + 1);
+    // Odd fractions, 1 to 0xFFFF.
+    const uint32_t fu = ((static_cast<uint32_t>(up) - static_cast<uint32_t>(iu)) & 0xFFFE) + 1;
+    const uint32_t fv = ((static_cast<uint32_t>(vp) - static_cast<uint32_t>(iv)) & 0xFFFE) + 1;
+    const uint32_t w00 = ((0x10000 - fu) * (0x10000 - fv)) >> 16;
+    const uint32_t w01 = (fu * (0x10000 - fv)) >> 16;
+    const uint32_t w10 = ((0x10000 - fu) * fv) >> 16;
+    const uint32_t w11 = (fu * fv) >> 16;
+    const uint32_t a00 = (w00 * (t00 >> 24)) >> 16;
+    const uint32_t a01 = (w01 * (t01 >> 24)) >> 16;
+    const uint32_t a10 = (w10 * (t10 >> 24)) >> 16;
+    const uint32_t a11 = (w11 * (t11 >> 24)) >> 16;
+    auto filter = [&](int shift) {
+        return (Channel(t00, shift) * a00 + Channel(t01, shift) * a01 +
+                Channel(t10, shift) * a10 + Channel(t11, shift) * a11) >> 8;
+    };
+    return ((a00 + a01 + a10 + a11) << 24) | Rgb(filter(16), filter(8), filter(0));
+}
+
+// ---- Per-pixel steps -------------------------------------------------------------------
+
+// Attribute slots of a FixedVertex, in the order the frame interpolates them.
+enum Field { kA, kR, kG, kB, kU, kV };
+constexpr int32_t FixedVertex::*kFieldMember[] = {&FixedVertex::a, &FixedVertex::r,
+                                                  &FixedVertex::g, &FixedVertex::b,
+                                                  &FixedVertex::u, &FixedVertex::v};
+
+// Untextured triangles with vertex colours: replaced above alpha 240.0, blended above 8.0,
+// left alone below.
+template <class Px, bool ScaleByColor>
+struct GouraudStep {
+    static constexpr int kSize = Px::kSize;
+    static constexpr bool kScale = ScaleByColor;
+    static constexpr std::array<Field, 4> kFields{kA, kR, kG, kB};
+
+    void Pixel(uint8_t* p, const int32_t* q) const {
+        const uint32_t a = ClampChannel(q[0]);
+        const uint32_t r = ClampChannel(q[1]);
+        const uint32_t g = ClampChannel(q[2]);
+        const uint32_t b = ClampChannel(q[3]);
+        if (a > 0xF00000) {
+            Px::Opaque(p, Rgb(r >> 16, g >> 16, b >> 16));
+        } else if (a > 0x80000) {
+            Px::Gouraud(p, a, r, g, b);
+        }
+    }
+};
+
+// Textured triangles. Bilinear: filtered sampling; ByColor: factors from the constant colour;
+// ByVertex: factors from the interpolated vertex colours (already scaled by the constant colour
+// in set-up when both are set); Blend: the sample's own alpha takes part.
+template <class Px, bool Bilinear, bool ByColor, bool ByVertex, bool Blend>
+struct TexturedStep {
+    static constexpr int kSize = Px::kSize;
+    static constexpr bool kScale = ByColor && ByVertex;
+    static constexpr auto kFields = [] {
+        if constexpr (ByVertex) {
+            return std::array<Field, 6>{kA, kR, kG, kB, kU, kV};
+        } else {
+            return std::array<Field, 2>{kU, kV};
+        }
+    }();
+
+    const TextureDesc* texture;
+    const ArgbColor* color;
+
+    void Pixel(uint8_t* p, const int32_t* q) const {
+        constexpr int n = static_cast<int>(kFields.size());
+        const uint32_t s = Bilinear ? SampleBilinear(*texture, q[n - 2], q[n - 1])
+                                    : SamplePoint(*texture, q[n - 2], q[n - 1]);
+        const uint32_t sampleAlpha = s >> 24;
+        if constexpr (Blend) {
+            if (sampleAlpha <= 8) {
+                return;
+            }
+        }
+        if constexpr (!ByColor && !ByVertex) {
+            if constexpr (!Blend) {
+                Px::Opaque(p, s);
+            } else if (sampleAlpha >= 240) {
+                Px::Opaque(p, s);
+            } else {
+                Px::Translucent(p, Bilinear ? s & 0xFFFFFF : Weight(s, sampleAlpha), sampleAlpha);
+            }
+        } else {
+            uint32_t ka, kr, kg, kb;
+            if constexpr (ByVertex) {
+                ka = static_cast<uint32_t>(ClampChannel(q[0])) >> 16;
+                kr = static_cast<uint32_t>(ClampChannel(q[1])) >> 16;
+                kg = static_cast<uint32_t>(ClampChannel(q[2])) >> 16;
+                kb = static_cast<uint32_t>(ClampChannel(q[3])) >> 16;
+            } else {
+                ka = static_cast<uint32_t>(color->alpha);
+                kr = static_cast<uint32_t>(color->red);
+                kg = static_cast<uint32_t>(color->green);
+                kb = static_cast<uint32_t>(color->blue);
+            }
+            uint32_t x = Rgb((Channel(s, 16) * kr) >> 8, (Channel(s, 8) * kg) >> 8,
+                             (Channel(s, 0) * kb) >> 8);
+            if constexpr (Bilinear) {
+                x = Rgb((Channel(x, 16) * ka) >> 8, (Channel(x, 8) * ka) >> 8,
+                        (Channel(x, 0) * ka) >> 8);
+            }
+            const uint32_t w = ((Blend ? sampleAlpha : 255) * ka) >> 8;
+            if (w >= 240) {
+                Px::Opaque(p, x);
+            } else {
+                Px::Translucent(p, Bilinear ? x : Weight(x, w), w);
+            }
+        }
+    }
+};
+
+// ---- The frame -------------------------------------------------------------------------
+
+template <class Step>
+void Walk(const FixedVertex* records, void* bits, int32_t pitch, const ArgbColor* color,
+          const SpanBounds& bounds, const Step& step) {
+    constexpr int n = static_cast<int>(Step::kFields.size());
+    constexpr int size = Step::kSize;
+
+    const FixedVertex* t = &records[0];
+    const FixedVertex* m = &records[1];
+    const FixedVertex* b = &records[2];
+    if (t->y > m->y) std::swap(t, m);
+    if (m->y > b->y) std::swap(m, b);
+    if (t->y > m->y) std::swap(t, m);
+
+    int32_t qt[n], qm[n], qb[n];
+    for (int i = 0; i < n; ++i) {
+        const auto member = kFieldMember[Step::kFields[i]];
+        qt[i] = t->*member;
+        qm[i] = m->*member;
+        qb[i] = b->*member;
+    }
+    if constexpr (Step::kScale) {
+        // Vertex colours times the constant colour / 256, on our own copies.
+        const int32_t ArgbColor::*channel[] = {&ArgbColor::alpha, &ArgbColor::red,
+                                               &ArgbColor::green, &ArgbColor::blue};
+        for (int i = 0; i < 4; ++i) {
+            const uint32_t k = static_cast<uint32_t>(color->*channel[Step::kFields[i]]);
+            qt[i] = static_cast<int32_t>((static_cast<uint32_t>(qt[i]) * k) >> 8);
+            qm[i] = static_cast<int32_t>((static_cast<uint32_t>(qm[i]) * k) >> 8);
+            qb[i] = static_cast<int32_t>((static_cast<uint32_t>(qb[i]) * k) >> 8);
+        }
+    }
+
+    const int64_t yStart = Ceil16(t->y);
+    const int64_t yEnd = Ceil16(b->y);
+    if (yStart == yEnd) return;
+    const int64_t yMiddle = Ceil16(m->y);
+
+    // Long edge T->B.
+    const int64_t longRecip = Recip(int64_t{b->y} - t->y);
+    const int32_t dx = Hi32(Mul64(int64_t{b->x} - t->x, longRecip));
+    int32_t dq[n];
+    for (int i = 0; i < n; ++i) dq[i] = Hi32(Mul64(int64_t{qb[i]} - qt[i], longRecip));
+
+    const int64_t upperHeight = int64_t{m->y} - t->y;
+    const int32_t xMid = Add32(Sh16(Mul64(dx, upperHeight)), t->x);
+    if (m->x == xMid) return;
+
+    const int64_t preY = yStart * 65536 - t->y;
+    int32_t xLong = Add32(Sh16(Mul64(dx, preY)), t->x);
+    int32_t qLong[n];
+    for (int i = 0; i < n; ++i) qLong[i] = Add32(Sh16(Mul64(dq[i], preY)), qt[i]);
+
+    // Horizontal gradients from the width at the middle vertex's height.
+    const int64_t widthRecip = Recip(int64_t{m->x} - xMid);
+    int32_t gradient[n];
+    for (int i = 0; i < n; ++i) {
+        const int64_t diff = int64_t{qm[i]} - (Mul64(dq[i], upperHeight) >> 16) - qt[i];
+        gradient[i] = Hi32(Mul64(diff, widthRecip));
+    }
+    const bool longOnLeft = xMid < m->x;
+
+    uint8_t* const base = static_cast<uint8_t*>(bits);
+    const int64_t stride = int64_t{pitch} / size * size;
+
+    auto walkLines = [&](int64_t yFrom, int64_t yTo, int32_t xShort, int32_t dShort) {
+        for (int64_t y = yFrom; y < yTo; ++y) {
+            if (y >= bounds.top && y < bounds.bottom) {
+                const int32_t left = longOnLeft ? xLong : xShort;
+                const int32_t right = longOnLeft ? xShort : xLong;
+                const int64_t first = std::max<int64_t>(Ceil16(left), bounds.left);
+                const int64_t end = std::min<int64_t>(Ceil16(right), bounds.right);
+                if (first < end) {
+                    const int32_t preX = Wrap32(first * 65536 - xLong);
+                    int32_t q[n];
+                    for (int i = 0; i < n; ++i) q[i] = Add32(Sh16(Mul64(gradient[i], preX)), qLong[i]);
+                    uint8_t* p = base + y * stride + first * size;
+                    for (int64_t count = end - first; count > 0; --count) {
+                        step.Pixel(p, q);
+                        for (int i = 0; i < n; ++i) q[i] = Add32(q[i], gradient[i]);
+                        p += size;
+                    }
+                }
+            }
+            xLong = Add32(xLong, dx);
+            for (int i = 0; i < n; ++i) qLong[i] = Add32(qLong[i], dq[i]);
+            xShort = Add32(xShort, dShort);
+        }
+    };
+
+    if (yMiddle > yStart) {
+        const int32_t dShort = Hi32(Mul64(int64_t{m->x} - t->x, Recip(upperHeight)));
+        walkLines(yStart, yMiddle, Add32(Sh16(Mul64(dShort, preY)), t->x), dShort);
+    }
+    if (yEnd > yMiddle) {
+        const int32_t dShort = Hi32(Mul64(int64_t{b->x} - m->x, Recip(int64_t{b->y} - m->y)));
+        const int64_t preMiddle = yMiddle * 65536 - m->y;
+        walkLines(yMiddle, yEnd, Add32(Sh16(Mul64(dShort, preMiddle)), m->x), dShort);
+    }
+}
+
+// ---- The routines and the table --------------------------------------------------------
+
+void DrawNothing(const FixedVertex*, void*, int32_t, const TextureDesc*, const ArgbColor*,
+                 const SpanBounds*) {}
+
+template <class Step>
+void Routine(const FixedVertex* vertices, void* bits, int32_t pitch, const TextureDesc* texture,
+             const ArgbColor* color, const SpanBounds* bounds) {
+    Step step{};
+    if constexpr (requires { step.texture; }) {
+        step.texture = texture;
+        step.color = color;
+    }
+    Walk(vertices, bits, pitch, color, *bounds, step);
+}
+
+template <int Block>
+using FormatOf = std::conditional_t<
+    Block == 0, Px8888,
+    std::conditional_t<Block == 1, Px888, std::conditional_t<Block == 2, Px565, Px555>>>;
+
+template <int Index>
+constexpr TriangleRoutine Pick() {
+    constexpr int block = Index >> 5;
+    constexpr int entry = Index & 31;
+    constexpr bool linear = entry & kFeatureLinear;
+    constexpr bool byColor = entry & kFeatureColor;
+    constexpr bool byVertex = entry & kFeatureVertexColor;
+    constexpr bool blend = entry & kFeatureBlend;
+    constexpr bool textured = entry & kFeatureTexture;
+    using Px = FormatOf<block>;
+    if constexpr (!textured) {
+        if constexpr (!byVertex) {
+            return &DrawNothing;
+        } else {
+            return &Routine<GouraudStep<Px, byColor>>;
+        }
+    } else if constexpr (block == 1 && !byColor && !byVertex && !blend) {
+        // Plain texel copies never read the destination and always store 0xFF in the top byte,
+        // so the 32-bit ARGB routines serve 32-bit RGB unchanged.
+        return &Routine<TexturedStep<Px8888, linear, false, false, false>>;
+    } else {
+        return &Routine<TexturedStep<Px, linear, byColor, byVertex, blend>>;
+    }
+}
+
+template <int... I>
+constexpr std::array<TriangleRoutine, kRoutineCount> MakeRoutines(
+    std::integer_sequence<int, I...>) {
+    return {Pick<I>()...};
+}
+
+constexpr std::array<TriangleRoutine, kRoutineCount> kRoutines =
+    MakeRoutines(std::make_integer_sequence<int, kRoutineCount>{});
+
+}  // namespace
+
+TriangleRoutine RoutineFor(int32_t index) {
+    return index >= 0 && index < kRoutineCount ? kRoutines[index] : nullptr;
+}
+
+}  // namespace swtri
