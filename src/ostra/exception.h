@@ -89,6 +89,8 @@ std::string type_name_of(const std::exception& failure);
 namespace detail {
 // Stops in the debugger when one is attached (a breakpoint trap), otherwise does nothing.
 void break_into_debugger();
+// Whether a debugger traces the process.
+bool debugger_attached();
 }  // namespace detail
 
 }  // namespace ostra

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "ostra/error_info.h"
+#include "platform/types.h"
 
 namespace ostra {
 
@@ -64,7 +65,7 @@ private:
     int mode_ = 0;
 };
 
-// A file over a system descriptor. Writers hold an exclusive advisory lock (flock) for as long
+// A file over a system file handle. Writers hold an exclusive advisory lock (flock) for as long
 // as the file is open, so a second writer of the same file fails as "in use"; readers share.
 // Text mode reads drop the carriage return of CR LF and end at a Ctrl-Z byte.
 class File : public AbstractFile {
@@ -72,9 +73,9 @@ public:
     File();
     ~File() override;
 
-    // Makes a closed file use an existing descriptor without owning it.
-    bool attach(int descriptor, int mode);
-    int descriptor() const noexcept { return fd_; }
+    // Makes a closed file use an existing handle without owning it.
+    bool attach(HANDLE handle, int mode);
+    HANDLE handle() const noexcept { return handle_; }
     // The path the file was opened with (as given).
     const std::string& path() const noexcept { return path_; }
 
@@ -90,7 +91,7 @@ protected:
 
 private:
     void fail_(const char* what);
-    int fd_ = -1;
+    HANDLE handle_ = INVALID_HANDLE_VALUE;
     bool owned_ = false;
     std::string path_;
     SystemErrorInfo error_;

@@ -78,8 +78,8 @@ private:
 class FileBuf : public BasicFileBuf {
 public:
     FileBuf();
-    // Over an existing descriptor (attached, not owned).
-    FileBuf(int descriptor, int mode);
+    // Over an existing handle (attached, not owned).
+    FileBuf(HANDLE handle, int mode);
     // Opens the path; the name is the path.
     FileBuf(const char* path, int mode);
     ~FileBuf() override;

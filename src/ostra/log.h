@@ -142,7 +142,8 @@ using LogStreamGetter = LogStream* (*)();
 
 class LogChannel {
 public:
-    // A named channel over the default log stream, with its entry found or created.
+    // A named channel over the default log stream, with its entry found or created; a null
+    // name gives a nameless channel over the default stream, which follows the default set.
     LogChannel(const char* name, int kind_flags, int default_level);
     // A named channel over a given stream.
     LogChannel(LogStream* stream, const char* name, int kind_flags, int default_level);
@@ -167,6 +168,8 @@ public:
     bool enabled(int kind, int level) const noexcept;
 
     const std::string& name() const noexcept { return name_; }
+    // The stream once obtained (null before the first open record).
+    LogStream* current_stream() const noexcept { return stream_; }
     int kind() const noexcept { return kind_; }
     int default_level() const noexcept { return default_level_; }
 
@@ -195,8 +198,8 @@ LogLevels* log_levels_for(const char* name);
 
 // Reads and applies the settings file (the module's base name with ".log.ini").
 void load_log_settings();
-// Applies the settings text of the stream. Throws an ostra::Exception "NOT IMPLEMENTED" for
-// "+=" and "-=" (record opening catches it and ignores the token instead).
+// Applies the settings text of the stream. "+=" and "-=" are not supported: the token is
+// ignored and the rest is read.
 void parse_log_settings(std::istream& in);
 
 LogStream* default_log_stream();
@@ -213,6 +216,9 @@ extern LogChannel anonymous_log2;
 // nothing (the archive streams' object trace).
 extern LogChannel trace_log0;
 extern LogChannel trace_log1;
+
+// The screen stack's channel "ScreenSystem" (info).
+extern LogChannel screen_system_log;
 
 // The file layer's and the archive streams' channels, all named "ostra.io".
 namespace io {

@@ -1,0 +1,11 @@
+// Registry operations shared by the log channels and the settings reader.
+#pragma once
+
+namespace ostra::detail {
+
+// Copies the default set's thresholds into every per-name entry.
+void copy_default_levels_to_entries();
+// Raises (true) or lowers (false) the global set's suspension count.
+void suspend_logging(bool suspend);
+
+}  // namespace ostra::detail
