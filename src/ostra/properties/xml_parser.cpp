@@ -1,0 +1,446 @@
+#include "ostra/properties/xml_parser.h"
+
+#include <cstdint>
+
+#include "engine/app/util/StringHelpers.h"
+#include "engine/resources/pak/PakInterface.h"
+#include "ostra/properties/text_convert.h"
+
+namespace Lark {
+
+namespace {
+
+constexpr std::size_t kReadBlock = 64 * 1024;
+
+// White space of the C locale: U+0009 to U+000D and the blank. Other Unicode spaces are
+// ordinary characters, so the result does not depend on the user's locale.
+inline bool IsSpace(wchar_t c)
+{
+    return c == L' ' || (c >= 0x09 && c <= 0x0D);
+}
+
+inline bool EndsWith(const std::wstring& text, const wchar_t* suffix, std::size_t length)
+{
+    return text.size() >= length && text.compare(text.size() - length, length, suffix) == 0;
+}
+
+// Most names and values hold no entity; skip the decoder's copy for them.
+inline std::wstring Decode(const std::wstring& text)
+{
+    return text.find(L'&') == std::wstring::npos ? text : DecodeXmlEntities(text);
+}
+
+inline void DecodeInPlace(std::wstring& text)
+{
+    if (text.find(L'&') != std::wstring::npos) text = DecodeXmlEntities(text);
+}
+
+}  // namespace
+
+// ---- XMLElement ---------------------------------------------------------------------------------
+
+XMLElement::XMLElement(const XMLElement& other)
+    : type(other.type),
+      path(other.path),
+      value(other.value),
+      instruction(other.instruction),
+      attributes(other.attributes)
+{
+    attribute_order.reserve(other.attribute_order.size());
+    for (const auto& entry : other.attribute_order) attribute_order.push_back(attributes.find(entry->first));
+}
+
+XMLElement& XMLElement::operator=(const XMLElement& other)
+{
+    if (this != &other) {
+        XMLElement copy(other);
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
+void XMLElement::Reset(const std::wstring& open_path)
+{
+    type = ElementNone;
+    path = open_path;
+    value.clear();
+    instruction.clear();
+    attributes.clear();
+    attribute_order.clear();
+}
+
+void XMLElement::AddAttribute(const std::wstring& name, const std::wstring& text)
+{
+    auto [entry, inserted] = attributes.insert_or_assign(name, text);
+    (void)inserted;
+    if (name != L"/") attribute_order.push_back(entry);
+}
+
+// ---- XMLParser ----------------------------------------------------------------------------------
+
+XMLParser::XMLParser() = default;
+
+XMLParser::~XMLParser()
+{
+    Close_();
+}
+
+void XMLParser::Close_()
+{
+    if (file_) packlib::pak_fclose(file_);
+    file_ = nullptr;
+}
+
+bool XMLParser::OpenFile(const std::string& name)
+{
+    Close_();
+    pushed_back_.clear();
+    buffer_pos_ = buffer_end_ = 0;
+    // Binary mode: the readers see every byte, so a UTF-16 file keeps its 0x0D bytes.
+    file_ = packlib::pak_fopen(name.c_str(), "rb");
+    if (!file_) {
+        line_number = 0;
+        failed = true;
+        error_text = L"Unable to open file " + ostra::lark::to_wide_string(name);
+        return false;
+    }
+
+    encoding_ = Encoding8Bit;
+    Refill_();
+    const unsigned char* bytes = buffer_.data();
+    if (buffer_end_ > 1 && ((bytes[0] == 0xFF && bytes[1] == 0xFE) || (bytes[0] == 0xFE && bytes[1] == 0xFF)))
+        encoding_ = EncodingUtf16;
+    else if (buffer_end_ > 2 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF)
+        encoding_ = EncodingUtf8;
+
+    file_name = name;
+    open_path_.clear();
+    error_text.clear();
+    line_number = 1;
+    failed = false;
+    first_char_ = true;
+    byte_swap_ = false;
+    return true;
+}
+
+bool XMLParser::Refill_()
+{
+    if (!file_) return false;
+    if (buffer_.size() < kReadBlock) buffer_.resize(kReadBlock);
+    buffer_pos_ = 0;
+    buffer_end_ = packlib::pak_fread(buffer_.data(), 1, buffer_.size(), file_);
+    return buffer_end_ > 0;
+}
+
+inline bool XMLParser::NextByte_(unsigned char& byte)
+{
+    if (buffer_pos_ == buffer_end_ && !Refill_()) return false;
+    byte = buffer_[buffer_pos_++];
+    return true;
+}
+
+bool XMLParser::ReadUtf8_(wchar_t& c, bool& invalid)
+{
+    for (;;) {
+        unsigned char lead;
+        if (!NextByte_(lead)) return false;
+        std::uint32_t code = lead;
+        if (lead >= 0x80) {
+            int extra;
+            std::uint32_t minimum;
+            if ((lead & 0xE0) == 0xC0) {
+                extra = 1, code = lead & 0x1F, minimum = 0x80;
+            } else if ((lead & 0xF0) == 0xE0) {
+                extra = 2, code = lead & 0x0F, minimum = 0x800;
+            } else if ((lead & 0xF8) == 0xF0) {
+                extra = 3, code = lead & 0x07, minimum = 0x10000;
+            } else if ((lead & 0xFC) == 0xF8) {
+                extra = 4, code = lead & 0x03, minimum = 0x200000;
+            } else if ((lead & 0xFE) == 0xFC) {
+                extra = 5, code = lead & 0x01, minimum = 0x4000000;
+            } else {
+                invalid = true;
+                return false;
+            }
+            for (int i = 0; i < extra; ++i) {
+                unsigned char next;
+                if (!NextByte_(next) || (next & 0xC0) != 0x80) {
+                    invalid = true;
+                    return false;
+                }
+                code = (code << 6) | (next & 0x3F);
+            }
+            if (code < minimum || (code >= 0xD800 && code <= 0xDFFF) || code == 0xFFFE || code == 0xFFFF) {
+                invalid = true;
+                return false;
+            }
+        }
+        if (first_char_) {
+            first_char_ = false;
+            if (code == 0xFEFF) continue;  // the byte-order mark
+        }
+        // Wide text holds whole code points; beyond Unicode becomes the replacement character.
+        if (code > 0x10FFFF) code = 0xFFFD;
+        c = static_cast<wchar_t>(code);
+        return true;
+    }
+}
+
+bool XMLParser::ReadUtf16_(wchar_t& c, bool& invalid)
+{
+    auto unit = [this](std::uint16_t& u) {
+        unsigned char a, b;
+        if (!NextByte_(a) || !NextByte_(b)) return false;
+        u = byte_swap_ ? static_cast<std::uint16_t>((a << 8) | b) : static_cast<std::uint16_t>((b << 8) | a);
+        return true;
+    };
+    std::uint16_t u;
+    if (!unit(u)) return false;
+    if (first_char_) {
+        first_char_ = false;
+        if (u == 0xFEFF || u == 0xFFFE) {
+            byte_swap_ = (u == 0xFFFE);
+            if (!unit(u)) return false;
+        }
+    }
+    if ((u & 0xFC00) == 0xD800) {
+        // A high surrogate needs its low half; the pair becomes one code point.
+        std::uint16_t low;
+        if (!unit(low) || (low & 0xFC00) != 0xDC00) {
+            invalid = true;
+            return false;
+        }
+        c = static_cast<wchar_t>(0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
+        return true;
+    }
+    c = static_cast<wchar_t>(u);
+    return true;
+}
+
+inline bool XMLParser::ReadChar_(wchar_t& c, bool& invalid)
+{
+    if (!pushed_back_.empty()) {
+        c = pushed_back_.back();
+        pushed_back_.pop_back();
+        return true;
+    }
+    if (!file_) return false;
+    switch (encoding_) {
+    case Encoding8Bit: {
+        unsigned char byte;
+        if (!NextByte_(byte)) return false;
+        c = byte;
+        return true;
+    }
+    case EncodingUtf8:
+        return ReadUtf8_(c, invalid);
+    case EncodingUtf16:
+        return ReadUtf16_(c, invalid);
+    }
+    return false;
+}
+
+bool XMLParser::Fail_(const wchar_t* text)
+{
+    failed = true;
+    error_text = text;
+    return false;
+}
+
+bool XMLParser::Fail_(const std::wstring& text)
+{
+    failed = true;
+    error_text = text;
+    return false;
+}
+
+bool XMLParser::NextElement(XMLElement* element)
+{
+    if (failed) return false;
+    XMLElement& e = *element;
+    e.Reset(open_path_);
+
+    bool has_space = false;
+    bool in_quote = false;
+    bool got_end_quote = false;
+    bool doing_attribute = false;
+    bool attribute_value = false;
+    // Whether the last character taken into a start tag was a "/" outside quotes: only such a
+    // slash makes the element empty, so a quoted value may end in "/" (path="data/").
+    bool unquoted_slash = false;
+    std::wstring name;
+    std::wstring value;
+    std::wstring last_name;
+
+    auto restart = [&] {
+        e.Reset(open_path_);
+        has_space = in_quote = got_end_quote = doing_attribute = attribute_value = unquoted_slash = false;
+        name.clear();
+        value.clear();
+        last_name.clear();
+    };
+    auto commit = [&] {
+        e.AddAttribute(Decode(name), Decode(value));
+        name.clear();
+        value.clear();
+        last_name.clear();
+    };
+    auto finish = [&] {
+        if (!name.empty()) commit();
+        DecodeInPlace(e.value);
+        return true;
+    };
+    auto process = [&](wchar_t c) {
+        if (e.type == ElementNone) e.type = ElementText;
+        if (e.type != ElementStart) {
+            if (has_space) {
+                e.value.push_back(L' ');
+                has_space = false;
+            }
+            e.value.push_back(c);
+            return;
+        }
+        if (has_space) {
+            if (!doing_attribute) {
+                doing_attribute = true;
+                attribute_value = false;
+            } else if ((!attribute_value && c != L'=') ||
+                       (attribute_value && (!value.empty() || got_end_quote))) {
+                commit();
+                attribute_value = false;
+            }
+            has_space = false;
+        }
+        unquoted_slash = (c == L'/' && !in_quote);
+        if (!doing_attribute) {
+            e.value.push_back(c);
+        } else if (c == L'=' && !in_quote) {
+            attribute_value = true;
+            got_end_quote = false;
+        } else if (attribute_value) {
+            value.push_back(c);
+        } else {
+            name.push_back(c);
+        }
+    };
+
+    for (;;) {
+        wchar_t c;
+        bool invalid = false;
+        if (!ReadChar_(c, invalid)) {
+            if (invalid) Fail_(L"Illegal Character");
+            if (e.type != ElementNone) Fail_(L"Unexpected End of File");
+            return false;
+        }
+        if (c == L'\n') ++line_number;
+
+        if (e.type == ElementComment) {
+            e.instruction.push_back(c);
+            if (c == L'>' && EndsWith(e.instruction, L"-->", 3)) restart();
+            continue;
+        }
+        if (e.type == ElementInstruction) {
+            std::wstring& target = (e.instruction.empty() && !IsSpace(c)) ? e.value : e.instruction;
+            target.push_back(c);
+            if (c == L'>' && EndsWith(target, L"?>", 2)) {
+                target.resize(target.size() - 2);
+                return finish();
+            }
+            continue;
+        }
+        if (c == L'"') {
+            in_quote = !in_quote;
+            if (!in_quote) got_end_quote = true;
+            if (e.type == ElementNone || e.type == ElementText) process(c);
+            continue;
+        }
+        if (in_quote) {
+            process(c);
+            continue;
+        }
+        switch (c) {
+        case L'<':
+            if (e.type == ElementText) {
+                pushed_back_.push_back(c);
+                return finish();
+            }
+            if (e.type != ElementNone) return Fail_(L"Unexpected '<'");
+            e.type = ElementStart;
+            continue;
+        case L'>':
+            if (e.type == ElementStart) {
+                bool empty = false;
+                if (name == L"/") {
+                    empty = true;
+                } else if (!name.empty()) {
+                    last_name = Decode(name);
+                    e.AddAttribute(last_name, Decode(value));
+                    name.clear();
+                    value.clear();
+                }
+                if (!last_name.empty()) {
+                    auto entry = e.attributes.find(last_name);
+                    if (unquoted_slash && entry != e.attributes.end() && !entry->second.empty() &&
+                        entry->second.back() == L'/') {
+                        // The stored value is decoded already: only the slash goes.
+                        std::wstring stripped = entry->second;
+                        stripped.pop_back();
+                        e.AddAttribute(last_name, stripped);
+                        empty = true;
+                    }
+                } else if (unquoted_slash && !e.value.empty() && e.value.back() == L'/') {
+                    e.value.pop_back();
+                    empty = true;
+                }
+                if (empty) {
+                    // The matching end tag comes next.
+                    pushed_back_.push_back(L'>');
+                    for (auto it = e.value.rbegin(); it != e.value.rend(); ++it) pushed_back_.push_back(*it);
+                    pushed_back_.push_back(L'/');
+                    pushed_back_.push_back(L'<');
+                    name.clear();
+                }
+                if (!open_path_.empty()) open_path_.push_back(L'/');
+                open_path_ += e.value;
+                return finish();
+            }
+            if (e.type == ElementEnd) {
+                const std::size_t slash = open_path_.rfind(L'/');
+                if (slash == std::wstring::npos && open_path_.empty()) return Fail_(L"Unexpected End");
+                const std::wstring open_name =
+                    slash == std::wstring::npos ? open_path_ : open_path_.substr(slash + 1);
+                if (open_name != e.value)
+                    return Fail_(L"End '" + e.value + L"' Doesn't Match Start '" + open_name + L"'");
+                open_path_.resize(slash == std::wstring::npos ? 0 : slash);
+                return finish();
+            }
+            return Fail_(L"Unexpected '>'");
+        case L'/':
+            if (e.type == ElementStart && e.value.empty()) {
+                e.type = ElementEnd;
+                continue;
+            }
+            break;
+        case L'?':
+            if (e.type == ElementStart && e.value.empty()) {
+                e.type = ElementInstruction;
+                continue;
+            }
+            break;
+        default:
+            break;
+        }
+        if (IsSpace(c)) {
+            if (!e.value.empty()) has_space = true;
+            if (e.type == ElementStart && e.value == L"!--") e.type = ElementComment;
+            continue;
+        }
+        if (static_cast<std::uint32_t>(c) > 0x20) {
+            process(c);
+            continue;
+        }
+        return Fail_(L"Illegal Character");
+    }
+}
+
+}  // namespace Lark
