@@ -1,0 +1,7 @@
+#include "ostra/ptr.h"
+
+namespace ostra {
+
+PtrRefs::~PtrRefs() = default;
+
+}  // namespace ostra
