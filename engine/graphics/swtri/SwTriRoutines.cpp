@@ -31,8 +31,9 @@ inline int64_t Mul64(int64_t a, int64_t b) {
 }
 // Upper 32 bits of a 64-bit product: (dq * recip(d)) is dq / d in 16.16.
 inline int32_t Hi32(int64_t p) { return static_cast<int32_t>(p >> 32); }
-// Lower 32 bits shifted right arithmetically by 16: (slope * distance) is the 16.16 change.
-inline int32_t Sh16(int64_t p) { return Wrap32(p) >> 16; }
+// The product shifted right arithmetically by 16, cut to 32 bits: (slope * distance) is the
+// 16.16 change over that distance.
+inline int32_t Sh16(int64_t p) { return Wrap32(p >> 16); }
 // 2^48 / d, truncated toward zero: 1 / d in 32.32.
 inline int64_t Recip(int64_t d) { return (int64_t{1} << 48) / d; }
 // The smallest integer not below q / 65536.
