@@ -31,3 +31,15 @@ void diagnostic_once(const std::string& key, const std::string& text);
 std::string env(const char* name);
 
 }  // namespace platform::detail
+
+namespace platform::detail {
+
+// The handle that stands for the program's own module.
+HMODULE program_module();
+
+// Copies a text into a caller's buffer by the Win32 rules for folder queries: when it fits with
+// its NUL, answers its length; otherwise answers the size needed (length + 1) and copies nothing.
+DWORD copy_out_path(const std::string& text, char* buffer, DWORD capacity);
+DWORD copy_out_path(const std::wstring& text, wchar_t* buffer, DWORD capacity);
+
+}  // namespace platform::detail

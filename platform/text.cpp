@@ -510,6 +510,8 @@ std::string system_error_text(DWORD code) {
         case ERROR_MORE_DATA: return "More data is available.";
         case WAIT_TIMEOUT: return "The wait operation timed out.";
         case ERROR_NO_MORE_ITEMS: return "No more data is available.";
+        case ERROR_NEGATIVE_SEEK: return "An attempt was made to move the file pointer before the beginning of the file.";
+        case ERROR_DIRECTORY: return "The directory name is invalid.";
         case ERROR_NOT_OWNER: return "Attempt to release mutex not owned by caller.";
         case ERROR_BADDB: return "The configuration registry database is corrupt.";
         case ERROR_BADKEY: return "The configuration registry key is invalid.";

@@ -1,0 +1,275 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+#include "platform/threads.h"
+#include "platform/time.h"
+#include "temp_tree.h"
+
+TEST(Resolver, SpellingsOfOneTreeFindTheFilesOnDisk) {
+    TempTree tree;
+    tree.file("Data/Levels-Xml/Level_001.xml", "level");
+    tree.file("Data/Levels-Xml/Both.txt", "upper");
+    tree.file("Data/Levels-Xml/both.txt", "lower");
+    const std::string r = tree.path();
+    struct Case {
+        std::string asked;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {r + "/Data/Levels-Xml/Level_001.xml", r + "/Data/Levels-Xml/Level_001.xml"},
+        {r + "\\data\\levels-xml\\level_001.xml", r + "/Data/Levels-Xml/Level_001.xml"},
+        {r + "/data/levels-xml/level_001.xml", r + "/Data/Levels-Xml/Level_001.xml"},
+        {r + "//DATA///Levels-XML//LEVEL_001.XML", r + "/Data/Levels-Xml/Level_001.xml"},
+        {r + "/./data/./levels-xml/./level_001.xml", r + "/Data/Levels-Xml/Level_001.xml"},
+        {r + "/data/levels-xml/", r + "/Data/Levels-Xml/"},
+        {r + "\\data\\", r + "/Data/"},
+        {r + "/data/x/../levels-xml/level_001.xml", r + "/Data/x/../levels-xml/level_001.xml"},  // x missing
+        {r + "/data/Levels-Xml/../levels-xml/level_001.xml", r + "/Data/Levels-Xml/../Levels-Xml/Level_001.xml"},
+        // A name in two cases: the exact spelling wins; otherwise the first in byte order.
+        {r + "/data/levels-xml/both.txt", r + "/Data/Levels-Xml/both.txt"},
+        {r + "/data/levels-xml/Both.txt", r + "/Data/Levels-Xml/Both.txt"},
+        {r + "/data/levels-xml/BOTH.TXT", r + "/Data/Levels-Xml/Both.txt"},
+        // New components keep the caller's spelling.
+        {r + "/data/New Folder/File.TXT", r + "/Data/New Folder/File.TXT"},
+        {r + "/data/levels-xml/level_001.xml/deeper", r + "/Data/Levels-Xml/Level_001.xml/deeper"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(platform::resolve_path(c.asked), c.expected) << c.asked;
+
+    EXPECT_EQ(platform::resolve_path(""), "");
+    EXPECT_EQ(platform::resolve_path("."), ".");
+    EXPECT_EQ(platform::resolve_path("./"), ".");
+    EXPECT_EQ(platform::resolve_path("/"), "/");
+}
+
+TEST(Resolver, RelativePathsAndChangesOnDisk) {
+    TempTree tree;
+    tree.file("Saves/Profiles.dat", "p");
+    const std::string previous = std::filesystem::current_path().string();
+    ASSERT_TRUE(SetCurrentDirectoryA(tree.path().c_str()));
+    EXPECT_EQ(platform::resolve_path("saves\\profiles.dat"), "Saves/Profiles.dat");
+    EXPECT_EQ(platform::resolve_path(".\\saves\\"), "Saves/");
+
+    // A file created right after the folder was listed is found at once.
+    EXPECT_EQ(platform::resolve_path("saves/results.bin"), "Saves/results.bin");
+    tree.file("Saves/Results.BIN", "r");
+    EXPECT_EQ(platform::resolve_path("saves/results.bin"), "Saves/Results.BIN");
+    std::filesystem::remove(tree.path("Saves/Results.BIN"));
+    tree.file("Saves/RESULTS.bin", "r");
+    EXPECT_EQ(platform::resolve_path("saves/results.bin"), "Saves/RESULTS.bin");
+    ASSERT_TRUE(SetCurrentDirectoryA(previous.c_str()));
+}
+
+TEST(Wildcards, MatchCaseInsensitively) {
+    struct Case {
+        const char* pattern;
+        const char* name;
+        bool match;
+    };
+    const Case cases[] = {
+        {"*", "anything", true},          {"*.*", "noextension", true},     {"*.xml", "Level_001.XML", true},
+        {"*.xml", "level.xml.bak", false}, {"level_???.xml", "LEVEL_042.xml", true}, {"level_???.xml", "level_42.xml", false},
+        {"a*b*c", "aXXbYYc", true},        {"a*b*c", "aXXbYY", false},      {"*a", "banana", true},
+        {"", "", true},                    {"?", "", false},                {"exact.txt", "EXACT.TXT", true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(platform::wildcard_match(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
+}
+
+namespace {
+std::vector<std::string> find_all(const std::string& pattern, std::vector<DWORD>* attributes = nullptr) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA data;
+    HANDLE search = FindFirstFileA(pattern.c_str(), &data);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do {
+        names.push_back(data.cFileName);
+        if (attributes) attributes->push_back(data.dwFileAttributes);
+    } while (FindNextFileA(search, &data));
+    EXPECT_EQ(GetLastError(), ERROR_NO_MORE_FILES);
+    EXPECT_TRUE(FindClose(search));
+    return names;
+}
+}  // namespace
+
+TEST(Find, SortedWildcardMatchesWithFolderAttributeAndSizes) {
+    TempTree tree;
+    tree.file("Anims/walk.a3d", "12345");
+    tree.file("Anims/Idle.A3D", "1");
+    tree.file("Anims/blink.a3d", "");
+    tree.file("Anims/notes.txt", "x");
+    tree.folder("Anims/Sub.a3d");
+
+    std::vector<DWORD> attributes;
+    EXPECT_EQ(find_all(tree.path("anims/*.a3d"), &attributes),
+              (std::vector<std::string>{"blink.a3d", "Idle.A3D", "Sub.a3d", "walk.a3d"}));
+    ASSERT_EQ(attributes.size(), 4u);
+    EXPECT_EQ(attributes[2] & FILE_ATTRIBUTE_DIRECTORY, FILE_ATTRIBUTE_DIRECTORY);
+    EXPECT_EQ(attributes[0] & FILE_ATTRIBUTE_DIRECTORY, 0u);
+
+    EXPECT_EQ(find_all(tree.path("ANIMS\\*.*")),
+              (std::vector<std::string>{".", "..", "blink.a3d", "Idle.A3D", "notes.txt", "Sub.a3d", "walk.a3d"}));
+    EXPECT_EQ(find_all(tree.path("anims/?alk.*")), std::vector<std::string>{"walk.a3d"});
+    EXPECT_EQ(find_all(tree.path("anims/WALK.A3D")), std::vector<std::string>{"walk.a3d"});
+
+    WIN32_FIND_DATAA data;
+    HANDLE one = FindFirstFileA(tree.path("anims/walk.a3d").c_str(), &data);
+    ASSERT_NE(one, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(data.nFileSizeLow, 5u);
+    EXPECT_NE(platform::to_u64(data.ftLastWriteTime), 0u);
+    FindClose(one);
+
+    EXPECT_EQ(FindFirstFileA(tree.path("anims/*.png").c_str(), &data), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(FindFirstFileA(tree.path("missing/*.*").c_str(), &data), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+    EXPECT_FALSE(FindNextFileA(INVALID_HANDLE_VALUE, &data));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+}
+
+TEST(FileHandles, ModesTheFoundationOpensWith) {
+    TempTree tree;
+    const std::string path = tree.path("Log.txt");
+    // Read of a missing file, and in a missing folder.
+    EXPECT_EQ(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr),
+              INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(CreateFileA(tree.path("no/such.txt").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr),
+              INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+
+    // Create, write, and the shared reader sees it while the writer is open.
+    HANDLE writer = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+    DWORD done = 0;
+    ASSERT_TRUE(WriteFile(writer, "hello world", 11, &done, nullptr));
+    EXPECT_EQ(done, 11u);
+    HANDLE reader = CreateFileA(tree.path("LOG.TXT").c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+    char buffer[32] = {};
+    ASSERT_TRUE(ReadFile(reader, buffer, sizeof buffer, &done, nullptr));
+    EXPECT_EQ(std::string(buffer, done), "hello world");
+    ASSERT_TRUE(ReadFile(reader, buffer, sizeof buffer, &done, nullptr));
+    EXPECT_EQ(done, 0u) << "end of file reads nothing and succeeds";
+
+    // Truncate at the position; append by moving to the end.
+    LARGE_INTEGER position{};
+    position.QuadPart = 5;
+    ASSERT_TRUE(SetFilePointerEx(writer, position, nullptr, FILE_BEGIN));
+    ASSERT_TRUE(SetEndOfFile(writer));
+    position.QuadPart = 0;
+    ASSERT_TRUE(SetFilePointerEx(writer, position, &position, FILE_END));
+    EXPECT_EQ(position.QuadPart, 5);
+    WriteFile(writer, "!", 1, &done, nullptr);
+    LARGE_INTEGER size{};
+    ASSERT_TRUE(GetFileSizeEx(reader, &size));
+    EXPECT_EQ(size.QuadPart, 6);
+    position.QuadPart = -1;
+    EXPECT_FALSE(SetFilePointerEx(writer, position, nullptr, FILE_BEGIN));
+    EXPECT_EQ(GetLastError(), ERROR_NEGATIVE_SEEK);
+    EXPECT_TRUE(CloseHandle(writer));
+    EXPECT_TRUE(CloseHandle(reader));
+    EXPECT_FALSE(CloseHandle(reader)) << "a closed handle is refused, not reused";
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+
+    // Open-or-create on an existing file reports it; create-new refuses it.
+    HANDLE again = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, 0, nullptr);
+    ASSERT_NE(again, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+    CloseHandle(again);
+    EXPECT_EQ(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_FILE_EXISTS);
+    // A folder is not a file.
+    EXPECT_EQ(CreateFileA(tree.path().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+}
+
+TEST(FileOperations, AttributesTimesMoveDeleteAndFolders) {
+    TempTree tree;
+    tree.file("Saves/profiles.dat", "abc");
+    EXPECT_EQ(GetFileAttributesA(tree.path("saves").c_str()) & FILE_ATTRIBUTE_DIRECTORY, FILE_ATTRIBUTE_DIRECTORY);
+    EXPECT_EQ(GetFileAttributesA(tree.path("saves/PROFILES.dat").c_str()), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(GetFileAttributesA(tree.path("saves/none.dat").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(GetFileAttributesA(tree.path("nofolder/none.dat").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+
+    WIN32_FILE_ATTRIBUTE_DATA info{};
+    ASSERT_TRUE(GetFileAttributesExA(tree.path("saves/profiles.dat").c_str(), GetFileExInfoStandard, &info));
+    EXPECT_EQ(info.nFileSizeLow, 3u);
+    const std::uint64_t written = platform::file_write_time(tree.path("SAVES/profiles.dat"));
+    EXPECT_EQ(written, platform::to_u64(info.ftLastWriteTime));
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    EXPECT_LE(written, platform::to_u64(now));
+    EXPECT_GT(written + 600ull * 10'000'000, platform::to_u64(now)) << "written within the last ten minutes";
+    EXPECT_EQ(platform::file_write_time(tree.path("missing")), 0u);
+
+    // Move: refuses an existing target, replaces with the flag, keeps the new spelling.
+    tree.file("Saves/other.dat", "zz");
+    EXPECT_FALSE(MoveFileA(tree.path("saves/profiles.dat").c_str(), tree.path("saves/OTHER.dat").c_str()));
+    EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+    EXPECT_TRUE(MoveFileExA(tree.path("saves/profiles.dat").c_str(), tree.path("saves/other.dat").c_str(),
+                            MOVEFILE_REPLACE_EXISTING));
+    EXPECT_TRUE(MoveFileA(tree.path("saves/other.dat").c_str(), tree.path("saves/Profiles.prev.dat").c_str()));
+    EXPECT_TRUE(std::filesystem::exists(tree.path("Saves/Profiles.prev.dat")));
+    EXPECT_TRUE(CopyFileA(tree.path("saves/profiles.prev.dat").c_str(), tree.path("saves/copy.dat").c_str(), TRUE));
+    EXPECT_FALSE(CopyFileA(tree.path("saves/profiles.prev.dat").c_str(), tree.path("saves/copy.dat").c_str(), TRUE));
+    EXPECT_EQ(GetLastError(), ERROR_FILE_EXISTS);
+    EXPECT_TRUE(DeleteFileA(tree.path("SAVES/COPY.DAT").c_str()));
+    EXPECT_FALSE(DeleteFileA(tree.path("saves/copy.dat").c_str()));
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+
+    // Folders.
+    EXPECT_FALSE(CreateDirectoryA(tree.path("saves").c_str(), nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+    EXPECT_FALSE(CreateDirectoryA(tree.path("a/b").c_str(), nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+    EXPECT_TRUE(platform::create_folders(tree.path("SAVES/Deep/er")));
+    EXPECT_TRUE(std::filesystem::is_directory(tree.path("Saves/Deep/er")));
+    EXPECT_FALSE(RemoveDirectoryA(tree.path("saves/deep").c_str()));
+    EXPECT_EQ(GetLastError(), ERROR_DIR_NOT_EMPTY);
+    EXPECT_TRUE(RemoveDirectoryA(tree.path("saves/deep/ER").c_str()));
+    EXPECT_FALSE(platform::create_folders(tree.path("saves/profiles.prev.dat/sub")));
+}
+
+TEST(Folders, ProgramTempAndUserFolders) {
+    const std::string exe = platform::program_path();
+    EXPECT_EQ(exe.substr(exe.rfind('/') + 1), "platform_tests");
+    EXPECT_EQ(platform::program_folder() + "platform_tests", exe);
+    char buffer[MAX_PATH];
+    EXPECT_EQ(GetModuleFileNameA(nullptr, buffer, MAX_PATH), exe.size());
+    EXPECT_EQ(std::string(buffer), exe);
+    char tiny[4];
+    EXPECT_EQ(GetModuleFileNameA(nullptr, tiny, 4), 4u);
+    EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+    EXPECT_EQ(std::strlen(tiny), 3u);
+
+    EXPECT_EQ(platform::temp_folder().back(), '/');
+    EXPECT_EQ(GetTempPathA(MAX_PATH, buffer), platform::temp_folder().size());
+    EXPECT_EQ(GetTempPathA(1, buffer), platform::temp_folder().size() + 1) << "the size needed";
+
+    TempTree tree;
+    const std::string saved_data = getenv("XDG_DATA_HOME") ? getenv("XDG_DATA_HOME") : "";
+    const bool had_data = getenv("XDG_DATA_HOME") != nullptr;
+    setenv("XDG_DATA_HOME", tree.path("data").c_str(), 1);
+    EXPECT_EQ(platform::user_data_folder(), tree.path("data"));
+    ASSERT_TRUE(SHGetSpecialFolderPathA(nullptr, buffer, CSIDL_APPDATA, TRUE));
+    EXPECT_EQ(std::string(buffer), tree.path("data"));
+    EXPECT_TRUE(std::filesystem::is_directory(tree.path("data")));
+    setenv("XDG_DATA_HOME", "relative/ignored", 1);
+    const std::string saved_home = getenv("HOME") ? getenv("HOME") : "";
+    setenv("HOME", tree.path("home").c_str(), 1);
+    EXPECT_EQ(platform::user_data_folder(), tree.path("home") + "/.local/share");
+    setenv("HOME", saved_home.c_str(), 1);
+    if (had_data) setenv("XDG_DATA_HOME", saved_data.c_str(), 1);
+    else unsetenv("XDG_DATA_HOME");
+}
