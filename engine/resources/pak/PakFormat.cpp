@@ -62,7 +62,11 @@ bool parse_pak_directory(const std::uint8_t* data, std::size_t size,
         error = "not a pack file (wrong signature)";
         return false;
     }
-    if (!in.Read(version) || version != kPakVersion) {
+    if (!in.Read(version)) {
+        error = "the header runs past the end of the file";
+        return false;
+    }
+    if (version != kPakVersion) {
         error = "unsupported pack version " + std::to_string(version);
         return false;
     }

@@ -1,0 +1,78 @@
+// Mounts arbitrary bytes as a pack, then opens every entry and reads it every way the layer
+// offers: whole reads, characters, wide characters, lines, seeks and searches.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "engine/resources/pak/PakFormat.h"
+#include "engine/resources/pak/PakInterface.h"
+#include "platform/files.h"
+
+namespace {
+
+std::string PackPath()
+{
+    static const std::string path =
+        platform::temp_folder() + "fuzz_pak_" + std::to_string(::getpid()) + ".pak";
+    return path;
+}
+
+void ReadEntry(packlib::PakInterface& pak, const std::string& name)
+{
+    packlib::PakFile* file = pak.Open(name.c_str(), "rb");
+    if (!file) return;
+    char buffer[300];
+    while (pak.Read(buffer, 3, sizeof buffer / 3, file) > 0) {
+    }
+    pak.Seek(file, -7, SEEK_END);
+    while (pak.GetChar(file) >= 0) {
+    }
+    pak.UngetChar('x', file);
+    pak.Seek(file, 1, SEEK_SET);
+    while (pak.GetWideChar(file) != 0xFFFF) {
+    }
+    pak.Seek(file, 0, SEEK_SET);
+    while (pak.GetLine(buffer, 17, file)) {
+    }
+    pak.Seek(file, 1 << 30, SEEK_CUR);
+    pak.Read(buffer, 1, sizeof buffer, file);
+    pak.AtEnd(file);
+    pak.Tell(file);
+    pak.Close(file);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::string path = PackPath();
+    {
+        std::FILE* out = std::fopen(path.c_str(), "wb");
+        if (!out) return 0;
+        if (size) std::fwrite(data, 1, size, out);
+        std::fclose(out);
+    }
+
+    packlib::PakInterface pak;
+    if (pak.MountPak(path)) {
+        std::vector<packlib::PakRecord> records;
+        std::string error;
+        packlib::parse_pak_directory(data, size, records, error);
+        for (const packlib::PakRecord& record : records) {
+            ReadEntry(pak, record.name);
+            pak.ContainsStem(record.name.c_str());
+        }
+        WIN32_FIND_DATAA find{};
+        HANDLE search = pak.FindFirst("*", &find);
+        int reported = 0;
+        if (search != INVALID_HANDLE_VALUE) {
+            while (reported++ < 64 && pak.FindNext(search, &find)) {
+            }
+            pak.FindEnd(search);
+        }
+    }
+    return 0;
+}
