@@ -38,7 +38,8 @@ inline constexpr DWORD REG_OPTION_VOLATILE = 1;
 inline constexpr DWORD REG_CREATED_NEW_KEY = 1;
 inline constexpr DWORD REG_OPENED_EXISTING_KEY = 2;
 
-// Sub-key paths use "\" (or "/") between keys; an empty or null sub-key opens the key itself.
+// Sub-key paths use "\" between keys ("/" belongs to a key name, as on Windows); an empty or
+// null sub-key opens the key itself.
 // Results are Win32 codes: ERROR_SUCCESS, ERROR_FILE_NOT_FOUND (no such key or value),
 // ERROR_MORE_DATA (the buffer is too small; *size then holds the size needed),
 // ERROR_INVALID_HANDLE, ERROR_ACCESS_DENIED (a write through a key opened for reading, or any
