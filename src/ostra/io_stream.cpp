@@ -601,7 +601,9 @@ void IArcStream::open(const char* path, int /*mode*/, std::uint32_t mask) {
         state_ = buffer_ ? 0 : bad;
         mask_test_(&info);
     }
-    mask_ = mask | (buffer_ ? 0 : bad);
+    // The mask is taken as given: with a mask of 0 a missing file only leaves the state bad and
+    // failed, so a caller that tests the stream is not surprised by an exception.
+    mask_ = mask;
     mask_test_();
     if (!buffer_) {
         const ErrorInfo info("m_arc_buf == NULL");
