@@ -85,7 +85,7 @@ bool map_answer(int answer) {
 }
 
 // The last lines of the log file for the error box: at most eight, oldest first; a line
-// longer than 258 characters ends the reading.
+// longer than 258 characters is cut there, so one long record cannot hide the newer ones.
 void append_recent_log_lines(std::ostream& text) {
     LogStream* stream = anonymous_log2.current_stream();
     if (!stream) return;
@@ -96,7 +96,7 @@ void append_recent_log_lines(std::ostream& text) {
     std::vector<std::string> lines;
     std::string line;
     while (std::getline(in, line)) {
-        if (line.size() > 258) break;
+        if (line.size() > 258) line.resize(258);
         lines.push_back(line);
         if (lines.size() > 8) lines.erase(lines.begin());
     }

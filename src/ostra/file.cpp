@@ -300,7 +300,8 @@ const ErrorInfo& File::do_error() const { return error_; }
 bool open_in_folder(AbstractFile& file, const std::string& folder, const std::string& name,
                     const std::string& extension, int mode) {
     std::string base = folder;
-    if (!base.empty() && base.back() != '\\' && base.back() != '/') base += '\\';
+    // The separator of this system; the resolver reads "\\" and "/" alike.
+    if (!base.empty() && base.back() != '\\' && base.back() != '/') base += '/';
     const std::string full = base + name + extension;
     if (writes(mode) && file_exists(full) && !in_use(full)) {
         // Keep one previous copy. A file that another writer holds is left alone.
@@ -361,7 +362,7 @@ bool open_file(AbstractFile& file, const char* path, int mode) {
     PathBuffer temp;
     if (temp_folder(temp) && open_in_folder(file, temp.str(), name, extension, mode)) return true;
 
-    return open_in_folder(file, ".\\", name, extension, mode);
+    return open_in_folder(file, "./", name, extension, mode);
 }
 
 }  // namespace ostra
