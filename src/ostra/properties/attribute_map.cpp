@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "ostra/properties/text_convert.h"
 #include "ostra/properties/xml_parser.h"
 
 namespace ostra::lark::xml {
@@ -62,9 +61,9 @@ bool AttributeMap::load(const char* file_name)
             path += L"/@";
             // The root element's name is dropped from every path but its own attributes'.
             const std::size_t cut = path.find(L'/') + 1;
-            const std::string prefix = to_narrow_string(std::wstring_view(path).substr(cut));
+            const std::string prefix = parser.NarrowText(path.substr(cut));
             for (const auto& [name, value] : element.attributes)
-                entries_[prefix + to_narrow_string(name)] = ConfigAttribute(to_narrow_string(value));
+                entries_[prefix + parser.NarrowText(name)] = ConfigAttribute(parser.NarrowText(value));
         } else if (element.type == Lark::ElementEnd) {
             // The closed element's descendants number afresh under its next sibling.
             const std::wstring prefix = element.path + L"/";

@@ -1,11 +1,11 @@
 #include "ostra/properties/config_registry.h"
 
+#include <algorithm>
 #include <ostream>
 
 #include "ostra/log.h"
 #include "ostra/properties/config_value.h"
 #include "ostra/properties/file_replace.h"
-#include "ostra/properties/text_convert.h"
 #include "ostra/properties/xml_parser.h"
 
 namespace ostra::lark {
@@ -55,16 +55,20 @@ void write_section(std::string& out, const std::string& name, const SectionTree&
     const bool has_attributes = node.attributes && !node.attributes->empty();
     const char* close = node.children.empty() ? "/>" : ">";
     if (has_attributes) {
+        // In name order, as loading lists them, so that a saved file loads and saves unchanged.
+        std::vector<const ConfigRegistry::Attribute*> ordered;
+        for (const auto& pair : *node.attributes) ordered.push_back(&pair);
+        std::stable_sort(ordered.begin(), ordered.end(), [](auto* a, auto* b) { return a->first < b->first; });
         out += "\r\n";
-        for (std::size_t i = 0; i < node.attributes->size(); ++i) {
-            const auto& [attribute, value] = (*node.attributes)[i];
+        for (std::size_t i = 0; i < ordered.size(); ++i) {
+            const auto& [attribute, value] = *ordered[i];
             out += indent;
             out += "  ";
             out += attribute;
             out += "=\"";
             append_escaped(out, value.text());
             out += '"';
-            if (i + 1 == node.attributes->size()) out += close;
+            if (i + 1 == ordered.size()) out += close;
             out += "\r\n";
         }
     } else {
@@ -117,10 +121,10 @@ bool ConfigRegistry::load(const char* file_name)
     while (parser.NextElement(&element)) {
         if (element.type != Lark::ElementStart || element.attributes.empty()) continue;
         // The root element is a section named after it; below it the root's name is dropped.
-        const std::string path = to_narrow_string(element.path + L"/" + element.value);
+        const std::string path = parser.NarrowText(element.path + L"/" + element.value);
         Section& section = sections_[path.substr(path.find('/') + 1)];
         for (const auto& [name, value] : element.attributes)
-            section.emplace_back(to_narrow_string(name), ConfigAttribute(to_narrow_string(value)));
+            section.emplace_back(parser.NarrowText(name), ConfigAttribute(parser.NarrowText(value)));
     }
     return true;
 }

@@ -11,7 +11,7 @@
 //     user.save(path);                 // false (and logged) when it cannot be written
 //
 // The file is windows-1251 XML with CR LF line ends: one element per section under <root>,
-// sections in byte order of their names, attributes in their list order, texts with
+// sections in byte order of their names, attributes in byte order of theirs, texts with
 // &quot; &lt; &gt; &amp; escaped. A section name with "/" ("a/b") is written as nested elements.
 // A file is replaced whole (through a temporary file), so a kill during saving loses nothing.
 #pragma once

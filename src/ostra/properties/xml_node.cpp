@@ -207,9 +207,9 @@ bool Node::load(const std::string& file_name)
     while (parser.NextElement(&record)) {
         switch (record.type) {
         case Lark::ElementStart: {
-            auto element = std::make_shared<Element>(to_narrow_string(record.value));
+            auto element = std::make_shared<Element>(parser.NarrowText(record.value));
             for (const auto& entry : record.attribute_order)
-                element->add_attribute(to_narrow_string(entry->first), entry->second);
+                element->add_attribute(parser.NarrowText(entry->first), parser.WideText(entry->second));
             if (open.empty())
                 elements_.push_back(element);
             else
@@ -218,7 +218,7 @@ bool Node::load(const std::string& file_name)
             break;
         }
         case Lark::ElementText:
-            if (!open.empty()) open.back()->set_text(record.value);
+            if (!open.empty()) open.back()->set_text(parser.WideText(record.value));
             break;
         case Lark::ElementEnd:
             if (!open.empty()) open.pop_back();

@@ -123,6 +123,20 @@ bool XMLParser::OpenFile(const std::string& name)
     return true;
 }
 
+std::string XMLParser::NarrowText(const std::wstring& text) const
+{
+    if (encoding_ != Encoding8Bit) return ostra::lark::to_narrow_string(text);
+    std::string bytes(text.size(), '?');
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (text[i] >= 0 && text[i] <= 0xFF) bytes[i] = static_cast<char>(text[i]);
+    return bytes;
+}
+
+std::wstring XMLParser::WideText(const std::wstring& text) const
+{
+    return encoding_ == Encoding8Bit ? ostra::lark::to_wide_string(NarrowText(text)) : text;
+}
+
 bool XMLParser::Refill_()
 {
     if (!file_) return false;

@@ -89,6 +89,13 @@ public:
 
     Encoding GetEncoding() const { return encoding_; }
 
+    // A text this parser returned, as narrow windows-1251 text and as real wide characters. A
+    // file without a byte-order mark is windows-1251 text whose bytes came out as the code
+    // units of the same values: those units are its bytes again. Other files' texts go through
+    // the code page.
+    std::string NarrowText(const std::wstring& text) const;
+    std::wstring WideText(const std::wstring& text) const;
+
     // Public state read by callers that report errors.
     std::string file_name;
     std::wstring error_text;
