@@ -348,29 +348,39 @@ void Walk(const FixedVertex* records, void* bits, int32_t pitch, const ArgbColor
     uint8_t* const base = static_cast<uint8_t*>(bits);
     const int64_t stride = int64_t{pitch} / size * size;
 
+    // Steps the edges down by `lines` lines at once; adding k times in wrapping arithmetic is
+    // adding k times the step, so this is exactly the line-by-line walk.
+    auto advance = [&](int64_t lines, int32_t& xShort, int32_t dShort) {
+        const uint32_t k = static_cast<uint32_t>(lines);
+        xLong = Add32(xLong, static_cast<int32_t>(k * static_cast<uint32_t>(dx)));
+        for (int i = 0; i < n; ++i) qLong[i] = Add32(qLong[i], static_cast<int32_t>(k * static_cast<uint32_t>(dq[i])));
+        xShort = Add32(xShort, static_cast<int32_t>(k * static_cast<uint32_t>(dShort)));
+    };
+
     auto walkLines = [&](int64_t yFrom, int64_t yTo, int32_t xShort, int32_t dShort) {
-        for (int64_t y = yFrom; y < yTo; ++y) {
-            if (y >= bounds.top && y < bounds.bottom) {
-                const int32_t left = longOnLeft ? xLong : xShort;
-                const int32_t right = longOnLeft ? xShort : xLong;
-                const int64_t first = std::max<int64_t>(Ceil16(left), bounds.left);
-                const int64_t end = std::min<int64_t>(Ceil16(right), bounds.right);
-                if (first < end) {
-                    const int32_t preX = Wrap32(first * 65536 - xLong);
-                    int32_t q[n];
-                    for (int i = 0; i < n; ++i) q[i] = Add32(Sh16(Mul64(gradient[i], preX)), qLong[i]);
-                    uint8_t* p = base + y * stride + first * size;
-                    for (int64_t count = end - first; count > 0; --count) {
-                        step.Pixel(p, q);
-                        for (int i = 0; i < n; ++i) q[i] = Add32(q[i], gradient[i]);
-                        p += size;
-                    }
+        // Lines above and below the bounds are stepped over, not walked.
+        const int64_t yFirst = std::clamp<int64_t>(bounds.top, yFrom, yTo);
+        const int64_t yStop = std::clamp<int64_t>(bounds.bottom, yFirst, yTo);
+        advance(yFirst - yFrom, xShort, dShort);
+        for (int64_t y = yFirst; y < yStop; ++y) {
+            const int32_t left = longOnLeft ? xLong : xShort;
+            const int32_t right = longOnLeft ? xShort : xLong;
+            const int64_t first = std::max<int64_t>(Ceil16(left), bounds.left);
+            const int64_t end = std::min<int64_t>(Ceil16(right), bounds.right);
+            if (first < end) {
+                const int32_t preX = Wrap32(first * 65536 - xLong);
+                int32_t q[n];
+                for (int i = 0; i < n; ++i) q[i] = Add32(Sh16(Mul64(gradient[i], preX)), qLong[i]);
+                uint8_t* p = base + y * stride + first * size;
+                for (int64_t count = end - first; count > 0; --count) {
+                    step.Pixel(p, q);
+                    for (int i = 0; i < n; ++i) q[i] = Add32(q[i], gradient[i]);
+                    p += size;
                 }
             }
-            xLong = Add32(xLong, dx);
-            for (int i = 0; i < n; ++i) qLong[i] = Add32(qLong[i], dq[i]);
-            xShort = Add32(xShort, dShort);
+            advance(1, xShort, dShort);
         }
+        advance(yTo - yStop, xShort, dShort);
     };
 
     if (yMiddle > yStart) {
