@@ -3,20 +3,29 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "engine/resources/pak/PakFormat.h"
 #include "engine/resources/pak/PakInterface.h"
+#include "ostra/log.h"
 #include "platform/files.h"
 
 namespace {
 
+// Works in a folder of its own, so the disk half of the searches lists one file only, and
+// keeps the log quiet: a rejected pack is the common case here.
 std::string PackPath()
 {
-    static const std::string path =
-        platform::temp_folder() + "fuzz_pak_" + std::to_string(::getpid()) + ".pak";
+    static const std::string path = [] {
+        const std::string folder = platform::temp_folder() + "fuzz_pak_" + std::to_string(::getpid());
+        platform::create_folders(folder);
+        if (::chdir(folder.c_str()) != 0) std::abort();
+        ostra::disable_log_levels(7, 0);
+        return folder + "/fuzz.pak";
+    }();
     return path;
 }
 
