@@ -408,4 +408,19 @@ LogChannel log_error("ostra.io", kLogErrorFlag, 0);
 
 LogChannel screen_system_log("ScreenSystem", kLogInfoFlag, 0);
 
+namespace {
+
+// The platform layer's own diagnostics (a refused thread priority, a box shown without a
+// screen) become records of the "platform" channel.
+LogChannel platform_log("platform", kLogInfoFlag, 0);
+
+void platform_diagnostic(const char* text) { platform_log.record() << (text ? text : "") << std::endl; }
+
+[[maybe_unused]] const bool platform_sink_installed = [] {
+    platform::set_diagnostic_sink(&platform_diagnostic);
+    return true;
+}();
+
+}  // namespace
+
 }  // namespace ostra

@@ -75,19 +75,23 @@ std::size_t module_file_name(PathBuffer& out) {
     return store_wide(out, text);
 }
 
+std::size_t short_path_name(const wchar_t* wide_path, PathBuffer& out) {
+    wchar_t short_form[MAX_PATH + 1] = {};
+    const DWORD length = wide_path ? GetShortPathNameW(wide_path, short_form, MAX_PATH) : 0;
+    if (length == 0 || length >= MAX_PATH) {
+        out.clear();
+        return 0;
+    }
+    return store_wide(out, short_form);
+}
+
 std::size_t special_folder(PathBuffer& out, int folder_id) {
     wchar_t folder[MAX_PATH + 1] = {};
     if (!SHGetSpecialFolderPathW(nullptr, folder, folder_id, FALSE)) {
         out.clear();
         return 0;
     }
-    wchar_t short_form[MAX_PATH + 1] = {};
-    const DWORD length = GetShortPathNameW(folder, short_form, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH) {
-        out.clear();
-        return 0;
-    }
-    return store_wide(out, short_form);
+    return short_path_name(folder, out);
 }
 
 std::size_t app_data_folder(PathBuffer& out) { return special_folder(out, CSIDL_APPDATA); }

@@ -47,6 +47,8 @@ std::size_t current_folder(PathBuffer& out);
 std::size_t temp_folder(PathBuffer& out);
 // The full file name of the program.
 std::size_t module_file_name(PathBuffer& out);
+// The short form of a wide path (the path itself here), as narrow text in the system code page.
+std::size_t short_path_name(const wchar_t* wide_path, PathBuffer& out);
 // A special folder (a CSIDL_* id of platform/files.h), not created; 0 when the system fails.
 std::size_t special_folder(PathBuffer& out, int folder_id);
 // The per-user application-data folder ($XDG_DATA_HOME).

@@ -12,6 +12,7 @@
 #include "ostra/exception.h"
 #include "ostra/file.h"
 #include "ostra/log.h"
+#include "platform/types.h"
 #include "scratch_folder.h"
 
 namespace {
@@ -110,6 +111,16 @@ TEST_F(LogFile, ThePreviousLogIsKeptAndALockedLogFallsBackToANumberedName) {
         EXPECT_EQ(read_bytes(path), "[Run] new\n");
         EXPECT_EQ(read_bytes(dir_ / "run.prev.log"), "old\n");
     }
+}
+
+TEST_F(LogFile, PlatformDiagnosticsBecomeRecords) {
+    platform::diagnostic("a box shown without a screen");
+    const std::string path = ostra::default_log_stream()->log_buffer().opened_path();
+    ASSERT_FALSE(path.empty());
+    const std::string text = read_bytes(path);
+    const std::string record = "[platform] a box shown without a screen\n";
+    ASSERT_GE(text.size(), record.size());
+    EXPECT_EQ(text.substr(text.size() - record.size()), record);
 }
 
 // ---- A whole run of a program with a settings file beside it ----------------------------------
