@@ -59,6 +59,10 @@ void write_section(std::string& out, const std::string& name, const SectionTree&
         std::vector<const ConfigRegistry::Attribute*> ordered;
         for (const auto& pair : *node.attributes) ordered.push_back(&pair);
         std::stable_sort(ordered.begin(), ordered.end(), [](auto* a, auto* b) { return a->first < b->first; });
+        // A name listed twice (a section that occurred twice in the loaded file) is written once,
+        // with the value lookups see: the first.
+        ordered.erase(std::unique(ordered.begin(), ordered.end(), [](auto* a, auto* b) { return a->first == b->first; }),
+                      ordered.end());
         out += "\r\n";
         for (std::size_t i = 0; i < ordered.size(); ++i) {
             const auto& [attribute, value] = *ordered[i];
