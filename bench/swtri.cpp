@@ -1,8 +1,9 @@
 // Software triangle rasterizer: 10,000 textured 64 x 64 quads drawn into an 800 x 600 32-bit
 // image, point-sampled and bilinear, opaque and blended.
 //
-// Counters: "Mpixels", the rasterizer's fill rate in millions of pixels per second, and "vs_copy", its speed as a ratio to a
-// plain row-by-row copy of the same 10,000 rectangles measured in the same process.
+// Counters: "Mpixels", the rasterizer's fill rate in millions of pixels per second, and
+// "vs_copy", its speed as a ratio to a plain row-by-row copy of the same 10,000 rectangles
+// measured in the same process.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
