@@ -30,4 +30,9 @@ struct ShownMessageBox {
 std::vector<ShownMessageBox> shown_message_boxes();
 void clear_shown_message_boxes();
 
+// Documents and URLs the program asked to open: on the headless back-end nothing is launched
+// and the requests are kept here instead, oldest first.
+std::vector<std::string> opened_documents();
+void clear_opened_documents();
+
 }  // namespace platform

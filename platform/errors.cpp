@@ -119,6 +119,11 @@ void diagnostic_once(const std::string& key, const std::string& text) {
     diagnostic(text.c_str());
 }
 
+void log_and_stderr(const char* text) {
+    if (DiagnosticSink sink = g_sink.load()) sink(text);
+    std::fprintf(stderr, "%s\n", text);
+}
+
 std::string env(const char* name) {
     const char* value = std::getenv(name);
     return value ? std::string(value) : std::string();

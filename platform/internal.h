@@ -27,6 +27,9 @@ PlatformObject* release_handle(HANDLE handle);
 // Writes a diagnostic only the first time the key is seen.
 void diagnostic_once(const std::string& key, const std::string& text);
 
+// Writes to the installed diagnostics sink (when there is one) and to stderr.
+void log_and_stderr(const char* text);
+
 // Environment variable or empty.
 std::string env(const char* name);
 
@@ -41,5 +44,13 @@ HMODULE program_module();
 // its NUL, answers its length; otherwise answers the size needed (length + 1) and copies nothing.
 DWORD copy_out_path(const std::string& text, char* buffer, DWORD capacity);
 DWORD copy_out_path(const std::wstring& text, wchar_t* buffer, DWORD capacity);
+
+}  // namespace platform::detail
+
+namespace platform::detail {
+
+// Headless back-end records (backend.cpp).
+int headless_message_box(const std::string& text, const std::string& caption, unsigned type, int fallback);
+void record_opened_document(const std::string& target);
 
 }  // namespace platform::detail

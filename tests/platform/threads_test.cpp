@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/threads.h"
+#include "platform/time.h"
+
+TEST(CriticalSectionTest, ReentrantAndExclusive) {
+    CRITICAL_SECTION section;
+    InitializeCriticalSection(&section);
+    EnterCriticalSection(&section);
+    EnterCriticalSection(&section);  // the owner enters again
+    std::atomic<bool> other_got_it{true};
+    std::thread([&] { other_got_it = TryEnterCriticalSection(&section) != FALSE; }).join();
+    EXPECT_FALSE(other_got_it);
+    LeaveCriticalSection(&section);
+    std::thread([&] { other_got_it = TryEnterCriticalSection(&section) != FALSE; }).join();
+    EXPECT_FALSE(other_got_it) << "still held once";
+    LeaveCriticalSection(&section);
+    std::thread([&] {
+        other_got_it = TryEnterCriticalSection(&section) != FALSE;
+        if (other_got_it) LeaveCriticalSection(&section);
+    }).join();
+    EXPECT_TRUE(other_got_it);
+    DeleteCriticalSection(&section);
+
+    platform::CriticalSection lock;
+    long counter = 0;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 10000; ++i) {
+                std::lock_guard guard(lock);
+                ++counter;
+            }
+        });
+    }
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(counter, 40000);
+}
+
+TEST(ThreadLocalSlots, EachThreadSeesItsOwnValue) {
+    const DWORD slot = TlsAlloc();
+    ASSERT_NE(slot, TLS_OUT_OF_INDEXES);
+    int mine = 1, theirs = 2;
+    ASSERT_TRUE(TlsSetValue(slot, &mine));
+    void* seen_before = &mine;
+    void* seen_after = nullptr;
+    std::thread([&] {
+        seen_before = TlsGetValue(slot);
+        TlsSetValue(slot, &theirs);
+        seen_after = TlsGetValue(slot);
+    }).join();
+    EXPECT_EQ(seen_before, nullptr);
+    EXPECT_EQ(seen_after, &theirs);
+    EXPECT_EQ(TlsGetValue(slot), &mine);
+    EXPECT_TRUE(TlsFree(slot));
+}
+
+namespace {
+DWORD record_processor(LPVOID parameter) {
+    *static_cast<int*>(parameter) = sched_getcpu();
+    return 7;
+}
+}  // namespace
+
+TEST(Threads, SuspendedThreadBoundToTheFirstProcessorRunsAfterResume) {
+    // The calibration pattern: a suspended thread, the highest priority (refused for ordinary
+    // users, which must not stop it), processor 0, then resume and wait.
+    int cpu = -1;
+    HANDLE thread = CreateThread(nullptr, 0, record_processor, &cpu, CREATE_SUSPENDED, nullptr);
+    ASSERT_NE(thread, nullptr);
+    EXPECT_TRUE(SetPriorityClass(GetCurrentProcess(), REALTIME_PRIORITY_CLASS));
+    EXPECT_TRUE(SetThreadPriority(thread, THREAD_PRIORITY_TIME_CRITICAL));
+    EXPECT_EQ(GetThreadPriority(thread), THREAD_PRIORITY_TIME_CRITICAL);
+    const DWORD_PTR previous = SetThreadAffinityMask(thread, 1);
+    ASSERT_NE(previous, 0u);
+    EXPECT_EQ(WaitForSingleObject(thread, 20), static_cast<DWORD>(WAIT_TIMEOUT)) << "suspended";
+    EXPECT_EQ(ResumeThread(thread), 1u);
+    EXPECT_EQ(WaitForSingleObject(thread, INFINITE), WAIT_OBJECT_0);
+    DWORD code = 0;
+    EXPECT_TRUE(GetExitCodeThread(thread, &code));
+    EXPECT_EQ(code, 7u);
+    EXPECT_EQ(cpu, 0);
+    EXPECT_TRUE(CloseHandle(thread));
+    EXPECT_TRUE(SetPriorityClass(GetCurrentProcess(), NORMAL_PRIORITY_CLASS));
+
+    // A mask naming no processor there is fails.
+    EXPECT_EQ(SetThreadAffinityMask(GetCurrentThread(), DWORD_PTR{1} << 63), 0u);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+    EXPECT_GE(platform::processor_count(), 1u);
+}
+
+TEST(Threads, ClosingTheHandleEarlyLeavesTheThreadRunning) {
+    static std::atomic<bool> done{false};
+    HANDLE thread = CreateThread(
+        nullptr, 0,
+        [](LPVOID) -> DWORD {
+            Sleep(20);
+            done = true;
+            return 0;
+        },
+        nullptr, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    EXPECT_TRUE(CloseHandle(thread));
+    for (int i = 0; i < 500 && !done; ++i) Sleep(2);
+    EXPECT_TRUE(done);
+}
+
+TEST(NamedMutex, SecondInstanceSeesTheFirst) {
+    const std::string name = "VarnwickTest-" + std::to_string(getpid());
+    platform::InstanceGuard first(name);
+    EXPECT_TRUE(first.owned());
+    {
+        platform::InstanceGuard second(name);
+        EXPECT_FALSE(second.owned()) << "same process, second guard";
+    }
+    // Another process sees the name taken while the first lives.
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        HANDLE m = CreateMutexA(nullptr, FALSE, name.c_str());
+        _exit(m && GetLastError() == ERROR_ALREADY_EXISTS ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+TEST(NamedMutex, FreeAgainWhenTheOwnerCloses) {
+    const std::string name = "VarnwickTest2-" + std::to_string(getpid());
+    HANDLE first = CreateMutexA(nullptr, TRUE, name.c_str());
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+    HANDLE second = CreateMutexA(nullptr, FALSE, name.c_str());
+    EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+    EXPECT_EQ(WaitForSingleObject(second, 10), static_cast<DWORD>(WAIT_TIMEOUT)) << "the first owns it";
+    EXPECT_FALSE(ReleaseMutex(second));
+    EXPECT_EQ(GetLastError(), ERROR_NOT_OWNER);
+    EXPECT_TRUE(ReleaseMutex(first));
+    EXPECT_EQ(WaitForSingleObject(second, 1000), WAIT_OBJECT_0);
+    EXPECT_TRUE(ReleaseMutex(second));
+    CloseHandle(second);
+    CloseHandle(first);
+    platform::InstanceGuard again(name);
+    EXPECT_TRUE(again.owned());
+}
