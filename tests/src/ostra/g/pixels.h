@@ -78,4 +78,11 @@ class PaddedImage : public ImageRow {
   std::vector<std::uint8_t> store_;
 };
 
+// A padded image whose colour key survives a reformat, as a device surface's does.
+class SurfaceImage : public PaddedImage {
+ public:
+  using PaddedImage::PaddedImage;
+  void free_pixels() override { pixels = nullptr; }
+};
+
 }  // namespace ostra::g::test
