@@ -9,6 +9,8 @@
 #include "ostra/arc_formats_manager.h"
 #include "ostra/file.h"
 #include "ostra/file_buf.h"
+#include "ostra/io_stream.h"
+#include "ostra/open_for_writing.h"
 #include "ostra/path.h"
 #include "scratch_folder.h"
 
@@ -236,6 +238,24 @@ TEST(ArcFormatsManager, OpensExistingFilesForBinaryReading) {
     EXPECT_EQ(all, std::string("\r\n\x1a!", 4));
     EXPECT_EQ(ostra::ArcFormatsManager::instance().open((dir / "missing.dat").c_str()), nullptr);
     EXPECT_EQ(&ostra::ArcFormatsManager::instance(), &ostra::ArcFormatsManager::instance());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(OpenForWriting, CreatesTheFoldersFirst) {
+    ScratchFolder dir;
+    ostra::io::OFStream stream;
+    ASSERT_TRUE(ostra::open_for_writing(stream, (dir / "saves/deep/profiles.dat").c_str()));
+    EXPECT_TRUE(stream.close());
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir / "saves/deep/profiles.dat"));
+
+    // A file where a folder should be: nothing is opened.
+    write_bytes(dir / "blocker", "");
+    ostra::io::OFStream blocked;
+    EXPECT_FALSE(ostra::open_for_writing(blocked, (dir / "blocker/inner/x.dat").c_str()));
+    EXPECT_FALSE(blocked.is_open());
 }
 
 }  // namespace
