@@ -145,7 +145,10 @@ void Stream::set_registry(Registry* registry, bool owned) {
 }
 
 Registry& Stream::ensure_registry() {
-    if (!registry_) set_registry(new Registry2(), true);
+    if (!registry_) {
+        registry_ = new Registry2();
+        owns_registry_ = true;
+    }
     return *registry_;
 }
 
