@@ -288,12 +288,14 @@ void TickCounter::init() {
     flags = 0;
     frequency = 0;
 #if OSTRA_HAVE_TSC
+    bool ran = false;
     bool available = false;
     std::uint64_t measured = 0;
     std::thread probe([&] {
         SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_TIME_CRITICAL);
         // Counters of different processors need not agree: measure on processor 0 or not at all.
         if (SetThreadAffinityMask(GetCurrentThread(), 1) == 0) return;
+        ran = true;
         available = tsc_usable();
         if (available) measured = measure_tsc_frequency();
     });
@@ -303,7 +305,7 @@ void TickCounter::init() {
     if (available && measured != 0) {
         flags = 1;
         frequency = measured;
-    } else if (available) {
+    } else if (ran) {
         frequency = kUnmeasuredFrequency;
     }
 #endif

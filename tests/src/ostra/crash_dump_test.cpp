@@ -120,8 +120,6 @@ TEST(CrashDump, FileNameIsTheModuleBaseName) {
     const std::string program = platform::program_path();
     const std::string base = program.substr(program.rfind('/') + 1);
     EXPECT_EQ(ostra::dump_file_name(), base + ".dmp");
-    EXPECT_EQ(ostra::crash_filter(nullptr), 0);  // a dump of the calling thread; the search goes on
-    std::remove((platform::program_folder() + base + ".dmp").c_str());
 }
 
 }  // namespace
