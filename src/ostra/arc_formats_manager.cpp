@@ -6,6 +6,7 @@
 
 #include "ostra/file.h"
 #include "ostra/file_buf.h"
+#include "ostra/profiler.h"
 
 namespace ostra {
 
@@ -25,6 +26,7 @@ ArcFormatsManager& ArcFormatsManager::instance() {
 }
 
 io::FileBuf* ArcFormatsManager::open(const char* path) {
+    ProfileScope scope("ArcFormatsManager::open");
     if (!path) return nullptr;
     auto buffer = std::make_unique<io::FileBuf>();
     if (!buffer->open(path, open_mode::in | open_mode::binary)) return nullptr;

@@ -237,6 +237,14 @@ TEST(ArcFormatsManager, OpensExistingFilesForBinaryReading) {
     std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(all, std::string("\r\n\x1a!", 4));
     EXPECT_EQ(ostra::ArcFormatsManager::instance().open((dir / "missing.dat").c_str()), nullptr);
+    // An archive input stream turns the missing file into a failure when its mask asks.
+    ostra::io::IArcStream archive;
+    try {
+        archive.open((dir / "missing.dat").c_str(), 0, ostra::io::Stream::bad);
+        FAIL() << "no throw";
+    } catch (const ostra::io::Failure& failure) {
+        EXPECT_STREQ(failure.what(), "i/o error");
+    }
     EXPECT_EQ(&ostra::ArcFormatsManager::instance(), &ostra::ArcFormatsManager::instance());
 }
 
