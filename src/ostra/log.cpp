@@ -1,6 +1,7 @@
 #include "ostra/log.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -36,18 +37,24 @@ Registry& registry() {
     return *instance;
 }
 
-bool settings_loaded = false;
+std::atomic<bool> settings_loaded{false};
 
+// Logging suspended for the calling thread alone: while a thread opens the settings or the log
+// file, the file layer's own messages are not logged, and other threads' records still are.
+thread_local int thread_suspension = 0;
+
+// Loads the settings once. Other threads wait for the loading to end, so that their first
+// records already follow the file; the loading thread's own records pass by (suspended).
 void ensure_settings_loaded() {
-    if (settings_loaded) return;
+    if (settings_loaded.load(std::memory_order_acquire) || thread_suspension > 0) return;
     std::lock_guard<std::recursive_mutex> guard(logging_lock());
-    if (settings_loaded) return;
-    settings_loaded = true;
+    if (settings_loaded.load(std::memory_order_relaxed)) return;
     try {
         load_log_settings();
     } catch (...) {
         // Opening a record never throws: a settings file that cannot be read changes nothing.
     }
+    settings_loaded.store(true, std::memory_order_release);
 }
 
 int kind_of_flags(int flags) {
@@ -176,9 +183,9 @@ bool LogFileBuf::flush_(int_type c) {
 
     if (!s.file.is_open() && !s.path.empty()) {
         // The file layer's own messages are not logged while the log file opens.
-        ++registry().global.suspended;
+        detail::suspend_logging(true);
         if (!open_file(s.file, s.path.c_str(), s.mode)) s.path.clear();
-        --registry().global.suspended;
+        detail::suspend_logging(false);
     }
 
     std::string piece;
@@ -259,7 +266,7 @@ LogRecord LogChannel::open_(const char* name, const LogLevels* levels, int level
     try {
         ensure_settings_loaded();
         const Registry& r = registry();
-        if (!r.global.passes(kind_, level)) return LogRecord();
+        if (thread_suspension > 0 || !r.global.passes(kind_, level)) return LogRecord();
         if (!(levels ? levels : &r.defaults)->passes(kind_, level)) return LogRecord();
         LogStream* stream = nullptr;
         {
@@ -303,21 +310,21 @@ LogRecord LogChannel::write(char c) const {
 
 bool LogChannel::enabled(int kind, int level) const noexcept {
     const Registry& r = registry();
-    return r.global.passes(kind, level) && (levels_ ? levels_ : &r.defaults)->passes(kind, level);
+    return thread_suspension <= 0 && r.global.passes(kind, level) && (levels_ ? levels_ : &r.defaults)->passes(kind, level);
 }
 
 // ---- Settings registry ------------------------------------------------------------------------
 
 bool is_log_enabled(int kind, int level) {
     std::lock_guard<std::recursive_mutex> guard(logging_lock());
-    return registry().global.passes(kind, level);
+    return thread_suspension <= 0 && registry().global.passes(kind, level);
 }
 
 bool is_log_enabled(const char* channel_name, int kind, int level) {
     std::lock_guard<std::recursive_mutex> guard(logging_lock());
     const Registry& r = registry();
     const LogLevels* levels = log_levels_of(channel_name ? channel_name : "");
-    return r.global.passes(kind, level) && (levels ? levels : &r.defaults)->passes(kind, level);
+    return thread_suspension <= 0 && r.global.passes(kind, level) && (levels ? levels : &r.defaults)->passes(kind, level);
 }
 
 void disable_log_levels(int kind_mask, int from_level) {
@@ -362,10 +369,7 @@ void copy_default_levels_to_entries() {
     }
 }
 
-void suspend_logging(bool suspend) {
-    std::lock_guard<std::recursive_mutex> guard(logging_lock());
-    registry().global.suspended += suspend ? 1 : -1;
-}
+void suspend_logging(bool suspend) { thread_suspension += suspend ? 1 : -1; }
 
 }  // namespace detail
 
@@ -375,7 +379,7 @@ void reset_log_settings_for_tests() {
     r.global = LogLevels();
     r.defaults = LogLevels();
     for (auto& entry : r.entries) entry.second = LogLevels();
-    settings_loaded = false;
+    settings_loaded.store(false);
 }
 
 LogStream* default_log_stream() {

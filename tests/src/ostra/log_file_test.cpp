@@ -7,7 +7,10 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "ostra/exception.h"
 #include "ostra/file.h"
@@ -111,6 +114,29 @@ TEST_F(LogFile, ThePreviousLogIsKeptAndALockedLogFallsBackToANumberedName) {
         EXPECT_EQ(read_bytes(path), "[Run] new\n");
         EXPECT_EQ(read_bytes(dir_ / "run.prev.log"), "old\n");
     }
+}
+
+TEST_F(LogFile, RecordsFromSeveralThreadsStayWhole) {
+    const std::string path = dir_ / "threads.log";
+    {
+        InfoLog log(path, "T");
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t) {
+            threads.emplace_back([&log, t] {
+                for (int r = 0; r < 200; ++r) log.info.record() << t << ':' << r << "\n" << "tail" << std::endl;
+            });
+        }
+        for (auto& thread : threads) thread.join();
+    }
+    std::istringstream lines(read_bytes(path));
+    std::string first, second;
+    int records = 0;
+    while (std::getline(lines, first) && std::getline(lines, second)) {
+        EXPECT_EQ(first.rfind("[T] ", 0), 0u) << first;
+        EXPECT_EQ(second, spaces(4) + "tail");
+        ++records;
+    }
+    EXPECT_EQ(records, 800);
 }
 
 TEST_F(LogFile, PlatformDiagnosticsBecomeRecords) {
