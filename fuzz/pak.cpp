@@ -2,6 +2,7 @@
 // offers: whole reads, characters, wide characters, lines, seeks and searches.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstdio>
@@ -15,18 +16,35 @@
 
 namespace {
 
-// Works in a folder of its own, so the disk half of the searches lists one file only, and
-// keeps the log quiet: a rejected pack is the common case here.
+const std::string& Folder()
+{
+    static const std::string folder = platform::temp_folder() + "fuzz_pak_" + std::to_string(::getpid());
+    return folder;
+}
+
 std::string PackPath()
 {
-    static const std::string path = [] {
-        const std::string folder = platform::temp_folder() + "fuzz_pak_" + std::to_string(::getpid());
-        platform::create_folders(folder);
-        if (::chdir(folder.c_str()) != 0) std::abort();
+    return Folder() + "/fuzz.pak";
+}
+
+void RemoveWorkFiles()
+{
+    std::remove(PackPath().c_str());
+    ::rmdir(Folder().c_str());
+}
+
+// Works in a folder of its own, so the disk half of the searches lists one file only, and
+// keeps the log quiet: a rejected pack is the common case here.
+void Prepare()
+{
+    static const bool ready = [] {
+        platform::create_folders(Folder());
+        if (::chdir(Folder().c_str()) != 0) std::abort();
         ostra::disable_log_levels(7, 0);
-        return folder + "/fuzz.pak";
+        std::atexit(RemoveWorkFiles);
+        return true;
     }();
-    return path;
+    (void)ready;
 }
 
 void ReadEntry(packlib::PakInterface& pak, const std::string& name)
@@ -57,6 +75,7 @@ void ReadEntry(packlib::PakInterface& pak, const std::string& name)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    Prepare();
     const std::string path = PackPath();
     {
         std::FILE* out = std::fopen(path.c_str(), "wb");
@@ -70,12 +89,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::vector<packlib::PakRecord> records;
         std::string error;
         packlib::parse_pak_directory(data, size, records, error);
+        // Names that do not reach their entry (a "..", a '/') would only open disk files.
         for (const packlib::PakRecord& record : records) {
-            ReadEntry(pak, record.name);
+            if (pak.Contains(record.name.c_str())) ReadEntry(pak, record.name);
             pak.ContainsStem(record.name.c_str());
         }
+        // A search over the first entry's folder (its disk half finds no such folder here).
+        std::string pattern = records.empty() ? std::string() : records.front().name;
+        pattern.erase(std::min(pattern.size(), pattern.find('\\') + 1));
+        pattern += '*';
         WIN32_FIND_DATAA find{};
-        HANDLE search = pak.FindFirst("*", &find);
+        HANDLE search = pak.FindFirst(pattern.c_str(), &find);
         int reported = 0;
         if (search != INVALID_HANDLE_VALUE) {
             while (reported++ < 64 && pak.FindNext(search, &find)) {
