@@ -82,6 +82,7 @@ public:
     // Registers itself as the process's instance when none is registered yet.
     PakInterface();
     // Unmaps every pack; unregisters itself, so the pak_* functions fall back to the disk.
+    // Files opened from its packs must be closed before.
     ~PakInterface() override;
     PakInterface(const PakInterface&) = delete;
     PakInterface& operator=(const PakInterface&) = delete;
