@@ -19,6 +19,7 @@
 #include "ostra/log.h"
 #include "ostra/path.h"
 #include "platform/messagebox.h"
+#include "platform/shell.h"
 
 namespace ostra {
 namespace {
@@ -308,18 +309,11 @@ bool assertion_box_enabled() { return assertion_box_on; }
 
 namespace detail {
 
-bool debugger_attached() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.compare(0, 10, "TracerPid:") == 0) return std::atoi(line.c_str() + 10) != 0;
-    }
-    return false;
-}
+bool debugger_attached() { return IsDebuggerPresent() != FALSE; }
 
 void break_into_debugger() {
-    // Without a debugger the trap would end the process; the caller then simply throws.
-    if (debugger_attached()) std::raise(SIGTRAP);
+    // Without a debugger the platform ignores the trap; the caller then simply throws.
+    DebugBreak();
 }
 
 }  // namespace detail

@@ -12,6 +12,7 @@
 #include "ostra/file.h"
 #include "ostra/log_registry.h"
 #include "ostra/path.h"
+#include "platform/shell.h"
 #include "platform/types.h"
 
 namespace ostra {
@@ -205,10 +206,7 @@ bool LogFileBuf::flush_(int_type c) {
 
     bool ok = false;
     if (s.debugger) {
-        if (s.record_kind == kLogError || s.record_kind == kLogWarning) {
-            std::fwrite(piece.data(), 1, piece.size(), stderr);
-            std::fflush(stderr);
-        }
+        if (s.record_kind == kLogError || s.record_kind == kLogWarning) OutputDebugStringA(piece.c_str());
         ok = true;
     }
     if (s.file.is_open()) {
