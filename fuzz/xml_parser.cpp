@@ -14,32 +14,60 @@
 
 namespace {
 
-const std::string& scratch_file()
+std::string scratch_file(const char* name)
 {
-    static const std::string path = "/tmp/varnwick_fuzz_xml_parser_" + std::to_string(::getpid()) + ".xml";
-    return path;
+    return "/tmp/varnwick_fuzz_xml_parser_" + std::to_string(::getpid()) + name;
+}
+
+bool write_file(const std::string& path, const std::string& bytes)
+{
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return false;
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::fclose(file);
+    return true;
+}
+
+// Every element and the end state as one text.
+std::wstring trace(const std::string& path, std::size_t size)
+{
+    std::wstring out;
+    Lark::XMLParser parser;
+    if (!parser.OpenFile(path)) return L"unopened";
+    Lark::XMLElement element;
+    std::size_t elements = 0;
+    while (parser.NextElement(&element)) {
+        if (element.type < Lark::ElementStart || element.type > Lark::ElementInstruction) std::abort();
+        if (++elements > size + 1) std::abort();  // every element consumes input
+        out += wchar_t(L'0' + element.type) + element.path + L'|' + element.value + L'|' + element.instruction;
+        for (const auto& entry : element.attribute_order) out += L'|' + entry->first + L'=' + entry->second;
+        out += L'\n';
+    }
+    if (parser.failed == parser.error_text.empty()) std::abort();
+    parser.NarrowText(element.value);
+    return out + (parser.failed ? parser.error_text : L"OK");
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const std::string& path = scratch_file();
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return 0;
-    if (size) std::fwrite(data, 1, size, file);
-    std::fclose(file);
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
+    const std::string path = scratch_file(".xml");
+    if (!write_file(path, bytes)) return 0;
+    const std::wstring result = trace(path, size);
 
-    Lark::XMLParser parser;
-    if (parser.OpenFile(path)) {
-        Lark::XMLElement element;
-        std::size_t elements = 0;
-        while (parser.NextElement(&element)) {
-            if (element.type < Lark::ElementStart || element.type > Lark::ElementInstruction) std::abort();
-            if (++elements > size + 1) std::abort();  // every element consumes input
-        }
-        if (parser.failed == parser.error_text.empty()) std::abort();
-        parser.NarrowText(element.value);
+    // ASCII text reads alike as 8 bits, UTF-8 and UTF-16: the byte readers' fast paths must
+    // agree with the character-by-character rules.
+    bool ascii = true;
+    for (unsigned char c : bytes) ascii = ascii && c < 0x80;
+    if (ascii) {
+        std::string utf16 = "\xFF\xFE";
+        for (char c : bytes) utf16 += std::string{c, '\0'};
+        const std::string other = scratch_file(".other.xml");
+        if (write_file(other, "\xEF\xBB\xBF" + bytes) && trace(other, size) != result) std::abort();
+        if (write_file(other, utf16) && trace(other, size) != result) std::abort();
+        std::remove(other.c_str());
     }
 
     ostra::lark::xml::AttributeMap map(path.c_str());

@@ -25,14 +25,18 @@ inline bool EndsWith(const std::wstring& text, const wchar_t* suffix, std::size_
 }
 
 // Most names and values hold no entity; skip the decoder's copy for them.
-inline std::wstring Decode(const std::wstring& text)
-{
-    return text.find(L'&') == std::wstring::npos ? text : DecodeXmlEntities(text);
-}
-
 inline void DecodeInPlace(std::wstring& text)
 {
     if (text.find(L'&') != std::wstring::npos) text = DecodeXmlEntities(text);
+}
+
+// Appends the bytes [first, last) as code units of the same values.
+inline void AppendBytes(std::wstring& target, const unsigned char* first, const unsigned char* last)
+{
+    const std::size_t old = target.size();
+    target.resize(old + static_cast<std::size_t>(last - first));
+    wchar_t* out = target.data() + old;
+    while (first != last) *out++ = *first++;
 }
 
 }  // namespace
@@ -65,15 +69,25 @@ void XMLElement::Reset(const std::wstring& open_path)
     path = open_path;
     value.clear();
     instruction.clear();
-    attributes.clear();
     attribute_order.clear();
+    while (!attributes.empty()) spare_.push_back(attributes.extract(attributes.begin()));
 }
 
 void XMLElement::AddAttribute(const std::wstring& name, const std::wstring& text)
 {
-    auto [entry, inserted] = attributes.insert_or_assign(name, text);
-    (void)inserted;
-    if (name != L"/") attribute_order.push_back(entry);
+    auto entry = attributes.lower_bound(name);
+    if (entry != attributes.end() && entry->first == name) {
+        entry->second = text;
+    } else if (!spare_.empty()) {
+        AttributeTable::node_type node = std::move(spare_.back());
+        spare_.pop_back();
+        node.key() = name;
+        node.mapped() = text;
+        entry = attributes.insert(entry, std::move(node));
+    } else {
+        entry = attributes.emplace_hint(entry, name, text);
+    }
+    if (!(name.size() == 1 && name[0] == L'/')) attribute_order.push_back(entry);
 }
 
 // ---- XMLParser ----------------------------------------------------------------------------------
@@ -282,9 +296,12 @@ bool XMLParser::NextElement(XMLElement* element)
     // Whether the last character taken into a start tag was a "/" outside quotes: only such a
     // slash makes the element empty, so a quoted value may end in "/" (path="data/").
     bool unquoted_slash = false;
-    std::wstring name;
-    std::wstring value;
-    std::wstring last_name;
+    std::wstring& name = pending_name_;
+    std::wstring& value = pending_value_;
+    std::wstring& last_name = last_name_;
+    name.clear();
+    value.clear();
+    last_name.clear();
 
     auto restart = [&] {
         e.Reset(open_path_);
@@ -294,7 +311,9 @@ bool XMLParser::NextElement(XMLElement* element)
         last_name.clear();
     };
     auto commit = [&] {
-        e.AddAttribute(Decode(name), Decode(value));
+        DecodeInPlace(name);
+        DecodeInPlace(value);
+        e.AddAttribute(name, value);
         name.clear();
         value.clear();
         last_name.clear();
@@ -339,6 +358,66 @@ bool XMLParser::NextElement(XMLElement* element)
     };
 
     for (;;) {
+        // Fast paths over the read-ahead buffer for the two long runs of plain characters:
+        // quoted stretches of a start tag and text. They take exactly what the rules below
+        // would, and leave every other character to them.
+        if (pushed_back_.empty() && buffer_pos_ < buffer_end_ && !has_space &&
+            (encoding_ == Encoding8Bit || (encoding_ == EncodingUtf8 && !first_char_))) {
+            const unsigned char limit = encoding_ == Encoding8Bit ? 0xFF : 0x7F;
+            if (in_quote && e.type == ElementStart) {
+                std::wstring& target = !doing_attribute ? e.value : attribute_value ? value : name;
+                std::size_t pos = buffer_pos_;
+                while (pos < buffer_end_) {
+                    const unsigned char b = buffer_[pos];
+                    if (b == '"' || b == '\n' || b > limit) break;
+                    ++pos;
+                }
+                if (pos != buffer_pos_) unquoted_slash = false;
+                AppendBytes(target, buffer_.data() + buffer_pos_, buffer_.data() + pos);
+                buffer_pos_ = pos;
+            } else if (!in_quote && e.type == ElementStart && !e.value.empty()) {
+                // Names and unquoted values; every character with a rule of its own stops.
+                std::wstring& target = !doing_attribute ? e.value : attribute_value ? value : name;
+                std::size_t pos = buffer_pos_;
+                while (pos < buffer_end_) {
+                    const unsigned char b = buffer_[pos];
+                    if (b <= 0x20 || b > limit || b == '"' || b == '<' || b == '>' || b == '/' || b == '?' ||
+                        b == '=')
+                        break;
+                    ++pos;
+                }
+                if (pos != buffer_pos_) unquoted_slash = false;
+                AppendBytes(target, buffer_.data() + buffer_pos_, buffer_.data() + pos);
+                buffer_pos_ = pos;
+            } else if (!in_quote && e.type == ElementText) {
+                std::size_t pos = buffer_pos_;
+                while (pos < buffer_end_) {
+                    const unsigned char b = buffer_[pos];
+                    if (b > 0x20 && b != '<' && b != '>' && b != '"' && b <= limit) {
+                        if (has_space) {
+                            e.value.push_back(L' ');
+                            has_space = false;
+                        }
+                        std::size_t end = pos + 1;
+                        while (end < buffer_end_) {
+                            const unsigned char n = buffer_[end];
+                            if (n <= 0x20 || n == '<' || n == '>' || n == '"' || n > limit) break;
+                            ++end;
+                        }
+                        AppendBytes(e.value, buffer_.data() + pos, buffer_.data() + end);
+                        pos = end;
+                    } else if (b == ' ' || (b >= 0x09 && b <= 0x0D)) {
+                        if (b == '\n') ++line_number;
+                        has_space = true;
+                        ++pos;
+                    } else {
+                        break;
+                    }
+                }
+                buffer_pos_ = pos;
+            }
+        }
+
         wchar_t c;
         bool invalid = false;
         if (!ReadChar_(c, invalid)) {
@@ -384,11 +463,13 @@ bool XMLParser::NextElement(XMLElement* element)
         case L'>':
             if (e.type == ElementStart) {
                 bool empty = false;
-                if (name == L"/") {
+                if (name.size() == 1 && name[0] == L'/') {
                     empty = true;
                 } else if (!name.empty()) {
-                    last_name = Decode(name);
-                    e.AddAttribute(last_name, Decode(value));
+                    DecodeInPlace(name);
+                    DecodeInPlace(value);
+                    last_name = name;
+                    e.AddAttribute(name, value);
                     name.clear();
                     value.clear();
                 }
@@ -421,10 +502,9 @@ bool XMLParser::NextElement(XMLElement* element)
             if (e.type == ElementEnd) {
                 const std::size_t slash = open_path_.rfind(L'/');
                 if (slash == std::wstring::npos && open_path_.empty()) return Fail_(L"Unexpected End");
-                const std::wstring open_name =
-                    slash == std::wstring::npos ? open_path_ : open_path_.substr(slash + 1);
-                if (open_name != e.value)
-                    return Fail_(L"End '" + e.value + L"' Doesn't Match Start '" + open_name + L"'");
+                const std::size_t start = slash == std::wstring::npos ? 0 : slash + 1;
+                if (open_path_.compare(start, std::wstring::npos, e.value) != 0)
+                    return Fail_(L"End '" + e.value + L"' Doesn't Match Start '" + open_path_.substr(start) + L"'");
                 open_path_.resize(slash == std::wstring::npos ? 0 : slash);
                 return finish();
             }
@@ -446,7 +526,7 @@ bool XMLParser::NextElement(XMLElement* element)
         }
         if (IsSpace(c)) {
             if (!e.value.empty()) has_space = true;
-            if (e.type == ElementStart && e.value == L"!--") e.type = ElementComment;
+            if (e.type == ElementStart && e.value.size() == 3 && e.value == L"!--") e.type = ElementComment;
             continue;
         }
         if (static_cast<std::uint32_t>(c) > 0x20) {

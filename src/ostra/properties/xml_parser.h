@@ -67,6 +67,10 @@ struct XMLElement {
     void Reset(const std::wstring& open_path);
     // Inserts or replaces the value; unless the name is "/", lists it in attribute_order.
     void AddAttribute(const std::wstring& name, const std::wstring& value);
+
+private:
+    // Attribute entries of earlier elements, kept with their text buffers for the next ones.
+    std::vector<AttributeTable::node_type> spare_;
 };
 
 class XMLParser {
@@ -114,6 +118,10 @@ private:
 
     packlib::PakFile* file_ = nullptr;
     std::vector<wchar_t> pushed_back_;  // a stack: the last one is read first
+    // The pending attribute of NextElement, kept between calls for their buffers.
+    std::wstring pending_name_;
+    std::wstring pending_value_;
+    std::wstring last_name_;
     std::wstring open_path_;            // names of the open elements joined by "/"
     Encoding encoding_ = Encoding8Bit;
     bool first_char_ = false;

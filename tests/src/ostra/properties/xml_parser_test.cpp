@@ -43,12 +43,28 @@ std::string trace_file(Lark::XMLParser& parser)
     return out;
 }
 
-std::string trace(const std::string& bytes)
+std::string trace_bytes(const std::string& bytes)
 {
     ScratchFolder scratch;
     Lark::XMLParser parser;
     EXPECT_TRUE(parser.OpenFile(scratch.write("in.xml", bytes)));
     return trace_file(parser);
+}
+
+// The trace of an input; an ASCII input must give the same trace read as 8-bit, UTF-8 and
+// UTF-16 (the byte readers take faster paths than the UTF-16 one).
+std::string trace(const std::string& bytes)
+{
+    const std::string result = trace_bytes(bytes);
+    bool ascii = true;
+    for (unsigned char c : bytes) ascii = ascii && c < 0x80;
+    if (ascii) {
+        std::string utf16 = "\xFF\xFE";
+        for (char c : bytes) utf16 += std::string{c, '\0'};
+        EXPECT_EQ(trace_bytes("\xEF\xBB\xBF" + bytes), result) << "as UTF-8: " << bytes;
+        EXPECT_EQ(trace_bytes(utf16), result) << "as UTF-16: " << bytes;
+    }
+    return result;
 }
 
 struct Case {
@@ -115,7 +131,7 @@ TEST(XmlParser, ByteOrderMarksChooseTheEncodingAndAreNotText)
         {"\xEF\xBB\xBF<r>a\xC3", "S[]r\nFAIL:Unexpected End of File"},
         {"\xEF\xBB\xBF<r/>\xFF", "S[]r\nE[r]r\nFAIL:Illegal Character"},
     };
-    for (const auto& c : cases) EXPECT_EQ(trace(c.bytes), c.expected) << "input: " << c.bytes;
+    for (const auto& c : cases) EXPECT_EQ(trace_bytes(c.bytes), c.expected) << "input: " << c.bytes;
 
     ScratchFolder scratch;
     Lark::XMLParser parser;
