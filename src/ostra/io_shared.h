@@ -32,11 +32,12 @@ public:
     void* allocate_obj() override { return ::operator new(sizeof(PtrRefsImpl<T*>), std::nothrow); }
     // A new block for the object with both counts 0; the address of its strong count.
     void* create_obj() override { return (new PtrRefsImpl<T*>(object_))->strong_address(); }
-    // Releases one reference of the block; a block nobody refers to yet is destroyed without
+    // Releases one reference of the block; a block no pointer has adopted yet (its weak count
+    // is still 0, whatever a cut-short read left in the strong count) is destroyed without
     // touching the object.
     void delete_obj(void* strong) override {
         PtrRefs* refs = PtrRefs::from_strong_address(static_cast<std::int32_t*>(strong));
-        if (refs->strong <= 0 && refs->weak <= 0) {
+        if (refs->weak <= 0) {
             refs->destroy();
         } else {
             refs->release();

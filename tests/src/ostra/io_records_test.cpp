@@ -288,6 +288,8 @@ TEST(ArchiveSharedPointers, InconsistentCounterRecordsFailInsteadOfSharingOwners
         {"object read before with a new counter",
          Bytes().raw(object).u32(0xFFFFFF01).u32(3).u32(0).u32(0).str("long").u32(4).u32(0)
              .u32(0xFFFFFF01).u32(2).u32(0).u32(0xFFFFFF01).u32(5).u32(0).u32(2).u32(4).u32(0)},
+        {"counter cut short after two bytes",
+         Bytes().raw(object).u32(0xFFFFFF01).u32(3).u32(0).u32(0).str("long").u32(4).raw({0, 0x2D})},
         {"counter longer than its destination",
          Bytes().raw(object).u32(0xFFFFFF01).u32(3).u32(0).u32(0).str("long").u32(8).u32(0).u32(0)},
     };
