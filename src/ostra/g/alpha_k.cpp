@@ -39,9 +39,7 @@ class BOpAlphaKImplementation : public BOpAlphaK {
   explicit BOpAlphaKImplementation(const BOpAlphaK& op) : BOpAlphaK(op) {}
 
   void on_palettised() override {
-    Rect whole;
-    const Rect& dest = detail::dest_rect(*this, whole);
-    detail::with_key(*source, [&](auto keyed) {
+    detail::with_dest_and_key(*this, [&](auto keyed, const Rect& dest) {
       alpha_palette_body<F, decltype(keyed)::value>(*image, dest, *source, source_rect, alpha);
     });
   }
@@ -49,9 +47,7 @@ class BOpAlphaKImplementation : public BOpAlphaK {
 
   template <class S>
   void source_format_() {
-    Rect whole;
-    const Rect& dest = detail::dest_rect(*this, whole);
-    detail::with_key(*source, [&](auto keyed) {
+    detail::with_dest_and_key(*this, [&](auto keyed, const Rect& dest) {
       alpha_body<F, S, decltype(keyed)::value>(*image, dest, *source, source_rect, alpha);
     });
   }

@@ -14,9 +14,7 @@ using detail::run_block;
 // other source leaves it alone.
 void copy_indices(const BOp& op) {
   if (!op.image || !op.source || op.source->format.id != pel_index8) return;
-  Rect whole;
-  const Rect& dest = detail::dest_rect(op, whole);
-  detail::with_key(*op.source, [&](auto keyed) {
+  detail::with_dest_and_key(op, [&](auto keyed, const Rect& dest) {
     detail::index_copy_body<decltype(keyed)::value>(*op.image, dest, *op.source, op.source_rect);
   });
 }
@@ -48,9 +46,7 @@ class CopyImplementation : public Base {
   explicit CopyImplementation(const Base& op) : Base(op) {}
 
   void on_palettised() override {
-    Rect whole;
-    const Rect& dest = detail::dest_rect(*this, whole);
-    detail::with_key(*this->source, [&](auto keyed) {
+    detail::with_dest_and_key(*this, [&](auto keyed, const Rect& dest) {
       assign_palette_body<F, decltype(keyed)::value>(*this->image, dest, *this->source, this->source_rect);
     });
   }
@@ -68,9 +64,7 @@ class OpAssignStdImplementation : public CopyImplementation<OpAssignStd, F> {
 
   template <class S>
   void source_format_() {
-    Rect whole;
-    const Rect& dest = detail::dest_rect(*this, whole);
-    detail::with_key(*this->source, [&](auto keyed) {
+    detail::with_dest_and_key(*this, [&](auto keyed, const Rect& dest) {
       assign_body<F, S, decltype(keyed)::value>(*this->image, dest, *this->source, this->source_rect);
     });
   }
@@ -85,9 +79,7 @@ class OpDrawStdImplementation : public CopyImplementation<OpDrawStd, F> {
 
   template <class S>
   void source_format_() {
-    Rect whole;
-    const Rect& dest = detail::dest_rect(*this, whole);
-    detail::with_key(*this->source, [&](auto keyed) {
+    detail::with_dest_and_key(*this, [&](auto keyed, const Rect& dest) {
       if constexpr (S::has_alpha)
         draw_body<F, S, decltype(keyed)::value>(*this->image, dest, *this->source, this->source_rect);
       else

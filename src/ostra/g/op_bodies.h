@@ -79,10 +79,13 @@ void run_block(Image& dst, const Rect& dest, Image& src, const Rect* source_rect
 // Calls pixel(d, s) for every pixel pair of the block, the pointers stepped by DSize and SSize.
 template <int DSize, int SSize, class Pixel>
 inline void for_each_pixel(const Rows& rows, Pixel&& pixel) {
-  for (std::int32_t r = 0; r < rows.height; ++r) {
+  // Local copies: stores through the byte pointers could otherwise alias the sizes, which would
+  // keep the compiler from vectorising the row loop.
+  const std::int32_t width = rows.width, height = rows.height;
+  for (std::int32_t r = 0; r < height; ++r) {
     std::uint8_t* d = rows.dst + r * rows.dst_pitch;
     const std::uint8_t* s = rows.src + r * rows.src_pitch;
-    for (std::int32_t c = 0; c < rows.width; ++c, d += DSize, s += SSize) pixel(d, s);
+    for (std::int32_t c = 0; c < width; ++c) pixel(d + std::ptrdiff_t(c) * DSize, s + std::ptrdiff_t(c) * SSize);
   }
 }
 
@@ -208,6 +211,15 @@ void with_key(const Image& source, Fn&& fn) {
     fn(std::true_type{});
   else
     fn(std::false_type{});
+}
+
+// Calls body(keyed, dest) with the op's settled destination rectangle and the source's key flag
+// as a compile-time constant: the frame of every binary Implementation operation.
+template <class BinaryOp, class Body>
+void with_dest_and_key(const BinaryOp& op, Body&& body) {
+  Rect whole;
+  const Rect& dest = dest_rect(op, whole);
+  with_key(*op.source, [&](auto keyed) { body(keyed, dest); });
 }
 
 // ---- dispatch helpers -----------------------------------------------------------------------

@@ -59,13 +59,38 @@ constexpr std::array<std::uint8_t, (1u << N)> make_channel_table() {
 template <int N, int K>
 inline constexpr std::array<std::uint8_t, (1u << N)> channel_table = make_channel_table<N, K>();
 
+// The table of (N, K) as one multiply, add and shift: (v * multiplier + half) >> shift gives
+// every entry exactly (checked at compile time), so pixel loops can convert several pixels at
+// once instead of looking entries up one by one.
+struct ChannelScale {
+  std::uint32_t multiplier = 0;
+  int shift = 0;
+};
+template <int N, int K>
+constexpr ChannelScale find_channel_scale() {
+  constexpr std::uint32_t from_max = (1u << N) - 1, to_max = (1u << K) - 1;
+  for (int shift = 1; shift < 24; ++shift) {
+    const std::uint32_t multiplier = ((to_max << shift) + from_max / 2) / from_max;
+    bool exact = true;
+    for (std::uint32_t v = 0; v <= from_max && exact; ++v)
+      exact = ((v * multiplier + (1u << (shift - 1))) >> shift) == channel_table<N, K>[v];
+    if (exact) return ChannelScale{multiplier, shift};
+  }
+  return ChannelScale{};
+}
+template <int N, int K>
+inline constexpr ChannelScale channel_scale = find_channel_scale<N, K>();
+
 // A channel value of From bits at To bits (copied when the widths are equal).
 template <int From, int To>
 constexpr std::uint32_t scale_channel(std::uint32_t v) {
-  if constexpr (From == To)
+  if constexpr (From == To) {
     return v;
-  else
-    return channel_table<From, To>[v];
+  } else {
+    constexpr ChannelScale s = channel_scale<From, To>;
+    static_assert(s.shift > 0, "no exact multiplier for this channel table");
+    return (v * s.multiplier + (1u << (s.shift - 1))) >> s.shift;
+  }
 }
 
 // ---- format structs -------------------------------------------------------------------------
