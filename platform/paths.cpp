@@ -137,7 +137,7 @@ std::string resolve_path(const std::string& path) {
     }
     flush();
 
-    if (absolute) normal = "/";
+    if (absolute) normal.push_back('/');
     for (std::size_t i = 0; i < parts.size(); ++i) {
         if (i > 0) normal += '/';
         normal += parts[i];

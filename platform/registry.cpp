@@ -114,7 +114,9 @@ std::string sub_key_path(const HKEY__& base, LPCSTR sub_key) {
     if (!sub_key) return path;
     std::string part;
     auto flush = [&] {
-        if (!part.empty()) path += (path.empty() ? "" : "/") + folder_name(part);
+        if (part.empty()) return;
+        if (!path.empty()) path.push_back('/');
+        path.append(folder_name(part));
         part.clear();
     };
     for (const char* p = sub_key; *p; ++p) {
