@@ -47,8 +47,10 @@ TEST(AttributeMap, PathsAndNumbering)
         {"<r><item x=\"1\" y=\"2\"/><item x=\"3\"/><item-1 x=\"4\"/></r>", "item-1/@x=4\nitem/@x=3\nitem/@y=2\n"},
         // A malformed file keeps what came before the error.
         {"<r><a x=\"1\"/><b y=\"2\"></c><d z=\"3\"/></r>", "a/@x=1\nb/@y=2\n"},
-        // windows-1251 text of an 8-bit file.
+        // Texts come out in windows-1251: an 8-bit file's bytes as they are, a UTF-8 file's
+        // characters converted ("?" for one the code page lacks).
         {"<r><a name=\"\xCF\xF0\xE8\xE2\xE5\xF2\"/></r>", "a/@name=\xCF\xF0\xE8\xE2\xE5\xF2\n"},
+        {"\xEF\xBB\xBF<r><a name=\"\xD0\x9F\xE4\xB8\xAD\"/></r>", "a/@name=\xCF?\n"},
     };
     for (const auto& c : cases) EXPECT_EQ(entries_of(c.xml), c.expected) << "input: " << c.xml;
 }
