@@ -1,0 +1,7 @@
+#include "logic/subject.h"
+
+namespace ostra::varnwick::logic {
+
+Subject::~Subject() = default;
+
+}  // namespace ostra::varnwick::logic
