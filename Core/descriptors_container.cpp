@@ -1,0 +1,132 @@
+#include "Core/descriptors_container.h"
+
+#include "Core/expedition_descriptor.h"
+#include "Core/item_descriptor.h"
+#include "Core/items_pack_descriptor.h"
+#include "Core/level_descriptor.h"
+#include "Core/shop_descriptor.h"
+#include "engine/resources/pak/PakInterface.h"
+#include "ostra/exception.h"
+#include "ostra/log.h"
+#include "platform/files.h"
+
+namespace ostra::varnwick::core {
+
+namespace {
+ostra::LogChannel log_info("Core.DescriptorsContainer", ostra::kLogInfoFlag, 0);
+}  // namespace
+
+template <class T>
+struct DescriptorsContainer<T>::Impl {
+    std::vector<T> descriptors;
+
+    T& get(unsigned index)
+    {
+        if (index >= descriptors.size()) OSTRA_THROW_RUNTIME("Attempt to take non-existent descriptor");
+        return descriptors[index];
+    }
+
+    T* find(const std::string& id)
+    {
+        for (T& d : descriptors)
+            if (d.descriptor_id() == id) return &d;
+        return nullptr;
+    }
+
+    T& descriptor(const std::string& id)
+    {
+        T* found = find(id);
+        if (!found) OSTRA_THROW_RUNTIME("Attempt to take non-existent descriptor: " + id);
+        return *found;
+    }
+};
+
+template <class T>
+DescriptorsContainer<T>::DescriptorsContainer(const std::string& folder, const std::string& mask)
+    : impl_(std::make_unique<Impl>())
+{
+    WIN32_FIND_DATAA found{};
+    HANDLE search = packlib::pak_find_first_file((folder + "/" + mask).c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    // Close the search also when a malformed file ends the scan.
+    struct Closer {
+        HANDLE search;
+        ~Closer() { packlib::pak_find_close(search); }
+    } closer{search};
+    do {
+        T descriptor;
+        if (descriptor.load(folder + "/" + found.cFileName)) impl_->descriptors.push_back(descriptor);
+    } while (packlib::pak_find_next_file(search, &found));
+    log_info.record() << impl_->descriptors.size() << " descriptors loaded" << std::endl;
+}
+
+template <class T>
+DescriptorsContainer<T>::~DescriptorsContainer() = default;
+
+template <class T>
+unsigned DescriptorsContainer<T>::descriptor_count() const noexcept
+{
+    return static_cast<unsigned>(impl_->descriptors.size());
+}
+
+template <class T>
+const T& DescriptorsContainer<T>::get(unsigned index) const
+{
+    return impl_->get(index);
+}
+
+template <class T>
+T& DescriptorsContainer<T>::get(unsigned index)
+{
+    return impl_->get(index);
+}
+
+template <class T>
+const T& DescriptorsContainer<T>::descriptor(const std::string& id) const
+{
+    return impl_->descriptor(id);
+}
+
+template <class T>
+T& DescriptorsContainer<T>::descriptor(const std::string& id)
+{
+    return impl_->descriptor(id);
+}
+
+template <class T>
+bool DescriptorsContainer<T>::contains(const std::string& id) const
+{
+    return impl_->find(id) != nullptr;
+}
+
+template <class T>
+typename DescriptorsContainer<T>::const_iterator DescriptorsContainer<T>::begin() const noexcept
+{
+    return impl_->descriptors.cbegin();
+}
+
+template <class T>
+typename DescriptorsContainer<T>::const_iterator DescriptorsContainer<T>::end() const noexcept
+{
+    return impl_->descriptors.cend();
+}
+
+template <class T>
+typename DescriptorsContainer<T>::iterator DescriptorsContainer<T>::begin() noexcept
+{
+    return impl_->descriptors.begin();
+}
+
+template <class T>
+typename DescriptorsContainer<T>::iterator DescriptorsContainer<T>::end() noexcept
+{
+    return impl_->descriptors.end();
+}
+
+template class DescriptorsContainer<ItemDescriptor>;
+template class DescriptorsContainer<ItemsPackDescriptor>;
+template class DescriptorsContainer<LevelDescriptor>;
+template class DescriptorsContainer<ShopDescriptor>;
+template class DescriptorsContainer<ExpeditionDescriptor>;
+
+}  // namespace ostra::varnwick::core

@@ -1,0 +1,63 @@
+// A folder of descriptor files loaded once: one descriptor per file that matches the mask, in
+// the folder's enumeration order (names sorted without regard to case), then lookups by
+// position and by id for the rest of the run.
+//
+//     DescriptorsContainer<ShopDescriptor> shops(shops_dir(), kShopsMask);
+//     const ShopDescriptor& shop = shops.descriptor("shop-0");
+//
+// A missing folder gives an empty container. A file that cannot be opened is skipped; a file
+// that opens but is malformed fails the construction with a message naming the file. Every
+// scan writes "<n> descriptors loaded" on the channel "Core.DescriptorsContainer". Instances
+// exist for the five descriptor classes; include the descriptor's own header to use one.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ostra::varnwick::core {
+
+class ItemDescriptor;
+class ItemsPackDescriptor;
+class LevelDescriptor;
+class ShopDescriptor;
+class ExpeditionDescriptor;
+
+template <class T>
+class DescriptorsContainer {
+public:
+    using const_iterator = typename std::vector<T>::const_iterator;
+    using iterator = typename std::vector<T>::iterator;
+
+    DescriptorsContainer(const std::string& folder, const std::string& mask);
+    ~DescriptorsContainer();
+    DescriptorsContainer(const DescriptorsContainer&) = delete;
+    DescriptorsContainer& operator=(const DescriptorsContainer&) = delete;
+
+    unsigned descriptor_count() const noexcept;
+    // The descriptor at this position; out of range: "Attempt to take non-existent descriptor".
+    const T& get(unsigned index) const;
+    T& get(unsigned index);
+    // The first descriptor with exactly this id; none: "Attempt to take non-existent
+    // descriptor: <id>".
+    const T& descriptor(const std::string& id) const;
+    T& descriptor(const std::string& id);
+    bool contains(const std::string& id) const;
+
+    const_iterator begin() const noexcept;
+    const_iterator end() const noexcept;
+    iterator begin() noexcept;
+    iterator end() noexcept;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+extern template class DescriptorsContainer<ItemDescriptor>;
+extern template class DescriptorsContainer<ItemsPackDescriptor>;
+extern template class DescriptorsContainer<LevelDescriptor>;
+extern template class DescriptorsContainer<ShopDescriptor>;
+extern template class DescriptorsContainer<ExpeditionDescriptor>;
+
+}  // namespace ostra::varnwick::core
