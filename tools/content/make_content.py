@@ -1,0 +1,873 @@
+#!/usr/bin/env python3
+"""Writes the sample game data of Varnwick into content/data/.
+
+The game data is authored here, as Python tables, and written out as the XML files the game
+reads through its flat attribute map: shops, items, packs, levels, respects, customer bonuses,
+bonus settings, level graphics and expeditions. Run it after changing a table and commit both
+this script and what it writes:
+
+    python3 tools/content/make_content.py            # writes content/data
+    python3 tools/content/make_content.py --out DIR  # writes elsewhere (the tests compare)
+
+File names are lower-case; folders sort in campaign order. Every text is plain ASCII so the
+files read the same whatever encoding the parser assumes.
+"""
+
+import argparse
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from game_names import ACTIONS, BONUS_KINDS, CUSTOMER_KINDS, MOODS, ORDER_KINDS  # noqa: E402
+
+# ---- Shops and their themes ----------------------------------------------------------------
+#
+# Each theme has three categories and four colours; every item is one category in one colour
+# with one trait, so no two items of a pack carry the same tags.
+
+SHOPS = [
+    {
+        "id": "shop-0", "name": "Inkwell & Quire", "theme": "books, pens and paper",
+        "price": 0, "respect_limit": 0, "item_price_k": 1.0, "n_slots": 4,
+        "customers": ["businessman", "aged", "boy", "lady", "monk", "adviser", "oldwoman"],
+        "price_scale": 1.0, "scs": (3, 5, 15),
+        "categories": ["book", "pen", "paper"],
+        "colours": ["red", "blue", "green", "black"],
+        "items": [
+            ("pocket_almanac", "book", "red", "pocket"),
+            ("tide_atlas", "book", "blue", "old"),
+            ("herbal_primer", "book", "green", "gift"),
+            ("bound_ledger", "book", "black", "fancy"),
+            ("crimson_quill", "pen", "red", "old"),
+            ("cobalt_fountain_pen", "pen", "blue", "fancy"),
+            ("jade_pencil", "pen", "green", "pocket"),
+            ("ebony_dip_pen", "pen", "black", "gift"),
+            ("sealed_letter", "paper", "red", "fancy"),
+            ("sky_notepad", "paper", "blue", "pocket"),
+            ("leaf_stationery", "paper", "green", "gift"),
+            ("charcoal_sketchpad", "paper", "black", "old"),
+        ],
+        "predictions": ["exam_week", "poetry_fair", "ink_shortage"],
+    },
+    {
+        "id": "shop-1", "name": "Fernhollow Greenhouse", "theme": "plants, seeds and garden tools",
+        "price": 2500, "respect_limit": 1, "item_price_k": 1.1, "n_slots": 5,
+        "customers": ["grandmother", "oldlady", "lady", "boy", "policeman", "driver", "oldwoman"],
+        "price_scale": 1.5, "scs": (3, 8, 20),
+        "categories": ["plant", "seed", "tool"],
+        "colours": ["yellow", "white", "purple", "orange"],
+        "items": [
+            ("sunflower_sprout", "plant", "yellow", "large"),
+            ("white_orchid", "plant", "white", "rare"),
+            ("lavender_bush", "plant", "purple", "fragrant"),
+            ("marigold_pot", "plant", "orange", "small"),
+            ("sunseed_packet", "seed", "yellow", "small"),
+            ("moonflower_seeds", "seed", "white", "fragrant"),
+            ("violet_bulbs", "seed", "purple", "rare"),
+            ("pumpkin_seeds", "seed", "orange", "large"),
+            ("golden_trowel", "tool", "yellow", "rare"),
+            ("linen_gloves", "tool", "white", "small"),
+            ("violet_shears", "tool", "purple", "small"),
+            ("copper_watering_can", "tool", "orange", "large"),
+        ],
+        "predictions": ["spring_rain", "flower_show", "early_frost"],
+    },
+    {
+        "id": "shop-2", "name": "Cogwheel Corner", "theme": "clocks, toys and gadgets",
+        "price": 6000, "respect_limit": 2.5, "item_price_k": 1.2, "n_slots": 5,
+        "customers": ["boy", "chineseboy", "businessman", "rapper", "driver", "adviser", "aged"],
+        "price_scale": 2.2, "scs": (4, 12, 30),
+        "categories": ["clock", "toy", "gadget"],
+        "colours": ["silver", "brass", "wood", "tin"],
+        "items": [
+            ("silver_pocket_watch", "clock", "silver", "tiny"),
+            ("brass_mantel_clock", "clock", "brass", "heavy"),
+            ("cuckoo_clock", "clock", "wood", "musical"),
+            ("tin_alarm_clock", "clock", "tin", "windup"),
+            ("silver_spinning_top", "toy", "silver", "tiny"),
+            ("brass_music_box", "toy", "brass", "musical"),
+            ("wooden_train", "toy", "wood", "heavy"),
+            ("tin_robot", "toy", "tin", "windup"),
+            ("silver_compass", "gadget", "silver", "tiny"),
+            ("brass_barometer", "gadget", "brass", "heavy"),
+            ("wooden_abacus", "gadget", "wood", "heavy"),
+            ("clockwork_lantern", "gadget", "tin", "windup"),
+        ],
+        "predictions": ["fair_day", "birthday_rush", "gear_shortage"],
+    },
+    {
+        "id": "shop-3", "name": "Nightjar Bazaar", "theme": "jewels, masks and curios",
+        "price": 12000, "respect_limit": 4, "item_price_k": 1.35, "n_slots": 6,
+        "customers": ["mafioso", "nightlady", "punk", "rapper", "monk", "policeman", "grandmother"],
+        "price_scale": 3.0, "scs": (4, 20, 45),
+        "categories": ["jewel", "mask", "trinket"],
+        "colours": ["gold", "crimson", "jade", "pearl"],
+        "items": [
+            ("gold_ring", "jewel", "gold", "shiny"),
+            ("crimson_brooch", "jewel", "crimson", "antique"),
+            ("jade_bracelet", "jewel", "jade", "carved"),
+            ("pearl_necklace", "jewel", "pearl", "shiny"),
+            ("gold_festival_mask", "mask", "gold", "mystic"),
+            ("crimson_dragon_mask", "mask", "crimson", "carved"),
+            ("jade_spirit_mask", "mask", "jade", "mystic"),
+            ("pearl_masquerade_mask", "mask", "pearl", "antique"),
+            ("gold_scarab", "trinket", "gold", "antique"),
+            ("crimson_lantern", "trinket", "crimson", "mystic"),
+            ("jade_frog", "trinket", "jade", "carved"),
+            ("pearl_shell_box", "trinket", "pearl", "shiny"),
+        ],
+        "predictions": ["moon_festival", "masked_ball", "caravan_arrives"],
+    },
+]
+
+PACK_PRICES = [0, 900, 1800, 3200]
+
+# Buying and selling prices of shop-0; the other shops scale them.
+BASE_PRICES = [(8, 14), (10, 17), (12, 20), (14, 24), (16, 27), (18, 30), (21, 35), (24, 40)]
+
+RESPECT_PRICE_K = [1.0, 1.05, 1.1, 1.15, 1.2, 1.3, 1.4, 1.5]
+
+# What a customer of each kind pays on top when fully satisfied; worse moods pay a share.
+CUSTOMER_TIPS = {
+    "businessman": 24, "aged": 10, "boy": 6, "policeman": 12, "punk": 8, "rapper": 18,
+    "mafioso": 40, "grandmother": 9, "oldwoman": 8, "lady": 20, "oldlady": 14, "monk": 5,
+    "adviser": 22, "chineseboy": 7, "driver": 11, "nightlady": 30,
+}
+MOOD_SHARE = [1.0, 0.75, 0.5, 0.25, 0.0]
+
+# ---- Levels --------------------------------------------------------------------------------
+#
+# Three working days per shop, in campaign order. Each level weighs only the customer kinds its
+# shop admits; the rest are written as 0.
+
+LEVELS = [
+    # shop, time, slots, max requests, max tags, orders (tag, count, image, request), waves
+    (0, 120, 3, 1, 2, (0, 0, 3, 1), [(1, 2, 15), (2, 2, 20), (2, 3, 25)]),
+    (0, 150, 4, 2, 2, (1, 0, 2, 2), [(2, 2, 15), (2, 3, 20), (3, 3, 25), (1, 2, 10)]),
+    (0, 180, 4, 2, 3, (2, 1, 1, 2), [(2, 3, 15), (3, 4, 20), (2, 3, 20), (3, 4, 25)]),
+    (1, 150, 4, 2, 2, (1, 0, 2, 2), [(2, 2, 15), (2, 3, 20), (3, 3, 25)]),
+    (1, 180, 5, 2, 3, (2, 1, 1, 2), [(2, 3, 15), (3, 3, 20), (2, 4, 25), (1, 2, 10)]),
+    (1, 210, 5, 3, 3, (2, 2, 1, 1), [(3, 3, 15), (3, 4, 20), (3, 4, 20), (2, 3, 15)]),
+    (2, 180, 4, 2, 2, (2, 1, 1, 2), [(2, 3, 15), (3, 3, 20), (3, 4, 25)]),
+    (2, 210, 5, 3, 3, (2, 2, 1, 1), [(3, 3, 15), (3, 4, 20), (2, 3, 15), (3, 4, 20)]),
+    (2, 240, 5, 3, 3, (3, 2, 1, 1), [(3, 4, 15), (4, 4, 20), (3, 4, 15), (4, 5, 25)]),
+    (3, 210, 5, 3, 3, (2, 2, 1, 1), [(3, 3, 15), (3, 4, 20), (3, 4, 25)]),
+    (3, 240, 6, 3, 3, (3, 2, 1, 1), [(3, 4, 15), (4, 4, 20), (3, 5, 20), (2, 3, 15)]),
+    (3, 270, 6, 4, 4, (3, 3, 1, 1), [(4, 4, 15), (4, 5, 20), (4, 5, 20), (3, 4, 15), (5, 5, 30)]),
+]
+
+# Customer weights per level: every admitted kind gets a weight from this list, in the shop's
+# order, rotated by the level's place within its shop so each day has its own crowd.
+KIND_WEIGHTS = [5, 4, 3, 3, 2, 2, 1]
+
+# ---- Bonus settings ------------------------------------------------------------------------
+#
+# Per kind, the upgrade levels: price (before the shop's scale) and the attributes written.
+# Kinds 0 and 1 are rewards earned in play: never sold, free, shown only in the game.
+
+BONUS_UPGRADES = {
+    "same_customers_served": [
+        {"price": 0, "visible_in_shop": "false", "lifetime": "1"},
+    ],
+    "several_assistants_served_customer": [
+        {"price": 0, "visible_in_shop": "false", "lifetime": "1"},
+    ],
+    "coffee_device": [
+        {"price": 400, "respect": "0.5", "lifetime": "20", "recharge_time": "45"},
+        {"price": 900, "respect": "1.5", "lifetime": "30", "recharge_time": "35"},
+    ],
+    "journal_table": [
+        {"price": 300, "respect": "0.5", "waiting_time_k": "1.15", "visible_in_game": "false"},
+        {"price": 700, "respect": "2", "waiting_time_k": "1.1", "visible_in_game": "false"},
+    ],
+    "assistant_items_capacity": [
+        {"price": 500, "respect": "1", "assistant_items_capacity": "2", "visible_in_game": "false"},
+        {"price": 1100, "respect": "2.5", "assistant_items_capacity": "3",
+         "visible_in_game": "false"},
+    ],
+    "number_of_assistants": [
+        {"price": 800, "respect": "1", "n_assistants": "2"},
+        {"price": 1600, "respect": "3", "n_assistants": "3"},
+    ],
+    "wallpaper": [
+        {"price": 350, "respect": "0.5", "pay_attention_k": "1.1", "inc_respect": "0.2"},
+        {"price": 750, "respect": "2", "pay_attention_k": "1.1", "inc_respect": "0.3"},
+    ],
+    "adrenalin_device": [
+        {"price": 600, "respect": "1.5", "lifetime": "10", "recharge_time": "60", "speed_k": "1.5"},
+        {"price": 1200, "respect": "3", "lifetime": "14", "recharge_time": "50", "speed_k": "1.1"},
+    ],
+    "makeup_set": [
+        {"price": 450, "respect": "1", "item_price_k": "1.1", "inc_respect": "0.3",
+         "visible_in_game": "false"},
+    ],
+    "advertising_courses": [
+        {"price": 650, "respect": "1.5", "pay_attention_k": "1.2", "inc_respect": "0.5",
+         "visible_in_game": "false"},
+        {"price": 1400, "respect": "3.5", "pay_attention_k": "1.15", "inc_respect": "0.7",
+         "visible_in_game": "false"},
+    ],
+    # The shop's base shelves come free with the shop (level 0); larger shelves widen the
+    # items ranger. Rectangles are left; top; width; height in scene pixels.
+    "shop_items_quantity": [
+        {"price": 0, "visible_in_shop": "false", "max_shop_items": "8",
+         "items_ranger_bounds": "120;380;560;150"},
+        {"price": 700, "respect": "1", "max_shop_items": "10",
+         "items_ranger_bounds": "100;370;600;165"},
+        {"price": 1500, "respect": "2.5", "max_shop_items": "12",
+         "items_ranger_bounds": "80;360;640;180"},
+    ],
+    "carpet": [
+        {"price": 250, "respect": "0.5", "speed_k": "1.1", "inc_respect": "0.2"},
+        {"price": 600, "respect": "2", "speed_k": "1.1", "inc_respect": "0.3"},
+    ],
+}
+BONUS_ATTRIBUTE_ORDER = [
+    "price", "visible_in_game", "visible_in_shop", "obtain_item", "lifetime", "recharge_time",
+    "respect", "waiting_time_k", "item_price_k", "assistant_items_capacity", "n_assistants",
+    "speed_k", "pay_attention_k", "inc_respect", "max_shop_items", "items_ranger_bounds",
+]
+
+# ---- Level graphics ------------------------------------------------------------------------
+#
+# Sprite ids are picture paths under the data folder's "Gui/Sprites/"; the pictures themselves
+# are drawn separately. The first sprite of a shop's file is the shop's front picture.
+
+COMMON_GRAPHICS = {
+    "sprites": [
+        {"id": "common/entrance-door", "position": "0;118", "level": "5"},
+        {"id": "common/trade-desk-front", "position": "220;300", "level": "420"},
+        {"id": "common/floor-rug", "position": "250;470", "level": "2"},
+    ],
+    "animated-sprites": [
+        {"id": "common/wall-clock", "n_cols": "4", "n_rows": "2", "position": "712;92",
+         "level": "6", "play_time": "2"},
+        {"id": "common/dust-motes", "n_cols": "8", "n_rows": "1", "position": "400;210",
+         "level": "700", "play_time": "3.5", "angle": "0"},
+    ],
+}
+
+SHOP_GRAPHICS = [
+    {
+        "sprites": [
+            {"id": "shop-0/front", "position": "0;0", "level": "1"},
+            {"id": "shop-0/bookcase-left", "position": "24;140", "level": "10"},
+            {"id": "shop-0/bookcase-right", "position": "610;140", "level": "10"},
+            {"id": "shop-0/hanging-maps", "position": "300;40", "level": "8"},
+        ],
+        "animated-sprites": [
+            {"id": "shop-0/candle-flame", "n_cols": "6", "n_rows": "1", "position": "560;250",
+             "level": "430", "play_time": "0.8"},
+        ],
+    },
+    {
+        "sprites": [
+            {"id": "shop-1/front", "position": "0;0", "level": "1"},
+            {"id": "shop-1/fern-stand", "position": "30;200", "level": "10"},
+            {"id": "shop-1/glass-roof", "position": "0;0", "level": "9"},
+        ],
+        "animated-sprites": [
+            {"id": "shop-1/butterfly", "n_cols": "4", "n_rows": "1", "position": "160;120",
+             "level": "650", "play_time": "0.6", "speed": "6;-2", "accel": "0;0.4"},
+            {"id": "shop-1/fountain", "n_cols": "5", "n_rows": "2", "position": "690;330",
+             "level": "12", "play_time": "1.5"},
+        ],
+    },
+    {
+        "sprites": [
+            {"id": "shop-2/front", "position": "0;0", "level": "1"},
+            {"id": "shop-2/gear-wall", "position": "40;60", "level": "8"},
+            {"id": "shop-2/toy-shelf", "position": "600;180", "level": "10"},
+        ],
+        "animated-sprites": [
+            {"id": "shop-2/pendulum", "n_cols": "8", "n_rows": "1", "position": "120;180",
+             "level": "11", "play_time": "2", "angle": "0"},
+        ],
+    },
+    {
+        "sprites": [
+            {"id": "shop-3/front", "position": "0;0", "level": "1"},
+            {"id": "shop-3/silk-curtain", "position": "0;20", "level": "9"},
+            {"id": "shop-3/lantern-string", "position": "180;10", "level": "11"},
+            {"id": "shop-3/carpet-pile", "position": "620;380", "level": "12"},
+        ],
+        "animated-sprites": [
+            {"id": "shop-3/incense-smoke", "n_cols": "6", "n_rows": "2", "position": "90;260",
+             "level": "640", "play_time": "2.4", "angle": "-4"},
+        ],
+    },
+]
+
+# ---- Expeditions ---------------------------------------------------------------------------
+#
+# Each expedition: its settings, the active items sold for it (a riddle id makes an item a
+# riddle item), parties of scene items with their actions and requests, toolbar combinations,
+# help and hint conditions keyed by item id, and what the campaign offers afterwards.
+
+EXPEDITIONS = [
+    {
+        "file": "expedition-descriptor-1.xml",
+        "id": "lighthouse",
+        "attributes": {"price": "300", "n_respects_required": "1", "level_time": "240",
+                       "hint_cost": "40", "max_simultaneous_requests": "3"},
+        "active_items": [
+            ("oil_can", 120, "riddle-oil-can"),
+            ("brass_key", 150, "riddle-brass-key"),
+            ("fishing_net", 60, ""),
+        ],
+        "parties": [
+            {
+                "items": [
+                    {"file_name": "rope_coil", "position": "112;402"},
+                    {"file_name": "ship_bell", "position": "536;118"},
+                    {"file_name": "sea_chart", "position": "298;262", "angle": "-6"},
+                    {"file_name": "starfish", "position": "652;470", "scale": "0.8"},
+                    {"file_name": "gull_feather", "position": "74;220", "opacity": "0.1"},
+                    {"file_name": "lantern_base", "position": "402;176", "fit_item": "oil_can"},
+                    {"file_name": "lantern_glass", "position": "410;150", "visible": "false"},
+                    {"file_name": "locked_chest", "position": "210;455", "fit_item": "brass_key"},
+                    {"file_name": "captain_log", "position": "215;440", "visible": "false"},
+                    {"file_name": "brass_tube", "position": "590;330", "is_active": "true"},
+                    {"file_name": "cracked_lens", "position": "150;300", "is_active": "true"},
+                    {"file_name": "fog_window", "position": "700;200", "fit_item": "spyglass"},
+                    {"file_name": "distant_ship", "position": "705;190", "visible": "false",
+                     "transparent": "true"},
+                    {"file_name": "treasure_map", "position": "350;520", "brightness": "0.1",
+                     "contrast": "0.05"},
+                    {"file_name": "old_anchor", "position": "40;500", "scale": "1.2",
+                     "saturation": "-0.2", "colors_shift": "0.1", "need_coloring": "true",
+                     "coloring_color": "90;110;140"},
+                ],
+                "actions": {
+                    "lantern_base": [("inc_time", {"value": "15"}),
+                                     ("show_items", {"item_ids": "lantern_glass"})],
+                    "locked_chest": [("inc_money", {"value": "40"}),
+                                     ("show_items", {"item_ids": "captain_log"})],
+                    "fog_window": [("show_items", {"item_ids": "distant_ship"}),
+                                   ("set_transparent", {"item_ids": "fog_window"})],
+                    "distant_ship": [("hide_effect", {"effect_id": "bell-ring"}),
+                                     ("reset_transparent", {"item_ids": "fog_window"})],
+                    "ship_bell": [("show_effect", {"effect_id": "bell-ring"})],
+                    "starfish": [("help", {"help_id": "starfish-tip"})],
+                    "old_anchor": [("animation_to_xy", {"item_id": "old_anchor",
+                                                        "position": "40;560",
+                                                        "play_time": "1.5",
+                                                        "hide_on_stop": "true"}),
+                                   ("hide_items", {"item_ids": "rope_coil"})],
+                },
+                "requests": [
+                    {"item_ids": "rope_coil, ship_bell, sea_chart"},
+                    {"item_ids": "starfish gull_feather old_anchor"},
+                    {"item_ids": "lantern_glass, captain_log"},
+                    {"item_ids": "distant_ship", "visible_in_interface": "true"},
+                    {"item_ids": "treasure_map", "separate": "true",
+                     "visible_in_interface": "true"},
+                ],
+            },
+            {
+                "items": [
+                    {"file_name": "tide_pool", "position": "120;420"},
+                    {"file_name": "keeper_hat", "position": "480;160"},
+                    {"file_name": "message_bottle", "position": "300;380", "fit_item": "fishing_net"},
+                    {"file_name": "secret_note", "position": "305;370", "visible": "false"},
+                    {"file_name": "stone_stair", "position": "620;260"},
+                    {"file_name": "weather_vane", "position": "560;40", "angle": "12"},
+                ],
+                "actions": {
+                    "message_bottle": [("show_items", {"item_ids": "secret_note"}),
+                                       ("inc_money", {"value": "25"})],
+                },
+                "requests": [
+                    {"item_ids": "tide_pool, keeper_hat, stone_stair"},
+                    {"item_ids": "secret_note weather_vane"},
+                ],
+            },
+        ],
+        "toolbar": [
+            ("brass_tube", "cracked_lens", "spyglass"),
+            ("cracked_lens", "brass_tube", "spyglass"),
+        ],
+        "help": {
+            "lantern_base": [
+                {"help_id": "lantern-needs-oil", "visible_items": "lantern_base",
+                 "active_items_on_toolbar": "oil_can", "highlight_items": "lantern_base"},
+                {"help_id": "lantern-is-dark", "invisible_items": "lantern_glass",
+                 "recharge_time": "10"},
+            ],
+            "locked_chest": [
+                {"help_id": "chest-is-locked", "visible_items": "locked_chest",
+                 "highlight_items": "locked_chest"},
+            ],
+            "fog_window": [
+                {"help_id": "fog-too-thick", "visible_items": "fog_window",
+                 "invisible_items": "distant_ship"},
+            ],
+            "oil_can": [
+                {"help_id": "oil-can-use", "active_items_on_toolbar": "oil_can",
+                 "highlight_items": "lantern_base"},
+            ],
+            "spyglass": [
+                {"help_id": "spyglass-ready", "active_items_on_toolbar": "spyglass",
+                 "used_active_items": "brass_tube, cracked_lens",
+                 "highlight_items": "fog_window"},
+            ],
+            "message_bottle": [
+                {"help_id": "bottle-stuck", "visible_items": "message_bottle",
+                 "highlight_items": "message_bottle"},
+            ],
+        },
+        "hint": {
+            "rope_coil": [{"visible_items": "rope_coil", "highlight_items": "rope_coil"}],
+            "ship_bell": [{"visible_items": "ship_bell", "highlight_items": "ship_bell"}],
+            "sea_chart": [{"visible_items": "sea_chart", "highlight_items": "sea_chart"}],
+            "starfish": [{"visible_items": "starfish", "highlight_items": "starfish"}],
+            "lantern_glass": [
+                {"invisible_items": "lantern_glass", "highlight_items": "lantern_base",
+                 "recharge_time": "8"},
+                {"visible_items": "lantern_glass", "highlight_items": "lantern_glass"},
+            ],
+            "captain_log": [
+                {"invisible_items": "captain_log", "highlight_items": "locked_chest",
+                 "recharge_time": "8"},
+                {"visible_items": "captain_log", "highlight_items": "captain_log"},
+            ],
+            "distant_ship": [
+                {"invisible_items": "distant_ship", "highlight_items": "fog_window, brass_tube",
+                 "recharge_time": "12"},
+            ],
+            "treasure_map": [{"visible_items": "treasure_map", "highlight_items": "treasure_map"}],
+        },
+        "post": {"shop": "shop-1", "packs": "pack-1"},
+    },
+    {
+        "file": "expedition-descriptor-2.xml",
+        "id": "observatory",
+        "attributes": {"price": "700", "n_respects_required": "3", "level_time": "300",
+                       "hint_cost": "60", "max_simultaneous_requests": "2"},
+        "active_items": [
+            ("star_atlas", 200, "riddle-star-atlas"),
+            ("lens_cloth", 180, "riddle-lens-cloth"),
+            ("tin_whistle", 50, ""),
+        ],
+        "parties": [
+            {
+                "items": [
+                    {"file_name": "orrery", "position": "380;140"},
+                    {"file_name": "moon_globe", "position": "600;210", "scale": "0.9"},
+                    {"file_name": "owl_figurine", "position": "60;160"},
+                    {"file_name": "telescope_base", "position": "470;300", "fit_item": "lens_cloth"},
+                    {"file_name": "comet_view", "position": "470;60", "visible": "false"},
+                    {"file_name": "star_chart_frame", "position": "200;90", "fit_item": "star_atlas"},
+                    {"file_name": "constellation_note", "position": "210;120", "visible": "false"},
+                    {"file_name": "brass_gear", "position": "700;480", "is_active": "true"},
+                    {"file_name": "copper_spring", "position": "90;520", "is_active": "true"},
+                    {"file_name": "clockwork_door", "position": "560;400", "fit_item": "gear_train"},
+                    {"file_name": "hidden_drawer", "position": "565;430", "visible": "false"},
+                    {"file_name": "meteor_stone", "position": "300;500", "colors_shift": "0.3"},
+                    {"file_name": "quill_box", "position": "150;380"},
+                ],
+                "actions": {
+                    "telescope_base": [("inc_time", {"value": "20"}),
+                                       ("show_items", {"item_ids": "comet_view"})],
+                    "star_chart_frame": [("inc_money", {"value": "60"}),
+                                         ("show_items", {"item_ids": "constellation_note"})],
+                    "clockwork_door": [("animation_to_xy", {"item_id": "clockwork_door",
+                                                            "position": "640;400",
+                                                            "play_time": "2"}),
+                                       ("show_items", {"item_ids": "hidden_drawer"})],
+                    "orrery": [("show_effect", {"effect_id": "star-glow"})],
+                    "comet_view": [("hide_effect", {"effect_id": "star-glow"})],
+                },
+                "requests": [
+                    {"item_ids": "orrery, moon_globe, owl_figurine"},
+                    {"item_ids": "comet_view, constellation_note"},
+                    {"item_ids": "meteor_stone hidden_drawer"},
+                    {"item_ids": "quill_box", "separate": "1"},
+                ],
+            },
+            {
+                "items": [
+                    {"file_name": "sundial", "position": "100;300"},
+                    {"file_name": "astrolabe", "position": "420;220"},
+                    {"file_name": "night_lamp", "position": "640;120", "fit_item": "tin_whistle"},
+                    {"file_name": "sleeping_cat", "position": "300;480"},
+                ],
+                "actions": {
+                    "night_lamp": [("inc_time", {"value": "-5"})],
+                },
+                "requests": [
+                    {"item_ids": "sundial, astrolabe, sleeping_cat"},
+                ],
+            },
+        ],
+        "toolbar": [
+            ("brass_gear", "copper_spring", "gear_train"),
+            ("copper_spring", "brass_gear", "gear_train"),
+        ],
+        "help": {
+            "telescope_base": [
+                {"help_id": "lens-is-dusty", "visible_items": "telescope_base",
+                 "active_items_on_toolbar": "lens_cloth", "highlight_items": "telescope_base"},
+            ],
+            "star_chart_frame": [
+                {"help_id": "chart-is-empty", "visible_items": "star_chart_frame",
+                 "highlight_items": "star_chart_frame"},
+            ],
+            "clockwork_door": [
+                {"help_id": "door-needs-gears", "visible_items": "clockwork_door",
+                 "invisible_items": "hidden_drawer"},
+            ],
+            "lens_cloth": [
+                {"help_id": "cloth-use", "active_items_on_toolbar": "lens_cloth",
+                 "highlight_items": "telescope_base"},
+            ],
+            "gear_train": [
+                {"help_id": "gears-ready", "active_items_on_toolbar": "gear_train",
+                 "used_active_items": "brass_gear, copper_spring",
+                 "highlight_items": "clockwork_door"},
+            ],
+        },
+        "hint": {
+            "orrery": [{"visible_items": "orrery", "highlight_items": "orrery"}],
+            "moon_globe": [{"visible_items": "moon_globe", "highlight_items": "moon_globe"}],
+            "owl_figurine": [{"visible_items": "owl_figurine", "highlight_items": "owl_figurine"}],
+            "comet_view": [
+                {"invisible_items": "comet_view", "highlight_items": "telescope_base",
+                 "recharge_time": "8"},
+                {"visible_items": "comet_view", "highlight_items": "comet_view"},
+            ],
+            "hidden_drawer": [
+                {"invisible_items": "hidden_drawer",
+                 "highlight_items": "brass_gear, copper_spring, clockwork_door",
+                 "recharge_time": "12"},
+            ],
+            "meteor_stone": [{"visible_items": "meteor_stone", "highlight_items": "meteor_stone"}],
+            "quill_box": [{"visible_items": "quill_box", "highlight_items": "quill_box"}],
+        },
+        "post": {"shop": "shop-2", "packs": "pack-2, pack-3"},
+    },
+]
+
+CONDITION_ATTRIBUTES = ["help_id", "invisible_items", "visible_items", "active_items_on_toolbar",
+                        "used_active_items", "highlight_items", "recharge_time"]
+ITEM_ATTRIBUTES = ["file_name", "position", "fit_item", "is_active", "visible", "transparent",
+                   "scale", "angle", "brightness", "contrast", "opacity", "saturation",
+                   "colors_shift", "need_coloring", "coloring_color"]
+
+# ---- XML writing ---------------------------------------------------------------------------
+
+
+class Element:
+    """One element with ordered attributes and children; written with two-space indents."""
+
+    def __init__(self, name, attributes=None, children=None):
+        self.name = name
+        self.attributes = list(attributes or [])
+        self.children = list(children or [])
+
+    def add(self, name, attributes=None):
+        child = Element(name, attributes)
+        self.children.append(child)
+        return child
+
+    def lines(self, depth=0):
+        pad = "  " * depth
+        text = "".join(' %s="%s"' % (key, escape(value)) for key, value in self.attributes)
+        if not self.children:
+            return [pad + "<%s%s/>" % (self.name, text)]
+        out = [pad + "<%s%s>" % (self.name, text)]
+        for child in self.children:
+            out.extend(child.lines(depth + 1))
+        out.append(pad + "</%s>" % self.name)
+        return out
+
+
+def escape(value):
+    value = str(value)
+    if any(ord(c) > 126 or ord(c) < 32 for c in value):
+        raise ValueError("non-ASCII text in game data: %r" % value)
+    return value.replace("&", "&amp;").replace("<", "&lt;").replace('"', "&quot;")
+
+
+def number(value):
+    """A number as the data writes it: integers without a point, others as short as exact."""
+    if float(value).is_integer():
+        return str(int(value))
+    return repr(round(float(value), 4))
+
+
+class Writer:
+    def __init__(self, root):
+        self.root = root
+        self.written = []
+
+    def write(self, relative, element, comment=None):
+        path = os.path.join(self.root, relative)
+        if relative != relative.lower():
+            raise ValueError("file names are lower-case: " + relative)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        lines = ['<?xml version="1.0" encoding="utf-8"?>']
+        if comment:
+            lines.append("<!-- %s -->" % comment)
+        lines.extend(element.lines())
+        with open(path, "w", encoding="ascii", newline="\n") as out:
+            out.write("\n".join(lines) + "\n")
+        self.written.append(relative)
+
+
+# ---- The files -----------------------------------------------------------------------------
+
+
+def item_tags(item):
+    _, category, colour, trait = item
+    return [category, colour, trait]
+
+
+def pack_requests(shop):
+    """Tag combinations customers may order from the shop's pack, in pack order.
+
+    One request per category, per colour and per trait; then one category+colour pair per
+    item in alternate places, and two category+colour+trait triples. Every request fits at
+    least one item, every item is asked for, and no two requests carry the same tags.
+    """
+    items = shop["items"]
+    requests = [[c] for c in shop["categories"]]
+    requests += [[c] for c in shop["colours"]]
+    traits = []
+    for item in items:
+        if item[3] not in traits:
+            traits.append(item[3])
+    requests += [[t] for t in traits]
+    requests += [[item[1], item[2]] for item in items[::2]]
+    requests += [[item[2], item[1], item[3]] for item in (items[1], items[10])]
+    return requests
+
+
+def shop_prices(shop):
+    scale = shop["price_scale"]
+    return [(int(round(b * scale)), int(round(s * scale))) for b, s in BASE_PRICES]
+
+
+def write_items(w):
+    for shop in SHOPS:
+        for item in shop["items"]:
+            root = Element("data")
+            root.add("item", [("id", item[0]), ("tags", ", ".join(item_tags(item)))])
+            w.write("items-xml/%s.xml" % item[0], root)
+
+
+def write_packs(w):
+    for index, shop in enumerate(SHOPS):
+        pack_id = "pack-%d" % index
+        root = Element("data")
+        pack = root.add("pack", [("id", pack_id), ("price", PACK_PRICES[index])])
+        items = pack.add("items")
+        for n, item in enumerate(shop["items"]):
+            items.add("item-%d" % n, [("id", item[0]), ("count", 1)])
+        requests = pack_requests(shop)
+        req = pack.add("requests", [("size", len(requests))])
+        for n, tags in enumerate(requests):
+            req.add("request-%d" % n, [("tags", " ".join(tags))])
+        predictions = pack.add("predictions")
+        for n, prediction in enumerate(shop["predictions"]):
+            predictions.add("prediction-%d" % n, [("id", prediction)])
+        w.write("packs-xml/%s.xml" % pack_id, root,
+                "%s: the items of %s" % (pack_id, shop["name"].replace("&", "and")))
+
+
+def write_shops(w):
+    for index, shop in enumerate(SHOPS):
+        n, low, high = shop["scs"]
+        root = Element("data")
+        s = root.add("shop", [("id", shop["id"])])
+        s.add("settings", [
+            ("price", shop["price"]),
+            ("respect_limit", number(shop["respect_limit"])),
+            ("item_price_k", number(shop["item_price_k"])),
+            ("n_slots", shop["n_slots"]),
+            ("max_n_game_packs", 1),
+            ("max_items_from_pack", len(shop["items"])),
+            ("max_packs", 1),
+            ("n_items_for_buy", len(shop["items"])),
+            ("available_packs", "pack-%d" % index),
+            ("available_customers", ", ".join(shop["customers"])),
+            ("same_customers_served_bonus_n_customers", n),
+            ("same_customers_served_bonus_increment_min", low),
+            ("same_customers_served_bonus_increment_max", high),
+        ])
+        s.add("items", [("generated-%d" % k, "%d;%d" % pair)
+                        for k, pair in enumerate(shop_prices(shop))])
+        w.write("shops-xml/shop-descriptor-%d.xml" % index, root,
+                "%s: %s" % (shop["name"].replace("&", "and"), shop["theme"]))
+
+
+def write_bonuses(w):
+    for shop in SHOPS:
+        scale = shop["price_scale"]
+        root = Element("data")
+        for kind in BONUS_KINDS:
+            element = root.add(kind)
+            for level, upgrade in enumerate(BONUS_UPGRADES[kind]):
+                attributes = []
+                for key in BONUS_ATTRIBUTE_ORDER:
+                    if key not in upgrade:
+                        continue
+                    value = upgrade[key]
+                    if key == "price":
+                        value = int(round(value * scale / 10.0)) * 10
+                    attributes.append((key, value))
+                element.add("upgrade-%d" % level, attributes)
+        w.write("shops-xml/bonuses-settings-%s.xml" % shop["id"], root)
+
+
+def write_graphics(w):
+    def graphics(table):
+        root = Element("data")
+        for listname in ("sprites", "animated-sprites"):
+            element = root.add(listname)
+            for n, sprite in enumerate(table.get(listname, [])):
+                element.add("sprite%d" % n, list(sprite.items()))
+        return root
+
+    w.write("levels-xml/common-graphics.xml", graphics(COMMON_GRAPHICS))
+    for shop, table in zip(SHOPS, SHOP_GRAPHICS):
+        w.write("shops-xml/%s-graphics.xml" % shop["id"], graphics(table))
+
+
+def level_weights(shop, place):
+    """Weights of the sixteen kinds for a level of the shop; kinds it lacks weigh 0."""
+    admitted = shop["customers"]
+    rotated = KIND_WEIGHTS[place:] + KIND_WEIGHTS[:place]
+    weights = {kind: 0 for kind in CUSTOMER_KINDS}
+    for kind, weight in zip(admitted, rotated):
+        weights[kind] = weight
+    return weights
+
+
+def write_levels(w):
+    places = {}
+    for number_, level in enumerate(LEVELS, start=1):
+        shop_index, time, slots, max_requests, max_tags, orders, waves = level
+        shop = SHOPS[shop_index]
+        place = places.get(shop_index, 0)
+        places[shop_index] = place + 1
+        level_id = "level_%03d" % number_
+        root = Element("data")
+        lvl = root.add("level", [("id", level_id), ("background", "%s/background" % shop["id"])])
+        lvl.add("settings", [("level_time", time), ("max_requests_per_order", max_requests),
+                             ("n_slots", slots), ("max_tags_per_request", max_tags)])
+        customers = lvl.add("customers")
+        weights = level_weights(shop, place)
+        customers.add("probability", [(kind, weights[kind]) for kind in CUSTOMER_KINDS])
+        wave_list = customers.add("waves")
+        for low, high, pause in waves:
+            wave_list.add("wave.", [("min_n_customers", low), ("max_n_customers", high),
+                                    ("time_to_next_wave", pause)])
+        # Prediction orders make no order, so they never weigh anything.
+        lvl.add("orders").add("probability", list(zip(ORDER_KINDS, (0,) + tuple(orders))))
+        w.write("levels-xml/%s.xml" % level_id, root,
+                "Day %d of the campaign, in %s" % (number_, shop["name"].replace("&", "and")))
+
+
+def write_respects(w):
+    root = Element("data")
+    respects = root.add("respects")
+    for n, k in enumerate(RESPECT_PRICE_K):
+        respects.add("respect-%d" % n, [("item-price-k", number(k))])
+    w.write("levels-xml/respects.xml", root)
+
+
+def write_customer_bonuses(w):
+    root = Element("data")
+    for kind in CUSTOMER_KINDS:
+        tip = CUSTOMER_TIPS[kind]
+        root.add(kind, [(mood, int(tip * share)) for mood, share in zip(MOODS, MOOD_SHARE)])
+    w.write("levels-xml/customerbonuses.xml", root)
+
+
+def write_expeditions(w):
+    for exp in EXPEDITIONS:
+        exp_id = exp["id"]
+        active_file = "expeditions-xml/%s-active-items.xml" % exp_id
+        root = Element("data")
+        attributes = [("id", exp_id)] + list(exp["attributes"].items())
+        attributes.append(("active_items_file", "data/" + active_file))
+        level = root.add("level", attributes)
+
+        parties = level.add("parties")
+        for n, party in enumerate(exp["parties"]):
+            element = parties.add("party-%d" % n)
+            actions = element.add("actions")
+            for item in party["items"]:
+                name = item["file_name"]
+                if name not in party["actions"]:
+                    continue
+                holder = actions.add(name)
+                listed = dict(party["actions"][name])
+                for action in ACTIONS:
+                    if action in listed:
+                        holder.add(action, list(listed[action].items()))
+            requests = element.add("requests")
+            for k, request in enumerate(party["requests"]):
+                requests.add("request-%d" % k, list(request.items()))
+
+            items_root = Element("data")
+            for k, item in enumerate(party["items"]):
+                items_root.add("item-%d" % k,
+                               [(key, item[key]) for key in ITEM_ATTRIBUTES if key in item])
+            w.write("expeditions-xml/items/%s-party_%d.xml" % (exp_id, n), items_root)
+
+        toolbar = level.add("toolbar-actions")
+        for n, (src, dst, result) in enumerate(exp["toolbar"]):
+            toolbar.add("generate_item_%d" % n, [("src_item_id", src), ("dst_item_id", dst),
+                                                 ("result_item_id", result)])
+        for base in ("help", "hint"):
+            holder = level.add(base)
+            for item_id, conditions in exp[base].items():
+                element = holder.add(item_id)
+                for n, condition in enumerate(conditions):
+                    element.add("condition-%d" % n,
+                                [(key, condition[key]) for key in CONDITION_ATTRIBUTES
+                                 if key in condition])
+        post = level.add("post-actions")
+        post.add("shop-available-for-buy", [("id", exp["post"]["shop"])])
+        post.add("packs-available-for-buy", [("ids", exp["post"]["packs"])])
+        w.write("expeditions-xml/" + exp["file"], root)
+
+        active = Element("data")
+        items = active.add("items")
+        for n, (item_id, price, riddle) in enumerate(exp["active_items"]):
+            attributes = [("id", item_id), ("price", price)]
+            if riddle:
+                attributes.append(("riddle_id", riddle))
+            items.add("item-%d" % n, attributes)
+        w.write(active_file, active)
+
+
+def write_all(root):
+    w = Writer(root)
+    write_items(w)
+    write_packs(w)
+    write_shops(w)
+    write_bonuses(w)
+    write_graphics(w)
+    write_levels(w)
+    write_respects(w)
+    write_customer_bonuses(w)
+    write_expeditions(w)
+    return w.written
+
+
+def main(argv):
+    here = os.path.dirname(os.path.abspath(__file__))
+    default_out = os.path.normpath(os.path.join(here, "..", "..", "content", "data"))
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--out", default=default_out, help="folder to write (default %(default)s)")
+    args = parser.parse_args(argv)
+    written = write_all(args.out)
+    print("%d files written to %s" % (len(written), args.out))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))

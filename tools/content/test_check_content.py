@@ -1,0 +1,174 @@
+#!/usr/bin/env python3
+"""Tests of the game-data checker: each case breaks one thing in a scratch copy of the sample
+data and expects the checker to name the file and the fault."""
+
+import os
+import re
+import shutil
+import sys
+import tempfile
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+import check_content  # noqa: E402
+
+DATA = os.path.normpath(os.path.join(HERE, "..", "..", "content", "data"))
+
+
+def edit(relative, old, new, count=1):
+    """A change to one file: the first `count` matches of the regular expression `old`."""
+    def apply(root):
+        path = os.path.join(root, relative)
+        with open(path) as f:
+            text = f.read()
+        changed, n = re.subn(old, new, text, count=count)
+        assert n == count, "%s: %r matched %d times" % (relative, old, n)
+        with open(path, "w") as f:
+            f.write(changed)
+    return apply
+
+
+def remove(relative):
+    return lambda root: os.remove(os.path.join(root, relative))
+
+
+# (what is broken, change, text expected in one of the checker's reports)
+CASES = [
+    ("pack request that no item satisfies",
+     edit("packs-xml/pack-0.xml", 'tags="fancy"', 'tags="fancy purple"'),
+     "packs-xml/pack-0.xml: request-10 (fancy, purple) matches no item"),
+    ("pack requests size out of step",
+     edit("packs-xml/pack-1.xml", r'size="\d+"', 'size="3"'),
+     "Invariant failed on requests size"),
+    ("two pack items with the same tags",
+     edit("items-xml/tide_atlas.xml", 'tags="book, blue, old"', 'tags="book, red, pocket"'),
+     "items pocket_almanac and tide_atlas carry the same tags"),
+    ("pack item without a descriptor",
+     remove("items-xml/jade_frog.xml"),
+     "item-10 names item jade_frog, which has no descriptor"),
+    ("wave without its minimum ends the waves early",
+     edit("levels-xml/level_002.xml", r'(<wave\. )min_n_customers="\d+" ', r"\1", count=1),
+     "levels-xml/level_002.xml: no waves"),
+    ("level weighing a kind its shop lacks",
+     edit("levels-xml/level_001.xml", 'punk="0"', 'punk="2"'),
+     "no shop admits every kind the level weighs"),
+    ("level without requests per order",
+     edit("levels-xml/level_003.xml", r'max_requests_per_order="\d+"', 'max_requests_per_order="0"'),
+     "settings@max_requests_per_order must be above 0"),
+    ("number that does not convert",
+     edit("levels-xml/level_004.xml", r'level_time="\d+"', 'level_time="2 minutes"'),
+     "level/settings/@level_time: '2 minutes' is not a number"),
+    ("misspelt bonus kind",
+     edit("shops-xml/bonuses-settings-shop-2.xml", r"(</?)carpet>", r"\1carpets>", count=2),
+     "element carpets is not a bonus kind and is never read"),
+    ("gap in the upgrade levels",
+     edit("shops-xml/bonuses-settings-shop-0.xml", "upgrade-1 price=\"900\"", "upgrade-2 price=\"900\""),
+     "upgrade-2 is never read"),
+    ("items ranger rectangle of three numbers",
+     edit("shops-xml/bonuses-settings-shop-1.xml", 'items_ranger_bounds="120;380;560;150"',
+          'items_ranger_bounds="120;380;560"'),
+     "shop_items_quantity/upgrade-0@items_ranger_bounds is not left;top;width;height"),
+    ("unknown customer kind in a shop",
+     edit("shops-xml/shop-descriptor-3.xml", "punk", "punks"),
+     "available_customers names 'punks', not a customer kind"),
+    ("generated price with one number",
+     edit("shops-xml/shop-descriptor-0.xml", 'generated-2="12;20"', 'generated-2="12"'),
+     "items@generated-2 '12' does not hold two integers"),
+    ("missing respect level",
+     edit("levels-xml/respects.xml", "respect-3 ", "respect-9 "),
+     "respects.xml: 3 respect levels read"),
+    ("customer bonus without a mood",
+     edit("levels-xml/customerbonuses.xml", r' so_so="\d+"', ""),
+     "businessman lacks so_so"),
+    ("gap in the sprites",
+     edit("shops-xml/shop-0-graphics.xml", "sprite2 ", "sprite3 "),
+     "sprite3 is never read"),
+    ("missing first party file",
+     remove("expeditions-xml/items/lighthouse-party_0.xml"),
+     "lighthouse-party_1.xml: never read (party_0 is missing)"),
+    ("party element after the last party file",
+     edit("expeditions-xml/expedition-descriptor-2.xml", "party-1>", "party-2>", count=2),
+     "expedition-descriptor-2.xml: element party-2 is never read (the list ends at party-2)"),
+    ("request naming an item of no party",
+     edit("expeditions-xml/expedition-descriptor-1.xml", '"starfish gull_feather', '"sea_star gull_feather'),
+     "party-0 request-1 refers to non-existent item sea_star"),
+    ("condition naming an unknown item",
+     edit("expeditions-xml/expedition-descriptor-2.xml", 'highlight_items="telescope_base"',
+          'highlight_items="telescope"'),
+     "names unknown item telescope"),
+    ("action that is empty",
+     edit("expeditions-xml/expedition-descriptor-1.xml", '<inc_time value="15"/>', '<inc_time value="0"/>'),
+     "lantern_base/inc_time is empty and never becomes an action"),
+    ("active items file that does not exist",
+     remove("expeditions-xml/observatory-active-items.xml"),
+     "active_items_file data/expeditions-xml/observatory-active-items.xml does not exist"),
+    ("malformed file",
+     edit("levels-xml/level_005.xml", "</level>", "</levels>"),
+     "levels-xml/level_005.xml: not well-formed XML"),
+]
+
+
+class CheckerFindsFaults(unittest.TestCase):
+    def setUp(self):
+        self.scratch = tempfile.mkdtemp()
+        self.root = os.path.join(self.scratch, "data")
+        shutil.copytree(DATA, self.root)
+
+    def tearDown(self):
+        shutil.rmtree(self.scratch)
+
+    def test_sample_data_is_clean(self):
+        self.assertEqual(check_content.Checker(self.root).run(), [])
+
+    def test_each_fault_is_reported(self):
+        for what, change, expected in CASES:
+            with self.subTest(what):
+                shutil.rmtree(self.root)
+                shutil.copytree(DATA, self.root)
+                change(self.root)
+                problems = check_content.Checker(self.root).run()
+                self.assertTrue(any(expected in p for p in problems),
+                                "%s: expected %r in\n  %s" % (what, expected, "\n  ".join(problems)))
+
+    def test_hand_edit_differs_from_generator(self):
+        edit("levels-xml/level_001.xml", 'level_time="120"', 'level_time="125"')(self.root)
+        problems = check_content.compare_with_generator(self.root, os.path.join(HERE, "make_content.py"))
+        self.assertEqual(problems, ["levels-xml/level_001.xml: differs from what the generator writes"])
+
+
+class AttributePaths(unittest.TestCase):
+    """The checker flattens files as the game's attribute map does."""
+
+    def paths(self, text):
+        with tempfile.NamedTemporaryFile("w", suffix=".xml", delete=False) as f:
+            f.write(text)
+        try:
+            return check_content.AttributeMap(f.name).entries
+        finally:
+            os.remove(f.name)
+
+    def test_numbering_and_root(self):
+        entries = self.paths(
+            '<data version="2"><level><settings level_time="90"/></level>'
+            '<group. n="1"><item. id="a"/><item. id="b"/></group.>'
+            '<group. n="2"><item. id="c"/></group.>'
+            '<list.><item. id="d"/></list.></data>')
+        self.assertEqual(entries, {
+            "data/@version": "2",
+            "level/settings/@level_time": "90",
+            "group.00001/@n": "1",
+            "group.00001/item.00001/@id": "a",
+            "group.00001/item.00002/@id": "b",
+            "group.00002/@n": "2",
+            "group.00002/item.00001/@id": "c",
+            "list./item.00001/@id": "d",
+        })
+
+    def test_elements_without_attributes_are_not_counted(self):
+        entries = self.paths('<d><w><wave./><wave. a="1"/><wave. a="2"/></w></d>')
+        self.assertEqual(sorted(entries), ["w/wave.00001/@a", "w/wave.00002/@a"])
+
+
+if __name__ == "__main__":
+    unittest.main()
