@@ -358,8 +358,8 @@ bool XMLParser::NextElement(XMLElement* element)
     };
 
     for (;;) {
-        // Fast paths over the read-ahead buffer for the two long runs of plain characters:
-        // quoted stretches of a start tag and text. They take exactly what the rules below
+        // Fast paths over the read-ahead buffer for the long runs of plain characters: quoted
+        // stretches and names of a start tag, and text. They take exactly what the rules below
         // would, and leave every other character to them.
         if (pushed_back_.empty() && buffer_pos_ < buffer_end_ && !has_space &&
             (encoding_ == Encoding8Bit || (encoding_ == EncodingUtf8 && !first_char_))) {
