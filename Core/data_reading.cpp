@@ -17,23 +17,21 @@ void check_well_formed(const std::string& file)
     Lark::XMLParser parser;
     if (!parser.OpenFile(file)) return;
     Lark::XMLElement element;
-    int depth = 0;
+    std::vector<std::wstring> open;
     bool any_element = false;
-    std::wstring open;
     while (parser.NextElement(&element)) {
         if (element.type == Lark::ElementStart) {
-            ++depth;
+            open.push_back(element.value);
             any_element = true;
-            open = element.value;
-        } else if (element.type == Lark::ElementEnd) {
-            --depth;
+        } else if (element.type == Lark::ElementEnd && !open.empty()) {
+            open.pop_back();
         }
     }
     std::string problem;
     if (parser.failed)
         problem = parser.NarrowText(parser.error_text);
-    else if (depth > 0)
-        problem = "unexpected end of file: element '" + parser.NarrowText(open) + "' is not closed";
+    else if (!open.empty())
+        problem = "unexpected end of file: element '" + parser.NarrowText(open.back()) + "' is not closed";
     else if (!any_element)
         problem = "no element";
     if (!problem.empty())
