@@ -578,6 +578,7 @@ class Checker:
     def check_expedition(self, rel, m, exp_id):
         # Active items.
         active = []
+        riddle_items = []
         active_file = m.text("level/@active_items_file")
         if active_file:
             if not active_file.startswith("data/"):
@@ -589,6 +590,9 @@ class Checker:
                 a = self.load(arel)
                 for n in numbered("", lambda n: a.text("items/item-%d/@id" % n)):
                     active.append(a.text("items/item-%d/@id" % n))
+                    # Only riddle items are kept for the expedition; the others are dummies.
+                    if a.text("items/item-%d/@riddle_id" % n):
+                        riddle_items.append(active[-1])
                     if a.int("items/item-%d/@price" % n) <= 0:
                         self.report("%s: items/item-%d needs a positive price" % (arel, n))
                 self.gap_check(a, "items", "item-", len(active), "element")
@@ -622,7 +626,7 @@ class Checker:
                 self.report("expeditions-xml/items/%s: never read (party_%d is missing)" % (name, len(parties)))
         self.gap_check(m, "level/parties", "party-", len(parties), "element")
         scene = {item["file_name"] for party in parties for item in party}
-        toolbar_items = set(active) | set(results) | {i["file_name"] for p in parties for i in p if i["is_active"]}
+        toolbar_items = set(riddle_items) | set(results) | {i["file_name"] for p in parties for i in p if i["is_active"]}
         collection = scene | set(active) | set(results)
         for src, dst in pairs:
             for name in (src, dst):

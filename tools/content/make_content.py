@@ -368,7 +368,7 @@ EXPEDITIONS = [
                 "items": [
                     {"file_name": "tide_pool", "position": "120;420"},
                     {"file_name": "keeper_hat", "position": "480;160"},
-                    {"file_name": "message_bottle", "position": "300;380", "fit_item": "fishing_net"},
+                    {"file_name": "message_bottle", "position": "300;380", "fit_item": "brass_key"},
                     {"file_name": "secret_note", "position": "305;370", "visible": "false"},
                     {"file_name": "stone_stair", "position": "620;260"},
                     {"file_name": "weather_vane", "position": "560;40", "angle": "12"},
@@ -489,7 +489,7 @@ EXPEDITIONS = [
                 "items": [
                     {"file_name": "sundial", "position": "100;300"},
                     {"file_name": "astrolabe", "position": "420;220"},
-                    {"file_name": "night_lamp", "position": "640;120", "fit_item": "tin_whistle"},
+                    {"file_name": "night_lamp", "position": "640;120", "fit_item": "star_atlas"},
                     {"file_name": "sleeping_cat", "position": "300;480"},
                 ],
                 "actions": {
