@@ -1,10 +1,12 @@
 #include "Core/data_reading.h"
 
+#include <filesystem>
 #include <locale>
 #include <sstream>
 
 #include "ostra/exception.h"
 #include "ostra/properties/xml_parser.h"
+#include "platform/files.h"
 
 namespace ostra::varnwick::core::data {
 
@@ -71,6 +73,9 @@ int parse_numbers(const std::string& text, T* out, int count)
 
 bool open_map(AttributeMap& map, const std::string& file)
 {
+    // A folder opens as an empty stream here; it is not a file that can be read.
+    std::error_code ignored;
+    if (std::filesystem::is_directory(platform::resolve_path(file), ignored)) return false;
     if (!map.load(file.c_str())) return false;
     check_well_formed(file);
     return true;
