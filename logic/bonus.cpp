@@ -1,5 +1,6 @@
 #include "logic/bonus.h"
 
+#include "Core/names.h"
 #include "logic/bonus_controllers.h"
 #include "logic/game.h"
 #include "logic/log_channels.h"
@@ -9,15 +10,10 @@ namespace ostra::varnwick::logic {
 
 namespace bonus {
 std::string name_of(int kind) {
-    static const char* const names[kBonusKindsNumber] = {
-        "same_customers_served", "several_assistants_served_customer", "coffee_device",
-        "journal_table",         "assistant_items_capacity",           "number_of_assistants",
-        "wallpaper",             "adrenalin_device",                   "makeup_set",
-        "advertising_courses",   "shop_items_quantity",                "carpet"};
     if (kind < 0 || kind >= kBonusKindsNumber)
         OSTRA_THROW_RUNTIME("Attempt to take non-existent bonus name by bonus kind: '" +
                             std::to_string(kind) + "'");
-    return names[kind];
+    return core::bonus_kind_name(kind);
 }
 }  // namespace bonus
 

@@ -1,5 +1,7 @@
 #include "logic/customer.h"
 
+#include "Core/names.h"
+
 #include <algorithm>
 
 #include "logic/game.h"
@@ -8,35 +10,12 @@
 
 namespace ostra::varnwick::logic {
 
-namespace {
-const char* const kCustomerNames[kCustomerKindsNumber] = {
-    "businessman", "aged",    "boy",   "policeman", "punk",    "rapper",
-    "mafioso",     "grandmother", "oldwoman", "lady", "oldlady", "monk",
-    "adviser",     "chineseboy",  "driver",   "nightlady"};
-const char* const kMoodNames[kMoodKindsNumber] = {"satisfied", "almost_satisfied", "so_so",
-                                                  "almost_dissatisfied", "dissatisfied"};
-}  // namespace
-
-std::string name_of(int kind) {
-    if (kind < 0 || kind >= kCustomerKindsNumber)
-        OSTRA_THROW_RUNTIME("Attempt to take non-existent customer name by customer id: '" +
-                            std::to_string(kind) + "'");
-    return kCustomerNames[kind];
-}
-
-int type_of(const std::string& name) {
-    for (int kind = 0; kind < kCustomerKindsNumber; ++kind)
-        if (name == kCustomerNames[kind]) return kind;
-    OSTRA_THROW_RUNTIME("Attempt to take non-existent customer kind by customer name: '" + name +
-                        "'");
-}
-
-std::string customer_mood_kind_name_of(int mood) {
-    if (mood < 0 || mood >= kMoodKindsNumber)
-        OSTRA_THROW_RUNTIME("Attempt to take non-existent customer's mood by mood kind: '" +
-                            std::to_string(mood) + "'");
-    return kMoodNames[mood];
-}
+// The name tables are the game data's: the data files spell the kinds the same way.
+static_assert(kCustomerKindsNumber == core::kCustomerKindsNumber);
+static_assert(kMoodKindsNumber == core::kCustomerMoodsNumber);
+std::string name_of(int kind) { return core::customer_kind_name(kind); }
+int type_of(const std::string& name) { return core::customer_kind_of(name); }
+std::string customer_mood_kind_name_of(int mood) { return core::customer_mood_name(mood); }
 
 struct Customer::Impl {
     int kind;

@@ -5,20 +5,16 @@
 #include <ostream>
 #include <sstream>
 
+#include "Core/names.h"
 #include "logic/items.h"
 #include "logic/log_channels.h"
 #include "ostra/exception.h"
 
 namespace ostra::varnwick::logic {
 
-std::string order_kind_name_of(int kind) {
-    static const char* const names[kOrderKindsNumber] = {"by_prediction", "by_tag", "by_count",
-                                                         "by_item_image", "by_request"};
-    if (kind < 0 || kind >= kOrderKindsNumber)
-        OSTRA_THROW_RUNTIME("Attempt to take non-existent order name by order id: '" +
-                            std::to_string(kind) + "'");
-    return names[kind];
-}
+static_assert(kOrderKindsNumber == core::kOrderKindsNumber);
+
+std::string order_kind_name_of(int kind) { return core::order_kind_name(kind); }
 
 Tags::Tags(std::initializer_list<std::string> texts) : texts_(texts) {
     std::sort(texts_.begin(), texts_.end());
