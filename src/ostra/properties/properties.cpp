@@ -70,6 +70,14 @@ bool Properties::inherits_from_(const Properties* other) const
 
 void Properties::insert_property(const PropertyPtr& property)
 {
+    // A name already present is replaced whole, so no stale entry stays in the order.
+    const auto present = by_name_.find(property->name());
+    if (present != by_name_.end() && present->second == property) return;
+    if (present != by_name_.end()) {
+        const auto in_order = std::find(order_.begin(), order_.end(), present->second.get());
+        if (in_order != order_.end()) order_.erase(in_order);
+        present->second->owner_ = nullptr;
+    }
     property->owner_ = this;
     by_name_[property->name()] = property;
     order_.push_back(property.get());
