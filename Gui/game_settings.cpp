@@ -2,9 +2,40 @@
 
 #include <algorithm>
 
+#include "Core/bonuses_settings.h"
+#include "Core/level_descriptor.h"
+#include "Core/shop_descriptor.h"
 #include "ostra/exception.h"
 
 namespace ostra::varnwick::gui {
+
+GameSettingsSources settings_sources(const core::LevelDescriptor& level,
+                                     const core::ShopDescriptor& shop,
+                                     const core::BonusEffects& shop_state,
+                                     std::vector<float> waiting_times,
+                                     std::vector<float> mood_thresholds) {
+    GameSettingsSources sources;
+    sources.level_time = level.settings().level_time();
+    sources.level_slots = static_cast<int>(level.settings().n_slots());
+    sources.max_requests_per_order = static_cast<int>(level.settings().max_requests_per_order());
+    for (const auto& weight : level.customers().probabilities())
+        sources.customer_weights.emplace_back(weight.probability, weight.kind);
+    sources.order_kind_distribution = level.orders().distribution();
+
+    sources.shop_slots = shop.n_slots();
+    sources.available_customers = shop.available_customers();
+    sources.same_customers_n = static_cast<int>(shop.same_customers_served_bonus_n_customers());
+    sources.same_customers_increment_min =
+        static_cast<int>(shop.same_customers_served_bonus_increment_min());
+    sources.same_customers_increment_max =
+        static_cast<int>(shop.same_customers_served_bonus_increment_max());
+
+    sources.waiting_time_k = shop_state.waiting_time_k();
+    sources.pay_attention_k = shop_state.pay_attention_k();
+    sources.waiting_times = std::move(waiting_times);
+    sources.mood_thresholds = std::move(mood_thresholds);
+    return sources;
+}
 
 std::map<float, int> customer_kind_distribution(
     const std::vector<std::pair<float, int>>& weights, const std::vector<int>& available) {

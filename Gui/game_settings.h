@@ -7,6 +7,12 @@
 
 #include "logic/game_creation.h"
 
+namespace ostra::varnwick::core {
+class BonusEffects;
+class LevelDescriptor;
+class ShopDescriptor;
+}  // namespace ostra::varnwick::core
+
 namespace ostra::varnwick::gui {
 
 // What the settings are made of, as the level set-up reads it.
@@ -37,6 +43,14 @@ struct GameSettingsSources {
     std::vector<float> waiting_times;
     std::vector<float> mood_thresholds;
 };
+
+// The sources as the level set-up finds them: the level and shop descriptors, the shop's
+// campaign record and the customer property values (16 waiting times, 5 mood thresholds).
+GameSettingsSources settings_sources(const core::LevelDescriptor& level,
+                                     const core::ShopDescriptor& shop,
+                                     const core::BonusEffects& shop_state,
+                                     std::vector<float> waiting_times,
+                                     std::vector<float> mood_thresholds);
 
 // Cumulative shares of the positive weights of the available kinds, normalised by the sum of
 // their weights; empty when no available kind has a positive weight.

@@ -2,6 +2,9 @@
 
 #include <stdexcept>
 
+#include "Core/bonuses_settings.h"
+#include "Core/level_descriptor.h"
+#include "Core/shop_descriptor.h"
 #include "Gui/game_settings.h"
 
 namespace ostra::varnwick::gui {
@@ -90,6 +93,40 @@ TEST(MakeGameSettings, FallingMoodThresholdsAreRefused) {
     } catch (const std::runtime_error& e) {
         EXPECT_STREQ(e.what(), "Customer's mood kind percents is not adjacent");
     }
+}
+
+}  // namespace
+}  // namespace ostra::varnwick::gui
+
+
+namespace ostra::varnwick::gui {
+namespace {
+
+TEST(MakeGameSettings, FromALevelAndAShopDescriptor) {
+    const std::string folder = std::string(VARNWICK_SOURCE_DIR) + "/tests/Gui/data/";
+    core::LevelDescriptor level;
+    core::ShopDescriptor shop;
+    ASSERT_TRUE(level.load(folder + "level.xml"));
+    ASSERT_TRUE(shop.load(folder + "shop.xml"));
+    const core::BonusEffects shop_state;  // a shop without bought upgrades
+
+    const auto settings = make_game_settings(settings_sources(
+        level, shop, shop_state, std::vector<float>(16, 30.0f), {0.2f, 0.4f, 0.6f, 0.8f, 1.0f}));
+    EXPECT_EQ(settings.level_time, 95.0f);
+    EXPECT_EQ(settings.slots_number, 2);
+    EXPECT_EQ(settings.max_requests_per_order, 3);
+    // The lady is not available; the aged has no weight: 0.2 / 0.5 and 1.
+    ASSERT_EQ(settings.customer_kind_probabilities.size(), 2u);
+    EXPECT_FLOAT_EQ(settings.customer_kind_probabilities.begin()->first, 0.4f);
+    EXPECT_EQ(settings.customer_kind_probabilities.begin()->second, 0);
+    EXPECT_EQ(settings.customer_kind_probabilities.rbegin()->first, 1.0f);
+    EXPECT_EQ(settings.customer_kind_probabilities.rbegin()->second, 2);
+    EXPECT_EQ(settings.order_kind_probabilities,
+              (std::map<float, int>{{0.25f, 1}, {0.5f, 3}, {1.0f, 4}}));
+    EXPECT_EQ(settings.same_customers_served_bonus_n_customers, 4);
+    EXPECT_EQ(settings.same_customers_served_bonus_increment_max, 11);
+    EXPECT_FLOAT_EQ(settings.waiting_times[15], 30.0f);
+    EXPECT_FLOAT_EQ(settings.desk_waiting_factor, 1.0f);
 }
 
 }  // namespace
