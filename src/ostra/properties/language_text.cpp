@@ -95,7 +95,13 @@ void LanguageText::load(const std::string& file_name)
 {
     lock_.release();
     document_.reset(new xml::PugiXmlNodeReader());
-    document_->load(file_name);
+    try {
+        document_->load(file_name);
+    } catch (...) {
+        // Whatever the parser took in before the error is not a set of texts to show.
+        document_.reset(new xml::PugiXmlNodeReader());
+        throw;
+    }
     dirty_ = false;
     file_name_ = file_name;
     if (!unlocked_) lock_.take(file_name_);
