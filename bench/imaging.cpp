@@ -1,13 +1,14 @@
 // Software imaging: converting and blending a 1024 x 1024 image between the common formats.
-// Each benchmark reports `x_memcpy`, its time per image divided by the time of a memcpy of the
-// destination's bytes measured in the same process (goal: same-size assigns within 3x).
+// Each benchmark reports `x_memcpy`, its fastest time per image divided by the fastest memcpy of
+// the destination's bytes timed alongside it (goal: same-size assigns within 3x).
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "ostra/g/operations.h"
@@ -19,25 +20,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kSize = 1024;
 
-// Seconds per memcpy of `bytes` bytes, measured once per size.
-double memcpy_seconds(std::size_t bytes) {
-  static std::map<std::size_t, double> cache;
-  auto it = cache.find(bytes);
-  if (it != cache.end()) return it->second;
-  std::vector<std::uint8_t> a(bytes, 1), b(bytes, 2);
-  std::memcpy(b.data(), a.data(), bytes);  // warm up
-  constexpr int kRounds = 50;
-  const auto start = Clock::now();
-  for (int i = 0; i < kRounds; ++i) {
-    std::memcpy(b.data(), a.data(), bytes);
-    benchmark::DoNotOptimize(b.data());
-    benchmark::ClobberMemory();
-  }
-  const double s = std::chrono::duration<double>(Clock::now() - start).count() / kRounds;
-  cache[bytes] = s;
-  return s;
-}
-
 std::unique_ptr<ImageRow> noise(std::int32_t id) {
   auto image = std::make_unique<ImageRow>(kSize, kSize, PelFmt(id));
   std::uint32_t x = 12345;
@@ -48,24 +30,41 @@ std::unique_ptr<ImageRow> noise(std::int32_t id) {
   return image;
 }
 
+// Seconds of one call of f.
+template <class F>
+double seconds_of(F&& f) {
+  const auto start = Clock::now();
+  f();
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
 // Runs `op` (a binary op, applied to the whole images) in the benchmark loop and reports its ratio
-// to memcpy.
+// to memcpy. Every iteration also copies the destination's bytes with memcpy between two buffers
+// of that size, so both see the same machine; the ratio is that of the fastest run of each, which
+// other work on a busy machine disturbs least.
 template <class MakeOp>
 void run_binary(benchmark::State& state, std::int32_t dst_id, std::int32_t src_id, MakeOp make_op) {
   auto src = noise(src_id);
   auto dst = noise(dst_id);
-  ImageContext* ctx = dst->context();
-  double seconds = 0;
-  for (auto _ : state) {
-    BOp* op = make_op(ctx);
-    const auto start = Clock::now();
-    dst->apply_with_source(Rect{0, 0, kSize, kSize}, *src, nullptr, *op);
-    seconds += std::chrono::duration<double>(Clock::now() - start).count();
-    ctx->release(op);
-    benchmark::DoNotOptimize(dst->pixels);
-  }
   const std::size_t bytes = std::size_t(dst->pitch) * kSize;
-  state.counters["x_memcpy"] = (seconds / double(state.iterations())) / memcpy_seconds(bytes);
+  std::vector<std::uint8_t> copy_from(bytes, 1), copy_to(bytes, 2);
+  ImageContext* ctx = dst->context();
+  double op_best = 1e30, memcpy_best = 1e30;
+  for (auto _ : state) {
+    memcpy_best = std::min(memcpy_best, seconds_of([&] {
+                             std::memcpy(copy_to.data(), copy_from.data(), bytes);
+                             benchmark::DoNotOptimize(copy_to.data());
+                             benchmark::ClobberMemory();
+                           }));
+    BOp* op = make_op(ctx);
+    op_best = std::min(op_best, seconds_of([&] {
+                         dst->apply_with_source(Rect{0, 0, kSize, kSize}, *src, nullptr, *op);
+                         benchmark::DoNotOptimize(dst->pixels);
+                         benchmark::ClobberMemory();
+                       }));
+    ctx->release(op);
+  }
+  state.counters["x_memcpy"] = op_best / memcpy_best;
   state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(bytes));
 }
 
@@ -88,6 +87,30 @@ BENCHMARK_CAPTURE(assign, rgbx5551_from_rgba4444, pel_rgbx5551, pel_rgba4444)->U
 BENCHMARK_CAPTURE(assign, rgba8888_from_rgb565, pel_rgba8888, pel_rgb565)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(assign, rgb565_from_rgba8888, pel_rgb565, pel_rgba8888)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(assign, rgb888_from_rgba8888, pel_rgb888, pel_rgba8888)->Unit(benchmark::kMillisecond);
+// Every other assign between two different formats of one pixel size (the 16-bit formats and
+// the two 32-bit ones), registered from a table so that none is left out.
+struct NamedFormat {
+  const char* name;
+  std::int32_t id;
+};
+constexpr NamedFormat kFormats16[] = {{"rgb565", pel_rgb565},     {"rgbx5551", pel_rgbx5551},
+                                      {"rgba5551", pel_rgba5551}, {"rgbx4444", pel_rgbx4444},
+                                      {"rgba4444", pel_rgba4444}};
+const bool same_size_assigns_registered = [] {
+  auto add = [](const NamedFormat& d, const NamedFormat& s) {
+    const std::string name = std::string("assign/") + d.name + "_from_" + s.name;
+    benchmark::RegisterBenchmark(name.c_str(), [d, s](benchmark::State& state) { assign(state, d.id, s.id); })
+        ->Unit(benchmark::kMillisecond);
+  };
+  for (const NamedFormat& d : kFormats16)
+    for (const NamedFormat& s : kFormats16)
+      // Two pairs are registered above with the common formats.
+      if (d.id != s.id && !(d.id == pel_rgba4444 && s.id == pel_rgb565) &&
+          !(d.id == pel_rgbx5551 && s.id == pel_rgba4444))
+        add(d, s);
+  return true;
+}();
+
 BENCHMARK_CAPTURE(draw, rgba8888_from_rgba8888, pel_rgba8888, pel_rgba8888)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(draw, rgb565_from_rgba4444, pel_rgb565, pel_rgba4444)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(blend, rgba8888_from_rgba8888, pel_rgba8888, pel_rgba8888)->Unit(benchmark::kMillisecond);
