@@ -1,6 +1,8 @@
 #include "ostra/properties/xml_parser.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <stdexcept>
 
 #include "engine/app/util/StringHelpers.h"
 #include "engine/resources/pak/PakInterface.h"
@@ -41,6 +43,67 @@ inline void AppendBytes(std::wstring& target, const unsigned char* first, const 
 
 }  // namespace
 
+// ---- XMLAttributeTable --------------------------------------------------------------------------
+
+XMLAttributeTable::XMLAttributeTable(const XMLAttributeTable& other)
+{
+    pool_.reserve(other.sorted_.size());
+    sorted_.reserve(other.sorted_.size());
+    for (const value_type* entry : other.sorted_) {
+        pool_.push_back(std::make_unique<value_type>(*entry));
+        sorted_.push_back(pool_.back().get());
+    }
+}
+
+XMLAttributeTable& XMLAttributeTable::operator=(const XMLAttributeTable& other)
+{
+    if (this != &other) *this = XMLAttributeTable(other);
+    return *this;
+}
+
+XMLAttributeTable::const_iterator XMLAttributeTable::find(const std::wstring& name) const
+{
+    auto it = std::lower_bound(sorted_.begin(), sorted_.end(), name,
+                               [](const value_type* entry, const std::wstring& key) { return entry->first < key; });
+    if (it == sorted_.end() || (*it)->first != name) return end();
+    return const_iterator(sorted_.data() + (it - sorted_.begin()));
+}
+
+const std::wstring& XMLAttributeTable::at(const std::wstring& name) const
+{
+    const_iterator it = find(name);
+    if (it == end()) throw std::out_of_range("XMLAttributeTable::at: no such attribute");
+    return it->second;
+}
+
+const XMLAttributeTable::value_type* XMLAttributeTable::assign(const std::wstring& name, const std::wstring& value)
+{
+    // Tags hold a few attributes, mostly in name order already: search from the back.
+    auto it = sorted_.end();
+    while (it != sorted_.begin() && name < (*(it - 1))->first) --it;
+    if (it != sorted_.begin() && (*(it - 1))->first == name) {
+        (*(it - 1))->second = value;
+        return *(it - 1);
+    }
+    // Reuse the storage of an entry that an earlier tag had, with its text buffers.
+    if (sorted_.size() == pool_.size()) {
+        const std::size_t at = static_cast<std::size_t>(it - sorted_.begin());
+        pool_.push_back(std::make_unique<value_type>());
+        sorted_.reserve(pool_.capacity());
+        it = sorted_.begin() + static_cast<std::ptrdiff_t>(at);
+    }
+    value_type* entry = pool_[sorted_.size()].get();
+    entry->first = name;
+    entry->second = value;
+    sorted_.insert(it, entry);
+    return entry;
+}
+
+bool operator==(const XMLAttributeTable& a, const XMLAttributeTable& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end());
+}
+
 // ---- XMLElement ---------------------------------------------------------------------------------
 
 XMLElement::XMLElement(const XMLElement& other)
@@ -51,7 +114,7 @@ XMLElement::XMLElement(const XMLElement& other)
       attributes(other.attributes)
 {
     attribute_order.reserve(other.attribute_order.size());
-    for (const auto& entry : other.attribute_order) attribute_order.push_back(attributes.find(entry->first));
+    for (const auto* entry : other.attribute_order) attribute_order.push_back(&*attributes.find(entry->first));
 }
 
 XMLElement& XMLElement::operator=(const XMLElement& other)
@@ -70,23 +133,12 @@ void XMLElement::Reset(const std::wstring& open_path)
     value.clear();
     instruction.clear();
     attribute_order.clear();
-    while (!attributes.empty()) spare_.push_back(attributes.extract(attributes.begin()));
+    attributes.clear();
 }
 
 void XMLElement::AddAttribute(const std::wstring& name, const std::wstring& text)
 {
-    auto entry = attributes.lower_bound(name);
-    if (entry != attributes.end() && entry->first == name) {
-        entry->second = text;
-    } else if (!spare_.empty()) {
-        AttributeTable::node_type node = std::move(spare_.back());
-        spare_.pop_back();
-        node.key() = name;
-        node.mapped() = text;
-        entry = attributes.insert(entry, std::move(node));
-    } else {
-        entry = attributes.emplace_hint(entry, name, text);
-    }
+    const AttributeTable::value_type* entry = attributes.assign(name, text);
     if (!(name.size() == 1 && name[0] == L'/')) attribute_order.push_back(entry);
 }
 
@@ -109,6 +161,7 @@ bool XMLParser::OpenFile(const std::string& name)
 {
     Close_();
     pushed_back_.clear();
+    made_up_end_ = false;
     buffer_pos_ = buffer_end_ = 0;
     // Binary mode: the readers see every byte, so a UTF-16 file keeps its 0x0D bytes.
     file_ = packlib::pak_fopen(name.c_str(), "rb");
@@ -282,11 +335,235 @@ bool XMLParser::Fail_(const std::wstring& text)
     return false;
 }
 
+void XMLParser::CommitAttribute_(XMLElement& e)
+{
+    DecodeInPlace(pending_name_);
+    DecodeInPlace(pending_value_);
+    e.AddAttribute(pending_name_, pending_value_);
+    pending_name_.clear();
+    pending_value_.clear();
+    last_name_.clear();
+}
+
+bool XMLParser::Finish_(XMLElement& e)
+{
+    if (!pending_name_.empty()) CommitAttribute_(e);
+    DecodeInPlace(e.value);
+    return true;
+}
+
+bool XMLParser::FinishStartTag_(XMLElement& e, bool unquoted_slash)
+{
+    bool empty = false;
+    if (pending_name_.size() == 1 && pending_name_[0] == L'/') {
+        empty = true;
+    } else if (!pending_name_.empty()) {
+        DecodeInPlace(pending_name_);
+        DecodeInPlace(pending_value_);
+        last_name_ = pending_name_;
+        e.AddAttribute(pending_name_, pending_value_);
+        pending_name_.clear();
+        pending_value_.clear();
+    }
+    if (!last_name_.empty()) {
+        auto entry = e.attributes.find(last_name_);
+        if (unquoted_slash && entry != e.attributes.end() && !entry->second.empty() && entry->second.back() == L'/') {
+            // The stored value is decoded already: only the slash goes.
+            std::wstring stripped = entry->second;
+            stripped.pop_back();
+            e.AddAttribute(last_name_, stripped);
+            empty = true;
+        }
+    } else if (unquoted_slash && !e.value.empty() && e.value.back() == L'/') {
+        e.value.pop_back();
+        empty = true;
+    }
+    if (empty) {
+        // The matching end tag comes next. A name that reads back as itself in an end tag
+        // (no blank, control character, quote, bracket or slash) is closed directly by the
+        // next call; any other goes back to the input to be read by the character rules.
+        bool plain = !e.value.empty();
+        for (wchar_t c : e.value)
+            if (static_cast<std::uint32_t>(c) <= 0x20 || c == L'"' || c == L'<' || c == L'>' || c == L'/') plain = false;
+        if (plain) {
+            made_up_end_ = true;
+        } else {
+            pushed_back_.push_back(L'>');
+            for (auto it = e.value.rbegin(); it != e.value.rend(); ++it) pushed_back_.push_back(*it);
+            pushed_back_.push_back(L'/');
+            pushed_back_.push_back(L'<');
+        }
+        pending_name_.clear();
+    }
+    if (!open_path_.empty()) open_path_.push_back(L'/');
+    open_path_ += e.value;
+    return Finish_(e);
+}
+
+bool XMLParser::FinishEndTag_(XMLElement& e)
+{
+    const std::size_t slash = open_path_.rfind(L'/');
+    if (slash == std::wstring::npos && open_path_.empty()) return Fail_(L"Unexpected End");
+    const std::size_t start = slash == std::wstring::npos ? 0 : slash + 1;
+    if (open_path_.compare(start, std::wstring::npos, e.value) != 0)
+        return Fail_(L"End '" + e.value + L"' Doesn't Match Start '" + open_path_.substr(start) + L"'");
+    open_path_.resize(slash == std::wstring::npos ? 0 : slash);
+    return Finish_(e);
+}
+
+bool XMLParser::MadeUpEndTag_(XMLElement& e)
+{
+    // The innermost open element is the empty one, and its plain name matches itself.
+    const std::size_t slash = open_path_.rfind(L'/');
+    const std::size_t start = slash == std::wstring::npos ? 0 : slash + 1;
+    e.type = ElementEnd;
+    e.value.assign(open_path_, start, std::wstring::npos);
+    open_path_.resize(slash == std::wstring::npos ? 0 : slash);
+    DecodeInPlace(e.value);
+    return true;
+}
+
+namespace {
+
+// Bytes of the read-ahead buffer by their role in a tag, for the 8-bit and the UTF-8 reader
+// (which takes bytes from 0x80 up to the character rules).
+enum : unsigned char {
+    kNameByte = 1,   // a character of a name: above the blank, without a rule of its own
+    kSpaceByte = 2,  // white space
+    kQuotedByte = 4  // a character inside quotes other than the quote
+};
+
+struct ByteClasses {
+    unsigned char of[256];
+};
+
+constexpr ByteClasses MakeByteClasses(bool utf8)
+{
+    ByteClasses classes{};
+    for (int b = 0; b < 256; ++b) {
+        unsigned char k = 0;
+        if (utf8 && b >= 0x80) {
+            classes.of[b] = 0;
+            continue;
+        }
+        if (b > 0x20 && b != '"' && b != '<' && b != '>' && b != '/' && b != '?' && b != '=') k |= kNameByte;
+        if (b == ' ' || (b >= 0x09 && b <= 0x0D)) k |= kSpaceByte;
+        if (b != '"') k |= kQuotedByte;
+        classes.of[b] = k;
+    }
+    return classes;
+}
+
+constexpr ByteClasses kBytes8Bit = MakeByteClasses(false);
+constexpr ByteClasses kBytesUtf8 = MakeByteClasses(true);
+
+}  // namespace
+
+// A whole start or end tag of the common form, read straight from the read-ahead buffer:
+// "<name", then attributes each as one blank run, a name, "=" and a double-quoted value, then
+// optional white space and ">", "/>". The results are those the character rules give; -1
+// leaves the input untouched for them (another form, a tag that crosses the end of the buffer,
+// a UTF-8 sequence above ASCII).
+int XMLParser::FastTag_(XMLElement& e)
+{
+    const unsigned char* const bytes = buffer_.data();
+    const unsigned char* const of = (encoding_ == Encoding8Bit ? kBytes8Bit : kBytesUtf8).of;
+    const std::size_t end = buffer_end_;
+    std::size_t p = buffer_pos_ + 1;  // past "<"
+    int lines = 0;
+    auto skip_space = [&] {
+        const std::size_t from = p;
+        while (p < end && (of[bytes[p]] & kSpaceByte)) {
+            if (bytes[p] == '\n') ++lines;
+            ++p;
+        }
+        return p != from;
+    };
+    auto skip_name = [&] {
+        const std::size_t from = p;
+        while (p < end && (of[bytes[p]] & kNameByte)) ++p;
+        return p != from;
+    };
+
+    if (p < end && bytes[p] == '/') {
+        ++p;
+        const std::size_t name = p;
+        if (!skip_name()) return -1;
+        const std::size_t name_end = p;
+        skip_space();
+        if (p >= end || bytes[p] != '>') return -1;
+        e.type = ElementEnd;
+        AppendBytes(e.value, bytes + name, bytes + name_end);
+        line_number += lines;
+        buffer_pos_ = p + 1;
+        return FinishEndTag_(e) ? 1 : 0;
+    }
+
+    const std::size_t name = p;
+    if (!skip_name() || bytes[name] == '!') return -1;
+    const std::size_t name_end = p;
+
+    constexpr int kMaxAttributes = 32;
+    struct Span {
+        std::size_t name, name_end, value, value_end;
+    } spans[kMaxAttributes];
+    int count = 0;
+    bool slash_after_space = false;  // "... />": the slash starts a pending attribute of its own
+    bool slash_direct = false;       // "name/>" or "value"/>": the slash ends the name or the value
+    for (;;) {
+        const bool space = skip_space();
+        if (p >= end) return -1;
+        if (bytes[p] == '>') break;
+        if (bytes[p] == '/') {
+            if (p + 1 >= end || bytes[p + 1] != '>') return -1;
+            (space ? slash_after_space : slash_direct) = true;
+            ++p;
+            break;
+        }
+        if (!space || count == kMaxAttributes) return -1;
+        Span& span = spans[count++];
+        span.name = p;
+        if (!skip_name()) return -1;
+        span.name_end = p;
+        if (p + 1 >= end || bytes[p] != '=' || bytes[p + 1] != '"') return -1;
+        p += 2;
+        span.value = p;
+        while (p < end && (of[bytes[p]] & kQuotedByte)) {
+            if (bytes[p] == '\n') ++lines;
+            ++p;
+        }
+        if (p >= end || bytes[p] != '"') return -1;
+        span.value_end = p++;
+    }
+
+    // The tag is whole: take it as the character rules would.
+    e.type = ElementStart;
+    AppendBytes(e.value, bytes + name, bytes + name_end);
+    for (int i = 0; i < count; ++i) {
+        pending_name_.clear();
+        pending_value_.clear();
+        AppendBytes(pending_name_, bytes + spans[i].name, bytes + spans[i].name_end);
+        AppendBytes(pending_value_, bytes + spans[i].value, bytes + spans[i].value_end);
+        // Each attribute is committed by the blank before the next one; the last one is left
+        // pending for ">" unless a blank and "/" follow it.
+        if (i + 1 < count || slash_after_space) CommitAttribute_(e);
+    }
+    if (slash_direct) (count == 0 ? e.value : pending_value_).push_back(L'/');
+    if (slash_after_space) pending_name_.assign(1, L'/');
+    line_number += lines;
+    buffer_pos_ = p + 1;
+    return FinishStartTag_(e, slash_direct || slash_after_space) ? 1 : 0;
+}
+
 bool XMLParser::NextElement(XMLElement* element)
 {
     if (failed) return false;
     XMLElement& e = *element;
     e.Reset(open_path_);
+    if (made_up_end_) {
+        made_up_end_ = false;
+        return MadeUpEndTag_(e);
+    }
 
     bool has_space = false;
     bool in_quote = false;
@@ -298,30 +575,16 @@ bool XMLParser::NextElement(XMLElement* element)
     bool unquoted_slash = false;
     std::wstring& name = pending_name_;
     std::wstring& value = pending_value_;
-    std::wstring& last_name = last_name_;
     name.clear();
     value.clear();
-    last_name.clear();
+    last_name_.clear();
 
     auto restart = [&] {
         e.Reset(open_path_);
         has_space = in_quote = got_end_quote = doing_attribute = attribute_value = unquoted_slash = false;
         name.clear();
         value.clear();
-        last_name.clear();
-    };
-    auto commit = [&] {
-        DecodeInPlace(name);
-        DecodeInPlace(value);
-        e.AddAttribute(name, value);
-        name.clear();
-        value.clear();
-        last_name.clear();
-    };
-    auto finish = [&] {
-        if (!name.empty()) commit();
-        DecodeInPlace(e.value);
-        return true;
+        last_name_.clear();
     };
     auto process = [&](wchar_t c) {
         if (e.type == ElementNone) e.type = ElementText;
@@ -339,7 +602,7 @@ bool XMLParser::NextElement(XMLElement* element)
                 attribute_value = false;
             } else if ((!attribute_value && c != L'=') ||
                        (attribute_value && (!value.empty() || got_end_quote))) {
-                commit();
+                CommitAttribute_(e);
                 attribute_value = false;
             }
             has_space = false;
@@ -358,13 +621,27 @@ bool XMLParser::NextElement(XMLElement* element)
     };
 
     for (;;) {
-        // Fast paths over the read-ahead buffer for the long runs of plain characters: quoted
-        // stretches and names of a start tag, and text. They take exactly what the rules below
-        // would, and leave every other character to them.
+        // Fast paths over the read-ahead buffer for the long runs of plain characters: white
+        // space and whole tags between elements, quoted stretches and names of a start tag, and
+        // text. They take exactly what the rules below would, and leave every other character
+        // to them.
         if (pushed_back_.empty() && buffer_pos_ < buffer_end_ && !has_space &&
             (encoding_ == Encoding8Bit || (encoding_ == EncodingUtf8 && !first_char_))) {
             const unsigned char limit = encoding_ == Encoding8Bit ? 0xFF : 0x7F;
-            if (in_quote && e.type == ElementStart) {
+            if (e.type == ElementNone) {
+                std::size_t pos = buffer_pos_;
+                while (pos < buffer_end_) {
+                    const unsigned char b = buffer_[pos];
+                    if (b != ' ' && (b < 0x09 || b > 0x0D)) break;
+                    if (b == '\n') ++line_number;
+                    ++pos;
+                }
+                buffer_pos_ = pos;
+                if (pos < buffer_end_ && buffer_[pos] == '<') {
+                    const int result = FastTag_(e);
+                    if (result >= 0) return result != 0;
+                }
+            } else if (in_quote && e.type == ElementStart) {
                 std::wstring& target = !doing_attribute ? e.value : attribute_value ? value : name;
                 std::size_t pos = buffer_pos_;
                 while (pos < buffer_end_) {
@@ -415,6 +692,8 @@ bool XMLParser::NextElement(XMLElement* element)
                     }
                 }
                 buffer_pos_ = pos;
+                // "<" ends the text and stays in the input for the next element.
+                if (pos < buffer_end_ && buffer_[pos] == '<') return Finish_(e);
             }
         }
 
@@ -437,7 +716,7 @@ bool XMLParser::NextElement(XMLElement* element)
             target.push_back(c);
             if (c == L'>' && EndsWith(target, L"?>", 2)) {
                 target.resize(target.size() - 2);
-                return finish();
+                return Finish_(e);
             }
             continue;
         }
@@ -455,59 +734,14 @@ bool XMLParser::NextElement(XMLElement* element)
         case L'<':
             if (e.type == ElementText) {
                 pushed_back_.push_back(c);
-                return finish();
+                return Finish_(e);
             }
             if (e.type != ElementNone) return Fail_(L"Unexpected '<'");
             e.type = ElementStart;
             continue;
         case L'>':
-            if (e.type == ElementStart) {
-                bool empty = false;
-                if (name.size() == 1 && name[0] == L'/') {
-                    empty = true;
-                } else if (!name.empty()) {
-                    DecodeInPlace(name);
-                    DecodeInPlace(value);
-                    last_name = name;
-                    e.AddAttribute(name, value);
-                    name.clear();
-                    value.clear();
-                }
-                if (!last_name.empty()) {
-                    auto entry = e.attributes.find(last_name);
-                    if (unquoted_slash && entry != e.attributes.end() && !entry->second.empty() &&
-                        entry->second.back() == L'/') {
-                        // The stored value is decoded already: only the slash goes.
-                        std::wstring stripped = entry->second;
-                        stripped.pop_back();
-                        e.AddAttribute(last_name, stripped);
-                        empty = true;
-                    }
-                } else if (unquoted_slash && !e.value.empty() && e.value.back() == L'/') {
-                    e.value.pop_back();
-                    empty = true;
-                }
-                if (empty) {
-                    // The matching end tag comes next.
-                    pushed_back_.push_back(L'>');
-                    for (auto it = e.value.rbegin(); it != e.value.rend(); ++it) pushed_back_.push_back(*it);
-                    pushed_back_.push_back(L'/');
-                    pushed_back_.push_back(L'<');
-                    name.clear();
-                }
-                if (!open_path_.empty()) open_path_.push_back(L'/');
-                open_path_ += e.value;
-                return finish();
-            }
-            if (e.type == ElementEnd) {
-                const std::size_t slash = open_path_.rfind(L'/');
-                if (slash == std::wstring::npos && open_path_.empty()) return Fail_(L"Unexpected End");
-                const std::size_t start = slash == std::wstring::npos ? 0 : slash + 1;
-                if (open_path_.compare(start, std::wstring::npos, e.value) != 0)
-                    return Fail_(L"End '" + e.value + L"' Doesn't Match Start '" + open_path_.substr(start) + L"'");
-                open_path_.resize(slash == std::wstring::npos ? 0 : slash);
-                return finish();
-            }
+            if (e.type == ElementStart) return FinishStartTag_(e, unquoted_slash);
+            if (e.type == ElementEnd) return FinishEndTag_(e);
             return Fail_(L"Unexpected '>'");
         case L'/':
             if (e.type == ElementStart && e.value.empty()) {

@@ -19,9 +19,12 @@
 // point per character, as everywhere in the program (a UTF-16 surrogate pair becomes one).
 #pragma once
 
+#include <compare>
 #include <cstddef>
-#include <map>
+#include <iterator>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace packlib {
@@ -39,15 +42,90 @@ enum XMLElementType {
     ElementComment = 5,      // never returned: comments are dropped
 };
 
+// The attributes of one start tag: an ordered map from name to value, ordered by name (code-unit
+// order) for iteration and lookup. The entries keep their text buffers when the table is
+// cleared, so a record reused for a whole file stops allocating after the first elements; an
+// entry stays at one address while it is in the table, also when the table is moved.
+class XMLAttributeTable {
+public:
+    using key_type = std::wstring;
+    using mapped_type = std::wstring;
+    using value_type = std::pair<std::wstring, std::wstring>;
+    using size_type = std::size_t;
+
+    // Walks the entries in name order.
+    class const_iterator {
+    public:
+        using iterator_category = std::random_access_iterator_tag;
+        using value_type = XMLAttributeTable::value_type;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const value_type*;
+        using reference = const value_type&;
+
+        const_iterator() = default;
+        reference operator*() const { return **entry_; }
+        pointer operator->() const { return *entry_; }
+        reference operator[](difference_type n) const { return *entry_[n]; }
+        const_iterator& operator++() { ++entry_; return *this; }
+        const_iterator operator++(int) { const_iterator old = *this; ++entry_; return old; }
+        const_iterator& operator--() { --entry_; return *this; }
+        const_iterator operator--(int) { const_iterator old = *this; --entry_; return old; }
+        const_iterator& operator+=(difference_type n) { entry_ += n; return *this; }
+        const_iterator& operator-=(difference_type n) { entry_ -= n; return *this; }
+        friend const_iterator operator+(const_iterator it, difference_type n) { return it += n; }
+        friend const_iterator operator+(difference_type n, const_iterator it) { return it += n; }
+        friend const_iterator operator-(const_iterator it, difference_type n) { return it -= n; }
+        friend difference_type operator-(const_iterator a, const_iterator b) { return a.entry_ - b.entry_; }
+        friend bool operator==(const_iterator a, const_iterator b) { return a.entry_ == b.entry_; }
+        friend auto operator<=>(const_iterator a, const_iterator b) { return a.entry_ <=> b.entry_; }
+
+    private:
+        friend class XMLAttributeTable;
+        explicit const_iterator(value_type* const* entry) : entry_(entry) {}
+        value_type* const* entry_ = nullptr;
+    };
+    using iterator = const_iterator;
+
+    XMLAttributeTable() = default;
+    XMLAttributeTable(const XMLAttributeTable& other);
+    XMLAttributeTable& operator=(const XMLAttributeTable& other);
+    XMLAttributeTable(XMLAttributeTable&&) noexcept = default;
+    XMLAttributeTable& operator=(XMLAttributeTable&&) noexcept = default;
+
+    const_iterator begin() const { return const_iterator(sorted_.data()); }
+    const_iterator end() const { return const_iterator(sorted_.data() + sorted_.size()); }
+    size_type size() const { return sorted_.size(); }
+    bool empty() const { return sorted_.empty(); }
+
+    const_iterator find(const std::wstring& name) const;
+    size_type count(const std::wstring& name) const { return find(name) != end() ? 1 : 0; }
+    bool contains(const std::wstring& name) const { return find(name) != end(); }
+    // The value of a name; throws std::out_of_range when there is none.
+    const std::wstring& at(const std::wstring& name) const;
+
+    // Inserts the name with the value, or replaces the value of an entry with that name; the
+    // entry's address.
+    const value_type* assign(const std::wstring& name, const std::wstring& value);
+    // Removes every entry; their storage is kept for the next ones.
+    void clear() { sorted_.clear(); }
+
+    friend bool operator==(const XMLAttributeTable& a, const XMLAttributeTable& b);
+
+private:
+    // Every entry ever made; the ones in the table are those sorted_ points to.
+    std::vector<std::unique_ptr<value_type>> pool_;
+    std::vector<value_type*> sorted_;
+};
+
 // One element as NextElement returns it. A caller normally reuses one record for a whole file.
 struct XMLElement {
-    using AttributeTable = std::map<std::wstring, std::wstring>;
+    using AttributeTable = XMLAttributeTable;
 
     XMLElement() = default;
     XMLElement(const XMLElement& other);
     XMLElement& operator=(const XMLElement& other);
-    XMLElement(XMLElement&&) = default;
-    XMLElement& operator=(XMLElement&&) = default;
+    XMLElement(XMLElement&&) noexcept = default;
+    XMLElement& operator=(XMLElement&&) noexcept = default;
 
     int type = ElementNone;
     // The open elements' path when the element began: for a start tag its parent's path, for an
@@ -60,17 +138,13 @@ struct XMLElement {
     // The start tag's attributes by name; a repeated name keeps the last value.
     AttributeTable attributes;
     // One entry per attribute as it was added, in document order; a re-added name is listed
-    // again. The entries point into `attributes`.
-    std::vector<AttributeTable::const_iterator> attribute_order;
+    // again. The entries point into `attributes` (name in first, value in second).
+    std::vector<const AttributeTable::value_type*> attribute_order;
 
     // Empties every field and sets the path.
     void Reset(const std::wstring& open_path);
     // Inserts or replaces the value; unless the name is "/", lists it in attribute_order.
     void AddAttribute(const std::wstring& name, const std::wstring& value);
-
-private:
-    // Attribute entries of earlier elements, kept with their text buffers for the next ones.
-    std::vector<AttributeTable::node_type> spare_;
 };
 
 class XMLParser {
@@ -115,6 +189,13 @@ private:
     bool Fail_(const wchar_t* text);
     bool Fail_(const std::wstring& text);
     void Close_();
+    // Parts of NextElement shared by its character rules and its fast paths.
+    void CommitAttribute_(XMLElement& e);
+    bool Finish_(XMLElement& e);
+    bool FinishStartTag_(XMLElement& e, bool unquoted_slash);
+    bool FinishEndTag_(XMLElement& e);
+    bool MadeUpEndTag_(XMLElement& e);
+    int FastTag_(XMLElement& e);
 
     packlib::PakFile* file_ = nullptr;
     std::vector<wchar_t> pushed_back_;  // a stack: the last one is read first
@@ -123,6 +204,9 @@ private:
     std::wstring pending_value_;
     std::wstring last_name_;
     std::wstring open_path_;            // names of the open elements joined by "/"
+    // The next element is the end tag of the empty element just read: the closing "</name>"
+    // that the character rules would read back, taken as a whole.
+    bool made_up_end_ = false;
     Encoding encoding_ = Encoding8Bit;
     bool first_char_ = false;
     bool byte_swap_ = false;
