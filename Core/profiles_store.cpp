@@ -1,0 +1,125 @@
+#include "Core/profiles_store.h"
+
+#include <algorithm>
+#include <exception>
+#include <sstream>
+
+#include "Core/safe_save.h"
+#include "ostra/exception.h"
+#include "ostra/io_stream.h"
+#include "ostra/log.h"
+#include "ostra/path.h"
+#include "ostra/properties/config_value.h"
+
+namespace ostra::varnwick::core {
+
+namespace {
+
+ostra::LogChannel log_error("Core.Profiles", ostra::kLogErrorFlag, 0);
+
+constexpr char kProfilesFile[] = "saves/profiles.dat";
+ostra::lark::ConfigValueReadOnly<std::string> profiles_file_value("saves/@profiles", kProfilesFile);
+
+constexpr std::uint32_t kRaise = ostra::io::Stream::fail | ostra::io::Stream::bad;
+
+}  // namespace
+
+std::string profiles_file_setting() {
+    return profiles_file_value.value().empty() ? kProfilesFile : profiles_file_value.value();
+}
+
+ProfilesStore::ProfilesStore(std::string path) : path_(std::move(path)) { load_(); }
+
+ProfilesStore::~ProfilesStore() {
+    try {
+        save();
+    } catch (const std::exception&) {
+        // save() has logged it; the profiles in the old file are intact.
+    } catch (...) {
+    }
+}
+
+bool ProfilesStore::contains(const std::string& name) const { return profile(name) != nullptr; }
+
+ProfilePtr ProfilesStore::profile(const std::string& name) const {
+    auto found = std::find_if(profiles_.begin(), profiles_.end(),
+                              [&](const ProfilePtr& p) { return p->name() == name; });
+    return found != profiles_.end() ? *found : ProfilePtr();
+}
+
+ProfilePtr ProfilesStore::profile_at(unsigned index) const {
+    return index < profiles_.size() ? profiles_[index] : ProfilePtr();
+}
+
+void ProfilesStore::add(ProfilePtr profile) {
+    if (!profile || contains(profile->name())) return;
+    profiles_.push_back(std::move(profile));
+}
+
+void ProfilesStore::remove(unsigned index) {
+    if (index >= profiles_.size()) return;
+    profiles_[index] = std::move(profiles_.back());
+    profiles_.pop_back();
+}
+
+std::string ProfilesStore::file_bytes(const std::vector<ProfilePtr>& profiles) {
+    std::stringbuf buffer(std::ios::out | std::ios::binary);
+    ostra::io::OStream out(static_cast<std::streambuf*>(&buffer));
+    out.exceptions(kRaise);
+    out.write_header();
+    out.write_int32(0);
+    out.write_int32(static_cast<std::int32_t>(profiles.size()));
+    for (const ProfilePtr& profile : profiles) write_shared_object(out, profile, Profile::kTypeName);
+    return buffer.str();
+}
+
+void ProfilesStore::save() {
+    const std::string bytes = file_bytes(profiles_);
+    if (!ostra::create_directories(path_)) {
+        log_error.record() << "Profiles not saved: cannot create the folder of " << path_ << std::endl;
+        return;
+    }
+    std::string error;
+    if (save_file_safely(path_, bytes, error)) return;
+    log_error.record() << "Profiles not saved: " << error << std::endl;
+    ostra::throw_runtime_error({"Core\\ProfilesStore", __LINE__, "ostra::varnwick::core::ProfilesStore::save"},
+                               "Failed to save profiles file " + path_ + ": " + error);
+}
+
+void ProfilesStore::load_() {
+    if (!ostra::file_exists(path_)) return;
+    profiles_.clear();
+    std::string problem;
+    try {
+        ostra::io::IArcStream in;
+        in.open(path_, 0, kRaise);
+        std::int32_t leading = 0;
+        in.read_int32(leading);
+        std::uint32_t count = 0;
+        if (ostra::io::detail::read_sequence_count(in, count)) {
+            for (std::uint32_t i = 0; i < count; ++i) {
+                std::shared_ptr<ostra::io::Object> object = read_shared_object(in);
+                auto profile = std::dynamic_pointer_cast<Profile>(object);
+                if (!in || !profile) {
+                    problem = "profile record " + std::to_string(i) + " is not a profile";
+                    break;
+                }
+                if (contains(profile->name())) continue;  // one profile per name
+                profiles_.push_back(std::move(profile));
+            }
+        } else {
+            problem = "bad profile count";
+        }
+    } catch (const std::exception& failure) {
+        problem = failure.what();
+    }
+    if (problem.empty()) return;
+    // Keep the damaged file aside before any save replaces it.
+    const bool kept = keep_file_aside(path_, ".bad");
+    log_error.record() << "Profiles file " << path_ << " cannot be read completely (" << problem << "); "
+                       << profiles_.size() << " profiles loaded; "
+                       << (kept ? "the file is kept as " + path_ + ".bad" : std::string("the file could not be kept aside"))
+                       << std::endl;
+}
+
+}  // namespace ostra::varnwick::core

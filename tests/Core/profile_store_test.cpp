@@ -1,0 +1,145 @@
+// The profiles store: lookups, removal, loading damaged files and saves that survive a kill.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "Core/campaign_player.h"
+#include "Core/profiles_store.h"
+#include "Core/safe_save.h"
+#include "tests/Core/core_archive_bytes.h"
+#include "tests/src/ostra/scratch_folder.h"
+
+namespace core = ostra::varnwick::core;
+using core::CampaignPlayer;
+using core::Profile;
+using core::ProfilesStore;
+using ostra::testing::read_bytes;
+using ostra::testing::ScratchFolder;
+using ostra::testing::write_bytes;
+using varnwick_test::Bytes;
+
+namespace {
+
+core::ProfilePtr named(const std::string& name, std::int32_t money = 0) {
+    auto profile = std::make_shared<Profile>(name);
+    auto player = std::make_shared<CampaignPlayer>();
+    player->change_money(money);
+    profile->set_property(player);
+    return profile;
+}
+
+std::vector<std::string> names(const ProfilesStore& store) {
+    std::vector<std::string> result;
+    for (unsigned i = 0; i < store.count(); ++i) result.push_back(store.profile_at(i)->name());
+    return result;
+}
+
+// The bytes of a file with the profiles, the count written as given.
+std::string file_with(const std::vector<core::ProfilePtr>& profiles) { return ProfilesStore::file_bytes(profiles); }
+
+}  // namespace
+
+TEST(ProfilesStore, AddLookupAndRemove) {
+    ScratchFolder folder;
+    ProfilesStore store(folder / "saves/profiles.dat");
+    EXPECT_TRUE(store.empty());
+    store.add(named("Anna"));
+    store.add(named("anna"));
+    store.add(named("Bob"));
+    store.add(named("Anna", 5));  // same name: ignored
+    store.add(nullptr);
+    EXPECT_EQ(names(store), (std::vector<std::string>{"Anna", "anna", "Bob"}));
+    EXPECT_EQ(store.profile("Anna")->get_property<CampaignPlayer>()->money(), 0);
+    EXPECT_FALSE(store.profile("ANNA"));
+    EXPECT_FALSE(store.profile_at(store.count()));
+    store.remove(3);  // out of range: nothing
+    store.remove(0);
+    EXPECT_EQ(names(store), (std::vector<std::string>{"Bob", "anna"}));
+}
+
+TEST(ProfilesStore, SavesIntoNewFoldersAndLoadsEveryField) {
+    ScratchFolder folder;
+    const std::string path = folder / "deep/saves/profiles.dat";
+    {
+        ProfilesStore store(path);
+        store.save();
+        EXPECT_EQ(read_bytes(path), Bytes().header().u32(0).u32(0).str());
+        store.add(named("Anna", 120));
+        store.add(named("Bob", 7));
+    }  // the destructor saves
+    ProfilesStore back(path);
+    EXPECT_EQ(names(back), (std::vector<std::string>{"Anna", "Bob"}));
+    EXPECT_EQ(back.profile("Bob")->get_property<CampaignPlayer>()->money(), 7);
+    EXPECT_EQ(read_bytes(core::previous_file_path(path)), Bytes().header().u32(0).u32(0).str());
+}
+
+TEST(ProfilesStore, DamagedFilesKeepWhatWasReadAndAreKeptAside) {
+    ScratchFolder folder;
+    const std::string whole = file_with({named("Anna"), named("Bob"), named("Cid")});
+    const std::string one = file_with({named("Anna")});
+    const std::string two = file_with({named("Anna"), named("Bob")});
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::vector<std::string> loaded;
+        bool damaged;
+    };
+    // The count escape: -2, then the real count.
+    std::string escaped = whole;
+    escaped.replace(25, 4, Bytes().u32(0xFFFFFFFE).u32(3).str());
+    const Case cases[] = {
+        {"whole", whole, {"Anna", "Bob", "Cid"}, false},
+        {"count escape", escaped, {"Anna", "Bob", "Cid"}, false},
+        {"cut inside the second profile", whole.substr(0, (one.size() + two.size()) / 2), {"Anna"}, true},
+        {"cut after the second profile", whole.substr(0, two.size()), {"Anna", "Bob"}, true},
+        {"not an archive", "garbage", {}, true},
+        {"count larger than the data", Bytes().header().u32(0).u32(1000000).str(), {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = folder / "profiles.dat";
+        std::filesystem::remove(path + ".bad");
+        write_bytes(path, c.bytes);
+        ProfilesStore store(path);
+        EXPECT_EQ(names(store), c.loaded);
+        EXPECT_EQ(std::filesystem::exists(path + ".bad"), c.damaged);
+        if (c.damaged) EXPECT_EQ(read_bytes(path + ".bad"), c.bytes);
+        store.add(named("Zed"));
+        store.save();
+        ProfilesStore reread(path);
+        EXPECT_EQ(reread.count(), c.loaded.size() + 1);
+    }
+}
+
+TEST(ProfilesStore, SaveInterruptedAtAnyStepLeavesTheOldOrTheNewFile) {
+    ScratchFolder folder;
+    const std::string path = folder / "saves/profiles.dat";
+    {
+        ProfilesStore store(path);
+        store.add(named("Old", 1));
+    }
+    for (int step = 0; step <= static_cast<int>(core::SaveStep::count); ++step) {
+        SCOPED_TRACE(step);
+        {
+            ProfilesStore store(path);
+            ASSERT_GE(store.count(), 1u);
+            const bool old = store.profile("Old") != nullptr;
+            store.remove(0);
+            store.add(named(old ? "New" : "Old", 2));
+            core::set_save_interruption([step](core::SaveStep at) { return static_cast<int>(at) == step; });
+            if (step < static_cast<int>(core::SaveStep::count)) {
+                EXPECT_THROW(store.save(), std::runtime_error);
+            } else {
+                store.save();
+            }
+            core::set_save_interruption(nullptr);
+            ProfilesStore after(path);
+            ASSERT_EQ(after.count(), 1u);
+            const std::string name = after.profile_at(0)->name();
+            EXPECT_TRUE(name == "Old" || name == "New");
+            EXPECT_FALSE(std::filesystem::exists(path + ".bad"));
+            if (step == static_cast<int>(core::SaveStep::count)) EXPECT_NE(name == "Old", old);
+            // The store's destructor saves the new state for the next round.
+        }
+    }
+}
