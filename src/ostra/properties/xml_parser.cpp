@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <stdexcept>
 
 #include "engine/app/util/StringHelpers.h"
@@ -61,11 +62,31 @@ XMLAttributeTable& XMLAttributeTable::operator=(const XMLAttributeTable& other)
     return *this;
 }
 
+namespace {
+
+// Code-unit order, as std::wstring compares; inline, since attribute names are short.
+inline bool NameLess(const std::wstring& a, const std::wstring& b)
+{
+    const std::size_t n = std::min(a.size(), b.size());
+    const wchar_t* x = a.data();
+    const wchar_t* y = b.data();
+    for (std::size_t i = 0; i < n; ++i)
+        if (x[i] != y[i]) return x[i] < y[i];
+    return a.size() < b.size();
+}
+
+inline bool NameEqual(const std::wstring& a, const std::wstring& b)
+{
+    return a.size() == b.size() && std::char_traits<wchar_t>::compare(a.data(), b.data(), a.size()) == 0;
+}
+
+}  // namespace
+
 XMLAttributeTable::const_iterator XMLAttributeTable::find(const std::wstring& name) const
 {
     auto it = std::lower_bound(sorted_.begin(), sorted_.end(), name,
-                               [](const value_type* entry, const std::wstring& key) { return entry->first < key; });
-    if (it == sorted_.end() || (*it)->first != name) return end();
+                               [](const value_type* entry, const std::wstring& key) { return NameLess(entry->first, key); });
+    if (it == sorted_.end() || !NameEqual((*it)->first, name)) return end();
     return const_iterator(sorted_.data() + (it - sorted_.begin()));
 }
 
@@ -76,27 +97,39 @@ const std::wstring& XMLAttributeTable::at(const std::wstring& name) const
     return it->second;
 }
 
-const XMLAttributeTable::value_type* XMLAttributeTable::assign(const std::wstring& name, const std::wstring& value)
+XMLAttributeTable::value_type& XMLAttributeTable::new_entry()
 {
-    // Tags hold a few attributes, mostly in name order already: search from the back.
-    auto it = sorted_.end();
-    while (it != sorted_.begin() && name < (*(it - 1))->first) --it;
-    if (it != sorted_.begin() && (*(it - 1))->first == name) {
-        (*(it - 1))->second = value;
-        return *(it - 1);
-    }
     // Reuse the storage of an entry that an earlier tag had, with its text buffers.
     if (sorted_.size() == pool_.size()) {
-        const std::size_t at = static_cast<std::size_t>(it - sorted_.begin());
         pool_.push_back(std::make_unique<value_type>());
         sorted_.reserve(pool_.capacity());
-        it = sorted_.begin() + static_cast<std::ptrdiff_t>(at);
     }
+    value_type& entry = *pool_[sorted_.size()];
+    entry.first.clear();
+    entry.second.clear();
+    return entry;
+}
+
+const XMLAttributeTable::value_type* XMLAttributeTable::add_new_entry()
+{
     value_type* entry = pool_[sorted_.size()].get();
-    entry->first = name;
-    entry->second = value;
+    // Tags hold a few attributes, mostly in name order already: search from the back.
+    auto it = sorted_.end();
+    while (it != sorted_.begin() && NameLess(entry->first, (*(it - 1))->first)) --it;
+    if (it != sorted_.begin() && NameEqual((*(it - 1))->first, entry->first)) {
+        (*(it - 1))->second.swap(entry->second);
+        return *(it - 1);
+    }
     sorted_.insert(it, entry);
     return entry;
+}
+
+const XMLAttributeTable::value_type* XMLAttributeTable::assign(const std::wstring& name, const std::wstring& value)
+{
+    value_type& entry = new_entry();
+    entry.first = name;
+    entry.second = value;
+    return add_new_entry();
 }
 
 bool operator==(const XMLAttributeTable& a, const XMLAttributeTable& b)
@@ -138,8 +171,12 @@ void XMLElement::Reset(const std::wstring& open_path)
 
 void XMLElement::AddAttribute(const std::wstring& name, const std::wstring& text)
 {
-    const AttributeTable::value_type* entry = attributes.assign(name, text);
-    if (!(name.size() == 1 && name[0] == L'/')) attribute_order.push_back(entry);
+    AddAttribute_(attributes.assign(name, text));
+}
+
+void XMLElement::AddAttribute_(const AttributeTable::value_type* entry)
+{
+    if (!(entry->first.size() == 1 && entry->first[0] == L'/')) attribute_order.push_back(entry);
 }
 
 // ---- XMLParser ----------------------------------------------------------------------------------
@@ -369,15 +406,20 @@ bool XMLParser::FinishStartTag_(XMLElement& e, bool unquoted_slash)
         auto entry = e.attributes.find(last_name_);
         if (unquoted_slash && entry != e.attributes.end() && !entry->second.empty() && entry->second.back() == L'/') {
             // The stored value is decoded already: only the slash goes.
-            std::wstring stripped = entry->second;
-            stripped.pop_back();
-            e.AddAttribute(last_name_, stripped);
+            pending_value_.assign(entry->second, 0, entry->second.size() - 1);
+            e.AddAttribute(last_name_, pending_value_);
+            pending_value_.clear();
             empty = true;
         }
     } else if (unquoted_slash && !e.value.empty() && e.value.back() == L'/') {
         e.value.pop_back();
         empty = true;
     }
+    return CloseStartTag_(e, empty);
+}
+
+bool XMLParser::CloseStartTag_(XMLElement& e, bool empty)
+{
     if (empty) {
         // The matching end tag comes next. A name that reads back as itself in an end tag
         // (no blank, control character, quote, bracket or slash) is closed directly by the
@@ -539,6 +581,21 @@ int XMLParser::FastTag_(XMLElement& e)
     // The tag is whole: take it as the character rules would.
     e.type = ElementStart;
     AppendBytes(e.value, bytes + name, bytes + name_end);
+    line_number += lines;
+    buffer_pos_ = p + 1;
+    if (!std::memchr(bytes + name, '&', p - name)) {
+        // Nothing to decode: the attributes go straight into the record. Each is committed by
+        // what follows it; the last one, followed by "/>", is taken with the slash and then
+        // again without it, as the character rules do.
+        for (int i = 0; i < count; ++i) {
+            XMLAttributeTable::value_type& entry = e.attributes.new_entry();
+            AppendBytes(entry.first, bytes + spans[i].name, bytes + spans[i].name_end);
+            AppendBytes(entry.second, bytes + spans[i].value, bytes + spans[i].value_end);
+            e.AddAttribute_(e.attributes.add_new_entry());
+            if (i + 1 == count && slash_direct) e.AddAttribute_(e.attribute_order.back());
+        }
+        return CloseStartTag_(e, slash_direct || slash_after_space);
+    }
     for (int i = 0; i < count; ++i) {
         pending_name_.clear();
         pending_value_.clear();
@@ -550,8 +607,6 @@ int XMLParser::FastTag_(XMLElement& e)
     }
     if (slash_direct) (count == 0 ? e.value : pending_value_).push_back(L'/');
     if (slash_after_space) pending_name_.assign(1, L'/');
-    line_number += lines;
-    buffer_pos_ = p + 1;
     return FinishStartTag_(e, slash_direct || slash_after_space) ? 1 : 0;
 }
 

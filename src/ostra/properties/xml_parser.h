@@ -106,6 +106,11 @@ public:
     // Inserts the name with the value, or replaces the value of an entry with that name; the
     // entry's address.
     const value_type* assign(const std::wstring& name, const std::wstring& value);
+    // The same in two steps, for a caller that writes name and value in place: new_entry gives
+    // an empty entry outside the table, add_new_entry puts it in (or moves its value onto the
+    // entry of the same name) and gives the address of the entry in the table.
+    value_type& new_entry();
+    const value_type* add_new_entry();
     // Removes every entry; their storage is kept for the next ones.
     void clear() { sorted_.clear(); }
 
@@ -145,6 +150,11 @@ struct XMLElement {
     void Reset(const std::wstring& open_path);
     // Inserts or replaces the value; unless the name is "/", lists it in attribute_order.
     void AddAttribute(const std::wstring& name, const std::wstring& value);
+
+private:
+    friend class XMLParser;
+    // Lists an entry of the table in attribute_order unless its name is "/".
+    void AddAttribute_(const AttributeTable::value_type* entry);
 };
 
 class XMLParser {
@@ -193,6 +203,7 @@ private:
     void CommitAttribute_(XMLElement& e);
     bool Finish_(XMLElement& e);
     bool FinishStartTag_(XMLElement& e, bool unquoted_slash);
+    bool CloseStartTag_(XMLElement& e, bool empty);
     bool FinishEndTag_(XMLElement& e);
     bool MadeUpEndTag_(XMLElement& e);
     int FastTag_(XMLElement& e);
