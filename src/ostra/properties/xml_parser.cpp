@@ -30,7 +30,12 @@ inline bool EndsWith(const std::wstring& text, const wchar_t* suffix, std::size_
 // Most names and values hold no entity; skip the decoder's copy for them.
 inline void DecodeInPlace(std::wstring& text)
 {
-    if (text.find(L'&') != std::wstring::npos) text = DecodeXmlEntities(text);
+    for (wchar_t c : text) {
+        if (c == L'&') {
+            text = DecodeXmlEntities(text);
+            return;
+        }
+    }
 }
 
 // Appends the bytes [first, last) as code units of the same values.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <stdexcept>
 #include <string>
 
 #include "scratch_folder.h"
@@ -180,6 +181,94 @@ TEST(XmlParser, CopiedRecordsKeepTheirAttributeOrder)
     EXPECT_EQ(copy.attribute_order[0]->first, L"b");
     EXPECT_EQ(copy.attribute_order[1]->second, L"2");
     EXPECT_EQ(copy.attributes.size(), 3u);
+}
+
+// Whole tags are read straight from the read-ahead buffer when they fit in it; a tag that
+// crosses its end, and every tag of a UTF-16 file, goes through the character rules. Tags of
+// every form, shifted across the buffer's end, must read alike in the three encodings, with
+// the same line numbers.
+TEST(XmlParser, LargeDocumentsReadAlikeInEveryEncoding)
+{
+    std::string many_attributes = "<many";
+    for (int i = 40; i > 0; --i) many_attributes += " a" + std::to_string(i) + "=\"" + std::to_string(i) + "\"";
+    many_attributes += "/>";
+    const std::string tags[] = {
+        "<item. id=\"a\" n=\"1\"/>",
+        "<e b=\"2\" a=\"1\" />",
+        "<e/>",
+        "<e  \n/>",
+        "<x a=\"v/\">t</x  \n>",
+        "<d path=\"data/\"/>",
+        "<n a=\"&amp;lt;\" b=\"2\"/>",
+        "<a&amp;b c=\"&quot;\"/>",
+        "<dup a=\"1\" a=\"2\"/>",
+        "<dup a=\"1\" b=\"x\ny\" a=\"3\">\"q\" &amp; text</dup>",
+        "<q a=\"1\"b=\"2\"></q>",
+        "<u a = 1 b></u>",
+        "<s\"p c\"/>",
+        "<!-- note --><c/>",
+        many_attributes,
+    };
+    std::string body = "<?xml version=\"1.0\"?>\n<root>\n";
+    for (int i = 0; body.size() < 3 * 65536; ++i) body += std::string(i % 7, ' ') + tags[i % 15] + (i % 3 ? "\n" : "");
+    const std::string documents[] = {body + "</root>\n", body + "</rot>", body + "<e a=\"1\""};
+
+    ScratchFolder scratch;
+    for (const std::string& document : documents) {
+        std::string utf16 = "\xFF\xFE";
+        for (char c : document) utf16 += std::string{c, '\0'};
+        std::string traces[3];
+        int lines[3] = {};
+        const std::string files[] = {document, "\xEF\xBB\xBF" + document, utf16};
+        for (int i = 0; i < 3; ++i) {
+            Lark::XMLParser parser;
+            ASSERT_TRUE(parser.OpenFile(scratch.write("large.xml", files[i])));
+            traces[i] = trace_file(parser);
+            lines[i] = parser.line_number;
+        }
+        EXPECT_EQ(traces[0], traces[2]);
+        EXPECT_EQ(traces[1], traces[2]);
+        EXPECT_EQ(lines[0], lines[2]);
+        EXPECT_EQ(lines[1], lines[2]);
+        EXPECT_GT(traces[2].size(), document.size()) << traces[2].substr(0, 200);
+    }
+    EXPECT_EQ(trace(documents[0].substr(0, documents[0].find("<dup a=\"1\" b")) + "</root>"),
+              "I[]xml| version=\"1.0\"\nS[]root\nS[root]item. id=a n=1 n=1\nE[root/item.]item.\n"
+              "S[root]e b=2 a=1\nE[root/e]e\nS[root]e\nE[root/e]e\nS[root]e\nE[root/e]e\n"
+              "S[root]x a=v/\nT[root/x]t\nE[root/x]x\nS[root]d path=data/ path=data/\nE[root/d]d\n"
+              "S[root]n a=&lt; b=2 b=2\nE[root/n]n\nS[root]a&b c=\" c=\"\nE[root/a&amp;b]a&b\n"
+              "S[root]dup a=2 a=2 a=2\nE[root/dup]dup\nE[root]root\nOK");
+}
+
+// The attribute table is an ordered map that reuses its entries; the order list points into it.
+TEST(XmlParser, AttributeTableLooksUpInNameOrderAndSurvivesMoves)
+{
+    Lark::XMLElement element;
+    for (int round = 0; round < 2; ++round) {
+        element.Reset(L"r");
+        element.AddAttribute(L"c", L"3");
+        element.AddAttribute(L"a", L"1");
+        element.AddAttribute(L"b", L"2");
+        element.AddAttribute(L"a", L"4");
+        std::wstring names;
+        for (const auto& [name, value] : element.attributes) names += name + L"=" + value + L";";
+        EXPECT_EQ(names, L"a=4;b=2;c=3;");
+        EXPECT_EQ(element.attributes.size(), 3u);
+        EXPECT_EQ(element.attributes.count(L"b"), 1u);
+        EXPECT_TRUE(element.attributes.find(L"d") == element.attributes.end());
+        EXPECT_EQ(element.attributes.at(L"c"), L"3");
+        EXPECT_THROW(element.attributes.at(L"x"), std::out_of_range);
+    }
+    Lark::XMLElement moved = std::move(element);
+    ASSERT_EQ(moved.attribute_order.size(), 4u);
+    EXPECT_EQ(moved.attribute_order[0]->first, L"c");
+    EXPECT_EQ(moved.attribute_order[1]->second, L"4");
+    EXPECT_EQ(moved.attribute_order[3], moved.attribute_order[1]);
+    Lark::XMLElement copy = moved;
+    moved.Reset(L"");
+    EXPECT_TRUE(copy.attributes == Lark::XMLElement(copy).attributes);
+    EXPECT_EQ(copy.attribute_order[3]->first, L"a");
+    EXPECT_EQ(copy.attribute_order[3], copy.attribute_order[1]);
 }
 
 }  // namespace
