@@ -1,0 +1,75 @@
+// A small game-data tree for session tests: nine items a-i, pack-0 bringing them, shop-0 with
+// six price pairs (pair j is 10 + j to buy and 20 + j to sell) and its base upgrade, and the
+// configuration pointing the session at it. Results go to a per-test user folder.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "Core/session_settings.h"
+#include "ostra/properties/config_registry.h"
+#include "tests/src/ostra/scratch_folder.h"
+
+namespace varnwick_test {
+
+class SessionData {
+public:
+    SessionData() {
+        for (char c = 'a'; c <= 'i'; ++c)
+            xml("items/" + std::string(1, c) + ".xml", "<item id=\"" + std::string(1, c) + "\" tags=\"t" + c + "\"/>");
+        pack("a b c d e f g h i");
+        std::string prices;
+        for (int j = 0; j < 6; ++j)
+            prices += " generated-" + std::to_string(j) + "=\"" + std::to_string(10 + j) + ";" + std::to_string(20 + j) + "\"";
+        shop("shop-0", prices);
+        xml("shops/bonuses-settings-shop-0.xml",
+            "<shop_items_quantity><upgrade-0 price=\"0\" max_shop_items=\"8\" inc_respect=\"0.5\"/>"
+            "</shop_items_quantity>");
+        std::filesystem::create_directories(folder_ / "levels");
+        std::filesystem::create_directories(folder_ / "expeditions");
+        auto& config = ostra::lark::ConfigRegistry::application();
+        config.set_string("levels/@dir", folder_ / "levels");
+        config.set_string("items/@dir", folder_ / "items");
+        config.set_string("items_packs/@dir", folder_ / "packs");
+        config.set_string("expeditions/@dir", folder_ / "expeditions");
+        config.set_string("shops/@dir", folder_ / "shops");
+        ostra::varnwick::core::settings::set_user_folder(folder_ / "user");
+        ostra::lark::ConfigRegistry::application().sync_all();
+    }
+
+    // pack-0 with the ids (a count of 1 each unless given as id:count).
+    void pack(const std::string& ids) {
+        std::string items;
+        int n = 0;
+        std::string id;
+        auto add = [&] {
+            if (id.empty()) return;
+            const auto colon = id.find(':');
+            const std::string count = colon == std::string::npos ? "1" : id.substr(colon + 1);
+            items += "<item-" + std::to_string(n++) + " id=\"" + id.substr(0, colon) + "\" count=\"" + count + "\"/>";
+            id.clear();
+        };
+        for (char c : ids) {
+            if (c == ' ') add();
+            else id += c;
+        }
+        add();
+        xml("packs/pack-0.xml", "<pack id=\"pack-0\" price=\"0\"><items>" + items + "</items><requests size=\"0\"/></pack>");
+    }
+    void shop(const std::string& id, const std::string& prices) {
+        xml("shops/shop-descriptor-" + id + ".xml",
+            "<shop id=\"" + id + "\"><settings price=\"0\" n_slots=\"3\" available_packs=\"pack-0\" "
+            "available_customers=\"boy\"/><items" + prices + "/></shop>");
+    }
+    void xml(const std::string& name, const std::string& body) {
+        const std::string path = folder_ / name;
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        ostra::testing::write_bytes(path, "<?xml version=\"1.0\"?>\n<data>" + body + "</data>\n");
+    }
+    std::string path(const std::string& name) const { return folder_ / name; }
+
+private:
+    ostra::testing::ScratchFolder folder_;
+};
+
+}  // namespace varnwick_test
