@@ -103,7 +103,9 @@ TEST(ProfilesStore, DamagedFilesKeepWhatWasReadAndAreKeptAside) {
         ProfilesStore store(path);
         EXPECT_EQ(names(store), c.loaded);
         EXPECT_EQ(std::filesystem::exists(path + ".bad"), c.damaged);
-        if (c.damaged) EXPECT_EQ(read_bytes(path + ".bad"), c.bytes);
+        if (c.damaged) {
+            EXPECT_EQ(read_bytes(path + ".bad"), c.bytes);
+        }
         store.add(named("Zed"));
         store.save();
         ProfilesStore reread(path);
@@ -138,8 +140,28 @@ TEST(ProfilesStore, SaveInterruptedAtAnyStepLeavesTheOldOrTheNewFile) {
             const std::string name = after.profile_at(0)->name();
             EXPECT_TRUE(name == "Old" || name == "New");
             EXPECT_FALSE(std::filesystem::exists(path + ".bad"));
-            if (step == static_cast<int>(core::SaveStep::count)) EXPECT_NE(name == "Old", old);
+            if (step == static_cast<int>(core::SaveStep::count)) {
+                EXPECT_NE(name == "Old", old);
+            }
             // The store's destructor saves the new state for the next round.
         }
     }
+}
+
+TEST(ProfilesStore, UnwritableFolderIsLoggedAndTheDestructorDoesNotThrow) {
+    ScratchFolder folder;
+    write_bytes(folder / "file", "a file, not a folder");
+    {
+        ProfilesStore store(folder / "file/saves/profiles.dat");
+        store.add(named("Anna"));
+        EXPECT_NO_THROW(store.save());  // the folder cannot be made: logged only
+    }
+    {
+        // The folder exists but the file cannot be written: save throws, the destructor not.
+        std::filesystem::create_directories(folder / "locked/profiles.dat.tmp");
+        ProfilesStore store(folder / "locked/profiles.dat");
+        store.add(named("Anna"));
+        EXPECT_THROW(store.save(), std::runtime_error);
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder / "locked/profiles.dat"));
 }

@@ -8,6 +8,7 @@
 #include "Core/campaign_player.h"
 #include "Core/item_descriptor.h"
 #include "Core/profiles_store.h"
+#include "Core/respects_settings.h"
 #include "Core/session.h"
 #include "Core/shop_descriptor.h"
 #include "Core/tutorial_player.h"
@@ -334,4 +335,31 @@ TEST(SessionResults, RankedLimitedAndSavedAcrossSessions) {
     ASSERT_EQ(again.best_results_count(), 2u);
     EXPECT_EQ(again.best_result(0).name(), u"b");
     EXPECT_TRUE(std::filesystem::exists(data.path("user/saves/results.bin")));
+}
+
+TEST(SessionSettingsFiles, CustomerBonusesAndRespectLevels) {
+    varnwick_test::SessionData data;
+    data.xml("data/levels-xml/customerbonuses.xml", "<businessman satisfied=\"24\"/>");
+    data.xml("levels/respects.xml",
+             "<respects><respect-0 item-price-k=\"1\"/><respect-1 item-price-k=\"0.9\"/>"
+             "<respect-3 item-price-k=\"0.7\"/></respects>");
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(data.path(""));  // the customer bonuses file is relative
+    ProfilesStore store(data.path("user/profiles.dat"));
+    SingleSession session(store);
+    std::filesystem::current_path(previous);
+
+    EXPECT_EQ(session.customer_bonuses().size(), 80u);
+    EXPECT_EQ(session.customer_bonuses().at({0, 0}), 24);
+    EXPECT_EQ(session.customer_bonuses().at({0, 1}), 0);
+
+    store.add(std::make_shared<Profile>("Anna"));
+    session.set_profile(store.profile("Anna"));
+    const auto player = session.profile()->get_property<CampaignPlayer>();
+    player->add_respect(0.99f);
+    EXPECT_FLOAT_EQ(session.respect_settings().item_price_k(), 1.0f);
+    player->add_respect(0.01f);
+    EXPECT_FLOAT_EQ(session.respect_settings().item_price_k(), 0.9f);
+    player->add_respect(1.5f);  // level 2 is missing: the list ends at respect-1
+    EXPECT_EQ(error_of([&] { session.respect_settings(); }), "Attempt to take non-existent respects settings");
 }
