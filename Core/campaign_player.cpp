@@ -308,9 +308,10 @@ void CampaignPlayer::read(ostra::io::IStream& in) {
     using ostra::io::read_item;
     const std::int32_t version = ostra::io::read_version(in, kVersion, kTypeName);
     if (!in) return;
+    // A null record, or an object of another class, is consumed whole and kept as no result.
     read_text_map(in, level_results_, [&](std::shared_ptr<LevelResultI>& result) {
         result = std::dynamic_pointer_cast<LevelResultI>(read_shared_object(in));
-        return result != nullptr;
+        return true;
     });
     read_text_map(in, expedition_states_, [&](LevelState& state) { return read_level_state(in, state); });
     read_item(in, packs_for_game_);

@@ -266,3 +266,21 @@ TEST(ProfileTransactions, MisuseFailsAndChangesNothing) {
     expect_error([&] { profile.open_transaction<CampaignPlayer>(); }, "Attempt to open non-closed transaction");
     EXPECT_TRUE(profile.in_transaction<CampaignPlayer>());
 }
+
+TEST(ProfilesFile, EmptyLevelResultKeepsTheRestOfTheRecord) {
+    CampaignPlayer player;
+    player.set_level_result("a", nullptr);
+    player.set_level_result("b", std::make_shared<core::ScoreLevelResult>(core::LevelResultE::r3));
+    player.change_money(77);
+    std::stringbuf buffer;
+    ostra::io::OStream out(static_cast<std::streambuf*>(&buffer));
+    player.write(out);
+    MemoryIn in(buffer.str());
+    CampaignPlayer back;
+    back.read(in.in);
+    EXPECT_TRUE(in.in.good());
+    EXPECT_EQ(back.money(), 77);
+    ASSERT_EQ(back.level_results().size(), 2u);
+    EXPECT_FALSE(back.level_results().at("a"));
+    EXPECT_TRUE(back.level_results().at("b")->equals(core::ScoreLevelResult(core::LevelResultE::r3)));
+}
