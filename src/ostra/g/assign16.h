@@ -7,6 +7,7 @@
 // register, where the general 32-bit form needs 32-bit multiplies that baseline x86-64 lacks.
 // Which form each channel takes is decided and checked against its table at compile time.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -37,8 +38,33 @@ enum class ChannelForm {
   copy,       // equal widths
   truncate,   // the table is v >> (N - K)
   replicate,  // the table is (v << (K - N)) | (v >> (2N - K)): the top bits repeated below
-  multiply,   // (v * multiplier + half) >> shift, as channel_scale gives it
+  multiply,   // the high half of (field + offset) * multiplier (HighMultiply below)
 };
+
+// A table of N to K bits as the high 16 bits of (v * 2^From + offset) * multiplier, the field
+// taken where it lies in the pixel: one 16-bit high-half multiply instead of extracting, scaling
+// and rounding. The multiplier is the smallest that fits every entry for the smallest offset
+// that has one (multiplier 0: none found).
+struct HighMultiply {
+  std::uint32_t offset = 0, multiplier = 0;
+};
+template <int N, int K, int From>
+constexpr HighMultiply find_high_multiply() {
+  constexpr auto& table = channel_table<N, K>;
+  constexpr std::uint32_t field_max = ((1u << N) - 1) << From;
+  for (std::uint32_t offset = 0; field_max + offset <= 0xFFFFu && offset < 4096; ++offset) {
+    // Every v bounds the multiplier from both sides: table[v] <= x * m / 2^16 < table[v] + 1.
+    std::uint64_t low = 0, high = 0xFFFF;
+    for (std::uint32_t v = 0; v < (1u << N); ++v) {
+      const std::uint64_t x = (std::uint64_t(v) << From) + offset;
+      if (x == 0) continue;  // gives 0 with any multiplier, and table[0] is 0
+      low = std::max(low, (std::uint64_t(table[v]) * 65536 + x - 1) / x);
+      high = std::min(high, ((std::uint64_t(table[v]) + 1) * 65536 - 1) / x);
+    }
+    if (low <= high) return HighMultiply{offset, std::uint32_t(low)};
+  }
+  return HighMultiply{};
+}
 
 template <int N, int K>
 constexpr ChannelForm find_channel_form() {
@@ -66,6 +92,11 @@ constexpr std::uint16_t convert_field16(std::uint16_t s) {
     return move_field16<N, From, To>(s);
   } else if constexpr (form == ChannelForm::truncate) {
     return move_field16<K, From + N - K, To>(s);
+  } else if constexpr (form == ChannelForm::replicate && From + 2 * N <= 16) {
+    // v * (2^N + 1) is v twice over, and fits where the field lies: the top K bits of it are
+    // the replicated value.
+    const auto twice = static_cast<std::uint16_t>((s & (((1u << N) - 1) << From)) * ((1u << N) + 1));
+    return move_field16<K, From + 2 * N - K, To>(twice);
   } else if constexpr (form == ChannelForm::replicate) {
     return move_field16<N, From, To + K - N>(s) | move_field16<K - N, From + 2 * N - K, To>(s);
   } else if constexpr (N == 1 && From == 15 && To + K == 16) {
@@ -73,13 +104,11 @@ constexpr std::uint16_t convert_field16(std::uint16_t s) {
     constexpr auto mask = static_cast<std::uint16_t>(((1u << K) - 1) << To);
     return static_cast<std::uint16_t>(static_cast<std::int16_t>(s) >> (K - 1)) & mask;
   } else {
-    constexpr ChannelScale scale = channel_scale<N, K>;
-    static_assert(scale.shift > 0, "no exact multiplier for this channel table");
-    static_assert(((1u << N) - 1) * scale.multiplier + (1u << (scale.shift - 1)) <= 0xFFFFu,
-                  "the scaled channel must fit in 16 bits");
-    const std::uint16_t v = move_field16<N, From, 0>(s);
-    const auto scaled = static_cast<std::uint16_t>(v * scale.multiplier + (1u << (scale.shift - 1)));
-    return move_field16<K, scale.shift, To>(scaled);
+    constexpr HighMultiply m = find_high_multiply<N, K, From>();
+    static_assert(m.multiplier != 0, "no high-half multiplier for this channel table");
+    const auto x = static_cast<std::uint16_t>((s & (((1u << N) - 1) << From)) + m.offset);
+    const auto high = static_cast<std::uint16_t>((std::uint32_t(x) * m.multiplier) >> 16);
+    return shift16<To>(high);
   }
 }
 
@@ -90,6 +119,30 @@ constexpr std::uint16_t assign_value16(std::uint16_t old, std::uint16_t s) {
   static_assert(D::size == 2 && S::size == 2);
   if constexpr (whole_pixel_copy<D, S>) {
     return s;
+  } else if constexpr (S::red_bits == 4 && D::red_bits == 5 && D::green_bits == 5) {
+    // 4-4-4 colour to 5-5-5: each field goes up by one bit more than the one below it, which
+    // three masked self-additions do for all fields at once; then each field's top bit is
+    // repeated below it (the 4 -> 5 table is (v << 1) | (v >> 3)). An alpha source keeps its
+    // top bit, the 4 -> 1 table, in bit 15 throughout.
+    static_assert(S::blue_shift == 0 && S::green_shift == 4 && S::red_shift == 8 && D::blue_shift == 0 &&
+                  D::green_shift == 5 && D::red_shift == 10 && find_channel_form<4, 5>() == ChannelForm::replicate);
+    constexpr bool alpha_from_source = D::has_alpha && S::has_alpha;
+    auto u = static_cast<std::uint16_t>(s & (alpha_from_source ? 0x8FFFu : 0x0FFFu));
+    u = static_cast<std::uint16_t>(u + (u & 0x0FFFu));  // blue, green and red up by one
+    u = static_cast<std::uint16_t>(u + (u & 0x1FE0u));  // green and red up by one more
+    u = static_cast<std::uint16_t>(u + (u & 0x3C00u));  // red up by one more
+    u = static_cast<std::uint16_t>(u | ((u >> 4) & 0x0421u));
+    if constexpr (D::has_alpha && !S::has_alpha) u |= static_cast<std::uint16_t>(D::alpha_mask);
+    if constexpr (D::x_mask != 0) u |= static_cast<std::uint16_t>(old & D::x_mask);
+    return u;
+  } else if constexpr (S::red_bits == 4 && D::red_bits == 5 && D::green_bits == 6) {
+    // 4-4-4 colour to 5-6-5: red and blue times 17 (each value twice over, the 4 -> 5 table in
+    // its top five bits) in one multiply, as their products do not overlap; green by its table.
+    static_assert(S::blue_shift == 0 && S::red_shift == 8 && D::blue_shift == 0 && D::red_shift == 11 &&
+                  find_channel_form<4, 5>() == ChannelForm::replicate);
+    const auto twice = static_cast<std::uint16_t>((s & 0x0F0Fu) * 17u);
+    return static_cast<std::uint16_t>((twice & 0xF800u) | ((twice >> 3) & 0x001Fu) |
+                                      convert_field16<4, S::green_shift, 6, D::green_shift>(s));
   } else {
     std::uint16_t v = convert_field16<S::red_bits, S::red_shift, D::red_bits, D::red_shift>(s) |
                       convert_field16<S::green_bits, S::green_shift, D::green_bits, D::green_shift>(s) |
