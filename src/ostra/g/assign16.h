@@ -5,7 +5,8 @@
 // but moves each channel with the fewest whole-word operations that reproduce its table, every
 // one in 16-bit arithmetic. A row loop then vectorises with 16-bit lanes, eight pixels per SSE2
 // register, where the general 32-bit form needs 32-bit multiplies that baseline x86-64 lacks.
-// Which form each channel takes is decided and checked against its table at compile time.
+// Which form each channel takes is decided and checked against its table at compile time; the
+// imaging tests compare every source value of every pair with the tables.
 
 #include <algorithm>
 #include <cstdint>
