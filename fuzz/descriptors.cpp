@@ -33,12 +33,14 @@ const std::string& folder()
     static const std::string path = [] {
         std::string p = "/tmp/varnwick_fuzz_descriptors_" + std::to_string(::getpid());
         ::mkdir(p.c_str(), 0700);
-        std::atexit([] { ::rmdir(folder().c_str()); });
         // The parties' items files are looked up beside the input.
         ostra::lark::ConfigRegistry::application().set_string("expeditions/@items_dir", p);
         expeditions_items_dir_value.sync();
         return p;
     }();
+    // Registered once the path exists, so it runs before the path is destroyed.
+    static const bool cleanup = (std::atexit([] { ::rmdir(folder().c_str()); }), true);
+    (void)cleanup;
     return path;
 }
 
