@@ -134,12 +134,9 @@ bool is_separator(char c) { return c == '\\' || c == '/'; }
 bool create_directories(const char* path) {
     if (!path) return false;
     const std::string_view text(path);
-    std::string result;
-    std::size_t start = 0;
-    if (text.size() >= 2 && text[1] == ':') {
-        result.assign(text.substr(0, 2));  // the drive
-        start = 2;
-    }
+    const bool has_drive = text.size() >= 2 && text[1] == ':';
+    std::string result(has_drive ? text.substr(0, 2) : std::string_view());  // the drive
+    const std::size_t start = has_drive ? 2 : 0;
     // Only the folder part: the last component counts as a file name.
     std::size_t end = start;
     for (std::size_t i = start; i < text.size(); ++i)
@@ -155,7 +152,7 @@ bool create_directories(const char* path) {
         folder.remove_prefix(next + 1);
     } else if (!folder.empty() && is_separator(folder[0]) && result.empty()) {
         // An absolute path of this system.
-        result = "/";
+        result.assign(1, '/');
     }
 
     std::size_t i = 0;

@@ -357,7 +357,7 @@ std::string ResolvePath(const std::string& relative, const std::string& base)
             break;
         }
     }
-    if (!drive.empty() && folder.empty()) folder = "/";
+    if (!drive.empty() && folder.empty()) folder.assign(1, '/');
 
     std::string result = drive + folder + rest;
     const char other = backslash ? '/' : '\\';
