@@ -91,24 +91,23 @@ void ProfilesStore::load_() {
     profiles_.clear();
     std::string problem;
     try {
+        // The stream reports failures through its state rather than by throwing: a shared-pointer
+        // record cut short after its object then frees that object instead of leaking it.
         ostra::io::IArcStream in;
-        in.open(path_, 0, kRaise);
+        in.open(path_, 0, 0);
         std::int32_t leading = 0;
         in.read_int32(leading);
         std::uint32_t count = 0;
-        if (ostra::io::detail::read_sequence_count(in, count)) {
-            for (std::uint32_t i = 0; i < count; ++i) {
-                std::shared_ptr<ostra::io::Object> object = read_shared_object(in);
-                auto profile = std::dynamic_pointer_cast<Profile>(object);
-                if (!in || !profile) {
-                    problem = "profile record " + std::to_string(i) + " is not a profile";
-                    break;
-                }
-                if (contains(profile->name())) continue;  // one profile per name
+        if (!in || !ostra::io::detail::read_sequence_count(in, count)) {
+            problem = in ? "bad profile count" : "cannot read the header";
+        }
+        for (std::uint32_t i = 0; problem.empty() && i < count; ++i) {
+            auto profile = std::dynamic_pointer_cast<Profile>(read_shared_object(in));
+            if (!in || !profile) {
+                problem = "profile record " + std::to_string(i) + " is damaged";
+            } else if (!contains(profile->name())) {  // one profile per name
                 profiles_.push_back(std::move(profile));
             }
-        } else {
-            problem = "bad profile count";
         }
     } catch (const std::exception& failure) {
         problem = failure.what();

@@ -94,6 +94,10 @@ TEST(ProfilesStore, DamagedFilesKeepWhatWasReadAndAreKeptAside) {
         {"cut after the second profile", whole.substr(0, two.size()), {"Anna", "Bob"}, true},
         {"not an archive", "garbage", {}, true},
         {"count larger than the data", Bytes().header().u32(0).u32(1000000).str(), {}, true},
+        {"profile without its counter record",
+         Bytes().header().u32(0).u32(1).raw(varnwick_test::new_object(2, Profile::kTypeName,
+                                                                      Bytes().u32(0).str("Eve").u32(0))),
+         {}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
