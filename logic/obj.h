@@ -9,6 +9,7 @@
 #include <typeinfo>
 
 #include "ostra/io_object.h"
+#include "ostra/properties/point_types.h"
 
 namespace ostra::varnwick::logic {
 
@@ -16,10 +17,7 @@ class Game;
 class Obj;
 
 // A position in the shop scene.
-struct Point2f {
-    float x;
-    float y;
-};
+using Point2f = ostra::math::Point2<float>;
 
 // Something hung on an object by any part of the program (animation controllers, item images,
 // bonus effects). The hooks do nothing by default.

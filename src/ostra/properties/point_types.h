@@ -1,4 +1,5 @@
-// The small integer pairs that visual properties are read into: positions and sizes.
+// Coordinate pairs: the integer positions and sizes that visual properties are read into, and
+// the simulation's float positions.
 // (Vectors are ostra::math::Vector2 from "ostra/matrix.h".)
 #pragma once
 
