@@ -1,29 +1,22 @@
 // Fuzz target: the configuration file reader over arbitrary bytes. Loading must not crash;
 // what was loaded is saved, loaded and saved again, and the two saved files must be the same
 // bytes (the writer escapes texts and nests sections so that its files read back).
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 
+#include "fuzz/fuzz_support.h"
 #include "ostra/properties/config_registry.h"
 
 namespace {
 
+using fuzz_support::read_all;
+
 std::string scratch(const char* name)
 {
-    return "/tmp/varnwick_fuzz_config_" + std::to_string(::getpid()) + "_" + name;
-}
-
-std::string read_all(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return fuzz_support::scratch_path("config", name);
 }
 
 // Names the writer cannot spell as XML (blanks, quotes, markup) come only from names that were
@@ -45,10 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string input = scratch("in.xml");
     const std::string first = scratch("first.xml");
     const std::string second = scratch("second.xml");
-    std::FILE* file = std::fopen(input.c_str(), "wb");
-    if (!file) return 0;
-    if (size) std::fwrite(data, 1, size, file);
-    std::fclose(file);
+    if (!fuzz_support::write_file(input, data, size)) return 0;
 
     ostra::lark::ConfigRegistry loaded;
     loaded.load(input.c_str());

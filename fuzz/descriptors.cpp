@@ -21,6 +21,7 @@
 #include "Core/level_graphics.h"
 #include "Core/respects_settings.h"
 #include "Core/shop_descriptor.h"
+#include "fuzz/fuzz_support.h"
 #include "ostra/properties/attribute_map.h"
 #include "ostra/properties/config_registry.h"
 
@@ -44,14 +45,7 @@ const std::string& folder()
     return path;
 }
 
-bool write_file(const std::string& path, const std::string& bytes)
-{
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
-    std::fwrite(bytes.data(), 1, bytes.size(), file);
-    std::fclose(file);
-    return true;
-}
+using fuzz_support::write_file;
 
 template <class Read>
 void guarded(Read&& read)

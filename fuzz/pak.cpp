@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/resources/pak/PakFormat.h"
+#include "fuzz/fuzz_support.h"
 #include "engine/resources/pak/PakInterface.h"
 #include "ostra/log.h"
 #include "platform/files.h"
@@ -77,12 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     Prepare();
     const std::string path = PackPath();
-    {
-        std::FILE* out = std::fopen(path.c_str(), "wb");
-        if (!out) return 0;
-        if (size) std::fwrite(data, 1, size, out);
-        std::fclose(out);
-    }
+    if (!fuzz_support::write_file(path, data, size)) return 0;
 
     packlib::PakInterface pak;
     if (pak.MountPak(path)) {

@@ -1,32 +1,25 @@
 // Fuzz target: the XML property file reader over arbitrary bytes. Loading must not crash (a
 // malformed file throws the reader's error); what was loaded is saved, loaded and saved again:
 // the two saved files must be the same bytes and, for plain names, hold the same objects.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "fuzz/fuzz_support.h"
 #include "ostra/properties/lark_property_manager.h"
 #include "ostra/properties/properties.h"
 
 namespace {
 
+using fuzz_support::read_all;
+
 std::string scratch(const char* name)
 {
-    return "/tmp/varnwick_fuzz_props_" + std::to_string(::getpid()) + "_" + name;
-}
-
-std::string read_all(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return fuzz_support::scratch_path("props", name);
 }
 
 void remove_all(const std::string& path)
@@ -94,10 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string input = scratch("in.xml");
     const std::string first = scratch("first.xml");
     const std::string second = scratch("second.xml");
-    std::FILE* file = std::fopen(input.c_str(), "wb");
-    if (!file) return 0;
-    if (size) std::fwrite(data, 1, size, file);
-    std::fclose(file);
+    if (!fuzz_support::write_file(input, data, size)) return 0;
 
     try {
         ostra::lark::LarkPropertyManager source;

@@ -1,31 +1,23 @@
 // Fuzz target: the engine XML parser over arbitrary bytes, then the flat attribute map over the
 // same file. Neither may crash, hang or read out of bounds; the parser must end every run with
 // a clean end or a failure text.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "fuzz/fuzz_support.h"
 #include "ostra/properties/attribute_map.h"
 #include "ostra/properties/xml_parser.h"
 
 namespace {
 
+using fuzz_support::write_file;
+
 std::string scratch_file(const char* name)
 {
-    return "/tmp/varnwick_fuzz_xml_parser_" + std::to_string(::getpid()) + name;
-}
-
-bool write_file(const std::string& path, const std::string& bytes)
-{
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
-    std::fwrite(bytes.data(), 1, bytes.size(), file);
-    std::fclose(file);
-    return true;
+    return fuzz_support::scratch_path("xml_parser", name);
 }
 
 // Every element and the end state as one text.
@@ -53,7 +45,7 @@ std::wstring trace(const std::string& path, std::size_t size)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
-    const std::string path = scratch_file(".xml");
+    const std::string path = scratch_file("in.xml");
     if (!write_file(path, bytes)) return 0;
     const std::wstring result = trace(path, size);
 
@@ -64,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (ascii) {
         std::string utf16 = "\xFF\xFE";
         for (char c : bytes) utf16 += std::string{c, '\0'};
-        const std::string other = scratch_file(".other.xml");
+        const std::string other = scratch_file("other.xml");
         if (write_file(other, "\xEF\xBB\xBF" + bytes) && trace(other, size) != result) std::abort();
         if (write_file(other, utf16) && trace(other, size) != result) std::abort();
         std::remove(other.c_str());
