@@ -1,32 +1,20 @@
 // A fresh folder for one test, removed with everything in it afterwards.
 #pragma once
 
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
+
+#include "tests/temp_folder.h"
 
 namespace ostra::testing {
 
 class ScratchFolder {
 public:
-    ScratchFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "ostra-test-XXXXXX").string();
-        path_ = mkdtemp(pattern.data());
-    }
-    ~ScratchFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-    const std::string& path() const { return path_; }
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+    const std::string& path() const { return folder_.root(); }
+    std::string operator/(const std::string& name) const { return folder_.root() + "/" + name; }
 
 private:
-    std::string path_;
+    test_support::TempFolder folder_{"ostra-test"};
 };
 
 inline void write_bytes(const std::string& path, const std::string& bytes) {
@@ -34,9 +22,6 @@ inline void write_bytes(const std::string& path, const std::string& bytes) {
     out << bytes;
 }
 
-inline std::string read_bytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+inline std::string read_bytes(const std::string& path) { return test_support::read_file(path); }
 
 }  // namespace ostra::testing
