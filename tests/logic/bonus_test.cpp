@@ -9,11 +9,8 @@
 namespace ostra::varnwick::logic {
 namespace {
 
+using testing::count;
 using testing::Level;
-
-int count(const std::vector<int>& kinds, int kind) {
-    return static_cast<int>(std::count(kinds.begin(), kinds.end(), kind));
-}
 
 TEST(BonusNames, TableAndError) {
     EXPECT_EQ(bonus::name_of(bonus::kSameCustomersServed), "same_customers_served");

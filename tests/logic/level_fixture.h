@@ -2,6 +2,7 @@
 // handed to the game through a creator, plus helpers that play the level screen's part.
 #pragma once
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -62,6 +63,11 @@ inline std::vector<int> drain(Game& game) {
     std::vector<int> kinds;
     for (unsigned i = 0; i < n; ++i) kinds.push_back(batch[i].kind);
     return kinds;
+}
+
+// How many of the action kinds are the given kind.
+inline int count(const std::vector<int>& kinds, int kind) {
+    return static_cast<int>(std::count(kinds.begin(), kinds.end(), kind));
 }
 
 // Pending action kinds without taking them.

@@ -8,11 +8,8 @@
 namespace ostra::varnwick::logic {
 namespace {
 
+using testing::count;
 using testing::Level;
-
-int count(const std::vector<int>& kinds, int kind) {
-    return static_cast<int>(std::count(kinds.begin(), kinds.end(), kind));
-}
 
 TEST(MissionClock, AlmostOverEveryTickTimeOverOnceOverAfterTheTime) {
     Game game;
