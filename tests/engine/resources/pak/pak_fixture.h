@@ -13,6 +13,7 @@
 
 #include "engine/resources/pak/PakFormat.h"
 #include "engine/resources/pak/PakInterface.h"
+#include "tests/temp_folder.h"
 
 namespace pak_test {
 
@@ -20,11 +21,7 @@ namespace fs = std::filesystem;
 
 using Entries = std::vector<std::pair<std::string, std::string>>;  // stored name, contents
 
-inline std::string ReadAll(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+inline std::string ReadAll(const fs::path& path) { return test_support::read_file(path.string()); }
 
 inline void WriteAll(const fs::path& path, const std::string& bytes)
 {
