@@ -422,10 +422,19 @@ void* IStream::read_block(AbstractFactory* factory, bool& created) {
     if (!maker && !check_count(length)) return nullptr;
     void* data = maker ? maker->create_obj() : Allocator::allocate(length);
     if (!data) return nullptr;
-    read_raw(data, length);
-    if (!*this) {
+    const auto free_data = [maker, data] {
         if (maker) maker->delete_obj(data);
         else Allocator::free(data);
+    };
+    try {
+        read_raw(data, length);
+    } catch (...) {
+        // A short read that the exception mask turns into a throw.
+        free_data();
+        throw;
+    }
+    if (!*this) {
+        free_data();
         return nullptr;
     }
     registry.register_object(data, id, maker ? maker->block_kind() : raw_block_kind());

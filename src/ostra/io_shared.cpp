@@ -35,11 +35,25 @@ void detail::write_counter(OStream& out, PtrRefs* refs) {
         out.write_block(nullptr, 4, kCounterFactoryName);
         return;
     }
-    // The count is stored as 0; a reader counts its own pointers.
-    const std::int32_t count = refs->strong;
+    // The count is stored as 0; a reader counts its own pointers. The block's address is the
+    // record's key, so the 0 goes in place and the count comes back even when the write throws.
+    struct RestoreCount {
+        PtrRefs* refs;
+        std::int32_t count;
+        ~RestoreCount() { refs->strong = count; }
+    } restore{refs, refs->strong};
     refs->strong = 0;
     out.write_block(refs->strong_address(), 4, kCounterFactoryName);
-    refs->strong = count;
+}
+
+void* detail::read_counter(IStream& in, AbstractFactory& factory, Object* object,
+                           bool object_created, bool& counter_created) {
+    try {
+        return in.read_block(&factory, counter_created);
+    } catch (...) {
+        if (object_created) in.boost_registry().keep_orphan(object);
+        throw;
+    }
 }
 
 bool detail::check_shared_records(IStream& in, Object* object, bool object_created,

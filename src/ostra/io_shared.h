@@ -102,8 +102,14 @@ private:
 }  // namespace stream
 
 namespace detail {
-// Writes the counter block record of a pointer (a null record for none).
+// Writes the counter block record of a pointer (a null record for none). The count is stored
+// as 0 and put back afterwards, also when the stream throws.
 void write_counter(OStream& out, PtrRefs* refs);
+// Reads the counter record that follows an object record. When the stream throws, an object
+// the object record made is handed to the shared-owner table (the registry still names it), so
+// it is neither leaked nor freed while the stream may hand it out again.
+void* read_counter(IStream& in, AbstractFactory& factory, Object* object, bool object_created,
+                   bool& counter_created);
 // Checks that the object and counter records read make one consistent pointer: a new object
 // with a new counter block stored as 0, or an object read before with the block already
 // counting it. A mismatch hands what was made to the shared-owner table, fails the stream and
@@ -142,7 +148,10 @@ bool read_ptr(IStream& in, Ptr<T>& pointer) {
     T* typed = object ? dynamic_cast<T*>(object) : nullptr;
     RefsIoFactory<T> counter_factory(typed);
     bool counter_created = false;
-    void* counter = (object && !typed) ? nullptr : in.read_block(&counter_factory, counter_created);
+    void* counter = (object && !typed)
+                        ? nullptr
+                        : detail::read_counter(in, counter_factory, object, object_created,
+                                               counter_created);
     if (!detail::check_shared_records(in, object, object_created, typed, counter, counter_created))
         return false;
     if (!typed) return false;
