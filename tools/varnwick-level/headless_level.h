@@ -1,5 +1,7 @@
-// One shop level set up from the game data and played by the automatic player, without a
-// window: what the level screen would build for a fresh profile.
+// One shop level set up through the game's session and played by the automatic player, without
+// a window: the session loads the game data, a fresh profile logs in with the new campaign's
+// defaults in a scratch per-user folder, the shop is made current (stocked and priced by the
+// session) and the level is built as the level screen builds it.
 #pragma once
 
 #include <memory>
@@ -10,6 +12,10 @@ class AutoPlayer;
 class Game;
 }  // namespace ostra::varnwick::logic
 
+namespace ostra::varnwick::core {
+class Session;
+}
+
 namespace ostra::varnwick::tools {
 
 struct HeadlessLevelOptions {
@@ -17,12 +23,17 @@ struct HeadlessLevelOptions {
     std::string shop = "shop-0";
     std::string level = "level_001";
     unsigned seed = 1;
+    // The per-user folder (profiles, results); empty: a fresh temporary folder removed when the
+    // level goes.
+    std::string profiles_dir;
 };
 
 class HeadlessLevel {
 public:
-    // Loads the data, seeds the random generator, stocks the shop and starts the level. Bad
-    // data or unknown ids fail with a runtime error naming them.
+    // Loads the data through a new session, logs a fresh profile in, seeds the random generator,
+    // makes the shop current and starts the level. Bad data or unknown ids fail with a runtime
+    // error naming them. The process's per-user folder and data-folder configuration are set
+    // for the run.
     explicit HeadlessLevel(const HeadlessLevelOptions& options);
     ~HeadlessLevel();
     HeadlessLevel(const HeadlessLevel&) = delete;
@@ -30,7 +41,9 @@ public:
 
     logic::Game& game();
     logic::AutoPlayer& player();
+    core::Session& session();
     float level_time() const;
+    const std::string& profiles_dir() const;
     // Plays to the mission's end (or a generous limit after the level time); true when the
     // mission ended.
     bool play();

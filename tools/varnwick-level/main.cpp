@@ -1,9 +1,10 @@
 // varnwick-level: plays one level of a shop headless with the automatic player.
 //
-//     varnwick-level [--data DIR] [--shop ID] [--level ID] [--seed N]
+//     varnwick-level [--data DIR] [--shop ID] [--level ID] [--seed N] [--profiles-dir DIR]
 //
 // Prints one line per game action (game time and the action's name) and a closing summary;
-// the same seed gives the same output.
+// the same seed gives the same output. The profile lives in a temporary folder removed at the
+// end unless --profiles-dir names one to keep.
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -16,7 +17,7 @@
 namespace {
 
 int usage() {
-    std::fprintf(stderr, "usage: varnwick-level [--data DIR] [--shop ID] [--level ID] [--seed N]\n");
+    std::fprintf(stderr, "usage: varnwick-level [--data DIR] [--shop ID] [--level ID] [--seed N] [--profiles-dir DIR]\n");
     return 2;
 }
 
@@ -45,6 +46,8 @@ int main(int argc, char** argv) {
             options.shop = value;
         } else if (arg == "--level") {
             options.level = value;
+        } else if (arg == "--profiles-dir") {
+            options.profiles_dir = value;
         } else if (arg == "--seed") {
             if (!parse_seed(value, options.seed)) return usage();
         } else {
