@@ -1,6 +1,8 @@
 // The headless level run through the session, on the sample game data.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -61,6 +63,16 @@ TEST(HeadlessLevel, OneSeedGivesOneRunAndAnotherSeedAnother) {
     // Each run had a scratch folder of its own, gone with the run.
     EXPECT_NE(again.profiles_dir, first.profiles_dir);
     EXPECT_FALSE(std::filesystem::exists(first.profiles_dir));
+
+    // A named folder is kept, and a second run there still plays a fresh profile.
+    const std::filesystem::path named =
+        std::filesystem::temp_directory_path() / ("varnwick-level-test-" + std::to_string(::getpid()));
+    HeadlessLevelOptions kept = options(1);
+    kept.profiles_dir = named.string();
+    EXPECT_EQ(play(kept).log, first.log);
+    EXPECT_TRUE(std::filesystem::exists(named / "saves" / "profiles.dat"));
+    EXPECT_EQ(play(kept).log, first.log);
+    std::filesystem::remove_all(named);
 }
 
 TEST(HeadlessLevel, PlaysToMissionOverWithAPlausibleSummary) {
