@@ -5,6 +5,7 @@
 #include "ostra/allocator.h"
 #include "ostra/error_info.h"
 #include "ostra/factory.h"
+#include "ostra/io_shared.h"
 #include "ostra/io_stream.h"
 #include "ostra/log.h"
 
@@ -366,9 +367,11 @@ Object* IStream::read_object(AbstractFactory* factory, bool& created) {
     }
     const std::int64_t start = tell();
     Object* object = nullptr;
+    std::size_t loaded_before = 0;
     try {
         object = static_cast<Object*>(maker->create_obj());
         if (!object) return nullptr;
+        loaded_before = registry.loaded_count();
         registry.register_object(object, id, object_kind());
         object->read(*this);
         if ((flags_ & flag_length_prefix) && start >= 0) {
@@ -387,7 +390,16 @@ Object* IStream::read_object(AbstractFactory* factory, bool& created) {
             registry.forget_object(id);
         } catch (...) {
         }
-        if (object) maker->delete_obj(object);
+        if (object) {
+            // Records read inside the object stay named by the registry, and the object may own
+            // what they made: it then lives on with the stream, so that a later reference to
+            // them never reaches freed memory.
+            if (registry.loaded_count() > loaded_before) {
+                boost_registry().keep_orphan(object);
+            } else {
+                maker->delete_obj(object);
+            }
+        }
         throw;
     }
     created = true;

@@ -57,6 +57,8 @@ public:
     // Remembers what was loaded under the id (id 1 is ignored).
     virtual void register_object(void* object, std::uint32_t id, const void* kind) = 0;
     virtual void forget_object(std::uint32_t id) = 0;
+    // How many ids name something loaded.
+    virtual std::size_t loaded_count() const noexcept = 0;
     // Reads a record header without creating anything; true when it was read.
     virtual bool skip_object_header(IStream& in) = 0;
 };
@@ -74,6 +76,7 @@ public:
     bool read_object_header(IStream& in, ObjectRef& ref, std::uint32_t& id) override;
     void register_object(void* object, std::uint32_t id, const void* kind) override;
     void forget_object(std::uint32_t id) override;
+    std::size_t loaded_count() const noexcept override { return loaded_.size(); }
     bool skip_object_header(IStream& in) override;
 
     virtual bool write_factory(OStream& out, const std::string& name) = 0;

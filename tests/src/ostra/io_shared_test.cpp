@@ -139,6 +139,56 @@ TEST(ArchiveSharedPointerFailures, ObjectOfAFailedRecordStaysValidWhileTheStream
     }
 }
 
+// Holds a pointer, then a versioned block; a stored version above 1 makes its read throw after
+// the pointer was read.
+struct Holder : Object {
+    Ptr<Counted> child;
+    std::int32_t version = 1;
+    void write(OStream& out) const override {
+        write_ptr(out, child, kCountedName);
+        out.write_int32(version);
+    }
+    void read(IStream& in) override {
+        read_ptr(in, child);
+        read_version(in, 1, "holder_version");
+    }
+};
+constexpr char kHolderName[] = "class ostra::testing::Holder";
+OSTRA_REGISTER_FACTORY(Holder, kHolderName);
+
+TEST(ArchiveSharedPointerFailures, RecordsReadInsideAnObjectWhoseReadThrowsStayValid) {
+    // A newer version inside the holder throws whatever the mask; the pointer it read first is
+    // referenced again by the next record.
+    const int before = Counted::live;
+    std::string bytes;
+    {
+        Holder holder;
+        holder.child = Ptr<Counted>(new Counted(8));
+        holder.version = 9;
+        MemoryOut memory;
+        memory.out.write_object(&holder, kHolderName);
+        write_ptr(memory.out, holder.child, kCountedName);
+        bytes = memory.bytes();
+    }
+    ASSERT_EQ(Counted::live, before);
+    for (std::uint32_t mask : {0u, static_cast<std::uint32_t>(Stream::fail)}) {
+        SCOPED_TRACE(::testing::Message() << "mask " << mask);
+        Ptr<Counted> again;
+        {
+            MemoryIn back(bytes);
+            back.in.exceptions(mask);
+            EXPECT_THROW(back.in.read_object(), IOVersionException);
+            back.in.clear(0);
+            EXPECT_TRUE(read_ptr(back.in, again));
+            ASSERT_TRUE(again);
+            EXPECT_EQ(again->value, 8);
+        }
+        EXPECT_EQ(again->value, 8);  // the pointer read shares the object's ownership
+        again.reset();
+        EXPECT_EQ(Counted::live, before);
+    }
+}
+
 // An output buffer that takes at most its limit of bytes.
 class LimitedBuf : public std::streambuf {
 public:
