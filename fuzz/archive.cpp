@@ -1,7 +1,10 @@
 // Reads arbitrary bytes as an archive. After the header, each step reads one byte that picks
 // what to read next (a primitive, a text, a typed value, a container, an object, a raw block, a
 // shared pointer, a versioned block), so the input steers the reader through every record kind.
-// Everything made is released at the end; nothing may crash, leak or read out of bounds.
+// A step may also set an exception mask; after a step throws, the top bit of its byte says
+// whether to clear the stream and read on, so records that reference what a failed read made
+// are read too. Everything made is released at the end; nothing may crash, leak, free twice or
+// read out of bounds.
 #include <boost/shared_ptr.hpp>
 #include <cstddef>
 #include <cstdint>
@@ -52,8 +55,22 @@ struct Node : Object {
     }
 };
 
+// Reads a pointer, then a versioned block: a newer version throws after the pointer was read.
+struct Box : Object {
+    Ptr<Node> content;
+    void write(OStream& out) const override {
+        write_ptr(out, content, "class ostra::fuzz::Node");
+        out.write_int32(1);
+    }
+    void read(IStream& in) override {
+        read_ptr(in, content);
+        read_version(in, 1, "box_version");
+    }
+};
+
 OSTRA_REGISTER_FACTORY(Leaf, "class ostra::fuzz::Leaf");
 OSTRA_REGISTER_FACTORY(Node, "class ostra::fuzz::Node");
+OSTRA_REGISTER_FACTORY(Box, "class ostra::fuzz::Box");
 // Registered under a long namespace form that the lookup abbreviates.
 [[maybe_unused]] AbstractFactory& long_form_leaf = Factory<Leaf, 4>::instance("class ostra::g::d3d::Leaf");
 
@@ -126,7 +143,11 @@ void step(IStream& in, std::uint8_t op, Owned& owned) {
         break;
     }
     case 13: {
-        in.exceptions(Stream::fail);
+        // An exception mask chosen by the high bits, then a skip under it.
+        static const std::uint32_t masks[] = {Stream::fail, Stream::eof,
+                                              Stream::bad | Stream::eof | Stream::fail,
+                                              Stream::skipped | Stream::fail};
+        in.exceptions(masks[(op >> 4) & 3]);
         in.skip_object();
         break;
     }
@@ -145,16 +166,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                           std::ios::in | std::ios::binary);
     Owned owned;
     IStream in(static_cast<std::streambuf*>(&buffer));
-    try {
-        in.read_header();
-        for (int i = 0; i < 64 && in.good(); ++i) {
-            std::uint8_t op = 0;
+    in.read_header();
+    for (int i = 0; i < 64 && in.good(); ++i) {
+        std::uint8_t op = 0;
+        bool threw = false;
+        try {
             read_byte(in, op);
             if (!in) break;
             step(in, op, owned);
+        } catch (const Failure&) {
+            threw = true;
+        } catch (const IOVersionException&) {
+            threw = true;
         }
-    } catch (const Failure&) {
-    } catch (const IOVersionException&) {
+        if (!threw) continue;
+        if (!(op & 0x80)) break;
+        try {
+            in.clear(0);
+        } catch (const Failure&) {
+            break;
+        }
     }
     return 0;
 }
