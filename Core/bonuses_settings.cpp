@@ -215,10 +215,8 @@ BonusesSettings::~BonusesSettings() = default;
 
 bool BonusesSettings::load(const std::string& file_name)
 {
-    data::AttributeMap map;
-    if (!data::open_map(map, file_name)) return false;
-    impl_->bonuses.clear();
-    data::in_file(file_name, [&] {
+    return data::load_file(file_name, [&](const data::AttributeMap& map) {
+        impl_->bonuses.clear();
         for (int kind = 0; kind < kBonusKindsNumber; ++kind)
             for (unsigned level = 0;; ++level) {
                 BonusSettings settings(kind, level);
@@ -227,7 +225,6 @@ bool BonusesSettings::load(const std::string& file_name)
                 impl_->bonuses.push_back(settings);
             }
     });
-    return true;
 }
 
 bool BonusesSettings::has_bonus(int kind, unsigned level) const { return impl_->find(kind, level) != nullptr; }

@@ -2,14 +2,14 @@
 // whose failures name the attribute, failures that name the file, the list rule and the number
 // lists of position-like attributes.
 //
-//     AttributeMap map;
-//     if (!data::open_map(map, file)) return false;       // cannot be opened
-//     return data::in_file(file, [&] { return read(map); });  // failures name the file
+//     return data::load_file(file, [&](const AttributeMap& map) { read(map); });
+//     // false when the file cannot be opened; failures name the file
 #pragma once
 
 #include <exception>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "ostra/properties/attribute_map.h"
@@ -41,6 +41,24 @@ decltype(auto) in_file(const std::string& file, Reader&& reader)
     } catch (const std::exception& failure) {
         fail_in_file(file, failure);
     }
+}
+
+// Opens the file as a map and runs read(map) on it with failures naming the file (as in_file).
+// False when the file cannot be opened; otherwise the reader's result when it returns a bool,
+// true when it returns nothing.
+template <class Reader>
+bool load_file(const std::string& file, Reader&& read)
+{
+    AttributeMap map;
+    if (!open_map(map, file)) return false;
+    return in_file(file, [&]() -> bool {
+        if constexpr (std::is_void_v<std::invoke_result_t<Reader&, const AttributeMap&>>) {
+            read(map);
+            return true;
+        } else {
+            return read(map);
+        }
+    });
 }
 
 // The attribute's text, empty when absent.

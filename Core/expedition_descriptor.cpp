@@ -65,9 +65,8 @@ struct ExpeditionDescriptor::Impl {
     void read_active_items(const std::string& file)
     {
         using namespace data;
-        AttributeMap map;
-        if (file.empty() || !open_map(map, file)) return;
-        in_file(file, [&] {
+        if (file.empty()) return;
+        load_file(file, [&](const AttributeMap& map) {
             for_numbered("items/item-", [&](const std::string& path) {
                 ExpeditionActiveItem item{text(map, path + "/@id"), 0, {}};
                 if (item.id.empty()) return false;
@@ -141,11 +140,10 @@ ExpeditionDescriptor::~ExpeditionDescriptor() = default;
 
 bool ExpeditionDescriptor::load(const std::string& file_name)
 {
-    data::AttributeMap map;
-    if (!data::open_map(map, file_name)) return false;
-    *impl_ = Impl{};
-    data::in_file(file_name, [&] { impl_->read(map); });
-    return true;
+    return data::load_file(file_name, [&](const data::AttributeMap& map) {
+        *impl_ = Impl{};
+        impl_->read(map);
+    });
 }
 
 const std::string& ExpeditionDescriptor::descriptor_id() const noexcept { return impl_->id; }

@@ -34,9 +34,7 @@ bool ExpeditionParty::load(const ostra::lark::xml::AttributeMap& map, const std:
     using namespace data;
     const std::string file =
         expeditions_items_dir() + "/" + impl_->expedition_id + "-party_" + std::to_string(impl_->number) + ".xml";
-    AttributeMap items_map;
-    if (!open_map(items_map, file)) return false;
-    in_file(file, [&] {
+    const bool opened = load_file(file, [&](const AttributeMap& items_map) {
         for_numbered("item-", [&](const std::string& item_path) {
             ExpeditionItem item;
             if (!item.load(items_map, item_path)) return false;
@@ -45,6 +43,7 @@ bool ExpeditionParty::load(const ostra::lark::xml::AttributeMap& map, const std:
             return true;
         });
     });
+    if (!opened) return false;
     for (ExpeditionItem& item : impl_->items) item.load_actions(map, path + "/actions/" + item.file_name());
     for_numbered(path + "/requests/request-", [&](const std::string& request_path) {
         auto ids = split_list(text(map, request_path + "/@item_ids"));

@@ -20,12 +20,11 @@ ItemDescriptor::~ItemDescriptor() = default;
 
 bool ItemDescriptor::load(const std::string& file_name)
 {
-    data::AttributeMap map;
-    if (!data::open_map(map, file_name)) return false;
-    *impl_ = Impl{};
-    impl_->id = data::text(map, "item/@id");
-    add_tags(impl_->tags, data::split_list(data::text(map, "item/@tags")));
-    return true;
+    return data::load_file(file_name, [&](const data::AttributeMap& map) {
+        *impl_ = Impl{};
+        impl_->id = data::text(map, "item/@id");
+        add_tags(impl_->tags, data::split_list(data::text(map, "item/@tags")));
+    });
 }
 
 const std::string& ItemDescriptor::descriptor_id() const noexcept { return impl_->id; }

@@ -58,11 +58,10 @@ ItemsPackDescriptor::~ItemsPackDescriptor() = default;
 
 bool ItemsPackDescriptor::load(const std::string& file_name)
 {
-    data::AttributeMap map;
-    if (!data::open_map(map, file_name)) return false;
-    *impl_ = Impl{};
-    data::in_file(file_name, [&] { impl_->read(map); });
-    return true;
+    return data::load_file(file_name, [&](const data::AttributeMap& map) {
+        *impl_ = Impl{};
+        impl_->read(map);
+    });
 }
 
 const std::string& ItemsPackDescriptor::descriptor_id() const noexcept { return impl_->id; }

@@ -92,14 +92,11 @@ LevelGraphics::~LevelGraphics() = default;
 
 bool LevelGraphics::load(const std::string& file_name)
 {
-    data::AttributeMap map;
-    if (!data::open_map(map, file_name)) return false;
-    *impl_ = Impl{};
-    data::in_file(file_name, [&] {
+    return data::load_file(file_name, [&](const data::AttributeMap& map) {
+        *impl_ = Impl{};
         Impl::read_list(map, "sprites", impl_->sprites);
         Impl::read_list(map, "animated-sprites", impl_->animated_sprites);
     });
-    return true;
 }
 
 unsigned LevelGraphics::sprites_count() const noexcept { return static_cast<unsigned>(impl_->sprites.size()); }

@@ -37,9 +37,7 @@ RespectsSettings::~RespectsSettings() = default;
 
 RespectsSettings::RespectsSettings(const std::string& file_name)
 {
-    data::AttributeMap map;
-    if (!data::open_map(map, file_name)) return;
-    data::in_file(file_name, [&] {
+    data::load_file(file_name, [&](const data::AttributeMap& map) {
         data::for_numbered("respects/respect-", [&](const std::string& path) {
             RespectSettings level;
             if (!level.load(map, path)) return false;
