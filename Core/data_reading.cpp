@@ -134,4 +134,13 @@ int parse_floats(const std::string& text, float* out, int count)
     return parse_numbers(text, out, count);
 }
 
+bool read_int_pair(const AttributeMap& map, const std::string& path, int& x, int& y)
+{
+    int v[3];
+    if (parse_ints(text(map, path), v, 3) != 2) return false;
+    x = v[0];
+    y = v[1];
+    return true;
+}
+
 }  // namespace ostra::varnwick::core::data

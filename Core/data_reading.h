@@ -79,6 +79,9 @@ std::vector<std::string> split_list(const std::string& text);
 // (out of range included); returns how many were stored.
 int parse_ints(const std::string& text, int* out, int count);
 int parse_floats(const std::string& text, float* out, int count);
+// Reads a position-like attribute of exactly two whole numbers ("10;20") into x and y; a third
+// number, too few, or no attribute leaves both as they are. True when it stored them.
+bool read_int_pair(const AttributeMap& map, const std::string& path, int& x, int& y);
 
 // Reads the numbered elements stem + "0", stem + "1", ... while read(path) returns true.
 template <class Read>

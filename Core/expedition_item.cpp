@@ -52,11 +52,7 @@ std::shared_ptr<ExpeditionItemActionData> read_action(int id, const data::Attrib
             if (item.empty()) return nullptr;
             auto record = std::make_shared<ExpeditionItemActionAnimationToXY>();
             record->item_id = std::move(item);
-            int v[3];
-            if (data::parse_ints(data::text(map, path + "/@position"), v, 3) == 2) {
-                record->x = v[0];
-                record->y = v[1];
-            }
+            data::read_int_pair(map, path + "/@position", record->x, record->y);
             record->play_time = data::get_float(map, path + "/@play_time", 0.0f);
             record->hide_on_stop = data::get_bool(map, path + "/@hide_on_stop", false);
             return record;
@@ -135,11 +131,7 @@ bool ExpeditionItem::load(const ostra::lark::xml::AttributeMap& map, const std::
     i.is_active = get_bool(map, path + "/@is_active", false);
     i.visible = get_bool(map, path + "/@visible", true);
     i.transparent = get_bool(map, path + "/@transparent", false);
-    int v[4];
-    if (parse_ints(text(map, path + "/@position"), v, 3) == 2) {
-        i.x = v[0];
-        i.y = v[1];
-    }
+    read_int_pair(map, path + "/@position", i.x, i.y);
     i.scale = get_float(map, path + "/@scale", 1.0f);
     i.angle = get_float(map, path + "/@angle", 0.0f);
     i.brightness = get_float(map, path + "/@brightness", 0.0f);
@@ -148,6 +140,7 @@ bool ExpeditionItem::load(const ostra::lark::xml::AttributeMap& map, const std::
     i.saturation = get_float(map, path + "/@saturation", 0.0f);
     i.colors_shift = get_float(map, path + "/@colors_shift", 0.0f);
     i.need_coloring = get_bool(map, path + "/@need_coloring", false);
+    int v[4];
     if (parse_ints(text(map, path + "/@coloring_color"), v, 4) == 3)
         for (int c = 0; c < 3; ++c) i.coloring_color[c] = v[c];
     return true;

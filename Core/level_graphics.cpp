@@ -33,12 +33,7 @@ void SpriteDescription::load(const ostra::lark::xml::AttributeMap& map, const st
     impl_->id = data::text(map, path + "/@id");
     impl_->level = data::get_int(map, path + "/@level", 0);
     impl_->x = impl_->y = 0;
-    const std::string position = data::text(map, path + "/@position");
-    int v[3];
-    if (!position.empty() && data::parse_ints(position, v, 3) == 2) {
-        impl_->x = v[0];
-        impl_->y = v[1];
-    }
+    data::read_int_pair(map, path + "/@position", impl_->x, impl_->y);
 }
 
 const std::string& SpriteDescription::id() const noexcept { return impl_->id; }
