@@ -2,46 +2,23 @@
 // the default log stream's records.
 #pragma once
 
-#include <gtest/gtest.h>
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
-#include "ostra/log.h"
 #include "ostra/file.h"
+#include "ostra/log.h"
+#include "tests/temp_folder.h"
 
 namespace varnwick_test {
 
 class DataFolder {
 public:
-    DataFolder()
-    {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = info ? std::string(info->test_suite_name()) + "." + info->name() : "scratch";
-        for (char& c : name)
-            if (c == '/') c = '_';
-        root_ = std::filesystem::temp_directory_path() / ("varnwick-core-" + std::to_string(::getpid()) + "-" + name);
-        std::filesystem::remove_all(root_);
-        std::filesystem::create_directories(root_);
-    }
-    ~DataFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(root_, ignored);
-    }
-
-    std::string path(const std::string& name = "") const { return (root_ / name).string(); }
+    std::string path(const std::string& name = "") const { return folder_.path(name); }
 
     // Writes the bytes; returns the full path.
     std::string write(const std::string& name, const std::string& bytes) const
     {
-        const std::filesystem::path full = root_ / name;
-        std::filesystem::create_directories(full.parent_path());
-        std::ofstream(full, std::ios::binary) << bytes;
-        return full.string();
+        folder_.file(name, bytes);
+        return path(name);
     }
     // A document whose root element holds the body.
     std::string xml(const std::string& name, const std::string& body) const
@@ -49,14 +26,10 @@ public:
         return write(name, "<?xml version=\"1.0\"?>\n<data>" + body + "</data>\n");
     }
 
-    static std::string read(const std::string& full)
-    {
-        std::ifstream in(full, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    static std::string read(const std::string& full) { return test_support::read_file(full); }
 
 private:
-    std::filesystem::path root_;
+    test_support::TempFolder folder_{"varnwick-core"};
 };
 
 // Sends the default log stream to a file of its own for the fixture's life.

@@ -8,7 +8,7 @@
 
 #include "Core/session_settings.h"
 #include "ostra/properties/config_registry.h"
-#include "tests/src/ostra/scratch_folder.h"
+#include "tests/Core/data_fixture.h"
 
 namespace varnwick_test {
 
@@ -25,15 +25,15 @@ public:
         xml("shops/bonuses-settings-shop-0.xml",
             "<shop_items_quantity><upgrade-0 price=\"0\" max_shop_items=\"8\" inc_respect=\"0.5\"/>"
             "</shop_items_quantity>");
-        std::filesystem::create_directories(folder_ / "levels");
-        std::filesystem::create_directories(folder_ / "expeditions");
+        std::filesystem::create_directories(path("levels"));
+        std::filesystem::create_directories(path("expeditions"));
         auto& config = ostra::lark::ConfigRegistry::application();
-        config.set_string("levels/@dir", folder_ / "levels");
-        config.set_string("items/@dir", folder_ / "items");
-        config.set_string("items_packs/@dir", folder_ / "packs");
-        config.set_string("expeditions/@dir", folder_ / "expeditions");
-        config.set_string("shops/@dir", folder_ / "shops");
-        ostra::varnwick::core::settings::set_user_folder(folder_ / "user");
+        config.set_string("levels/@dir", path("levels"));
+        config.set_string("items/@dir", path("items"));
+        config.set_string("items_packs/@dir", path("packs"));
+        config.set_string("expeditions/@dir", path("expeditions"));
+        config.set_string("shops/@dir", path("shops"));
+        ostra::varnwick::core::settings::set_user_folder(path("user"));
         ostra::lark::ConfigRegistry::application().sync_all();
     }
 
@@ -61,15 +61,11 @@ public:
             "<shop id=\"" + id + "\"><settings price=\"0\" n_slots=\"3\" available_packs=\"pack-0\" "
             "available_customers=\"boy\"/><items" + prices + "/></shop>");
     }
-    void xml(const std::string& name, const std::string& body) {
-        const std::string path = folder_ / name;
-        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-        ostra::testing::write_bytes(path, "<?xml version=\"1.0\"?>\n<data>" + body + "</data>\n");
-    }
-    std::string path(const std::string& name) const { return folder_ / name; }
+    void xml(const std::string& name, const std::string& body) { folder_.xml(name, body); }
+    std::string path(const std::string& name) const { return folder_.path(name); }
 
 private:
-    ostra::testing::ScratchFolder folder_;
+    DataFolder folder_;
 };
 
 }  // namespace varnwick_test
