@@ -9,22 +9,15 @@
 #include "Core/tutorial_player.h"
 #include "ostra/factory.h"
 #include "ostra/properties/attribute_map.h"
+#include "tests/Core/data_fixture.h"
 #include "tests/src/ostra/scratch_folder.h"
 
 namespace core = ostra::varnwick::core;
 using core::CampaignPlayer;
 using Ids = std::vector<std::string>;
+using varnwick_test::failure_of;
 
 namespace {
-
-std::string error_of(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "no error";
-}
 
 // An upgrade read from a one-line bonus-settings file.
 core::BonusSettings upgrade(int kind, unsigned level, const std::string& attributes) {
@@ -101,7 +94,7 @@ TEST(CampaignPlayer, ItemsAndPacks) {
         {[&] { player.get_shop_state("s"); }, "Attempt to get non-existent shop state"},
         {[&] { player.set_pack_available_for_game("p"); }, "Attempt to set invalid pack to available for game"},
     };
-    for (const auto& e : errors) EXPECT_EQ(error_of(e.call), e.error);
+    for (const auto& e : errors) EXPECT_EQ(failure_of(e.call), e.error);
     EXPECT_EQ(player.items_available_for_buy("s"), (Ids{"a", "e"}));
     EXPECT_TRUE(player.packs_available_for_game().empty());  // checked before anything changed
 
@@ -127,7 +120,7 @@ TEST(CampaignPlayer, ActiveItemsAndExpeditions) {
     CampaignPlayer player;
     player.add_active_item("e", "x");
     player.add_active_item("e", "y");
-    EXPECT_EQ(error_of([&] { player.add_active_item("e", "x"); }), "Attempt to add active items twice");
+    EXPECT_EQ(failure_of([&] { player.add_active_item("e", "x"); }), "Attempt to add active items twice");
     std::string copied[4];
     EXPECT_EQ(player.copy_active_items("e", copied, 4), 2u);
     EXPECT_EQ(copied[1], "y");
@@ -169,5 +162,5 @@ TEST(TutorialPlayer, KeepsNamesOnce) {
     EXPECT_EQ(player.size(), 2u);
     EXPECT_TRUE(player.contains("b"));
     EXPECT_FALSE(player.contains("B"));
-    EXPECT_EQ(error_of([&] { player.tutorial_action(2); }), "Attempt to take non-existent tutorial action");
+    EXPECT_EQ(failure_of([&] { player.tutorial_action(2); }), "Attempt to take non-existent tutorial action");
 }

@@ -22,17 +22,9 @@ using core::Profile;
 using core::ProfilesStore;
 using core::SingleSession;
 using Ids = std::vector<std::string>;
+using varnwick_test::failure_of;
 
 namespace {
-
-std::string error_of(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "no error";
-}
 
 std::string player_bytes(const CampaignPlayer& player) {
     std::stringbuf buffer;
@@ -193,7 +185,7 @@ TEST(SessionData, RefusedData) {
         varnwick_test::SessionData data;
         c.change(data);
         ProfilesStore store(data.path("user/profiles.dat"));
-        const std::string error = error_of([&] { SingleSession session(store); });
+        const std::string error = failure_of([&] { SingleSession session(store); });
         EXPECT_NE(error.find(c.error), std::string::npos) << error;
     }
 }
@@ -221,7 +213,7 @@ TEST(SessionLookups, ErrorsAndSimpleState) {
         {[&] { session.current_expedition(); }, "Attempt to take a profile of the non-logged player"},
         {[&] { session.set_current_shop("shop-0"); }, "Attempt to take a profile of the non-logged player"},
     };
-    for (const auto& c : cases) EXPECT_EQ(error_of(c.call), c.error);
+    for (const auto& c : cases) EXPECT_EQ(failure_of(c.call), c.error);
     EXPECT_EQ(session.current_shop(), "");
     EXPECT_TRUE(session.customer_bonuses().empty());  // no CustomerBonuses.xml here
 
@@ -361,5 +353,5 @@ TEST(SessionSettingsFiles, CustomerBonusesAndRespectLevels) {
     player->add_respect(0.01f);
     EXPECT_FLOAT_EQ(session.respect_settings().item_price_k(), 0.9f);
     player->add_respect(1.5f);  // level 2 is missing: the list ends at respect-1
-    EXPECT_EQ(error_of([&] { session.respect_settings(); }), "Attempt to take non-existent respects settings");
+    EXPECT_EQ(failure_of([&] { session.respect_settings(); }), "Attempt to take non-existent respects settings");
 }
