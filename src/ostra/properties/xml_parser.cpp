@@ -44,6 +44,14 @@ inline void AppendBytes(std::wstring& target, const unsigned char* first, const 
     const std::size_t old = target.size();
     target.resize(old + static_cast<std::size_t>(last - first));
     wchar_t* out = target.data() + old;
+    // Blocks of eight and four widen as vector moves; the rest one by one.
+    for (; last - first >= 8; first += 8, out += 8)
+        for (int i = 0; i < 8; ++i) out[i] = first[i];
+    if (last - first >= 4) {
+        for (int i = 0; i < 4; ++i) out[i] = first[i];
+        first += 4;
+        out += 4;
+    }
     while (first != last) *out++ = *first++;
 }
 
@@ -102,17 +110,10 @@ const std::wstring& XMLAttributeTable::at(const std::wstring& name) const
     return it->second;
 }
 
-XMLAttributeTable::value_type& XMLAttributeTable::new_entry()
+void XMLAttributeTable::grow_()
 {
-    // Reuse the storage of an entry that an earlier tag had, with its text buffers.
-    if (sorted_.size() == pool_.size()) {
-        pool_.push_back(std::make_unique<value_type>());
-        sorted_.reserve(pool_.capacity());
-    }
-    value_type& entry = *pool_[sorted_.size()];
-    entry.first.clear();
-    entry.second.clear();
-    return entry;
+    pool_.push_back(std::make_unique<value_type>());
+    sorted_.reserve(pool_.capacity());
 }
 
 const XMLAttributeTable::value_type* XMLAttributeTable::add_new_entry()
@@ -423,8 +424,18 @@ bool XMLParser::FinishStartTag_(XMLElement& e, bool unquoted_slash)
     return CloseStartTag_(e, empty);
 }
 
-bool XMLParser::CloseStartTag_(XMLElement& e, bool empty)
+bool XMLParser::CloseStartTag_(XMLElement& e, bool empty, bool plain_tag)
 {
+    if (plain_tag) {
+        // Read whole from the buffer: the name reads back as itself, nothing is pending and
+        // nothing needs decoding.
+        made_up_end_ = empty;
+        made_up_length_ = e.value.size();
+        made_up_decode_ = false;
+        if (!open_path_.empty()) open_path_.push_back(L'/');
+        open_path_ += e.value;
+        return true;
+    }
     if (empty) {
         // The matching end tag comes next. A name that reads back as itself in an end tag
         // (no blank, control character, quote, bracket or slash) is closed directly by the
@@ -434,6 +445,8 @@ bool XMLParser::CloseStartTag_(XMLElement& e, bool empty)
             if (static_cast<std::uint32_t>(c) <= 0x20 || c == L'"' || c == L'<' || c == L'>' || c == L'/') plain = false;
         if (plain) {
             made_up_end_ = true;
+            made_up_length_ = e.value.size();
+            made_up_decode_ = true;
         } else {
             pushed_back_.push_back(L'>');
             for (auto it = e.value.rbegin(); it != e.value.rend(); ++it) pushed_back_.push_back(*it);
@@ -460,13 +473,13 @@ bool XMLParser::FinishEndTag_(XMLElement& e)
 
 bool XMLParser::MadeUpEndTag_(XMLElement& e)
 {
-    // The innermost open element is the empty one, and its plain name matches itself.
-    const std::size_t slash = open_path_.rfind(L'/');
-    const std::size_t start = slash == std::wstring::npos ? 0 : slash + 1;
+    // The innermost open element is the empty one, and its plain name matches itself. A plain
+    // name holds no "/", so it is the last made_up_length_ characters of the path.
+    const std::size_t start = open_path_.size() - made_up_length_;
     e.type = ElementEnd;
-    e.value.assign(open_path_, start, std::wstring::npos);
-    open_path_.resize(slash == std::wstring::npos ? 0 : slash);
-    DecodeInPlace(e.value);
+    e.value.assign(open_path_.data() + start, made_up_length_);
+    open_path_.resize(start == 0 ? 0 : start - 1);
+    if (made_up_decode_) DecodeInPlace(e.value);
     return true;
 }
 
@@ -477,7 +490,8 @@ namespace {
 enum : unsigned char {
     kNameByte = 1,   // a character of a name: above the blank, without a rule of its own
     kSpaceByte = 2,  // white space
-    kQuotedByte = 4  // a character inside quotes other than the quote
+    kQuotedByte = 4,      // a character inside quotes other than the quote
+    kQuotedPlainByte = 8  // the same except the line feed, which the line count needs
 };
 
 struct ByteClasses {
@@ -496,6 +510,7 @@ constexpr ByteClasses MakeByteClasses(bool utf8)
         if (b > 0x20 && b != '"' && b != '<' && b != '>' && b != '/' && b != '?' && b != '=') k |= kNameByte;
         if (b == ' ' || (b >= 0x09 && b <= 0x0D)) k |= kSpaceByte;
         if (b != '"') k |= kQuotedByte;
+        if (b != '"' && b != '\n') k |= kQuotedPlainByte;
         classes.of[b] = k;
     }
     return classes;
@@ -503,6 +518,28 @@ constexpr ByteClasses MakeByteClasses(bool utf8)
 
 constexpr ByteClasses kBytes8Bit = MakeByteClasses(false);
 constexpr ByteClasses kBytesUtf8 = MakeByteClasses(true);
+
+// The end of the run of name bytes that starts at p. The UTF-8 reader stops at every byte
+// from 0x80 up.
+inline std::size_t ScanName(const unsigned char* bytes, std::size_t p, std::size_t end, bool utf8)
+{
+    const unsigned char* const of = (utf8 ? kBytesUtf8 : kBytes8Bit).of;
+    while (p < end && (of[bytes[p]] & kNameByte)) ++p;
+    return p;
+}
+
+// The end of the run of bytes inside quotes that starts at p (up to the closing quote, or for
+// the UTF-8 reader a byte from 0x80 up); adds the line feeds in the run to lines.
+inline std::size_t ScanQuoted(const unsigned char* bytes, std::size_t p, std::size_t end, bool utf8, int& lines)
+{
+    const unsigned char* const of = (utf8 ? kBytesUtf8 : kBytes8Bit).of;
+    for (;;) {
+        while (p < end && (of[bytes[p]] & kQuotedPlainByte)) ++p;
+        if (p == end || bytes[p] != '\n') return p;
+        ++lines;
+        ++p;
+    }
+}
 
 }  // namespace
 
@@ -526,9 +563,10 @@ int XMLParser::FastTag_(XMLElement& e)
         }
         return p != from;
     };
+    const bool utf8 = encoding_ != Encoding8Bit;
     auto skip_name = [&] {
         const std::size_t from = p;
-        while (p < end && (of[bytes[p]] & kNameByte)) ++p;
+        p = ScanName(bytes, p, end, utf8);
         return p != from;
     };
 
@@ -575,10 +613,7 @@ int XMLParser::FastTag_(XMLElement& e)
         if (p + 1 >= end || bytes[p] != '=' || bytes[p + 1] != '"') return -1;
         p += 2;
         span.value = p;
-        while (p < end && (of[bytes[p]] & kQuotedByte)) {
-            if (bytes[p] == '\n') ++lines;
-            ++p;
-        }
+        p = ScanQuoted(bytes, p, end, utf8, lines);
         if (p >= end || bytes[p] != '"') return -1;
         span.value_end = p++;
     }
@@ -599,7 +634,7 @@ int XMLParser::FastTag_(XMLElement& e)
             e.AddAttribute_(e.attributes.add_new_entry());
             if (i + 1 == count && slash_direct) e.AddAttribute_(e.attribute_order.back());
         }
-        return CloseStartTag_(e, slash_direct || slash_after_space);
+        return CloseStartTag_(e, slash_direct || slash_after_space, true);
     }
     for (int i = 0; i < count; ++i) {
         pending_name_.clear();
@@ -685,7 +720,21 @@ bool XMLParser::NextElement(XMLElement* element)
         // space and whole tags between elements, quoted stretches and names of a start tag, and
         // text. They take exactly what the rules below would, and leave every other character
         // to them.
-        if (pushed_back_.empty() && buffer_pos_ < buffer_end_ && !has_space &&
+        if (pushed_back_.empty() && buffer_pos_ < buffer_end_ && e.type == ElementComment &&
+            (encoding_ == Encoding8Bit || (encoding_ == EncodingUtf8 && !first_char_))) {
+            // A comment's body up to its next ">", which the rules below take to see whether
+            // it ends the comment.
+            const bool utf8 = encoding_ != Encoding8Bit;
+            std::size_t pos = buffer_pos_;
+            while (pos < buffer_end_) {
+                const unsigned char b = buffer_[pos];
+                if (b == '>' || (utf8 && b >= 0x80)) break;
+                if (b == '\n') ++line_number;
+                ++pos;
+            }
+            AppendBytes(e.instruction, buffer_.data() + buffer_pos_, buffer_.data() + pos);
+            buffer_pos_ = pos;
+        } else if (pushed_back_.empty() && buffer_pos_ < buffer_end_ && !has_space &&
             (encoding_ == Encoding8Bit || (encoding_ == EncodingUtf8 && !first_char_))) {
             const unsigned char limit = encoding_ == Encoding8Bit ? 0xFF : 0x7F;
             if (e.type == ElementNone) {

@@ -109,7 +109,15 @@ public:
     // The same in two steps, for a caller that writes name and value in place: new_entry gives
     // an empty entry outside the table, add_new_entry puts it in (or moves its value onto the
     // entry of the same name) and gives the address of the entry in the table.
-    value_type& new_entry();
+    value_type& new_entry()
+    {
+        // Reuse the storage of an entry that an earlier tag had, with its text buffers.
+        if (sorted_.size() == pool_.size()) grow_();
+        value_type& entry = *pool_[sorted_.size()];
+        entry.first.clear();
+        entry.second.clear();
+        return entry;
+    }
     const value_type* add_new_entry();
     // Removes every entry; their storage is kept for the next ones.
     void clear() { sorted_.clear(); }
@@ -117,6 +125,8 @@ public:
     friend bool operator==(const XMLAttributeTable& a, const XMLAttributeTable& b);
 
 private:
+    void grow_();
+
     // Every entry ever made; the ones in the table are those sorted_ points to.
     std::vector<std::unique_ptr<value_type>> pool_;
     std::vector<value_type*> sorted_;
@@ -203,7 +213,7 @@ private:
     void CommitAttribute_(XMLElement& e);
     bool Finish_(XMLElement& e);
     bool FinishStartTag_(XMLElement& e, bool unquoted_slash);
-    bool CloseStartTag_(XMLElement& e, bool empty);
+    bool CloseStartTag_(XMLElement& e, bool empty, bool plain_tag = false);
     bool FinishEndTag_(XMLElement& e);
     bool MadeUpEndTag_(XMLElement& e);
     int FastTag_(XMLElement& e);
@@ -218,6 +228,8 @@ private:
     // The next element is the end tag of the empty element just read: the closing "</name>"
     // that the character rules would read back, taken as a whole.
     bool made_up_end_ = false;
+    std::size_t made_up_length_ = 0;  // the length of its name, the end of open_path_
+    bool made_up_decode_ = false;     // whether that name may hold entities
     Encoding encoding_ = Encoding8Bit;
     bool first_char_ = false;
     bool byte_swap_ = false;

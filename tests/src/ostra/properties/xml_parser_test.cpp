@@ -208,9 +208,10 @@ TEST(XmlParser, LargeDocumentsReadAlikeInEveryEncoding)
         "<s\"p c\"/>",
         "<!-- note --><c/>",
         many_attributes,
+        "<!-- two\nlines -- -> > --><c\n/>",
     };
     std::string body = "<?xml version=\"1.0\"?>\n<root>\n";
-    for (int i = 0; body.size() < 3 * 65536; ++i) body += std::string(i % 7, ' ') + tags[i % 15] + (i % 3 ? "\n" : "");
+    for (int i = 0; body.size() < 3 * 65536; ++i) body += std::string(i % 7, ' ') + tags[i % std::size(tags)] + (i % 3 ? "\n" : "");
     const std::string documents[] = {body + "</root>\n", body + "</rot>", body + "<e a=\"1\""};
 
     ScratchFolder scratch;
