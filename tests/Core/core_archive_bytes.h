@@ -11,6 +11,14 @@ namespace varnwick_test {
 
 using ostra::testing::Bytes;
 
+// The bytes the object's write puts into an archive.
+template <class Object>
+std::string written_bytes(const Object& object) {
+    ostra::testing::MemoryOut memory;
+    object.write(memory.out);
+    return memory.bytes();
+}
+
 // A float's four bytes.
 inline Bytes& f32(Bytes& bytes, float value) {
     std::uint32_t word = 0;

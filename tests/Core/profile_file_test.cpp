@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <limits>
-#include <sstream>
 
 #include "Core/bonuses_settings.h"
 #include "Core/campaign_player.h"
@@ -23,6 +22,7 @@ using varnwick_test::Bytes;
 using varnwick_test::counter;
 using varnwick_test::f32;
 using varnwick_test::new_object;
+using varnwick_test::written_bytes;
 
 namespace {
 
@@ -91,11 +91,7 @@ std::string filled_player_payload(std::uint32_t version, std::uint32_t first_id 
 }
 
 void expect_same_player(const CampaignPlayer& a, const CampaignPlayer& b) {
-    std::stringbuf left, right;
-    ostra::io::OStream out_a(static_cast<std::streambuf*>(&left)), out_b(static_cast<std::streambuf*>(&right));
-    a.write(out_a);
-    b.write(out_b);
-    EXPECT_EQ(left.str(), right.str());
+    EXPECT_EQ(written_bytes(a), written_bytes(b));
 }
 
 }  // namespace
@@ -163,10 +159,9 @@ TEST(ProfilesFile, CampaignPlayerVersionsZeroAndOneAndNewer) {
     };
     version_zero();
 
-    std::stringbuf buffer;
-    ostra::io::OStream out(static_cast<std::streambuf*>(&buffer));
-    filled_player()->write_version(out, 0);
-    EXPECT_EQ(buffer.str(), filled_player_payload(0, 2));
+    ostra::testing::MemoryOut memory;
+    filled_player()->write_version(memory.out, 0);
+    EXPECT_EQ(memory.bytes(), filled_player_payload(0, 2));
 
     MemoryIn newer(Bytes().u32(2).u32(0).str());
     CampaignPlayer player;
@@ -227,10 +222,7 @@ TEST(ProfileTransactions, CommitIsSeenThroughEarlierPointersAndRollbackDropsTheC
     EXPECT_TRUE(profile.has_property<CampaignPlayer>());
     copy->change_money(300);
     {
-        std::stringbuf buffer;
-        ostra::io::OStream out(static_cast<std::streambuf*>(&buffer));
-        profile.write(out);
-        MemoryIn in(buffer.str());
+        MemoryIn in(written_bytes(profile));
         Profile written;
         written.read(in.in);
         EXPECT_EQ(written.get_property<CampaignPlayer>()->money(), 0);  // only committed state
@@ -272,10 +264,7 @@ TEST(ProfilesFile, EmptyLevelResultKeepsTheRestOfTheRecord) {
     player.set_level_result("a", nullptr);
     player.set_level_result("b", std::make_shared<core::ScoreLevelResult>(core::LevelResultE::r3));
     player.change_money(77);
-    std::stringbuf buffer;
-    ostra::io::OStream out(static_cast<std::streambuf*>(&buffer));
-    player.write(out);
-    MemoryIn in(buffer.str());
+    MemoryIn in(written_bytes(player));
     CampaignPlayer back;
     back.read(in.in);
     EXPECT_TRUE(in.in.good());

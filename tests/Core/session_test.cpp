@@ -2,8 +2,6 @@
 // tutorial hand-over and the best results.
 #include <gtest/gtest.h>
 
-#include <sstream>
-
 #include "Core/bonuses_settings.h"
 #include "Core/campaign_player.h"
 #include "Core/item_descriptor.h"
@@ -14,6 +12,7 @@
 #include "Core/tutorial_player.h"
 #include "ostra/io_stream.h"
 #include "platform/crt.h"
+#include "tests/Core/core_archive_bytes.h"
 #include "tests/Core/session_fixture.h"
 
 namespace core = ostra::varnwick::core;
@@ -25,13 +24,6 @@ using Ids = std::vector<std::string>;
 using varnwick_test::failure_of;
 
 namespace {
-
-std::string player_bytes(const CampaignPlayer& player) {
-    std::stringbuf buffer;
-    ostra::io::OStream out(static_cast<std::streambuf*>(&buffer));
-    player.write(out);
-    return buffer.str();
-}
 
 struct CountingView : core::TutorialViewBase {
     int shown = 0;
@@ -91,18 +83,18 @@ TEST(SessionLogin, NewProfileGetsDefaultsBuysCommitsAndReloadsEqual) {
         EXPECT_EQ(player->money(), 500 - session.item_descriptor(item).price());
         EXPECT_EQ(player->items_available_for_game("shop-0").back(), item);
         store.save();
-        saved_player = player_bytes(*player);
+        saved_player = varnwick_test::written_bytes(*player);
 
         // Logging in again applies no defaults but empties the tutorial queue.
         session.tutorial_manager().shop_activated();
         EXPECT_EQ(session.tutorial_manager().pending_count(), 1u);
         session.set_profile(store.profile("Anna"));
         EXPECT_EQ(session.tutorial_manager().pending_count(), 0u);
-        EXPECT_EQ(player_bytes(*player), saved_player);
+        EXPECT_EQ(varnwick_test::written_bytes(*player), saved_player);
     }
     ProfilesStore reloaded(file);
     ASSERT_TRUE(reloaded.profile("Anna"));
-    EXPECT_EQ(player_bytes(*reloaded.profile("Anna")->get_property<CampaignPlayer>()), saved_player);
+    EXPECT_EQ(varnwick_test::written_bytes(*reloaded.profile("Anna")->get_property<CampaignPlayer>()), saved_player);
 }
 
 TEST(SessionShop, FirstVisitStocksReproduciblyAndLaterVisitsOnlyPrice) {
