@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -15,6 +16,7 @@
 #include "logic/game.h"
 #include "logic/items.h"
 #include "tools/varnwick-level/headless_level.h"
+#include "tests/temp_folder.h"
 
 namespace ostra::varnwick::tools {
 namespace {
@@ -146,10 +148,15 @@ TEST(HeadlessLevel, BadInputFailsNamingItAndLeavesNoScratchFolder) {
          "Attempt to take non-existent pack"},
         {"missing data folder", with([](auto& o) { o.data = kData + "/none"; }), "content/data/none"},
     };
-    const auto temp = std::filesystem::temp_directory_path();
+    // Runs of other tests make and remove scratch folders at the same time, so these runs get
+    // a temporary folder of their own to be counted in.
+    const test_support::TempFolder temp("varnwick-bad-input");
+    const char* saved = std::getenv("TMPDIR");
+    const std::string saved_tmpdir = saved ? saved : "";
+    ::setenv("TMPDIR", temp.path().c_str(), 1);
     auto scratch_folders = [&] {
         int n = 0;
-        for (const auto& entry : std::filesystem::directory_iterator(temp))
+        for (const auto& entry : std::filesystem::directory_iterator(temp.path()))
             n += entry.path().filename().string().rfind("varnwick-level-", 0) == 0;
         return n;
     };
@@ -164,6 +171,10 @@ TEST(HeadlessLevel, BadInputFailsNamingItAndLeavesNoScratchFolder) {
         }
     }
     EXPECT_EQ(scratch_folders(), before);
+    if (saved)
+        ::setenv("TMPDIR", saved_tmpdir.c_str(), 1);
+    else
+        ::unsetenv("TMPDIR");
 }
 
 }  // namespace
