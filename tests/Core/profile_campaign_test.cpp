@@ -10,7 +10,6 @@
 #include "ostra/factory.h"
 #include "ostra/properties/attribute_map.h"
 #include "tests/Core/data_fixture.h"
-#include "tests/src/ostra/scratch_folder.h"
 
 namespace core = ostra::varnwick::core;
 using core::CampaignPlayer;
@@ -21,9 +20,8 @@ namespace {
 
 // An upgrade read from a one-line bonus-settings file.
 core::BonusSettings upgrade(int kind, unsigned level, const std::string& attributes) {
-    ostra::testing::ScratchFolder folder;
-    const std::string file = folder / "b.xml";
-    ostra::testing::write_bytes(file, "<?xml version=\"1.0\"?><data><x " + attributes + " price=\"1\"/></data>");
+    varnwick_test::DataFolder folder;
+    const std::string file = folder.xml("b.xml", "<x " + attributes + " price=\"1\"/>");
     ostra::lark::xml::AttributeMap map;
     EXPECT_TRUE(map.load(file.c_str()));
     core::BonusSettings settings(kind, level);
