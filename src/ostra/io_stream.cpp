@@ -532,6 +532,17 @@ FStreamMixin::~FStreamMixin() = default;
 
 IFStream::IFStream() { init(file_buffer_.get()); }
 
+void Stream::begin_open_(std::uint32_t mask) {
+    clear(0);
+    mask_ = mask | (buffer_ ? 0 : bad);
+    mask_test_();
+}
+
+void Stream::fail_open_(const char* path, const ErrorInfo* error) {
+    const ErrorInfo info(path, error);
+    set_failed(&info);
+}
+
 IFStream::~IFStream() { file_buffer_->close(); }
 
 bool IFStream::is_open() const { return file_buffer_->is_open(); }
@@ -543,15 +554,12 @@ void IFStream::close() {
 
 void IFStream::open(const char* path, int mode, std::uint32_t mask) {
     if (file_buffer_->is_open()) close();
-    clear(0);
-    mask_ = mask | (buffer_ ? 0 : bad);
-    mask_test_();
+    begin_open_(mask);
     if (file_buffer_->open(path, mode | open_mode::in | open_mode::binary)) {
         if (!(flags_ & flag_no_header)) read_header();
         return;
     }
-    const ErrorInfo info(path, file_buffer_->last_error());
-    set_failed(&info);
+    fail_open_(path, file_buffer_->last_error());
 }
 
 OFStream::OFStream() { init(file_buffer_.get()); }
@@ -574,15 +582,12 @@ void OFStream::open(const char* path, int mode, std::uint32_t mask) {
         file_buffer_->close();
         reset_tables_();
     }
-    clear(0);
-    mask_ = mask | (buffer_ ? 0 : bad);
-    mask_test_();
+    begin_open_(mask);
     if (file_buffer_->open(path, mode | open_mode::out | open_mode::binary)) {
         if (!(flags_ & flag_no_header)) write_header();
         return;
     }
-    const ErrorInfo info(path, file_buffer_->last_error());
-    set_failed(&info);
+    fail_open_(path, file_buffer_->last_error());
 }
 
 ArcStreamMixin::ArcStreamMixin() = default;

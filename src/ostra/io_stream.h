@@ -123,6 +123,10 @@ protected:
     // Frees the side tables and the shared-owner table; clears the registry's tables.
     void reset_tables_();
     void mask_test_(const ErrorInfo* detail = nullptr);
+    // Opening a file stream: begin_open_ clears the state and applies the caller's exception
+    // mask (bad added without a buffer); fail_open_ fails the stream naming the path.
+    void begin_open_(std::uint32_t mask);
+    void fail_open_(const char* path, const ErrorInfo* error);
 
     std::string name_;
     std::streambuf* buffer_ = nullptr;
