@@ -198,18 +198,28 @@ TEST(ProfilerThreads, ReportsWhileOtherThreadsGrowTheirTrees) {
     ASSERT_EQ(chdir(scratch.path().c_str()), 0);
 
     std::atomic<bool> stop{false};
+    std::atomic<long> rounds{0};
     std::vector<std::thread> workers;
     for (int t = 0; t < 3; ++t)
-        workers.emplace_back([&stop, t] {
+        workers.emplace_back([&stop, &rounds, t] {
             for (int round = 0; !stop; ++round) {
-                ProfileScope outer(names[(round + t) % 64]);
-                ProfileScope inner(names[(round * 7 + t) % 64]);
+                {
+                    ProfileScope outer(names[(round + t) % 64]);
+                    ProfileScope inner(names[(round * 7 + t) % 64]);
+                }
+                ++rounds;
             }
         });
     for (int i = 0; i < 40; ++i) {
         Profiler::write_report(0);
         Profiler::reset();
     }
+    // On a busy machine the workers may not have run since the last reset: let some scopes
+    // close after it (each worker may count one round that closed before it), so that the
+    // final report has something to show.
+    const long after_reset = rounds.load();
+    for (int wait = 0; rounds.load() < after_reset + 6 && wait < 5000; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     stop = true;
     for (auto& worker : workers) worker.join();
     Profiler::write_report(0);
