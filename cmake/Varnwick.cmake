@@ -31,6 +31,14 @@ function(varnwick_glob out)
   set(${out} ${sources} PARENT_SCOPE)
 endfunction()
 
+function(varnwick_glob_recurse out)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${ARGN})
+  if(NOT VARNWICK_EXCLUDE STREQUAL "")
+    list(FILTER sources EXCLUDE REGEX "${VARNWICK_EXCLUDE}")
+  endif()
+  set(${out} ${sources} PARENT_SCOPE)
+endfunction()
+
 # Whether a source folder is part of this build (VARNWICK_ONLY narrows it).
 function(varnwick_wanted dir out)
   if(VARNWICK_ONLY STREQUAL "")
@@ -42,13 +50,18 @@ function(varnwick_wanted dir out)
   endif()
 endfunction()
 
-# varnwick_library(NAME [DEPS targets...] [EXTRA sources...])
-# A static library of every .cpp/.c file in the current folder. Headers are included
+# varnwick_library(NAME [RECURSE] [DEPS targets...] [EXTRA sources...])
+# A static library of every .cpp/.c file in the current folder; with RECURSE, of its subfolders
+# too (a front end with its back-end drivers in window/sdl/, window/headless/ and so on). Headers are included
 # from the repository root or from src/: "platform/time.h", "ostra/log.h",
 # "engine/app/Timer.h", "Core/Session.h".
 function(varnwick_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS;EXTRA" ${ARGN})
-  varnwick_glob(sources ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  cmake_parse_arguments(ARG "RECURSE" "" "DEPS;EXTRA" ${ARGN})
+  if(ARG_RECURSE)
+    varnwick_glob_recurse(sources ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  else()
+    varnwick_glob(sources ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  endif()
   if(sources OR ARG_EXTRA)
     add_library(${name} STATIC ${sources} ${ARG_EXTRA})
     set(scope PUBLIC)
