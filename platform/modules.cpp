@@ -12,6 +12,7 @@
 
 #include "platform/files.h"
 #include "platform/internal.h"
+#include "platform/j2k.h"
 #include "platform/text.h"
 
 struct HINSTANCE__ {
@@ -31,8 +32,16 @@ struct Modules {
     std::map<std::string, std::unique_ptr<HINSTANCE__>> loaded;
 };
 
+std::string module_key(std::string name);
+
 Modules& modules() {
-    static auto* m = new Modules;  // stays until the very end: modules may be freed late
+    static auto* m = [] {
+        auto* built = new Modules;  // stays until the very end: modules may be freed late
+        // The stand-ins the program loads by name.
+        built->registered[module_key(platform::kJ2kCodecModule)] =
+            std::make_shared<const std::vector<platform::ModuleExport>>(platform::detail::j2k_codec_exports());
+        return built;
+    }();
     return *m;
 }
 
