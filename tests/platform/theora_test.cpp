@@ -1,0 +1,405 @@
+#include "platform/theora.h"
+
+#include <gtest/gtest.h>
+
+#include <ogg/ogg.h>
+#include <theora/theoraenc.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/types.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+struct ClipSpec {
+    int frames = 12;
+    int pic_width = 64;
+    int pic_height = 48;
+    int pic_x = 0;
+    int pic_y = 0;
+    int keyframe_every = 4;
+    int packets_per_page = 3;  // several frames share a page, so a seek must pass some over
+    std::vector<int> lumas;    // the flat luma of each frame; empty: 16 + 15 × frame
+};
+
+int luma_of(const ClipSpec& spec, int frame) {
+    return spec.lumas.empty() ? 16 + 15 * frame
+                              : spec.lumas[static_cast<std::size_t>(frame) % spec.lumas.size()];
+}
+
+void append_page(Bytes& out, const ogg_page& page) {
+    out.insert(out.end(), page.header, page.header + page.header_len);
+    out.insert(out.end(), page.body, page.body + page.body_len);
+}
+
+// An Ogg Theora clip of flat grey frames at 25 frames a second, encoded with libtheora.
+Bytes encode_clip(const ClipSpec& spec) {
+    th_info info;
+    th_info_init(&info);
+    info.frame_width = static_cast<ogg_uint32_t>((spec.pic_x + spec.pic_width + 15) & ~15);
+    info.frame_height = static_cast<ogg_uint32_t>((spec.pic_y + spec.pic_height + 15) & ~15);
+    info.pic_width = static_cast<ogg_uint32_t>(spec.pic_width);
+    info.pic_height = static_cast<ogg_uint32_t>(spec.pic_height);
+    info.pic_x = static_cast<ogg_uint32_t>(spec.pic_x);
+    info.pic_y = static_cast<ogg_uint32_t>(spec.pic_y);
+    info.colorspace = TH_CS_UNSPECIFIED;
+    info.pixel_fmt = TH_PF_420;
+    info.quality = 63;
+    info.fps_numerator = 25;
+    info.fps_denominator = 1;
+    info.aspect_numerator = 1;
+    info.aspect_denominator = 1;
+    info.keyframe_granule_shift = 6;
+    th_enc_ctx* encoder = th_encode_alloc(&info);
+    EXPECT_NE(encoder, nullptr);
+    ogg_uint32_t every = static_cast<ogg_uint32_t>(spec.keyframe_every);
+    th_encode_ctl(encoder, TH_ENCCTL_SET_KEYFRAME_FREQUENCY_FORCE, &every, sizeof every);
+
+    Bytes out;
+    ogg_stream_state stream;
+    ogg_stream_init(&stream, 0x5eed);
+    ogg_page page;
+    ogg_packet packet;
+    th_comment comment;
+    th_comment_init(&comment);
+    bool first = true;
+    while (th_encode_flushheader(encoder, &comment, &packet) > 0) {
+        ogg_stream_packetin(&stream, &packet);
+        if (first) {
+            while (ogg_stream_flush(&stream, &page))
+                append_page(out, page);  // the first page holds only the first header
+            first = false;
+        }
+    }
+    while (ogg_stream_flush(&stream, &page))
+        append_page(out, page);
+
+    const int w = static_cast<int>(info.frame_width), h = static_cast<int>(info.frame_height);
+    std::vector<unsigned char> y(static_cast<std::size_t>(w) * h),
+        c(static_cast<std::size_t>(w / 2) * (h / 2), 128);
+    for (int f = 0; f < spec.frames; ++f) {
+        std::fill(y.begin(), y.end(), static_cast<unsigned char>(luma_of(spec, f)));
+        th_ycbcr_buffer planes;
+        planes[0] = {w, h, w, y.data()};
+        planes[1] = {w / 2, h / 2, w / 2, c.data()};
+        planes[2] = {w / 2, h / 2, w / 2, c.data()};
+        EXPECT_EQ(th_encode_ycbcr_in(encoder, planes), 0);
+        while (th_encode_packetout(encoder, f + 1 == spec.frames, &packet) > 0)
+            ogg_stream_packetin(&stream, &packet);
+        if ((f + 1) % spec.packets_per_page == 0) {
+            while (ogg_stream_flush(&stream, &page))
+                append_page(out, page);
+        }
+    }
+    while (ogg_stream_flush(&stream, &page))
+        append_page(out, page);
+    ogg_stream_clear(&stream);
+    th_comment_clear(&comment);
+    th_encode_free(encoder);
+    th_info_clear(&info);
+    return out;
+}
+
+std::unique_ptr<platform::TheoraDataSource> source_of(Bytes bytes) {
+    return std::make_unique<platform::TheoraMemoryDataSource>(std::move(bytes), "test.ogv");
+}
+
+// The frame due now, waiting for the worker to decode it.
+platform::TheoraVideoFrame* wait_frame(platform::TheoraVideoClip& clip) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < give_up) {
+        if (platform::TheoraVideoFrame* frame = clip.next_frame())
+            return frame;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return nullptr;
+}
+
+void wait_ready(platform::TheoraVideoClip& clip, int count,
+                std::chrono::milliseconds patience = std::chrono::seconds(20)) {
+    const auto give_up = std::chrono::steady_clock::now() + patience;
+    while (clip.ready_frames() < count && std::chrono::steady_clock::now() < give_up) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+// The grey level a flat frame of that luma shows as.
+int grey_of(int luma) {
+    return std::clamp(static_cast<int>(std::lround((luma - 16) * 255.0 / 219.0)), 0, 255);
+}
+
+std::uint32_t pixel(const platform::TheoraVideoFrame& frame, int x, int y) {
+    std::uint32_t v;
+    std::memcpy(&v, frame.data() + static_cast<std::ptrdiff_t>(y) * frame.stride + x * 4, 4);
+    return v;
+}
+
+}  // namespace
+
+TEST(TheoraKit, AlphaFromLumaRunsFromBlackAt16ToWhiteAt235) {
+    struct Case {
+        int luma, alpha;
+    };
+    for (const Case& c : {Case{0, 0}, Case{16, 0}, Case{17, 1}, Case{126, 128}, Case{234, 254},
+                          Case{235, 255}, Case{255, 255}, Case{-40, 0}, Case{600, 255}}) {
+        EXPECT_EQ(platform::detail::theora_alpha_from_luma(c.luma), c.alpha) << c.luma;
+    }
+}
+
+TEST(TheoraKit, ClipsTellTheirSizeRateAndLength) {
+    platform::TheoraVideoManager manager;
+    EXPECT_EQ(platform::TheoraVideoManager::instance(), &manager);
+    struct Case {
+        ClipSpec spec;
+    };
+    ClipSpec cropped;
+    cropped.pic_width = 60;
+    cropped.pic_height = 40;
+    cropped.pic_x = 2;
+    cropped.pic_y = 4;
+    cropped.frames = 5;
+    for (const ClipSpec& spec : {ClipSpec{}, cropped}) {
+        platform::TheoraVideoClip* clip =
+            manager.create_clip(source_of(encode_clip(spec)), platform::kTheoraOutputBgrx);
+        ASSERT_NE(clip, nullptr);
+        EXPECT_EQ(clip->name(), "test.ogv");
+        EXPECT_EQ(clip->width(), spec.pic_width);
+        EXPECT_EQ(clip->height(), spec.pic_height);
+        EXPECT_EQ(clip->fps(), 25.0);
+        EXPECT_EQ(clip->frame_count(), spec.frames);
+        EXPECT_DOUBLE_EQ(clip->duration(), spec.frames / 25.0);
+        EXPECT_EQ(clip->frame_duration_ms(), 40);
+        EXPECT_EQ(clip->precached_frames(), 16);
+        platform::TheoraVideoFrame* frame = wait_frame(*clip);
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(frame->number, 0);
+        EXPECT_EQ(frame->width, spec.pic_width);
+        EXPECT_EQ(frame->stride, spec.pic_width * 4);
+        manager.destroy_clip(clip);
+    }
+}
+
+TEST(TheoraKit, DecodesInBothOutputModes) {
+    platform::TheoraVideoManager manager;
+    ClipSpec spec;
+    spec.frames = 4;
+    spec.lumas = {16, 235, 126, 60};
+    for (int mode : {platform::kTheoraOutputBgrx, platform::kTheoraOutputWhiteAlpha}) {
+        SCOPED_TRACE(mode);
+        platform::TheoraVideoClip* clip = manager.create_clip(source_of(encode_clip(spec)), mode, 0, 300);
+        ASSERT_NE(clip, nullptr);
+        for (int f = 0; f < spec.frames; ++f) {
+            platform::TheoraVideoFrame* frame = wait_frame(*clip);
+            ASSERT_NE(frame, nullptr);
+            ASSERT_EQ(frame->number, f);
+            EXPECT_EQ(frame->stride, 300) << "rows padded to the stride asked for";
+            const int level = grey_of(luma_of(spec, f));
+            for (auto [x, y] : {std::pair{0, 0}, std::pair{63, 47}, std::pair{31, 20}}) {
+                const std::uint32_t p = pixel(*frame, x, y);
+                if (mode == platform::kTheoraOutputBgrx) {
+                    EXPECT_EQ(p >> 24, 255u);
+                    EXPECT_NEAR(static_cast<int>(p & 0xFF), level, 2);
+                    EXPECT_NEAR(static_cast<int>((p >> 8) & 0xFF), level, 2);
+                    EXPECT_NEAR(static_cast<int>((p >> 16) & 0xFF), level, 2);
+                } else {
+                    EXPECT_EQ(p & 0xFFFFFF, 0xFFFFFFu) << "white";
+                    EXPECT_NEAR(static_cast<int>(p >> 24), level, 2);
+                }
+            }
+            if (mode == platform::kTheoraOutputWhiteAlpha && luma_of(spec, f) == 16) {
+                EXPECT_EQ(pixel(*frame, 10, 10) >> 24, 0u);
+            }
+            if (mode == platform::kTheoraOutputWhiteAlpha && luma_of(spec, f) == 235) {
+                EXPECT_EQ(pixel(*frame, 10, 10) >> 24, 255u);
+            }
+            clip->pop_frame();
+            clip->advance(1.0 / 25);
+        }
+        manager.destroy_clip(clip);
+    }
+}
+
+TEST(TheoraKit, SeekLandsOnTheFrameOfTheTime) {
+    platform::TheoraVideoManager manager;
+    ClipSpec spec;
+    spec.frames = 14;
+    platform::TheoraVideoClip* clip =
+        manager.create_clip(source_of(encode_clip(spec)), platform::kTheoraOutputBgrx);
+    ASSERT_NE(clip, nullptr);
+    // Keyframes every 4 frames and 3 frames a page: targets on keyframes, between them, on a
+    // page's first packet and inside a page; forward and backward.
+    for (int target : {5, 0, 4, 13, 7, 1, 9, 3, 12, 8, 2}) {
+        SCOPED_TRACE(target);
+        clip->seek(target / 25.0 + 0.01);
+        EXPECT_NEAR(clip->time_position(), target / 25.0 + 0.01, 1e-9);
+        platform::TheoraVideoFrame* frame = wait_frame(*clip);
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(frame->number, target);
+        EXPECT_NEAR(static_cast<int>(pixel(*frame, 5, 5) & 0xFF), grey_of(luma_of(spec, target)), 2);
+    }
+    clip->seek(-3);
+    EXPECT_EQ(clip->time_position(), 0);
+    clip->seek(1000);
+    EXPECT_DOUBLE_EQ(clip->time_position(), clip->duration()) << "clamped to the end";
+    platform::TheoraVideoFrame* last = wait_frame(*clip);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->number, 13);
+    manager.destroy_clip(clip);
+}
+
+TEST(TheoraKit, PlaysThroughStopsAtTheEndOrWraps) {
+    platform::TheoraVideoManager manager;
+    ClipSpec spec;
+    spec.frames = 6;
+    for (bool wrap : {false, true}) {
+        SCOPED_TRACE(wrap ? "auto-restart" : "play once");
+        platform::TheoraVideoClip* clip =
+            manager.create_clip(source_of(encode_clip(spec)), platform::kTheoraOutputBgrx, 4);
+        ASSERT_NE(clip, nullptr);
+        clip->set_auto_restart(wrap);
+        std::vector<int> shown;
+        for (int step = 0; step < 15; ++step) {
+            if (wrap || step < spec.frames)
+                wait_ready(*clip, 1);
+            if (platform::TheoraVideoFrame* frame = clip->next_frame()) {
+                shown.push_back(frame->number);
+                clip->pop_frame();
+            }
+            clip->advance(1.0 / 25);
+        }
+        if (wrap) {
+            const std::vector<int> expected = {0, 1, 2, 3, 4, 5, 0, 1, 2, 3, 4, 5, 0, 1, 2};
+            EXPECT_EQ(shown, expected);
+            EXPECT_FALSE(clip->is_done());
+        } else {
+            const std::vector<int> expected = {0, 1, 2, 3, 4, 5};
+            EXPECT_EQ(shown, expected);
+            EXPECT_TRUE(clip->is_done());
+            EXPECT_DOUBLE_EQ(clip->time_position(), clip->duration());
+        }
+        manager.destroy_clip(clip);
+    }
+}
+
+TEST(TheoraKit, PauseStopAndPlayDriveTheClock) {
+    platform::TheoraVideoManager manager;
+    ClipSpec spec;
+    spec.frames = 8;
+    platform::TheoraVideoClip* clip =
+        manager.create_clip(source_of(encode_clip(spec)), platform::kTheoraOutputBgrx);
+    ASSERT_NE(clip, nullptr);
+    clip->advance(0.1);
+    EXPECT_NEAR(clip->time_position(), 0.1, 1e-9);
+    clip->pause();
+    EXPECT_TRUE(clip->is_paused());
+    clip->advance(0.1);
+    EXPECT_NEAR(clip->time_position(), 0.1, 1e-9) << "a paused clock stands";
+    clip->play();
+    clip->advance(std::nan(""));
+    clip->advance(-1);
+    EXPECT_NEAR(clip->time_position(), 0.1, 1e-9) << "no step backwards or of no number";
+    clip->stop();
+    EXPECT_TRUE(clip->is_paused());
+    EXPECT_EQ(clip->time_position(), 0);
+    platform::TheoraVideoFrame* frame = wait_frame(*clip);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->number, 0);
+
+    // Play after the end of a play-once clip starts it again.
+    clip->play();
+    clip->advance(10);
+    EXPECT_TRUE(clip->is_done());
+    clip->play();
+    EXPECT_FALSE(clip->is_done());
+    EXPECT_EQ(clip->time_position(), 0);
+
+    // A new layout takes effect on the frames still queued.
+    wait_ready(*clip, 3);
+    clip->set_output_mode(platform::kTheoraOutputWhiteAlpha);
+    EXPECT_EQ(clip->output_mode(), platform::kTheoraOutputWhiteAlpha);
+    frame = wait_frame(*clip);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(pixel(*frame, 0, 0) & 0xFFFFFF, 0xFFFFFFu);
+    manager.destroy_clip(clip);
+}
+
+TEST(TheoraKit, DamagedSourcesGiveNoClipOrPlaySafely) {
+    platform::TheoraVideoManager manager;
+    ClipSpec spec;
+    spec.frames = 10;
+    const Bytes good = encode_clip(spec);
+    EXPECT_EQ(manager.create_clip(nullptr, platform::kTheoraOutputBgrx), nullptr);
+    EXPECT_EQ(manager.create_clip(source_of({}), platform::kTheoraOutputBgrx), nullptr);
+    EXPECT_EQ(manager.create_clip(source_of(Bytes(5000, 0x4F)), platform::kTheoraOutputBgrx), nullptr);
+    // Cut inside the headers: no clip. Cut inside the frames: a shorter clip that plays.
+    for (std::size_t cut :
+         {std::size_t{27}, std::size_t{100}, std::size_t{3000}, good.size() / 2, good.size() - 30}) {
+        SCOPED_TRACE("cut at " + std::to_string(cut));
+        platform::TheoraVideoClip* clip = manager.create_clip(
+            source_of(
+                Bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(std::min(cut, good.size())))),
+            platform::kTheoraOutputBgrx);
+        if (!clip)
+            continue;
+        EXPECT_LE(clip->frame_count(), spec.frames);
+        for (int step = 0; step < 12; ++step) {
+            wait_ready(*clip, 1, std::chrono::milliseconds(50));
+            if (clip->next_frame())
+                clip->pop_frame();
+            clip->advance(1.0 / 25);
+        }
+        manager.destroy_clip(clip);
+    }
+    // Bytes flipped all over the frames: whatever decodes, nothing breaks.
+    Bytes damaged = good;
+    for (std::size_t i = good.size() / 3; i < damaged.size(); i += 7)
+        damaged[i] ^= 0x5A;
+    if (platform::TheoraVideoClip* clip =
+            manager.create_clip(source_of(damaged), platform::kTheoraOutputWhiteAlpha)) {
+        for (int target : {3, 0, 8}) {
+            clip->seek(target / 25.0);
+            wait_ready(*clip, 1, std::chrono::milliseconds(50));
+            clip->next_frame();
+        }
+        manager.destroy_clip(clip);
+    }
+}
+
+TEST(TheoraKit, ClipsComeAndGoWhileTheWorkerDecodes) {
+    ClipSpec spec;
+    spec.frames = 20;
+    const Bytes clip_bytes = encode_clip(spec);
+    {
+        platform::TheoraVideoManager manager;
+        platform::TheoraVideoManager second;
+        EXPECT_EQ(platform::TheoraVideoManager::instance(), &manager)
+            << "the first manager is the process-wide one";
+        std::vector<platform::TheoraVideoClip*> clips;
+        for (int i = 0; i < 6; ++i) {
+            clips.push_back(manager.create_clip(source_of(clip_bytes), platform::kTheoraOutputBgrx, 2 + i));
+            ASSERT_NE(clips.back(), nullptr);
+        }
+        for (int round = 0; round < 3; ++round) {
+            for (platform::TheoraVideoClip* clip : clips) {
+                clip->advance(0.05);
+                if (clip->next_frame())
+                    clip->pop_frame();
+                clip->seek(round * 0.2);
+            }
+        }
+        manager.destroy_clip(clips[0]);
+        manager.destroy_clip(clips[3]);
+        manager.destroy_clip(nullptr);
+        // The rest go with the manager.
+    }
+    EXPECT_EQ(platform::TheoraVideoManager::instance(), nullptr);
+}
