@@ -226,14 +226,17 @@ TEST(FontFace, AMissingFaceFallsBackToDejaVuSansWithOneRecord) {
     std::vector<std::string> records;
     g_records = &records;
     platform::set_diagnostic_sink(&record);
-    auto first = make("Varnwick No Such Face", -14);
-    auto second = make("Varnwick No Such Face", -20);
+    // A name of its own each run: the record is written once per name and process.
+    static int run = 0;
+    const std::string face = "Varnwick No Such Face " + std::to_string(++run);
+    auto first = make(face, -14);
+    auto second = make(face, -20);
     platform::set_diagnostic_sink(nullptr);
     g_records = nullptr;
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->family(), "DejaVu Sans");
     EXPECT_EQ(second->family(), "DejaVu Sans");
     ASSERT_EQ(records.size(), 1u);
-    EXPECT_NE(records[0].find("Varnwick No Such Face"), std::string::npos);
+    EXPECT_NE(records[0].find(face), std::string::npos);
     EXPECT_GT(first->text_width(L"x"), 0);
 }
