@@ -56,7 +56,7 @@ const Table& Codec() {
 
 // Pictures the codec accepts may still be large; past this many pixels the run only checks the
 // header, so each input stays quick.
-constexpr long long kDecodeBudget = 1 << 22;
+constexpr long long kDecodeBudget = 1 << 18;
 
 }  // namespace
 

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <openjpeg.h>
 
@@ -29,6 +30,8 @@ constexpr std::uint64_t kPixelsPerByte = 1u << 17;
 constexpr std::uint64_t kPixelAllowance = 1u << 20;
 // Streams longer than this are not JPEG-2000 pictures of this program.
 constexpr std::uint64_t kMaxStreamBytes = 1ull << 30;
+// The headers looked at before openjpeg reads them lie within the first bytes.
+constexpr std::size_t kHeadBytes = 64 * 1024;
 
 thread_local int t_last_error = J2K_OK;
 
@@ -177,6 +180,47 @@ int read_header(Image& image) {
     return J2K_OK;
 }
 
+std::uint32_t big_endian(const std::vector<unsigned char>& bytes, std::size_t at, int count) {
+    std::uint32_t value = 0;
+    for (int i = 0; i < count; ++i)
+        value = value << 8 | bytes[at + static_cast<std::size_t>(i)];
+    return value;
+}
+
+// Checks the code stream's size marker before openjpeg sees it, since openjpeg sets up every
+// tile and component the marker declares while it reads the header: the picture must fit the
+// caps, hold one to four components, and have no more tiles than the stream has room for (each
+// tile needs a 12-byte tile marker at least). J2K_OK when the marker is not among the first
+// bytes (openjpeg then refuses the stream itself).
+int check_size_marker(const std::vector<unsigned char>& head, std::uint64_t length) {
+    static const unsigned char marker[4] = {0xFF, 0x4F, 0xFF, 0x51};
+    const auto found = std::search(head.begin(), head.end(), marker, marker + 4);
+    if (found == head.end())
+        return J2K_OK;
+    const auto at = static_cast<std::size_t>(found - head.begin()) + 2;  // the size marker
+    if (at + 40 > head.size())
+        return J2K_ERR_CORRUPT;
+    const std::uint64_t x1 = big_endian(head, at + 6, 4), y1 = big_endian(head, at + 10, 4);
+    const std::uint64_t x0 = big_endian(head, at + 14, 4), y0 = big_endian(head, at + 18, 4);
+    const std::uint64_t tile_w = big_endian(head, at + 22, 4), tile_h = big_endian(head, at + 26, 4);
+    const std::uint64_t tile_x0 = big_endian(head, at + 30, 4), tile_y0 = big_endian(head, at + 34, 4);
+    const std::uint32_t components = big_endian(head, at + 38, 2);
+    if (x1 <= x0 || y1 <= y0 || tile_w == 0 || tile_h == 0 || tile_x0 > x0 || tile_y0 > y0)
+        return J2K_ERR_CORRUPT;
+    if (components < 1 || components > 4)
+        return J2K_ERR_UNSUPPORTED;
+    const std::uint64_t width = x1 - x0, height = y1 - y0;
+    if (width > kMaxSide || height > kMaxSide)
+        return J2K_ERR_TOO_LARGE;
+    if (width * height > length * kPixelsPerByte + kPixelAllowance)
+        return J2K_ERR_TOO_LARGE;
+    const std::uint64_t tiles =
+        ((x1 - tile_x0 + tile_w - 1) / tile_w) * ((y1 - tile_y0 + tile_h - 1) / tile_h);
+    if (tiles > length / 12 + 1)
+        return J2K_ERR_CORRUPT;
+    return J2K_OK;
+}
+
 OPJ_CODEC_FORMAT sniff(const unsigned char* head, unsigned size) {
     static const unsigned char jp2[12] = {0, 0, 0, 0x0C, 'j', 'P', ' ', ' ', 0x0D, 0x0A, 0x87, 0x0A};
     static const unsigned char j2k[4] = {0xFF, 0x4F, 0xFF, 0x51};
@@ -201,17 +245,15 @@ void* open_custom(const J2K_Callbacks* callbacks, void* user) {
         fail(J2K_ERR_CANNOT_OPEN);
         return nullptr;
     }
-    unsigned char head[12] = {};
-    unsigned head_size = 0;
+    std::vector<unsigned char> head;  // the first bytes, where the headers are
     static thread_local unsigned char chunk[64 * 1024];
     for (;;) {
         const unsigned got = callbacks->read(chunk, sizeof chunk, user);
-        if (got == 0 || got > sizeof chunk)
+        if (got == 0 || got > sizeof chunk) {
             break;
-        if (head_size < sizeof head) {
-            const unsigned take = std::min<unsigned>(got, sizeof head - head_size);
-            std::memcpy(head + head_size, chunk, take);
-            head_size += take;
+        }
+        if (head.size() < kHeadBytes) {
+            head.insert(head.end(), chunk, chunk + std::min<std::size_t>(got, kHeadBytes - head.size()));
         }
         image->length += got;
         if (image->length > kMaxStreamBytes) {
@@ -219,9 +261,13 @@ void* open_custom(const J2K_Callbacks* callbacks, void* user) {
             return nullptr;
         }
     }
-    image->format = sniff(head, head_size);
+    image->format = sniff(head.data(), static_cast<unsigned>(head.size()));
     if (image->format == OPJ_CODEC_UNKNOWN) {
         fail(J2K_ERR_NOT_J2K);
+        return nullptr;
+    }
+    if (const int code = check_size_marker(head, image->length); code != J2K_OK) {
+        fail(code);
         return nullptr;
     }
     if (const int code = read_header(*image); code != J2K_OK) {

@@ -346,12 +346,29 @@ TEST_F(J2kTable, DamagedAndForgedStreamsGiveErrorsNeverPixels) {
     struct Case {
         std::uint32_t width, height;
     };
-    for (const Case& c :
-         {Case{20000, 10}, Case{10, 16385}, Case{0xFFFFFFFF, 0xFFFFFFFF}}) {
+    for (const Case& c : {Case{20000, 10}, Case{10, 16385}, Case{0xFFFFFFFF, 0xFFFFFFFF}}) {
         SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
         Source source{forge(c.width, c.height, good)};
         EXPECT_EQ(open(&kCallbacks, &source), nullptr);
         EXPECT_NE(last_error(), 0);
+    }
+    {
+        // One-pixel tiles: thousands of tiles that a stream of a few kilobytes has no room for.
+        Bytes tiny_tiles = good;
+        for (std::size_t at : {std::size_t{24}, std::size_t{28}}) {
+            tiny_tiles[at] = tiny_tiles[at + 1] = tiny_tiles[at + 2] = 0;
+            tiny_tiles[at + 3] = 1;
+        }
+        Source source{tiny_tiles};
+        EXPECT_EQ(open(&kCallbacks, &source), nullptr);
+        EXPECT_EQ(last_error(), J2K_ERR_CORRUPT);
+        // More components than a picture has.
+        Bytes many = good;
+        many[40] = 0x01;
+        many[41] = 0x00;
+        Source many_source{many};
+        EXPECT_EQ(open(&kCallbacks, &many_source), nullptr);
+        EXPECT_EQ(last_error(), J2K_ERR_UNSUPPORTED);
     }
     Source small{forge(12000, 12000, flat)};
     ASSERT_LT(flat.size(), 400u);
