@@ -29,6 +29,8 @@ struct ClipSpec {
     int keyframe_every = 4;
     int packets_per_page = 3;  // several frames share a page, so a seek must pass some over
     std::vector<int> lumas;    // the flat luma of each frame; empty: 16 + 15 × frame
+    bool textured = false;     // a fine pattern around that luma, so frames take several pages
+    int page_bytes = 0;        // when set, pages are cut at about this size instead
 };
 
 int luma_of(const ClipSpec& spec, int frame) {
@@ -87,7 +89,13 @@ Bytes encode_clip(const ClipSpec& spec) {
     std::vector<unsigned char> y(static_cast<std::size_t>(w) * h),
         c(static_cast<std::size_t>(w / 2) * (h / 2), 128);
     for (int f = 0; f < spec.frames; ++f) {
-        std::fill(y.begin(), y.end(), static_cast<unsigned char>(luma_of(spec, f)));
+        for (int row = 0; row < h; ++row) {
+            for (int col = 0; col < w; ++col) {
+                const int pattern = spec.textured ? ((row * 7 + col * 3 + f) % 5 - 2) * 9 : 0;
+                y[static_cast<std::size_t>(row) * w + col] =
+                    static_cast<unsigned char>(luma_of(spec, f) + pattern);
+            }
+        }
         th_ycbcr_buffer planes;
         planes[0] = {w, h, w, y.data()};
         planes[1] = {w / 2, h / 2, w / 2, c.data()};
@@ -228,32 +236,51 @@ TEST(TheoraKit, DecodesInBothOutputModes) {
     }
 }
 
+// The mean blue level of a frame.
+int mean_level(const platform::TheoraVideoFrame& frame) {
+    long sum = 0;
+    for (int y = 0; y < frame.height; ++y) {
+        for (int x = 0; x < frame.width; ++x)
+            sum += pixel(frame, x, y) & 0xFF;
+    }
+    return static_cast<int>(sum / (static_cast<long>(frame.width) * frame.height));
+}
+
 TEST(TheoraKit, SeekLandsOnTheFrameOfTheTime) {
     platform::TheoraVideoManager manager;
-    ClipSpec spec;
-    spec.frames = 14;
-    platform::TheoraVideoClip* clip =
-        manager.create_clip(source_of(encode_clip(spec)), platform::kTheoraOutputBgrx);
-    ASSERT_NE(clip, nullptr);
-    // Keyframes every 4 frames and 3 frames a page: targets on keyframes, between them, on a
-    // page's first packet and inside a page; forward and backward.
-    for (int target : {5, 0, 4, 13, 7, 1, 9, 3, 12, 8, 2}) {
-        SCOPED_TRACE(target);
-        clip->seek(target / 25.0 + 0.01);
-        EXPECT_NEAR(clip->time_position(), target / 25.0 + 0.01, 1e-9);
-        platform::TheoraVideoFrame* frame = wait_frame(*clip);
-        ASSERT_NE(frame, nullptr);
-        EXPECT_EQ(frame->number, target);
-        EXPECT_NEAR(static_cast<int>(pixel(*frame, 5, 5) & 0xFF), grey_of(luma_of(spec, target)), 2);
+    // Keyframes every 4 frames. Flat frames share pages 3 at a time, so a seek passes over the
+    // packets before its keyframe on the page; textured frames in pages of 700 bytes run over
+    // several pages, so a seek starts on a page that continues the packet before.
+    ClipSpec shared;
+    shared.frames = 14;
+    ClipSpec spanning = shared;
+    spanning.textured = true;
+    spanning.page_bytes = 700;
+    spanning.lumas = {40, 60, 80, 100, 120, 140, 160, 180, 200, 60, 100, 140, 180, 220};
+    for (const ClipSpec& spec : {shared, spanning}) {
+        SCOPED_TRACE(spec.textured ? "packets across pages" : "packets sharing pages");
+        platform::TheoraVideoClip* clip =
+            manager.create_clip(source_of(encode_clip(spec)), platform::kTheoraOutputBgrx);
+        ASSERT_NE(clip, nullptr);
+        EXPECT_EQ(clip->frame_count(), spec.frames);
+        for (int target : {5, 0, 4, 13, 7, 1, 9, 3, 12, 8, 2, 11}) {
+            SCOPED_TRACE(target);
+            clip->seek(target / 25.0 + 0.01);
+            EXPECT_NEAR(clip->time_position(), target / 25.0 + 0.01, 1e-9);
+            platform::TheoraVideoFrame* frame = wait_frame(*clip);
+            ASSERT_NE(frame, nullptr);
+            EXPECT_EQ(frame->number, target);
+            EXPECT_NEAR(mean_level(*frame), grey_of(luma_of(spec, target)), 3);
+        }
+        clip->seek(-3);
+        EXPECT_EQ(clip->time_position(), 0);
+        clip->seek(1000);
+        EXPECT_DOUBLE_EQ(clip->time_position(), clip->duration()) << "clamped to the end";
+        platform::TheoraVideoFrame* last = wait_frame(*clip);
+        ASSERT_NE(last, nullptr);
+        EXPECT_EQ(last->number, 13);
+        manager.destroy_clip(clip);
     }
-    clip->seek(-3);
-    EXPECT_EQ(clip->time_position(), 0);
-    clip->seek(1000);
-    EXPECT_DOUBLE_EQ(clip->time_position(), clip->duration()) << "clamped to the end";
-    platform::TheoraVideoFrame* last = wait_frame(*clip);
-    ASSERT_NE(last, nullptr);
-    EXPECT_EQ(last->number, 13);
-    manager.destroy_clip(clip);
 }
 
 TEST(TheoraKit, PlaysThroughStopsAtTheEndOrWraps) {
