@@ -133,7 +133,7 @@ struct TheoraVideoClip::State {
     int skip_packets = 0;       // packets to pass over after a seek before the keyframe's
     int show_from = 0;          // frames before this one are decoded but not queued
     int decode_iteration = 0;
-    bool source_ended = false;
+    int frames_this_pass = 0;  // frames decoded since the last seek or restart
 
     // Shared under mutex.
     mutable std::mutex mutex;
@@ -224,7 +224,7 @@ struct TheoraVideoClip::State {
         skip_packets = start.skip;
         next_frame_number = keyframe;
         show_from = frame;
-        source_ended = false;
+        frames_this_pass = 0;
         if (index >= packets.size()) {
             // No index (nothing decodable): read from the start, past the headers.
             next_frame_number = -header_packets;
@@ -272,7 +272,8 @@ struct TheoraVideoClip::State {
             std::lock_guard lock(mutex);
             if (gen != generation)
                 return;
-            if (auto_restart && frames > 0) {
+            // A pass that decoded nothing would only start over and over: stop instead.
+            if (auto_restart && frames > 0 && frames_this_pass > 0) {
                 seek_pending = true;
                 seek_frame = 0;
                 seek_iteration = decode_iteration + 1;
@@ -283,6 +284,7 @@ struct TheoraVideoClip::State {
             return;
         }
         const int number = next_frame_number++;
+        ++frames_this_pass;
         const int result = th_decode_packetin(decoder, &packet, nullptr);
         if (number < show_from)
             return;
