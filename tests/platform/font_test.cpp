@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/text.h"
@@ -239,4 +241,30 @@ TEST(FontFace, AMissingFaceFallsBackToDejaVuSansWithOneRecord) {
     ASSERT_EQ(records.size(), 1u);
     EXPECT_NE(records[0].find(face), std::string::npos);
     EXPECT_GT(first->text_width(L"x"), 0);
+}
+
+TEST(FontFace, FacesAreMadeMeasuredAndDrawnFromSeveralThreadsAtOnce) {
+    auto shared = make("Tahoma", -14);
+    const int expected = shared->text_width(L"Shared Жар");
+    std::vector<std::thread> threads;
+    std::atomic<int> wrong{0};
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 10; ++i) {
+                auto own = platform::FontFace::create(t % 2 ? "Arial" : "Courier New", -10 - i, FW_NORMAL,
+                                                      t == 3, false, RUSSIAN_CHARSET);
+                if (!own || own->text_width(L"abc") <= 0)
+                    ++wrong;
+                if (shared->text_width(L"Shared Жар") != expected)
+                    ++wrong;
+                Canvas canvas(60, 20);
+                canvas.draw(*shared, L"Ж", 1, 1);
+                if (canvas.covered() == 0)
+                    ++wrong;
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(wrong.load(), 0);
 }

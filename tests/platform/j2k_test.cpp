@@ -5,10 +5,12 @@
 #include <openjpeg.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/modules.h"
@@ -396,4 +398,35 @@ TEST_F(J2kTable, OpensFilesByNameThroughThePathResolver) {
     EXPECT_EQ(open_file((folder.root() + "/missing.jp2").c_str()), nullptr);
     EXPECT_EQ(last_error(), J2K_ERR_CANNOT_OPEN);
     EXPECT_EQ(open_file(nullptr), nullptr);
+}
+
+TEST_F(J2kTable, StreamsDecodeOnSeveralThreadsAtOnce) {
+    const Bytes rgb = encode(OPJ_CODEC_J2K, 3, 48, 32);
+    const Bytes grey = encode(OPJ_CODEC_JP2, 1, 30, 20);
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            const int components = t % 2 ? 1 : 3;
+            for (int i = 0; i < 5; ++i) {
+                Source source{t % 2 ? grey : rgb};
+                std::vector<std::uint32_t> pixels;
+                int width = 0, height = 0;
+                if (load(source, pixels, width, height) != 0) {
+                    ++wrong;
+                    continue;
+                }
+                if (pixels[3 * width + 7] != expected_pixel(components, 7, 3))
+                    ++wrong;
+                // A failure on this thread is this thread's last error only.
+                Source junk{Bytes{1, 2, 3}};
+                if (open(&kCallbacks, &junk) != nullptr || last_error() != J2K_ERR_NOT_J2K)
+                    ++wrong;
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(last_error(), 0) << "the main thread's last error is its own";
 }
