@@ -1,5 +1,5 @@
 // System fonts: a face matched by name through fontconfig and rasterised by FreeType, with the
-// metrics and measurements the program expects of a Windows system font. Heights follow GDI:
+// metrics and measurements the program expects of a Windows system font. Heights follow Windows:
 // a negative height is the character (em) height in pixels, a positive one the cell height
 // (ascent + descent); the screen has 96 pixels per inch. Glyphs are drawn white on whatever the
 // buffer holds, antialiased, into 32-bit pixels 0xAARRGGBB whose colour bytes carry the
@@ -46,7 +46,7 @@ namespace platform {
 
 class FontFace {
 public:
-    // The face at the given GDI height (0 means 12 pixels of character height), weight (700 and
+    // The face at the given Windows-style height (0 means 12 pixels of character height), weight (700 and
     // above is bold), italic and underline; the character set is accepted for every face (all
     // faces map Unicode). Bold and italic are synthesised when the family has no such style.
     // Null when no font file at all can be opened (no fontconfig fonts installed).

@@ -20,7 +20,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-struct ClipSpec {
+struct ClipPlan {
     int frames = 12;
     int pic_width = 64;
     int pic_height = 48;
@@ -33,9 +33,9 @@ struct ClipSpec {
     int page_bytes = 0;        // when set, pages are cut at about this size instead
 };
 
-int luma_of(const ClipSpec& spec, int frame) {
-    return spec.lumas.empty() ? 16 + 15 * frame
-                              : spec.lumas[static_cast<std::size_t>(frame) % spec.lumas.size()];
+int luma_of(const ClipPlan& plan, int frame) {
+    return plan.lumas.empty() ? 16 + 15 * frame
+                              : plan.lumas[static_cast<std::size_t>(frame) % plan.lumas.size()];
 }
 
 void append_page(Bytes& out, const ogg_page& page) {
@@ -44,15 +44,15 @@ void append_page(Bytes& out, const ogg_page& page) {
 }
 
 // An Ogg Theora clip of flat grey frames at 25 frames a second, encoded with libtheora.
-Bytes encode_clip(const ClipSpec& spec) {
+Bytes encode_clip(const ClipPlan& plan) {
     th_info info;
     th_info_init(&info);
-    info.frame_width = static_cast<ogg_uint32_t>((spec.pic_x + spec.pic_width + 15) & ~15);
-    info.frame_height = static_cast<ogg_uint32_t>((spec.pic_y + spec.pic_height + 15) & ~15);
-    info.pic_width = static_cast<ogg_uint32_t>(spec.pic_width);
-    info.pic_height = static_cast<ogg_uint32_t>(spec.pic_height);
-    info.pic_x = static_cast<ogg_uint32_t>(spec.pic_x);
-    info.pic_y = static_cast<ogg_uint32_t>(spec.pic_y);
+    info.frame_width = static_cast<ogg_uint32_t>((plan.pic_x + plan.pic_width + 15) & ~15);
+    info.frame_height = static_cast<ogg_uint32_t>((plan.pic_y + plan.pic_height + 15) & ~15);
+    info.pic_width = static_cast<ogg_uint32_t>(plan.pic_width);
+    info.pic_height = static_cast<ogg_uint32_t>(plan.pic_height);
+    info.pic_x = static_cast<ogg_uint32_t>(plan.pic_x);
+    info.pic_y = static_cast<ogg_uint32_t>(plan.pic_y);
     info.colorspace = TH_CS_UNSPECIFIED;
     info.pixel_fmt = TH_PF_420;
     info.quality = 63;
@@ -63,7 +63,7 @@ Bytes encode_clip(const ClipSpec& spec) {
     info.keyframe_granule_shift = 6;
     th_enc_ctx* encoder = th_encode_alloc(&info);
     EXPECT_NE(encoder, nullptr);
-    ogg_uint32_t every = static_cast<ogg_uint32_t>(spec.keyframe_every);
+    ogg_uint32_t every = static_cast<ogg_uint32_t>(plan.keyframe_every);
     th_encode_ctl(encoder, TH_ENCCTL_SET_KEYFRAME_FREQUENCY_FORCE, &every, sizeof every);
 
     Bytes out;
@@ -88,12 +88,12 @@ Bytes encode_clip(const ClipSpec& spec) {
     const int w = static_cast<int>(info.frame_width), h = static_cast<int>(info.frame_height);
     std::vector<unsigned char> y(static_cast<std::size_t>(w) * h),
         c(static_cast<std::size_t>(w / 2) * (h / 2), 128);
-    for (int f = 0; f < spec.frames; ++f) {
+    for (int f = 0; f < plan.frames; ++f) {
         for (int row = 0; row < h; ++row) {
             for (int col = 0; col < w; ++col) {
-                const int pattern = spec.textured ? ((row * 7 + col * 3 + f) % 5 - 2) * 9 : 0;
+                const int pattern = plan.textured ? ((row * 7 + col * 3 + f) % 5 - 2) * 9 : 0;
                 y[static_cast<std::size_t>(row) * w + col] =
-                    static_cast<unsigned char>(luma_of(spec, f) + pattern);
+                    static_cast<unsigned char>(luma_of(plan, f) + pattern);
             }
         }
         th_ycbcr_buffer planes;
@@ -101,9 +101,9 @@ Bytes encode_clip(const ClipSpec& spec) {
         planes[1] = {w / 2, h / 2, w / 2, c.data()};
         planes[2] = {w / 2, h / 2, w / 2, c.data()};
         EXPECT_EQ(th_encode_ycbcr_in(encoder, planes), 0);
-        while (th_encode_packetout(encoder, f + 1 == spec.frames, &packet) > 0)
+        while (th_encode_packetout(encoder, f + 1 == plan.frames, &packet) > 0)
             ogg_stream_packetin(&stream, &packet);
-        if ((f + 1) % spec.packets_per_page == 0) {
+        if ((f + 1) % plan.packets_per_page == 0) {
             while (ogg_stream_flush(&stream, &page))
                 append_page(out, page);
         }
@@ -167,50 +167,50 @@ TEST(TheoraKit, ClipsTellTheirSizeRateAndLength) {
     platform::TheoraVideoManager manager;
     EXPECT_EQ(platform::TheoraVideoManager::instance(), &manager);
     struct Case {
-        ClipSpec spec;
+        ClipPlan plan;
     };
-    ClipSpec cropped;
+    ClipPlan cropped;
     cropped.pic_width = 60;
     cropped.pic_height = 40;
     cropped.pic_x = 2;
     cropped.pic_y = 4;
     cropped.frames = 5;
-    for (const ClipSpec& spec : {ClipSpec{}, cropped}) {
+    for (const ClipPlan& plan : {ClipPlan{}, cropped}) {
         platform::TheoraVideoClip* clip =
-            manager.create_clip(source_of(encode_clip(spec)), platform::kTheoraOutputBgrx);
+            manager.create_clip(source_of(encode_clip(plan)), platform::kTheoraOutputBgrx);
         ASSERT_NE(clip, nullptr);
         EXPECT_EQ(clip->name(), "test.ogv");
-        EXPECT_EQ(clip->width(), spec.pic_width);
-        EXPECT_EQ(clip->height(), spec.pic_height);
+        EXPECT_EQ(clip->width(), plan.pic_width);
+        EXPECT_EQ(clip->height(), plan.pic_height);
         EXPECT_EQ(clip->fps(), 25.0);
-        EXPECT_EQ(clip->frame_count(), spec.frames);
-        EXPECT_DOUBLE_EQ(clip->duration(), spec.frames / 25.0);
+        EXPECT_EQ(clip->frame_count(), plan.frames);
+        EXPECT_DOUBLE_EQ(clip->duration(), plan.frames / 25.0);
         EXPECT_EQ(clip->frame_duration_ms(), 40);
         EXPECT_EQ(clip->precached_frames(), 16);
         platform::TheoraVideoFrame* frame = wait_frame(*clip);
         ASSERT_NE(frame, nullptr);
         EXPECT_EQ(frame->number, 0);
-        EXPECT_EQ(frame->width, spec.pic_width);
-        EXPECT_EQ(frame->stride, spec.pic_width * 4);
+        EXPECT_EQ(frame->width, plan.pic_width);
+        EXPECT_EQ(frame->stride, plan.pic_width * 4);
         manager.destroy_clip(clip);
     }
 }
 
 TEST(TheoraKit, DecodesInBothOutputModes) {
     platform::TheoraVideoManager manager;
-    ClipSpec spec;
-    spec.frames = 4;
-    spec.lumas = {16, 235, 126, 60};
+    ClipPlan plan;
+    plan.frames = 4;
+    plan.lumas = {16, 235, 126, 60};
     for (int mode : {platform::kTheoraOutputBgrx, platform::kTheoraOutputWhiteAlpha}) {
         SCOPED_TRACE(mode);
-        platform::TheoraVideoClip* clip = manager.create_clip(source_of(encode_clip(spec)), mode, 0, 300);
+        platform::TheoraVideoClip* clip = manager.create_clip(source_of(encode_clip(plan)), mode, 0, 300);
         ASSERT_NE(clip, nullptr);
-        for (int f = 0; f < spec.frames; ++f) {
+        for (int f = 0; f < plan.frames; ++f) {
             platform::TheoraVideoFrame* frame = wait_frame(*clip);
             ASSERT_NE(frame, nullptr);
             ASSERT_EQ(frame->number, f);
             EXPECT_EQ(frame->stride, 300) << "rows padded to the stride asked for";
-            const int level = grey_of(luma_of(spec, f));
+            const int level = grey_of(luma_of(plan, f));
             for (auto [x, y] : {std::pair{0, 0}, std::pair{63, 47}, std::pair{31, 20}}) {
                 const std::uint32_t p = pixel(*frame, x, y);
                 if (mode == platform::kTheoraOutputBgrx) {
@@ -223,10 +223,10 @@ TEST(TheoraKit, DecodesInBothOutputModes) {
                     EXPECT_NEAR(static_cast<int>(p >> 24), level, 2);
                 }
             }
-            if (mode == platform::kTheoraOutputWhiteAlpha && luma_of(spec, f) == 16) {
+            if (mode == platform::kTheoraOutputWhiteAlpha && luma_of(plan, f) == 16) {
                 EXPECT_EQ(pixel(*frame, 10, 10) >> 24, 0u);
             }
-            if (mode == platform::kTheoraOutputWhiteAlpha && luma_of(spec, f) == 235) {
+            if (mode == platform::kTheoraOutputWhiteAlpha && luma_of(plan, f) == 235) {
                 EXPECT_EQ(pixel(*frame, 10, 10) >> 24, 255u);
             }
             clip->pop_frame();
@@ -251,18 +251,18 @@ TEST(TheoraKit, SeekLandsOnTheFrameOfTheTime) {
     // Keyframes every 4 frames. Flat frames share pages 3 at a time, so a seek passes over the
     // packets before its keyframe on the page; textured frames in pages of 700 bytes run over
     // several pages, so a seek starts on a page that continues the packet before.
-    ClipSpec shared;
+    ClipPlan shared;
     shared.frames = 14;
-    ClipSpec spanning = shared;
+    ClipPlan spanning = shared;
     spanning.textured = true;
     spanning.page_bytes = 700;
     spanning.lumas = {40, 60, 80, 100, 120, 140, 160, 180, 200, 60, 100, 140, 180, 220};
-    for (const ClipSpec& spec : {shared, spanning}) {
-        SCOPED_TRACE(spec.textured ? "packets across pages" : "packets sharing pages");
+    for (const ClipPlan& plan : {shared, spanning}) {
+        SCOPED_TRACE(plan.textured ? "packets across pages" : "packets sharing pages");
         platform::TheoraVideoClip* clip =
-            manager.create_clip(source_of(encode_clip(spec)), platform::kTheoraOutputBgrx);
+            manager.create_clip(source_of(encode_clip(plan)), platform::kTheoraOutputBgrx);
         ASSERT_NE(clip, nullptr);
-        EXPECT_EQ(clip->frame_count(), spec.frames);
+        EXPECT_EQ(clip->frame_count(), plan.frames);
         for (int target : {5, 0, 4, 13, 7, 1, 9, 3, 12, 8, 2, 11}) {
             SCOPED_TRACE(target);
             clip->seek(target / 25.0 + 0.01);
@@ -270,7 +270,7 @@ TEST(TheoraKit, SeekLandsOnTheFrameOfTheTime) {
             platform::TheoraVideoFrame* frame = wait_frame(*clip);
             ASSERT_NE(frame, nullptr);
             EXPECT_EQ(frame->number, target);
-            EXPECT_NEAR(mean_level(*frame), grey_of(luma_of(spec, target)), 3);
+            EXPECT_NEAR(mean_level(*frame), grey_of(luma_of(plan, target)), 3);
         }
         clip->seek(-3);
         EXPECT_EQ(clip->time_position(), 0);
@@ -285,17 +285,17 @@ TEST(TheoraKit, SeekLandsOnTheFrameOfTheTime) {
 
 TEST(TheoraKit, PlaysThroughStopsAtTheEndOrWraps) {
     platform::TheoraVideoManager manager;
-    ClipSpec spec;
-    spec.frames = 6;
+    ClipPlan plan;
+    plan.frames = 6;
     for (bool wrap : {false, true}) {
         SCOPED_TRACE(wrap ? "auto-restart" : "play once");
         platform::TheoraVideoClip* clip =
-            manager.create_clip(source_of(encode_clip(spec)), platform::kTheoraOutputBgrx, 4);
+            manager.create_clip(source_of(encode_clip(plan)), platform::kTheoraOutputBgrx, 4);
         ASSERT_NE(clip, nullptr);
         clip->set_auto_restart(wrap);
         std::vector<int> shown;
         for (int step = 0; step < 15; ++step) {
-            if (wrap || step < spec.frames)
+            if (wrap || step < plan.frames)
                 wait_ready(*clip, 1);
             if (platform::TheoraVideoFrame* frame = clip->next_frame()) {
                 shown.push_back(frame->number);
@@ -319,10 +319,10 @@ TEST(TheoraKit, PlaysThroughStopsAtTheEndOrWraps) {
 
 TEST(TheoraKit, PauseStopAndPlayDriveTheClock) {
     platform::TheoraVideoManager manager;
-    ClipSpec spec;
-    spec.frames = 8;
+    ClipPlan plan;
+    plan.frames = 8;
     platform::TheoraVideoClip* clip =
-        manager.create_clip(source_of(encode_clip(spec)), platform::kTheoraOutputBgrx);
+        manager.create_clip(source_of(encode_clip(plan)), platform::kTheoraOutputBgrx);
     ASSERT_NE(clip, nullptr);
     clip->advance(0.1);
     EXPECT_NEAR(clip->time_position(), 0.1, 1e-9);
@@ -361,9 +361,9 @@ TEST(TheoraKit, PauseStopAndPlayDriveTheClock) {
 
 TEST(TheoraKit, DamagedSourcesGiveNoClipOrPlaySafely) {
     platform::TheoraVideoManager manager;
-    ClipSpec spec;
-    spec.frames = 10;
-    const Bytes good = encode_clip(spec);
+    ClipPlan plan;
+    plan.frames = 10;
+    const Bytes good = encode_clip(plan);
     EXPECT_EQ(manager.create_clip(nullptr, platform::kTheoraOutputBgrx), nullptr);
     EXPECT_EQ(manager.create_clip(source_of({}), platform::kTheoraOutputBgrx), nullptr);
     EXPECT_EQ(manager.create_clip(source_of(Bytes(5000, 0x4F)), platform::kTheoraOutputBgrx), nullptr);
@@ -377,7 +377,7 @@ TEST(TheoraKit, DamagedSourcesGiveNoClipOrPlaySafely) {
             platform::kTheoraOutputBgrx);
         if (!clip)
             continue;
-        EXPECT_LE(clip->frame_count(), spec.frames);
+        EXPECT_LE(clip->frame_count(), plan.frames);
         for (int step = 0; step < 12; ++step) {
             wait_ready(*clip, 1, std::chrono::milliseconds(50));
             if (clip->next_frame())
@@ -402,9 +402,9 @@ TEST(TheoraKit, DamagedSourcesGiveNoClipOrPlaySafely) {
 }
 
 TEST(TheoraKit, ClipsComeAndGoWhileTheWorkerDecodes) {
-    ClipSpec spec;
-    spec.frames = 20;
-    const Bytes clip_bytes = encode_clip(spec);
+    ClipPlan plan;
+    plan.frames = 20;
+    const Bytes clip_bytes = encode_clip(plan);
     {
         platform::TheoraVideoManager manager;
         platform::TheoraVideoManager second;
