@@ -15,24 +15,25 @@ namespace platform::detail {
 namespace {
 
 std::mutex g_choice_mutex;
-std::optional<Backend> g_forced;
+std::optional<SoundDriverKind> g_forced;
 
 // The one place the output driver is chosen from the back-end.
 std::unique_ptr<SoundDriver> make_driver() {
     std::lock_guard lock(g_choice_mutex);
-    const Backend chosen = g_forced ? *g_forced : platform::backend();
-    return chosen == Backend::headless ? make_headless_sound_driver() : make_sdl_sound_driver();
+    const bool headless =
+        g_forced ? *g_forced == SoundDriverKind::headless : platform::backend() == Backend::headless;
+    return headless ? make_headless_sound_driver() : make_sdl_sound_driver();
 }
 
 }  // namespace
 
-bool force_sound_backend(std::optional<Backend> backend) {
+bool force_sound_driver(std::optional<SoundDriverKind> kind) {
     Mixer& m = mixer();
     std::lock_guard output(m.output_mutex());
     if (m.output_open())
         return false;
     std::lock_guard lock(g_choice_mutex);
-    g_forced = backend;
+    g_forced = kind;
     return true;
 }
 

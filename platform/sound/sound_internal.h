@@ -4,12 +4,12 @@
 
 #include <optional>
 
-#include "platform/backend.h"
-
 namespace platform::detail {
+
+enum class SoundDriverKind { headless, sdl };
 
 // Chooses the output driver for the next time the output opens (nullopt: the process's
 // back-end). Refused (false) while the output is open.
-bool force_sound_backend(std::optional<Backend> backend);
+bool force_sound_driver(std::optional<SoundDriverKind> kind);
 
 }  // namespace platform::detail
