@@ -37,8 +37,6 @@ public:
     virtual int row() const = 0;
     // Repeats the song (by its own loop) or ends after one pass.
     virtual void set_looping(bool looping) = 0;
-    // 0..100; 50 is the module's own level.
-    virtual void set_amplify(int amplify) = 0;
 };
 
 // ---- WAV ----

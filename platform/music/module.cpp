@@ -48,14 +48,6 @@ public:
     int row() const override { return openmpt_module_get_current_row(module_); }
     void set_looping(bool looping) override { openmpt_module_set_repeat_count(module_, looping ? -1 : 0); }
 
-    void set_amplify(int amplify) override {
-        // 50 is the module's own level; the scale is linear in amplitude, 0 is silence.
-        const double factor = amplify / 50.0;
-        const int millibel =
-            factor <= 0.0 ? -100000 : static_cast<int>(std::lround(2000.0 * std::log10(factor)));
-        openmpt_module_set_render_param(module_, OPENMPT_MODULE_RENDER_MASTERGAIN_MILLIBEL, millibel);
-    }
-
 private:
     openmpt_module* module_;
     std::uint64_t length_ = 0;

@@ -118,7 +118,9 @@ public:
         if (!v.running.load())
             return true;
         const float category = (module_ ? v.music.load() : v.stream.load()) / 100.0f;
-        const float gain = volume / 100.0f * category * (v.all.load() / 100.0f);
+        // A module's amplification scales it linearly, 50 being its own level.
+        const float amplification = module_ ? amplify / 50.0f : 1.0f;
+        const float gain = volume / 100.0f * category * (v.all.load() / 100.0f) * amplification;
         const float left = gain * (pan > 0 ? (100 - pan) / 100.0f : 1.0f);
         const float right = gain * (pan < 0 ? (100 + pan) / 100.0f : 1.0f);
         const double step = static_cast<double>(rate()) / kMixRate;
@@ -647,7 +649,6 @@ DWORD BASS_MusicSetAttribute(DWORD handle, DWORD attribute, DWORD value) {
     auto lock = mixer().lock();
     const int previous = channel->amplify;
     channel->amplify = static_cast<int>(value);
-    channel->module()->set_amplify(channel->amplify);
     t_error = BASS_OK;
     return static_cast<DWORD>(previous);
 }
