@@ -134,7 +134,7 @@ DWORD BASS_MusicLoad(BOOL mem, const void* file, QWORD offset, DWORD length, DWO
 BOOL BASS_MusicFree(DWORD handle);
 // The attribute's value, or (DWORD)-1.
 DWORD BASS_MusicGetAttribute(DWORD handle, DWORD attribute);
-// The previous value, or (DWORD)-1.
+// The previous value, or (DWORD)-1. Amplification above 100 is taken as 100.
 DWORD BASS_MusicSetAttribute(DWORD handle, DWORD attribute, DWORD value);
 // The number of orders, or (DWORD)-1.
 DWORD BASS_MusicGetOrders(DWORD handle);

@@ -644,11 +644,9 @@ DWORD BASS_MusicSetAttribute(DWORD handle, DWORD attribute, DWORD value) {
         return fail<DWORD>(BASS_ERROR_HANDLE, 0xFFFFFFFF);
     if (attribute != BASS_MUSIC_ATTRIB_AMPLIFY)
         return fail<DWORD>(BASS_ERROR_ILLTYPE, 0xFFFFFFFF);
-    if (value > 100)
-        return fail<DWORD>(BASS_ERROR_ILLPARAM, 0xFFFFFFFF);
     auto lock = mixer().lock();
     const int previous = channel->amplify;
-    channel->amplify = static_cast<int>(value);
+    channel->amplify = static_cast<int>(std::min<DWORD>(value, 100));
     t_error = BASS_OK;
     return static_cast<DWORD>(previous);
 }

@@ -426,8 +426,6 @@ public:
             return DSERR_NOAGGREGATION;
         if (!desc || (desc->dwSize != sizeof(DSBUFFERDESC) && desc->dwSize != 20))
             return DSERR_INVALIDPARAM;
-        if (level_.load() == 0)
-            return DSERR_UNINITIALIZED;
         if (desc->dwFlags & DSBCAPS_PRIMARYBUFFER) {
             if (desc->dwBufferBytes != 0 || desc->lpwfxFormat)
                 return DSERR_INVALIDPARAM;
@@ -500,14 +498,20 @@ constexpr DWORD kWaveOutLineId = 0x00010000;
 constexpr DWORD kVolumeControlId = 1;
 constexpr DWORD kFullScale = 65535;
 
-// Checks the object a mixer call names: an open handle or mixer device 0.
+// Checks the object a mixer call names: an open handle or mixer device 0. An open handle passed
+// without MIXER_OBJECTF_HMIXER names the same one mixer and is taken as well.
 MMRESULT check_object(HMIXEROBJ object, DWORD flags) {
-    if (flags & MIXER_OBJECTF_HMIXER) {
+    bool is_handle = false;
+    {
         MixerHandles& h = mixer_handles();
         std::lock_guard lock(h.mutex);
-        return h.open.count(object) ? MMSYSERR_NOERROR : MMSYSERR_INVALHANDLE;
+        is_handle = h.open.count(object) != 0;
     }
-    return reinterpret_cast<std::uintptr_t>(object) == 0 ? MMSYSERR_NOERROR : MMSYSERR_BADDEVICEID;
+    if (flags & MIXER_OBJECTF_HMIXER) {
+        return is_handle ? MMSYSERR_NOERROR : MMSYSERR_INVALHANDLE;
+    }
+    return is_handle || reinterpret_cast<std::uintptr_t>(object) == 0 ? MMSYSERR_NOERROR
+                                                                      : MMSYSERR_BADDEVICEID;
 }
 
 void copy_name(CHAR* target, std::size_t capacity, const char* text) {

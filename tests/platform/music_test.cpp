@@ -259,8 +259,12 @@ TEST_P(MusicTest, ModuleAmplifyAndGlobalVolumesScaleTheLevel) {
     ASSERT_GT(full, 1000);
     EXPECT_EQ(BASS_MusicSetAttribute(music, BASS_MUSIC_ATTRIB_AMPLIFY, 25), 50u);
     EXPECT_NEAR(measure(150), full / 2.0, full * 0.05);
-    EXPECT_EQ(BASS_MusicSetAttribute(music, BASS_MUSIC_ATTRIB_AMPLIFY, 101), 0xFFFFFFFFu);
-    EXPECT_EQ(BASS_MusicSetAttribute(music, BASS_MUSIC_ATTRIB_AMPLIFY, 50), 25u);
+    EXPECT_EQ(BASS_MusicSetAttribute(music, BASS_MUSIC_ATTRIB_AMPLIFY, 150), 25u);
+    EXPECT_EQ(BASS_MusicGetAttribute(music, BASS_MUSIC_ATTRIB_AMPLIFY), 100u)
+        << "at most twice the module's level";
+    EXPECT_EQ(BASS_MusicSetAttribute(music, BASS_MUSIC_ATTRIB_AMPLIFY, 50), 100u);
+    EXPECT_EQ(BASS_MusicSetAttribute(music, 7, 50), 0xFFFFFFFFu);
+    EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_ILLTYPE);
 
     // The music volume (option 6) scales modules, the stream volume (option 5) streams.
     const Bytes wav = music_samples::riff(

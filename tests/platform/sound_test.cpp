@@ -332,6 +332,17 @@ TEST_P(SoundTest, MixerVolumeIsTheMasterGain) {
     const auto object = reinterpret_cast<HMIXEROBJ>(mixer);
     ASSERT_EQ(mixerGetLineInfoA(object, &line, MIXER_OBJECTF_HMIXER | MIXER_GETLINEINFOF_COMPONENTTYPE),
               MMSYSERR_NOERROR);
+    MIXERLINEA by_plain_handle{};
+    by_plain_handle.cbStruct = sizeof by_plain_handle;
+    by_plain_handle.dwComponentType = MIXERLINE_COMPONENTTYPE_SRC_WAVEOUT;
+    EXPECT_EQ(mixerGetLineInfoA(object, &by_plain_handle, MIXER_GETLINEINFOF_COMPONENTTYPE), MMSYSERR_NOERROR)
+        << "an open handle without the handle flag names the same mixer";
+    line.dwComponentType = MIXERLINE_COMPONENTTYPE_DST_SPEAKERS;
+    EXPECT_EQ(mixerGetLineInfoA(object, &line, MIXER_OBJECTF_HMIXER | MIXER_GETLINEINFOF_COMPONENTTYPE),
+              MIXERR_INVALLINE);
+    line.dwComponentType = MIXERLINE_COMPONENTTYPE_SRC_WAVEOUT;
+    ASSERT_EQ(mixerGetLineInfoA(object, &line, MIXER_OBJECTF_HMIXER | MIXER_GETLINEINFOF_COMPONENTTYPE),
+              MMSYSERR_NOERROR);
     MIXERCONTROLA control{};
     MIXERLINECONTROLSA controls{};
     controls.cbStruct = sizeof controls;
