@@ -61,30 +61,11 @@ public:
     bool mix(float* out, std::size_t count) override {
         if (frames == 0 || !pcm)
             return finish();
-        const std::uint64_t step = (std::uint64_t{frequency} << 32) / kMixRate;
-        const std::uint64_t end = std::uint64_t{frames} << 32;
-        const float gain = attenuation_gain(volume);
-        const float left = gain * (pan > 0 ? attenuation_gain(-pan) : 1.0f);
-        const float right = gain * (pan < 0 ? attenuation_gain(pan) : 1.0f);
-        for (std::size_t i = 0; i < count; ++i) {
-            if (position >= end) {
-                if (!looping)
-                    return finish();
-                position %= end;
-            }
-            const DWORD index = static_cast<DWORD>(position >> 32);
-            const float t = static_cast<float>(position & 0xFFFFFFFFu) * (1.0f / 4294967296.0f);
-            const DWORD next = index + 1 < frames ? index + 1 : (looping ? 0 : index);
-            for (int c = 0; c < 2; ++c) {
-                const float a = sample(index, c);
-                const float b = sample(next, c);
-                out[2 * i + c] += (a + (b - a) * t) * (c == 0 ? left : right);
-            }
-            position += step;
-            if (position >= end && !looping)
-                return finish();
+        const bool stereo = format.nChannels == 2;
+        if (format.wBitsPerSample == 8) {
+            return stereo ? mix_as<std::uint8_t, 2>(out, count) : mix_as<std::uint8_t, 1>(out, count);
         }
-        return true;
+        return stereo ? mix_as<std::int16_t, 2>(out, count) : mix_as<std::int16_t, 1>(out, count);
     }
 
 private:
@@ -94,14 +75,48 @@ private:
         return false;
     }
 
-    float sample(DWORD frame, int channel) const {
-        const int c = format.nChannels == 2 ? channel : 0;
-        const std::uint8_t* p = pcm->bytes.data() + std::size_t{frame} * format.nBlockAlign;
-        if (format.wBitsPerSample == 8)
-            return (static_cast<int>(p[c]) - 128) * (1.0f / 128.0f);
-        std::int16_t v;
-        std::memcpy(&v, p + 2 * c, 2);
-        return v * (1.0f / 32768.0f);
+    template <typename Sample>
+    static float level(const std::uint8_t* p) {
+        if constexpr (sizeof(Sample) == 1) {
+            return (static_cast<int>(*p) - 128) * (1.0f / 128.0f);
+        } else {
+            std::int16_t v;
+            std::memcpy(&v, p, 2);
+            return v * (1.0f / 32768.0f);
+        }
+    }
+
+    // Linear interpolation between neighbouring frames; the step is the frequency over the mix rate.
+    template <typename Sample, int Channels>
+    bool mix_as(float* out, std::size_t count) {
+        const std::uint64_t step = (std::uint64_t{frequency} << 32) / kMixRate;
+        const std::uint64_t end = std::uint64_t{frames} << 32;
+        const float gain = attenuation_gain(volume);
+        const float left = gain * (pan > 0 ? attenuation_gain(-pan) : 1.0f);
+        const float right = gain * (pan < 0 ? attenuation_gain(pan) : 1.0f);
+        const std::uint8_t* data = pcm->bytes.data();
+        constexpr std::size_t kFrameBytes = sizeof(Sample) * Channels;
+        constexpr std::size_t kRight = Channels == 2 ? sizeof(Sample) : 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (position >= end) {
+                if (!looping)
+                    return finish();
+                position %= end;
+            }
+            const DWORD index = static_cast<DWORD>(position >> 32);
+            const float t = static_cast<float>(position & 0xFFFFFFFFu) * (1.0f / 4294967296.0f);
+            const DWORD next = index + 1 < frames ? index + 1 : (looping ? 0 : index);
+            const std::uint8_t* a = data + std::size_t{index} * kFrameBytes;
+            const std::uint8_t* b = data + std::size_t{next} * kFrameBytes;
+            const float al = level<Sample>(a), bl = level<Sample>(b);
+            const float ar = level<Sample>(a + kRight), br = level<Sample>(b + kRight);
+            out[2 * i] += (al + (bl - al) * t) * left;
+            out[2 * i + 1] += (ar + (br - ar) * t) * right;
+            position += step;
+            if (position >= end && !looping)
+                return finish();
+        }
+        return true;
     }
 };
 
