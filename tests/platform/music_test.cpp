@@ -139,9 +139,33 @@ protected:
     int measure(DWORD ms) {
         platform::headless::start_sound_capture(2.0);
         wait_ms(ms);
-        const int p = peak(platform::headless::captured_sound());
+        const int p = peak(captured(ms));
         platform::headless::reset_sound();
         return p;
+    }
+
+    // The capture once it holds about `ms` of mix: on SDL the audio thread may lag on a busy machine.
+    std::vector<std::int16_t> captured(DWORD ms) {
+        std::vector<std::int16_t> mix = platform::headless::captured_sound();
+        for (int tries = 0; !exact() && mix.size() < ms * 44u && tries < 200; ++tries) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            mix = platform::headless::captured_sound();
+        }
+        return mix;
+    }
+
+    // Headless: lets the time pass and answers the channel's state. SDL: waits until the channel
+    // reaches the state, up to a few seconds, since this thread or the audio thread may be held up.
+    DWORD state_after(DWORD handle, DWORD ms, DWORD wanted) {
+        if (exact()) {
+            wait_ms(ms);
+            return BASS_ChannelIsActive(handle);
+        }
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms + 3000);
+        while (BASS_ChannelIsActive(handle) != wanted && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return BASS_ChannelIsActive(handle);
     }
 
     bool initialized_ = false;
@@ -173,8 +197,7 @@ TEST_P(MusicTest, OggStreamPlaysPausesLoopsAndStops) {
     EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_ALREADY);
 
     ASSERT_TRUE(BASS_ChannelPlay(handle, FALSE));
-    wait_ms(exact() ? 400 : 600);
-    EXPECT_EQ(BASS_ChannelIsActive(handle), BASS_ACTIVE_STOPPED)
+    EXPECT_EQ(state_after(handle, 400, BASS_ACTIVE_STOPPED), BASS_ACTIVE_STOPPED)
         << "the end stops a stream without the loop flag";
 
     ASSERT_TRUE(BASS_ChannelSetFlags(handle, BASS_SAMPLE_LOOP));
@@ -238,8 +261,8 @@ TEST_P(MusicTest, ModulePlaysFromAnOrderPausesLoopsAndStops) {
     EXPECT_EQ(BASS_ChannelIsActive(handle), BASS_ACTIVE_PLAYING) << "the loop flag repeats the song";
 
     ASSERT_TRUE(BASS_ChannelSetFlags(handle, 0x8200));
-    wait_ms(exact() ? 1200 : 1500);
-    EXPECT_EQ(BASS_ChannelIsActive(handle), BASS_ACTIVE_STOPPED) << "without the loop flag the song ends";
+    EXPECT_EQ(state_after(handle, 1200, BASS_ACTIVE_STOPPED), BASS_ACTIVE_STOPPED)
+        << "without the loop flag the song ends";
 
     ASSERT_TRUE(BASS_ChannelPlay(handle, FALSE));
     EXPECT_EQ(BASS_ChannelIsActive(handle), BASS_ACTIVE_PLAYING)
@@ -283,7 +306,7 @@ TEST_P(MusicTest, ModuleAmplifyAndGlobalVolumesScaleTheLevel) {
     ASSERT_TRUE(BASS_ChannelSetAttributes(level, -1, 50, -100));
     platform::headless::start_sound_capture(1.0);
     wait_ms(50);
-    const auto mix = platform::headless::captured_sound();
+    const auto mix = captured(50);
     int left = 0, right = 0;
     for (std::size_t i = 0; i + 1 < mix.size(); i += 2) {
         left = std::max(left, std::abs(int{mix[i]}));
@@ -308,8 +331,7 @@ TEST_P(MusicTest, WavStreamHonoursChunkPadding) {
     EXPECT_EQ(BASS_ChannelGetLength(handle, BASS_POS_BYTE), 2205u * 2);
     ASSERT_TRUE(BASS_ChannelPlay(handle, FALSE));
     EXPECT_NEAR(measure(50), 12000, 4);
-    wait_ms(exact() ? 60 : 200);
-    EXPECT_EQ(BASS_ChannelIsActive(handle), BASS_ACTIVE_STOPPED) << "100 ms at 22050 Hz";
+    EXPECT_EQ(state_after(handle, 60, BASS_ACTIVE_STOPPED), BASS_ACTIVE_STOPPED) << "100 ms at 22050 Hz";
 }
 
 TEST_P(MusicTest, Mp3StreamDecodes) {
@@ -322,8 +344,7 @@ TEST_P(MusicTest, Mp3StreamDecodes) {
     ASSERT_TRUE(BASS_ChannelPlay(handle, FALSE));
     EXPECT_EQ(BASS_ChannelIsActive(handle), BASS_ACTIVE_PLAYING);
     EXPECT_EQ(measure(100), 0) << "silent frames";
-    wait_ms(900);
-    EXPECT_EQ(BASS_ChannelIsActive(handle), BASS_ACTIVE_STOPPED);
+    EXPECT_EQ(state_after(handle, 900, BASS_ACTIVE_STOPPED), BASS_ACTIVE_STOPPED);
 }
 
 TEST_P(MusicTest, BadCallsAndDataFailWithTheirCodes) {

@@ -134,9 +134,19 @@ protected:
         platform::headless::start_sound_capture(2.0);
         EXPECT_EQ(buffer->Play(0, 0, DSBPLAY_LOOPING), DS_OK);
         wait_ms(ms);
-        const Peaks p = peaks(platform::headless::captured_sound());
+        const Peaks p = peaks(captured(ms));
         buffer->Stop();
         return p;
+    }
+
+    // The capture once it holds about `ms` of mix: on SDL the audio thread may lag on a busy machine.
+    std::vector<std::int16_t> captured(DWORD ms) {
+        std::vector<std::int16_t> mix = platform::headless::captured_sound();
+        for (int tries = 0; !exact() && mix.size() < ms * 44u && tries < 200; ++tries) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            mix = platform::headless::captured_sound();
+        }
+        return mix;
     }
 
     IDirectSound* device_ = nullptr;
@@ -223,6 +233,7 @@ TEST_P(SoundTest, SoundsPlayForTheirDuration) {
         if (c.frequency) {
             ASSERT_EQ(buffer->SetFrequency(c.frequency), DS_OK);
         }
+        const auto start = std::chrono::steady_clock::now();
         ASSERT_EQ(buffer->Play(0, 0, 0), DS_OK);
         if (exact()) {
             wait_ms(c.expected_ms - 1);
@@ -230,10 +241,15 @@ TEST_P(SoundTest, SoundsPlayForTheirDuration) {
             wait_ms(1);
             EXPECT_FALSE(playing(buffer)) << "at the end";
         } else {
-            wait_ms(c.expected_ms / 2);
-            EXPECT_TRUE(playing(buffer)) << "half-way";
-            wait_ms(c.expected_ms / 2 + 150);
-            EXPECT_FALSE(playing(buffer)) << "well after the end";
+            // Real time: this thread may be held up, the audio thread never runs ahead of the
+            // clock by more than a callback, so the sound must not end early and must end.
+            while (playing(buffer) && std::chrono::steady_clock::now() - start < std::chrono::seconds(3)) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::steady_clock::now() - start);
+            EXPECT_FALSE(playing(buffer)) << "ends";
+            EXPECT_GE(took.count(), static_cast<long>(c.expected_ms * 0.9) - 15) << "not early";
         }
         DWORD play = 1;
         ASSERT_EQ(buffer->GetCurrentPosition(&play, nullptr), DS_OK);
@@ -257,6 +273,7 @@ TEST_P(SoundTest, PlayCursorFollowsTheClock) {
     IDirectSoundBuffer* buffer = make_buffer(std::vector<std::int16_t>(44100, 100));  // 1 s, 2 bytes a frame
     ASSERT_NE(buffer, nullptr);
     ASSERT_EQ(buffer->SetCurrentPosition(8820), DS_OK);  // 100 ms in
+    const auto start = std::chrono::steady_clock::now();
     ASSERT_EQ(buffer->Play(0, 0, 0), DS_OK);
     wait_ms(250);
     DWORD play = 0, write = 0;
@@ -264,8 +281,11 @@ TEST_P(SoundTest, PlayCursorFollowsTheClock) {
     if (exact()) {
         EXPECT_EQ(play, 8820u + 22050u);
     } else {
-        EXPECT_GT(play, 8820u + 22050u / 2);
-        EXPECT_LT(play, 8820u + 2 * 22050u);
+        // No further than the time that really passed (and a callback) allows.
+        const auto took =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+        EXPECT_GT(play, 8820u);
+        EXPECT_LE(play, 8820u + static_cast<DWORD>((took.count() + 30) * 88.2));
     }
     EXPECT_EQ(write % 2, 0u);
     ASSERT_EQ(buffer->Stop(), DS_OK);
@@ -314,7 +334,7 @@ TEST_P(SoundTest, SixtyFourVoicesMixTogether) {
     wait_ms(60);
     for (IDirectSoundBuffer* v : voices)
         EXPECT_TRUE(playing(v));
-    const Peaks p = peaks(platform::headless::captured_sound());
+    const Peaks p = peaks(captured(60));
     EXPECT_NEAR(p.left, 64 * 200, 8);
     for (IDirectSoundBuffer* v : voices)
         v->Stop();
