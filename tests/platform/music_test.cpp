@@ -332,6 +332,22 @@ TEST_P(MusicTest, WavStreamHonoursChunkPadding) {
     ASSERT_TRUE(BASS_ChannelPlay(handle, FALSE));
     EXPECT_NEAR(measure(50), 12000, 4);
     EXPECT_EQ(state_after(handle, 60, BASS_ACTIVE_STOPPED), BASS_ACTIVE_STOPPED) << "100 ms at 22050 Hz";
+
+    // Played at twice its rate the stream lasts half as long.
+    ASSERT_TRUE(BASS_ChannelSetAttributes(handle, 44100, -1, -101));
+    ASSERT_TRUE(BASS_ChannelPlay(handle, TRUE));
+    if (exact()) {
+        wait_ms(49);
+        EXPECT_EQ(BASS_ChannelIsActive(handle), BASS_ACTIVE_PLAYING);
+        wait_ms(2);
+        EXPECT_EQ(BASS_ChannelIsActive(handle), BASS_ACTIVE_STOPPED);
+    } else {
+        EXPECT_EQ(state_after(handle, 50, BASS_ACTIVE_STOPPED), BASS_ACTIVE_STOPPED);
+    }
+    ASSERT_TRUE(BASS_ChannelSetAttributes(handle, 0, -1, -101));
+    DWORD freq = 0;
+    ASSERT_TRUE(BASS_ChannelGetAttributes(handle, &freq, nullptr, nullptr));
+    EXPECT_EQ(freq, 22050u) << "0 sets the stream's own rate again";
 }
 
 TEST_P(MusicTest, Mp3StreamDecodes) {
