@@ -3,9 +3,7 @@
 #include "platform/modules.h"
 
 namespace {
-int answer() {
-    return 42;
-}
+int answer() { return 42; }
 }  // namespace
 
 TEST(Modules, StandInsLoadByAnySpellingAndMissingPathsStayReal) {
