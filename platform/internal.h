@@ -2,7 +2,9 @@
 // Private to the platform layer: the objects behind handles and shared helpers.
 
 #include <string>
+#include <vector>
 
+#include "platform/modules.h"
 #include "platform/types.h"
 
 struct PlatformObject {
@@ -32,6 +34,12 @@ void log_and_stderr(const char* text);
 
 // Environment variable or empty.
 std::string env(const char* name);
+
+// The exports of the stand-in modules the program loads by name; the module table holds them
+// from its first use, so LoadLibraryA("dsound.dll") works without any set-up.
+std::vector<ModuleExport> sound_module_exports();  // "dsound.dll"
+std::vector<ModuleExport> music_module_exports();  // "bass.dll"
+std::vector<ModuleExport> j2k_codec_exports();     // "j2k-codec.dll"
 
 }  // namespace platform::detail
 

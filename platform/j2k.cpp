@@ -16,6 +16,7 @@
 #include <openjpeg.h>
 
 #include "platform/files.h"
+#include "platform/internal.h"
 
 namespace {
 

@@ -67,9 +67,4 @@ namespace platform {
 inline constexpr const char* kJ2kCodecModule = "j2k-codec.dll";
 inline constexpr int kJ2kCodecVersion = 0x120000;
 
-namespace detail {
-// The module's exports under their nine names, for the module table.
-std::vector<ModuleExport> j2k_codec_exports();
-}  // namespace detail
-
 }  // namespace platform

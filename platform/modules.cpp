@@ -38,8 +38,13 @@ Modules& modules() {
     static auto* m = [] {
         auto* built = new Modules;  // stays until the very end: modules may be freed late
         // The stand-ins the program loads by name.
-        built->registered[module_key(platform::kJ2kCodecModule)] =
-            std::make_shared<const std::vector<platform::ModuleExport>>(platform::detail::j2k_codec_exports());
+        const auto add = [&](const char* name, std::vector<platform::ModuleExport> exports) {
+            built->registered[module_key(name)] =
+                std::make_shared<const std::vector<platform::ModuleExport>>(std::move(exports));
+        };
+        add(platform::kJ2kCodecModule, platform::detail::j2k_codec_exports());
+        add("dsound.dll", platform::detail::sound_module_exports());
+        add("bass.dll", platform::detail::music_module_exports());
         return built;
     }();
     return *m;

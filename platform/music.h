@@ -157,8 +157,8 @@ BOOL BASS_SampleStop(DWORD handle);
 
 namespace platform {
 
-// Registers the stand-in module "bass.dll" with every function above under its own name. The
-// program's start-up calls it once; calling it again does no harm.
+// Registers the stand-in module "bass.dll" with every function above under its own name again,
+// as the module table holds it from its first use: for code that replaced it.
 void register_music_module();
 
 }  // namespace platform

@@ -289,8 +289,8 @@ MMRESULT mixerSetControlDetails(HMIXEROBJ mixer, MIXERCONTROLDETAILS* details, D
 
 namespace platform {
 
-// Registers the stand-in module "dsound.dll" (export "DirectSoundCreate") so the program
-// resolves it by name. The program's start-up calls it once; calling it again does no harm.
+// Registers the stand-in module "dsound.dll" (export "DirectSoundCreate") again, as the module
+// table holds it from its first use: for code that replaced it with a register_module call.
 void register_sound_module();
 
 }  // namespace platform

@@ -15,6 +15,7 @@
 #include <new>
 
 #include "platform/files.h"
+#include "platform/internal.h"
 #include "platform/modules.h"
 #include "platform/music/decoders.h"
 #include "platform/sound/mixer.h"
@@ -708,9 +709,9 @@ BOOL BASS_SampleStop(DWORD) {
 
 namespace platform {
 
-void register_music_module() {
+std::vector<ModuleExport> detail::music_module_exports() {
 #define VARNWICK_EXPORT(name) ModuleExport{#name, reinterpret_cast<FARPROC>(&name)}
-    register_module("bass.dll", {
+    return {
                                     VARNWICK_EXPORT(BASS_Init),
                                     VARNWICK_EXPORT(BASS_Free),
                                     VARNWICK_EXPORT(BASS_Stop),
@@ -759,8 +760,12 @@ void register_music_module() {
                                     VARNWICK_EXPORT(BASS_PluginLoad),
                                     VARNWICK_EXPORT(BASS_ChannelGetLength),
                                     VARNWICK_EXPORT(BASS_ChannelPreBuf),
-                                });
+                                };
 #undef VARNWICK_EXPORT
+}
+
+void register_music_module() {
+    register_module("bass.dll", detail::music_module_exports());
 }
 
 }  // namespace platform

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/headless.h"
+#include "platform/internal.h"
 #include "platform/modules.h"
 #include "platform/sound/mixer.h"
 
@@ -723,8 +724,12 @@ MMRESULT mixerSetControlDetails(HMIXEROBJ object, MIXERCONTROLDETAILS* details, 
 
 namespace platform {
 
+std::vector<ModuleExport> detail::sound_module_exports() {
+    return {{"DirectSoundCreate", reinterpret_cast<FARPROC>(&DirectSoundCreate)}};
+}
+
 void register_sound_module() {
-    register_module("dsound.dll", {{"DirectSoundCreate", reinterpret_cast<FARPROC>(&DirectSoundCreate)}});
+    register_module("dsound.dll", detail::sound_module_exports());
 }
 
 }  // namespace platform
