@@ -301,6 +301,102 @@ struct TexturedStep {
 
     // Four consecutive pixels from p, q holding the first one's attributes; steps q past them.
     void Four(uint8_t* p, int32_t* q, const int32_t* gradient) const {
+        if constexpr (!Bilinear) {
+            if (ColorInRange()) {
+                FourPointSampled(p, q, gradient);
+                return;
+            }
+        }
+        FourPrepared(p, q, gradient);
+    }
+
+    // The constant colour's channels lie in 0-255, as every caller passes them (the vertex
+    // factors are held there already), so that the per-channel products below are exactly those
+    // of Prepare.
+    bool ColorInRange() const {
+        if constexpr (ByColor && !ByVertex) {
+            return static_cast<uint32_t>(color->alpha | color->red | color->green | color->blue) <= 255;
+        } else {
+            return true;
+        }
+    }
+
+    // Point sampling: the texels are read one by one, everything after that four at a time in
+    // 16-bit lanes (the first two pixels in one register, the last two in another).
+    void FourPointSampled(uint8_t* p, int32_t* q, const int32_t* gradient) const {
+        constexpr int n = static_cast<int>(kFields.size());
+        const __m128i zero = _mm_setzero_si128();
+        uint32_t texels[4];
+        uint32_t factors[4][4];  // ka, kr, kg, kb of each pixel
+        for (int lane = 0; lane < 4; ++lane) {
+            texels[lane] = SamplePoint(*texture, q[n - 2], q[n - 1]);
+            if constexpr (ByVertex) {
+                for (int c = 0; c < 4; ++c) factors[lane][c] = static_cast<uint32_t>(ClampChannel(q[c])) >> 16;
+            }
+            for (int i = 0; i < n; ++i) q[i] = Add32(q[i], gradient[i]);
+        }
+        const __m128i t = _mm_set_epi32(static_cast<int>(texels[3]), static_cast<int>(texels[2]),
+                                        static_cast<int>(texels[1]), static_cast<int>(texels[0]));
+        const __m128i sampleAlpha = _mm_srli_epi32(t, 24);
+        // Each pixel's 32-bit lane value repeated over its four 16-bit channel lanes.
+        auto spread = [](__m128i lanes, __m128i& lo, __m128i& hi) {
+            const __m128i words = _mm_packs_epi32(lanes, lanes);
+            const __m128i pairs = _mm_unpacklo_epi16(words, words);
+            lo = _mm_unpacklo_epi32(pairs, pairs);
+            hi = _mm_unpackhi_epi32(pairs, pairs);
+        };
+        auto scale = [](__m128i a, __m128i b) { return _mm_srli_epi16(_mm_mullo_epi16(a, b), 8); };
+        __m128i xLo = _mm_unpacklo_epi8(t, zero);
+        __m128i xHi = _mm_unpackhi_epi8(t, zero);
+        __m128i w;
+        if constexpr (!ByColor && !ByVertex) {
+            w = sampleAlpha;
+        } else {
+            __m128i kLo, kHi, ka;
+            if constexpr (ByVertex) {
+                auto pixel = [&](int lane) {
+                    return std::array<short, 4>{short(factors[lane][3]), short(factors[lane][2]),
+                                                short(factors[lane][1]), 0};
+                };
+                const auto f0 = pixel(0), f1 = pixel(1), f2 = pixel(2), f3 = pixel(3);
+                kLo = _mm_setr_epi16(f0[0], f0[1], f0[2], 0, f1[0], f1[1], f1[2], 0);
+                kHi = _mm_setr_epi16(f2[0], f2[1], f2[2], 0, f3[0], f3[1], f3[2], 0);
+                ka = _mm_setr_epi32(static_cast<int>(factors[0][0]), static_cast<int>(factors[1][0]),
+                                    static_cast<int>(factors[2][0]), static_cast<int>(factors[3][0]));
+            } else {
+                kLo = kHi = _mm_setr_epi16(short(color->blue), short(color->green), short(color->red), 0,
+                                           short(color->blue), short(color->green), short(color->red), 0);
+                ka = _mm_set1_epi32(color->alpha);
+            }
+            xLo = scale(xLo, kLo);
+            xHi = scale(xHi, kHi);
+            const __m128i alpha = Blend ? sampleAlpha : _mm_set1_epi32(255);
+            w = _mm_srli_epi32(_mm_mullo_epi16(alpha, ka), 8);
+        }
+        // The colour stored by the opaque write, and the source of the translucent one.
+        const __m128i x = _mm_packus_epi16(xLo, xHi);
+        __m128i wLo, wHi;
+        spread(w, wLo, wHi);
+        const __m128i weighted = _mm_packus_epi16(scale(xLo, wLo), scale(xHi, wHi));
+
+        const __m128i opaque = _mm_cmpgt_epi32(w, _mm_set1_epi32(239));
+        __m128i keep = zero;
+        if constexpr (Blend) {
+            keep = _mm_cmplt_epi32(sampleAlpha, _mm_set1_epi32(9));
+        }
+        const __m128i translucent = _mm_andnot_si128(_mm_or_si128(opaque, keep), _mm_set1_epi32(-1));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        __m128i out = _mm_or_si128(
+            _mm_and_si128(_mm_andnot_si128(keep, opaque), _mm_or_si128(x, _mm_set1_epi32(static_cast<int>(0xFF000000u)))),
+            _mm_and_si128(keep, d));
+        if (_mm_movemask_epi8(translucent) != 0) {
+            out = _mm_or_si128(out, _mm_and_si128(translucent, BlendArgb4(d, weighted, w)));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), out);
+    }
+
+    // Any member: each pixel's write prepared on its own, the writes made four at a time.
+    void FourPrepared(uint8_t* p, int32_t* q, const int32_t* gradient) const {
         constexpr int n = static_cast<int>(kFields.size());
         Write writes[4];
         for (Write& write : writes) {

@@ -208,7 +208,8 @@ Texture MixedTexture() {
 TEST(ArgbBlend, SpansGiveWhatSinglePixelsGive) {
     EnsureTable();
     const Texture texture = MixedTexture();
-    const ArgbColor colors[] = {kWhite, {200, 250, 128, 90}, {30, 255, 255, 255}};
+    // The last colour lies outside what callers pass; spans must still match single pixels.
+    const ArgbColor colors[] = {kWhite, {200, 250, 128, 90}, {30, 255, 255, 255}, {255, 300, 40, 255}};
     // The modulated and the blended members of the ARGB block.
     for (int entry = 18; entry < 32; ++entry) {
         for (const ArgbColor& color : colors) {
