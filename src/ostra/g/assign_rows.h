@@ -168,6 +168,13 @@ inline bool cpu_has_avx2() {
     return has;
 }
 
+// The rows of a pair of 16-bit formats (assign16.h) compiled for AVX2: sixteen pixels per
+// register where the baseline build has eight.
+template <class D, class S, bool Keyed, class Rows>
+__attribute__((target("avx2"), flatten)) void assign_rows16_avx2(const Rows& rows, std::uint32_t key) {
+    assign_rows16<D, S, Keyed>(rows, key);
+}
+
 template <int N, int K>
 __attribute__((target("avx2"))) inline __m256i scale_channels_avx2(__m256i v) {
     constexpr ChannelScale16 s = find_channel_scale16<N, K>();

@@ -170,6 +170,12 @@ void assign_body(Image& dst, const Rect& dest, Image& src, const Rect* source_re
       for (std::int32_t r = 0; r < rows.height; ++r)
         std::memcpy(rows.dst + r * rows.dst_pitch, rows.src + r * rows.src_pitch, std::size_t(rows.width) * D::size);
     } else if constexpr (D::size == 2 && S::size == 2) {
+#if defined(OSTRA_G_AVX2_ROWS)
+      if (cpu_has_avx2()) {
+        assign_rows16_avx2<D, S, Keyed>(rows, key);
+        return;
+      }
+#endif
       assign_rows16<D, S, Keyed>(rows, key);
     } else if constexpr (has_assign_rows<D, S> && !Keyed) {
       assign_rows<D, S>(rows);
