@@ -38,7 +38,8 @@ void run_binary(benchmark::State& state, std::int32_t dst_id, std::int32_t src_i
   auto src = noise(src_id);
   auto dst = noise(dst_id);
   const std::size_t bytes = std::size_t(dst->pitch) * kSize;
-  std::vector<std::uint8_t> copy_from = bench::touched_buffer(bytes, 1), copy_to = bench::touched_buffer(bytes, 2);
+  std::vector<std::uint8_t> copy_from = bench::touched_buffer(bytes, 1);
+  std::vector<std::uint8_t> copy_to = bench::touched_buffer(bytes, 2);
   ImageContext* ctx = dst->context();
   bench::Best subject, baseline;
   for (auto _ : state) {

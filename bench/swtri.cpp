@@ -104,10 +104,10 @@ void Quads(benchmark::State& state, bool linear, bool blended) {
     state.counters["best_us"] = subject.seconds * 1e6;
 }
 
-BENCHMARK_CAPTURE(Quads, point_opaque, false, false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Quads, point_blended, false, true)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Quads, bilinear_opaque, true, false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Quads, bilinear_blended, true, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Quads, point_opaque, false, false)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(Quads, point_blended, false, true)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(Quads, bilinear_opaque, true, false)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(Quads, bilinear_blended, true, true)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // ---- Sprites against SDL2's software renderer ---------------------------------------------
 

@@ -295,6 +295,8 @@ struct TexturedStep {
     }
 
 #if defined(__SSE2__)
+    static __m128i OpaqueAlpha() { return _mm_set1_epi32(static_cast<int>(0xFF000000u)); }
+
     // Into 32-bit ARGB the translucent write is the costly part: the members that can make one
     // write four pixels at a time, a pixel that is skipped being stored back unchanged.
     static constexpr bool kFourAtOnce = std::is_same_v<Px, Px8888> && (Blend || ByColor || ByVertex);
@@ -331,7 +333,9 @@ struct TexturedStep {
         for (int lane = 0; lane < 4; ++lane) {
             texels[lane] = SamplePoint(*texture, q[n - 2], q[n - 1]);
             if constexpr (ByVertex) {
-                for (int c = 0; c < 4; ++c) factors[lane][c] = static_cast<uint32_t>(ClampChannel(q[c])) >> 16;
+                for (int c = 0; c < 4; ++c) {
+                    factors[lane][c] = static_cast<uint32_t>(ClampChannel(q[c])) >> 16;
+                }
             }
             for (int i = 0; i < n; ++i) q[i] = Add32(q[i], gradient[i]);
         }
@@ -387,7 +391,7 @@ struct TexturedStep {
         const __m128i translucent = _mm_andnot_si128(_mm_or_si128(opaque, keep), _mm_set1_epi32(-1));
         const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         __m128i out = _mm_or_si128(
-            _mm_and_si128(_mm_andnot_si128(keep, opaque), _mm_or_si128(x, _mm_set1_epi32(static_cast<int>(0xFF000000u)))),
+            _mm_and_si128(_mm_andnot_si128(keep, opaque), _mm_or_si128(x, OpaqueAlpha())),
             _mm_and_si128(keep, d));
         if (_mm_movemask_epi8(translucent) != 0) {
             out = _mm_or_si128(out, _mm_and_si128(translucent, BlendArgb4(d, weighted, w)));
@@ -412,7 +416,7 @@ struct TexturedStep {
         const __m128i opaque = _mm_cmpeq_epi32(kind, _mm_set1_epi32(kOpaque));
         const __m128i value = lanes(&Write::value);
         const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        __m128i out = _mm_or_si128(_mm_and_si128(opaque, _mm_or_si128(value, _mm_set1_epi32(static_cast<int>(0xFF000000u)))),
+        __m128i out = _mm_or_si128(_mm_and_si128(opaque, _mm_or_si128(value, OpaqueAlpha())),
                                    _mm_andnot_si128(_mm_or_si128(opaque, translucent), d));
         if (_mm_movemask_epi8(translucent) != 0) {
             out = _mm_or_si128(out, _mm_and_si128(translucent, BlendArgb4(d, value, lanes(&Write::w))));
