@@ -34,30 +34,37 @@ inline constexpr bool has_assign_rows = (std::is_same_v<D, Rgb565> && is_32bit_c
                                         (std::is_same_v<D, Rgb888> && is_32bit_colour<S>) ||
                                         (is_32bit_colour<D> && std::is_same_v<S, Rgb565>);
 
-// The channel table of N to K bits as (v * multiplier + offset) >> shift with every
-// intermediate value inside 16 bits: the smallest shift that has one, multipliers tried around
-// the table's slope and offsets from 0 up (multiplier 0: there is none).
+// A channel table of N to K bits as (v * multiplier + offset) >> shift, every intermediate value
+// inside 16 bits. The constants were found by search and are checked entry by entry here.
 struct ChannelScale16 {
     std::uint32_t multiplier = 0, offset = 0;
     int shift = 0;
 };
 template <int N, int K>
-constexpr ChannelScale16 find_channel_scale16() {
-    constexpr std::uint32_t from_max = (1u << N) - 1, to_max = (1u << K) - 1;
-    for (int shift = 1; shift < 16; ++shift) {
-        const std::uint32_t nominal = (to_max << shift) / from_max;
-        for (std::uint32_t multiplier = nominal; multiplier <= nominal + 2; ++multiplier) {
-            for (std::uint32_t offset = 0; offset < (1u << shift) && from_max * multiplier + offset <= 0xFFFF;
-                 ++offset) {
-                bool exact = true;
-                for (std::uint32_t v = 0; v <= from_max && exact; ++v)
-                    exact = ((v * multiplier + offset) >> shift) == channel_table<N, K>[v];
-                if (exact)
-                    return ChannelScale16{multiplier, offset, shift};
-            }
-        }
+constexpr bool reproduces_table(ChannelScale16 s) {
+    for (std::uint32_t v = 0; v < (1u << N); ++v) {
+        const std::uint32_t x = v * s.multiplier + s.offset;
+        if (x > 0xFFFF || (x >> s.shift) != channel_table<N, K>[v])
+            return false;
     }
-    return ChannelScale16{};
+    return true;
+}
+template <int N, int K>
+constexpr ChannelScale16 channel_scale16() {
+    static_assert((N == 5 || N == 6) && K == 8, "no 16-bit constants for this channel table");
+    constexpr ChannelScale16 s = N == 5 ? ChannelScale16{527, 23, 6} : ChannelScale16{259, 33, 6};
+    static_assert(reproduces_table<N, K>(s));
+    return s;
+}
+
+// A channel table of N to K bits as the high half of (v + offset) * multiplier, v in the low
+// bits of a 16-bit lane, checked entry by entry.
+template <int N, int K>
+constexpr bool reproduces_table_high(HighMultiply m) {
+    for (std::uint32_t v = 0; v < (1u << N); ++v)
+        if (((v + m.offset) * m.multiplier) >> 16 != channel_table<N, K>[v])
+            return false;
+    return m.multiplier < 0x10000;
 }
 
 // 8-bit channels to 5-6-5 in 16-bit lanes, each 32-bit pixel read as its two halves: blue and
@@ -65,10 +72,9 @@ constexpr ChannelScale16 find_channel_scale16() {
 // half) by another, the alpha byte beside it multiplied by 0; then blue + red * 2048 + green * 32
 // in 32 bits.
 struct RedBlueGreen565 {
-    static constexpr HighMultiply five = find_high_multiply<8, 5, 0>();
-    static constexpr HighMultiply six = find_high_multiply<8, 6, 0>();
-    static_assert(five.multiplier != 0 && six.multiplier != 0 && five.multiplier < 0x10000 &&
-                  six.multiplier < 0x10000);
+    static constexpr HighMultiply five{4, 7971};
+    static constexpr HighMultiply six{2, 16192};
+    static_assert(reproduces_table_high<8, 5>(five) && reproduces_table_high<8, 6>(six));
     std::uint32_t red_blue_offset = five.offset * 0x10001u;
     std::uint32_t red_blue_multiplier = five.multiplier * 0x10001u;
     std::uint32_t green_offset = six.offset;
@@ -81,8 +87,7 @@ struct RedBlueGreen565 {
 // Eight N-bit channel values in 16-bit lanes converted to K bits by the channel table.
 template <int N, int K>
 inline __m128i scale_channels(__m128i v) {
-    constexpr ChannelScale16 s = find_channel_scale16<N, K>();
-    static_assert(s.multiplier != 0, "no 16-bit multiplier for this channel table");
+    constexpr ChannelScale16 s = channel_scale16<N, K>();
     const __m128i product = _mm_mullo_epi16(v, _mm_set1_epi16(static_cast<short>(s.multiplier)));
     return _mm_srli_epi16(_mm_add_epi16(product, _mm_set1_epi16(static_cast<short>(s.offset))), s.shift);
 }
@@ -177,8 +182,7 @@ __attribute__((target("avx2"), flatten)) void assign_rows16_avx2(const Rows& row
 
 template <int N, int K>
 __attribute__((target("avx2"))) inline __m256i scale_channels_avx2(__m256i v) {
-    constexpr ChannelScale16 s = find_channel_scale16<N, K>();
-    static_assert(s.multiplier != 0, "no 16-bit multiplier for this channel table");
+    constexpr ChannelScale16 s = channel_scale16<N, K>();
     const __m256i product = _mm256_mullo_epi16(v, _mm256_set1_epi16(static_cast<short>(s.multiplier)));
     return _mm256_srli_epi16(_mm256_add_epi16(product, _mm256_set1_epi16(static_cast<short>(s.offset))),
                              s.shift);
