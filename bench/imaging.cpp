@@ -1,22 +1,21 @@
 // Software imaging: converting and blending a 1024 x 1024 image between the common formats.
-// Each benchmark reports `x_memcpy`, its fastest time per image divided by the fastest memcpy of
-// the destination's bytes timed alongside it (goal: same-size assigns within 3x).
+// Each benchmark reports `x_memcpy`, its fastest time per image in thread CPU time divided by the
+// fastest memcpy of the destination's bytes timed alongside it (goal: assigns within 3x).
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "ostra/g/operations.h"
 
 namespace {
 
 using namespace ostra::g;
-using Clock = std::chrono::steady_clock;
 
 constexpr int kSize = 1024;
 
@@ -30,14 +29,6 @@ std::unique_ptr<ImageRow> noise(std::int32_t id) {
   return image;
 }
 
-// Seconds of one call of f.
-template <class F>
-double seconds_of(F&& f) {
-  const auto start = Clock::now();
-  f();
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
 // Runs `op` (a binary op, applied to the whole images) in the benchmark loop and reports its ratio
 // to memcpy. Every iteration also copies the destination's bytes with memcpy between two buffers
 // of that size, so both see the same machine; the ratio is that of the fastest run of each, which
@@ -47,24 +38,23 @@ void run_binary(benchmark::State& state, std::int32_t dst_id, std::int32_t src_i
   auto src = noise(src_id);
   auto dst = noise(dst_id);
   const std::size_t bytes = std::size_t(dst->pitch) * kSize;
-  std::vector<std::uint8_t> copy_from(bytes, 1), copy_to(bytes, 2);
+  std::vector<std::uint8_t> copy_from = bench::touched_buffer(bytes, 1);
+  std::vector<std::uint8_t> copy_to = bench::touched_buffer(bytes, 2);
   ImageContext* ctx = dst->context();
-  double op_best = 1e30, memcpy_best = 1e30;
+  bench::Best subject, baseline;
   for (auto _ : state) {
-    memcpy_best = std::min(memcpy_best, seconds_of([&] {
-                             std::memcpy(copy_to.data(), copy_from.data(), bytes);
-                             benchmark::DoNotOptimize(copy_to.data());
-                             benchmark::ClobberMemory();
-                           }));
+    baseline.add(bench::cpu_seconds_of([&] {
+      std::memcpy(copy_to.data(), copy_from.data(), bytes);
+      benchmark::DoNotOptimize(copy_to.data());
+    }));
     BOp* op = make_op(ctx);
-    op_best = std::min(op_best, seconds_of([&] {
-                         dst->apply_with_source(Rect{0, 0, kSize, kSize}, *src, nullptr, *op);
-                         benchmark::DoNotOptimize(dst->pixels);
-                         benchmark::ClobberMemory();
-                       }));
+    subject.add(bench::cpu_seconds_of([&] {
+      dst->apply_with_source(Rect{0, 0, kSize, kSize}, *src, nullptr, *op);
+      benchmark::DoNotOptimize(dst->pixels);
+    }));
     ctx->release(op);
   }
-  state.counters["x_memcpy"] = op_best / memcpy_best;
+  bench::report_ratio(state, "x_memcpy", subject, baseline);
   state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(bytes));
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/graphics/swtri/SwTriClip.h"
 #include "engine/graphics/swtri/SwTriRoutines.h"
 
 namespace swtri {

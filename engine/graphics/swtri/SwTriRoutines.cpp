@@ -7,9 +7,12 @@
 // SpanBounds, so a sliver whose slopes came out wrong still writes nothing outside them.
 #include "engine/graphics/swtri/SwTriRoutines.h"
 
+#include "engine/graphics/swtri/SwTriBlend.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstdint>
 #include <cstring>
 #include <type_traits>
 #include <utility>
@@ -78,21 +81,7 @@ inline int32_t ClampChannel(int32_t q) { return std::clamp<int32_t>(q, 0, 0xFFFF
 struct Px8888 {
     static constexpr int kSize = 4;
     static void Opaque(uint8_t* p, uint32_t c) { Store32(p, c | 0xFF000000); }
-    static void Translucent(uint8_t* p, uint32_t s, uint32_t w) {
-        const uint32_t d = Load32(p);
-        const uint32_t da = d >> 24;
-        const uint32_t k = 256 - w;
-        const uint32_t g = 256 - (((256 - da) * k) >> 8);  // result alpha + 1
-        if (g == 0) {
-            Store32(p, 0);
-            return;
-        }
-        auto mix = [&](int shift) {
-            const uint32_t q = ((((Channel(d, shift) * da) >> 8) * k) + Channel(s, shift) * 256) / g;
-            return std::min<uint32_t>(q, 255);
-        };
-        Store32(p, ((g - 1) << 24) | Rgb(mix(16), mix(8), mix(0)));
-    }
+    static void Translucent(uint8_t* p, uint32_t s, uint32_t w) { Store32(p, BlendArgb(Load32(p), s, w)); }
     static void Gouraud(uint8_t* p, uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
         const uint32_t alpha = a >> 16;
         const uint32_t n = 256 - alpha;
@@ -235,23 +224,31 @@ struct TexturedStep {
     const TextureDesc* texture;
     const ArgbColor* color;
 
-    void Pixel(uint8_t* p, const int32_t* q) const {
+    // What one pixel's sample asks of the destination: nothing, an opaque store of `value`, or
+    // the translucent write of `value` (the source already weighted) with write alpha `w`.
+    enum Kind : uint32_t { kSkip, kOpaque, kTranslucent };
+    struct Write {
+        Kind kind;
+        uint32_t value, w;
+    };
+
+    Write Prepare(const int32_t* q) const {
         constexpr int n = static_cast<int>(kFields.size());
         const uint32_t s = Bilinear ? SampleBilinear(*texture, q[n - 2], q[n - 1])
                                     : SamplePoint(*texture, q[n - 2], q[n - 1]);
         const uint32_t sampleAlpha = s >> 24;
         if constexpr (Blend) {
             if (sampleAlpha <= 8) {
-                return;
+                return {kSkip, 0, 0};
             }
         }
         if constexpr (!ByColor && !ByVertex) {
             if constexpr (!Blend) {
-                Px::Opaque(p, s);
+                return {kOpaque, s, 0};
             } else if (sampleAlpha >= 240) {
-                Px::Opaque(p, s);
+                return {kOpaque, s, 0};
             } else {
-                Px::Translucent(p, Bilinear ? s & 0xFFFFFF : Weight(s, sampleAlpha), sampleAlpha);
+                return {kTranslucent, Bilinear ? s & 0xFFFFFF : Weight(s, sampleAlpha), sampleAlpha};
             }
         } else {
             uint32_t ka, kr, kg, kb;
@@ -274,15 +271,173 @@ struct TexturedStep {
             }
             const uint32_t w = ((Blend ? sampleAlpha : 255) * ka) >> 8;
             if (w >= 240) {
-                Px::Opaque(p, x);
-            } else {
-                Px::Translucent(p, Bilinear ? x : Weight(x, w), w);
+                return {kOpaque, x, 0};
             }
+            return {kTranslucent, Bilinear ? x : Weight(x, w), w};
         }
     }
+
+    void Pixel(uint8_t* p, const int32_t* q) const {
+        const Write write = Prepare(q);
+        if (write.kind == kOpaque) {
+            Px::Opaque(p, write.value);
+        } else if (write.kind == kTranslucent) {
+            Px::Translucent(p, write.value, write.w);
+        }
+    }
+
+    // Whether the `bytes` destination bytes from p share memory with the texture's texels.
+    bool Overlaps(const uint8_t* p, int64_t bytes) const {
+        const auto texels = reinterpret_cast<uintptr_t>(texture->bits);
+        const uintptr_t texelsEnd = texels + uintptr_t{static_cast<uint32_t>(texture->pixelCount)} * 4;
+        const auto first = reinterpret_cast<uintptr_t>(p);
+        return first < texelsEnd && texels < first + static_cast<uintptr_t>(bytes);
+    }
+
+#if defined(__SSE2__)
+    static __m128i OpaqueAlpha() { return _mm_set1_epi32(static_cast<int>(0xFF000000u)); }
+
+    // Into 32-bit ARGB the translucent write is the costly part: the members that can make one
+    // write four pixels at a time, a pixel that is skipped being stored back unchanged.
+    static constexpr bool kFourAtOnce = std::is_same_v<Px, Px8888> && (Blend || ByColor || ByVertex);
+
+    // Four consecutive pixels from p, q holding the first one's attributes; steps q past them.
+    void Four(uint8_t* p, int32_t* q, const int32_t* gradient) const {
+        if constexpr (!Bilinear) {
+            if (ColorInRange()) {
+                FourPointSampled(p, q, gradient);
+                return;
+            }
+        }
+        FourPrepared(p, q, gradient);
+    }
+
+    // The constant colour's channels lie in 0-255, as every caller passes them (the vertex
+    // factors are held there already), so that the per-channel products below are exactly those
+    // of Prepare.
+    bool ColorInRange() const {
+        if constexpr (ByColor && !ByVertex) {
+            return static_cast<uint32_t>(color->alpha | color->red | color->green | color->blue) <= 255;
+        } else {
+            return true;
+        }
+    }
+
+    // Point sampling: the texels are read one by one, everything after that four at a time in
+    // 16-bit lanes (the first two pixels in one register, the last two in another).
+    void FourPointSampled(uint8_t* p, int32_t* q, const int32_t* gradient) const {
+        constexpr int n = static_cast<int>(kFields.size());
+        const __m128i zero = _mm_setzero_si128();
+        uint32_t texels[4];
+        uint32_t factors[4][4];  // ka, kr, kg, kb of each pixel
+        for (int lane = 0; lane < 4; ++lane) {
+            texels[lane] = SamplePoint(*texture, q[n - 2], q[n - 1]);
+            if constexpr (ByVertex) {
+                for (int c = 0; c < 4; ++c) {
+                    factors[lane][c] = static_cast<uint32_t>(ClampChannel(q[c])) >> 16;
+                }
+            }
+            for (int i = 0; i < n; ++i) q[i] = Add32(q[i], gradient[i]);
+        }
+        const __m128i t = _mm_set_epi32(static_cast<int>(texels[3]), static_cast<int>(texels[2]),
+                                        static_cast<int>(texels[1]), static_cast<int>(texels[0]));
+        const __m128i sampleAlpha = _mm_srli_epi32(t, 24);
+        // Each pixel's 32-bit lane value repeated over its four 16-bit channel lanes.
+        auto spread = [](__m128i lanes, __m128i& lo, __m128i& hi) {
+            const __m128i words = _mm_packs_epi32(lanes, lanes);
+            const __m128i pairs = _mm_unpacklo_epi16(words, words);
+            lo = _mm_unpacklo_epi32(pairs, pairs);
+            hi = _mm_unpackhi_epi32(pairs, pairs);
+        };
+        auto scale = [](__m128i a, __m128i b) { return _mm_srli_epi16(_mm_mullo_epi16(a, b), 8); };
+        __m128i xLo = _mm_unpacklo_epi8(t, zero);
+        __m128i xHi = _mm_unpackhi_epi8(t, zero);
+        __m128i w;
+        if constexpr (!ByColor && !ByVertex) {
+            w = sampleAlpha;
+        } else {
+            __m128i kLo, kHi, ka;
+            if constexpr (ByVertex) {
+                auto pixel = [&](int lane) {
+                    return std::array<short, 4>{short(factors[lane][3]), short(factors[lane][2]),
+                                                short(factors[lane][1]), 0};
+                };
+                const auto f0 = pixel(0), f1 = pixel(1), f2 = pixel(2), f3 = pixel(3);
+                kLo = _mm_setr_epi16(f0[0], f0[1], f0[2], 0, f1[0], f1[1], f1[2], 0);
+                kHi = _mm_setr_epi16(f2[0], f2[1], f2[2], 0, f3[0], f3[1], f3[2], 0);
+                ka = _mm_setr_epi32(static_cast<int>(factors[0][0]), static_cast<int>(factors[1][0]),
+                                    static_cast<int>(factors[2][0]), static_cast<int>(factors[3][0]));
+            } else {
+                kLo = kHi = _mm_setr_epi16(short(color->blue), short(color->green), short(color->red), 0,
+                                           short(color->blue), short(color->green), short(color->red), 0);
+                ka = _mm_set1_epi32(color->alpha);
+            }
+            xLo = scale(xLo, kLo);
+            xHi = scale(xHi, kHi);
+            const __m128i alpha = Blend ? sampleAlpha : _mm_set1_epi32(255);
+            w = _mm_srli_epi32(_mm_mullo_epi16(alpha, ka), 8);
+        }
+        // The colour stored by the opaque write, and the source of the translucent one.
+        const __m128i x = _mm_packus_epi16(xLo, xHi);
+        __m128i wLo, wHi;
+        spread(w, wLo, wHi);
+        const __m128i weighted = _mm_packus_epi16(scale(xLo, wLo), scale(xHi, wHi));
+
+        const __m128i opaque = _mm_cmpgt_epi32(w, _mm_set1_epi32(239));
+        __m128i keep = zero;
+        if constexpr (Blend) {
+            keep = _mm_cmplt_epi32(sampleAlpha, _mm_set1_epi32(9));
+        }
+        const __m128i translucent = _mm_andnot_si128(_mm_or_si128(opaque, keep), _mm_set1_epi32(-1));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        __m128i out = _mm_or_si128(
+            _mm_and_si128(_mm_andnot_si128(keep, opaque), _mm_or_si128(x, OpaqueAlpha())),
+            _mm_and_si128(keep, d));
+        if (_mm_movemask_epi8(translucent) != 0) {
+            out = _mm_or_si128(out, _mm_and_si128(translucent, BlendArgb4(d, weighted, w)));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), out);
+    }
+
+    // Any member: each pixel's write prepared on its own, the writes made four at a time.
+    void FourPrepared(uint8_t* p, int32_t* q, const int32_t* gradient) const {
+        constexpr int n = static_cast<int>(kFields.size());
+        Write writes[4];
+        for (Write& write : writes) {
+            write = Prepare(q);
+            for (int i = 0; i < n; ++i) q[i] = Add32(q[i], gradient[i]);
+        }
+        auto lanes = [&](uint32_t Write::*field) {
+            return _mm_set_epi32(static_cast<int>(writes[3].*field), static_cast<int>(writes[2].*field),
+                                 static_cast<int>(writes[1].*field), static_cast<int>(writes[0].*field));
+        };
+        const __m128i kind = _mm_set_epi32(writes[3].kind, writes[2].kind, writes[1].kind, writes[0].kind);
+        const __m128i translucent = _mm_cmpeq_epi32(kind, _mm_set1_epi32(kTranslucent));
+        const __m128i opaque = _mm_cmpeq_epi32(kind, _mm_set1_epi32(kOpaque));
+        const __m128i value = lanes(&Write::value);
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        __m128i out = _mm_or_si128(_mm_and_si128(opaque, _mm_or_si128(value, OpaqueAlpha())),
+                                   _mm_andnot_si128(_mm_or_si128(opaque, translucent), d));
+        if (_mm_movemask_epi8(translucent) != 0) {
+            out = _mm_or_si128(out, _mm_and_si128(translucent, BlendArgb4(d, value, lanes(&Write::w))));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), out);
+    }
+#else
+    static constexpr bool kFourAtOnce = false;
+#endif
 };
 
 // ---- The frame -------------------------------------------------------------------------
+
+template <class Step>
+constexpr bool FourAtOnce() {
+    if constexpr (requires { Step::kFourAtOnce; }) {
+        return Step::kFourAtOnce;
+    } else {
+        return false;
+    }
+}
 
 template <class Step>
 void Walk(const FixedVertex* records, void* bits, int32_t pitch, const ArgbColor* color,
@@ -372,7 +527,15 @@ void Walk(const FixedVertex* records, void* bits, int32_t pitch, const ArgbColor
                 int32_t q[n];
                 for (int i = 0; i < n; ++i) q[i] = Add32(Sh16(Mul64(gradient[i], preX)), qLong[i]);
                 uint8_t* p = base + y * stride + first * size;
-                for (int64_t count = end - first; count > 0; --count) {
+                int64_t count = end - first;
+                if constexpr (FourAtOnce<Step>()) {
+                    // Four at a time only where the texture does not share memory with the
+                    // span, so that every texel is read as the pixel-by-pixel walk reads it.
+                    if (!step.Overlaps(p, count * size)) {
+                        for (; count >= 4; count -= 4, p += 4 * size) step.Four(p, q, gradient);
+                    }
+                }
+                for (; count > 0; --count) {
                     step.Pixel(p, q);
                     for (int i = 0; i < n; ++i) q[i] = Add32(q[i], gradient[i]);
                     p += size;

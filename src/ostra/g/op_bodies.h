@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ostra/g/assign16.h"
+#include "ostra/g/assign_rows.h"
 #include "ostra/g/error.h"
 #include "ostra/g/image.h"
 #include "ostra/g/operations.h"
@@ -169,7 +170,15 @@ void assign_body(Image& dst, const Rect& dest, Image& src, const Rect* source_re
       for (std::int32_t r = 0; r < rows.height; ++r)
         std::memcpy(rows.dst + r * rows.dst_pitch, rows.src + r * rows.src_pitch, std::size_t(rows.width) * D::size);
     } else if constexpr (D::size == 2 && S::size == 2) {
+#if defined(OSTRA_G_AVX2_ROWS)
+      if (cpu_has_avx2()) {
+        assign_rows16_avx2<D, S, Keyed>(rows, key);
+        return;
+      }
+#endif
       assign_rows16<D, S, Keyed>(rows, key);
+    } else if constexpr (has_assign_rows<D, S> && !Keyed) {
+      assign_rows<D, S>(rows);
     } else {
       convert_rows<D, S, Keyed>(rows, key, [](std::uint32_t o, std::uint32_t v) { return assign_value<D, S>(o, v); });
     }

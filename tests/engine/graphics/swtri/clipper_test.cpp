@@ -5,6 +5,7 @@
 #include <limits>
 #include <thread>
 
+#include "engine/graphics/swtri/SwTriClip.h"
 #include "swtri_fixture.h"
 
 namespace swtri_test {
