@@ -15,7 +15,7 @@
 #include "ostra/properties/lark_property_manager.h"
 #include "ostra/properties/property_holder.h"
 #include "ostra/properties/property_manager_selecter.h"
-#include "platform/backend.h"
+#include "platform/headless.h"
 #include "scratch_folder.h"
 
 namespace {
@@ -195,7 +195,7 @@ TEST(PropertyFile, FailedOrStoppedSaveNeverLosesTheFile)
             SCOPED_TRACE(::testing::Message() << "step " << static_cast<int>(step) << (killed ? " killed" : " failed"));
             ScratchFolder folder;
             const std::string file = folder.write("p.xml", old_contents);
-            platform::clear_shown_message_boxes();
+            platform::headless::reset();
             auto manager = std::make_unique<LarkPropertyManager>();
             manager->load(file);
             manager->find_properties("root/a")->own_property("x")->set_value("2");
@@ -208,7 +208,7 @@ TEST(PropertyFile, FailedOrStoppedSaveNeverLosesTheFile)
             } else {
                 EXPECT_FALSE(manager->save());
                 EXPECT_TRUE(manager->modified());
-                const auto boxes = platform::shown_message_boxes();
+                const auto boxes = platform::headless::shown_message_boxes();
                 ASSERT_EQ(boxes.size(), 1u);
                 EXPECT_EQ(boxes[0].text, "Properties was not saved: " + file);
                 EXPECT_EQ(boxes[0].caption, "Error");
