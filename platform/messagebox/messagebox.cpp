@@ -18,13 +18,20 @@ using platform::detail::MessageBoxRequest;
 
 std::vector<MessageBoxButton> buttons_of(UINT type) {
     switch (type & MB_TYPEMASK) {
-        case MB_OKCANCEL: return {{IDOK, "OK"}, {IDCANCEL, "Cancel"}};
-        case MB_ABORTRETRYIGNORE: return {{IDABORT, "Abort"}, {IDRETRY, "Retry"}, {IDIGNORE, "Ignore"}};
-        case MB_YESNOCANCEL: return {{IDYES, "Yes"}, {IDNO, "No"}, {IDCANCEL, "Cancel"}};
-        case MB_YESNO: return {{IDYES, "Yes"}, {IDNO, "No"}};
-        case MB_RETRYCANCEL: return {{IDRETRY, "Retry"}, {IDCANCEL, "Cancel"}};
-        case MB_CANCELTRYCONTINUE: return {{IDCANCEL, "Cancel"}, {IDTRYAGAIN, "Try Again"}, {IDCONTINUE, "Continue"}};
-        default: return {{IDOK, "OK"}};
+        case MB_OKCANCEL:
+            return {{IDOK, "OK"}, {IDCANCEL, "Cancel"}};
+        case MB_ABORTRETRYIGNORE:
+            return {{IDABORT, "Abort"}, {IDRETRY, "Retry"}, {IDIGNORE, "Ignore"}};
+        case MB_YESNOCANCEL:
+            return {{IDYES, "Yes"}, {IDNO, "No"}, {IDCANCEL, "Cancel"}};
+        case MB_YESNO:
+            return {{IDYES, "Yes"}, {IDNO, "No"}};
+        case MB_RETRYCANCEL:
+            return {{IDRETRY, "Retry"}, {IDCANCEL, "Cancel"}};
+        case MB_CANCELTRYCONTINUE:
+            return {{IDCANCEL, "Cancel"}, {IDTRYAGAIN, "Try Again"}, {IDCONTINUE, "Continue"}};
+        default:
+            return {{IDOK, "OK"}};
     }
 }
 
@@ -37,14 +44,16 @@ std::size_t default_index(UINT type, std::size_t count) {
 // OK, else the default button.
 int closing_answer(const std::vector<MessageBoxButton>& buttons, std::size_t default_button) {
     for (const MessageBoxButton& b : buttons) {
-        if (b.answer == IDCANCEL) return IDCANCEL;
+        if (b.answer == IDCANCEL)
+            return IDCANCEL;
     }
     return buttons[default_button].answer;
 }
 
 platform::detail::MessageBoxDriver& driver() {
-    return platform::chosen_backend() == platform::Backend::sdl ? platform::detail::sdl_message_box_driver()
-                                                                 : platform::detail::headless_message_box_driver();
+    return platform::chosen_backend() == platform::Backend::sdl
+               ? platform::detail::sdl_message_box_driver()
+               : platform::detail::headless_message_box_driver();
 }
 
 }  // namespace
@@ -66,7 +75,8 @@ int message_box_utf8(const std::string& text, const std::string& caption, UINT t
     box.closing_answer = closing_answer(box.buttons, box.default_button);
     int answer = 0;
     std::string reason;
-    if (driver().show(box, answer, reason)) return answer;
+    if (driver().show(box, answer, reason))
+        return answer;
     // No screen to show it on: the box goes to the log and takes its default button, so that
     // the program goes on as a player pressing Enter would have it.
     diagnostic(("message box could not be shown: " + reason).c_str());

@@ -9,7 +9,7 @@
 #include "platform/messagebox.h"
 #include "platform/shell.h"
 #include "platform/threads.h"
-#include "temp_tree.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 // True when the text has the shape {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX} in upper-case hex.
@@ -79,7 +79,7 @@ TEST(SystemFacts, VersionIsNtSixOneAndSizesAreChecked) {
 TEST(Shell, OpeningIsRecordedHeadlessAndMissingFilesFail) {
     ASSERT_EQ(platform::chosen_backend(), platform::Backend::headless);
     platform::headless::reset();
-    TempTree tree;
+    test_support::TempFolder tree;
     tree.file("Homepage.url", "[InternetShortcut]\r\nURL=https://example.org/shop\r\n");
     tree.file("-readme.txt", "x");
     const auto code = [](HINSTANCE h) { return reinterpret_cast<std::uintptr_t>(h); };
