@@ -43,7 +43,7 @@ namespace {
 using SubjectKey = std::weak_ptr<Subject>;
 using KeyLess = std::owner_less<SubjectKey>;
 
-bool same_owner_(const std::weak_ptr<Subject>& a, const std::weak_ptr<Subject>& b) {
+bool same_owner(const std::weak_ptr<Subject>& a, const std::weak_ptr<Subject>& b) {
     return !a.owner_before(b) && !b.owner_before(a);
 }
 }  // namespace
@@ -55,7 +55,7 @@ struct SameCustomersServedBonusController::Impl {
     bool has_active_for(const std::weak_ptr<Subject>& server) const {
         return std::any_of(active.begin(), active.end(), [&](const auto& weak) {
             auto bonus = weak.lock();
-            return bonus && same_owner_(bonus->server_ref(), server);
+            return bonus && same_owner(bonus->server_ref(), server);
         });
     }
 };
@@ -118,7 +118,7 @@ void SameCustomersServedBonusController::on_bonus_disappeared(const GameAction& 
 namespace {
 // Makes the device bonus from the property on the seller, which is then removed.
 template <class Property, class Bonus>
-void make_device_bonus_(BonusManager& manager) {
+void make_device_bonus(BonusManager& manager) {
     Game* game = manager.game();
     auto seller = game ? game->seller() : nullptr;
     if (!seller) return;
@@ -149,14 +149,14 @@ AdrenalinDeviceBonusController::AdrenalinDeviceBonusController(BonusManager& man
     : DeviceBonusController(manager, bonus::kAdrenalinDevice) {}
 
 void AdrenalinDeviceBonusController::update(float) {
-    if (idle()) make_device_bonus_<AdrenalinDeviceBonusProperty, AdrenalinDeviceBonus>(manager());
+    if (idle()) make_device_bonus<AdrenalinDeviceBonusProperty, AdrenalinDeviceBonus>(manager());
 }
 
 CoffeeDeviceBonusController::CoffeeDeviceBonusController(BonusManager& manager)
     : DeviceBonusController(manager, bonus::kCoffeeDevice) {}
 
 void CoffeeDeviceBonusController::update(float) {
-    if (idle()) make_device_bonus_<CoffeeDeviceBonusProperty, CoffeeDeviceBonus>(manager());
+    if (idle()) make_device_bonus<CoffeeDeviceBonusProperty, CoffeeDeviceBonus>(manager());
 }
 
 struct SeveralAssistantsServedCustomerBonusController::Impl {

@@ -1,5 +1,10 @@
 // One level of the shop: the stock, the seller, the assistants, the trade-desk slots, the
 // customer waves, the mission clock, the bonuses and the queue of game actions.
+//
+// How the game fails (core, logic and gui alike): it throws through the OSTRA_* macros of
+// ostra/exception.h, with the site from OSTRA_HERE; a message names the file or object and the
+// problem. Engine results and platform answers are turned into such throws where the game calls
+// them.
 #pragma once
 
 #include <functional>

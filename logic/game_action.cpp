@@ -13,101 +13,101 @@ const Payment& GameActionCustomerMakePayment::payment() const { return customer-
 namespace {
 
 template <class Record>
-GameAction wrap_(std::shared_ptr<Record> record, int kind) {
+GameAction wrap(std::shared_ptr<Record> record, int kind) {
     return GameAction{std::move(record), kind};
 }
 
 template <class Record>
-GameAction customer_action_(std::shared_ptr<Customer> customer, int kind) {
+GameAction customer_action(std::shared_ptr<Customer> customer, int kind) {
     auto record = std::make_shared<Record>();
     record->customer = std::move(customer);
-    return wrap_(std::move(record), kind);
+    return wrap(std::move(record), kind);
 }
 
 template <class Record>
-GameAction serving_action_(std::shared_ptr<Subject> subject, std::shared_ptr<Customer> customer,
+GameAction serving_action(std::shared_ptr<Subject> subject, std::shared_ptr<Customer> customer,
                            int kind) {
     auto record = std::make_shared<Record>();
     record->subject = std::move(subject);
     record->customer = std::move(customer);
-    return wrap_(std::move(record), kind);
+    return wrap(std::move(record), kind);
 }
 
 template <class Record>
-GameAction bonus_action_(std::shared_ptr<BonusBase> bonus, int kind) {
+GameAction bonus_action(std::shared_ptr<BonusBase> bonus, int kind) {
     auto record = std::make_shared<Record>();
     record->bonus = std::move(bonus);
-    return wrap_(std::move(record), kind);
+    return wrap(std::move(record), kind);
 }
 
 }  // namespace
 
 GameAction make_game_started() {
-    return wrap_(std::make_shared<GameActionGameStarted>(), kActionGameStarted);
+    return wrap(std::make_shared<GameActionGameStarted>(), kActionGameStarted);
 }
 GameAction make_customer_appeared(std::shared_ptr<Customer> customer) {
-    return customer_action_<GameActionCustomerAppeared>(std::move(customer),
+    return customer_action<GameActionCustomerAppeared>(std::move(customer),
                                                         kActionCustomerAppeared);
 }
 GameAction make_customer_disappeared(std::shared_ptr<Customer> customer) {
-    return customer_action_<GameActionCustomerDisappeared>(std::move(customer),
+    return customer_action<GameActionCustomerDisappeared>(std::move(customer),
                                                            kActionCustomerDisappeared);
 }
 GameAction make_customer_start_operate(std::shared_ptr<Customer> customer) {
-    return customer_action_<GameActionCustomerStartOperate>(std::move(customer),
+    return customer_action<GameActionCustomerStartOperate>(std::move(customer),
                                                             kActionCustomerStartOperate);
 }
 GameAction make_customer_finish_operate(std::shared_ptr<Customer> customer) {
-    return customer_action_<GameActionCustomerFinishOperate>(std::move(customer),
+    return customer_action<GameActionCustomerFinishOperate>(std::move(customer),
                                                              kActionCustomerFinishOperate);
 }
 GameAction make_customer_wants_to_leave(std::shared_ptr<Customer> customer) {
-    return customer_action_<GameActionCustomerWantsToLeave>(std::move(customer),
+    return customer_action<GameActionCustomerWantsToLeave>(std::move(customer),
                                                             kActionCustomerWantsToLeave);
 }
 GameAction make_customer_make_payment(std::shared_ptr<Customer> customer) {
-    return customer_action_<GameActionCustomerMakePayment>(std::move(customer),
+    return customer_action<GameActionCustomerMakePayment>(std::move(customer),
                                                            kActionCustomerMakePayment);
 }
 GameAction make_mission_over(int result) {
     auto record = std::make_shared<GameActionMissionOver>();
     record->result = result;
-    return wrap_(std::move(record), kActionMissionOver);
+    return wrap(std::move(record), kActionMissionOver);
 }
 GameAction make_customer_served(std::shared_ptr<Subject> subject,
                                 std::shared_ptr<Customer> customer) {
-    return serving_action_<GameActionCustomerServed>(std::move(subject), std::move(customer),
+    return serving_action<GameActionCustomerServed>(std::move(subject), std::move(customer),
                                                      kActionCustomerServed);
 }
 GameAction make_bonus_appeared(std::shared_ptr<BonusBase> bonus) {
-    return bonus_action_<GameActionBonusAppeared>(std::move(bonus), kActionBonusAppeared);
+    return bonus_action<GameActionBonusAppeared>(std::move(bonus), kActionBonusAppeared);
 }
 GameAction make_bonus_disappeared(std::shared_ptr<BonusBase> bonus) {
-    return bonus_action_<GameActionBonusDisappeared>(std::move(bonus), kActionBonusDisappeared);
+    return bonus_action<GameActionBonusDisappeared>(std::move(bonus), kActionBonusDisappeared);
 }
 GameAction make_mission_almost_over() {
-    return wrap_(std::make_shared<GameActionMissionAlmostOver>(), kActionMissionAlmostOver);
+    return wrap(std::make_shared<GameActionMissionAlmostOver>(), kActionMissionAlmostOver);
 }
 GameAction make_mission_time_over() {
-    return wrap_(std::make_shared<GameActionMissionTimeOver>(), kActionMissionTimeOver);
+    return wrap(std::make_shared<GameActionMissionTimeOver>(), kActionMissionTimeOver);
 }
 GameAction make_customer_took_bonus(std::shared_ptr<Customer> customer, int bonus_kind) {
     auto record = std::make_shared<GameActionCustomerTookBonus>();
     record->customer = std::move(customer);
     record->bonus_kind = bonus_kind;
-    return wrap_(std::move(record), kActionCustomerTookBonus);
+    return wrap(std::move(record), kActionCustomerTookBonus);
 }
 GameAction make_customer_mood_improved(std::shared_ptr<Customer> customer) {
-    return customer_action_<GameActionCustomerMoodImproved>(std::move(customer),
+    return customer_action<GameActionCustomerMoodImproved>(std::move(customer),
                                                             kActionCustomerMoodImproved);
 }
 GameAction make_customer_not_served(std::shared_ptr<Subject> subject,
                                     std::shared_ptr<Customer> customer) {
-    return serving_action_<GameActionCustomerNotServed>(std::move(subject), std::move(customer),
+    return serving_action<GameActionCustomerNotServed>(std::move(subject), std::move(customer),
                                                         kActionCustomerNotServed);
 }
 GameAction make_customer_mood_worsened(std::shared_ptr<Customer> customer) {
-    return customer_action_<GameActionCustomerMoodWorsened>(std::move(customer),
+    return customer_action<GameActionCustomerMoodWorsened>(std::move(customer),
                                                             kActionCustomerMoodWorsened);
 }
 

@@ -12,7 +12,7 @@
 namespace ostra::varnwick::logic {
 
 namespace {
-float draw_() { return static_cast<float>(platform::rand()) / static_cast<float>(platform::kRandMax); }
+float draw() { return static_cast<float>(platform::rand()) / static_cast<float>(platform::kRandMax); }
 }  // namespace
 
 struct QueuedCustomerWavesManager::Impl {
@@ -29,7 +29,7 @@ struct QueuedCustomerWavesManager::Impl {
 };
 
 void QueuedCustomerWavesManager::Impl::generate(const CustomerWave& wave) {
-    const float r = draw_();
+    const float r = draw();
     float size = static_cast<float>(wave.min_customers) +
                  r * static_cast<float>(wave.max_customers - wave.min_customers + 1);
     size = std::min(size, static_cast<float>(wave.max_customers));
@@ -45,7 +45,7 @@ void QueuedCustomerWavesManager::Impl::generate(const CustomerWave& wave) {
     std::vector<CustomerPtr> made;
     for (int i = 0; i < n; ++i) {
         if (kinds.empty()) continue;
-        const float r2 = draw_();
+        const float r2 = draw();
         auto entry = kinds.upper_bound(r2);
         if (entry == kinds.end()) entry = std::prev(kinds.end());
         const int kind = entry->second;

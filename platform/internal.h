@@ -57,8 +57,9 @@ DWORD copy_out_path(const std::wstring& text, wchar_t* buffer, DWORD capacity);
 
 namespace platform::detail {
 
-// Headless back-end records (backend.cpp).
-int headless_message_box(const std::string& text, const std::string& caption, unsigned type, int fallback);
-void record_opened_document(const std::string& target);
+// A subsystem's part of platform::headless::reset() (platform/headless.h): the hook clears that
+// subsystem's headless state. Hooks run in the order they were added; a subsystem adds its hook
+// once, when its headless state is first made.
+void add_headless_reset(void (*hook)());
 
 }  // namespace platform::detail

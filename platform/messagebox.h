@@ -1,7 +1,8 @@
 #pragma once
 // Modal message boxes: the SDL message box on the SDL back-end; on the headless back-end the
 // box is written to the diagnostics (the log) and stderr and answered from the test script
-// (platform/backend.h), by default with the box's default button.
+// (platform/headless.h), by default with the box's default button. A box that cannot be shown
+// (no screen) is written to the diagnostics and answers its default button.
 
 #include <string>
 

@@ -9,6 +9,8 @@
 #include <atomic>
 #include <cerrno>
 
+#include "platform/headless.h"
+
 namespace {
 
 std::atomic<bool> g_virtual{false};
@@ -79,7 +81,7 @@ void GetSystemTimeAsFileTime(FILETIME* time) {
     *time = platform::to_filetime(platform::filetime_from_unix(ts.tv_sec, ts.tv_nsec));
 }
 
-namespace platform {
+namespace platform::headless {
 
 void use_virtual_clock(bool on, DWORD start_tick_ms) {
     if (on) {
@@ -94,6 +96,10 @@ bool virtual_clock_on() { return g_virtual.load(std::memory_order_acquire); }
 void advance_virtual_clock_us(std::uint64_t microseconds) {
     if (g_virtual.load(std::memory_order_acquire)) g_virtual_us.fetch_add(microseconds);
 }
+
+}  // namespace platform::headless
+
+namespace platform {
 
 std::uint64_t filetime_from_unix(std::int64_t seconds, std::int64_t nanoseconds) {
     const std::int64_t units = seconds * 10'000'000 + nanoseconds / 100;

@@ -1,6 +1,6 @@
 #pragma once
-// Clocks and sleeps: the wrapping millisecond tick, the high-resolution counter and a virtual
-// clock that tests select so that time passes only when they say so.
+// Clocks and sleeps: the wrapping millisecond tick, the high-resolution counter and sleeps. Tests
+// select a virtual clock that moves only when they say so (platform/headless.h).
 
 #include <cstdint>
 
@@ -31,15 +31,6 @@ void GetSystemTimeAsFileTime(FILETIME* time);
 namespace platform {
 
 inline constexpr std::int64_t kPerformanceFrequency = 10'000'000;
-
-// Switches the virtual clock on (every reading above comes from it, starting at the given tick)
-// or off (back to the real clocks). Process-wide; meant for tests.
-void use_virtual_clock(bool on, DWORD start_tick_ms = 0);
-bool virtual_clock_on();
-
-// Moves the virtual clock forward; no effect while it is off.
-void advance_virtual_clock_us(std::uint64_t microseconds);
-inline void advance_virtual_clock(DWORD milliseconds) { advance_virtual_clock_us(std::uint64_t{milliseconds} * 1000); }
 
 // A file time as one 64-bit number and back; the number of 100 ns units between 1601 and 1970.
 inline constexpr std::uint64_t kFileTimeUnixEpoch = 116'444'736'000'000'000ULL;

@@ -1,6 +1,12 @@
 #pragma once
 // Basic Win32-shaped types, constants and the per-thread last-error code, for the code that was
 // written against the Windows API. Only what the program uses is here.
+//
+// How the platform layer fails: a Win32-shaped call answers FALSE, null, INVALID_HANDLE_VALUE or
+// its documented failure value and sets the calling thread's last error (GetLastError); the
+// Direct3D-shaped device answers an HRESULT; the layer's own `platform::` helpers answer false or
+// an empty value and set the last error the same way. Nothing here throws; the layers above turn
+// these answers into their own idiom where they call in.
 
 #include <cstddef>
 #include <cstdint>
@@ -114,6 +120,7 @@ inline constexpr DWORD ERROR_PROC_NOT_FOUND = 127;
 inline constexpr DWORD ERROR_NEGATIVE_SEEK = 131;
 inline constexpr DWORD ERROR_DIR_NOT_EMPTY = 145;
 inline constexpr DWORD ERROR_BAD_PATHNAME = 161;
+inline constexpr DWORD ERROR_BUSY = 170;
 inline constexpr DWORD ERROR_ALREADY_EXISTS = 183;
 inline constexpr DWORD ERROR_FILENAME_EXCED_RANGE = 206;
 inline constexpr DWORD ERROR_MORE_DATA = 234;

@@ -6,7 +6,9 @@
 #include <cmath>
 #include <optional>
 
-#include "platform/backend.h"
+#include "platform/driver_choice.h"
+#include "platform/headless.h"
+#include "platform/internal.h"
 #include "platform/sound/driver.h"
 #include "platform/sound/sound_internal.h"
 
@@ -21,7 +23,8 @@ std::optional<SoundDriverKind> g_forced;
 std::unique_ptr<SoundDriver> make_driver() {
     std::lock_guard lock(g_choice_mutex);
     const bool headless =
-        g_forced ? *g_forced == SoundDriverKind::headless : platform::backend() == Backend::headless;
+        g_forced ? *g_forced == SoundDriverKind::headless : chosen_backend() == Backend::headless;
+    note_backend_in_use();  // an audio stream is about to exist
     return headless ? make_headless_sound_driver() : make_sdl_sound_driver();
 }
 
@@ -38,7 +41,11 @@ bool force_sound_driver(std::optional<SoundDriverKind> kind) {
 }
 
 Mixer& mixer() {
-    static auto* m = new Mixer;  // lives to the end: buffers may be released late
+    static auto* m = [] {
+        auto* made = new Mixer;  // lives to the end: buffers may be released late
+        add_headless_reset(&headless::reset_sound);
+        return made;
+    }();
     return *m;
 }
 

@@ -1,5 +1,12 @@
 // Failures: the source-location record of a check site, the library's exception base, the
 // throw helpers that report a failure before throwing, and the report and assertion boxes.
+//
+// How the maker's library and the game fail: they throw, through the OSTRA_* macros below, so
+// that every failure carries the site OSTRA_HERE gives and is reported once on its way out. A
+// record text that must stay fixed (a stored file or a peer reads it) is a named constant with a
+// one-line reason, never a file name or line typed into a call. Answers from the layers below
+// (FALSE and the last error of the platform, an engine result) are turned into a throw where the
+// call is made, and nowhere else.
 #pragma once
 
 #include <exception>

@@ -148,15 +148,15 @@ struct TypeAndValue::Impl {
     std::uint32_t basic_type = 0;
     std::vector<std::string> values;
 
-    bool name_type_(std::uint32_t tag, std::uint32_t type_index, std::string& name) const;
-    bool read_type_(const TypeNameTable* type_names);
-    void read_final_type_();
-    void collect_(int depth, std::uintptr_t address);
-    std::string basic_value_(std::uintptr_t address) const;
-    void user_type_value_(std::uintptr_t address);
+    bool name_type(std::uint32_t tag, std::uint32_t type_index, std::string& name) const;
+    bool read_type(const TypeNameTable* type_names);
+    void read_final_type();
+    void collect(int depth, std::uintptr_t address);
+    std::string basic_value(std::uintptr_t address) const;
+    void user_type_value(std::uintptr_t address);
 };
 
-bool TypeAndValue::Impl::name_type_(std::uint32_t tag, std::uint32_t type_index,
+bool TypeAndValue::Impl::name_type(std::uint32_t tag, std::uint32_t type_index,
                                     std::string& name) const {
     const std::uint64_t base = symbol.module_base;
     if (tag == kSymbolTagUserType) return source->type_name(base, type_index, name);
@@ -169,7 +169,7 @@ bool TypeAndValue::Impl::name_type_(std::uint32_t tag, std::uint32_t type_index,
     return false;
 }
 
-bool TypeAndValue::Impl::read_type_(const TypeNameTable* type_names) {
+bool TypeAndValue::Impl::read_type(const TypeNameTable* type_names) {
     const std::uint64_t base = symbol.module_base;
     std::uint32_t tag = 0;
     if (!source->type_tag(base, symbol.type_index, tag)) return false;
@@ -178,7 +178,7 @@ bool TypeAndValue::Impl::read_type_(const TypeNameTable* type_names) {
     type.short_name.clear();
 
     if (tag == kSymbolTagUserType || tag == kSymbolTagBasicType) {
-        if (!name_type_(tag, symbol.type_index, type.full_name)) type.full_name.clear();
+        if (!name_type(tag, symbol.type_index, type.full_name)) type.full_name.clear();
     } else if (tag == kSymbolTagPointer) {
         std::uint32_t index = symbol.type_index;
         std::uint32_t current = tag;
@@ -189,7 +189,7 @@ bool TypeAndValue::Impl::read_type_(const TypeNameTable* type_names) {
             index = target;
             if (!source->type_tag(base, index, current)) break;
         }
-        if (!name_type_(current, index, type.full_name)) type.full_name.clear();
+        if (!name_type(current, index, type.full_name)) type.full_name.clear();
     } else {
         return false;
     }
@@ -204,7 +204,7 @@ bool TypeAndValue::Impl::read_type_(const TypeNameTable* type_names) {
     return true;
 }
 
-void TypeAndValue::Impl::read_final_type_() {
+void TypeAndValue::Impl::read_final_type() {
     const std::uint64_t base = symbol.module_base;
     std::uint32_t index = symbol.type_index;
     if (!source->type_tag(base, index, symbol_tag)) return;
@@ -217,7 +217,7 @@ void TypeAndValue::Impl::read_final_type_() {
     if (!source->basic_type(base, index, basic_type)) basic_type = 0;
 }
 
-std::string TypeAndValue::Impl::basic_value_(std::uintptr_t address) const {
+std::string TypeAndValue::Impl::basic_value(std::uintptr_t address) const {
     unsigned char bytes[4];
     if (!read_memory(bytes, reinterpret_cast<const void*>(address), sizeof bytes)) return "<bad ptr>";
     std::int32_t as_int;
@@ -242,7 +242,7 @@ std::string TypeAndValue::Impl::basic_value_(std::uintptr_t address) const {
     return text.str();
 }
 
-void TypeAndValue::Impl::user_type_value_(std::uintptr_t address) {
+void TypeAndValue::Impl::user_type_value(std::uintptr_t address) {
     const std::string& name = type.full_name;
     if (name == kStandardStringTypeName) {
         // The standard string of this platform: the character pointer, then the length.
@@ -289,7 +289,7 @@ void TypeAndValue::Impl::user_type_value_(std::uintptr_t address) {
     values.push_back(text.str());
 }
 
-void TypeAndValue::Impl::collect_(int depth, std::uintptr_t address) {
+void TypeAndValue::Impl::collect(int depth, std::uintptr_t address) {
     for (;;) {
         if (depth == 1 && (basic_type == kBasicChar || basic_type == kBasicWchar)) {
             std::uintptr_t text_address = 0;
@@ -314,10 +314,10 @@ void TypeAndValue::Impl::collect_(int depth, std::uintptr_t address) {
         }
         if (depth == 0) {
             if (basic_type != 0) {
-                std::string text = basic_value_(address);
+                std::string text = basic_value(address);
                 if (!text.empty()) values.push_back(std::move(text));
             } else {
-                user_type_value_(address);
+                user_type_value(address);
             }
             return;
         }
@@ -343,9 +343,9 @@ TypeAndValue::TypeAndValue(const SymbolSource& source, const SymbolRecord& symbo
                            std::uintptr_t value_address, const TypeNameTable* type_names)
     : impl_(new Impl{&source, symbol, {}, {}, value_address, 0, 0, {}}) {
     Impl& impl = *impl_;
-    if (!impl.read_type_(type_names)) return;
-    impl.read_final_type_();
-    impl.collect_(impl.type.pointer_depth, value_address);
+    if (!impl.read_type(type_names)) return;
+    impl.read_final_type();
+    impl.collect(impl.type.pointer_depth, value_address);
 }
 
 const std::string& TypeAndValue::description() const {

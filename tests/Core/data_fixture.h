@@ -6,30 +6,20 @@
 
 #include "ostra/file.h"
 #include "ostra/log.h"
-#include "tests/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace varnwick_test {
 
-class DataFolder {
+// The shared temporary folder with game-data documents on top.
+class DataFolder : public test_support::TempFolder {
 public:
-    std::string path(const std::string& name = "") const { return folder_.path(name); }
+    DataFolder() : TempFolder("varnwick-core") {}
 
-    // Writes the bytes; returns the full path.
-    std::string write(const std::string& name, const std::string& bytes) const
-    {
-        folder_.file(name, bytes);
-        return path(name);
-    }
     // A document whose root element holds the body.
     std::string xml(const std::string& name, const std::string& body) const
     {
         return write(name, "<?xml version=\"1.0\"?>\n<data>" + body + "</data>\n");
     }
-
-    static std::string read(const std::string& full) { return test_support::read_file(full); }
-
-private:
-    test_support::TempFolder folder_{"varnwick-core"};
 };
 
 // Sends the default log stream to a file of its own for the fixture's life.
@@ -37,9 +27,9 @@ class CapturedLog {
 public:
     explicit CapturedLog(const std::string& path) : path_(path)
     {
-        buffer().set_path(path.c_str(), ostra::open_mode::out | ostra::open_mode::trunc);
+        buffer_().set_path(path.c_str(), ostra::open_mode::out | ostra::open_mode::trunc);
     }
-    ~CapturedLog() { buffer().set_path(nullptr, 0); }
+    ~CapturedLog() { buffer_().set_path(nullptr, 0); }
     std::string text() const
     {
         ostra::default_log_stream()->flush();
@@ -47,7 +37,7 @@ public:
     }
 
 private:
-    static ostra::LogFileBuf& buffer() { return ostra::default_log_stream()->log_buffer(); }
+    static ostra::LogFileBuf& buffer_() { return ostra::default_log_stream()->log_buffer(); }
     std::string path_;
 };
 

@@ -79,11 +79,11 @@ TEST(DescriptorContainers, AMalformedFileFailsTheScanNamingIt)
 // Points the parties' items folder at the fixture for the test's life.
 class ItemsFolder {
 public:
-    explicit ItemsFolder(const std::string& folder) { set(folder); }
-    ~ItemsFolder() { set(""); }
+    explicit ItemsFolder(const std::string& folder) { set_(folder); }
+    ~ItemsFolder() { set_(""); }
 
 private:
-    static void set(const std::string& folder)
+    static void set_(const std::string& folder)
     {
         ostra::lark::ConfigRegistry::application().set_string("expeditions/@items_dir", folder);
         expeditions_items_dir_value.sync();

@@ -7,15 +7,15 @@
 #include "Core/profiles_store.h"
 #include "Core/safe_save.h"
 #include "tests/Core/core_archive_bytes.h"
-#include "tests/src/ostra/scratch_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace core = ostra::varnwick::core;
 using core::CampaignPlayer;
 using core::Profile;
 using core::ProfilesStore;
-using ostra::testing::read_bytes;
-using ostra::testing::ScratchFolder;
-using ostra::testing::write_bytes;
+using test_support::read_file;
+using test_support::TempFolder;
+using test_support::write_file;
 using varnwick_test::Bytes;
 
 namespace {
@@ -40,7 +40,7 @@ std::string file_with(const std::vector<core::ProfilePtr>& profiles) { return Pr
 }  // namespace
 
 TEST(ProfilesStore, AddLookupAndRemove) {
-    ScratchFolder folder;
+    TempFolder folder;
     ProfilesStore store(folder / "saves/profiles.dat");
     EXPECT_TRUE(store.empty());
     store.add(named("Anna"));
@@ -58,23 +58,23 @@ TEST(ProfilesStore, AddLookupAndRemove) {
 }
 
 TEST(ProfilesStore, SavesIntoNewFoldersAndLoadsEveryField) {
-    ScratchFolder folder;
+    TempFolder folder;
     const std::string path = folder / "deep/saves/profiles.dat";
     {
         ProfilesStore store(path);
         store.save();
-        EXPECT_EQ(read_bytes(path), Bytes().header().u32(0).u32(0).str());
+        EXPECT_EQ(read_file(path), Bytes().header().u32(0).u32(0).str());
         store.add(named("Anna", 120));
         store.add(named("Bob", 7));
     }  // the destructor saves
     ProfilesStore back(path);
     EXPECT_EQ(names(back), (std::vector<std::string>{"Anna", "Bob"}));
     EXPECT_EQ(back.profile("Bob")->get_property<CampaignPlayer>()->money(), 7);
-    EXPECT_EQ(read_bytes(core::previous_file_path(path)), Bytes().header().u32(0).u32(0).str());
+    EXPECT_EQ(read_file(core::previous_file_path(path)), Bytes().header().u32(0).u32(0).str());
 }
 
 TEST(ProfilesStore, DamagedFilesKeepWhatWasReadAndAreKeptAside) {
-    ScratchFolder folder;
+    TempFolder folder;
     const std::string whole = file_with({named("Anna"), named("Bob"), named("Cid")});
     const std::string one = file_with({named("Anna")});
     const std::string two = file_with({named("Anna"), named("Bob")});
@@ -103,12 +103,12 @@ TEST(ProfilesStore, DamagedFilesKeepWhatWasReadAndAreKeptAside) {
         SCOPED_TRACE(c.what);
         const std::string path = folder / "profiles.dat";
         std::filesystem::remove(path + ".bad");
-        write_bytes(path, c.bytes);
+        write_file(path, c.bytes);
         ProfilesStore store(path);
         EXPECT_EQ(names(store), c.loaded);
         EXPECT_EQ(std::filesystem::exists(path + ".bad"), c.damaged);
         if (c.damaged) {
-            EXPECT_EQ(read_bytes(path + ".bad"), c.bytes);
+            EXPECT_EQ(read_file(path + ".bad"), c.bytes);
         }
         store.add(named("Zed"));
         store.save();
@@ -118,7 +118,7 @@ TEST(ProfilesStore, DamagedFilesKeepWhatWasReadAndAreKeptAside) {
 }
 
 TEST(ProfilesStore, SaveInterruptedAtAnyStepLeavesTheOldOrTheNewFile) {
-    ScratchFolder folder;
+    TempFolder folder;
     const std::string path = folder / "saves/profiles.dat";
     {
         ProfilesStore store(path);
@@ -153,8 +153,8 @@ TEST(ProfilesStore, SaveInterruptedAtAnyStepLeavesTheOldOrTheNewFile) {
 }
 
 TEST(ProfilesStore, UnwritableFolderIsLoggedAndTheDestructorDoesNotThrow) {
-    ScratchFolder folder;
-    write_bytes(folder / "file", "a file, not a folder");
+    TempFolder folder;
+    write_file(folder / "file", "a file, not a folder");
     {
         ProfilesStore store(folder / "file/saves/profiles.dat");
         store.add(named("Anna"));

@@ -5,13 +5,13 @@
 #include "Core/results_file.h"
 #include "Core/safe_save.h"
 #include "tests/Core/core_archive_bytes.h"
-#include "tests/src/ostra/scratch_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace core = ostra::varnwick::core;
 using core::BestResult;
-using ostra::testing::read_bytes;
-using ostra::testing::ScratchFolder;
-using ostra::testing::write_bytes;
+using test_support::read_file;
+using test_support::TempFolder;
+using test_support::write_file;
 using varnwick_test::Bytes;
 
 namespace {
@@ -56,13 +56,13 @@ TEST(BestResults, RankingAndLimit) {
 }
 
 TEST(BestResults, FileBytesAndLoading) {
-    ScratchFolder folder;
+    TempFolder folder;
     const std::string path = folder / "saves/results.bin";
     const std::vector<BestResult> rows = {{u"Анна", 12, 3400}, {u"", 0, -1}};
     ASSERT_TRUE(core::save_best_results(path, rows));
     const std::string expected =
         Bytes().header().u32(0).u32(2).raw(row_bytes(u"Анна", 12, 3400)).raw(row_bytes(u"", 0, -1));
-    EXPECT_EQ(read_bytes(path), expected);
+    EXPECT_EQ(read_file(path), expected);
 
     const std::string four = Bytes().header().u32(0).u32(4).raw(row_bytes(u"a", 1, 1)).raw(row_bytes(u"b", 2, 2))
                                  .raw(row_bytes(u"c", 3, 3)).raw(row_bytes(u"d", 4, 4));
@@ -84,7 +84,7 @@ TEST(BestResults, FileBytesAndLoading) {
         SCOPED_TRACE(c.what);
         const std::string file = folder / "r.bin";
         std::filesystem::remove(file);
-        if (!c.bytes.empty()) write_bytes(file, c.bytes);
+        if (!c.bytes.empty()) write_file(file, c.bytes);
         const std::vector<BestResult> loaded = core::load_best_results(file);
         if (std::string(c.what) == "saved") {
             ASSERT_EQ(loaded.size(), 2u);
@@ -97,7 +97,7 @@ TEST(BestResults, FileBytesAndLoading) {
 }
 
 TEST(BestResults, InterruptedSaveKeepsTheOldFile) {
-    ScratchFolder folder;
+    TempFolder folder;
     const std::string path = folder / "results.bin";
     ASSERT_TRUE(core::save_best_results(path, {{u"old", 1, 1}}));
     core::set_save_interruption([](core::SaveStep step) { return step == core::SaveStep::write_temporary; });

@@ -16,7 +16,7 @@
 #include "logic/game.h"
 #include "logic/items.h"
 #include "tools/varnwick-level/headless_level.h"
-#include "tests/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace ostra::varnwick::tools {
 namespace {

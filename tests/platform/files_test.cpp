@@ -11,10 +11,10 @@
 #include "platform/files.h"
 #include "platform/threads.h"
 #include "platform/time.h"
-#include "temp_tree.h"
+#include "tests/support/temp_folder.h"
 
 TEST(Resolver, SpellingsOfOneTreeFindTheFilesOnDisk) {
-    TempTree tree;
+    test_support::TempFolder tree;
     tree.file("Data/Levels-Xml/Level_001.xml", "level");
     tree.file("Data/Levels-Xml/Both.txt", "upper");
     tree.file("Data/Levels-Xml/both.txt", "lower");
@@ -50,7 +50,7 @@ TEST(Resolver, SpellingsOfOneTreeFindTheFilesOnDisk) {
 }
 
 TEST(Resolver, RelativePathsAndChangesOnDisk) {
-    TempTree tree;
+    test_support::TempFolder tree;
     tree.file("Saves/Profiles.dat", "p");
     const std::string previous = std::filesystem::current_path().string();
     ASSERT_TRUE(SetCurrentDirectoryA(tree.path().c_str()));
@@ -99,7 +99,7 @@ std::vector<std::string> find_all(const std::string& pattern, std::vector<DWORD>
 }  // namespace
 
 TEST(Find, SortedWildcardMatchesWithFolderAttributeAndSizes) {
-    TempTree tree;
+    test_support::TempFolder tree;
     tree.file("Anims/walk.a3d", "12345");
     tree.file("Anims/Idle.A3D", "1");
     tree.file("Anims/blink.a3d", "");
@@ -134,7 +134,7 @@ TEST(Find, SortedWildcardMatchesWithFolderAttributeAndSizes) {
 }
 
 TEST(FileHandles, ModesTheFoundationOpensWith) {
-    TempTree tree;
+    test_support::TempFolder tree;
     const std::string path = tree.path("Log.txt");
     // Read of a missing file, and in a missing folder.
     EXPECT_EQ(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr),
@@ -193,7 +193,7 @@ TEST(FileHandles, ModesTheFoundationOpensWith) {
 }
 
 TEST(FileOperations, AttributesTimesMoveDeleteAndFolders) {
-    TempTree tree;
+    test_support::TempFolder tree;
     tree.file("Saves/profiles.dat", "abc");
     EXPECT_EQ(GetFileAttributesA(tree.path("saves").c_str()) & FILE_ATTRIBUTE_DIRECTORY, FILE_ATTRIBUTE_DIRECTORY);
     EXPECT_EQ(GetFileAttributesA(tree.path("saves/PROFILES.dat").c_str()), FILE_ATTRIBUTE_NORMAL);
@@ -257,7 +257,7 @@ TEST(Folders, ProgramTempAndUserFolders) {
     EXPECT_EQ(GetTempPathA(MAX_PATH, buffer), platform::temp_folder().size());
     EXPECT_EQ(GetTempPathA(1, buffer), platform::temp_folder().size() + 1) << "the size needed";
 
-    TempTree tree;
+    test_support::TempFolder tree;
     const std::string saved_data = getenv("XDG_DATA_HOME") ? getenv("XDG_DATA_HOME") : "";
     const bool had_data = getenv("XDG_DATA_HOME") != nullptr;
     setenv("XDG_DATA_HOME", tree.path("data").c_str(), 1);

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/modules.h"
-#include "tests/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 

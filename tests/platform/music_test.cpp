@@ -18,7 +18,7 @@
 #include "platform/sound/sound_internal.h"
 #include "platform/time.h"
 #include "tests/platform/music_samples.h"
-#include "tests/platform/temp_tree.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -99,7 +99,7 @@ protected:
             ASSERT_TRUE(platform::detail::force_sound_driver(SoundDriverKind::sdl));
         } else {
             ASSERT_TRUE(platform::detail::force_sound_driver(SoundDriverKind::headless));
-            platform::use_virtual_clock(true, 5000);
+            platform::headless::use_virtual_clock(true, 5000);
         }
         if (!BASS_Init(1, 44100, 0, reinterpret_cast<HWND>(0x1234), nullptr)) {
             ASSERT_EQ(GetParam(), Driver::sdl);
@@ -117,7 +117,7 @@ protected:
         BASS_SetVolume(100);
         platform::headless::reset_sound();
         if (GetParam() == Driver::headless)
-            platform::use_virtual_clock(false);
+            platform::headless::use_virtual_clock(false);
         platform::detail::force_sound_driver(std::nullopt);
     }
 
@@ -125,7 +125,7 @@ protected:
 
     void wait_ms(DWORD ms) {
         if (exact()) {
-            platform::advance_virtual_clock(ms);
+            platform::headless::advance_virtual_clock(ms);
         } else {
             std::this_thread::sleep_for(std::chrono::milliseconds(ms));
         }
@@ -431,7 +431,7 @@ TEST_P(MusicTest, NothingWorksBeforeInitOrAfterFree) {
 }
 
 TEST_P(MusicTest, StreamFromAFileGoesThroughThePathResolver) {
-    TempTree tree;
+    test_support::TempFolder tree("varnwick-platform");
     const Bytes wav = music_samples::riff(
         {{"fmt ", music_samples::fmt_body(1, 2, 44100, 16)}, {"data", music_samples::level16(400, 7)}});
     tree.file("Music/Theme.WAV", std::string(wav.begin(), wav.end()));

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/registry.h"
-#include "temp_tree.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ protected:
         if (had_) setenv("XDG_CONFIG_HOME", saved_.c_str(), 1);
         else unsetenv("XDG_CONFIG_HOME");
     }
-    TempTree tree_;
+    test_support::TempFolder tree_;
     bool had_ = false;
     std::string saved_;
 };

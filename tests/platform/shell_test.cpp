@@ -4,11 +4,12 @@
 #include <set>
 #include <string>
 
-#include "platform/backend.h"
+#include "platform/driver_choice.h"
+#include "platform/headless.h"
 #include "platform/messagebox.h"
 #include "platform/shell.h"
 #include "platform/threads.h"
-#include "temp_tree.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 // True when the text has the shape {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX} in upper-case hex.
@@ -76,9 +77,9 @@ TEST(SystemFacts, VersionIsNtSixOneAndSizesAreChecked) {
 }
 
 TEST(Shell, OpeningIsRecordedHeadlessAndMissingFilesFail) {
-    ASSERT_TRUE(platform::headless());
-    platform::clear_opened_documents();
-    TempTree tree;
+    ASSERT_EQ(platform::chosen_backend(), platform::Backend::headless);
+    platform::headless::reset();
+    test_support::TempFolder tree;
     tree.file("Homepage.url", "[InternetShortcut]\r\nURL=https://example.org/shop\r\n");
     tree.file("-readme.txt", "x");
     const auto code = [](HINSTANCE h) { return reinterpret_cast<std::uintptr_t>(h); };
@@ -90,14 +91,13 @@ TEST(Shell, OpeningIsRecordedHeadlessAndMissingFilesFail) {
               static_cast<std::uintptr_t>(ERROR_FILE_NOT_FOUND));
     EXPECT_EQ(code(ShellExecuteA(nullptr, "print", "https://example.org", nullptr, nullptr, SW_SHOW)),
               static_cast<std::uintptr_t>(SE_ERR_NOASSOC));
-    EXPECT_EQ(platform::opened_documents(),
+    EXPECT_EQ(platform::headless::opened_documents(),
               (std::vector<std::string>{"https://example.org/a b", "https://example.org/shop", tree.path("-readme.txt")}));
 }
 
 TEST(MessageBoxes, HeadlessBoxesAnswerFromTheScriptOrTheDefaultButton) {
-    ASSERT_TRUE(platform::headless());
-    platform::clear_message_box_answers();
-    platform::clear_shown_message_boxes();
+    ASSERT_EQ(platform::chosen_backend(), platform::Backend::headless);
+    platform::headless::reset();
     struct Case {
         UINT type;
         int answer;
@@ -113,11 +113,11 @@ TEST(MessageBoxes, HeadlessBoxesAnswerFromTheScriptOrTheDefaultButton) {
     };
     for (const Case& c : defaults) EXPECT_EQ(MessageBoxA(nullptr, "text", "caption", c.type), c.answer) << c.type;
 
-    platform::clear_shown_message_boxes();
-    platform::push_message_box_answer(IDRETRY);
+    platform::headless::reset();
+    platform::headless::push_message_box_answer(IDRETRY);
     EXPECT_EQ(MessageBoxA(nullptr, "\xCE\xF8\xE8\xE1\xEA\xE0", "Assertion", MB_ABORTRETRYIGNORE), IDRETRY);
     EXPECT_EQ(MessageBoxW(nullptr, L"wide", L"FATAL ERROR", MB_OK), IDOK) << "script used up: default";
-    const auto shown = platform::shown_message_boxes();
+    const auto shown = platform::headless::shown_message_boxes();
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[0].text, "\xD0\x9E\xD1\x88\xD0\xB8\xD0\xB1\xD0\xBA\xD0\xB0") << "windows-1251 shown as UTF-8";
     EXPECT_EQ(shown[0].caption, "Assertion");

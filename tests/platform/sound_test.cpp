@@ -66,7 +66,7 @@ protected:
             ASSERT_TRUE(platform::detail::force_sound_driver(platform::detail::SoundDriverKind::sdl));
         } else {
             ASSERT_TRUE(platform::detail::force_sound_driver(platform::detail::SoundDriverKind::headless));
-            platform::use_virtual_clock(true, 1000);
+            platform::headless::use_virtual_clock(true, 1000);
         }
         if (DirectSoundCreate(nullptr, &device_, nullptr) != DS_OK) {
             ASSERT_EQ(GetParam(), Driver::sdl);
@@ -82,7 +82,7 @@ protected:
             device_->Release();
         platform::headless::reset_sound();
         if (GetParam() == Driver::headless)
-            platform::use_virtual_clock(false);
+            platform::headless::use_virtual_clock(false);
         platform::detail::force_sound_driver(std::nullopt);
     }
 
@@ -91,7 +91,7 @@ protected:
     // Lets the given time pass: the virtual clock headless, real time on SDL.
     void wait_ms(DWORD ms) {
         if (exact()) {
-            platform::advance_virtual_clock(ms);
+            platform::headless::advance_virtual_clock(ms);
         } else {
             std::this_thread::sleep_for(std::chrono::milliseconds(ms));
         }

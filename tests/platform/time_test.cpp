@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/headless.h"
 #include "platform/time.h"
 
 namespace {
 struct VirtualClock {
-    explicit VirtualClock(DWORD start) { platform::use_virtual_clock(true, start); }
-    ~VirtualClock() { platform::use_virtual_clock(false); }
+    explicit VirtualClock(DWORD start) { platform::headless::use_virtual_clock(true, start); }
+    ~VirtualClock() { platform::headless::reset(); }
 };
 }  // namespace
 
@@ -29,14 +30,14 @@ TEST(VirtualClockTest, PerformanceCounterFollowsTheClock) {
     ASSERT_TRUE(QueryPerformanceFrequency(&frequency));
     EXPECT_EQ(frequency.QuadPart, 10'000'000);
     QueryPerformanceCounter(&a);
-    platform::advance_virtual_clock_us(2500);
+    platform::headless::advance_virtual_clock_us(2500);
     QueryPerformanceCounter(&b);
     EXPECT_EQ(b.QuadPart - a.QuadPart, 25'000);
     EXPECT_EQ(timeGetTime(), 2u);
 }
 
 TEST(RealClock, MillisecondSleepsLastAboutAMillisecond) {
-    ASSERT_FALSE(platform::virtual_clock_on());
+    ASSERT_FALSE(platform::headless::virtual_clock_on());
     std::vector<LONGLONG> durations;
     for (int i = 0; i < 21; ++i) {
         LARGE_INTEGER a, b;

@@ -12,7 +12,7 @@
 
 namespace {
 
-int Usage()
+int usage()
 {
     std::fprintf(stderr,
                  "usage: varnwick-pak create OUT.pak DIR\n"
@@ -21,13 +21,13 @@ int Usage()
     return 2;
 }
 
-int Fail(const std::string& error)
+int fail(const std::string& error)
 {
     std::fprintf(stderr, "varnwick-pak: %s\n", error.c_str());
     return 1;
 }
 
-std::string TimeText(std::uint64_t file_time)
+std::string time_text(std::uint64_t file_time)
 {
     if (file_time < platform::kFileTimeUnixEpoch) return "-";
     const std::time_t seconds = static_cast<std::time_t>((file_time - platform::kFileTimeUnixEpoch) / 10'000'000);
@@ -42,24 +42,24 @@ std::string TimeText(std::uint64_t file_time)
 
 int main(int argc, char** argv)
 {
-    if (argc < 2) return Usage();
+    if (argc < 2) return usage();
     const std::string command = argv[1];
     std::string error;
     if (command == "create" && argc == 4) {
-        if (!packlib::create_pak(argv[2], argv[3], error)) return Fail(error);
+        if (!packlib::create_pak(argv[2], argv[3], error)) return fail(error);
         return 0;
     }
     if (command == "list" && argc == 3) {
         std::vector<packlib::PakRecord> records;
-        if (!packlib::list_pak(argv[2], records, error)) return Fail(error);
+        if (!packlib::list_pak(argv[2], records, error)) return fail(error);
         for (const packlib::PakRecord& record : records) {
-            std::printf("%10u  %s  %s\n", record.size, TimeText(record.file_time).c_str(), record.name.c_str());
+            std::printf("%10u  %s  %s\n", record.size, time_text(record.file_time).c_str(), record.name.c_str());
         }
         return 0;
     }
     if (command == "extract" && argc == 4) {
-        if (!packlib::extract_pak(argv[2], argv[3], error)) return Fail(error);
+        if (!packlib::extract_pak(argv[2], argv[3], error)) return fail(error);
         return 0;
     }
-    return Usage();
+    return usage();
 }

@@ -2,6 +2,11 @@
 // random numbers (a Mersenne Twister and the switch between it and the C library's generator),
 // OS version tests, the application data folder and path and file helpers. None of them throws:
 // failures are reported by the result.
+//
+// How the engine fails: engine code answers a result (false, null, an error code with its text)
+// and logs the failure once, where it is found; it does not throw. Device calls answer their
+// HRESULT as the Direct3D-shaped interface does; platform calls answer FALSE with the last error,
+// which the engine turns into its result where it calls them.
 #pragma once
 
 #include <cstdint>

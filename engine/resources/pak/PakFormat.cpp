@@ -7,14 +7,14 @@ namespace {
 // Reads transformed little-endian values out of a stored image, never past its end.
 class StoredReader {
 public:
-    StoredReader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+    StoredReader(const std::uint8_t* data, std::size_t size) : mData(data), mSize(size) {}
 
     bool ReadBytes(void* out, std::size_t count)
     {
-        if (count > size_ - pos_) return false;
+        if (count > mSize - mPos) return false;
         auto* bytes = static_cast<std::uint8_t*>(out);
-        for (std::size_t i = 0; i < count; ++i) bytes[i] = data_[pos_ + i] ^ kPakByteKey;
-        pos_ += count;
+        for (std::size_t i = 0; i < count; ++i) bytes[i] = mData[mPos + i] ^ kPakByteKey;
+        mPos += count;
         return true;
     }
 
@@ -28,12 +28,12 @@ public:
         return true;
     }
 
-    std::size_t Position() const { return pos_; }
+    std::size_t Position() const { return mPos; }
 
 private:
-    const std::uint8_t* data_;
-    std::size_t size_;
-    std::size_t pos_ = 0;
+    const std::uint8_t* mData;
+    std::size_t mSize;
+    std::size_t mPos = 0;
 };
 
 template <class T>

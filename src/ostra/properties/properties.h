@@ -7,6 +7,12 @@
 // names a base by its path (PropertyHolder::inherit_from); changing its text moves the object to
 // the new base. A base that is the object itself or one of its inheritors is refused, so
 // lookups and change propagation always end.
+//
+// How this layer fails: as the rest of the maker's library, by throwing through the OSTRA_*
+// macros (ostra/exception.h): misuse, a value text that does not convert, a refused base. A
+// lookup that may miss answers null or false, and loading or saving a whole file answers false
+// with the file and the reason logged, because the program goes on with its defaults then. The
+// engine's XML parser below answers a result; it is turned into this idiom where it is called.
 #pragma once
 
 #include <map>

@@ -83,9 +83,9 @@ public:
     void element(const Element& e, int depth)
     {
         if (e.name().empty()) return;
-        indent(depth);
+        indent_(depth);
         out += '<';
-        name(e.name());
+        name_(e.name());
         const bool bare = e.children().empty() && e.text().empty();
         if (!e.attributes().empty()) {
             std::vector<const Element::Attributes::value_type*> ordered;
@@ -94,13 +94,13 @@ public:
                              [](auto* a, auto* b) { return a->second.order < b->second.order; });
             out += "\r\n";
             for (const auto* entry : ordered) {
-                indent(depth + 1);
-                name(entry->first);
+                indent_(depth + 1);
+                name_(entry->first);
                 out += "=\"";
-                text(escaped(entry->second.value));
+                text_(escaped(entry->second.value));
                 out += "\"\r\n";
             }
-            indent(depth);
+            indent_(depth);
         }
         if (bare) out += '/';
         out += '>';
@@ -111,20 +111,20 @@ public:
         if (bare) return;
         if (!e.text().empty()) {
             out += "\r\n";
-            indent(depth + 1);
-            text(escaped(e.text()));
+            indent_(depth + 1);
+            text_(escaped(e.text()));
         }
         out += "\r\n";
-        indent(depth);
+        indent_(depth);
         out += "</";
-        name(e.name());
+        name_(e.name());
         out += '>';
     }
 
 private:
-    void indent(int depth) { out.append(2 * depth, ' '); }
-    void name(const std::string& n) { out += utf8_ ? utf8_from_narrow(n) : n; }
-    void text(const std::wstring& t) { out += utf8_ ? platform::utf8_from_wide(t) : to_narrow_string(t); }
+    void indent_(int depth) { out.append(2 * depth, ' '); }
+    void name_(const std::string& n) { out += utf8_ ? utf8_from_narrow(n) : n; }
+    void text_(const std::wstring& t) { out += utf8_ ? platform::utf8_from_wide(t) : to_narrow_string(t); }
 
     bool utf8_;
 };

@@ -15,14 +15,14 @@
 #include "ostra/file.h"
 #include "ostra/log.h"
 #include "platform/files.h"
-#include "scratch_folder.h"
+#include "tests/support/temp_folder.h"
 
 extern char** environ;
 
 namespace {
 
-using ostra::testing::read_bytes;
-using ostra::testing::ScratchFolder;
+using test_support::read_file;
+using test_support::TempFolder;
 
 constexpr const char* kChildVariable = "VARNWICK_CRASH_CHILD";
 
@@ -73,17 +73,17 @@ TEST(CrashDump, ACrashingProcessLeavesItsDumpAndCallStack) {
     std::remove(dump.c_str());
     std::remove(previous.c_str());
 
-    ScratchFolder first_run;
+    TempFolder first_run;
     const auto [first_pid, first_signal] = run_crashing_child(first_run.path());
     ASSERT_NE(first_pid, 0);
     EXPECT_EQ(first_signal, SIGSEGV);
 
-    const std::string log = read_bytes(first_run / "crash.log");
+    const std::string log = read_file(first_run / "crash.log");
     const std::size_t header = log.find("CallStack:");
     ASSERT_NE(header, std::string::npos) << log;
     EXPECT_NE(log.find("crash_through_null_write();", header), std::string::npos) << log;
 
-    const std::string record = read_bytes(dump);
+    const std::string record = read_file(dump);
     EXPECT_NE(record.find("Process: " + std::to_string(first_pid) + "\n"), std::string::npos) << record;
     EXPECT_NE(record.find("Signal: 11 (SIGSEGV), code 1, address 0x0000000000000000\n"),
               std::string::npos)
@@ -92,12 +92,12 @@ TEST(CrashDump, ACrashingProcessLeavesItsDumpAndCallStack) {
     EXPECT_NE(record.find("crash_through_null_write();"), std::string::npos) << record;
 
     // A second crash keeps the first dump as the previous copy.
-    ScratchFolder second_run;
+    TempFolder second_run;
     const auto [second_pid, second_signal] = run_crashing_child(second_run.path());
     EXPECT_EQ(second_signal, SIGSEGV);
-    EXPECT_NE(read_bytes(previous).find("Process: " + std::to_string(first_pid) + "\n"),
+    EXPECT_NE(read_file(previous).find("Process: " + std::to_string(first_pid) + "\n"),
               std::string::npos);
-    EXPECT_NE(read_bytes(dump).find("Process: " + std::to_string(second_pid) + "\n"),
+    EXPECT_NE(read_file(dump).find("Process: " + std::to_string(second_pid) + "\n"),
               std::string::npos);
     std::remove(dump.c_str());
     std::remove(previous.c_str());
@@ -105,13 +105,13 @@ TEST(CrashDump, ACrashingProcessLeavesItsDumpAndCallStack) {
 
 TEST(CrashDump, DumpPathIsTheFileActuallyWritten) {
     // The asked folder does not exist, so the fallback opener takes the program's folder.
-    ScratchFolder scratch;
+    TempFolder scratch;
     const std::string asked = scratch / "missing/probe_dump_path.dmp";
     ASSERT_TRUE(ostra::write_minidump(asked.c_str(), nullptr));
     const std::string written = ostra::dump_path();
     EXPECT_EQ(platform::resolve_path(written),
               platform::resolve_path(platform::program_folder() + "probe_dump_path.dmp"));
-    const std::string record = read_bytes(written);
+    const std::string record = read_file(written);
     EXPECT_NE(record.find("CallStack:"), std::string::npos) << record;
     std::remove(written.c_str());
 }

@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "ostra/directory_listing.h"
-#include "scratch_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
 using ostra::DirectoryListing;
-using ostra::testing::ScratchFolder;
-using ostra::testing::write_bytes;
+using test_support::TempFolder;
+using test_support::write_file;
 
 std::vector<std::string> names(const std::string& pattern, int flags, std::string* folder = nullptr) {
     DirectoryListing listing(pattern, flags);
@@ -25,10 +25,10 @@ std::vector<std::string> names(const std::string& pattern, int flags, std::strin
 }
 
 TEST(DirectoryListing, FiltersFilesAndFolders) {
-    ScratchFolder dir;
-    write_bytes(dir / "b.a3d", "1");
-    write_bytes(dir / "a.a3d", "22");
-    write_bytes(dir / "c.txt", "");
+    TempFolder dir;
+    write_file(dir / "b.a3d", "1");
+    write_file(dir / "a.a3d", "22");
+    write_file(dir / "c.txt", "");
     std::filesystem::create_directory(dir / "sub.a3d");
     std::filesystem::create_directory(dir / "only");
     std::filesystem::create_directory(dir / "only/inner");

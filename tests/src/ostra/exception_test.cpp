@@ -8,7 +8,8 @@
 #include "ostra/error_info.h"
 #include "ostra/exception.h"
 #include "ostra/log.h"
-#include "platform/backend.h"
+#include "platform/driver_choice.h"
+#include "platform/headless.h"
 #include "platform/messagebox.h"
 
 namespace {
@@ -66,17 +67,15 @@ class Boxes : public ::testing::Test {
 protected:
     void SetUp() override {
         platform::set_backend(platform::Backend::headless);
-        platform::clear_message_box_answers();
-        platform::clear_shown_message_boxes();
+        platform::headless::reset();
     }
     void TearDown() override {
         ostra::set_assertion_box_enabled(false);
-        platform::clear_message_box_answers();
-        platform::clear_shown_message_boxes();
+        platform::headless::reset();
     }
-    static platform::ShownMessageBox last_box() {
-        const auto boxes = platform::shown_message_boxes();
-        return boxes.empty() ? platform::ShownMessageBox{} : boxes.back();
+    static platform::headless::ShownMessageBox last_box() {
+        const auto boxes = platform::headless::shown_message_boxes();
+        return boxes.empty() ? platform::headless::ShownMessageBox{} : boxes.back();
     }
 };
 
@@ -99,7 +98,7 @@ TEST_F(Boxes, ButtonMasksChooseTheBoxAndAnswersMapToResults) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mask);
-        platform::push_message_box_answer(c.answer);
+        platform::headless::push_message_box_answer(c.answer);
         EXPECT_EQ(ostra::report_error("message", "Caption", c.mask, nullptr, "details"), c.result);
         const auto box = last_box();
         EXPECT_EQ(box.type & (MB_TYPEMASK | MB_DEFMASK), c.style);
@@ -120,7 +119,7 @@ TEST_F(Boxes, TheErrorBoxShowsTheLastEightLinesOfTheLog) {
     ASSERT_NE(ostra::anonymous_log2.current_stream(), nullptr);
     const std::string path = ostra::anonymous_log2.current_stream()->log_buffer().opened_path();
     ASSERT_FALSE(path.empty());
-    platform::push_message_box_answer(IDOK);
+    platform::headless::push_message_box_answer(IDOK);
     ostra::report_exception(std::runtime_error("went wrong"), 0, nullptr, nullptr);
     const auto box = last_box();
     EXPECT_EQ(box.caption, "std::runtime_error");
@@ -134,7 +133,7 @@ TEST_F(Boxes, TheAssertionBoxAnswersBreakGoOnOrAbort) {
     ostra::set_assertion_box_enabled(true);
     const ostra::SourceLocation where{"x.cpp", 10, "ns::f"};
 
-    platform::push_message_box_answer(IDIGNORE);
+    platform::headless::push_message_box_answer(IDIGNORE);
     EXPECT_FALSE(ostra::report_failure(where, std::runtime_error("ignored")));
     auto box = last_box();
     EXPECT_EQ(box.caption, "Assertion failed!");
@@ -145,19 +144,19 @@ TEST_F(Boxes, TheAssertionBoxAnswersBreakGoOnOrAbort) {
               std::string::npos)
         << box.text;
 
-    platform::push_message_box_answer(IDRETRY);
+    platform::headless::push_message_box_answer(IDRETRY);
     EXPECT_TRUE(ostra::report_failure(where, std::runtime_error("retried")));
-    platform::push_message_box_answer(IDIGNORE);
+    platform::headless::push_message_box_answer(IDIGNORE);
     EXPECT_FALSE(ostra::report_unknown_failure(where));
     EXPECT_EQ(last_box().text.rfind("Unknown Exception", 0), 0u);
 
     // With the box on, a retry answer breaks only under a debugger; the helper still throws.
-    platform::push_message_box_answer(IDRETRY);
+    platform::headless::push_message_box_answer(IDRETRY);
     EXPECT_THROW(ostra::throw_runtime_error(where, "still thrown"), std::runtime_error);
 
     EXPECT_EXIT(
         {
-            platform::push_message_box_answer(IDABORT);
+            platform::headless::push_message_box_answer(IDABORT);
             ostra::report_failure(where, std::runtime_error("aborted"));
         },
         ::testing::KilledBySignal(SIGABRT), "");
@@ -165,7 +164,7 @@ TEST_F(Boxes, TheAssertionBoxAnswersBreakGoOnOrAbort) {
 
 TEST_F(Boxes, WithTheBoxOffNoBoxIsShown) {
     EXPECT_THROW(ostra::throw_logic_error(ostra::SourceLocation{"y.cpp", 1, "g"}, "quiet"), std::logic_error);
-    EXPECT_TRUE(platform::shown_message_boxes().empty());
+    EXPECT_TRUE(platform::headless::shown_message_boxes().empty());
 }
 
 }  // namespace

@@ -100,8 +100,8 @@ struct Whole {
     Part* left = nullptr;
     Part* right = nullptr;
     Whole() = default;
-    Whole(const Whole& other) : left(copy_(other.left)), right(copy_(other.right)) {}
-    static Part* copy_(Part* part) {
+    Whole(const Whole& other) : left(copy(other.left)), right(copy(other.right)) {}
+    static Part* copy(Part* part) {
         if (!part) return nullptr;
         CloneContext* context = current_clone_context();
         if (void* clone = context->find_clone(part)) return static_cast<Part*>(clone);

@@ -12,13 +12,13 @@
 #include "ostra/io_stream.h"
 #include "ostra/open_for_writing.h"
 #include "ostra/path.h"
-#include "scratch_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
-using ostra::testing::read_bytes;
-using ostra::testing::ScratchFolder;
-using ostra::testing::write_bytes;
+using test_support::read_file;
+using test_support::TempFolder;
+using test_support::write_file;
 namespace mode = ostra::open_mode;
 
 std::string read_some(ostra::File& file, int count) {
@@ -29,7 +29,7 @@ std::string read_some(ostra::File& file, int count) {
 }
 
 TEST(File, TextModeReadsTranslateLineEndsAndStopAtCtrlZ) {
-    ScratchFolder dir;
+    TempFolder dir;
     struct Case {
         const char* label;
         std::string bytes;
@@ -47,21 +47,21 @@ TEST(File, TextModeReadsTranslateLineEndsAndStopAtCtrlZ) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        write_bytes(dir / "t.txt", c.bytes);
+        write_file(dir / "t.txt", c.bytes);
         ostra::File file;
         ASSERT_TRUE(file.open((dir / "t.txt").c_str(), mode::in));
         EXPECT_EQ(read_some(file, c.first_count), c.first);
         EXPECT_EQ(read_some(file, 16), c.second);
     }
     // Binary mode delivers the bytes as they are.
-    write_bytes(dir / "b.bin", std::string("a\r\n\x1a", 4));
+    write_file(dir / "b.bin", std::string("a\r\n\x1a", 4));
     ostra::File binary;
     ASSERT_TRUE(binary.open((dir / "b.bin").c_str(), mode::in | mode::binary));
     EXPECT_EQ(read_some(binary, 16), std::string("a\r\n\x1a", 4));
 }
 
 TEST(File, OpenModesSeeksAndLengths) {
-    ScratchFolder dir;
+    TempFolder dir;
     const std::string path = dir / "m.bin";
     ostra::File file;
     EXPECT_FALSE(file.open((dir / "missing").c_str(), mode::in));
@@ -82,7 +82,7 @@ TEST(File, OpenModesSeeksAndLengths) {
     ASSERT_TRUE(file.open(path.c_str(), mode::out | mode::app | mode::binary));
     EXPECT_EQ(file.write("!", 1), 1);
     file.close();
-    EXPECT_EQ(read_bytes(path), "hello!");
+    EXPECT_EQ(read_file(path), "hello!");
     ASSERT_TRUE(file.open(path.c_str(), mode::in | mode::out | mode::ate | mode::binary));
     EXPECT_EQ(file.seek(0, 1), 6);
     file.close();
@@ -96,7 +96,7 @@ TEST(File, OpenModesSeeksAndLengths) {
 }
 
 TEST(File, WritersExcludeEachOtherButNotReaders) {
-    ScratchFolder dir;
+    TempFolder dir;
     const std::string path = dir / "w.txt";
     ostra::File writer;
     ASSERT_TRUE(writer.open(path.c_str(), mode::out));
@@ -112,11 +112,11 @@ TEST(File, WritersExcludeEachOtherButNotReaders) {
 }
 
 TEST(FallbackOpener, KeepsThePreviousFileAndNumbersNamesInUse) {
-    ScratchFolder dir;
-    write_bytes(dir / "shop.log", "first");
+    TempFolder dir;
+    write_file(dir / "shop.log", "first");
     ostra::File first;
     ASSERT_TRUE(ostra::open_file(first, (dir / "shop.log").c_str(), mode::out | mode::trunc));
-    EXPECT_EQ(read_bytes(dir / "shop.prev.log"), "first");
+    EXPECT_EQ(read_file(dir / "shop.prev.log"), "first");
     EXPECT_EQ(first.path(), dir / "shop.log");
 
     ostra::File second;
@@ -125,7 +125,7 @@ TEST(FallbackOpener, KeepsThePreviousFileAndNumbersNamesInUse) {
     ostra::File third;
     ASSERT_TRUE(ostra::open_in_folder(third, dir.path(), "shop", ".log", mode::out | mode::trunc));
     EXPECT_EQ(third.path(), dir / "shop_2.log");
-    EXPECT_EQ(read_bytes(dir / "shop.prev.log"), "first");
+    EXPECT_EQ(read_file(dir / "shop.prev.log"), "first");
 
     // Reading tries only the given folder: a file elsewhere is not found.
     ostra::File reader;
@@ -135,8 +135,8 @@ TEST(FallbackOpener, KeepsThePreviousFileAndNumbersNamesInUse) {
 }
 
 TEST(FallbackOpener, ANameWithoutFolderForReadingLooksOnlyBesideTheProgram) {
-    ScratchFolder dir;
-    write_bytes(dir / "only-here.ini", "x");
+    TempFolder dir;
+    write_file(dir / "only-here.ini", "x");
     const auto here = std::filesystem::current_path();
     std::filesystem::current_path(dir.path());
     ostra::File file;
@@ -145,7 +145,7 @@ TEST(FallbackOpener, ANameWithoutFolderForReadingLooksOnlyBesideTheProgram) {
 }
 
 TEST(FallbackOpener, AnUnwritableFolderFallsBackToTheProgramsFolder) {
-    ScratchFolder dir;
+    TempFolder dir;
     ostra::File file;
     ASSERT_TRUE(ostra::open_file(file, "/proc/ostra-nowhere/fallback-test.log", mode::out | mode::trunc));
     ostra::PathBuffer module;
@@ -158,7 +158,7 @@ TEST(FallbackOpener, AnUnwritableFolderFallsBackToTheProgramsFolder) {
 }
 
 TEST(FileBuf, StreamsWriteReadPutBackAndSeek) {
-    ScratchFolder dir;
+    TempFolder dir;
     const std::string path = dir / "s.bin";
     {
         ostra::io::FileBuf buffer(path.c_str(), mode::out | mode::trunc | mode::binary);
@@ -170,7 +170,7 @@ TEST(FileBuf, StreamsWriteReadPutBackAndSeek) {
     }
     std::string expected;
     for (int i = 0; i < 3000; ++i) expected += "line " + std::to_string(i) + "\n";
-    EXPECT_EQ(read_bytes(path), expected);
+    EXPECT_EQ(read_file(path), expected);
 
     ostra::io::FileBuf buffer(path.c_str(), mode::in | mode::binary);
     std::istream in(&buffer);
@@ -196,9 +196,9 @@ TEST(FileBuf, StreamsWriteReadPutBackAndSeek) {
 }
 
 TEST(FileBuf, OnePutBackBeyondTheStartOfTheInput) {
-    ScratchFolder dir;
+    TempFolder dir;
     const std::string path = dir / "p.txt";
-    write_bytes(path, "xyz");
+    write_file(path, "xyz");
     ostra::io::FileBuf buffer;
     ASSERT_TRUE(buffer.open(path.c_str(), mode::in));
     EXPECT_EQ(buffer.sbumpc(), 'x');
@@ -229,8 +229,8 @@ TEST(FileBuf, ReportsItsFileAndError) {
 }
 
 TEST(ArcFormatsManager, OpensExistingFilesForBinaryReading) {
-    ScratchFolder dir;
-    write_bytes(dir / "a.dat", std::string("\r\n\x1a!", 4));
+    TempFolder dir;
+    write_file(dir / "a.dat", std::string("\r\n\x1a!", 4));
     std::unique_ptr<ostra::io::FileBuf> buffer(ostra::ArcFormatsManager::instance().open((dir / "a.dat").c_str()));
     ASSERT_NE(buffer, nullptr);
     std::istream in(buffer.get());
@@ -253,14 +253,14 @@ TEST(ArcFormatsManager, OpensExistingFilesForBinaryReading) {
 namespace {
 
 TEST(OpenForWriting, CreatesTheFoldersFirst) {
-    ScratchFolder dir;
+    TempFolder dir;
     ostra::io::OFStream stream;
     ASSERT_TRUE(ostra::open_for_writing(stream, (dir / "saves/deep/profiles.dat").c_str()));
     EXPECT_TRUE(stream.close());
     EXPECT_TRUE(std::filesystem::is_regular_file(dir / "saves/deep/profiles.dat"));
 
     // A file where a folder should be: nothing is opened.
-    write_bytes(dir / "blocker", "");
+    write_file(dir / "blocker", "");
     ostra::io::OFStream blocked;
     EXPECT_FALSE(ostra::open_for_writing(blocked, (dir / "blocker/inner/x.dat").c_str()));
     EXPECT_FALSE(blocked.is_open());

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/headless.h"
 #include "platform/time.h"
 
 namespace {
@@ -9,11 +10,11 @@ namespace {
 // Time moves only when the test advances the platform's virtual clock.
 class FpsMeterTest : public ::testing::Test {
 protected:
-    void SetUp() override { platform::use_virtual_clock(true, 1000); }
-    void TearDown() override { platform::use_virtual_clock(false); }
+    void SetUp() override { platform::headless::use_virtual_clock(true, 1000); }
+    void TearDown() override { platform::headless::reset(); }
 
     void frame(ostra::FpsMeter& meter, std::uint64_t microseconds) {
-        platform::advance_virtual_clock_us(microseconds);
+        platform::headless::advance_virtual_clock_us(microseconds);
         meter.tick();
         meter.restart_frame();
     }

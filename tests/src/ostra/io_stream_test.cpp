@@ -15,7 +15,7 @@
 #include "ostra/file.h"
 #include "ostra/io_registry.h"
 #include "tests/src/ostra/archive_bytes.h"
-#include "tests/src/ostra/scratch_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace ostra::io {
 namespace {
@@ -26,7 +26,7 @@ using ostra::testing::MemoryOut;
 using ::testing::StartsWith;
 
 TEST(ArchiveHeader, NewFileStartsWithTheTwentyOneHeaderBytes) {
-    ostra::testing::ScratchFolder folder;
+    test_support::TempFolder folder;
     const std::string path = folder / "new.dat";
     {
         OFStream out(path.c_str(), open_mode::trunc);
@@ -34,7 +34,7 @@ TEST(ArchiveHeader, NewFileStartsWithTheTwentyOneHeaderBytes) {
         EXPECT_EQ(out.header_length(), 21);
     }
     const std::string expected = Bytes().raw("ostra::io::Stream").raw({2, 0, 0, 0});
-    EXPECT_EQ(ostra::testing::read_bytes(path), expected);
+    EXPECT_EQ(test_support::read_file(path), expected);
 
     IFStream in;
     in.open(path.c_str());
@@ -349,7 +349,7 @@ TEST(ArchiveContainers, CountsTheDataCannotHoldFailBeforeAnythingIsMade) {
 }
 
 TEST(ArchiveFiles, OpeningAMissingFileFailsWithTheSystemTextAndThePath) {
-    ostra::testing::ScratchFolder folder;
+    test_support::TempFolder folder;
     const std::string path = folder / "missing.dat";
 
     IArcStream quiet;
@@ -376,7 +376,7 @@ TEST(ArchiveFiles, OpeningAMissingFileFailsWithTheSystemTextAndThePath) {
 }
 
 TEST(ArchiveFiles, ArchiveStreamReadsWhatAFileStreamWrote) {
-    ostra::testing::ScratchFolder folder;
+    test_support::TempFolder folder;
     const std::string path = folder / "values.dat";
     {
         OFStream out(path.c_str(), open_mode::trunc);

@@ -16,13 +16,13 @@
 #include "ostra/file.h"
 #include "ostra/log.h"
 #include "platform/types.h"
-#include "scratch_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
-using ostra::testing::read_bytes;
-using ostra::testing::ScratchFolder;
-using ostra::testing::write_bytes;
+using test_support::read_file;
+using test_support::TempFolder;
+using test_support::write_file;
 
 std::string spaces(std::size_t n) { return std::string(n, ' '); }
 
@@ -39,7 +39,7 @@ class LogFile : public ::testing::Test {
 protected:
     void SetUp() override { ostra::reset_log_settings_for_tests(); }
     void TearDown() override { ostra::reset_log_settings_for_tests(); }
-    ScratchFolder dir_;
+    TempFolder dir_;
 };
 
 TEST_F(LogFile, RecordsArePrefixedAndContinuationLinesIndented) {
@@ -67,7 +67,7 @@ TEST_F(LogFile, RecordsArePrefixedAndContinuationLinesIndented) {
                                  "[Core.X] error: one\n" + spaces(16) + "two\n" + spaces(16) + "three\n" +
                                  "[Core.X] plain 42\n" + "[] error: x\n" + "[Core.X] first second\n" +
                                  "[Core.X] error: pending[Logic.Game] warning: next\n";
-    EXPECT_EQ(read_bytes(path), expected);
+    EXPECT_EQ(read_file(path), expected);
 }
 
 TEST_F(LogFile, LongRecordsAreWrittenInPiecesWithoutExtraIndentation) {
@@ -77,7 +77,7 @@ TEST_F(LogFile, LongRecordsAreWrittenInPiecesWithoutExtraIndentation) {
         InfoLog log(path, "Long");
         log.info.record() << line << "\nend" << std::endl;
     }
-    EXPECT_EQ(read_bytes(path), "[Long] " + line + "\n" + spaces(7) + "end\n");
+    EXPECT_EQ(read_file(path), "[Long] " + line + "\n" + spaces(7) + "end\n");
 }
 
 TEST_F(LogFile, DisabledRecordsAndBuffersWithoutFileWriteNothing) {
@@ -87,7 +87,7 @@ TEST_F(LogFile, DisabledRecordsAndBuffersWithoutFileWriteNothing) {
     EXPECT_FALSE(log.info.record(3).is_open());
     log.info.record(3) << "hidden" << std::endl;
     log.info.record(2) << "shown" << std::endl;
-    EXPECT_EQ(read_bytes(path), "[Quiet.Channel] shown\n");
+    EXPECT_EQ(read_file(path), "[Quiet.Channel] shown\n");
 
     // The trace channels reach no file: the record opens, its text goes nowhere.
     ostra::trace_log0.record() << "trace" << std::endl;
@@ -100,19 +100,19 @@ TEST_F(LogFile, DisabledRecordsAndBuffersWithoutFileWriteNothing) {
 
 TEST_F(LogFile, ThePreviousLogIsKeptAndALockedLogFallsBackToANumberedName) {
     const std::string path = dir_ / "run.log";
-    write_bytes(path, "old\n");
+    write_file(path, "old\n");
     {
         InfoLog first(path, "Run");
         first.info.record() << "new" << std::endl;
-        EXPECT_EQ(read_bytes(dir_ / "run.prev.log"), "old\n");
-        EXPECT_EQ(read_bytes(path), "[Run] new\n");
+        EXPECT_EQ(read_file(dir_ / "run.prev.log"), "old\n");
+        EXPECT_EQ(read_file(path), "[Run] new\n");
 
         // While this log is open, a second one of the same name takes run_1.log.
         InfoLog second(path, "Run");
         second.info.record() << "second" << std::endl;
-        EXPECT_EQ(read_bytes(dir_ / "run_1.log"), "[Run] second\n");
-        EXPECT_EQ(read_bytes(path), "[Run] new\n");
-        EXPECT_EQ(read_bytes(dir_ / "run.prev.log"), "old\n");
+        EXPECT_EQ(read_file(dir_ / "run_1.log"), "[Run] second\n");
+        EXPECT_EQ(read_file(path), "[Run] new\n");
+        EXPECT_EQ(read_file(dir_ / "run.prev.log"), "old\n");
     }
 }
 
@@ -128,7 +128,7 @@ TEST_F(LogFile, RecordsFromSeveralThreadsStayWhole) {
         }
         for (auto& thread : threads) thread.join();
     }
-    std::istringstream lines(read_bytes(path));
+    std::istringstream lines(read_file(path));
     std::string first, second;
     int records = 0;
     while (std::getline(lines, first) && std::getline(lines, second)) {
@@ -143,7 +143,7 @@ TEST_F(LogFile, PlatformDiagnosticsBecomeRecords) {
     platform::diagnostic("a box shown without a screen");
     const std::string path = ostra::default_log_stream()->log_buffer().opened_path();
     ASSERT_FALSE(path.empty());
-    const std::string text = read_bytes(path);
+    const std::string text = read_file(path);
     const std::string record = "[platform] a box shown without a screen\n";
     ASSERT_GE(text.size(), record.size());
     EXPECT_EQ(text.substr(text.size() - record.size()), record);
@@ -204,8 +204,8 @@ TEST_F(LogFile, AProgramRunWritesItsLogAndKeepsThePreviousOne) {
     const std::string program = dir_ / "shop";
     std::filesystem::copy_file("/proc/self/exe", program);
     chmod(program.c_str(), 0755);
-    write_bytes(dir_ / "shop.log", "the previous run\n");
-    write_bytes(dir_ / "shop.log.ini", "; everything but one channel\n[!]\n*\n[Core.Quiet]\n-*\n");
+    write_file(dir_ / "shop.log", "the previous run\n");
+    write_file(dir_ / "shop.log.ini", "; everything but one channel\n[!]\n*\n[Core.Quiet]\n-*\n");
 
     ASSERT_TRUE(run_copy(program, dir_.path()));
     const std::string expected = "[Logic.Game] warning: A\n" + spaces(22) + "B\n" +
@@ -213,14 +213,14 @@ TEST_F(LogFile, AProgramRunWritesItsLogAndKeepsThePreviousOne) {
                                  "[Core.Session] ready\n" + "[exception] error: std::runtime_error\n" +
                                  spaces(19) + "    ..\\src\\probe(42) : probe::run : \n" + spaces(19) +
                                  "    boom\n";
-    EXPECT_EQ(read_bytes(dir_ / "shop.log"), expected);
-    EXPECT_EQ(read_bytes(dir_ / "shop.prev.log"), "the previous run\n");
+    EXPECT_EQ(read_file(dir_ / "shop.log"), expected);
+    EXPECT_EQ(read_file(dir_ / "shop.prev.log"), "the previous run\n");
 
     // Without a settings file nothing is logged, not even errors, and the log is not touched.
     std::filesystem::remove(dir_ / "shop.log.ini");
     ASSERT_TRUE(run_copy(program, dir_.path()));
-    EXPECT_EQ(read_bytes(dir_ / "shop.log"), expected);
-    EXPECT_EQ(read_bytes(dir_ / "shop.prev.log"), "the previous run\n");
+    EXPECT_EQ(read_file(dir_ / "shop.log"), expected);
+    EXPECT_EQ(read_file(dir_ / "shop.prev.log"), "the previous run\n");
 }
 
 }  // namespace

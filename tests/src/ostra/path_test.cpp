@@ -6,12 +6,12 @@
 #include <unistd.h>
 
 #include "ostra/path.h"
-#include "scratch_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
-using ostra::testing::ScratchFolder;
-using ostra::testing::write_bytes;
+using test_support::TempFolder;
+using test_support::write_file;
 
 TEST(PathBuffer, RefusesToGrowPastItsCapacity) {
     ostra::PathBuffer buffer;
@@ -67,7 +67,7 @@ TEST(Path, SplitTable) {
 }
 
 TEST(Path, CreateDirectoriesMakesOnlyTheFolderPart) {
-    ScratchFolder dir;
+    TempFolder dir;
     const char* created[][2] = {
         {"saves/profiles.dat", "saves"},
         {"patches/", "patches"},
@@ -84,7 +84,7 @@ TEST(Path, CreateDirectoriesMakesOnlyTheFolderPart) {
     // Everything exists already: true, nothing new.
     EXPECT_TRUE(ostra::create_directories(dir / "saves/other.dat"));
     // A file in the way.
-    write_bytes(dir / "blocker", "");
+    write_file(dir / "blocker", "");
     EXPECT_FALSE(ostra::create_directories(dir / "blocker/inner/f"));
     // Relative to the current folder.
     const auto here = std::filesystem::current_path();
@@ -95,10 +95,10 @@ TEST(Path, CreateDirectoriesMakesOnlyTheFolderPart) {
 }
 
 TEST(Path, FileWrappers) {
-    ScratchFolder dir;
+    TempFolder dir;
     EXPECT_TRUE(ostra::file_exists(dir.path()));
     EXPECT_FALSE(ostra::file_exists(dir / "missing"));
-    write_bytes(dir / "f.txt", "1");
+    write_file(dir / "f.txt", "1");
     EXPECT_TRUE(ostra::file_exists(dir / "F.TXT"));  // through the case-insensitive resolver
     EXPECT_NE(ostra::file_write_time((dir / "f.txt").c_str()), 0u);
     EXPECT_EQ(ostra::file_write_time((dir / "missing").c_str()), 0u);

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "scratch_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -55,7 +55,7 @@ protected:
 
     // The threads write their blocks in creation order, so this thread's block is the last.
     std::vector<std::string> block_of_this_thread_() {
-        std::istringstream in(ostra::testing::read_bytes(scratch_ / "profile.log"));
+        std::istringstream in(test_support::read_file(scratch_ / "profile.log"));
         std::vector<std::string> block;
         for (std::string line; std::getline(in, line);) {
             if (line.rfind("Time lost on profile: ", 0) == 0) block.clear();
@@ -64,7 +64,7 @@ protected:
         return block;
     }
 
-    ostra::testing::ScratchFolder scratch_;
+    test_support::TempFolder scratch_;
     char previous_folder_[4096];
 };
 
@@ -192,7 +192,7 @@ TEST(ProfilerThreads, ReportsWhileOtherThreadsGrowTheirTrees) {
     static char names[64][16];
     for (int i = 0; i < 64; ++i) std::snprintf(names[i], sizeof names[i], "n%d", i);
 
-    ostra::testing::ScratchFolder scratch;
+    test_support::TempFolder scratch;
     char previous[4096];
     ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
     ASSERT_EQ(chdir(scratch.path().c_str()), 0);
@@ -223,7 +223,7 @@ TEST(ProfilerThreads, ReportsWhileOtherThreadsGrowTheirTrees) {
     stop = true;
     for (auto& worker : workers) worker.join();
     Profiler::write_report(0);
-    EXPECT_NE(ostra::testing::read_bytes(scratch / "profile.log").find("  n"), std::string::npos);
+    EXPECT_NE(test_support::read_file(scratch / "profile.log").find("  n"), std::string::npos);
     ASSERT_EQ(chdir(previous), 0);
 }
 

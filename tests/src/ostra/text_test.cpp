@@ -5,6 +5,7 @@
 
 #include "ostra/stopwatch.h"
 #include "ostra/text.h"
+#include "platform/headless.h"
 #include "platform/time.h"
 
 namespace {
@@ -76,18 +77,18 @@ TEST(TextConversion, CodePagesAndFailures) {
 }
 
 TEST(Stopwatch, MeasuresTheCounter) {
-    platform::use_virtual_clock(true, 100000);
+    platform::headless::use_virtual_clock(true, 100000);
     ostra::Stopwatch watch;
     watch.restart(0);
-    platform::advance_virtual_clock(250);
+    platform::headless::advance_virtual_clock(250);
     EXPECT_EQ(watch.elapsed_ms(), 250);
     // Restarting with an elapsed value makes the watch read it now (once the counter is past it).
-    platform::advance_virtual_clock(10000);
+    platform::headless::advance_virtual_clock(10000);
     watch.restart(ostra::Stopwatch::frequency() * 2);
     EXPECT_EQ(watch.elapsed_ms(), 2000);
-    platform::advance_virtual_clock(5);
+    platform::headless::advance_virtual_clock(5);
     EXPECT_EQ(watch.elapsed_ms(), 2005);
-    platform::use_virtual_clock(false);
+    platform::headless::reset();
 }
 
 }  // namespace

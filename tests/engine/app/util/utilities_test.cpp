@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/crt.h"
+#include "platform/headless.h"
 #include "platform/time.h"
 
 namespace {
@@ -80,19 +81,19 @@ TEST(EngineRandom, SaveAndRestoreRepeatTheSequence)
 
 TEST(HiResTimer, MeasuresMillisecondsOnTheVirtualClock)
 {
-    platform::use_virtual_clock(true, 1000);
+    platform::headless::use_virtual_clock(true, 1000);
     HiResTimer timer;
     EXPECT_EQ(timer.GetDuration(), 0.0);
     timer.Start();
-    platform::advance_virtual_clock_us(2500);
+    platform::headless::advance_virtual_clock_us(2500);
     EXPECT_DOUBLE_EQ(timer.GetDuration(), 2.5);
-    platform::advance_virtual_clock(10);
+    platform::headless::advance_virtual_clock(10);
     timer.Stop();
-    platform::advance_virtual_clock(100);
+    platform::headless::advance_virtual_clock(100);
     EXPECT_DOUBLE_EQ(timer.GetDuration(), 12.5);  // stopped: no longer grows
     timer.Stop();
     EXPECT_DOUBLE_EQ(timer.GetDuration(), 12.5);
-    platform::use_virtual_clock(false);
+    platform::headless::reset();
 }
 
 TEST(Paths, FileNameAndDirectory)

@@ -3,17 +3,17 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "engine/resources/pak/PakFormat.h"
 #include "engine/resources/pak/PakInterface.h"
-#include "tests/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace pak_test {
 
@@ -58,11 +58,8 @@ protected:
     void SetUp() override
     {
         previous_cwd_ = fs::current_path();
-        root_ = fs::temp_directory_path() /
-                ("packlib_" + std::to_string(::getpid()) + "_" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root_);
-        fs::create_directories(root_);
+        folder_ = std::make_unique<test_support::TempFolder>("packlib");
+        root_ = folder_->root();
         fs::current_path(root_);
         delete packlib::shared_pak_interface();
         pak_ = new packlib::PakInterface;
@@ -73,7 +70,7 @@ protected:
     {
         delete pak_;
         fs::current_path(previous_cwd_);
-        fs::remove_all(root_);
+        folder_.reset();
     }
 
     // Writes a pack file under the working folder and mounts it.
@@ -97,6 +94,7 @@ protected:
     }
 
     fs::path previous_cwd_;
+    std::unique_ptr<test_support::TempFolder> folder_;
     fs::path root_;
     packlib::PakInterface* pak_ = nullptr;
 };

@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "scratch_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -14,7 +14,7 @@ using ostra::lark::xml::AttributeMap;
 // Every entry as "path=text", one per line.
 std::string entries_of(const std::string& xml)
 {
-    ScratchFolder scratch;
+    test_support::TempFolder scratch;
     AttributeMap map;
     EXPECT_TRUE(map.load(scratch.write("data.xml", xml).c_str()));
     std::string out;
@@ -60,7 +60,7 @@ TEST(AttributeMap, NumbersPastFiveDigitsWiden)
     std::string xml = "<r>";
     for (int i = 0; i < 100000; ++i) xml += "<i. v=\"1\"/>";
     xml += "<i. v=\"last\"/></r>";
-    ScratchFolder scratch;
+    test_support::TempFolder scratch;
     AttributeMap map(scratch.write("big.xml", xml).c_str());
     EXPECT_EQ(map.get_text("i.99999/@v"), "1");
     EXPECT_EQ(map.get_text("i.100001/@v"), "last");
@@ -68,7 +68,7 @@ TEST(AttributeMap, NumbersPastFiveDigitsWiden)
 
 TEST(AttributeMap, TypedGettersConvertOrFallBack)
 {
-    ScratchFolder scratch;
+    test_support::TempFolder scratch;
     AttributeMap map(scratch
                          .write("t.xml",
                                 "<r><a one=\"1\" true=\"true\" upper=\"TRUE\" yes=\"yes\" n=\"-12\" bad=\"12abc\""
@@ -100,7 +100,7 @@ TEST(AttributeMap, TypedGettersConvertOrFallBack)
 
 TEST(AttributeMap, MissingFileLeavesTheMapEmpty)
 {
-    ScratchFolder scratch;
+    test_support::TempFolder scratch;
     AttributeMap map(scratch.write("t.xml", "<r><a x=\"1\"/></r>").c_str());
     EXPECT_TRUE(map.has("a/@x"));
     EXPECT_FALSE(map.load(scratch.path("missing.xml").c_str()));

@@ -8,7 +8,7 @@
 #include "ostra/properties/config_attribute.h"
 #include "ostra/properties/config_registry.h"
 #include "ostra/properties/config_value.h"
-#include "scratch_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -94,7 +94,7 @@ const char kScreenFile[] =
 
 TEST(ConfigRegistry, LoadsSortsAndSavesTheFileLayout)
 {
-    ScratchFolder scratch;
+    test_support::TempFolder scratch;
     ConfigRegistry registry;
     ASSERT_TRUE(registry.load(scratch
                                   .write("in.cfg.xml",
@@ -102,7 +102,7 @@ TEST(ConfigRegistry, LoadsSortsAndSavesTheFileLayout)
                                          "acceleration_3d=\"true\"/></root>")
                                   .c_str()));
     ASSERT_TRUE(registry.save(scratch.path("out.cfg.xml").c_str()));
-    EXPECT_EQ(ScratchFolder::read(scratch.path("out.cfg.xml")), kScreenFile);
+    EXPECT_EQ(test_support::read_file(scratch.path("out.cfg.xml")), kScreenFile);
 
     EXPECT_TRUE(registry.get_bool("screen/@full_screen", false));
     registry.set_bool("screen/@full_screen", false);
@@ -133,8 +133,8 @@ TEST(ConfigRegistry, LoadsSortsAndSavesTheFileLayout)
     ConfigRegistry reloaded;
     ASSERT_TRUE(reloaded.load(first.c_str()));
     ASSERT_TRUE(reloaded.save(second.c_str()));
-    EXPECT_EQ(ScratchFolder::read(first), ScratchFolder::read(second));
-    EXPECT_EQ(ScratchFolder::read(first),
+    EXPECT_EQ(test_support::read_file(first), test_support::read_file(second));
+    EXPECT_EQ(test_support::read_file(first),
               "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n<root>\r\n"
               "  <app\r\n    dt=\"0.0320000015\"\r\n    dt_fixed=\"1\"\r\n    n=\"-3\"\r\n    s=\"x\"\r\n"
               "    u=\"7\"/>\r\n"
@@ -145,7 +145,7 @@ TEST(ConfigRegistry, LoadsSortsAndSavesTheFileLayout)
 
 TEST(ConfigRegistry, EscapedTextsAndNestedSectionsReadBack)
 {
-    ScratchFolder scratch;
+    test_support::TempFolder scratch;
     ConfigRegistry registry;
     const std::string name = "Tom \"&lt;\" <b> & \xC8\xE2\xE0\xED/";
     registry.set_string("player/@name", name);
@@ -156,7 +156,7 @@ TEST(ConfigRegistry, EscapedTextsAndNestedSectionsReadBack)
     registry.set_string("ab/@y", "after");
     const std::string path = scratch.path("nested.cfg.xml");
     ASSERT_TRUE(registry.save(path.c_str()));
-    EXPECT_NE(ScratchFolder::read(path).find("Tom &quot;&amp;lt;&quot; &lt;b&gt; &amp; "), std::string::npos);
+    EXPECT_NE(test_support::read_file(path).find("Tom &quot;&amp;lt;&quot; &lt;b&gt; &amp; "), std::string::npos);
 
     ConfigRegistry reloaded;
     ASSERT_TRUE(reloaded.load(path.c_str()));
@@ -168,12 +168,12 @@ TEST(ConfigRegistry, EscapedTextsAndNestedSectionsReadBack)
     EXPECT_EQ(reloaded.get_string("ab/@y"), "after");
     const std::string again = scratch.path("again.cfg.xml");
     ASSERT_TRUE(reloaded.save(again.c_str()));
-    EXPECT_EQ(ScratchFolder::read(again), ScratchFolder::read(path));
+    EXPECT_EQ(test_support::read_file(again), test_support::read_file(path));
 }
 
 TEST(ConfigRegistry, FailedSaveAnswersFalseAndKeepsTheOldFile)
 {
-    ScratchFolder scratch;
+    test_support::TempFolder scratch;
     ConfigRegistry registry;
     registry.set_string("a/@b", "c");
     EXPECT_FALSE(registry.save(scratch.path("no/such/folder/x.cfg.xml").c_str()));
@@ -181,7 +181,7 @@ TEST(ConfigRegistry, FailedSaveAnswersFalseAndKeepsTheOldFile)
     const std::string path = scratch.write("kept.cfg.xml", "old");
     std::filesystem::create_directory(path + ".tmp");  // the temporary file cannot be made
     EXPECT_FALSE(registry.save(path.c_str()));
-    EXPECT_EQ(ScratchFolder::read(path), "old");
+    EXPECT_EQ(test_support::read_file(path), "old");
 
     EXPECT_FALSE(registry.load(scratch.path("missing.cfg.xml").c_str()));
     EXPECT_TRUE(registry.sections().empty());
@@ -189,7 +189,7 @@ TEST(ConfigRegistry, FailedSaveAnswersFalseAndKeepsTheOldFile)
 
 TEST(ConfigRegistry, MalformedFileKeepsTheSectionsBeforeTheError)
 {
-    ScratchFolder scratch;
+    test_support::TempFolder scratch;
     ConfigRegistry registry;
     ASSERT_TRUE(registry.load(
         scratch.write("bad.cfg.xml", "<root><a x=\"1\"/><a y=\"2\"/><b z=\"3\"></c><d w=\"4\"/></root>").c_str()));
@@ -208,7 +208,7 @@ ostra::lark::UserConfigValue<bool> g_full_screen("test_values/@full_screen", fal
 
 TEST(ConfigValues, SyncWritesDefaultsAndRepairsBadTexts)
 {
-    ScratchFolder scratch;
+    test_support::TempFolder scratch;
     ConfigRegistry& application = ConfigRegistry::application();
     ASSERT_TRUE(application.load(scratch
                                      .write("app.cfg.xml",
@@ -244,7 +244,7 @@ TEST(ConfigValues, SyncWritesDefaultsAndRepairsBadTexts)
 TEST(ConfigValues, MissingFrameTimeIsWrittenWithNineDigits)
 {
     ConfigRegistry& application = ConfigRegistry::application();
-    ScratchFolder scratch;
+    test_support::TempFolder scratch;
     ASSERT_TRUE(application.load(scratch.write("empty.cfg.xml", "<root/>").c_str()));
     EXPECT_TRUE(application.sync_all());
     EXPECT_EQ(application.get_string("app/@dt"), "0.0320000015");

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "ostra/properties/language_text.h"
-#include "scratch_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ struct Recorder : ostra::lark::LanguageTextListener {
 };
 
 struct LanguageTexts : ::testing::Test {
-    ScratchFolder folder;
+    test_support::TempFolder folder;
     std::string file;
     boost::shared_ptr<LanguageText> texts;
     void SetUp() override
@@ -88,7 +88,7 @@ TEST_F(LanguageTexts, EditsMoveAttributesAndTellListeners)
     EXPECT_FALSE(texts->has_text("root/credits/line"));
 
     texts->save();
-    const std::string saved = ScratchFolder::read(file);
+    const std::string saved = test_support::read_file(file);
     EXPECT_NE(saved.find("<play key=\"p\" label=\"Go\" new=\"new\" />"), std::string::npos) << saved;
     EXPECT_TRUE(texts->locked());
     EXPECT_TRUE(texts->dirty());  // saving does not clear it
@@ -103,10 +103,10 @@ TEST_F(LanguageTexts, UnlockedTextsAreNotSaved)
     texts->set_locked(false);
     EXPECT_FALSE(texts->locked());
     texts->save();
-    EXPECT_EQ(ScratchFolder::read(file), kTexts);
+    EXPECT_EQ(test_support::read_file(file), kTexts);
     texts->set_locked(true);
     texts->save();
-    EXPECT_NE(ScratchFolder::read(file).find("Changed"), std::string::npos);
+    EXPECT_NE(test_support::read_file(file).find("Changed"), std::string::npos);
 }
 
 TEST_F(LanguageTexts, HeldFileKeepsWritersOutAndAWriterStopsTheSave)
@@ -120,13 +120,13 @@ TEST_F(LanguageTexts, HeldFileKeepsWritersOutAndAWriterStopsTheSave)
     EXPECT_FALSE(texts->locked());
     texts->set_text("root/title", L"Changed");
     texts->save();
-    EXPECT_EQ(ScratchFolder::read(file), kTexts);
+    EXPECT_EQ(test_support::read_file(file), kTexts);
     ::close(writer);
 }
 
 TEST(LanguageTextFiles, MissingAndMalformedFiles)
 {
-    ScratchFolder folder;
+    test_support::TempFolder folder;
     const auto missing = LanguageText::open(folder.path("none.xml"));
     EXPECT_EQ(missing->text("root/title"), L"root/title");
     EXPECT_FALSE(missing->locked());

@@ -15,8 +15,8 @@
 #include "ostra/properties/lark_property_manager.h"
 #include "ostra/properties/property_holder.h"
 #include "ostra/properties/property_manager_selecter.h"
-#include "platform/backend.h"
-#include "scratch_folder.h"
+#include "platform/headless.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -46,7 +46,7 @@ void put(PropertyManager& manager, const std::string& path, const std::string& n
 
 TEST(PropertyFile, SaveThenLoadGivesTheSameObjectsInTheSameOrder)
 {
-    ScratchFolder folder;
+    test_support::TempFolder folder;
     const std::string file = folder.path("xml/properties.xml");
     {
         LarkPropertyManager manager;
@@ -62,7 +62,7 @@ TEST(PropertyFile, SaveThenLoadGivesTheSameObjectsInTheSameOrder)
         EXPECT_FALSE(manager.modified());
         EXPECT_TRUE(manager.locked());
     }
-    EXPECT_EQ(ScratchFolder::read(file), kSignature +
+    EXPECT_EQ(test_support::read_file(file), kSignature +
                                              "<?xml version=\"1.0\"?>\n"
                                              "<root>\n"
                                              "  <shop position=\"10;20\" dimensions=\"300;200\">\n"
@@ -79,7 +79,7 @@ TEST(PropertyFile, SaveThenLoadGivesTheSameObjectsInTheSameOrder)
 
 TEST(PropertyFile, ReadingNumbersElementsAndKeepsTheFirstOfARepeatedPath)
 {
-    ScratchFolder folder;
+    test_support::TempFolder folder;
     const std::string file = folder.write("p.xml",
                                           "<root><a x=\"1\"/><a x=\"2\" y=\"3\"/>"
                                           "<list><row. v=\"r1\"/><row./><row. v=\"r3\"><deep w=\"&#1046;\"/></row.></list>"
@@ -121,7 +121,7 @@ TEST(PropertyFile, NumberedPlacement)
 
 TEST(PropertyFile, MalformedFileThrowsAndLeavesTheManagerEmpty)
 {
-    ScratchFolder folder;
+    test_support::TempFolder folder;
     const std::string file = folder.write("bad.xml", "<root><a x=\"1\"></root>");
     LarkPropertyManager manager;
     put(manager, "root/old", "x", "1");
@@ -137,7 +137,7 @@ TEST(PropertyFile, MalformedFileThrowsAndLeavesTheManagerEmpty)
 
 TEST(PropertyFile, LoadUnbindsHoldersMadeBefore)
 {
-    ScratchFolder folder;
+    test_support::TempFolder folder;
     const std::string file = folder.write("p.xml", "<root><a x=\"from file\"/></root>");
     LarkPropertyManager manager;
     PropertyHolder holder(&manager, "root/a");
@@ -151,7 +151,7 @@ TEST(PropertyFile, LoadUnbindsHoldersMadeBefore)
 
 TEST(PropertyFile, SaveWritesOnlyWhenModifiedAndNotReadOnly)
 {
-    ScratchFolder folder;
+    test_support::TempFolder folder;
     const std::string file = folder.write("p.xml", "<root><a x=\"1\"/></root>");
     {
         LarkPropertyManager manager;
@@ -164,12 +164,12 @@ TEST(PropertyFile, SaveWritesOnlyWhenModifiedAndNotReadOnly)
         EXPECT_TRUE(manager.save());
         EXPECT_FALSE(manager.modified());
     }  // destruction saves only a modified manager
-    EXPECT_EQ(ScratchFolder::read(file), "<root><a x=\"1\"/></root>");
+    EXPECT_EQ(test_support::read_file(file), "<root><a x=\"1\"/></root>");
 }
 
 TEST(PropertyFile, SuccessfulSaveKeepsTheOldFileAsBackup)
 {
-    ScratchFolder folder;
+    test_support::TempFolder folder;
     const std::string file = folder.write("p.xml", "<root><a x=\"1\"/></root>");
     folder.write("p.xml.tmp", "stale");
     folder.write("p.xml.bak", "older");
@@ -178,8 +178,8 @@ TEST(PropertyFile, SuccessfulSaveKeepsTheOldFileAsBackup)
     manager.load(file);
     manager.find_properties("root/a")->own_property("x")->set_value("2");
     ASSERT_TRUE(manager.save());
-    EXPECT_EQ(ScratchFolder::read(file + ".bak"), "<root><a x=\"1\"/></root>");
-    EXPECT_NE(ScratchFolder::read(file).find("x=\"2\""), std::string::npos);
+    EXPECT_EQ(test_support::read_file(file + ".bak"), "<root><a x=\"1\"/></root>");
+    EXPECT_NE(test_support::read_file(file).find("x=\"2\""), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(file + ".tmp"));
 }
 
@@ -193,9 +193,9 @@ TEST(PropertyFile, FailedOrStoppedSaveNeverLosesTheFile)
                       testing_hooks::SaveStep::make_backup, testing_hooks::SaveStep::replace}) {
         for (bool killed : {false, true}) {
             SCOPED_TRACE(::testing::Message() << "step " << static_cast<int>(step) << (killed ? " killed" : " failed"));
-            ScratchFolder folder;
+            test_support::TempFolder folder;
             const std::string file = folder.write("p.xml", old_contents);
-            platform::clear_shown_message_boxes();
+            platform::headless::reset();
             auto manager = std::make_unique<LarkPropertyManager>();
             manager->load(file);
             manager->find_properties("root/a")->own_property("x")->set_value("2");
@@ -208,19 +208,19 @@ TEST(PropertyFile, FailedOrStoppedSaveNeverLosesTheFile)
             } else {
                 EXPECT_FALSE(manager->save());
                 EXPECT_TRUE(manager->modified());
-                const auto boxes = platform::shown_message_boxes();
+                const auto boxes = platform::headless::shown_message_boxes();
                 ASSERT_EQ(boxes.size(), 1u);
                 EXPECT_EQ(boxes[0].text, "Properties was not saved: " + file);
                 EXPECT_EQ(boxes[0].caption, "Error");
                 EXPECT_FALSE(std::filesystem::exists(file + ".tmp"));
             }
-            EXPECT_EQ(ScratchFolder::read(file), old_contents);
+            EXPECT_EQ(test_support::read_file(file), old_contents);
             // Once the disk works again the changes are written.
             testing_hooks::set_save_step_hook(nullptr);
             manager->set_modified();
             EXPECT_TRUE(manager->save());
-            EXPECT_NE(ScratchFolder::read(file).find("x=\"2\""), std::string::npos);
-            EXPECT_EQ(ScratchFolder::read(file + ".bak"), old_contents);
+            EXPECT_NE(test_support::read_file(file).find("x=\"2\""), std::string::npos);
+            EXPECT_EQ(test_support::read_file(file + ".bak"), old_contents);
         }
     }
     testing_hooks::set_save_step_hook(nullptr);
@@ -229,7 +229,7 @@ TEST(PropertyFile, FailedOrStoppedSaveNeverLosesTheFile)
 TEST(PropertyFile, UnwritableFolderIsReportedAndTheChangesKept)
 {
     if (::geteuid() == 0) GTEST_SKIP() << "root writes everywhere";
-    ScratchFolder folder;
+    test_support::TempFolder folder;
     const std::string file = folder.write("locked/p.xml", "<root/>");
     LarkPropertyManager manager;
     manager.load(file);
@@ -238,12 +238,12 @@ TEST(PropertyFile, UnwritableFolderIsReportedAndTheChangesKept)
     EXPECT_FALSE(manager.save());
     EXPECT_TRUE(manager.modified());
     ::chmod(folder.path("locked").c_str(), 0755);
-    EXPECT_EQ(ScratchFolder::read(file), "<root/>");
+    EXPECT_EQ(test_support::read_file(file), "<root/>");
 }
 
 TEST(PropertyFile, HeldFileKeepsLockingWritersOut)
 {
-    ScratchFolder folder;
+    test_support::TempFolder folder;
     const std::string file = folder.write("p.xml", "<root/>");
     LarkPropertyManager manager;
     manager.load(file);
@@ -263,7 +263,7 @@ TEST(PropertyFile, HeldFileKeepsLockingWritersOut)
 // ---- The manager selecter -------------------------------------------------------------------------
 
 struct Selecter : ::testing::Test {
-    ScratchFolder folder;
+    test_support::TempFolder folder;
     void SetUp() override
     {
         folder.write("xml/properties.xml", "<root><shop color=\"1;2;3\"/></root>");
@@ -331,7 +331,7 @@ TEST_F(Selecter, UnregisteringSavesAModifiedManager)
     selecter()->unregister_property_manager(ostra::lark::kCommonPropertyManagerId);
     EXPECT_EQ(ostra::lark::common_property_manager(), nullptr);
     EXPECT_EQ(selecter()->property_manager_id("xml/properties.xml"), "");
-    EXPECT_NE(ScratchFolder::read(folder.path("xml/properties.xml")).find("title=\"Shop\""), std::string::npos);
+    EXPECT_NE(test_support::read_file(folder.path("xml/properties.xml")).find("title=\"Shop\""), std::string::npos);
 }
 
 TEST(SelecterMissing, FreeFunctionsWithoutASelecter)

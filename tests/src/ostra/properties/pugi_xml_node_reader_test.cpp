@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "scratch_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -14,7 +14,7 @@ using ostra::lark::xml::PugiXmlNodeReader;
 
 TEST(PugiXmlNodeReader, ParseErrorsThrowWithTheOffset)
 {
-    ScratchFolder scratch;
+    test_support::TempFolder scratch;
     const std::string path = scratch.write("bad.xml", "<root><a></root>");
     try {
         PugiXmlNodeReader reader(path);
@@ -33,7 +33,7 @@ TEST(PugiXmlNodeReader, ParseErrorsThrowWithTheOffset)
 
 TEST(PugiXmlNodeReader, SavesInTheEncodingItLoaded)
 {
-    ScratchFolder scratch;
+    test_support::TempFolder scratch;
     const struct {
         std::string bytes;
         std::string saved_start;
@@ -44,7 +44,7 @@ TEST(PugiXmlNodeReader, SavesInTheEncodingItLoaded)
     for (const auto& c : cases) {
         PugiXmlNodeReader reader(scratch.write("in.xml", c.bytes));
         ASSERT_TRUE(reader.save(scratch.path("out.xml")));
-        EXPECT_EQ(ScratchFolder::read(scratch.path("out.xml")).substr(0, c.saved_start.size()), c.saved_start);
+        EXPECT_EQ(test_support::read_file(scratch.path("out.xml")).substr(0, c.saved_start.size()), c.saved_start);
     }
     // Wide values cross the boundary whole.
     PugiXmlNodeReader reader(scratch.path("in.xml"));
@@ -60,7 +60,7 @@ TEST(PugiXmlNodeReader, SavesInTheEncodingItLoaded)
 
 TEST(PugiXmlNodeReader, PathsFindCreateAndSelect)
 {
-    ScratchFolder scratch;
+    test_support::TempFolder scratch;
     PugiXmlNodeReader reader(scratch.write("p.xml", "<root><item id=\"1\"/><holders/></root>"));
 
     pugi::xml_node third = reader.select_or_create("root/item[3]");

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "scratch_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -12,16 +12,16 @@ using ostra::lark::xml::Node;
 
 const std::string kFixtures = VARNWICK_SOURCE_DIR "/tests/src/ostra/properties/data/";
 
-std::string saved(const Node& node, const ScratchFolder& scratch, const std::string& name)
+std::string saved(const Node& node, const test_support::TempFolder& scratch, const std::string& name)
 {
     EXPECT_TRUE(node.save(scratch.path(name)));
-    return ScratchFolder::read(scratch.path(name));
+    return test_support::read_file(scratch.path(name));
 }
 
 TEST(XmlNode, PublisherFileRoundTripsByteExact)
 {
-    ScratchFolder scratch;
-    const std::string original = ScratchFolder::read(kFixtures + "app.xml");
+    test_support::TempFolder scratch;
+    const std::string original = test_support::read_file(kFixtures + "app.xml");
     Node node(kFixtures + "app.xml");
     EXPECT_EQ(node.encoding_mode(), 0);
     std::wstring value;
@@ -47,7 +47,7 @@ TEST(XmlNode, PublisherFileRoundTripsByteExact)
 
 TEST(XmlNode, WritesItsOwnLayoutAndKeepsAttributeOrder)
 {
-    ScratchFolder scratch;
+    test_support::TempFolder scratch;
     Node node;
     node.set_attribute("app", "language", L"en");
     node.set_attribute("app", "publisher", L"x");
@@ -61,9 +61,9 @@ TEST(XmlNode, WritesItsOwnLayoutAndKeepsAttributeOrder)
     ordered.set_attribute("r", "b", L"a < b & c");
     ordered.set_attribute("r", "a", L"2");
     const std::string path = scratch.write("b.xml", saved(ordered, scratch, "b.xml"));
-    EXPECT_NE(ScratchFolder::read(path).find("  b=\"a &lt; b &amp; c\"\r\n  a=\"2\""), std::string::npos);
+    EXPECT_NE(test_support::read_file(path).find("  b=\"a &lt; b &amp; c\"\r\n  a=\"2\""), std::string::npos);
     Node reread(path);
-    EXPECT_EQ(saved(reread, scratch, "b2.xml"), ScratchFolder::read(path));
+    EXPECT_EQ(saved(reread, scratch, "b2.xml"), test_support::read_file(path));
     ordered.remove_attribute("r", "b");
     ordered.remove_attribute("r", "absent");
     ordered.remove_attribute("absent", "a");
@@ -72,7 +72,7 @@ TEST(XmlNode, WritesItsOwnLayoutAndKeepsAttributeOrder)
 
 TEST(XmlNode, FindCreateAndTexts)
 {
-    ScratchFolder scratch;
+    test_support::TempFolder scratch;
     Node node(scratch.write("t.xml", "<app><font size=\"12px\" scale=\"1.5x\" on=\"true\"/>one<font/>two"
                                      "<x a=\"1\" a=\"2\"/></app>"));
     ASSERT_EQ(node.elements().size(), 1u);

@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "scratch_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -46,7 +46,7 @@ std::string trace_file(Lark::XMLParser& parser)
 
 std::string trace_bytes(const std::string& bytes)
 {
-    ScratchFolder scratch;
+    test_support::TempFolder scratch;
     Lark::XMLParser parser;
     EXPECT_TRUE(parser.OpenFile(scratch.write("in.xml", bytes)));
     return trace_file(parser);
@@ -134,7 +134,7 @@ TEST(XmlParser, ByteOrderMarksChooseTheEncodingAndAreNotText)
     };
     for (const auto& c : cases) EXPECT_EQ(trace_bytes(c.bytes), c.expected) << "input: " << c.bytes;
 
-    ScratchFolder scratch;
+    test_support::TempFolder scratch;
     Lark::XMLParser parser;
     ASSERT_TRUE(parser.OpenFile(scratch.write("u8.xml", "\xEF\xBB\xBF<r/>")));
     EXPECT_EQ(parser.GetEncoding(), Lark::XMLParser::EncodingUtf8);
@@ -146,7 +146,7 @@ TEST(XmlParser, ByteOrderMarksChooseTheEncodingAndAreNotText)
 
 TEST(XmlParser, ReportsTheLineAndTheFile)
 {
-    ScratchFolder scratch;
+    test_support::TempFolder scratch;
     Lark::XMLParser parser;
     ASSERT_TRUE(parser.OpenFile(scratch.write("lines.xml", "<r>\n<a>\n</b>\n</r>")));
     EXPECT_EQ(parser.line_number, 1);
@@ -214,7 +214,7 @@ TEST(XmlParser, LargeDocumentsReadAlikeInEveryEncoding)
     for (int i = 0; body.size() < 3 * 65536; ++i) body += std::string(i % 7, ' ') + tags[i % std::size(tags)] + (i % 3 ? "\n" : "");
     const std::string documents[] = {body + "</root>\n", body + "</rot>", body + "<e a=\"1\""};
 
-    ScratchFolder scratch;
+    test_support::TempFolder scratch;
     for (const std::string& document : documents) {
         std::string utf16 = "\xFF\xFE";
         for (char c : document) utf16 += std::string{c, '\0'};

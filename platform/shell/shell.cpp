@@ -1,5 +1,5 @@
-// The desktop around the program: opening documents, GUIDs, the system version, memory and
-// processor figures, the debugger.
+// The desktop around the program: opening documents (checks here, the launch in the chosen
+// driver), GUIDs, the system version, memory and processor figures, the debugger.
 
 #include "platform/shell.h"
 
@@ -7,18 +7,17 @@
 #include <errno.h>
 #include <sys/random.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 #include <string>
 
-#include "platform/backend.h"
+#include "platform/driver_choice.h"
 #include "platform/files.h"
 #include "platform/internal.h"
+#include "platform/shell/driver.h"
 #include "platform/text.h"
 #include "platform/threads.h"
 
@@ -52,41 +51,6 @@ std::string shortcut_url(const std::string& path) {
     return std::string();
 }
 
-std::string find_in_path(const char* program) {
-    std::string path = platform::detail::env("PATH");
-    if (path.empty()) path = "/usr/local/bin:/usr/bin:/bin";
-    std::stringstream folders(path);
-    std::string folder;
-    while (std::getline(folders, folder, ':')) {
-        if (folder.empty() || folder[0] != '/') continue;  // never the current folder
-        const std::string candidate = folder + "/" + program;
-        if (access(candidate.c_str(), X_OK) == 0) return candidate;
-    }
-    return std::string();
-}
-
-// Starts the desktop's opener on one argument without waiting and without leaving a zombie:
-// the child starts a grandchild in a new session and ends at once.
-bool launch_opener(const std::string& target) {
-    const std::string opener = find_in_path("xdg-open");
-    if (opener.empty()) return false;
-    const pid_t child = fork();
-    if (child < 0) return false;
-    if (child == 0) {
-        setsid();
-        if (fork() == 0) {
-            char* const argv[] = {const_cast<char*>(opener.c_str()), const_cast<char*>(target.c_str()), nullptr};
-            execv(opener.c_str(), argv);
-            _exit(127);
-        }
-        _exit(0);
-    }
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 std::string proc_field(const char* file, const char* field) {
     std::ifstream in(file);
     std::string line;
@@ -118,7 +82,8 @@ HINSTANCE ShellExecuteA(HWND, LPCSTR verb, LPCSTR file, LPCSTR, LPCSTR folder, i
         if (stat(target.c_str(), &st) != 0) {
             return reinterpret_cast<HINSTANCE>(static_cast<std::uintptr_t>(ERROR_FILE_NOT_FOUND));
         }
-        // An internet shortcut opens the address it holds, as the desktop of the Parts does.
+        // An internet shortcut (the program's "play.url", "Homepage.url") opens the address it
+        // holds: the player gets the web page rather than the shortcut file in an editor.
         if (ends_with_no_case(target, ".url")) {
             const std::string url = shortcut_url(target);
             if (is_url(url)) target = url;
@@ -126,12 +91,10 @@ HINSTANCE ShellExecuteA(HWND, LPCSTR verb, LPCSTR file, LPCSTR, LPCSTR folder, i
         // A relative name that starts with "-" must not read as an option of the opener.
         if (!target.empty() && target[0] == '-') target = "./" + target;
     }
-    // Headless runs launch nothing; they keep the request for tests to see.
-    if (platform::headless()) {
-        platform::detail::record_opened_document(target);
-        return reinterpret_cast<HINSTANCE>(static_cast<std::uintptr_t>(42));
-    }
-    if (launch_opener(target)) return reinterpret_cast<HINSTANCE>(static_cast<std::uintptr_t>(42));
+    platform::detail::ShellDriver& driver = platform::chosen_backend() == platform::Backend::sdl
+                                                ? platform::detail::sdl_shell_driver()
+                                                : platform::detail::headless_shell_driver();
+    if (driver.open(target)) return reinterpret_cast<HINSTANCE>(static_cast<std::uintptr_t>(42));
     return reinterpret_cast<HINSTANCE>(SE_ERR_NOASSOC);
 }
 

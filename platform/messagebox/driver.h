@@ -1,0 +1,42 @@
+// What a message-box back-end provides: show one box and wait for the button chosen. The front
+// end (messagebox.cpp) works out the buttons, the default and the closing answer, converts the
+// texts to UTF-8 and handles a box that cannot be shown.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "platform/types.h"
+
+namespace platform::detail {
+
+struct MessageBoxButton {
+    int answer;  // the ID* value the button answers
+    const char* label;
+};
+
+struct MessageBoxRequest {
+    std::string text;                       // UTF-8
+    std::string caption;                    // UTF-8
+    UINT type = 0;                          // the MB_* flags as the caller gave them
+    std::vector<MessageBoxButton> buttons;  // in the order shown, never empty
+    std::size_t default_button = 0;         // index into buttons: Enter
+    int closing_answer = 0;                 // Escape or the window's close button
+};
+
+class MessageBoxDriver {
+public:
+    virtual ~MessageBoxDriver() = default;
+    // Shows the box and waits. Answers true with the ID* value chosen, or false with the reason
+    // when the box cannot be shown at all.
+    virtual bool show(const MessageBoxRequest& box, int& answer, std::string& reason) = 0;
+};
+
+MessageBoxDriver& sdl_message_box_driver();
+MessageBoxDriver& headless_message_box_driver();
+
+// Writes a box that nobody saw, with the answer it was given, to the diagnostics and stderr.
+void log_unseen_message_box(const MessageBoxRequest& box, int answer);
+
+}  // namespace platform::detail

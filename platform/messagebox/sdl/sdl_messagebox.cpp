@@ -1,0 +1,66 @@
+// The SDL message-box driver: SDL's own modal box. Supports every MB_* button set, the default
+// button (Enter) and the closing answer (Escape), and the error, warning and information icons;
+// the question icon shows as information. Omits owner windows (boxes are not parented) and the
+// modality flags, which SDL has no equivalent for. Fails, with SDL's reason, without a screen.
+
+#include <SDL.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/messagebox.h"
+#include "platform/messagebox/driver.h"
+
+namespace {
+
+Uint32 sdl_flags(UINT type) {
+    switch (type & MB_ICONMASK) {
+        case MB_ICONERROR:
+            return SDL_MESSAGEBOX_ERROR;
+        case MB_ICONWARNING:
+            return SDL_MESSAGEBOX_WARNING;
+        default:
+            return SDL_MESSAGEBOX_INFORMATION;
+    }
+}
+
+class SdlMessageBoxDriver final : public platform::detail::MessageBoxDriver {
+public:
+    bool show(const platform::detail::MessageBoxRequest& box, int& answer, std::string& reason) override {
+        std::vector<SDL_MessageBoxButtonData> data;
+        for (std::size_t i = 0; i < box.buttons.size(); ++i) {
+            Uint32 flags = 0;
+            if (i == box.default_button)
+                flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
+            if (box.buttons[i].answer == box.closing_answer)
+                flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+            data.push_back(SDL_MessageBoxButtonData{flags, box.buttons[i].answer, box.buttons[i].label});
+        }
+        const SDL_MessageBoxData sdl_box{sdl_flags(box.type),
+                                         nullptr,
+                                         box.caption.c_str(),
+                                         box.text.c_str(),
+                                         static_cast<int>(data.size()),
+                                         data.data(),
+                                         nullptr};
+        int chosen = -1;
+        if (SDL_ShowMessageBox(&sdl_box, &chosen) != 0) {
+            reason = SDL_GetError();
+            return false;
+        }
+        answer = chosen < 0 ? box.closing_answer : chosen;
+        return true;
+    }
+};
+
+}  // namespace
+
+namespace platform::detail {
+
+MessageBoxDriver& sdl_message_box_driver() {
+    // Never destroyed: a box may still be shown while the program exits.
+    static auto* driver = new SdlMessageBoxDriver;
+    return *driver;
+}
+
+}  // namespace platform::detail
