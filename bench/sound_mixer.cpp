@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bench/bench_support.h"
+#include "platform/headless.h"
 #include "platform/sound.h"
 #include "platform/sound/mixer.h"
 #include "platform/sound/sound_internal.h"
@@ -22,7 +23,7 @@ constexpr std::size_t kFrames = 4096;
 
 void BM_MixThirtyTwoVoicesAgainstPlainSum(benchmark::State& state) {
     platform::detail::force_sound_driver(platform::detail::SoundDriverKind::headless);
-    platform::use_virtual_clock(true, 0);  // the clock stands: only the calls below mix
+    platform::headless::use_virtual_clock(true, 0);  // the clock stands: only the calls below mix
     IDirectSound* device = nullptr;
     if (DirectSoundCreate(nullptr, &device, nullptr) != DS_OK) {
         state.SkipWithError("no sound output");
@@ -79,7 +80,7 @@ void BM_MixThirtyTwoVoicesAgainstPlainSum(benchmark::State& state) {
     for (IDirectSoundBuffer* b : buffers)
         b->Release();
     device->Release();
-    platform::use_virtual_clock(false);
+    platform::headless::use_virtual_clock(false);
     platform::detail::force_sound_driver(std::nullopt);
 }
 BENCHMARK(BM_MixThirtyTwoVoicesAgainstPlainSum)->Iterations(200);

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/headless.h"
 #include "platform/music.h"
 #include "platform/sound/sound_internal.h"
 #include "platform/time.h"
@@ -13,7 +14,7 @@ namespace {
 bool ready() {
     static const bool ok = [] {
         platform::detail::force_sound_driver(platform::detail::SoundDriverKind::headless);
-        platform::use_virtual_clock(true, 0);
+        platform::headless::use_virtual_clock(true, 0);
         return BASS_Init(1, 44100, 0, nullptr, nullptr) != FALSE;
     }();
     return ok;
@@ -33,14 +34,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     BASS_ChannelSetAttributes(handle, 22050 + data[0] * 100, 100, 0);
     BASS_ChannelPlay(handle, TRUE);
-    platform::advance_virtual_clock(50);
+    platform::headless::advance_virtual_clock(50);
     BASS_ChannelIsActive(handle);
     if (module) {
         BASS_ChannelSetPosition(handle, 0xFFFFFFFF00000000ull | BASS_POSITION_ORDER | data[size - 1]);
     } else {
         BASS_ChannelSetPosition(handle, static_cast<QWORD>(data[size - 1]) * 1000);
     }
-    platform::advance_virtual_clock(50);
+    platform::headless::advance_virtual_clock(50);
     BASS_ChannelGetPosition(handle);
     if (module) {
         BASS_MusicFree(handle);
