@@ -58,10 +58,11 @@ std::wstring lower(std::wstring text) {
     return text;
 }
 
-// The socket's path: the lock-file folder, this user's id and the name made safe for a file name
-// (long names end in a hash so the path fits a socket address).
+// The socket's path: the lock-file folder, this user's id and the name (in lower case, as names
+// compare without case) made safe for a file name; long names end in a hash so the path fits a
+// socket address.
 std::string socket_path(const std::wstring& name) {
-    const std::string utf8 = platform::utf8_from_wide(name);
+    const std::string utf8 = platform::utf8_from_wide(lower(name));
     std::string safe;
     for (char c : utf8) {
         const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
@@ -252,8 +253,10 @@ UINT RegisterWindowMessageW(LPCWSTR name) {
     auto& n = notify();
     const std::wstring key = lower(name);
     auto found = n.ids.find(key);
-    if (found != n.ids.end())
+    if (found != n.ids.end()) {
+        listen_for(found->second, found->first);
         return found->second;
+    }
     if (n.next == 0) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return 0;

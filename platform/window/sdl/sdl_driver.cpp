@@ -149,9 +149,15 @@ public:
         }
     }
 
+    // Raises the window and asks for the keyboard focus directly as well, so that activation also
+    // works where no window manager hands it out.
     void activate(HWND window) override {
-        if (Native* n = find(window))
-            SDL_RaiseWindow(n->window);
+        Native* n = find(window);
+        if (!n)
+            return;
+        SDL_RaiseWindow(n->window);
+        if (SDL_GetWindowFlags(n->window) & SDL_WINDOW_SHOWN)
+            SDL_SetWindowInputFocus(n->window);
     }
 
     void poll(std::vector<InputEvent>& events) override {
