@@ -9,16 +9,19 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <cwctype>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "platform/files.h"
 #include "platform/text.h"
 #include "platform/window.h"
 #include "platform/window/internal.h"
+#include "platform/window/window_internal.h"
 
 namespace {
 
@@ -151,11 +154,12 @@ void close_listener(Listener& listener) {
     listener.fd = -1;
 }
 
-// Reads one datagram; true with the notice when it is a well-formed one from this user.
-bool receive(int fd, Notice& notice, bool& more) {
-    unsigned char buffer[sizeof(Notice) + 1];
+// Reads one datagram from a process of this user (others are read and dropped); false when
+// none was waiting or it came from someone else.
+bool receive(int fd, std::vector<unsigned char>& bytes, bool& more) {
+    bytes.assign(sizeof(Notice) + 1, 0);  // one byte more, so that a longer datagram shows
     alignas(cmsghdr) unsigned char control[CMSG_SPACE(sizeof(ucred))];
-    iovec vector{buffer, sizeof buffer};
+    iovec vector{bytes.data(), bytes.size()};
     msghdr message{};
     message.msg_iov = &vector;
     message.msg_iovlen = 1;
@@ -163,25 +167,52 @@ bool receive(int fd, Notice& notice, bool& more) {
     message.msg_controllen = sizeof control;
     const ssize_t got = recvmsg(fd, &message, MSG_DONTWAIT);
     more = got >= 0;
-    if (got != static_cast<ssize_t>(sizeof(Notice)) || (message.msg_flags & (MSG_TRUNC | MSG_CTRUNC)))
+    if (got < 0 || (message.msg_flags & MSG_CTRUNC))
         return false;
-    bool same_user = false;
+    bytes.resize(static_cast<std::size_t>(got));
+    if (message.msg_flags & MSG_TRUNC)
+        bytes.push_back(0);
     for (cmsghdr* c = CMSG_FIRSTHDR(&message); c != nullptr; c = CMSG_NXTHDR(&message, c)) {
         if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_CREDENTIALS) {
             ucred credentials;
             std::memcpy(&credentials, CMSG_DATA(c), sizeof credentials);
-            same_user = credentials.uid == getuid();
+            return credentials.uid == getuid();
         }
     }
-    if (!same_user)
-        return false;
-    std::memcpy(&notice, buffer, sizeof notice);
-    return std::memcmp(notice.magic, kMagic, sizeof kMagic) == 0;
+    return false;
 }
 
 }  // namespace
 
 namespace platform::detail {
+
+bool parse_notice(const void* bytes, std::size_t size, std::u16string& name, std::uint64_t& wparam,
+                  std::int64_t& lparam) {
+    if (bytes == nullptr || size != sizeof(Notice))
+        return false;
+    Notice notice;
+    std::memcpy(&notice, bytes, sizeof notice);
+    if (std::memcmp(notice.magic, kMagic, sizeof kMagic) != 0 || notice.reserved != 0)
+        return false;
+    name.assign(notice.name, kNameUnits);
+    const std::size_t end = name.find(u'\0');
+    if (end != std::u16string::npos)
+        name.resize(end);
+    if (name.empty())
+        return false;
+    wparam = notice.wparam;
+    lparam = notice.lparam;
+    return true;
+}
+
+std::string make_notice(const std::u16string& name, std::uint64_t wparam, std::int64_t lparam) {
+    Notice notice{};
+    std::memcpy(notice.magic, kMagic, sizeof kMagic);
+    std::memcpy(notice.name, name.data(), std::min(name.size(), kNameUnits) * sizeof(char16_t));
+    notice.wparam = wparam;
+    notice.lparam = lparam;
+    return std::string(reinterpret_cast<const char*>(&notice), sizeof notice);
+}
 
 std::wstring registered_message_name(UINT message) {
     auto& n = notify();
@@ -194,18 +225,19 @@ void poll_notify_socket() {
     for (auto& [id, listener] : n.listeners) {
         if (listener.fd < 0)
             continue;
-        const std::u16string expected = utf16_from_wide(lower(n.names[id]));
+        const std::u16string expected = utf16_from_wide(lower(n.names[id])).substr(0, kNameUnits);
         bool more = true;
         for (int i = 0; i < 64 && more; ++i) {
-            Notice notice;
-            if (!receive(listener.fd, notice, more))
+            std::vector<unsigned char> bytes;
+            if (!receive(listener.fd, bytes, more))
                 continue;
-            std::u16string name(notice.name, kNameUnits);
-            name.resize(name.find(u'\0') == std::u16string::npos ? kNameUnits : name.find(u'\0'));
-            if (name != expected.substr(0, kNameUnits))
+            std::u16string name;
+            std::uint64_t wparam = 0;
+            std::int64_t lparam = 0;
+            if (!parse_notice(bytes.data(), bytes.size(), name, wparam, lparam) || name != expected)
                 continue;
             for (auto& w : top_level_windows()) {
-                post(w->handle, id, static_cast<WPARAM>(notice.wparam), static_cast<LPARAM>(notice.lparam));
+                post(w->handle, id, static_cast<WPARAM>(wparam), static_cast<LPARAM>(lparam));
             }
         }
     }
@@ -222,17 +254,12 @@ bool send_notify_to_other_instance(UINT message, WPARAM wparam, LPARAM lparam) {
     sockaddr_un address;
     if (!address_of(path, address) || !own_socket(path))
         return false;
-    Notice notice{};
-    std::memcpy(notice.magic, kMagic, sizeof kMagic);
-    const std::u16string units = utf16_from_wide(lower(name->second));
-    std::memcpy(notice.name, units.data(), std::min(units.size(), kNameUnits) * sizeof(char16_t));
-    notice.wparam = wparam;
-    notice.lparam = lparam;
+    const std::string notice = make_notice(utf16_from_wide(lower(name->second)), wparam, lparam);
     const int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return false;
-    const bool sent = sendto(fd, &notice, sizeof notice, 0, reinterpret_cast<sockaddr*>(&address),
-                             sizeof address) == static_cast<ssize_t>(sizeof notice);
+    const bool sent = sendto(fd, notice.data(), notice.size(), 0, reinterpret_cast<sockaddr*>(&address),
+                             sizeof address) == static_cast<ssize_t>(notice.size());
     close(fd);
     return sent;
 }
