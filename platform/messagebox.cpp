@@ -1,4 +1,5 @@
-// Message boxes: SDL's message box on a screen, the log and a scripted answer without one.
+// Message boxes: SDL's message box on a screen (over its owner window when it has one), the log
+// and a scripted answer without one.
 
 #include "platform/messagebox.h"
 
@@ -11,6 +12,9 @@
 #include "platform/backend.h"
 #include "platform/internal.h"
 #include "platform/text.h"
+#include "platform/window.h"
+#include "platform/window/driver.h"
+#include "platform/window/internal.h"
 
 namespace {
 
@@ -71,6 +75,16 @@ int message_box_default_answer(UINT type) {
 }
 
 int message_box_utf8(const std::string& text, const std::string& caption, UINT type) {
+    return detail::owned_message_box(nullptr, text, caption, type);
+}
+
+namespace detail {
+
+int owned_message_box(HWND owner, const std::string& text, const std::string& caption, UINT type) {
+    if (owner != nullptr && !find_window(owner)) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return 0;
+    }
     if (headless()) return show_headless(text, caption, type);
     const std::vector<Button> buttons = buttons_of(type);
     const std::size_t default_button = default_index(type, buttons.size());
@@ -82,7 +96,9 @@ int message_box_utf8(const std::string& text, const std::string& caption, UINT t
         if (buttons[i].answer == on_close) flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
         data.push_back(SDL_MessageBoxButtonData{flags, buttons[i].answer, buttons[i].label});
     }
-    const SDL_MessageBoxData box{sdl_flags(type), nullptr, caption.c_str(), text.c_str(),
+    // The box sits over its owner window, modal to it.
+    auto* parent = owner ? static_cast<SDL_Window*>(window_driver().native_handle(owner)) : nullptr;
+    const SDL_MessageBoxData box{sdl_flags(type), parent, caption.c_str(), text.c_str(),
                                  static_cast<int>(data.size()), data.data(), nullptr};
     int chosen = -1;
     if (SDL_ShowMessageBox(&box, &chosen) != 0) {
@@ -93,14 +109,15 @@ int message_box_utf8(const std::string& text, const std::string& caption, UINT t
     return chosen < 0 ? on_close : chosen;
 }
 
+}  // namespace detail
 }  // namespace platform
 
-int MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT type) {
-    return platform::message_box_utf8(platform::utf8_from_cp1251(text ? text : ""),
+int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
+    return platform::detail::owned_message_box(owner, platform::utf8_from_cp1251(text ? text : ""),
                                       platform::utf8_from_cp1251(caption ? caption : "Error"), type);
 }
 
-int MessageBoxW(HWND, LPCWSTR text, LPCWSTR caption, UINT type) {
-    return platform::message_box_utf8(platform::utf8_from_wide(text ? text : L""),
+int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
+    return platform::detail::owned_message_box(owner, platform::utf8_from_wide(text ? text : L""),
                                       platform::utf8_from_wide(caption ? caption : L"Error"), type);
 }

@@ -106,6 +106,9 @@ public:
     virtual bool capture_mouse(bool on) = 0;
     virtual bool warp_mouse(int screen_x, int screen_y) = 0;
 
+    // The back-end's own window object (SDL_Window*), null where there is none.
+    virtual void* native_handle(HWND window) = 0;
+
     virtual bool set_clipboard(const std::string& utf8) = 0;
     virtual bool get_clipboard(std::string& utf8) = 0;
 };

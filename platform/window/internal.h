@@ -147,6 +147,10 @@ std::wstring registered_message_name(UINT message);
 // Sends a registered message to the first instance that listens for it; false when none does.
 bool send_notify_to_other_instance(UINT message, WPARAM wparam, LPARAM lparam);
 
+// A message box over `owner` (null for none); 0 with ERROR_INVALID_WINDOW_HANDLE for an owner
+// that is not a window (messagebox.cpp).
+int owned_message_box(HWND owner, const std::string& text, const std::string& caption, UINT type);
+
 // Pulls the driver's pending input and translates it.
 void pump_input();
 

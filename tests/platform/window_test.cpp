@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/headless.h"
+#include "platform/messagebox.h"
 #include "platform/present.h"
 #include "platform/text.h"
 #include "platform/time.h"
@@ -1013,6 +1014,16 @@ TEST_F(WindowTest, UnterminatedClipboardTextIsReadOnlyToItsEnd) {
     EXPECT_EQ(wide_of(GetClipboardData(CF_UNICODETEXT)), L"abc");
     CloseClipboard();
     EXPECT_EQ(hl::system_clipboard(), "abc");
+}
+
+// ---- Message boxes with an owner ------------------------------------------------------------
+
+TEST_F(WindowTest, AMessageBoxTakesAWindowAsOwnerAndRefusesAStaleOne) {
+    EXPECT_EQ(MessageBoxW(window_, L"Saved.", L"Varnwick", MB_OK), IDOK);
+    HWND gone = make_window(L"Gone", 0);
+    DestroyWindow(gone);
+    EXPECT_EQ(MessageBoxW(gone, L"Saved.", L"Varnwick", MB_OK), 0);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
 }
 
 // ---- Frames ----------------------------------------------------------------------------------

@@ -160,6 +160,8 @@ public:
 
     bool warp_mouse(int, int) override { return true; }
 
+    void* native_handle(HWND) override { return nullptr; }
+
     bool set_clipboard(const std::string& utf8) override {
         script().clipboard = utf8;
         return true;

@@ -265,6 +265,11 @@ public:
         return ready_ && SDL_WarpMouseGlobal(screen_x, screen_y) == 0;
     }
 
+    void* native_handle(HWND window) override {
+        Native* n = find(window);
+        return n ? n->window : nullptr;
+    }
+
     bool set_clipboard(const std::string& utf8) override {
         return ready_ && SDL_SetClipboardText(utf8.c_str()) == 0;
     }
