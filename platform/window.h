@@ -291,6 +291,8 @@ inline constexpr UINT WM_SETFOCUS = 0x0007;
 inline constexpr UINT WM_KILLFOCUS = 0x0008;
 inline constexpr UINT WM_ENABLE = 0x000A;
 inline constexpr UINT WM_SETTEXT = 0x000C;
+inline constexpr UINT WM_GETTEXT = 0x000D;
+inline constexpr UINT WM_GETTEXTLENGTH = 0x000E;
 inline constexpr UINT WM_PAINT = 0x000F;
 inline constexpr UINT WM_CLOSE = 0x0010;
 inline constexpr UINT WM_QUERYENDSESSION = 0x0011;
@@ -302,6 +304,8 @@ inline constexpr UINT WM_ENDSESSION = 0x0016;
 inline constexpr UINT WM_SHOWWINDOW = 0x0018;
 inline constexpr UINT WM_ACTIVATEAPP = 0x001C;
 inline constexpr UINT WM_SETCURSOR = 0x0020;
+inline constexpr UINT WM_SETFONT = 0x0030;
+inline constexpr UINT WM_GETFONT = 0x0031;
 inline constexpr UINT WM_SETICON = 0x0080;
 inline constexpr UINT WM_NCCREATE = 0x0081;
 inline constexpr UINT WM_NCDESTROY = 0x0082;
@@ -315,6 +319,7 @@ inline constexpr UINT WM_SYSKEYDOWN = 0x0104;
 inline constexpr UINT WM_SYSKEYUP = 0x0105;
 inline constexpr UINT WM_SYSCHAR = 0x0106;
 inline constexpr UINT WM_KEYLAST = 0x0109;
+inline constexpr UINT WM_COMMAND = 0x0111;
 inline constexpr UINT WM_SYSCOMMAND = 0x0112;
 inline constexpr UINT WM_TIMER = 0x0113;
 inline constexpr UINT WM_MOUSEFIRST = 0x0200;
@@ -356,6 +361,20 @@ inline constexpr WPARAM SC_KEYMENU = 0xF100;
 inline constexpr WPARAM SC_RESTORE = 0xF120;
 inline constexpr WPARAM SC_SCREENSAVE = 0xF140;
 inline constexpr WPARAM SC_MONITORPOWER = 0xF170;
+
+// The predefined control classes "BUTTON", "EDIT" and "STATIC": child windows that keep their
+// text, take focus and characters (edits) and report clicks to their parent as WM_COMMAND with
+// BN_CLICKED (buttons). They draw nothing: there is no system drawing on this platform.
+inline constexpr DWORD BS_PUSHBUTTON = 0x0000;
+inline constexpr DWORD BS_DEFPUSHBUTTON = 0x0001;
+inline constexpr DWORD ES_MULTILINE = 0x0004;
+inline constexpr DWORD ES_AUTOVSCROLL = 0x0040;
+inline constexpr DWORD ES_AUTOHSCROLL = 0x0080;
+inline constexpr DWORD ES_READONLY = 0x0800;
+inline constexpr DWORD ES_WANTRETURN = 0x1000;
+inline constexpr WORD BN_CLICKED = 0;
+inline constexpr UINT BM_CLICK = 0x00F5;
+inline constexpr UINT EM_SETREADONLY = 0x00CF;
 
 // Hit-test codes (the low word of WM_SETCURSOR's lParam).
 inline constexpr int HTCLIENT = 1;
@@ -563,7 +582,12 @@ BOOL IsWindowEnabled(HWND window);
 
 BOOL SetWindowTextW(HWND window, LPCWSTR text);
 BOOL SetWindowTextA(HWND window, LPCSTR text);
+// The window's text, cut to fit the buffer with its NUL; answers the characters copied (0 with the
+// last error for an unknown window).
 int GetWindowTextW(HWND window, LPWSTR buffer, int capacity);
+int GetWindowTextA(HWND window, LPSTR buffer, int capacity);
+int GetWindowTextLengthW(HWND window);
+HWND GetDlgItem(HWND parent, int id);
 // The icon shown for the window (WM_SETICON without a message loop).
 HICON LoadIconW(HINSTANCE instance, LPCWSTR name);
 HICON LoadIconA(HINSTANCE instance, LPCSTR name);

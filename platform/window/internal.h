@@ -70,6 +70,7 @@ struct WindowState {
     std::mutex mutex;  // guards `windows` and `queue`
     std::map<HWND, std::shared_ptr<Window>> windows;
     std::deque<MSG> queue;
+    std::deque<InputEvent> raw_input;  // from the driver, not yet translated (main thread)
 
     bool quit = false;
     int quit_code = 0;
@@ -105,6 +106,10 @@ std::shared_ptr<Window> find_window(HWND window);
 // Like find_window, but sets ERROR_INVALID_WINDOW_HANDLE when there is none.
 std::shared_ptr<Window> checked_window(HWND window);
 std::vector<std::shared_ptr<Window>> top_level_windows();
+
+// A predefined control class ("BUTTON", "EDIT", "STATIC"), registered on first use; null for
+// other names (controls.cpp).
+std::shared_ptr<WindowClass> builtin_class(LPCWSTR name);
 
 // Queues a message (no checks); calls a window's procedure now.
 void post(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
@@ -151,7 +156,9 @@ bool send_notify_to_other_instance(UINT message, WPARAM wparam, LPARAM lparam);
 // that is not a window (messagebox.cpp).
 int owned_message_box(HWND owner, const std::string& text, const std::string& caption, UINT type);
 
-// Pulls the driver's pending input and translates it.
+// Pulls the driver's pending input into the raw queue; translates the oldest raw event (false
+// when there is none).
 void pump_input();
+bool translate_next_input();
 
 }  // namespace platform::detail

@@ -261,6 +261,12 @@ void text_event(const InputEvent& e) {
 
 void leave_window(HWND window) {
     auto& s = window_state();
+    // Leaving a window leaves the control of it the cursor was over.
+    for (auto inner = find_window(s.mouse_window); inner && inner->handle != window;) {
+        inner = inner->parent ? find_window(inner->parent) : nullptr;
+        if (inner && inner->handle == window)
+            window = s.mouse_window;
+    }
     if (s.mouse_window != window)
         return;
     s.mouse_window = nullptr;
@@ -282,6 +288,28 @@ WPARAM button_flag(int button) {
     return button == 1 ? MK_LBUTTON : button == 3 ? MK_RBUTTON : MK_MBUTTON;
 }
 
+// The deepest visible, enabled child window under a screen point, or the window itself: mouse
+// messages go to the control under the cursor.
+HWND child_at(HWND window, POINT screen) {
+    std::vector<std::shared_ptr<Window>> children;
+    {
+        auto& s = window_state();
+        std::lock_guard hold(s.mutex);
+        for (auto& [handle, w] : s.windows) {
+            if (w->parent == window && w->visible && w->enabled && !w->destroying)
+                children.push_back(w);
+        }
+    }
+    for (auto& child : children) {
+        const RECT client = client_rect_on_screen(*child);
+        if (screen.x >= client.left && screen.x < client.right && screen.y >= client.top &&
+            screen.y < client.bottom) {
+            return child_at(child->handle, screen);
+        }
+    }
+    return window;
+}
+
 void mouse_event(const InputEvent& e) {
     auto& s = window_state();
     auto source = find_window(e.window);
@@ -291,7 +319,9 @@ void mouse_event(const InputEvent& e) {
     const POINT screen{source_client.left + e.x, source_client.top + e.y};
     set_cursor_screen_position(screen.x, screen.y);
 
-    const HWND target = s.capture && find_window(s.capture) ? s.capture : e.window;
+    HWND target = s.capture && find_window(s.capture) ? s.capture : e.window;
+    if (target == e.window && e.kind != InputEvent::Kind::wheel)
+        target = child_at(target, screen);
     auto w = find_window(target);
     if (!w)
         return;

@@ -101,8 +101,19 @@ RECT client_rect_on_screen(const Window& window) {
 void pump_input() {
     std::vector<InputEvent> events;
     window_driver().poll(events);
-    for (const InputEvent& event : events)
-        translate(event);
+    auto& raw = window_state().raw_input;
+    for (InputEvent& event : events)
+        raw.push_back(std::move(event));
+}
+
+bool translate_next_input() {
+    auto& raw = window_state().raw_input;
+    if (raw.empty())
+        return false;
+    const InputEvent event = std::move(raw.front());
+    raw.pop_front();
+    translate(event);
+    return true;
 }
 
 }  // namespace platform::detail
@@ -226,7 +237,9 @@ bool peek(LPMSG msg, HWND filter, UINT first, UINT last, UINT remove) {
     platform::detail::poll_notify_socket();
     const DWORD now = GetTickCount();
     platform::detail::check_hover(now);
-    {
+    // Raw input becomes messages one event at a time, only when nothing queued matches: a click
+    // that moves the focus decides where the keys typed after it go.
+    do {
         std::lock_guard hold(s.mutex);
         for (auto it = s.queue.begin(); it != s.queue.end();) {
             // Messages for windows destroyed since they were queued are dropped.
@@ -243,7 +256,7 @@ bool peek(LPMSG msg, HWND filter, UINT first, UINT last, UINT remove) {
             }
             ++it;
         }
-    }
+    } while (platform::detail::translate_next_input());
     const POINT at = platform::detail::cursor_screen_position();
     if (s.quit && range_holds(WM_QUIT, first, last) &&
         (filter == nullptr || filter == reinterpret_cast<HWND>(-1))) {
@@ -504,6 +517,23 @@ LRESULT default_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lpara
             if (lparam != 0)
                 return SetWindowTextW(window, reinterpret_cast<LPCWSTR>(lparam));
             return TRUE;
+        case WM_GETTEXT: {
+            auto w = find_window(window);
+            auto* buffer = reinterpret_cast<wchar_t*>(lparam);
+            if (!w || buffer == nullptr || wparam == 0)
+                return 0;
+            const std::size_t count = std::min<std::size_t>(w->text.size(), wparam - 1);
+            std::copy_n(w->text.begin(), count, buffer);
+            buffer[count] = L'\0';
+            return static_cast<LRESULT>(count);
+        }
+        case WM_GETTEXTLENGTH: {
+            auto w = find_window(window);
+            return w ? static_cast<LRESULT>(w->text.size()) : 0;
+        }
+        case WM_SETFONT:
+        case WM_GETFONT:
+            return 0;
         case WM_SETICON: {
             auto w = find_window(window);
             if (!w)
@@ -521,6 +551,8 @@ HWND create_window(DWORD ex_style, LPCWSTR class_name, LPCWSTR title, DWORD styl
                    int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param) {
     auto& s = window_state();
     auto c = class_name ? find_class(class_name) : nullptr;
+    if (!c && class_name)
+        c = platform::detail::builtin_class(class_name);
     if (!c) {
         SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
         return nullptr;
@@ -939,6 +971,35 @@ int GetWindowTextW(HWND window, LPWSTR buffer, int capacity) {
     std::copy_n(w->text.begin(), count, buffer);
     buffer[count] = L'\0';
     return count;
+}
+
+int GetWindowTextA(HWND window, LPSTR buffer, int capacity) {
+    auto w = checked_window(window);
+    if (!w || buffer == nullptr || capacity <= 0)
+        return 0;
+    const std::string text = platform::cp1251_from_wide(w->text);
+    const int count = std::min<int>(static_cast<int>(text.size()), capacity - 1);
+    std::copy_n(text.begin(), count, buffer);
+    buffer[count] = '\0';
+    return count;
+}
+
+int GetWindowTextLengthW(HWND window) {
+    auto w = checked_window(window);
+    return w ? static_cast<int>(w->text.size()) : 0;
+}
+
+HWND GetDlgItem(HWND parent, int id) {
+    if (!checked_window(parent))
+        return nullptr;
+    auto& s = window_state();
+    std::lock_guard hold(s.mutex);
+    for (auto& [handle, w] : s.windows) {
+        if (w->parent == parent && w->id == id)
+            return handle;
+    }
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return nullptr;
 }
 
 // No icon resources are linked into the program: a named icon is a token the window keeps, and

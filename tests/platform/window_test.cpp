@@ -1016,6 +1016,61 @@ TEST_F(WindowTest, UnterminatedClipboardTextIsReadOnlyToItsEnd) {
     EXPECT_EQ(hl::system_clipboard(), "abc");
 }
 
+// ---- Predefined controls --------------------------------------------------------------------
+
+TEST_F(WindowTest, ControlsKeepTextTakeCharactersAndReportClicks) {
+    const DWORD child = WS_CHILD | WS_VISIBLE;
+    HWND send = CreateWindowExA(0, "BUTTON", "Send Report", child | BS_DEFPUSHBUTTON, 8, 268, 188, 24,
+                                window_, reinterpret_cast<HMENU>(5), nullptr, nullptr);
+    HWND note = CreateWindowExW(0, L"edit", L"", child | ES_MULTILINE, 8, 92, 384, 168, window_,
+                                reinterpret_cast<HMENU>(6), nullptr, nullptr);
+    HWND report = CreateWindowExW(0, L"EDIT", L"Отчёт", child | ES_READONLY, 8, 8, 384, 84, window_, nullptr,
+                                  nullptr, nullptr);
+    ASSERT_NE(send, nullptr);
+    ASSERT_NE(note, nullptr);
+    ASSERT_NE(report, nullptr);
+    EXPECT_EQ(GetDlgItem(window_, 6), note);
+
+    hl::mouse_down(window_, hl::Button::left, 20, 270);
+    hl::mouse_up(window_, hl::Button::left, 20, 270);
+    pump();
+    ASSERT_EQ(count_of(WM_COMMAND), 1);
+    const auto command =
+        std::find_if(g_seen.begin(), g_seen.end(), [](const Seen& s) { return s.message == WM_COMMAND; });
+    EXPECT_EQ(command->window, window_);
+    EXPECT_EQ(command->wparam, MAKEWPARAM(5, BN_CLICKED));
+    EXPECT_EQ(command->lparam, reinterpret_cast<LPARAM>(send));
+    EXPECT_EQ(count_of(WM_LBUTTONDOWN), 0) << "the click went to the button, not the window";
+
+    hl::mouse_down(window_, hl::Button::left, 50, 100);  // into the note
+    hl::mouse_up(window_, hl::Button::left, 50, 100);
+    hl::type_text("Ой!");
+    hl::key_down(VK_BACK);
+    hl::key_down(VK_RETURN);
+    pump();
+    EXPECT_EQ(GetFocus(), note);
+    char text[16] = {};
+    EXPECT_EQ(GetWindowTextA(note, text, sizeof text), 4);
+    EXPECT_EQ(std::string(text), platform::cp1251_from_wide(L"Ой\r\n"));
+    EXPECT_EQ(GetWindowTextA(note, text, 2), 1) << "cut to the buffer";
+
+    SetFocus(report);
+    hl::type_text("x");
+    pump();
+    wchar_t wide[16] = {};
+    GetWindowTextW(report, wide, 16);
+    EXPECT_EQ(std::wstring(wide), L"Отчёт") << "read-only";
+
+    EnableWindow(send, FALSE);
+    g_seen.clear();
+    SendMessageW(send, BM_CLICK, 0, 0);
+    hl::mouse_down(window_, hl::Button::left, 20, 270);
+    hl::mouse_up(window_, hl::Button::left, 20, 270);
+    pump();
+    EXPECT_EQ(count_of(WM_COMMAND), 0) << "a disabled button reports nothing";
+    EXPECT_EQ(count_of(WM_LBUTTONDOWN), 1);
+}
+
 // ---- Message boxes with an owner ------------------------------------------------------------
 
 TEST_F(WindowTest, AMessageBoxTakesAWindowAsOwnerAndRefusesAStaleOne) {

@@ -205,6 +205,7 @@ void reset_window() {
         std::lock_guard hold(w.mutex);
         w.windows.clear();
         w.queue.clear();
+        w.raw_input.clear();
     }
     w.quit = false;
     w.quit_code = 0;
