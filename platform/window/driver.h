@@ -104,6 +104,9 @@ public:
     virtual void set_cursor(const CursorShape* shape) = 0;
     virtual void forget_cursor(const CursorShape* shape) = 0;
     virtual bool capture_mouse(bool on) = 0;
+    // Where the pointer is on the screen, also outside our windows; false when the back-end only
+    // learns it from input events.
+    virtual bool pointer_position(int& screen_x, int& screen_y) = 0;
     virtual bool warp_mouse(int screen_x, int screen_y) = 0;
 
     // The back-end's own window object (SDL_Window*), null where there is none.

@@ -101,6 +101,11 @@ RECT client_rect_on_screen(const Window& window) {
 void pump_input() {
     std::vector<InputEvent> events;
     window_driver().poll(events);
+    // The cursor position other threads read follows the pointer outside our windows too.
+    int x = 0;
+    int y = 0;
+    if (window_driver().pointer_position(x, y))
+        set_cursor_screen_position(x, y);
     auto& raw = window_state().raw_input;
     for (InputEvent& event : events)
         raw.push_back(std::move(event));

@@ -188,6 +188,10 @@ struct TranslationCase {
     std::vector<Expected> expected;
 };
 
+void PrintTo(const TranslationCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class SdlTranslationTest : public WindowTest, public ::testing::WithParamInterface<TranslationCase> {};
 
 TEST_P(SdlTranslationTest, GivesTheMessagesAWindowsProgramReceives) {

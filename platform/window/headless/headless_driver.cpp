@@ -158,6 +158,8 @@ public:
         return true;
     }
 
+    bool pointer_position(int&, int&) override { return false; }
+
     bool warp_mouse(int, int) override { return true; }
 
     void* native_handle(HWND) override { return nullptr; }

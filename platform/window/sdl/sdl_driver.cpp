@@ -261,6 +261,13 @@ public:
         return ready_ && SDL_CaptureMouse(on ? SDL_TRUE : SDL_FALSE) == 0;
     }
 
+    bool pointer_position(int& screen_x, int& screen_y) override {
+        if (!ready_)
+            return false;
+        SDL_GetGlobalMouseState(&screen_x, &screen_y);
+        return true;
+    }
+
     bool warp_mouse(int screen_x, int screen_y) override {
         return ready_ && SDL_WarpMouseGlobal(screen_x, screen_y) == 0;
     }
