@@ -170,9 +170,8 @@ TEST_F(RealWindow, AnXEventArrivesAsAMessageAndTheClientSizeIsTheOneAsked) {
     ASSERT_NE(find(WM_KEYDOWN), nullptr);
     EXPECT_EQ(find(WM_KEYDOWN)->wParam, WPARAM{'A'});
     EXPECT_EQ(find(WM_KEYUP)->wParam, WPARAM{'A'});
-    if (const MSG* c = find(WM_CHAR)) {
-        EXPECT_EQ(c->wParam, WPARAM{'a'});
-    }
+    ASSERT_NE(find(WM_CHAR), nullptr) << "text input gave no character";
+    EXPECT_EQ(find(WM_CHAR)->wParam, WPARAM{'a'});
 
     const std::vector<std::uint32_t> pixels(320 * 240, 0x00336699);
     EXPECT_TRUE(platform::present_frame(window, platform::FrameView{pixels.data(), 320, 240, 320 * 4}));
