@@ -423,7 +423,8 @@ void release_capture_silently() {
 void activate_window(HWND window) {
     auto& s = window_state();
     auto w = find_window(window);
-    if (!w || s.active == window)
+    // An activation that arrives after the window was hidden again is stale.
+    if (!w || !w->visible || s.active == window)
         return;
     const HWND old = s.active;
     if (old && find_window(old)) {

@@ -701,6 +701,31 @@ TEST_F(WindowTest, ClientSizeAndPlacementFollowTheStyle) {
     EXPECT_EQ(hl::window_record(w).title, "Лавка");
 }
 
+TEST_F(WindowTest, ShowCommandsSetVisibilityMinimisingAndActivation) {
+    HWND other = make_window(L"Other", 0, WS_POPUP);
+    ShowWindow(other, SW_HIDE);
+    pump();
+    struct Row {
+        int command;
+        bool visible;
+        bool iconic;
+        HWND active;  // after the messages are read
+    };
+    const Row rows[] = {
+        {SW_SHOWNOACTIVATE, true, false, window_}, {SW_SHOW, true, false, other},
+        {SW_MINIMIZE, true, true, nullptr},        {SW_RESTORE, true, false, other},
+        {SW_HIDE, false, false, nullptr},          {SW_SHOWNA, true, false, nullptr},
+    };
+    for (const Row& row : rows) {
+        ShowWindow(other, row.command);
+        pump();
+        EXPECT_EQ(IsWindowVisible(other) != FALSE, row.visible) << row.command;
+        EXPECT_EQ(IsIconic(other) != FALSE, row.iconic) << row.command;
+        EXPECT_EQ(GetActiveWindow(), row.active) << row.command;
+        EXPECT_EQ(hl::window_record(other).visible, row.visible) << row.command;
+    }
+}
+
 TEST_F(WindowTest, AFullScreenPopupIsMadeFullScreen) {
     WNDCLASSW wc{};
     wc.lpfnWndProc = recorder;
