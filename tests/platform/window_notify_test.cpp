@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -158,8 +159,8 @@ TEST_F(SingleInstance, AnythingButTheExpectedNoticeIsIgnored) {
     std::memcpy(good.data() + 8, lower.data(), lower.size() * 2);
 
     std::vector<unsigned char> short_one(good.begin(), good.begin() + 100);
-    std::vector<unsigned char> long_one(good);
-    long_one.resize(600, 0xAB);
+    std::vector<unsigned char> long_one(600, 0xAB);
+    std::copy(good.begin(), good.end(), long_one.begin());
     std::vector<unsigned char> bad_magic(good);
     bad_magic[0] = 'X';
     std::vector<unsigned char> other_name(good);
