@@ -375,6 +375,17 @@ BOOL unregister_class(LPCWSTR name) {
 
 void remove_window(const std::shared_ptr<Window>& w) {
     auto& s = window_state();
+    // Children still there (their parent's procedure threw before they were destroyed) go with it.
+    std::vector<std::shared_ptr<Window>> children;
+    {
+        std::lock_guard hold(s.mutex);
+        for (auto& [handle, child] : s.windows) {
+            if (child->parent == w->handle)
+                children.push_back(child);
+        }
+    }
+    for (auto& child : children)
+        remove_window(child);
     {
         std::lock_guard hold(s.mutex);
         s.windows.erase(w->handle);

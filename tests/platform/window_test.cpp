@@ -849,8 +849,11 @@ TEST_F(WindowTest, AProcedureThatThrowsLeavesTheQueueUsable) {
     EXPECT_THROW(DispatchMessageW(&msg), std::runtime_error);
     EXPECT_TRUE(PostMessageW(window_, WM_USER + 2, 0, 0));
     ASSERT_TRUE(PeekMessageW(&msg, nullptr, WM_USER + 2, WM_USER + 2, PM_REMOVE));
+    HWND child = CreateWindowExW(0, L"STATIC", L"", WS_CHILD, 0, 0, 5, 5, window_, nullptr, nullptr, nullptr);
+    ASSERT_NE(child, nullptr);
     EXPECT_THROW(DestroyWindow(window_), std::runtime_error);
     EXPECT_FALSE(IsWindow(window_)) << "the window is gone even though its procedure threw";
+    EXPECT_FALSE(IsWindow(child)) << "and its child with it";
     g_hook = nullptr;
 }
 
