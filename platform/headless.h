@@ -1,6 +1,6 @@
 // Every control of the headless back-end, for tests and tools: the virtual clock, scripted
-// message-box answers and the record of boxes shown, and the documents the program asked to
-// open. Each subsystem keeps its own section below. `reset()` puts all of them back to how a
+// message-box answers and the record of boxes shown, the documents the program asked to open, the
+// captured sound, and windows with their scripted input. Each subsystem keeps its own section below. `reset()` puts all of them back to how a
 // fresh process has them; tests call it between cases. Thread-safe.
 //
 //     platform::headless::reset();
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/types.h"
+#include "platform/window.h"
 
 namespace platform::headless {
 
@@ -66,5 +67,71 @@ std::vector<std::int16_t> captured_sound();
 std::uint64_t mixed_sound_frames();
 // Stops the capture and sets the mixer volume back to full; part of reset().
 void reset_sound();
+
+// ---- Windows and input ---------------------------------------------------------------------
+
+// Scripted input goes through the same translation as the SDL back-end's events, and so becomes
+// exactly the messages a player's input would. Main thread only.
+//
+//     platform::headless::focus(window);
+//     platform::headless::key_down(VK_CONTROL); platform::headless::key_down('A');
+//     MSG msg; while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+
+// Forgets every window, class, queued message, timer, input state, cursor, clipboard content and
+// notify socket, and the scripted input; the screen goes back to 1920 x 1080. Part of reset().
+void reset_window();
+
+// The virtual screen and its work area (by default the whole screen).
+void set_screen_size(int width, int height);
+void set_work_area(const RECT& area);
+
+// Keys by virtual-key code; `right` picks the right-hand Shift, Ctrl or Alt (and marks keypad
+// Enter and Divide). A repeat is a key-down while the key is held.
+void key_down(UINT vk, bool right = false);
+void key_repeat(UINT vk, bool right = false);
+void key_up(UINT vk, bool right = false);
+// Typed text (UTF-8), as text input reports it after the key-down.
+void type_text(const std::string& utf8);
+
+enum class Button { left = 1, middle = 2, right = 3 };
+// Mouse input in `window`'s client coordinates; negative or outside coordinates are outside it.
+void mouse_move(HWND window, int x, int y);
+void mouse_down(HWND window, Button button, int x, int y);
+void mouse_up(HWND window, Button button, int x, int y);
+void wheel(HWND window, int notches, int x, int y);
+void mouse_leave(HWND window);
+
+// Window-system notices: activation, the close button, the window manager moving (client origin)
+// or sizing (client size) it, minimising and restoring it, a display change.
+void focus(HWND window);
+void unfocus(HWND window);
+void close(HWND window);
+void move(HWND window, int x, int y);
+void resize(HWND window, int width, int height);
+void minimise(HWND window);
+void restore(HWND window);
+void display_change(int width, int height);
+
+// The next window made fails, as when the system refuses one.
+void fail_next_window();
+
+// What the back-end shows.
+struct WindowRecord {
+    bool exists = false;
+    bool visible = false;
+    bool minimised = false;
+    bool fullscreen = false;
+    bool decorated = false;
+    std::string title;  // UTF-8
+    RECT client{};      // screen coordinates
+};
+WindowRecord window_record(HWND window);
+// The shown cursor: visible or not, and its system number (0 for an image cursor).
+bool cursor_visible();
+unsigned cursor_system_id();
+bool mouse_captured();
+// The system clipboard (UTF-8), as another program would see and set it.
+std::string system_clipboard();
+void set_system_clipboard(const std::string& utf8);
 
 }  // namespace platform::headless

@@ -1,8 +1,15 @@
+// Frames from the software device to their windows, through the window driver: SDL streams the
+// frame into the window and shows it (a handle it does not know is refused); headless keeps the
+// last frame of each handle, including stand-in handles of device tests, for pixel checks.
+
 #include "platform/present.h"
 
 #include <cstring>
 #include <map>
 #include <mutex>
+
+#include "platform/window.h"
+#include "platform/window/driver.h"
 
 namespace platform {
 namespace {
@@ -22,13 +29,10 @@ std::map<HWND, Kept>& kept_frames()
 
 }  // namespace
 
-bool present_frame(HWND window, const FrameView& frame)
+namespace detail {
+
+void keep_frame(HWND window, const FrameView& frame)
 {
-    if (window == nullptr || frame.pixels == nullptr || frame.width <= 0 || frame.height <= 0 ||
-        frame.pitch < frame.width * 4) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return false;
-    }
     std::lock_guard<std::mutex> hold(kept_lock);
     Kept& kept = kept_frames()[window];
     kept.width = frame.width;
@@ -38,6 +42,21 @@ bool present_frame(HWND window, const FrameView& frame)
     for (int y = 0; y < frame.height; ++y, row += frame.pitch) {
         std::memcpy(&kept.pixels[static_cast<std::size_t>(y) * frame.width], row,
                     static_cast<std::size_t>(frame.width) * 4);
+    }
+}
+
+}  // namespace detail
+
+bool present_frame(HWND window, const FrameView& frame)
+{
+    if (window == nullptr || frame.pixels == nullptr || frame.width <= 0 || frame.height <= 0 ||
+        frame.pitch < frame.width * 4) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return false;
+    }
+    if (!detail::window_driver().present(window, frame)) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return false;
     }
     return true;
 }

@@ -11,9 +11,6 @@
 // the verbs "open" and null are known. The file or URL is handed over as one argument, never
 // through a shell. Answers a value above 32 on success, SE_ERR_NOASSOC or ERROR_FILE_NOT_FOUND
 // (a local file that does not exist) otherwise.
-inline constexpr int SW_HIDE = 0;
-inline constexpr int SW_SHOWNORMAL = 1;
-inline constexpr int SW_SHOW = 5;
 inline constexpr int SE_ERR_NOASSOC = 31;
 HINSTANCE ShellExecuteA(HWND owner, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR folder, int show);
 

@@ -56,6 +56,12 @@ using FARPROC = void (*)();
 #define FALSE 0
 #endif
 inline constexpr DWORD MAX_PATH = 260;
+
+// How a window or a launched program is first shown (ShowWindow, ShellExecuteA); the window
+// layer (platform/window.h) has the rest.
+inline constexpr int SW_HIDE = 0;
+inline constexpr int SW_SHOWNORMAL = 1;
+inline constexpr int SW_SHOW = 5;
 inline constexpr DWORD INFINITE = 0xFFFFFFFF;
 inline const HANDLE INVALID_HANDLE_VALUE = reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(-1));
 

@@ -19,6 +19,7 @@ struct MessageBoxButton {
 struct MessageBoxRequest {
     std::string text;                       // UTF-8
     std::string caption;                    // UTF-8
+    HWND owner = nullptr;                   // the window the box sits over, modal to it; or none
     UINT type = 0;                          // the MB_* flags as the caller gave them
     std::vector<MessageBoxButton> buttons;  // in the order shown, never empty
     std::size_t default_button = 0;         // index into buttons: Enter

@@ -10,6 +10,7 @@
 #include "platform/internal.h"
 #include "platform/messagebox/driver.h"
 #include "platform/text.h"
+#include "platform/window/internal.h"
 
 namespace {
 
@@ -66,7 +67,18 @@ int message_box_default_answer(UINT type) {
 }
 
 int message_box_utf8(const std::string& text, const std::string& caption, UINT type) {
+    return detail::owned_message_box(nullptr, text, caption, type);
+}
+
+namespace detail {
+
+int owned_message_box(HWND owner, const std::string& text, const std::string& caption, UINT type) {
+    if (owner != nullptr && !find_window(owner)) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return 0;
+    }
     MessageBoxRequest box;
+    box.owner = owner;
     box.text = text;
     box.caption = caption;
     box.type = type;
@@ -81,11 +93,9 @@ int message_box_utf8(const std::string& text, const std::string& caption, UINT t
     // the program goes on as a player pressing Enter would have it.
     diagnostic(("message box could not be shown: " + reason).c_str());
     answer = box.buttons[box.default_button].answer;
-    detail::log_unseen_message_box(box, answer);
+    log_unseen_message_box(box, answer);
     return answer;
 }
-
-namespace detail {
 
 void log_unseen_message_box(const MessageBoxRequest& box, int answer) {
     const std::string record =
@@ -96,12 +106,12 @@ void log_unseen_message_box(const MessageBoxRequest& box, int answer) {
 }  // namespace detail
 }  // namespace platform
 
-int MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT type) {
-    return platform::message_box_utf8(platform::utf8_from_cp1251(text ? text : ""),
-                                      platform::utf8_from_cp1251(caption ? caption : "Error"), type);
+int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
+    return platform::detail::owned_message_box(owner, platform::utf8_from_cp1251(text ? text : ""),
+                                               platform::utf8_from_cp1251(caption ? caption : "Error"), type);
 }
 
-int MessageBoxW(HWND, LPCWSTR text, LPCWSTR caption, UINT type) {
-    return platform::message_box_utf8(platform::utf8_from_wide(text ? text : L""),
-                                      platform::utf8_from_wide(caption ? caption : L"Error"), type);
+int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
+    return platform::detail::owned_message_box(owner, platform::utf8_from_wide(text ? text : L""),
+                                               platform::utf8_from_wide(caption ? caption : L"Error"), type);
 }

@@ -1,7 +1,7 @@
 // The SDL message-box driver: SDL's own modal box. Supports every MB_* button set, the default
 // button (Enter) and the closing answer (Escape), and the error, warning and information icons;
-// the question icon shows as information. Omits owner windows (boxes are not parented) and the
-// modality flags, which SDL has no equivalent for. Fails, with SDL's reason, without a screen.
+// the question icon shows as information, and the owner window (the box is modal to it). Omits
+// the other modality flags, which SDL has no equivalent for. Fails, with SDL's reason, without a screen.
 
 #include <SDL.h>
 
@@ -10,6 +10,7 @@
 
 #include "platform/messagebox.h"
 #include "platform/messagebox/driver.h"
+#include "platform/window/driver.h"
 
 namespace {
 
@@ -36,8 +37,11 @@ public:
                 flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
             data.push_back(SDL_MessageBoxButtonData{flags, box.buttons[i].answer, box.buttons[i].label});
         }
+        auto* parent = box.owner ? static_cast<SDL_Window*>(
+                                       platform::detail::window_driver().native_handle(box.owner))
+                                 : nullptr;
         const SDL_MessageBoxData sdl_box{sdl_flags(box.type),
-                                         nullptr,
+                                         parent,
                                          box.caption.c_str(),
                                          box.text.c_str(),
                                          static_cast<int>(data.size()),

@@ -1,0 +1,127 @@
+// The window back-end interface: what differs between showing real windows (SDL) and the headless
+// back-end. The front end (window.cpp) keeps every window's state, the queues and the Win32-shaped
+// calls; a driver only makes native windows, reports raw input as neutral events and shows frames.
+// Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/present.h"
+#include "platform/window.h"
+
+namespace platform::detail {
+
+// One piece of raw input or one window-system notice, in client coordinates of `window`. Both
+// drivers produce these and the one translation (translate.cpp) turns them into messages.
+struct InputEvent {
+    enum class Kind {
+        key_down,         // vk, extended, repeat
+        key_up,           // vk, extended
+        text,             // text (UTF-8)
+        mouse_move,       // window, x, y
+        button_down,      // window, button, x, y
+        button_up,        // window, button, x, y
+        wheel,            // window, notches (positive away from the user), x, y
+        mouse_left,       // window: the cursor left the client area
+        focus_gained,     // window
+        focus_lost,       // window
+        moved,            // window, x, y: the client origin on the screen
+        resized,          // window, width, height of the client area
+        minimised,        // window
+        restored,         // window
+        exposed,          // window: its contents need drawing again
+        close,            // window: the user asked to close it
+        display_changed,  // width, height of the screen
+    };
+    Kind kind = Kind::key_down;
+    HWND window = nullptr;
+    UINT vk = 0;
+    bool extended = false;
+    bool repeat = false;
+    std::string text;
+    int x = 0;
+    int y = 0;
+    int button = 0;  // 1 left, 2 middle, 3 right
+    int notches = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// What a native window is made with: the client rectangle in screen coordinates.
+struct NativeWindowSpec {
+    HWND window = nullptr;
+    std::string title;  // UTF-8
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    bool decorated = true;    // a frame and title bar drawn by the window manager
+    bool fullscreen = false;  // a popup covering the whole screen
+    bool topmost = false;
+};
+
+enum class NativeShow { hide, show, show_inactive, minimise, maximise, restore };
+
+// A cursor shape: a system one (IDC_* number) or a monochrome image in SDL's bit order (data and
+// mask rows of width / 8 bytes, most significant bit first).
+struct CursorShape {
+    unsigned system_id = 0;
+    int width = 0;
+    int height = 0;
+    int hot_x = 0;
+    int hot_y = 0;
+    std::vector<std::uint8_t> data;
+    std::vector<std::uint8_t> mask;
+};
+
+class WindowDriver {
+public:
+    virtual ~WindowDriver() = default;
+    virtual const char* name() const = 0;
+
+    virtual bool create_window(const NativeWindowSpec& spec) = 0;
+    virtual void destroy_window(HWND window) = 0;
+    virtual void set_title(HWND window, const std::string& utf8) = 0;
+    virtual void set_client_rect(HWND window, int x, int y, int width, int height) = 0;
+    virtual void show(HWND window, NativeShow how) = 0;
+    virtual void activate(HWND window) = 0;
+
+    // Appends the input that arrived since the last call.
+    virtual void poll(std::vector<InputEvent>& events) = 0;
+    // Waits up to `ms` for input; answers false when none can ever come (headless with an
+    // empty script), so that a blocking wait would never end.
+    virtual bool wait(DWORD ms) = 0;
+
+    virtual bool present(HWND window, const FrameView& frame) = 0;
+
+    virtual void screen_size(int& width, int& height) = 0;
+    virtual RECT work_area() = 0;
+
+    // Shows the shape, or hides the cursor for null.
+    virtual void set_cursor(const CursorShape* shape) = 0;
+    virtual void forget_cursor(const CursorShape* shape) = 0;
+    virtual bool capture_mouse(bool on) = 0;
+    // Where the pointer is on the screen, also outside our windows; false when the back-end only
+    // learns it from input events.
+    virtual bool pointer_position(int& screen_x, int& screen_y) = 0;
+    virtual bool warp_mouse(int screen_x, int screen_y) = 0;
+
+    // The back-end's own window object (SDL_Window*), null where there is none.
+    virtual void* native_handle(HWND window) = 0;
+
+    virtual bool set_clipboard(const std::string& utf8) = 0;
+    virtual bool get_clipboard(std::string& utf8) = 0;
+};
+
+// The driver of the back-end chosen for this process, made on first use.
+WindowDriver& window_driver();
+// Whether the driver was made already (nothing then needs tearing down).
+bool window_driver_made();
+
+std::unique_ptr<WindowDriver> make_sdl_window_driver();
+std::unique_ptr<WindowDriver> make_headless_window_driver();
+
+}  // namespace platform::detail

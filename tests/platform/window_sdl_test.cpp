@@ -1,0 +1,181 @@
+// The SDL back-end on a real X server: a private Xvfb display, input injected through XTest (real
+// X events, not SDL's own queue) and read back as window messages.
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/driver_choice.h"
+#include "platform/present.h"
+#include "platform/window.h"
+#include "platform/window/driver.h"
+#include "xtest_input.h"
+
+extern char** environ;
+
+// The system's D-Bus library, which SDL's video start-up loads, keeps a buffer for the life of the
+// process; that is not this program's leak.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\n";
+}
+
+namespace {
+
+std::vector<MSG> g_messages;
+
+LRESULT CALLBACK keep_all(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    g_messages.push_back(MSG{window, message, wparam, lparam, 0, {}});
+    return DefWindowProcW(window, message, wparam, lparam);
+}
+
+bool exists(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0;
+}
+
+class RealWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (platform::detail::window_driver_made() &&
+            std::string(platform::detail::window_driver().name()) != "sdl") {
+            GTEST_SKIP() << "this process already chose the headless window driver; run the test on its own "
+                            "(ctest runs every test in a process of its own)";
+        }
+        for (int number = 90 + getpid() % 50; number < 250 && server_ == 0; number += 7) {
+            const std::string display = ":" + std::to_string(number);
+            if (exists("/tmp/.X11-unix/X" + std::to_string(number)) ||
+                exists("/tmp/.X" + std::to_string(number) + "-lock")) {
+                continue;
+            }
+            std::string program = "Xvfb";
+            std::string screen = "0";
+            std::string geometry = "1280x1024x24";
+            std::string no_tcp = "tcp";
+            char screen_flag[] = "-screen";
+            char listen_flag[] = "-nolisten";
+            std::string d = display;
+            char* argv[] = {program.data(),  d.data(),    screen_flag,   screen.data(),
+                            geometry.data(), listen_flag, no_tcp.data(), nullptr};
+            pid_t pid = 0;
+            if (posix_spawnp(&pid, "Xvfb", nullptr, nullptr, argv, environ) != 0)
+                break;
+            for (int i = 0; i < 100 && x_ == nullptr; ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                x_ = xtest::open(display.c_str());
+                int status = 0;
+                if (x_ == nullptr && waitpid(pid, &status, WNOHANG) == pid)
+                    break;  // it gave up
+            }
+            if (x_ != nullptr) {
+                server_ = pid;
+                setenv("DISPLAY", display.c_str(), 1);
+            } else {
+                kill(pid, SIGTERM);
+                waitpid(pid, nullptr, 0);
+            }
+        }
+        if (server_ == 0)
+            GTEST_SKIP() << "no X server could be started (Xvfb from scripts/setup is missing or refused)";
+        if (!xtest::has_xtest(x_)) {
+            GTEST_SKIP() << "the X server has no XTest extension";
+        }
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+        ASSERT_TRUE(platform::set_backend(platform::Backend::sdl)) << "the back-end was already in use";
+    }
+
+    void TearDown() override {
+        xtest::close(x_);
+        if (server_ != 0) {
+            kill(server_, SIGTERM);
+            waitpid(server_, nullptr, 0);
+        }
+    }
+
+    // Pumps real messages until `done` or two seconds passed.
+    template <typename Done>
+    static bool pump_until(Done done) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        MSG msg;
+        while (std::chrono::steady_clock::now() < end) {
+            while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                TranslateMessage(&msg);
+                DispatchMessageW(&msg);
+            }
+            if (done())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
+
+    static const MSG* find(UINT message) {
+        for (const MSG& m : g_messages) {
+            if (m.message == message)
+                return &m;
+        }
+        return nullptr;
+    }
+
+    xtest::Connection* x_ = nullptr;
+    pid_t server_ = 0;
+};
+
+TEST_F(RealWindow, AnXEventArrivesAsAMessageAndTheClientSizeIsTheOneAsked) {
+    ASSERT_STREQ(platform::detail::window_driver().name(), "sdl");
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = keep_all;
+    wc.lpszClassName = L"MainWindow";
+    ASSERT_NE(RegisterClassW(&wc), 0);
+    const DWORD style = WS_POPUPWINDOW | WS_DLGFRAME | WS_MINIMIZEBOX;
+    RECT outer{0, 0, 320, 240};
+    AdjustWindowRect(&outer, style, FALSE);
+    HWND window = CreateWindowExW(0, L"MainWindow", L"Varnwick", style, 100, 100, outer.right - outer.left,
+                                  outer.bottom - outer.top, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(window, nullptr) << "error " << GetLastError();
+    ShowWindow(window, SW_SHOW);
+    SetForegroundWindow(window);
+    EXPECT_TRUE(pump_until([&] { return GetFocus() == window; })) << "the window got the keyboard focus";
+
+    RECT client{};
+    GetClientRect(window, &client);
+    EXPECT_EQ(client.right, 320);
+    EXPECT_EQ(client.bottom, 240);
+    int real_width = 0, real_height = 0;
+    for (Uint32 id = 1; id < 16 && real_width == 0; ++id) {
+        if (SDL_Window* w = SDL_GetWindowFromID(id))
+            SDL_GetWindowSize(w, &real_width, &real_height);
+    }
+    EXPECT_EQ(real_width, 320) << "the real window's client width";
+    EXPECT_EQ(real_height, 240);
+
+    POINT origin{0, 0};
+    ClientToScreen(window, &origin);
+    g_messages.clear();
+    xtest::move_pointer(x_, origin.x + 10, origin.y + 20);
+    ASSERT_TRUE(pump_until([] { return find(WM_MOUSEMOVE) != nullptr; })) << "no WM_MOUSEMOVE arrived";
+    EXPECT_EQ(find(WM_MOUSEMOVE)->lParam, MAKELPARAM(10, 20));
+
+    xtest::type_letter_a(x_);
+    ASSERT_TRUE(pump_until([] { return find(WM_KEYUP) != nullptr; })) << "no key messages arrived";
+    ASSERT_NE(find(WM_KEYDOWN), nullptr);
+    EXPECT_EQ(find(WM_KEYDOWN)->wParam, WPARAM{'A'});
+    EXPECT_EQ(find(WM_KEYUP)->wParam, WPARAM{'A'});
+    ASSERT_NE(find(WM_CHAR), nullptr) << "text input gave no character";
+    EXPECT_EQ(find(WM_CHAR)->wParam, WPARAM{'a'});
+
+    const std::vector<std::uint32_t> pixels(320 * 240, 0x00336699);
+    EXPECT_TRUE(platform::present_frame(window, platform::FrameView{pixels.data(), 320, 240, 320 * 4}));
+    EXPECT_TRUE(DestroyWindow(window));
+}
+
+}  // namespace
