@@ -58,6 +58,32 @@ void sample(const Sampler& sampler, const Span& span, int offset, int count, std
         std::int64_t v = std::llround(v0 * 65536.0);
         const std::int64_t stepu = std::llround(du * 65536.0);
         const std::int64_t stepv = std::llround(dv * 65536.0);
+        if constexpr (F == Filter::point) {
+            if (stepu == 65536 && stepv == 0) {
+                // One texel per pixel along a texel row (an unscaled blit): a row copy.
+                const std::uint32_t* row = texels + static_cast<std::size_t>(address<AV>(v >> 16, h, pow2h)) * w;
+                std::int64_t x = u >> 16;
+                int i = 0;
+                if constexpr (AU == Address::clamp) {
+                    for (; i < count && x < 0; ++i, ++x) out[i] = row[0];
+                    if (i < count && x < w) {
+                        const int n = static_cast<int>(std::min<std::int64_t>(count - i, w - x));
+                        std::memcpy(out + i, row + x, static_cast<std::size_t>(n) * 4);
+                        i += n;
+                    }
+                    for (; i < count; ++i) out[i] = row[w - 1];
+                } else {
+                    int xi = wrap_index(x, w, pow2w);
+                    while (i < count) {
+                        const int n = std::min(count - i, w - xi);
+                        std::memcpy(out + i, row + xi, static_cast<std::size_t>(n) * 4);
+                        i += n;
+                        xi = 0;
+                    }
+                }
+                return;
+            }
+        }
         for (int i = 0; i < count; ++i, u += stepu, v += stepv) {
             if constexpr (F == Filter::point) {
                 const int x = address<AU>(u >> 16, w, pow2w);
@@ -341,6 +367,15 @@ inline std::uint32_t channel(std::uint32_t c, int shift) {
     return (c >> shift) & 0xFF;
 }
 
+// Whether the span's diffuse colour is opaque white throughout.
+bool white_diffuse(const Span& span)
+{
+    for (int k = 0; k < 4; ++k) {
+        if (span.step[k] != 0 || span.start[k] < 254.5) return false;
+    }
+    return !span.perspective;
+}
+
 std::uint32_t combine_channel(Op op, std::uint32_t a, std::uint32_t b) {
     switch (op) {
         case Op::select1:
@@ -443,11 +478,14 @@ void run_span(const Compiled& cs, const Span& span, std::uint32_t* row) {
                 std::fill_n(t, n, 0xFFFFFFFFu);
             }
         }
+        const std::uint32_t* colour = current;
         if (cs.fast_modulate) {
-            if (st.sampler[0].image) {
-                detail::modulate(tex0, diffuse, n, current);
+            if (!st.sampler[0].image) {
+                colour = diffuse;
+            } else if (diffuse[0] == 0xFFFFFFFFu && diffuse[n - 1] == 0xFFFFFFFFu && white_diffuse(span)) {
+                colour = tex0;  // x white changes nothing
             } else {
-                std::copy_n(diffuse, n, current);
+                detail::modulate(tex0, diffuse, n, current);
             }
         } else {
             std::copy_n(diffuse, n, current);
@@ -455,6 +493,10 @@ void run_span(const Compiled& cs, const Span& span, std::uint32_t* row) {
                 std::fill_n(tfactor, n, st.tfactor);
                 run_stage(st.stage[0], diffuse, tex0, tfactor, n, current);
             }
+        }
+        if ((cs.stage_used[1] || st.fog) && colour != current) {
+            std::copy_n(colour, n, current);
+            colour = current;
         }
         if (cs.stage_used[1]) {
             if (cs.alpha_only_stage1) {
@@ -493,7 +535,7 @@ void run_span(const Compiled& cs, const Span& span, std::uint32_t* row) {
         if (st.alpha_test) {
             const std::uint32_t ref = st.alpha_ref;
             for (int i = 0; i < n; ++i) {
-                const std::uint32_t a = current[i] >> 24;
+                const std::uint32_t a = colour[i] >> 24;
                 bool pass = false;
                 switch (st.alpha_func) {
                     case Compare::never:
@@ -524,7 +566,7 @@ void run_span(const Compiled& cs, const Span& span, std::uint32_t* row) {
                 keep[i] = pass ? 1 : 0;
             }
         }
-        cs.blend(st, current, keep, n, out);
+        cs.blend(st, colour, keep, n, out);
     }
 }
 
@@ -564,6 +606,15 @@ std::shared_ptr<const Compiled> compile(const State& state) {
                             (s1.alpha1 == Arg::texture && s1.alpha2 == Arg::current));
     if (c->alpha_only_stage1 && c->stage_used[1])
         c->texture_used[1] = true;
+    // Alpha test "greater than 0" before source-alpha blending changes nothing: a pixel of alpha 0
+    // blends to the destination exactly. Dropping it keeps the fast blend routines.
+    if (st.alpha_test && st.alpha_func == Compare::greater && st.alpha_ref == 0 && st.blend &&
+        st.src == Factor::src_alpha && st.dst == Factor::inv_src_alpha && st.op == BlendOp::add &&
+        (!st.separate_alpha || st.op_alpha == BlendOp::max ||
+         (st.src_alpha == st.src && st.dst_alpha == st.dst && st.op_alpha == st.op))) {
+        st.alpha_test = false;
+    }
+    if (st.alpha_test && st.alpha_func == Compare::always) st.alpha_test = false;
     c->blend = detail::choose_blend(st);
     return c;
 }
