@@ -28,16 +28,14 @@ struct TLVertex {
 };
 
 template <class F>
-double wall_seconds_of(F&& f)
-{
+double wall_seconds_of(F&& f) {
     const auto start = std::chrono::steady_clock::now();
     f();
     benchmark::ClobberMemory();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-std::vector<std::uint32_t> make_texels(int w, int h, std::uint32_t seed)
-{
+std::vector<std::uint32_t> make_texels(int w, int h, std::uint32_t seed) {
     std::vector<std::uint32_t> t(static_cast<std::size_t>(w) * h);
     std::uint32_t s = seed;
     for (auto& p : t) {
@@ -52,8 +50,7 @@ struct Quad {
     std::uint32_t color;
 };
 
-std::vector<Quad> quads(int count, float w, float h)
-{
+std::vector<Quad> quads(int count, float w, float h) {
     std::vector<Quad> q;
     std::uint32_t s = 7;
     for (int i = 0; i < count; ++i) {
@@ -71,8 +68,7 @@ std::vector<Quad> quads(int count, float w, float h)
 
 class D3DScene {
 public:
-    D3DScene()
-    {
+    D3DScene() {
         platform::set_backend(platform::Backend::headless);
         d3d_ = Direct3DCreate9(D3D_SDK_VERSION);
         D3DPRESENT_PARAMETERS p{};
@@ -84,15 +80,15 @@ public:
         p.hDeviceWindow = reinterpret_cast<HWND>(0x77);
         p.Windowed = TRUE;
         p.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
-        d3d_->CreateDevice(0, D3DDEVTYPE_HAL, p.hDeviceWindow, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p, &dev_);
+        d3d_->CreateDevice(0, D3DDEVTYPE_HAL, p.hDeviceWindow, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p,
+                           &dev_);
         background_ = texture(kW, kH, make_texels(kW, kH, 1), true);
         sprite_ = texture(64, 64, make_texels(64, 64, 2), false);
         layer_ = texture(kW, kH, make_texels(kW, kH, 3), false);
         dev_->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back_);
     }
 
-    ~D3DScene()
-    {
+    ~D3DScene() {
         dev_->SetTexture(0, nullptr);
         back_->Release();
         background_->Release();
@@ -102,8 +98,7 @@ public:
         d3d_->Release();
     }
 
-    void states(bool linear)
-    {
+    void states(bool linear) {
         dev_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
         dev_->SetRenderState(D3DRS_LIGHTING, FALSE);
         dev_->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
@@ -123,8 +118,7 @@ public:
         dev_->SetFVF(0x2C4);
     }
 
-    void quad(float x, float y, float w, float h, std::uint32_t color)
-    {
+    void quad(float x, float y, float w, float h, std::uint32_t color) {
         const float X0 = x - 0.5f, Y0 = y - 0.5f, X1 = X0 + w, Y1 = Y0 + h;
         const TLVertex v[4] = {{X0, Y0, 0, 1, color, 0, 0, 0, 0, 0},
                                {X1, Y0, 0, 1, color, 0, 1, 0, 1, 0},
@@ -134,30 +128,29 @@ public:
     }
 
     // Draws and waits until the pixels are final.
-    void sprites(const std::vector<Quad>& list, bool linear)
-    {
+    void sprites(const std::vector<Quad>& list, bool linear) {
         dev_->BeginScene();
         states(linear);
         dev_->SetTexture(0, background_);
         quad(0, 0, kW, kH, 0xFFFFFFFF);
         dev_->SetTexture(0, sprite_);
-        for (const Quad& q : list) quad(q.x, q.y, q.w, q.h, q.color);
+        for (const Quad& q : list)
+            quad(q.x, q.y, q.w, q.h, q.color);
         dev_->EndScene();
         finish();
     }
 
-    void layers(int count)
-    {
+    void layers(int count) {
         dev_->BeginScene();
         states(false);
         dev_->SetTexture(0, layer_);
-        for (int i = 0; i < count; ++i) quad(0, 0, kW, kH, 0xFFFFFFFF);
+        for (int i = 0; i < count; ++i)
+            quad(0, 0, kW, kH, 0xFFFFFFFF);
         dev_->EndScene();
         finish();
     }
 
-    void finish()
-    {
+    void finish() {
         D3DLOCKED_RECT lr{};
         back_->LockRect(&lr, nullptr, D3DLOCK_READONLY);
         back_->UnlockRect();
@@ -166,15 +159,15 @@ public:
     void present() { dev_->Present(nullptr, nullptr, nullptr, nullptr); }
 
 private:
-    IDirect3DTexture9* texture(int w, int h, const std::vector<std::uint32_t>& texels, bool opaque)
-    {
+    IDirect3DTexture9* texture(int w, int h, const std::vector<std::uint32_t>& texels, bool opaque) {
         IDirect3DTexture9* t = nullptr;
-        dev_->CreateTexture(UINT(w), UINT(h), 1, 0, opaque ? D3DFMT_X8R8G8B8 : D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t,
-                            nullptr);
+        dev_->CreateTexture(UINT(w), UINT(h), 1, 0, opaque ? D3DFMT_X8R8G8B8 : D3DFMT_A8R8G8B8,
+                            D3DPOOL_MANAGED, &t, nullptr);
         D3DLOCKED_RECT lr{};
         t->LockRect(0, &lr, nullptr, 0);
         for (int y = 0; y < h; ++y) {
-            std::memcpy(static_cast<char*>(lr.pBits) + y * lr.Pitch, &texels[static_cast<std::size_t>(y) * w], w * 4);
+            std::memcpy(static_cast<char*>(lr.pBits) + y * lr.Pitch, &texels[static_cast<std::size_t>(y) * w],
+                        w * 4);
         }
         t->UnlockRect(0);
         return t;
@@ -192,8 +185,7 @@ private:
 
 class SdlScene {
 public:
-    SdlScene()
-    {
+    SdlScene() {
         surface_ = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ARGB8888);
         renderer_ = SDL_CreateSoftwareRenderer(surface_);
         background_ = texture(kW, kH, make_texels(kW, kH, 1), SDL_BLENDMODE_NONE);
@@ -201,8 +193,7 @@ public:
         layer_ = texture(kW, kH, make_texels(kW, kH, 3), SDL_BLENDMODE_BLEND);
     }
 
-    ~SdlScene()
-    {
+    ~SdlScene() {
         SDL_DestroyTexture(background_);
         SDL_DestroyTexture(sprite_);
         SDL_DestroyTexture(layer_);
@@ -210,8 +201,7 @@ public:
         SDL_FreeSurface(surface_);
     }
 
-    void sprites(const std::vector<Quad>& list, bool linear)
-    {
+    void sprites(const std::vector<Quad>& list, bool linear) {
         SDL_SetTextureScaleMode(sprite_, linear ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
         SDL_RenderCopy(renderer_, background_, nullptr, nullptr);
         for (const Quad& q : list) {
@@ -222,16 +212,16 @@ public:
         SDL_RenderPresent(renderer_);
     }
 
-    void layers(int count)
-    {
-        for (int i = 0; i < count; ++i) SDL_RenderCopy(renderer_, layer_, nullptr, nullptr);
+    void layers(int count) {
+        for (int i = 0; i < count; ++i)
+            SDL_RenderCopy(renderer_, layer_, nullptr, nullptr);
         SDL_RenderPresent(renderer_);
     }
 
 private:
-    SDL_Texture* texture(int w, int h, const std::vector<std::uint32_t>& texels, SDL_BlendMode mode)
-    {
-        SDL_Texture* t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
+    SDL_Texture* texture(int w, int h, const std::vector<std::uint32_t>& texels, SDL_BlendMode mode) {
+        SDL_Texture* t =
+            SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
         SDL_UpdateTexture(t, nullptr, texels.data(), w * 4);
         SDL_SetTextureBlendMode(t, mode);
         return t;
@@ -244,8 +234,7 @@ private:
     SDL_Texture* layer_ = nullptr;
 };
 
-void sprites(benchmark::State& state, float w, float h, bool linear, bool threads)
-{
+void sprites(benchmark::State& state, float w, float h, bool linear, bool threads) {
     D3DScene d3d;
     SdlScene sdl;
     const auto list = quads(200, w, h);
@@ -263,13 +252,20 @@ void sprites(benchmark::State& state, float w, float h, bool linear, bool thread
     bench::report_ratio(state, "x_sdl2", subject, baseline);
 }
 
-void BM_Sprites64Point(benchmark::State& state) { sprites(state, 64, 64, false, false); }
-void BM_Sprites64PointThreads(benchmark::State& state) { sprites(state, 64, 64, false, true); }
-void BM_Sprites128x96Linear(benchmark::State& state) { sprites(state, 128, 96, true, false); }
-void BM_Sprites128x96LinearThreads(benchmark::State& state) { sprites(state, 128, 96, true, true); }
+void BM_Sprites64Point(benchmark::State& state) {
+    sprites(state, 64, 64, false, false);
+}
+void BM_Sprites64PointThreads(benchmark::State& state) {
+    sprites(state, 64, 64, false, true);
+}
+void BM_Sprites128x96Linear(benchmark::State& state) {
+    sprites(state, 128, 96, true, false);
+}
+void BM_Sprites128x96LinearThreads(benchmark::State& state) {
+    sprites(state, 128, 96, true, true);
+}
 
-void layers(benchmark::State& state, bool threads)
-{
+void layers(benchmark::State& state, bool threads) {
     D3DScene d3d;
     SdlScene sdl;
     platform::set_d3d9_worker_threads(threads ? 0 : 1);
@@ -286,11 +282,14 @@ void layers(benchmark::State& state, bool threads)
     bench::report_ratio(state, "x_sdl2", subject, baseline);
 }
 
-void BM_SixLayersOneCore(benchmark::State& state) { layers(state, false); }
-void BM_SixLayersThreads(benchmark::State& state) { layers(state, true); }
+void BM_SixLayersOneCore(benchmark::State& state) {
+    layers(state, false);
+}
+void BM_SixLayersThreads(benchmark::State& state) {
+    layers(state, true);
+}
 
-void BM_Present(benchmark::State& state)
-{
+void BM_Present(benchmark::State& state) {
     D3DScene d3d;
     auto from = bench::touched_buffer(std::size_t(kW) * kH * 4, 1);
     auto to = bench::touched_buffer(std::size_t(kW) * kH * 4, 2);

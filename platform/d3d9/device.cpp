@@ -1097,7 +1097,7 @@ HRESULT Device::draw(D3DPRIMITIVETYPE type, UINT primitive_count, const std::uin
                         r[j] += in[k] * m.m[k][j];
                 }
                 const int count = static_cast<int>(flags & 0xFF);
-                if ((flags & D3DTTFF_PROJECTED) && count >= 2 && r[count - 1] != 0.0f) {
+                if ((flags & D3DTTFF_PROJECTED) && count >= 2 && count <= 4 && r[count - 1] != 0.0f) {
                     r[0] /= r[count - 1];
                     r[1] /= r[count - 1];
                 }

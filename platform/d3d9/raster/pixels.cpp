@@ -50,28 +50,35 @@ void sample(const Sampler& sampler, const Span& span, int offset, int count, std
     const int sv = su + 1;
     const double bias = F == Filter::linear ? 0.5 : 0.0;
     if constexpr (!Persp) {
-        const double u0 = (span.start[su] + span.step[su] * offset) * w - bias;
-        const double v0 = (span.start[sv] + span.step[sv] * offset) * h - bias;
-        const double du = span.step[su] * w;
-        const double dv = span.step[sv] * h;
+        // Clamped so that far-off or non-finite coordinates stay in fixed-point range.
+        auto bounded = [](double x) { return std::isfinite(x) ? std::clamp(x, -1e9, 1e9) : 0.0; };
+        const double u0 = bounded((span.start[su] + span.step[su] * offset) * w - bias);
+        const double v0 = bounded((span.start[sv] + span.step[sv] * offset) * h - bias);
+        const double du = bounded(span.step[su] * w);
+        const double dv = bounded(span.step[sv] * h);
         std::int64_t u = std::llround(u0 * 65536.0);
         std::int64_t v = std::llround(v0 * 65536.0);
         const std::int64_t stepu = std::llround(du * 65536.0);
         const std::int64_t stepv = std::llround(dv * 65536.0);
+        const std::uint64_t lim_u = static_cast<std::uint64_t>(w - 1) << 16;
+        const std::uint64_t lim_v = static_cast<std::uint64_t>(h - 1) << 16;
         if constexpr (F == Filter::point) {
             if (stepu == 65536 && stepv == 0) {
                 // One texel per pixel along a texel row (an unscaled blit): a row copy.
-                const std::uint32_t* row = texels + static_cast<std::size_t>(address<AV>(v >> 16, h, pow2h)) * w;
+                const std::uint32_t* row =
+                    texels + static_cast<std::size_t>(address<AV>(v >> 16, h, pow2h)) * w;
                 std::int64_t x = u >> 16;
                 int i = 0;
                 if constexpr (AU == Address::clamp) {
-                    for (; i < count && x < 0; ++i, ++x) out[i] = row[0];
+                    for (; i < count && x < 0; ++i, ++x)
+                        out[i] = row[0];
                     if (i < count && x < w) {
                         const int n = static_cast<int>(std::min<std::int64_t>(count - i, w - x));
                         std::memcpy(out + i, row + x, static_cast<std::size_t>(n) * 4);
                         i += n;
                     }
-                    for (; i < count; ++i) out[i] = row[w - 1];
+                    for (; i < count; ++i)
+                        out[i] = row[w - 1];
                 } else {
                     int xi = wrap_index(x, w, pow2w);
                     while (i < count) {
@@ -90,10 +97,18 @@ void sample(const Sampler& sampler, const Span& span, int offset, int count, std
                 const int y = address<AV>(v >> 16, h, pow2h);
                 out[i] = texels[static_cast<std::size_t>(y) * w + x];
             } else {
-                const std::int64_t iu = u >> 16;
-                const std::int64_t iv = v >> 16;
                 const std::uint32_t fu = static_cast<std::uint32_t>(u >> 8) & 0xFF;
                 const std::uint32_t fv = static_cast<std::uint32_t>(v >> 8) & 0xFF;
+                // Inside the texture with both neighbours: no addressing.
+                if (static_cast<std::uint64_t>(u) < lim_u && static_cast<std::uint64_t>(v) < lim_v) {
+                    const std::uint32_t* r0 =
+                        texels + static_cast<std::size_t>(v >> 16) * w + static_cast<std::size_t>(u >> 16);
+                    const std::uint32_t* r1 = r0 + w;
+                    out[i] = lerp_texel(lerp_texel(r0[0], r0[1], fu), lerp_texel(r1[0], r1[1], fu), fv);
+                    continue;
+                }
+                const std::int64_t iu = u >> 16;
+                const std::int64_t iv = v >> 16;
                 const int x0 = address<AU>(iu, w, pow2w), x1 = address<AU>(iu + 1, w, pow2w);
                 const int y0 = address<AV>(iv, h, pow2h), y1 = address<AV>(iv + 1, h, pow2h);
                 const std::uint32_t* r0 = texels + static_cast<std::size_t>(y0) * w;
@@ -108,8 +123,10 @@ void sample(const Sampler& sampler, const Span& span, int offset, int count, std
             const double inv = rhw != 0.0 ? 1.0 / rhw : 0.0;
             const double uu = (span.start[su] + span.step[su] * k) * inv * w - bias;
             const double vv = (span.start[sv] + span.step[sv] * k) * inv * h - bias;
-            const std::int64_t u = std::llround(std::clamp(uu, -1e9, 1e9) * 65536.0);
-            const std::int64_t v = std::llround(std::clamp(vv, -1e9, 1e9) * 65536.0);
+            const std::int64_t u =
+                std::llround((std::isfinite(uu) ? std::clamp(uu, -1e9, 1e9) : 0.0) * 65536.0);
+            const std::int64_t v =
+                std::llround((std::isfinite(vv) ? std::clamp(vv, -1e9, 1e9) : 0.0) * 65536.0);
             if constexpr (F == Filter::point) {
                 const int x = address<AU>(u >> 16, w, pow2w);
                 const int y = address<AV>(v >> 16, h, pow2h);
@@ -368,10 +385,10 @@ inline std::uint32_t channel(std::uint32_t c, int shift) {
 }
 
 // Whether the span's diffuse colour is opaque white throughout.
-bool white_diffuse(const Span& span)
-{
+bool white_diffuse(const Span& span) {
     for (int k = 0; k < 4; ++k) {
-        if (span.step[k] != 0 || span.start[k] < 254.5) return false;
+        if (span.step[k] != 0 || span.start[k] < 254.5)
+            return false;
     }
     return !span.perspective;
 }
@@ -448,7 +465,7 @@ void run_span(const Compiled& cs, const Span& span, std::uint32_t* row) {
             span.step[detail::kR] == 0 && span.step[detail::kA] == 0) {
             std::uint32_t c = 0;
             for (int k = 0; k < 4; ++k) {
-                const double v = std::clamp(span.start[k], 0.0, 255.0);
+                const double v = std::isfinite(span.start[k]) ? std::clamp(span.start[k], 0.0, 255.0) : 0.0;
                 c |= static_cast<std::uint32_t>(v + 0.5) << (8 * k);
             }
             std::fill_n(diffuse, n, c);
@@ -614,7 +631,8 @@ std::shared_ptr<const Compiled> compile(const State& state) {
          (st.src_alpha == st.src && st.dst_alpha == st.dst && st.op_alpha == st.op))) {
         st.alpha_test = false;
     }
-    if (st.alpha_test && st.alpha_func == Compare::always) st.alpha_test = false;
+    if (st.alpha_test && st.alpha_func == Compare::always)
+        st.alpha_test = false;
     c->blend = detail::choose_blend(st);
     return c;
 }

@@ -307,6 +307,11 @@ void Queue::Impl::setup(const ClipVertex* v0, const ClipVertex* v1, const ClipVe
     const ClipVertex* v[3] = {v0, v1, v2};
     std::int64_t X[3], Y[3];
     for (int i = 0; i < 3; ++i) {
+        // Clipping far-out input can itself overflow; such a triangle is dropped.
+        if (!(std::fabs(v[i]->x) <= 32768.0) || !(std::fabs(v[i]->y) <= 32768.0))
+            return;
+    }
+    for (int i = 0; i < 3; ++i) {
         X[i] = std::llround(v[i]->x * kSub);
         Y[i] = std::llround(v[i]->y * kSub);
     }
@@ -421,10 +426,22 @@ void Queue::Impl::run_line(const Command& cmd, const Target& target, int band_to
     const double s0 = x_major ? l.a.x : l.a.y, s1 = x_major ? l.b.x : l.b.y;
     const double len = s1 - s0;
     const int dir = len >= 0 ? 1 : -1;
-    const long long first = std::llround(std::floor(s0 + 0.5));
+    long long first = std::llround(std::floor(s0 + 0.5));
     long long last = std::llround(std::floor(s1 + 0.5));
     if (!cmd.state->state.last_pixel)
         last -= dir;
+    if ((last - first) * dir < 0)
+        return;
+    // Only the part of the major axis inside the clip rectangle and the band can draw.
+    const long long lo = x_major ? cmd.rect.left : std::max(cmd.rect.top, band_top);
+    const long long hi = (x_major ? cmd.rect.right : std::min(cmd.rect.bottom, band_bottom)) - 1;
+    if (dir > 0) {
+        first = std::max(first, lo);
+        last = std::min(last, hi);
+    } else {
+        first = std::min(first, hi);
+        last = std::max(last, lo);
+    }
     if ((last - first) * dir < 0)
         return;
     double va[kAttrCount], vb[kAttrCount];
