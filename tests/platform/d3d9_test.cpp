@@ -672,6 +672,76 @@ TEST_F(Device, TheNearPlaneCutsWhatLiesBehindIt) {
         EXPECT_EQ(row_count(y), 0) << "row " << y;
 }
 
+TEST_F(Device, TextureTransformMovesCoordinatesOnTheUntransformedPath) {
+    const DWORD A = 0xFF100000, B = 0xFF200000, C = 0xFF300000, D = 0xFF400000;
+    IDirect3DTexture9* t = texture(4, 1, {A, B, C, D});
+    // x in -8..-4 covers pixels 0..3 of the 16-pixel orthographic view.
+    D3DMATRIX ortho{};
+    ortho.m[0][0] = 2.0f / 16;
+    ortho.m[1][1] = 2.0f / 16;
+    ortho.m[2][2] = 1.0f;
+    ortho.m[3][3] = 1.0f;
+    const std::vector<UTVertex> q = {{-8, 8, 0.5f, 0xFFFFFFFF, 0, 0, 0, 0, 0},
+                                     {-4, 8, 0.5f, 0xFFFFFFFF, 0, 1, 0, 1, 0},
+                                     {-8, 7, 0.5f, 0xFFFFFFFF, 0, 0, 1, 0, 1},
+                                     {-4, 7, 0.5f, 0xFFFFFFFF, 0, 1, 1, 1, 1}};
+    D3DMATRIX shift = identity();
+    shift.m[2][0] = 0.25f;  // u + 0.25 for (u, v, 1, 1)
+    struct Case {
+        DWORD flags;
+        std::vector<DWORD> expected;
+    };
+    const Case cases[] = {{D3DTTFF_DISABLE, {A, B, C, D}}, {D3DTTFF_COUNT3, {B, C, D, D}}};
+    for (const Case& c : cases) {
+        dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1, 0);
+        dev->BeginScene();
+        plain_states();
+        dev->SetTexture(0, t);
+        dev->SetTransform(D3DTS_PROJECTION, &ortho);
+        dev->SetTransform(D3DTS_TEXTURE0, &shift);
+        dev->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, c.flags);
+        dev->SetFVF(kUT);
+        ASSERT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, q.data(), sizeof(UTVertex)), D3D_OK);
+        dev->EndScene();
+        const auto p = pixels();
+        for (int x = 0; x < 4; ++x)
+            EXPECT_EQ(p[x], c.expected[x]) << "flags " << c.flags << " pixel " << x;
+    }
+    dev->SetTexture(0, nullptr);
+    t->Release();
+}
+
+TEST_F(Device, BlitsPutTheFirstTexelOnTheirPixelFromAVertexBuffer) {
+    const DWORD A = 0xFF0000A0, B = 0xFF00B000, C = 0xFFC00000, D = 0xFFD0D0D0;
+    IDirect3DTexture9* t = texture(2, 2, {A, B, C, D});
+    IDirect3DVertexBuffer9* vb = nullptr;
+    ASSERT_EQ(dev->CreateVertexBuffer(8 * sizeof(TLVertex), D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, 0,
+                                      D3DPOOL_DEFAULT, &vb, nullptr),
+              D3D_OK);
+    void* data = nullptr;
+    ASSERT_EQ(vb->Lock(4 * sizeof(TLVertex), 4 * sizeof(TLVertex), &data, D3DLOCK_NOOVERWRITE), D3D_OK);
+    const auto q = quad(10, 12, 2, 2, 0xFFFFFFFF);
+    std::memcpy(data, q.data(), 4 * sizeof(TLVertex));
+    vb->Unlock();
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1, 0);
+    dev->BeginScene();
+    plain_states();
+    dev->SetTexture(0, t);
+    dev->SetStreamSource(0, vb, 0, sizeof(TLVertex));
+    ASSERT_EQ(dev->DrawPrimitive(D3DPT_TRIANGLESTRIP, 4, 2), D3D_OK);
+    dev->EndScene();
+    EXPECT_EQ(pixel(10, 12), A);
+    EXPECT_EQ(pixel(11, 12), B);
+    EXPECT_EQ(pixel(10, 13), C);
+    EXPECT_EQ(pixel(11, 13), D);
+    EXPECT_EQ(pixel(9, 12), 0xFF000000u);
+    EXPECT_EQ(pixel(12, 13), 0xFF000000u);
+    dev->SetStreamSource(0, nullptr, 0, 0);
+    dev->SetTexture(0, nullptr);
+    vb->Release();
+    t->Release();
+}
+
 // ---- render targets and copies ----
 
 TEST_F(Device, DrawingIntoATextureReadsBack) {

@@ -10,7 +10,7 @@
 
 namespace platform::raster::detail {
 
-inline constexpr int kChunk = 64;
+inline constexpr int kChunk = 256;
 
 // Attribute slots of a span: colour b, g, r, a; coordinate pairs 0 and 1; z; rhw; fog depth.
 enum Attr { kB, kG, kR, kA, kU0, kV0, kU1, kV1, kZ, kRhw, kFog, kAttrCount };
