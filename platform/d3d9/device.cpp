@@ -314,9 +314,11 @@ void Device::detach(VertexBuffer* buffer) {
     buffers_alive_.erase(buffer);
 }
 
-void Device::finish_drawing_into(const Storage* storage) {
-    if (target_ && &target_->storage() == storage)
+void Device::finish_drawing_with(Surface* surface) {
+    // The queue may read a render-target texture in place, and it writes the current target.
+    if (surface == target_ || (surface->owner() && (surface->owner()->usage() & D3DUSAGE_RENDERTARGET))) {
         queue_.flush();
+    }
 }
 
 int Device::live_default_resources() const {
@@ -517,7 +519,7 @@ HRESULT Device::UpdateTexture(IDirect3DBaseTexture9* source, IDirect3DBaseTextur
         return D3DERR_INVALIDCALL;
     }
     for (int i = 0; i < dst->level_count(); ++i) {
-        finish_drawing_into(&dst->level(i).storage());
+        finish_drawing_with(&dst->level(i));
         Storage& s = src->level(i).storage();
         dst->level(i).storage().bytes = s.bytes;
         dst->level(i).changed();
@@ -544,7 +546,7 @@ HRESULT Device::UpdateSurface(IDirect3DSurface9* source, const RECT* source_rect
     const RECT placed{p.x, p.y, p.x + (r.right - r.left), p.y + (r.bottom - r.top)};
     if (!inside(placed, dst->storage().width, dst->storage().height))
         return D3DERR_INVALIDCALL;
-    finish_drawing_into(&dst->storage());
+    finish_drawing_with(dst);
     copy_rect(src->storage(), r, dst->storage(), p.x, p.y);
     dst->changed();
     return D3D_OK;
@@ -563,7 +565,7 @@ HRESULT Device::GetRenderTargetData(IDirect3DSurface9* render_target, IDirect3DS
     Storage& d = dst->storage();
     if (s.width != d.width || s.height != d.height || s.format != d.format)
         return D3DERR_INVALIDCALL;
-    finish_drawing_into(&s);
+    finish_drawing_with(src);
     copy_rect(s, RECT{0, 0, s.width, s.height}, d, 0, 0);
     dst->changed();
     return D3D_OK;
@@ -593,8 +595,8 @@ HRESULT Device::StretchRect(IDirect3DSurface9* source, const RECT* source_rect, 
         return D3DERR_INVALIDCALL;
     if (src == dst)
         return D3DERR_INVALIDCALL;
-    finish_drawing_into(&s);
-    finish_drawing_into(&d);
+    finish_drawing_with(src);
+    finish_drawing_with(dst);
     const int sw = sr.right - sr.left, sh = sr.bottom - sr.top;
     const int dw = dr.right - dr.left, dh = dr.bottom - dr.top;
     const std::uint32_t* sp = s.argb();

@@ -260,8 +260,8 @@ public:
     void detach(Texture* texture);
     void attach(VertexBuffer* buffer);
     void detach(VertexBuffer* buffer);
-    // Runs pending drawing when `storage` is what it draws into.
-    void finish_drawing_into(const Storage* storage);
+    // Runs pending drawing before `surface` is read or written outside the queue.
+    void finish_drawing_with(Surface* surface);
     // Forgets the back buffer surface's device when it is released after the device.
     void back_buffer_released() {}
 

@@ -102,7 +102,7 @@ HRESULT Surface::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD) {
     if (locked_ || !lockable())
         return D3DERR_INVALIDCALL;
     if (Device* d = device())
-        d->finish_drawing_into(storage_.get());
+        d->finish_drawing_with(this);
     const HRESULT hr = lock_storage(*storage_, locked, rect);
     if (SUCCEEDED(hr))
         locked_ = true;

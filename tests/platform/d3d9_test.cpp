@@ -784,6 +784,39 @@ TEST_F(Device, DrawingIntoATextureReadsBack) {
     rt->Release();
 }
 
+TEST_F(Device, ADrawKeepsWhatItsSourceTargetShowedWhenItWasMade) {
+    IDirect3DTexture9 *green = nullptr, *red = nullptr;
+    ASSERT_EQ(
+        dev->CreateTexture(4, 4, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &green, nullptr),
+        D3D_OK);
+    ASSERT_EQ(
+        dev->CreateTexture(4, 4, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &red, nullptr),
+        D3D_OK);
+    IDirect3DSurface9 *g = nullptr, *r = nullptr, *back = nullptr;
+    green->GetSurfaceLevel(0, &g);
+    red->GetSurfaceLevel(0, &r);
+    dev->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
+    dev->SetRenderTarget(0, r);
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFF0000, 1, 0);
+    dev->SetRenderTarget(0, g);
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF00FF00, 1, 0);
+    dev->SetRenderTarget(0, back);
+    dev->BeginScene();
+    plain_states();
+    dev->SetTexture(0, green);
+    draw(quad(0, 0, 4, 4, 0xFFFFFFFF));
+    dev->EndScene();
+    // The draw above is still pending when the texture it reads is overwritten.
+    ASSERT_EQ(dev->StretchRect(r, nullptr, g, nullptr, D3DTEXF_POINT), D3D_OK);
+    EXPECT_EQ(pixel(1, 1) & 0xFFFFFF, 0x00FF00u);
+    dev->SetTexture(0, nullptr);
+    back->Release();
+    g->Release();
+    r->Release();
+    green->Release();
+    red->Release();
+}
+
 TEST_F(Device, StretchRectPointAndLinear) {
     IDirect3DTexture9* src = nullptr;
     IDirect3DTexture9* dst = nullptr;
