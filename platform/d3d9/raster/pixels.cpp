@@ -36,6 +36,25 @@ inline std::uint32_t lerp_texel(std::uint32_t a, std::uint32_t b, std::uint32_t 
     return (rb & 0x00FF00FF) | (ag & 0xFF00FF00);
 }
 
+// The same filter on a 2 x 2 block whose texels lie side by side in two rows.
+inline std::uint32_t bilinear_block(const std::uint32_t* r0, const std::uint32_t* r1, std::uint32_t fu,
+                                    std::uint32_t fv) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i round = _mm_set1_epi16(128);
+    const __m128i wu = _mm_unpacklo_epi64(_mm_set1_epi16(static_cast<short>(256 - fu)),
+                                          _mm_set1_epi16(static_cast<short>(fu)));
+    __m128i top =
+        _mm_mullo_epi16(_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r0)), zero), wu);
+    __m128i bottom =
+        _mm_mullo_epi16(_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r1)), zero), wu);
+    top = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(top, _mm_srli_si128(top, 8)), round), 8);
+    bottom = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(bottom, _mm_srli_si128(bottom, 8)), round), 8);
+    __m128i v = _mm_add_epi16(_mm_mullo_epi16(top, _mm_set1_epi16(static_cast<short>(256 - fv))),
+                              _mm_mullo_epi16(bottom, _mm_set1_epi16(static_cast<short>(fv))));
+    v = _mm_srli_epi16(_mm_add_epi16(v, round), 8);
+    return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(v, v)));
+}
+
 // Texel coordinates in 16.16 fixed point: point sampling reads texel floor(u * size); linear
 // filtering weights the texels around u * size - 0.5 (texel centres at (i + 0.5) / size).
 template <Filter F, Address AU, Address AV, bool Persp>
@@ -103,8 +122,7 @@ void sample(const Sampler& sampler, const Span& span, int offset, int count, std
                 if (static_cast<std::uint64_t>(u) < lim_u && static_cast<std::uint64_t>(v) < lim_v) {
                     const std::uint32_t* r0 =
                         texels + static_cast<std::size_t>(v >> 16) * w + static_cast<std::size_t>(u >> 16);
-                    const std::uint32_t* r1 = r0 + w;
-                    out[i] = lerp_texel(lerp_texel(r0[0], r0[1], fu), lerp_texel(r1[0], r1[1], fu), fv);
+                    out[i] = bilinear_block(r0, r0 + w, fu, fv);
                     continue;
                 }
                 const std::int64_t iu = u >> 16;
