@@ -30,6 +30,7 @@ struct Plane {
 
 struct Edge {
     std::int64_t a = 0, b = 0, xa = 0, ya = 0;
+    double inv = 0;  // 1 / (a * kSub): a first guess at the crossing, made exact by integer tests
     bool tie = false;
 };
 
@@ -334,6 +335,7 @@ void Queue::Impl::setup(const ClipVertex* v0, const ClipVertex* v1, const ClipVe
         e.ya = Y[i];
         // Left edges (inside lies to the right) and top edges (inside lies below) own their pixels.
         e.tie = e.a > 0 || (e.a == 0 && e.b > 0);
+        e.inv = e.a != 0 ? 1.0 / static_cast<double>(e.a * kSub) : 0.0;
     }
     const std::int64_t min_y = std::min({Y[0], Y[1], Y[2]}), max_y = std::max({Y[0], Y[1], Y[2]});
     t.y0 = static_cast<int>(std::max<std::int64_t>(ceil_div(min_y, kSub), clip.top));
@@ -380,12 +382,35 @@ void Queue::Impl::run_triangle(const Command& cmd, const Target& target, int ban
         for (const Edge& e : t.edge) {
             const std::int64_t A = e.a * kSub;
             const std::int64_t K = -e.a * e.xa + e.b * (py - e.ya);
+            auto inside = [&](std::int64_t px) {
+                const std::int64_t v = A * px + K;
+                return v > 0 || (e.tie && v == 0);
+            };
+            if (lo >= hi)
+                break;
             if (A > 0) {
-                const std::int64_t first = e.tie ? ceil_div(-K, A) : floor_div(-K, A) + 1;
-                lo = std::max(lo, first);
+                // Inside from the crossing rightwards: move `lo` up to the first pixel inside.
+                if (!inside(lo)) {
+                    const double guess = std::floor(-static_cast<double>(K) * e.inv);
+                    std::int64_t g = static_cast<std::int64_t>(std::clamp(guess, double(lo + 1), double(hi)));
+                    while (g > lo + 1 && inside(g - 1))
+                        --g;
+                    while (g < hi && !inside(g))
+                        ++g;
+                    lo = g;
+                }
             } else if (A < 0) {
-                const std::int64_t end = e.tie ? floor_div(K, -A) + 1 : ceil_div(K, -A);
-                hi = std::min(hi, end);
+                // Inside up to the crossing: move `hi` down past the last pixel inside.
+                if (!inside(hi - 1)) {
+                    const double guess = std::floor(-static_cast<double>(K) * e.inv);
+                    std::int64_t g =
+                        static_cast<std::int64_t>(std::clamp(guess, double(lo - 1), double(hi - 2)));
+                    while (g < hi - 2 && inside(g + 1))
+                        ++g;
+                    while (g >= lo && !inside(g))
+                        --g;
+                    hi = g + 1;
+                }
             } else if (!(K > 0 || (e.tie && K == 0))) {
                 empty = true;
                 break;
