@@ -401,6 +401,24 @@ void modulate(const std::uint32_t* a, const std::uint32_t* b, int count, std::ui
     }
 }
 
+void modulate_by(const std::uint32_t* a, std::uint32_t colour, int count, std::uint32_t* out) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i c = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(colour)), zero);
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+        __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+        __m128i lo = div255(_mm_mullo_epi16(_mm_unpacklo_epi8(x, zero), c));
+        __m128i hi = div255(_mm_mullo_epi16(_mm_unpackhi_epi8(x, zero), c));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(lo, hi));
+    }
+    for (; i < count; ++i) {
+        std::uint32_t r = 0;
+        for (int ch = 0; ch < 32; ch += 8)
+            r |= mul255((a[i] >> ch) & 0xFF, (colour >> ch) & 0xFF) << ch;
+        out[i] = r;
+    }
+}
+
 }  // namespace detail
 
 namespace {
@@ -410,15 +428,6 @@ using detail::Span;
 
 inline std::uint32_t channel(std::uint32_t c, int shift) {
     return (c >> shift) & 0xFF;
-}
-
-// Whether the span's diffuse colour is opaque white throughout.
-bool white_diffuse(const Span& span) {
-    for (int k = 0; k < 4; ++k) {
-        if (span.step[k] != 0 || span.start[k] < 254.5)
-            return false;
-    }
-    return !span.perspective;
 }
 
 std::uint32_t combine_channel(Op op, std::uint32_t a, std::uint32_t b) {
@@ -488,15 +497,16 @@ void run_span(const Compiled& cs, const Span& span, std::uint32_t* row) {
         const int n = std::min(kChunk, span.count - done);
         std::uint32_t* out = row + span.x + done;
 
-        // Diffuse colour, Gouraud-interpolated (flat when the steps are 0).
-        if (!persp && span.step[detail::kB] == 0 && span.step[detail::kG] == 0 &&
-            span.step[detail::kR] == 0 && span.step[detail::kA] == 0) {
-            std::uint32_t c = 0;
+        // Diffuse colour, Gouraud-interpolated; a flat colour is only written out where a later
+        // stage reads it per pixel.
+        const bool flat = !persp && span.step[detail::kB] == 0 && span.step[detail::kG] == 0 &&
+                          span.step[detail::kR] == 0 && span.step[detail::kA] == 0;
+        std::uint32_t flat_colour = 0;
+        if (flat) {
             for (int k = 0; k < 4; ++k) {
                 const double v = std::isfinite(span.start[k]) ? std::clamp(span.start[k], 0.0, 255.0) : 0.0;
-                c |= static_cast<std::uint32_t>(v + 0.5) << (8 * k);
+                flat_colour |= static_cast<std::uint32_t>(v + 0.5) << (8 * k);
             }
-            std::fill_n(diffuse, n, c);
         } else {
             for (int i = 0; i < n; ++i) {
                 const int k = done + i;
@@ -510,6 +520,10 @@ void run_span(const Compiled& cs, const Span& span, std::uint32_t* row) {
                 }
                 diffuse[i] = c;
             }
+        }
+        const bool fast_flat = cs.fast_modulate && flat && st.sampler[0].image;
+        if (flat && (!fast_flat || (cs.stage_used[1] && !cs.alpha_only_stage1))) {
+            std::fill_n(diffuse, n, flat_colour);
         }
 
         // Texture stages.
@@ -527,8 +541,10 @@ void run_span(const Compiled& cs, const Span& span, std::uint32_t* row) {
         if (cs.fast_modulate) {
             if (!st.sampler[0].image) {
                 colour = diffuse;
-            } else if (diffuse[0] == 0xFFFFFFFFu && diffuse[n - 1] == 0xFFFFFFFFu && white_diffuse(span)) {
+            } else if (fast_flat && flat_colour == 0xFFFFFFFFu) {
                 colour = tex0;  // x white changes nothing
+            } else if (fast_flat) {
+                detail::modulate_by(tex0, flat_colour, n, current);
             } else {
                 detail::modulate(tex0, diffuse, n, current);
             }

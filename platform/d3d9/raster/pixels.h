@@ -35,6 +35,8 @@ BlendFn choose_blend(const State& state);
 
 // Modulates each channel: out = round(a * b / 255).
 void modulate(const std::uint32_t* a, const std::uint32_t* b, int count, std::uint32_t* out);
+// The same with one colour for every pixel.
+void modulate_by(const std::uint32_t* a, std::uint32_t colour, int count, std::uint32_t* out);
 
 }  // namespace platform::raster::detail
 
