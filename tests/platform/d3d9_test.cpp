@@ -206,12 +206,13 @@ TEST_F(Device, EngineQuadsCoverExactlyTheirRectangle) {
         int l, t, r, b;
     };
     const Case cases[] = {
-        {2, 3, 5, 4, 2, 3, 7, 7},           // whole pixels
-        {0, 0, 16, 16, 0, 0, 16, 16},       // the whole target
-        {5, 5, 1, 1, 5, 5, 6, 6},           // one pixel
-        {-3, -2, 6, 5, 0, 0, 3, 3},         // cut by the target's edge
-        {4.5f, 2, 3, 2, 4, 2, 7, 4},        // left edge on the centre of column 4: it owns it
-        {10, 10, 0.5f, 4, 10, 10, 10, 10},  // narrower than a pixel centre step: nothing... or one column
+        {2, 3, 5, 4, 2, 3, 7, 7},      // whole pixels
+        {0, 0, 16, 16, 0, 0, 16, 16},  // the whole target
+        {5, 5, 1, 1, 5, 5, 6, 6},      // one pixel
+        {-3, -2, 6, 5, 0, 0, 3, 3},    // cut by the target's edge
+        {4.5f, 2, 3, 2, 4, 2, 7, 4},   // left edge on the centre of column 4: it owns it
+        // Half a pixel wide, its right edge on the centre of column 10: nothing.
+        {10, 10, 0.5f, 4, 10, 10, 10, 10},
     };
     for (const Case& c : cases) {
         dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1, 0);
@@ -219,11 +220,6 @@ TEST_F(Device, EngineQuadsCoverExactlyTheirRectangle) {
         plain_states();
         ASSERT_EQ(draw(quad(c.x, c.y, c.w, c.h, 0xFFFFFFFF)), D3D_OK);
         dev->EndScene();
-        if (c.x == 10 && c.w == 0.5f) {
-            // Corners at 9.5 and 10.0: the centre x = 10 lies on the right edge, which owns no pixels.
-            EXPECT_EQ(coverage(0xFF000000), rect_picture(16, 16, 0, 0, 0, 0));
-            continue;
-        }
         EXPECT_EQ(coverage(0xFF000000), rect_picture(16, 16, c.l, c.t, c.r, c.b)) << c.x << "," << c.y;
     }
 }
