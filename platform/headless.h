@@ -1,6 +1,6 @@
 // Every control of the headless back-end, for tests and tools: the virtual clock, scripted
 // message-box answers and the record of boxes shown, the documents the program asked to open, the
-// captured sound, and windows with their scripted input. Each subsystem keeps its own section below. `reset()` puts all of them back to how a
+// captured sound, windows with their scripted input, and the software Direct3D device. Each subsystem keeps its own section below. `reset()` puts all of them back to how a
 // fresh process has them; tests call it between cases. Thread-safe.
 //
 //     platform::headless::reset();
@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/present.h"
 #include "platform/types.h"
 #include "platform/window.h"
 
@@ -133,5 +134,20 @@ bool mouse_captured();
 // The system clipboard (UTF-8), as another program would see and set it.
 std::string system_clipboard();
 void set_system_clipboard(const std::string& utf8);
+
+// ---- Direct3D device ------------------------------------------------------------------------
+// Makes the software Direct3D device lose itself, as a display change would: its next Present
+// answers D3DERR_DEVICELOST, TestCooperativeLevel then answers D3DERR_DEVICELOST for
+// `lost_answers` calls and D3DERR_DEVICENOTRESET after them, until a Reset succeeds. Reset
+// answers D3DERR_INVALIDCALL while any default-pool texture or vertex buffer is alive.
+void lose_device(int lost_answers);
+
+// Writes a frame as an 8-bit RGB PNG file (alpha dropped); false, with the file and the reason
+// in `error`, when it cannot. Every Present also writes "frame_NNNNNN.png" (counted per device
+// from 1) into the folder VARNWICK_SCREENSHOT_DIR names, when it is set.
+bool write_png(const std::string& path, const FrameView& frame, std::string* error = nullptr);
+
+// Forgets a loss not yet taken by a device; part of reset().
+void reset_d3d9();
 
 }  // namespace platform::headless

@@ -89,6 +89,19 @@ struct SECURITY_ATTRIBUTES {
     BOOL bInheritHandle;
 };
 
+// A rectangle with exclusive right and bottom edges, and a point.
+struct RECT {
+    LONG left;
+    LONG top;
+    LONG right;
+    LONG bottom;
+};
+
+struct POINT {
+    LONG x;
+    LONG y;
+};
+
 struct GUID {
     std::uint32_t Data1;
     std::uint16_t Data2;

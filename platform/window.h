@@ -52,16 +52,6 @@ using HGLOBAL = HGLOBAL__*;
 using WNDPROC = LRESULT(CALLBACK*)(HWND, UINT, WPARAM, LPARAM);
 using TIMERPROC = void(CALLBACK*)(HWND, UINT, UINT_PTR, DWORD);
 
-struct POINT {
-    LONG x;
-    LONG y;
-};
-struct RECT {
-    LONG left;
-    LONG top;
-    LONG right;
-    LONG bottom;
-};
 using LPRECT = RECT*;
 using LPPOINT = POINT*;
 

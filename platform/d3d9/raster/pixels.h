@@ -1,0 +1,58 @@
+// Span routines of the rasteriser: one chunk of up to `kChunk` pixels of one row runs through
+// the stages a compiled state chose (diffuse, texture fetch, stage combiners, fog, alpha test,
+// blend). Each stage is a routine specialised for its state and chosen once per state change,
+// so the pixel loops carry no state lookups. Internal to the rasteriser.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/d3d9/raster/raster.h"
+
+namespace platform::raster::detail {
+
+inline constexpr int kChunk = 256;
+
+// Attribute slots of a span: colour b, g, r, a; coordinate pairs 0 and 1; z; rhw; fog depth.
+enum Attr { kB, kG, kR, kA, kU0, kV0, kU1, kV1, kZ, kRhw, kFog, kAttrCount };
+
+// Where a span starts and how each attribute changes per pixel to the right. For perspective
+// spans the colours and coordinates are divided by w (multiplied by rhw).
+struct Span {
+    int x = 0;
+    int count = 0;
+    bool perspective = false;
+    double start[kAttrCount] = {};
+    double step[kAttrCount] = {};
+};
+
+using SampleFn = void (*)(const Sampler& sampler, const Span& span, int offset, int count,
+                          std::uint32_t* out);
+using BlendFn = void (*)(const State& state, const std::uint32_t* src, const std::uint8_t* keep, int count,
+                         std::uint32_t* dst);
+
+SampleFn choose_sampler(const Sampler& sampler, bool perspective);
+BlendFn choose_blend(const State& state);
+
+// Modulates each channel: out = round(a * b / 255).
+void modulate(const std::uint32_t* a, const std::uint32_t* b, int count, std::uint32_t* out);
+// The same with one colour for every pixel.
+void modulate_by(const std::uint32_t* a, std::uint32_t colour, int count, std::uint32_t* out);
+
+}  // namespace platform::raster::detail
+
+namespace platform::raster {
+
+struct Compiled {
+    State state;
+    detail::SampleFn sample[2][2] = {};  // [stage][perspective]
+    detail::BlendFn blend = nullptr;
+    bool stage_used[2] = {false, false};
+    bool texture_used[2] = {false, false};
+    bool fast_modulate = false;      // stage 0: texture x diffuse in colour and alpha
+    bool alpha_only_stage1 = false;  // stage 1: colour passes, alpha x texture
+};
+
+// Runs one span of a triangle or line into the row's pixels starting at `row[span.x]`.
+void run_span(const Compiled& compiled, const detail::Span& span, std::uint32_t* row);
+
+}  // namespace platform::raster

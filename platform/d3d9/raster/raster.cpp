@@ -1,0 +1,541 @@
+// Triangle set-up with the top-left fill rule, lines, clears, and the banded flush.
+//
+// Positions are snapped to 1/256 pixel. Each edge is an exact integer half-plane test, solved per
+// row for the first and last covered pixel centre, so shared edges never draw a pixel twice or
+// leave one out. Attributes are planes over the snapped positions (in double precision);
+// perspective spans carry attribute x rhw and rhw.
+#include "platform/d3d9/raster/raster.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+#include "platform/d3d9/raster/pixels.h"
+
+namespace platform::raster {
+namespace {
+
+using detail::kAttrCount;
+using detail::Span;
+
+constexpr int kSub = 256;  // sub-pixel steps per pixel
+
+struct Plane {
+    double c = 0, dx = 0, dy = 0;
+};
+
+struct Edge {
+    std::int64_t a = 0, b = 0, xa = 0, ya = 0;
+    double inv = 0;  // 1 / (a * kSub): a first guess at the crossing, made exact by integer tests
+    bool tie = false;
+};
+
+struct TriangleCmd {
+    Edge edge[3];
+    int y0 = 0, y1 = 0;  // rows, y1 exclusive
+    bool perspective = false;
+    Plane plane[kAttrCount];
+};
+
+struct LineCmd {
+    Vertex a, b;
+};
+
+struct Command {
+    enum Kind { triangle, line, clear } kind = triangle;
+    std::shared_ptr<const Compiled> state;
+    std::size_t index = 0;  // into the kind's list
+    Rect rect;
+    std::uint32_t color = 0;
+};
+
+std::int64_t floor_div(std::int64_t n, std::int64_t d) {
+    std::int64_t q = n / d;
+    if ((n % d != 0) && ((n < 0) != (d < 0)))
+        --q;
+    return q;
+}
+
+std::int64_t ceil_div(std::int64_t n, std::int64_t d) {
+    return -floor_div(-n, d);
+}
+
+void attributes(const Vertex& v, bool perspective, double out[kAttrCount]) {
+    const double w = perspective ? v.rhw : 1.0;
+    for (int i = 0; i < 4; ++i)
+        out[i] = v.color[i] * w;
+    out[detail::kU0] = v.uv[0][0] * w;
+    out[detail::kV0] = v.uv[0][1] * w;
+    out[detail::kU1] = v.uv[1][0] * w;
+    out[detail::kV1] = v.uv[1][1] * w;
+    out[detail::kZ] = v.z;
+    out[detail::kRhw] = v.rhw;
+    out[detail::kFog] = v.fog_depth;
+}
+
+bool finite(const Vertex& v) {
+    if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z) || !std::isfinite(v.rhw) ||
+        !std::isfinite(v.fog_depth)) {
+        return false;
+    }
+    for (float c : v.color) {
+        if (!std::isfinite(c))
+            return false;
+    }
+    for (auto& p : v.uv) {
+        if (!std::isfinite(p[0]) || !std::isfinite(p[1]))
+            return false;
+    }
+    return true;
+}
+
+// Screen-space polygon clipping against x or y bounds, for vertices far outside the target.
+// Attributes are linear in screen space (perspective ones are already multiplied by rhw).
+struct ClipVertex {
+    double x, y;
+    double attr[kAttrCount];
+};
+
+ClipVertex lerp(const ClipVertex& p, const ClipVertex& q, double t) {
+    ClipVertex r;
+    r.x = p.x + (q.x - p.x) * t;
+    r.y = p.y + (q.y - p.y) * t;
+    for (int i = 0; i < kAttrCount; ++i)
+        r.attr[i] = p.attr[i] + (q.attr[i] - p.attr[i]) * t;
+    return r;
+}
+
+std::vector<ClipVertex> clip_axis(const std::vector<ClipVertex>& in, bool y_axis, double bound,
+                                  bool keep_above) {
+    std::vector<ClipVertex> out;
+    const std::size_t n = in.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const ClipVertex& p = in[(i + n - 1) % n];
+        const ClipVertex& c = in[i];
+        const double pv = y_axis ? p.y : p.x, cv = y_axis ? c.y : c.x;
+        const bool pin = keep_above ? pv >= bound : pv <= bound;
+        const bool cin = keep_above ? cv >= bound : cv <= bound;
+        if (pin != cin)
+            out.push_back(lerp(p, c, (bound - pv) / (cv - pv)));
+        if (cin)
+            out.push_back(c);
+    }
+    return out;
+}
+
+class Pool {
+public:
+    static Pool& instance() {
+        static Pool pool;
+        return pool;
+    }
+
+    int threads() const { return threads_; }
+
+    void set_threads(int count) {
+        stop_workers();
+        if (count <= 0) {
+            count = static_cast<int>(std::thread::hardware_concurrency());
+            count = std::clamp(count, 1, 8);
+        }
+        threads_ = count;
+    }
+
+    // Runs job(band) for band 0..bands-1; band 0 on the calling thread.
+    void run(int bands, const std::function<void(int)>& job) {
+        if (bands <= 1) {
+            job(0);
+            return;
+        }
+        start_workers(bands - 1);
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            job_ = &job;
+            remaining_ = bands - 1;
+            ++generation_;
+        }
+        wake_.notify_all();
+        job(0);
+        std::unique_lock<std::mutex> hold(lock_);
+        done_.wait(hold, [&] { return remaining_ == 0; });
+        job_ = nullptr;
+    }
+
+    ~Pool() { stop_workers(); }
+
+private:
+    Pool() { set_threads(0); }
+
+    void start_workers(int count) {
+        if (static_cast<int>(workers_.size()) == count)
+            return;
+        stop_workers();
+        stopping_ = false;
+        const std::uint64_t seen = generation_;
+        for (int i = 0; i < count; ++i) {
+            workers_.emplace_back([this, i, seen] { work(i + 1, seen); });
+        }
+    }
+
+    void stop_workers() {
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        for (auto& t : workers_)
+            t.join();
+        workers_.clear();
+        stopping_ = false;
+    }
+
+    void work(int band, std::uint64_t seen) {
+        for (;;) {
+            const std::function<void(int)>* job = nullptr;
+            {
+                std::unique_lock<std::mutex> hold(lock_);
+                wake_.wait(hold, [&] { return stopping_ || generation_ != seen; });
+                if (stopping_)
+                    return;
+                seen = generation_;
+                job = job_;
+            }
+            (*job)(band);
+            std::lock_guard<std::mutex> hold(lock_);
+            if (--remaining_ == 0)
+                done_.notify_one();
+        }
+    }
+
+    int threads_ = 1;
+    std::vector<std::thread> workers_;
+    std::mutex lock_;
+    std::condition_variable wake_, done_;
+    const std::function<void(int)>* job_ = nullptr;
+    int remaining_ = 0;
+    std::uint64_t generation_ = 0;
+    bool stopping_ = false;
+};
+
+std::mutex pool_lock;  // one flush at a time uses the pool
+
+}  // namespace
+
+struct Queue::Impl {
+    std::vector<Command> commands;
+    std::vector<TriangleCmd> triangles;
+    std::vector<LineCmd> lines;
+
+    void setup(const ClipVertex* v0, const ClipVertex* v1, const ClipVertex* v2, bool perspective,
+               const std::shared_ptr<const Compiled>& state, const Rect& clip);
+    void run_triangle(const Command& cmd, const Target& t, int band_top, int band_bottom) const;
+    void run_line(const Command& cmd, const Target& t, int band_top, int band_bottom) const;
+};
+
+Queue::Queue() : impl_(std::make_unique<Impl>()) {}
+Queue::~Queue() = default;
+
+void Queue::set_target(const Target& target) {
+    flush();
+    target_ = target;
+}
+
+bool Queue::pending() const {
+    return !impl_->commands.empty();
+}
+
+void Queue::clear(const Rect& rect, std::uint32_t argb) {
+    Command cmd;
+    cmd.kind = Command::clear;
+    cmd.rect.left = std::max(rect.left, 0);
+    cmd.rect.top = std::max(rect.top, 0);
+    cmd.rect.right = std::min(rect.right, target_.width);
+    cmd.rect.bottom = std::min(rect.bottom, target_.height);
+    if (cmd.rect.left >= cmd.rect.right || cmd.rect.top >= cmd.rect.bottom)
+        return;
+    cmd.color = argb;
+    impl_->commands.push_back(std::move(cmd));
+}
+
+static Rect effective_clip(const Rect& clip, const Target& t) {
+    Rect r;
+    r.left = std::max(clip.left, 0);
+    r.top = std::max(clip.top, 0);
+    r.right = std::min(clip.right, t.width);
+    r.bottom = std::min(clip.bottom, t.height);
+    return r;
+}
+
+void Queue::triangle(const Vertex& a, const Vertex& b, const Vertex& c,
+                     const std::shared_ptr<const Compiled>& state) {
+    if (!state || !target_.pixels || !finite(a) || !finite(b) || !finite(c))
+        return;
+    const Rect clip = effective_clip(state->state.clip, target_);
+    if (clip.left >= clip.right || clip.top >= clip.bottom)
+        return;
+    const bool perspective = !(a.rhw == b.rhw && b.rhw == c.rhw);
+    ClipVertex v[3];
+    const Vertex* src[3] = {&a, &b, &c};
+    bool far_out = false;
+    for (int i = 0; i < 3; ++i) {
+        v[i].x = src[i]->x;
+        v[i].y = src[i]->y;
+        attributes(*src[i], perspective, v[i].attr);
+        far_out = far_out || std::fabs(v[i].x) > 16384.0 || std::fabs(v[i].y) > 16384.0;
+    }
+    if (!far_out) {
+        impl_->setup(&v[0], &v[1], &v[2], perspective, state, clip);
+        return;
+    }
+    // Far outside the target: cut to a rectangle just around the clip rectangle first, so the
+    // fixed-point edge tests stay in range.
+    std::vector<ClipVertex> poly(v, v + 3);
+    poly = clip_axis(poly, false, clip.left - 1.0, true);
+    poly = clip_axis(poly, false, clip.right + 1.0, false);
+    poly = clip_axis(poly, true, clip.top - 1.0, true);
+    poly = clip_axis(poly, true, clip.bottom + 1.0, false);
+    for (std::size_t i = 2; i < poly.size(); ++i) {
+        impl_->setup(&poly[0], &poly[i - 1], &poly[i], perspective, state, clip);
+    }
+}
+
+void Queue::Impl::setup(const ClipVertex* v0, const ClipVertex* v1, const ClipVertex* v2, bool perspective,
+                        const std::shared_ptr<const Compiled>& state, const Rect& clip) {
+    const ClipVertex* v[3] = {v0, v1, v2};
+    std::int64_t X[3], Y[3];
+    for (int i = 0; i < 3; ++i) {
+        // Clipping far-out input can itself overflow; such a triangle is dropped.
+        if (!(std::fabs(v[i]->x) <= 32768.0) || !(std::fabs(v[i]->y) <= 32768.0))
+            return;
+    }
+    for (int i = 0; i < 3; ++i) {
+        X[i] = std::llround(v[i]->x * kSub);
+        Y[i] = std::llround(v[i]->y * kSub);
+    }
+    std::int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (Y[1] - Y[0]) * (X[2] - X[0]);
+    if (area == 0)
+        return;
+    if (area < 0) {
+        std::swap(v[1], v[2]);
+        std::swap(X[1], X[2]);
+        std::swap(Y[1], Y[2]);
+    }
+    TriangleCmd t;
+    for (int i = 0; i < 3; ++i) {
+        const int j = (i + 1) % 3;
+        Edge& e = t.edge[i];
+        // E(P) = dx * (Py - Ya) - dy * (Px - Xa), positive inside.
+        e.a = -(Y[j] - Y[i]);
+        e.b = X[j] - X[i];
+        e.xa = X[i];
+        e.ya = Y[i];
+        // Left edges (inside lies to the right) and top edges (inside lies below) own their pixels.
+        e.tie = e.a > 0 || (e.a == 0 && e.b > 0);
+        e.inv = e.a != 0 ? 1.0 / static_cast<double>(e.a * kSub) : 0.0;
+    }
+    const std::int64_t min_y = std::min({Y[0], Y[1], Y[2]}), max_y = std::max({Y[0], Y[1], Y[2]});
+    t.y0 = static_cast<int>(std::max<std::int64_t>(ceil_div(min_y, kSub), clip.top));
+    t.y1 = static_cast<int>(std::min<std::int64_t>(floor_div(max_y, kSub) + 1, clip.bottom));
+    if (t.y0 >= t.y1)
+        return;
+    const double x0 = X[0] / double(kSub), y0 = Y[0] / double(kSub);
+    const double x1 = X[1] / double(kSub), y1 = Y[1] / double(kSub);
+    const double x2 = X[2] / double(kSub), y2 = Y[2] / double(kSub);
+    const double det = (x1 - x0) * (y2 - y0) - (x2 - x0) * (y1 - y0);
+    for (int k = 0; k < kAttrCount; ++k) {
+        const double l0 = v[0]->attr[k], l1 = v[1]->attr[k], l2 = v[2]->attr[k];
+        Plane& p = t.plane[k];
+        p.dx = ((l1 - l0) * (y2 - y0) - (l2 - l0) * (y1 - y0)) / det;
+        p.dy = ((l2 - l0) * (x1 - x0) - (l1 - l0) * (x2 - x0)) / det;
+        p.c = l0 - p.dx * x0 - p.dy * y0;
+    }
+    if (!state->state.gouraud) {
+        for (int k = 0; k < 4; ++k)
+            t.plane[k] = Plane{v0->attr[k], 0, 0};
+    }
+    t.perspective = perspective;
+    Command cmd;
+    cmd.kind = Command::triangle;
+    cmd.state = state;
+    cmd.index = triangles.size();
+    cmd.rect = clip;
+    triangles.push_back(t);
+    commands.push_back(std::move(cmd));
+}
+
+void Queue::Impl::run_triangle(const Command& cmd, const Target& target, int band_top,
+                               int band_bottom) const {
+    const TriangleCmd& t = triangles[cmd.index];
+    const int ya = std::max(t.y0, band_top), yb = std::min(t.y1, band_bottom);
+    Span span;
+    span.perspective = t.perspective;
+    for (int k = 0; k < kAttrCount; ++k)
+        span.step[k] = t.plane[k].dx;
+    for (int y = ya; y < yb; ++y) {
+        std::int64_t lo = cmd.rect.left, hi = cmd.rect.right;  // [lo, hi)
+        const std::int64_t py = std::int64_t(y) * kSub;
+        bool empty = false;
+        for (const Edge& e : t.edge) {
+            const std::int64_t A = e.a * kSub;
+            const std::int64_t K = -e.a * e.xa + e.b * (py - e.ya);
+            auto inside = [&](std::int64_t px) {
+                const std::int64_t v = A * px + K;
+                return v > 0 || (e.tie && v == 0);
+            };
+            if (lo >= hi)
+                break;
+            if (A > 0) {
+                // Inside from the crossing rightwards: move `lo` up to the first pixel inside.
+                if (!inside(lo)) {
+                    const double guess = std::floor(-static_cast<double>(K) * e.inv);
+                    std::int64_t g = static_cast<std::int64_t>(std::clamp(guess, double(lo + 1), double(hi)));
+                    while (g > lo + 1 && inside(g - 1))
+                        --g;
+                    while (g < hi && !inside(g))
+                        ++g;
+                    lo = g;
+                }
+            } else if (A < 0) {
+                // Inside up to the crossing: move `hi` down past the last pixel inside.
+                if (!inside(hi - 1)) {
+                    const double guess = std::floor(-static_cast<double>(K) * e.inv);
+                    std::int64_t g =
+                        static_cast<std::int64_t>(std::clamp(guess, double(lo - 1), double(hi - 2)));
+                    while (g < hi - 2 && inside(g + 1))
+                        ++g;
+                    while (g >= lo && !inside(g))
+                        --g;
+                    hi = g + 1;
+                }
+            } else if (!(K > 0 || (e.tie && K == 0))) {
+                empty = true;
+                break;
+            }
+        }
+        if (empty || lo >= hi)
+            continue;
+        span.x = static_cast<int>(lo);
+        span.count = static_cast<int>(hi - lo);
+        for (int k = 0; k < kAttrCount; ++k)
+            span.start[k] = t.plane[k].c + t.plane[k].dx * lo + t.plane[k].dy * y;
+        run_span(*cmd.state, span, target.pixels + static_cast<std::size_t>(y) * target.pitch);
+    }
+}
+
+void Queue::line(const Vertex& a, const Vertex& b, const std::shared_ptr<const Compiled>& state) {
+    if (!state || !target_.pixels || !finite(a) || !finite(b))
+        return;
+    if (std::fabs(a.x) > 1e6 || std::fabs(a.y) > 1e6 || std::fabs(b.x) > 1e6 || std::fabs(b.y) > 1e6)
+        return;
+    Command cmd;
+    cmd.kind = Command::line;
+    cmd.state = state;
+    cmd.index = impl_->lines.size();
+    cmd.rect = effective_clip(state->state.clip, target_);
+    if (cmd.rect.left >= cmd.rect.right || cmd.rect.top >= cmd.rect.bottom)
+        return;
+    impl_->lines.push_back({a, b});
+    impl_->commands.push_back(std::move(cmd));
+}
+
+// Lines step along their major axis: one pixel per pixel centre from the start up to the end
+// (the end pixel too while the last-pixel state is on), the minor coordinate rounded.
+void Queue::Impl::run_line(const Command& cmd, const Target& target, int band_top, int band_bottom) const {
+    const LineCmd& l = lines[cmd.index];
+    const double dx = double(l.b.x) - l.a.x, dy = double(l.b.y) - l.a.y;
+    const bool x_major = std::fabs(dx) >= std::fabs(dy);
+    const double s0 = x_major ? l.a.x : l.a.y, s1 = x_major ? l.b.x : l.b.y;
+    const double len = s1 - s0;
+    const int dir = len >= 0 ? 1 : -1;
+    long long first = std::llround(std::floor(s0 + 0.5));
+    long long last = std::llround(std::floor(s1 + 0.5));
+    if (!cmd.state->state.last_pixel)
+        last -= dir;
+    if ((last - first) * dir < 0)
+        return;
+    // Only the part of the major axis inside the clip rectangle and the band can draw.
+    const long long lo = x_major ? cmd.rect.left : std::max(cmd.rect.top, band_top);
+    const long long hi = (x_major ? cmd.rect.right : std::min(cmd.rect.bottom, band_bottom)) - 1;
+    if (dir > 0) {
+        first = std::max(first, lo);
+        last = std::min(last, hi);
+    } else {
+        first = std::min(first, hi);
+        last = std::max(last, lo);
+    }
+    if ((last - first) * dir < 0)
+        return;
+    double va[kAttrCount], vb[kAttrCount];
+    attributes(l.a, false, va);
+    attributes(l.b, false, vb);
+    Span span;
+    span.count = 1;
+    for (long long m = first;; m += dir) {
+        const double t = len != 0 ? (double(m) - s0) / len : 0.0;
+        const double minor = x_major ? l.a.y + dy * t : l.a.x + dx * t;
+        const long long n = std::llround(std::floor(minor + 0.5));
+        const long long px = x_major ? m : n, py = x_major ? n : m;
+        if (py >= std::max(band_top, cmd.rect.top) && py < std::min(band_bottom, cmd.rect.bottom) &&
+            px >= cmd.rect.left && px < cmd.rect.right) {
+            const double tc = std::clamp(t, 0.0, 1.0);
+            for (int k = 0; k < kAttrCount; ++k)
+                span.start[k] = va[k] + (vb[k] - va[k]) * tc;
+            span.x = static_cast<int>(px);
+            run_span(*cmd.state, span, target.pixels + static_cast<std::size_t>(py) * target.pitch);
+        }
+        if (m == last)
+            break;
+    }
+}
+
+void Queue::flush() {
+    Impl& im = *impl_;
+    if (im.commands.empty())
+        return;
+    const Target t = target_;
+    std::lock_guard<std::mutex> hold(pool_lock);
+    Pool& pool = Pool::instance();
+    int bands = std::min(pool.threads(), std::max(1, t.height / 32));
+    auto job = [&](int band) {
+        const int top = static_cast<int>(std::int64_t(t.height) * band / bands);
+        const int bottom = static_cast<int>(std::int64_t(t.height) * (band + 1) / bands);
+        for (const Command& cmd : im.commands) {
+            switch (cmd.kind) {
+                case Command::clear: {
+                    const int ya = std::max(cmd.rect.top, top), yb = std::min(cmd.rect.bottom, bottom);
+                    for (int y = ya; y < yb; ++y) {
+                        std::fill(t.pixels + static_cast<std::size_t>(y) * t.pitch + cmd.rect.left,
+                                  t.pixels + static_cast<std::size_t>(y) * t.pitch + cmd.rect.right,
+                                  cmd.color);
+                    }
+                    break;
+                }
+                case Command::triangle:
+                    im.run_triangle(cmd, t, top, bottom);
+                    break;
+                case Command::line:
+                    im.run_line(cmd, t, top, bottom);
+                    break;
+            }
+        }
+    };
+    pool.run(bands, job);
+    im.commands.clear();
+    im.triangles.clear();
+    im.lines.clear();
+}
+
+void set_worker_threads(int count) {
+    std::lock_guard<std::mutex> hold(pool_lock);
+    Pool::instance().set_threads(count);
+}
+
+int worker_threads() {
+    return Pool::instance().threads();
+}
+
+}  // namespace platform::raster
