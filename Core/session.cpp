@@ -63,6 +63,7 @@ public:
     void load_customer_bonuses_();
     void check_levels_invariant_() const;
     void check_shop_prices_() const;
+    void save_results();
 
     Session& owner;
     ProfilesStore& profiles;
@@ -70,6 +71,8 @@ public:
     DescriptorsContainer<LevelDescriptor> levels;
     std::string playing_level;
     std::vector<BestResult> best_results;
+    bool results_keep_previous = true;
+    std::vector<std::string> load_problems;
     DescriptorsContainer<ItemDescriptor> items;
     DescriptorsContainer<ItemsPackDescriptor> packs;
     std::vector<std::string> game_packs;
@@ -110,10 +113,19 @@ Session_Impl_::Session_Impl_(Session& owner_session, ProfilesStore& store)
     run_data_validators(packs, items, expeditions, log_info);
     check_levels_invariant_();
     check_shop_prices_();
-    best_results = load_best_results(settings::user_path(settings::results_file()));
+    if (!profiles.load_problem().empty()) load_problems.push_back(profiles.load_problem());
+    BestResultsLoad results = load_best_results_checked(settings::user_path(settings::results_file()));
+    best_results = std::move(results.rows);
+    results_keep_previous = results.keep_previous_on_save;
+    if (!results.problem.empty()) load_problems.push_back(results.problem);
 }
 
-Session_Impl_::~Session_Impl_() { save_best_results(settings::user_path(settings::results_file()), best_results); }
+Session_Impl_::~Session_Impl_() { save_results(); }
+
+void Session_Impl_::save_results() {
+    if (save_best_results(settings::user_path(settings::results_file()), best_results, results_keep_previous))
+        results_keep_previous = true;
+}
 
 void Session_Impl_::load_customer_bonuses_() {
     ostra::lark::xml::AttributeMap map;
@@ -383,8 +395,8 @@ const BestResult& Session::best_result(unsigned index) const {
         fail_("ostra::varnwick::core::Session_Impl_::best_result", __LINE__, "Attempt to take non-existent best result");
     return impl_->best_results[index];
 }
-void Session::save_results() {
-    save_best_results(settings::user_path(settings::results_file()), impl_->best_results);
-}
+const std::vector<std::string>& Session::load_problems() const { return impl_->load_problems; }
+
+void Session::save_results() { impl_->save_results(); }
 
 }  // namespace ostra::varnwick::core
