@@ -64,6 +64,7 @@ public:
     void check_levels_invariant_() const;
     void check_shop_prices_() const;
     void save_results();
+    ItemDescriptor& listed_item_(const std::string& pack_id, const std::string& id);
 
     Session& owner;
     ProfilesStore& profiles;
@@ -134,10 +135,12 @@ void Session_Impl_::load_customer_bonuses_() {
     } catch (const std::exception&) {
         return;  // a file that does not parse gives an empty table
     }
-    for (int kind = 0; kind < kCustomerKindsNumber; ++kind)
-        for (int mood = 0; mood < kCustomerMoodsNumber; ++mood)
-            customer_bonuses[{kind, mood}] =
-                map.get_int(std::string(customer_kind_name(kind)) + "/@" + customer_mood_name(mood), 0);
+    data::in_file(kCustomerBonusesFile, [&] {
+        for (int kind = 0; kind < kCustomerKindsNumber; ++kind)
+            for (int mood = 0; mood < kCustomerMoodsNumber; ++mood)
+                customer_bonuses[{kind, mood}] =
+                    data::get_int(map, std::string(customer_kind_name(kind)) + "/@" + customer_mood_name(mood), 0);
+    });
 }
 
 void Session_Impl_::check_levels_invariant_() const {
@@ -211,6 +214,15 @@ void Session_Impl_::set_current_shop(const std::string& shop_id) {
     player.buy_bonus(shop_id, bonuses[shop_id].bonus(kShopItemsQuantity, 0));
 }
 
+// The descriptor of an item the pack lists; a missing one names the pack's file, where the
+// id has to be mended.
+ItemDescriptor& Session_Impl_::listed_item_(const std::string& pack_id, const std::string& id) {
+    if (!items.contains(id))
+        OSTRA_THROW_RUNTIME("Attempt to take non-existent descriptor: " + id + " (listed in " + packs.file_of(pack_id) +
+                            ")");
+    return items.descriptor(id);
+}
+
 void Session_Impl_::stock_and_price_(const std::string& shop_id, CampaignPlayer& player) {
     const std::string pack_id = owner.pack_id_by_shop_id(shop_id);
     const ShopDescriptor& shop = shops.descriptor(shop_id);
@@ -225,7 +237,7 @@ void Session_Impl_::stock_and_price_(const std::string& shop_id, CampaignPlayer&
         // the player's lists hold each item once.
         CampaignPlayer::Ids stock;
         for (const PackItem& item : pack.items()) {
-            items.descriptor(item.id);
+            listed_item_(pack_id, item.id);
             if (item.count > 0 && std::find(stock.begin(), stock.end(), item.id) == stock.end())
                 stock.push_back(item.id);
         }
@@ -255,7 +267,7 @@ void Session_Impl_::stock_and_price_(const std::string& shop_id, CampaignPlayer&
     }
 
     for (const std::string& id : all) {
-        ItemDescriptor& item = items.descriptor(id);
+        ItemDescriptor& item = listed_item_(pack_id, id);
         auto number = static_cast<std::uint32_t>(player.item_number(id));
         if (number >= prices) {
             const double x = platform::rand() / 32767.0 * prices;
