@@ -4,6 +4,7 @@
 #include <cmath>
 #include <exception>
 #include <set>
+#include <source_location>
 
 #include "Core/bonuses_settings.h"
 #include "Core/campaign_player.h"
@@ -36,8 +37,27 @@ ostra::LogChannel log_info("Core.Session_Impl_", ostra::kLogInfoFlag, 0);
 constexpr char kCustomerBonusesFile[] = "data/levels-xml/CustomerBonuses.xml";
 constexpr int kShopItemsQuantity = 10;  // the bonus kind every shop starts with at level 0
 
-[[noreturn]] void fail_(const char* function, int line, const std::string& message) {
-    ostra::throw_runtime_error({"Core\\Session_Impl_", line, function}, message);
+// The session's failure records carry these file and function names, which stay fixed whatever
+// this file's layout and the facade's signatures; the line is the throw site's.
+namespace source {
+constexpr char kFile[] = "Core\\Session_Impl_";
+constexpr char kAddDebugMoney[] = "ostra::varnwick::core::Session_Impl_::add_debug_money";
+constexpr char kAddDebugRespect[] = "ostra::varnwick::core::Session_Impl_::add_debug_respect";
+constexpr char kBestResult[] = "ostra::varnwick::core::Session_Impl_::best_result";
+constexpr char kBonusesSettings[] = "ostra::varnwick::core::Session_Impl_::bonuses_settings";
+constexpr char kChangeMoney[] = "ostra::varnwick::core::Session_Impl_::change_money";
+constexpr char kCheckLevelsInvariant[] = "ostra::varnwick::core::Session_Impl_::check_levels_invariant";
+constexpr char kCheckShopPrices[] = "ostra::varnwick::core::Session_Impl_::check_shop_prices";
+constexpr char kCurrentExpedition[] = "ostra::varnwick::core::Session_Impl_::current_expedition";
+constexpr char kLevelDescriptor[] = "ostra::varnwick::core::Session_Impl_::level_descriptor";
+constexpr char kPackIdByShopId[] = "ostra::varnwick::core::Session_Impl_::pack_id_by_shop_id";
+constexpr char kRespectSettings[] = "ostra::varnwick::core::Session_Impl_::respect_settings";
+constexpr char kSetCurrentShop[] = "ostra::varnwick::core::Session_Impl_::set_current_shop";
+}  // namespace source
+
+[[noreturn]] void fail_(const char* function, const std::string& message,
+                        std::source_location call = std::source_location::current()) {
+    ostra::throw_runtime_error({source::kFile, static_cast<int>(call.line()), function}, message);
 }
 
 // The process-wide link between a shop and the items pack that stocks it.
@@ -53,7 +73,8 @@ public:
     Session_Impl_(Session& owner, ProfilesStore& profiles);
     virtual ~Session_Impl_();
 
-    CampaignPlayer& player_(const char* function, int line) const;
+    CampaignPlayer& player_(const char* function,
+                            std::source_location call = std::source_location::current()) const;
     void set_profile(ProfilePtr profile);
     void start_campaign_(Profile& profile);
     void set_current_shop(const std::string& shop_id);
@@ -149,7 +170,7 @@ void Session_Impl_::check_levels_invariant_() const {
     std::set<std::string> ids;
     for (const LevelDescriptor& level : levels)
         if (!ids.insert(level.descriptor_id()).second)
-            fail_("ostra::varnwick::core::Session_Impl_::check_levels_invariant", __LINE__,
+            fail_(source::kCheckLevelsInvariant,
                   "Level's id: " + level.descriptor_id() + " duplicated");
     log_info.record() << "Levels invariant check end" << std::endl;
 }
@@ -159,13 +180,13 @@ void Session_Impl_::check_levels_invariant_() const {
 void Session_Impl_::check_shop_prices_() const {
     for (const ShopDescriptor& shop : shops)
         if (shop.generated_items_count() == 0)
-            fail_("ostra::varnwick::core::Session_Impl_::check_shop_prices", __LINE__,
+            fail_(source::kCheckShopPrices,
                   "Shop's id: " + shop.descriptor_id() + " has no item prices");
 }
 
-CampaignPlayer& Session_Impl_::player_(const char* function, int line) const {
+CampaignPlayer& Session_Impl_::player_(const char* function, std::source_location call) const {
     const auto player = profile ? profile->get_property<CampaignPlayer>() : nullptr;
-    if (!player) fail_(function, line, "Attempt to take a profile of the non-logged player");
+    if (!player) fail_(function, "Attempt to take a profile of the non-logged player", call);
     return *player;
 }
 
@@ -206,8 +227,7 @@ void Session_Impl_::start_campaign_(Profile& p) {
 }
 
 void Session_Impl_::set_current_shop(const std::string& shop_id) {
-    constexpr const char* function = "ostra::varnwick::core::Session_Impl_::set_current_shop";
-    CampaignPlayer& player = player_(function, __LINE__);
+    CampaignPlayer& player = player_(source::kSetCurrentShop);
     current_shop = shop_id;
     log_info.record() << "Current shop set to: " << shop_id << std::endl;
     stock_and_price_(shop_id, player);
@@ -229,7 +249,7 @@ void Session_Impl_::stock_and_price_(const std::string& shop_id, CampaignPlayer&
     const ItemsPackDescriptor& pack = packs.descriptor(pack_id);
     const unsigned prices = shop.generated_items_count();
     if (prices == 0)
-        fail_("ostra::varnwick::core::Session_Impl_::set_current_shop", __LINE__,
+        fail_(source::kSetCurrentShop,
               "Shop's id: " + shop_id + " has no item prices");
 
     if (player.items_available_for_game(shop_id).empty() && player.items_available_for_buy(shop_id).empty()) {
@@ -280,7 +300,7 @@ void Session_Impl_::stock_and_price_(const std::string& shop_id, CampaignPlayer&
 }
 
 const RespectSettings& Session_Impl_::respect_settings() const {
-    const CampaignPlayer& player = player_("ostra::varnwick::core::Session_Impl_::respect_settings", __LINE__);
+    const CampaignPlayer& player = player_(source::kRespectSettings);
     return respects.get_respect_settings(static_cast<unsigned>(std::trunc(player.respect())));
 }
 
@@ -313,13 +333,13 @@ void Session::logout() { impl_->profile.reset(); }
 std::string Session::last_logged_profile_name() const { return settings::last_logged(); }
 
 void Session::change_money(std::int32_t delta) {
-    impl_->player_("ostra::varnwick::core::Session_Impl_::change_money", __LINE__).change_money(delta);
+    impl_->player_(source::kChangeMoney).change_money(delta);
 }
 void Session::cheat_add_money() {
-    impl_->player_("ostra::varnwick::core::Session_Impl_::add_debug_money", __LINE__).change_money(1000);
+    impl_->player_(source::kAddDebugMoney).change_money(1000);
 }
 void Session::cheat_add_respect() {
-    impl_->player_("ostra::varnwick::core::Session_Impl_::add_debug_respect", __LINE__).add_respect(1.0f);
+    impl_->player_(source::kAddDebugRespect).add_respect(1.0f);
 }
 
 const ItemDescriptor& Session::item_descriptor(const std::string& id) const {
@@ -331,7 +351,7 @@ const ItemsPackDescriptor& Session::pack_descriptor(const std::string& id) const
 const DescriptorsContainer<LevelDescriptor>& Session::level_descriptors() const { return impl_->levels; }
 const LevelDescriptor& Session::level_descriptor(const std::string& id) const {
     if (!impl_->levels.contains(id))
-        fail_("ostra::varnwick::core::Session_Impl_::level_descriptor", __LINE__,
+        fail_(source::kLevelDescriptor,
               "Attempt to take non-existent level descriptor");
     return std::as_const(impl_->levels).descriptor(id);
 }
@@ -350,13 +370,13 @@ const ExpeditionDescriptor& Session::expedition_descriptor(const std::string& id
     return std::as_const(impl_->expeditions).descriptor(id);
 }
 const ExpeditionDescriptor& Session::current_expedition() const {
-    const CampaignPlayer& player = impl_->player_("ostra::varnwick::core::Session_Impl_::current_expedition", __LINE__);
+    const CampaignPlayer& player = impl_->player_(source::kCurrentExpedition);
     return expedition_descriptor_at(static_cast<unsigned>(player.levelset()));
 }
 std::string Session::pack_id_by_shop_id(const std::string& shop_id) const {
     auto found = shop_packs().find(shop_id);
     if (found == shop_packs().end())
-        fail_("ostra::varnwick::core::Session_Impl_::pack_id_by_shop_id", __LINE__, "Attempt to take non-existent pack");
+        fail_(source::kPackIdByShopId, "Attempt to take non-existent pack");
     return found->second;
 }
 void Session::remove_from_packs(unsigned n) {
@@ -382,7 +402,7 @@ void Session::set_level_items(std::shared_ptr<logic::ItemSystem> items) { impl_-
 const BonusesSettings& Session::bonuses_settings() const {
     auto found = impl_->bonuses.find(impl_->current_shop);
     if (found == impl_->bonuses.end())
-        fail_("ostra::varnwick::core::Session_Impl_::bonuses_settings", __LINE__,
+        fail_(source::kBonusesSettings,
               "Attempt to take non-existent bonuses settings");
     return found->second;
 }
@@ -404,7 +424,7 @@ void Session::add_best_result(const BestResult& result) {
 unsigned Session::best_results_count() const { return static_cast<unsigned>(impl_->best_results.size()); }
 const BestResult& Session::best_result(unsigned index) const {
     if (index >= impl_->best_results.size())
-        fail_("ostra::varnwick::core::Session_Impl_::best_result", __LINE__, "Attempt to take non-existent best result");
+        fail_(source::kBestResult, "Attempt to take non-existent best result");
     return impl_->best_results[index];
 }
 const std::vector<std::string>& Session::load_problems() const { return impl_->load_problems; }
