@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <source_location>
 
 #include "ostra/exception.h"
 #include "ostra/io_stream.h"
@@ -29,8 +28,8 @@ constexpr char kSetPackAvailableForGame[] = "ostra::varnwick::core::CampaignPlay
 }  // namespace source
 
 [[noreturn]] void fail_(const char* function, const char* message,
-                        std::source_location call = std::source_location::current()) {
-    ostra::throw_runtime_error({source::kFile, static_cast<int>(call.line()), function}, message);
+                        int line = __builtin_LINE()) {
+    ostra::throw_runtime_error({source::kFile, line, function}, message);
 }
 
 template <class Map, class Key, class Value>

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <exception>
 #include <set>
-#include <source_location>
 
 #include "Core/bonuses_settings.h"
 #include "Core/campaign_player.h"
@@ -38,7 +37,7 @@ constexpr char kCustomerBonusesFile[] = "data/levels-xml/CustomerBonuses.xml";
 constexpr int kShopItemsQuantity = 10;  // the bonus kind every shop starts with at level 0
 
 // The session's failure records carry these file and function names, which stay fixed whatever
-// this file's layout and the facade's signatures; the line is the throw site's.
+// this file's layout and the facade's signatures; the line is the calling throw site's.
 namespace source {
 constexpr char kFile[] = "Core\\Session_Impl_";
 constexpr char kAddDebugMoney[] = "ostra::varnwick::core::Session_Impl_::add_debug_money";
@@ -56,8 +55,8 @@ constexpr char kSetCurrentShop[] = "ostra::varnwick::core::Session_Impl_::set_cu
 }  // namespace source
 
 [[noreturn]] void fail_(const char* function, const std::string& message,
-                        std::source_location call = std::source_location::current()) {
-    ostra::throw_runtime_error({source::kFile, static_cast<int>(call.line()), function}, message);
+                        int line = __builtin_LINE()) {
+    ostra::throw_runtime_error({source::kFile, line, function}, message);
 }
 
 // The process-wide link between a shop and the items pack that stocks it.
@@ -74,7 +73,7 @@ public:
     virtual ~Session_Impl_();
 
     CampaignPlayer& player_(const char* function,
-                            std::source_location call = std::source_location::current()) const;
+                            int line = __builtin_LINE()) const;
     void set_profile(ProfilePtr profile);
     void start_campaign_(Profile& profile);
     void set_current_shop(const std::string& shop_id);
@@ -184,9 +183,9 @@ void Session_Impl_::check_shop_prices_() const {
                   "Shop's id: " + shop.descriptor_id() + " has no item prices");
 }
 
-CampaignPlayer& Session_Impl_::player_(const char* function, std::source_location call) const {
+CampaignPlayer& Session_Impl_::player_(const char* function, int line) const {
     const auto player = profile ? profile->get_property<CampaignPlayer>() : nullptr;
-    if (!player) fail_(function, "Attempt to take a profile of the non-logged player", call);
+    if (!player) fail_(function, "Attempt to take a profile of the non-logged player", line);
     return *player;
 }
 
