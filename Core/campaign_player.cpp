@@ -16,8 +16,20 @@ ostra::LogChannel log_info("Core.CampaignPlayer", ostra::kLogInfoFlag, 0);
 constexpr char kBonusKindName[] = "enum ostra::varnwick::logic::bonus::BonusKind";
 constexpr std::uint8_t kLastBonusKind = 11;
 
-[[noreturn]] void fail_(const char* function, int line, const char* message) {
-    ostra::throw_runtime_error({"Core\\CampaignPlayer", line, function}, message);
+// The campaign player's failure records carry these file and function names, which stay fixed
+// whatever this file's layout and signatures; the line is the throw site's.
+namespace source {
+constexpr char kFile[] = "Core\\CampaignPlayer";
+constexpr char kAddActiveItem[] = "ostra::varnwick::core::CampaignPlayer::add_active_item";
+constexpr char kGetShopState[] = "ostra::varnwick::core::CampaignPlayer::get_shop_state";
+constexpr char kItemNumber[] = "ostra::varnwick::core::CampaignPlayer::item_number";
+constexpr char kSetItemAvailableForGame[] = "ostra::varnwick::core::CampaignPlayer::set_item_available_for_game";
+constexpr char kSetPackAvailableForGame[] = "ostra::varnwick::core::CampaignPlayer::set_pack_available_for_game";
+}  // namespace source
+
+[[noreturn]] void fail_(const char* function, const char* message,
+                        int line = __builtin_LINE()) {
+    ostra::throw_runtime_error({source::kFile, line, function}, message);
 }
 
 template <class Map, class Key, class Value>
@@ -106,7 +118,7 @@ void CampaignPlayer::set_level(std::int32_t n) {
 ShopState CampaignPlayer::get_shop_state(const std::string& shop_id) const {
     auto found = shop_states_.find(shop_id);
     if (found == shop_states_.end())
-        fail_("ostra::varnwick::core::CampaignPlayer::get_shop_state", __LINE__,
+        fail_(source::kGetShopState,
               "Attempt to get non-existent shop state");
     return found->second;
 }
@@ -118,7 +130,7 @@ void CampaignPlayer::add_pack_available_for_buy(const std::string& pack_id) { pa
 void CampaignPlayer::set_pack_available_for_game(const std::string& pack_id) {
     auto found = std::find(packs_for_buy_.begin(), packs_for_buy_.end(), pack_id);
     if (found == packs_for_buy_.end())
-        fail_("ostra::varnwick::core::CampaignPlayer::set_pack_available_for_game", __LINE__,
+        fail_(source::kSetPackAvailableForGame,
               "Attempt to set invalid pack to available for game");
     packs_for_buy_.erase(found);
     packs_for_game_.push_back(pack_id);
@@ -140,14 +152,14 @@ void CampaignPlayer::set_items_available_for_buy(const std::string& shop_id, con
 }
 
 void CampaignPlayer::set_item_available_for_game(const std::string& shop_id, const std::string& item_id) {
-    constexpr const char* function = "ostra::varnwick::core::CampaignPlayer::set_item_available_for_game";
+    constexpr const char* function = source::kSetItemAvailableForGame;
     auto buy = items_for_buy_.find(shop_id);
-    if (buy == items_for_buy_.end()) fail_(function, __LINE__, "Attempt to change item's state in unknown shop");
+    if (buy == items_for_buy_.end()) fail_(function, "Attempt to change item's state in unknown shop");
     if (std::find(buy->second.begin(), buy->second.end(), item_id) == buy->second.end())
-        fail_(function, __LINE__, "Item is not available for buy");
+        fail_(function, "Item is not available for buy");
     Ids& game = items_for_game_[shop_id];
     if (std::find(game.begin(), game.end(), item_id) != game.end())
-        fail_(function, __LINE__, "Item already available for game");
+        fail_(function, "Item already available for game");
     erase_all(buy->second, item_id);
     game.push_back(item_id);
 }
@@ -162,7 +174,7 @@ void CampaignPlayer::remove_items(const std::string* item_ids, unsigned count) {
 std::int32_t CampaignPlayer::item_number(const std::string& item_id) const {
     auto found = item_numbers_.find(item_id);
     if (found == item_numbers_.end())
-        fail_("ostra::varnwick::core::CampaignPlayer::item_number", __LINE__,
+        fail_(source::kItemNumber,
               "Attempt to take non-existent item's number");
     return found->second;
 }
@@ -231,7 +243,7 @@ void CampaignPlayer::set_expedition_state(const std::string& id, LevelState stat
 void CampaignPlayer::add_active_item(const std::string& expedition_id, const std::string& item_id) {
     Ids& items = active_items_[expedition_id];
     if (std::find(items.begin(), items.end(), item_id) != items.end())
-        fail_("ostra::varnwick::core::CampaignPlayer::add_active_item", __LINE__,
+        fail_(source::kAddActiveItem,
               "Attempt to add active items twice");
     items.push_back(item_id);
 }

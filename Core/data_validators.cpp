@@ -117,7 +117,10 @@ void check_expeditions_invariant(const DescriptorsContainer<ExpeditionDescriptor
                 for (const std::string& name : party.request(k).item_ids)
                     if (!party.has_item(name)) {
                         log.record() << "Request-" << k << " refer to non-existent item" << std::endl;
-                        OSTRA_THROW_RUNTIME("Invariant failed during expeditions check");
+                        OSTRA_THROW_RUNTIME("Invariant failed during expeditions check: " +
+                                            expeditions.file_of(expedition.descriptor_id()) + ": party " +
+                                            std::to_string(p) + ", request-" + std::to_string(k) +
+                                            " refers to the item \"" + name + "\" that the party does not have");
                     }
         }
     log.record() << "Expeditions invariant check end" << std::endl;

@@ -19,6 +19,7 @@ ostra::LogChannel log_info("Core.DescriptorsContainer", ostra::kLogInfoFlag, 0);
 template <class T>
 struct DescriptorsContainer<T>::Impl {
     std::vector<T> descriptors;
+    std::vector<std::string> files;  // the file of each descriptor
 
     T& get(unsigned index)
     {
@@ -55,7 +56,11 @@ DescriptorsContainer<T>::DescriptorsContainer(const std::string& folder, const s
     } closer{search};
     do {
         T descriptor;
-        if (descriptor.load(folder + "/" + found.cFileName)) impl_->descriptors.push_back(descriptor);
+        const std::string file = folder + "/" + found.cFileName;
+        if (descriptor.load(file)) {
+            impl_->descriptors.push_back(descriptor);
+            impl_->files.push_back(file);
+        }
     } while (packlib::pak_find_next_file(search, &found));
     log_info.record() << impl_->descriptors.size() << " descriptors loaded" << std::endl;
 }
@@ -79,6 +84,14 @@ template <class T>
 T& DescriptorsContainer<T>::get(unsigned index)
 {
     return impl_->get(index);
+}
+
+template <class T>
+std::string DescriptorsContainer<T>::file_of(const std::string& id) const
+{
+    for (std::size_t i = 0; i < impl_->descriptors.size(); ++i)
+        if (impl_->descriptors[i].descriptor_id() == id) return impl_->files[i];
+    return {};
 }
 
 template <class T>

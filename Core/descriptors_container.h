@@ -43,6 +43,9 @@ public:
     const T& descriptor(const std::string& id) const;
     T& descriptor(const std::string& id);
     bool contains(const std::string& id) const;
+    // The file the descriptor with this id was read from; empty when there is none. Errors about
+    // what a descriptor refers to name it.
+    std::string file_of(const std::string& id) const;
 
     const_iterator begin() const noexcept;
     const_iterator end() const noexcept;

@@ -28,6 +28,19 @@ Profile::Profile(const Profile& other) = default;
 Profile& Profile::operator=(const Profile& other) = default;
 Profile::~Profile() = default;
 
+namespace {
+
+// The transaction failures' records carry these locations, lines included, which stay fixed
+// whatever this file's layout: the same failure always reads the same in a log.
+constexpr ostra::SourceLocation kOpenTransactionAt{"Core/Profile", 68,
+                                                   "ostra::varnwick::core::Profile::open_transaction"};
+constexpr ostra::SourceLocation kCommitTransactionAt{"Core/Profile", 81,
+                                                     "ostra::varnwick::core::Profile::commit_transaction"};
+constexpr ostra::SourceLocation kRollbackTransactionAt{"Core/Profile", 95,
+                                                       "ostra::varnwick::core::Profile::rollback_transaction"};
+
+}  // namespace
+
 ProfilePropertyPtr Profile::get_property_(const std::string& key) const {
     if (auto open = transactions_.find(key); open != transactions_.end()) return open->second;
     if (auto committed = properties_.find(key); committed != properties_.end()) return committed->second;
@@ -36,20 +49,17 @@ ProfilePropertyPtr Profile::get_property_(const std::string& key) const {
 
 void Profile::open_transaction_(const std::string& key) {
     if (transactions_.count(key))
-        ostra::throw_runtime_error({"Core/Profile", 68, "ostra::varnwick::core::Profile::open_transaction"},
-                                   "Attempt to open non-closed transaction");
+        ostra::throw_runtime_error(kOpenTransactionAt, "Attempt to open non-closed transaction");
     ProfilePropertyPtr committed = get_property_(key);
     if (!committed)
-        ostra::throw_runtime_error({"Core/Profile", 68, "ostra::varnwick::core::Profile::open_transaction"},
-                                   "Attempt to open transaction on non-existent property");
+        ostra::throw_runtime_error(kOpenTransactionAt, "Attempt to open transaction on non-existent property");
     transactions_[key] = committed->clone();
 }
 
 void Profile::commit_transaction_(const std::string& key) {
     auto open = transactions_.find(key);
     if (open == transactions_.end())
-        ostra::throw_runtime_error({"Core/Profile", 81, "ostra::varnwick::core::Profile::commit_transaction"},
-                                   "Attempt to commit non-opened transaction");
+        ostra::throw_runtime_error(kCommitTransactionAt, "Attempt to commit non-opened transaction");
     ProfilePropertyPtr copy = open->second;
     transactions_.erase(open);
     if (ProfilePropertyPtr committed = get_property_(key)) {
@@ -62,9 +72,7 @@ void Profile::commit_transaction_(const std::string& key) {
 void Profile::rollback_transaction_(const std::string& key) {
     auto open = transactions_.find(key);
     if (open == transactions_.end())
-        ostra::throw_runtime_error(
-            {"Core/Profile", 95, "ostra::varnwick::core::Profile::rollback_transaction"},
-            "Attempt to rollback non-opened transaction");
+        ostra::throw_runtime_error(kRollbackTransactionAt, "Attempt to rollback non-opened transaction");
     transactions_.erase(open);
 }
 

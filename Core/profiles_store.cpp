@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <filesystem>
+#include <system_error>
 #include <sstream>
 
 #include "Core/safe_save.h"
@@ -80,21 +82,28 @@ void ProfilesStore::save() {
         return;
     }
     std::string error;
-    if (save_file_safely(path_, bytes, error)) return;
+    if (save_file_safely(path_, bytes, error, keep_previous_on_save_)) {
+        keep_previous_on_save_ = true;
+        return;
+    }
     log_error.record() << "Profiles not saved: " << error << std::endl;
-    ostra::throw_runtime_error({"Core\\ProfilesStore", __LINE__, "ostra::varnwick::core::ProfilesStore::save"},
-                               "Failed to save profiles file " + path_ + ": " + error);
+    OSTRA_THROW_RUNTIME("Failed to save profiles file " + path_ + ": " + error);
 }
 
-void ProfilesStore::load_() {
-    if (!ostra::file_exists(path_)) return;
-    profiles_.clear();
+namespace {
+
+// Reads the profiles of one file into `profiles` (one per name, in file order); the reason when
+// it cannot be read completely, empty when it can.
+std::string read_profiles(const std::string& path, std::vector<ProfilePtr>& profiles) {
+    profiles.clear();
+    std::error_code ignored;
+    if (std::filesystem::is_directory(ostra::system_path(path.c_str()), ignored)) return "it is a folder, not a file";
     std::string problem;
     try {
         // The stream reports failures through its state rather than by throwing: a shared-pointer
         // record cut short after its object then frees that object instead of leaking it.
         ostra::io::IArcStream in;
-        in.open(path_, 0, 0);
+        in.open(path, 0, 0);
         std::int32_t leading = 0;
         in.read_int32(leading);
         std::uint32_t count = 0;
@@ -105,20 +114,52 @@ void ProfilesStore::load_() {
             auto profile = std::dynamic_pointer_cast<Profile>(read_shared_object(in));
             if (!in || !profile) {
                 problem = "profile record " + std::to_string(i) + " is damaged";
-            } else if (!contains(profile->name())) {  // one profile per name
-                profiles_.push_back(std::move(profile));
+            } else if (std::none_of(profiles.begin(), profiles.end(),
+                                    [&](const ProfilePtr& p) { return p->name() == profile->name(); })) {
+                profiles.push_back(std::move(profile));  // one profile per name
             }
         }
     } catch (const std::exception& failure) {
         problem = failure.what();
+        if (problem.empty()) problem = "read failure";
     }
+    return problem;
+}
+
+}  // namespace
+
+void ProfilesStore::load_() {
+    if (!ostra::file_exists(path_)) return;
+    const std::string problem = read_profiles(path_, profiles_);
     if (problem.empty()) return;
     // Keep the damaged file aside before any save replaces it.
     const bool kept = keep_file_aside(path_, ".bad");
-    log_error.record() << "Profiles file " << path_ << " cannot be read completely (" << problem << "); "
-                       << profiles_.size() << " profiles loaded; "
-                       << (kept ? "the file is kept as " + path_ + ".bad" : std::string("the file could not be kept aside"))
-                       << std::endl;
+    std::string report = "Profiles file " + path_ + " cannot be read completely (" + problem + "); " +
+                         (kept ? "it is kept as " + path_ + ".bad" : std::string("it could not be kept aside"));
+
+    // The previous copy is used when it reads whole, or when it holds more of what reads.
+    const std::string previous = previous_file_path(path_);
+    std::vector<ProfilePtr> from_previous;
+    std::string previous_problem = "it is missing";
+    if (ostra::file_exists(previous)) previous_problem = read_profiles(previous, from_previous);
+    if (previous_problem.empty()) {
+        profiles_ = std::move(from_previous);
+        report += "; the profiles of the previous copy " + previous + " are used";
+    } else {
+        if (from_previous.size() > profiles_.size()) {
+            profiles_ = std::move(from_previous);
+            report += "; the previous copy " + previous + " is damaged too (" + previous_problem +
+                      ") and holds more, its " + std::to_string(profiles_.size()) + " readable profiles are used";
+        } else {
+            report += "; the previous copy " + previous + " cannot be used either (" + previous_problem + "), " +
+                      std::to_string(profiles_.size()) + " readable profiles are used";
+        }
+    }
+    // Until a save succeeds, the file at the path is damaged: it must not take the place of the
+    // previous copy.
+    keep_previous_on_save_ = false;
+    load_problem_ = report;
+    log_error.record() << report << std::endl;
 }
 
 }  // namespace ostra::varnwick::core

@@ -7,9 +7,11 @@
 //     store.save();
 //
 // The file: the archive header, int32 0, int32 N (a reader also takes -2 then N) and N profile
-// records. A file that cannot be read completely keeps the profiles read before the damage,
-// is copied to "<file>.bad" and logged on "Core.Profiles". Saves never leave a half-written
-// file (see safe_save.h) and keep the previous file as "profiles.prev.dat".
+// records. Saves never leave a half-written file (see safe_save.h) and keep the previous file as
+// "profiles.prev.dat". A file that cannot be read completely is copied to "<file>.bad" and the
+// previous copy is loaded when it reads whole; when neither does, the store keeps the larger set
+// of profiles read before the damage. The damage is logged on "Core.Profiles" and kept in
+// load_problem(); the next save then leaves the previous copy as it is.
 #pragma once
 
 #include <memory>
@@ -46,6 +48,9 @@ public:
     void save();
 
     const std::string& path() const noexcept { return path_; }
+    // What the load found damaged and what it used instead, naming the files; empty when the
+    // file read whole or was missing.
+    const std::string& load_problem() const noexcept { return load_problem_; }
 
     // The bytes of the file for the profiles (the archive header included).
     static std::string file_bytes(const std::vector<ProfilePtr>& profiles);
@@ -55,6 +60,8 @@ private:
 
     std::vector<ProfilePtr> profiles_;
     std::string path_;
+    std::string load_problem_;
+    bool keep_previous_on_save_ = true;
 };
 
 // The configuration value "saves/@profiles" ("saves/profiles.dat" until synchronised).

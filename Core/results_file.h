@@ -13,12 +13,25 @@
 
 namespace ostra::varnwick::core {
 
-// The rows in file order; a missing or damaged file gives the rows read completely (a row cut
-// short is dropped). A damaged file is logged on "Core.Session_Impl_".
+struct BestResultsLoad {
+    std::vector<BestResult> rows;
+    // What was damaged and what was used instead, naming the files; empty when the file read
+    // whole or was missing.
+    std::string problem;
+    // False after damage: the next save must leave the previous copy as it is.
+    bool keep_previous_on_save = true;
+};
+
+// The rows in file order; a missing file gives none. A damaged file is copied to "<file>.bad",
+// logged on "Core.Session_Impl_", and the previous copy ("results.prev.bin") is used when it
+// reads whole; when neither does, the larger set of rows read before the damage is used (a row
+// cut short is dropped).
+BestResultsLoad load_best_results_checked(const std::string& path);
 std::vector<BestResult> load_best_results(const std::string& path);
 std::string best_results_bytes(const std::vector<BestResult>& rows);
 // Saves without leaving a half-written file; a failure is logged and answers false, never throws.
-bool save_best_results(const std::string& path, const std::vector<BestResult>& rows);
+// keep_previous: see save_file_safely.
+bool save_best_results(const std::string& path, const std::vector<BestResult>& rows, bool keep_previous = true);
 
 // Appends the row, ranks by days ascending (unsigned) then, among equal days, by money
 // descending (ties keep their order), and cuts the list to max_results rows.

@@ -6,8 +6,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <system_error>
 
 #include "ostra/path.h"
 
@@ -49,14 +52,21 @@ void sync_folder(const std::string& path) {
     ::close(fd);
 }
 
+// Only regular files are copied: reading a folder through a stream buffer throws.
 bool copy_file(const std::string& from, const std::string& to) {
-    std::ifstream in(from, std::ios::binary);
-    if (!in) return false;
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::ofstream out(to, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.flush();
-    return static_cast<bool>(out);
+    std::error_code ignored;
+    if (!std::filesystem::is_regular_file(from, ignored)) return false;
+    try {
+        std::ifstream in(from, std::ios::binary);
+        if (!in) return false;
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::ofstream out(to, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        out.flush();
+        return static_cast<bool>(out);
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 }  // namespace
@@ -72,7 +82,7 @@ bool keep_file_aside(const std::string& path, const std::string& suffix) {
     return copy_file(ostra::system_path(path.c_str()), ostra::system_path((path + suffix).c_str()));
 }
 
-bool save_file_safely(const std::string& path, const std::string& bytes, std::string& error) {
+bool save_file_safely(const std::string& path, const std::string& bytes, std::string& error, bool keep_previous) {
     if (interrupted(SaveStep::create_folders)) return false;
     if (!ostra::create_directories(path)) {
         error = system_error("cannot create the folder of", path);
@@ -107,7 +117,7 @@ bool save_file_safely(const std::string& path, const std::string& bytes, std::st
         return false;
     }
     if (interrupted(SaveStep::keep_previous)) return false;
-    if (::access(target.c_str(), F_OK) == 0) {
+    if (keep_previous && ::access(target.c_str(), F_OK) == 0) {
         // The old contents stay reachable under the previous-file name; the path itself is
         // replaced in one rename below, so it never goes missing.
         const std::string previous = previous_file_path(target);

@@ -17,8 +17,11 @@ using SaveInterruption = std::function<bool(SaveStep step)>;
 void set_save_interruption(SaveInterruption interruption);
 
 // False with the reason in `error` when the file could not be saved (the old file is then as
-// it was). The path goes through the platform's resolver.
-bool save_file_safely(const std::string& path, const std::string& bytes, std::string& error);
+// it was). The path goes through the platform's resolver. With keep_previous false the old
+// file is not moved to the previous-file name: a damaged file must not replace a previous copy
+// that is the last one known to be good.
+bool save_file_safely(const std::string& path, const std::string& bytes, std::string& error,
+                      bool keep_previous = true);
 
 // "<folder>/<name>.prev<extension>": where the previous contents are kept.
 std::string previous_file_path(const std::string& path);

@@ -36,8 +36,27 @@ ostra::LogChannel log_info("Core.Session_Impl_", ostra::kLogInfoFlag, 0);
 constexpr char kCustomerBonusesFile[] = "data/levels-xml/CustomerBonuses.xml";
 constexpr int kShopItemsQuantity = 10;  // the bonus kind every shop starts with at level 0
 
-[[noreturn]] void fail_(const char* function, int line, const std::string& message) {
-    ostra::throw_runtime_error({"Core\\Session_Impl_", line, function}, message);
+// The session's failure records carry these file and function names, which stay fixed whatever
+// this file's layout and the facade's signatures; the line is the calling throw site's.
+namespace source {
+constexpr char kFile[] = "Core\\Session_Impl_";
+constexpr char kAddDebugMoney[] = "ostra::varnwick::core::Session_Impl_::add_debug_money";
+constexpr char kAddDebugRespect[] = "ostra::varnwick::core::Session_Impl_::add_debug_respect";
+constexpr char kBestResult[] = "ostra::varnwick::core::Session_Impl_::best_result";
+constexpr char kBonusesSettings[] = "ostra::varnwick::core::Session_Impl_::bonuses_settings";
+constexpr char kChangeMoney[] = "ostra::varnwick::core::Session_Impl_::change_money";
+constexpr char kCheckLevelsInvariant[] = "ostra::varnwick::core::Session_Impl_::check_levels_invariant";
+constexpr char kCheckShopPrices[] = "ostra::varnwick::core::Session_Impl_::check_shop_prices";
+constexpr char kCurrentExpedition[] = "ostra::varnwick::core::Session_Impl_::current_expedition";
+constexpr char kLevelDescriptor[] = "ostra::varnwick::core::Session_Impl_::level_descriptor";
+constexpr char kPackIdByShopId[] = "ostra::varnwick::core::Session_Impl_::pack_id_by_shop_id";
+constexpr char kRespectSettings[] = "ostra::varnwick::core::Session_Impl_::respect_settings";
+constexpr char kSetCurrentShop[] = "ostra::varnwick::core::Session_Impl_::set_current_shop";
+}  // namespace source
+
+[[noreturn]] void fail_(const char* function, const std::string& message,
+                        int line = __builtin_LINE()) {
+    ostra::throw_runtime_error({source::kFile, line, function}, message);
 }
 
 // The process-wide link between a shop and the items pack that stocks it.
@@ -53,7 +72,8 @@ public:
     Session_Impl_(Session& owner, ProfilesStore& profiles);
     virtual ~Session_Impl_();
 
-    CampaignPlayer& player_(const char* function, int line) const;
+    CampaignPlayer& player_(const char* function,
+                            int line = __builtin_LINE()) const;
     void set_profile(ProfilePtr profile);
     void start_campaign_(Profile& profile);
     void set_current_shop(const std::string& shop_id);
@@ -63,6 +83,8 @@ public:
     void load_customer_bonuses_();
     void check_levels_invariant_() const;
     void check_shop_prices_() const;
+    void save_results();
+    ItemDescriptor& listed_item_(const std::string& pack_id, const std::string& id);
 
     Session& owner;
     ProfilesStore& profiles;
@@ -70,6 +92,8 @@ public:
     DescriptorsContainer<LevelDescriptor> levels;
     std::string playing_level;
     std::vector<BestResult> best_results;
+    bool results_keep_previous = true;
+    std::vector<std::string> load_problems;
     DescriptorsContainer<ItemDescriptor> items;
     DescriptorsContainer<ItemsPackDescriptor> packs;
     std::vector<std::string> game_packs;
@@ -110,10 +134,19 @@ Session_Impl_::Session_Impl_(Session& owner_session, ProfilesStore& store)
     run_data_validators(packs, items, expeditions, log_info);
     check_levels_invariant_();
     check_shop_prices_();
-    best_results = load_best_results(settings::user_path(settings::results_file()));
+    if (!profiles.load_problem().empty()) load_problems.push_back(profiles.load_problem());
+    BestResultsLoad results = load_best_results_checked(settings::user_path(settings::results_file()));
+    best_results = std::move(results.rows);
+    results_keep_previous = results.keep_previous_on_save;
+    if (!results.problem.empty()) load_problems.push_back(results.problem);
 }
 
-Session_Impl_::~Session_Impl_() { save_best_results(settings::user_path(settings::results_file()), best_results); }
+Session_Impl_::~Session_Impl_() { save_results(); }
+
+void Session_Impl_::save_results() {
+    if (save_best_results(settings::user_path(settings::results_file()), best_results, results_keep_previous))
+        results_keep_previous = true;
+}
 
 void Session_Impl_::load_customer_bonuses_() {
     ostra::lark::xml::AttributeMap map;
@@ -122,10 +155,12 @@ void Session_Impl_::load_customer_bonuses_() {
     } catch (const std::exception&) {
         return;  // a file that does not parse gives an empty table
     }
-    for (int kind = 0; kind < kCustomerKindsNumber; ++kind)
-        for (int mood = 0; mood < kCustomerMoodsNumber; ++mood)
-            customer_bonuses[{kind, mood}] =
-                map.get_int(std::string(customer_kind_name(kind)) + "/@" + customer_mood_name(mood), 0);
+    data::in_file(kCustomerBonusesFile, [&] {
+        for (int kind = 0; kind < kCustomerKindsNumber; ++kind)
+            for (int mood = 0; mood < kCustomerMoodsNumber; ++mood)
+                customer_bonuses[{kind, mood}] =
+                    data::get_int(map, std::string(customer_kind_name(kind)) + "/@" + customer_mood_name(mood), 0);
+    });
 }
 
 void Session_Impl_::check_levels_invariant_() const {
@@ -134,7 +169,7 @@ void Session_Impl_::check_levels_invariant_() const {
     std::set<std::string> ids;
     for (const LevelDescriptor& level : levels)
         if (!ids.insert(level.descriptor_id()).second)
-            fail_("ostra::varnwick::core::Session_Impl_::check_levels_invariant", __LINE__,
+            fail_(source::kCheckLevelsInvariant,
                   "Level's id: " + level.descriptor_id() + " duplicated");
     log_info.record() << "Levels invariant check end" << std::endl;
 }
@@ -144,13 +179,13 @@ void Session_Impl_::check_levels_invariant_() const {
 void Session_Impl_::check_shop_prices_() const {
     for (const ShopDescriptor& shop : shops)
         if (shop.generated_items_count() == 0)
-            fail_("ostra::varnwick::core::Session_Impl_::check_shop_prices", __LINE__,
+            fail_(source::kCheckShopPrices,
                   "Shop's id: " + shop.descriptor_id() + " has no item prices");
 }
 
 CampaignPlayer& Session_Impl_::player_(const char* function, int line) const {
     const auto player = profile ? profile->get_property<CampaignPlayer>() : nullptr;
-    if (!player) fail_(function, line, "Attempt to take a profile of the non-logged player");
+    if (!player) fail_(function, "Attempt to take a profile of the non-logged player", line);
     return *player;
 }
 
@@ -191,12 +226,20 @@ void Session_Impl_::start_campaign_(Profile& p) {
 }
 
 void Session_Impl_::set_current_shop(const std::string& shop_id) {
-    constexpr const char* function = "ostra::varnwick::core::Session_Impl_::set_current_shop";
-    CampaignPlayer& player = player_(function, __LINE__);
+    CampaignPlayer& player = player_(source::kSetCurrentShop);
     current_shop = shop_id;
     log_info.record() << "Current shop set to: " << shop_id << std::endl;
     stock_and_price_(shop_id, player);
     player.buy_bonus(shop_id, bonuses[shop_id].bonus(kShopItemsQuantity, 0));
+}
+
+// The descriptor of an item the pack lists; a missing one names the pack's file, where the
+// id has to be mended.
+ItemDescriptor& Session_Impl_::listed_item_(const std::string& pack_id, const std::string& id) {
+    if (!items.contains(id))
+        OSTRA_THROW_RUNTIME("Attempt to take non-existent descriptor: " + id + " (listed in " + packs.file_of(pack_id) +
+                            ")");
+    return items.descriptor(id);
 }
 
 void Session_Impl_::stock_and_price_(const std::string& shop_id, CampaignPlayer& player) {
@@ -205,7 +248,7 @@ void Session_Impl_::stock_and_price_(const std::string& shop_id, CampaignPlayer&
     const ItemsPackDescriptor& pack = packs.descriptor(pack_id);
     const unsigned prices = shop.generated_items_count();
     if (prices == 0)
-        fail_("ostra::varnwick::core::Session_Impl_::set_current_shop", __LINE__,
+        fail_(source::kSetCurrentShop,
               "Shop's id: " + shop_id + " has no item prices");
 
     if (player.items_available_for_game(shop_id).empty() && player.items_available_for_buy(shop_id).empty()) {
@@ -213,7 +256,7 @@ void Session_Impl_::stock_and_price_(const std::string& shop_id, CampaignPlayer&
         // the player's lists hold each item once.
         CampaignPlayer::Ids stock;
         for (const PackItem& item : pack.items()) {
-            items.descriptor(item.id);
+            listed_item_(pack_id, item.id);
             if (item.count > 0 && std::find(stock.begin(), stock.end(), item.id) == stock.end())
                 stock.push_back(item.id);
         }
@@ -243,7 +286,7 @@ void Session_Impl_::stock_and_price_(const std::string& shop_id, CampaignPlayer&
     }
 
     for (const std::string& id : all) {
-        ItemDescriptor& item = items.descriptor(id);
+        ItemDescriptor& item = listed_item_(pack_id, id);
         auto number = static_cast<std::uint32_t>(player.item_number(id));
         if (number >= prices) {
             const double x = platform::rand() / 32767.0 * prices;
@@ -256,7 +299,7 @@ void Session_Impl_::stock_and_price_(const std::string& shop_id, CampaignPlayer&
 }
 
 const RespectSettings& Session_Impl_::respect_settings() const {
-    const CampaignPlayer& player = player_("ostra::varnwick::core::Session_Impl_::respect_settings", __LINE__);
+    const CampaignPlayer& player = player_(source::kRespectSettings);
     return respects.get_respect_settings(static_cast<unsigned>(std::trunc(player.respect())));
 }
 
@@ -289,13 +332,13 @@ void Session::logout() { impl_->profile.reset(); }
 std::string Session::last_logged_profile_name() const { return settings::last_logged(); }
 
 void Session::change_money(std::int32_t delta) {
-    impl_->player_("ostra::varnwick::core::Session_Impl_::change_money", __LINE__).change_money(delta);
+    impl_->player_(source::kChangeMoney).change_money(delta);
 }
 void Session::cheat_add_money() {
-    impl_->player_("ostra::varnwick::core::Session_Impl_::add_debug_money", __LINE__).change_money(1000);
+    impl_->player_(source::kAddDebugMoney).change_money(1000);
 }
 void Session::cheat_add_respect() {
-    impl_->player_("ostra::varnwick::core::Session_Impl_::add_debug_respect", __LINE__).add_respect(1.0f);
+    impl_->player_(source::kAddDebugRespect).add_respect(1.0f);
 }
 
 const ItemDescriptor& Session::item_descriptor(const std::string& id) const {
@@ -307,7 +350,7 @@ const ItemsPackDescriptor& Session::pack_descriptor(const std::string& id) const
 const DescriptorsContainer<LevelDescriptor>& Session::level_descriptors() const { return impl_->levels; }
 const LevelDescriptor& Session::level_descriptor(const std::string& id) const {
     if (!impl_->levels.contains(id))
-        fail_("ostra::varnwick::core::Session_Impl_::level_descriptor", __LINE__,
+        fail_(source::kLevelDescriptor,
               "Attempt to take non-existent level descriptor");
     return std::as_const(impl_->levels).descriptor(id);
 }
@@ -326,13 +369,13 @@ const ExpeditionDescriptor& Session::expedition_descriptor(const std::string& id
     return std::as_const(impl_->expeditions).descriptor(id);
 }
 const ExpeditionDescriptor& Session::current_expedition() const {
-    const CampaignPlayer& player = impl_->player_("ostra::varnwick::core::Session_Impl_::current_expedition", __LINE__);
+    const CampaignPlayer& player = impl_->player_(source::kCurrentExpedition);
     return expedition_descriptor_at(static_cast<unsigned>(player.levelset()));
 }
 std::string Session::pack_id_by_shop_id(const std::string& shop_id) const {
     auto found = shop_packs().find(shop_id);
     if (found == shop_packs().end())
-        fail_("ostra::varnwick::core::Session_Impl_::pack_id_by_shop_id", __LINE__, "Attempt to take non-existent pack");
+        fail_(source::kPackIdByShopId, "Attempt to take non-existent pack");
     return found->second;
 }
 void Session::remove_from_packs(unsigned n) {
@@ -358,7 +401,7 @@ void Session::set_level_items(std::shared_ptr<logic::ItemSystem> items) { impl_-
 const BonusesSettings& Session::bonuses_settings() const {
     auto found = impl_->bonuses.find(impl_->current_shop);
     if (found == impl_->bonuses.end())
-        fail_("ostra::varnwick::core::Session_Impl_::bonuses_settings", __LINE__,
+        fail_(source::kBonusesSettings,
               "Attempt to take non-existent bonuses settings");
     return found->second;
 }
@@ -380,11 +423,11 @@ void Session::add_best_result(const BestResult& result) {
 unsigned Session::best_results_count() const { return static_cast<unsigned>(impl_->best_results.size()); }
 const BestResult& Session::best_result(unsigned index) const {
     if (index >= impl_->best_results.size())
-        fail_("ostra::varnwick::core::Session_Impl_::best_result", __LINE__, "Attempt to take non-existent best result");
+        fail_(source::kBestResult, "Attempt to take non-existent best result");
     return impl_->best_results[index];
 }
-void Session::save_results() {
-    save_best_results(settings::user_path(settings::results_file()), impl_->best_results);
-}
+const std::vector<std::string>& Session::load_problems() const { return impl_->load_problems; }
+
+void Session::save_results() { impl_->save_results(); }
 
 }  // namespace ostra::varnwick::core

@@ -117,6 +117,11 @@ public:
     const BestResult& best_result(unsigned index) const;
     void save_results();
 
+    // The damage found in the player's files when the session started (the profiles and the
+    // best-results files), one message per file naming it and what was used instead; the game
+    // shows them to the player. Empty when every file read whole.
+    const std::vector<std::string>& load_problems() const;
+
 protected:
     explicit Session(Session_Impl_* impl);
     Session();

@@ -1,118 +1,198 @@
-// The engine XML parser against pugixml on the same generated game-data file of about 1 MB:
-// items with attributes, nested numbered elements, texts, entities and comments.
+// The engine XML parser against pugixml on the same files, in the same process.
 //
-// Counters: "MB/s", the engine parser's throughput (every element read with NextElement, the
-// file read through the pack layer), and "vs_pugixml", its speed as a ratio to pugixml loading
-// the same file in the same process (1.0 = as fast; the goal is at least 0.5).
+// BM_EngineParser: a generated game-data file of about 1 MB (items with attributes, nested
+// numbered elements, texts, entities and comments). Counters: "MB/s", the engine parser's
+// throughput (every element read with NextElement, the file read through the pack layer), and
+// "vs_pugixml", its speed as a ratio to pugixml loading the same file (1.0 = as fast; the goal
+// is at least 0.5).
+//
+// BM_HostileFile: files made to find costs that grow faster than the input: one element with
+// 100,000 attributes, 100,000 nested elements, and one attribute value of 50 MB. Counters:
+// "x_pugixml", the engine's time as a multiple of pugixml's on the same file (goal: at most
+// 10), and "peak_x_file", the most memory the engine parser held at once while reading, as a
+// multiple of the file's size (goal: at most 4).
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <ctime>
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <new>
 #include <string>
 
 #include <pugixml.hpp>
 
+#include "bench/bench_support.h"
 #include "ostra/properties/xml_parser.h"
+
+// Every allocation through operator new is counted, so that the engine parser's peak memory
+// can be read around one parse (pugixml allocates through malloc and is not counted).
+namespace {
+std::atomic<std::size_t> g_current{0};
+std::atomic<std::size_t> g_peak{0};
+
+void* counted(std::size_t size) {
+    void* p = std::malloc(size ? size : 1);
+    if (!p)
+        throw std::bad_alloc();
+    const std::size_t now = g_current.fetch_add(malloc_usable_size(p)) + malloc_usable_size(p);
+    std::size_t peak = g_peak.load();
+    while (now > peak && !g_peak.compare_exchange_weak(peak, now)) {
+    }
+    return p;
+}
+
+void uncounted(void* p) {
+    if (!p)
+        return;
+    g_current.fetch_sub(malloc_usable_size(p));
+    std::free(p);
+}
+}  // namespace
+
+void* operator new(std::size_t size) {
+    return counted(size);
+}
+void* operator new[](std::size_t size) {
+    return counted(size);
+}
+void operator delete(void* p) noexcept {
+    uncounted(p);
+}
+void operator delete[](void* p) noexcept {
+    uncounted(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    uncounted(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    uncounted(p);
+}
 
 namespace {
 
 struct DataFile {
-    DataFile()
-    {
-        path = "/tmp/varnwick_bench_xml_parser_" + std::to_string(::getpid()) + ".xml";
-        std::string xml = "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<data version=\"2\">\n";
-        unsigned seed = 12345;
-        auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
-        for (int shop = 0; xml.size() < 1000000; ++shop) {
-            xml += "  <shop. id=\"shop_" + std::to_string(shop) + "\" price=\"" + std::to_string(next() % 1000) +
-                   "\" title=\"Shop &amp; Co " + std::to_string(shop) + "\">\n";
-            xml += "    <!-- items of this shop -->\n";
-            for (int item = 0; item < 20; ++item) {
-                xml += "    <item. id=\"item_" + std::to_string(item) + "\" count=\"" + std::to_string(next() % 50) +
-                       "\" tags=\"red, small, toy\" scale=\"0." + std::to_string(next() % 1000) + "\"/>\n";
-            }
-            xml += "    <settings level_time=\"90\" waves=\"3\">Opening hours of the shop</settings>\n";
-            xml += "  </shop.>\n";
-        }
-        xml += "</data>\n";
+    explicit DataFile(const std::string& name, const std::string& xml) {
+        path = "/tmp/varnwick_bench_xml_parser_" + std::to_string(::getpid()) + "_" + name + ".xml";
         size = xml.size();
         std::FILE* file = std::fopen(path.c_str(), "wb");
         std::fwrite(xml.data(), 1, xml.size(), file);
         std::fclose(file);
     }
     ~DataFile() { std::remove(path.c_str()); }
+    DataFile(const DataFile&) = delete;
+    DataFile& operator=(const DataFile&) = delete;
 
     std::string path;
     std::size_t size = 0;
 };
 
-DataFile& data_file()
-{
-    static DataFile file;
-    return file;
+std::string game_data_xml() {
+    std::string xml = "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<data version=\"2\">\n";
+    unsigned seed = 12345;
+    auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    for (int shop = 0; xml.size() < 1000000; ++shop) {
+        xml += "  <shop. id=\"shop_" + std::to_string(shop) + "\" price=\"" + std::to_string(next() % 1000) +
+               "\" title=\"Shop &amp; Co " + std::to_string(shop) + "\">\n";
+        xml += "    <!-- items of this shop -->\n";
+        for (int item = 0; item < 20; ++item) {
+            xml += "    <item. id=\"item_" + std::to_string(item) + "\" count=\"" +
+                   std::to_string(next() % 50) + "\" tags=\"red, small, toy\" scale=\"0." +
+                   std::to_string(next() % 1000) + "\"/>\n";
+        }
+        xml += "    <settings level_time=\"90\" waves=\"3\">Opening hours of the shop</settings>\n";
+        xml += "  </shop.>\n";
+    }
+    xml += "</data>\n";
+    return xml;
 }
 
-std::size_t parse_with_engine(const std::string& path)
-{
+std::string many_attributes_xml() {
+    std::string xml = "<root";
+    for (int i = 0; i < 100000; ++i)
+        xml += " a" + std::to_string((i * 7919) % 100000) + "=\"v\"";
+    return xml + "/>\n";
+}
+
+std::string deep_nesting_xml() {
+    std::string xml;
+    for (int i = 0; i < 100000; ++i)
+        xml += "<a>";
+    for (int i = 0; i < 100000; ++i)
+        xml += "</a>";
+    return xml + "\n";
+}
+
+std::string long_value_xml() {
+    std::string xml = "<root value=\"";
+    xml.append(50u << 20, 'x');
+    return xml + "\"/>\n";
+}
+
+std::size_t parse_with_engine(const std::string& path) {
     Lark::XMLParser parser;
     Lark::XMLElement element;
     std::size_t elements = 0;
     if (parser.OpenFile(path))
-        while (parser.NextElement(&element)) ++elements;
+        while (parser.NextElement(&element))
+            ++elements;
     return elements;
 }
 
-std::size_t parse_with_pugixml(const std::string& path)
-{
+std::size_t parse_with_pugixml(const std::string& path) {
     pugi::xml_document document;
     document.load_file(path.c_str());
     return document.first_child() ? 1 : 0;
 }
 
-// The thread's processor time, so that other work on a shared machine does not tilt the ratio.
-double cpu_seconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
-}
-
-template <class Parse>
-double best_seconds(Parse parse, int runs)
-{
-    double best = 1e9;
-    for (int run = 0; run < runs; ++run) {
-        const double start = cpu_seconds();
-        benchmark::DoNotOptimize(parse(data_file().path));
-        best = std::min(best, cpu_seconds() - start);
+void BM_EngineParser(benchmark::State& state) {
+    static DataFile file("game_data", game_data_xml());
+    bench::Best engine, pugixml;
+    for (auto _ : state) {
+        pugixml.add(bench::cpu_seconds_of([&] { benchmark::DoNotOptimize(parse_with_pugixml(file.path)); }));
+        engine.add(bench::cpu_seconds_of([&] { benchmark::DoNotOptimize(parse_with_engine(file.path)); }));
     }
-    return best;
+    state.counters["MB/s"] = double(file.size) / 1e6 / engine.seconds;
+    state.counters["vs_pugixml"] = pugixml.seconds / engine.seconds;
 }
+BENCHMARK(BM_EngineParser)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-void BM_EngineParser(benchmark::State& state)
-{
-    const DataFile& file = data_file();
-    for (auto _ : state) benchmark::DoNotOptimize(parse_with_engine(file.path));
-    const double engine = best_seconds(parse_with_engine, 10);
-    const double pugixml = best_seconds(parse_with_pugixml, 10);
-    state.counters["MB/s"] = double(file.size) / 1e6 / engine;
-    state.counters["vs_pugixml"] = pugixml / engine;
+void BM_HostileFile(benchmark::State& state) {
+    static DataFile attributes("attributes", many_attributes_xml());
+    static DataFile nesting("nesting", deep_nesting_xml());
+    static DataFile value("value", long_value_xml());
+    const DataFile* files[] = {&attributes, &nesting, &value};
+    const DataFile& file = *files[state.range(0)];
+    state.SetLabel(state.range(0) == 0   ? "100k attributes"
+                   : state.range(0) == 1 ? "100k nested"
+                                         : "50 MB value");
+    bench::Best engine, pugixml;
+    std::size_t peak = 0;
+    for (auto _ : state) {
+        pugixml.add(bench::cpu_seconds_of([&] { benchmark::DoNotOptimize(parse_with_pugixml(file.path)); }));
+        const std::size_t before = g_current.load();
+        g_peak.store(before);
+        engine.add(bench::cpu_seconds_of([&] { benchmark::DoNotOptimize(parse_with_engine(file.path)); }));
+        peak = std::max(peak, g_peak.load() - before);
+    }
+    bench::report_ratio(state, "x_pugixml", engine, pugixml);
+    state.counters["peak_x_file"] = double(peak) / double(file.size);
 }
-BENCHMARK(BM_EngineParser)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HostileFile)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    // Keep freed memory in the process: otherwise every run of either parser pays the kernel
-    // for fresh pages, which is not what is measured here.
-    mallopt(M_MMAP_THRESHOLD, 64 << 20);
-    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+int main(int argc, char** argv) {
+    // Keep freed memory in the process, also large blocks (no separate mappings, no trimming):
+    // otherwise every run of either parser pays the kernel for fresh pages, which is not what
+    // is measured here.
+    mallopt(M_MMAP_MAX, 0);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
     benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

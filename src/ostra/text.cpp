@@ -8,15 +8,26 @@
 namespace ostra {
 namespace {
 
-// Replaces every occurrence of every key, keys in map order. After each replacement the
-// search goes on behind the inserted value, so a value that contains its own key cannot make
-// the search run forever.
-template <class String, class Map>
+// After each replacement the key is searched again from the start of the text, so an occurrence
+// that the inserted value forms with the text around it is replaced too. Nothing before the
+// replaced occurrence has changed, so the search resumes where a new occurrence could overlap it.
+// Two cases would never end and are cut short: a value that contains its own key (each
+// occurrence is then replaced once and the search goes on after the inserted value), and a
+// rewriting that keeps forming new occurrences (stopped after kMaxReplacements).
+constexpr std::size_t kMaxReplacements = 1u << 16;
+
+template <class Map, class String>
 void apply_substitutions(const Map& map, String& text) {
     for (const auto& [key, value] : map) {
         if (key.empty()) continue;
-        for (auto at = text.find(key); at != String::npos; at = text.find(key, at + value.size()))
+        const bool contains_key = value.find(key) != String::npos;
+        std::size_t replacements = 0;
+        for (auto at = text.find(key); at != String::npos; ++replacements) {
+            if (replacements == kMaxReplacements) break;
             text.replace(at, key.size(), value);
+            const std::size_t from = contains_key ? at + value.size() : (at >= key.size() ? at - key.size() + 1 : 0);
+            at = text.find(key, from);
+        }
     }
 }
 

@@ -9,8 +9,10 @@ namespace ostra {
 
 // Placeholder substitution: keys are given whole ("%shop-id%"). apply replaces every
 // occurrence of every key, keys in ascending order, so later keys see the values inserted by
-// earlier ones. A value that contains its own key is inserted once per occurrence: the search
-// goes on after the inserted value.
+// earlier ones; after each replacement the key is searched again from the start, so an
+// occurrence formed by a value and the text around it is replaced too. A value that contains its
+// own key is inserted once per occurrence (the search goes on after the inserted value), and a
+// key that keeps forming new occurrences stops after 65536 replacements.
 class Substitutions {
 public:
     void set(const char* key, const std::string& value);

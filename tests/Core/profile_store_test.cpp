@@ -103,6 +103,7 @@ TEST(ProfilesStore, DamagedFilesKeepWhatWasReadAndAreKeptAside) {
         SCOPED_TRACE(c.what);
         const std::string path = folder / "profiles.dat";
         std::filesystem::remove(path + ".bad");
+        std::filesystem::remove(core::previous_file_path(path));  // no previous copy to fall back on
         write_file(path, c.bytes);
         ProfilesStore store(path);
         EXPECT_EQ(names(store), c.loaded);

@@ -36,10 +36,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The customer property values the level screen reads from "root/game/customers/waiting-time"
-// and "root/game/customers/mood". Neither the configuration nor the game data folder holds
-// them, so the run keeps its own values here, in this one place.
-constexpr float kCustomerWaitingTime = 45.0f;
+// The customer mood thresholds the level screen reads from "root/game/customers/mood". Neither
+// the configuration nor the game data folder holds them, so the run keeps its own values here,
+// in this one place (the waiting time is an option of the run).
 const std::vector<float> kCustomerMoodThresholds = {0.2f, 0.4f, 0.6f, 0.8f, 1.0f};
 // How long after the level time the run may take to empty the shop.
 constexpr float kOvertime = 600.0f;
@@ -207,7 +206,7 @@ HeadlessLevel::HeadlessLevel(const HeadlessLevelOptions& options)
 
     Creator creator;
     creator.settings = gui::make_game_settings(gui::settings_sources(
-        level, shop, shop_state, std::vector<float>(core::kCustomerKindsNumber, kCustomerWaitingTime),
+        level, shop, shop_state, std::vector<float>(core::kCustomerKindsNumber, options.customer_waiting_time),
         kCustomerMoodThresholds));
     for (const auto& wave : level.customers().waves())
         creator.waves.push_back({static_cast<int>(wave.min_n_customers),

@@ -26,6 +26,9 @@ struct HeadlessLevelOptions {
     // The per-user folder (profiles, results); empty: a fresh temporary folder removed when the
     // level goes.
     std::string profiles_dir;
+    // How long every customer waits before leaving unserved, in seconds (the level screen's
+    // "root/game/customers/waiting-time", which neither the configuration nor the data holds).
+    float customer_waiting_time = 45.0f;
 };
 
 class HeadlessLevel {

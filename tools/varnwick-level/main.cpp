@@ -10,6 +10,7 @@
 #include <exception>
 #include <string>
 
+#include "Core/session.h"
 #include "logic/auto_player.h"
 #include "logic/game.h"
 #include "tools/varnwick-level/headless_level.h"
@@ -57,6 +58,8 @@ int main(int argc, char** argv) {
 
     try {
         tools::HeadlessLevel level(options);
+        for (const std::string& problem : level.session().load_problems())
+            std::fprintf(stderr, "varnwick-level: %s\n", problem.c_str());
         level.player().set_listener([](float time, const logic::GameAction& action) {
             std::printf("%9.3f %s\n", static_cast<double>(time), logic::game_action_name(action.kind));
         });

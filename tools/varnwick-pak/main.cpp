@@ -46,7 +46,10 @@ int main(int argc, char** argv)
     const std::string command = argv[1];
     std::string error;
     if (command == "create" && argc == 4) {
-        if (!packlib::create_pak(argv[2], argv[3], error)) return fail(error);
+        std::vector<std::string> skipped;
+        const bool created = packlib::create_pak(argv[2], argv[3], error, &skipped);
+        for (const std::string& note : skipped) std::fprintf(stderr, "varnwick-pak: %s\n", note.c_str());
+        if (!created) return fail(error);
         return 0;
     }
     if (command == "list" && argc == 3) {

@@ -80,10 +80,17 @@ void Image::copy_resized(Image& source, std::int32_t new_width, std::int32_t new
     return;
   }
   // Everything that could fail is tested before this image changes.
-  if (std::uint32_t(filter) > kLastFilter || !resamplable(source.format)) throw_not_implemented();
+  if (!resamplable(source.format)) throw_not_implemented();
   if (!size_in_range(new_width) || !size_in_range(new_height) || !size_in_range(source.width) ||
       !size_in_range(source.height))
     throw ImagingError("image size out of range for resampling");
+  // A filter kind above the last (negative kinds compare as large) resamples nothing: the
+  // destination only takes the requested size and the source's format.
+  if (std::uint32_t(filter) > kLastFilter) {
+    const PelFmt format = source.format;  // a copy: the source may be this image
+    reformat(new_width, new_height, format);
+    return;
+  }
 
   std::unique_ptr<ImageRow> temporary;
   Image* from = &source;

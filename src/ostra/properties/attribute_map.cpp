@@ -2,20 +2,12 @@
 
 #include <cstdio>
 
+#include "ostra/properties/text_convert.h"
 #include "ostra/properties/xml_parser.h"
 
 namespace ostra::lark::xml {
 
 namespace {
-
-// The counter of a numbered element: five digits with leading zeros (1 -> "00001"), more when
-// the number needs them.
-std::wstring zero_padded(int number)
-{
-    wchar_t buffer[16];
-    std::swprintf(buffer, sizeof buffer / sizeof buffer[0], L"%05d", number);
-    return buffer;
-}
 
 // The element path with the current number appended to every component that has a counter.
 std::wstring numbered_path(const std::wstring& path, const std::map<std::wstring, int>& counters)
@@ -29,7 +21,10 @@ std::wstring numbered_path(const std::wstring& path, const std::map<std::wstring
         const std::size_t stop = slash == std::wstring::npos ? path.size() : slash;
         numbered.append(path, start, stop - start);
         auto counter = counters.find(path.substr(0, stop));
-        if (counter != counters.end()) numbered += zero_padded(counter->second);
+        if (counter != counters.end()) {
+            const std::string digits = to_string_zero_padded(counter->second);
+            numbered.append(digits.begin(), digits.end());
+        }
         if (slash == std::wstring::npos) break;
         numbered.push_back(L'/');
         start = slash + 1;

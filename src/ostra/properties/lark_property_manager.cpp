@@ -36,12 +36,7 @@ bool step_allowed(testing::SaveStep step)
     return !save_step_hook() || save_step_hook()(step);
 }
 
-std::string zero_padded(int number)
-{
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "%05d", number);
-    return buffer;
-}
+constexpr int kMaxPosition = 65535;
 
 std::string narrow_of(const char* utf8)
 {
@@ -155,8 +150,10 @@ bool numbered_placement(const std::string& path, std::string& placement)
         const std::size_t dot = piece.rfind('.');
         if (dot != std::string::npos && piece.size() - dot - 1 == 5) {
             // Five zeros or letters never name a numbered element: the name stays as it is.
+            // Positions above 65535 are plain names: a position is placed by adding the missing
+            // siblings, and a file must not make a save add millions of elements.
             const int number = std::atoi(piece.c_str() + dot + 1);
-            if (number >= 1) {
+            if (number >= 1 && number <= kMaxPosition) {
                 piece = piece.substr(0, dot + 1) + "[" + std::to_string(number) + "]";
                 numbered = true;
             }
@@ -194,7 +191,7 @@ void LarkPropertyManager::load_file(const std::string& file_name)
         std::string path = frame.path;
         if (!path.empty()) path += '/';
         path += narrow_of(node.name());
-        if (!path.empty() && path.back() == '.') path += zero_padded(++counters[path]);
+        if (!path.empty() && path.back() == '.') path += to_string_zero_padded(++counters[path]);
         if (node.first_attribute() && !find_properties(path)) {
             properties::Properties* properties = create_properties(path);
             for (pugi::xml_attribute attribute : node.attributes()) {

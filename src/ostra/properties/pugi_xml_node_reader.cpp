@@ -155,12 +155,28 @@ pugi::xml_node PugiXmlNodeReader::select_or_create(const std::string& path)
         if (!running.empty()) running += '/';
         running += to_pugi(piece);
         pugi::xml_node selected = select_first(document_, running);
-        // Appending can satisfy a plain name (once) or a position [n] (at most n times).
-        const long appends = std::max(1L, position_of(piece));
+        // Appending can satisfy a plain name (once) or a position [n] (at most n times). For a
+        // position, the children already there are counted once and the missing ones added in
+        // one pass, so that a large position costs one query rather than one per sibling.
+        const long position = position_of(piece);
+        long appends = std::max(1L, position);
         const std::string name = to_pugi(name_of(piece));
-        for (long i = 0; !selected && i < appends; ++i) {
-            if (!current.append_child(name.c_str())) return pugi::xml_node();
+        if (!selected) {
+            long missing = 1;
+            if (position >= 1) {
+                long existing = 0;
+                for (pugi::xml_node child = current.child(name.c_str()); child; child = child.next_sibling(name.c_str()))
+                    ++existing;
+                missing = std::clamp(position - existing, 1L, appends);
+            }
+            for (long i = 0; i < missing; ++i)
+                if (!current.append_child(name.c_str())) return pugi::xml_node();
+            appends -= missing;
             selected = select_first(document_, running);
+            // A name the query does not match literally: the rest of the appends it may take.
+            for (long i = 0; !selected && i < appends; ++i)
+                if (!current.append_child(name.c_str())) return pugi::xml_node();
+            if (!selected && appends > 0) selected = select_first(document_, running);
         }
         if (!selected) return pugi::xml_node();
         current = selected;

@@ -29,4 +29,11 @@ std::string narrow_from_utf8(std::string_view text)
     return platform::cp1251_from_utf8(text);
 }
 
+std::string to_string_zero_padded(int number)
+{
+    std::string text = std::to_string(number);
+    if (text.size() < 5) text.insert(0, 5 - text.size(), '0');
+    return text;
+}
+
 }  // namespace ostra::lark

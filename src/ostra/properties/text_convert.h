@@ -16,4 +16,8 @@ std::wstring to_wide_string(std::string_view text);
 std::string utf8_from_narrow(std::string_view text);
 std::string narrow_from_utf8(std::string_view text);
 
+// The number in decimal, padded on the left with "0" to at least five characters (1 gives
+// "00001", 123456 gives "123456"): the counter appended to numbered element paths.
+std::string to_string_zero_padded(int number);
+
 }  // namespace ostra::lark

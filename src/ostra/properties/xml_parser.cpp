@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
+#include <string_view>
+#include <unordered_map>
 
 #include "engine/app/util/StringHelpers.h"
 #include "engine/resources/pak/PakInterface.h"
@@ -59,8 +61,18 @@ inline void AppendBytes(std::wstring& target, const unsigned char* first, const 
 
 // ---- XMLAttributeTable --------------------------------------------------------------------------
 
+struct XMLAttributeTable::Index {
+    std::unordered_map<std::wstring_view, value_type*> by_name;
+};
+
+XMLAttributeTable::XMLAttributeTable() = default;
+XMLAttributeTable::~XMLAttributeTable() = default;
+XMLAttributeTable::XMLAttributeTable(XMLAttributeTable&&) noexcept = default;
+XMLAttributeTable& XMLAttributeTable::operator=(XMLAttributeTable&&) noexcept = default;
+
 XMLAttributeTable::XMLAttributeTable(const XMLAttributeTable& other)
 {
+    if (other.unsorted_) other.sort_();
     pool_.reserve(other.sorted_.size());
     sorted_.reserve(other.sorted_.size());
     for (const value_type* entry : other.sorted_) {
@@ -76,6 +88,10 @@ XMLAttributeTable& XMLAttributeTable::operator=(const XMLAttributeTable& other)
 }
 
 namespace {
+
+// From this many entries on, a table finds names through its index instead of keeping order
+// on every insert.
+constexpr std::size_t kIndexFrom = 32;
 
 // Code-unit order, as std::wstring compares; inline, since attribute names are short.
 inline bool NameLess(const std::wstring& a, const std::wstring& b)
@@ -95,8 +111,24 @@ inline bool NameEqual(const std::wstring& a, const std::wstring& b)
 
 }  // namespace
 
+void XMLAttributeTable::clear()
+{
+    sorted_.clear();
+    unsorted_ = false;
+    if (index_) index_->by_name.clear();
+}
+
+void XMLAttributeTable::sort_() const
+{
+    // Names are unique in the table, so the order is fully determined.
+    std::sort(sorted_.begin(), sorted_.end(),
+              [](const value_type* a, const value_type* b) { return NameLess(a->first, b->first); });
+    unsorted_ = false;
+}
+
 XMLAttributeTable::const_iterator XMLAttributeTable::find(const std::wstring& name) const
 {
+    if (unsorted_) sort_();
     auto it = std::lower_bound(sorted_.begin(), sorted_.end(), name,
                                [](const value_type* entry, const std::wstring& key) { return NameLess(entry->first, key); });
     if (it == sorted_.end() || !NameEqual((*it)->first, name)) return end();
@@ -119,6 +151,21 @@ void XMLAttributeTable::grow_()
 const XMLAttributeTable::value_type* XMLAttributeTable::add_new_entry()
 {
     value_type* entry = pool_[sorted_.size()].get();
+    if (sorted_.size() >= kIndexFrom || unsorted_) {
+        // Many attributes: found by name, appended, and sorted once when the table is next read.
+        // The key is the entry's own name text, which stays in place while it is in the table.
+        if (!index_) index_ = std::make_unique<Index>();
+        if (index_->by_name.empty())
+            for (value_type* old : sorted_) index_->by_name.emplace(old->first, old);
+        const auto [found, inserted] = index_->by_name.emplace(std::wstring_view(entry->first), entry);
+        if (!inserted) {
+            found->second->second.swap(entry->second);
+            return found->second;
+        }
+        sorted_.push_back(entry);
+        unsorted_ = true;
+        return entry;
+    }
     // Tags hold a few attributes, mostly in name order already: search from the back.
     auto it = sorted_.end();
     while (it != sorted_.begin() && NameLess(entry->first, (*(it - 1))->first)) --it;
@@ -178,6 +225,23 @@ void XMLElement::Reset(const std::wstring& open_path)
 void XMLElement::AddAttribute(const std::wstring& name, const std::wstring& text)
 {
     AddAttribute_(attributes.assign(name, text));
+}
+
+void XMLElement::TakeAttribute_(const std::wstring& name, std::wstring& text)
+{
+    AttributeTable::value_type& entry = attributes.new_entry();
+    entry.first = name;
+    entry.second.swap(text);
+    AddAttribute_(attributes.add_new_entry());
+}
+
+void XMLElement::ClearFields_()
+{
+    type = ElementNone;
+    value.clear();
+    instruction.clear();
+    attribute_order.clear();
+    attributes.clear();
 }
 
 void XMLElement::AddAttribute_(const AttributeTable::value_type* entry)
@@ -382,7 +446,7 @@ void XMLParser::CommitAttribute_(XMLElement& e)
 {
     DecodeInPlace(pending_name_);
     DecodeInPlace(pending_value_);
-    e.AddAttribute(pending_name_, pending_value_);
+    e.TakeAttribute_(pending_name_, pending_value_);
     pending_name_.clear();
     pending_value_.clear();
     last_name_.clear();
@@ -404,17 +468,18 @@ bool XMLParser::FinishStartTag_(XMLElement& e, bool unquoted_slash)
         DecodeInPlace(pending_name_);
         DecodeInPlace(pending_value_);
         last_name_ = pending_name_;
-        e.AddAttribute(pending_name_, pending_value_);
+        e.TakeAttribute_(pending_name_, pending_value_);
         pending_name_.clear();
         pending_value_.clear();
     }
     if (!last_name_.empty()) {
         auto entry = e.attributes.find(last_name_);
         if (unquoted_slash && entry != e.attributes.end() && !entry->second.empty() && entry->second.back() == L'/') {
-            // The stored value is decoded already: only the slash goes.
-            pending_value_.assign(entry->second, 0, entry->second.size() - 1);
-            e.AddAttribute(last_name_, pending_value_);
-            pending_value_.clear();
+            // The stored value is decoded already: only the slash goes, in place (the entry
+            // belongs to the record's table), and the attribute is listed again as a re-add.
+            auto* stored = const_cast<XMLAttributeTable::value_type*>(&*entry);
+            stored->second.pop_back();
+            e.AddAttribute_(stored);
             empty = true;
         }
     } else if (unquoted_slash && !e.value.empty() && e.value.back() == L'/') {
@@ -650,11 +715,54 @@ int XMLParser::FastTag_(XMLElement& e)
     return FinishStartTag_(e, slash_direct || slash_after_space) ? 1 : 0;
 }
 
+void XMLParser::ResetRecord_(XMLElement& e)
+{
+    // Since the previous element the open path has grown by one element or lost some: the
+    // path left in the record is a prefix of the new one, or the new one a prefix of it.
+    if (&e == given_record_ && e.path.data() == given_path_data_ && e.path.size() == given_path_size_) {
+        if (open_path_.size() >= e.path.size())
+            e.path.append(open_path_, e.path.size(), std::wstring::npos);
+        else
+            e.path.resize(open_path_.size());
+        e.ClearFields_();
+    } else {
+        e.Reset(open_path_);
+    }
+    given_record_ = &e;
+    given_path_data_ = e.path.data();
+    given_path_size_ = e.path.size();
+}
+
+// Makes room for the rest of a quoted text that goes on past the read-ahead buffer: the file is
+// scanned ahead to the next quote byte and put back, so that a long value is built in one
+// allocation instead of growing by doubling (which would need up to three times its size at
+// once). Every character takes at least one byte, so the count of bytes is enough room.
+void XMLParser::ReserveQuoted_(std::wstring& target, std::size_t in_buffer)
+{
+    const long start = packlib::pak_ftell(file_);
+    if (start < 0) return;
+    std::vector<unsigned char> block(kReadBlock);
+    std::size_t ahead = 0;
+    for (;;) {
+        const std::size_t n = packlib::pak_fread(block.data(), 1, block.size(), file_);
+        if (n == 0) break;
+        const void* quote = std::memchr(block.data(), '"', n);
+        ahead += quote ? static_cast<std::size_t>(static_cast<const unsigned char*>(quote) - block.data()) : n;
+        if (quote) break;
+    }
+    if (packlib::pak_fseek(file_, start, SEEK_SET) != 0) {
+        failed = true;  // the file cannot be put back: stop rather than read on from elsewhere
+        error_text = L"Unable to read file " + ostra::lark::to_wide_string(file_name);
+        return;
+    }
+    target.reserve(target.size() + in_buffer + ahead + 1);  // 1: a slash the rules may add
+}
+
 bool XMLParser::NextElement(XMLElement* element)
 {
     if (failed) return false;
     XMLElement& e = *element;
-    e.Reset(open_path_);
+    ResetRecord_(e);
     if (made_up_end_) {
         made_up_end_ = false;
         return MadeUpEndTag_(e);
@@ -675,7 +783,7 @@ bool XMLParser::NextElement(XMLElement* element)
     last_name_.clear();
 
     auto restart = [&] {
-        e.Reset(open_path_);
+        ResetRecord_(e);
         has_space = in_quote = got_end_quote = doing_attribute = attribute_value = unquoted_slash = false;
         name.clear();
         value.clear();
@@ -759,6 +867,12 @@ bool XMLParser::NextElement(XMLElement* element)
                     ++pos;
                 }
                 if (pos != buffer_pos_) unquoted_slash = false;
+                // A text that must grow and goes on past the buffer gets its whole room at once.
+                if (target.capacity() - target.size() < pos - buffer_pos_ &&
+                    !std::memchr(buffer_.data() + pos, '"', buffer_end_ - pos)) {
+                    ReserveQuoted_(target, buffer_end_ - buffer_pos_);
+                    if (failed) return false;
+                }
                 AppendBytes(target, buffer_.data() + buffer_pos_, buffer_.data() + pos);
                 buffer_pos_ = pos;
             } else if (!in_quote && e.type == ElementStart && !e.value.empty()) {

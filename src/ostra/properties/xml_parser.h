@@ -45,7 +45,9 @@ enum XMLElementType {
 // The attributes of one start tag: an ordered map from name to value, ordered by name (code-unit
 // order) for iteration and lookup. The entries keep their text buffers when the table is
 // cleared, so a record reused for a whole file stops allocating after the first elements; an
-// entry stays at one address while it is in the table, also when the table is moved.
+// entry stays at one address while it is in the table, also when the table is moved. A tag with
+// many attributes is indexed by name while it is read and sorted once when it is next looked at,
+// so reading n attributes costs about n log n whatever their order.
 class XMLAttributeTable {
 public:
     using key_type = std::wstring;
@@ -86,14 +88,23 @@ public:
     };
     using iterator = const_iterator;
 
-    XMLAttributeTable() = default;
+    XMLAttributeTable();
+    ~XMLAttributeTable();
     XMLAttributeTable(const XMLAttributeTable& other);
     XMLAttributeTable& operator=(const XMLAttributeTable& other);
-    XMLAttributeTable(XMLAttributeTable&&) noexcept = default;
-    XMLAttributeTable& operator=(XMLAttributeTable&&) noexcept = default;
+    XMLAttributeTable(XMLAttributeTable&&) noexcept;
+    XMLAttributeTable& operator=(XMLAttributeTable&&) noexcept;
 
-    const_iterator begin() const { return const_iterator(sorted_.data()); }
-    const_iterator end() const { return const_iterator(sorted_.data() + sorted_.size()); }
+    const_iterator begin() const
+    {
+        if (unsorted_) sort_();
+        return const_iterator(sorted_.data());
+    }
+    const_iterator end() const
+    {
+        if (unsorted_) sort_();
+        return const_iterator(sorted_.data() + sorted_.size());
+    }
     size_type size() const { return sorted_.size(); }
     bool empty() const { return sorted_.empty(); }
 
@@ -120,16 +131,21 @@ public:
     }
     const value_type* add_new_entry();
     // Removes every entry; their storage is kept for the next ones.
-    void clear() { sorted_.clear(); }
+    void clear();
 
     friend bool operator==(const XMLAttributeTable& a, const XMLAttributeTable& b);
 
 private:
+    struct Index;  // entries by name, for tags with many attributes
     void grow_();
+    void sort_() const;
 
-    // Every entry ever made; the ones in the table are those sorted_ points to.
+    // Every entry ever made; the ones in the table are those sorted_ points to, in name order
+    // unless unsorted_ is set (entries added through the index since the last sort).
     std::vector<std::unique_ptr<value_type>> pool_;
-    std::vector<value_type*> sorted_;
+    mutable std::vector<value_type*> sorted_;
+    std::unique_ptr<Index> index_;
+    mutable bool unsorted_ = false;
 };
 
 // One element as NextElement returns it. A caller normally reuses one record for a whole file.
@@ -145,6 +161,7 @@ struct XMLElement {
     int type = ElementNone;
     // The open elements' path when the element began: for a start tag its parent's path, for an
     // end tag the path including the closed element, for text the enclosing element's path.
+    // When a record is reused, the parser updates this text in place from the previous element.
     std::wstring path;
     // Start and end tags: the element name; text: the text; instruction: its target.
     std::wstring value;
@@ -165,6 +182,11 @@ private:
     friend class XMLParser;
     // Lists an entry of the table in attribute_order unless its name is "/".
     void AddAttribute_(const AttributeTable::value_type* entry);
+    // AddAttribute that takes the value's text over instead of copying it; `value` is left
+    // with spare storage.
+    void TakeAttribute_(const std::wstring& name, std::wstring& value);
+    // Empties every field but the path.
+    void ClearFields_();
 };
 
 class XMLParser {
@@ -217,6 +239,8 @@ private:
     bool FinishEndTag_(XMLElement& e);
     bool MadeUpEndTag_(XMLElement& e);
     int FastTag_(XMLElement& e);
+    void ResetRecord_(XMLElement& e);
+    void ReserveQuoted_(std::wstring& target, std::size_t in_buffer);
 
     packlib::PakFile* file_ = nullptr;
     std::vector<wchar_t> pushed_back_;  // a stack: the last one is read first
@@ -225,6 +249,12 @@ private:
     std::wstring pending_value_;
     std::wstring last_name_;
     std::wstring open_path_;            // names of the open elements joined by "/"
+    // The record the last call filled and the path it left there: the next call with the same
+    // record brings that path up to date by the one element opened or closed since, instead of
+    // copying the whole path of a deeply nested element again.
+    const XMLElement* given_record_ = nullptr;
+    const wchar_t* given_path_data_ = nullptr;
+    std::size_t given_path_size_ = 0;
     // The next element is the end tag of the empty element just read: the closing "</name>"
     // that the character rules would read back, taken as a whole.
     bool made_up_end_ = false;

@@ -331,14 +331,7 @@ TEST(CopyResized, RefusesWhatItCannotDoBeforeChangingTheDestination) {
   ImageRow dest(3, 3, PelFmt(pel_rgba8888));
   dest.fill(0x12345678);
   const auto before = values(dest);
-  for (int filter : {5, -1}) {
-    try {
-      dest.copy_resized(*source, 2, 2, filter);
-      ADD_FAILURE() << "filter " << filter << " accepted";
-    } catch (const ImagingError& e) {
-      EXPECT_STREQ(e.what(), kNotImplemented);
-    }
-  }
+  // Filter kinds outside 0..4 are not refused: they only reformat (copy_resized_filter_test).
   auto f11 = make_image(pel_format_11, 4, 4, {});
   EXPECT_THROW(dest.copy_resized(*f11, 2, 2, box_clamp), ImagingError);
   for (auto [w, h] : {std::pair{0, 2}, {2, -1}, {32768, 1}}) EXPECT_THROW(dest.copy_resized(*source, w, h, box_clamp), ImagingError);
