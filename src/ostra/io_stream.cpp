@@ -38,6 +38,22 @@ bool seek_to(std::streambuf* buffer, std::int64_t position, std::ios_base::openm
     return static_cast<std::streamoff>(pos) == position;
 }
 
+// The standard buffer's area pointers are protected; pointers to those members, taken in a
+// class derived from it, reach them on any buffer.
+struct Areas : std::streambuf {
+    static constexpr char* (std::streambuf::*eback_)() const = &Areas::eback;
+    static constexpr char* (std::streambuf::*gptr_)() const = &Areas::gptr;
+    static constexpr char* (std::streambuf::*egptr_)() const = &Areas::egptr;
+    static constexpr void (std::streambuf::*gbump_)(int) = &Areas::gbump;
+    static constexpr char* (std::streambuf::*pbase_)() const = &Areas::pbase;
+    static constexpr char* (std::streambuf::*pptr_)() const = &Areas::pptr;
+    static constexpr char* (std::streambuf::*epptr_)() const = &Areas::epptr;
+    static constexpr void (std::streambuf::*pbump_)(int) = &Areas::pbump;
+};
+
+// Moves done in an area at once are below this, so that the int of gbump and pbump holds them.
+constexpr std::size_t kMaxAreaMove = 1u << 30;
+
 std::string demangled_type_name(const std::streambuf& buffer) {
     const char* raw = typeid(buffer).name();
     int status = 0;
@@ -121,17 +137,20 @@ void Stream::attach_(std::streambuf* buffer, StreamBufEx* buffer_ex, Registry* r
     mask_ = 0;
     flags_ = flag_length_prefix;
     header_length_ = 0;
+    new_epoch_();
 }
 
 void Stream::attach_(StreamBufEx* buffer, Registry* registry) { attach_(buffer, buffer, registry); }
 
 std::int64_t Stream::tell_(std::ios_base::openmode which) {
     if (!buffer_ || (state_ & fail)) return -1;
+    new_epoch_();
     return position_of(buffer_, which);
 }
 
 bool Stream::seek_(std::int64_t position, std::ios_base::openmode which) {
     if (!buffer_ || (state_ & fail)) return false;
+    new_epoch_();
     return seek_to(buffer_, position, which);
 }
 
@@ -203,6 +222,7 @@ bool IStream::begin_read_() {
 }
 
 std::size_t IStream::get_(void* destination, std::size_t size) {
+    new_epoch_();
     try {
         const auto got = buffer_->sgetn(static_cast<char*>(destination),
                                         static_cast<std::streamsize>(size));
@@ -214,10 +234,38 @@ std::size_t IStream::get_(void* destination, std::size_t size) {
 }
 
 IStream& IStream::read_raw(void* destination, std::size_t size) {
+    if ((state_ & ~skipped) == 0 && buffer_) {
+        char* const at = (buffer_->*Areas::gptr_)();
+        if (at && size <= static_cast<std::size_t>((buffer_->*Areas::egptr_)() - at) && size < kMaxAreaMove) {
+            std::memcpy(destination, at, size);
+            (buffer_->*Areas::gbump_)(static_cast<int>(size));
+            return *this;
+        }
+    }
+    std::size_t got = 0;
+    return read_raw(destination, size, got);
+}
+
+IStream& IStream::read_raw(void* destination, std::size_t size, std::size_t& got) {
+    got = 0;
     if (!begin_read_()) return *this;
-    if (get_(destination, size) < size) set_state(eof | fail);
+    got = get_(destination, size);
+    if (got < size) set_state(eof | fail);
     return *this;
 }
+
+std::int64_t IStream::tell() {
+    if (!buffer_ || (state_ & fail)) return -1;
+    const char* const at = (buffer_->*Areas::gptr_)();
+    if (mark_.epoch == area_epoch_ && at && at >= mark_.at && (buffer_->*Areas::eback_)() == mark_.base)
+        return mark_.position + (at - mark_.at);
+    const std::int64_t position = tell_(std::ios_base::in);
+    const char* const now = (buffer_->*Areas::gptr_)();
+    if (position >= 0 && now) mark_ = AreaMark{area_epoch_, (buffer_->*Areas::eback_)(), now, position};
+    return position;
+}
+
+bool IStream::seek(std::int64_t position) { return seek_(position, std::ios_base::in); }
 
 IStream& IStream::read_some(void* destination, std::size_t size, std::size_t& count) {
     count = 0;
@@ -237,6 +285,9 @@ IStream& IStream::read_int32(std::uint32_t& value) { return read_raw(&value, 4);
 
 bool IStream::check_count(std::uint64_t count) {
     if (!buffer_ || count == 0) return true;
+    const char* const at = (buffer_->*Areas::gptr_)();
+    if (at && static_cast<std::uint64_t>((buffer_->*Areas::egptr_)() - at) >= count) return true;
+    new_epoch_();
     const auto available = buffer_->in_avail();
     if (available > 0 && static_cast<std::uint64_t>(available) >= count) return true;
     const std::int64_t here = position_of(buffer_, std::ios_base::in);
@@ -293,6 +344,7 @@ IStream& IStream::read_wstring(std::wstring& text) {
 }
 
 void IStream::read_header() {
+    new_epoch_();
     std::int64_t start = buffer_ ? position_of(buffer_, std::ios_base::in) : -1;
     if (start < 0) flags_ &= ~flag_length_prefix;
 
@@ -361,7 +413,16 @@ bool OStream::begin_write_() {
 }
 
 OStream& OStream::write_raw(const void* source, std::size_t size) {
+    if ((state_ & ~skipped) == 0 && buffer_) {
+        char* const at = (buffer_->*Areas::pptr_)();
+        if (at && size <= static_cast<std::size_t>((buffer_->*Areas::epptr_)() - at) && size < kMaxAreaMove) {
+            std::memcpy(at, source, size);
+            (buffer_->*Areas::pbump_)(static_cast<int>(size));
+            return *this;
+        }
+    }
     if (!begin_write_()) return *this;
+    new_epoch_();
     std::streamsize put = 0;
     try {
         put = buffer_->sputn(static_cast<const char*>(source), static_cast<std::streamsize>(size));
@@ -374,6 +435,52 @@ OStream& OStream::write_raw(const void* source, std::size_t size) {
 }
 
 OStream& OStream::write_int32(std::int32_t value) { return write_raw(&value, 4); }
+
+std::int64_t OStream::tell() {
+    if (!buffer_ || (state_ & fail)) return -1;
+    const char* const at = (buffer_->*Areas::pptr_)();
+    if (mark_.epoch == area_epoch_ && at && at >= mark_.at && (buffer_->*Areas::pbase_)() == mark_.base)
+        return mark_.position + (at - mark_.at);
+    const std::int64_t position = tell_(std::ios_base::out);
+    const char* const now = (buffer_->*Areas::pptr_)();
+    if (position >= 0 && now) mark_ = AreaMark{area_epoch_, (buffer_->*Areas::pbase_)(), now, position};
+    return position;
+}
+
+bool OStream::seek(std::int64_t position) { return seek_(position, std::ios_base::out); }
+
+void OStream::write_with_length_(const Object& object) {
+    const std::int64_t start = tell();
+    // Where the length word goes, while it is still in the put area.
+    char* slot = nullptr;
+    const std::uint64_t epoch = area_epoch_;
+    const char* base = nullptr;
+    if (start >= 0 && good()) {
+        char* const at = (buffer_->*Areas::pptr_)();
+        if (at && (buffer_->*Areas::epptr_)() - at >= 4) {
+            slot = at;
+            base = (buffer_->*Areas::pbase_)();
+        }
+    }
+    write_int32(0xFFFFFFFFu);
+    if (!*this) return;
+    object.write(*this);
+    const std::int64_t end = tell();
+    if (slot && good() && area_epoch_ == epoch && end >= start + 4 &&
+        (buffer_->*Areas::pbase_)() == base && (buffer_->*Areas::pptr_)() - slot == end - start) {
+        // Nothing has left the area since the placeholder: the length goes in place.
+        const auto length = static_cast<std::uint32_t>(end - start - 4);
+        std::memcpy(slot, &length, 4);
+        return;
+    }
+    if (!seek(start)) {
+        // The placeholder stays: the record cannot be skipped by a reader.
+        set_state(skipped | (buffer_ ? 0 : bad));
+    } else {
+        write_int32(static_cast<std::uint32_t>(end - start - 4));
+        if (*this && !seek(end)) set_state(fail);
+    }
+}
 
 OStream& OStream::write_string(const char* text, std::size_t length) {
     write_int32(static_cast<std::uint32_t>(length));
@@ -394,6 +501,7 @@ OStream& OStream::write_wstring(const std::u16string& text) {
 OStream& OStream::write_wstring(const std::wstring& text) { return write_wstring(wide_to_utf16(text)); }
 
 void OStream::write_header() {
+    new_epoch_();
     const std::int64_t start = tell();
     if (start < 0) flags_ &= ~flag_length_prefix;
     if (good()) {
@@ -603,6 +711,7 @@ void IArcStream::open(const char* path, int /*mode*/, std::uint32_t mask) {
     arc_buffer_.reset(ArcFormatsManager::instance().open(path));
     buffer_ = arc_buffer_.get();
     buffer_ex_ = arc_buffer_.get();
+    new_epoch_();
     reset_tables_();
     {
         const ErrorInfo info(path);

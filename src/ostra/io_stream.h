@@ -128,6 +128,19 @@ protected:
     void begin_open_(std::uint32_t mask);
     void fail_open_(const char* path, const ErrorInfo* error);
 
+    // Values move through the buffer's get and put areas directly while they have room; only
+    // the rest goes through the buffer's virtual calls. A mark remembers the stream position of
+    // one place in an area, so that positions inside it are known without asking the buffer.
+    // Every call that lets the buffer refill, flush or move its areas starts a new epoch, and
+    // marks of an older epoch are no longer trusted.
+    struct AreaMark {
+        std::uint64_t epoch = 0;
+        const char* base = nullptr;
+        const char* at = nullptr;
+        std::int64_t position = 0;
+    };
+    void new_epoch_() noexcept { ++area_epoch_; }
+
     std::string name_;
     std::streambuf* buffer_ = nullptr;
     StreamBufEx* buffer_ex_ = nullptr;
@@ -139,6 +152,7 @@ protected:
     std::unique_ptr<stream::BoostRegistry> boost_registry_;
     std::shared_ptr<void> side_tables_[2];
     std::int64_t header_length_ = 0;
+    std::uint64_t area_epoch_ = 1;
 };
 
 class IStream : public virtual Stream {
@@ -160,6 +174,8 @@ public:
     std::int64_t header_length() const noexcept { return header_length_; }
 
     IStream& read_raw(void* destination, std::size_t size);
+    // The same, telling how many bytes arrived (also when a short read throws).
+    IStream& read_raw(void* destination, std::size_t size, std::size_t& got);
     // Up to size bytes; count receives how many were read.
     IStream& read_some(void* destination, std::size_t size, std::size_t& count);
     IStream& read_int32(std::int32_t& value);
@@ -172,9 +188,9 @@ public:
     IStream& read_wstring(std::u16string& text);
 
     // The read position; -1 without a buffer or with the fail bit set.
-    std::int64_t tell() { return tell_(std::ios_base::in); }
+    std::int64_t tell();
     // Moves the read position; false when the buffer refuses (the state is not changed).
-    bool seek(std::int64_t position) { return seek_(position, std::ios_base::in); }
+    bool seek(std::int64_t position);
 
     // Whether count items of at least one byte each fit in the data that remains; when not,
     // fails the stream (end of data and fail). Container readers bound stored counts by it.
@@ -209,6 +225,7 @@ private:
     void read_counted_(Text& text);
 
     std::unique_ptr<Registry1> legacy_registry_;
+    AreaMark mark_;
 };
 
 class OStream : public virtual Stream {
@@ -233,8 +250,8 @@ public:
     OStream& write_wstring(const std::wstring& text);
     OStream& write_wstring(const std::u16string& text);
 
-    std::int64_t tell() { return tell_(std::ios_base::out); }
-    bool seek(std::int64_t position) { return seek_(position, std::ios_base::out); }
+    std::int64_t tell();
+    bool seek(std::int64_t position);
 
     // An object record: a null record for a null object, a 12-byte reference for a shared
     // object already written to this stream, else the factory reference and the payload.
@@ -245,6 +262,10 @@ public:
 
 private:
     bool begin_write_();
+    // The payload of an object record behind its length word.
+    void write_with_length_(const Object& object);
+
+    AreaMark mark_;
 };
 
 // Fixed-size values: little-endian integers, IEEE floats, structures of such fields.
@@ -383,13 +404,44 @@ void read_sequence(IStream& in, Sequence& items) {
 }
 }  // namespace detail
 
+namespace detail {
+// Element types whose encoding is their own bytes: a vector of them moves in one block.
+template <class T>
+inline constexpr bool kBulkItem = std::is_same_v<T, std::int32_t> || std::is_same_v<T, std::uint32_t> ||
+                                  std::is_same_v<T, std::int64_t> || std::is_same_v<T, std::uint8_t> ||
+                                  std::is_same_v<T, float> || std::is_same_v<T, double>;
+}  // namespace detail
+
 template <class T, class A>
 void write_item(OStream& out, const std::vector<T, A>& items) {
-    detail::write_container(out, items);
+    if constexpr (detail::kBulkItem<T>) {
+        out.write_int32(static_cast<std::int32_t>(items.size()));
+        if (out && !items.empty()) out.write_raw(items.data(), items.size() * sizeof(T));
+    } else {
+        detail::write_container(out, items);
+    }
 }
 template <class T, class A>
 void read_item(IStream& in, std::vector<T, A>& items) {
-    detail::read_sequence(in, items);
+    if constexpr (detail::kBulkItem<T>) {
+        // The same result as reading element by element: the elements the data holds, a partly
+        // read one, default ones after it; when a short read throws, the vector ends with the
+        // element it failed on.
+        items.clear();
+        std::uint32_t count = 0;
+        if (!detail::read_sequence_count(in, count) || count == 0) return;
+        items.resize(count);
+        std::size_t got = 0;
+        try {
+            in.read_raw(items.data(), items.size() * sizeof(T), got);
+        } catch (...) {
+            const std::size_t reached = got / sizeof(T) + 1;
+            items.resize(reached < count ? reached : count);
+            throw;
+        }
+    } else {
+        detail::read_sequence(in, items);
+    }
 }
 template <class T, class A>
 void write_item(OStream& out, const std::list<T, A>& items) {
