@@ -55,6 +55,7 @@ void BasicRegistry::clear_objects() {
 void BasicRegistry::clear_factories() {
     factories_read_.clear();
     names_written_.clear();
+    last_name_id_ = 0;
 }
 
 bool BasicRegistry::write_object_header(OStream& out, const void* object,
@@ -173,8 +174,12 @@ AbstractFactory* BasicRegistry::factory_by_id_(IStream& in, std::uint32_t id) {
 }
 
 std::uint32_t BasicRegistry::known_name_(const std::string& name) const {
+    if (last_name_id_ && name == last_name_) return last_name_id_;
     auto found = names_written_.find(name);
-    return found != names_written_.end() ? found->second : 0;
+    if (found == names_written_.end()) return 0;
+    last_name_ = name;
+    last_name_id_ = found->second;
+    return last_name_id_;
 }
 
 void BasicRegistry::enter_name_(const std::string& name) {

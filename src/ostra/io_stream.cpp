@@ -38,21 +38,7 @@ bool seek_to(std::streambuf* buffer, std::int64_t position, std::ios_base::openm
     return static_cast<std::streamoff>(pos) == position;
 }
 
-// The standard buffer's area pointers are protected; pointers to those members, taken in a
-// class derived from it, reach them on any buffer.
-struct Areas : std::streambuf {
-    static constexpr char* (std::streambuf::*eback_)() const = &Areas::eback;
-    static constexpr char* (std::streambuf::*gptr_)() const = &Areas::gptr;
-    static constexpr char* (std::streambuf::*egptr_)() const = &Areas::egptr;
-    static constexpr void (std::streambuf::*gbump_)(int) = &Areas::gbump;
-    static constexpr char* (std::streambuf::*pbase_)() const = &Areas::pbase;
-    static constexpr char* (std::streambuf::*pptr_)() const = &Areas::pptr;
-    static constexpr char* (std::streambuf::*epptr_)() const = &Areas::epptr;
-    static constexpr void (std::streambuf::*pbump_)(int) = &Areas::pbump;
-};
-
-// Moves done in an area at once are below this, so that the int of gbump and pbump holds them.
-constexpr std::size_t kMaxAreaMove = 1u << 30;
+using Areas = detail::BufferAreas;
 
 std::string demangled_type_name(const std::streambuf& buffer) {
     const char* raw = typeid(buffer).name();
@@ -233,15 +219,7 @@ std::size_t IStream::get_(void* destination, std::size_t size) {
     }
 }
 
-IStream& IStream::read_raw(void* destination, std::size_t size) {
-    if ((state_ & ~skipped) == 0 && buffer_) {
-        char* const at = (buffer_->*Areas::gptr_)();
-        if (at && size <= static_cast<std::size_t>((buffer_->*Areas::egptr_)() - at) && size < kMaxAreaMove) {
-            std::memcpy(destination, at, size);
-            (buffer_->*Areas::gbump_)(static_cast<int>(size));
-            return *this;
-        }
-    }
+IStream& IStream::read_raw_(void* destination, std::size_t size) {
     std::size_t got = 0;
     return read_raw(destination, size, got);
 }
@@ -254,14 +232,12 @@ IStream& IStream::read_raw(void* destination, std::size_t size, std::size_t& got
     return *this;
 }
 
-std::int64_t IStream::tell() {
+// The position from the buffer, and a new mark for the ones after it.
+std::int64_t IStream::tell_marking_() {
     if (!buffer_ || (state_ & fail)) return -1;
-    const char* const at = (buffer_->*Areas::gptr_)();
-    if (mark_.epoch == area_epoch_ && at && at >= mark_.at && (buffer_->*Areas::eback_)() == mark_.base)
-        return mark_.position + (at - mark_.at);
     const std::int64_t position = tell_(std::ios_base::in);
-    const char* const now = (buffer_->*Areas::gptr_)();
-    if (position >= 0 && now) mark_ = AreaMark{area_epoch_, (buffer_->*Areas::eback_)(), now, position};
+    const char* const now = (buffer_->*Areas::get_next)();
+    if (position >= 0 && now) mark_ = AreaMark{area_epoch_, (buffer_->*Areas::get_base)(), now, position};
     return position;
 }
 
@@ -279,14 +255,11 @@ IStream& IStream::read_some(void* destination, std::size_t size, std::size_t& co
     return *this;
 }
 
-IStream& IStream::read_int32(std::int32_t& value) { return read_raw(&value, 4); }
-
-IStream& IStream::read_int32(std::uint32_t& value) { return read_raw(&value, 4); }
 
 bool IStream::check_count(std::uint64_t count) {
     if (!buffer_ || count == 0) return true;
-    const char* const at = (buffer_->*Areas::gptr_)();
-    if (at && static_cast<std::uint64_t>((buffer_->*Areas::egptr_)() - at) >= count) return true;
+    const char* const at = (buffer_->*Areas::get_next)();
+    if (at && static_cast<std::uint64_t>((buffer_->*Areas::get_end)() - at) >= count) return true;
     new_epoch_();
     const auto available = buffer_->in_avail();
     if (available > 0 && static_cast<std::uint64_t>(available) >= count) return true;
@@ -308,6 +281,18 @@ template <class Text>
 void IStream::read_text_(Text& text, std::uint32_t count) {
     using Unit = typename Text::value_type;
     const std::uint64_t bytes = static_cast<std::uint64_t>(count) * sizeof(Unit);
+    if (bytes < Areas::max_move) {
+        if (const char* at = take_(static_cast<std::size_t>(bytes))) {
+            // All of it is in the get area: copied once, without filling the text first.
+            if constexpr (sizeof(Unit) == 1) {
+                text.assign(at, count);
+            } else {
+                text.resize(count);
+                std::memcpy(text.data(), at, static_cast<std::size_t>(bytes));
+            }
+            return;
+        }
+    }
     if (!check_count(bytes)) return;
     std::size_t done = 0;
     while (done < count && good()) {
@@ -412,15 +397,7 @@ bool OStream::begin_write_() {
     return true;
 }
 
-OStream& OStream::write_raw(const void* source, std::size_t size) {
-    if ((state_ & ~skipped) == 0 && buffer_) {
-        char* const at = (buffer_->*Areas::pptr_)();
-        if (at && size <= static_cast<std::size_t>((buffer_->*Areas::epptr_)() - at) && size < kMaxAreaMove) {
-            std::memcpy(at, source, size);
-            (buffer_->*Areas::pbump_)(static_cast<int>(size));
-            return *this;
-        }
-    }
+OStream& OStream::write_raw_(const void* source, std::size_t size) {
     if (!begin_write_()) return *this;
     new_epoch_();
     std::streamsize put = 0;
@@ -434,16 +411,13 @@ OStream& OStream::write_raw(const void* source, std::size_t size) {
     return *this;
 }
 
-OStream& OStream::write_int32(std::int32_t value) { return write_raw(&value, 4); }
 
-std::int64_t OStream::tell() {
+// The position from the buffer, and a new mark for the ones after it.
+std::int64_t OStream::tell_marking_() {
     if (!buffer_ || (state_ & fail)) return -1;
-    const char* const at = (buffer_->*Areas::pptr_)();
-    if (mark_.epoch == area_epoch_ && at && at >= mark_.at && (buffer_->*Areas::pbase_)() == mark_.base)
-        return mark_.position + (at - mark_.at);
     const std::int64_t position = tell_(std::ios_base::out);
-    const char* const now = (buffer_->*Areas::pptr_)();
-    if (position >= 0 && now) mark_ = AreaMark{area_epoch_, (buffer_->*Areas::pbase_)(), now, position};
+    const char* const now = (buffer_->*Areas::put_next)();
+    if (position >= 0 && now) mark_ = AreaMark{area_epoch_, (buffer_->*Areas::put_base)(), now, position};
     return position;
 }
 
@@ -456,10 +430,10 @@ void OStream::write_with_length_(const Object& object) {
     const std::uint64_t epoch = area_epoch_;
     const char* base = nullptr;
     if (start >= 0 && good()) {
-        char* const at = (buffer_->*Areas::pptr_)();
-        if (at && (buffer_->*Areas::epptr_)() - at >= 4) {
+        char* const at = (buffer_->*Areas::put_next)();
+        if (at && (buffer_->*Areas::put_end)() - at >= 4) {
             slot = at;
-            base = (buffer_->*Areas::pbase_)();
+            base = (buffer_->*Areas::put_base)();
         }
     }
     write_int32(0xFFFFFFFFu);
@@ -467,7 +441,7 @@ void OStream::write_with_length_(const Object& object) {
     object.write(*this);
     const std::int64_t end = tell();
     if (slot && good() && area_epoch_ == epoch && end >= start + 4 &&
-        (buffer_->*Areas::pbase_)() == base && (buffer_->*Areas::pptr_)() - slot == end - start) {
+        (buffer_->*Areas::put_base)() == base && (buffer_->*Areas::put_next)() - slot == end - start) {
         // Nothing has left the area since the placeholder: the length goes in place.
         const auto length = static_cast<std::uint32_t>(end - start - 4);
         std::memcpy(slot, &length, 4);

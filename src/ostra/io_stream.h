@@ -41,6 +41,24 @@ namespace stream {
 class BoostRegistry;
 }
 
+namespace detail {
+// The standard buffer's area pointers are protected; pointers to those members, taken in a
+// class derived from it, reach them on any buffer. The streams move values through the areas
+// directly and leave only what does not fit to the buffer's virtual calls.
+struct BufferAreas : std::streambuf {
+    static constexpr char* (std::streambuf::*get_base)() const = &BufferAreas::eback;
+    static constexpr char* (std::streambuf::*get_next)() const = &BufferAreas::gptr;
+    static constexpr char* (std::streambuf::*get_end)() const = &BufferAreas::egptr;
+    static constexpr void (std::streambuf::*get_bump)(int) = &BufferAreas::gbump;
+    static constexpr char* (std::streambuf::*put_base)() const = &BufferAreas::pbase;
+    static constexpr char* (std::streambuf::*put_next)() const = &BufferAreas::pptr;
+    static constexpr char* (std::streambuf::*put_end)() const = &BufferAreas::epptr;
+    static constexpr void (std::streambuf::*put_bump)(int) = &BufferAreas::pbump;
+    // Moves in an area stay below this, so that the int of gbump and pbump holds them.
+    static constexpr std::size_t max_move = std::size_t{1} << 30;
+};
+}  // namespace detail
+
 // The header's first 17 bytes.
 inline constexpr char kHeaderText[] = "ostra::io::Stream";
 inline constexpr std::size_t kHeaderTextSize = sizeof(kHeaderText) - 1;
@@ -173,13 +191,19 @@ public:
     // Bytes from the start of the stream to the first byte after the header.
     std::int64_t header_length() const noexcept { return header_length_; }
 
-    IStream& read_raw(void* destination, std::size_t size);
+    IStream& read_raw(void* destination, std::size_t size) {
+        if (const char* at = take_(size)) {
+            std::memcpy(destination, at, size);
+            return *this;
+        }
+        return read_raw_(destination, size);
+    }
     // The same, telling how many bytes arrived (also when a short read throws).
     IStream& read_raw(void* destination, std::size_t size, std::size_t& got);
     // Up to size bytes; count receives how many were read.
     IStream& read_some(void* destination, std::size_t size, std::size_t& count);
-    IStream& read_int32(std::int32_t& value);
-    IStream& read_int32(std::uint32_t& value);
+    IStream& read_int32(std::int32_t& value) { return read_raw(&value, 4); }
+    IStream& read_int32(std::uint32_t& value) { return read_raw(&value, 4); }
     // u32 length, then the bytes. A length of 0xFFFFFFFF reads as an empty text. A length the
     // remaining data cannot hold fails the stream without allocating.
     IStream& read_string(std::string& text);
@@ -188,7 +212,15 @@ public:
     IStream& read_wstring(std::u16string& text);
 
     // The read position; -1 without a buffer or with the fail bit set.
-    std::int64_t tell();
+    std::int64_t tell() {
+        using Areas = detail::BufferAreas;
+        if (buffer_ && !(state_ & fail) && mark_.epoch == area_epoch_) {
+            const char* const at = (buffer_->*Areas::get_next)();
+            if (at && at >= mark_.at && (buffer_->*Areas::get_base)() == mark_.base)
+                return mark_.position + (at - mark_.at);
+        }
+        return tell_marking_();
+    }
     // Moves the read position; false when the buffer refuses (the state is not changed).
     bool seek(std::int64_t position);
 
@@ -210,6 +242,19 @@ public:
     bool skip_object();
 
 private:
+    // The next size bytes of the get area, consumed; null when the stream is not good or the
+    // area holds fewer.
+    const char* take_(std::size_t size) noexcept {
+        using Areas = detail::BufferAreas;
+        if ((state_ & ~skipped) != 0 || !buffer_) return nullptr;
+        const char* const at = (buffer_->*Areas::get_next)();
+        if (!at || size > static_cast<std::size_t>((buffer_->*Areas::get_end)() - at) || size >= Areas::max_move)
+            return nullptr;
+        (buffer_->*Areas::get_bump)(static_cast<int>(size));
+        return at;
+    }
+    IStream& read_raw_(void* destination, std::size_t size);
+    std::int64_t tell_marking_();
     bool begin_read_();
     std::size_t get_(void* destination, std::size_t size);
     // Reads a record header; false when no payload follows (ref.object is then the object
@@ -242,15 +287,29 @@ public:
     void write_header();
     std::int64_t header_length() const noexcept { return header_length_; }
 
-    OStream& write_raw(const void* source, std::size_t size);
-    OStream& write_int32(std::int32_t value);
+    OStream& write_raw(const void* source, std::size_t size) {
+        if (char* at = make_room_(size)) {
+            std::memcpy(at, source, size);
+            return *this;
+        }
+        return write_raw_(source, size);
+    }
+    OStream& write_int32(std::int32_t value) { return write_raw(&value, 4); }
     OStream& write_int32(std::uint32_t value) { return write_int32(static_cast<std::int32_t>(value)); }
     OStream& write_string(const std::string& text);
     OStream& write_string(const char* text, std::size_t length);
     OStream& write_wstring(const std::wstring& text);
     OStream& write_wstring(const std::u16string& text);
 
-    std::int64_t tell();
+    std::int64_t tell() {
+        using Areas = detail::BufferAreas;
+        if (buffer_ && !(state_ & fail) && mark_.epoch == area_epoch_) {
+            const char* const at = (buffer_->*Areas::put_next)();
+            if (at && at >= mark_.at && (buffer_->*Areas::put_base)() == mark_.base)
+                return mark_.position + (at - mark_.at);
+        }
+        return tell_marking_();
+    }
     bool seek(std::int64_t position);
 
     // An object record: a null record for a null object, a 12-byte reference for a shared
@@ -261,6 +320,19 @@ public:
                      bool unshared = false);
 
 private:
+    // Room for size bytes in the put area, taken; null when the stream is not good or the area
+    // has less.
+    char* make_room_(std::size_t size) noexcept {
+        using Areas = detail::BufferAreas;
+        if ((state_ & ~skipped) != 0 || !buffer_) return nullptr;
+        char* const at = (buffer_->*Areas::put_next)();
+        if (!at || size > static_cast<std::size_t>((buffer_->*Areas::put_end)() - at) || size >= Areas::max_move)
+            return nullptr;
+        (buffer_->*Areas::put_bump)(static_cast<int>(size));
+        return at;
+    }
+    OStream& write_raw_(const void* source, std::size_t size);
+    std::int64_t tell_marking_();
     bool begin_write_();
     // The payload of an object record behind its length word.
     void write_with_length_(const Object& object);
