@@ -615,6 +615,7 @@ FStreamMixin::~FStreamMixin() = default;
 IFStream::IFStream() { init(file_buffer_.get()); }
 
 void Stream::begin_open_(std::uint32_t mask) {
+    new_epoch_();
     clear(0);
     mask_ = mask | (buffer_ ? 0 : bad);
     mask_test_();
