@@ -371,6 +371,7 @@ void IStream::read_header() {
     owns_registry_ = false;
     flags_ &= ~flag_length_prefix;
     header_length_ = 0;
+    new_epoch_();
     if (!buffer_ || !seek_to(buffer_, start, std::ios_base::in)) {
         const TextualErrorInfo info("Failed to open legacy stream.");
         set_failed(&info);

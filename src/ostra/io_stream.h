@@ -10,6 +10,10 @@
 //     std::int32_t version = 0;
 //     in.read_int32(version);
 //     if (!in) ...
+//
+// A stream reads and writes its buffer's get and put areas directly and knows positions from
+// them; while it is attached, move the buffer's position through the stream (seek), not on the
+// buffer itself.
 #pragma once
 
 #include <cstdint>
