@@ -122,31 +122,32 @@ void BM_SmallRecords(benchmark::State& state) {
     MemoryBuf ours(1 << 20);
     MemoryBuf theirs(1 << 20);
     std::vector<PlainRecord> plain_back(kRecords);
-    bench::Best subject, baseline;
+    // Each side's write and read are timed apart; a run's time is their sum.
+    bench::Best subject, baseline, our_write, our_read, boost_write, boost_read;
     bool ok = true;
     for (auto _ : state) {
-        baseline.add(bench::cpu_seconds_of([&] {
+        const double their_write = bench::cpu_seconds_of([&] {
             theirs.rewind();
-            {
-                boost::archive::binary_oarchive out(theirs, kArchiveFlags);
-                for (const PlainRecord& record : plain)
-                    out << record;
-            }
+            boost::archive::binary_oarchive out(theirs, kArchiveFlags);
+            for (const PlainRecord& record : plain)
+                out << record;
+        });
+        const double their_read = bench::cpu_seconds_of([&] {
             theirs.read_back();
             boost::archive::binary_iarchive in(theirs, kArchiveFlags);
             for (PlainRecord& record : plain_back)
                 in >> record;
             benchmark::DoNotOptimize(plain_back.data());
-        }));
-        subject.add(bench::cpu_seconds_of([&] {
+        });
+        const double write = bench::cpu_seconds_of([&] {
             ours.rewind();
-            {
-                OStream out(static_cast<std::streambuf*>(&ours));
-                out.write_header();
-                for (const Record& record : records)
-                    out.write_object(&record, kRecordName, true);
-                ok = ok && out.good();
-            }
+            OStream out(static_cast<std::streambuf*>(&ours));
+            out.write_header();
+            for (const Record& record : records)
+                out.write_object(&record, kRecordName, true);
+            ok = ok && out.good();
+        });
+        const double read = bench::cpu_seconds_of([&] {
             ours.read_back();
             IStream in(static_cast<std::streambuf*>(&ours));
             in.read_header();
@@ -155,13 +156,21 @@ void BM_SmallRecords(benchmark::State& state) {
                 benchmark::DoNotOptimize(object.get());
             }
             ok = ok && in.good();
-        }));
+        });
+        baseline.add(their_write + their_read);
+        subject.add(write + read);
+        boost_write.add(their_write);
+        boost_read.add(their_read);
+        our_write.add(write);
+        our_read.add(read);
     }
     if (!ok)
         state.SkipWithError("archive failed");
     bench::report_ratio(state, "x_boost", subject, baseline);
     state.counters["ns_per_record"] = subject.seconds / kRecords * 1e9;
     state.counters["boost_ns_per_record"] = baseline.seconds / kRecords * 1e9;
+    state.counters["write_x_boost"] = our_write.seconds / boost_write.seconds;
+    state.counters["read_x_boost"] = our_read.seconds / boost_read.seconds;
     state.counters["archive_bytes"] = static_cast<double>(ours.written());
 }
 BENCHMARK(BM_SmallRecords)->Iterations(300);
