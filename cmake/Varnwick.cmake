@@ -97,22 +97,20 @@ function(varnwick_library name)
   set_property(GLOBAL APPEND PROPERTY VARNWICK_LIBRARIES ${name})
 endfunction()
 
-# GoogleTest, GoogleMock and the standard headers most tests include, precompiled once for
-# every test program (they share the flags, so one header serves them all).
+# GoogleTest (with the standard headers it brings), precompiled once for every test program
+# (they share the flags, so one header serves them all). Kept to GoogleTest alone: under the
+# sanitizers a larger header costs more to load into every unit than it saves in parsing.
 function(varnwick_test_pch)
   if(TARGET varnwick_test_pch)
     return()
   endif()
   file(WRITE ${CMAKE_BINARY_DIR}/varnwick_test_pch.cpp "// The precompiled header's own unit.\n")
   add_library(varnwick_test_pch OBJECT ${CMAKE_BINARY_DIR}/varnwick_test_pch.cpp)
-  target_link_libraries(varnwick_test_pch PRIVATE GTest::gtest GTest::gmock)
+  target_link_libraries(varnwick_test_pch PRIVATE GTest::gtest)
   target_compile_definitions(varnwick_test_pch PRIVATE
       VARNWICK_SOURCE_DIR="${VARNWICK_ROOT}"
       VARNWICK_BINARY_DIR="${CMAKE_BINARY_DIR}")
-  target_precompile_headers(varnwick_test_pch PRIVATE
-      <gtest/gtest.h> <gmock/gmock.h>
-      <algorithm> <cstdint> <cstring> <filesystem> <fstream> <functional> <map> <memory> <set>
-      <sstream> <stdexcept> <string> <vector>)
+  target_precompile_headers(varnwick_test_pch PRIVATE <gtest/gtest.h>)
 endfunction()
 
 # varnwick_test(NAME LABEL label [DEPS targets...] [TSAN files...])
