@@ -2,10 +2,32 @@
 
 # test: what ./test builds. Sanitizers on, undefined behaviour stops the program.
 set(VARNWICK_SANITIZE "-fsanitize=address,undefined -fno-sanitize-recover=undefined")
-set(CMAKE_C_FLAGS_TEST "-O1 -g -fno-omit-frame-pointer ${VARNWICK_SANITIZE}" CACHE STRING "" FORCE)
-set(CMAKE_CXX_FLAGS_TEST "-O1 -g -fno-omit-frame-pointer ${VARNWICK_SANITIZE}" CACHE STRING "" FORCE)
+# Line tables only (-g1): the sanitizers' reports still name file and line, at a good part less
+# compile time than full debug information (the Debug build has that).
+set(CMAKE_C_FLAGS_TEST "-O1 -g1 -fno-omit-frame-pointer ${VARNWICK_SANITIZE}" CACHE STRING "" FORCE)
+set(CMAKE_CXX_FLAGS_TEST "-O1 -g1 -fno-omit-frame-pointer ${VARNWICK_SANITIZE}" CACHE STRING "" FORCE)
 set(CMAKE_EXE_LINKER_FLAGS_TEST "${VARNWICK_SANITIZE}" CACHE STRING "" FORCE)
 set(CMAKE_SHARED_LINKER_FLAGS_TEST "${VARNWICK_SANITIZE}" CACHE STRING "" FORCE)
+
+# tsan: ThreadSanitizer for the code that starts threads. ASan and TSan cannot share a build, so
+# ./test makes a second, narrow build folder (build/tsan) of the folders listed here alone; their
+# tests run there under the label "tsan". A test folder may name the files that exercise threads
+# (varnwick_test ... TSAN files...); without such a list all of its tests run. Adding a folder is
+# one line below.
+set(VARNWICK_TSAN_DIRS
+  platform
+  src/ostra
+)
+set(VARNWICK_TSAN_FLAGS "-O1 -g1 -fno-omit-frame-pointer -fsanitize=thread")
+set(CMAKE_C_FLAGS_TSAN "${VARNWICK_TSAN_FLAGS}" CACHE STRING "" FORCE)
+set(CMAKE_CXX_FLAGS_TSAN "${VARNWICK_TSAN_FLAGS}" CACHE STRING "" FORCE)
+set(CMAKE_EXE_LINKER_FLAGS_TSAN "-fsanitize=thread" CACHE STRING "" FORCE)
+set(CMAKE_SHARED_LINKER_FLAGS_TSAN "-fsanitize=thread" CACHE STRING "" FORCE)
+if(CMAKE_BUILD_TYPE STREQUAL "tsan")
+  set(VARNWICK_TSAN_BUILD TRUE)
+else()
+  set(VARNWICK_TSAN_BUILD FALSE)
+endif()
 
 # Fuzz: clang with libFuzzer instrumentation; the fuzz targets link the fuzzer driver.
 set(VARNWICK_FUZZ_FLAGS "-O1 -g -fno-omit-frame-pointer -fsanitize=address,undefined,fuzzer-no-link")
@@ -75,15 +97,36 @@ function(varnwick_library name)
   set_property(GLOBAL APPEND PROPERTY VARNWICK_LIBRARIES ${name})
 endfunction()
 
-# varnwick_test(NAME LABEL label [DEPS targets...])
+# GoogleTest (with the standard headers it brings), precompiled once for every test program
+# (they share the flags, so one header serves them all). Kept to GoogleTest alone: under the
+# sanitizers a larger header costs more to load into every unit than it saves in parsing.
+function(varnwick_test_pch)
+  if(TARGET varnwick_test_pch)
+    return()
+  endif()
+  file(WRITE ${CMAKE_BINARY_DIR}/varnwick_test_pch.cpp "// The precompiled header's own unit.\n")
+  add_library(varnwick_test_pch OBJECT ${CMAKE_BINARY_DIR}/varnwick_test_pch.cpp)
+  target_link_libraries(varnwick_test_pch PRIVATE GTest::gtest)
+  target_compile_definitions(varnwick_test_pch PRIVATE
+      VARNWICK_SOURCE_DIR="${VARNWICK_ROOT}"
+      VARNWICK_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  target_precompile_headers(varnwick_test_pch PRIVATE <gtest/gtest.h>)
+endfunction()
+
+# varnwick_test(NAME LABEL label [DEPS targets...] [TSAN files...])
 # One GoogleTest program of every .cpp file in the current folder; each test is
 # registered with CTest under the label. Tests find the checkout through
-# VARNWICK_SOURCE_DIR and run headless.
+# VARNWICK_SOURCE_DIR and run headless. In the tsan build only the TSAN files are built (all
+# when none are named) and the label is "tsan".
 function(varnwick_test name)
-  cmake_parse_arguments(ARG "" "LABEL" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "LABEL" "DEPS;TSAN" ${ARGN})
   find_package(GTest REQUIRED)
   include(GoogleTest)
-  varnwick_glob(sources ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(VARNWICK_TSAN_BUILD AND ARG_TSAN)
+    list(TRANSFORM ARG_TSAN PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ OUTPUT_VARIABLE sources)
+  else()
+    varnwick_glob(sources ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  endif()
   if(NOT sources)
     return()
   endif()
@@ -92,12 +135,21 @@ function(varnwick_test name)
   target_compile_definitions(${name} PRIVATE
       VARNWICK_SOURCE_DIR="${VARNWICK_ROOT}"
       VARNWICK_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  varnwick_test_pch()
+  target_precompile_headers(${name} REUSE_FROM varnwick_test_pch)
+  if(VARNWICK_TSAN_BUILD)
+    set(labels tsan)
+    set(environment "VARNWICK_HEADLESS=1;TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1")
+  else()
+    set(labels ${ARG_LABEL})
+    set(environment "VARNWICK_HEADLESS=1;ASAN_OPTIONS=detect_leaks=1:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+  endif()
   gtest_discover_tests(${name}
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 60
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-      PROPERTIES LABELS ${ARG_LABEL}
-                 ENVIRONMENT "VARNWICK_HEADLESS=1;ASAN_OPTIONS=detect_leaks=1:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+      PROPERTIES LABELS ${labels}
+                 ENVIRONMENT "${environment}")
 endfunction()
 
 # Every library built so far, for programs (benchmarks, fuzz targets, tools) that may

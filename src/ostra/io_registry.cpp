@@ -55,6 +55,7 @@ void BasicRegistry::clear_objects() {
 void BasicRegistry::clear_factories() {
     factories_read_.clear();
     names_written_.clear();
+    last_name_id_ = 0;
 }
 
 bool BasicRegistry::write_object_header(OStream& out, const void* object,
@@ -173,8 +174,12 @@ AbstractFactory* BasicRegistry::factory_by_id_(IStream& in, std::uint32_t id) {
 }
 
 std::uint32_t BasicRegistry::known_name_(const std::string& name) const {
+    if (last_name_id_ && name == last_name_) return last_name_id_;
     auto found = names_written_.find(name);
-    return found != names_written_.end() ? found->second : 0;
+    if (found == names_written_.end()) return 0;
+    last_name_ = name;
+    last_name_id_ = found->second;
+    return last_name_id_;
 }
 
 void BasicRegistry::enter_name_(const std::string& name) {
@@ -262,32 +267,24 @@ AbstractFactory* Registry1::read_factory(IStream& in, bool report_missing) {
 
 void OStream::write_object(const Object* object, const std::string& factory_name, bool unshared) {
     if (!object) unshared = false;
+    // The object trace reaches a log only when its channel records; asked once per record.
+    const bool trace = trace_log0.would_record();
     Registry& registry = ensure_registry();
     if (!registry.write_object_header(*this, object, factory_name, unshared)) {
-        trace_log0.write("<reference/>") << std::endl;
+        if (trace) trace_log0.write("<reference/>") << std::endl;
         return;
     }
-    if (LogRecord trace = trace_log0.record()) {
-        trace << "<object tag=\"" << escaped_name(factory_name) << "\">" << std::endl;
+    if (trace) {
+        if (LogRecord record = trace_log0.record()) {
+            record << "<object tag=\"" << escaped_name(factory_name) << "\">" << std::endl;
+        }
     }
     if (!(flags_ & flag_length_prefix)) {
         object->write(*this);
     } else {
-        const std::int64_t start = tell();
-        write_int32(0xFFFFFFFFu);
-        if (*this) {
-            object->write(*this);
-            const std::int64_t end = tell();
-            if (!seek(start)) {
-                // The placeholder stays: the record cannot be skipped by a reader.
-                set_state(skipped | (buffer_ ? 0 : bad));
-            } else {
-                write_int32(static_cast<std::uint32_t>(end - start - 4));
-                if (*this && !seek(end)) set_state(fail);
-            }
-        }
+        write_with_length_(*object);
     }
-    trace_log0.write("</object>") << std::endl;
+    if (trace) trace_log0.write("</object>") << std::endl;
 }
 
 void OStream::write_block(const void* data, std::uint32_t length, const std::string& factory_name,

@@ -110,6 +110,9 @@ protected:
     std::vector<AbstractFactory*> factories_read_;
     std::unordered_map<const void*, std::uint32_t> written_;
     std::map<std::string, std::uint32_t> names_written_;
+    // The name found last: a stream mostly writes runs of records of one class.
+    mutable std::string last_name_;
+    mutable std::uint32_t last_name_id_ = 0;
 };
 
 // The current encoding: a new name is u32 0, u32 length and the bytes; a known one its id.

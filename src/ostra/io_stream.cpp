@@ -38,6 +38,8 @@ bool seek_to(std::streambuf* buffer, std::int64_t position, std::ios_base::openm
     return static_cast<std::streamoff>(pos) == position;
 }
 
+using Areas = detail::BufferAreas;
+
 std::string demangled_type_name(const std::streambuf& buffer) {
     const char* raw = typeid(buffer).name();
     int status = 0;
@@ -121,17 +123,20 @@ void Stream::attach_(std::streambuf* buffer, StreamBufEx* buffer_ex, Registry* r
     mask_ = 0;
     flags_ = flag_length_prefix;
     header_length_ = 0;
+    new_epoch_();
 }
 
 void Stream::attach_(StreamBufEx* buffer, Registry* registry) { attach_(buffer, buffer, registry); }
 
 std::int64_t Stream::tell_(std::ios_base::openmode which) {
     if (!buffer_ || (state_ & fail)) return -1;
+    new_epoch_();
     return position_of(buffer_, which);
 }
 
 bool Stream::seek_(std::int64_t position, std::ios_base::openmode which) {
     if (!buffer_ || (state_ & fail)) return false;
+    new_epoch_();
     return seek_to(buffer_, position, which);
 }
 
@@ -203,6 +208,7 @@ bool IStream::begin_read_() {
 }
 
 std::size_t IStream::get_(void* destination, std::size_t size) {
+    new_epoch_();
     try {
         const auto got = buffer_->sgetn(static_cast<char*>(destination),
                                         static_cast<std::streamsize>(size));
@@ -213,11 +219,29 @@ std::size_t IStream::get_(void* destination, std::size_t size) {
     }
 }
 
-IStream& IStream::read_raw(void* destination, std::size_t size) {
+IStream& IStream::read_raw_(void* destination, std::size_t size) {
+    std::size_t got = 0;
+    return read_raw(destination, size, got);
+}
+
+IStream& IStream::read_raw(void* destination, std::size_t size, std::size_t& got) {
+    got = 0;
     if (!begin_read_()) return *this;
-    if (get_(destination, size) < size) set_state(eof | fail);
+    got = get_(destination, size);
+    if (got < size) set_state(eof | fail);
     return *this;
 }
+
+// The position from the buffer, and a new mark for the ones after it.
+std::int64_t IStream::tell_marking_() {
+    if (!buffer_ || (state_ & fail)) return -1;
+    const std::int64_t position = tell_(std::ios_base::in);
+    const char* const now = (buffer_->*Areas::get_next)();
+    if (position >= 0 && now) mark_ = AreaMark{area_epoch_, (buffer_->*Areas::get_base)(), now, position};
+    return position;
+}
+
+bool IStream::seek(std::int64_t position) { return seek_(position, std::ios_base::in); }
 
 IStream& IStream::read_some(void* destination, std::size_t size, std::size_t& count) {
     count = 0;
@@ -231,12 +255,12 @@ IStream& IStream::read_some(void* destination, std::size_t size, std::size_t& co
     return *this;
 }
 
-IStream& IStream::read_int32(std::int32_t& value) { return read_raw(&value, 4); }
-
-IStream& IStream::read_int32(std::uint32_t& value) { return read_raw(&value, 4); }
 
 bool IStream::check_count(std::uint64_t count) {
     if (!buffer_ || count == 0) return true;
+    const char* const at = (buffer_->*Areas::get_next)();
+    if (at && static_cast<std::uint64_t>((buffer_->*Areas::get_end)() - at) >= count) return true;
+    new_epoch_();
     const auto available = buffer_->in_avail();
     if (available > 0 && static_cast<std::uint64_t>(available) >= count) return true;
     const std::int64_t here = position_of(buffer_, std::ios_base::in);
@@ -257,6 +281,18 @@ template <class Text>
 void IStream::read_text_(Text& text, std::uint32_t count) {
     using Unit = typename Text::value_type;
     const std::uint64_t bytes = static_cast<std::uint64_t>(count) * sizeof(Unit);
+    if (bytes < Areas::max_move) {
+        if (const char* at = take_(static_cast<std::size_t>(bytes))) {
+            // All of it is in the get area: copied once, without filling the text first.
+            if constexpr (sizeof(Unit) == 1) {
+                text.assign(at, count);
+            } else {
+                text.resize(count);
+                std::memcpy(text.data(), at, static_cast<std::size_t>(bytes));
+            }
+            return;
+        }
+    }
     if (!check_count(bytes)) return;
     std::size_t done = 0;
     while (done < count && good()) {
@@ -293,6 +329,7 @@ IStream& IStream::read_wstring(std::wstring& text) {
 }
 
 void IStream::read_header() {
+    new_epoch_();
     std::int64_t start = buffer_ ? position_of(buffer_, std::ios_base::in) : -1;
     if (start < 0) flags_ &= ~flag_length_prefix;
 
@@ -334,6 +371,7 @@ void IStream::read_header() {
     owns_registry_ = false;
     flags_ &= ~flag_length_prefix;
     header_length_ = 0;
+    new_epoch_();
     if (!buffer_ || !seek_to(buffer_, start, std::ios_base::in)) {
         const TextualErrorInfo info("Failed to open legacy stream.");
         set_failed(&info);
@@ -360,8 +398,9 @@ bool OStream::begin_write_() {
     return true;
 }
 
-OStream& OStream::write_raw(const void* source, std::size_t size) {
+OStream& OStream::write_raw_(const void* source, std::size_t size) {
     if (!begin_write_()) return *this;
+    new_epoch_();
     std::streamsize put = 0;
     try {
         put = buffer_->sputn(static_cast<const char*>(source), static_cast<std::streamsize>(size));
@@ -373,7 +412,50 @@ OStream& OStream::write_raw(const void* source, std::size_t size) {
     return *this;
 }
 
-OStream& OStream::write_int32(std::int32_t value) { return write_raw(&value, 4); }
+
+// The position from the buffer, and a new mark for the ones after it.
+std::int64_t OStream::tell_marking_() {
+    if (!buffer_ || (state_ & fail)) return -1;
+    const std::int64_t position = tell_(std::ios_base::out);
+    const char* const now = (buffer_->*Areas::put_next)();
+    if (position >= 0 && now) mark_ = AreaMark{area_epoch_, (buffer_->*Areas::put_base)(), now, position};
+    return position;
+}
+
+bool OStream::seek(std::int64_t position) { return seek_(position, std::ios_base::out); }
+
+void OStream::write_with_length_(const Object& object) {
+    const std::int64_t start = tell();
+    // Where the length word goes, while it is still in the put area.
+    char* slot = nullptr;
+    const std::uint64_t epoch = area_epoch_;
+    const char* base = nullptr;
+    if (start >= 0 && good()) {
+        char* const at = (buffer_->*Areas::put_next)();
+        if (at && (buffer_->*Areas::put_end)() - at >= 4) {
+            slot = at;
+            base = (buffer_->*Areas::put_base)();
+        }
+    }
+    write_int32(0xFFFFFFFFu);
+    if (!*this) return;
+    object.write(*this);
+    const std::int64_t end = tell();
+    if (slot && good() && area_epoch_ == epoch && end >= start + 4 &&
+        (buffer_->*Areas::put_base)() == base && (buffer_->*Areas::put_next)() - slot == end - start) {
+        // Nothing has left the area since the placeholder: the length goes in place.
+        const auto length = static_cast<std::uint32_t>(end - start - 4);
+        std::memcpy(slot, &length, 4);
+        return;
+    }
+    if (!seek(start)) {
+        // The placeholder stays: the record cannot be skipped by a reader.
+        set_state(skipped | (buffer_ ? 0 : bad));
+    } else {
+        write_int32(static_cast<std::uint32_t>(end - start - 4));
+        if (*this && !seek(end)) set_state(fail);
+    }
+}
 
 OStream& OStream::write_string(const char* text, std::size_t length) {
     write_int32(static_cast<std::uint32_t>(length));
@@ -394,6 +476,7 @@ OStream& OStream::write_wstring(const std::u16string& text) {
 OStream& OStream::write_wstring(const std::wstring& text) { return write_wstring(wide_to_utf16(text)); }
 
 void OStream::write_header() {
+    new_epoch_();
     const std::int64_t start = tell();
     if (start < 0) flags_ &= ~flag_length_prefix;
     if (good()) {
@@ -533,6 +616,7 @@ FStreamMixin::~FStreamMixin() = default;
 IFStream::IFStream() { init(file_buffer_.get()); }
 
 void Stream::begin_open_(std::uint32_t mask) {
+    new_epoch_();
     clear(0);
     mask_ = mask | (buffer_ ? 0 : bad);
     mask_test_();
@@ -603,6 +687,7 @@ void IArcStream::open(const char* path, int /*mode*/, std::uint32_t mask) {
     arc_buffer_.reset(ArcFormatsManager::instance().open(path));
     buffer_ = arc_buffer_.get();
     buffer_ex_ = arc_buffer_.get();
+    new_epoch_();
     reset_tables_();
     {
         const ErrorInfo info(path);

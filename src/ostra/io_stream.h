@@ -10,6 +10,10 @@
 //     std::int32_t version = 0;
 //     in.read_int32(version);
 //     if (!in) ...
+//
+// A stream reads and writes its buffer's get and put areas directly and knows positions from
+// them; while it is attached, move the buffer's position through the stream (seek), not on the
+// buffer itself.
 #pragma once
 
 #include <cstdint>
@@ -40,6 +44,24 @@ struct ObjectRef;
 namespace stream {
 class BoostRegistry;
 }
+
+namespace detail {
+// The standard buffer's area pointers are protected; pointers to those members, taken in a
+// class derived from it, reach them on any buffer. The streams move values through the areas
+// directly and leave only what does not fit to the buffer's virtual calls.
+struct BufferAreas : std::streambuf {
+    static constexpr char* (std::streambuf::*get_base)() const = &BufferAreas::eback;
+    static constexpr char* (std::streambuf::*get_next)() const = &BufferAreas::gptr;
+    static constexpr char* (std::streambuf::*get_end)() const = &BufferAreas::egptr;
+    static constexpr void (std::streambuf::*get_bump)(int) = &BufferAreas::gbump;
+    static constexpr char* (std::streambuf::*put_base)() const = &BufferAreas::pbase;
+    static constexpr char* (std::streambuf::*put_next)() const = &BufferAreas::pptr;
+    static constexpr char* (std::streambuf::*put_end)() const = &BufferAreas::epptr;
+    static constexpr void (std::streambuf::*put_bump)(int) = &BufferAreas::pbump;
+    // Moves in an area stay below this, so that the int of gbump and pbump holds them.
+    static constexpr std::size_t max_move = std::size_t{1} << 30;
+};
+}  // namespace detail
 
 // The header's first 17 bytes.
 inline constexpr char kHeaderText[] = "ostra::io::Stream";
@@ -128,6 +150,19 @@ protected:
     void begin_open_(std::uint32_t mask);
     void fail_open_(const char* path, const ErrorInfo* error);
 
+    // Values move through the buffer's get and put areas directly while they have room; only
+    // the rest goes through the buffer's virtual calls. A mark remembers the stream position of
+    // one place in an area, so that positions inside it are known without asking the buffer.
+    // Every call that lets the buffer refill, flush or move its areas starts a new epoch, and
+    // marks of an older epoch are no longer trusted.
+    struct AreaMark {
+        std::uint64_t epoch = 0;
+        const char* base = nullptr;
+        const char* at = nullptr;
+        std::int64_t position = 0;
+    };
+    void new_epoch_() noexcept { ++area_epoch_; }
+
     std::string name_;
     std::streambuf* buffer_ = nullptr;
     StreamBufEx* buffer_ex_ = nullptr;
@@ -139,6 +174,7 @@ protected:
     std::unique_ptr<stream::BoostRegistry> boost_registry_;
     std::shared_ptr<void> side_tables_[2];
     std::int64_t header_length_ = 0;
+    std::uint64_t area_epoch_ = 1;
 };
 
 class IStream : public virtual Stream {
@@ -159,11 +195,19 @@ public:
     // Bytes from the start of the stream to the first byte after the header.
     std::int64_t header_length() const noexcept { return header_length_; }
 
-    IStream& read_raw(void* destination, std::size_t size);
+    IStream& read_raw(void* destination, std::size_t size) {
+        if (const char* at = take_(size)) {
+            std::memcpy(destination, at, size);
+            return *this;
+        }
+        return read_raw_(destination, size);
+    }
+    // The same, telling how many bytes arrived (also when a short read throws).
+    IStream& read_raw(void* destination, std::size_t size, std::size_t& got);
     // Up to size bytes; count receives how many were read.
     IStream& read_some(void* destination, std::size_t size, std::size_t& count);
-    IStream& read_int32(std::int32_t& value);
-    IStream& read_int32(std::uint32_t& value);
+    IStream& read_int32(std::int32_t& value) { return read_raw(&value, 4); }
+    IStream& read_int32(std::uint32_t& value) { return read_raw(&value, 4); }
     // u32 length, then the bytes. A length of 0xFFFFFFFF reads as an empty text. A length the
     // remaining data cannot hold fails the stream without allocating.
     IStream& read_string(std::string& text);
@@ -172,9 +216,17 @@ public:
     IStream& read_wstring(std::u16string& text);
 
     // The read position; -1 without a buffer or with the fail bit set.
-    std::int64_t tell() { return tell_(std::ios_base::in); }
+    std::int64_t tell() {
+        using Areas = detail::BufferAreas;
+        if (buffer_ && !(state_ & fail) && mark_.epoch == area_epoch_) {
+            const char* const at = (buffer_->*Areas::get_next)();
+            if (at && at >= mark_.at && (buffer_->*Areas::get_base)() == mark_.base)
+                return mark_.position + (at - mark_.at);
+        }
+        return tell_marking_();
+    }
     // Moves the read position; false when the buffer refuses (the state is not changed).
-    bool seek(std::int64_t position) { return seek_(position, std::ios_base::in); }
+    bool seek(std::int64_t position);
 
     // Whether count items of at least one byte each fit in the data that remains; when not,
     // fails the stream (end of data and fail). Container readers bound stored counts by it.
@@ -194,6 +246,19 @@ public:
     bool skip_object();
 
 private:
+    // The next size bytes of the get area, consumed; null when the stream is not good or the
+    // area holds fewer.
+    const char* take_(std::size_t size) noexcept {
+        using Areas = detail::BufferAreas;
+        if ((state_ & ~skipped) != 0 || !buffer_) return nullptr;
+        const char* const at = (buffer_->*Areas::get_next)();
+        if (!at || size > static_cast<std::size_t>((buffer_->*Areas::get_end)() - at) || size >= Areas::max_move)
+            return nullptr;
+        (buffer_->*Areas::get_bump)(static_cast<int>(size));
+        return at;
+    }
+    IStream& read_raw_(void* destination, std::size_t size);
+    std::int64_t tell_marking_();
     bool begin_read_();
     std::size_t get_(void* destination, std::size_t size);
     // Reads a record header; false when no payload follows (ref.object is then the object
@@ -209,6 +274,7 @@ private:
     void read_counted_(Text& text);
 
     std::unique_ptr<Registry1> legacy_registry_;
+    AreaMark mark_;
 };
 
 class OStream : public virtual Stream {
@@ -225,16 +291,30 @@ public:
     void write_header();
     std::int64_t header_length() const noexcept { return header_length_; }
 
-    OStream& write_raw(const void* source, std::size_t size);
-    OStream& write_int32(std::int32_t value);
+    OStream& write_raw(const void* source, std::size_t size) {
+        if (char* at = make_room_(size)) {
+            std::memcpy(at, source, size);
+            return *this;
+        }
+        return write_raw_(source, size);
+    }
+    OStream& write_int32(std::int32_t value) { return write_raw(&value, 4); }
     OStream& write_int32(std::uint32_t value) { return write_int32(static_cast<std::int32_t>(value)); }
     OStream& write_string(const std::string& text);
     OStream& write_string(const char* text, std::size_t length);
     OStream& write_wstring(const std::wstring& text);
     OStream& write_wstring(const std::u16string& text);
 
-    std::int64_t tell() { return tell_(std::ios_base::out); }
-    bool seek(std::int64_t position) { return seek_(position, std::ios_base::out); }
+    std::int64_t tell() {
+        using Areas = detail::BufferAreas;
+        if (buffer_ && !(state_ & fail) && mark_.epoch == area_epoch_) {
+            const char* const at = (buffer_->*Areas::put_next)();
+            if (at && at >= mark_.at && (buffer_->*Areas::put_base)() == mark_.base)
+                return mark_.position + (at - mark_.at);
+        }
+        return tell_marking_();
+    }
+    bool seek(std::int64_t position);
 
     // An object record: a null record for a null object, a 12-byte reference for a shared
     // object already written to this stream, else the factory reference and the payload.
@@ -244,7 +324,24 @@ public:
                      bool unshared = false);
 
 private:
+    // Room for size bytes in the put area, taken; null when the stream is not good or the area
+    // has less.
+    char* make_room_(std::size_t size) noexcept {
+        using Areas = detail::BufferAreas;
+        if ((state_ & ~skipped) != 0 || !buffer_) return nullptr;
+        char* const at = (buffer_->*Areas::put_next)();
+        if (!at || size > static_cast<std::size_t>((buffer_->*Areas::put_end)() - at) || size >= Areas::max_move)
+            return nullptr;
+        (buffer_->*Areas::put_bump)(static_cast<int>(size));
+        return at;
+    }
+    OStream& write_raw_(const void* source, std::size_t size);
+    std::int64_t tell_marking_();
     bool begin_write_();
+    // The payload of an object record behind its length word.
+    void write_with_length_(const Object& object);
+
+    AreaMark mark_;
 };
 
 // Fixed-size values: little-endian integers, IEEE floats, structures of such fields.
@@ -383,13 +480,44 @@ void read_sequence(IStream& in, Sequence& items) {
 }
 }  // namespace detail
 
+namespace detail {
+// Element types whose encoding is their own bytes: a vector of them moves in one block.
+template <class T>
+inline constexpr bool kBulkItem = std::is_same_v<T, std::int32_t> || std::is_same_v<T, std::uint32_t> ||
+                                  std::is_same_v<T, std::int64_t> || std::is_same_v<T, std::uint8_t> ||
+                                  std::is_same_v<T, float> || std::is_same_v<T, double>;
+}  // namespace detail
+
 template <class T, class A>
 void write_item(OStream& out, const std::vector<T, A>& items) {
-    detail::write_container(out, items);
+    if constexpr (detail::kBulkItem<T>) {
+        out.write_int32(static_cast<std::int32_t>(items.size()));
+        if (out && !items.empty()) out.write_raw(items.data(), items.size() * sizeof(T));
+    } else {
+        detail::write_container(out, items);
+    }
 }
 template <class T, class A>
 void read_item(IStream& in, std::vector<T, A>& items) {
-    detail::read_sequence(in, items);
+    if constexpr (detail::kBulkItem<T>) {
+        // The same result as reading element by element: the elements the data holds, a partly
+        // read one, default ones after it; when a short read throws, the vector ends with the
+        // element it failed on.
+        items.clear();
+        std::uint32_t count = 0;
+        if (!detail::read_sequence_count(in, count) || count == 0) return;
+        items.resize(count);
+        std::size_t got = 0;
+        try {
+            in.read_raw(items.data(), items.size() * sizeof(T), got);
+        } catch (...) {
+            const std::size_t reached = got / sizeof(T) + 1;
+            items.resize(reached < count ? reached : count);
+            throw;
+        }
+    } else {
+        detail::read_sequence(in, items);
+    }
 }
 template <class T, class A>
 void write_item(OStream& out, const std::list<T, A>& items) {

@@ -311,6 +311,17 @@ bool LogChannel::enabled(int kind, int level) const noexcept {
     return thread_suspension <= 0 && r.global.passes(kind, level) && (levels_ ? levels_ : &r.defaults)->passes(kind, level);
 }
 
+bool LogChannel::would_record() const noexcept {
+    try {
+        ensure_settings_loaded();
+    } catch (...) {
+        return true;  // let record() decide
+    }
+    const Registry& r = registry();
+    return thread_suspension <= 0 && r.global.passes(kind_, default_level_) &&
+           (levels_ ? levels_ : &r.defaults)->passes(kind_, default_level_);
+}
+
 // ---- Settings registry ------------------------------------------------------------------------
 
 bool is_log_enabled(int kind, int level) {

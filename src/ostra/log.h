@@ -166,6 +166,9 @@ public:
     LogRecord write(char c) const;
 
     bool enabled(int kind, int level) const noexcept;
+    // Whether a record at the default level would open now (the settings file read first); a
+    // cheap test for callers that would otherwise open and drop a record on every call.
+    bool would_record() const noexcept;
 
     const std::string& name() const noexcept { return name_; }
     // The stream once obtained (null before the first open record).

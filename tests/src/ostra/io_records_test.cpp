@@ -12,7 +12,10 @@
 #include "ostra/io_shared.h"
 #include "ostra/io_stream.h"
 #include "ostra/ptr.h"
+#include "ostra/file.h"
+#include "ostra/file_buf.h"
 #include "tests/src/ostra/archive_bytes.h"
+#include "tests/src/ostra/scratch_folder.h"
 
 namespace ostra::io {
 namespace {
@@ -88,6 +91,115 @@ TEST(ArchiveRecords, UnsharedObjectsAreWrittenInFullAndReadAsDistinctObjects) {
     std::unique_ptr<Object> second(back.in.read_object());
     ASSERT_TRUE(first && second);
     EXPECT_NE(first.get(), second.get());
+}
+
+// Notes written as unshared records inside one record of its own: nested lengths.
+struct Shelf : Object {
+    std::vector<Note> notes;
+    void write(OStream& out) const override {
+        out.write_int32(static_cast<std::int32_t>(notes.size()));
+        for (const Note& note : notes) out.write_object(&note, kNoteName, true);
+    }
+    void read(IStream& in) override {
+        std::int32_t count = 0;
+        in.read_int32(count);
+        for (std::int32_t i = 0; i < count && in; ++i) {
+            std::unique_ptr<Object> object(in.read_object());
+            if (auto* note = dynamic_cast<Note*>(object.get())) notes.push_back(*note);
+        }
+    }
+};
+constexpr char kShelfName[] = "class ostra::testing::Shelf";
+OSTRA_REGISTER_FACTORY(Shelf, kShelfName);
+
+// A file buffer with an area of the given size (0: the default area).
+std::unique_ptr<FileBuf> file_buffer(const std::string& path, int mode, std::size_t area,
+                                     std::vector<char>& storage) {
+    auto buffer = std::make_unique<FileBuf>();
+    if (area > 0) {
+        storage.assign(area, 0);
+        buffer->pubsetbuf(storage.data(), static_cast<std::streamsize>(area));
+    }
+    EXPECT_TRUE(buffer->open(path.c_str(), mode));
+    return buffer;
+}
+
+TEST(ArchiveRecords, LengthsAreTheSameWhereverARecordMeetsTheEndOfTheBufferArea) {
+    Shelf shelf;
+    for (int i = 0; i < 12; ++i) shelf.notes.emplace_back(i, std::string(static_cast<std::size_t>(i) * 3, 'a' + i));
+    Bytes payload;
+    payload.u32(static_cast<std::uint32_t>(shelf.notes.size()));
+    for (std::size_t i = 0; i < shelf.notes.size(); ++i) payload.raw(note_record(1, shelf.notes[i], i == 0, 2));
+    const std::string expected = Bytes()
+                                     .header()
+                                     .u32(0xFFFFFF01)
+                                     .u32(1)
+                                     .u32(0)
+                                     .u32(0)
+                                     .str(kShelfName)
+                                     .u32(static_cast<std::uint32_t>(payload.str().size()))
+                                     .raw(payload)
+                                     .u32(7);
+
+    MemoryOut memory;
+    memory.out.write_header();
+    memory.out.write_object(&shelf, kShelfName, true);
+    memory.out.write_int32(7);
+    EXPECT_EQ(memory.bytes(), expected);
+
+    ostra::testing::ScratchFolder folder;
+    const std::string path = folder / "shelf.dat";
+    for (std::size_t area : {std::size_t{0}, std::size_t{1}, std::size_t{5}, std::size_t{13}, std::size_t{64}}) {
+        SCOPED_TRACE("area " + std::to_string(area));
+        std::vector<char> storage;
+        {
+            auto buffer = file_buffer(path, open_mode::out | open_mode::trunc | open_mode::binary, area, storage);
+            OStream out(static_cast<StreamBufEx*>(buffer.get()));
+            out.write_header();
+            out.write_object(&shelf, kShelfName, true);
+            out.write_int32(7);
+            EXPECT_TRUE(out.good());
+            EXPECT_EQ(out.tell(), static_cast<std::int64_t>(expected.size()));
+            EXPECT_TRUE(buffer->close());
+        }
+        EXPECT_EQ(ostra::testing::read_bytes(path), expected);
+
+        auto buffer = file_buffer(path, open_mode::in | open_mode::binary, area, storage);
+        IStream in(static_cast<StreamBufEx*>(buffer.get()));
+        in.read_header();
+        std::unique_ptr<Object> object(in.read_object());
+        std::int32_t tail = 0;
+        in.read_int32(tail);
+        EXPECT_TRUE(in.good());
+        EXPECT_EQ(tail, 7);
+        EXPECT_EQ(in.tell(), static_cast<std::int64_t>(expected.size()));
+        auto* back = dynamic_cast<Shelf*>(object.get());
+        ASSERT_NE(back, nullptr);
+        ASSERT_EQ(back->notes.size(), shelf.notes.size());
+        for (std::size_t i = 0; i < shelf.notes.size(); ++i) {
+            EXPECT_EQ(back->notes[i].value, shelf.notes[i].value);
+            EXPECT_EQ(back->notes[i].text, shelf.notes[i].text);
+        }
+    }
+}
+
+// A put area of fixed size over a buffer that cannot tell its position.
+struct UnseekableArea : std::streambuf {
+    char bytes[256] = {};
+    UnseekableArea() { setp(bytes, bytes + sizeof bytes); }
+    std::string written() const { return std::string(bytes, static_cast<std::size_t>(pptr() - pbase())); }
+};
+
+TEST(ArchiveRecords, WithoutPositionsTheLengthStaysUnknownAndTheStreamSaysSo) {
+    UnseekableArea area;
+    OStream out(static_cast<std::streambuf*>(&area));
+    const Note note(3, "xy");
+    out.write_object(&note, kNoteName, true);
+    EXPECT_TRUE(out);
+    EXPECT_EQ(out.state(), Stream::skipped);
+    const std::string expected =
+        Bytes().u32(0xFFFFFF01).u32(1).u32(0).u32(0).str(kNoteName).u32(0xFFFFFFFF).u32(3).str("xy");
+    EXPECT_EQ(area.written(), expected);
 }
 
 TEST(ArchiveRecords, LegacyReferencesAreNameLengthFirstAndZeroBeforeAnId) {

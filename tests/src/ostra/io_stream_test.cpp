@@ -13,6 +13,7 @@
 
 #include "ostra/error_info.h"
 #include "ostra/file.h"
+#include "ostra/file_buf.h"
 #include "ostra/io_registry.h"
 #include "tests/src/ostra/archive_bytes.h"
 #include "tests/support/temp_folder.h"
@@ -328,6 +329,69 @@ TEST(ArchiveContainers, TruncatedDataKeepsWhatTheRulesSay) {
     EXPECT_EQ(keys, (std::set<std::int32_t>{1, 5}));
 }
 
+// Each element type: a vector's bytes are the ones a list of the same values writes element by
+// element, and they read back.
+template <class T>
+void expect_vector_as_list(const std::vector<T>& values) {
+    MemoryOut as_vector;
+    MemoryOut as_list;
+    write_item(as_vector.out, values);
+    write_item(as_list.out, std::list<T>(values.begin(), values.end()));
+    EXPECT_EQ(as_vector.bytes(), as_list.bytes());
+    MemoryIn in(as_vector.bytes());
+    std::vector<T> back = {T{}};
+    read_item(in.in, back);
+    EXPECT_TRUE(in.in.good());
+    EXPECT_EQ(back, values);
+    EXPECT_EQ(in.in.tell(), static_cast<std::int64_t>(as_vector.bytes().size()));
+}
+
+TEST(ArchiveContainers, VectorsOfPlainValuesKeepTheElementByElementBytes) {
+    expect_vector_as_list<std::int32_t>({-1, 0, 0x01020304, 7});
+    expect_vector_as_list<std::uint32_t>({0xFFFFFFFEu, 3});
+    expect_vector_as_list<std::int64_t>({-5, 0x0102030405060708});
+    expect_vector_as_list<std::uint8_t>({0, 1, 0xFF});
+    expect_vector_as_list<float>({1.5f, -0.0f});
+    expect_vector_as_list<double>({2.25, -1e300});
+    expect_vector_as_list<std::int32_t>({});
+    std::vector<std::int32_t> many(100000);
+    for (std::size_t i = 0; i < many.size(); ++i) many[i] = static_cast<std::int32_t>(i * 2654435761u);
+    expect_vector_as_list(many);
+}
+
+TEST(ArchiveContainers, TruncatedVectorOfPlainValuesEndsAsAListDoes) {
+    // Three elements announced, six bytes of data: one whole, one half, one default.
+    const std::string bytes = Bytes().u32(3).raw({1, 2, 3, 4, 5, 6});
+    for (std::uint32_t mask : {0u, Stream::fail}) {
+        SCOPED_TRACE("mask " + std::to_string(mask));
+        MemoryIn vector_in(bytes);
+        MemoryIn list_in(bytes);
+        vector_in.in.exceptions(mask);
+        list_in.in.exceptions(mask);
+        std::vector<std::int32_t> values;
+        std::list<std::int32_t> expected;
+        EXPECT_EQ(mask != 0, [&] {
+            try {
+                read_item(vector_in.in, values);
+            } catch (const Failure&) {
+                return true;
+            }
+            return false;
+        }());
+        try {
+            read_item(list_in.in, expected);
+        } catch (const Failure&) {
+        }
+        EXPECT_EQ(values, std::vector<std::int32_t>(expected.begin(), expected.end()));
+        EXPECT_EQ(vector_in.in.state(), list_in.in.state());
+        EXPECT_EQ(values.size(), mask ? 2u : 3u);
+        if (values.size() >= 2) {
+            EXPECT_EQ(values[0], 0x04030201);
+            EXPECT_EQ(values[1], 0x0605);
+        }
+    }
+}
+
 TEST(ArchiveContainers, CountsTheDataCannotHoldFailBeforeAnythingIsMade) {
     const std::string cases[] = {
         Bytes().u32(0x7FFFFFFF).u32(1),              // two billion elements, four bytes of data
@@ -372,6 +436,50 @@ TEST(ArchiveFiles, OpeningAMissingFileFailsWithTheSystemTextAndThePath) {
         // The system's text for the missing file, then the path.
         EXPECT_THAT(failure.what(), ::testing::EndsWith(". ('" + path + "')"));
         EXPECT_THAT(failure.what(), ::testing::Not(StartsWith("i/o error")));
+    }
+}
+
+TEST(ArchiveFiles, PositionsFollowEveryValueWhateverTheBufferArea) {
+    ostra::testing::ScratchFolder folder;
+    const std::string path = folder / "positions.dat";
+    for (std::size_t area : {std::size_t{0}, std::size_t{1}, std::size_t{3}, std::size_t{16}}) {
+        SCOPED_TRACE("area " + std::to_string(area));
+        std::vector<char> storage(area ? area : 1);
+        std::vector<std::int64_t> positions;
+        {
+            FileBuf buffer;
+            if (area) buffer.pubsetbuf(storage.data(), static_cast<std::streamsize>(area));
+            ASSERT_TRUE(buffer.open(path.c_str(), open_mode::out | open_mode::trunc | open_mode::binary));
+            OStream out(static_cast<StreamBufEx*>(&buffer));
+            std::int64_t expected = 0;
+            for (int i = 0; i < 40; ++i) {
+                out.write_string(std::string(static_cast<std::size_t>(i % 9), 'p'));
+                expected += 4 + i % 9;
+                positions.push_back(out.tell());
+                EXPECT_EQ(positions.back(), expected);
+            }
+            // Going back and writing over a value leaves the rest in place.
+            ASSERT_TRUE(out.seek(positions[9]));
+            out.write_string("q");
+            EXPECT_EQ(out.tell(), positions[10]);
+            ASSERT_TRUE(out.seek(positions.back()));
+            EXPECT_TRUE(buffer.close());
+        }
+        FileBuf buffer;
+        if (area) buffer.pubsetbuf(storage.data(), static_cast<std::streamsize>(area));
+        ASSERT_TRUE(buffer.open(path.c_str(), open_mode::in | open_mode::binary));
+        IStream in(static_cast<StreamBufEx*>(&buffer));
+        std::string text;
+        for (int i = 0; i < 40; ++i) {
+            in.read_string(text);
+            EXPECT_EQ(text, std::string(static_cast<std::size_t>(i % 9), i == 10 ? 'q' : 'p'));
+            EXPECT_EQ(in.tell(), positions[static_cast<std::size_t>(i)]);
+        }
+        ASSERT_TRUE(in.seek(positions[9]));
+        in.read_string(text);
+        EXPECT_EQ(text, "q");
+        EXPECT_EQ(in.tell(), positions[10]);
+        EXPECT_TRUE(in.good());
     }
 }
 
