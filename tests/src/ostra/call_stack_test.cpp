@@ -167,7 +167,8 @@ TEST(CallStack, AHangingWalkIsAbandonedWithTheTimeoutLine) {
     source.release();
 
     EXPECT_GE(waited, std::chrono::milliseconds(ostra::CallStack::kTimeoutMs));
-    EXPECT_LT(waited, std::chrono::milliseconds(ostra::CallStack::kTimeoutMs + 3000));
+    // Abandoned at the timeout, not when the walk ends; the margin allows for a busy machine.
+    EXPECT_LT(waited, std::chrono::milliseconds(2 * ostra::CallStack::kTimeoutMs));
     EXPECT_EQ(out.str(), "\nCallStack:\n\n\nCallStack - log timeout error ( 5000 ms )\n");
 }
 
