@@ -13,9 +13,15 @@ int rand() {
     return static_cast<int>((t_state >> 16) & 0x7FFF);
 }
 
-void srand(unsigned seed) { t_state = seed; }
+void srand(unsigned seed) {
+    t_state = seed;
+}
 
-std::uint32_t rand_state() { return t_state; }
-void set_rand_state(std::uint32_t state) { t_state = state; }
+std::uint32_t rand_state() {
+    return t_state;
+}
+void set_rand_state(std::uint32_t state) {
+    t_state = state;
+}
 
 }  // namespace platform

@@ -19,7 +19,8 @@ namespace {
 struct FileObject final : PlatformObject {
     explicit FileObject(int descriptor) : PlatformObject(Kind::file), fd(descriptor) {}
     ~FileObject() override {
-        if (fd >= 0) ::close(fd);
+        if (fd >= 0)
+            ::close(fd);
     }
     int fd;
 };
@@ -30,7 +31,8 @@ FileObject* file_of(HANDLE handle) {
 
 bool parent_exists(const std::string& path) {
     const auto slash = path.rfind('/');
-    if (slash == std::string::npos) return true;
+    if (slash == std::string::npos)
+        return true;
     struct stat st {};
     return stat(slash == 0 ? "/" : path.substr(0, slash).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
@@ -38,20 +40,29 @@ bool parent_exists(const std::string& path) {
 // The last error for a failed call on a path: a missing folder on the way is PATH_NOT_FOUND.
 void set_path_error(const std::string& path) {
     const int e = errno;
-    if (e == ENOENT && !parent_exists(path)) SetLastError(ERROR_PATH_NOT_FOUND);
-    else SetLastError(platform::error_from_errno(e));
+    if (e == ENOENT && !parent_exists(path))
+        SetLastError(ERROR_PATH_NOT_FOUND);
+    else
+        SetLastError(platform::error_from_errno(e));
 }
 
-FILETIME filetime(const timespec& t) { return platform::to_filetime(platform::filetime_from_unix(t.tv_sec, t.tv_nsec)); }
+FILETIME filetime(const timespec& t) {
+    return platform::to_filetime(platform::filetime_from_unix(t.tv_sec, t.tv_nsec));
+}
 
 DWORD attributes_of(const std::string& path, const struct stat& st) {
     DWORD attributes = 0;
-    if (S_ISDIR(st.st_mode)) attributes |= FILE_ATTRIBUTE_DIRECTORY;
-    if (access(path.c_str(), W_OK) != 0) attributes |= FILE_ATTRIBUTE_READONLY;
+    if (S_ISDIR(st.st_mode))
+        attributes |= FILE_ATTRIBUTE_DIRECTORY;
+    if (access(path.c_str(), W_OK) != 0)
+        attributes |= FILE_ATTRIBUTE_READONLY;
     std::string name = path;
-    while (name.size() > 1 && name.back() == '/') name.pop_back();
-    if (const auto slash = name.rfind('/'); slash != std::string::npos) name.erase(0, slash + 1);
-    if (name.size() > 1 && name[0] == '.' && name != "..") attributes |= FILE_ATTRIBUTE_HIDDEN;
+    while (name.size() > 1 && name.back() == '/')
+        name.pop_back();
+    if (const auto slash = name.rfind('/'); slash != std::string::npos)
+        name.erase(0, slash + 1);
+    if (name.size() > 1 && name[0] == '.' && name != "..")
+        attributes |= FILE_ATTRIBUTE_HIDDEN;
     return attributes ? attributes : FILE_ATTRIBUTE_NORMAL;
 }
 
@@ -86,13 +97,18 @@ bool copy_contents(int from, int to) {
     char buffer[65536];
     for (;;) {
         ssize_t n = ::read(from, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
-        if (n == 0) return true;
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return true;
         for (ssize_t done = 0; done < n;) {
             const ssize_t w = ::write(to, buffer + done, static_cast<std::size_t>(n - done));
-            if (w < 0 && errno == EINTR) continue;
-            if (w < 0) return false;
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w < 0)
+                return false;
             done += w;
         }
     }
@@ -116,10 +132,17 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD, SECURITY_ATTRIBUTES*, DWORD
     struct stat before {};
     const bool existed = stat(resolved.c_str(), &before) == 0;
     switch (disposition) {
-        case CREATE_NEW: flags |= O_CREAT | O_EXCL; break;
-        case CREATE_ALWAYS: flags |= O_CREAT | O_TRUNC; break;
-        case OPEN_EXISTING: break;
-        case OPEN_ALWAYS: flags |= O_CREAT; break;
+        case CREATE_NEW:
+            flags |= O_CREAT | O_EXCL;
+            break;
+        case CREATE_ALWAYS:
+            flags |= O_CREAT | O_TRUNC;
+            break;
+        case OPEN_EXISTING:
+            break;
+        case OPEN_ALWAYS:
+            flags |= O_CREAT;
+            break;
         case TRUNCATE_EXISTING:
             if (!writes) {
                 SetLastError(ERROR_INVALID_PARAMETER);
@@ -127,7 +150,9 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD, SECURITY_ATTRIBUTES*, DWORD
             }
             flags |= O_TRUNC;
             break;
-        default: SetLastError(ERROR_INVALID_PARAMETER); return INVALID_HANDLE_VALUE;
+        default:
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return INVALID_HANDLE_VALUE;
     }
     if (existed && S_ISDIR(before.st_mode)) {
         SetLastError(disposition == CREATE_NEW ? ERROR_FILE_EXISTS : ERROR_ACCESS_DENIED);
@@ -138,19 +163,24 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD, SECURITY_ATTRIBUTES*, DWORD
         fd = ::open(resolved.c_str(), flags, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
-        if (errno == EEXIST) SetLastError(ERROR_FILE_EXISTS);
-        else set_path_error(resolved);
+        if (errno == EEXIST)
+            SetLastError(ERROR_FILE_EXISTS);
+        else
+            set_path_error(resolved);
         return INVALID_HANDLE_VALUE;
     }
-    SetLastError(existed && (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS) ? ERROR_ALREADY_EXISTS
-                                                                                       : ERROR_SUCCESS);
+    SetLastError(existed && (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS)
+                     ? ERROR_ALREADY_EXISTS
+                     : ERROR_SUCCESS);
     return platform::detail::register_handle(new FileObject(fd));
 }
 
 BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD count, DWORD* read, void*) {
-    if (read) *read = 0;
+    if (read)
+        *read = 0;
     FileObject* f = file_of(file);
-    if (!f) return FALSE;
+    if (!f)
+        return FALSE;
     if (!buffer && count) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
@@ -163,14 +193,17 @@ BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD count, DWORD* read, void*) {
         platform::set_last_error_from_errno();
         return FALSE;
     }
-    if (read) *read = static_cast<DWORD>(n);
+    if (read)
+        *read = static_cast<DWORD>(n);
     return TRUE;
 }
 
 BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD count, DWORD* written, void*) {
-    if (written) *written = 0;
+    if (written)
+        *written = 0;
     FileObject* f = file_of(file);
-    if (!f) return FALSE;
+    if (!f)
+        return FALSE;
     if (!buffer && count) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
@@ -178,22 +211,29 @@ BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD count, DWORD* written, void*) 
     DWORD done = 0;
     while (done < count) {
         const ssize_t n = ::write(f->fd, static_cast<const char*>(buffer) + done, count - done);
-        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EINTR)
+            continue;
         if (n < 0) {
             platform::set_last_error_from_errno();
-            if (written) *written = done;
+            if (written)
+                *written = done;
             return FALSE;
         }
         done += static_cast<DWORD>(n);
     }
-    if (written) *written = done;
+    if (written)
+        *written = done;
     return TRUE;
 }
 
 BOOL SetFilePointerEx(HANDLE file, LARGE_INTEGER distance, LARGE_INTEGER* new_position, DWORD method) {
     FileObject* f = file_of(file);
-    if (!f) return FALSE;
-    const int whence = method == FILE_BEGIN ? SEEK_SET : method == FILE_CURRENT ? SEEK_CUR : method == FILE_END ? SEEK_END : -1;
+    if (!f)
+        return FALSE;
+    const int whence = method == FILE_BEGIN     ? SEEK_SET
+                       : method == FILE_CURRENT ? SEEK_CUR
+                       : method == FILE_END     ? SEEK_END
+                                                : -1;
     if (whence < 0) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
@@ -204,24 +244,30 @@ BOOL SetFilePointerEx(HANDLE file, LARGE_INTEGER distance, LARGE_INTEGER* new_po
         SetLastError(errno == EINVAL ? ERROR_NEGATIVE_SEEK : platform::error_from_errno(errno));
         return FALSE;
     }
-    if (new_position) new_position->QuadPart = position;
+    if (new_position)
+        new_position->QuadPart = position;
     return TRUE;
 }
 
 DWORD SetFilePointer(HANDLE file, LONG distance, LONG* distance_high, DWORD method) {
     LARGE_INTEGER move{};
-    if (distance_high) move.QuadPart = (static_cast<LONGLONG>(*distance_high) << 32) | static_cast<DWORD>(distance);
-    else move.QuadPart = distance;
+    if (distance_high)
+        move.QuadPart = (static_cast<LONGLONG>(*distance_high) << 32) | static_cast<DWORD>(distance);
+    else
+        move.QuadPart = distance;
     LARGE_INTEGER result{};
-    if (!SetFilePointerEx(file, move, &result, method)) return INVALID_SET_FILE_POINTER;
-    if (distance_high) *distance_high = result.HighPart;
+    if (!SetFilePointerEx(file, move, &result, method))
+        return INVALID_SET_FILE_POINTER;
+    if (distance_high)
+        *distance_high = result.HighPart;
     SetLastError(ERROR_SUCCESS);
     return result.LowPart;
 }
 
 BOOL SetEndOfFile(HANDLE file) {
     FileObject* f = file_of(file);
-    if (!f) return FALSE;
+    if (!f)
+        return FALSE;
     const off_t position = ::lseek(f->fd, 0, SEEK_CUR);
     if (position < 0 || ::ftruncate(f->fd, position) != 0) {
         platform::set_last_error_from_errno();
@@ -232,7 +278,8 @@ BOOL SetEndOfFile(HANDLE file) {
 
 BOOL FlushFileBuffers(HANDLE file) {
     FileObject* f = file_of(file);
-    if (!f) return FALSE;
+    if (!f)
+        return FALSE;
     if (::fsync(f->fd) != 0 && errno != EINVAL) {
         platform::set_last_error_from_errno();
         return FALSE;
@@ -242,35 +289,43 @@ BOOL FlushFileBuffers(HANDLE file) {
 
 BOOL GetFileSizeEx(HANDLE file, LARGE_INTEGER* size) {
     FileObject* f = file_of(file);
-    if (!f) return FALSE;
+    if (!f)
+        return FALSE;
     struct stat st {};
     if (::fstat(f->fd, &st) != 0) {
         platform::set_last_error_from_errno();
         return FALSE;
     }
-    if (size) size->QuadPart = st.st_size;
+    if (size)
+        size->QuadPart = st.st_size;
     return TRUE;
 }
 
 DWORD GetFileSize(HANDLE file, DWORD* size_high) {
     LARGE_INTEGER size{};
-    if (!GetFileSizeEx(file, &size)) return 0xFFFFFFFF;
-    if (size_high) *size_high = static_cast<DWORD>(size.HighPart);
+    if (!GetFileSizeEx(file, &size))
+        return 0xFFFFFFFF;
+    if (size_high)
+        *size_high = static_cast<DWORD>(size.HighPart);
     SetLastError(ERROR_SUCCESS);
     return size.LowPart;
 }
 
 BOOL GetFileTime(HANDLE file, FILETIME* creation, FILETIME* last_access, FILETIME* last_write) {
     FileObject* f = file_of(file);
-    if (!f) return FALSE;
+    if (!f)
+        return FALSE;
     struct stat st {};
     if (::fstat(f->fd, &st) != 0) {
         platform::set_last_error_from_errno();
         return FALSE;
     }
-    if (creation) *creation = filetime(st.st_ctim);
-    if (last_access) *last_access = filetime(st.st_atim);
-    if (last_write) *last_write = filetime(st.st_mtim);
+    if (creation)
+        *creation = filetime(st.st_ctim);
+    if (last_access)
+        *last_access = filetime(st.st_atim);
+    if (last_write)
+        *last_write = filetime(st.st_mtim);
     return TRUE;
 }
 
@@ -310,7 +365,8 @@ BOOL GetFileAttributesExA(LPCSTR path, GET_FILEEX_INFO_LEVELS level, LPVOID info
     }
     std::string resolved;
     struct stat st {};
-    if (!stat_path(path, resolved, st)) return FALSE;
+    if (!stat_path(path, resolved, st))
+        return FALSE;
     fill_record(resolved, st, *static_cast<WIN32_FILE_ATTRIBUTE_DATA*>(information));
     return TRUE;
 }
@@ -322,7 +378,9 @@ void fill_find_data(const std::string& path, const struct stat& st, void* out) {
 }
 }  // namespace platform::detail
 
-BOOL DeleteFileA(LPCSTR path) { return path_call(path, ::unlink); }
+BOOL DeleteFileA(LPCSTR path) {
+    return path_call(path, ::unlink);
+}
 
 BOOL CopyFileA(LPCSTR existing, LPCSTR new_path, BOOL fail_if_exists) {
     if (!existing || !new_path) {
@@ -344,8 +402,10 @@ BOOL CopyFileA(LPCSTR existing, LPCSTR new_path, BOOL fail_if_exists) {
     const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (fail_if_exists ? O_EXCL : O_TRUNC),
                            st.st_mode & 0777);
     if (out < 0) {
-        if (errno == EEXIST) SetLastError(ERROR_FILE_EXISTS);
-        else set_path_error(to);
+        if (errno == EEXIST)
+            SetLastError(ERROR_FILE_EXISTS);
+        else
+            set_path_error(to);
         ::close(in);
         return FALSE;
     }
@@ -376,25 +436,35 @@ BOOL MoveFileExA(LPCSTR existing, LPCSTR new_path, DWORD flags) {
     // with the replace flag.
     const bool same = platform::compare_no_case(from, to) == 0;
     int result;
-    if (replace || same) result = ::rename(from.c_str(), to.c_str());
-    else result = ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+    if (replace || same)
+        result = ::rename(from.c_str(), to.c_str());
+    else
+        result = ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
     if (result != 0 && errno == EINVAL && !replace && !same) {
         // File systems without the no-replace rename: check, then rename.
         struct stat target {};
-        if (lstat(to.c_str(), &target) == 0) errno = EEXIST;
-        else result = ::rename(from.c_str(), to.c_str());
+        if (lstat(to.c_str(), &target) == 0)
+            errno = EEXIST;
+        else
+            result = ::rename(from.c_str(), to.c_str());
     }
-    if (result == 0) return TRUE;
+    if (result == 0)
+        return TRUE;
     if (errno == EXDEV && S_ISREG(st.st_mode)) {
-        if (CopyFileA(from.c_str(), to.c_str(), replace ? FALSE : TRUE) && ::unlink(from.c_str()) == 0) return TRUE;
+        if (CopyFileA(from.c_str(), to.c_str(), replace ? FALSE : TRUE) && ::unlink(from.c_str()) == 0)
+            return TRUE;
         return FALSE;
     }
-    if (errno == EEXIST || errno == ENOTEMPTY) SetLastError(ERROR_ALREADY_EXISTS);
-    else set_path_error(to);
+    if (errno == EEXIST || errno == ENOTEMPTY)
+        SetLastError(ERROR_ALREADY_EXISTS);
+    else
+        set_path_error(to);
     return FALSE;
 }
 
-BOOL MoveFileA(LPCSTR existing, LPCSTR new_path) { return MoveFileExA(existing, new_path, 0); }
+BOOL MoveFileA(LPCSTR existing, LPCSTR new_path) {
+    return MoveFileExA(existing, new_path, 0);
+}
 
 BOOL CreateDirectoryA(LPCSTR path, SECURITY_ATTRIBUTES*) {
     return path_call(path, [](const char* p) { return ::mkdir(p, 0777); });
@@ -402,6 +472,7 @@ BOOL CreateDirectoryA(LPCSTR path, SECURITY_ATTRIBUTES*) {
 
 BOOL RemoveDirectoryA(LPCSTR path) {
     const BOOL removed = path_call(path, ::rmdir);
-    if (!removed && errno == ENOTDIR) SetLastError(ERROR_DIRECTORY);
+    if (!removed && errno == ENOTDIR)
+        SetLastError(ERROR_DIRECTORY);
     return removed;
 }

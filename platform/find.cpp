@@ -24,12 +24,15 @@ struct FindObject final : PlatformObject {
     std::size_t next = 0;
 };
 
-bool dot_name(const std::string& name) { return name == "." || name == ".."; }
+bool dot_name(const std::string& name) {
+    return name == "." || name == "..";
+}
 
 bool name_before(const std::string& a, const std::string& b) {
     // "." and ".." first, as the system reports them; then by name without regard to case, with
     // the byte order settling names that differ only in case.
-    if (dot_name(a) != dot_name(b)) return dot_name(a);
+    if (dot_name(a) != dot_name(b))
+        return dot_name(a);
     const int c = platform::compare_no_case(a, b);
     return c != 0 ? c < 0 : a < b;
 }
@@ -43,13 +46,15 @@ HANDLE FindFirstFileA(LPCSTR pattern, WIN32_FIND_DATAA* data) {
     }
     std::string text(pattern);
     for (char& c : text) {
-        if (c == '\\') c = '/';
+        if (c == '\\')
+            c = '/';
     }
     const auto slash = text.rfind('/');
     const std::string mask = slash == std::string::npos ? text : text.substr(slash + 1);
     std::string folder = slash == std::string::npos ? std::string(".") : text.substr(0, slash + 1);
     folder = platform::resolve_path(folder);
-    if (folder.back() != '/') folder += '/';
+    if (folder.back() != '/')
+        folder += '/';
 
     DIR* dir = opendir(folder.c_str());
     if (!dir) {
@@ -60,8 +65,10 @@ HANDLE FindFirstFileA(LPCSTR pattern, WIN32_FIND_DATAA* data) {
     const bool root = folder == "/";
     while (dirent* entry = readdir(dir)) {
         const std::string name = entry->d_name;
-        if (root && dot_name(name)) continue;
-        if (!mask.empty() && platform::wildcard_match(mask, name)) names.push_back(name);
+        if (root && dot_name(name))
+            continue;
+        if (!mask.empty() && platform::wildcard_match(mask, name))
+            names.push_back(name);
     }
     closedir(dir);
     std::sort(names.begin(), names.end(), name_before);
@@ -70,7 +77,8 @@ HANDLE FindFirstFileA(LPCSTR pattern, WIN32_FIND_DATAA* data) {
     for (const std::string& name : names) {
         const std::string path = folder + name;
         struct stat st {};
-        if (stat(path.c_str(), &st) != 0 && lstat(path.c_str(), &st) != 0) continue;  // vanished meanwhile
+        if (stat(path.c_str(), &st) != 0 && lstat(path.c_str(), &st) != 0)
+            continue;  // vanished meanwhile
         WIN32_FIND_DATAA found{};
         platform::detail::fill_find_data(path, st, &found);
         const std::size_t length = std::min<std::size_t>(name.size(), MAX_PATH - 1);
@@ -90,8 +98,10 @@ HANDLE FindFirstFileA(LPCSTR pattern, WIN32_FIND_DATAA* data) {
 }
 
 BOOL FindNextFileA(HANDLE handle, WIN32_FIND_DATAA* data) {
-    auto* search = static_cast<FindObject*>(platform::detail::lookup_handle(handle, PlatformObject::Kind::find));
-    if (!search) return FALSE;
+    auto* search =
+        static_cast<FindObject*>(platform::detail::lookup_handle(handle, PlatformObject::Kind::find));
+    if (!search)
+        return FALSE;
     if (!data) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
@@ -105,7 +115,8 @@ BOOL FindNextFileA(HANDLE handle, WIN32_FIND_DATAA* data) {
 }
 
 BOOL FindClose(HANDLE handle) {
-    if (!platform::detail::lookup_handle(handle, PlatformObject::Kind::find)) return FALSE;
+    if (!platform::detail::lookup_handle(handle, PlatformObject::Kind::find))
+        return FALSE;
     delete platform::detail::release_handle(handle);
     return TRUE;
 }

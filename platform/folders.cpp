@@ -15,13 +15,15 @@
 namespace platform::detail {
 
 DWORD copy_out_path(const std::string& text, char* buffer, DWORD capacity) {
-    if (text.size() + 1 > capacity || !buffer) return static_cast<DWORD>(text.size() + 1);
+    if (text.size() + 1 > capacity || !buffer)
+        return static_cast<DWORD>(text.size() + 1);
     std::memcpy(buffer, text.c_str(), text.size() + 1);
     return static_cast<DWORD>(text.size());
 }
 
 DWORD copy_out_path(const std::wstring& text, wchar_t* buffer, DWORD capacity) {
-    if (text.size() + 1 > capacity || !buffer) return static_cast<DWORD>(text.size() + 1);
+    if (text.size() + 1 > capacity || !buffer)
+        return static_cast<DWORD>(text.size() + 1);
     std::wmemcpy(buffer, text.c_str(), text.size() + 1);
     return static_cast<DWORD>(text.size());
 }
@@ -60,17 +62,25 @@ DWORD copy_cut(const std::basic_string<Char>& name, Char* buffer, DWORD capacity
     return capacity;
 }
 
-bool is_program(HMODULE module) { return module == nullptr || module == platform::detail::program_module(); }
+bool is_program(HMODULE module) {
+    return module == nullptr || module == platform::detail::program_module();
+}
 
 std::string special_folder(int csidl) {
-    const std::string home = platform::detail::env("HOME").empty() ? std::string("/tmp") : platform::detail::env("HOME");
+    const std::string home =
+        platform::detail::env("HOME").empty() ? std::string("/tmp") : platform::detail::env("HOME");
     switch (csidl & ~CSIDL_FLAG_CREATE) {
         case CSIDL_APPDATA:
-        case CSIDL_LOCAL_APPDATA: return platform::user_data_folder();
-        case CSIDL_COMMON_APPDATA: return platform::common_data_folder();
-        case CSIDL_PERSONAL: return home + "/Documents";
-        case CSIDL_DESKTOPDIRECTORY: return home + "/Desktop";
-        default: return std::string();
+        case CSIDL_LOCAL_APPDATA:
+            return platform::user_data_folder();
+        case CSIDL_COMMON_APPDATA:
+            return platform::common_data_folder();
+        case CSIDL_PERSONAL:
+            return home + "/Documents";
+        case CSIDL_DESKTOPDIRECTORY:
+            return home + "/Desktop";
+        default:
+            return std::string();
     }
 }
 
@@ -78,7 +88,8 @@ std::string special_folder(int csidl) {
 
 DWORD GetCurrentDirectoryA(DWORD capacity, LPSTR buffer) {
     const std::string folder = current_folder();
-    if (folder.empty()) return 0;
+    if (folder.empty())
+        return 0;
     return platform::detail::copy_out_path(folder, buffer, capacity);
 }
 
@@ -89,7 +100,8 @@ BOOL SetCurrentDirectoryA(LPCSTR path) {
     }
     if (::chdir(platform::resolve_path(path).c_str()) != 0) {
         platform::set_last_error_from_errno();
-        if (GetLastError() == ERROR_FILE_NOT_FOUND) SetLastError(ERROR_PATH_NOT_FOUND);
+        if (GetLastError() == ERROR_FILE_NOT_FOUND)
+            SetLastError(ERROR_PATH_NOT_FOUND);
         return FALSE;
     }
     return TRUE;
@@ -138,14 +150,16 @@ BOOL SHGetSpecialFolderPathA(HWND, LPSTR path, int csidl, BOOL create) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    if ((create || (csidl & CSIDL_FLAG_CREATE)) && !platform::create_folders(folder)) return FALSE;
+    if ((create || (csidl & CSIDL_FLAG_CREATE)) && !platform::create_folders(folder))
+        return FALSE;
     std::memcpy(path, folder.c_str(), folder.size() + 1);
     return TRUE;
 }
 
 BOOL SHGetSpecialFolderPathW(HWND owner, LPWSTR path, int csidl, BOOL create) {
     char narrow[MAX_PATH];
-    if (!path || !SHGetSpecialFolderPathA(owner, narrow, csidl, create)) return FALSE;
+    if (!path || !SHGetSpecialFolderPathA(owner, narrow, csidl, create))
+        return FALSE;
     const std::wstring wide = platform::wide_from_cp1251(narrow);
     std::wmemcpy(path, wide.c_str(), wide.size() + 1);
     return TRUE;

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <mutex>
 #include <string>
@@ -56,7 +56,8 @@ FT_Library library() {
             l = nullptr;
         // Fontconfig's configuration is process-wide; giving it back at exit keeps leak checkers
         // quiet about it (faces already open do not depend on it).
-        if (FcInit()) std::atexit([] { FcFini(); });
+        if (FcInit())
+            std::atexit([] { FcFini(); });
         return l;
     }();
     return lib;

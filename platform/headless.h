@@ -1,7 +1,8 @@
 // Every control of the headless back-end, for tests and tools: the virtual clock, scripted
 // message-box answers and the record of boxes shown, the documents the program asked to open, the
-// captured sound, windows with their scripted input, and the software Direct3D device. Each subsystem keeps its own section below. `reset()` puts all of them back to how a
-// fresh process has them; tests call it between cases. Thread-safe.
+// captured sound, windows with their scripted input, and the software Direct3D device. Each subsystem keeps
+// its own section below. `reset()` puts all of them back to how a fresh process has them; tests call it
+// between cases. Thread-safe.
 //
 //     platform::headless::reset();
 //     platform::headless::push_message_box_answer(IDRETRY);

@@ -18,7 +18,7 @@
 struct HINSTANCE__ {
     std::string key;
     std::shared_ptr<const std::vector<platform::ModuleExport>> exports;  // a stand-in module
-    void* library = nullptr;                                           // a shared library
+    void* library = nullptr;                                             // a shared library
     unsigned loads = 0;
 };
 
@@ -53,28 +53,35 @@ Modules& modules() {
 // The name without folder and ".dll", lower-cased: "Sys\\DSOUND.DLL" and "dsound" are one module.
 std::string module_key(std::string name) {
     for (char& c : name) {
-        if (c == '\\') c = '/';
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
+        if (c == '\\')
+            c = '/';
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c + ('a' - 'A'));
     }
-    if (const auto slash = name.rfind('/'); slash != std::string::npos) name.erase(0, slash + 1);
-    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".dll") == 0) name.resize(name.size() - 4);
+    if (const auto slash = name.rfind('/'); slash != std::string::npos)
+        name.erase(0, slash + 1);
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".dll") == 0)
+        name.resize(name.size() - 4);
     return name;
 }
 
 // A shared library of that name next to the program; only there, so nothing on the system's
 // search path can stand in for it.
 void* open_library(const std::string& key) {
-    if (key.empty() || key.find('/') != std::string::npos) return nullptr;
+    if (key.empty() || key.find('/') != std::string::npos)
+        return nullptr;
     const std::string folder = platform::program_folder();
     for (const std::string& file : {"lib" + key + ".so", key + ".so"}) {
         const std::string path = platform::resolve_path(folder + file);
-        if (void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) return library;
+        if (void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL))
+            return library;
     }
     return nullptr;
 }
 
 HINSTANCE__* loaded_module(Modules& m, HMODULE module) {
-    if (!module) return nullptr;
+    if (!module)
+        return nullptr;
     auto it = m.loaded.find(module->key);
     return it != m.loaded.end() && it->second.get() == module ? module : nullptr;
 }
@@ -82,7 +89,9 @@ HINSTANCE__* loaded_module(Modules& m, HMODULE module) {
 }  // namespace
 
 namespace platform::detail {
-HMODULE program_module() { return &g_program; }
+HMODULE program_module() {
+    return &g_program;
+}
 }  // namespace platform::detail
 
 HMODULE LoadLibraryA(LPCSTR name) {
@@ -128,7 +137,8 @@ BOOL FreeLibrary(HMODULE module) {
         return FALSE;
     }
     if (--found->loads == 0) {
-        if (found->library) dlclose(found->library);
+        if (found->library)
+            dlclose(found->library);
         m.loaded.erase(found->key);
     }
     return TRUE;
@@ -148,7 +158,8 @@ FARPROC GetProcAddress(HMODULE module, LPCSTR name) {
     }
     if (found->exports) {
         for (const platform::ModuleExport& e : *found->exports) {
-            if (e.name == name && e.address) return e.address;
+            if (e.name == name && e.address)
+                return e.address;
         }
     } else if (void* symbol = dlsym(found->library, name)) {
         return reinterpret_cast<FARPROC>(symbol);
@@ -158,10 +169,12 @@ FARPROC GetProcAddress(HMODULE module, LPCSTR name) {
 }
 
 HMODULE GetModuleHandleA(LPCSTR name) {
-    if (!name) return &g_program;
+    if (!name)
+        return &g_program;
     Modules& m = modules();
     std::lock_guard lock(m.mutex);
-    if (auto it = m.loaded.find(module_key(name)); it != m.loaded.end()) return it->second.get();
+    if (auto it = m.loaded.find(module_key(name)); it != m.loaded.end())
+        return it->second.get();
     SetLastError(ERROR_MOD_NOT_FOUND);
     return nullptr;
 }

@@ -21,11 +21,14 @@
 
 namespace {
 
-char fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; }
+char fold(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
+}
 
 std::string folded(const std::string& s) {
     std::string out(s);
-    for (char& c : out) c = fold(c);
+    for (char& c : out)
+        c = fold(c);
     return out;
 }
 
@@ -47,10 +50,12 @@ PathCache& cache() {
 
 bool read_listing(const std::string& folder, Listing& listing) {
     DIR* dir = opendir(folder.c_str());
-    if (!dir) return false;
+    if (!dir)
+        return false;
     listing.names.clear();
     while (dirent* entry = readdir(dir)) {
-        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+            continue;
         listing.names.emplace_back(entry->d_name);
     }
     closedir(dir);
@@ -64,11 +69,13 @@ enum class Match { exact, folded, none, no_folder };
 // case the first in byte order is taken, so the choice is stable.
 Match find_in_folder(const std::string& folder, const std::string& name, std::string& found) {
     struct stat st {};
-    if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return Match::no_folder;
+    if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return Match::no_folder;
     PathCache& c = cache();
     std::lock_guard lock(c.mutex);
     Listing& listing = c.listings[{st.st_dev, st.st_ino}];
-    const bool fresh = listing.mtime.tv_sec == st.st_mtim.tv_sec && listing.mtime.tv_nsec == st.st_mtim.tv_nsec;
+    const bool fresh =
+        listing.mtime.tv_sec == st.st_mtim.tv_sec && listing.mtime.tv_nsec == st.st_mtim.tv_nsec;
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (!fresh || attempt == 1) {
             // A second look after a miss: a change within one tick of the folder's clock leaves
@@ -90,27 +97,32 @@ Match find_in_folder(const std::string& folder, const std::string& name, std::st
                 return Match::folded;
             }
         }
-        if (!fresh) break;  // just read: no need to read again
+        if (!fresh)
+            break;  // just read: no need to read again
     }
     return Match::none;
 }
 
 std::string home_folder() {
     std::string home = platform::detail::env("HOME");
-    if (!home.empty()) return home;
-    if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) return pw->pw_dir;
+    if (!home.empty())
+        return home;
+    if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir)
+        return pw->pw_dir;
     return "/tmp";
 }
 
 std::string without_trailing_slash(std::string path) {
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
     return path;
 }
 
 // An XDG base folder: the variable when it holds an absolute path, else the default under home.
 std::string xdg_folder(const char* variable, const char* default_below_home) {
     const std::string value = platform::detail::env(variable);
-    if (!value.empty() && value[0] == '/') return without_trailing_slash(value);
+    if (!value.empty() && value[0] == '/')
+        return without_trailing_slash(value);
     return home_folder() + "/" + default_below_home;
 }
 
@@ -119,7 +131,8 @@ std::string xdg_folder(const char* variable, const char* default_below_home) {
 namespace platform {
 
 std::string resolve_path(const std::string& path) {
-    if (path.empty()) return path;
+    if (path.empty())
+        return path;
     std::string normal;
     normal.reserve(path.size());
     const bool absolute = path[0] == '/' || path[0] == '\\';
@@ -128,29 +141,37 @@ std::string resolve_path(const std::string& path) {
     std::vector<std::string> parts;
     std::string part;
     auto flush = [&] {
-        if (!part.empty() && part != ".") parts.push_back(part);
+        if (!part.empty() && part != ".")
+            parts.push_back(part);
         part.clear();
     };
     for (char c : path) {
-        if (c == '/' || c == '\\') flush();
-        else part.push_back(c);
+        if (c == '/' || c == '\\')
+            flush();
+        else
+            part.push_back(c);
     }
     flush();
 
-    if (absolute) normal.push_back('/');
+    if (absolute)
+        normal.push_back('/');
     for (std::size_t i = 0; i < parts.size(); ++i) {
-        if (i > 0) normal += '/';
+        if (i > 0)
+            normal += '/';
         normal += parts[i];
     }
-    if (normal.empty()) return ".";
+    if (normal.empty())
+        return ".";
     auto finish = [&](std::string result) {
-        if (trailing && result.back() != '/') result += '/';
+        if (trailing && result.back() != '/')
+            result += '/';
         return result;
     };
 
     // Most paths are spelt as on disk.
     struct stat st {};
-    if (lstat(normal.c_str(), &st) == 0) return finish(normal);
+    if (lstat(normal.c_str(), &st) == 0)
+        return finish(normal);
 
     std::string result = absolute ? "/" : "";
     bool matching = true;
@@ -165,7 +186,8 @@ std::string resolve_path(const std::string& path) {
                 matching = false;  // the rest cannot exist either
             }
         }
-        if (!result.empty() && result.back() != '/') result += '/';
+        if (!result.empty() && result.back() != '/')
+            result += '/';
         result += spelt;
     }
     return finish(result);
@@ -181,8 +203,10 @@ std::string program_path() {
     std::vector<char> buffer(PATH_MAX);
     for (;;) {
         const ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size());
-        if (n < 0) return std::string();
-        if (static_cast<std::size_t>(n) < buffer.size()) return std::string(buffer.data(), static_cast<std::size_t>(n));
+        if (n < 0)
+            return std::string();
+        if (static_cast<std::size_t>(n) < buffer.size())
+            return std::string(buffer.data(), static_cast<std::size_t>(n));
         buffer.resize(buffer.size() * 2);
     }
 }
@@ -195,45 +219,59 @@ std::string program_folder() {
 
 std::string temp_folder() {
     std::string folder = detail::env("TMPDIR");
-    if (folder.empty() || folder[0] != '/') folder = "/tmp";
+    if (folder.empty() || folder[0] != '/')
+        folder = "/tmp";
     folder = without_trailing_slash(folder);
-    if (folder.back() != '/') folder += '/';
+    if (folder.back() != '/')
+        folder += '/';
     return folder;
 }
 
-std::string user_data_folder() { return xdg_folder("XDG_DATA_HOME", ".local/share"); }
-std::string user_config_folder() { return xdg_folder("XDG_CONFIG_HOME", ".config"); }
-std::string common_data_folder() { return user_data_folder(); }
+std::string user_data_folder() {
+    return xdg_folder("XDG_DATA_HOME", ".local/share");
+}
+std::string user_config_folder() {
+    return xdg_folder("XDG_CONFIG_HOME", ".config");
+}
+std::string common_data_folder() {
+    return user_data_folder();
+}
 
 std::string runtime_folder() {
     const std::string value = detail::env("XDG_RUNTIME_DIR");
-    if (!value.empty() && value[0] == '/') return without_trailing_slash(value);
+    if (!value.empty() && value[0] == '/')
+        return without_trailing_slash(value);
     return without_trailing_slash(temp_folder());
 }
 
 std::FILE* fopen(const std::string& path, const char* mode) {
     std::FILE* file = std::fopen(resolve_path(path).c_str(), mode);
-    if (!file) set_last_error_from_errno();
+    if (!file)
+        set_last_error_from_errno();
     return file;
 }
 
 std::uint64_t file_write_time(const std::string& path) {
     struct stat st {};
-    if (stat(resolve_path(path).c_str(), &st) != 0) return 0;
+    if (stat(resolve_path(path).c_str(), &st) != 0)
+        return 0;
     return filetime_from_unix(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
 }
 
 bool create_folders(const std::string& path) {
     const std::string resolved = resolve_path(path);
-    if (resolved.empty()) return false;
+    if (resolved.empty())
+        return false;
     std::string prefix;
     std::size_t pos = 0;
     while (pos <= resolved.size()) {
         std::size_t slash = resolved.find('/', pos);
-        if (slash == std::string::npos) slash = resolved.size();
+        if (slash == std::string::npos)
+            slash = resolved.size();
         prefix = resolved.substr(0, slash);
         pos = slash + 1;
-        if (prefix.empty() || prefix == "." || prefix == "..") continue;
+        if (prefix.empty() || prefix == "." || prefix == "..")
+            continue;
         if (mkdir(prefix.c_str(), 0777) != 0 && errno != EEXIST) {
             set_last_error_from_errno();
             return false;
@@ -248,7 +286,8 @@ bool create_folders(const std::string& path) {
 }
 
 bool wildcard_match(const std::string& pattern, const std::string& name) {
-    if (pattern == "*.*" || pattern == "*") return true;
+    if (pattern == "*.*" || pattern == "*")
+        return true;
     std::size_t p = 0, n = 0, star = std::string::npos, resume = 0;
     while (n < name.size()) {
         if (p < pattern.size() && (pattern[p] == '?' || fold(pattern[p]) == fold(name[n]))) {
@@ -264,7 +303,8 @@ bool wildcard_match(const std::string& pattern, const std::string& name) {
             return false;
         }
     }
-    while (p < pattern.size() && pattern[p] == '*') ++p;
+    while (p < pattern.size() && pattern[p] == '*')
+        ++p;
     return p == pattern.size();
 }
 
@@ -273,7 +313,8 @@ int compare_no_case(const std::string& a, const std::string& b) {
     for (std::size_t i = 0; i < n; ++i) {
         const auto ca = static_cast<unsigned char>(fold(a[i]));
         const auto cb = static_cast<unsigned char>(fold(b[i]));
-        if (ca != cb) return ca < cb ? -1 : 1;
+        if (ca != cb)
+            return ca < cb ? -1 : 1;
     }
     return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
 }

@@ -21,8 +21,7 @@ struct Kept {
 };
 
 std::mutex kept_lock;
-std::map<HWND, Kept>& kept_frames()
-{
+std::map<HWND, Kept>& kept_frames() {
     static std::map<HWND, Kept> frames;
     return frames;
 }
@@ -31,8 +30,7 @@ std::map<HWND, Kept>& kept_frames()
 
 namespace detail {
 
-void keep_frame(HWND window, const FrameView& frame)
-{
+void keep_frame(HWND window, const FrameView& frame) {
     std::lock_guard<std::mutex> hold(kept_lock);
     Kept& kept = kept_frames()[window];
     kept.width = frame.width;
@@ -47,8 +45,7 @@ void keep_frame(HWND window, const FrameView& frame)
 
 }  // namespace detail
 
-bool present_frame(HWND window, const FrameView& frame)
-{
+bool present_frame(HWND window, const FrameView& frame) {
     if (window == nullptr || frame.pixels == nullptr || frame.width <= 0 || frame.height <= 0 ||
         frame.pitch < frame.width * 4) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -61,8 +58,7 @@ bool present_frame(HWND window, const FrameView& frame)
     return true;
 }
 
-bool last_presented_frame(HWND window, std::vector<std::uint32_t>& pixels, int& width, int& height)
-{
+bool last_presented_frame(HWND window, std::vector<std::uint32_t>& pixels, int& width, int& height) {
     std::lock_guard<std::mutex> hold(kept_lock);
     auto found = kept_frames().find(window);
     if (found == kept_frames().end()) {

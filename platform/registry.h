@@ -60,13 +60,15 @@ inline LSTATUS RegOpenKeyEx(HKEY key, LPCSTR sub_key, DWORD options, REGSAM acce
     return RegOpenKeyExA(key, sub_key, options, access, result);
 }
 inline LSTATUS RegCreateKeyEx(HKEY key, LPCSTR sub_key, DWORD reserved, LPSTR key_class, DWORD options,
-                              REGSAM access, SECURITY_ATTRIBUTES* security, HKEY* result, DWORD* disposition) {
+                              REGSAM access, SECURITY_ATTRIBUTES* security, HKEY* result,
+                              DWORD* disposition) {
     return RegCreateKeyExA(key, sub_key, reserved, key_class, options, access, security, result, disposition);
 }
 inline LSTATUS RegQueryValueEx(HKEY key, LPCSTR name, DWORD* reserved, DWORD* type, BYTE* data, DWORD* size) {
     return RegQueryValueExA(key, name, reserved, type, data, size);
 }
-inline LSTATUS RegSetValueEx(HKEY key, LPCSTR name, DWORD reserved, DWORD type, const BYTE* data, DWORD size) {
+inline LSTATUS RegSetValueEx(HKEY key, LPCSTR name, DWORD reserved, DWORD type, const BYTE* data,
+                             DWORD size) {
     return RegSetValueExA(key, name, reserved, type, data, size);
 }
 

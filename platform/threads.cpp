@@ -51,12 +51,18 @@ BOOL InitializeCriticalSectionAndSpinCount(CRITICAL_SECTION* section, DWORD) {
     return TRUE;
 }
 
-void DeleteCriticalSection(CRITICAL_SECTION* section) { pthread_mutex_destroy(mutex_of(section)); }
-void EnterCriticalSection(CRITICAL_SECTION* section) { pthread_mutex_lock(mutex_of(section)); }
+void DeleteCriticalSection(CRITICAL_SECTION* section) {
+    pthread_mutex_destroy(mutex_of(section));
+}
+void EnterCriticalSection(CRITICAL_SECTION* section) {
+    pthread_mutex_lock(mutex_of(section));
+}
 BOOL TryEnterCriticalSection(CRITICAL_SECTION* section) {
     return pthread_mutex_trylock(mutex_of(section)) == 0 ? TRUE : FALSE;
 }
-void LeaveCriticalSection(CRITICAL_SECTION* section) { pthread_mutex_unlock(mutex_of(section)); }
+void LeaveCriticalSection(CRITICAL_SECTION* section) {
+    pthread_mutex_unlock(mutex_of(section));
+}
 
 // ---- Thread-local slots -----------------------------------------------------------------------
 
@@ -109,7 +115,8 @@ struct ThreadState {
 };
 
 struct ThreadObject final : PlatformObject {
-    explicit ThreadObject(std::shared_ptr<ThreadState> s) : PlatformObject(Kind::thread), state(std::move(s)) {}
+    explicit ThreadObject(std::shared_ptr<ThreadState> s)
+        : PlatformObject(Kind::thread), state(std::move(s)) {}
     std::shared_ptr<ThreadState> state;
 };
 
@@ -124,9 +131,10 @@ std::atomic<DWORD> g_priority_class{NORMAL_PRIORITY_CLASS};
 std::atomic<DWORD> g_next_thread_id{1};
 
 void refused(const char* what, int error) {
-    platform::detail::diagnostic_once(what, std::string("platform: the system refused ") + what + " (" +
-                                                 platform::system_error_text(platform::error_from_errno(error)) +
-                                                 "); running on without it");
+    platform::detail::diagnostic_once(what,
+                                      std::string("platform: the system refused ") + what + " (" +
+                                          platform::system_error_text(platform::error_from_errno(error)) +
+                                          "); running on without it");
 }
 
 // Applies a priority to a thread (tid 0: the caller). Raising needs privileges an ordinary user
@@ -135,12 +143,14 @@ void apply_priority(pid_t tid, int priority) {
     if (priority >= THREAD_PRIORITY_TIME_CRITICAL) {
         sched_param param{};
         param.sched_priority = sched_get_priority_max(SCHED_FIFO);
-        if (sched_setscheduler(tid, SCHED_FIFO, &param) != 0) refused("a time-critical thread priority", errno);
+        if (sched_setscheduler(tid, SCHED_FIFO, &param) != 0)
+            refused("a time-critical thread priority", errno);
         return;
     }
     // Nice values: -2 .. 2 map to 4 .. -4; idle maps to 19.
     const int nice = priority <= THREAD_PRIORITY_IDLE ? 19 : -2 * priority;
-    if (setpriority(PRIO_PROCESS, static_cast<id_t>(tid), nice) != 0) refused("a raised thread priority", errno);
+    if (setpriority(PRIO_PROCESS, static_cast<id_t>(tid), nice) != 0)
+        refused("a raised thread priority", errno);
 }
 
 void* thread_main(void* raw) {
@@ -164,11 +174,14 @@ void* thread_main(void* raw) {
 }
 
 ThreadState* thread_state(HANDLE handle) {
-    auto* object = static_cast<ThreadObject*>(platform::detail::lookup_handle(handle, PlatformObject::Kind::thread));
+    auto* object =
+        static_cast<ThreadObject*>(platform::detail::lookup_handle(handle, PlatformObject::Kind::thread));
     return object ? object->state.get() : nullptr;
 }
 
-bool is_current_thread(HANDLE handle) { return handle == &g_current_thread; }
+bool is_current_thread(HANDLE handle) {
+    return handle == &g_current_thread;
+}
 
 }  // namespace
 
@@ -184,7 +197,8 @@ HANDLE CreateThread(SECURITY_ATTRIBUTES*, SIZE_T stack_size, LPTHREAD_START_ROUT
     state->resumed = (flags & CREATE_SUSPENDED) == 0;
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
-    if (stack_size) pthread_attr_setstacksize(&attributes, std::max<SIZE_T>(stack_size, PTHREAD_STACK_MIN));
+    if (stack_size)
+        pthread_attr_setstacksize(&attributes, std::max<SIZE_T>(stack_size, PTHREAD_STACK_MIN));
     auto* handoff = new std::shared_ptr<ThreadState>(state);
     const int e = pthread_create(&state->thread, &attributes, thread_main, handoff);
     pthread_attr_destroy(&attributes);
@@ -199,13 +213,15 @@ HANDLE CreateThread(SECURITY_ATTRIBUTES*, SIZE_T stack_size, LPTHREAD_START_ROUT
         std::unique_lock lock(state->mutex);
         state->changed.wait(lock, [&] { return state->tid.load() != 0; });
     }
-    if (thread_id) *thread_id = g_next_thread_id.fetch_add(1);
+    if (thread_id)
+        *thread_id = g_next_thread_id.fetch_add(1);
     return platform::detail::register_handle(new ThreadObject(state));
 }
 
 DWORD ResumeThread(HANDLE thread) {
     ThreadState* state = thread_state(thread);
-    if (!state) return 0xFFFFFFFF;
+    if (!state)
+        return 0xFFFFFFFF;
     bool was_suspended;
     {
         std::lock_guard lock(state->mutex);
@@ -218,16 +234,25 @@ DWORD ResumeThread(HANDLE thread) {
 
 BOOL GetExitCodeThread(HANDLE thread, DWORD* exit_code) {
     ThreadState* state = thread_state(thread);
-    if (!state || !exit_code) return FALSE;
+    if (!state || !exit_code)
+        return FALSE;
     std::lock_guard lock(state->mutex);
     *exit_code = state->exit_code;
     return TRUE;
 }
 
-HANDLE GetCurrentThread() { return &g_current_thread; }
-HANDLE GetCurrentProcess() { return &g_current_process; }
-DWORD GetCurrentThreadId() { return static_cast<DWORD>(syscall(SYS_gettid)); }
-DWORD GetCurrentProcessId() { return static_cast<DWORD>(getpid()); }
+HANDLE GetCurrentThread() {
+    return &g_current_thread;
+}
+HANDLE GetCurrentProcess() {
+    return &g_current_process;
+}
+DWORD GetCurrentThreadId() {
+    return static_cast<DWORD>(syscall(SYS_gettid));
+}
+DWORD GetCurrentProcessId() {
+    return static_cast<DWORD>(getpid());
+}
 
 BOOL SetThreadPriority(HANDLE thread, int priority) {
     if (is_current_thread(thread)) {
@@ -236,18 +261,22 @@ BOOL SetThreadPriority(HANDLE thread, int priority) {
         return TRUE;
     }
     ThreadState* state = thread_state(thread);
-    if (!state) return FALSE;
+    if (!state)
+        return FALSE;
     std::lock_guard lock(state->mutex);
     state->priority = priority;
     // Under the state's lock the thread cannot end, so its id names it still.
-    if (!state->finished) apply_priority(state->tid.load(), priority);
+    if (!state->finished)
+        apply_priority(state->tid.load(), priority);
     return TRUE;
 }
 
 int GetThreadPriority(HANDLE thread) {
-    if (is_current_thread(thread)) return t_priority;
+    if (is_current_thread(thread))
+        return t_priority;
     ThreadState* state = thread_state(thread);
-    if (!state) return THREAD_PRIORITY_ERROR_RETURN;
+    if (!state)
+        return THREAD_PRIORITY_ERROR_RETURN;
     std::lock_guard lock(state->mutex);
     return state->priority;
 }
@@ -257,7 +286,8 @@ DWORD_PTR SetThreadAffinityMask(HANDLE thread, DWORD_PTR mask) {
     pid_t tid = 0;
     if (!is_current_thread(thread)) {
         ThreadState* state = thread_state(thread);
-        if (!state) return 0;
+        if (!state)
+            return 0;
         lock = std::unique_lock(state->mutex);  // the thread cannot end while this is held
         if (state->finished) {
             SetLastError(ERROR_INVALID_HANDLE);
@@ -270,22 +300,27 @@ DWORD_PTR SetThreadAffinityMask(HANDLE thread, DWORD_PTR mask) {
     sched_getaffinity(0, sizeof process_set, &process_set);
     cpu_set_t previous;
     CPU_ZERO(&previous);
-    if (sched_getaffinity(tid, sizeof previous, &previous) != 0) previous = process_set;
+    if (sched_getaffinity(tid, sizeof previous, &previous) != 0)
+        previous = process_set;
     cpu_set_t wanted;
     CPU_ZERO(&wanted);
     DWORD_PTR available = 0, previous_mask = 0;
     for (unsigned cpu = 0; cpu < sizeof(DWORD_PTR) * 8; ++cpu) {
         const DWORD_PTR bit = DWORD_PTR{1} << cpu;
-        if (CPU_ISSET(cpu, &previous)) previous_mask |= bit;
-        if (!CPU_ISSET(cpu, &process_set)) continue;
+        if (CPU_ISSET(cpu, &previous))
+            previous_mask |= bit;
+        if (!CPU_ISSET(cpu, &process_set))
+            continue;
         available |= bit;
-        if (mask & bit) CPU_SET(cpu, &wanted);
+        if (mask & bit)
+            CPU_SET(cpu, &wanted);
     }
     if ((mask & available) == 0 || (mask & ~available) != 0) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    if (sched_setaffinity(tid, sizeof wanted, &wanted) != 0) refused("a processor affinity", errno);
+    if (sched_setaffinity(tid, sizeof wanted, &wanted) != 0)
+        refused("a processor affinity", errno);
     return previous_mask ? previous_mask : available;
 }
 
@@ -296,16 +331,31 @@ BOOL SetPriorityClass(HANDLE process, DWORD priority_class) {
     }
     int nice;
     switch (priority_class) {
-        case IDLE_PRIORITY_CLASS: nice = 19; break;
-        case BELOW_NORMAL_PRIORITY_CLASS: nice = 5; break;
-        case NORMAL_PRIORITY_CLASS: nice = 0; break;
-        case ABOVE_NORMAL_PRIORITY_CLASS: nice = -5; break;
-        case HIGH_PRIORITY_CLASS: nice = -10; break;
-        case REALTIME_PRIORITY_CLASS: nice = -20; break;
-        default: SetLastError(ERROR_INVALID_PARAMETER); return FALSE;
+        case IDLE_PRIORITY_CLASS:
+            nice = 19;
+            break;
+        case BELOW_NORMAL_PRIORITY_CLASS:
+            nice = 5;
+            break;
+        case NORMAL_PRIORITY_CLASS:
+            nice = 0;
+            break;
+        case ABOVE_NORMAL_PRIORITY_CLASS:
+            nice = -5;
+            break;
+        case HIGH_PRIORITY_CLASS:
+            nice = -10;
+            break;
+        case REALTIME_PRIORITY_CLASS:
+            nice = -20;
+            break;
+        default:
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return FALSE;
     }
     g_priority_class = priority_class;
-    if (setpriority(PRIO_PROCESS, 0, nice) != 0) refused("a raised process priority", errno);
+    if (setpriority(PRIO_PROCESS, 0, nice) != 0)
+        refused("a raised process priority", errno);
     return TRUE;
 }
 
@@ -324,8 +374,10 @@ namespace {
 struct MutexObject final : PlatformObject {
     MutexObject() : PlatformObject(Kind::mutex) {}
     ~MutexObject() override {
-        if (owner_fd >= 0) ::close(owner_fd);
-        if (exist_fd >= 0) ::close(exist_fd);
+        if (owner_fd >= 0)
+            ::close(owner_fd);
+        if (exist_fd >= 0)
+            ::close(exist_fd);
     }
     // In-process part: the owning thread and its recursion count.
     std::mutex mutex;
@@ -341,7 +393,8 @@ struct MutexObject final : PlatformObject {
 std::string lock_file_name(const std::string& name) {
     std::string safe;
     for (char c : name) {
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.';
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                           c == '-' || c == '.';
         safe += plain ? c : '_';
     }
     return platform::runtime_folder() + "/varnwick-" + std::to_string(getuid()) + "-" + safe;
@@ -354,11 +407,13 @@ int open_lock_file(const std::string& path) {
 // Tries to take the mutex for the calling thread without waiting.
 bool try_take(MutexObject& m, pid_t self) {
     if (m.count > 0) {
-        if (m.owner != self) return false;
+        if (m.owner != self)
+            return false;
         ++m.count;
         return true;
     }
-    if (m.owner_fd >= 0 && flock(m.owner_fd, LOCK_EX | LOCK_NB) != 0) return false;
+    if (m.owner_fd >= 0 && flock(m.owner_fd, LOCK_EX | LOCK_NB) != 0)
+        return false;
     m.owner = self;
     m.count = 1;
     return true;
@@ -369,10 +424,13 @@ DWORD wait_mutex(MutexObject& m, DWORD timeout_ms) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     std::unique_lock lock(m.mutex);
     for (;;) {
-        if (try_take(m, self)) return WAIT_OBJECT_0;
-        if (timeout_ms == 0) return WAIT_TIMEOUT;
+        if (try_take(m, self))
+            return WAIT_OBJECT_0;
+        if (timeout_ms == 0)
+            return WAIT_TIMEOUT;
         // Another process may hold a named mutex: poll it; in-process releases wake us at once.
-        const auto step = std::chrono::steady_clock::now() + std::chrono::milliseconds(m.owner_fd >= 0 ? 5 : 1000);
+        const auto step =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(m.owner_fd >= 0 ? 5 : 1000);
         const auto until = timeout_ms == INFINITE ? step : std::min(step, deadline);
         m.released.wait_until(lock, until);
         if (timeout_ms != INFINITE && std::chrono::steady_clock::now() >= deadline) {
@@ -414,13 +472,15 @@ HANDLE CreateMutexA(SECURITY_ATTRIBUTES*, BOOL initial_owner, LPCSTR name) {
 }
 
 HANDLE CreateMutexW(SECURITY_ATTRIBUTES* attributes, BOOL initial_owner, LPCWSTR name) {
-    if (!name) return CreateMutexA(attributes, initial_owner, nullptr);
+    if (!name)
+        return CreateMutexA(attributes, initial_owner, nullptr);
     return CreateMutexA(attributes, initial_owner, platform::utf8_from_wide(name).c_str());
 }
 
 BOOL ReleaseMutex(HANDLE handle) {
     auto* m = static_cast<MutexObject*>(platform::detail::lookup_handle(handle, PlatformObject::Kind::mutex));
-    if (!m) return FALSE;
+    if (!m)
+        return FALSE;
     {
         std::lock_guard lock(m->mutex);
         if (m->count == 0 || m->owner != static_cast<pid_t>(syscall(SYS_gettid))) {
@@ -429,7 +489,8 @@ BOOL ReleaseMutex(HANDLE handle) {
         }
         if (--m->count == 0) {
             m->owner = 0;
-            if (m->owner_fd >= 0) flock(m->owner_fd, LOCK_UN);
+            if (m->owner_fd >= 0)
+                flock(m->owner_fd, LOCK_UN);
         }
     }
     m->released.notify_all();
@@ -445,11 +506,13 @@ DWORD WaitForSingleObject(HANDLE object, DWORD timeout_ms) {
             state->changed.wait(lock, [&] { return state->finished; });
             return WAIT_OBJECT_0;
         }
-        return state->changed.wait_for(lock, std::chrono::milliseconds(timeout_ms), [&] { return state->finished; })
+        return state->changed.wait_for(lock, std::chrono::milliseconds(timeout_ms),
+                                       [&] { return state->finished; })
                    ? WAIT_OBJECT_0
                    : WAIT_TIMEOUT;
     }
-    if (auto* m = static_cast<MutexObject*>(platform::detail::lookup_handle(object, PlatformObject::Kind::mutex))) {
+    if (auto* m =
+            static_cast<MutexObject*>(platform::detail::lookup_handle(object, PlatformObject::Kind::mutex))) {
         return wait_mutex(*m, timeout_ms);
     }
     SetLastError(ERROR_INVALID_HANDLE);
@@ -457,7 +520,8 @@ DWORD WaitForSingleObject(HANDLE object, DWORD timeout_ms) {
 }
 
 BOOL CloseHandle(HANDLE object) {
-    if (object == &g_current_thread || object == &g_current_process) return TRUE;
+    if (object == &g_current_thread || object == &g_current_process)
+        return TRUE;
     PlatformObject* released = platform::detail::release_handle(object);
     if (!released) {
         SetLastError(ERROR_INVALID_HANDLE);
@@ -474,7 +538,8 @@ unsigned processor_count() {
     CPU_ZERO(&set);
     if (sched_getaffinity(0, sizeof set, &set) == 0) {
         const int n = CPU_COUNT(&set);
-        if (n > 0) return static_cast<unsigned>(n);
+        if (n > 0)
+            return static_cast<unsigned>(n);
     }
     const unsigned hw = std::thread::hardware_concurrency();
     return hw ? hw : 1;
@@ -486,7 +551,8 @@ InstanceGuard::InstanceGuard(const std::string& name) {
 }
 
 InstanceGuard::~InstanceGuard() {
-    if (mutex_) CloseHandle(mutex_);
+    if (mutex_)
+        CloseHandle(mutex_);
 }
 
 }  // namespace platform

@@ -33,7 +33,7 @@ using LPTHREAD_START_ROUTINE = DWORD (*)(LPVOID parameter);
 inline constexpr DWORD CREATE_SUSPENDED = 0x4;
 HANDLE CreateThread(SECURITY_ATTRIBUTES* attributes, SIZE_T stack_size, LPTHREAD_START_ROUTINE start,
                     LPVOID parameter, DWORD flags, DWORD* thread_id);
-DWORD ResumeThread(HANDLE thread);       // previous suspend count, or 0xFFFFFFFF
+DWORD ResumeThread(HANDLE thread);  // previous suspend count, or 0xFFFFFFFF
 BOOL GetExitCodeThread(HANDLE thread, DWORD* exit_code);
 inline constexpr DWORD STILL_ACTIVE = 259;
 

@@ -32,15 +32,26 @@ std::uint64_t tick_ms64() {
 
 }  // namespace
 
-DWORD timeGetTime() { return static_cast<DWORD>(tick_ms64()); }
-DWORD GetTickCount() { return static_cast<DWORD>(tick_ms64()); }
-ULONGLONG GetTickCount64() { return tick_ms64(); }
+DWORD timeGetTime() {
+    return static_cast<DWORD>(tick_ms64());
+}
+DWORD GetTickCount() {
+    return static_cast<DWORD>(tick_ms64());
+}
+ULONGLONG GetTickCount64() {
+    return tick_ms64();
+}
 
-UINT timeBeginPeriod(UINT) { return TIMERR_NOERROR; }
-UINT timeEndPeriod(UINT) { return TIMERR_NOERROR; }
+UINT timeBeginPeriod(UINT) {
+    return TIMERR_NOERROR;
+}
+UINT timeEndPeriod(UINT) {
+    return TIMERR_NOERROR;
+}
 
 BOOL QueryPerformanceCounter(LARGE_INTEGER* count) {
-    if (!count) return FALSE;
+    if (!count)
+        return FALSE;
     if (g_virtual.load(std::memory_order_acquire)) {
         count->QuadPart = static_cast<LONGLONG>(g_virtual_us.load() * 10);
     } else {
@@ -50,7 +61,8 @@ BOOL QueryPerformanceCounter(LARGE_INTEGER* count) {
 }
 
 BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency) {
-    if (!frequency) return FALSE;
+    if (!frequency)
+        return FALSE;
     frequency->QuadPart = platform::kPerformanceFrequency;
     return TRUE;
 }
@@ -67,7 +79,8 @@ void Sleep(DWORD milliseconds) {
     // An absolute deadline so that interruptions neither shorten nor stretch the sleep.
     timespec deadline{};
     clock_gettime(CLOCK_MONOTONIC, &deadline);
-    const std::uint64_t ns = static_cast<std::uint64_t>(deadline.tv_nsec) + std::uint64_t{milliseconds} * 1'000'000ULL;
+    const std::uint64_t ns =
+        static_cast<std::uint64_t>(deadline.tv_nsec) + std::uint64_t{milliseconds} * 1'000'000ULL;
     deadline.tv_sec += static_cast<time_t>(ns / 1'000'000'000ULL);
     deadline.tv_nsec = static_cast<long>(ns % 1'000'000'000ULL);
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
@@ -75,7 +88,8 @@ void Sleep(DWORD milliseconds) {
 }
 
 void GetSystemTimeAsFileTime(FILETIME* time) {
-    if (!time) return;
+    if (!time)
+        return;
     timespec ts{};
     clock_gettime(CLOCK_REALTIME, &ts);
     *time = platform::to_filetime(platform::filetime_from_unix(ts.tv_sec, ts.tv_nsec));
@@ -91,10 +105,13 @@ void use_virtual_clock(bool on, DWORD start_tick_ms) {
     g_virtual.store(on, std::memory_order_release);
 }
 
-bool virtual_clock_on() { return g_virtual.load(std::memory_order_acquire); }
+bool virtual_clock_on() {
+    return g_virtual.load(std::memory_order_acquire);
+}
 
 void advance_virtual_clock_us(std::uint64_t microseconds) {
-    if (g_virtual.load(std::memory_order_acquire)) g_virtual_us.fetch_add(microseconds);
+    if (g_virtual.load(std::memory_order_acquire))
+        g_virtual_us.fetch_add(microseconds);
 }
 
 }  // namespace platform::headless
@@ -103,7 +120,8 @@ namespace platform {
 
 std::uint64_t filetime_from_unix(std::int64_t seconds, std::int64_t nanoseconds) {
     const std::int64_t units = seconds * 10'000'000 + nanoseconds / 100;
-    if (units < -static_cast<std::int64_t>(kFileTimeUnixEpoch)) return 0;
+    if (units < -static_cast<std::int64_t>(kFileTimeUnixEpoch))
+        return 0;
     return kFileTimeUnixEpoch + static_cast<std::uint64_t>(units);
 }
 

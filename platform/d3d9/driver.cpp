@@ -6,7 +6,8 @@
 namespace platform::d3d9 {
 
 Driver& driver() {
-    static Driver& chosen = platform::chosen_backend() == platform::Backend::sdl ? sdl_driver() : headless_driver();
+    static Driver& chosen =
+        platform::chosen_backend() == platform::Backend::sdl ? sdl_driver() : headless_driver();
     return chosen;
 }
 

@@ -3,8 +3,8 @@
 
 #include "platform/shell.h"
 
-#include <signal.h>
 #include <errno.h>
+#include <signal.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,11 +26,14 @@ namespace {
 // A URL: a scheme of letters, digits, "+", "-", "." followed by ":" (longer than a drive letter).
 bool is_url(const std::string& text) {
     const auto colon = text.find(':');
-    if (colon == std::string::npos || colon < 2) return false;
+    if (colon == std::string::npos || colon < 2)
+        return false;
     for (std::size_t i = 0; i < colon; ++i) {
         const char c = text[i];
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (i > 0 && ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'));
-        if (!ok) return false;
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                        (i > 0 && ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'));
+        if (!ok)
+            return false;
     }
     return true;
 }
@@ -45,8 +48,10 @@ std::string shortcut_url(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::string line;
     while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.size() > 4 && platform::compare_no_case(line.substr(0, 4), "URL=") == 0) return line.substr(4);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.size() > 4 && platform::compare_no_case(line.substr(0, 4), "URL=") == 0)
+            return line.substr(4);
     }
     return std::string();
 }
@@ -72,11 +77,14 @@ std::uint64_t proc_kilobytes(const char* file, const char* field) {
 }  // namespace
 
 HINSTANCE ShellExecuteA(HWND, LPCSTR verb, LPCSTR file, LPCSTR, LPCSTR folder, int) {
-    if (verb && *verb && _stricmp(verb, "open") != 0) return reinterpret_cast<HINSTANCE>(SE_ERR_NOASSOC);
-    if (!file || !*file) return reinterpret_cast<HINSTANCE>(static_cast<std::uintptr_t>(ERROR_FILE_NOT_FOUND));
+    if (verb && *verb && _stricmp(verb, "open") != 0)
+        return reinterpret_cast<HINSTANCE>(SE_ERR_NOASSOC);
+    if (!file || !*file)
+        return reinterpret_cast<HINSTANCE>(static_cast<std::uintptr_t>(ERROR_FILE_NOT_FOUND));
     std::string target = file;
     if (!is_url(target)) {
-        if (folder && *folder && target[0] != '/' && target[0] != '\\') target = std::string(folder) + "/" + target;
+        if (folder && *folder && target[0] != '/' && target[0] != '\\')
+            target = std::string(folder) + "/" + target;
         target = platform::resolve_path(target);
         struct stat st {};
         if (stat(target.c_str(), &st) != 0) {
@@ -86,31 +94,38 @@ HINSTANCE ShellExecuteA(HWND, LPCSTR verb, LPCSTR file, LPCSTR, LPCSTR folder, i
         // holds: the player gets the web page rather than the shortcut file in an editor.
         if (ends_with_no_case(target, ".url")) {
             const std::string url = shortcut_url(target);
-            if (is_url(url)) target = url;
+            if (is_url(url))
+                target = url;
         }
         // A relative name that starts with "-" must not read as an option of the opener.
-        if (!target.empty() && target[0] == '-') target = "./" + target;
+        if (!target.empty() && target[0] == '-')
+            target = "./" + target;
     }
     platform::detail::ShellDriver& driver = platform::chosen_backend() == platform::Backend::sdl
                                                 ? platform::detail::sdl_shell_driver()
                                                 : platform::detail::headless_shell_driver();
-    if (driver.open(target)) return reinterpret_cast<HINSTANCE>(static_cast<std::uintptr_t>(42));
+    if (driver.open(target))
+        return reinterpret_cast<HINSTANCE>(static_cast<std::uintptr_t>(42));
     return reinterpret_cast<HINSTANCE>(SE_ERR_NOASSOC);
 }
 
 HRESULT CoCreateGuid(GUID* guid) {
-    if (!guid) return E_FAIL;
+    if (!guid)
+        return E_FAIL;
     std::uint8_t bytes[16];
     std::size_t got = 0;
     while (got < sizeof bytes) {
         const ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return E_FAIL;
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return E_FAIL;
         got += static_cast<std::size_t>(n);
     }
     bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x40);  // version 4: random
     bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80);  // the standard variant
-    guid->Data1 = (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) | (std::uint32_t{bytes[2]} << 8) | bytes[3];
+    guid->Data1 = (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) |
+                  (std::uint32_t{bytes[2]} << 8) | bytes[3];
     guid->Data2 = static_cast<std::uint16_t>((bytes[4] << 8) | bytes[5]);
     guid->Data3 = static_cast<std::uint16_t>((bytes[6] << 8) | bytes[7]);
     std::memcpy(guid->Data4, bytes + 8, 8);
@@ -162,7 +177,8 @@ BOOL GlobalMemoryStatusEx(MEMORYSTATUSEX* status) {
 }
 
 void GetSystemInfo(SYSTEM_INFO* info) {
-    if (!info) return;
+    if (!info)
+        return;
     std::memset(info, 0, sizeof *info);
 #if defined(__x86_64__)
     info->wProcessorArchitecture = PROCESSOR_ARCHITECTURE_AMD64;
@@ -176,10 +192,12 @@ void GetSystemInfo(SYSTEM_INFO* info) {
     const long page = sysconf(_SC_PAGESIZE);
     info->dwPageSize = page > 0 ? static_cast<DWORD>(page) : 4096;
     info->lpMinimumApplicationAddress = reinterpret_cast<LPVOID>(std::uintptr_t{0x10000});
-    info->lpMaximumApplicationAddress = reinterpret_cast<LPVOID>(static_cast<std::uintptr_t>(sizeof(void*) == 8 ? 0x7FFFFFFEFFFFull : 0x7FFEFFFFull));
+    info->lpMaximumApplicationAddress = reinterpret_cast<LPVOID>(
+        static_cast<std::uintptr_t>(sizeof(void*) == 8 ? 0x7FFFFFFEFFFFull : 0x7FFEFFFFull));
     const unsigned count = platform::processor_count();
     info->dwNumberOfProcessors = count;
-    info->dwActiveProcessorMask = count >= sizeof(DWORD_PTR) * 8 ? ~DWORD_PTR{0} : (DWORD_PTR{1} << count) - 1;
+    info->dwActiveProcessorMask =
+        count >= sizeof(DWORD_PTR) * 8 ? ~DWORD_PTR{0} : (DWORD_PTR{1} << count) - 1;
     info->dwAllocationGranularity = 65536;
 }
 
@@ -189,21 +207,25 @@ BOOL IsDebuggerPresent() {
 }
 
 void OutputDebugStringA(LPCSTR text) {
-    if (text) std::fputs(text, stderr);
+    if (text)
+        std::fputs(text, stderr);
 }
 
 void OutputDebugStringW(LPCWSTR text) {
-    if (text) std::fputs(platform::utf8_from_wide(text).c_str(), stderr);
+    if (text)
+        std::fputs(platform::utf8_from_wide(text).c_str(), stderr);
 }
 
 void DebugBreak() {
-    if (IsDebuggerPresent()) raise(SIGTRAP);
+    if (IsDebuggerPresent())
+        raise(SIGTRAP);
 }
 
 namespace platform {
 
 bool open_url(const std::string& url_or_path) {
-    return reinterpret_cast<std::uintptr_t>(ShellExecuteA(nullptr, "open", url_or_path.c_str(), nullptr, nullptr, SW_SHOWNORMAL)) > 32;
+    return reinterpret_cast<std::uintptr_t>(
+               ShellExecuteA(nullptr, "open", url_or_path.c_str(), nullptr, nullptr, SW_SHOWNORMAL)) > 32;
 }
 
 GUID new_guid() {
@@ -213,8 +235,8 @@ GUID new_guid() {
 }
 
 std::string guid_text(const GUID& g) {
-    return format("{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", g.Data1, g.Data2, g.Data3, g.Data4[0], g.Data4[1],
-                  g.Data4[2], g.Data4[3], g.Data4[4], g.Data4[5], g.Data4[6], g.Data4[7]);
+    return format("{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", g.Data1, g.Data2, g.Data3, g.Data4[0],
+                  g.Data4[1], g.Data4[2], g.Data4[3], g.Data4[4], g.Data4[5], g.Data4[6], g.Data4[7]);
 }
 
 ProcessMemory process_memory() {
@@ -225,7 +247,9 @@ ProcessMemory process_memory() {
     return memory;
 }
 
-std::string processor_name() { return proc_field("/proc/cpuinfo", "model name"); }
+std::string processor_name() {
+    return proc_field("/proc/cpuinfo", "model name");
+}
 
 unsigned processor_mhz() {
     std::string text = proc_field("/proc/cpuinfo", "cpu MHz");

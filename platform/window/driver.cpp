@@ -17,7 +17,8 @@ std::unique_ptr<WindowDriver>& slot() {
 WindowDriver& window_driver() {
     auto& driver = slot();
     if (!driver) {
-        driver = chosen_backend() == Backend::headless ? make_headless_window_driver() : make_sdl_window_driver();
+        driver =
+            chosen_backend() == Backend::headless ? make_headless_window_driver() : make_sdl_window_driver();
     }
     return *driver;
 }

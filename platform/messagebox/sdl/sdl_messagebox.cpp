@@ -37,16 +37,12 @@ public:
                 flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
             data.push_back(SDL_MessageBoxButtonData{flags, box.buttons[i].answer, box.buttons[i].label});
         }
-        auto* parent = box.owner ? static_cast<SDL_Window*>(
-                                       platform::detail::window_driver().native_handle(box.owner))
-                                 : nullptr;
-        const SDL_MessageBoxData sdl_box{sdl_flags(box.type),
-                                         parent,
-                                         box.caption.c_str(),
-                                         box.text.c_str(),
-                                         static_cast<int>(data.size()),
-                                         data.data(),
-                                         nullptr};
+        auto* parent =
+            box.owner ? static_cast<SDL_Window*>(platform::detail::window_driver().native_handle(box.owner))
+                      : nullptr;
+        const SDL_MessageBoxData sdl_box{
+            sdl_flags(box.type), parent, box.caption.c_str(), box.text.c_str(), static_cast<int>(data.size()),
+            data.data(),         nullptr};
         int chosen = -1;
         if (SDL_ShowMessageBox(&sdl_box, &chosen) != 0) {
             reason = SDL_GetError();
