@@ -19,7 +19,8 @@ constexpr const char* kNotInitializedAfter = "Postcondition failed: hash is not 
 void report_and_throw(const SourceLocation& where, const char* message) {
     {
         const Exception failure(message);
-        if (ostra::report_failure(where, failure)) ostra::detail::break_into_debugger();
+        if (ostra::report_failure(where, failure))
+            ostra::detail::break_into_debugger();
     }
     throw Exception(message);
 }
@@ -54,9 +55,9 @@ const unsigned char* Hash::finish() {
         report_and_throw({kSource, 42, "ostra::crypt::Hash::finish"}, kNotInitializedBefore);
     digest_ = do_finish();
     if (!published_())
-        report_and_throw({kSource, 47, "ostra::crypt::Hash::finish"},
-                         "Can not finish hash computation.");
-    if (size_ == 0) report_and_throw({kSource, 50, "ostra::crypt::Hash::finish"}, "Invalid size.");
+        report_and_throw({kSource, 47, "ostra::crypt::Hash::finish"}, "Can not finish hash computation.");
+    if (size_ == 0)
+        report_and_throw({kSource, 50, "ostra::crypt::Hash::finish"}, "Invalid size.");
     return digest_;
 }
 
@@ -76,7 +77,8 @@ std::string Hash::value() const {
 }
 
 unsigned int Hash::size() const {
-    if (size_ == 0) report_and_throw({kInterface, 37, "ostra::crypt::Hash::size"}, "Invalid size.");
+    if (size_ == 0)
+        report_and_throw({kInterface, 37, "ostra::crypt::Hash::size"}, "Invalid size.");
     return size_;
 }
 
