@@ -10,8 +10,8 @@ namespace ostra::g {
 inline constexpr const char* kNotImplemented = "NOT IMPLEMENTED";
 
 class ImagingError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
+public:
+    using std::runtime_error::runtime_error;
 };
 
 // Throws ImagingError("NOT IMPLEMENTED"); never returns.
