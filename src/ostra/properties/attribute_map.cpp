@@ -10,9 +10,9 @@ namespace ostra::lark::xml {
 namespace {
 
 // The element path with the current number appended to every component that has a counter.
-std::wstring numbered_path(const std::wstring& path, const std::map<std::wstring, int>& counters)
-{
-    if (counters.empty()) return path;
+std::wstring numbered_path(const std::wstring& path, const std::map<std::wstring, int>& counters) {
+    if (counters.empty())
+        return path;
     std::wstring numbered;
     numbered.reserve(path.size() + 16);
     std::size_t start = 0;
@@ -25,7 +25,8 @@ std::wstring numbered_path(const std::wstring& path, const std::map<std::wstring
             const std::string digits = to_string_zero_padded(counter->second);
             numbered.append(digits.begin(), digits.end());
         }
-        if (slash == std::wstring::npos) break;
+        if (slash == std::wstring::npos)
+            break;
         numbered.push_back(L'/');
         start = slash + 1;
     }
@@ -34,16 +35,15 @@ std::wstring numbered_path(const std::wstring& path, const std::map<std::wstring
 
 }  // namespace
 
-AttributeMap::AttributeMap(const char* file_name)
-{
+AttributeMap::AttributeMap(const char* file_name) {
     load(file_name);
 }
 
-bool AttributeMap::load(const char* file_name)
-{
+bool AttributeMap::load(const char* file_name) {
     entries_.clear();
     Lark::XMLParser parser;
-    if (!file_name || !parser.OpenFile(file_name)) return false;
+    if (!file_name || !parser.OpenFile(file_name))
+        return false;
 
     // Counters of the elements whose names end in ".", by their element path before numbering.
     std::map<std::wstring, int> counters;
@@ -51,7 +51,8 @@ bool AttributeMap::load(const char* file_name)
     while (parser.NextElement(&element)) {
         if (element.type == Lark::ElementStart && !element.attributes.empty()) {
             std::wstring path = element.path + L"/" + element.value;
-            if (path.back() == L'.') ++counters[path];
+            if (path.back() == L'.')
+                ++counters[path];
             path = numbered_path(path, counters);
             path += L"/@";
             // The root element's name is dropped from every path but its own attributes'.
@@ -73,73 +74,63 @@ bool AttributeMap::load(const char* file_name)
     return true;
 }
 
-const ConfigAttribute* AttributeMap::find_(const std::string& path) const
-{
+const ConfigAttribute* AttributeMap::find_(const std::string& path) const {
     auto it = entries_.find(path);
     return it == entries_.end() ? nullptr : &it->second;
 }
 
-bool AttributeMap::has(const char* path) const
-{
+bool AttributeMap::has(const char* path) const {
     return path && find_(path) != nullptr;
 }
 
-bool AttributeMap::has(const std::string& path) const
-{
+bool AttributeMap::has(const std::string& path) const {
     return find_(path) != nullptr;
 }
 
-std::string AttributeMap::get(const char* path, const std::string& default_text) const
-{
+std::string AttributeMap::get(const char* path, const std::string& default_text) const {
     return path ? get(std::string(path), default_text) : default_text;
 }
 
-std::string AttributeMap::get(const std::string& path, const std::string& default_text) const
-{
+std::string AttributeMap::get(const std::string& path, const std::string& default_text) const {
     const ConfigAttribute* value = find_(path);
     return value ? value->text() : default_text;
 }
 
-std::string AttributeMap::get_text(const std::string& path) const
-{
+std::string AttributeMap::get_text(const std::string& path) const {
     return get(path, std::string());
 }
 
-std::string AttributeMap::get_or_empty(const char* path) const
-{
+std::string AttributeMap::get_or_empty(const char* path) const {
     return get(path, std::string());
 }
 
-int AttributeMap::get_int(const std::string& path, int default_value) const
-{
+int AttributeMap::get_int(const std::string& path, int default_value) const {
     const ConfigAttribute* value = find_(path);
     return value ? value->to_int() : default_value;
 }
 
-unsigned int AttributeMap::get_uint(const std::string& path, unsigned int default_value) const
-{
+unsigned int AttributeMap::get_uint(const std::string& path, unsigned int default_value) const {
     const ConfigAttribute* value = find_(path);
     return value ? value->to_uint() : default_value;
 }
 
-float AttributeMap::get_float(const std::string& path, float default_value) const
-{
+float AttributeMap::get_float(const std::string& path, float default_value) const {
     const ConfigAttribute* value = find_(path);
     return value ? value->to_float() : default_value;
 }
 
-bool AttributeMap::get_bool(const std::string& path, bool default_value) const
-{
+bool AttributeMap::get_bool(const std::string& path, bool default_value) const {
     const ConfigAttribute* value = find_(path);
     return value ? value->to_bool() : default_value;
 }
 
-void AttributeMap::attributes_of(const std::string& element_path, std::map<std::string, std::string>& target) const
-{
+void AttributeMap::attributes_of(const std::string& element_path,
+                                 std::map<std::string, std::string>& target) const {
     target.clear();
     const std::string prefix = element_path + "/@";
     for (auto it = entries_.lower_bound(prefix); it != entries_.end(); ++it) {
-        if (it->first.compare(0, prefix.size(), prefix) != 0) break;
+        if (it->first.compare(0, prefix.size(), prefix) != 0)
+            break;
         target[it->first.substr(prefix.size())] = it->second.text();
     }
 }

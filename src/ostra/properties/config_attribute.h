@@ -19,9 +19,9 @@ namespace ostra::lark {
 class ConfigAttribute {
 public:
     ConfigAttribute() = default;
-    ConfigAttribute(const std::string& text) : text_(text) {}  // NOLINT(google-explicit-constructor)
+    ConfigAttribute(const std::string& text) : text_(text) {}        // NOLINT(google-explicit-constructor)
     ConfigAttribute(std::string&& text) : text_(std::move(text)) {}  // NOLINT(google-explicit-constructor)
-    ConfigAttribute(const char* text) : text_(text ? text : "") {}  // NOLINT(google-explicit-constructor)
+    ConfigAttribute(const char* text) : text_(text ? text : "") {}   // NOLINT(google-explicit-constructor)
 
     const std::string& text() const noexcept { return text_; }
     const char* c_str() const noexcept { return text_.c_str(); }
@@ -31,10 +31,10 @@ public:
     unsigned int to_uint() const;
     float to_float() const;
 
-    operator bool() const noexcept { return to_bool(); }          // NOLINT(google-explicit-constructor)
-    operator int() const { return to_int(); }                     // NOLINT(google-explicit-constructor)
-    operator unsigned int() const { return to_uint(); }           // NOLINT(google-explicit-constructor)
-    operator float() const { return to_float(); }                 // NOLINT(google-explicit-constructor)
+    operator bool() const noexcept { return to_bool(); }  // NOLINT(google-explicit-constructor)
+    operator int() const { return to_int(); }             // NOLINT(google-explicit-constructor)
+    operator unsigned int() const { return to_uint(); }   // NOLINT(google-explicit-constructor)
+    operator float() const { return to_float(); }         // NOLINT(google-explicit-constructor)
 
     ConfigAttribute& operator=(int value);
     ConfigAttribute& operator=(unsigned int value);

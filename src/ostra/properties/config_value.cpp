@@ -17,14 +17,16 @@ DemoValueStore* g_demo_store = nullptr;
 // Leading blanks are skipped and the number may be followed by anything, as a stream
 // extraction reads it.
 template <class T>
-void read_number(const std::string& text, T& value)
-{
+void read_number(const std::string& text, T& value) {
     const char* first = text.data();
     const char* last = first + text.size();
-    while (first != last && (*first == ' ' || (*first >= '\t' && *first <= '\r'))) ++first;
-    if (first != last && *first == '+') ++first;
+    while (first != last && (*first == ' ' || (*first >= '\t' && *first <= '\r')))
+        ++first;
+    if (first != last && *first == '+')
+        ++first;
     T parsed{};
-    if (std::from_chars(first, last, parsed).ec == std::errc()) value = parsed;
+    if (std::from_chars(first, last, parsed).ec == std::errc())
+        value = parsed;
 }
 
 ConfigValueReadOnly<bool> g_allow_sleep("app/@allow_sleep", true);
@@ -39,54 +41,45 @@ DemoConfigValueReadOnly<int> g_mouse_hover_time("app/@mouse_hover_time", -1);
 BasicConfigValue::~BasicConfigValue() = default;
 DemoValueStore::~DemoValueStore() = default;
 
-void set_demo_value_store(DemoValueStore* store)
-{
+void set_demo_value_store(DemoValueStore* store) {
     g_demo_store = store;
 }
 
-DemoValueStore* demo_value_store()
-{
+DemoValueStore* demo_value_store() {
     return g_demo_store;
 }
 
 namespace detail {
 
-void report_unconvertible(const std::string& key, const std::string& text)
-{
+void report_unconvertible(const std::string& key, const std::string& text) {
     log_warning.record() << "the value \"" << text << "\" of \"" << key
                          << "\" does not convert; the default replaces it" << std::endl;
 }
 
-std::string demo_text(float value)
-{
+std::string demo_text(float value) {
     char buffer[64];
     auto result = std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(value),
                                 std::chars_format::fixed, 2);
     return std::string(buffer, result.ptr);
 }
 
-std::string demo_text(bool value)
-{
+std::string demo_text(bool value) {
     return value ? "true" : "false";
 }
 
-std::string demo_text(int value)
-{
+std::string demo_text(int value) {
     return ConfigAttribute::text_of(value);
 }
 
-void read_demo_text(const std::string& text, float& value)
-{
+void read_demo_text(const std::string& text, float& value) {
     read_number(text, value);
 }
 
-void read_demo_text(const std::string& text, int& value)
-{
+void read_demo_text(const std::string& text, int& value) {
     read_number(text, value);
 }
 
-void read_demo_text(const std::string& text, bool& value)
-{
+void read_demo_text(const std::string& text, bool& value) {
     if (text == "true")
         value = true;
     else if (text == "false")
@@ -97,33 +90,27 @@ void read_demo_text(const std::string& text, bool& value)
 
 namespace app_config {
 
-float dt()
-{
+float dt() {
     return g_dt.value();
 }
 
-bool dt_fixed()
-{
+bool dt_fixed() {
     return g_dt_fixed.value();
 }
 
-int mouse_hover_time()
-{
+int mouse_hover_time() {
     return g_mouse_hover_time.value();
 }
 
-bool allow_sleep()
-{
+bool allow_sleep() {
     return g_allow_sleep.value();
 }
 
-bool use_visual_property_holders()
-{
+bool use_visual_property_holders() {
     return g_use_visual_property_holders.value();
 }
 
-bool save_window_pos()
-{
+bool save_window_pos() {
     return g_save_window_pos.value();
 }
 

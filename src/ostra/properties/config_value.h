@@ -64,7 +64,9 @@ struct ConfigAccess<float> {
 };
 template <>
 struct ConfigAccess<std::string> {
-    static std::string get(const ConfigRegistry& r, const char* key) { return r.get_string(key, std::string()); }
+    static std::string get(const ConfigRegistry& r, const char* key) {
+        return r.get_string(key, std::string());
+    }
     static void set(ConfigRegistry& r, const char* key, const std::string& v) { r.set_string(key, v); }
 };
 
@@ -74,10 +76,10 @@ void report_unconvertible(const std::string& key, const std::string& text);
 // Writes a missing key with the default and caches the key's value; true when the key was
 // missing or its text had to be replaced.
 template <class T>
-bool sync_read_only(ConfigRegistry& registry, const std::string& key, const T& default_value, T& value)
-{
+bool sync_read_only(ConfigRegistry& registry, const std::string& key, const T& default_value, T& value) {
     const bool missing = !registry.has(key.c_str());
-    if (missing) ConfigAccess<T>::set(registry, key.c_str(), default_value);
+    if (missing)
+        ConfigAccess<T>::set(registry, key.c_str(), default_value);
     try {
         value = ConfigAccess<T>::get(registry, key.c_str());
     } catch (const std::exception&) {
@@ -112,8 +114,8 @@ public:
     const std::string& key() const noexcept { return key_; }
 
 protected:
-    ReadOnlyConfigValue(const char* key, const T& default_value) : default_(default_value), value_(), key_(key)
-    {
+    ReadOnlyConfigValue(const char* key, const T& default_value)
+        : default_(default_value), value_(), key_(key) {
         registry().register_value(this);
     }
     bool sync_cached_() { return sync_read_only(registry(), key_, default_, value_); }
@@ -130,9 +132,7 @@ template <class T>
 class ConfigValueReadOnly : public detail::ReadOnlyConfigValue<T, &ConfigRegistry::application> {
 public:
     ConfigValueReadOnly(const char* key, const T& default_value)
-        : detail::ReadOnlyConfigValue<T, &ConfigRegistry::application>(key, default_value)
-    {
-    }
+        : detail::ReadOnlyConfigValue<T, &ConfigRegistry::application>(key, default_value) {}
     // True when the key was missing.
     bool sync() override { return this->sync_cached_(); }
 };
@@ -142,12 +142,9 @@ template <class T>
 class UserConfigValueReadOnly : public detail::ReadOnlyConfigValue<T, &ConfigRegistry::user> {
 public:
     UserConfigValueReadOnly(const char* key, const T& default_value)
-        : detail::ReadOnlyConfigValue<T, &ConfigRegistry::user>(key, default_value)
-    {
-    }
+        : detail::ReadOnlyConfigValue<T, &ConfigRegistry::user>(key, default_value) {}
     // Always true: the user file is saved after every synchronisation.
-    bool sync() override
-    {
+    bool sync() override {
         this->sync_cached_();
         return true;
     }
@@ -158,12 +155,10 @@ public:
 template <class T>
 class UserConfigValue : public BasicConfigValue {
 public:
-    UserConfigValue(const char* key, const T& default_value) : default_(default_value), key_(key)
-    {
+    UserConfigValue(const char* key, const T& default_value) : default_(default_value), key_(key) {
         ConfigRegistry::user().register_value(this);
     }
-    bool sync() override
-    {
+    bool sync() override {
         if (!ConfigRegistry::user().has(key_.c_str()))
             detail::ConfigAccess<T>::set(ConfigRegistry::user(), key_.c_str(), default_);
         return true;
@@ -184,12 +179,9 @@ template <class T>
 class DemoConfigValueReadOnly : public detail::ReadOnlyConfigValue<T, &ConfigRegistry::application> {
 public:
     DemoConfigValueReadOnly(const char* key, const T& default_value)
-        : detail::ReadOnlyConfigValue<T, &ConfigRegistry::application>(key, default_value)
-    {
-    }
+        : detail::ReadOnlyConfigValue<T, &ConfigRegistry::application>(key, default_value) {}
     bool sync() override { return this->sync_cached_(); }
-    const T& value()
-    {
+    const T& value() {
         if (!done_) {
             if (DemoValueStore* store = demo_value_store()) {
                 if (store->is_recording()) {
@@ -197,7 +189,8 @@ public:
                 } else if (store->is_playing()) {
                     auto& values = store->demo_values();
                     auto found = values.find(this->key_);
-                    if (found != values.end()) detail::read_demo_text(found->second, this->value_);
+                    if (found != values.end())
+                        detail::read_demo_text(found->second, this->value_);
                 }
             }
             done_ = true;
@@ -211,12 +204,12 @@ private:
 
 // The application's own tunables, for the application layer.
 namespace app_config {
-float dt();                         // "app/@dt", 0.032: the frame period in seconds (demo value)
-bool dt_fixed();                    // "app/@dt_fixed", false (demo value)
-int mouse_hover_time();             // "app/@mouse_hover_time", -1 (demo value)
-bool allow_sleep();                 // "app/@allow_sleep", true
+float dt();                          // "app/@dt", 0.032: the frame period in seconds (demo value)
+bool dt_fixed();                     // "app/@dt_fixed", false (demo value)
+int mouse_hover_time();              // "app/@mouse_hover_time", -1 (demo value)
+bool allow_sleep();                  // "app/@allow_sleep", true
 bool use_visual_property_holders();  // "app/@use_visual_property_holders", false
-bool save_window_pos();             // "app/@save_window_pos", false
+bool save_window_pos();              // "app/@save_window_pos", false
 }  // namespace app_config
 
 }  // namespace ostra::lark

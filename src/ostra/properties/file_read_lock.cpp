@@ -8,12 +8,13 @@
 
 namespace ostra::properties {
 
-bool FileReadLock::take(const std::string& file_name)
-{
+bool FileReadLock::take(const std::string& file_name) {
     release();
-    if (file_name.empty()) return false;
+    if (file_name.empty())
+        return false;
     const int fd = ::open(platform::resolve_path(file_name).c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
+    if (fd < 0)
+        return false;
     if (::flock(fd, LOCK_SH | LOCK_NB) != 0) {
         ::close(fd);
         return false;
@@ -22,9 +23,9 @@ bool FileReadLock::take(const std::string& file_name)
     return true;
 }
 
-void FileReadLock::release() noexcept
-{
-    if (fd_ < 0) return;
+void FileReadLock::release() noexcept {
+    if (fd_ < 0)
+        return;
     ::flock(fd_, LOCK_UN);
     ::close(fd_);
     fd_ = -1;

@@ -10,8 +10,7 @@
 
 namespace ostra::lark::detail {
 
-bool replace_file_contents(const std::string& path, const std::string& bytes, std::string& error)
-{
+bool replace_file_contents(const std::string& path, const std::string& bytes, std::string& error) {
     const std::string target = platform::resolve_path(path);
     if (target.empty()) {
         error = "empty file name";
@@ -27,7 +26,8 @@ bool replace_file_contents(const std::string& path, const std::string& bytes, st
               ::fsync(::fileno(file)) == 0;
     const int write_errno = errno;
     ok = (std::fclose(file) == 0) && ok;
-    if (ok && std::rename(temporary.c_str(), target.c_str()) == 0) return true;
+    if (ok && std::rename(temporary.c_str(), target.c_str()) == 0)
+        return true;
     error = std::strerror(ok ? errno : write_errno);
     std::remove(temporary.c_str());
     return false;

@@ -25,28 +25,24 @@ namespace {
 
 ostra::LogChannel log_error("ostra.PropertyManager", ostra::kLogErrorFlag, 0);
 
-std::function<bool(testing::SaveStep)>& save_step_hook()
-{
+std::function<bool(testing::SaveStep)>& save_step_hook() {
     static std::function<bool(testing::SaveStep)> hook;
     return hook;
 }
 
-bool step_allowed(testing::SaveStep step)
-{
+bool step_allowed(testing::SaveStep step) {
     return !save_step_hook() || save_step_hook()(step);
 }
 
 constexpr int kMaxPosition = 65535;
 
-std::string narrow_of(const char* utf8)
-{
+std::string narrow_of(const char* utf8) {
     return to_narrow_string(xml::PugiXmlNodeReader::from_pugi(utf8));
 }
 
 // Writes the bytes and forces them to the disk. A refused step writes half of them, as a
 // full disk would.
-bool write_file(const std::string& path, const std::string& bytes, std::string& error)
-{
+bool write_file(const std::string& path, const std::string& bytes, std::string& error) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) {
         error = std::strerror(errno);
@@ -57,12 +53,15 @@ bool write_file(const std::string& path, const std::string& bytes, std::string& 
     std::size_t written = 0;
     while (written < count) {
         const ssize_t n = ::write(fd, bytes.data() + written, count - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
         written += static_cast<std::size_t>(n);
     }
     bool ok = written == count && ::fsync(fd) == 0;
-    if (!ok) error = std::strerror(errno);
+    if (!ok)
+        error = std::strerror(errno);
     if (::close(fd) != 0 && ok) {
         error = std::strerror(errno);
         ok = false;
@@ -74,26 +73,27 @@ bool write_file(const std::string& path, const std::string& bytes, std::string& 
     return ok;
 }
 
-bool exists(const std::string& path)
-{
+bool exists(const std::string& path) {
     struct stat info;
     return ::lstat(path.c_str(), &info) == 0;
 }
 
 // The old file's contents under the backup name, the file itself staying in place.
-bool make_backup(const std::string& file, const std::string& backup, std::string& error)
-{
+bool make_backup(const std::string& file, const std::string& backup, std::string& error) {
     errno = 0;
-    if (!step_allowed(testing::SaveStep::remove_backup) || (::unlink(backup.c_str()) != 0 && errno != ENOENT)) {
+    if (!step_allowed(testing::SaveStep::remove_backup) ||
+        (::unlink(backup.c_str()) != 0 && errno != ENOENT)) {
         error = "cannot remove " + backup + ": " + std::strerror(errno ? errno : EACCES);
         return false;
     }
-    if (!exists(file)) return true;
+    if (!exists(file))
+        return true;
     if (!step_allowed(testing::SaveStep::make_backup)) {
         error = "cannot make " + backup;
         return false;
     }
-    if (::link(file.c_str(), backup.c_str()) == 0) return true;
+    if (::link(file.c_str(), backup.c_str()) == 0)
+        return true;
     // No hard links here: copy.
     std::FILE* in = std::fopen(file.c_str(), "rb");
     if (!in) {
@@ -102,30 +102,31 @@ bool make_backup(const std::string& file, const std::string& backup, std::string
     }
     std::string bytes;
     char block[4096];
-    for (std::size_t n; (n = std::fread(block, 1, sizeof block, in)) > 0;) bytes.append(block, n);
+    for (std::size_t n; (n = std::fread(block, 1, sizeof block, in)) > 0;)
+        bytes.append(block, n);
     const bool read_ok = !std::ferror(in);
     std::fclose(in);
     if (!read_ok) {
         error = "cannot read " + file;
         return false;
     }
-    if (write_file(backup, bytes, error)) return true;
+    if (write_file(backup, bytes, error))
+        return true;
     ::unlink(backup.c_str());
     return false;
 }
 
-void sync_folder(const std::string& file)
-{
+void sync_folder(const std::string& file) {
     const std::size_t slash = file.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
+    if (fd < 0)
+        return;
     ::fsync(fd);
     ::close(fd);
 }
 
-void report_not_saved(const std::string& file_name, const std::string& reason)
-{
+void report_not_saved(const std::string& file_name, const std::string& reason) {
     log_error.record() << "properties were not saved to " << file_name << ": " << reason;
     const std::string text = "Properties was not saved: " + file_name;
     MessageBoxA(nullptr, text.c_str(), "Error", MB_OK | MB_ICONINFORMATION);
@@ -139,8 +140,7 @@ public:
 
 }  // namespace
 
-bool numbered_placement(const std::string& path, std::string& placement)
-{
+bool numbered_placement(const std::string& path, std::string& placement) {
     std::vector<std::string> pieces;
     xml::PugiXmlNodeReader::split_path(path, pieces);
     bool numbered = false;
@@ -158,7 +158,8 @@ bool numbered_placement(const std::string& path, std::string& placement)
                 numbered = true;
             }
         }
-        if (i) placement += '/';
+        if (i)
+            placement += '/';
         placement += piece;
     }
     return numbered;
@@ -166,13 +167,11 @@ bool numbered_placement(const std::string& path, std::string& placement)
 
 LarkPropertyManager::LarkPropertyManager() = default;
 
-LarkPropertyManager::~LarkPropertyManager()
-{
+LarkPropertyManager::~LarkPropertyManager() {
     save();
 }
 
-void LarkPropertyManager::load_file(const std::string& file_name)
-{
+void LarkPropertyManager::load_file(const std::string& file_name) {
     xml::PugiXmlNodeReader reader(file_name);
     std::map<std::string, int> counters;
     // Depth-first in document order without recursion: nesting depth is the file's to choose.
@@ -187,16 +186,20 @@ void LarkPropertyManager::load_file(const std::string& file_name)
         const Frame frame = std::move(stack.back());
         stack.pop_back();
         const pugi::xml_node node = frame.node;
-        if (node.type() != pugi::node_element) continue;
+        if (node.type() != pugi::node_element)
+            continue;
         std::string path = frame.path;
-        if (!path.empty()) path += '/';
+        if (!path.empty())
+            path += '/';
         path += narrow_of(node.name());
-        if (!path.empty() && path.back() == '.') path += to_string_zero_padded(++counters[path]);
+        if (!path.empty() && path.back() == '.')
+            path += to_string_zero_padded(++counters[path]);
         if (node.first_attribute() && !find_properties(path)) {
             properties::Properties* properties = create_properties(path);
             for (pugi::xml_attribute attribute : node.attributes()) {
                 const std::string name = narrow_of(attribute.name());
-                if (properties->own_property(name)) continue;  // a name written twice: the first counts
+                if (properties->own_property(name))
+                    continue;  // a name written twice: the first counts
                 properties->insert_property(
                     properties::PropertyPtr(new properties::Property(name, narrow_of(attribute.value()))));
             }
@@ -206,8 +209,7 @@ void LarkPropertyManager::load_file(const std::string& file_name)
     }
 }
 
-bool LarkPropertyManager::save_file(const std::string& file_name)
-{
+bool LarkPropertyManager::save_file(const std::string& file_name) {
     ostra::create_directories(file_name);
     const std::string target = platform::resolve_path(file_name);
     const std::string temporary = target + ".tmp";
@@ -222,13 +224,16 @@ bool LarkPropertyManager::save_file(const std::string& file_name)
     xml::PugiXmlNodeReader document;
     document.set_encoding(pugi::encoding_utf8);
     for (const auto& [path, properties] : properties_map()) {
-        if (properties->property_list().empty()) continue;
+        if (properties->property_list().empty())
+            continue;
         std::string placement;
-        pugi::xml_node element =
-            numbered_placement(path, placement) ? document.select_or_create(placement) : document.create_path(path);
-        if (!element) continue;  // an empty component: no element can hold it
+        pugi::xml_node element = numbered_placement(path, placement) ? document.select_or_create(placement)
+                                                                     : document.create_path(path);
+        if (!element)
+            continue;  // an empty component: no element can hold it
         for (const properties::Property* property : properties->property_list()) {
-            if (property->transient()) continue;
+            if (property->transient())
+                continue;
             element.append_attribute(xml::PugiXmlNodeReader::to_pugi(property->name()).c_str())
                 .set_value(xml::PugiXmlNodeReader::to_pugi(property->value()).c_str());
         }
@@ -250,7 +255,8 @@ bool LarkPropertyManager::save_file(const std::string& file_name)
     }
     errno = 0;
     if (!step_allowed(testing::SaveStep::replace) || std::rename(temporary.c_str(), target.c_str()) != 0) {
-        error = "cannot replace " + target + " with " + temporary + ": " + std::strerror(errno ? errno : EACCES);
+        error =
+            "cannot replace " + target + " with " + temporary + ": " + std::strerror(errno ? errno : EACCES);
         ::unlink(temporary.c_str());
         report_not_saved(file_name, error);
         return false;
@@ -261,8 +267,7 @@ bool LarkPropertyManager::save_file(const std::string& file_name)
 
 namespace testing {
 
-void set_save_step_hook(std::function<bool(SaveStep)> hook)
-{
+void set_save_step_hook(std::function<bool(SaveStep)> hook) {
     save_step_hook() = std::move(hook);
 }
 

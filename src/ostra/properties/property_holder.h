@@ -58,7 +58,10 @@ private:
     friend class PropertyManager;
     // The manager removed the object (or is going away).
     void unbind_() noexcept { properties_ = nullptr; }
-    void detach_manager_() noexcept { properties_ = nullptr; manager_ = nullptr; }
+    void detach_manager_() noexcept {
+        properties_ = nullptr;
+        manager_ = nullptr;
+    }
 
     PropertyManager* manager_;
     Properties* properties_ = nullptr;

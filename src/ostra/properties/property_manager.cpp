@@ -12,15 +12,15 @@ using Guard = std::lock_guard<std::recursive_mutex>;
 
 PropertyManager::PropertyManager() = default;
 
-PropertyManager::~PropertyManager()
-{
+PropertyManager::~PropertyManager() {
     // Holders may outlive their manager: they must not reach back into it.
     std::set<PropertyHolder*> holders;
     {
         Guard guard(holders_lock_);
         holders.swap(holders_);
     }
-    for (PropertyHolder* holder : holders) holder->detach_manager_();
+    for (PropertyHolder* holder : holders)
+        holder->detach_manager_();
     Guard guard(map_lock_);
     for (auto& [path, properties] : by_path_) {
         properties->unlink_();
@@ -28,20 +28,18 @@ PropertyManager::~PropertyManager()
     }
 }
 
-std::set<PropertyManagerEvents*> PropertyManager::listeners_copy_() const
-{
+std::set<PropertyManagerEvents*> PropertyManager::listeners_copy_() const {
     return listeners_;
 }
 
-void PropertyManager::unbind_holders_(const Properties* properties)
-{
+void PropertyManager::unbind_holders_(const Properties* properties) {
     Guard guard(holders_lock_);
     for (PropertyHolder* holder : holders_)
-        if (holder->properties() && (!properties || holder->properties() == properties)) holder->unbind_();
+        if (holder->properties() && (!properties || holder->properties() == properties))
+            holder->unbind_();
 }
 
-void PropertyManager::load(const std::string& file_name)
-{
+void PropertyManager::load(const std::string& file_name) {
     ProfileScope scope("PropertyManager::load");
     Guard guard(manager_lock_);
     lock_.release();
@@ -60,41 +58,42 @@ void PropertyManager::load(const std::string& file_name)
     discarded.clear();
     load_file(file_name);
     modified_ = false;
-    if (!read_only_) lock_.take(file_name_);
+    if (!read_only_)
+        lock_.take(file_name_);
 }
 
-bool PropertyManager::save()
-{
+bool PropertyManager::save() {
     ProfileScope scope("PropertyManager::save");
     const bool was_modified = modified_;
     modified_ = false;
-    if (read_only_ || !was_modified || file_name_.empty()) return true;
+    if (read_only_ || !was_modified || file_name_.empty())
+        return true;
     Guard guard(manager_lock_);
     lock_.release();
     const bool saved = save_file(file_name_);
-    if (!saved) modified_ = true;  // the changes are still only in memory
-    if (!read_only_) lock_.take(file_name_);
+    if (!saved)
+        modified_ = true;  // the changes are still only in memory
+    if (!read_only_)
+        lock_.take(file_name_);
     return saved;
 }
 
-Properties* PropertyManager::find_properties(const std::string& path) const
-{
+Properties* PropertyManager::find_properties(const std::string& path) const {
     Guard guard(map_lock_);
     const auto found = by_path_.find(path);
     return found != by_path_.end() ? found->second.get() : nullptr;
 }
 
-Properties* PropertyManager::create_properties(const std::string& path)
-{
+Properties* PropertyManager::create_properties(const std::string& path) {
     const PropertiesPtr properties(new Properties(path));
     add_properties(properties);
     return properties.get();
 }
 
-void PropertyManager::add_properties(const PropertiesPtr& properties)
-{
+void PropertyManager::add_properties(const PropertiesPtr& properties) {
     Guard guard(manager_lock_);
-    if (PropertyManager* previous = properties->manager()) previous->remove_properties(properties->path());
+    if (PropertyManager* previous = properties->manager())
+        previous->remove_properties(properties->path());
     PropertiesPtr replaced;
     {
         Guard map_guard(map_lock_);
@@ -110,100 +109,95 @@ void PropertyManager::add_properties(const PropertiesPtr& properties)
     }
     properties->manager_ = this;
     modified_ = true;
-    for (PropertyManagerEvents* events : listeners_copy_()) events->on_properties_added(properties.get());
+    for (PropertyManagerEvents* events : listeners_copy_())
+        events->on_properties_added(properties.get());
 }
 
-void PropertyManager::remove_properties(const std::string& path)
-{
+void PropertyManager::remove_properties(const std::string& path) {
     Guard guard(manager_lock_);
     PropertiesPtr keep;
     {
         Guard map_guard(map_lock_);
         const auto found = by_path_.find(path);
-        if (found == by_path_.end()) return;
+        if (found == by_path_.end())
+            return;
         keep = found->second;
         by_path_.erase(found);
     }
-    for (PropertyManagerEvents* events : listeners_copy_()) events->on_properties_removed(keep.get());
+    for (PropertyManagerEvents* events : listeners_copy_())
+        events->on_properties_removed(keep.get());
     unbind_holders_(keep.get());
     keep->unlink_();
     keep->manager_ = nullptr;
     modified_ = true;
 }
 
-std::map<std::string, PropertiesPtr> PropertyManager::properties_map() const
-{
+std::map<std::string, PropertiesPtr> PropertyManager::properties_map() const {
     Guard guard(map_lock_);
     return by_path_;
 }
 
-void PropertyManager::register_holder(PropertyHolder* holder)
-{
+void PropertyManager::register_holder(PropertyHolder* holder) {
     {
         Guard guard(holders_lock_);
         holders_.insert(holder);
     }
-    for (PropertyManagerEvents* events : listeners_copy_()) events->on_holder_added(holder);
+    for (PropertyManagerEvents* events : listeners_copy_())
+        events->on_holder_added(holder);
 }
 
-void PropertyManager::unregister_holder(PropertyHolder* holder)
-{
+void PropertyManager::unregister_holder(PropertyHolder* holder) {
     {
         Guard guard(holders_lock_);
         holders_.erase(holder);
     }
-    for (PropertyManagerEvents* events : listeners_copy_()) events->on_holder_removed(holder);
+    for (PropertyManagerEvents* events : listeners_copy_())
+        events->on_holder_removed(holder);
 }
 
-std::set<PropertyHolder*> PropertyManager::holders() const
-{
+std::set<PropertyHolder*> PropertyManager::holders() const {
     Guard guard(holders_lock_);
     return holders_;
 }
 
-void PropertyManager::add_events(PropertyManagerEvents* events)
-{
+void PropertyManager::add_events(PropertyManagerEvents* events) {
     listeners_.insert(events);
 }
 
-void PropertyManager::remove_events(PropertyManagerEvents* events)
-{
+void PropertyManager::remove_events(PropertyManagerEvents* events) {
     listeners_.erase(events);
 }
 
-void PropertyManager::set_read_only()
-{
+void PropertyManager::set_read_only() {
     read_only_ = true;
     lock_.release();
 }
 
-void PropertyManager::property_added(Property* property)
-{
-    for (PropertyManagerEvents* events : listeners_copy_()) events->on_property_added(property);
+void PropertyManager::property_added(Property* property) {
+    for (PropertyManagerEvents* events : listeners_copy_())
+        events->on_property_added(property);
     modified_ = true;
 }
 
-void PropertyManager::property_removed(Property* property)
-{
-    for (PropertyManagerEvents* events : listeners_copy_()) events->on_property_removed(property);
+void PropertyManager::property_removed(Property* property) {
+    for (PropertyManagerEvents* events : listeners_copy_())
+        events->on_property_removed(property);
     modified_ = true;
 }
 
-void PropertyManager::property_changed(Property* property)
-{
-    for (PropertyManagerEvents* events : listeners_copy_()) events->on_property_changed(property);
+void PropertyManager::property_changed(Property* property) {
+    for (PropertyManagerEvents* events : listeners_copy_())
+        events->on_property_changed(property);
     modified_ = true;
 }
 
-PropertyValueSelecterRegistry* PropertyManager::property_value_selecters() noexcept
-{
+PropertyValueSelecterRegistry* PropertyManager::property_value_selecters() noexcept {
     return value_selecter_registry();
 }
 
 void PropertyManager::load_file(const std::string& /*file_name*/) {}
 
-bool PropertyManager::save_file(const std::string& /*file_name*/)
-{
+bool PropertyManager::save_file(const std::string& /*file_name*/) {
     return true;
 }
 

@@ -38,7 +38,8 @@ public:
 
 class StringsContainerPropertyValueSelecter : public StringListPropertyValueSelecter {
 public:
-    StringsContainerPropertyValueSelecter(std::vector<std::string> values, bool first, bool second, bool third);
+    StringsContainerPropertyValueSelecter(std::vector<std::string> values, bool first, bool second,
+                                          bool third);
 
     bool first_option() const override { return first_; }
     bool second_option() const override { return second_; }

@@ -68,28 +68,40 @@ struct PropertyTextConversion;
 
 template <>
 struct PropertyTextConversion<bool> {
-    static bool read(const std::string& text, bool& out) { out = text_to_bool(text); return true; }
+    static bool read(const std::string& text, bool& out) {
+        out = text_to_bool(text);
+        return true;
+    }
 };
 template <>
 struct PropertyTextConversion<int> {
-    static bool read(const std::string& text, int& out) { out = text_to_int(text); return true; }
+    static bool read(const std::string& text, int& out) {
+        out = text_to_int(text);
+        return true;
+    }
 };
 template <>
 struct PropertyTextConversion<float> {
-    static bool read(const std::string& text, float& out) { out = text_to_float(text); return true; }
+    static bool read(const std::string& text, float& out) {
+        out = text_to_float(text);
+        return true;
+    }
 };
 template <>
 struct PropertyTextConversion<std::string> {
-    static bool read(const std::string& text, std::string& out) { out = text; return true; }
+    static bool read(const std::string& text, std::string& out) {
+        out = text;
+        return true;
+    }
 };
 
 // Pairs of two integers: exactly two numbers, else nothing is delivered.
 template <class Pair>
 struct PairTextConversion {
-    static bool read(const std::string& text, Pair& out)
-    {
+    static bool read(const std::string& text, Pair& out) {
         const std::vector<int> numbers = text_to_numbers(text);
-        if (numbers.size() != 2) return false;
+        if (numbers.size() != 2)
+            return false;
         out = Pair{numbers[0], numbers[1]};
         return true;
     }
@@ -105,11 +117,13 @@ struct PropertyTextConversion<math::Dimensions2<int>> : PairTextConversion<math:
 // when the text has no fourth number.
 template <class Color>
 struct ColorTextConversion {
-    static bool read(const std::string& text, Color& out)
-    {
+    static bool read(const std::string& text, Color& out) {
         const std::vector<int> numbers = text_to_numbers(text);
-        if (numbers.size() < 3) return false;
-        const auto channel = [](int number) { return static_cast<int>(static_cast<unsigned>(number) & 0xFFu); };
+        if (numbers.size() < 3)
+            return false;
+        const auto channel = [](int number) {
+            return static_cast<int>(static_cast<unsigned>(number) & 0xFFu);
+        };
         out = Color(channel(numbers[0]), channel(numbers[1]), channel(numbers[2]),
                     numbers.size() > 3 ? channel(numbers[3]) : 255);
         return true;
@@ -119,8 +133,7 @@ struct ColorTextConversion {
 // Fonts by resource name through the installed lookup; an empty pointer when there is none.
 template <>
 struct PropertyTextConversion<boost::shared_ptr<Lark::Font>> {
-    static bool read(const std::string& text, boost::shared_ptr<Lark::Font>& out)
-    {
+    static bool read(const std::string& text, boost::shared_ptr<Lark::Font>& out) {
         out = find_font(text);
         return true;
     }
@@ -138,10 +151,10 @@ public:
 
     explicit PropertyValueUpdater(Setter setter) : setter_(std::move(setter)) {}
 
-    void update(const std::string& text) override
-    {
+    void update(const std::string& text) override {
         Value value{};
-        if (PropertyTextConversion<Value>::read(text, value)) setter_(value);
+        if (PropertyTextConversion<Value>::read(text, value))
+            setter_(value);
     }
 
 private:
@@ -154,16 +167,15 @@ template <class T>
 class ValueUpdater : public PropertyValueUpdaterBase {
 public:
     ValueUpdater(T* target, boost::function<void()> notification)
-        : target_(target), notification_(std::move(notification))
-    {
-    }
+        : target_(target), notification_(std::move(notification)) {}
 
-    void update(const std::string& text) override
-    {
+    void update(const std::string& text) override {
         T value{};
-        if (!PropertyTextConversion<T>::read(text, value)) return;
+        if (!PropertyTextConversion<T>::read(text, value))
+            return;
         *target_ = value;
-        if (notification_) notification_();
+        if (notification_)
+            notification_();
     }
 
 private:
@@ -172,16 +184,14 @@ private:
 };
 
 template <class T, class Callable>
-boost::shared_ptr<PropertyValueUpdater<T>> make_property_value_updater(Callable callable)
-{
+boost::shared_ptr<PropertyValueUpdater<T>> make_property_value_updater(Callable callable) {
     return boost::shared_ptr<PropertyValueUpdater<T>>(
         new PropertyValueUpdater<T>(typename PropertyValueUpdater<T>::Setter(std::move(callable))));
 }
 
 template <class T>
-boost::shared_ptr<ValueUpdater<T>> make_value_updater(T* target,
-                                                      boost::function<void()> notification = boost::function<void()>())
-{
+boost::shared_ptr<ValueUpdater<T>> make_value_updater(
+    T* target, boost::function<void()> notification = boost::function<void()>()) {
     return boost::shared_ptr<ValueUpdater<T>>(new ValueUpdater<T>(target, std::move(notification)));
 }
 

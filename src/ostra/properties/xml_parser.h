@@ -68,12 +68,32 @@ public:
         reference operator*() const { return **entry_; }
         pointer operator->() const { return *entry_; }
         reference operator[](difference_type n) const { return *entry_[n]; }
-        const_iterator& operator++() { ++entry_; return *this; }
-        const_iterator operator++(int) { const_iterator old = *this; ++entry_; return old; }
-        const_iterator& operator--() { --entry_; return *this; }
-        const_iterator operator--(int) { const_iterator old = *this; --entry_; return old; }
-        const_iterator& operator+=(difference_type n) { entry_ += n; return *this; }
-        const_iterator& operator-=(difference_type n) { entry_ -= n; return *this; }
+        const_iterator& operator++() {
+            ++entry_;
+            return *this;
+        }
+        const_iterator operator++(int) {
+            const_iterator old = *this;
+            ++entry_;
+            return old;
+        }
+        const_iterator& operator--() {
+            --entry_;
+            return *this;
+        }
+        const_iterator operator--(int) {
+            const_iterator old = *this;
+            --entry_;
+            return old;
+        }
+        const_iterator& operator+=(difference_type n) {
+            entry_ += n;
+            return *this;
+        }
+        const_iterator& operator-=(difference_type n) {
+            entry_ -= n;
+            return *this;
+        }
         friend const_iterator operator+(const_iterator it, difference_type n) { return it += n; }
         friend const_iterator operator+(difference_type n, const_iterator it) { return it += n; }
         friend const_iterator operator-(const_iterator it, difference_type n) { return it -= n; }
@@ -95,14 +115,14 @@ public:
     XMLAttributeTable(XMLAttributeTable&&) noexcept;
     XMLAttributeTable& operator=(XMLAttributeTable&&) noexcept;
 
-    const_iterator begin() const
-    {
-        if (unsorted_) sort_();
+    const_iterator begin() const {
+        if (unsorted_)
+            sort_();
         return const_iterator(sorted_.data());
     }
-    const_iterator end() const
-    {
-        if (unsorted_) sort_();
+    const_iterator end() const {
+        if (unsorted_)
+            sort_();
         return const_iterator(sorted_.data() + sorted_.size());
     }
     size_type size() const { return sorted_.size(); }
@@ -120,10 +140,10 @@ public:
     // The same in two steps, for a caller that writes name and value in place: new_entry gives
     // an empty entry outside the table, add_new_entry puts it in (or moves its value onto the
     // entry of the same name) and gives the address of the entry in the table.
-    value_type& new_entry()
-    {
+    value_type& new_entry() {
         // Reuse the storage of an entry that an earlier tag had, with its text buffers.
-        if (sorted_.size() == pool_.size()) grow_();
+        if (sorted_.size() == pool_.size())
+            grow_();
         value_type& entry = *pool_[sorted_.size()];
         entry.first.clear();
         entry.second.clear();
@@ -248,7 +268,7 @@ private:
     std::wstring pending_name_;
     std::wstring pending_value_;
     std::wstring last_name_;
-    std::wstring open_path_;            // names of the open elements joined by "/"
+    std::wstring open_path_;  // names of the open elements joined by "/"
     // The record the last call filled and the path it left there: the next call with the same
     // record brings that path up to date by the one element opened or closed since, instead of
     // copying the whole path of a deeply nested element again.
