@@ -12,11 +12,15 @@ Allocator* g_current = nullptr;
 
 }  // namespace
 
-Allocator::Allocator() noexcept : next_(g_current) { g_current = this; }
+Allocator::Allocator() noexcept : next_(g_current) {
+    g_current = this;
+}
 
 Allocator::~Allocator() {
-    if (next_) g_current = next_;
-    else if (g_current == this) g_current = nullptr;
+    if (next_)
+        g_current = next_;
+    else if (g_current == this)
+        g_current = nullptr;
 }
 
 Allocator& Allocator::current() noexcept {
@@ -32,18 +36,23 @@ void* Allocator::allocate(std::size_t size) {
     if (!memory) {
         const SourceLocation where{"..\\src\\ostra\\Allocator", 25, "ostra::Allocator::allocate"};
         Exception failure("Allocator: Memory allocation failed.");
-        if (report_failure(where, failure)) detail::break_into_debugger();
+        if (report_failure(where, failure))
+            detail::break_into_debugger();
         throw failure;
     }
     return memory;
 }
 
-void Allocator::free(void* memory) noexcept { current().do_free(memory); }
+void Allocator::free(void* memory) noexcept {
+    current().do_free(memory);
+}
 
 void* Allocator::do_allocate(std::size_t size) noexcept {
     return ::operator new(size == 0 ? 1 : size, std::nothrow);
 }
 
-void Allocator::do_free(void* memory) noexcept { ::operator delete(memory); }
+void Allocator::do_free(void* memory) noexcept {
+    ::operator delete(memory);
+}
 
 }  // namespace ostra

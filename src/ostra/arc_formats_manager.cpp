@@ -27,9 +27,11 @@ ArcFormatsManager& ArcFormatsManager::instance() {
 
 io::FileBuf* ArcFormatsManager::open(const char* path) {
     ProfileScope scope("ArcFormatsManager::open");
-    if (!path) return nullptr;
+    if (!path)
+        return nullptr;
     auto buffer = std::make_unique<io::FileBuf>();
-    if (!buffer->open(path, open_mode::in | open_mode::binary)) return nullptr;
+    if (!buffer->open(path, open_mode::in | open_mode::binary))
+        return nullptr;
     return buffer.release();
 }
 

@@ -29,7 +29,8 @@ struct WalkText {
 
     void append(const std::string& piece) {
         std::lock_guard guard(lock);
-        if (!abandoned) text += piece;
+        if (!abandoned)
+            text += piece;
     }
     void finish() {
         {
@@ -77,7 +78,8 @@ std::string readable_symbol_name(const char* mangled) {
     // The parameter list is the last top-level "(...)" group; "(anonymous namespace)::" in a
     // qualified name is not.
     const std::size_t close = name.rfind(')');
-    if (close == std::string::npos || name.find("::", close) != std::string::npos) return name;
+    if (close == std::string::npos || name.find("::", close) != std::string::npos)
+        return name;
     int depth = 0;
     for (std::size_t i = close + 1; i-- > 0;) {
         if (name[i] == ')') {
@@ -102,8 +104,10 @@ std::string CallStack::Impl::parameters(const CallFrame& frame) const {
     std::string text;
     bool first = true;
     for (const auto& entry : source->frame_symbols(frame)) {
-        if ((entry.symbol.flags & kSymbolFlagParameter) == 0) continue;
-        if (!first) text += ", ";
+        if ((entry.symbol.flags & kSymbolFlagParameter) == 0)
+            continue;
+        if (!first)
+            text += ", ";
         first = false;
         text += TypeAndValue(*source, entry.symbol, entry.value_address, &type_names).text();
     }
@@ -114,7 +118,8 @@ void CallStack::Impl::walk(unw_context_t context, bool from_signal, WalkText& ou
     unw_cursor_t cursor;
     const int ready = from_signal ? unw_init_local2(&cursor, &context, UNW_INIT_SIGNAL_FRAME)
                                   : unw_init_local(&cursor, &context);
-    if (ready < 0) return;  // no usable context: nothing is written
+    if (ready < 0)
+        return;  // no usable context: nothing is written
 
     out.append("\nCallStack:\n\n");
     for (int n = 0; n < kMaxFrames; ++n) {
@@ -132,7 +137,8 @@ void CallStack::Impl::walk(unw_context_t context, bool from_signal, WalkText& ou
             line += ");\n";
             out.append(line);
         }
-        if (unw_step(&cursor) <= 0) break;
+        if (unw_step(&cursor) <= 0)
+            break;
     }
     out.append("\n");
 }
@@ -171,9 +177,10 @@ std::ostream& CallStack::log(std::ostream& out) {
     }
 
     std::unique_lock guard(text->lock);
-    const bool finished = text->finished_signal.wait_for(
-        guard, std::chrono::milliseconds(kTimeoutMs), [&] { return text->finished; });
-    if (!finished) text->abandoned = true;
+    const bool finished = text->finished_signal.wait_for(guard, std::chrono::milliseconds(kTimeoutMs),
+                                                         [&] { return text->finished; });
+    if (!finished)
+        text->abandoned = true;
     const std::string walked = text->text;
     guard.unlock();
     if (finished)

@@ -50,12 +50,18 @@ std::string& last_written_path() {
 
 const char* signal_name(int signal) {
     switch (signal) {
-        case SIGSEGV: return "SIGSEGV";
-        case SIGBUS: return "SIGBUS";
-        case SIGFPE: return "SIGFPE";
-        case SIGILL: return "SIGILL";
-        case SIGABRT: return "SIGABRT";
-        default: return "signal";
+        case SIGSEGV:
+            return "SIGSEGV";
+        case SIGBUS:
+            return "SIGBUS";
+        case SIGFPE:
+            return "SIGFPE";
+        case SIGILL:
+            return "SIGILL";
+        case SIGABRT:
+            return "SIGABRT";
+        default:
+            return "signal";
     }
 }
 
@@ -78,9 +84,11 @@ void write_registers(std::ostream& out, const ucontext_t* context) {
         std::snprintf(text, sizeof text, "  %-6s 0x%016llX", r.name,
                       static_cast<unsigned long long>(context->uc_mcontext.gregs[r.index]));
         out << text;
-        if (++column % 3 == 0) out << '\n';
+        if (++column % 3 == 0)
+            out << '\n';
     }
-    if (column % 3 != 0) out << '\n';
+    if (column % 3 != 0)
+        out << '\n';
 #else
     (void)context;
     out << "  (not recorded on this processor)\n";
@@ -100,10 +108,12 @@ std::string crash_record(const ExceptionPointers* pointers) {
                       static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(pointers->address)));
         out << "Signal: " << pointers->signal << " (" << signal_name(pointers->signal) << "), code "
             << pointers->code << ", address " << address << '\n';
-        if (pointers->context != nullptr) write_registers(out, pointers->context);
+        if (pointers->context != nullptr)
+            write_registers(out, pointers->context);
     }
     CallStack stack;
-    if (pointers != nullptr && pointers->context != nullptr) stack.set_context(pointers->context);
+    if (pointers != nullptr && pointers->context != nullptr)
+        stack.set_context(pointers->context);
     stack.log(out);
     return out.str();
 }
@@ -113,15 +123,18 @@ std::string crash_record(const ExceptionPointers* pointers) {
 // inside the logging itself holds that lock for good, so the wait for it is bounded.
 void log_call_stack(const ExceptionPointers* pointers) {
     LogStream* stream = default_log_stream();
-    if (stream == nullptr) return;
+    if (stream == nullptr)
+        return;
     std::recursive_mutex& lock = stream->log_buffer().lock();
     bool locked = false;
     for (int i = 0; i < 100 && !(locked = lock.try_lock()); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     CallStack stack;
-    if (pointers != nullptr && pointers->context != nullptr) stack.set_context(pointers->context);
+    if (pointers != nullptr && pointers->context != nullptr)
+        stack.set_context(pointers->context);
     stack.log(*stream);
-    if (locked) lock.unlock();
+    if (locked)
+        lock.unlock();
 }
 
 // ---- The signal handler and its prepared thread --------------------------------------------
@@ -129,7 +142,7 @@ void log_call_stack(const ExceptionPointers* pointers) {
 struct CrashState {
     std::atomic<bool> crashing{false};
     std::atomic<bool> done{false};
-    pid_t owner = 0;          // the process the writer thread runs in
+    pid_t owner = 0;                      // the process the writer thread runs in
     std::atomic<pid_t> writer_thread{0};  // its thread id
     int to_writer[2] = {-1, -1};
     int from_writer[2] = {-1, -1};
@@ -152,8 +165,10 @@ void writer_loop() {
     for (;;) {
         char byte;
         const ssize_t got = read(crash_state.to_writer[0], &byte, 1);
-        if (got < 0 && errno == EINTR) continue;
-        if (got != 1) return;
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got != 1)
+            return;
         crash_filter(&crash_state.pointers);
         crash_state.done = true;
         while (write(crash_state.from_writer[1], &byte, 1) < 0 && errno == EINTR) {
@@ -180,19 +195,23 @@ void on_fatal_signal(int signal, siginfo_t* info, void* context) {
         char byte = 1;
         if (write(s.to_writer[1], &byte, 1) == 1) {
             pollfd answer{s.from_writer[0], POLLIN, 0};
-            if (poll(&answer, 1, kHandlerWaitMs) == 1) (void)!read(s.from_writer[0], &byte, 1);
+            if (poll(&answer, 1, kHandlerWaitMs) == 1)
+                (void)!read(s.from_writer[0], &byte, 1);
         }
     } else if (getpid() == s.owner && thread_id() != s.writer_thread) {
         // Another thread is being dumped: let it finish before the process goes down.
-        for (int waited = 0; !s.done && waited < kHandlerWaitMs; waited += 50) sleep_ms(50);
+        for (int waited = 0; !s.done && waited < kHandlerWaitMs; waited += 50)
+            sleep_ms(50);
     }
 
     // Hand the signal back to the handling it had before us.
     for (int i = 0; i < kSignalCount; ++i)
-        if (kFatalSignals[i] == signal) sigaction(signal, &s.previous[i], nullptr);
+        if (kFatalSignals[i] == signal)
+            sigaction(signal, &s.previous[i], nullptr);
     errno = saved_errno;
     // A fault returns and happens again under that handling; a sent signal is sent again.
-    if (info == nullptr || info->si_code <= 0) raise(signal);
+    if (info == nullptr || info->si_code <= 0)
+        raise(signal);
 }
 
 alignas(16) char alternate_stack[64 * 1024];
@@ -200,9 +219,11 @@ alignas(16) char alternate_stack[64 * 1024];
 }  // namespace
 
 void install_crash_handler() {
-    if (install_count.fetch_add(1) != 0) return;
+    if (install_count.fetch_add(1) != 0)
+        return;
     CrashState& s = crash_state;
-    if (pipe2(s.to_writer, O_CLOEXEC) != 0 || pipe2(s.from_writer, O_CLOEXEC) != 0) return;
+    if (pipe2(s.to_writer, O_CLOEXEC) != 0 || pipe2(s.from_writer, O_CLOEXEC) != 0)
+        return;
     s.owner = getpid();
     try {
         std::thread(writer_loop).detach();
@@ -224,7 +245,8 @@ void install_crash_handler() {
     action.sa_sigaction = on_fatal_signal;
     action.sa_flags = SA_SIGINFO | SA_ONSTACK;
     sigemptyset(&action.sa_mask);
-    for (int i = 0; i < kSignalCount; ++i) sigaction(kFatalSignals[i], &action, &s.previous[i]);
+    for (int i = 0; i < kSignalCount; ++i)
+        sigaction(kFatalSignals[i], &action, &s.previous[i]);
 }
 
 long crash_filter(const ExceptionPointers* pointers) {
@@ -235,10 +257,12 @@ long crash_filter(const ExceptionPointers* pointers) {
 std::string dump_file_name() {
     {
         std::lock_guard guard(path_lock());
-        if (!configured_path().empty()) return configured_path();
+        if (!configured_path().empty())
+            return configured_path();
     }
     PathBuffer module;
-    if (module_file_name(module) == 0) return "minidump.dmp";
+    if (module_file_name(module) == 0)
+        return "minidump.dmp";
     const std::string path = module.str();
     const SplitPath parts = split_path(path);
     return path.substr(parts.name.first, parts.name.size()) + ".dmp";
@@ -252,7 +276,8 @@ bool write_minidump(const char* path, const ExceptionPointers* pointers) {
     log_call_stack(pointers);
 
     File file;
-    if (!open_file(file, path, open_mode::out | open_mode::trunc)) return false;
+    if (!open_file(file, path, open_mode::out | open_mode::trunc))
+        return false;
     const std::string record = crash_record(pointers);
     const bool written =
         file.write(record.data(), static_cast<int>(record.size())) == static_cast<int>(record.size());

@@ -13,9 +13,9 @@ namespace ostra {
 // What the signal handler knows of a crash.
 struct ExceptionPointers {
     int signal = 0;
-    int code = 0;                          // the signal's si_code
-    const void* address = nullptr;         // the faulting address, when the signal has one
-    const ucontext_t* context = nullptr;   // the machine context at the crash
+    int code = 0;                         // the signal's si_code
+    const void* address = nullptr;        // the faulting address, when the signal has one
+    const ucontext_t* context = nullptr;  // the machine context at the crash
 };
 
 // Installs the fatal-signal handlers on an alternate stack, once per process (repeated calls do

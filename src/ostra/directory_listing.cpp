@@ -31,7 +31,8 @@ public:
     ~Search() { FindClose(handle_); }
     bool next(FindData& out) {
         WIN32_FIND_DATAA data{};
-        if (!FindNextFileA(handle_, &data)) return false;
+        if (!FindNextFileA(handle_, &data))
+            return false;
         out = to_find_data(data);
         return true;
     }
@@ -59,7 +60,8 @@ bool DirectoryListing::Entry::passes_() const noexcept {
 DirectoryListing::Entry& DirectoryListing::Entry::operator++() {
     do {
         valid_ = false;
-        if (!search_ || !search_->next(data_)) break;
+        if (!search_ || !search_->next(data_))
+            break;
         valid_ = passes_();
     } while (!valid_);
     return *this;
@@ -67,14 +69,16 @@ DirectoryListing::Entry& DirectoryListing::Entry::operator++() {
 
 DirectoryListing::Entry DirectoryListing::begin() {
     Entry entry;
-    if (!search_) return entry;
+    if (!search_)
+        return entry;
     const SplitPath parts = split_path(pattern_);
     entry.search_ = search_.get();
     entry.folder_ = pattern_.substr(parts.folder.first, parts.folder.size());
     entry.flags_ = flags_;
     entry.data_ = first_;
     entry.valid_ = entry.passes_();
-    if (!entry.valid_) ++entry;
+    if (!entry.valid_)
+        ++entry;
     return entry;
 }
 

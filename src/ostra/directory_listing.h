@@ -10,7 +10,7 @@ namespace ostra {
 
 // What a match reports.
 struct FindData {
-    std::uint32_t attributes = 0;  // 0x10 folder, 0x80 normal file
+    std::uint32_t attributes = 0;     // 0x10 folder, 0x80 normal file
     std::uint64_t creation_time = 0;  // file times: 100 ns units since 1601
     std::uint64_t access_time = 0;
     std::uint64_t write_time = 0;

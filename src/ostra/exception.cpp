@@ -52,8 +52,10 @@ std::string qualified_function_name(const char* function) {
     std::size_t end = std::string::npos;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
-        if (c == '<') ++angle;
-        else if (c == '>' && angle > 0) --angle;
+        if (c == '<')
+            ++angle;
+        else if (c == '>' && angle > 0)
+            --angle;
         else if (c == '(' && angle == 0) {
             // "operator()" names the call operator; its parameter list is the next "(".
             if (i >= 8 && text.compare(i - 8, 8, "operator") == 0 && i + 1 < text.size() &&
@@ -65,22 +67,28 @@ std::string qualified_function_name(const char* function) {
             break;
         }
     }
-    if (end == std::string::npos) return text;
+    if (end == std::string::npos)
+        return text;
     std::size_t begin = 0;
     angle = 0;
     for (std::size_t i = 0; i < end; ++i) {
         const char c = text[i];
-        if (c == '<') ++angle;
-        else if (c == '>' && angle > 0) --angle;
-        else if (c == ' ' && angle == 0) begin = i + 1;
+        if (c == '<')
+            ++angle;
+        else if (c == '>' && angle > 0)
+            --angle;
+        else if (c == ' ' && angle == 0)
+            begin = i + 1;
     }
     return text.substr(begin, end - begin);
 }
 
 // Maps an answer of the box: 0 break, 1 go on, anything else ends the process.
 bool map_answer(int answer) {
-    if (answer == 0) return true;
-    if (answer == 1) return false;
+    if (answer == 0)
+        return true;
+    if (answer == 1)
+        return false;
     std::raise(SIGABRT);
     std::abort();
 }
@@ -89,20 +97,25 @@ bool map_answer(int answer) {
 // longer than 258 characters is cut there, so one long record cannot hide the newer ones.
 void append_recent_log_lines(std::ostream& text) {
     LogStream* stream = anonymous_log2.current_stream();
-    if (!stream) return;
+    if (!stream)
+        return;
     const std::string path = stream->log_buffer().opened_path();
-    if (path.empty()) return;
+    if (path.empty())
+        return;
     text << "Recent log entries (\"" << path << "\"):\n";
     std::ifstream in(system_path(path.c_str()));
     std::vector<std::string> lines;
     std::string line;
     while (std::getline(in, line)) {
-        if (line.size() > 258) line.resize(258);
+        if (line.size() > 258)
+            line.resize(258);
         lines.push_back(line);
-        if (lines.size() > 8) lines.erase(lines.begin());
+        if (lines.size() > 8)
+            lines.erase(lines.begin());
     }
     for (const auto& each : lines)
-        if (!each.empty()) text << each << '\n';
+        if (!each.empty())
+            text << each << '\n';
     text << '\n';
 }
 
@@ -110,18 +123,22 @@ template <class Standard>
 [[noreturn]] void report_and_throw(const SourceLocation& where, const char* message) {
     {
         const Standard failure(message ? message : "");
-        if (report_failure(where, failure)) detail::break_into_debugger();
+        if (report_failure(where, failure))
+            detail::break_into_debugger();
     }
     throw Standard(message ? message : "");
 }
 
 }  // namespace
 
-Exception::Exception() noexcept { message_[0] = '\0'; }
+Exception::Exception() noexcept {
+    message_[0] = '\0';
+}
 
 Exception::Exception(const char* message) noexcept {
     message_[0] = '\0';
-    if (message) set_message(message, std::strlen(message));
+    if (message)
+        set_message(message, std::strlen(message));
 }
 
 Exception::Exception(const std::string& message) noexcept {
@@ -138,13 +155,16 @@ Exception::~Exception() = default;
 
 void Exception::set_message(const char* text, std::size_t length) noexcept {
     const std::size_t n = length < kMessageSize ? length : kMessageSize;
-    if (n) std::memcpy(message_, text, n);
-    if (n < kMessageSize) message_[n] = '\0';
+    if (n)
+        std::memcpy(message_, text, n);
+    if (n < kMessageSize)
+        message_[n] = '\0';
     message_[kMessageSize - 1] = '\0';
 }
 
 const char* Exception::what() const noexcept {
-    if (message_[0] == '\0') fill_message(message_);
+    if (message_[0] == '\0')
+        fill_message(message_);
     return message_;
 }
 
@@ -184,9 +204,13 @@ void throw_overflow_error(const SourceLocation& where, const std::string& messag
     report_and_throw<std::overflow_error>(where, message.c_str());
 }
 
-void throw_exception(const char* message) { throw Exception(message); }
+void throw_exception(const char* message) {
+    throw Exception(message);
+}
 
-std::string type_name_of(const std::exception& failure) { return demangle(typeid(failure).name()); }
+std::string type_name_of(const std::exception& failure) {
+    return demangle(typeid(failure).name());
+}
 
 std::string location_text(const SourceLocation& where) {
     std::string text;
@@ -217,8 +241,8 @@ bool report_failure(const SourceLocation& where, const std::exception& failure) 
 bool report_unknown_failure(const SourceLocation& where) {
     const int answer = assertion_box_on ? show_assertion_message(where, "Unknown Exception") : 1;
     try {
-        exception_log.record() << "Unknown Exception: " << "    " << location_text(where) << "..."
-                               << std::endl;
+        exception_log.record() << "Unknown Exception: "
+                               << "    " << location_text(where) << "..." << std::endl;
     } catch (...) {
     }
     return map_answer(answer);
@@ -238,8 +262,10 @@ int show_assertion_message(const SourceLocation& where, const char* message) {
     int answer = 0;
     try {
         std::ostringstream details;
-        if (where.file && *where.file) details << "File:     " << where.file << '\n';
-        if (where.line != 0) details << "Line:     " << where.line << '\n';
+        if (where.file && *where.file)
+            details << "File:     " << where.file << '\n';
+        if (where.line != 0)
+            details << "Line:     " << where.line << '\n';
         if (where.function && *where.function)
             details << "Function: " << qualified_function_name(where.function) << '\n';
         details << "\nPress 'Abort'  to stop program execution\n"
@@ -257,33 +283,43 @@ int show_assertion_message(const SourceLocation& where, const char* message) {
         return 2;
     }
     --box_nesting;
-    if (answer == 4) return 1;
-    if (answer == 2) return 0;
+    if (answer == 4)
+        return 1;
+    if (answer == 2)
+        return 0;
     return 2;
 }
 
-int report_error(const char* message, const char* caption, int buttons, void* owner,
-                 const char* details) {
+int report_error(const char* message, const char* caption, int buttons, void* owner, const char* details) {
     try {
-        if ((buttons & (kButtonRetry | kButtonIgnore)) == 0) buttons &= ~kButtonAbort;
+        if ((buttons & (kButtonRetry | kButtonIgnore)) == 0)
+            buttons &= ~kButtonAbort;
         std::ostringstream text;
-        if (message) text << message << "\n\n";
+        if (message)
+            text << message << "\n\n";
         append_recent_log_lines(text);
-        if (details) text << details;
+        if (details)
+            text << details;
         UINT style = MB_OK;
-        if (buttons == 7) style = MB_ABORTRETRYIGNORE | MB_DEFBUTTON2;
-        else if (buttons == 3) style = MB_RETRYCANCEL;
+        if (buttons == 7)
+            style = MB_ABORTRETRYIGNORE | MB_DEFBUTTON2;
+        else if (buttons == 3)
+            style = MB_RETRYCANCEL;
         style |= MB_TOPMOST | MB_SETFOREGROUND | MB_ICONERROR;
         const int answer =
             MessageBoxA(static_cast<HWND>(owner), text.str().c_str(), caption ? caption : "", style);
         switch (answer) {
             case IDCANCEL:
-            case IDABORT: return 1;
+            case IDABORT:
+                return 1;
             case IDRETRY:
-            case IDTRYAGAIN: return 2;
+            case IDTRYAGAIN:
+                return 2;
             case IDIGNORE:
-            case IDCONTINUE: return 4;
-            default: return 0;
+            case IDCONTINUE:
+                return 4;
+            default:
+                return 0;
         }
     } catch (const std::exception& failure) {
         try {
@@ -304,12 +340,18 @@ int report_exception(const std::exception& failure, int buttons, void* owner, co
     return report_error(failure.what(), type_name_of(failure).c_str(), buttons, owner, details);
 }
 
-void set_assertion_box_enabled(bool enabled) { assertion_box_on = enabled; }
-bool assertion_box_enabled() { return assertion_box_on; }
+void set_assertion_box_enabled(bool enabled) {
+    assertion_box_on = enabled;
+}
+bool assertion_box_enabled() {
+    return assertion_box_on;
+}
 
 namespace detail {
 
-bool debugger_attached() { return IsDebuggerPresent() != FALSE; }
+bool debugger_attached() {
+    return IsDebuggerPresent() != FALSE;
+}
 
 void break_into_debugger() {
     // Without a debugger the platform ignores the trap; the caller then simply throws.

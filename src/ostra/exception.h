@@ -76,11 +76,9 @@ int show_assertion_message(const SourceLocation& where, const char* message);
 
 // The error box. Answers 1 abort or cancel, 2 retry, 4 ignore, 0 anything else (OK).
 // owner is the owner window handle (may be null); details may be null.
-int report_error(const char* message, const char* caption, int buttons, void* owner,
-                 const char* details);
+int report_error(const char* message, const char* caption, int buttons, void* owner, const char* details);
 // report_error with the exception's message and its type name as caption.
-int report_exception(const std::exception& failure, int buttons, void* owner,
-                     const char* details);
+int report_exception(const std::exception& failure, int buttons, void* owner, const char* details);
 
 // The assertion-box switch: off at start.
 void set_assertion_box_enabled(bool enabled);
@@ -112,20 +110,22 @@ bool debugger_attached();
 
 // Checks: when the condition fails, report and throw a logic (OSTRA_CHECK) or runtime
 // (OSTRA_CHECK_RUNTIME) error with the message.
-#define OSTRA_CHECK(condition, message)                \
-    do {                                               \
-        if (!(condition)) OSTRA_THROW_LOGIC(message);  \
+#define OSTRA_CHECK(condition, message) \
+    do {                                \
+        if (!(condition))               \
+            OSTRA_THROW_LOGIC(message); \
     } while (0)
-#define OSTRA_CHECK_RUNTIME(condition, message)          \
-    do {                                                 \
-        if (!(condition)) OSTRA_THROW_RUNTIME(message);  \
+#define OSTRA_CHECK_RUNTIME(condition, message) \
+    do {                                        \
+        if (!(condition))                       \
+            OSTRA_THROW_RUNTIME(message);       \
     } while (0)
 
 // Reports an exception object of the library's own types and throws it.
-#define OSTRA_REPORT_AND_THROW(exception_object)                                       \
-    do {                                                                               \
-        auto&& ostra_failure_ = (exception_object);                                    \
-        if (::ostra::report_failure(OSTRA_HERE, ostra_failure_))                       \
-            ::ostra::detail::break_into_debugger();                                    \
-        throw ostra_failure_;                                                          \
+#define OSTRA_REPORT_AND_THROW(exception_object)                 \
+    do {                                                         \
+        auto&& ostra_failure_ = (exception_object);              \
+        if (::ostra::report_failure(OSTRA_HERE, ostra_failure_)) \
+            ::ostra::detail::break_into_debugger();              \
+        throw ostra_failure_;                                    \
     } while (0)

@@ -21,7 +21,8 @@ std::map<std::string, AbstractFactory*>& registry() {
 struct KeptFactories {
     std::vector<AbstractFactory*> factories;
     ~KeptFactories() {
-        for (AbstractFactory* factory : factories) delete factory;
+        for (AbstractFactory* factory : factories)
+            delete factory;
     }
 };
 
@@ -35,14 +36,16 @@ CloneContext* g_current_clone_context = nullptr;
 }  // namespace
 
 AbstractFactory::AbstractFactory(std::string name) : name_(std::move(name)) {
-    if (name_.empty()) return;
+    if (name_.empty())
+        return;
     AbstractFactory*& entry = registry()[name_];
     next_ = entry;
     entry = this;
 }
 
 AbstractFactory::~AbstractFactory() {
-    if (name_.empty()) return;
+    if (name_.empty())
+        return;
     if (next_) {
         registry()[name_] = next_;
     } else {
@@ -69,17 +72,22 @@ bool abbreviate_namespaces(std::string& name) {
 AbstractFactory* find_factory(const std::string& name) {
     auto& map = registry();
     auto found = map.find(name);
-    if (found != map.end()) return found->second;
+    if (found != map.end())
+        return found->second;
     std::string abbreviated = name;
-    if (!abbreviate_namespaces(abbreviated)) return nullptr;
+    if (!abbreviate_namespaces(abbreviated))
+        return nullptr;
     found = map.find(abbreviated);
     return found != map.end() ? found->second : nullptr;
 }
 
-AbstractFactory* find_factory(const char* name) { return find_factory(std::string(name ? name : "")); }
+AbstractFactory* find_factory(const char* name) {
+    return find_factory(std::string(name ? name : ""));
+}
 
 void keep_factory(AbstractFactory* factory) {
-    if (factory) kept_factories().factories.push_back(factory);
+    if (factory)
+        kept_factories().factories.push_back(factory);
 }
 
 FactoryExc::FactoryExc(std::string name) noexcept : name_(std::move(name)) {}
@@ -93,18 +101,22 @@ void FactoryExc::fill_message(char* buffer) const noexcept {
 namespace {
 
 [[noreturn]] void throw_factory_exception_(const char* name, int line) {
-    const SourceLocation where{"..\\src\\ostra\\AbstractFactory", line,
-                               "ostra::throw_factory_exception"};
+    const SourceLocation where{"..\\src\\ostra\\AbstractFactory", line, "ostra::throw_factory_exception"};
     FactoryExc failure(name ? name : "");
-    if (report_failure(where, failure)) detail::break_into_debugger();
+    if (report_failure(where, failure))
+        detail::break_into_debugger();
     throw failure;
 }
 
 }  // namespace
 
-void throw_factory_exception(const std::string& name) { throw_factory_exception_(name.c_str(), 306); }
+void throw_factory_exception(const std::string& name) {
+    throw_factory_exception_(name.c_str(), 306);
+}
 
-void throw_factory_exception(const char* name) { throw_factory_exception_(name, 301); }
+void throw_factory_exception(const char* name) {
+    throw_factory_exception_(name, 301);
+}
 
 struct CloneContext::Impl_ {
     CloneContext* previous = nullptr;
@@ -119,7 +131,8 @@ CloneContext::CloneContext() : impl_(std::make_unique<Impl_>()) {
 }
 
 CloneContext::~CloneContext() {
-    for (PtrRefs* refs : impl_->refs) refs->release();
+    for (PtrRefs* refs : impl_->refs)
+        refs->release();
     impl_->owners.clear();
     g_current_clone_context = impl_->previous;
 }
@@ -132,9 +145,11 @@ void* CloneContext::find_clone(const void* source) const {
 void* CloneContext::clone(const void* source, const NameFunction& name_of) {
     const std::string name = name_of(source);
     AbstractFactory* factory = find_factory(name);
-    if (!factory) throw_factory_exception(name);
+    if (!factory)
+        throw_factory_exception(name);
     void* storage = factory->allocate_obj();
-    if (!storage) throw_factory_exception(factory->name());
+    if (!storage)
+        throw_factory_exception(factory->name());
     impl_->clones[source] = storage;
     try {
         factory->uninitialized_copy(storage, source);
@@ -147,14 +162,19 @@ void* CloneContext::clone(const void* source, const NameFunction& name_of) {
 }
 
 void CloneContext::keep(PtrRefs* refs) {
-    if (!refs) return;
+    if (!refs)
+        return;
     refs->add_ref();
     impl_->refs.push_back(refs);
 }
 
-void CloneContext::keep(std::shared_ptr<void> owner) { impl_->owners.push_back(std::move(owner)); }
+void CloneContext::keep(std::shared_ptr<void> owner) {
+    impl_->owners.push_back(std::move(owner));
+}
 
-CloneContext* current_clone_context() { return g_current_clone_context; }
+CloneContext* current_clone_context() {
+    return g_current_clone_context;
+}
 
 void* clone_obj(const void* source, const CloneContext::NameFunction& name_of) {
     CloneContext context;

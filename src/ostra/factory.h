@@ -175,6 +175,6 @@ void* clone_obj(const void* source, const CloneContext::NameFunction& name_of);
 #define OSTRA_FACTORY_CONCAT_(a, b) a##b
 #define OSTRA_FACTORY_CONCAT(a, b) OSTRA_FACTORY_CONCAT_(a, b)
 // Registers the factory of a class under its fixed name text at static initialisation.
-#define OSTRA_REGISTER_FACTORY(Type, name_text)                                     \
-    [[maybe_unused]] static ::ostra::AbstractFactory& OSTRA_FACTORY_CONCAT(        \
+#define OSTRA_REGISTER_FACTORY(Type, name_text)                             \
+    [[maybe_unused]] static ::ostra::AbstractFactory& OSTRA_FACTORY_CONCAT( \
         ostra_factory_registration_, __LINE__) = ::ostra::Factory<Type>::instance(name_text)

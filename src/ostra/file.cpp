@@ -16,18 +16,23 @@ namespace {
 
 std::size_t page_size_value = 0;
 
-bool writes(int mode) { return (mode & (open_mode::out | open_mode::trunc)) != 0; }
+bool writes(int mode) {
+    return (mode & (open_mode::out | open_mode::trunc)) != 0;
+}
 
 // Whether another open file of this system holds the writer's lock on the path.
 bool in_use(const std::string& path) {
     HANDLE probe = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (probe == INVALID_HANDLE_VALUE) return false;
+    if (probe == INVALID_HANDLE_VALUE)
+        return false;
     const int fd = platform::file_descriptor(probe);
     bool locked = false;
     if (fd >= 0) {
-        if (flock(fd, LOCK_SH | LOCK_NB) == 0) flock(fd, LOCK_UN);
-        else locked = true;
+        if (flock(fd, LOCK_SH | LOCK_NB) == 0)
+            flock(fd, LOCK_UN);
+        else
+            locked = true;
     }
     CloseHandle(probe);
     return locked;
@@ -56,29 +61,35 @@ std::size_t system_page_size() {
 
 // ---- AbstractFile -----------------------------------------------------------------------------
 
-AbstractFile::AbstractFile() { system_page_size(); }
+AbstractFile::AbstractFile() {
+    system_page_size();
+}
 
 AbstractFile::~AbstractFile() = default;
 
 bool AbstractFile::open(const char* path, int mode) {
-    if (!do_open(path, mode)) return false;
+    if (!do_open(path, mode))
+        return false;
     mode_ = mode;
     return true;
 }
 
 bool AbstractFile::close() {
     bool ok = true;
-    if (mode_ != 0) ok = do_close();
+    if (mode_ != 0)
+        ok = do_close();
     mode_ = 0;
     return ok;
 }
 
 std::size_t AbstractFile::text_length(const char* first, const char* last) const noexcept {
     const std::size_t length = static_cast<std::size_t>(last - first);
-    if (mode_ & open_mode::binary) return length;
+    if (mode_ & open_mode::binary)
+        return length;
     std::size_t newlines = 0;
     for (const char* p = first; p != last; ++p)
-        if (*p == '\n') ++newlines;
+        if (*p == '\n')
+            ++newlines;
     return length + newlines;
 }
 
@@ -87,7 +98,8 @@ std::size_t AbstractFile::text_length(const char* first, const char* last) const
 File::File() = default;
 
 File::~File() {
-    if (is_open()) close();
+    if (is_open())
+        close();
 }
 
 void File::fail_(const char* what) {
@@ -96,7 +108,8 @@ void File::fail_(const char* what) {
 }
 
 bool File::do_open(const char* path, int mode) {
-    if (is_open() || handle_ != INVALID_HANDLE_VALUE || !path) return false;
+    if (is_open() || handle_ != INVALID_HANDLE_VALUE || !path)
+        return false;
     const int base = mode & ~(open_mode::ate | open_mode::binary);
     DWORD access = 0;
     DWORD disposition = 0;
@@ -172,7 +185,8 @@ bool File::do_open(const char* path, int mode) {
 }
 
 bool File::attach(HANDLE handle, int mode) {
-    if (is_open() || handle == INVALID_HANDLE_VALUE || handle == nullptr) return false;
+    if (is_open() || handle == INVALID_HANDLE_VALUE || handle == nullptr)
+        return false;
     handle_ = handle;
     owned_ = false;
     path_.clear();
@@ -181,11 +195,13 @@ bool File::attach(HANDLE handle, int mode) {
 }
 
 bool File::do_close() {
-    if (handle_ == INVALID_HANDLE_VALUE) return false;
+    if (handle_ == INVALID_HANDLE_VALUE)
+        return false;
     bool ok = true;
     if (owned_) {
         ok = CloseHandle(handle_) != FALSE;
-        if (!ok) error_.set();
+        if (!ok)
+            error_.set();
     }
     handle_ = INVALID_HANDLE_VALUE;
     owned_ = false;
@@ -194,12 +210,14 @@ bool File::do_close() {
 
 std::uint64_t File::do_size() const {
     LARGE_INTEGER size;
-    if (handle_ == INVALID_HANDLE_VALUE || !GetFileSizeEx(handle_, &size)) return 0;
+    if (handle_ == INVALID_HANDLE_VALUE || !GetFileSizeEx(handle_, &size))
+        return 0;
     return static_cast<std::uint64_t>(size.QuadPart);
 }
 
 bool File::do_flush() {
-    if (!is_open()) return false;
+    if (!is_open())
+        return false;
     if (!FlushFileBuffers(handle_)) {
         fail_("flush failed: ");
         return false;
@@ -208,13 +226,15 @@ bool File::do_flush() {
 }
 
 int File::do_read(void* buffer, int count) {
-    if (handle_ == INVALID_HANDLE_VALUE || !buffer || count <= 0) return 0;
+    if (handle_ == INVALID_HANDLE_VALUE || !buffer || count <= 0)
+        return 0;
     DWORD got = 0;
     if (!ReadFile(handle_, buffer, static_cast<DWORD>(count), &got, nullptr)) {
         fail_("reading failed: ");
         got = 0;
     }
-    if ((mode() & open_mode::binary) || got == 0) return static_cast<int>(got);
+    if ((mode() & open_mode::binary) || got == 0)
+        return static_cast<int>(got);
 
     // Text mode: CR LF becomes LF; a Ctrl-Z ends the data.
     char* bytes = static_cast<char*>(buffer);
@@ -228,14 +248,16 @@ int File::do_read(void* buffer, int count) {
         }
         if (c == '\r') {
             if (i + 1 < n) {
-                if (bytes[i + 1] == '\n') continue;
+                if (bytes[i + 1] == '\n')
+                    continue;
             } else {
                 // The CR ended the read: look at the next byte and step back over it.
                 char next = 0;
                 DWORD extra = 0;
                 if (ReadFile(handle_, &next, 1, &extra, nullptr) && extra == 1) {
                     do_seek(-1, 1);
-                    if (next == '\n') continue;
+                    if (next == '\n')
+                        continue;
                 }
             }
         }
@@ -245,7 +267,8 @@ int File::do_read(void* buffer, int count) {
 }
 
 int File::do_write(const void* buffer, int count) {
-    if (handle_ == INVALID_HANDLE_VALUE || !buffer || count <= 0) return 0;
+    if (handle_ == INVALID_HANDLE_VALUE || !buffer || count <= 0)
+        return 0;
     const char* bytes = static_cast<const char*>(buffer);
     int written = 0;
     while (written < count) {
@@ -266,18 +289,21 @@ int File::do_write(const void* buffer, int count) {
 }
 
 std::int64_t File::do_seek(std::int64_t offset, int origin) {
-    if (handle_ == INVALID_HANDLE_VALUE) return -1;
+    if (handle_ == INVALID_HANDLE_VALUE)
+        return -1;
     DWORD method = FILE_BEGIN;
     switch (origin) {
         case 0:
-            if (offset < 0) return -1;
+            if (offset < 0)
+                return -1;
             method = FILE_BEGIN;
             break;
         case 1:
             method = FILE_CURRENT;
             break;
         case 2:
-            if (static_cast<std::int64_t>(do_size()) + offset < 0) return -1;
+            if (static_cast<std::int64_t>(do_size()) + offset < 0)
+                return -1;
             method = FILE_END;
             break;
         default:
@@ -293,7 +319,9 @@ std::int64_t File::do_seek(std::int64_t offset, int origin) {
     return position.QuadPart;
 }
 
-const ErrorInfo& File::do_error() const { return error_; }
+const ErrorInfo& File::do_error() const {
+    return error_;
+}
 
 // ---- The fallback opener ----------------------------------------------------------------------
 
@@ -301,7 +329,8 @@ bool open_in_folder(AbstractFile& file, const std::string& folder, const std::st
                     const std::string& extension, int mode) {
     std::string base = folder;
     // The separator of this system; the resolver reads "\\" and "/" alike.
-    if (!base.empty() && base.back() != '\\' && base.back() != '/') base += '/';
+    if (!base.empty() && base.back() != '\\' && base.back() != '/')
+        base += '/';
     const std::string full = base + name + extension;
     if (writes(mode) && file_exists(full) && !in_use(full)) {
         // Keep one previous copy. A file that another writer holds is left alone.
@@ -311,18 +340,23 @@ bool open_in_folder(AbstractFile& file, const std::string& folder, const std::st
             MoveFileA(full.c_str(), previous.c_str());
         }
     }
-    if (file.open(full.c_str(), mode)) return true;
-    if (!writes(mode)) return false;
+    if (file.open(full.c_str(), mode))
+        return true;
+    if (!writes(mode))
+        return false;
     for (unsigned number = 1; number <= 101; ++number) {
-        if (number > 1) anonymous_log2.record() << "can't create unique file, trying again" << std::endl;
+        if (number > 1)
+            anonymous_log2.record() << "can't create unique file, trying again" << std::endl;
         const std::string numbered = base + name + "_" + base36(number) + extension;
-        if (file.open(numbered.c_str(), mode)) return true;
+        if (file.open(numbered.c_str(), mode))
+            return true;
     }
     return false;
 }
 
 bool open_file(AbstractFile& file, const char* path, int mode) {
-    if (!path || file.is_open()) return false;
+    if (!path || file.is_open())
+        return false;
     const std::string text(path);
     const SplitPath parts = split_path(text);
     const std::string folder = text.substr(parts.folder.first, parts.folder.size());
@@ -335,7 +369,8 @@ bool open_file(AbstractFile& file, const char* path, int mode) {
     if (has_folder) {
         if (open_in_folder(file, folder.empty() ? std::string("/") : folder, name, extension, mode))
             return true;
-        if (reading) return false;
+        if (reading)
+            return false;
     }
 
     PathBuffer module;
@@ -344,23 +379,27 @@ bool open_file(AbstractFile& file, const char* path, int mode) {
         const SplitPath module_parts = split_path(module_path);
         const std::string module_folder =
             module_path.substr(module_parts.folder.first, module_parts.folder.size());
-        if (open_in_folder(file, module_folder.empty() ? std::string("/") : module_folder, name,
-                           extension, mode))
+        if (open_in_folder(file, module_folder.empty() ? std::string("/") : module_folder, name, extension,
+                           mode))
             return true;
     }
-    if (reading) return false;
+    if (reading)
+        return false;
 
     PathBuffer app_data;
     if (app_data_folder(app_data)) {
         std::string folder_of_name = app_data.str();
-        if (folder_of_name.back() != '/' && folder_of_name.back() != '\\') folder_of_name += '/';
+        if (folder_of_name.back() != '/' && folder_of_name.back() != '\\')
+            folder_of_name += '/';
         folder_of_name += name;
         create_directories(folder_of_name + "/");
-        if (open_in_folder(file, folder_of_name, name, extension, mode)) return true;
+        if (open_in_folder(file, folder_of_name, name, extension, mode))
+            return true;
     }
 
     PathBuffer temp;
-    if (temp_folder(temp) && open_in_folder(file, temp.str(), name, extension, mode)) return true;
+    if (temp_folder(temp) && open_in_folder(file, temp.str(), name, extension, mode))
+        return true;
 
     return open_in_folder(file, "./", name, extension, mode);
 }

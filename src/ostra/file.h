@@ -16,8 +16,8 @@ namespace ostra {
 namespace open_mode {
 inline constexpr int in = 1;
 inline constexpr int out = 2;
-inline constexpr int ate = 4;     // seek to the end after opening
-inline constexpr int app = 8;     // every write goes to the end
+inline constexpr int ate = 4;  // seek to the end after opening
+inline constexpr int app = 8;  // every write goes to the end
 inline constexpr int trunc = 16;
 inline constexpr int binary = 32;
 }  // namespace open_mode

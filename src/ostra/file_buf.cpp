@@ -10,19 +10,29 @@ StreamBufEx::~StreamBufEx() = default;
 BasicFileBuf::BasicFileBuf(AbstractFile* file, const char* name) : file_(file), name_(name ? name : "") {}
 
 BasicFileBuf::~BasicFileBuf() {
-    if (writing_ && is_open() && pptr() != pbase()) flush_output_();
+    if (writing_ && is_open() && pptr() != pbase())
+        flush_output_();
 }
 
-bool BasicFileBuf::is_open() const noexcept { return file_ && file_->is_open(); }
+bool BasicFileBuf::is_open() const noexcept {
+    return file_ && file_->is_open();
+}
 
-const ErrorInfo* BasicFileBuf::last_error() const { return file_ ? &file_->error() : nullptr; }
+const ErrorInfo* BasicFileBuf::last_error() const {
+    return file_ ? &file_->error() : nullptr;
+}
 
-const char* BasicFileBuf::name() const { return name_.c_str(); }
+const char* BasicFileBuf::name() const {
+    return name_.c_str();
+}
 
-void BasicFileBuf::set_name(const char* name) { name_ = name ? name : ""; }
+void BasicFileBuf::set_name(const char* name) {
+    name_ = name ? name : "";
+}
 
 bool BasicFileBuf::allocate_() {
-    if (buffer_) return true;
+    if (buffer_)
+        return true;
     const std::size_t page = system_page_size();
     buffer_size_ = (4096 + page - 1) / page * page;
     own_buffer_ = std::make_unique<char[]>(buffer_size_);
@@ -31,7 +41,8 @@ bool BasicFileBuf::allocate_() {
 }
 
 std::streambuf* BasicFileBuf::setbuf(char_type* buffer, std::streamsize size) {
-    if (buffer_) return this;  // only before the first use
+    if (buffer_)
+        return this;  // only before the first use
     if (buffer && size > 0) {
         buffer_ = buffer;
         buffer_size_ = static_cast<std::size_t>(size);
@@ -67,14 +78,16 @@ BasicFileBuf::int_type BasicFileBuf::overflow(int_type c) {
     } else if (!flush_output_()) {
         return traits_type::eof();
     }
-    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    if (traits_type::eq_int_type(c, traits_type::eof()))
+        return traits_type::not_eof(c);
     *pptr() = traits_type::to_char_type(c);
     pbump(1);
     return c;
 }
 
 int BasicFileBuf::sync() {
-    if (writing_ && is_open()) return flush_output_() ? 0 : -1;
+    if (writing_ && is_open())
+        return flush_output_() ? 0 : -1;
     return failed_ ? -1 : 0;
 }
 
@@ -83,7 +96,8 @@ BasicFileBuf::int_type BasicFileBuf::underflow() {
         // Leave the put-back area for the input it was put in front of.
         in_putback_ = false;
         setg(saved_eback_, saved_gptr_, saved_egptr_);
-        if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+        if (gptr() < egptr())
+            return traits_type::to_int_type(*gptr());
     }
     if (failed_ || !is_open() || (file_->mode() & open_mode::in) == 0 || writing_)
         return traits_type::eof();
@@ -110,7 +124,8 @@ BasicFileBuf::int_type BasicFileBuf::pbackfail(int_type c) {
         return c;
     }
     // At the start of the buffered input: one character goes to the separate area.
-    if (in_putback_ || any || failed_) return traits_type::eof();
+    if (in_putback_ || any || failed_)
+        return traits_type::eof();
     saved_eback_ = eback();
     saved_gptr_ = gptr();
     saved_egptr_ = egptr();
@@ -123,31 +138,39 @@ BasicFileBuf::int_type BasicFileBuf::pbackfail(int_type c) {
 BasicFileBuf::pos_type BasicFileBuf::seekoff(off_type offset, std::ios_base::seekdir dir,
                                              std::ios_base::openmode) {
     const pos_type bad = pos_type(off_type(-1));
-    if (!is_open() || failed_) return bad;
-    if (offset != 0 && (file_->mode() & open_mode::binary) == 0) return bad;
+    if (!is_open() || failed_)
+        return bad;
+    if (offset != 0 && (file_->mode() & open_mode::binary) == 0)
+        return bad;
 
     // Characters read from the file but not delivered yet.
     std::size_t undelivered = file_->text_length(gptr(), egptr());
-    if (in_putback_) undelivered += file_->text_length(saved_gptr_, saved_egptr_);
+    if (in_putback_)
+        undelivered += file_->text_length(saved_gptr_, saved_egptr_);
 
     if (dir == std::ios_base::cur && offset == 0) {
-        if (writing_ && !flush_output_()) return bad;
+        if (writing_ && !flush_output_())
+            return bad;
         const std::int64_t at = file_->seek(0, 1);
-        if (at < 0) return bad;
+        if (at < 0)
+            return bad;
         return pos_type(off_type(at - static_cast<std::int64_t>(reading_ ? undelivered : 0)));
     }
     if (dir == std::ios_base::cur && reading_ && !in_putback_ && gptr() + offset >= eback() &&
         gptr() + offset <= egptr()) {
         const std::int64_t at = file_->seek(0, 1);
-        if (at < 0) return bad;
+        if (at < 0)
+            return bad;
         gbump(static_cast<int>(offset));
         return pos_type(off_type(at - static_cast<std::int64_t>(file_->text_length(gptr(), egptr()))));
     }
 
-    if (writing_ && !flush_output_()) return bad;
+    if (writing_ && !flush_output_())
+        return bad;
     std::int64_t target = offset;
     int origin = dir == std::ios_base::beg ? 0 : dir == std::ios_base::end ? 2 : 1;
-    if (origin == 1 && reading_) target -= static_cast<std::int64_t>(undelivered);
+    if (origin == 1 && reading_)
+        target -= static_cast<std::int64_t>(undelivered);
     setg(nullptr, nullptr, nullptr);
     setp(nullptr, nullptr);
     in_putback_ = false;
@@ -162,7 +185,8 @@ BasicFileBuf::pos_type BasicFileBuf::seekpos(pos_type position, std::ios_base::o
 }
 
 std::streamsize BasicFileBuf::showmanyc() {
-    if (!is_open() || (file_->mode() & open_mode::in) == 0) return 0;
+    if (!is_open() || (file_->mode() & open_mode::in) == 0)
+        return 0;
     const std::int64_t at = file_->seek(0, 1);
     const std::int64_t size = static_cast<std::int64_t>(file_->size());
     return at >= 0 && size > at ? static_cast<std::streamsize>(size - at) : 0;
@@ -183,14 +207,18 @@ bool BasicFileBuf::close() {
         return false;
     }
     bool ok = true;
-    if (writing_ && !failed_) ok = flush_output_();
-    else if (failed_) ok = false;
+    if (writing_ && !failed_)
+        ok = flush_output_();
+    else if (failed_)
+        ok = false;
     const bool closed = file_->close();
     reset_();
     return ok && closed;
 }
 
-FileBuf::FileBuf() : BasicFileBuf(nullptr) { bind_(&own_file_); }
+FileBuf::FileBuf() : BasicFileBuf(nullptr) {
+    bind_(&own_file_);
+}
 
 FileBuf::FileBuf(HANDLE handle, int mode) : BasicFileBuf(nullptr) {
     bind_(&own_file_);
@@ -202,10 +230,13 @@ FileBuf::FileBuf(const char* path, int mode) : BasicFileBuf(nullptr, path) {
     own_file_.open(path, mode);
 }
 
-FileBuf::~FileBuf() { close(); }
+FileBuf::~FileBuf() {
+    close();
+}
 
 bool FileBuf::open(const char* path, int mode) {
-    if (is_open()) return false;
+    if (is_open())
+        return false;
     set_name(path);
     return own_file_.open(path, mode);
 }

@@ -48,8 +48,7 @@ protected:
     int_type pbackfail(int_type c) override;
     int_type overflow(int_type c) override;
     int sync() override;
-    pos_type seekoff(off_type offset, std::ios_base::seekdir dir,
-                     std::ios_base::openmode which) override;
+    pos_type seekoff(off_type offset, std::ios_base::seekdir dir, std::ios_base::openmode which) override;
     pos_type seekpos(pos_type position, std::ios_base::openmode which) override;
     std::streamsize showmanyc() override;
     std::streambuf* setbuf(char_type* buffer, std::streamsize size) override;

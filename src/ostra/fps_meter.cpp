@@ -12,14 +12,17 @@ void FpsMeter::tick() {
         shortest_ = longest_ = frame;
         window_.restart();
     } else {
-        if (frame < shortest_) shortest_ = frame;
-        if (frame > longest_) longest_ = frame;
+        if (frame < shortest_)
+            shortest_ = frame;
+        if (frame > longest_)
+            longest_ = frame;
     }
 
     ++frames_;
-    if (static_cast<std::uint64_t>(period_.elapsed_ticks()) <= half_second_) return;
-    fps_ = static_cast<float>(static_cast<double>(frames_) * 1000.0 /
-                              static_cast<double>(period_.elapsed_ms()));
+    if (static_cast<std::uint64_t>(period_.elapsed_ticks()) <= half_second_)
+        return;
+    fps_ =
+        static_cast<float>(static_cast<double>(frames_) * 1000.0 / static_cast<double>(period_.elapsed_ms()));
     frames_ = 0;
     period_.restart();
 }
@@ -29,8 +32,7 @@ void FpsMeter::restart_frame() {
 }
 
 float FpsMeter::longest_frame() const {
-    return static_cast<float>(static_cast<double>(longest_) /
-                              static_cast<double>(Stopwatch::frequency()));
+    return static_cast<float>(static_cast<double>(longest_) / static_cast<double>(Stopwatch::frequency()));
 }
 
 }  // namespace ostra

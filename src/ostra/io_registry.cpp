@@ -20,17 +20,24 @@ const char kRawBlockKindTag = 0;
 std::string escaped_name(const std::string& name) {
     std::string text;
     for (char c : name) {
-        if (c == '<') text += "&lt;";
-        else if (c == '>') text += "&gt;";
-        else text += c;
+        if (c == '<')
+            text += "&lt;";
+        else if (c == '>')
+            text += "&gt;";
+        else
+            text += c;
     }
     return text;
 }
 
 }  // namespace
 
-const void* object_kind() noexcept { return &kObjectKindTag; }
-const void* raw_block_kind() noexcept { return &kRawBlockKindTag; }
+const void* object_kind() noexcept {
+    return &kObjectKindTag;
+}
+const void* raw_block_kind() noexcept {
+    return &kRawBlockKindTag;
+}
 
 Object::~Object() = default;
 
@@ -58,8 +65,8 @@ void BasicRegistry::clear_factories() {
     last_name_id_ = 0;
 }
 
-bool BasicRegistry::write_object_header(OStream& out, const void* object,
-                                        const std::string& factory_name, bool unshared) {
+bool BasicRegistry::write_object_header(OStream& out, const void* object, const std::string& factory_name,
+                                        bool unshared) {
     std::uint32_t id = kIdUnshared;
     bool known = false;
     if (!unshared) {
@@ -75,12 +82,17 @@ bool BasicRegistry::write_object_header(OStream& out, const void* object,
     }
     out.write_int32(kTagObject);
     out.write_int32(id);
-    if (!out) return false;
+    if (!out)
+        return false;
     out.write_int32(std::uint32_t{0});
-    if (!out) return false;
-    if (!unshared && (id == kIdNull || known)) return false;
-    if (!write_factory(out, factory_name)) return false;
-    if (!unshared) written_.emplace(object, id);
+    if (!out)
+        return false;
+    if (!unshared && (id == kIdNull || known))
+        return false;
+    if (!write_factory(out, factory_name))
+        return false;
+    if (!unshared)
+        written_.emplace(object, id);
     return true;
 }
 
@@ -89,16 +101,19 @@ bool BasicRegistry::read_tag_and_id_(IStream& in, std::uint32_t& id) {
     in.read_int32(tag);
     if (tag != kTagNoReserved && tag != kTagObject && tag != kTagNoReserved2) {
         // The older layout: no tag, the word read is the id.
-        if (in.buffer() && in) in.seek(in.tell() - 4);
+        if (in.buffer() && in)
+            in.seek(in.tell() - 4);
         tag = kTagNoReserved;
     }
     id = 0;
     in.read_int32(id);
-    if (!in) return false;
+    if (!in)
+        return false;
     if (tag == kTagObject) {
         std::uint32_t reserved = 0;
         in.read_int32(reserved);
-        if (!in) return false;
+        if (!in)
+            return false;
     }
     return true;
 }
@@ -106,8 +121,10 @@ bool BasicRegistry::read_tag_and_id_(IStream& in, std::uint32_t& id) {
 bool BasicRegistry::read_object_header(IStream& in, ObjectRef& ref, std::uint32_t& id) {
     std::uint32_t stored = 0;
     id = 0;
-    if (!read_tag_and_id_(in, stored)) return false;
-    if (stored == kIdNull) return false;
+    if (!read_tag_and_id_(in, stored))
+        return false;
+    if (stored == kIdNull)
+        return false;
     id = stored;
     if (stored != kIdUnshared) {
         if (auto found = loaded_.find(stored); found != loaded_.end()) {
@@ -118,31 +135,36 @@ bool BasicRegistry::read_object_header(IStream& in, ObjectRef& ref, std::uint32_
     }
     const bool had_factory = ref.factory != nullptr;
     AbstractFactory* read = read_factory(in, !had_factory);
-    if (!had_factory) ref.factory = read;
+    if (!had_factory)
+        ref.factory = read;
     return true;
 }
 
 void BasicRegistry::register_object(void* object, std::uint32_t id, const void* kind) {
-    if (id == kIdUnshared) return;
+    if (id == kIdUnshared)
+        return;
     loaded_[id] = Loaded{object, kind};
 }
 
 void BasicRegistry::forget_object(std::uint32_t id) {
-    if (id == kIdUnshared) return;
+    if (id == kIdUnshared)
+        return;
     loaded_.erase(id);
 }
 
 bool BasicRegistry::skip_object_header(IStream& in) {
     std::uint32_t id = 0;
-    if (!read_tag_and_id_(in, id)) return false;
-    if (id == kIdNull) return false;
-    if (id != kIdUnshared && loaded_.count(id)) return true;
+    if (!read_tag_and_id_(in, id))
+        return false;
+    if (id == kIdNull)
+        return false;
+    if (id != kIdUnshared && loaded_.count(id))
+        return true;
     read_factory(in, false);
     return true;
 }
 
-AbstractFactory* BasicRegistry::read_factory_name_(IStream& in, std::uint32_t length,
-                                                   bool report_missing) {
+AbstractFactory* BasicRegistry::read_factory_name_(IStream& in, std::uint32_t length, bool report_missing) {
     if (length == 0 || length > kMaxFactoryNameLength) {
         log_error.record() << "Invalid factory name length (" << length << ")." << std::endl;
         const InvalidFactoryNameLengthError info(length);
@@ -165,18 +187,21 @@ AbstractFactory* BasicRegistry::read_factory_name_(IStream& in, std::uint32_t le
 
 AbstractFactory* BasicRegistry::factory_by_id_(IStream& in, std::uint32_t id) {
     const auto count = static_cast<std::uint32_t>(factories_read_.size());
-    if (id >= 1 && id <= count) return factories_read_[id - 1];
-    log_error.record() << "Invalid factory id (" << id << ") while loading object. There are "
-                       << count << " factories loaded at the time." << std::endl;
+    if (id >= 1 && id <= count)
+        return factories_read_[id - 1];
+    log_error.record() << "Invalid factory id (" << id << ") while loading object. There are " << count
+                       << " factories loaded at the time." << std::endl;
     const InvalidFactoryIdError info(id, count);
     in.set_failed(&info);
     return nullptr;
 }
 
 std::uint32_t BasicRegistry::known_name_(const std::string& name) const {
-    if (last_name_id_ && name == last_name_) return last_name_id_;
+    if (last_name_id_ && name == last_name_)
+        return last_name_id_;
     auto found = names_written_.find(name);
-    if (found == names_written_.end()) return 0;
+    if (found == names_written_.end())
+        return 0;
     last_name_ = name;
     last_name_id_ = found->second;
     return last_name_id_;
@@ -190,7 +215,8 @@ void BasicRegistry::enter_name_(const std::string& name) {
 // The two encodings of factory references
 
 bool BasicRegistry::written_ok_(OStream& out, const char* problem) {
-    if (out) return true;
+    if (out)
+        return true;
     log_error.record() << problem << std::endl;
     return false;
 }
@@ -203,25 +229,29 @@ bool BasicRegistry::write_new_name_(OStream& out, const std::string& name, bool 
             const SourceLocation where{"..\\src\\ostra\\Registry1", 43,
                                        "ostra::io::Registry1::write_factory"};
             Failure failure(message);
-            if (report_failure(where, failure)) ostra::detail::break_into_debugger();
+            if (report_failure(where, failure))
+                ostra::detail::break_into_debugger();
             throw failure;
         }
-        const SourceLocation where{"..\\src\\ostra\\Registry2", 45,
-                                   "ostra::io::Registry2::write_factory"};
+        const SourceLocation where{"..\\src\\ostra\\Registry2", 45, "ostra::io::Registry2::write_factory"};
         Exception failure(message);
-        if (report_failure(where, failure)) ostra::detail::break_into_debugger();
+        if (report_failure(where, failure))
+            ostra::detail::break_into_debugger();
         throw failure;
     }
-    if (!legacy) out.write_int32(std::uint32_t{0});
+    if (!legacy)
+        out.write_int32(std::uint32_t{0});
     out.write_int32(static_cast<std::uint32_t>(name.size()));
-    if (out) out.write_raw(name.data(), name.size());
+    if (out)
+        out.write_raw(name.data(), name.size());
     enter_name_(name);
     return written_ok_(out, "Failed to write factory name.");
 }
 
 bool Registry2::write_factory(OStream& out, const std::string& name) {
     const std::uint32_t id = known_name_(name);
-    if (!id) return write_new_name_(out, name, false);
+    if (!id)
+        return write_new_name_(out, name, false);
     out.write_int32(id);
     return written_ok_(out, "Failed to write factory id.");
 }
@@ -229,8 +259,10 @@ bool Registry2::write_factory(OStream& out, const std::string& name) {
 AbstractFactory* Registry2::read_factory(IStream& in, bool report_missing) {
     std::uint32_t value = 0;
     in.read_int32(value);
-    if (!in) return nullptr;
-    if (value != 0) return factory_by_id_(in, value);
+    if (!in)
+        return nullptr;
+    if (value != 0)
+        return factory_by_id_(in, value);
     std::uint32_t length = 0;
     in.read_int32(length);
     if (!in) {
@@ -242,17 +274,21 @@ AbstractFactory* Registry2::read_factory(IStream& in, bool report_missing) {
 
 bool Registry1::write_factory(OStream& out, const std::string& name) {
     const std::uint32_t id = known_name_(name);
-    if (!id) return write_new_name_(out, name, true);
+    if (!id)
+        return write_new_name_(out, name, true);
     out.write_int32(std::uint32_t{0});
-    if (out.good()) out.write_int32(id);
+    if (out.good())
+        out.write_int32(id);
     return written_ok_(out, "Failed to write factory id.");
 }
 
 AbstractFactory* Registry1::read_factory(IStream& in, bool report_missing) {
     std::uint32_t value = 0;
     in.read_int32(value);
-    if (!in) return nullptr;
-    if (value != 0) return read_factory_name_(in, value, report_missing);
+    if (!in)
+        return nullptr;
+    if (value != 0)
+        return read_factory_name_(in, value, report_missing);
     std::uint32_t id = 0;
     in.read_int32(id);
     if (!in) {
@@ -266,12 +302,14 @@ AbstractFactory* Registry1::read_factory(IStream& in, bool report_missing) {
 // Object and block records
 
 void OStream::write_object(const Object* object, const std::string& factory_name, bool unshared) {
-    if (!object) unshared = false;
+    if (!object)
+        unshared = false;
     // The object trace reaches a log only when its channel records; asked once per record.
     const bool trace = trace_log0.would_record();
     Registry& registry = ensure_registry();
     if (!registry.write_object_header(*this, object, factory_name, unshared)) {
-        if (trace) trace_log0.write("<reference/>") << std::endl;
+        if (trace)
+            trace_log0.write("<reference/>") << std::endl;
         return;
     }
     if (trace) {
@@ -284,15 +322,19 @@ void OStream::write_object(const Object* object, const std::string& factory_name
     } else {
         write_with_length_(*object);
     }
-    if (trace) trace_log0.write("</object>") << std::endl;
+    if (trace)
+        trace_log0.write("</object>") << std::endl;
 }
 
 void OStream::write_block(const void* data, std::uint32_t length, const std::string& factory_name,
                           bool unshared) {
-    if (!data) unshared = false;
+    if (!data)
+        unshared = false;
     Registry& registry = ensure_registry();
-    if (!registry.write_object_header(*this, data, factory_name, unshared)) return;
-    if (!good()) return;
+    if (!registry.write_object_header(*this, data, factory_name, unshared))
+        return;
+    if (!good())
+        return;
     write_int32(length);
     write_raw(data, length);
 }
@@ -326,7 +368,8 @@ bool IStream::read_record_header_(AbstractFactory* factory, ObjectRef& ref, std:
                                   KindTest accepts) {
     ref = ObjectRef{};
     ref.factory = factory;
-    if (ensure_registry().read_object_header(*this, ref, id)) return true;
+    if (ensure_registry().read_object_header(*this, ref, id))
+        return true;
     if (ref.object && !accepts(ref.kind)) {
         // The id names something loaded as another kind of record.
         ref.object = nullptr;
@@ -349,9 +392,11 @@ Object* IStream::read_object(AbstractFactory* factory, bool& created) {
         return static_cast<Object*>(ref.object);
     Registry& registry = *registry_;
     AbstractFactory* maker = ref.factory;
-    if (maker && !maker->makes_objects()) maker = nullptr;
+    if (maker && !maker->makes_objects())
+        maker = nullptr;
     if (!maker) {
-        if (!skip_object()) return nullptr;
+        if (!skip_object())
+            return nullptr;
         registry.register_object(nullptr, id, object_kind());
         log_warning.record() << "Object skipped." << std::endl;
         set_state(skipped | (buffer_ ? 0 : bad));
@@ -360,14 +405,16 @@ Object* IStream::read_object(AbstractFactory* factory, bool& created) {
     std::uint32_t length = 0;
     if (flags_ & flag_length_prefix) {
         read_int32(length);
-        if (!*this) return nullptr;
+        if (!*this)
+            return nullptr;
     }
     const std::int64_t start = tell();
     Object* object = nullptr;
     std::size_t loaded_before = 0;
     try {
         object = static_cast<Object*>(maker->create_obj());
-        if (!object) return nullptr;
+        if (!object)
+            return nullptr;
         loaded_before = registry.loaded_count();
         registry.register_object(object, id, object_kind());
         object->read(*this);
@@ -375,10 +422,10 @@ Object* IStream::read_object(AbstractFactory* factory, bool& created) {
             const std::int64_t end = tell();
             const std::int64_t expected = start + length;
             if (end != expected) {
-                anonymous_log0.record() << "Object: " << maker->name() << " - "
-                                        << (end >= 0 && end < expected ? "loaded less than must"
-                                                                        : "loaded more than must")
-                                        << std::endl;
+                anonymous_log0.record()
+                    << "Object: " << maker->name() << " - "
+                    << (end >= 0 && end < expected ? "loaded less than must" : "loaded more than must")
+                    << std::endl;
                 set_state(bad | fail);
             }
         }
@@ -415,25 +462,32 @@ void* IStream::read_block(AbstractFactory* factory, bool& created) {
     const auto same_kind = [factory](const void* kind) {
         return factory ? kind == factory->block_kind() : kind != object_kind();
     };
-    if (!read_record_header_(factory, ref, id, same_kind)) return ref.object;
+    if (!read_record_header_(factory, ref, id, same_kind))
+        return ref.object;
     Registry& registry = *registry_;
     std::uint32_t length = 0;
     read_int32(length);
-    if (!*this) return nullptr;
+    if (!*this)
+        return nullptr;
     AbstractFactory* maker = ref.factory;
-    if (maker && maker->makes_objects()) maker = nullptr;
+    if (maker && maker->makes_objects())
+        maker = nullptr;
     if (maker && length > maker->object_size()) {
         // Never write past the destination the factory makes.
         const TextualErrorInfo info("Data block is longer than its destination.");
         set_failed(&info);
         return nullptr;
     }
-    if (!maker && !check_count(length)) return nullptr;
+    if (!maker && !check_count(length))
+        return nullptr;
     void* data = maker ? maker->create_obj() : Allocator::allocate(length);
-    if (!data) return nullptr;
+    if (!data)
+        return nullptr;
     const auto free_data = [maker, data] {
-        if (maker) maker->delete_obj(data);
-        else Allocator::free(data);
+        if (maker)
+            maker->delete_obj(data);
+        else
+            Allocator::free(data);
     };
     try {
         read_raw(data, length);

@@ -8,22 +8,28 @@ namespace {
 const char kRefsBlockKindTag = 0;
 }
 
-const void* refs_block_kind() noexcept { return &kRefsBlockKindTag; }
+const void* refs_block_kind() noexcept {
+    return &kRefsBlockKindTag;
+}
 
 namespace io {
 
 stream::BoostRegistry::~BoostRegistry() {
     entries_.clear();
-    for (PtrRefs* refs : orphan_refs_) refs->destroy();
-    for (Object* object : orphan_objects_) delete object;
+    for (PtrRefs* refs : orphan_refs_)
+        refs->destroy();
+    for (Object* object : orphan_objects_)
+        delete object;
 }
 
 void stream::BoostRegistry::keep_orphan(Object* object) {
-    if (object) orphan_objects_.push_back(object);
+    if (object)
+        orphan_objects_.push_back(object);
 }
 
 void stream::BoostRegistry::keep_orphan(PtrRefs* refs) {
-    if (!refs) return;
+    if (!refs)
+        return;
     // Never adopted by a pointer: a later reference to it does not pass the consistency check.
     refs->strong = 0;
     refs->weak = 0;
@@ -46,32 +52,36 @@ void detail::write_counter(OStream& out, PtrRefs* refs) {
     out.write_block(refs->strong_address(), 4, kCounterFactoryName);
 }
 
-void* detail::read_counter(IStream& in, AbstractFactory& factory, Object* object,
-                           bool object_created, bool& counter_created) {
+void* detail::read_counter(IStream& in, AbstractFactory& factory, Object* object, bool object_created,
+                           bool& counter_created) {
     try {
         return in.read_block(&factory, counter_created);
     } catch (...) {
-        if (object_created) in.boost_registry().keep_orphan(object);
+        if (object_created)
+            in.boost_registry().keep_orphan(object);
         throw;
     }
 }
 
-bool detail::check_shared_records(IStream& in, Object* object, bool object_created,
-                                  const void* typed, void* counter, bool counter_created) {
-    PtrRefs* refs = counter ? PtrRefs::from_strong_address(static_cast<std::int32_t*>(counter))
-                            : nullptr;
+bool detail::check_shared_records(IStream& in, Object* object, bool object_created, const void* typed,
+                                  void* counter, bool counter_created) {
+    PtrRefs* refs = counter ? PtrRefs::from_strong_address(static_cast<std::int32_t*>(counter)) : nullptr;
     if (!object) {
-        if (refs && counter_created) in.boost_registry().keep_orphan(refs);
+        if (refs && counter_created)
+            in.boost_registry().keep_orphan(refs);
         return true;
     }
     bool consistent = false;
     if (typed && refs && refs->object_address() == typed) {
-        consistent = object_created ? (counter_created && refs->strong == 0)
-                                    : (!counter_created && refs->strong > 0);
+        consistent =
+            object_created ? (counter_created && refs->strong == 0) : (!counter_created && refs->strong > 0);
     }
-    if (consistent) return true;
-    if (refs && counter_created) in.boost_registry().keep_orphan(refs);
-    if (object_created) in.boost_registry().keep_orphan(object);
+    if (consistent)
+        return true;
+    if (refs && counter_created)
+        in.boost_registry().keep_orphan(refs);
+    if (object_created)
+        in.boost_registry().keep_orphan(object);
     const TextualErrorInfo info("Inconsistent shared pointer record.");
     in.set_failed(&info);
     return false;

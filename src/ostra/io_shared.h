@@ -115,8 +115,8 @@ void* read_counter(IStream& in, AbstractFactory& factory, Object* object, bool o
 // counting it. A mismatch hands what was made to the shared-owner table, fails the stream and
 // answers false; a null object with a new block keeps the block aside and leaves the stream as
 // it is.
-bool check_shared_records(IStream& in, Object* object, bool object_created, const void* typed,
-                          void* counter, bool counter_created);
+bool check_shared_records(IStream& in, Object* object, bool object_created, const void* typed, void* counter,
+                          bool counter_created);
 
 // A counter block that keeps a boost shared pointer alive.
 class SharedOwnerRefs : public PtrRefs {
@@ -150,11 +150,11 @@ bool read_ptr(IStream& in, Ptr<T>& pointer) {
     bool counter_created = false;
     void* counter = (object && !typed)
                         ? nullptr
-                        : detail::read_counter(in, counter_factory, object, object_created,
-                                               counter_created);
+                        : detail::read_counter(in, counter_factory, object, object_created, counter_created);
     if (!detail::check_shared_records(in, object, object_created, typed, counter, counter_created))
         return false;
-    if (!typed) return false;
+    if (!typed)
+        return false;
     pointer.reset(typed, PtrRefs::from_strong_address(static_cast<std::int32_t*>(counter)));
     return true;
 }
@@ -179,7 +179,8 @@ template <class T>
 bool read_shared(IStream& in, boost::shared_ptr<T>& pointer) {
     pointer.reset();
     Ptr<T> ptr;
-    if (!read_ptr(in, ptr)) return false;
+    if (!read_ptr(in, ptr))
+        return false;
     stream::BoostRegistry& table = in.boost_registry();
     if (boost::shared_ptr<void> known = table.find_shared(ptr.get())) {
         pointer = boost::static_pointer_cast<T>(known);

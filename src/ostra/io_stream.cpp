@@ -1,7 +1,7 @@
 #include "ostra/io_stream.h"
 
-#include <bit>
 #include <cxxabi.h>
+#include <bit>
 
 #include <algorithm>
 #include <cstdlib>
@@ -33,7 +33,8 @@ std::int64_t position_of(std::streambuf* buffer, std::ios_base::openmode which) 
 }
 
 bool seek_to(std::streambuf* buffer, std::int64_t position, std::ios_base::openmode which) {
-    if (position < 0) return false;
+    if (position < 0)
+        return false;
     const auto pos = buffer->pubseekpos(static_cast<std::streamoff>(position), which);
     return static_cast<std::streamoff>(pos) == position;
 }
@@ -57,8 +58,7 @@ void utf16_to_wide(const std::u16string& units, std::wstring& text) {
         const char32_t unit = units[i];
         if (unit >= 0xD800 && unit < 0xDC00 && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
             units[i + 1] < 0xE000) {
-            text.push_back(static_cast<wchar_t>(0x10000 + ((unit - 0xD800) << 10) +
-                                                (units[i + 1] - 0xDC00)));
+            text.push_back(static_cast<wchar_t>(0x10000 + ((unit - 0xD800) << 10) + (units[i + 1] - 0xDC00)));
             ++i;
         } else {
             text.push_back(static_cast<wchar_t>(unit));
@@ -89,13 +89,17 @@ std::u16string wide_to_utf16(const std::wstring& text) {
 Stream::Stream() noexcept = default;
 
 Stream::~Stream() {
-    if (owns_registry_) delete registry_;
+    if (owns_registry_)
+        delete registry_;
 }
 
-std::string Stream::text() const { return {}; }
+std::string Stream::text() const {
+    return {};
+}
 
 void Stream::mask_test_(const ErrorInfo* detail) {
-    if (state_ & mask_) throw_failure_(detail);
+    if (state_ & mask_)
+        throw_failure_(detail);
 }
 
 void Stream::set_state(std::uint32_t bits, const ErrorInfo* detail) {
@@ -108,7 +112,9 @@ void Stream::clear(std::uint32_t state) {
     mask_test_();
 }
 
-void Stream::set_failed(const ErrorInfo* detail) { set_state(fail | (buffer_ ? 0 : bad), detail); }
+void Stream::set_failed(const ErrorInfo* detail) {
+    set_state(fail | (buffer_ ? 0 : bad), detail);
+}
 
 void Stream::exceptions(std::uint32_t mask) {
     mask_ = mask;
@@ -126,22 +132,27 @@ void Stream::attach_(std::streambuf* buffer, StreamBufEx* buffer_ex, Registry* r
     new_epoch_();
 }
 
-void Stream::attach_(StreamBufEx* buffer, Registry* registry) { attach_(buffer, buffer, registry); }
+void Stream::attach_(StreamBufEx* buffer, Registry* registry) {
+    attach_(buffer, buffer, registry);
+}
 
 std::int64_t Stream::tell_(std::ios_base::openmode which) {
-    if (!buffer_ || (state_ & fail)) return -1;
+    if (!buffer_ || (state_ & fail))
+        return -1;
     new_epoch_();
     return position_of(buffer_, which);
 }
 
 bool Stream::seek_(std::int64_t position, std::ios_base::openmode which) {
-    if (!buffer_ || (state_ & fail)) return false;
+    if (!buffer_ || (state_ & fail))
+        return false;
     new_epoch_();
     return seek_to(buffer_, position, which);
 }
 
 void Stream::set_registry(Registry* registry, bool owned) {
-    if (registry_ != registry && owns_registry_) delete registry_;
+    if (registry_ != registry && owns_registry_)
+        delete registry_;
     registry_ = registry;
     owns_registry_ = owned;
     boost_registry_.reset();
@@ -158,14 +169,16 @@ Registry& Stream::ensure_registry() {
 }
 
 void Stream::reset_tables_() {
-    if (registry_) registry_->reset();
+    if (registry_)
+        registry_->reset();
     boost_registry_.reset();
     side_tables_[0].reset();
     side_tables_[1].reset();
 }
 
 stream::BoostRegistry& Stream::boost_registry() {
-    if (!boost_registry_) boost_registry_ = std::make_unique<stream::BoostRegistry>();
+    if (!boost_registry_)
+        boost_registry_ = std::make_unique<stream::BoostRegistry>();
     return *boost_registry_;
 }
 
@@ -186,13 +199,18 @@ void Stream::throw_failure_(const ErrorInfo* detail) const {
 
 IStream::IStream() noexcept = default;
 
-IStream::IStream(StreamBufEx* buffer, Registry* registry) { init(buffer, registry); }
+IStream::IStream(StreamBufEx* buffer, Registry* registry) {
+    init(buffer, registry);
+}
 
-IStream::IStream(std::streambuf* buffer, Registry* registry) { init(buffer, registry); }
+IStream::IStream(std::streambuf* buffer, Registry* registry) {
+    init(buffer, registry);
+}
 
 IStream::~IStream() {
     // The legacy registry goes first; the Stream part must not keep pointing at it.
-    if (registry_ == legacy_registry_.get()) registry_ = nullptr;
+    if (registry_ == legacy_registry_.get())
+        registry_ = nullptr;
 }
 
 bool IStream::begin_read_() {
@@ -210,8 +228,7 @@ bool IStream::begin_read_() {
 std::size_t IStream::get_(void* destination, std::size_t size) {
     new_epoch_();
     try {
-        const auto got = buffer_->sgetn(static_cast<char*>(destination),
-                                        static_cast<std::streamsize>(size));
+        const auto got = buffer_->sgetn(static_cast<char*>(destination), static_cast<std::streamsize>(size));
         return got > 0 ? static_cast<std::size_t>(got) : 0;
     } catch (...) {
         state_ |= bad | fail;
@@ -226,26 +243,33 @@ IStream& IStream::read_raw_(void* destination, std::size_t size) {
 
 IStream& IStream::read_raw(void* destination, std::size_t size, std::size_t& got) {
     got = 0;
-    if (!begin_read_()) return *this;
+    if (!begin_read_())
+        return *this;
     got = get_(destination, size);
-    if (got < size) set_state(eof | fail);
+    if (got < size)
+        set_state(eof | fail);
     return *this;
 }
 
 // The position from the buffer, and a new mark for the ones after it.
 std::int64_t IStream::tell_marking_() {
-    if (!buffer_ || (state_ & fail)) return -1;
+    if (!buffer_ || (state_ & fail))
+        return -1;
     const std::int64_t position = tell_(std::ios_base::in);
     const char* const now = (buffer_->*Areas::get_next)();
-    if (position >= 0 && now) mark_ = AreaMark{area_epoch_, (buffer_->*Areas::get_base)(), now, position};
+    if (position >= 0 && now)
+        mark_ = AreaMark{area_epoch_, (buffer_->*Areas::get_base)(), now, position};
     return position;
 }
 
-bool IStream::seek(std::int64_t position) { return seek_(position, std::ios_base::in); }
+bool IStream::seek(std::int64_t position) {
+    return seek_(position, std::ios_base::in);
+}
 
 IStream& IStream::read_some(void* destination, std::size_t size, std::size_t& count) {
     count = 0;
-    if (!begin_read_()) return *this;
+    if (!begin_read_())
+        return *this;
     count = get_(destination, size);
     if (count == 0 && size > 0) {
         set_state(eof | fail);
@@ -255,24 +279,30 @@ IStream& IStream::read_some(void* destination, std::size_t size, std::size_t& co
     return *this;
 }
 
-
 bool IStream::check_count(std::uint64_t count) {
-    if (!buffer_ || count == 0) return true;
+    if (!buffer_ || count == 0)
+        return true;
     const char* const at = (buffer_->*Areas::get_next)();
-    if (at && static_cast<std::uint64_t>((buffer_->*Areas::get_end)() - at) >= count) return true;
+    if (at && static_cast<std::uint64_t>((buffer_->*Areas::get_end)() - at) >= count)
+        return true;
     new_epoch_();
     const auto available = buffer_->in_avail();
-    if (available > 0 && static_cast<std::uint64_t>(available) >= count) return true;
+    if (available > 0 && static_cast<std::uint64_t>(available) >= count)
+        return true;
     const std::int64_t here = position_of(buffer_, std::ios_base::in);
-    if (here < 0) return true;  // cannot tell: readers still never allocate ahead of the data
-    const auto end = static_cast<std::streamoff>(buffer_->pubseekoff(0, std::ios_base::end, std::ios_base::in));
+    if (here < 0)
+        return true;  // cannot tell: readers still never allocate ahead of the data
+    const auto end =
+        static_cast<std::streamoff>(buffer_->pubseekoff(0, std::ios_base::end, std::ios_base::in));
     const bool restored = seek_to(buffer_, here, std::ios_base::in);
     if (!restored) {
         set_failed();
         return false;
     }
-    if (end >= here && static_cast<std::uint64_t>(end - here) >= count) return true;
-    if (end < 0) return true;
+    if (end >= here && static_cast<std::uint64_t>(end - here) >= count)
+        return true;
+    if (end < 0)
+        return true;
     set_state(eof | fail);
     return false;
 }
@@ -293,7 +323,8 @@ void IStream::read_text_(Text& text, std::uint32_t count) {
             return;
         }
     }
-    if (!check_count(bytes)) return;
+    if (!check_count(bytes))
+        return;
     std::size_t done = 0;
     while (done < count && good()) {
         const std::size_t chunk = std::min<std::size_t>(count - done, kTextChunk);
@@ -308,7 +339,8 @@ void IStream::read_counted_(Text& text) {
     text.clear();
     std::uint32_t count = 0;
     read_int32(count);
-    if (*this && count != kNoLength && count != 0) read_text_(text, count);
+    if (*this && count != kNoLength && count != 0)
+        read_text_(text, count);
 }
 
 IStream& IStream::read_string(std::string& text) {
@@ -331,9 +363,11 @@ IStream& IStream::read_wstring(std::wstring& text) {
 void IStream::read_header() {
     new_epoch_();
     std::int64_t start = buffer_ ? position_of(buffer_, std::ios_base::in) : -1;
-    if (start < 0) flags_ &= ~flag_length_prefix;
+    if (start < 0)
+        flags_ &= ~flag_length_prefix;
 
-    if (registry_ == legacy_registry_.get()) registry_ = nullptr;
+    if (registry_ == legacy_registry_.get())
+        registry_ = nullptr;
     legacy_registry_.reset();
     set_registry(nullptr, false);
 
@@ -343,7 +377,8 @@ void IStream::read_header() {
     mask_ = bad;
     char probe[kHeaderTextSize] = {};
     std::size_t got = 0;
-    if (buffer_ && good()) got = get_(probe, 4);
+    if (buffer_ && good())
+        got = get_(probe, 4);
     state_ = saved_state | (buffer_ ? 0 : bad);
     mask_ = saved_mask;
     mask_test_();
@@ -383,14 +418,19 @@ void IStream::read_header() {
 
 OStream::OStream() noexcept = default;
 
-OStream::OStream(StreamBufEx* buffer, Registry* registry) { init(buffer, registry); }
+OStream::OStream(StreamBufEx* buffer, Registry* registry) {
+    init(buffer, registry);
+}
 
-OStream::OStream(std::streambuf* buffer, Registry* registry) { init(buffer, registry); }
+OStream::OStream(std::streambuf* buffer, Registry* registry) {
+    init(buffer, registry);
+}
 
 OStream::~OStream() = default;
 
 bool OStream::begin_write_() {
-    if (state_ & ~skipped) return false;
+    if (state_ & ~skipped)
+        return false;
     if (!buffer_) {
         set_state(bad | fail);
         return false;
@@ -399,7 +439,8 @@ bool OStream::begin_write_() {
 }
 
 OStream& OStream::write_raw_(const void* source, std::size_t size) {
-    if (!begin_write_()) return *this;
+    if (!begin_write_())
+        return *this;
     new_epoch_();
     std::streamsize put = 0;
     try {
@@ -408,21 +449,25 @@ OStream& OStream::write_raw_(const void* source, std::size_t size) {
         state_ |= bad | fail;
         throw;
     }
-    if (put < static_cast<std::streamsize>(size)) set_state(eof | fail);
+    if (put < static_cast<std::streamsize>(size))
+        set_state(eof | fail);
     return *this;
 }
 
-
 // The position from the buffer, and a new mark for the ones after it.
 std::int64_t OStream::tell_marking_() {
-    if (!buffer_ || (state_ & fail)) return -1;
+    if (!buffer_ || (state_ & fail))
+        return -1;
     const std::int64_t position = tell_(std::ios_base::out);
     const char* const now = (buffer_->*Areas::put_next)();
-    if (position >= 0 && now) mark_ = AreaMark{area_epoch_, (buffer_->*Areas::put_base)(), now, position};
+    if (position >= 0 && now)
+        mark_ = AreaMark{area_epoch_, (buffer_->*Areas::put_base)(), now, position};
     return position;
 }
 
-bool OStream::seek(std::int64_t position) { return seek_(position, std::ios_base::out); }
+bool OStream::seek(std::int64_t position) {
+    return seek_(position, std::ios_base::out);
+}
 
 void OStream::write_with_length_(const Object& object) {
     const std::int64_t start = tell();
@@ -438,11 +483,12 @@ void OStream::write_with_length_(const Object& object) {
         }
     }
     write_int32(0xFFFFFFFFu);
-    if (!*this) return;
+    if (!*this)
+        return;
     object.write(*this);
     const std::int64_t end = tell();
-    if (slot && good() && area_epoch_ == epoch && end >= start + 4 &&
-        (buffer_->*Areas::put_base)() == base && (buffer_->*Areas::put_next)() - slot == end - start) {
+    if (slot && good() && area_epoch_ == epoch && end >= start + 4 && (buffer_->*Areas::put_base)() == base &&
+        (buffer_->*Areas::put_next)() - slot == end - start) {
         // Nothing has left the area since the placeholder: the length goes in place.
         const auto length = static_cast<std::uint32_t>(end - start - 4);
         std::memcpy(slot, &length, 4);
@@ -453,13 +499,15 @@ void OStream::write_with_length_(const Object& object) {
         set_state(skipped | (buffer_ ? 0 : bad));
     } else {
         write_int32(static_cast<std::uint32_t>(end - start - 4));
-        if (*this && !seek(end)) set_state(fail);
+        if (*this && !seek(end))
+            set_state(fail);
     }
 }
 
 OStream& OStream::write_string(const char* text, std::size_t length) {
     write_int32(static_cast<std::uint32_t>(length));
-    if (length > 0 && good()) write_raw(text, length);
+    if (length > 0 && good())
+        write_raw(text, length);
     return *this;
 }
 
@@ -469,16 +517,20 @@ OStream& OStream::write_string(const std::string& text) {
 
 OStream& OStream::write_wstring(const std::u16string& text) {
     write_int32(static_cast<std::uint32_t>(text.size()));
-    if (!text.empty() && good()) write_raw(text.data(), text.size() * 2);
+    if (!text.empty() && good())
+        write_raw(text.data(), text.size() * 2);
     return *this;
 }
 
-OStream& OStream::write_wstring(const std::wstring& text) { return write_wstring(wide_to_utf16(text)); }
+OStream& OStream::write_wstring(const std::wstring& text) {
+    return write_wstring(wide_to_utf16(text));
+}
 
 void OStream::write_header() {
     new_epoch_();
     const std::int64_t start = tell();
-    if (start < 0) flags_ &= ~flag_length_prefix;
+    if (start < 0)
+        flags_ &= ~flag_length_prefix;
     if (good()) {
         write_raw(kHeaderText, kHeaderTextSize);
     } else if (!buffer_) {
@@ -491,31 +543,52 @@ void OStream::write_header() {
 // ---------------------------------------------------------------------------------------------
 // Fixed-size values and typed values
 
-IStream& read_byte(IStream& in, std::uint8_t& value) { return in.read_raw(&value, 1); }
-IStream& read_byte(IStream& in, std::int8_t& value) { return in.read_raw(&value, 1); }
-IStream& read_byte(IStream& in, char& value) { return in.read_raw(&value, 1); }
+IStream& read_byte(IStream& in, std::uint8_t& value) {
+    return in.read_raw(&value, 1);
+}
+IStream& read_byte(IStream& in, std::int8_t& value) {
+    return in.read_raw(&value, 1);
+}
+IStream& read_byte(IStream& in, char& value) {
+    return in.read_raw(&value, 1);
+}
 IStream& read_byte(IStream& in, bool& value) {
     std::uint8_t byte = 0;
     read_byte(in, byte);
-    if (in) value = byte != 0;
+    if (in)
+        value = byte != 0;
     return in;
 }
-IStream& read_int16(IStream& in, std::int16_t& value) { return in.read_raw(&value, 2); }
-IStream& read_int16(IStream& in, std::uint16_t& value) { return in.read_raw(&value, 2); }
+IStream& read_int16(IStream& in, std::int16_t& value) {
+    return in.read_raw(&value, 2);
+}
+IStream& read_int16(IStream& in, std::uint16_t& value) {
+    return in.read_raw(&value, 2);
+}
 
-OStream& write_byte(OStream& out, std::uint8_t value) { return out.write_raw(&value, 1); }
-OStream& write_int16(OStream& out, std::int16_t value) { return out.write_raw(&value, 2); }
+OStream& write_byte(OStream& out, std::uint8_t value) {
+    return out.write_raw(&value, 1);
+}
+OStream& write_int16(OStream& out, std::int16_t value) {
+    return out.write_raw(&value, 2);
+}
 
 bool write_value(OStream& out, const ValueToWrite& value) {
     switch (value.width) {
-    case 1: write_byte(out, static_cast<std::uint8_t>(value.value)); break;
-    case 2: write_int16(out, static_cast<std::int16_t>(value.value)); break;
-    case 4: out.write_int32(value.value); break;
-    default: {
-        const std::string text = "Unsupported representation while writing " + value.name + ".";
-        const TextualErrorInfo info(text.c_str());
-        out.set_failed(&info);
-    }
+        case 1:
+            write_byte(out, static_cast<std::uint8_t>(value.value));
+            break;
+        case 2:
+            write_int16(out, static_cast<std::int16_t>(value.value));
+            break;
+        case 4:
+            out.write_int32(value.value);
+            break;
+        default: {
+            const std::string text = "Unsupported representation while writing " + value.name + ".";
+            const TextualErrorInfo info(text.c_str());
+            out.set_failed(&info);
+        }
     }
     return static_cast<bool>(out);
 }
@@ -523,27 +596,30 @@ bool write_value(OStream& out, const ValueToWrite& value) {
 bool read_value(IStream& in, ValueToRead& value) {
     std::int32_t read = 0;
     switch (value.width) {
-    case 1: {
-        std::int8_t byte = 0;
-        read_byte(in, byte);
-        read = byte;
-        break;
+        case 1: {
+            std::int8_t byte = 0;
+            read_byte(in, byte);
+            read = byte;
+            break;
+        }
+        case 2: {
+            std::int16_t word = 0;
+            read_int16(in, word);
+            read = word;
+            break;
+        }
+        case 4:
+            in.read_int32(read);
+            break;
+        default: {
+            const std::string text = "Unsupported representation while reading " + value.name + ".";
+            const TextualErrorInfo info(text.c_str());
+            in.set_failed(&info);
+            return false;
+        }
     }
-    case 2: {
-        std::int16_t word = 0;
-        read_int16(in, word);
-        read = word;
-        break;
-    }
-    case 4: in.read_int32(read); break;
-    default: {
-        const std::string text = "Unsupported representation while reading " + value.name + ".";
-        const TextualErrorInfo info(text.c_str());
-        in.set_failed(&info);
+    if (!in)
         return false;
-    }
-    }
-    if (!in) return false;
     if (read < value.minimum || read > value.maximum) {
         const std::string text = "Invalid value while reading " + value.name + ".";
         const TextualErrorInfo info(text.c_str());
@@ -555,17 +631,18 @@ bool read_value(IStream& in, ValueToRead& value) {
 }
 
 void check_version(std::int32_t stored, std::int32_t supported, const char* block_name) {
-    if (stored <= supported) return;
-    throw IOVersionException("Attempt to load a newer version (" + std::to_string(stored) +
-                             ") of io-block " + (block_name ? block_name : "") +
-                             ". The maximum supported loadable version: " +
-                             std::to_string(supported));
+    if (stored <= supported)
+        return;
+    throw IOVersionException("Attempt to load a newer version (" + std::to_string(stored) + ") of io-block " +
+                             (block_name ? block_name : "") +
+                             ". The maximum supported loadable version: " + std::to_string(supported));
 }
 
 std::int32_t read_version(IStream& in, std::int32_t supported, const char* block_name) {
     std::int32_t version = 0;
     in.read_int32(version);
-    if (!in) return 0;
+    if (!in)
+        return 0;
     check_version(version, supported, block_name);
     return version;
 }
@@ -578,7 +655,8 @@ namespace detail {
 bool read_keyed_count(IStream& in, std::uint32_t& count) {
     std::int32_t stored = 0;
     in.read_int32(stored);
-    if (!in) return false;
+    if (!in)
+        return false;
     if (stored < 0) {
         in.set_failed();
         return false;
@@ -590,10 +668,12 @@ bool read_keyed_count(IStream& in, std::uint32_t& count) {
 bool read_sequence_count(IStream& in, std::uint32_t& count) {
     std::int32_t stored = 0;
     in.read_int32(stored);
-    if (!in) return false;
+    if (!in)
+        return false;
     if (stored == -2) {
         in.read_int32(stored);
-        if (!in) return false;
+        if (!in)
+            return false;
     }
     if (stored < 0) {
         in.set_failed();
@@ -605,7 +685,9 @@ bool read_sequence_count(IStream& in, std::uint32_t& count) {
 
 }  // namespace detail
 
-void read_string_map(IStream& in, std::map<std::string, std::string>& items) { read_item(in, items); }
+void read_string_map(IStream& in, std::map<std::string, std::string>& items) {
+    read_item(in, items);
+}
 
 // ---------------------------------------------------------------------------------------------
 // File and archive streams
@@ -613,7 +695,9 @@ void read_string_map(IStream& in, std::map<std::string, std::string>& items) { r
 FStreamMixin::FStreamMixin() : file_buffer_(std::make_unique<FileBuf>()) {}
 FStreamMixin::~FStreamMixin() = default;
 
-IFStream::IFStream() { init(file_buffer_.get()); }
+IFStream::IFStream() {
+    init(file_buffer_.get());
+}
 
 void Stream::begin_open_(std::uint32_t mask) {
     new_epoch_();
@@ -627,9 +711,13 @@ void Stream::fail_open_(const char* path, const ErrorInfo* error) {
     set_failed(&info);
 }
 
-IFStream::~IFStream() { file_buffer_->close(); }
+IFStream::~IFStream() {
+    file_buffer_->close();
+}
 
-bool IFStream::is_open() const { return file_buffer_->is_open(); }
+bool IFStream::is_open() const {
+    return file_buffer_->is_open();
+}
 
 void IFStream::close() {
     file_buffer_->close();
@@ -637,27 +725,38 @@ void IFStream::close() {
 }
 
 void IFStream::open(const char* path, int mode, std::uint32_t mask) {
-    if (file_buffer_->is_open()) close();
+    if (file_buffer_->is_open())
+        close();
     begin_open_(mask);
     if (file_buffer_->open(path, mode | open_mode::in | open_mode::binary)) {
-        if (!(flags_ & flag_no_header)) read_header();
+        if (!(flags_ & flag_no_header))
+            read_header();
         return;
     }
     fail_open_(path, file_buffer_->last_error());
 }
 
-OFStream::OFStream() { init(file_buffer_.get()); }
+OFStream::OFStream() {
+    init(file_buffer_.get());
+}
 
-OFStream::OFStream(const char* path, int mode, std::uint32_t mask) : OFStream() { open(path, mode, mask); }
+OFStream::OFStream(const char* path, int mode, std::uint32_t mask) : OFStream() {
+    open(path, mode, mask);
+}
 
-OFStream::~OFStream() { file_buffer_->close(); }
+OFStream::~OFStream() {
+    file_buffer_->close();
+}
 
-bool OFStream::is_open() const { return file_buffer_->is_open(); }
+bool OFStream::is_open() const {
+    return file_buffer_->is_open();
+}
 
 bool OFStream::close() {
     const bool closed = file_buffer_->close();
     reset_tables_();
-    if (!closed) set_failed();
+    if (!closed)
+        set_failed();
     return closed;
 }
 
@@ -668,7 +767,8 @@ void OFStream::open(const char* path, int mode, std::uint32_t mask) {
     }
     begin_open_(mask);
     if (file_buffer_->open(path, mode | open_mode::out | open_mode::binary)) {
-        if (!(flags_ & flag_no_header)) write_header();
+        if (!(flags_ & flag_no_header))
+            write_header();
         return;
     }
     fail_open_(path, file_buffer_->last_error());
@@ -680,7 +780,8 @@ ArcStreamMixin::~ArcStreamMixin() = default;
 IArcStream::IArcStream() = default;
 
 IArcStream::~IArcStream() {
-    if (arc_buffer_) arc_buffer_->close();
+    if (arc_buffer_)
+        arc_buffer_->close();
 }
 
 void IArcStream::open(const char* path, int /*mode*/, std::uint32_t mask) {
@@ -702,7 +803,8 @@ void IArcStream::open(const char* path, int /*mode*/, std::uint32_t mask) {
         const ErrorInfo info("m_arc_buf == NULL");
         set_state(fail | bad, &info);
     } else if (arc_buffer_->is_open()) {
-        if (!(flags_ & flag_no_header)) read_header();
+        if (!(flags_ & flag_no_header))
+            read_header();
     } else {
         set_failed(arc_buffer_->last_error());
     }

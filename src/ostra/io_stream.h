@@ -250,9 +250,11 @@ private:
     // area holds fewer.
     const char* take_(std::size_t size) noexcept {
         using Areas = detail::BufferAreas;
-        if ((state_ & ~skipped) != 0 || !buffer_) return nullptr;
+        if ((state_ & ~skipped) != 0 || !buffer_)
+            return nullptr;
         const char* const at = (buffer_->*Areas::get_next)();
-        if (!at || size > static_cast<std::size_t>((buffer_->*Areas::get_end)() - at) || size >= Areas::max_move)
+        if (!at || size > static_cast<std::size_t>((buffer_->*Areas::get_end)() - at) ||
+            size >= Areas::max_move)
             return nullptr;
         (buffer_->*Areas::get_bump)(static_cast<int>(size));
         return at;
@@ -264,8 +266,7 @@ private:
     // Reads a record header; false when no payload follows (ref.object is then the object
     // loaded before, or null). A reference to a record of a kind the test refuses fails.
     template <class KindTest>
-    bool read_record_header_(AbstractFactory* factory, ObjectRef& ref, std::uint32_t& id,
-                             KindTest accepts);
+    bool read_record_header_(AbstractFactory* factory, ObjectRef& ref, std::uint32_t& id, KindTest accepts);
     // Reads size bytes into a growing text, a chunk at a time.
     template <class Text>
     void read_text_(Text& text, std::uint32_t count);
@@ -328,9 +329,11 @@ private:
     // has less.
     char* make_room_(std::size_t size) noexcept {
         using Areas = detail::BufferAreas;
-        if ((state_ & ~skipped) != 0 || !buffer_) return nullptr;
+        if ((state_ & ~skipped) != 0 || !buffer_)
+            return nullptr;
         char* const at = (buffer_->*Areas::put_next)();
-        if (!at || size > static_cast<std::size_t>((buffer_->*Areas::put_end)() - at) || size >= Areas::max_move)
+        if (!at || size > static_cast<std::size_t>((buffer_->*Areas::put_end)() - at) ||
+            size >= Areas::max_move)
             return nullptr;
         (buffer_->*Areas::put_bump)(static_cast<int>(size));
         return at;
@@ -355,26 +358,22 @@ IStream& read_byte(IStream& in, bool& value);
 IStream& read_int16(IStream& in, std::int16_t& value);
 IStream& read_int16(IStream& in, std::uint16_t& value);
 template <Pod T>
-    requires(sizeof(T) == 8)
-IStream& read_pod8(IStream& in, T& value) {
+requires(sizeof(T) == 8) IStream& read_pod8(IStream& in, T& value) {
     return in.read_raw(&value, 8);
 }
 template <Pod T>
-    requires(sizeof(T) == 16)
-IStream& read_pod16(IStream& in, T& value) {
+requires(sizeof(T) == 16) IStream& read_pod16(IStream& in, T& value) {
     return in.read_raw(&value, 16);
 }
 
 OStream& write_byte(OStream& out, std::uint8_t value);
 OStream& write_int16(OStream& out, std::int16_t value);
 template <Pod T>
-    requires(sizeof(T) == 8)
-OStream& write_pod8(OStream& out, const T& value) {
+requires(sizeof(T) == 8) OStream& write_pod8(OStream& out, const T& value) {
     return out.write_raw(&value, 8);
 }
 template <Pod T>
-    requires(sizeof(T) == 16)
-OStream& write_pod16(OStream& out, const T& value) {
+requires(sizeof(T) == 16) OStream& write_pod16(OStream& out, const T& value) {
     return out.write_raw(&value, 16);
 }
 
@@ -399,16 +398,17 @@ bool read_value(IStream& in, ValueToRead& value);
 
 // Enumerations: one byte, range-checked on reading.
 template <class E>
-    requires std::is_enum_v<E>
+requires std::is_enum_v<E>
 bool write_enum(OStream& out, E value, const std::string& name) {
     return write_value(out, ValueToWrite{static_cast<std::int32_t>(value), 1, name});
 }
 template <class E>
-    requires std::is_enum_v<E>
+requires std::is_enum_v<E>
 bool read_enum(IStream& in, E& value, E minimum, E maximum, const std::string& name) {
     ValueToRead record{static_cast<std::int32_t>(value), static_cast<std::int32_t>(minimum),
                        static_cast<std::int32_t>(maximum), 1, name};
-    if (!read_value(in, record)) return false;
+    if (!read_value(in, record))
+        return false;
     value = static_cast<E>(record.value);
     return true;
 }
@@ -421,24 +421,60 @@ void check_version(std::int32_t stored, std::int32_t supported, const char* bloc
 std::int32_t read_version(IStream& in, std::int32_t supported, const char* block_name);
 
 // Values inside containers: each element in its own encoding.
-inline void write_item(OStream& out, const std::string& value) { out.write_string(value); }
-inline void write_item(OStream& out, const std::wstring& value) { out.write_wstring(value); }
-inline void write_item(OStream& out, std::int32_t value) { out.write_int32(value); }
-inline void write_item(OStream& out, std::uint32_t value) { out.write_int32(value); }
-inline void write_item(OStream& out, std::uint8_t value) { write_byte(out, value); }
-inline void write_item(OStream& out, bool value) { write_byte(out, value ? 1 : 0); }
-inline void write_item(OStream& out, float value) { out.write_raw(&value, 4); }
-inline void write_item(OStream& out, double value) { write_pod8(out, value); }
-inline void write_item(OStream& out, std::int64_t value) { write_pod8(out, value); }
-inline void read_item(IStream& in, std::string& value) { in.read_string(value); }
-inline void read_item(IStream& in, std::wstring& value) { in.read_wstring(value); }
-inline void read_item(IStream& in, std::int32_t& value) { in.read_int32(value); }
-inline void read_item(IStream& in, std::uint32_t& value) { in.read_int32(value); }
-inline void read_item(IStream& in, std::uint8_t& value) { read_byte(in, value); }
-inline void read_item(IStream& in, bool& value) { read_byte(in, value); }
-inline void read_item(IStream& in, float& value) { in.read_raw(&value, 4); }
-inline void read_item(IStream& in, double& value) { read_pod8(in, value); }
-inline void read_item(IStream& in, std::int64_t& value) { read_pod8(in, value); }
+inline void write_item(OStream& out, const std::string& value) {
+    out.write_string(value);
+}
+inline void write_item(OStream& out, const std::wstring& value) {
+    out.write_wstring(value);
+}
+inline void write_item(OStream& out, std::int32_t value) {
+    out.write_int32(value);
+}
+inline void write_item(OStream& out, std::uint32_t value) {
+    out.write_int32(value);
+}
+inline void write_item(OStream& out, std::uint8_t value) {
+    write_byte(out, value);
+}
+inline void write_item(OStream& out, bool value) {
+    write_byte(out, value ? 1 : 0);
+}
+inline void write_item(OStream& out, float value) {
+    out.write_raw(&value, 4);
+}
+inline void write_item(OStream& out, double value) {
+    write_pod8(out, value);
+}
+inline void write_item(OStream& out, std::int64_t value) {
+    write_pod8(out, value);
+}
+inline void read_item(IStream& in, std::string& value) {
+    in.read_string(value);
+}
+inline void read_item(IStream& in, std::wstring& value) {
+    in.read_wstring(value);
+}
+inline void read_item(IStream& in, std::int32_t& value) {
+    in.read_int32(value);
+}
+inline void read_item(IStream& in, std::uint32_t& value) {
+    in.read_int32(value);
+}
+inline void read_item(IStream& in, std::uint8_t& value) {
+    read_byte(in, value);
+}
+inline void read_item(IStream& in, bool& value) {
+    read_byte(in, value);
+}
+inline void read_item(IStream& in, float& value) {
+    in.read_raw(&value, 4);
+}
+inline void read_item(IStream& in, double& value) {
+    read_pod8(in, value);
+}
+inline void read_item(IStream& in, std::int64_t& value) {
+    read_pod8(in, value);
+}
 template <class A, class B>
 void write_item(OStream& out, const std::pair<A, B>& value) {
     write_item(out, value.first);
@@ -461,7 +497,8 @@ template <class Container>
 void write_container(OStream& out, const Container& items) {
     out.write_int32(static_cast<std::int32_t>(items.size()));
     for (const auto& item : items) {
-        if (!out) break;
+        if (!out)
+            break;
         write_item(out, item);
     }
 }
@@ -472,7 +509,8 @@ template <class Sequence>
 void read_sequence(IStream& in, Sequence& items) {
     items.clear();
     std::uint32_t count = 0;
-    if (!read_sequence_count(in, count)) return;
+    if (!read_sequence_count(in, count))
+        return;
     for (std::uint32_t i = 0; i < count; ++i) {
         items.emplace_back();
         read_item(in, items.back());
@@ -483,16 +521,17 @@ void read_sequence(IStream& in, Sequence& items) {
 namespace detail {
 // Element types whose encoding is their own bytes: a vector of them moves in one block.
 template <class T>
-inline constexpr bool kBulkItem = std::is_same_v<T, std::int32_t> || std::is_same_v<T, std::uint32_t> ||
-                                  std::is_same_v<T, std::int64_t> || std::is_same_v<T, std::uint8_t> ||
-                                  std::is_same_v<T, float> || std::is_same_v<T, double>;
+inline constexpr bool kBulkItem =
+    std::is_same_v<T, std::int32_t> || std::is_same_v<T, std::uint32_t> || std::is_same_v<T, std::int64_t> ||
+    std::is_same_v<T, std::uint8_t> || std::is_same_v<T, float> || std::is_same_v<T, double>;
 }  // namespace detail
 
 template <class T, class A>
 void write_item(OStream& out, const std::vector<T, A>& items) {
     if constexpr (detail::kBulkItem<T>) {
         out.write_int32(static_cast<std::int32_t>(items.size()));
-        if (out && !items.empty()) out.write_raw(items.data(), items.size() * sizeof(T));
+        if (out && !items.empty())
+            out.write_raw(items.data(), items.size() * sizeof(T));
     } else {
         detail::write_container(out, items);
     }
@@ -505,7 +544,8 @@ void read_item(IStream& in, std::vector<T, A>& items) {
         // element it failed on.
         items.clear();
         std::uint32_t count = 0;
-        if (!detail::read_sequence_count(in, count) || count == 0) return;
+        if (!detail::read_sequence_count(in, count) || count == 0)
+            return;
         items.resize(count);
         std::size_t got = 0;
         try {
@@ -536,11 +576,13 @@ template <class T, class C, class A>
 void read_item(IStream& in, std::set<T, C, A>& items) {
     items.clear();
     std::uint32_t count = 0;
-    if (!detail::read_keyed_count(in, count)) return;
+    if (!detail::read_keyed_count(in, count))
+        return;
     for (std::uint32_t i = 0; i < count; ++i) {
         T key{};
         read_item(in, key);
-        if (!in) return;
+        if (!in)
+            return;
         items.insert(std::move(key));
     }
 }
@@ -554,14 +596,17 @@ template <class K, class V, class C, class A>
 void read_item(IStream& in, std::map<K, V, C, A>& items) {
     items.clear();
     std::uint32_t count = 0;
-    if (!detail::read_keyed_count(in, count)) return;
+    if (!detail::read_keyed_count(in, count))
+        return;
     for (std::uint32_t i = 0; i < count; ++i) {
         K key{};
         read_item(in, key);
-        if (!in) return;
+        if (!in)
+            return;
         V value{};
         read_item(in, value);
-        if (!in) return;
+        if (!in)
+            return;
         items[std::move(key)] = std::move(value);
     }
 }

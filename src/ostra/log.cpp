@@ -47,9 +47,11 @@ thread_local int thread_suspension = 0;
 // Loads the settings once. Other threads wait for the loading to end, so that their first
 // records already follow the file; the loading thread's own records pass by (suspended).
 void ensure_settings_loaded() {
-    if (settings_loaded.load(std::memory_order_acquire) || thread_suspension > 0) return;
+    if (settings_loaded.load(std::memory_order_acquire) || thread_suspension > 0)
+        return;
     std::lock_guard<std::recursive_mutex> guard(logging_lock());
-    if (settings_loaded.load(std::memory_order_relaxed)) return;
+    if (settings_loaded.load(std::memory_order_relaxed))
+        return;
     try {
         load_log_settings();
     } catch (...) {
@@ -59,15 +61,18 @@ void ensure_settings_loaded() {
 }
 
 int kind_of_flags(int flags) {
-    if (flags & kLogErrorFlag) return kLogError;
-    if (flags & kLogWarningFlag) return kLogWarning;
+    if (flags & kLogErrorFlag)
+        return kLogError;
+    if (flags & kLogWarningFlag)
+        return kLogWarning;
     return kLogInfo;
 }
 
 // The module's base name with the suffix, or "_ostra" with it.
 std::string module_based_name(const char* suffix) {
     PathBuffer module;
-    if (module_file_name(module) == 0) return std::string("_ostra") + suffix;
+    if (module_file_name(module) == 0)
+        return std::string("_ostra") + suffix;
     const std::string text = module.str();
     const SplitPath parts = split_path(text);
     return text.substr(parts.name.first, parts.name.size()) + suffix;
@@ -75,7 +80,8 @@ std::string module_based_name(const char* suffix) {
 
 bool debug_output_wanted() {
     const char* value = std::getenv("VARNWICK_DEBUG_OUTPUT");
-    if (value && std::strcmp(value, "1") == 0) return true;
+    if (value && std::strcmp(value, "1") == 0)
+        return true;
     return detail::debugger_attached();
 }
 
@@ -111,7 +117,8 @@ LogFileBuf::LogFileBuf() : impl_(std::make_unique<Impl>()) {}
 
 LogFileBuf::~LogFileBuf() {
     std::lock_guard<std::recursive_mutex> guard(impl_->lock);
-    if (pptr() != pbase()) flush_(traits_type::eof());
+    if (pptr() != pbase())
+        flush_(traits_type::eof());
     impl_->file.close();
 }
 
@@ -136,27 +143,33 @@ std::string LogFileBuf::opened_path() const {
     return impl_->file.is_open() ? impl_->file.path() : std::string();
 }
 
-std::recursive_mutex& LogFileBuf::lock() noexcept { return impl_->lock; }
+std::recursive_mutex& LogFileBuf::lock() noexcept {
+    return impl_->lock;
+}
 
 void LogFileBuf::begin_record(const char* channel_name, int kind, int level) {
     Impl& s = *impl_;
-    const bool name_differs = (channel_name == nullptr) != !s.record_name_set ||
-                              (channel_name && s.record_name != channel_name);
-    if (pptr() != pbase() && (kind != s.record_kind || name_differs)) flush_(traits_type::eof());
+    const bool name_differs =
+        (channel_name == nullptr) != !s.record_name_set || (channel_name && s.record_name != channel_name);
+    if (pptr() != pbase() && (kind != s.record_kind || name_differs))
+        flush_(traits_type::eof());
     s.record_name_set = channel_name != nullptr;
     s.record_name = channel_name ? channel_name : "";
     s.record_kind = kind;
     s.record_level = level;
     s.prefix = "[" + s.record_name + "] ";
-    if (kind == kLogError) s.prefix += "error: ";
-    else if (kind == kLogWarning) s.prefix += "warning: ";
+    if (kind == kLogError)
+        s.prefix += "error: ";
+    else if (kind == kLogWarning)
+        s.prefix += "warning: ";
     s.at_record_start = true;
     s.after_newline = false;
 }
 
 LogFileBuf::int_type LogFileBuf::overflow(int_type c) {
     Impl& s = *impl_;
-    if ((s.mode & open_mode::out) == 0) return traits_type::eof();
+    if ((s.mode & open_mode::out) == 0)
+        return traits_type::eof();
     if (!s.buffer) {
         s.buffer_size = system_page_size();
         s.buffer = std::make_unique<char[]>(s.buffer_size);
@@ -171,21 +184,26 @@ LogFileBuf::int_type LogFileBuf::overflow(int_type c) {
 }
 
 int LogFileBuf::sync() {
-    if (!impl_->buffer) return 0;
+    if (!impl_->buffer)
+        return 0;
     return flush_(traits_type::eof()) ? 0 : -1;
 }
 
 bool LogFileBuf::flush_(int_type c) {
     Impl& s = *impl_;
-    if (!s.buffer) return false;
+    if (!s.buffer)
+        return false;
     char* end = pptr();
-    if (!traits_type::eq_int_type(c, traits_type::eof())) *end++ = traits_type::to_char_type(c);
-    if (end == pbase()) return true;
+    if (!traits_type::eq_int_type(c, traits_type::eof()))
+        *end++ = traits_type::to_char_type(c);
+    if (end == pbase())
+        return true;
 
     if (!s.file.is_open() && !s.path.empty()) {
         // The file layer's own messages are not logged while the log file opens.
         detail::suspend_logging(true);
-        if (!open_file(s.file, s.path.c_str(), s.mode)) s.path.clear();
+        if (!open_file(s.file, s.path.c_str(), s.mode))
+            s.path.clear();
         detail::suspend_logging(false);
     }
 
@@ -200,18 +218,21 @@ bool LogFileBuf::flush_(int_type c) {
     const std::size_t length = static_cast<std::size_t>(end - text);
     for (std::size_t i = 0; i < length; ++i) {
         piece += text[i];
-        if (text[i] == '\n' && i + 1 < length) piece.append(s.prefix.size(), ' ');
+        if (text[i] == '\n' && i + 1 < length)
+            piece.append(s.prefix.size(), ' ');
     }
     s.after_newline = text[length - 1] == '\n';
 
     bool ok = false;
     if (s.debugger) {
-        if (s.record_kind == kLogError || s.record_kind == kLogWarning) OutputDebugStringA(piece.c_str());
+        if (s.record_kind == kLogError || s.record_kind == kLogWarning)
+            OutputDebugStringA(piece.c_str());
         ok = true;
     }
     if (s.file.is_open()) {
         const int written = s.file.write(piece.data(), static_cast<int>(piece.size()));
-        if (written == static_cast<int>(piece.size())) ok = true;
+        if (written == static_cast<int>(piece.size()))
+            ok = true;
     }
     setp(s.buffer.get(), s.buffer.get() + s.buffer_size - 2);
     return ok;
@@ -233,7 +254,9 @@ LogStream::Sentry::Sentry(LogStream& stream) : stream_(stream), ok_(false) {
     ok_ = stream_.good();
 }
 
-LogStream::Sentry::~Sentry() { stream_.log_buffer().lock().unlock(); }
+LogStream::Sentry::~Sentry() {
+    stream_.log_buffer().lock().unlock();
+}
 
 // ---- Channels ---------------------------------------------------------------------------------
 
@@ -264,15 +287,19 @@ LogRecord LogChannel::open_(const char* name, const LogLevels* levels, int level
     try {
         ensure_settings_loaded();
         const Registry& r = registry();
-        if (thread_suspension > 0 || !r.global.passes(kind_, level)) return LogRecord();
-        if (!(levels ? levels : &r.defaults)->passes(kind_, level)) return LogRecord();
+        if (thread_suspension > 0 || !r.global.passes(kind_, level))
+            return LogRecord();
+        if (!(levels ? levels : &r.defaults)->passes(kind_, level))
+            return LogRecord();
         LogStream* stream = nullptr;
         {
             std::lock_guard<std::recursive_mutex> guard(logging_lock());
-            if (!stream_ && stream_getter_) stream_ = stream_getter_();
+            if (!stream_ && stream_getter_)
+                stream_ = stream_getter_();
             stream = stream_;
         }
-        if (!stream) return LogRecord();
+        if (!stream)
+            return LogRecord();
         auto sentry = std::make_shared<LogStream::Sentry>(*stream);
         stream->log_buffer().begin_record(name, kind_, level);
         return LogRecord(stream, std::move(sentry));
@@ -281,13 +308,16 @@ LogRecord LogChannel::open_(const char* name, const LogLevels* levels, int level
     }
 }
 
-LogRecord LogChannel::record(int level) const { return open_(name_.c_str(), levels_, level); }
+LogRecord LogChannel::record(int level) const {
+    return open_(name_.c_str(), levels_, level);
+}
 
-LogRecord LogChannel::record() const { return record(default_level_); }
+LogRecord LogChannel::record() const {
+    return record(default_level_);
+}
 
 LogRecord LogChannel::record(const char* channel_name, int level) const {
-    return open_(channel_name ? channel_name : "", log_levels_of(channel_name ? channel_name : ""),
-                 level);
+    return open_(channel_name ? channel_name : "", log_levels_of(channel_name ? channel_name : ""), level);
 }
 
 LogRecord LogChannel::record(const char* channel_name) const {
@@ -296,7 +326,8 @@ LogRecord LogChannel::record(const char* channel_name) const {
 
 LogRecord LogChannel::write(const char* text) const {
     LogRecord r = record();
-    if (text) r << text;
+    if (text)
+        r << text;
     return r;
 }
 
@@ -308,7 +339,8 @@ LogRecord LogChannel::write(char c) const {
 
 bool LogChannel::enabled(int kind, int level) const noexcept {
     const Registry& r = registry();
-    return thread_suspension <= 0 && r.global.passes(kind, level) && (levels_ ? levels_ : &r.defaults)->passes(kind, level);
+    return thread_suspension <= 0 && r.global.passes(kind, level) &&
+           (levels_ ? levels_ : &r.defaults)->passes(kind, level);
 }
 
 bool LogChannel::would_record() const noexcept {
@@ -333,7 +365,8 @@ bool is_log_enabled(const char* channel_name, int kind, int level) {
     std::lock_guard<std::recursive_mutex> guard(logging_lock());
     const Registry& r = registry();
     const LogLevels* levels = log_levels_of(channel_name ? channel_name : "");
-    return thread_suspension <= 0 && r.global.passes(kind, level) && (levels ? levels : &r.defaults)->passes(kind, level);
+    return thread_suspension <= 0 && r.global.passes(kind, level) &&
+           (levels ? levels : &r.defaults)->passes(kind, level);
 }
 
 void disable_log_levels(int kind_mask, int from_level) {
@@ -342,7 +375,8 @@ void disable_log_levels(int kind_mask, int from_level) {
     const int below = static_cast<int>(std::max<long long>(limit, -2147483648LL));
     Registry& r = registry();
     for (int kind = 0; kind < 3; ++kind) {
-        if ((kind_mask & (1 << kind)) == 0) continue;
+        if ((kind_mask & (1 << kind)) == 0)
+            continue;
         r.global.threshold[kind] = std::min(r.global.threshold[kind], below);
         r.defaults.threshold[kind] = std::min(r.defaults.threshold[kind], below);
     }
@@ -352,15 +386,18 @@ LogLevels* log_levels_of(const char* name) {
     std::lock_guard<std::recursive_mutex> guard(logging_lock());
     Registry& r = registry();
     const std::string key(name ? name : "");
-    if (key == "!") return &r.global;
-    if (key == "*") return &r.defaults;
+    if (key == "!")
+        return &r.global;
+    if (key == "*")
+        return &r.defaults;
     auto found = r.entries.find(key);
     return found == r.entries.end() ? nullptr : &found->second;
 }
 
 LogLevels* log_levels_for(const char* name) {
     std::lock_guard<std::recursive_mutex> guard(logging_lock());
-    if (LogLevels* levels = log_levels_of(name)) return levels;
+    if (LogLevels* levels = log_levels_of(name))
+        return levels;
     Registry& r = registry();
     LogLevels copy = r.defaults;
     copy.suspended = 0;
@@ -378,7 +415,9 @@ void copy_default_levels_to_entries() {
     }
 }
 
-void suspend_logging(bool suspend) { thread_suspension += suspend ? 1 : -1; }
+void suspend_logging(bool suspend) {
+    thread_suspension += suspend ? 1 : -1;
+}
 
 }  // namespace detail
 
@@ -387,7 +426,8 @@ void reset_log_settings_for_tests() {
     Registry& r = registry();
     r.global = LogLevels();
     r.defaults = LogLevels();
-    for (auto& entry : r.entries) entry.second = LogLevels();
+    for (auto& entry : r.entries)
+        entry.second = LogLevels();
     settings_loaded.store(false);
 }
 
@@ -395,15 +435,18 @@ LogStream* default_log_stream() {
     std::lock_guard<std::recursive_mutex> guard(logging_lock());
     static LogStream* stream = [] {
         auto* buffer = new LogFileBuf;
-        return new LogStream(*buffer, default_log_file_name().c_str(),
-                             open_mode::out | open_mode::trunc);
+        return new LogStream(*buffer, default_log_file_name().c_str(), open_mode::out | open_mode::trunc);
     }();
     return stream;
 }
 
-std::string default_log_file_name() { return module_based_name(".log"); }
+std::string default_log_file_name() {
+    return module_based_name(".log");
+}
 
-std::string log_settings_file_name() { return module_based_name(".log.ini"); }
+std::string log_settings_file_name() {
+    return module_based_name(".log.ini");
+}
 
 // ---- The foundation's channels ----------------------------------------------------------------
 
@@ -427,7 +470,9 @@ namespace {
 // screen) become records of the "platform" channel.
 LogChannel platform_log("platform", kLogInfoFlag, 0);
 
-void platform_diagnostic(const char* text) { platform_log.record() << (text ? text : "") << std::endl; }
+void platform_diagnostic(const char* text) {
+    platform_log.record() << (text ? text : "") << std::endl;
+}
 
 [[maybe_unused]] const bool platform_sink_installed = [] {
     platform::set_diagnostic_sink(&platform_diagnostic);

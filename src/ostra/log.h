@@ -121,15 +121,18 @@ public:
 
     template <class T>
     const LogRecord& operator<<(const T& value) const {
-        if (stream_) *stream_ << value;
+        if (stream_)
+            *stream_ << value;
         return *this;
     }
     const LogRecord& operator<<(std::ostream& (*manipulator)(std::ostream&)) const {
-        if (stream_) manipulator(*stream_);
+        if (stream_)
+            manipulator(*stream_);
         return *this;
     }
     const LogRecord& operator<<(std::ios_base& (*manipulator)(std::ios_base&)) const {
-        if (stream_) manipulator(*stream_);
+        if (stream_)
+            manipulator(*stream_);
         return *this;
     }
 

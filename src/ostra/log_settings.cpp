@@ -27,10 +27,12 @@ public:
     int get() { return pos_ < text_.size() ? static_cast<unsigned char>(text_[pos_++]) : kEnd; }
     int peek() const { return pos_ < text_.size() ? static_cast<unsigned char>(text_[pos_]) : kEnd; }
     void unget() {
-        if (pos_ > 0) --pos_;
+        if (pos_ > 0)
+            --pos_;
     }
     void skip_space() {
-        while (pos_ < text_.size() && std::isspace(static_cast<unsigned char>(text_[pos_]))) ++pos_;
+        while (pos_ < text_.size() && std::isspace(static_cast<unsigned char>(text_[pos_])))
+            ++pos_;
     }
     void skip_line() {
         for (int c = get(); c != kEnd && c != '\n'; c = get()) {
@@ -44,14 +46,22 @@ private:
 
 char escaped(int c) {
     switch (c) {
-        case 'a': return '\a';
-        case 'b': return '\b';
-        case 'f': return '\f';
-        case 'n': return '\n';
-        case 'r': return '\r';
-        case 't': return '\t';
-        case 'v': return '\v';
-        default: return static_cast<char>(c);
+        case 'a':
+            return '\a';
+        case 'b':
+            return '\b';
+        case 'f':
+            return '\f';
+        case 'n':
+            return '\n';
+        case 'r':
+            return '\r';
+        case 't':
+            return '\t';
+        case 'v':
+            return '\v';
+        default:
+            return static_cast<char>(c);
     }
 }
 
@@ -62,13 +72,17 @@ std::string read_section_name(Reader& in) {
     std::string name;
     const int first = in.peek();
     const bool quoted = first == '"' || first == '\'';
-    if (quoted) in.get();
+    if (quoted)
+        in.get();
     for (int c = in.get(); c != kEnd; c = in.get()) {
-        if (quoted && (c == first || c == ']')) break;
-        if (!quoted && c == ']') return name;
+        if (quoted && (c == first || c == ']'))
+            break;
+        if (!quoted && c == ']')
+            return name;
         if (c == '\\') {
             const int next = in.get();
-            if (next == kEnd) break;
+            if (next == kEnd)
+                break;
             name += escaped(next);
         } else {
             name += static_cast<char>(c);
@@ -86,28 +100,36 @@ std::string read_level(Reader& in, char sign) {
     if (sign == 0) {
         in.skip_space();
         const int c = in.get();
-        if (c == '+' || c == '-') sign = static_cast<char>(c);
-        else if (c != kEnd) in.unget();
+        if (c == '+' || c == '-')
+            sign = static_cast<char>(c);
+        else if (c != kEnd)
+            in.unget();
     }
     in.skip_space();
     const int c = in.get();
-    if (c == '*') return sign == '-' ? "-*" : "+*";
+    if (c == '*')
+        return sign == '-' ? "-*" : "+*";
     if (c != kEnd && std::isdigit(c)) {
         std::string text;
-        if (sign) text += sign;
+        if (sign)
+            text += sign;
         text += static_cast<char>(c);
-        while (in.peek() != kEnd && std::isdigit(in.peek())) text += static_cast<char>(in.get());
+        while (in.peek() != kEnd && std::isdigit(in.peek()))
+            text += static_cast<char>(in.get());
         return text;
     }
-    if (c != kEnd) in.unget();
+    if (c != kEnd)
+        in.unget();
     return sign ? std::string(1, sign) + "*" : std::string("*");
 }
 
 // "-*" is none, any other two-character text ending in "*" is all, anything else a decimal
 // number (clamped to the int range; "*" alone reads as 0).
 long long level_value(const std::string& text) {
-    if (text == "-*") return kLogLevelNone;
-    if (text.size() == 2 && text[1] == '*') return kLogLevelAll;
+    if (text == "-*")
+        return kLogLevelNone;
+    if (text.size() == 2 && text[1] == '*')
+        return kLogLevelAll;
     const long long value = std::strtoll(text.c_str(), nullptr, 10);
     return std::clamp<long long>(value, INT_MIN, INT_MAX);
 }
@@ -115,14 +137,20 @@ long long level_value(const std::string& text) {
 void apply_level(const std::string& section, int kind_key, long long value) {
     LogLevels* set = log_levels_for(section.c_str());
     for (int kind = 0; kind < 3; ++kind) {
-        if (kind_key >= 0 && kind != kind_key) continue;
+        if (kind_key >= 0 && kind != kind_key)
+            continue;
         int& threshold = set->threshold[kind];
-        if (value == kLogLevelNone) threshold = -1;
-        else if (value > 0) threshold = std::max<long long>(threshold, value);
-        else if (value == 0) threshold = 0;
-        else threshold = static_cast<int>(std::min<long long>(threshold, -value - 1));
+        if (value == kLogLevelNone)
+            threshold = -1;
+        else if (value > 0)
+            threshold = std::max<long long>(threshold, value);
+        else if (value == 0)
+            threshold = 0;
+        else
+            threshold = static_cast<int>(std::min<long long>(threshold, -value - 1));
     }
-    if (section == "*") detail::copy_default_levels_to_entries();
+    if (section == "*")
+        detail::copy_default_levels_to_entries();
 }
 
 }  // namespace
@@ -140,10 +168,12 @@ void parse_log_settings(std::istream& stream) {
         } else if (c == '[') {
             token = Token::section;
             section = read_section_name(in);
-            if (section != "*" && section != "!") log_levels_for(section.c_str());
+            if (section != "*" && section != "!")
+                log_levels_for(section.c_str());
         } else if (c == 'e' || c == 'w' || c == 'i') {
             token = Token::kind_key;
-            while (in.peek() != kEnd && std::isalpha(in.peek())) in.get();
+            while (in.peek() != kEnd && std::isalpha(in.peek()))
+                in.get();
         } else if (c == '*') {
             token = Token::level;
             apply_level(section, kind_key, kLogLevelAll);
@@ -162,7 +192,8 @@ void parse_log_settings(std::istream& stream) {
             }
         } else if (c == '#') {
             token = Token::hash_comment;
-            while (in.peek() != kEnd && std::isalpha(in.peek())) in.get();
+            while (in.peek() != kEnd && std::isalpha(in.peek()))
+                in.get();
             in.skip_space();
             in.skip_line();
         } else if (c == ';') {
@@ -174,10 +205,13 @@ void parse_log_settings(std::istream& stream) {
                 in.skip_line();
             }
         }
-        if (token == Token::end) break;
-        if (token == Token::line_comment) continue;
+        if (token == Token::end)
+            break;
+        if (token == Token::line_comment)
+            continue;
         kind_key = -1;
-        if (token == Token::kind_key) kind_key = c == 'e' ? kLogError : c == 'w' ? kLogWarning : kLogInfo;
+        if (token == Token::kind_key)
+            kind_key = c == 'e' ? kLogError : c == 'w' ? kLogWarning : kLogInfo;
     }
 }
 

@@ -51,7 +51,8 @@ void multiply(Matrix4& out, const Matrix4& a, const Matrix4& b) noexcept {
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c) {
             float sum = 0.0f;
-            for (int k = 0; k < 4; ++k) sum += a.m[4 * r + k] * b.m[4 * k + c];
+            for (int k = 0; k < 4; ++k)
+                sum += a.m[4 * r + k] * b.m[4 * k + c];
             result[4 * r + c] = sum;
         }
     std::memcpy(out.m, result, sizeof result);
@@ -103,8 +104,7 @@ std::uint32_t pack_argb(const Point4& colour) noexcept {
     auto channel = [](float value) {
         return static_cast<std::uint32_t>(static_cast<std::int32_t>(value * 255.0f)) & 0xFFu;
     };
-    return channel(colour.w) << 24 | channel(colour.x) << 16 | channel(colour.y) << 8 |
-           channel(colour.z);
+    return channel(colour.w) << 24 | channel(colour.x) << 16 | channel(colour.y) << 8 | channel(colour.z);
 }
 
 }  // namespace ostra::math

@@ -6,7 +6,8 @@
 namespace ostra {
 
 bool open_for_writing(io::OFStream& stream, const char* path, int mode, std::uint32_t mask) {
-    if (!path || !create_directories(path)) return false;
+    if (!path || !create_directories(path))
+        return false;
     stream.open(path, mode, mask);
     return stream.is_open();
 }

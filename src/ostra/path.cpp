@@ -10,24 +10,30 @@
 namespace ostra {
 
 bool PathBuffer::assign(const char* text, std::size_t count) noexcept {
-    if (count > kCapacity) return false;
-    if (count) std::memmove(text_, text, count);
+    if (count > kCapacity)
+        return false;
+    if (count)
+        std::memmove(text_, text, count);
     length_ = count;
     return true;
 }
 
 bool PathBuffer::append(const char* text, std::size_t count) noexcept {
     // The buffer has a hard capacity: refuse rather than write past it.
-    if (count > kCapacity - length_) return false;
-    if (count) std::memmove(text_ + length_, text, count);
+    if (count > kCapacity - length_)
+        return false;
+    if (count)
+        std::memmove(text_ + length_, text, count);
     length_ += count;
     return true;
 }
 
 void PathBuffer::erase(std::size_t position, std::size_t count) noexcept {
-    if (position >= length_) return;
+    if (position >= length_)
+        return;
     const std::size_t available = length_ - position;
-    if (count > available) count = available;
+    if (count > available)
+        count = available;
     std::memmove(text_ + position, text_ + position + count, available - count);
     length_ -= count;
 }
@@ -38,7 +44,8 @@ namespace {
 // capacity is the size that would have been needed).
 std::size_t store(PathBuffer& out, const char* text, DWORD length) {
     out.clear();
-    if (length == 0 || length >= PathBuffer::kCapacity) return 0;
+    if (length == 0 || length >= PathBuffer::kCapacity)
+        return 0;
     out.assign(text, length);
     return out.size();
 }
@@ -47,8 +54,10 @@ std::size_t store(PathBuffer& out, const char* text, DWORD length) {
 std::size_t store_wide(PathBuffer& out, const wchar_t* text) {
     out.clear();
     std::string narrow;
-    if (narrow_from_wide(text, narrow) < 0) return 0;
-    if (!out.assign(narrow)) return 0;
+    if (narrow_from_wide(text, narrow) < 0)
+        return 0;
+    if (!out.assign(narrow))
+        return 0;
     return out.size();
 }
 
@@ -94,11 +103,14 @@ std::size_t special_folder(PathBuffer& out, int folder_id) {
     return short_path_name(folder, out);
 }
 
-std::size_t app_data_folder(PathBuffer& out) { return special_folder(out, CSIDL_APPDATA); }
+std::size_t app_data_folder(PathBuffer& out) {
+    return special_folder(out, CSIDL_APPDATA);
+}
 
 std::size_t find_last_of(std::string_view text, TextRange range, std::string_view set) {
     for (std::size_t i = range.last; i > range.first; --i) {
-        if (set.find(text[i - 1]) != std::string_view::npos) return i;
+        if (set.find(text[i - 1]) != std::string_view::npos)
+            return i;
     }
     return range.first;
 }
@@ -123,16 +135,21 @@ SplitPath split_path(std::string_view text, TextRange range) {
     return parts;
 }
 
-SplitPath split_path(std::string_view text) { return split_path(text, TextRange{0, text.size()}); }
+SplitPath split_path(std::string_view text) {
+    return split_path(text, TextRange{0, text.size()});
+}
 
 namespace {
 
-bool is_separator(char c) { return c == '\\' || c == '/'; }
+bool is_separator(char c) {
+    return c == '\\' || c == '/';
+}
 
 }  // namespace
 
 bool create_directories(const char* path) {
-    if (!path) return false;
+    if (!path)
+        return false;
     const std::string_view text(path);
     const bool has_drive = text.size() >= 2 && text[1] == ':';
     std::string result(has_drive ? text.substr(0, 2) : std::string_view());  // the drive
@@ -140,14 +157,17 @@ bool create_directories(const char* path) {
     // Only the folder part: the last component counts as a file name.
     std::size_t end = start;
     for (std::size_t i = start; i < text.size(); ++i)
-        if (is_separator(text[i])) end = i + 1;
+        if (is_separator(text[i]))
+            end = i + 1;
     std::string_view folder = text.substr(start, end - start);
 
     if (folder.size() > 2 && is_separator(folder[0]) && is_separator(folder[1])) {
         // A network path: the server part is taken as it is.
         std::size_t next = 2;
-        while (next < folder.size() && !is_separator(folder[next])) ++next;
-        if (next >= folder.size()) return true;
+        while (next < folder.size() && !is_separator(folder[next]))
+            ++next;
+        if (next >= folder.size())
+            return true;
         result.append(folder.substr(0, next));
         folder.remove_prefix(next + 1);
     } else if (!folder.empty() && is_separator(folder[0]) && result.empty()) {
@@ -158,32 +178,44 @@ bool create_directories(const char* path) {
     std::size_t i = 0;
     while (i < folder.size()) {
         std::size_t j = i;
-        while (j < folder.size() && !is_separator(folder[j])) ++j;
+        while (j < folder.size() && !is_separator(folder[j]))
+            ++j;
         const std::string_view component = folder.substr(i, j - i);
         i = j + 1;
-        if (component.empty()) continue;
-        if (!result.empty() && !is_separator(result.back())) result += '/';
+        if (component.empty())
+            continue;
+        if (!result.empty() && !is_separator(result.back()))
+            result += '/';
         result.append(component);
-        if (component == "." || component == "..") continue;
+        if (component == "." || component == "..")
+            continue;
         if (!file_exists(result) && !CreateDirectoryA(result.c_str(), nullptr) && !file_exists(result))
             return false;
     }
     return true;
 }
 
-bool create_directories(const std::string& path) { return create_directories(path.c_str()); }
+bool create_directories(const std::string& path) {
+    return create_directories(path.c_str());
+}
 
 bool file_exists(const char* path) {
     return path && GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
 }
 
-bool file_exists(const std::string& path) { return file_exists(path.c_str()); }
+bool file_exists(const std::string& path) {
+    return file_exists(path.c_str());
+}
 
-bool delete_file(const char* path) { return path && DeleteFileA(path); }
+bool delete_file(const char* path) {
+    return path && DeleteFileA(path);
+}
 
 bool relocate_file(const char* existing_path, const char* new_path) {
-    if (!existing_path || !new_path) return false;
-    if (!create_directories(new_path)) return false;
+    if (!existing_path || !new_path)
+        return false;
+    if (!create_directories(new_path))
+        return false;
     return MoveFileA(existing_path, new_path) != FALSE;
 }
 
@@ -191,6 +223,8 @@ std::uint64_t file_write_time(const char* path) {
     return path ? platform::file_write_time(path) : 0;
 }
 
-std::string system_path(const char* path) { return platform::resolve_path(path ? path : ""); }
+std::string system_path(const char* path) {
+    return platform::resolve_path(path ? path : "");
+}
 
 }  // namespace ostra

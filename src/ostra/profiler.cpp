@@ -73,7 +73,8 @@ std::int64_t tsc_ticks() noexcept {
 // The instruction faults only when the process asked for that; nothing else disables it.
 bool tsc_usable() noexcept {
     int mode = 0;
-    if (prctl(PR_GET_TSC, &mode, 0, 0, 0) != 0) return true;
+    if (prctl(PR_GET_TSC, &mode, 0, 0, 0) != 0)
+        return true;
     return mode != PR_TSC_SIGSEGV;
 }
 #endif
@@ -91,12 +92,13 @@ std::uint64_t measure_tsc_frequency() {
         LARGE_INTEGER start, end;
         QueryPerformanceCounter(&start);
         const std::uint64_t tsc_start = __rdtsc();
-        for (int i = 0; i < 1000; ++i) QueryPerformanceCounter(&end);
+        for (int i = 0; i < 1000; ++i)
+            QueryPerformanceCounter(&end);
         const std::uint64_t tsc_end = __rdtsc();
         const std::int64_t elapsed = end.QuadPart - start.QuadPart;
-        if (elapsed <= 0 || tsc_end <= tsc_start) return 0;
-        sum += static_cast<long double>(tsc_end - tsc_start) * performance_frequency.QuadPart /
-               elapsed;
+        if (elapsed <= 0 || tsc_end <= tsc_start)
+            return 0;
+        sum += static_cast<long double>(tsc_end - tsc_start) * performance_frequency.QuadPart / elapsed;
     }
     return static_cast<std::uint64_t>(sum / kRounds);
 #else
@@ -123,9 +125,11 @@ const Clock& real_clock() {
 }
 
 inline std::int64_t read_clock() noexcept {
-    if (auto clock = test_clock.load(std::memory_order_relaxed)) return clock();
+    if (auto clock = test_clock.load(std::memory_order_relaxed))
+        return clock();
 #if OSTRA_HAVE_TSC
-    if (real_clock().tsc) return tsc_ticks();
+    if (real_clock().tsc)
+        return tsc_ticks();
 #endif
     return steady_ticks();
 }
@@ -181,14 +185,16 @@ void settle_running(ProfileNode& node) {
         node.start = begin;
     }
     for (ProfileNode* child : node.children)
-        if (child->start != 0) settle_running(*child);
+        if (child->start != 0)
+            settle_running(*child);
     node.overhead += read_clock() - begin;
 }
 
 Snapshot snapshot(const ProfileNode& node) {
     Snapshot s{node.name, node.time, node.overhead, 0, 0, node.count, {}};
     s.children.reserve(node.children.size());
-    for (const ProfileNode* child : node.children) s.children.push_back(snapshot(*child));
+    for (const ProfileNode* child : node.children)
+        s.children.push_back(snapshot(*child));
     return s;
 }
 
@@ -203,26 +209,28 @@ void correct_overhead(Snapshot& node) {
 
 void set_percent(Snapshot& node, std::int64_t root_time) {
     node.percent = root_time == 0 ? 0.0 : node.time * 100.0 / root_time;
-    for (Snapshot& child : node.children) set_percent(child, root_time);
+    for (Snapshot& child : node.children)
+        set_percent(child, root_time);
 }
 
 double seconds(std::int64_t ticks) {
     return ticks_to_ms(ticks) / 1000.0;
 }
 
-void write_node(std::FILE* file, const std::string& indent, const char* name,
-                const Snapshot& node, double threshold) {
-    if (node.percent < threshold) return;
+void write_node(std::FILE* file, const std::string& indent, const char* name, const Snapshot& node,
+                double threshold) {
+    if (node.percent < threshold)
+        return;
     const double t = seconds(node.time);
     char numbers[160];
     if (node.children.empty()) {
         std::snprintf(numbers, sizeof numbers, "%0.2f%%. time: %0.2f", node.percent, t);
     } else {
         double children_time = 0;
-        for (const Snapshot& child : node.children) children_time += seconds(child.time);
+        for (const Snapshot& child : node.children)
+            children_time += seconds(child.time);
         const double share = t == 0 ? 0.0 : children_time * 100.0 / t;
-        std::snprintf(numbers, sizeof numbers, "%0.2f%%[%0.2f]. time: %0.2f", node.percent, share,
-                      t);
+        std::snprintf(numbers, sizeof numbers, "%0.2f%%[%0.2f]. time: %0.2f", node.percent, share, t);
     }
     std::string line = indent + name + ": " + numbers;
     if (node.count >= 1) {
@@ -245,12 +253,14 @@ void write_thread(std::FILE* file, ProfileThread& thread, double threshold) {
     {
         std::lock_guard guard(thread.lock);
         for (ProfileNode* top : thread.root.children)
-            if (top->start != 0) settle_running(*top);
+            if (top->start != 0)
+                settle_running(*top);
         root = snapshot(thread.root);
     }
 
     root.time = 0;
-    for (const Snapshot& top : root.children) root.time += top.time;
+    for (const Snapshot& top : root.children)
+        root.time += top.time;
 
     std::int64_t lost = root.overhead;
     for (Snapshot& top : root.children) {
@@ -260,7 +270,8 @@ void write_thread(std::FILE* file, ProfileThread& thread, double threshold) {
     root.time = std::max<std::int64_t>(0, root.time - lost);
     root.overhead_total += lost;
 
-    for (Snapshot& top : root.children) set_percent(top, root.time);
+    for (Snapshot& top : root.children)
+        set_percent(top, root.time);
     root.percent = root.time == 0 ? 0.0 : 100.0;
 
     std::ostringstream header;
@@ -277,7 +288,8 @@ void reset_node(ProfileNode& node, std::int64_t now) {
         node.count = 1;
         node.start = now;
     }
-    for (ProfileNode* child : node.children) reset_node(*child, now);
+    for (ProfileNode* child : node.children)
+        reset_node(*child, now);
 }
 
 }  // namespace
@@ -294,10 +306,12 @@ void TickCounter::init() {
     std::thread probe([&] {
         SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_TIME_CRITICAL);
         // Counters of different processors need not agree: measure on processor 0 or not at all.
-        if (SetThreadAffinityMask(GetCurrentThread(), 1) == 0) return;
+        if (SetThreadAffinityMask(GetCurrentThread(), 1) == 0)
+            return;
         ran = true;
         available = tsc_usable();
-        if (available) measured = measure_tsc_frequency();
+        if (available)
+            measured = measure_tsc_frequency();
     });
     probe.join();
     // A counter that could not be measured is not used: a guessed frequency would turn every
@@ -327,7 +341,8 @@ std::int64_t profile_clock() noexcept {
 }
 
 std::int64_t profile_clock_frequency() noexcept {
-    if (test_clock.load(std::memory_order_relaxed)) return test_frequency.load();
+    if (test_clock.load(std::memory_order_relaxed))
+        return test_frequency.load();
     return real_clock().frequency;
 }
 
@@ -339,14 +354,12 @@ std::int64_t ticks_to_ms(std::int64_t ticks) noexcept {
 
 // ---- Scopes --------------------------------------------------------------------------------
 
-ProfileScope::ProfileScope(const char* name, bool from_root) noexcept
-    : node_(nullptr), thread_(nullptr) {
+ProfileScope::ProfileScope(const char* name, bool from_root) noexcept : node_(nullptr), thread_(nullptr) {
     const std::int64_t begin = read_clock();
     try {
         ProfileThread* thread = thread_state();
         std::lock_guard guard(thread->lock);
-        ProfileNode* parent =
-            (thread->current == nullptr || from_root) ? &thread->root : thread->current;
+        ProfileNode* parent = (thread->current == nullptr || from_root) ? &thread->root : thread->current;
         ProfileNode* node = nullptr;
         for (ProfileNode* child : parent->children)
             if (child->name == name) {
@@ -373,7 +386,8 @@ ProfileScope::ProfileScope(const char* name, bool from_root) noexcept
 }
 
 ProfileScope::~ProfileScope() {
-    if (node_ == nullptr) return;
+    if (node_ == nullptr)
+        return;
     std::lock_guard guard(thread_->lock);
     thread_->current = node_->return_to;
     const std::int64_t now = read_clock();
@@ -390,8 +404,10 @@ void Profiler::write_report(float threshold) {
     Registry& r = registry();
     std::lock_guard guard(r.lock);
     std::FILE* file = platform::fopen("profile.log", "w");
-    if (file == nullptr) return;
-    for (ProfileThread* thread : r.threads) write_thread(file, *thread, threshold);
+    if (file == nullptr)
+        return;
+    for (ProfileThread* thread : r.threads)
+        write_thread(file, *thread, threshold);
     std::fclose(file);
 }
 

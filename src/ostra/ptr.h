@@ -37,8 +37,10 @@ public:
     }
     // Drops one strong and one weak reference: disposes at strong 0, destroys at weak 0.
     void release() noexcept {
-        if (--strong == 0) dispose();
-        if (--weak == 0) destroy();
+        if (--strong == 0)
+            dispose();
+        if (--weak == 0)
+            destroy();
     }
 
     // The address of the object this block owns.
@@ -70,7 +72,8 @@ public:
     void dispose() noexcept override {
         P object = object_;
         object_ = nullptr;
-        if (object) D()(object);
+        if (object)
+            D()(object);
     }
     void destroy() noexcept override { delete this; }
 
@@ -85,7 +88,8 @@ public:
     // Takes ownership of the object with a new counter block (both counts 1).
     template <class U>
     explicit Ptr(U* object) {
-        if (object) reset(object, new PtrRefsImpl<U*>(object));
+        if (object)
+            reset(object, new PtrRefsImpl<U*>(object));
     }
     // Shares the given counter block (both counts incremented).
     Ptr(T* object, PtrRefs* refs) noexcept { reset(object, refs); }
@@ -96,8 +100,7 @@ public:
         reset(other.get(), other.refs());
     }
     Ptr(Ptr&& other) noexcept
-        : object_(std::exchange(other.object_, nullptr)),
-          refs_(std::exchange(other.refs_, nullptr)) {}
+        : object_(std::exchange(other.object_, nullptr)), refs_(std::exchange(other.refs_, nullptr)) {}
     Ptr& operator=(const Ptr& other) noexcept {
         reset(other.object_, other.refs_);
         return *this;
@@ -115,15 +118,18 @@ public:
     void reset() noexcept {
         PtrRefs* refs = std::exchange(refs_, nullptr);
         object_ = nullptr;
-        if (refs) refs->release();
+        if (refs)
+            refs->release();
     }
     // Points at the object through the block; a null object or block leaves the pointer null.
     void reset(T* object, PtrRefs* refs) noexcept {
-        if (object && refs) refs->add_ref();
+        if (object && refs)
+            refs->add_ref();
         PtrRefs* old = refs_;
         object_ = (object && refs) ? object : nullptr;
         refs_ = (object && refs) ? refs : nullptr;
-        if (old) old->release();
+        if (old)
+            old->release();
     }
 
     T* get() const noexcept { return object_; }

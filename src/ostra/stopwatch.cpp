@@ -27,13 +27,16 @@ std::int64_t counter() {
 std::int64_t Stopwatch::frequency() {
     static const std::int64_t cached = [] {
         LARGE_INTEGER frequency;
-        if (QueryPerformanceFrequency(&frequency) && frequency.QuadPart > 0) return frequency.QuadPart;
+        if (QueryPerformanceFrequency(&frequency) && frequency.QuadPart > 0)
+            return frequency.QuadPart;
         return static_cast<LONGLONG>(1000);
     }();
     return cached;
 }
 
-Stopwatch::Stopwatch() { restart(0); }
+Stopwatch::Stopwatch() {
+    restart(0);
+}
 
 void Stopwatch::restart(std::int64_t elapsed_ticks) {
     const std::int64_t now = counter();
@@ -41,7 +44,9 @@ void Stopwatch::restart(std::int64_t elapsed_ticks) {
     held_ = elapsed_ticks;
 }
 
-std::int64_t Stopwatch::elapsed_ticks() const { return stopped_ ? held_ : counter() - start_; }
+std::int64_t Stopwatch::elapsed_ticks() const {
+    return stopped_ ? held_ : counter() - start_;
+}
 
 std::int64_t Stopwatch::elapsed_ms() const {
     // Split so that a long-running fine counter does not overflow.

@@ -19,13 +19,16 @@ constexpr std::size_t kMaxReplacements = 1u << 16;
 template <class Map, class String>
 void apply_substitutions(const Map& map, String& text) {
     for (const auto& [key, value] : map) {
-        if (key.empty()) continue;
+        if (key.empty())
+            continue;
         const bool contains_key = value.find(key) != String::npos;
         std::size_t replacements = 0;
         for (auto at = text.find(key); at != String::npos; ++replacements) {
-            if (replacements == kMaxReplacements) break;
+            if (replacements == kMaxReplacements)
+                break;
             text.replace(at, key.size(), value);
-            const std::size_t from = contains_key ? at + value.size() : (at >= key.size() ? at - key.size() + 1 : 0);
+            const std::size_t from =
+                contains_key ? at + value.size() : (at >= key.size() ? at - key.size() + 1 : 0);
             at = text.find(key, from);
         }
     }
@@ -40,13 +43,21 @@ auto decimal(Value value) {
 
 }  // namespace
 
-void Substitutions::set(const char* key, const std::string& value) { map_[key ? key : ""] = value; }
-void Substitutions::set(const char* key, const char* value) { map_[key ? key : ""] = value ? value : ""; }
-void Substitutions::set(const char* key, int value) { set(key, decimal<std::ostringstream>(value)); }
+void Substitutions::set(const char* key, const std::string& value) {
+    map_[key ? key : ""] = value;
+}
+void Substitutions::set(const char* key, const char* value) {
+    map_[key ? key : ""] = value ? value : "";
+}
+void Substitutions::set(const char* key, int value) {
+    set(key, decimal<std::ostringstream>(value));
+}
 void Substitutions::set(const char* key, unsigned int value) {
     set(key, decimal<std::ostringstream>(value));
 }
-void Substitutions::apply(std::string& text) const { apply_substitutions(map_, text); }
+void Substitutions::apply(std::string& text) const {
+    apply_substitutions(map_, text);
+}
 
 void WideSubstitutions::set(const wchar_t* key, const std::wstring& value) {
     map_[key ? key : L""] = value;
@@ -60,35 +71,44 @@ void WideSubstitutions::set(const wchar_t* key, int value) {
 void WideSubstitutions::set(const wchar_t* key, unsigned int value) {
     set(key, decimal<std::wostringstream>(value));
 }
-void WideSubstitutions::apply(std::wstring& text) const { apply_substitutions(map_, text); }
+void WideSubstitutions::apply(std::wstring& text) const {
+    apply_substitutions(map_, text);
+}
 
 int narrow_from_wide(const wchar_t* text, std::size_t count, std::string& out, unsigned code_page) {
-    if (!text || count == 0 || count > static_cast<std::size_t>(INT_MAX)) return -1;
+    if (!text || count == 0 || count > static_cast<std::size_t>(INT_MAX))
+        return -1;
     const int length = static_cast<int>(count);
     const int needed = WideCharToMultiByte(code_page, 0, text, length, nullptr, 0, nullptr, nullptr);
-    if (needed <= 0) return -1;
+    if (needed <= 0)
+        return -1;
     std::string converted(static_cast<std::size_t>(needed), '\0');
     const int written =
         WideCharToMultiByte(code_page, 0, text, length, converted.data(), needed, nullptr, nullptr);
-    if (written <= 0) return -1;
+    if (written <= 0)
+        return -1;
     converted.resize(static_cast<std::size_t>(written));
     out.swap(converted);
     return written;
 }
 
 int narrow_from_wide(const wchar_t* text, std::string& out, unsigned code_page) {
-    if (!text) return -1;
+    if (!text)
+        return -1;
     return narrow_from_wide(text, std::wstring_view(text).size(), out, code_page);
 }
 
 int wide_from_narrow(const char* text, std::size_t count, std::wstring& out) {
-    if (!text || count == 0 || count > static_cast<std::size_t>(INT_MAX)) return -1;
+    if (!text || count == 0 || count > static_cast<std::size_t>(INT_MAX))
+        return -1;
     const int length = static_cast<int>(count);
     const int needed = MultiByteToWideChar(CP_ACP, 0, text, length, nullptr, 0);
-    if (needed <= 0) return -1;
+    if (needed <= 0)
+        return -1;
     std::wstring converted(static_cast<std::size_t>(needed), L'\0');
     const int written = MultiByteToWideChar(CP_ACP, 0, text, length, converted.data(), needed);
-    if (written <= 0) return -1;
+    if (written <= 0)
+        return -1;
     converted.resize(static_cast<std::size_t>(written));
     out.swap(converted);
     return written;

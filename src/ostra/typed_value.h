@@ -61,8 +61,7 @@ public:
                                 std::uint32_t& target) const = 0;
     // The name of a user-defined type.
     virtual bool type_name(std::uint64_t module_base, std::uint32_t type, std::string& name) const = 0;
-    virtual bool basic_type(std::uint64_t module_base, std::uint32_t type,
-                            std::uint32_t& code) const = 0;
+    virtual bool basic_type(std::uint64_t module_base, std::uint32_t type, std::uint32_t& code) const = 0;
     // The symbols of a frame (parameters and locals).
     virtual std::vector<FrameSymbol> frame_symbols(const CallFrame& frame) const = 0;
 };
