@@ -13,14 +13,13 @@ Transform::Transform()
       mTransY2(0),
       mScaleX(1),
       mScaleY(1),
-      mRot(0)
-{
+      mRot(0) {
     mMatrix.LoadIdentity();
 }
 
-void Transform::MakeMatrix()
-{
-    if (!mDirty) return;
+void Transform::MakeMatrix() {
+    if (!mDirty)
+        return;
     mDirty = false;
     mMatrix.LoadIdentity();
     mMatrix.m[0][2] = mTransX1;
@@ -31,24 +30,23 @@ void Transform::MakeMatrix()
     } else if (mHaveRot) {
         mMatrix.Rotate(mRot);
     }
-    if (mTransX2 != 0 || mTransY2 != 0) mMatrix.Translate(mTransX2, mTransY2);
+    if (mTransX2 != 0 || mTransY2 != 0)
+        mMatrix.Translate(mTransX2, mTransY2);
 }
 
-const Matrix3& Transform::GetMatrix()
-{
+const Matrix3& Transform::GetMatrix() {
     MakeMatrix();
     return mMatrix;
 }
 
-void Transform::SwitchToMatrixMode()
-{
-    if (mMatrixMode) return;
+void Transform::SwitchToMatrixMode() {
+    if (mMatrixMode)
+        return;
     mMatrixMode = true;
     MakeMatrix();
 }
 
-void Transform::Translate(float x, float y)
-{
+void Transform::Translate(float x, float y) {
     if (mMatrixMode) {
         mMatrix.Translate(x, y);
         return;
@@ -63,8 +61,7 @@ void Transform::Translate(float x, float y)
     }
 }
 
-void Transform::Rotate(float angle)
-{
+void Transform::Rotate(float angle) {
     if (!mMatrixMode && !mHaveScale) {
         mRot += angle;
         mDirty = true;
@@ -75,8 +72,7 @@ void Transform::Rotate(float angle)
     mMatrix.Rotate(angle);
 }
 
-void Transform::Scale(float sx, float sy)
-{
+void Transform::Scale(float sx, float sy) {
     if (!mMatrixMode) {
         const bool mirror = sx * mScaleX == -1.0f;
         if (!mHaveRot && mTransX1 == 0 && mTransY1 == 0 && sy >= 0 && (sx >= 0 || mirror)) {

@@ -24,9 +24,9 @@ public:
     // Read by the drawing code to choose the blit.
     Matrix3 mMatrix;
     bool mDirty;
-    bool mMatrixMode;   // the matrix is authoritative; the pending values are unused
-    bool mHaveRot;      // an angle is pending
-    bool mHaveScale;    // a scale is pending
+    bool mMatrixMode;          // the matrix is authoritative; the pending values are unused
+    bool mHaveRot;             // an angle is pending
+    bool mHaveScale;           // a scale is pending
     float mTransX1, mTransY1;  // translation before
     float mTransX2, mTransY2;  // translation after
     float mScaleX, mScaleY;

@@ -16,22 +16,25 @@ namespace {
 // vswprintf cannot tell how much room it needs and fails the same way on encoding errors).
 constexpr std::size_t kMaxWideFormat = 1u << 24;
 
-int HexDigitValue(wchar_t c)
-{
-    if (c >= L'0' && c <= L'9') return c - L'0';
-    if (c >= L'A' && c <= L'F') return c - L'A' + 10;
-    if (c >= L'a' && c <= L'f') return c - L'a' + 10;
+int HexDigitValue(wchar_t c) {
+    if (c >= L'0' && c <= L'9')
+        return c - L'0';
+    if (c >= L'A' && c <= L'F')
+        return c - L'A' + 10;
+    if (c >= L'a' && c <= L'f')
+        return c - L'a' + 10;
     return -1;
 }
 
 template <class Text>
-bool ParseIntImpl(const Text& text, int& value)
-{
+bool ParseIntImpl(const Text& text, int& value) {
     value = 0;
-    if (text.empty()) return false;
+    if (text.empty())
+        return false;
     std::size_t i = 0;
     const bool negative = text[0] == '-';
-    if (negative) i = 1;
+    if (negative)
+        i = 1;
     // Accumulated without the sign; decimal numbers must fit in the int range, hexadecimal
     // ones in 32 bits (0xFFFFFFFF fills every bit of the int: colours are written that way).
     std::uint64_t magnitude = 0;
@@ -53,68 +56,68 @@ bool ParseIntImpl(const Text& text, int& value)
             return false;
         }
         magnitude = magnitude * base + static_cast<unsigned>(digit);
-        const std::uint64_t limit = base == 16 ? 0xFFFFFFFFull
-                                    : negative ? 2147483648ull
-                                               : 2147483647ull;
+        const std::uint64_t limit = base == 16 ? 0xFFFFFFFFull : negative ? 2147483648ull : 2147483647ull;
         if (magnitude > limit) {
             value = 0;
             return false;
         }
     }
     std::uint32_t bits = static_cast<std::uint32_t>(magnitude);
-    if (negative) bits = 0u - bits;
+    if (negative)
+        bits = 0u - bits;
     value = static_cast<int>(bits);
     return true;
 }
 
 }  // namespace
 
-std::wstring UpperCase(const std::wstring& text)
-{
+std::wstring UpperCase(const std::wstring& text) {
     std::wstring result(text);
-    for (auto& c : result) c = static_cast<wchar_t>(std::towupper(static_cast<wint_t>(c)));
+    for (auto& c : result)
+        c = static_cast<wchar_t>(std::towupper(static_cast<wint_t>(c)));
     return result;
 }
 
-std::string LowerCase(const std::string& text)
-{
+std::string LowerCase(const std::string& text) {
     std::string result(text);
-    for (auto& c : result) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (auto& c : result)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return result;
 }
 
-std::wstring StringToWString(const std::string& text)
-{
+std::wstring StringToWString(const std::string& text) {
     std::wstring result;
     result.reserve(text.size());
-    for (char c : text) result.push_back(static_cast<wchar_t>(static_cast<unsigned char>(c)));
+    for (char c : text)
+        result.push_back(static_cast<wchar_t>(static_cast<unsigned char>(c)));
     return result;
 }
 
-std::string WStringToString(const std::wstring& text)
-{
+std::string WStringToString(const std::wstring& text) {
     std::string result;
     result.reserve(text.size());
     for (wchar_t c : text) {
-        if (c == L'\0') break;
-        if (c < 0 || c > 0xFF) return std::string();
+        if (c == L'\0')
+            break;
+        if (c < 0 || c > 0xFF)
+            return std::string();
         result.push_back(static_cast<char>(static_cast<unsigned char>(c)));
     }
     return result;
 }
 
-std::string Trim(const std::string& text)
-{
+std::string Trim(const std::string& text) {
     auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
     std::size_t begin = 0;
     std::size_t end = text.size();
-    while (begin < end && blank(text[begin])) ++begin;
-    while (end > begin && blank(text[end - 1])) --end;
+    while (begin < end && blank(text[begin]))
+        ++begin;
+    while (end > begin && blank(text[end - 1]))
+        --end;
     return text.substr(begin, end - begin);
 }
 
-std::string FormatString(const char* format, ...)
-{
+std::string FormatString(const char* format, ...) {
     va_list args;
     va_start(args, format);
     std::string result = FormatStringV(format, args);
@@ -122,15 +125,16 @@ std::string FormatString(const char* format, ...)
     return result;
 }
 
-std::string FormatStringV(const char* format, va_list args)
-{
+std::string FormatStringV(const char* format, va_list args) {
     char small[161];
     va_list copy;
     va_copy(copy, args);
     const int length = std::vsnprintf(small, sizeof small, format, copy);
     va_end(copy);
-    if (length < 0) return std::string();
-    if (static_cast<std::size_t>(length) < sizeof small) return std::string(small, length);
+    if (length < 0)
+        return std::string();
+    if (static_cast<std::size_t>(length) < sizeof small)
+        return std::string(small, length);
     std::vector<char> big(static_cast<std::size_t>(length) + 1);
     va_copy(copy, args);
     std::vsnprintf(big.data(), big.size(), format, copy);
@@ -138,8 +142,7 @@ std::string FormatStringV(const char* format, va_list args)
     return std::string(big.data(), length);
 }
 
-std::wstring FormatWString(const wchar_t* format, ...)
-{
+std::wstring FormatWString(const wchar_t* format, ...) {
     va_list args;
     va_start(args, format);
     std::wstring result = FormatWStringV(format, args);
@@ -147,50 +150,51 @@ std::wstring FormatWString(const wchar_t* format, ...)
     return result;
 }
 
-std::wstring FormatWStringV(const wchar_t* format, va_list args)
-{
+std::wstring FormatWStringV(const wchar_t* format, va_list args) {
     std::vector<wchar_t> buffer(161);
     for (;;) {
         va_list copy;
         va_copy(copy, args);
         const int length = std::vswprintf(buffer.data(), buffer.size(), format, copy);
         va_end(copy);
-        if (length >= 0) return std::wstring(buffer.data(), length);
-        if (buffer.size() >= kMaxWideFormat) return std::wstring();
+        if (length >= 0)
+            return std::wstring(buffer.data(), length);
+        if (buffer.size() >= kMaxWideFormat)
+            return std::wstring();
         buffer.resize((buffer.size() - 1) * 2 + 1);
     }
 }
 
-std::wstring GroupThousands(int value)
-{
-    if (value < 0) return std::wstring();
+std::wstring GroupThousands(int value) {
+    if (value < 0)
+        return std::wstring();
     const std::wstring digits = std::to_wstring(value);
     std::wstring result;
     for (std::size_t i = 0; i < digits.size(); ++i) {
         const std::size_t place = digits.size() - 1 - i;
         result.push_back(digits[i]);
-        if (place != 0 && place % 3 == 0) result.push_back(L',');
+        if (place != 0 && place % 3 == 0)
+            result.push_back(L',');
     }
     return result;
 }
 
-bool ParseInt(const std::string& text, int& value)
-{
+bool ParseInt(const std::string& text, int& value) {
     return ParseIntImpl(text, value);
 }
 
-bool ParseInt(const std::wstring& text, int& value)
-{
+bool ParseInt(const std::wstring& text, int& value) {
     return ParseIntImpl(text, value);
 }
 
-bool ParseDouble(const std::wstring& text, double& value)
-{
+bool ParseDouble(const std::wstring& text, double& value) {
     value = 0;
-    if (text.empty()) return false;
+    if (text.empty())
+        return false;
     std::size_t i = 0;
     const bool negative = text[0] == L'-';
-    if (negative) i = 1;
+    if (negative)
+        i = 1;
     double result = 0;
     double weight = 0;  // 0 before the '.', then 0.1, 0.01, ...
     for (; i < text.size(); ++i) {
@@ -212,16 +216,17 @@ bool ParseDouble(const std::wstring& text, double& value)
     return true;
 }
 
-bool ParseHex(const std::string& text, unsigned& value)
-{
+bool ParseHex(const std::string& text, unsigned& value) {
     value = 0;
     const std::size_t n = text.size();
     for (std::size_t i = 0; i < n; ++i) {
         const int digit = HexDigitValue(static_cast<unsigned char>(text[i]));
-        if (digit < 0) return false;
+        if (digit < 0)
+            return false;
         const std::size_t shift = 4 * (n - 1 - i);
         if (shift >= 32) {
-            if (digit != 0) return false;  // beyond 32 bits; leading zeros are fine
+            if (digit != 0)
+                return false;  // beyond 32 bits; leading zeros are fine
             continue;
         }
         value += static_cast<unsigned>(digit) << shift;
@@ -229,8 +234,7 @@ bool ParseHex(const std::string& text, unsigned& value)
     return true;
 }
 
-std::wstring DecodeXmlEntities(const std::wstring& text)
-{
+std::wstring DecodeXmlEntities(const std::wstring& text) {
     std::wstring result;
     result.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -245,22 +249,30 @@ std::wstring DecodeXmlEntities(const std::wstring& text)
             continue;
         }
         const std::wstring name = text.substr(i + 1, end - i - 1);
-        if (name == L"lt") result.push_back(L'<');
-        else if (name == L"amp") result.push_back(L'&');
-        else if (name == L"gt") result.push_back(L'>');
-        else if (name == L"quot") result.push_back(L'"');
-        else if (name == L"apos") result.push_back(L'\'');
-        else if (name == L"nbsp") result.push_back(L' ');
-        else if (name == L"cr") result.push_back(L'\n');
-        else result.push_back(L'&');
+        if (name == L"lt")
+            result.push_back(L'<');
+        else if (name == L"amp")
+            result.push_back(L'&');
+        else if (name == L"gt")
+            result.push_back(L'>');
+        else if (name == L"quot")
+            result.push_back(L'"');
+        else if (name == L"apos")
+            result.push_back(L'\'');
+        else if (name == L"nbsp")
+            result.push_back(L' ');
+        else if (name == L"cr")
+            result.push_back(L'\n');
+        else
+            result.push_back(L'&');
         i = end;
     }
     return result;
 }
 
-bool IsLiteralToken(const std::wstring& text)
-{
-    if (text.empty()) return false;
+bool IsLiteralToken(const std::wstring& text) {
+    if (text.empty())
+        return false;
     const wchar_t c = text[0];
     return (c >= L'0' && c <= L'9') || c == L'-' || c == L'+' || c == L'\'' || c == L'"';
 }

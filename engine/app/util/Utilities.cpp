@@ -20,15 +20,13 @@ namespace Lark {
 
 namespace {
 
-std::int64_t PerformanceCount()
-{
+std::int64_t PerformanceCount() {
     LARGE_INTEGER count;
     QueryPerformanceCounter(&count);
     return count.QuadPart;
 }
 
-double ElapsedMs(std::int64_t start)
-{
+double ElapsedMs(std::int64_t start) {
     LARGE_INTEGER frequency;
     QueryPerformanceFrequency(&frequency);
     const std::int64_t ticks = (PerformanceCount() - start) * 1000;
@@ -37,27 +35,25 @@ double ElapsedMs(std::int64_t start)
 
 }  // namespace
 
-void HiResTimer::Start()
-{
+void HiResTimer::Start() {
     mRunning = true;
     mStart = PerformanceCount();
 }
 
-void HiResTimer::Stop()
-{
-    if (!mRunning) return;
+void HiResTimer::Stop() {
+    if (!mRunning)
+        return;
     mDuration = ElapsedMs(mStart);
     mRunning = false;
 }
 
-double HiResTimer::GetDuration()
-{
-    if (mRunning) mDuration = ElapsedMs(mStart);
+double HiResTimer::GetDuration() {
+    if (mRunning)
+        mDuration = ElapsedMs(mStart);
     return mDuration;
 }
 
-HiResTimer& GetHiResTimer()
-{
+HiResTimer& GetHiResTimer() {
     static HiResTimer timer;
     return timer;
 }
@@ -70,8 +66,12 @@ struct CriticalSection::Impl {
 
 CriticalSection::CriticalSection() : mImpl(std::make_unique<Impl>()) {}
 CriticalSection::~CriticalSection() = default;
-void CriticalSection::Lock() { mImpl->mutex.lock(); }
-void CriticalSection::Unlock() { mImpl->mutex.unlock(); }
+void CriticalSection::Lock() {
+    mImpl->mutex.lock();
+}
+void CriticalSection::Unlock() {
+    mImpl->mutex.unlock();
+}
 
 // ---- Random numbers ----------------------------------------------------------------------------
 
@@ -89,22 +89,20 @@ struct RandomState {
     int alternate = 0;
 };
 
-RandomState& Randoms()
-{
+RandomState& Randoms() {
     static RandomState state;
     return state;
 }
 
 }  // namespace
 
-MersenneTwister::MersenneTwister()
-{
+MersenneTwister::MersenneTwister() {
     Seed(kDefaultSeed);
 }
 
-void MersenneTwister::Seed(std::uint32_t seed)
-{
-    if (seed == 0) seed = kDefaultSeed;
+void MersenneTwister::Seed(std::uint32_t seed) {
+    if (seed == 0)
+        seed = kDefaultSeed;
     mState[0] = seed;
     for (int i = 1; i < kStateSize; ++i) {
         const std::uint32_t previous = mState[i - 1];
@@ -113,12 +111,10 @@ void MersenneTwister::Seed(std::uint32_t seed)
     mIndex = kStateSize;
 }
 
-int MersenneTwister::Next()
-{
+int MersenneTwister::Next() {
     if (mIndex >= kStateSize) {
         for (int i = 0; i < kStateSize; ++i) {
-            const std::uint32_t y =
-                (mState[i] & kUpperMask) | (mState[(i + 1) % kStateSize] & kLowerMask);
+            const std::uint32_t y = (mState[i] & kUpperMask) | (mState[(i + 1) % kStateSize] & kLowerMask);
             mState[i] = mState[(i + kMiddle) % kStateSize] ^ (y >> 1) ^ ((y & 1u) ? kMatrixA : 0u);
         }
         mIndex = 0;
@@ -131,23 +127,19 @@ int MersenneTwister::Next()
     return static_cast<int>(y & 0x7FFFFFFFu);
 }
 
-void SeedRandom(std::uint32_t seed)
-{
+void SeedRandom(std::uint32_t seed) {
     Randoms().engine.Seed(seed);
 }
 
-void SaveRandomState()
-{
+void SaveRandomState() {
     Randoms().backup = Randoms().engine;
 }
 
-void RestoreRandomState()
-{
+void RestoreRandomState() {
     Randoms().engine = Randoms().backup;
 }
 
-void SetAlternateRandom(bool leave)
-{
+void SetAlternateRandom(bool leave) {
     int& counter = Randoms().alternate;
     if (!leave) {
         ++counter;
@@ -156,8 +148,7 @@ void SetAlternateRandom(bool leave)
     }
 }
 
-int Random()
-{
+int Random() {
     RandomState& state = Randoms();
     return state.alternate != 0 ? state.engine.Next() : platform::rand();
 }
@@ -168,8 +159,7 @@ namespace {
 
 // The system's version record, asked for in its extended form first; false when the system
 // refuses both forms.
-bool QueryVersion(OSVERSIONINFOA& info)
-{
+bool QueryVersion(OSVERSIONINFOA& info) {
     OSVERSIONINFOEXA extended{};
     extended.dwOSVersionInfoSize = sizeof extended;
     if (GetVersionExA(reinterpret_cast<OSVERSIONINFOA*>(&extended))) {
@@ -187,11 +177,11 @@ struct CachedVersionTest {
     bool answer = false;
 
     template <class Test>
-    bool Get(Test test)
-    {
+    bool Get(Test test) {
         if (pending) {
             OSVERSIONINFOA info;
-            if (!QueryVersion(info)) return false;
+            if (!QueryVersion(info))
+                return false;
             answer = test(info);
             pending = false;
         }
@@ -201,16 +191,13 @@ struct CachedVersionTest {
 
 }  // namespace
 
-bool IsWin9x()
-{
+bool IsWin9x() {
     static CachedVersionTest cache;
-    return cache.Get([](const OSVERSIONINFOA& info) {
-        return info.dwPlatformId == VER_PLATFORM_WIN32_WINDOWS;
-    });
+    return cache.Get(
+        [](const OSVERSIONINFOA& info) { return info.dwPlatformId == VER_PLATFORM_WIN32_WINDOWS; });
 }
 
-bool IsVistaOrLater()
-{
+bool IsVistaOrLater() {
     static CachedVersionTest cache;
     return cache.Get([](const OSVERSIONINFOA& info) { return info.dwMajorVersion > 5; });
 }
@@ -219,107 +206,107 @@ bool IsVistaOrLater()
 
 namespace {
 
-std::string& AppDataFolder()
-{
+std::string& AppDataFolder() {
     static std::string folder;
     return folder;
 }
 
-bool EndsWithSeparator(const std::string& path)
-{
+bool EndsWithSeparator(const std::string& path) {
     return !path.empty() && (path.back() == '\\' || path.back() == '/');
 }
 
-bool IsSeparator(char c)
-{
+bool IsSeparator(char c) {
     return c == '\\' || c == '/';
 }
 
 }  // namespace
 
-void SetAppDataFolder(const std::string& path)
-{
-    if (!IsVistaOrLater()) return;
+void SetAppDataFolder(const std::string& path) {
+    if (!IsVistaOrLater())
+        return;
     std::string folder = path;
-    if (!folder.empty() && !EndsWithSeparator(folder)) folder += '\\';
+    if (!folder.empty() && !EndsWithSeparator(folder))
+        folder += '\\';
     AppDataFolder() = folder;
 }
 
-std::string GetAppDataFolder()
-{
+std::string GetAppDataFolder() {
     return AppDataFolder();
 }
 
 // ---- Paths -------------------------------------------------------------------------------------
 
-std::string GetPathFileName(const std::string& path, bool withoutExtension)
-{
+std::string GetPathFileName(const std::string& path, bool withoutExtension) {
     const std::size_t slash = path.find_last_of("/\\");
     const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
     if (withoutExtension) {
         const std::size_t dot = path.rfind('.');
-        if (dot != std::string::npos && dot >= start) return path.substr(start, dot - start);
+        if (dot != std::string::npos && dot >= start)
+            return path.substr(start, dot - start);
     }
     return path.substr(start);
 }
 
-std::string GetPathDirectory(const std::string& path, bool withSeparator)
-{
+std::string GetPathDirectory(const std::string& path, bool withSeparator) {
     const std::size_t slash = path.find_last_of("/\\");
-    if (slash == std::string::npos) return std::string();
+    if (slash == std::string::npos)
+        return std::string();
     return path.substr(0, withSeparator ? slash + 1 : slash);
 }
 
-std::string RemoveTrailingSeparator(const std::string& path)
-{
-    if (EndsWithSeparator(path)) return path.substr(0, path.size() - 1);
+std::string RemoveTrailingSeparator(const std::string& path) {
+    if (EndsWithSeparator(path))
+        return path.substr(0, path.size() - 1);
     return path;
 }
 
-std::string GetCurrentFolder()
-{
+std::string GetCurrentFolder() {
     std::vector<char> buffer(256);
     for (;;) {
-        if (::getcwd(buffer.data(), buffer.size())) return std::string(buffer.data());
-        if (errno != ERANGE) return std::string();
+        if (::getcwd(buffer.data(), buffer.size()))
+            return std::string(buffer.data());
+        if (errno != ERANGE)
+            return std::string();
         buffer.resize(buffer.size() * 2);
     }
 }
 
-void MakeFolders(const std::string& path)
-{
+void MakeFolders(const std::string& path) {
     for (std::size_t i = 0; i < path.size(); ++i) {
-        if (IsSeparator(path[i]) && i > 0) CreateDirectoryA(path.substr(0, i).c_str(), nullptr);
+        if (IsSeparator(path[i]) && i > 0)
+            CreateDirectoryA(path.substr(0, i).c_str(), nullptr);
     }
     CreateDirectoryA(path.c_str(), nullptr);
 }
 
-bool DeleteFolderTree(const std::string& path)
-{
-    if (path.size() < 2) return false;
+bool DeleteFolderTree(const std::string& path) {
+    if (path.size() < 2)
+        return false;
     const std::string folder = EndsWithSeparator(path) ? path : path + '\\';
     WIN32_FIND_DATAA data;
     HANDLE search = FindFirstFileA((folder + "*.*").c_str(), &data);
-    if (search == INVALID_HANDLE_VALUE) return false;
+    if (search == INVALID_HANDLE_VALUE)
+        return false;
     bool ok = true;
     do {
         const std::string name = data.cFileName;
         if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            if (name != "." && name != ".." && !DeleteFolderTree(folder + name)) ok = false;
+            if (name != "." && name != ".." && !DeleteFolderTree(folder + name))
+                ok = false;
         } else if (!DeleteFileA((folder + name).c_str())) {
             ok = false;
         }
     } while (FindNextFileA(search, &data));
     FindClose(search);
-    if (!RemoveDirectoryA(path.c_str())) ok = false;
+    if (!RemoveDirectoryA(path.c_str()))
+        ok = false;
     return ok;
 }
 
-std::string ResolvePath(const std::string& relative, const std::string& base)
-{
-    if (relative.size() > 1 && relative[1] == ':') return relative;
-    const bool backslash = relative.find('\\') != std::string::npos ||
-                           base.find('\\') != std::string::npos;
+std::string ResolvePath(const std::string& relative, const std::string& base) {
+    if (relative.size() > 1 && relative[1] == ':')
+        return relative;
+    const bool backslash = relative.find('\\') != std::string::npos || base.find('\\') != std::string::npos;
     const char separator = backslash ? '\\' : '/';
 
     std::string drive;
@@ -328,12 +315,14 @@ std::string ResolvePath(const std::string& relative, const std::string& base)
         drive = folder.substr(0, 2);
         folder.erase(0, 2);
     }
-    if (!folder.empty() && !EndsWithSeparator(folder)) folder += separator;
+    if (!folder.empty() && !EndsWithSeparator(folder))
+        folder += separator;
 
     std::string rest = relative;
     while (!folder.empty()) {
         const std::size_t end = rest.find_first_of("/\\");
-        if (end == std::string::npos) break;
+        if (end == std::string::npos)
+            break;
         const std::string component = rest.substr(0, end);
         rest.erase(0, end + 1);
         if (component == "..") {
@@ -357,42 +346,42 @@ std::string ResolvePath(const std::string& relative, const std::string& base)
             break;
         }
     }
-    if (!drive.empty() && folder.empty()) folder.assign(1, '/');
+    if (!drive.empty() && folder.empty())
+        folder.assign(1, '/');
 
     std::string result = drive + folder + rest;
     const char other = backslash ? '/' : '\\';
     for (char& c : result) {
-        if (c == other) c = separator;
+        if (c == other)
+            c = separator;
     }
     return result;
 }
 
-std::string ResolvePathFromCurrent(const std::string& relative)
-{
+std::string ResolvePathFromCurrent(const std::string& relative) {
     return ResolvePath(relative, GetCurrentFolder());
 }
 
-bool FileExists(const std::string& path)
-{
+bool FileExists(const std::string& path) {
     WIN32_FIND_DATAA data;
     HANDLE search = FindFirstFileA(path.c_str(), &data);
-    if (search == INVALID_HANDLE_VALUE) return false;
+    if (search == INVALID_HANDLE_VALUE)
+        return false;
     FindClose(search);
     return true;
 }
 
-void NormalizeResourcePath(std::string& path)
-{
+void NormalizeResourcePath(std::string& path) {
     for (char& c : path) {
-        if (c == '\\') c = '/';
+        if (c == '\\')
+            c = '/';
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     }
 }
 
 // ---- DirectX result names ----------------------------------------------------------------------
 
-std::string GetDirectXErrorName(long result)
-{
+std::string GetDirectXErrorName(long result) {
     struct Name {
         std::uint32_t code;
         const char* name;
@@ -424,7 +413,8 @@ std::string GetDirectXErrorName(long result)
     };
     const std::uint32_t code = static_cast<std::uint32_t>(result);
     for (const Name& name : kNames) {
-        if (name.code == code) return name.name;
+        if (name.code == code)
+            return name.name;
     }
     char text[16];
     std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(code));

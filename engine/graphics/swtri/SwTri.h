@@ -58,11 +58,11 @@ using TriangleRoutine = void (*)(const FixedVertex* vertices, void* bits, int32_
 
 // Feature bits of a table index; the index is the format's block base plus these bits.
 enum : int32_t {
-    kFeatureLinear = 1,        // bilinear sampling
-    kFeatureColor = 2,         // the constant colour is not opaque white
-    kFeatureVertexColor = 4,   // interpolated vertex colours
-    kFeatureBlend = 8,         // textured, and the texture has alpha/transparency or is filtered
-    kFeatureTexture = 16,      // textured
+    kFeatureLinear = 1,       // bilinear sampling
+    kFeatureColor = 2,        // the constant colour is not opaque white
+    kFeatureVertexColor = 4,  // interpolated vertex colours
+    kFeatureBlend = 8,        // textured, and the texture has alpha/transparency or is filtered
+    kFeatureTexture = 16,     // textured
 };
 
 // Destination format codes and their block bases. Any code not listed draws as 0x8888.
@@ -112,8 +112,8 @@ struct SourceTexture {
 };
 
 // The table index a call with these features selects.
-int32_t SelectRoutine(int32_t format, const SourceTexture* texture, const ArgbColor& color,
-                      bool linearFilter, bool vertexColors);
+int32_t SelectRoutine(int32_t format, const SourceTexture* texture, const ArgbColor& color, bool linearFilter,
+                      bool vertexColors);
 
 // Draws the strip of `count` vertices: triangle k uses vertices k, k+1, k+2 (k even) or
 // k, k+2, k+1 (k odd), so every triangle keeps the winding of the first. A nonzero draw mode

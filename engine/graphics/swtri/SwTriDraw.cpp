@@ -13,29 +13,37 @@ namespace swtri {
 TriangleRoutine RoutineTable[kRoutineCount] = {};
 
 void InitRoutineTable() {
-    for (int32_t i = 0; i < kRoutineCount; ++i) RoutineTable[i] = RoutineFor(i);
+    for (int32_t i = 0; i < kRoutineCount; ++i)
+        RoutineTable[i] = RoutineFor(i);
 }
 
 int32_t FormatBlockBase(int32_t format) {
     switch (format) {
-        case kFormat888: return 32;
-        case kFormat565: return 64;
-        case kFormat555: return 96;
-        default: return 0;
+        case kFormat888:
+            return 32;
+        case kFormat565:
+            return 64;
+        case kFormat555:
+            return 96;
+        default:
+            return 0;
     }
 }
 
-int32_t SelectRoutine(int32_t format, const SourceTexture* texture, const ArgbColor& color,
-                      bool linearFilter, bool vertexColors) {
+int32_t SelectRoutine(int32_t format, const SourceTexture* texture, const ArgbColor& color, bool linearFilter,
+                      bool vertexColors) {
     int32_t index = FormatBlockBase(format);
-    if (linearFilter) index |= kFeatureLinear;
+    if (linearFilter)
+        index |= kFeatureLinear;
     if (color.alpha != 255 || color.red != 255 || color.green != 255 || color.blue != 255) {
         index |= kFeatureColor;
     }
-    if (vertexColors) index |= kFeatureVertexColor;
+    if (vertexColors)
+        index |= kFeatureVertexColor;
     if (texture) {
         index |= kFeatureTexture;
-        if (texture->hasAlpha || texture->hasTransparency || linearFilter) index |= kFeatureBlend;
+        if (texture->hasAlpha || texture->hasTransparency || linearFilter)
+            index |= kFeatureBlend;
     }
     return index;
 }
@@ -83,7 +91,8 @@ int ClipPass(const InputVertex* const* in, const InputVertex** out, float edge) 
         return Min ? c < edge : c > edge;  // NaN compares false: inside
     };
     int count = 0;
-    while (count <= kMaxPassInput && in[count]) ++count;
+    while (count <= kMaxPassInput && in[count])
+        ++count;
     ClipVertexPool& pool = tClipPool;
     int written = 0;
     if (count <= kMaxPassInput) {
@@ -92,7 +101,8 @@ int ClipPass(const InputVertex* const* in, const InputVertex** out, float edge) 
             const InputVertex* b = in[k + 1 < count ? k + 1 : 0];
             const bool aOut = outside(a);
             const bool bOut = outside(b);
-            if (!aOut) out[written++] = a;
+            if (!aOut)
+                out[written++] = a;
             if (aOut != bOut) {
                 if (pool.count >= kClipListSize) {  // only reachable by misuse of the passes
                     written = 0;
@@ -114,7 +124,9 @@ int ClipPass(const InputVertex* const* in, const InputVertex** out, float edge) 
 
 }  // namespace
 
-ClipVertexPool& ThisThreadClipPool() { return tClipPool; }
+ClipVertexPool& ThisThreadClipPool() {
+    return tClipPool;
+}
 
 int ClipMinX(const InputVertex* const* in, const InputVertex** out, float edge) {
     return ClipPass<true, true>(in, out, edge);
@@ -129,23 +141,24 @@ int ClipMaxY(const InputVertex* const* in, const InputVertex** out, float edge) 
     return ClipPass<false, false>(in, out, edge);
 }
 
-void IntersectAtX(const InputVertex* outside, const InputVertex* inside, InputVertex* result,
-                  float edge) {
+void IntersectAtX(const InputVertex* outside, const InputVertex* inside, InputVertex* result, float edge) {
     Intersect<true>(outside, inside, result, edge);
 }
-void IntersectAtY(const InputVertex* outside, const InputVertex* inside, InputVertex* result,
-                  float edge) {
+void IntersectAtY(const InputVertex* outside, const InputVertex* inside, InputVertex* result, float edge) {
     Intersect<false>(outside, inside, result, edge);
 }
 
-int ClipTriangle(const InputVertex* a, const InputVertex* b, const InputVertex* c,
-                 const InputVertex** out, float xMin, float xMax, float yMin, float yMax) {
+int ClipTriangle(const InputVertex* a, const InputVertex* b, const InputVertex* c, const InputVertex** out,
+                 float xMin, float xMax, float yMin, float yMax) {
     tClipPool.count = 0;
     const InputVertex* triangle[4] = {a, b, c, nullptr};
     const InputVertex* scratch[kClipListSize];
-    if (ClipMinX(triangle, scratch, xMin) < 3) return 0;
-    if (ClipMaxX(scratch, out, xMax) < 3) return 0;
-    if (ClipMinY(out, scratch, yMin) < 3) return 0;
+    if (ClipMinX(triangle, scratch, xMin) < 3)
+        return 0;
+    if (ClipMaxX(scratch, out, xMax) < 3)
+        return 0;
+    if (ClipMinY(out, scratch, yMin) < 3)
+        return 0;
     const int count = ClipMaxY(scratch, out, yMax);
     return count < 3 ? 0 : count;
 }
@@ -155,24 +168,31 @@ int ClipTriangle(const InputVertex* a, const InputVertex* b, const InputVertex* 
 namespace {
 
 // Whether a float product lies in the signed 32-bit range (NaN does not).
-bool FitsFixed(float f) { return f >= -2147483648.0f && f < 2147483648.0f; }
+bool FitsFixed(float f) {
+    return f >= -2147483648.0f && f < 2147483648.0f;
+}
 
 int32_t ClampFixed(float f) {
-    if (f >= 2147483648.0f) return std::numeric_limits<int32_t>::max();
-    if (f < -2147483648.0f) return std::numeric_limits<int32_t>::min();
+    if (f >= 2147483648.0f)
+        return std::numeric_limits<int32_t>::max();
+    if (f < -2147483648.0f)
+        return std::numeric_limits<int32_t>::min();
     return static_cast<int32_t>(f);
 }
 
-int32_t ClampByte(int32_t c) { return std::clamp<int32_t>(c, 0, 255); }
+int32_t ClampByte(int32_t c) {
+    return std::clamp<int32_t>(c, 0, 255);
+}
 
 // Converts one polygon vertex; false when its position has no 16.16 value or a texture
 // coordinate is not a number. Fields a call does not use are zero.
-bool ToFixed(const InputVertex& in, FixedVertex& out, bool textured, float texWidth,
-             float texHeight, bool vertexColors) {
+bool ToFixed(const InputVertex& in, FixedVertex& out, bool textured, float texWidth, float texHeight,
+             bool vertexColors) {
     out = FixedVertex{};
     const float x = in.x * 65536.0f;
     const float y = in.y * 65536.0f;
-    if (!FitsFixed(x) || !FitsFixed(y)) return false;
+    if (!FitsFixed(x) || !FitsFixed(y))
+        return false;
     out.x = static_cast<int32_t>(x);
     out.y = static_cast<int32_t>(y);
     if (vertexColors) {
@@ -185,7 +205,8 @@ bool ToFixed(const InputVertex& in, FixedVertex& out, bool textured, float texWi
     if (textured) {
         const float u = in.u * texWidth * 65536.0f;
         const float v = in.v * texHeight * 65536.0f;
-        if (std::isnan(u) || std::isnan(v)) return false;
+        if (std::isnan(u) || std::isnan(v))
+            return false;
         out.u = ClampFixed(u);
         out.v = ClampFixed(v);
     }
@@ -202,14 +223,18 @@ bool Finite(const InputVertex& v, bool textured) {
 void DrawTriangles(const InputVertex* vertices, int32_t count, const SourceTexture* texture,
                    const ArgbColor& color, int32_t drawMode, const ClipRect& clip,
                    const Destination& destination, bool linearFilter, bool vertexColors) {
-    if (drawMode != 0) return;
-    if (!vertices || count < 3 || !destination.bits) return;
-    if (destination.width <= 0 || destination.height <= 0) return;
+    if (drawMode != 0)
+        return;
+    if (!vertices || count < 3 || !destination.bits)
+        return;
+    if (destination.width <= 0 || destination.height <= 0)
+        return;
 
     const int32_t block = FormatBlockBase(destination.format);
     const int64_t pixelSize = block < 64 ? 4 : 2;
     const int64_t stride = destination.pitch / pixelSize * pixelSize;
-    if (destination.pitch < 0 || stride < destination.width * pixelSize) return;
+    if (destination.pitch < 0 || stride < destination.width * pixelSize)
+        return;
 
     // The clip rectangle, cut to the destination. Its right and bottom edges are exclusive
     // pixel bounds and, as float edges, lie one past the last column and row: the fill rule
@@ -219,7 +244,8 @@ void DrawTriangles(const InputVertex* vertices, int32_t count, const SourceTextu
     const int64_t top = std::max<int64_t>(clip.y, 0);
     const int64_t right = std::min<int64_t>(int64_t{clip.x} + clip.width, destination.width);
     const int64_t bottom = std::min<int64_t>(int64_t{clip.y} + clip.height, destination.height);
-    if (left >= right || top >= bottom) return;
+    if (left >= right || top >= bottom)
+        return;
     const SpanBounds bounds{static_cast<int32_t>(left), static_cast<int32_t>(top),
                             static_cast<int32_t>(right), static_cast<int32_t>(bottom)};
     const float xMin = static_cast<float>(left);
@@ -236,8 +262,8 @@ void DrawTriangles(const InputVertex* vertices, int32_t count, const SourceTextu
     float texHeight = 0.0f;
     if (texture) {
         const int64_t texels = int64_t{texture->width} * texture->height;
-        if (texture->width < 0 || texture->height < 0 ||
-            texels > std::numeric_limits<int32_t>::max() || (texels > 0 && !texture->bits)) {
+        if (texture->width < 0 || texture->height < 0 || texels > std::numeric_limits<int32_t>::max() ||
+            (texels > 0 && !texture->bits)) {
             return;
         }
         desc = TextureDesc{texture->bits, texture->width, static_cast<int32_t>(texels)};
@@ -247,7 +273,8 @@ void DrawTriangles(const InputVertex* vertices, int32_t count, const SourceTextu
 
     const TriangleRoutine routine =
         RoutineTable[SelectRoutine(destination.format, texture, argb, linearFilter, vertexColors)];
-    if (!routine) return;
+    if (!routine)
+        return;
     const bool textured = texture != nullptr;
 
     const InputVertex* polygon[kClipListSize];
@@ -256,15 +283,18 @@ void DrawTriangles(const InputVertex* vertices, int32_t count, const SourceTextu
         const InputVertex* a = &vertices[k];
         const InputVertex* b = &vertices[k + 1];
         const InputVertex* c = &vertices[k + 2];
-        if (k & 1) std::swap(b, c);
-        if (!Finite(*a, textured) || !Finite(*b, textured) || !Finite(*c, textured)) continue;
+        if (k & 1)
+            std::swap(b, c);
+        if (!Finite(*a, textured) || !Finite(*b, textured) || !Finite(*c, textured))
+            continue;
 
         const int n = ClipTriangle(a, b, c, polygon, xMin, xMax, yMin, yMax);
         bool usable = n >= 3;
         for (int j = 0; usable && j < n; ++j) {
             usable = ToFixed(*polygon[j], fixed[j], textured, texWidth, texHeight, vertexColors);
         }
-        if (!usable) continue;
+        if (!usable)
+            continue;
 
         // The polygon as the fan (0, 1, 2), (0, 2, 3), ...
         for (int j = 2; j < n; ++j) {

@@ -20,12 +20,13 @@
 namespace swtri {
 namespace {
 
-static_assert(std::endian::native == std::endian::little,
-              "32-bit pixels are read and written as host words");
+static_assert(std::endian::native == std::endian::little, "32-bit pixels are read and written as host words");
 
 // ---- Fixed-point helpers (two's complement; products wrap in 64 bits) -------------------
 
-inline int32_t Wrap32(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v)); }
+inline int32_t Wrap32(int64_t v) {
+    return static_cast<int32_t>(static_cast<uint32_t>(v));
+}
 inline int32_t Add32(int32_t a, int32_t b) {
     return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
 }
@@ -33,14 +34,22 @@ inline int64_t Mul64(int64_t a, int64_t b) {
     return static_cast<int64_t>(static_cast<uint64_t>(a) * static_cast<uint64_t>(b));
 }
 // Upper 32 bits of a 64-bit product: (dq * recip(d)) is dq / d in 16.16.
-inline int32_t Hi32(int64_t p) { return static_cast<int32_t>(p >> 32); }
+inline int32_t Hi32(int64_t p) {
+    return static_cast<int32_t>(p >> 32);
+}
 // The product shifted right arithmetically by 16, cut to 32 bits: (slope * distance) is the
 // 16.16 change over that distance.
-inline int32_t Sh16(int64_t p) { return Wrap32(p >> 16); }
+inline int32_t Sh16(int64_t p) {
+    return Wrap32(p >> 16);
+}
 // 2^48 / d, truncated toward zero: 1 / d in 32.32.
-inline int64_t Recip(int64_t d) { return (int64_t{1} << 48) / d; }
+inline int64_t Recip(int64_t d) {
+    return (int64_t{1} << 48) / d;
+}
 // The smallest integer not below q / 65536.
-inline int64_t Ceil16(int64_t q) { return (q + 0xFFFF) >> 16; }
+inline int64_t Ceil16(int64_t q) {
+    return (q + 0xFFFF) >> 16;
+}
 
 // ---- Pixel access ----------------------------------------------------------------------
 
@@ -49,16 +58,24 @@ inline uint32_t Load32(const uint8_t* p) {
     std::memcpy(&v, p, 4);
     return v;
 }
-inline void Store32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
+inline void Store32(uint8_t* p, uint32_t v) {
+    std::memcpy(p, &v, 4);
+}
 // 16-bit pixels are two bytes, low byte first, at any alignment.
-inline uint16_t Load16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+inline uint16_t Load16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
 inline void Store16(uint8_t* p, uint16_t v) {
     p[0] = static_cast<uint8_t>(v);
     p[1] = static_cast<uint8_t>(v >> 8);
 }
 
-inline uint32_t Channel(uint32_t c, int shift) { return (c >> shift) & 0xFF; }
-inline uint32_t Rgb(uint32_t r, uint32_t g, uint32_t b) { return (r << 16) | (g << 8) | b; }
+inline uint32_t Channel(uint32_t c, int shift) {
+    return (c >> shift) & 0xFF;
+}
+inline uint32_t Rgb(uint32_t r, uint32_t g, uint32_t b) {
+    return (r << 16) | (g << 8) | b;
+}
 
 // Every channel of a colour times w / 256, truncated; red and blue in one product. Exact for
 // channels and w up to 255.
@@ -69,7 +86,9 @@ inline uint32_t Weight(uint32_t c, uint32_t w) {
 // An interpolated 16.16 colour channel held to 0.0-255.99: the truncated slopes can carry a
 // channel a little past either end near a vertex, and the raw value would then read as a huge
 // factor (or, for alpha, as opaque).
-inline int32_t ClampChannel(int32_t q) { return std::clamp<int32_t>(q, 0, 0xFFFFFF); }
+inline int32_t ClampChannel(int32_t q) {
+    return std::clamp<int32_t>(q, 0, 0xFFFFFF);
+}
 
 // ---- Destination formats ---------------------------------------------------------------
 // Opaque(p, c): stores the colour 0x??RRGGBB without reading the destination.
@@ -153,8 +172,7 @@ inline uint32_t SampleBilinear(const TextureDesc& t, int32_t u, int32_t v) {
     const int32_t iu = static_cast<int32_t>(static_cast<uint32_t>(up) & 0xFFFF0000u);
     const int32_t iv = static_cast<int32_t>(static_cast<uint32_t>(vp) & 0xFFFF0000u);
     const uint32_t width = static_cast<uint32_t>(t.width);
-    const uint32_t index =
-        static_cast<uint32_t>(iv >> 16) * width + static_cast<uint32_t>(iu >> 16);
+    const uint32_t index = static_cast<uint32_t>(iv >> 16) * width + static_cast<uint32_t>(iu >> 16);
     const uint32_t t00 = Texel(t, index);
     const uint32_t t01 = Texel(t, index + 1);
     const uint32_t t10 = Texel(t, index + width);
@@ -171,8 +189,9 @@ inline uint32_t SampleBilinear(const TextureDesc& t, int32_t u, int32_t v) {
     const uint32_t a10 = (w10 * (t10 >> 24)) >> 16;
     const uint32_t a11 = (w11 * (t11 >> 24)) >> 16;
     auto filter = [&](int shift) {
-        return (Channel(t00, shift) * a00 + Channel(t01, shift) * a01 +
-                Channel(t10, shift) * a10 + Channel(t11, shift) * a11) >> 8;
+        return (Channel(t00, shift) * a00 + Channel(t01, shift) * a01 + Channel(t10, shift) * a10 +
+                Channel(t11, shift) * a11) >>
+               8;
     };
     return ((a00 + a01 + a10 + a11) << 24) | Rgb(filter(16), filter(8), filter(0));
 }
@@ -181,9 +200,8 @@ inline uint32_t SampleBilinear(const TextureDesc& t, int32_t u, int32_t v) {
 
 // Attribute slots of a FixedVertex, in the order the frame interpolates them.
 enum Field { kA, kR, kG, kB, kU, kV };
-constexpr int32_t FixedVertex::*kFieldMember[] = {&FixedVertex::a, &FixedVertex::r,
-                                                  &FixedVertex::g, &FixedVertex::b,
-                                                  &FixedVertex::u, &FixedVertex::v};
+constexpr int32_t FixedVertex::*kFieldMember[] = {&FixedVertex::a, &FixedVertex::r, &FixedVertex::g,
+                                                  &FixedVertex::b, &FixedVertex::u, &FixedVertex::v};
 
 // Untextured triangles with vertex colours: replaced above alpha 240.0, blended above 8.0,
 // left alone below.
@@ -263,11 +281,10 @@ struct TexturedStep {
                 kg = static_cast<uint32_t>(color->green);
                 kb = static_cast<uint32_t>(color->blue);
             }
-            uint32_t x = Rgb((Channel(s, 16) * kr) >> 8, (Channel(s, 8) * kg) >> 8,
-                             (Channel(s, 0) * kb) >> 8);
+            uint32_t x =
+                Rgb((Channel(s, 16) * kr) >> 8, (Channel(s, 8) * kg) >> 8, (Channel(s, 0) * kb) >> 8);
             if constexpr (Bilinear) {
-                x = Rgb((Channel(x, 16) * ka) >> 8, (Channel(x, 8) * ka) >> 8,
-                        (Channel(x, 0) * ka) >> 8);
+                x = Rgb((Channel(x, 16) * ka) >> 8, (Channel(x, 8) * ka) >> 8, (Channel(x, 0) * ka) >> 8);
             }
             const uint32_t w = ((Blend ? sampleAlpha : 255) * ka) >> 8;
             if (w >= 240) {
@@ -295,7 +312,9 @@ struct TexturedStep {
     }
 
 #if defined(__SSE2__)
-    static __m128i OpaqueAlpha() { return _mm_set1_epi32(static_cast<int>(0xFF000000u)); }
+    static __m128i OpaqueAlpha() {
+        return _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    }
 
     // Into 32-bit ARGB the translucent write is the costly part: the members that can make one
     // write four pixels at a time, a pixel that is skipped being stored back unchanged.
@@ -337,7 +356,8 @@ struct TexturedStep {
                     factors[lane][c] = static_cast<uint32_t>(ClampChannel(q[c])) >> 16;
                 }
             }
-            for (int i = 0; i < n; ++i) q[i] = Add32(q[i], gradient[i]);
+            for (int i = 0; i < n; ++i)
+                q[i] = Add32(q[i], gradient[i]);
         }
         const __m128i t = _mm_set_epi32(static_cast<int>(texels[3]), static_cast<int>(texels[2]),
                                         static_cast<int>(texels[1]), static_cast<int>(texels[0]));
@@ -390,9 +410,9 @@ struct TexturedStep {
         }
         const __m128i translucent = _mm_andnot_si128(_mm_or_si128(opaque, keep), _mm_set1_epi32(-1));
         const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        __m128i out = _mm_or_si128(
-            _mm_and_si128(_mm_andnot_si128(keep, opaque), _mm_or_si128(x, OpaqueAlpha())),
-            _mm_and_si128(keep, d));
+        __m128i out =
+            _mm_or_si128(_mm_and_si128(_mm_andnot_si128(keep, opaque), _mm_or_si128(x, OpaqueAlpha())),
+                         _mm_and_si128(keep, d));
         if (_mm_movemask_epi8(translucent) != 0) {
             out = _mm_or_si128(out, _mm_and_si128(translucent, BlendArgb4(d, weighted, w)));
         }
@@ -405,7 +425,8 @@ struct TexturedStep {
         Write writes[4];
         for (Write& write : writes) {
             write = Prepare(q);
-            for (int i = 0; i < n; ++i) q[i] = Add32(q[i], gradient[i]);
+            for (int i = 0; i < n; ++i)
+                q[i] = Add32(q[i], gradient[i]);
         }
         auto lanes = [&](uint32_t Write::*field) {
             return _mm_set_epi32(static_cast<int>(writes[3].*field), static_cast<int>(writes[2].*field),
@@ -448,9 +469,12 @@ void Walk(const FixedVertex* records, void* bits, int32_t pitch, const ArgbColor
     const FixedVertex* t = &records[0];
     const FixedVertex* m = &records[1];
     const FixedVertex* b = &records[2];
-    if (t->y > m->y) std::swap(t, m);
-    if (m->y > b->y) std::swap(m, b);
-    if (t->y > m->y) std::swap(t, m);
+    if (t->y > m->y)
+        std::swap(t, m);
+    if (m->y > b->y)
+        std::swap(m, b);
+    if (t->y > m->y)
+        std::swap(t, m);
 
     int32_t qt[n], qm[n], qb[n];
     for (int i = 0; i < n; ++i) {
@@ -461,8 +485,8 @@ void Walk(const FixedVertex* records, void* bits, int32_t pitch, const ArgbColor
     }
     if constexpr (Step::kScale) {
         // Vertex colours times the constant colour / 256, on our own copies.
-        const int32_t ArgbColor::*channel[] = {&ArgbColor::alpha, &ArgbColor::red,
-                                               &ArgbColor::green, &ArgbColor::blue};
+        const int32_t ArgbColor::*channel[] = {&ArgbColor::alpha, &ArgbColor::red, &ArgbColor::green,
+                                               &ArgbColor::blue};
         for (int i = 0; i < 4; ++i) {
             const uint32_t k = static_cast<uint32_t>(color->*channel[Step::kFields[i]]);
             qt[i] = static_cast<int32_t>((static_cast<uint32_t>(qt[i]) * k) >> 8);
@@ -473,23 +497,27 @@ void Walk(const FixedVertex* records, void* bits, int32_t pitch, const ArgbColor
 
     const int64_t yStart = Ceil16(t->y);
     const int64_t yEnd = Ceil16(b->y);
-    if (yStart == yEnd) return;
+    if (yStart == yEnd)
+        return;
     const int64_t yMiddle = Ceil16(m->y);
 
     // Long edge T->B.
     const int64_t longRecip = Recip(int64_t{b->y} - t->y);
     const int32_t dx = Hi32(Mul64(int64_t{b->x} - t->x, longRecip));
     int32_t dq[n];
-    for (int i = 0; i < n; ++i) dq[i] = Hi32(Mul64(int64_t{qb[i]} - qt[i], longRecip));
+    for (int i = 0; i < n; ++i)
+        dq[i] = Hi32(Mul64(int64_t{qb[i]} - qt[i], longRecip));
 
     const int64_t upperHeight = int64_t{m->y} - t->y;
     const int32_t xMid = Add32(Sh16(Mul64(dx, upperHeight)), t->x);
-    if (m->x == xMid) return;
+    if (m->x == xMid)
+        return;
 
     const int64_t preY = yStart * 65536 - t->y;
     int32_t xLong = Add32(Sh16(Mul64(dx, preY)), t->x);
     int32_t qLong[n];
-    for (int i = 0; i < n; ++i) qLong[i] = Add32(Sh16(Mul64(dq[i], preY)), qt[i]);
+    for (int i = 0; i < n; ++i)
+        qLong[i] = Add32(Sh16(Mul64(dq[i], preY)), qt[i]);
 
     // Horizontal gradients from the width at the middle vertex's height.
     const int64_t widthRecip = Recip(int64_t{m->x} - xMid);
@@ -508,7 +536,8 @@ void Walk(const FixedVertex* records, void* bits, int32_t pitch, const ArgbColor
     auto advance = [&](int64_t lines, int32_t& xShort, int32_t dShort) {
         const uint32_t k = static_cast<uint32_t>(lines);
         xLong = Add32(xLong, static_cast<int32_t>(k * static_cast<uint32_t>(dx)));
-        for (int i = 0; i < n; ++i) qLong[i] = Add32(qLong[i], static_cast<int32_t>(k * static_cast<uint32_t>(dq[i])));
+        for (int i = 0; i < n; ++i)
+            qLong[i] = Add32(qLong[i], static_cast<int32_t>(k * static_cast<uint32_t>(dq[i])));
         xShort = Add32(xShort, static_cast<int32_t>(k * static_cast<uint32_t>(dShort)));
     };
 
@@ -525,19 +554,22 @@ void Walk(const FixedVertex* records, void* bits, int32_t pitch, const ArgbColor
             if (first < end) {
                 const int32_t preX = Wrap32(first * 65536 - xLong);
                 int32_t q[n];
-                for (int i = 0; i < n; ++i) q[i] = Add32(Sh16(Mul64(gradient[i], preX)), qLong[i]);
+                for (int i = 0; i < n; ++i)
+                    q[i] = Add32(Sh16(Mul64(gradient[i], preX)), qLong[i]);
                 uint8_t* p = base + y * stride + first * size;
                 int64_t count = end - first;
                 if constexpr (FourAtOnce<Step>()) {
                     // Four at a time only where the texture does not share memory with the
                     // span, so that every texel is read as the pixel-by-pixel walk reads it.
                     if (!step.Overlaps(p, count * size)) {
-                        for (; count >= 4; count -= 4, p += 4 * size) step.Four(p, q, gradient);
+                        for (; count >= 4; count -= 4, p += 4 * size)
+                            step.Four(p, q, gradient);
                     }
                 }
                 for (; count > 0; --count) {
                     step.Pixel(p, q);
-                    for (int i = 0; i < n; ++i) q[i] = Add32(q[i], gradient[i]);
+                    for (int i = 0; i < n; ++i)
+                        q[i] = Add32(q[i], gradient[i]);
                     p += size;
                 }
             }
@@ -574,9 +606,9 @@ void Routine(const FixedVertex* vertices, void* bits, int32_t pitch, const Textu
 }
 
 template <int Block>
-using FormatOf = std::conditional_t<
-    Block == 0, Px8888,
-    std::conditional_t<Block == 1, Px888, std::conditional_t<Block == 2, Px565, Px555>>>;
+using FormatOf =
+    std::conditional_t<Block == 0, Px8888,
+                       std::conditional_t<Block == 1, Px888, std::conditional_t<Block == 2, Px565, Px555>>>;
 
 template <int Index>
 constexpr TriangleRoutine Pick() {
@@ -604,8 +636,7 @@ constexpr TriangleRoutine Pick() {
 }
 
 template <int... I>
-constexpr std::array<TriangleRoutine, kRoutineCount> MakeRoutines(
-    std::integer_sequence<int, I...>) {
+constexpr std::array<TriangleRoutine, kRoutineCount> MakeRoutines(std::integer_sequence<int, I...>) {
     return {Pick<I>()...};
 }
 

@@ -9,22 +9,24 @@ class StoredReader {
 public:
     StoredReader(const std::uint8_t* data, std::size_t size) : mData(data), mSize(size) {}
 
-    bool ReadBytes(void* out, std::size_t count)
-    {
-        if (count > mSize - mPos) return false;
+    bool ReadBytes(void* out, std::size_t count) {
+        if (count > mSize - mPos)
+            return false;
         auto* bytes = static_cast<std::uint8_t*>(out);
-        for (std::size_t i = 0; i < count; ++i) bytes[i] = mData[mPos + i] ^ kPakByteKey;
+        for (std::size_t i = 0; i < count; ++i)
+            bytes[i] = mData[mPos + i] ^ kPakByteKey;
         mPos += count;
         return true;
     }
 
     template <class T>
-    bool Read(T& value)
-    {
+    bool Read(T& value) {
         std::uint8_t bytes[sizeof(T)];
-        if (!ReadBytes(bytes, sizeof bytes)) return false;
+        if (!ReadBytes(bytes, sizeof bytes))
+            return false;
         value = 0;
-        for (std::size_t i = 0; i < sizeof(T); ++i) value |= static_cast<T>(bytes[i]) << (8 * i);
+        for (std::size_t i = 0; i < sizeof(T); ++i)
+            value |= static_cast<T>(bytes[i]) << (8 * i);
         return true;
     }
 
@@ -37,8 +39,7 @@ private:
 };
 
 template <class T>
-void Append(std::vector<std::uint8_t>& out, T value)
-{
+void Append(std::vector<std::uint8_t>& out, T value) {
     for (std::size_t i = 0; i < sizeof(T); ++i) {
         out.push_back(static_cast<std::uint8_t>(value >> (8 * i)) ^ kPakByteKey);
     }
@@ -46,14 +47,13 @@ void Append(std::vector<std::uint8_t>& out, T value)
 
 }  // namespace
 
-void transform_pak_bytes(std::uint8_t* data, std::size_t size)
-{
-    for (std::size_t i = 0; i < size; ++i) data[i] ^= kPakByteKey;
+void transform_pak_bytes(std::uint8_t* data, std::size_t size) {
+    for (std::size_t i = 0; i < size; ++i)
+        data[i] ^= kPakByteKey;
 }
 
-bool parse_pak_directory(const std::uint8_t* data, std::size_t size,
-                         std::vector<PakRecord>& records, std::string& error)
-{
+bool parse_pak_directory(const std::uint8_t* data, std::size_t size, std::vector<PakRecord>& records,
+                         std::string& error) {
     records.clear();
     StoredReader in(data, size);
     std::uint32_t signature = 0;
@@ -77,7 +77,8 @@ bool parse_pak_directory(const std::uint8_t* data, std::size_t size,
             error = "the directory runs past the end of the file";
             return false;
         }
-        if (flags & kPakEndFlag) break;
+        if (flags & kPakEndFlag)
+            break;
         PakRecord record;
         std::uint8_t name_length = 0;
         char name[kPakMaxNameLength];
@@ -106,8 +107,7 @@ bool parse_pak_directory(const std::uint8_t* data, std::size_t size,
 }
 
 bool build_pak_directory(std::vector<PakRecord>& records, std::vector<std::uint8_t>& out,
-                         std::string& error)
-{
+                         std::string& error) {
     out.clear();
     Append(out, kPakSignature);
     Append(out, kPakVersion);
@@ -118,7 +118,8 @@ bool build_pak_directory(std::vector<PakRecord>& records, std::vector<std::uint8
         }
         Append(out, std::uint8_t{0});
         Append(out, static_cast<std::uint8_t>(record.name.size()));
-        for (char c : record.name) out.push_back(static_cast<std::uint8_t>(c) ^ kPakByteKey);
+        for (char c : record.name)
+            out.push_back(static_cast<std::uint8_t>(c) ^ kPakByteKey);
         Append(out, record.size);
         Append(out, record.file_time);
     }

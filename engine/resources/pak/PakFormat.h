@@ -42,13 +42,12 @@ void transform_pak_bytes(std::uint8_t* data, std::size_t size);
 
 // Reads the directory of a whole stored pack image. False, with a text saying what is wrong,
 // for a wrong signature or version, a directory that runs past the end, or data outside it.
-bool parse_pak_directory(const std::uint8_t* data, std::size_t size,
-                         std::vector<PakRecord>& records, std::string& error);
+bool parse_pak_directory(const std::uint8_t* data, std::size_t size, std::vector<PakRecord>& records,
+                         std::string& error);
 
 // The stored header and directory of a pack holding these records in this order; the offsets
 // of the records are filled in. False, with the reason, for a name longer than
 // kPakMaxNameLength or a pack larger than kPakMaxSize.
-bool build_pak_directory(std::vector<PakRecord>& records, std::vector<std::uint8_t>& out,
-                         std::string& error);
+bool build_pak_directory(std::vector<PakRecord>& records, std::vector<std::uint8_t>& out, std::string& error);
 
 }  // namespace packlib

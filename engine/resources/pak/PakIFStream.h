@@ -28,7 +28,8 @@ public:
 protected:
     // Reads up to n bytes and answers how many were read.
     std::streamsize xsgetn(char* destination, std::streamsize n) override;
-    pos_type seekoff(off_type offset, std::ios_base::seekdir direction, std::ios_base::openmode which) override;
+    pos_type seekoff(off_type offset, std::ios_base::seekdir direction,
+                     std::ios_base::openmode which) override;
     pos_type seekpos(pos_type position, std::ios_base::openmode which) override;
 
 private:

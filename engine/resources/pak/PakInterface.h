@@ -45,8 +45,7 @@ public:
     virtual int Seek(PakFile* file, long offset, int origin) = 0;
     virtual long Tell(PakFile* file) = 0;
     // Answers the number of whole elements read; a trailing partial element is still copied.
-    virtual std::size_t Read(void* buffer, std::size_t element_size, std::size_t count,
-                             PakFile* file) = 0;
+    virtual std::size_t Read(void* buffer, std::size_t element_size, std::size_t count, PakFile* file) = 0;
     // The next byte (0-255), or -1 at the end. Text reads pass over carriage returns.
     virtual int GetChar(PakFile* file) = 0;
     // The next 16-bit little-endian unit, or 0xFFFF at the end. Passes over carriage returns.
@@ -96,8 +95,7 @@ public:
     int Close(PakFile* file) override;
     int Seek(PakFile* file, long offset, int origin) override;
     long Tell(PakFile* file) override;
-    std::size_t Read(void* buffer, std::size_t element_size, std::size_t count,
-                     PakFile* file) override;
+    std::size_t Read(void* buffer, std::size_t element_size, std::size_t count, PakFile* file) override;
     int GetChar(PakFile* file) override;
     std::uint16_t GetWideChar(PakFile* file) override;
     int UngetChar(int character, PakFile* file) override;

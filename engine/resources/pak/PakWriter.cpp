@@ -24,18 +24,17 @@ namespace {
 
 constexpr std::size_t kChunk = 1 << 16;
 
-std::string UpperKey(const std::string& name)
-{
+std::string UpperKey(const std::string& name) {
     std::string key(name);
     for (char& c : key) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
     }
     return key;
 }
 
 // Reads a whole pack file.
-bool ReadPak(const std::string& pak_path, std::vector<std::uint8_t>& bytes, std::string& error)
-{
+bool ReadPak(const std::string& pak_path, std::vector<std::uint8_t>& bytes, std::string& error) {
     const std::string path = platform::resolve_path(pak_path);
     std::error_code ec;
     if (fs::is_directory(path, ec)) {
@@ -63,8 +62,7 @@ bool ReadPak(const std::string& pak_path, std::vector<std::uint8_t>& bytes, std:
 }
 
 // The relative path of an entry, or empty when its name could leave the folder.
-fs::path SafeRelativePath(const std::string& name)
-{
+fs::path SafeRelativePath(const std::string& name) {
     fs::path relative;
     std::size_t start = 0;
     for (;;) {
@@ -75,15 +73,15 @@ fs::path SafeRelativePath(const std::string& name)
             return fs::path();
         }
         relative /= component;
-        if (end == std::string::npos) return relative;
+        if (end == std::string::npos)
+            return relative;
         start = end + 1;
     }
 }
 
 // Refuses a directory whose names a case-insensitive file system cannot hold apart: two names
 // that differ only in case, or a file whose name is also a folder of other entries.
-bool CheckNames(const std::string& pak_path, const std::vector<PakRecord>& records, std::string& error)
-{
+bool CheckNames(const std::string& pak_path, const std::vector<PakRecord>& records, std::string& error) {
     std::map<std::string, std::string> files;    // upper-case key -> name
     std::map<std::string, std::string> folders;  // upper-case key of every folder -> an entry inside
     for (const PakRecord& record : records) {
@@ -95,7 +93,8 @@ bool CheckNames(const std::string& pak_path, const std::vector<PakRecord>& recor
                     "\" differ only in case; refusing a pack that holds both";
             return false;
         }
-        for (std::size_t slash = name.find('\\'); slash != std::string::npos; slash = name.find('\\', slash + 1))
+        for (std::size_t slash = name.find('\\'); slash != std::string::npos;
+             slash = name.find('\\', slash + 1))
             folders.emplace(UpperKey(name.substr(0, slash)), record.name);
     }
     for (const auto& [key, name] : files) {
@@ -112,9 +111,9 @@ bool CheckNames(const std::string& pak_path, const std::vector<PakRecord>& recor
 struct CloseFd {
     int fd = -1;
     explicit CloseFd(int f) : fd(f) {}
-    ~CloseFd()
-    {
-        if (fd >= 0) ::close(fd);
+    ~CloseFd() {
+        if (fd >= 0)
+            ::close(fd);
     }
     CloseFd(const CloseFd&) = delete;
     CloseFd& operator=(const CloseFd&) = delete;
@@ -123,10 +122,10 @@ struct CloseFd {
 // Opens the entry's file for writing under the folder one component at a time, making missing
 // folders, and never through a symbolic link: an existing link anywhere on the way is refused,
 // so an entry cannot be written outside the folder or through a link to another file.
-int OpenEntryForWriting(int root, const fs::path& relative, const std::string& shown, std::string& error)
-{
+int OpenEntryForWriting(int root, const fs::path& relative, const std::string& shown, std::string& error) {
     std::vector<std::string> components;
-    for (const fs::path& part : relative) components.push_back(part.string());
+    for (const fs::path& part : relative)
+        components.push_back(part.string());
     int dir = ::dup(root);
     if (dir < 0) {
         error = shown + ": cannot open the folder: " + std::strerror(errno);
@@ -142,9 +141,11 @@ int OpenEntryForWriting(int root, const fs::path& relative, const std::string& s
         dir = ::openat(parent.fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (dir < 0) {
             struct stat info;
-            const bool link = ::fstatat(parent.fd, name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode);
+            const bool link =
+                ::fstatat(parent.fd, name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode);
             error = shown + ": refusing to write through \"" + name + "\": " +
-                    (link ? std::string("it is a symbolic link") : "not a folder (" + std::string(std::strerror(errno)) + ")");
+                    (link ? std::string("it is a symbolic link")
+                          : "not a folder (" + std::string(std::strerror(errno)) + ")");
             return -1;
         }
     }
@@ -154,7 +155,8 @@ int OpenEntryForWriting(int root, const fs::path& relative, const std::string& s
     if (fd < 0) {
         const int failure = errno;
         struct stat info;
-        const bool link = ::fstatat(parent.fd, leaf, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode);
+        const bool link =
+            ::fstatat(parent.fd, leaf, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode);
         error = shown + ": " +
                 (link ? std::string("refusing to write through a symbolic link")
                       : "cannot create (" + std::string(std::strerror(failure)) + ")");
@@ -163,12 +165,13 @@ int OpenEntryForWriting(int root, const fs::path& relative, const std::string& s
     return fd;
 }
 
-bool WriteAllBytes(int fd, const std::uint8_t* data, std::size_t size)
-{
+bool WriteAllBytes(int fd, const std::uint8_t* data, std::size_t size) {
     while (size > 0) {
         const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
         data += n;
         size -= static_cast<std::size_t>(n);
     }
@@ -183,8 +186,7 @@ using FilePtr = std::unique_ptr<std::FILE, CloseFile>;
 }  // namespace
 
 bool create_pak(const std::string& pak_path, const std::string& folder, std::string& error,
-                std::vector<std::string>* skipped)
-{
+                std::vector<std::string>* skipped) {
     const fs::path root = platform::resolve_path(folder);
     std::error_code ec;
     if (!fs::is_directory(root, ec)) {
@@ -195,12 +197,14 @@ bool create_pak(const std::string& pak_path, const std::string& folder, std::str
 
     // Every regular file, by name, so that packs come out the same on every machine.
     std::vector<std::pair<std::string, fs::path>> files;
-    for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec)) {
+    for (auto it = fs::recursive_directory_iterator(root, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
         // Links are never followed: what one points to may lie outside the folder.
         const fs::file_status status = it->symlink_status(ec);
-        if (ec) break;
-        if (fs::is_directory(status)) continue;
+        if (ec)
+            break;
+        if (fs::is_directory(status))
+            continue;
         std::string name = it->path().lexically_relative(root).generic_string();
         std::replace(name.begin(), name.end(), '/', '\\');
         if (!fs::is_regular_file(status)) {
@@ -211,7 +215,8 @@ bool create_pak(const std::string& pak_path, const std::string& folder, std::str
             }
             continue;
         }
-        if (fs::equivalent(it->path(), out_path, ec)) continue;
+        if (fs::equivalent(it->path(), out_path, ec))
+            continue;
         ec.clear();
         files.emplace_back(std::move(name), it->path());
     }
@@ -242,7 +247,8 @@ bool create_pak(const std::string& pak_path, const std::string& folder, std::str
         records.push_back(std::move(record));
     }
     std::vector<std::uint8_t> directory;
-    if (!build_pak_directory(records, directory, error)) return false;
+    if (!build_pak_directory(records, directory, error))
+        return false;
 
     const std::string temp_path = out_path.string() + ".tmp";
     FilePtr out(std::fopen(temp_path.c_str(), "wb"));
@@ -256,7 +262,8 @@ bool create_pak(const std::string& pak_path, const std::string& folder, std::str
         // Opened without following a link that took the file's place since the folder was read.
         const int fd = ::open(files[i].second.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
         FilePtr in(fd >= 0 ? ::fdopen(fd, "rb") : nullptr);
-        if (!in && fd >= 0) ::close(fd);
+        if (!in && fd >= 0)
+            ::close(fd);
         if (!in) {
             error = files[i].second.string() + ": cannot open";
             ok = false;
@@ -264,7 +271,8 @@ bool create_pak(const std::string& pak_path, const std::string& folder, std::str
         }
         std::uint64_t left = records[i].size;
         while (ok && left > 0) {
-            const std::size_t n = std::fread(chunk.data(), 1, std::min<std::uint64_t>(left, kChunk), in.get());
+            const std::size_t n =
+                std::fread(chunk.data(), 1, std::min<std::uint64_t>(left, kChunk), in.get());
             if (n == 0) {
                 error = files[i].second.string() + ": shorter than when the folder was read";
                 ok = false;
@@ -279,20 +287,24 @@ bool create_pak(const std::string& pak_path, const std::string& folder, std::str
             ok = false;
         }
     }
-    if (ok) ok = std::fflush(out.get()) == 0 && ::fsync(fileno(out.get())) == 0;
-    if (std::fclose(out.release()) != 0) ok = false;
-    if (ok) ok = std::rename(temp_path.c_str(), out_path.c_str()) == 0;
+    if (ok)
+        ok = std::fflush(out.get()) == 0 && ::fsync(fileno(out.get())) == 0;
+    if (std::fclose(out.release()) != 0)
+        ok = false;
+    if (ok)
+        ok = std::rename(temp_path.c_str(), out_path.c_str()) == 0;
     if (!ok) {
-        if (error.empty()) error = out_path.string() + ": write error";
+        if (error.empty())
+            error = out_path.string() + ": write error";
         std::remove(temp_path.c_str());
     }
     return ok;
 }
 
-bool list_pak(const std::string& pak_path, std::vector<PakRecord>& records, std::string& error)
-{
+bool list_pak(const std::string& pak_path, std::vector<PakRecord>& records, std::string& error) {
     std::vector<std::uint8_t> bytes;
-    if (!ReadPak(pak_path, bytes, error)) return false;
+    if (!ReadPak(pak_path, bytes, error))
+        return false;
     if (!parse_pak_directory(bytes.data(), bytes.size(), records, error)) {
         error = pak_path + ": " + error;
         return false;
@@ -300,11 +312,11 @@ bool list_pak(const std::string& pak_path, std::vector<PakRecord>& records, std:
     return CheckNames(pak_path, records, error);
 }
 
-bool extract_pak(const std::string& pak_path, const std::string& folder, std::string& error)
-{
+bool extract_pak(const std::string& pak_path, const std::string& folder, std::string& error) {
     std::vector<std::uint8_t> bytes;
     std::vector<PakRecord> records;
-    if (!ReadPak(pak_path, bytes, error)) return false;
+    if (!ReadPak(pak_path, bytes, error))
+        return false;
     if (!parse_pak_directory(bytes.data(), bytes.size(), records, error)) {
         error = pak_path + ": " + error;
         return false;
@@ -313,12 +325,14 @@ bool extract_pak(const std::string& pak_path, const std::string& folder, std::st
     for (const PakRecord& record : records) {
         fs::path relative = SafeRelativePath(record.name);
         if (relative.empty()) {
-            error = pak_path + ": refusing the entry \"" + record.name + "\": it names a path outside the folder";
+            error =
+                pak_path + ": refusing the entry \"" + record.name + "\": it names a path outside the folder";
             return false;
         }
         targets.push_back(std::move(relative));
     }
-    if (!CheckNames(pak_path, records, error)) return false;
+    if (!CheckNames(pak_path, records, error))
+        return false;
     const fs::path root = platform::resolve_path(folder);
     std::error_code ec;
     fs::create_directories(root, ec);
@@ -331,7 +345,8 @@ bool extract_pak(const std::string& pak_path, const std::string& folder, std::st
     for (std::size_t i = 0; i < records.size(); ++i) {
         const std::string shown = pak_path + ": entry \"" + records[i].name + "\"";
         CloseFd out(OpenEntryForWriting(root_fd, targets[i], shown, error));
-        if (out.fd < 0) return false;
+        if (out.fd < 0)
+            return false;
         std::uint8_t* data = bytes.data() + records[i].offset;
         transform_pak_bytes(data, records[i].size);
         if (!WriteAllBytes(out.fd, data, records[i].size)) {
