@@ -34,8 +34,7 @@ bool open_map(AttributeMap& map, const std::string& file);
 
 // Runs the reader; any failure it raises leaves as a runtime error that names the file.
 template <class Reader>
-decltype(auto) in_file(const std::string& file, Reader&& reader)
-{
+decltype(auto) in_file(const std::string& file, Reader&& reader) {
     try {
         return reader();
     } catch (const std::exception& failure) {
@@ -47,10 +46,10 @@ decltype(auto) in_file(const std::string& file, Reader&& reader)
 // False when the file cannot be opened; otherwise the reader's result when it returns a bool,
 // true when it returns nothing.
 template <class Reader>
-bool load_file(const std::string& file, Reader&& read)
-{
+bool load_file(const std::string& file, Reader&& read) {
     AttributeMap map;
-    if (!open_map(map, file)) return false;
+    if (!open_map(map, file))
+        return false;
     return in_file(file, [&]() -> bool {
         if constexpr (std::is_void_v<std::invoke_result_t<Reader&, const AttributeMap&>>) {
             read(map);
@@ -85,18 +84,18 @@ bool read_int_pair(const AttributeMap& map, const std::string& path, int& x, int
 
 // Reads the numbered elements stem + "0", stem + "1", ... while read(path) returns true.
 template <class Read>
-void for_numbered(const std::string& stem, Read&& read)
-{
+void for_numbered(const std::string& stem, Read&& read) {
     for (unsigned n = 0;; ++n)
-        if (!read(stem + std::to_string(n))) return;
+        if (!read(stem + std::to_string(n)))
+            return;
 }
 
 // Copies the first min(n, size) elements into the caller's array; returns how many.
 template <class T>
-unsigned copy_first(const std::vector<T>& from, T* out, unsigned n)
-{
+unsigned copy_first(const std::vector<T>& from, T* out, unsigned n) {
     const unsigned count = n < from.size() ? n : static_cast<unsigned>(from.size());
-    for (unsigned i = 0; i < count; ++i) out[i] = from[i];
+    for (unsigned i = 0; i < count; ++i)
+        out[i] = from[i];
     return count;
 }
 

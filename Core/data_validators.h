@@ -32,8 +32,7 @@ struct PacksReport {
     unsigned items_with_duplicated_tags = 0;
     unsigned requests_over_threshold = 0;
 
-    bool clean() const noexcept
-    {
+    bool clean() const noexcept {
         return items_without_requests + requests_without_items + duplicated_requests +
                    items_with_duplicated_tags + requests_over_threshold ==
                0;
@@ -50,6 +49,7 @@ void check_expeditions_invariant(const DescriptorsContainer<ExpeditionDescriptor
 // Packs first, then expeditions, each only when switched on.
 void run_data_validators(const DescriptorsContainer<ItemsPackDescriptor>& packs,
                          const DescriptorsContainer<ItemDescriptor>& items,
-                         const DescriptorsContainer<ExpeditionDescriptor>& expeditions, const ostra::LogChannel& log);
+                         const DescriptorsContainer<ExpeditionDescriptor>& expeditions,
+                         const ostra::LogChannel& log);
 
 }  // namespace ostra::varnwick::core

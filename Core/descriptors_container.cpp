@@ -21,34 +21,34 @@ struct DescriptorsContainer<T>::Impl {
     std::vector<T> descriptors;
     std::vector<std::string> files;  // the file of each descriptor
 
-    T& get(unsigned index)
-    {
-        if (index >= descriptors.size()) OSTRA_THROW_RUNTIME("Attempt to take non-existent descriptor");
+    T& get(unsigned index) {
+        if (index >= descriptors.size())
+            OSTRA_THROW_RUNTIME("Attempt to take non-existent descriptor");
         return descriptors[index];
     }
 
-    T* find(const std::string& id)
-    {
+    T* find(const std::string& id) {
         for (T& d : descriptors)
-            if (d.descriptor_id() == id) return &d;
+            if (d.descriptor_id() == id)
+                return &d;
         return nullptr;
     }
 
-    T& descriptor(const std::string& id)
-    {
+    T& descriptor(const std::string& id) {
         T* found = find(id);
-        if (!found) OSTRA_THROW_RUNTIME("Attempt to take non-existent descriptor: " + id);
+        if (!found)
+            OSTRA_THROW_RUNTIME("Attempt to take non-existent descriptor: " + id);
         return *found;
     }
 };
 
 template <class T>
 DescriptorsContainer<T>::DescriptorsContainer(const std::string& folder, const std::string& mask)
-    : impl_(std::make_unique<Impl>())
-{
+    : impl_(std::make_unique<Impl>()) {
     WIN32_FIND_DATAA found{};
     HANDLE search = packlib::pak_find_first_file((folder + "/" + mask).c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return;
+    if (search == INVALID_HANDLE_VALUE)
+        return;
     // Close the search also when a malformed file ends the scan.
     struct Closer {
         HANDLE search;
@@ -69,70 +69,60 @@ template <class T>
 DescriptorsContainer<T>::~DescriptorsContainer() = default;
 
 template <class T>
-unsigned DescriptorsContainer<T>::descriptor_count() const noexcept
-{
+unsigned DescriptorsContainer<T>::descriptor_count() const noexcept {
     return static_cast<unsigned>(impl_->descriptors.size());
 }
 
 template <class T>
-const T& DescriptorsContainer<T>::get(unsigned index) const
-{
+const T& DescriptorsContainer<T>::get(unsigned index) const {
     return impl_->get(index);
 }
 
 template <class T>
-T& DescriptorsContainer<T>::get(unsigned index)
-{
+T& DescriptorsContainer<T>::get(unsigned index) {
     return impl_->get(index);
 }
 
 template <class T>
-std::string DescriptorsContainer<T>::file_of(const std::string& id) const
-{
+std::string DescriptorsContainer<T>::file_of(const std::string& id) const {
     for (std::size_t i = 0; i < impl_->descriptors.size(); ++i)
-        if (impl_->descriptors[i].descriptor_id() == id) return impl_->files[i];
+        if (impl_->descriptors[i].descriptor_id() == id)
+            return impl_->files[i];
     return {};
 }
 
 template <class T>
-const T& DescriptorsContainer<T>::descriptor(const std::string& id) const
-{
+const T& DescriptorsContainer<T>::descriptor(const std::string& id) const {
     return impl_->descriptor(id);
 }
 
 template <class T>
-T& DescriptorsContainer<T>::descriptor(const std::string& id)
-{
+T& DescriptorsContainer<T>::descriptor(const std::string& id) {
     return impl_->descriptor(id);
 }
 
 template <class T>
-bool DescriptorsContainer<T>::contains(const std::string& id) const
-{
+bool DescriptorsContainer<T>::contains(const std::string& id) const {
     return impl_->find(id) != nullptr;
 }
 
 template <class T>
-typename DescriptorsContainer<T>::const_iterator DescriptorsContainer<T>::begin() const noexcept
-{
+typename DescriptorsContainer<T>::const_iterator DescriptorsContainer<T>::begin() const noexcept {
     return impl_->descriptors.cbegin();
 }
 
 template <class T>
-typename DescriptorsContainer<T>::const_iterator DescriptorsContainer<T>::end() const noexcept
-{
+typename DescriptorsContainer<T>::const_iterator DescriptorsContainer<T>::end() const noexcept {
     return impl_->descriptors.cend();
 }
 
 template <class T>
-typename DescriptorsContainer<T>::iterator DescriptorsContainer<T>::begin() noexcept
-{
+typename DescriptorsContainer<T>::iterator DescriptorsContainer<T>::begin() noexcept {
     return impl_->descriptors.begin();
 }
 
 template <class T>
-typename DescriptorsContainer<T>::iterator DescriptorsContainer<T>::end() noexcept
-{
+typename DescriptorsContainer<T>::iterator DescriptorsContainer<T>::end() noexcept {
     return impl_->descriptors.end();
 }
 

@@ -31,8 +31,7 @@ struct ExpeditionDescriptor::Impl {
     Conditions hint;
     std::map<std::pair<std::string, std::string>, std::string> generated_items;
 
-    void read(const data::AttributeMap& map)
-    {
+    void read(const data::AttributeMap& map) {
         using namespace data;
         id = text(map, "level/@id");
         price = get_int(map, "level/@price", 0);
@@ -47,13 +46,16 @@ struct ExpeditionDescriptor::Impl {
         packs_available_for_buy = split_list(text(map, "level/post-actions/packs-available-for-buy/@ids"));
         for_numbered("level/toolbar-actions/generate_item_", [&](const std::string& path) {
             std::string source = text(map, path + "/@src_item_id");
-            if (source.empty()) return false;
-            generated_items[{source, text(map, path + "/@dst_item_id")}] = text(map, path + "/@result_item_id");
+            if (source.empty())
+                return false;
+            generated_items[{source, text(map, path + "/@dst_item_id")}] =
+                text(map, path + "/@result_item_id");
             return true;
         });
         for (int n = 0;; ++n) {
             ExpeditionParty party(id, n);
-            if (!party.load(map, "level/parties/party-" + std::to_string(n))) break;
+            if (!party.load(map, "level/parties/party-" + std::to_string(n)))
+                break;
             parties.push_back(party);
         }
         read_active_items(text(map, "level/@active_items_file"));
@@ -62,14 +64,15 @@ struct ExpeditionDescriptor::Impl {
         read_conditions(map, ids, "level/hint", hint);
     }
 
-    void read_active_items(const std::string& file)
-    {
+    void read_active_items(const std::string& file) {
         using namespace data;
-        if (file.empty()) return;
+        if (file.empty())
+            return;
         load_file(file, [&](const AttributeMap& map) {
             for_numbered("items/item-", [&](const std::string& path) {
                 ExpeditionActiveItem item{text(map, path + "/@id"), 0, {}};
-                if (item.id.empty()) return false;
+                if (item.id.empty())
+                    return false;
                 item.price = get_int(map, path + "/@price", 0);
                 item.riddle_id = text(map, path + "/@riddle_id");
                 active_items.push_back(item);
@@ -81,54 +84,54 @@ struct ExpeditionDescriptor::Impl {
     // Every item name of the expedition, each once, in the order first met: party items with
     // their fit items, combination results, active items. An item met twice would otherwise
     // have its conditions read and counted twice.
-    std::vector<std::string> item_ids() const
-    {
+    std::vector<std::string> item_ids() const {
         std::vector<std::string> ids;
         std::set<std::string> seen;
         auto add = [&](const std::string& name) {
-            if (!name.empty() && seen.insert(name).second) ids.push_back(name);
+            if (!name.empty() && seen.insert(name).second)
+                ids.push_back(name);
         };
         for (const ExpeditionParty& party : parties)
             for (unsigned i = 0; i < party.n_items(); ++i) {
                 add(party.item(i).file_name());
                 add(party.item(i).fit_item());
             }
-        for (const auto& entry : generated_items) add(entry.second);
-        for (const ExpeditionActiveItem& item : active_items) add(item.id);
+        for (const auto& entry : generated_items)
+            add(entry.second);
+        for (const ExpeditionActiveItem& item : active_items)
+            add(item.id);
         return ids;
     }
 
     static void read_conditions(const data::AttributeMap& map, const std::vector<std::string>& ids,
-                                const std::string& base, Conditions& conditions)
-    {
+                                const std::string& base, Conditions& conditions) {
         for (const std::string& name : ids)
             data::for_numbered(base + "/" + name + "/condition-", [&](const std::string& path) {
                 ExpeditionItemHelpCondition condition(name);
-                if (!condition.load(map, path)) return false;
+                if (!condition.load(map, path))
+                    return false;
                 conditions[name].push_back(condition);
                 return true;
             });
     }
 
-    static const ExpeditionItemHelpCondition& condition(const Conditions& conditions, const std::string& item_id,
-                                                        unsigned index)
-    {
+    static const ExpeditionItemHelpCondition& condition(const Conditions& conditions,
+                                                        const std::string& item_id, unsigned index) {
         auto found = conditions.find(item_id);
         if (found == conditions.end() || index >= found->second.size())
             OSTRA_THROW_RUNTIME("Attempt to take non-existent help condition");
         return found->second[index];
     }
 
-    static unsigned count(const Conditions& conditions, const std::string& item_id)
-    {
+    static unsigned count(const Conditions& conditions, const std::string& item_id) {
         auto found = conditions.find(item_id);
         return found == conditions.end() ? 0 : static_cast<unsigned>(found->second.size());
     }
 
-    const ExpeditionActiveItem* find_active(const std::string& item_id) const
-    {
+    const ExpeditionActiveItem* find_active(const std::string& item_id) const {
         for (const ExpeditionActiveItem& item : active_items)
-            if (item.id == item_id) return &item;
+            if (item.id == item_id)
+                return &item;
         return nullptr;
     }
 };
@@ -138,103 +141,115 @@ ExpeditionDescriptor::ExpeditionDescriptor(const ExpeditionDescriptor&) = defaul
 ExpeditionDescriptor& ExpeditionDescriptor::operator=(const ExpeditionDescriptor&) = default;
 ExpeditionDescriptor::~ExpeditionDescriptor() = default;
 
-bool ExpeditionDescriptor::load(const std::string& file_name)
-{
+bool ExpeditionDescriptor::load(const std::string& file_name) {
     return data::load_file(file_name, [&](const data::AttributeMap& map) {
         *impl_ = Impl{};
         impl_->read(map);
     });
 }
 
-const std::string& ExpeditionDescriptor::descriptor_id() const noexcept { return impl_->id; }
-int ExpeditionDescriptor::price() const noexcept { return impl_->price; }
-float ExpeditionDescriptor::n_respects_required() const noexcept { return impl_->n_respects_required; }
-float ExpeditionDescriptor::level_time() const noexcept { return impl_->level_time; }
-int ExpeditionDescriptor::hint_cost() const noexcept { return impl_->hint_cost; }
-unsigned ExpeditionDescriptor::max_simultaneous_requests() const noexcept { return impl_->max_simultaneous_requests; }
-const std::string& ExpeditionDescriptor::sounds_file() const noexcept { return impl_->sounds_file; }
-const std::string& ExpeditionDescriptor::music_file() const noexcept { return impl_->music_file; }
-const std::string& ExpeditionDescriptor::visible_effect_id() const noexcept { return impl_->visible_effect_id; }
-const std::string& ExpeditionDescriptor::shop_available_for_buy() const noexcept
-{
+const std::string& ExpeditionDescriptor::descriptor_id() const noexcept {
+    return impl_->id;
+}
+int ExpeditionDescriptor::price() const noexcept {
+    return impl_->price;
+}
+float ExpeditionDescriptor::n_respects_required() const noexcept {
+    return impl_->n_respects_required;
+}
+float ExpeditionDescriptor::level_time() const noexcept {
+    return impl_->level_time;
+}
+int ExpeditionDescriptor::hint_cost() const noexcept {
+    return impl_->hint_cost;
+}
+unsigned ExpeditionDescriptor::max_simultaneous_requests() const noexcept {
+    return impl_->max_simultaneous_requests;
+}
+const std::string& ExpeditionDescriptor::sounds_file() const noexcept {
+    return impl_->sounds_file;
+}
+const std::string& ExpeditionDescriptor::music_file() const noexcept {
+    return impl_->music_file;
+}
+const std::string& ExpeditionDescriptor::visible_effect_id() const noexcept {
+    return impl_->visible_effect_id;
+}
+const std::string& ExpeditionDescriptor::shop_available_for_buy() const noexcept {
     return impl_->shop_available_for_buy;
 }
 
-unsigned ExpeditionDescriptor::n_parties() const noexcept { return static_cast<unsigned>(impl_->parties.size()); }
+unsigned ExpeditionDescriptor::n_parties() const noexcept {
+    return static_cast<unsigned>(impl_->parties.size());
+}
 
-const ExpeditionParty& ExpeditionDescriptor::get_party(unsigned index) const
-{
-    if (index >= impl_->parties.size()) OSTRA_THROW_RUNTIME("Attempt to take non-existent party");
+const ExpeditionParty& ExpeditionDescriptor::get_party(unsigned index) const {
+    if (index >= impl_->parties.size())
+        OSTRA_THROW_RUNTIME("Attempt to take non-existent party");
     return impl_->parties[index];
 }
 
-unsigned ExpeditionDescriptor::n_packs_available_for_buy() const noexcept
-{
+unsigned ExpeditionDescriptor::n_packs_available_for_buy() const noexcept {
     return static_cast<unsigned>(impl_->packs_available_for_buy.size());
 }
 
-unsigned ExpeditionDescriptor::packs_available_for_buy(std::string* out, unsigned n) const
-{
+unsigned ExpeditionDescriptor::packs_available_for_buy(std::string* out, unsigned n) const {
     return data::copy_first(impl_->packs_available_for_buy, out, n);
 }
 
-unsigned ExpeditionDescriptor::n_active_items() const noexcept
-{
+unsigned ExpeditionDescriptor::n_active_items() const noexcept {
     return static_cast<unsigned>(impl_->active_items.size());
 }
 
-const ExpeditionActiveItem& ExpeditionDescriptor::get_active_item(unsigned index) const
-{
-    if (index >= impl_->active_items.size()) OSTRA_THROW_RUNTIME("Attempt to take non-existent active item");
+const ExpeditionActiveItem& ExpeditionDescriptor::get_active_item(unsigned index) const {
+    if (index >= impl_->active_items.size())
+        OSTRA_THROW_RUNTIME("Attempt to take non-existent active item");
     return impl_->active_items[index];
 }
 
-const ExpeditionActiveItem& ExpeditionDescriptor::get_active_item(const std::string& id) const
-{
+const ExpeditionActiveItem& ExpeditionDescriptor::get_active_item(const std::string& id) const {
     const ExpeditionActiveItem* found = impl_->find_active(id);
-    if (!found) OSTRA_THROW_RUNTIME("Attempt to take non-existent active item");
+    if (!found)
+        OSTRA_THROW_RUNTIME("Attempt to take non-existent active item");
     return *found;
 }
 
-std::string ExpeditionDescriptor::active_item_riddle_id(const std::string& id) const
-{
+std::string ExpeditionDescriptor::active_item_riddle_id(const std::string& id) const {
     const ExpeditionActiveItem* found = impl_->find_active(id);
     return found ? found->riddle_id : std::string();
 }
 
-unsigned ExpeditionDescriptor::n_help_conditions(const std::string& item_id) const
-{
+unsigned ExpeditionDescriptor::n_help_conditions(const std::string& item_id) const {
     return Impl::count(impl_->help, item_id);
 }
 
 const ExpeditionItemHelpCondition& ExpeditionDescriptor::help_condition(const std::string& item_id,
-                                                                        unsigned index) const
-{
+                                                                        unsigned index) const {
     return Impl::condition(impl_->help, item_id, index);
 }
 
-unsigned ExpeditionDescriptor::n_hint_conditions(const std::string& item_id) const
-{
+unsigned ExpeditionDescriptor::n_hint_conditions(const std::string& item_id) const {
     return Impl::count(impl_->hint, item_id);
 }
 
 const ExpeditionItemHelpCondition& ExpeditionDescriptor::hint_condition(const std::string& item_id,
-                                                                        unsigned index) const
-{
+                                                                        unsigned index) const {
     return Impl::condition(impl_->hint, item_id, index);
 }
 
-unsigned ExpeditionDescriptor::n_hint_items() const noexcept { return static_cast<unsigned>(impl_->hint.size()); }
+unsigned ExpeditionDescriptor::n_hint_items() const noexcept {
+    return static_cast<unsigned>(impl_->hint.size());
+}
 
-unsigned ExpeditionDescriptor::hint_items(std::string* out, unsigned n) const
-{
+unsigned ExpeditionDescriptor::hint_items(std::string* out, unsigned n) const {
     unsigned count = 0;
-    for (auto it = impl_->hint.begin(); it != impl_->hint.end() && count < n; ++it) out[count++] = it->first;
+    for (auto it = impl_->hint.begin(); it != impl_->hint.end() && count < n; ++it)
+        out[count++] = it->first;
     return count;
 }
 
-std::string ExpeditionDescriptor::generated_item(const std::string& source, const std::string& destination) const
-{
+std::string ExpeditionDescriptor::generated_item(const std::string& source,
+                                                 const std::string& destination) const {
     auto found = impl_->generated_items.find({source, destination});
     return found == impl_->generated_items.end() ? std::string() : found->second;
 }

@@ -44,8 +44,7 @@ public:
     float recharge_time() const noexcept;
 
     template <class Iterator>
-    void set_highlight_items(Iterator first, Iterator last)
-    {
+    void set_highlight_items(Iterator first, Iterator last) {
         set_highlight_items(Names(first, last));
     }
     void set_highlight_items(Names names);

@@ -25,9 +25,9 @@ struct PackItem {
 };
 
 struct ItemsPackRequest {
-    int number = -1;       // the request's number in the file
-    std::string pack_id;   // the pack that holds it
-    TagList tags;          // sorted, duplicates kept
+    int number = -1;      // the request's number in the file
+    std::string pack_id;  // the pack that holds it
+    TagList tags;         // sorted, duplicates kept
 };
 
 class ItemsPackDescriptor {

@@ -23,8 +23,7 @@ LevelSettings::LevelSettings(const LevelSettings&) = default;
 LevelSettings& LevelSettings::operator=(const LevelSettings&) = default;
 LevelSettings::~LevelSettings() = default;
 
-bool LevelSettings::load(const ostra::lark::xml::AttributeMap& map)
-{
+bool LevelSettings::load(const ostra::lark::xml::AttributeMap& map) {
     impl_->level_time = data::get_float(map, "level/settings/@level_time", 0.0f);
     impl_->max_requests_per_order = data::get_uint(map, "level/settings/@max_requests_per_order", 0);
     impl_->n_slots = data::get_uint(map, "level/settings/@n_slots", 0);
@@ -32,10 +31,18 @@ bool LevelSettings::load(const ostra::lark::xml::AttributeMap& map)
     return true;
 }
 
-float LevelSettings::level_time() const noexcept { return impl_->level_time; }
-unsigned LevelSettings::max_requests_per_order() const noexcept { return impl_->max_requests_per_order; }
-unsigned LevelSettings::n_slots() const noexcept { return impl_->n_slots; }
-unsigned LevelSettings::max_tags_per_request() const noexcept { return impl_->max_tags_per_request; }
+float LevelSettings::level_time() const noexcept {
+    return impl_->level_time;
+}
+unsigned LevelSettings::max_requests_per_order() const noexcept {
+    return impl_->max_requests_per_order;
+}
+unsigned LevelSettings::n_slots() const noexcept {
+    return impl_->n_slots;
+}
+unsigned LevelSettings::max_tags_per_request() const noexcept {
+    return impl_->max_tags_per_request;
+}
 
 // ---- LevelCustomersSettings ------------------------------------------------------------------
 
@@ -49,8 +56,7 @@ LevelCustomersSettings::LevelCustomersSettings(const LevelCustomersSettings&) = 
 LevelCustomersSettings& LevelCustomersSettings::operator=(const LevelCustomersSettings&) = default;
 LevelCustomersSettings::~LevelCustomersSettings() = default;
 
-bool LevelCustomersSettings::load(const ostra::lark::xml::AttributeMap& map)
-{
+bool LevelCustomersSettings::load(const ostra::lark::xml::AttributeMap& map) {
     *impl_ = Impl{};
     for (int kind = 0; kind < kCustomerKindsNumber; ++kind) {
         const std::string path = std::string("level/customers/probability/@") + customer_kind_name(kind);
@@ -63,7 +69,8 @@ bool LevelCustomersSettings::load(const ostra::lark::xml::AttributeMap& map)
         const std::string path = std::string("level/customers/waves/wave.") + number;
         CustomerWave wave;
         wave.min_n_customers = data::get_uint(map, path + "/@min_n_customers", kAbsent);
-        if (wave.min_n_customers == kAbsent) break;
+        if (wave.min_n_customers == kAbsent)
+            break;
         wave.max_n_customers = data::get_uint(map, path + "/@max_n_customers", 0);
         wave.time_to_next_wave = data::get_float(map, path + "/@time_to_next_wave", 0.0f);
         impl_->waves.push_back(wave);
@@ -71,22 +78,22 @@ bool LevelCustomersSettings::load(const ostra::lark::xml::AttributeMap& map)
     return true;
 }
 
-const std::vector<CustomerKindProbability>& LevelCustomersSettings::probabilities() const noexcept
-{
+const std::vector<CustomerKindProbability>& LevelCustomersSettings::probabilities() const noexcept {
     return impl_->probabilities;
 }
-const std::vector<CustomerWave>& LevelCustomersSettings::waves() const noexcept { return impl_->waves; }
-unsigned LevelCustomersSettings::n_waves() const noexcept { return static_cast<unsigned>(impl_->waves.size()); }
-unsigned LevelCustomersSettings::n_probabilities() const noexcept
-{
+const std::vector<CustomerWave>& LevelCustomersSettings::waves() const noexcept {
+    return impl_->waves;
+}
+unsigned LevelCustomersSettings::n_waves() const noexcept {
+    return static_cast<unsigned>(impl_->waves.size());
+}
+unsigned LevelCustomersSettings::n_probabilities() const noexcept {
     return static_cast<unsigned>(impl_->probabilities.size());
 }
-unsigned LevelCustomersSettings::copy_waves(CustomerWave* out, unsigned n) const
-{
+unsigned LevelCustomersSettings::copy_waves(CustomerWave* out, unsigned n) const {
     return data::copy_first(impl_->waves, out, n);
 }
-unsigned LevelCustomersSettings::copy_probabilities(CustomerKindProbability* out, unsigned n) const
-{
+unsigned LevelCustomersSettings::copy_probabilities(CustomerKindProbability* out, unsigned n) const {
     return data::copy_first(impl_->probabilities, out, n);
 }
 
@@ -101,12 +108,12 @@ LevelOrdersSettings::LevelOrdersSettings(const LevelOrdersSettings&) = default;
 LevelOrdersSettings& LevelOrdersSettings::operator=(const LevelOrdersSettings&) = default;
 LevelOrdersSettings::~LevelOrdersSettings() = default;
 
-bool LevelOrdersSettings::load(const ostra::lark::xml::AttributeMap& map)
-{
+bool LevelOrdersSettings::load(const ostra::lark::xml::AttributeMap& map) {
     float weights[kOrderKindsNumber];
     float total = 0.0f;
     for (int kind = 0; kind < kOrderKindsNumber; ++kind) {
-        const float w = data::get_float(map, std::string("level/orders/probability/@") + order_kind_name(kind), 0.0f);
+        const float w =
+            data::get_float(map, std::string("level/orders/probability/@") + order_kind_name(kind), 0.0f);
         // Only finite positive weights take part: a negative or infinite one would put keys
         // outside (0, 1] or make them NaN, which the ordered map cannot hold.
         weights[kind] = std::isfinite(w) && w > 0.0f ? w : 0.0f;
@@ -123,8 +130,7 @@ bool LevelOrdersSettings::load(const ostra::lark::xml::AttributeMap& map)
     return true;
 }
 
-const LevelOrdersSettings::Distribution& LevelOrdersSettings::distribution() const noexcept
-{
+const LevelOrdersSettings::Distribution& LevelOrdersSettings::distribution() const noexcept {
     return impl_->distribution;
 }
 
@@ -143,8 +149,7 @@ LevelDescriptor::LevelDescriptor(const LevelDescriptor&) = default;
 LevelDescriptor& LevelDescriptor::operator=(const LevelDescriptor&) = default;
 LevelDescriptor::~LevelDescriptor() = default;
 
-bool LevelDescriptor::load(const std::string& file_name)
-{
+bool LevelDescriptor::load(const std::string& file_name) {
     return data::load_file(file_name, [&](const data::AttributeMap& map) {
         impl_->id = data::text(map, "level/@id");
         impl_->background = data::text(map, "level/@background");
@@ -152,10 +157,20 @@ bool LevelDescriptor::load(const std::string& file_name)
     });
 }
 
-const std::string& LevelDescriptor::descriptor_id() const noexcept { return impl_->id; }
-const std::string& LevelDescriptor::background() const noexcept { return impl_->background; }
-const LevelSettings& LevelDescriptor::settings() const noexcept { return impl_->settings; }
-const LevelCustomersSettings& LevelDescriptor::customers() const noexcept { return impl_->customers; }
-const LevelOrdersSettings& LevelDescriptor::orders() const noexcept { return impl_->orders; }
+const std::string& LevelDescriptor::descriptor_id() const noexcept {
+    return impl_->id;
+}
+const std::string& LevelDescriptor::background() const noexcept {
+    return impl_->background;
+}
+const LevelSettings& LevelDescriptor::settings() const noexcept {
+    return impl_->settings;
+}
+const LevelCustomersSettings& LevelDescriptor::customers() const noexcept {
+    return impl_->customers;
+}
+const LevelOrdersSettings& LevelDescriptor::orders() const noexcept {
+    return impl_->orders;
+}
 
 }  // namespace ostra::varnwick::core

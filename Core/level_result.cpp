@@ -27,7 +27,8 @@ void ScoreLevelResult::write(ostra::io::OStream& out) const {
 void ScoreLevelResult::read(ostra::io::IStream& in) {
     std::int32_t version = 0;
     in.read_int32(version);
-    if (!in) return;
+    if (!in)
+        return;
     ostra::io::read_enum(in, result_, LevelResultE::r0, LevelResultE::r3, kLevelResultEName);
 }
 
@@ -57,9 +58,15 @@ BestResult::BestResult(const BestResult& other) = default;
 BestResult& BestResult::operator=(const BestResult& other) = default;
 BestResult::~BestResult() = default;
 
-const std::u16string& BestResult::name() const noexcept { return impl_->name; }
-std::uint32_t BestResult::n_days() const noexcept { return impl_->n_days; }
-std::int32_t BestResult::money() const noexcept { return impl_->money; }
+const std::u16string& BestResult::name() const noexcept {
+    return impl_->name;
+}
+std::uint32_t BestResult::n_days() const noexcept {
+    return impl_->n_days;
+}
+std::int32_t BestResult::money() const noexcept {
+    return impl_->money;
+}
 
 void BestResult::write(ostra::io::OStream& out) const {
     out.write_int32(0);

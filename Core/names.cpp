@@ -7,8 +7,8 @@ namespace ostra::varnwick::core {
 namespace {
 
 const char* const kCustomerKindNames[kCustomerKindsNumber] = {
-    "businessman", "aged",  "boy",    "policeman", "punk",    "rapper",     "mafioso", "grandmother",
-    "oldwoman",    "lady",  "oldlady", "monk",     "adviser", "chineseboy", "driver",  "nightlady",
+    "businessman", "aged", "boy",     "policeman", "punk",    "rapper",     "mafioso", "grandmother",
+    "oldwoman",    "lady", "oldlady", "monk",      "adviser", "chineseboy", "driver",  "nightlady",
 };
 
 const char* const kMoodNames[kCustomerMoodsNumber] = {
@@ -20,14 +20,22 @@ const char* const kOrderKindNames[kOrderKindsNumber] = {
 };
 
 const char* const kBonusKindNames[kBonusKindsNumber] = {
-    "same_customers_served", "several_assistants_served_customer", "coffee_device", "journal_table",
-    "assistant_items_capacity", "number_of_assistants", "wallpaper", "adrenalin_device",
-    "makeup_set", "advertising_courses", "shop_items_quantity", "carpet",
+    "same_customers_served",
+    "several_assistants_served_customer",
+    "coffee_device",
+    "journal_table",
+    "assistant_items_capacity",
+    "number_of_assistants",
+    "wallpaper",
+    "adrenalin_device",
+    "makeup_set",
+    "advertising_courses",
+    "shop_items_quantity",
+    "carpet",
 };
 
 template <int N>
-const char* name_in(const char* const (&names)[N], int index, const char* what, const SourceLocation& where)
-{
+const char* name_in(const char* const (&names)[N], int index, const char* what, const SourceLocation& where) {
     if (index < 0 || index >= N)
         throw_runtime_error(where, std::string(what) + std::to_string(index) + "'");
     return names[index];
@@ -35,32 +43,31 @@ const char* name_in(const char* const (&names)[N], int index, const char* what, 
 
 }  // namespace
 
-const char* customer_kind_name(int kind)
-{
+const char* customer_kind_name(int kind) {
     return name_in(kCustomerKindNames, kind, "Attempt to take non-existent customer name by customer id: '",
                    OSTRA_HERE);
 }
 
-int customer_kind_of(const std::string& name)
-{
+int customer_kind_of(const std::string& name) {
     for (int kind = 0; kind < kCustomerKindsNumber; ++kind)
-        if (name == kCustomerKindNames[kind]) return kind;
+        if (name == kCustomerKindNames[kind])
+            return kind;
     OSTRA_THROW_RUNTIME("Attempt to take non-existent customer kind by customer name: '" + name + "'");
 }
 
-const char* customer_mood_name(int mood)
-{
-    return name_in(kMoodNames, mood, "Attempt to take non-existent customer's mood by mood kind: '", OSTRA_HERE);
+const char* customer_mood_name(int mood) {
+    return name_in(kMoodNames, mood, "Attempt to take non-existent customer's mood by mood kind: '",
+                   OSTRA_HERE);
 }
 
-const char* order_kind_name(int kind)
-{
-    return name_in(kOrderKindNames, kind, "Attempt to take non-existent order name by order id: '", OSTRA_HERE);
+const char* order_kind_name(int kind) {
+    return name_in(kOrderKindNames, kind, "Attempt to take non-existent order name by order id: '",
+                   OSTRA_HERE);
 }
 
-const char* bonus_kind_name(int kind)
-{
-    return name_in(kBonusKindNames, kind, "Attempt to take non-existent bonus name by bonus id: '", OSTRA_HERE);
+const char* bonus_kind_name(int kind) {
+    return name_in(kBonusKindNames, kind, "Attempt to take non-existent bonus name by bonus id: '",
+                   OSTRA_HERE);
 }
 
 }  // namespace ostra::varnwick::core

@@ -9,7 +9,8 @@ OpeningCondition::~OpeningCondition() = default;
 unsigned OpeningConditionByLevelId::completed_(const CampaignPlayer& player) const {
     unsigned completed = 0;
     for (const std::string& id : ids_)
-        if (player.expedition_state(id) == LevelState::completed) ++completed;
+        if (player.expedition_state(id) == LevelState::completed)
+            ++completed;
     return completed;
 }
 
@@ -17,6 +18,8 @@ bool OpeningConditionLogicalAnd::is_passed(const CampaignPlayer& player) const {
     return completed_(player) == count();
 }
 
-bool OpeningConditionLogicalOr::is_passed(const CampaignPlayer& player) const { return completed_(player) >= 1; }
+bool OpeningConditionLogicalOr::is_passed(const CampaignPlayer& player) const {
+    return completed_(player) >= 1;
+}
 
 }  // namespace ostra::varnwick::core

@@ -36,14 +36,16 @@ constexpr ostra::SourceLocation kOpenTransactionAt{"Core/Profile", 68,
                                                    "ostra::varnwick::core::Profile::open_transaction"};
 constexpr ostra::SourceLocation kCommitTransactionAt{"Core/Profile", 81,
                                                      "ostra::varnwick::core::Profile::commit_transaction"};
-constexpr ostra::SourceLocation kRollbackTransactionAt{"Core/Profile", 95,
-                                                       "ostra::varnwick::core::Profile::rollback_transaction"};
+constexpr ostra::SourceLocation kRollbackTransactionAt{
+    "Core/Profile", 95, "ostra::varnwick::core::Profile::rollback_transaction"};
 
 }  // namespace
 
 ProfilePropertyPtr Profile::get_property_(const std::string& key) const {
-    if (auto open = transactions_.find(key); open != transactions_.end()) return open->second;
-    if (auto committed = properties_.find(key); committed != properties_.end()) return committed->second;
+    if (auto open = transactions_.find(key); open != transactions_.end())
+        return open->second;
+    if (auto committed = properties_.find(key); committed != properties_.end())
+        return committed->second;
     return {};
 }
 
@@ -52,7 +54,8 @@ void Profile::open_transaction_(const std::string& key) {
         ostra::throw_runtime_error(kOpenTransactionAt, "Attempt to open non-closed transaction");
     ProfilePropertyPtr committed = get_property_(key);
     if (!committed)
-        ostra::throw_runtime_error(kOpenTransactionAt, "Attempt to open transaction on non-existent property");
+        ostra::throw_runtime_error(kOpenTransactionAt,
+                                   "Attempt to open transaction on non-existent property");
     transactions_[key] = committed->clone();
 }
 
@@ -81,7 +84,8 @@ void Profile::write(ostra::io::OStream& out) const {
     out.write_string(name_);
     out.write_int32(static_cast<std::int32_t>(properties_.size()));
     for (const auto& [key, property] : properties_) {
-        if (!out) return;
+        if (!out)
+            return;
         out.write_string(key);
         write_shared_object(out, property, property ? property->type_name() : key.c_str());
     }
@@ -93,17 +97,21 @@ void Profile::read(ostra::io::IStream& in) {
     in.read_string(name_);
     properties_.clear();
     std::uint32_t count = 0;
-    if (!in || !ostra::io::detail::read_keyed_count(in, count)) return;
+    if (!in || !ostra::io::detail::read_keyed_count(in, count))
+        return;
     for (std::uint32_t i = 0; i < count; ++i) {
         std::string key;
         in.read_string(key);
-        if (!in) return;
+        if (!in)
+            return;
         std::shared_ptr<ostra::io::Object> object = read_shared_object(in);
-        if (!in) return;
+        if (!in)
+            return;
         // A record whose object is not the property its key names is dropped: lookups cast by
         // the key.
         auto property = std::dynamic_pointer_cast<ProfileProperty>(object);
-        if (property && key == property->type_name()) properties_[key] = std::move(property);
+        if (property && key == property->type_name())
+            properties_[key] = std::move(property);
     }
 }
 
@@ -120,11 +128,11 @@ void write_shared_object(ostra::io::OStream& out, const std::shared_ptr<const os
 
 std::shared_ptr<ostra::io::Object> read_shared_object(ostra::io::IStream& in) {
     ostra::Ptr<ostra::io::Object> pointer;
-    if (!ostra::io::read_ptr(in, pointer)) return {};
+    if (!ostra::io::read_ptr(in, pointer))
+        return {};
     ostra::io::Object* object = pointer.get();
-    return std::shared_ptr<ostra::io::Object>(object, [keeper = pointer](ostra::io::Object*) mutable {
-        keeper.reset();
-    });
+    return std::shared_ptr<ostra::io::Object>(
+        object, [keeper = pointer](ostra::io::Object*) mutable { keeper.reset(); });
 }
 
 }  // namespace ostra::varnwick::core

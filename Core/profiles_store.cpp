@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <exception>
 #include <filesystem>
-#include <system_error>
 #include <sstream>
+#include <system_error>
 
 #include "Core/safe_save.h"
 #include "ostra/exception.h"
@@ -30,7 +30,9 @@ std::string profiles_file_setting() {
     return profiles_file_value.value().empty() ? kProfilesFile : profiles_file_value.value();
 }
 
-ProfilesStore::ProfilesStore(std::string path) : path_(std::move(path)) { load_(); }
+ProfilesStore::ProfilesStore(std::string path) : path_(std::move(path)) {
+    load_();
+}
 
 ProfilesStore::~ProfilesStore() {
     try {
@@ -41,7 +43,9 @@ ProfilesStore::~ProfilesStore() {
     }
 }
 
-bool ProfilesStore::contains(const std::string& name) const { return profile(name) != nullptr; }
+bool ProfilesStore::contains(const std::string& name) const {
+    return profile(name) != nullptr;
+}
 
 ProfilePtr ProfilesStore::profile(const std::string& name) const {
     auto found = std::find_if(profiles_.begin(), profiles_.end(),
@@ -54,12 +58,14 @@ ProfilePtr ProfilesStore::profile_at(unsigned index) const {
 }
 
 void ProfilesStore::add(ProfilePtr profile) {
-    if (!profile || contains(profile->name())) return;
+    if (!profile || contains(profile->name()))
+        return;
     profiles_.push_back(std::move(profile));
 }
 
 void ProfilesStore::remove(unsigned index) {
-    if (index >= profiles_.size()) return;
+    if (index >= profiles_.size())
+        return;
     profiles_[index] = std::move(profiles_.back());
     profiles_.pop_back();
 }
@@ -71,7 +77,8 @@ std::string ProfilesStore::file_bytes(const std::vector<ProfilePtr>& profiles) {
     out.write_header();
     out.write_int32(0);
     out.write_int32(static_cast<std::int32_t>(profiles.size()));
-    for (const ProfilePtr& profile : profiles) write_shared_object(out, profile, Profile::kTypeName);
+    for (const ProfilePtr& profile : profiles)
+        write_shared_object(out, profile, Profile::kTypeName);
     return buffer.str();
 }
 
@@ -97,7 +104,8 @@ namespace {
 std::string read_profiles(const std::string& path, std::vector<ProfilePtr>& profiles) {
     profiles.clear();
     std::error_code ignored;
-    if (std::filesystem::is_directory(ostra::system_path(path.c_str()), ignored)) return "it is a folder, not a file";
+    if (std::filesystem::is_directory(ostra::system_path(path.c_str()), ignored))
+        return "it is a folder, not a file";
     std::string problem;
     try {
         // The stream reports failures through its state rather than by throwing: a shared-pointer
@@ -121,7 +129,8 @@ std::string read_profiles(const std::string& path, std::vector<ProfilePtr>& prof
         }
     } catch (const std::exception& failure) {
         problem = failure.what();
-        if (problem.empty()) problem = "read failure";
+        if (problem.empty())
+            problem = "read failure";
     }
     return problem;
 }
@@ -129,19 +138,23 @@ std::string read_profiles(const std::string& path, std::vector<ProfilePtr>& prof
 }  // namespace
 
 void ProfilesStore::load_() {
-    if (!ostra::file_exists(path_)) return;
+    if (!ostra::file_exists(path_))
+        return;
     const std::string problem = read_profiles(path_, profiles_);
-    if (problem.empty()) return;
+    if (problem.empty())
+        return;
     // Keep the damaged file aside before any save replaces it.
     const bool kept = keep_file_aside(path_, ".bad");
-    std::string report = "Profiles file " + path_ + " cannot be read completely (" + problem + "); " +
-                         (kept ? "it is kept as " + path_ + ".bad" : std::string("it could not be kept aside"));
+    std::string report =
+        "Profiles file " + path_ + " cannot be read completely (" + problem + "); " +
+        (kept ? "it is kept as " + path_ + ".bad" : std::string("it could not be kept aside"));
 
     // The previous copy is used when it reads whole, or when it holds more of what reads.
     const std::string previous = previous_file_path(path_);
     std::vector<ProfilePtr> from_previous;
     std::string previous_problem = "it is missing";
-    if (ostra::file_exists(previous)) previous_problem = read_profiles(previous, from_previous);
+    if (ostra::file_exists(previous))
+        previous_problem = read_profiles(previous, from_previous);
     if (previous_problem.empty()) {
         profiles_ = std::move(from_previous);
         report += "; the profiles of the previous copy " + previous + " are used";
@@ -149,10 +162,11 @@ void ProfilesStore::load_() {
         if (from_previous.size() > profiles_.size()) {
             profiles_ = std::move(from_previous);
             report += "; the previous copy " + previous + " is damaged too (" + previous_problem +
-                      ") and holds more, its " + std::to_string(profiles_.size()) + " readable profiles are used";
+                      ") and holds more, its " + std::to_string(profiles_.size()) +
+                      " readable profiles are used";
         } else {
-            report += "; the previous copy " + previous + " cannot be used either (" + previous_problem + "), " +
-                      std::to_string(profiles_.size()) + " readable profiles are used";
+            report += "; the previous copy " + previous + " cannot be used either (" + previous_problem +
+                      "), " + std::to_string(profiles_.size()) + " readable profiles are used";
         }
     }
     // Until a save succeeds, the file at the path is damaged: it must not take the place of the

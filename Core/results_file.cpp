@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <exception>
 #include <filesystem>
-#include <system_error>
 #include <sstream>
+#include <system_error>
 
 #include "Core/safe_save.h"
 #include "ostra/io_stream.h"
@@ -24,14 +24,16 @@ namespace {
 std::string read_rows(const std::string& path, std::vector<BestResult>& rows) {
     rows.clear();
     std::error_code ignored;
-    if (std::filesystem::is_directory(ostra::system_path(path.c_str()), ignored)) return "it is a folder, not a file";
+    if (std::filesystem::is_directory(ostra::system_path(path.c_str()), ignored))
+        return "it is a folder, not a file";
     try {
         ostra::io::IFStream in;
         in.open(path, 0, kRaise);
         std::int32_t version = 0;
         in.read_int32(version);
         std::uint32_t count = 0;
-        if (!ostra::io::detail::read_sequence_count(in, count)) return "bad row count";
+        if (!ostra::io::detail::read_sequence_count(in, count))
+            return "bad row count";
         rows.reserve(std::min<std::uint32_t>(count, 1024));  // the count is not trusted before the rows
         for (std::uint32_t i = 0; i < count; ++i) {
             BestResult row;
@@ -48,30 +50,36 @@ std::string read_rows(const std::string& path, std::vector<BestResult>& rows) {
 
 BestResultsLoad load_best_results_checked(const std::string& path) {
     BestResultsLoad load;
-    if (!ostra::file_exists(path)) return load;
+    if (!ostra::file_exists(path))
+        return load;
     const std::string problem = read_rows(path, load.rows);
-    if (problem.empty()) return load;
+    if (problem.empty())
+        return load;
     const bool kept = keep_file_aside(path, ".bad");
     load.problem = "Best results file " + path + " cannot be read completely (" + problem + "); " +
                    (kept ? "it is kept as " + path + ".bad" : std::string("it could not be kept aside"));
     const std::string previous = previous_file_path(path);
     std::vector<BestResult> from_previous;
     std::string previous_problem = "it is missing";
-    if (ostra::file_exists(previous)) previous_problem = read_rows(previous, from_previous);
+    if (ostra::file_exists(previous))
+        previous_problem = read_rows(previous, from_previous);
     if (previous_problem.empty() || from_previous.size() > load.rows.size()) {
         load.rows = std::move(from_previous);
         load.problem += "; the rows of the previous copy " + previous + " are used";
-        if (!previous_problem.empty()) load.problem += " (damaged too: " + previous_problem + ")";
+        if (!previous_problem.empty())
+            load.problem += " (damaged too: " + previous_problem + ")";
     } else {
-        load.problem += "; the previous copy " + previous + " cannot be used either (" + previous_problem + "), " +
-                        std::to_string(load.rows.size()) + " readable rows are used";
+        load.problem += "; the previous copy " + previous + " cannot be used either (" + previous_problem +
+                        "), " + std::to_string(load.rows.size()) + " readable rows are used";
     }
     load.keep_previous_on_save = false;
     log_error.record() << load.problem << std::endl;
     return load;
 }
 
-std::vector<BestResult> load_best_results(const std::string& path) { return load_best_results_checked(path).rows; }
+std::vector<BestResult> load_best_results(const std::string& path) {
+    return load_best_results_checked(path).rows;
+}
 
 std::string best_results_bytes(const std::vector<BestResult>& rows) {
     std::stringbuf buffer(std::ios::out | std::ios::binary);
@@ -79,13 +87,15 @@ std::string best_results_bytes(const std::vector<BestResult>& rows) {
     out.write_header();
     out.write_int32(0);
     out.write_int32(static_cast<std::int32_t>(rows.size()));
-    for (const BestResult& row : rows) row.write(out);
+    for (const BestResult& row : rows)
+        row.write(out);
     return buffer.str();
 }
 
 bool save_best_results(const std::string& path, const std::vector<BestResult>& rows, bool keep_previous) {
     std::string error;
-    if (save_file_safely(path, best_results_bytes(rows), error, keep_previous)) return true;
+    if (save_file_safely(path, best_results_bytes(rows), error, keep_previous))
+        return true;
     log_error.record() << "Best results not saved: " << error << std::endl;
     return false;
 }
@@ -94,10 +104,12 @@ void add_best_result(std::vector<BestResult>& rows, const BestResult& row, unsig
     rows.push_back(row);
     // Fewer days first; among equal days more money first; full ties keep their order.
     std::stable_sort(rows.begin(), rows.end(), [](const BestResult& a, const BestResult& b) {
-        if (a.n_days() != b.n_days()) return a.n_days() < b.n_days();
+        if (a.n_days() != b.n_days())
+            return a.n_days() < b.n_days();
         return a.money() > b.money();
     });
-    if (rows.size() > max_results) rows.erase(rows.begin() + max_results, rows.end());
+    if (rows.size() > max_results)
+        rows.erase(rows.begin() + max_results, rows.end());
 }
 
 }  // namespace ostra::varnwick::core

@@ -31,7 +31,8 @@ std::vector<BestResult> load_best_results(const std::string& path);
 std::string best_results_bytes(const std::vector<BestResult>& rows);
 // Saves without leaving a half-written file; a failure is logged and answers false, never throws.
 // keep_previous: see save_file_safely.
-bool save_best_results(const std::string& path, const std::vector<BestResult>& rows, bool keep_previous = true);
+bool save_best_results(const std::string& path, const std::vector<BestResult>& rows,
+                       bool keep_previous = true);
 
 // Appends the row, ranks by days ascending (unsigned) then, among equal days, by money
 // descending (ties keep their order), and cuts the list to max_results rows.

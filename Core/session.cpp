@@ -54,8 +54,7 @@ constexpr char kRespectSettings[] = "ostra::varnwick::core::Session_Impl_::respe
 constexpr char kSetCurrentShop[] = "ostra::varnwick::core::Session_Impl_::set_current_shop";
 }  // namespace source
 
-[[noreturn]] void fail_(const char* function, const std::string& message,
-                        int line = __builtin_LINE()) {
+[[noreturn]] void fail_(const char* function, const std::string& message, int line = __builtin_LINE()) {
     ostra::throw_runtime_error({source::kFile, line, function}, message);
 }
 
@@ -72,8 +71,7 @@ public:
     Session_Impl_(Session& owner, ProfilesStore& profiles);
     virtual ~Session_Impl_();
 
-    CampaignPlayer& player_(const char* function,
-                            int line = __builtin_LINE()) const;
+    CampaignPlayer& player_(const char* function, int line = __builtin_LINE()) const;
     void set_profile(ProfilePtr profile);
     void start_campaign_(Profile& profile);
     void set_current_shop(const std::string& shop_id);
@@ -124,7 +122,8 @@ Session_Impl_::Session_Impl_(Session& owner_session, ProfilesStore& store)
       shops(shops_dir(), kShopsMask),
       respects(levels_dir() + "/respects.xml"),
       tutorial(owner_session) {
-    for (int n = 0; n < 4; ++n) shop_packs()["shop-" + std::to_string(n)] = "pack-" + std::to_string(n);
+    for (int n = 0; n < 4; ++n)
+        shop_packs()["shop-" + std::to_string(n)] = "pack-" + std::to_string(n);
     load_customer_bonuses_();
     for (const ShopDescriptor& shop : shops) {
         BonusesSettings settings;
@@ -134,14 +133,18 @@ Session_Impl_::Session_Impl_(Session& owner_session, ProfilesStore& store)
     run_data_validators(packs, items, expeditions, log_info);
     check_levels_invariant_();
     check_shop_prices_();
-    if (!profiles.load_problem().empty()) load_problems.push_back(profiles.load_problem());
+    if (!profiles.load_problem().empty())
+        load_problems.push_back(profiles.load_problem());
     BestResultsLoad results = load_best_results_checked(settings::user_path(settings::results_file()));
     best_results = std::move(results.rows);
     results_keep_previous = results.keep_previous_on_save;
-    if (!results.problem.empty()) load_problems.push_back(results.problem);
+    if (!results.problem.empty())
+        load_problems.push_back(results.problem);
 }
 
-Session_Impl_::~Session_Impl_() { save_results(); }
+Session_Impl_::~Session_Impl_() {
+    save_results();
+}
 
 void Session_Impl_::save_results() {
     if (save_best_results(settings::user_path(settings::results_file()), best_results, results_keep_previous))
@@ -151,15 +154,16 @@ void Session_Impl_::save_results() {
 void Session_Impl_::load_customer_bonuses_() {
     ostra::lark::xml::AttributeMap map;
     try {
-        if (!data::open_map(map, kCustomerBonusesFile)) return;
+        if (!data::open_map(map, kCustomerBonusesFile))
+            return;
     } catch (const std::exception&) {
         return;  // a file that does not parse gives an empty table
     }
     data::in_file(kCustomerBonusesFile, [&] {
         for (int kind = 0; kind < kCustomerKindsNumber; ++kind)
             for (int mood = 0; mood < kCustomerMoodsNumber; ++mood)
-                customer_bonuses[{kind, mood}] =
-                    data::get_int(map, std::string(customer_kind_name(kind)) + "/@" + customer_mood_name(mood), 0);
+                customer_bonuses[{kind, mood}] = data::get_int(
+                    map, std::string(customer_kind_name(kind)) + "/@" + customer_mood_name(mood), 0);
     });
 }
 
@@ -169,8 +173,7 @@ void Session_Impl_::check_levels_invariant_() const {
     std::set<std::string> ids;
     for (const LevelDescriptor& level : levels)
         if (!ids.insert(level.descriptor_id()).second)
-            fail_(source::kCheckLevelsInvariant,
-                  "Level's id: " + level.descriptor_id() + " duplicated");
+            fail_(source::kCheckLevelsInvariant, "Level's id: " + level.descriptor_id() + " duplicated");
     log_info.record() << "Levels invariant check end" << std::endl;
 }
 
@@ -179,19 +182,20 @@ void Session_Impl_::check_levels_invariant_() const {
 void Session_Impl_::check_shop_prices_() const {
     for (const ShopDescriptor& shop : shops)
         if (shop.generated_items_count() == 0)
-            fail_(source::kCheckShopPrices,
-                  "Shop's id: " + shop.descriptor_id() + " has no item prices");
+            fail_(source::kCheckShopPrices, "Shop's id: " + shop.descriptor_id() + " has no item prices");
 }
 
 CampaignPlayer& Session_Impl_::player_(const char* function, int line) const {
     const auto player = profile ? profile->get_property<CampaignPlayer>() : nullptr;
-    if (!player) fail_(function, "Attempt to take a profile of the non-logged player", line);
+    if (!player)
+        fail_(function, "Attempt to take a profile of the non-logged player", line);
     return *player;
 }
 
 void Session_Impl_::set_profile(ProfilePtr p) {
     profile = std::move(p);
-    if (!profile) return;
+    if (!profile)
+        return;
     tutorial.clear_actions();
     settings::set_last_logged(profile->name());
     if (!profile->has_property<CampaignPlayer>()) {
@@ -213,14 +217,18 @@ void Session_Impl_::start_campaign_(Profile& p) {
     p.set_property(std::make_shared<CampaignPlayer>());
     p.set_property(std::make_shared<TutorialPlayer>());
     CampaignPlayer& player = *p.get_property<CampaignPlayer>();
-    for (const std::string& pack : settings::default_packs_for_buy()) player.add_pack_available_for_buy(pack);
+    for (const std::string& pack : settings::default_packs_for_buy())
+        player.add_pack_available_for_buy(pack);
     for (const std::string& pack : settings::default_packs_for_game()) {
         player.add_pack_available_for_buy(pack);
         player.set_pack_available_for_game(pack);
     }
-    for (const ShopDescriptor& shop : shops) player.set_shop_state(shop.descriptor_id(), ShopState::closed);
-    for (const std::string& shop : settings::default_shops_for_buy()) player.set_shop_state(shop, ShopState::for_sale);
-    for (const std::string& shop : settings::default_shops_opened()) player.set_shop_state(shop, ShopState::opened);
+    for (const ShopDescriptor& shop : shops)
+        player.set_shop_state(shop.descriptor_id(), ShopState::closed);
+    for (const std::string& shop : settings::default_shops_for_buy())
+        player.set_shop_state(shop, ShopState::for_sale);
+    for (const std::string& shop : settings::default_shops_opened())
+        player.set_shop_state(shop, ShopState::opened);
     player.change_money(static_cast<std::int32_t>(std::min<unsigned>(settings::default_money(), INT32_MAX)));
     profiles.save();
 }
@@ -237,8 +245,8 @@ void Session_Impl_::set_current_shop(const std::string& shop_id) {
 // id has to be mended.
 ItemDescriptor& Session_Impl_::listed_item_(const std::string& pack_id, const std::string& id) {
     if (!items.contains(id))
-        OSTRA_THROW_RUNTIME("Attempt to take non-existent descriptor: " + id + " (listed in " + packs.file_of(pack_id) +
-                            ")");
+        OSTRA_THROW_RUNTIME("Attempt to take non-existent descriptor: " + id + " (listed in " +
+                            packs.file_of(pack_id) + ")");
     return items.descriptor(id);
 }
 
@@ -248,8 +256,7 @@ void Session_Impl_::stock_and_price_(const std::string& shop_id, CampaignPlayer&
     const ItemsPackDescriptor& pack = packs.descriptor(pack_id);
     const unsigned prices = shop.generated_items_count();
     if (prices == 0)
-        fail_(source::kSetCurrentShop,
-              "Shop's id: " + shop_id + " has no item prices");
+        fail_(source::kSetCurrentShop, "Shop's id: " + shop_id + " has no item prices");
 
     if (player.items_available_for_game(shop_id).empty() && player.items_available_for_buy(shop_id).empty()) {
         // First visit. An item the pack lists twice, or with a count above 1, is stocked once:
@@ -263,7 +270,8 @@ void Session_Impl_::stock_and_price_(const std::string& shop_id, CampaignPlayer&
         platform::random_shuffle(stock.begin(), stock.end());
         player.set_items_available_for_buy(shop_id, stock, std::min(prices, pack.n_items()));
         const std::size_t k = std::min<std::size_t>(stock.size(), settings::default_items_number());
-        for (std::size_t i = 0; i < k; ++i) player.set_item_available_for_game(shop_id, stock[i]);
+        for (std::size_t i = 0; i < k; ++i)
+            player.set_item_available_for_game(shop_id, stock[i]);
     }
 
     CampaignPlayer::Ids all = player.items_available_for_game(shop_id);
@@ -272,11 +280,14 @@ void Session_Impl_::stock_and_price_(const std::string& shop_id, CampaignPlayer&
     CampaignPlayer::Ids sorted = all;
     std::sort(sorted.begin(), sorted.end());
     CampaignPlayer::Ids in_pack;
-    for (const PackItem& item : pack.items()) in_pack.push_back(item.id);
+    for (const PackItem& item : pack.items())
+        in_pack.push_back(item.id);
     std::sort(in_pack.begin(), in_pack.end());
     CampaignPlayer::Ids extra;
-    std::set_difference(sorted.begin(), sorted.end(), in_pack.begin(), in_pack.end(), std::back_inserter(extra));
-    for (const std::string& id : extra) log_info.record() << "It's necessary to remove item: " << id << std::endl;
+    std::set_difference(sorted.begin(), sorted.end(), in_pack.begin(), in_pack.end(),
+                        std::back_inserter(extra));
+    for (const std::string& id : extra)
+        log_info.record() << "It's necessary to remove item: " << id << std::endl;
     if (!extra.empty()) {
         player.remove_items(extra.data(), static_cast<unsigned>(extra.size()));
         profiles.save();
@@ -305,12 +316,15 @@ const RespectSettings& Session_Impl_::respect_settings() const {
 
 void Session_Impl_::update(std::uint64_t milliseconds) {
     tutorial.update(static_cast<float>(milliseconds) / 1000.0f);
-    if (!tutorial_view || tutorial.pending_count() == 0) return;
+    if (!tutorial_view || tutorial.pending_count() == 0)
+        return;
     const auto player = profile ? profile->get_property<TutorialPlayer>() : nullptr;
-    if (!player) return;  // the hints wait for a player to record them
+    if (!player)
+        return;  // the hints wait for a player to record them
     std::vector<std::string> taken(tutorial.pending_count());
     taken.resize(tutorial.take_actions(taken.data(), static_cast<unsigned>(taken.size())));
-    for (const std::string& id : taken) player->add(id);
+    for (const std::string& id : taken)
+        player->add(id);
     tutorial_view->show();
 }
 
@@ -318,18 +332,36 @@ void Session_Impl_::update(std::uint64_t milliseconds) {
 
 Session::Session() = default;
 Session::Session(Session_Impl_* impl) : impl_(impl) {}
-Session::~Session() { delete impl_; }
-void Session::set_impl_(Session_Impl_* impl) { impl_ = impl; }
+Session::~Session() {
+    delete impl_;
+}
+void Session::set_impl_(Session_Impl_* impl) {
+    impl_ = impl;
+}
 
-SingleSession::SingleSession(ProfilesStore& profiles) { set_impl_(new SingleSession_Impl_(*this, profiles)); }
+SingleSession::SingleSession(ProfilesStore& profiles) {
+    set_impl_(new SingleSession_Impl_(*this, profiles));
+}
 SingleSession::~SingleSession() = default;
 
-ProfilesStore& Session::profiles() const { return impl_->profiles; }
-ProfilePtr Session::profile() const { return impl_->profile; }
-bool Session::is_logged_in() const { return impl_->profile != nullptr; }
-void Session::set_profile(ProfilePtr profile) { impl_->set_profile(std::move(profile)); }
-void Session::logout() { impl_->profile.reset(); }
-std::string Session::last_logged_profile_name() const { return settings::last_logged(); }
+ProfilesStore& Session::profiles() const {
+    return impl_->profiles;
+}
+ProfilePtr Session::profile() const {
+    return impl_->profile;
+}
+bool Session::is_logged_in() const {
+    return impl_->profile != nullptr;
+}
+void Session::set_profile(ProfilePtr profile) {
+    impl_->set_profile(std::move(profile));
+}
+void Session::logout() {
+    impl_->profile.reset();
+}
+std::string Session::last_logged_profile_name() const {
+    return settings::last_logged();
+}
 
 void Session::change_money(std::int32_t delta) {
     impl_->player_(source::kChangeMoney).change_money(delta);
@@ -347,21 +379,26 @@ const ItemDescriptor& Session::item_descriptor(const std::string& id) const {
 const ItemsPackDescriptor& Session::pack_descriptor(const std::string& id) const {
     return std::as_const(impl_->packs).descriptor(id);
 }
-const DescriptorsContainer<LevelDescriptor>& Session::level_descriptors() const { return impl_->levels; }
+const DescriptorsContainer<LevelDescriptor>& Session::level_descriptors() const {
+    return impl_->levels;
+}
 const LevelDescriptor& Session::level_descriptor(const std::string& id) const {
     if (!impl_->levels.contains(id))
-        fail_(source::kLevelDescriptor,
-              "Attempt to take non-existent level descriptor");
+        fail_(source::kLevelDescriptor, "Attempt to take non-existent level descriptor");
     return std::as_const(impl_->levels).descriptor(id);
 }
-unsigned Session::shops_count() const { return impl_->shops.descriptor_count(); }
+unsigned Session::shops_count() const {
+    return impl_->shops.descriptor_count();
+}
 const ShopDescriptor& Session::shop_descriptor_at(unsigned index) const {
     return std::as_const(impl_->shops).get(index);
 }
 const ShopDescriptor& Session::shop_descriptor(const std::string& id) const {
     return std::as_const(impl_->shops).descriptor(id);
 }
-unsigned Session::expeditions_count() const { return impl_->expeditions.descriptor_count(); }
+unsigned Session::expeditions_count() const {
+    return impl_->expeditions.descriptor_count();
+}
 const ExpeditionDescriptor& Session::expedition_descriptor_at(unsigned index) const {
     return std::as_const(impl_->expeditions).get(index);
 }
@@ -379,55 +416,91 @@ std::string Session::pack_id_by_shop_id(const std::string& shop_id) const {
     return found->second;
 }
 void Session::remove_from_packs(unsigned n) {
-    for (ItemsPackDescriptor& pack : impl_->packs) pack.remove_requests_with_more_tags(n);
+    for (ItemsPackDescriptor& pack : impl_->packs)
+        pack.remove_requests_with_more_tags(n);
 }
 
-const std::string& Session::current_shop() const { return impl_->current_shop; }
-void Session::set_current_shop(const std::string& shop_id) { impl_->set_current_shop(shop_id); }
+const std::string& Session::current_shop() const {
+    return impl_->current_shop;
+}
+void Session::set_current_shop(const std::string& shop_id) {
+    impl_->set_current_shop(shop_id);
+}
 void Session::reset_current_shop() {
     impl_->current_shop.clear();
     log_info.record() << "Current shop resetted: " << std::endl;
 }
-const std::string& Session::playing_level() const { return impl_->playing_level; }
+const std::string& Session::playing_level() const {
+    return impl_->playing_level;
+}
 void Session::set_playing_level(const std::string& level_id) {
     impl_->playing_level = level_id;
     log_info.record() << "Playing level set to: " << level_id << std::endl;
 }
-const std::vector<std::string>& Session::game_packs() const { return impl_->game_packs; }
-void Session::add_game_pack(const std::string& pack_id) { impl_->game_packs.push_back(pack_id); }
-void Session::clear_game_packs() { impl_->game_packs.clear(); }
-const std::shared_ptr<logic::ItemSystem>& Session::level_items() const { return impl_->item_system; }
-void Session::set_level_items(std::shared_ptr<logic::ItemSystem> items) { impl_->item_system = std::move(items); }
+const std::vector<std::string>& Session::game_packs() const {
+    return impl_->game_packs;
+}
+void Session::add_game_pack(const std::string& pack_id) {
+    impl_->game_packs.push_back(pack_id);
+}
+void Session::clear_game_packs() {
+    impl_->game_packs.clear();
+}
+const std::shared_ptr<logic::ItemSystem>& Session::level_items() const {
+    return impl_->item_system;
+}
+void Session::set_level_items(std::shared_ptr<logic::ItemSystem> items) {
+    impl_->item_system = std::move(items);
+}
 const BonusesSettings& Session::bonuses_settings() const {
     auto found = impl_->bonuses.find(impl_->current_shop);
     if (found == impl_->bonuses.end())
-        fail_(source::kBonusesSettings,
-              "Attempt to take non-existent bonuses settings");
+        fail_(source::kBonusesSettings, "Attempt to take non-existent bonuses settings");
     return found->second;
 }
-const RespectSettings& Session::respect_settings() const { return impl_->respect_settings(); }
-const CustomerBonuses& Session::customer_bonuses() const { return impl_->customer_bonuses; }
+const RespectSettings& Session::respect_settings() const {
+    return impl_->respect_settings();
+}
+const CustomerBonuses& Session::customer_bonuses() const {
+    return impl_->customer_bonuses;
+}
 
-TutorialManager& Session::tutorial_manager() { return impl_->tutorial; }
+TutorialManager& Session::tutorial_manager() {
+    return impl_->tutorial;
+}
 void Session::on_game_actions(const TutorialGameAction* actions, unsigned count) {
     impl_->tutorial.on_game_actions(actions, count);
 }
-void Session::set_tutorial_view(std::shared_ptr<TutorialViewBase> view) { impl_->tutorial_view = std::move(view); }
-void Session::reset_tutorial_view() { impl_->tutorial_view.reset(); }
-const std::shared_ptr<TutorialViewBase>& Session::tutorial_view() const { return impl_->tutorial_view; }
-void Session::update(std::uint64_t milliseconds) { impl_->update(milliseconds); }
+void Session::set_tutorial_view(std::shared_ptr<TutorialViewBase> view) {
+    impl_->tutorial_view = std::move(view);
+}
+void Session::reset_tutorial_view() {
+    impl_->tutorial_view.reset();
+}
+const std::shared_ptr<TutorialViewBase>& Session::tutorial_view() const {
+    return impl_->tutorial_view;
+}
+void Session::update(std::uint64_t milliseconds) {
+    impl_->update(milliseconds);
+}
 
 void Session::add_best_result(const BestResult& result) {
     core::add_best_result(impl_->best_results, result, settings::max_best_results());
 }
-unsigned Session::best_results_count() const { return static_cast<unsigned>(impl_->best_results.size()); }
+unsigned Session::best_results_count() const {
+    return static_cast<unsigned>(impl_->best_results.size());
+}
 const BestResult& Session::best_result(unsigned index) const {
     if (index >= impl_->best_results.size())
         fail_(source::kBestResult, "Attempt to take non-existent best result");
     return impl_->best_results[index];
 }
-const std::vector<std::string>& Session::load_problems() const { return impl_->load_problems; }
+const std::vector<std::string>& Session::load_problems() const {
+    return impl_->load_problems;
+}
 
-void Session::save_results() { impl_->save_results(); }
+void Session::save_results() {
+    impl_->save_results();
+}
 
 }  // namespace ostra::varnwick::core

@@ -8,16 +8,16 @@
 
 namespace ostra::varnwick::core::settings {
 
-std::string results_file();         // "saves/@results_manager_path", "saves/results.bin"
-unsigned max_best_results();        // "best-results/@max_results", 10
-bool tutorial_enabled();            // "tutorial/@enabled", true
+std::string results_file();   // "saves/@results_manager_path", "saves/results.bin"
+unsigned max_best_results();  // "best-results/@max_results", 10
+bool tutorial_enabled();      // "tutorial/@enabled", true
 // "default_profile_settings/@..." lists split at "," and " ", empty by default.
 std::vector<std::string> default_packs_for_game();
 std::vector<std::string> default_packs_for_buy();
 std::vector<std::string> default_shops_opened();
 std::vector<std::string> default_shops_for_buy();
-unsigned default_money();           // "default_profile_settings/@money", 0
-unsigned default_items_number();    // "default_profile_settings/@n_default_items", 7
+unsigned default_money();         // "default_profile_settings/@money", 0
+unsigned default_items_number();  // "default_profile_settings/@n_default_items", 7
 
 // The user configuration's "profiles/@last_logged"; empty when never set.
 std::string last_logged();

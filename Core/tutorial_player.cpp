@@ -12,9 +12,13 @@ TutorialPlayer::TutorialPlayer(const TutorialPlayer& other) = default;
 TutorialPlayer& TutorialPlayer::operator=(const TutorialPlayer& other) = default;
 TutorialPlayer::~TutorialPlayer() = default;
 
-std::shared_ptr<ProfileProperty> TutorialPlayer::clone() const { return std::make_shared<TutorialPlayer>(*this); }
+std::shared_ptr<ProfileProperty> TutorialPlayer::clone() const {
+    return std::make_shared<TutorialPlayer>(*this);
+}
 
-void TutorialPlayer::assign(const ProfileProperty& other) { *this = dynamic_cast<const TutorialPlayer&>(other); }
+void TutorialPlayer::assign(const ProfileProperty& other) {
+    *this = dynamic_cast<const TutorialPlayer&>(other);
+}
 
 const std::string& TutorialPlayer::tutorial_action(unsigned index) const {
     if (index >= actions_.size())
@@ -29,7 +33,8 @@ bool TutorialPlayer::contains(const std::string& name) const {
 }
 
 void TutorialPlayer::add(const std::string& name) {
-    if (!contains(name)) actions_.push_back(name);
+    if (!contains(name))
+        actions_.push_back(name);
 }
 
 void TutorialPlayer::write(ostra::io::OStream& out) const {
@@ -41,7 +46,8 @@ void TutorialPlayer::read(ostra::io::IStream& in) {
     actions_.clear();
     std::int32_t version = 0;
     in.read_int32(version);
-    if (!in) return;
+    if (!in)
+        return;
     ostra::io::read_item(in, actions_);
 }
 

@@ -15,9 +15,9 @@ public:
     explicit ValuePtr(std::unique_ptr<T> p) : p_(std::move(p)) {}
     ValuePtr(const ValuePtr& other) : p_(std::make_unique<T>(*other.p_)) {}
     // Copies into the existing pointee; self-assignment does nothing.
-    ValuePtr& operator=(const ValuePtr& other)
-    {
-        if (this != &other) *p_ = *other.p_;
+    ValuePtr& operator=(const ValuePtr& other) {
+        if (this != &other)
+            *p_ = *other.p_;
         return *this;
     }
     ~ValuePtr() = default;
