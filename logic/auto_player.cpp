@@ -22,7 +22,8 @@ int draw_index_(std::size_t size) {
 int draw_kind_(const std::map<float, int>& distribution) {
     const float r = static_cast<float>(platform::rand()) / static_cast<float>(platform::kRandMax);
     auto entry = distribution.upper_bound(r);
-    if (entry == distribution.end()) entry = std::prev(distribution.end());
+    if (entry == distribution.end())
+        entry = std::prev(distribution.end());
     return entry->second;
 }
 
@@ -35,16 +36,19 @@ CustomerRequest request_for_(const std::string& tag) {
 OrderGenerator make_simple_order_generator(Game& game) {
     return [&game](CustomerOrder* orders, unsigned count) -> unsigned {
         const GameSettings& settings = game.settings();
-        if (settings.order_kind_probabilities.empty()) return 0;
+        if (settings.order_kind_probabilities.empty())
+            return 0;
         const auto available = game.all_items();
         std::vector<ItemPtr> items(available->begin(), available->end());
-        if (items.empty()) return 0;
+        if (items.empty())
+            return 0;
         const int most = std::max(1, settings.max_requests_per_order);
 
         unsigned made = 0;
         for (unsigned i = 0; i < count; ++i) {
             const int kind = draw_kind_(settings.order_kind_probabilities);
-            if (kind < 0 || kind == kOrderByPrediction) continue;
+            if (kind < 0 || kind == kOrderByPrediction)
+                continue;
             CustomerOrder order(kind);
             const ItemPtr& first = items[static_cast<std::size_t>(draw_index_(items.size()))];
             if (kind == kOrderByCount) {
@@ -107,7 +111,8 @@ struct AutoPlayer::Impl {
         std::sort(due.begin(), due.end(), [](const Timer& a, const Timer& b) {
             return a.due != b.due ? a.due < b.due : a.sequence < b.sequence;
         });
-        for (auto& timer : due) timer.action();
+        for (auto& timer : due)
+            timer.action();
     }
 
     void handle(const GameAction& action);
@@ -136,14 +141,16 @@ void AutoPlayer::Impl::handle(const GameAction& action) {
             else
                 ++summary.not_served;
             for (auto& occupant : occupants)
-                if (occupant == customer) occupant = nullptr;
+                if (occupant == customer)
+                    occupant = nullptr;
             after(times.walk_out, [customer] { customer->set_gone(); });
             break;
         }
         case kActionMissionOver:
             close_day(static_cast<const GameActionMissionOver&>(*action.data).result);
             break;
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -156,8 +163,10 @@ void AutoPlayer::Impl::close_day(int result) {
         const float satisfied = static_cast<float>(mission->satisfied_number()) / static_cast<float>(left);
         const float dissatisfied =
             static_cast<float>(mission->dissatisfied_number()) / static_cast<float>(left);
-        if (satisfied_threshold < satisfied) summary.respect = 0.2f;
-        if (dissatisfied_threshold < dissatisfied) summary.respect = -0.2f;
+        if (satisfied_threshold < satisfied)
+            summary.respect = 0.2f;
+        if (dissatisfied_threshold < dissatisfied)
+            summary.respect = -0.2f;
     }
 }
 
@@ -165,18 +174,20 @@ void AutoPlayer::Impl::send_waiting_customers() {
     SlotsManager& slots = game.slots_manager();
     occupants.resize(slots.slots_number());
     std::vector<CustomerPtr> waiting(kMaxWaitingCustomers * 4);
-    const unsigned n = game.waves_manager().waiting_customers(
-        waiting.data(), static_cast<unsigned>(waiting.size()));
+    const unsigned n =
+        game.waves_manager().waiting_customers(waiting.data(), static_cast<unsigned>(waiting.size()));
     unsigned next = 0;
     for (unsigned index = 0; index < slots.slots_number() && next < n; ++index) {
         SlotPtr slot = slots.slot(index);
-        if (occupants[index] || slot->payment_pending()) continue;
+        if (occupants[index] || slot->payment_pending())
+            continue;
         CustomerPtr customer = waiting[next++];
         occupants[index] = customer;
         slots.assign(slot, customer);
         customer->set_walking_to_desk();
         after(times.walk_to_desk, [customer, slot] {
-            if (customer->state() != kCustomerWalkingToDesk) return;
+            if (customer->state() != kCustomerWalkingToDesk)
+                return;
             customer->set_state(kCustomerAtDesk);
             slot->scale_customer_waiting_time();
             customer->generate_order();
@@ -186,26 +197,32 @@ void AutoPlayer::Impl::send_waiting_customers() {
 
 void AutoPlayer::Impl::serve_with(const SubjectPtr& server) {
     std::vector<CustomerPtr> at_desk(occupants.size() + 1);
-    const unsigned n = game.waves_manager().desk_customers(at_desk.data(),
-                                                            static_cast<unsigned>(at_desk.size()));
+    const unsigned n =
+        game.waves_manager().desk_customers(at_desk.data(), static_cast<unsigned>(at_desk.size()));
     const ItemSystem& stock = game.shop()->items();
     for (unsigned i = 0; i < n; ++i) {
         CustomerPtr customer = at_desk[i];
-        if (targeted.count(customer.get())) continue;
+        if (targeted.count(customer.get()))
+            continue;
         server->clear_items();
         CustomerOrder& order = customer->order();
         for (auto it = order.requests_begin(); it != order.requests_end(); ++it) {
-            if (it->satisfied()) continue;
-            if (server->items().full()) break;
-            if (auto item = best_matching_item(stock, it->tags())) game.give_item(item, server);
+            if (it->satisfied())
+                continue;
+            if (server->items().full())
+                break;
+            if (auto item = best_matching_item(stock, it->tags()))
+                game.give_item(item, server);
         }
         // Nothing in the shop answers the order: another customer may be served instead.
-        if (!order.empty() && server->items().empty()) continue;
+        if (!order.empty() && server->items().empty())
+            continue;
 
         targeted.insert(customer.get());
         busy_servers.insert(server.get());
         after(times.fetch, [this, server, customer] {
-            if (customer->state() == kCustomerAtDesk) game.serve_customer(server, customer);
+            if (customer->state() == kCustomerAtDesk)
+                game.serve_customer(server, customer);
             server->clear_items();
             targeted.erase(customer.get());
             busy_servers.erase(server.get());
@@ -216,17 +233,21 @@ void AutoPlayer::Impl::serve_with(const SubjectPtr& server) {
 
 void AutoPlayer::Impl::dispatch_servers() {
     std::vector<SubjectPtr> servers;
-    if (game.seller()) servers.push_back(game.seller());
-    for (unsigned i = 0; i < game.assistants_number(); ++i) servers.push_back(game.assistant(i));
+    if (game.seller())
+        servers.push_back(game.seller());
+    for (unsigned i = 0; i < game.assistants_number(); ++i)
+        servers.push_back(game.assistant(i));
     for (const auto& server : servers)
-        if (!busy_servers.count(server.get())) serve_with(server);
+        if (!busy_servers.count(server.get()))
+            serve_with(server);
 }
 
-AutoPlayer::AutoPlayer(Game& game, AutoPlayerTimes times)
-    : impl_(std::make_unique<Impl>(game, times)) {}
+AutoPlayer::AutoPlayer(Game& game, AutoPlayerTimes times) : impl_(std::make_unique<Impl>(game, times)) {}
 AutoPlayer::~AutoPlayer() = default;
 
-void AutoPlayer::set_listener(ActionListener listener) { impl_->listener = std::move(listener); }
+void AutoPlayer::set_listener(ActionListener listener) {
+    impl_->listener = std::move(listener);
+}
 
 void AutoPlayer::set_respect_thresholds(float satisfied, float dissatisfied) {
     impl_->satisfied_threshold = satisfied;
@@ -239,7 +260,8 @@ void AutoPlayer::step() {
     const unsigned n = game.take_actions(batch.data(), static_cast<unsigned>(batch.size()));
     game.apply_actions(batch.data(), n);
     for (unsigned i = 0; i < n; ++i) {
-        if (impl_->listener) impl_->listener(game.game_time(), batch[i]);
+        if (impl_->listener)
+            impl_->listener(game.game_time(), batch[i]);
         impl_->handle(batch[i]);
     }
     impl_->run_due_timers();
@@ -251,10 +273,13 @@ void AutoPlayer::step() {
 }
 
 bool AutoPlayer::play(float time_limit) {
-    while (impl_->summary.result == 0 && impl_->game.game_time() < time_limit) step();
+    while (impl_->summary.result == 0 && impl_->game.game_time() < time_limit)
+        step();
     return impl_->summary.result != 0;
 }
 
-const AutoPlayerSummary& AutoPlayer::summary() const noexcept { return impl_->summary; }
+const AutoPlayerSummary& AutoPlayer::summary() const noexcept {
+    return impl_->summary;
+}
 
 }  // namespace ostra::varnwick::logic

@@ -13,11 +13,11 @@
 namespace ostra::varnwick::logic {
 
 struct AutoPlayerTimes {
-    float step = 0.032f;         // one fixed update step
-    float walk_to_desk = 2.0f;   // from the hall to a slot
-    float fetch = 1.5f;          // a server fetches items and reaches the desk
-    float collect = 1.0f;        // until a payment at a slot is collected
-    float walk_out = 2.5f;       // from the desk (or the hall) out of the shop
+    float step = 0.032f;        // one fixed update step
+    float walk_to_desk = 2.0f;  // from the hall to a slot
+    float fetch = 1.5f;         // a server fetches items and reaches the desk
+    float collect = 1.0f;       // until a payment at a slot is collected
+    float walk_out = 2.5f;      // from the desk (or the hall) out of the shop
 };
 
 struct AutoPlayerSummary {

@@ -40,28 +40,28 @@ SameCustomersServedBonus::SameCustomersServedBonus(std::weak_ptr<Subject> server
 
 void SameCustomersServedBonus::update(float dt) {
     elapsed_ += dt;
-    if (elapsed_ >= 1.0f) finish();
+    if (elapsed_ >= 1.0f)
+        finish();
 }
 void SameCustomersServedBonus::on_start(BonusManager*) {}
 
-SeveralAssistantsServedCustomerBonus::SeveralAssistantsServedCustomerBonus(
-    std::weak_ptr<Customer> customer, int servers)
-    : BonusBase(bonus::kSeveralAssistantsServedCustomer),
-      customer_(std::move(customer)),
-      servers_(servers) {}
+SeveralAssistantsServedCustomerBonus::SeveralAssistantsServedCustomerBonus(std::weak_ptr<Customer> customer,
+                                                                           int servers)
+    : BonusBase(bonus::kSeveralAssistantsServedCustomer), customer_(std::move(customer)), servers_(servers) {}
 
 void SeveralAssistantsServedCustomerBonus::update(float dt) {
     elapsed_ += dt;
-    if (elapsed_ >= 1.0f) finish();
+    if (elapsed_ >= 1.0f)
+        finish();
 }
 void SeveralAssistantsServedCustomerBonus::on_start(BonusManager*) {}
 
-CoffeeDeviceBonus::CoffeeDeviceBonus(float lifetime)
-    : BonusBase(bonus::kCoffeeDevice), lifetime_(lifetime) {}
+CoffeeDeviceBonus::CoffeeDeviceBonus(float lifetime) : BonusBase(bonus::kCoffeeDevice), lifetime_(lifetime) {}
 
 void CoffeeDeviceBonus::update(float dt) {
     elapsed_ += dt;
-    if (lifetime_ <= elapsed_) finish();
+    if (lifetime_ <= elapsed_)
+        finish();
 }
 void CoffeeDeviceBonus::on_start(BonusManager*) {}
 
@@ -85,21 +85,29 @@ struct BonusManager::Impl {
     std::vector<std::shared_ptr<BonusController>> controllers;
 };
 
-BonusManager::BonusManager(Game* game) : impl_(std::make_unique<Impl>()) { impl_->game = game; }
+BonusManager::BonusManager(Game* game) : impl_(std::make_unique<Impl>()) {
+    impl_->game = game;
+}
 BonusManager::~BonusManager() = default;
 
-Game* BonusManager::game() const noexcept { return impl_->game; }
+Game* BonusManager::game() const noexcept {
+    return impl_->game;
+}
 
 void BonusManager::register_controller(std::shared_ptr<BonusController> controller) {
     impl_->controllers.push_back(std::move(controller));
 }
 
-void BonusManager::add_pending_bonus(BonusPtr bonus) { impl_->pending.push_back(std::move(bonus)); }
+void BonusManager::add_pending_bonus(BonusPtr bonus) {
+    impl_->pending.push_back(std::move(bonus));
+}
 
 void BonusManager::update(float dt) {
     // Index loops: a controller may register bonuses while it runs.
-    for (std::size_t i = 0; i < impl_->live.size(); ++i) impl_->live[i]->update_object(dt);
-    for (std::size_t i = 0; i < impl_->controllers.size(); ++i) impl_->controllers[i]->update(dt);
+    for (std::size_t i = 0; i < impl_->live.size(); ++i)
+        impl_->live[i]->update_object(dt);
+    for (std::size_t i = 0; i < impl_->controllers.size(); ++i)
+        impl_->controllers[i]->update(dt);
 
     if (!impl_->pending.empty()) {
         BonusPtr next = impl_->pending.front();
@@ -124,7 +132,8 @@ void BonusManager::update(float dt) {
 
 void BonusManager::apply_actions(const GameAction* actions, unsigned count) {
     for (std::size_t c = 0; c < impl_->controllers.size(); ++c)
-        for (unsigned i = 0; i < count; ++i) impl_->controllers[c]->dispatch(actions[i]);
+        for (unsigned i = 0; i < count; ++i)
+            impl_->controllers[c]->dispatch(actions[i]);
 
     for (std::size_t b = 0; b < impl_->live.size(); ++b) {
         const BonusPtr bonus = impl_->live[b];
@@ -133,23 +142,33 @@ void BonusManager::apply_actions(const GameAction* actions, unsigned count) {
             if (auto record = log::bonus_base.record())
                 record << "Apply action: " << game_action_name(action.kind) << std::endl;
             switch (action.kind) {
-                case kActionCustomerServed: bonus->on_customer_served(action); break;
-                case kActionCustomerFinishOperate: bonus->on_customer_finish_operate(action); break;
-                case kActionCustomerWantsToLeave: bonus->on_customer_wants_leave(action); break;
-                default: break;
+                case kActionCustomerServed:
+                    bonus->on_customer_served(action);
+                    break;
+                case kActionCustomerFinishOperate:
+                    bonus->on_customer_finish_operate(action);
+                    break;
+                case kActionCustomerWantsToLeave:
+                    bonus->on_customer_wants_leave(action);
+                    break;
+                default:
+                    break;
             }
         }
     }
 }
 
 void BonusManager::clear() {
-    for (auto& bonus : impl_->live) impl_->game->detach_object(*bonus);
+    for (auto& bonus : impl_->live)
+        impl_->game->detach_object(*bonus);
     impl_->live.clear();
     impl_->pending.clear();
     impl_->controllers.clear();
 }
 
-const std::vector<BonusPtr>& BonusManager::live_bonuses() const noexcept { return impl_->live; }
+const std::vector<BonusPtr>& BonusManager::live_bonuses() const noexcept {
+    return impl_->live;
+}
 unsigned BonusManager::pending_number() const noexcept {
     return static_cast<unsigned>(impl_->pending.size());
 }

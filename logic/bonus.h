@@ -64,8 +64,7 @@ using BonusPtr = std::shared_ptr<BonusBase>;
 // A reward shown for one second at the slot of the customer whose serving completed a series.
 class SameCustomersServedBonus : public BonusBase {
 public:
-    SameCustomersServedBonus(std::weak_ptr<Subject> server, int slot_index, int customer_kind,
-                             int amount);
+    SameCustomersServedBonus(std::weak_ptr<Subject> server, int slot_index, int customer_kind, int amount);
     void update(float dt) override;
     void on_start(BonusManager* manager) override;
 
@@ -152,8 +151,7 @@ private:
 // Hung on the seller when the adrenalin device is used.
 class AdrenalinDeviceBonusProperty : public ObjProperty {
 public:
-    AdrenalinDeviceBonusProperty(float lifetime, float factor)
-        : lifetime_(lifetime), factor_(factor) {}
+    AdrenalinDeviceBonusProperty(float lifetime, float factor) : lifetime_(lifetime), factor_(factor) {}
     float lifetime() const noexcept { return lifetime_; }
     float factor() const noexcept { return factor_; }
 

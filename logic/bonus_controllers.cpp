@@ -29,11 +29,20 @@ void BonusController::on_customer_finish_operate(const GameAction&) {}
 
 void BonusController::dispatch(const GameAction& action) {
     switch (action.kind) {
-        case kActionCustomerServed: on_customer_served(action); break;
-        case kActionBonusAppeared: on_bonus_appeared(action); break;
-        case kActionBonusDisappeared: on_bonus_disappeared(action); break;
-        case kActionCustomerFinishOperate: on_customer_finish_operate(action); break;
-        default: break;
+        case kActionCustomerServed:
+            on_customer_served(action);
+            break;
+        case kActionBonusAppeared:
+            on_bonus_appeared(action);
+            break;
+        case kActionBonusDisappeared:
+            on_bonus_disappeared(action);
+            break;
+        case kActionCustomerFinishOperate:
+            on_customer_finish_operate(action);
+            break;
+        default:
+            break;
     }
 }
 
@@ -69,14 +78,16 @@ void SameCustomersServedBonusController::update(float) {}
 void SameCustomersServedBonusController::on_customer_served(const GameAction& action) {
     SubjectPtr server = action_subject(action);
     CustomerPtr customer = action_customer(action);
-    if (!server || !customer) return;
+    if (!server || !customer)
+        return;
     const SubjectKey key = server;
-    if (impl_->has_active_for(key)) return;
+    if (impl_->has_active_for(key))
+        return;
 
     auto& series = impl_->series[key];
     series.push_back(customer->kind());
-    const bool same = std::all_of(series.begin(), series.end(),
-                                  [&](int kind) { return kind == series.front(); });
+    const bool same =
+        std::all_of(series.begin(), series.end(), [&](int kind) { return kind == series.front(); });
     if (!same) {
         series.assign(1, customer->kind());
         return;
@@ -89,8 +100,8 @@ void SameCustomersServedBonusController::on_customer_served(const GameAction& ac
     customer->payment().add_items_amount(amount);
     // A customer served without a slot (never at the desk) shows its reward nowhere.
     const auto slot = customer->slot();
-    auto reward = std::make_shared<SameCustomersServedBonus>(key, slot ? slot->index() : -1,
-                                                             customer->kind(), amount);
+    auto reward =
+        std::make_shared<SameCustomersServedBonus>(key, slot ? slot->index() : -1, customer->kind(), amount);
     reward->start(&manager());
     manager().add_pending_bonus(reward);
     series.clear();
@@ -98,7 +109,8 @@ void SameCustomersServedBonusController::on_customer_served(const GameAction& ac
 
 void SameCustomersServedBonusController::on_bonus_appeared(const GameAction& action) {
     auto reward = std::dynamic_pointer_cast<SameCustomersServedBonus>(action_bonus(action));
-    if (!reward) return;
+    if (!reward)
+        return;
     if (impl_->has_active_for(reward->server_ref()))
         OSTRA_THROW_RUNTIME("The bonus 'SameCustomersServedBonus' has appeared twice");
     impl_->active.push_back(reward);
@@ -106,13 +118,14 @@ void SameCustomersServedBonusController::on_bonus_appeared(const GameAction& act
 
 void SameCustomersServedBonusController::on_bonus_disappeared(const GameAction& action) {
     auto reward = std::dynamic_pointer_cast<SameCustomersServedBonus>(action_bonus(action));
-    if (!reward) return;
+    if (!reward)
+        return;
     if (!impl_->has_active_for(reward->server_ref()))
         OSTRA_THROW_RUNTIME("Attempt to remove non-existent bonus 'SameCustomersServedBonus'");
     auto& active = impl_->active;
-    active.erase(std::remove_if(active.begin(), active.end(),
-                                [&](const auto& weak) { return weak.lock() == reward; }),
-                 active.end());
+    active.erase(
+        std::remove_if(active.begin(), active.end(), [&](const auto& weak) { return weak.lock() == reward; }),
+        active.end());
 }
 
 namespace {
@@ -121,9 +134,11 @@ template <class Property, class Bonus>
 void make_device_bonus(BonusManager& manager) {
     Game* game = manager.game();
     auto seller = game ? game->seller() : nullptr;
-    if (!seller) return;
+    if (!seller)
+        return;
     auto property = seller->template property<Property>();
-    if (!property) return;
+    if (!property)
+        return;
     std::shared_ptr<Bonus> bonus;
     if constexpr (std::is_same_v<Bonus, AdrenalinDeviceBonus>)
         bonus = std::make_shared<Bonus>(property->lifetime(), property->factor());
@@ -137,60 +152,63 @@ void make_device_bonus(BonusManager& manager) {
 
 void DeviceBonusController::on_bonus_appeared(const GameAction& action) {
     auto bonus = action_bonus(action);
-    if (bonus && bonus->kind() == bonus_kind_) ++live_;
+    if (bonus && bonus->kind() == bonus_kind_)
+        ++live_;
 }
 
 void DeviceBonusController::on_bonus_disappeared(const GameAction& action) {
     auto bonus = action_bonus(action);
-    if (bonus && bonus->kind() == bonus_kind_) --live_;
+    if (bonus && bonus->kind() == bonus_kind_)
+        --live_;
 }
 
 AdrenalinDeviceBonusController::AdrenalinDeviceBonusController(BonusManager& manager)
     : DeviceBonusController(manager, bonus::kAdrenalinDevice) {}
 
 void AdrenalinDeviceBonusController::update(float) {
-    if (idle()) make_device_bonus<AdrenalinDeviceBonusProperty, AdrenalinDeviceBonus>(manager());
+    if (idle())
+        make_device_bonus<AdrenalinDeviceBonusProperty, AdrenalinDeviceBonus>(manager());
 }
 
 CoffeeDeviceBonusController::CoffeeDeviceBonusController(BonusManager& manager)
     : DeviceBonusController(manager, bonus::kCoffeeDevice) {}
 
 void CoffeeDeviceBonusController::update(float) {
-    if (idle()) make_device_bonus<CoffeeDeviceBonusProperty, CoffeeDeviceBonus>(manager());
+    if (idle())
+        make_device_bonus<CoffeeDeviceBonusProperty, CoffeeDeviceBonus>(manager());
 }
 
 struct SeveralAssistantsServedCustomerBonusController::Impl {
-    std::map<std::weak_ptr<Customer>, std::set<SubjectKey, KeyLess>,
-             std::owner_less<std::weak_ptr<Customer>>>
+    std::map<std::weak_ptr<Customer>, std::set<SubjectKey, KeyLess>, std::owner_less<std::weak_ptr<Customer>>>
         servers;
 };
 
 SeveralAssistantsServedCustomerBonusController::SeveralAssistantsServedCustomerBonusController(
     BonusManager& manager)
     : BonusController(manager), impl_(std::make_unique<Impl>()) {}
-SeveralAssistantsServedCustomerBonusController::~SeveralAssistantsServedCustomerBonusController() =
-    default;
+SeveralAssistantsServedCustomerBonusController::~SeveralAssistantsServedCustomerBonusController() = default;
 
 void SeveralAssistantsServedCustomerBonusController::update(float) {}
 
 void SeveralAssistantsServedCustomerBonusController::on_customer_served(const GameAction& action) {
     SubjectPtr server = action_subject(action);
     CustomerPtr customer = action_customer(action);
-    if (!server || !customer) return;
+    if (!server || !customer)
+        return;
     impl_->servers[customer].insert(server);
 }
 
-void SeveralAssistantsServedCustomerBonusController::on_customer_finish_operate(
-    const GameAction& action) {
+void SeveralAssistantsServedCustomerBonusController::on_customer_finish_operate(const GameAction& action) {
     CustomerPtr customer = action_customer(action);
-    if (!customer) return;
+    if (!customer)
+        return;
     const unsigned n = manager().game()->assistants_number();
     auto& servers = impl_->servers[customer];
     const unsigned a = static_cast<unsigned>(servers.size());
-    if (a != n || n < 2) return;
+    if (a != n || n < 2)
+        return;
     customer->payment().multiply_extra_amount(static_cast<float>(a));
-    auto reward = std::make_shared<SeveralAssistantsServedCustomerBonus>(customer,
-                                                                        static_cast<int>(a));
+    auto reward = std::make_shared<SeveralAssistantsServedCustomerBonus>(customer, static_cast<int>(a));
     reward->start(&manager());
     manager().add_pending_bonus(reward);
     impl_->servers.erase(customer);

@@ -43,9 +43,9 @@ inline constexpr int kMoodKindsNumber = 5;
 
 // The states of a customer's visit.
 enum CustomerState : int {
-    kCustomerWaiting = 0,       // in the hall; patience runs
-    kCustomerWalkingToDesk = 1, // patience frozen
-    kCustomerAtDesk = 2,        // being served; patience runs
+    kCustomerWaiting = 0,        // in the hall; patience runs
+    kCustomerWalkingToDesk = 1,  // patience frozen
+    kCustomerAtDesk = 2,         // being served; patience runs
     kCustomerLeaving = 3,
     kCustomerGone = 4,
 };

@@ -75,8 +75,7 @@ public:
     void apply_actions(const GameAction* actions, unsigned count);
 
     // Serving: matches the server's items against the customer's order.
-    void serve_customer(const std::shared_ptr<Subject>& server,
-                        const std::shared_ptr<Customer>& customer);
+    void serve_customer(const std::shared_ptr<Subject>& server, const std::shared_ptr<Customer>& customer);
     // The table's amount for the pair, 0 when absent.
     int payment_amount(int customer_kind, int mood_kind) const;
     const PaymentTable& payment_table() const noexcept;
@@ -93,8 +92,7 @@ public:
     void move_item(const std::shared_ptr<Item>& item, const std::shared_ptr<ItemHolder>& to);
     // A copy of the item into the subject's hands, dropping their oldest item when full.
     void give_item(const std::shared_ptr<Item>& item, const std::shared_ptr<Subject>& subject);
-    bool give_item_if_room(const std::shared_ptr<Item>& item,
-                           const std::shared_ptr<ItemHolder>& holder);
+    bool give_item_if_room(const std::shared_ptr<Item>& item, const std::shared_ptr<ItemHolder>& holder);
     // The shop's items, then each assistant's, in a new unlimited system.
     std::shared_ptr<ItemSystem> all_items() const;
 

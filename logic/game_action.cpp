@@ -8,7 +8,9 @@ namespace ostra::varnwick::logic {
 
 GameActionData::~GameActionData() = default;
 
-const Payment& GameActionCustomerMakePayment::payment() const { return customer->payment(); }
+const Payment& GameActionCustomerMakePayment::payment() const {
+    return customer->payment();
+}
 
 namespace {
 
@@ -25,8 +27,7 @@ GameAction customer_action(std::shared_ptr<Customer> customer, int kind) {
 }
 
 template <class Record>
-GameAction serving_action(std::shared_ptr<Subject> subject, std::shared_ptr<Customer> customer,
-                           int kind) {
+GameAction serving_action(std::shared_ptr<Subject> subject, std::shared_ptr<Customer> customer, int kind) {
     auto record = std::make_shared<Record>();
     record->subject = std::move(subject);
     record->customer = std::move(customer);
@@ -46,38 +47,32 @@ GameAction make_game_started() {
     return wrap(std::make_shared<GameActionGameStarted>(), kActionGameStarted);
 }
 GameAction make_customer_appeared(std::shared_ptr<Customer> customer) {
-    return customer_action<GameActionCustomerAppeared>(std::move(customer),
-                                                        kActionCustomerAppeared);
+    return customer_action<GameActionCustomerAppeared>(std::move(customer), kActionCustomerAppeared);
 }
 GameAction make_customer_disappeared(std::shared_ptr<Customer> customer) {
-    return customer_action<GameActionCustomerDisappeared>(std::move(customer),
-                                                           kActionCustomerDisappeared);
+    return customer_action<GameActionCustomerDisappeared>(std::move(customer), kActionCustomerDisappeared);
 }
 GameAction make_customer_start_operate(std::shared_ptr<Customer> customer) {
-    return customer_action<GameActionCustomerStartOperate>(std::move(customer),
-                                                            kActionCustomerStartOperate);
+    return customer_action<GameActionCustomerStartOperate>(std::move(customer), kActionCustomerStartOperate);
 }
 GameAction make_customer_finish_operate(std::shared_ptr<Customer> customer) {
     return customer_action<GameActionCustomerFinishOperate>(std::move(customer),
-                                                             kActionCustomerFinishOperate);
+                                                            kActionCustomerFinishOperate);
 }
 GameAction make_customer_wants_to_leave(std::shared_ptr<Customer> customer) {
-    return customer_action<GameActionCustomerWantsToLeave>(std::move(customer),
-                                                            kActionCustomerWantsToLeave);
+    return customer_action<GameActionCustomerWantsToLeave>(std::move(customer), kActionCustomerWantsToLeave);
 }
 GameAction make_customer_make_payment(std::shared_ptr<Customer> customer) {
-    return customer_action<GameActionCustomerMakePayment>(std::move(customer),
-                                                           kActionCustomerMakePayment);
+    return customer_action<GameActionCustomerMakePayment>(std::move(customer), kActionCustomerMakePayment);
 }
 GameAction make_mission_over(int result) {
     auto record = std::make_shared<GameActionMissionOver>();
     record->result = result;
     return wrap(std::move(record), kActionMissionOver);
 }
-GameAction make_customer_served(std::shared_ptr<Subject> subject,
-                                std::shared_ptr<Customer> customer) {
+GameAction make_customer_served(std::shared_ptr<Subject> subject, std::shared_ptr<Customer> customer) {
     return serving_action<GameActionCustomerServed>(std::move(subject), std::move(customer),
-                                                     kActionCustomerServed);
+                                                    kActionCustomerServed);
 }
 GameAction make_bonus_appeared(std::shared_ptr<BonusBase> bonus) {
     return bonus_action<GameActionBonusAppeared>(std::move(bonus), kActionBonusAppeared);
@@ -98,17 +93,14 @@ GameAction make_customer_took_bonus(std::shared_ptr<Customer> customer, int bonu
     return wrap(std::move(record), kActionCustomerTookBonus);
 }
 GameAction make_customer_mood_improved(std::shared_ptr<Customer> customer) {
-    return customer_action<GameActionCustomerMoodImproved>(std::move(customer),
-                                                            kActionCustomerMoodImproved);
+    return customer_action<GameActionCustomerMoodImproved>(std::move(customer), kActionCustomerMoodImproved);
 }
-GameAction make_customer_not_served(std::shared_ptr<Subject> subject,
-                                    std::shared_ptr<Customer> customer) {
+GameAction make_customer_not_served(std::shared_ptr<Subject> subject, std::shared_ptr<Customer> customer) {
     return serving_action<GameActionCustomerNotServed>(std::move(subject), std::move(customer),
-                                                        kActionCustomerNotServed);
+                                                       kActionCustomerNotServed);
 }
 GameAction make_customer_mood_worsened(std::shared_ptr<Customer> customer) {
-    return customer_action<GameActionCustomerMoodWorsened>(std::move(customer),
-                                                            kActionCustomerMoodWorsened);
+    return customer_action<GameActionCustomerMoodWorsened>(std::move(customer), kActionCustomerMoodWorsened);
 }
 
 const char* game_action_name(int kind) {
@@ -132,7 +124,8 @@ const char* game_action_name(int kind) {
         "game_action_customer_not_served",
         "game_action_customer_mood_worsened",
     };
-    if (kind < 0 || kind >= kGameActionKindsNumber) return "invalid_game_action";
+    if (kind < 0 || kind >= kGameActionKindsNumber)
+        return "invalid_game_action";
     return names[kind];
 }
 

@@ -89,16 +89,14 @@ GameAction make_customer_finish_operate(std::shared_ptr<Customer> customer);
 GameAction make_customer_wants_to_leave(std::shared_ptr<Customer> customer);
 GameAction make_customer_make_payment(std::shared_ptr<Customer> customer);
 GameAction make_mission_over(int result);
-GameAction make_customer_served(std::shared_ptr<Subject> subject,
-                                std::shared_ptr<Customer> customer);
+GameAction make_customer_served(std::shared_ptr<Subject> subject, std::shared_ptr<Customer> customer);
 GameAction make_bonus_appeared(std::shared_ptr<BonusBase> bonus);
 GameAction make_bonus_disappeared(std::shared_ptr<BonusBase> bonus);
 GameAction make_mission_almost_over();
 GameAction make_mission_time_over();
 GameAction make_customer_took_bonus(std::shared_ptr<Customer> customer, int bonus_kind);
 GameAction make_customer_mood_improved(std::shared_ptr<Customer> customer);
-GameAction make_customer_not_served(std::shared_ptr<Subject> subject,
-                                    std::shared_ptr<Customer> customer);
+GameAction make_customer_not_served(std::shared_ptr<Subject> subject, std::shared_ptr<Customer> customer);
 GameAction make_customer_mood_worsened(std::shared_ptr<Customer> customer);
 
 // "game_action_game_started", ...; "invalid_game_action" outside 0-17.

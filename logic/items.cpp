@@ -19,13 +19,15 @@ Item& Item::operator=(const Item& other) = default;
 Item::~Item() = default;
 
 bool Item::matches(const Tags& request_tags) const {
-    if (tags_.contains_all(request_tags)) return true;
+    if (tags_.contains_all(request_tags))
+        return true;
     return request_tags.size() == 1 && *request_tags.begin() == id_;
 }
 
 void ItemSystem::set_capacity(unsigned n) {
     capacity_ = n;
-    if (size() > n) OSTRA_THROW_RUNTIME("Invariant failed for ItemSystem capacity");
+    if (size() > n)
+        OSTRA_THROW_RUNTIME("Invariant failed for ItemSystem capacity");
 }
 
 bool ItemSystem::contains(const ItemPtr& item) const {
@@ -34,7 +36,8 @@ bool ItemSystem::contains(const ItemPtr& item) const {
 
 ItemPtr ItemSystem::find(const std::string& id) const {
     for (const auto& item : items_)
-        if (item->id() == id) return item;
+        if (item->id() == id)
+            return item;
     return nullptr;
 }
 
@@ -46,13 +49,15 @@ unsigned ItemSystem::copy_items(std::vector<ItemPtr>& out, unsigned n) const {
 
 void ItemSystem::add(ItemPtr item) {
     // Unsigned comparison as the capacity is unsigned; size + 1 cannot wrap below the limit.
-    if (static_cast<unsigned long long>(size()) + 1 > capacity_) return;
+    if (static_cast<unsigned long long>(size()) + 1 > capacity_)
+        return;
     items_.push_back(std::move(item));
     clean_ = false;
 }
 
 void ItemSystem::add_all(const ItemSystem& other) {
-    if (static_cast<unsigned long long>(size()) + other.size() > capacity_) return;
+    if (static_cast<unsigned long long>(size()) + other.size() > capacity_)
+        return;
     // other may be this very system: copy first.
     const std::vector<ItemPtr> incoming = other.items_;
     items_.insert(items_.end(), incoming.begin(), incoming.end());
@@ -61,12 +66,14 @@ void ItemSystem::add_all(const ItemSystem& other) {
 
 void ItemSystem::remove(const ItemPtr& item) {
     auto found = std::find(items_.begin(), items_.end(), item);
-    if (found != items_.end()) items_.erase(found);
+    if (found != items_.end())
+        items_.erase(found);
     clean_ = false;
 }
 
 void ItemSystem::clear() {
-    if (items_.empty()) return;
+    if (items_.empty())
+        return;
     items_.clear();
     clean_ = false;
 }
@@ -84,18 +91,21 @@ ItemHolder::~ItemHolder() = default;
 Slot::Slot(int index) : index_(index) {}
 
 void Slot::scale_customer_waiting_time() {
-    if (auto customer = customer_.lock()) customer->scale_waiting_time();
+    if (auto customer = customer_.lock())
+        customer->scale_waiting_time();
 }
 
 SlotsManager::SlotsManager(Game* game) : game_(game) {}
 
 void SlotsManager::create_slots(unsigned n) {
     slots_.resize(n);
-    for (unsigned i = 0; i < n; ++i) slots_[i] = std::make_shared<Slot>(static_cast<int>(i));
+    for (unsigned i = 0; i < n; ++i)
+        slots_[i] = std::make_shared<Slot>(static_cast<int>(i));
 }
 
 SlotPtr SlotsManager::slot(unsigned index) const {
-    if (index >= slots_.size()) OSTRA_THROW_RUNTIME("Attempt to take non-existent slot");
+    if (index >= slots_.size())
+        OSTRA_THROW_RUNTIME("Attempt to take non-existent slot");
     return slots_[index];
 }
 

@@ -14,7 +14,9 @@ namespace ostra::varnwick::logic {
 
 static_assert(kOrderKindsNumber == core::kOrderKindsNumber);
 
-std::string order_kind_name_of(int kind) { return core::order_kind_name(kind); }
+std::string order_kind_name_of(int kind) {
+    return core::order_kind_name(kind);
+}
 
 Tags::Tags(std::initializer_list<std::string> texts) : texts_(texts) {
     std::sort(texts_.begin(), texts_.end());
@@ -33,7 +35,8 @@ bool Tags::contains_all(const Tags& other) const {
 }
 
 unsigned Tags::mismatch_size(const Tags& other) const {
-    if (!contains_all(other)) return static_cast<unsigned>(texts_.size());
+    if (!contains_all(other))
+        return static_cast<unsigned>(texts_.size());
     return static_cast<unsigned>(texts_.size() - other.texts_.size());
 }
 
@@ -49,13 +52,16 @@ void Tags::add_all(const std::vector<std::string>& texts) {
 std::string Tags::to_string() const {
     std::string joined;
     for (std::size_t i = 0; i < texts_.size(); ++i) {
-        if (i) joined += ", ";
+        if (i)
+            joined += ", ";
         joined += texts_[i];
     }
     return joined;
 }
 
-std::ostream& operator<<(std::ostream& out, const Tags& tags) { return out << tags.to_string(); }
+std::ostream& operator<<(std::ostream& out, const Tags& tags) {
+    return out << tags.to_string();
+}
 
 struct CustomerRequest::Impl {
     std::string text;
@@ -77,13 +83,27 @@ CustomerRequest& CustomerRequest::operator=(const CustomerRequest& other) {
 }
 CustomerRequest::~CustomerRequest() = default;
 
-const std::string& CustomerRequest::text() const noexcept { return impl_->text; }
-int CustomerRequest::number() const noexcept { return impl_->number; }
-Tags& CustomerRequest::tags() noexcept { return impl_->tags; }
-const Tags& CustomerRequest::tags() const noexcept { return impl_->tags; }
-std::string CustomerRequest::tags_text() const { return impl_->tags.to_string(); }
-int CustomerRequest::satisfied() const noexcept { return impl_->satisfied; }
-void CustomerRequest::set_satisfied() noexcept { impl_->satisfied = 1; }
+const std::string& CustomerRequest::text() const noexcept {
+    return impl_->text;
+}
+int CustomerRequest::number() const noexcept {
+    return impl_->number;
+}
+Tags& CustomerRequest::tags() noexcept {
+    return impl_->tags;
+}
+const Tags& CustomerRequest::tags() const noexcept {
+    return impl_->tags;
+}
+std::string CustomerRequest::tags_text() const {
+    return impl_->tags.to_string();
+}
+int CustomerRequest::satisfied() const noexcept {
+    return impl_->satisfied;
+}
+void CustomerRequest::set_satisfied() noexcept {
+    impl_->satisfied = 1;
+}
 
 struct CustomerOrder::Impl {
     int kind = kOrderNone;
@@ -91,26 +111,33 @@ struct CustomerOrder::Impl {
 };
 
 CustomerOrder::CustomerOrder() : impl_(std::make_unique<Impl>()) {}
-CustomerOrder::CustomerOrder(int kind) : impl_(std::make_unique<Impl>()) { impl_->kind = kind; }
-CustomerOrder::CustomerOrder(const CustomerOrder& other)
-    : impl_(std::make_unique<Impl>(*other.impl_)) {}
+CustomerOrder::CustomerOrder(int kind) : impl_(std::make_unique<Impl>()) {
+    impl_->kind = kind;
+}
+CustomerOrder::CustomerOrder(const CustomerOrder& other) : impl_(std::make_unique<Impl>(*other.impl_)) {}
 CustomerOrder& CustomerOrder::operator=(const CustomerOrder& other) {
-    if (this != &other) *impl_ = *other.impl_;
+    if (this != &other)
+        *impl_ = *other.impl_;
     return *this;
 }
 CustomerOrder::~CustomerOrder() = default;
 
-int CustomerOrder::kind() const noexcept { return impl_->kind; }
+int CustomerOrder::kind() const noexcept {
+    return impl_->kind;
+}
 void CustomerOrder::add_request(const CustomerRequest& request) {
     impl_->requests.push_back(request);
 }
 void CustomerOrder::add_request(const CustomerRequest& request, unsigned n) {
-    for (unsigned i = 0; i < n; ++i) impl_->requests.push_back(request);
+    for (unsigned i = 0; i < n; ++i)
+        impl_->requests.push_back(request);
 }
 CustomerOrder::iterator CustomerOrder::requests_begin() noexcept {
     return impl_->requests.begin();
 }
-CustomerOrder::iterator CustomerOrder::requests_end() noexcept { return impl_->requests.end(); }
+CustomerOrder::iterator CustomerOrder::requests_end() noexcept {
+    return impl_->requests.end();
+}
 CustomerOrder::const_iterator CustomerOrder::requests_begin() const noexcept {
     return impl_->requests.begin();
 }
@@ -127,7 +154,9 @@ unsigned CustomerOrder::satisfied_number() const noexcept {
 unsigned CustomerOrder::unsatisfied_number() const noexcept {
     return requests_number() - satisfied_number();
 }
-bool CustomerOrder::empty() const noexcept { return impl_->requests.empty(); }
+bool CustomerOrder::empty() const noexcept {
+    return impl_->requests.empty();
+}
 
 std::shared_ptr<Item> best_matching_item(const ItemSystem& items, const Tags& request_tags) {
     unsigned best = std::numeric_limits<unsigned>::max();
@@ -136,8 +165,7 @@ std::shared_ptr<Item> best_matching_item(const ItemSystem& items, const Tags& re
         if (item->tags().contains_all(request_tags)) {
             const unsigned extra = item->tags().mismatch_size(request_tags);
             if (auto record = log::customer.record())
-                record << "Item's tags: " << item->tags() << "; mismatch_size: " << extra
-                       << std::endl;
+                record << "Item's tags: " << item->tags() << "; mismatch_size: " << extra << std::endl;
             if (extra < best) {
                 best = extra;
                 chosen = item;

@@ -12,7 +12,9 @@
 namespace ostra::varnwick::logic {
 
 namespace {
-float draw() { return static_cast<float>(platform::rand()) / static_cast<float>(platform::kRandMax); }
+float draw() {
+    return static_cast<float>(platform::rand()) / static_cast<float>(platform::kRandMax);
+}
 }  // namespace
 
 struct QueuedCustomerWavesManager::Impl {
@@ -37,19 +39,23 @@ void QueuedCustomerWavesManager::Impl::generate(const CustomerWave& wave) {
 
     int waiting = 0;
     for (const auto& customer : present)
-        if (customer->state() == kCustomerWaiting) ++waiting;
+        if (customer->state() == kCustomerWaiting)
+            ++waiting;
     n = std::min(n, kMaxWaitingCustomers - waiting);
 
     const GameSettings& settings = game->settings();
     const auto& kinds = settings.customer_kind_probabilities;
     std::vector<CustomerPtr> made;
     for (int i = 0; i < n; ++i) {
-        if (kinds.empty()) continue;
+        if (kinds.empty())
+            continue;
         const float r2 = draw();
         auto entry = kinds.upper_bound(r2);
-        if (entry == kinds.end()) entry = std::prev(kinds.end());
+        if (entry == kinds.end())
+            entry = std::prev(kinds.end());
         const int kind = entry->second;
-        if (kind == kCustomerNone) continue;
+        if (kind == kCustomerNone)
+            continue;
         // Reading a waiting time the settings do not have would read past the table.
         if (kind < 0 || static_cast<std::size_t>(kind) >= settings.waiting_times.size())
             OSTRA_THROW_RUNTIME("Attempt to take non-existent waiting time of customer kind '" +
@@ -67,8 +73,7 @@ void QueuedCustomerWavesManager::Impl::step_to_next_wave() {
     generate(waves[current]);
 }
 
-QueuedCustomerWavesManager::QueuedCustomerWavesManager(Game* game)
-    : impl_(std::make_unique<Impl>()) {
+QueuedCustomerWavesManager::QueuedCustomerWavesManager(Game* game) : impl_(std::make_unique<Impl>()) {
     impl_->game = game;
 }
 QueuedCustomerWavesManager::~QueuedCustomerWavesManager() = default;
@@ -78,7 +83,8 @@ void QueuedCustomerWavesManager::add_waves(const CustomerWave* waves, unsigned c
 }
 
 void QueuedCustomerWavesManager::start() {
-    if (impl_->waves.empty()) return;
+    if (impl_->waves.empty())
+        return;
     impl_->current = 0;
     impl_->next_wave_time += impl_->waves[0].time_to_next_wave;
     impl_->generate(impl_->waves[0]);
@@ -101,11 +107,13 @@ void QueuedCustomerWavesManager::update(float dt) {
             ++it;
         }
     }
-    for (std::size_t i = 0; i < present.size(); ++i) present[i]->update_object(dt);
+    for (std::size_t i = 0; i < present.size(); ++i)
+        present[i]->update_object(dt);
 }
 
 CustomerPtr QueuedCustomerWavesManager::next_customer() {
-    if (impl_->queued.empty()) return nullptr;
+    if (impl_->queued.empty())
+        return nullptr;
     CustomerPtr customer = impl_->queued.front();
     impl_->queued.erase(impl_->queued.begin());
     impl_->present.push_back(customer);
@@ -128,12 +136,13 @@ unsigned QueuedCustomerWavesManager::customers(CustomerPtr* out, unsigned maximu
     return n;
 }
 
-unsigned QueuedCustomerWavesManager::customers_in_state(int state, CustomerPtr* out,
-                                                        unsigned maximum) const {
+unsigned QueuedCustomerWavesManager::customers_in_state(int state, CustomerPtr* out, unsigned maximum) const {
     unsigned n = 0;
     for (const auto& customer : impl_->present) {
-        if (n >= maximum) break;
-        if (customer->state() == state) out[n++] = customer;
+        if (n >= maximum)
+            break;
+        if (customer->state() == state)
+            out[n++] = customer;
     }
     return n;
 }
@@ -147,26 +156,26 @@ unsigned QueuedCustomerWavesManager::desk_customers(CustomerPtr* out, unsigned m
 }
 
 unsigned QueuedCustomerWavesManager::waiting_number() const noexcept {
-    return static_cast<unsigned>(std::count_if(impl_->present.begin(), impl_->present.end(),
-                                               [](const CustomerPtr& c) {
-                                                   return c->state() == kCustomerWaiting;
-                                               }));
+    return static_cast<unsigned>(
+        std::count_if(impl_->present.begin(), impl_->present.end(),
+                      [](const CustomerPtr& c) { return c->state() == kCustomerWaiting; }));
 }
 
 unsigned QueuedCustomerWavesManager::desk_number() const noexcept {
-    return static_cast<unsigned>(std::count_if(impl_->present.begin(), impl_->present.end(),
-                                               [](const CustomerPtr& c) {
-                                                   return c->state() == kCustomerAtDesk;
-                                               }));
+    return static_cast<unsigned>(
+        std::count_if(impl_->present.begin(), impl_->present.end(),
+                      [](const CustomerPtr& c) { return c->state() == kCustomerAtDesk; }));
 }
 
 CustomerPtr QueuedCustomerWavesManager::next_waiting_customer(const CustomerPtr& from) const {
     const auto& present = impl_->present;
     auto start = std::find(present.begin(), present.end(), from);
     for (auto it = start; it != present.end(); ++it)
-        if ((*it)->state() == kCustomerWaiting) return *it;
+        if ((*it)->state() == kCustomerWaiting)
+            return *it;
     for (const auto& customer : present)
-        if (customer->state() == kCustomerWaiting) return customer;
+        if (customer->state() == kCustomerWaiting)
+            return customer;
     return nullptr;
 }
 
@@ -175,7 +184,8 @@ const std::vector<CustomerPtr>& QueuedCustomerWavesManager::present_customers() 
 }
 
 void QueuedCustomerWavesManager::clear() {
-    for (auto& customer : impl_->present) impl_->game->detach_object(*customer);
+    for (auto& customer : impl_->present)
+        impl_->game->detach_object(*customer);
     impl_->present.clear();
     impl_->queued.clear();
     impl_->waves.clear();
@@ -184,22 +194,28 @@ void QueuedCustomerWavesManager::clear() {
 Mission::Mission() = default;
 Mission::~Mission() = default;
 
-void Mission::set_evaluator(Evaluator evaluator) { evaluator_ = std::move(evaluator); }
+void Mission::set_evaluator(Evaluator evaluator) {
+    evaluator_ = std::move(evaluator);
+}
 
 void Mission::update(float dt) noexcept {
-    if (!stopped_) elapsed_ += dt;
+    if (!stopped_)
+        elapsed_ += dt;
 }
 
 void Mission::set_over() {
-    if (!evaluator_) OSTRA_THROW_RUNTIME("Cannot evaluate state of mission");
+    if (!evaluator_)
+        OSTRA_THROW_RUNTIME("Cannot evaluate state of mission");
     result_ = evaluator_();
 }
 
 void Mission::count_leaving(const Customer& customer) {
     ++left_;
     const int mood = customer.mood_kind();
-    if (mood == kMoodDissatisfied) ++dissatisfied_;
-    if (mood == kMoodSatisfied) ++satisfied_;
+    if (mood == kMoodDissatisfied)
+        ++dissatisfied_;
+    if (mood == kMoodSatisfied)
+        ++satisfied_;
 }
 
 }  // namespace ostra::varnwick::logic

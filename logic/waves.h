@@ -38,8 +38,7 @@ public:
     bool has_no_customers() const noexcept;
     unsigned queued_number() const noexcept;
     unsigned customers(std::shared_ptr<Customer>* out, unsigned maximum) const;
-    unsigned customers_in_state(int state, std::shared_ptr<Customer>* out,
-                                unsigned maximum) const;
+    unsigned customers_in_state(int state, std::shared_ptr<Customer>* out, unsigned maximum) const;
     unsigned waiting_customers(std::shared_ptr<Customer>* out, unsigned maximum) const;
     unsigned desk_customers(std::shared_ptr<Customer>* out, unsigned maximum) const;
     unsigned waiting_number() const noexcept;
