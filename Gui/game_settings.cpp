@@ -9,10 +9,8 @@
 
 namespace ostra::varnwick::gui {
 
-GameSettingsSources settings_sources(const core::LevelDescriptor& level,
-                                     const core::ShopDescriptor& shop,
-                                     const core::BonusEffects& shop_state,
-                                     std::vector<float> waiting_times,
+GameSettingsSources settings_sources(const core::LevelDescriptor& level, const core::ShopDescriptor& shop,
+                                     const core::BonusEffects& shop_state, std::vector<float> waiting_times,
                                      std::vector<float> mood_thresholds) {
     GameSettingsSources sources;
     sources.level_time = level.settings().level_time();
@@ -25,10 +23,8 @@ GameSettingsSources settings_sources(const core::LevelDescriptor& level,
     sources.shop_slots = shop.n_slots();
     sources.available_customers = shop.available_customers();
     sources.same_customers_n = static_cast<int>(shop.same_customers_served_bonus_n_customers());
-    sources.same_customers_increment_min =
-        static_cast<int>(shop.same_customers_served_bonus_increment_min());
-    sources.same_customers_increment_max =
-        static_cast<int>(shop.same_customers_served_bonus_increment_max());
+    sources.same_customers_increment_min = static_cast<int>(shop.same_customers_served_bonus_increment_min());
+    sources.same_customers_increment_max = static_cast<int>(shop.same_customers_served_bonus_increment_max());
 
     sources.waiting_time_k = shop_state.waiting_time_k();
     sources.pay_attention_k = shop_state.pay_attention_k();
@@ -37,20 +33,22 @@ GameSettingsSources settings_sources(const core::LevelDescriptor& level,
     return sources;
 }
 
-std::map<float, int> customer_kind_distribution(
-    const std::vector<std::pair<float, int>>& weights, const std::vector<int>& available) {
+std::map<float, int> customer_kind_distribution(const std::vector<std::pair<float, int>>& weights,
+                                                const std::vector<int>& available) {
     std::vector<std::pair<float, int>> kept;
     for (const auto& entry : weights)
         if (std::find(available.begin(), available.end(), entry.second) != available.end())
             kept.push_back(entry);
 
     float total = 0.0f;
-    for (const auto& entry : kept) total += entry.first;
+    for (const auto& entry : kept)
+        total += entry.first;
 
     std::map<float, int> distribution;
     float running = 0.0f;
     for (const auto& [weight, kind] : kept) {
-        if (!(weight > 0.0f)) continue;
+        if (!(weight > 0.0f))
+            continue;
         running += weight;
         distribution[running / total] = kind;
     }
@@ -71,7 +69,8 @@ logic::GameSettings make_game_settings(const GameSettingsSources& sources) {
     settings.same_customers_served_bonus_increment_max = sources.same_customers_increment_max;
 
     settings.waiting_times = sources.waiting_times;
-    for (float& time : settings.waiting_times) time *= sources.waiting_time_k;
+    for (float& time : settings.waiting_times)
+        time *= sources.waiting_time_k;
 
     settings.mood_thresholds = sources.mood_thresholds;
     for (std::size_t i = 1; i < settings.mood_thresholds.size(); ++i)

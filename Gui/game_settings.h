@@ -46,16 +46,14 @@ struct GameSettingsSources {
 
 // The sources as the level set-up finds them: the level and shop descriptors, the shop's
 // campaign record and the customer property values (16 waiting times, 5 mood thresholds).
-GameSettingsSources settings_sources(const core::LevelDescriptor& level,
-                                     const core::ShopDescriptor& shop,
-                                     const core::BonusEffects& shop_state,
-                                     std::vector<float> waiting_times,
+GameSettingsSources settings_sources(const core::LevelDescriptor& level, const core::ShopDescriptor& shop,
+                                     const core::BonusEffects& shop_state, std::vector<float> waiting_times,
                                      std::vector<float> mood_thresholds);
 
 // Cumulative shares of the positive weights of the available kinds, normalised by the sum of
 // their weights; empty when no available kind has a positive weight.
-std::map<float, int> customer_kind_distribution(
-    const std::vector<std::pair<float, int>>& weights, const std::vector<int>& available);
+std::map<float, int> customer_kind_distribution(const std::vector<std::pair<float, int>>& weights,
+                                                const std::vector<int>& available);
 
 // Thresholds that fall from one mood to the next are a runtime error "Customer's mood kind
 // percents is not adjacent".
