@@ -37,14 +37,12 @@ constexpr int kShopItemsQuantity = 10;
 
 int problems = 0;
 
-void problem(const std::string& text)
-{
+void problem(const std::string& text) {
     std::printf("problem: %s\n", text.c_str());
     ++problems;
 }
 
-void load_graphics(const std::string& path)
-{
+void load_graphics(const std::string& path) {
     core::LevelGraphics graphics;
     if (!graphics.load(path))
         problem(path + ": cannot be opened");
@@ -55,13 +53,13 @@ void load_graphics(const std::string& path)
                     graphics.animated_sprites_count());
 }
 
-void load_all()
-{
+void load_all() {
     core::DescriptorsContainer<core::LevelDescriptor> levels(core::levels_dir(), core::kLevelsMask);
     core::DescriptorsContainer<core::ItemDescriptor> items(core::items_dir(), core::kItemsMask);
-    core::DescriptorsContainer<core::ItemsPackDescriptor> packs(core::items_packs_dir(), core::kItemsPacksMask);
+    core::DescriptorsContainer<core::ItemsPackDescriptor> packs(core::items_packs_dir(),
+                                                                core::kItemsPacksMask);
     core::DescriptorsContainer<core::ExpeditionDescriptor> expeditions(core::expeditions_dir(),
-                                                                        core::kExpeditionsMask);
+                                                                       core::kExpeditionsMask);
     core::DescriptorsContainer<core::ShopDescriptor> shops(core::shops_dir(), core::kShopsMask);
     std::printf("%u levels, %u items, %u packs, %u expeditions, %u shops\n", levels.descriptor_count(),
                 items.descriptor_count(), packs.descriptor_count(), expeditions.descriptor_count(),
@@ -71,11 +69,13 @@ void load_all()
         problem("a descriptor folder is empty");
 
     for (const core::LevelDescriptor& level : levels)
-        if (level.customers().waves().empty()) problem("level " + level.descriptor_id() + ": no waves");
+        if (level.customers().waves().empty())
+            problem("level " + level.descriptor_id() + ": no waves");
 
     const core::RespectsSettings respects(core::levels_dir() + "/respects.xml");
     std::printf("%u respect levels\n", respects.size());
-    if (respects.size() == 0) problem("no respect levels");
+    if (respects.size() == 0)
+        problem("no respect levels");
 
     for (const core::ShopDescriptor& shop : shops) {
         const std::string path = core::shops_dir() + "/bonuses-settings-" + shop.descriptor_id() + ".xml";
@@ -95,25 +95,26 @@ void load_all()
         std::printf("expedition %s: %u parties, %u active items, %u items with hints\n",
                     expedition.descriptor_id().c_str(), expedition.n_parties(), expedition.n_active_items(),
                     expedition.n_hint_items());
-        if (expedition.n_parties() == 0) problem("expedition " + expedition.descriptor_id() + ": no parties");
+        if (expedition.n_parties() == 0)
+            problem("expedition " + expedition.descriptor_id() + ": no parties");
     }
 
     static ostra::LogChannel log("Core.Session_Impl_", ostra::kLogInfoFlag, 0);
-    const core::PacksReport report = core::check_packs_invariant(
-        packs, items, core::packs_validator_request_tags_number.value(), log);
+    const core::PacksReport report =
+        core::check_packs_invariant(packs, items, core::packs_validator_request_tags_number.value(), log);
     if (!report.clean())
-        problem("packs validator: " + std::to_string(report.items_without_requests) + " items without requests, " +
-                std::to_string(report.requests_without_items) + " requests without items, " +
-                std::to_string(report.duplicated_requests) + " duplicated requests, " +
-                std::to_string(report.items_with_duplicated_tags) + " items with duplicated tags, " +
-                std::to_string(report.requests_over_threshold) + " requests over the tag threshold");
+        problem("packs validator: " + std::to_string(report.items_without_requests) +
+                " items without requests, " + std::to_string(report.requests_without_items) +
+                " requests without items, " + std::to_string(report.duplicated_requests) +
+                " duplicated requests, " + std::to_string(report.items_with_duplicated_tags) +
+                " items with duplicated tags, " + std::to_string(report.requests_over_threshold) +
+                " requests over the tag threshold");
     core::check_expeditions_invariant(expeditions, log);
 }
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (argc > 2) {
         std::fprintf(stderr, "usage: %s [folder holding data/]\n", argv[0]);
         return 2;

@@ -54,7 +54,8 @@ public:
             path_ = fs::absolute(platform::resolve_path(named)).string();
             std::error_code error;
             fs::create_directories(path_, error);
-            if (error) OSTRA_THROW_RUNTIME("Cannot make the profiles folder " + path_ + ": " + error.message());
+            if (error)
+                OSTRA_THROW_RUNTIME("Cannot make the profiles folder " + path_ + ": " + error.message());
             return;
         }
         std::error_code error;
@@ -66,7 +67,8 @@ public:
         owned_ = true;
     }
     ~UserFolder() {
-        if (!owned_) return;
+        if (!owned_)
+            return;
         std::error_code ignored;
         fs::remove_all(path_, ignored);
     }
@@ -114,25 +116,29 @@ void configure_data_folders(const fs::path& data) {
 // A profile name the store does not hold yet.
 std::string fresh_profile_name(const core::ProfilesStore& store) {
     std::string name = kProfileName;
-    for (unsigned n = 2; store.contains(name); ++n) name = std::string(kProfileName) + "-" + std::to_string(n);
+    for (unsigned n = 2; store.contains(name); ++n)
+        name = std::string(kProfileName) + "-" + std::to_string(n);
     return name;
 }
 
 // The items the player has for the game in the current shop, priced as the session priced
 // their descriptors; the selling price is scaled by the player's respect level and the shop's
 // bought price upgrades.
-std::shared_ptr<logic::ItemSystem> level_items(const core::Session& session, const core::CampaignPlayer& player,
+std::shared_ptr<logic::ItemSystem> level_items(const core::Session& session,
+                                               const core::CampaignPlayer& player,
                                                const std::string& shop_id) {
     const core::BonusEffects& effects = player.bonus_effects(shop_id);
     const double price_k = static_cast<double>(session.respect_settings().item_price_k()) *
                            static_cast<double>(effects.item_price_k());
     auto items = std::make_shared<logic::ItemSystem>();
-    if (effects.max_shop_items() > 0) items->set_capacity(effects.max_shop_items());
+    if (effects.max_shop_items() > 0)
+        items->set_capacity(effects.max_shop_items());
     for (const std::string& id : player.items_available_for_game(shop_id)) {
         const core::ItemDescriptor& descriptor = session.item_descriptor(id);
         const int selling = static_cast<int>(
             std::trunc(static_cast<float>(static_cast<double>(descriptor.selling_price()) * price_k)));
-        items->add(std::make_shared<logic::Item>(id, descriptor.price(), selling, logic::Tags(descriptor.tags())));
+        items->add(
+            std::make_shared<logic::Item>(id, descriptor.price(), selling, logic::Tags(descriptor.tags())));
     }
     return items;
 }
@@ -152,7 +158,8 @@ struct Creator : logic::GameCreator {
         if (!assistants.empty())
             input.add_assistants(assistants.data(), static_cast<unsigned>(assistants.size()));
         input.add_shop_items(*stock);
-        if (!waves.empty()) input.add_waves(waves.data(), static_cast<unsigned>(waves.size()));
+        if (!waves.empty())
+            input.add_waves(waves.data(), static_cast<unsigned>(waves.size()));
         input.set_payment_table(payment_table);
     }
 };
@@ -174,13 +181,14 @@ struct HeadlessLevel::Impl {
 HeadlessLevel::HeadlessLevel(const HeadlessLevelOptions& options)
     : impl_(std::make_unique<Impl>(options.profiles_dir)) {
     const fs::path data = fs::absolute(platform::resolve_path(options.data));
-    if (!fs::is_directory(data)) OSTRA_THROW_RUNTIME("Game data folder not found: " + options.data);
+    if (!fs::is_directory(data))
+        OSTRA_THROW_RUNTIME("Game data folder not found: " + options.data);
     core::settings::set_user_folder(impl_->user.path());
     configure_data_folders(data);
     {
         WorkingFolder working(data.parent_path());
-        impl_->profiles = std::make_unique<core::ProfilesStore>(
-            core::settings::user_path(core::profiles_file_setting()));
+        impl_->profiles =
+            std::make_unique<core::ProfilesStore>(core::settings::user_path(core::profiles_file_setting()));
         impl_->session = std::make_unique<core::SingleSession>(*impl_->profiles);
     }
     core::Session& session = *impl_->session;
@@ -205,9 +213,10 @@ HeadlessLevel::HeadlessLevel(const HeadlessLevelOptions& options)
     session.remove_from_packs(level.settings().max_tags_per_request());
 
     Creator creator;
-    creator.settings = gui::make_game_settings(gui::settings_sources(
-        level, shop, shop_state, std::vector<float>(core::kCustomerKindsNumber, options.customer_waiting_time),
-        kCustomerMoodThresholds));
+    creator.settings = gui::make_game_settings(
+        gui::settings_sources(level, shop, shop_state,
+                              std::vector<float>(core::kCustomerKindsNumber, options.customer_waiting_time),
+                              kCustomerMoodThresholds));
     for (const auto& wave : level.customers().waves())
         creator.waves.push_back({static_cast<int>(wave.min_n_customers),
                                  static_cast<int>(wave.max_n_customers), wave.time_to_next_wave});
@@ -227,13 +236,25 @@ HeadlessLevel::HeadlessLevel(const HeadlessLevelOptions& options)
 
 HeadlessLevel::~HeadlessLevel() = default;
 
-logic::Game& HeadlessLevel::game() { return impl_->game; }
-logic::AutoPlayer& HeadlessLevel::player() { return *impl_->player; }
-core::Session& HeadlessLevel::session() { return *impl_->session; }
-float HeadlessLevel::level_time() const { return impl_->level_time; }
-const std::string& HeadlessLevel::profiles_dir() const { return impl_->user.path(); }
+logic::Game& HeadlessLevel::game() {
+    return impl_->game;
+}
+logic::AutoPlayer& HeadlessLevel::player() {
+    return *impl_->player;
+}
+core::Session& HeadlessLevel::session() {
+    return *impl_->session;
+}
+float HeadlessLevel::level_time() const {
+    return impl_->level_time;
+}
+const std::string& HeadlessLevel::profiles_dir() const {
+    return impl_->user.path();
+}
 
-bool HeadlessLevel::play() { return impl_->player->play(impl_->level_time + kOvertime); }
+bool HeadlessLevel::play() {
+    return impl_->player->play(impl_->level_time + kOvertime);
+}
 
 std::string longest_level(const std::string& data) {
     core::DescriptorsContainer<core::LevelDescriptor> levels(data + "/levels-xml", core::kLevelsMask);

@@ -18,16 +18,21 @@
 namespace {
 
 int usage() {
-    std::fprintf(stderr, "usage: varnwick-level [--data DIR] [--shop ID] [--level ID] [--seed N] [--profiles-dir DIR]\n");
+    std::fprintf(
+        stderr,
+        "usage: varnwick-level [--data DIR] [--shop ID] [--level ID] [--seed N] [--profiles-dir DIR]\n");
     return 2;
 }
 
 bool parse_seed(const std::string& text, unsigned& seed) {
-    if (text.empty() || text.size() > 10) return false;
+    if (text.empty() || text.size() > 10)
+        return false;
     for (char c : text)
-        if (c < '0' || c > '9') return false;
+        if (c < '0' || c > '9')
+            return false;
     const unsigned long value = std::strtoul(text.c_str(), nullptr, 10);
-    if (value > 0xFFFFFFFFul) return false;
+    if (value > 0xFFFFFFFFul)
+        return false;
     seed = static_cast<unsigned>(value);
     return true;
 }
@@ -39,7 +44,8 @@ int main(int argc, char** argv) {
     tools::HeadlessLevelOptions options;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (i + 1 >= argc) return usage();
+        if (i + 1 >= argc)
+            return usage();
         const std::string value = argv[++i];
         if (arg == "--data") {
             options.data = value;
@@ -50,7 +56,8 @@ int main(int argc, char** argv) {
         } else if (arg == "--profiles-dir") {
             options.profiles_dir = value;
         } else if (arg == "--seed") {
-            if (!parse_seed(value, options.seed)) return usage();
+            if (!parse_seed(value, options.seed))
+                return usage();
         } else {
             return usage();
         }
