@@ -52,7 +52,8 @@ inline std::vector<std::uint8_t> touched_buffer(std::size_t bytes, std::uint8_t 
 }
 
 // Reports subject / baseline under `name`, and the subject's best time in microseconds.
-inline void report_ratio(benchmark::State& state, const char* name, const Best& subject, const Best& baseline) {
+inline void report_ratio(benchmark::State& state, const char* name, const Best& subject,
+                         const Best& baseline) {
     state.counters[name] = subject.seconds / baseline.seconds;
     state.counters["best_us"] = subject.seconds * 1e6;
 }

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "bench/bench_support.h"
-#include "platform/driver_choice.h"
 #include "platform/d3d9.h"
+#include "platform/driver_choice.h"
 
 namespace {
 

@@ -20,13 +20,13 @@ using namespace ostra::g;
 constexpr int kSize = 1024;
 
 std::unique_ptr<ImageRow> noise(std::int32_t id) {
-  auto image = std::make_unique<ImageRow>(kSize, kSize, PelFmt(id));
-  std::uint32_t x = 12345;
-  for (std::size_t i = 0; i < std::size_t(image->pitch) * kSize; ++i) {
-    x = x * 1103515245u + 12345u;
-    image->pixels[i] = std::uint8_t(x >> 16);
-  }
-  return image;
+    auto image = std::make_unique<ImageRow>(kSize, kSize, PelFmt(id));
+    std::uint32_t x = 12345;
+    for (std::size_t i = 0; i < std::size_t(image->pitch) * kSize; ++i) {
+        x = x * 1103515245u + 12345u;
+        image->pixels[i] = std::uint8_t(x >> 16);
+    }
+    return image;
 }
 
 // Runs `op` (a binary op, applied to the whole images) in the benchmark loop and reports its ratio
@@ -35,37 +35,37 @@ std::unique_ptr<ImageRow> noise(std::int32_t id) {
 // other work on a busy machine disturbs least.
 template <class MakeOp>
 void run_binary(benchmark::State& state, std::int32_t dst_id, std::int32_t src_id, MakeOp make_op) {
-  auto src = noise(src_id);
-  auto dst = noise(dst_id);
-  const std::size_t bytes = std::size_t(dst->pitch) * kSize;
-  std::vector<std::uint8_t> copy_from = bench::touched_buffer(bytes, 1);
-  std::vector<std::uint8_t> copy_to = bench::touched_buffer(bytes, 2);
-  ImageContext* ctx = dst->context();
-  bench::Best subject, baseline;
-  for (auto _ : state) {
-    baseline.add(bench::cpu_seconds_of([&] {
-      std::memcpy(copy_to.data(), copy_from.data(), bytes);
-      benchmark::DoNotOptimize(copy_to.data());
-    }));
-    BOp* op = make_op(ctx);
-    subject.add(bench::cpu_seconds_of([&] {
-      dst->apply_with_source(Rect{0, 0, kSize, kSize}, *src, nullptr, *op);
-      benchmark::DoNotOptimize(dst->pixels);
-    }));
-    ctx->release(op);
-  }
-  bench::report_ratio(state, "x_memcpy", subject, baseline);
-  state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(bytes));
+    auto src = noise(src_id);
+    auto dst = noise(dst_id);
+    const std::size_t bytes = std::size_t(dst->pitch) * kSize;
+    std::vector<std::uint8_t> copy_from = bench::touched_buffer(bytes, 1);
+    std::vector<std::uint8_t> copy_to = bench::touched_buffer(bytes, 2);
+    ImageContext* ctx = dst->context();
+    bench::Best subject, baseline;
+    for (auto _ : state) {
+        baseline.add(bench::cpu_seconds_of([&] {
+            std::memcpy(copy_to.data(), copy_from.data(), bytes);
+            benchmark::DoNotOptimize(copy_to.data());
+        }));
+        BOp* op = make_op(ctx);
+        subject.add(bench::cpu_seconds_of([&] {
+            dst->apply_with_source(Rect{0, 0, kSize, kSize}, *src, nullptr, *op);
+            benchmark::DoNotOptimize(dst->pixels);
+        }));
+        ctx->release(op);
+    }
+    bench::report_ratio(state, "x_memcpy", subject, baseline);
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(bytes));
 }
 
 void assign(benchmark::State& state, std::int32_t dst, std::int32_t src) {
-  run_binary(state, dst, src, [](ImageContext* c) -> BOp* { return c->create_assign(); });
+    run_binary(state, dst, src, [](ImageContext* c) -> BOp* { return c->create_assign(); });
 }
 void draw(benchmark::State& state, std::int32_t dst, std::int32_t src) {
-  run_binary(state, dst, src, [](ImageContext* c) -> BOp* { return c->create_draw(); });
+    run_binary(state, dst, src, [](ImageContext* c) -> BOp* { return c->create_draw(); });
 }
 void blend(benchmark::State& state, std::int32_t dst, std::int32_t src) {
-  run_binary(state, dst, src, [](ImageContext* c) -> BOp* { return c->create_alpha_k(128); });
+    run_binary(state, dst, src, [](ImageContext* c) -> BOp* { return c->create_alpha_k(128); });
 }
 
 BENCHMARK_CAPTURE(assign, rgba8888_from_rgba8888, pel_rgba8888, pel_rgba8888)->Unit(benchmark::kMillisecond);
@@ -80,25 +80,28 @@ BENCHMARK_CAPTURE(assign, rgb888_from_rgba8888, pel_rgb888, pel_rgba8888)->Unit(
 // Every other assign between two different formats of one pixel size (the 16-bit formats and
 // the two 32-bit ones), registered from a table so that none is left out.
 struct NamedFormat {
-  const char* name;
-  std::int32_t id;
+    const char* name;
+    std::int32_t id;
 };
-constexpr NamedFormat kFormats16[] = {{"rgb565", pel_rgb565},     {"rgbx5551", pel_rgbx5551},
-                                      {"rgba5551", pel_rgba5551}, {"rgbx4444", pel_rgbx4444},
+constexpr NamedFormat kFormats16[] = {{"rgb565", pel_rgb565},
+                                      {"rgbx5551", pel_rgbx5551},
+                                      {"rgba5551", pel_rgba5551},
+                                      {"rgbx4444", pel_rgbx4444},
                                       {"rgba4444", pel_rgba4444}};
 const bool same_size_assigns_registered = [] {
-  auto add = [](const NamedFormat& d, const NamedFormat& s) {
-    const std::string name = std::string("assign/") + d.name + "_from_" + s.name;
-    benchmark::RegisterBenchmark(name.c_str(), [d, s](benchmark::State& state) { assign(state, d.id, s.id); })
-        ->Unit(benchmark::kMillisecond);
-  };
-  for (const NamedFormat& d : kFormats16)
-    for (const NamedFormat& s : kFormats16)
-      // Two pairs are registered above with the common formats.
-      if (d.id != s.id && !(d.id == pel_rgba4444 && s.id == pel_rgb565) &&
-          !(d.id == pel_rgbx5551 && s.id == pel_rgba4444))
-        add(d, s);
-  return true;
+    auto add = [](const NamedFormat& d, const NamedFormat& s) {
+        const std::string name = std::string("assign/") + d.name + "_from_" + s.name;
+        benchmark::RegisterBenchmark(name.c_str(), [d, s](benchmark::State& state) {
+            assign(state, d.id, s.id);
+        })->Unit(benchmark::kMillisecond);
+    };
+    for (const NamedFormat& d : kFormats16)
+        for (const NamedFormat& s : kFormats16)
+            // Two pairs are registered above with the common formats.
+            if (d.id != s.id && !(d.id == pel_rgba4444 && s.id == pel_rgb565) &&
+                !(d.id == pel_rgbx5551 && s.id == pel_rgba4444))
+                add(d, s);
+    return true;
 }();
 
 BENCHMARK_CAPTURE(draw, rgba8888_from_rgba8888, pel_rgba8888, pel_rgba8888)->Unit(benchmark::kMillisecond);
