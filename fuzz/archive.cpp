@@ -80,8 +80,10 @@ struct Owned {
     std::vector<Ptr<Node>> nodes;
     std::vector<boost::shared_ptr<Leaf>> leaves;
     ~Owned() {
-        for (Object* object : objects) delete object;
-        for (void* block : blocks) Allocator::free(block);
+        for (Object* object : objects)
+            delete object;
+        for (void* block : blocks)
+            Allocator::free(block);
     }
 };
 
@@ -94,63 +96,75 @@ void read_one(IStream& in) {
 
 void step(IStream& in, std::uint8_t op, Owned& owned) {
     switch (op % 14) {
-    case 0: read_one<std::int32_t>(in); break;
-    case 1: read_one<std::string>(in); break;
-    case 2: read_one<std::wstring>(in); break;
-    case 3: {
-        ValueToRead value{0, -3, 7, 1 + (op >> 4) % 4, "FuzzEnum"};
-        read_value(in, value);
-        break;
-    }
-    case 4: read_one<std::vector<std::string>>(in); break;
-    case 5: {
-        std::map<std::string, std::string> entries;
-        read_string_map(in, entries);
-        break;
-    }
-    case 6: read_one<std::set<std::int64_t>>(in); break;
-    case 7:
-    case 8: {
-        // Either the factory the archive names or a fixed one.
-        AbstractFactory* factory =
-            op % 14 == 8 ? &Factory<Leaf>::instance("class ostra::fuzz::Leaf") : nullptr;
-        bool created = false;
-        Object* object = in.read_object(factory, created);
-        if (created) owned.objects.push_back(object);
-        break;
-    }
-    case 9: {
-        bool created = false;
-        void* block = in.read_block(nullptr, created);
-        if (created) owned.blocks.push_back(block);
-        break;
-    }
-    case 10: {
-        Ptr<Node> node;
-        read_ptr(in, node);
-        owned.nodes.push_back(node);
-        break;
-    }
-    case 11: {
-        boost::shared_ptr<Leaf> leaf;
-        read_shared(in, leaf);
-        owned.leaves.push_back(leaf);
-        break;
-    }
-    case 12: {
-        // Go on after a failure: whatever the registry still names must stay valid.
-        in.clear(0);
-        break;
-    }
-    case 13: {
-        // An exception mask chosen by the high bits, then a skip under it.
-        static const std::uint32_t masks[] = {Stream::fail, Stream::eof,
-                                              Stream::bad | Stream::eof | Stream::fail,
-                                              Stream::skipped | Stream::fail};
-        in.exceptions(masks[(op >> 4) & 3]);
-        in.skip_object();
-        break;
-    }
+        case 0:
+            read_one<std::int32_t>(in);
+            break;
+        case 1:
+            read_one<std::string>(in);
+            break;
+        case 2:
+            read_one<std::wstring>(in);
+            break;
+        case 3: {
+            ValueToRead value{0, -3, 7, 1 + (op >> 4) % 4, "FuzzEnum"};
+            read_value(in, value);
+            break;
+        }
+        case 4:
+            read_one<std::vector<std::string>>(in);
+            break;
+        case 5: {
+            std::map<std::string, std::string> entries;
+            read_string_map(in, entries);
+            break;
+        }
+        case 6:
+            read_one<std::set<std::int64_t>>(in);
+            break;
+        case 7:
+        case 8: {
+            // Either the factory the archive names or a fixed one.
+            AbstractFactory* factory =
+                op % 14 == 8 ? &Factory<Leaf>::instance("class ostra::fuzz::Leaf") : nullptr;
+            bool created = false;
+            Object* object = in.read_object(factory, created);
+            if (created)
+                owned.objects.push_back(object);
+            break;
+        }
+        case 9: {
+            bool created = false;
+            void* block = in.read_block(nullptr, created);
+            if (created)
+                owned.blocks.push_back(block);
+            break;
+        }
+        case 10: {
+            Ptr<Node> node;
+            read_ptr(in, node);
+            owned.nodes.push_back(node);
+            break;
+        }
+        case 11: {
+            boost::shared_ptr<Leaf> leaf;
+            read_shared(in, leaf);
+            owned.leaves.push_back(leaf);
+            break;
+        }
+        case 12: {
+            // Go on after a failure: whatever the registry still names must stay valid.
+            in.clear(0);
+            break;
+        }
+        case 13: {
+            // An exception mask chosen by the high bits, then a skip under it.
+            static const std::uint32_t masks[] = {Stream::fail, Stream::eof,
+                                                  Stream::bad | Stream::eof | Stream::fail,
+                                                  Stream::skipped | Stream::fail};
+            in.exceptions(masks[(op >> 4) & 3]);
+            in.skip_object();
+            break;
+        }
     }
 }
 
@@ -172,15 +186,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         bool threw = false;
         try {
             read_byte(in, op);
-            if (!in) break;
+            if (!in)
+                break;
             step(in, op, owned);
         } catch (const Failure&) {
             threw = true;
         } catch (const IOVersionException&) {
             threw = true;
         }
-        if (!threw) continue;
-        if (!(op & 0x80)) break;
+        if (!threw)
+            continue;
+        if (!(op & 0x80))
+            break;
         try {
             in.clear(0);
         } catch (const Failure&) {

@@ -14,16 +14,15 @@ namespace {
 
 using fuzz_support::read_all;
 
-std::string scratch(const char* name)
-{
+std::string scratch(const char* name) {
     return fuzz_support::scratch_path("config", name);
 }
 
 // Names the writer cannot spell as XML (blanks, quotes, markup) come only from names that were
 // never a plain identifier; the round trip is checked for plain names.
-bool plain(const std::string& name)
-{
-    if (name.empty()) return false;
+bool plain(const std::string& name) {
+    if (name.empty())
+        return false;
     for (unsigned char c : name)
         if (c <= ' ' || c == '"' || c == '<' || c == '>' || c == '=' || c == '&' || c == '/' || c == '?' ||
             c == '!' || c >= 0x80)
@@ -33,12 +32,12 @@ bool plain(const std::string& name)
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string input = scratch("in.xml");
     const std::string first = scratch("first.xml");
     const std::string second = scratch("second.xml");
-    if (!fuzz_support::write_file(input, data, size)) return 0;
+    if (!fuzz_support::write_file(input, data, size))
+        return 0;
 
     ostra::lark::ConfigRegistry loaded;
     loaded.load(input.c_str());
@@ -55,9 +54,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     if (checkable && loaded.save(first.c_str())) {
         ostra::lark::ConfigRegistry reloaded;
-        if (!reloaded.load(first.c_str())) std::abort();
-        if (!reloaded.save(second.c_str())) std::abort();
-        if (read_all(first) != read_all(second)) std::abort();
+        if (!reloaded.load(first.c_str()))
+            std::abort();
+        if (!reloaded.save(second.c_str()))
+            std::abort();
+        if (read_all(first) != read_all(second))
+            std::abort();
     }
     std::remove(input.c_str());
     std::remove(first.c_str());

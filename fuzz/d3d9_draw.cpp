@@ -8,8 +8,8 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/driver_choice.h"
 #include "platform/d3d9.h"
+#include "platform/driver_choice.h"
 
 namespace {
 

@@ -29,8 +29,7 @@ namespace {
 
 using namespace ostra::varnwick::core;
 
-const std::string& folder()
-{
+const std::string& folder() {
     static const std::string path = [] {
         std::string p = "/tmp/varnwick_fuzz_descriptors_" + std::to_string(::getpid());
         ::mkdir(p.c_str(), 0700);
@@ -48,8 +47,7 @@ const std::string& folder()
 using fuzz_support::write_file;
 
 template <class Read>
-void guarded(Read&& read)
-{
+void guarded(Read&& read) {
     try {
         read();
     } catch (const std::exception&) {
@@ -59,31 +57,34 @@ void guarded(Read&& read)
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     const std::string file = folder() + "/input.xml";
     // An expedition without an id reads its first party from "-party_0.xml".
     const std::string party_file = folder() + "/-party_0.xml";
-    if (!write_file(file, bytes) || !write_file(party_file, bytes)) return 0;
+    if (!write_file(file, bytes) || !write_file(party_file, bytes))
+        return 0;
 
     guarded([&] { ItemDescriptor().load(file); });
     guarded([&] { ItemsPackDescriptor().load(file); });
     guarded([&] { ShopDescriptor().load(file); });
     guarded([&] {
         LevelDescriptor level;
-        if (level.load(file)) level.customers().n_waves();
+        if (level.load(file))
+            level.customers().n_waves();
     });
     guarded([&] {
         ExpeditionDescriptor expedition;
-        if (expedition.load(file) && expedition.n_parties() > 0) expedition.get_party(0).n_items();
+        if (expedition.load(file) && expedition.n_parties() > 0)
+            expedition.get_party(0).n_items();
     });
     guarded([&] {
         BonusesSettings settings;
         settings.load(file);
         BonusEffects combined;
         for (int kind = 0; kind < 12; ++kind)
-            if (settings.has_bonus(kind, 0)) combined.combine(settings.bonus(kind, 0).effects());
+            if (settings.has_bonus(kind, 0))
+                combined.combine(settings.bonus(kind, 0).effects());
     });
     guarded([&] { LevelGraphics().load(file); });
     guarded([&] { RespectsSettings respects(file); });

@@ -12,29 +12,27 @@
 namespace fuzz_support {
 
 // A file name under /tmp of this process's own: "/tmp/varnwick_fuzz_<stem>_<pid>_<name>".
-inline std::string scratch_path(const char* stem, const char* name)
-{
+inline std::string scratch_path(const char* stem, const char* name) {
     return std::string("/tmp/varnwick_fuzz_") + stem + "_" + std::to_string(::getpid()) + "_" + name;
 }
 
 // Writes the bytes as the whole file; false when it cannot be opened.
-inline bool write_file(const std::string& path, const void* data, std::size_t size)
-{
+inline bool write_file(const std::string& path, const void* data, std::size_t size) {
     std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
-    if (size) std::fwrite(data, 1, size, file);
+    if (!file)
+        return false;
+    if (size)
+        std::fwrite(data, 1, size, file);
     std::fclose(file);
     return true;
 }
 
-inline bool write_file(const std::string& path, const std::string& bytes)
-{
+inline bool write_file(const std::string& path, const std::string& bytes) {
     return write_file(path, bytes.data(), bytes.size());
 }
 
 // The whole file; empty when it cannot be read.
-inline std::string read_all(const std::string& path)
-{
+inline std::string read_all(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }

@@ -13,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
     ostra::parse_log_settings(in);
     // The reader never touches the suspension count.
-    if (ostra::log_levels_of("!")->suspended != 0 || ostra::log_levels_of("*")->suspended != 0) std::abort();
+    if (ostra::log_levels_of("!")->suspended != 0 || ostra::log_levels_of("*")->suspended != 0)
+        std::abort();
     ostra::trace_log0.record(static_cast<int>(size % 7) - 3) << "probe" << std::endl;
     return 0;
 }

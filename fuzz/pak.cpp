@@ -4,43 +4,40 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "engine/resources/pak/PakFormat.h"
-#include "fuzz/fuzz_support.h"
 #include "engine/resources/pak/PakInterface.h"
+#include "fuzz/fuzz_support.h"
 #include "ostra/log.h"
 #include "platform/files.h"
 
 namespace {
 
-const std::string& Folder()
-{
+const std::string& Folder() {
     static const std::string folder = platform::temp_folder() + "fuzz_pak_" + std::to_string(::getpid());
     return folder;
 }
 
-std::string PackPath()
-{
+std::string PackPath() {
     return Folder() + "/fuzz.pak";
 }
 
-void RemoveWorkFiles()
-{
+void RemoveWorkFiles() {
     std::remove(PackPath().c_str());
     ::rmdir(Folder().c_str());
 }
 
 // Works in a folder of its own, so the disk half of the searches lists one file only, and
 // keeps the log quiet: a rejected pack is the common case here.
-void Prepare()
-{
+void Prepare() {
     static const bool ready = [] {
         platform::create_folders(Folder());
-        if (::chdir(Folder().c_str()) != 0) std::abort();
+        if (::chdir(Folder().c_str()) != 0)
+            std::abort();
         ostra::disable_log_levels(7, 0);
         std::atexit(RemoveWorkFiles);
         return true;
@@ -48,10 +45,10 @@ void Prepare()
     (void)ready;
 }
 
-void ReadEntry(packlib::PakInterface& pak, const std::string& name)
-{
+void ReadEntry(packlib::PakInterface& pak, const std::string& name) {
     packlib::PakFile* file = pak.Open(name.c_str(), "rb");
-    if (!file) return;
+    if (!file)
+        return;
     char buffer[300];
     while (pak.Read(buffer, 3, sizeof buffer / 3, file) > 0) {
     }
@@ -74,11 +71,11 @@ void ReadEntry(packlib::PakInterface& pak, const std::string& name)
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     Prepare();
     const std::string path = PackPath();
-    if (!fuzz_support::write_file(path, data, size)) return 0;
+    if (!fuzz_support::write_file(path, data, size))
+        return 0;
 
     packlib::PakInterface pak;
     if (pak.MountPak(path)) {
@@ -87,7 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         packlib::parse_pak_directory(data, size, records, error);
         // Names that do not reach their entry (a "..", a '/') would only open disk files.
         for (const packlib::PakRecord& record : records) {
-            if (pak.Contains(record.name.c_str())) ReadEntry(pak, record.name);
+            if (pak.Contains(record.name.c_str()))
+                ReadEntry(pak, record.name);
             pak.ContainsStem(record.name.c_str());
         }
         // A search over the first entry's folder (its disk half finds no such folder here).

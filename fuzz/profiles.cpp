@@ -30,7 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }  // saves what was read
     {
         core::ProfilesStore again(path);
-        if (again.count() != count) __builtin_trap();
+        if (again.count() != count)
+            __builtin_trap();
     }
     const std::vector<core::BestResult> rows = core::load_best_results(path);
     core::save_best_results(folder + "/results.bin", rows);

@@ -17,41 +17,43 @@ namespace {
 
 using fuzz_support::read_all;
 
-std::string scratch(const char* name)
-{
+std::string scratch(const char* name) {
     return fuzz_support::scratch_path("props", name);
 }
 
-void remove_all(const std::string& path)
-{
-    for (const char* suffix : {"", ".bak", ".tmp"}) std::remove((path + suffix).c_str());
+void remove_all(const std::string& path) {
+    for (const char* suffix : {"", ".bak", ".tmp"})
+        std::remove((path + suffix).c_str());
 }
 
 // XML names the writer spells back as they were read, with numbered components in the form
 // the reader gives them (a final "." and five digits).
-bool plain_path(const std::string& path)
-{
+bool plain_path(const std::string& path) {
     std::size_t start = 0;
     for (;;) {
         const std::size_t slash = path.find('/', start);
-        const std::string piece = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
-        if (piece.empty() || !(std::isalpha(static_cast<unsigned char>(piece[0])) || piece[0] == '_')) return false;
+        const std::string piece =
+            path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        if (piece.empty() || !(std::isalpha(static_cast<unsigned char>(piece[0])) || piece[0] == '_'))
+            return false;
         for (unsigned char c : piece)
-            if (!std::isalnum(c) && c != '_' && c != '-' && c != '.') return false;
+            if (!std::isalnum(c) && c != '_' && c != '-' && c != '.')
+                return false;
         const std::size_t dot = piece.rfind('.');
         if (dot != std::string::npos && piece.size() - dot - 1 == 5) {
             for (std::size_t i = dot + 1; i < piece.size(); ++i)
-                if (!std::isdigit(static_cast<unsigned char>(piece[i]))) return false;
+                if (!std::isdigit(static_cast<unsigned char>(piece[i])))
+                    return false;
         } else if (dot != std::string::npos && dot + 1 != piece.size()) {
             return false;
         }
-        if (slash == std::string::npos) return true;
+        if (slash == std::string::npos)
+            return true;
         start = slash + 1;
     }
 }
 
-std::vector<std::string> contents(const ostra::properties::PropertyManager& manager, bool& plain)
-{
+std::vector<std::string> contents(const ostra::properties::PropertyManager& manager, bool& plain) {
     std::vector<std::string> lines;
     for (const auto& [path, properties] : manager.properties_map()) {
         plain = plain && plain_path(path);
@@ -67,27 +69,26 @@ std::vector<std::string> contents(const ostra::properties::PropertyManager& mana
 
 // Writes the manager's objects to the file through a fresh manager (as the program does when
 // it saves after edits); false when the save failed.
-bool save_copy(const ostra::properties::PropertyManager& source, const std::string& path)
-{
+bool save_copy(const ostra::properties::PropertyManager& source, const std::string& path) {
     ostra::lark::LarkPropertyManager copy;
     copy.load(path);
     for (const auto& [element, properties] : source.properties_map()) {
         ostra::properties::Properties* target = copy.create_properties(element);
         for (const ostra::properties::Property* property : properties->property_list())
-            target->insert_property(
-                ostra::properties::PropertyPtr(new ostra::properties::Property(property->name(), property->value())));
+            target->insert_property(ostra::properties::PropertyPtr(
+                new ostra::properties::Property(property->name(), property->value())));
     }
     return copy.save();
 }
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string input = scratch("in.xml");
     const std::string first = scratch("first.xml");
     const std::string second = scratch("second.xml");
-    if (!fuzz_support::write_file(input, data, size)) return 0;
+    if (!fuzz_support::write_file(input, data, size))
+        return 0;
 
     try {
         ostra::lark::LarkPropertyManager source;
@@ -95,13 +96,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         source.load(input);  // a second load discards the first cleanly
         bool plain = true;
         const std::vector<std::string> loaded = contents(source, plain);
-        if (!save_copy(source, first)) std::abort();
+        if (!save_copy(source, first))
+            std::abort();
         ostra::lark::LarkPropertyManager reloaded;
         reloaded.load(first);
         bool ignored = true;
-        if (plain && contents(reloaded, ignored) != loaded) std::abort();
-        if (!save_copy(reloaded, second)) std::abort();
-        if (plain && read_all(first) != read_all(second)) std::abort();
+        if (plain && contents(reloaded, ignored) != loaded)
+            std::abort();
+        if (!save_copy(reloaded, second))
+            std::abort();
+        if (plain && read_all(first) != read_all(second))
+            std::abort();
     } catch (const std::runtime_error&) {
         // A malformed file: the reader's "Error loading ..." failure.
     }
