@@ -16,8 +16,7 @@ public:
     DataFolder() : TempFolder("varnwick-core") {}
 
     // A document whose root element holds the body.
-    std::string xml(const std::string& name, const std::string& body) const
-    {
+    std::string xml(const std::string& name, const std::string& body) const {
         return write(name, "<?xml version=\"1.0\"?>\n<data>" + body + "</data>\n");
     }
 };
@@ -25,13 +24,11 @@ public:
 // Sends the default log stream to a file of its own for the fixture's life.
 class CapturedLog {
 public:
-    explicit CapturedLog(const std::string& path) : path_(path)
-    {
+    explicit CapturedLog(const std::string& path) : path_(path) {
         buffer_().set_path(path.c_str(), ostra::open_mode::out | ostra::open_mode::trunc);
     }
     ~CapturedLog() { buffer_().set_path(nullptr, 0); }
-    std::string text() const
-    {
+    std::string text() const {
         ostra::default_log_stream()->flush();
         return DataFolder::read(path_);
     }
@@ -43,8 +40,7 @@ private:
 
 // The message of the exception the statement throws, or "" when it throws none.
 template <class Statement>
-std::string failure_of(Statement&& statement)
-{
+std::string failure_of(Statement&& statement) {
     try {
         statement();
     } catch (const std::exception& failure) {

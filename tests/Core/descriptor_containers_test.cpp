@@ -28,8 +28,7 @@ using varnwick_test::CapturedLog;
 using varnwick_test::DataFolder;
 using varnwick_test::failure_of;
 
-TEST(DescriptorContainers, EmptyWhenTheFolderIsMissingOrHoldsNoMatch)
-{
+TEST(DescriptorContainers, EmptyWhenTheFolderIsMissingOrHoldsNoMatch) {
     DataFolder dir;
     CapturedLog log(dir.path("run.log"));
     dir.xml("levels/respects.xml", "<respects><respect-0 item-price-k=\"1\"/></respects>");
@@ -42,8 +41,7 @@ TEST(DescriptorContainers, EmptyWhenTheFolderIsMissingOrHoldsNoMatch)
     EXPECT_THAT(log.text(), Not(HasSubstr("descriptors loaded")));
 }
 
-TEST(DescriptorContainers, LoadMatchingFilesInNameOrderAndLogTheCount)
-{
+TEST(DescriptorContainers, LoadMatchingFilesInNameOrderAndLogTheCount) {
     DataFolder dir;
     CapturedLog log(dir.path("run.log"));
     dir.xml("levels/level_002.xml", "<level id=\"level_002\"/>");
@@ -55,7 +53,8 @@ TEST(DescriptorContainers, LoadMatchingFilesInNameOrderAndLogTheCount)
     DescriptorsContainer<LevelDescriptor> levels(dir.path("levels"), kLevelsMask);
     ASSERT_EQ(levels.descriptor_count(), 4u);
     std::vector<std::string> ids;
-    for (const LevelDescriptor& level : levels) ids.push_back(level.descriptor_id());
+    for (const LevelDescriptor& level : levels)
+        ids.push_back(level.descriptor_id());
     EXPECT_THAT(ids, ElementsAre("level_001", "level_002", "level_001", ""));
     EXPECT_EQ(&levels.descriptor("level_001"), &levels.get(0));
     EXPECT_EQ(&levels.descriptor(""), &levels.get(3));
@@ -67,11 +66,11 @@ TEST(DescriptorContainers, LoadMatchingFilesInNameOrderAndLogTheCount)
     EXPECT_THAT(log.text(), HasSubstr("[Core.DescriptorsContainer] 4 descriptors loaded\n"));
 }
 
-TEST(DescriptorContainers, AMalformedFileFailsTheScanNamingIt)
-{
+TEST(DescriptorContainers, AMalformedFileFailsTheScanNamingIt) {
     DataFolder dir;
     dir.xml("shops/shop-descriptor-0.xml", "<shop id=\"shop-0\"/>");
-    const std::string bad = dir.xml("shops/shop-descriptor-1.xml", "<shop id=\"shop-1\"><settings n_slots=\"x\"/></shop>");
+    const std::string bad =
+        dir.xml("shops/shop-descriptor-1.xml", "<shop id=\"shop-1\"><settings n_slots=\"x\"/></shop>");
     EXPECT_THAT(failure_of([&] { DescriptorsContainer<ShopDescriptor>(dir.path("shops"), kShopsMask); }),
                 HasSubstr(bad));
 }
@@ -83,8 +82,7 @@ public:
     ~ItemsFolder() { set_(""); }
 
 private:
-    static void set_(const std::string& folder)
-    {
+    static void set_(const std::string& folder) {
         ostra::lark::ConfigRegistry::application().set_string("expeditions/@items_dir", folder);
         expeditions_items_dir_value.sync();
     }
@@ -93,9 +91,10 @@ private:
 class Expeditions : public ::testing::Test {
 protected:
     Expeditions() : items_(dir_.path("Items")) {}
-    std::string party(const std::string& name, const std::string& items) { return dir_.xml("Items/" + name, items); }
-    ExpeditionDescriptor load(const std::string& level_body, const std::string& attributes = "")
-    {
+    std::string party(const std::string& name, const std::string& items) {
+        return dir_.xml("Items/" + name, items);
+    }
+    ExpeditionDescriptor load(const std::string& level_body, const std::string& attributes = "") {
         ExpeditionDescriptor e;
         EXPECT_TRUE(e.load(dir_.xml("expedition-descriptor-0.xml",
                                     "<level id=\"exp\" " + attributes + ">" + level_body + "</level>")));
@@ -105,13 +104,13 @@ protected:
     ItemsFolder items_;
 };
 
-TEST_F(Expeditions, PartiesAreTheItemsFilesFromZeroWithoutGaps)
-{
+TEST_F(Expeditions, PartiesAreTheItemsFilesFromZeroWithoutGaps) {
     party("exp-party_0.xml", "<item-0 file_name=\"a.png\"/>");
     party("exp-party_1.xml", "<item-0 file_name=\"b.png\"/>");
     party("exp-party_3.xml", "<item-0 file_name=\"c.png\"/>");
-    ExpeditionDescriptor e = load("<parties><party-0><requests><request-0 item_ids=\"a.png\"/></requests></party-0>"
-                                  "<party-2/><party-3/></parties>");
+    ExpeditionDescriptor e = load(
+        "<parties><party-0><requests><request-0 item_ids=\"a.png\"/></requests></party-0>"
+        "<party-2/><party-3/></parties>");
     ASSERT_EQ(e.n_parties(), 2u);
     EXPECT_EQ(e.get_party(0).n_requests(), 1u);
     EXPECT_EQ(e.get_party(1).n_requests(), 0u);  // no party-1 element: still a party
@@ -124,20 +123,21 @@ TEST_F(Expeditions, PartiesAreTheItemsFilesFromZeroWithoutGaps)
     EXPECT_THAT(failure_of([&] { load("").get_party(0); }), HasSubstr("Attempt to take non-existent party"));
 }
 
-TEST_F(Expeditions, PartyItemsActionsAndRequests)
-{
+TEST_F(Expeditions, PartyItemsActionsAndRequests) {
     party("exp-party_0.xml",
           "<item-0 file_name=\"key.png\" level=\"7\" position=\"10;20;30\" coloring_color=\"255;0;0\" "
           "need_coloring=\"true\" visible=\"0\" scale=\"0.5\" fit_item=\"lock.png\"/>"
           "<item-1 file_name=\"box.png\" position=\"10;20\" coloring_color=\"255;0\"/>"
           "<item-2 position=\"1;1\"/><item-3 file_name=\"late.png\"/>");
     ExpeditionDescriptor e = load(
-        "<parties><party-0><actions><key.png><hide_items item_ids=\"box.png\"/><show_items item_ids=\"a,  b,c\"/>"
+        "<parties><party-0><actions><key.png><hide_items item_ids=\"box.png\"/><show_items item_ids=\"a,  "
+        "b,c\"/>"
         "<inc_money value=\"0\"/><inc_time value=\"-50\"/><animation_to_xy position=\"1;2\" play_time=\"3\"/>"
         "<set_transparent item_ids=\"a,b\"/><help help_id=\"h1\"/></key.png></actions>"
         "<requests><request-0 item_ids=\"key.png\" separate=\"1\"/><request-1 item_ids=\"box.png, key.png\" "
         "visible_in_interface=\"true\"/><request-3 item_ids=\"x\"/></requests></party-0></parties>"
-        "<parties><party-1><actions><box.png><inc_time value=\"5\"/></box.png></actions></party-1></parties>");
+        "<parties><party-1><actions><box.png><inc_time "
+        "value=\"5\"/></box.png></actions></party-1></parties>");
     const ExpeditionParty& p = e.get_party(0);
     ASSERT_EQ(p.n_items(), 2u);
     const ExpeditionItem& key = p.item(0u);
@@ -154,17 +154,23 @@ TEST_F(Expeditions, PartyItemsActionsAndRequests)
     EXPECT_EQ(box.coloring_color()[0], 0);
     EXPECT_EQ(box.n_actions(), 0u);  // its actions sit under another party
     EXPECT_FALSE(p.has_item("late.png"));
-    EXPECT_THAT(failure_of([&] { p.item("late.png"); }), HasSubstr("Attempt to take non-existent party's item"));
+    EXPECT_THAT(failure_of([&] { p.item("late.png"); }),
+                HasSubstr("Attempt to take non-existent party's item"));
     ExpeditionItem copies[10];
     EXPECT_EQ(p.items(copies, 10), 2u);
 
     std::vector<int> ids;
-    for (unsigned i = 0; i < key.n_actions(); ++i) ids.push_back(key.action(i).id);
-    EXPECT_THAT(ids, ElementsAre(kActionIncTime, kActionShowItems, kActionHideItems, kActionSetTransparent, kActionHelp));
+    for (unsigned i = 0; i < key.n_actions(); ++i)
+        ids.push_back(key.action(i).id);
+    EXPECT_THAT(ids, ElementsAre(kActionIncTime, kActionShowItems, kActionHideItems, kActionSetTransparent,
+                                 kActionHelp));
     EXPECT_FLOAT_EQ(static_cast<ExpeditionItemActionIncTime&>(*key.action(0).data).value, -50.0f);
-    EXPECT_THAT(static_cast<ExpeditionItemActionShowItems&>(*key.action(1).data).item_ids, ElementsAre("a", "b", "c"));
-    EXPECT_THAT(static_cast<ExpeditionItemActionResetTransparent&>(*key.action(3).data).item_ids, ElementsAre("a", "b"));
-    EXPECT_THAT(failure_of([&] { key.action(5); }), HasSubstr("Attempt to take non-existent party's item action"));
+    EXPECT_THAT(static_cast<ExpeditionItemActionShowItems&>(*key.action(1).data).item_ids,
+                ElementsAre("a", "b", "c"));
+    EXPECT_THAT(static_cast<ExpeditionItemActionResetTransparent&>(*key.action(3).data).item_ids,
+                ElementsAre("a", "b"));
+    EXPECT_THAT(failure_of([&] { key.action(5); }),
+                HasSubstr("Attempt to take non-existent party's item action"));
     EXPECT_STREQ(expedition_item_action_name_of(8), "reset_transparent");
     EXPECT_THAT(failure_of([&] { expedition_item_action_name_of(10); }),
                 HasSubstr("Attempt to take non-existent expedition item action name by its id: '10'"));
@@ -177,18 +183,21 @@ TEST_F(Expeditions, PartyItemsActionsAndRequests)
     EXPECT_THAT(failure_of([&] { p.request(2); }), HasSubstr("Attempt to take non-existent party's request"));
 }
 
-TEST_F(Expeditions, ScalarsPostActionsCombinationsAndActiveItems)
-{
+TEST_F(Expeditions, ScalarsPostActionsCombinationsAndActiveItems) {
     party("exp-party_0.xml", "<item-0 file_name=\"a.png\"/>");
-    dir_.xml("active.xml", "<items><item-0 id=\"lamp\" price=\"30\" riddle_id=\"r1\"/><item-1 id=\"rope\"/>"
-                           "<item-2 id=\"lamp\" riddle_id=\"r2\"/><item-4 id=\"late\"/></items>");
+    dir_.xml("active.xml",
+             "<items><item-0 id=\"lamp\" price=\"30\" riddle_id=\"r1\"/><item-1 id=\"rope\"/>"
+             "<item-2 id=\"lamp\" riddle_id=\"r2\"/><item-4 id=\"late\"/></items>");
     ExpeditionDescriptor e = load(
-        "<post-actions><shop-available-for-buy id=\"shop-1\"/><packs-available-for-buy ids=\"pack-1, pack-2\"/>"
-        "</post-actions><toolbar-actions><generate_item_0 src_item_id=\"a\" dst_item_id=\"b\" result_item_id=\"c\"/>"
+        "<post-actions><shop-available-for-buy id=\"shop-1\"/><packs-available-for-buy ids=\"pack-1, "
+        "pack-2\"/>"
+        "</post-actions><toolbar-actions><generate_item_0 src_item_id=\"a\" dst_item_id=\"b\" "
+        "result_item_id=\"c\"/>"
         "<generate_item_1 src_item_id=\"a\" dst_item_id=\"b\" result_item_id=\"d\"/>"
         "<generate_item_2 dst_item_id=\"x\" result_item_id=\"y\"/>"
         "<generate_item_3 src_item_id=\"p\" dst_item_id=\"q\" result_item_id=\"r\"/></toolbar-actions>",
-        "price=\"200\" n_respects_required=\"1.5\" level_time=\"300\" hint_cost=\"20\" max_simultaneous_requests=\"3\" "
+        "price=\"200\" n_respects_required=\"1.5\" level_time=\"300\" hint_cost=\"20\" "
+        "max_simultaneous_requests=\"3\" "
         "sounds_file=\"s.xml\" music_file=\"m.ogg\" visible_effect_id=\"fog\" active_items_file=\"" +
             dir_.path("active.xml") + "\"");
     EXPECT_EQ(e.descriptor_id(), "exp");
@@ -213,26 +222,31 @@ TEST_F(Expeditions, ScalarsPostActionsCombinationsAndActiveItems)
     EXPECT_EQ(e.get_active_item(1).price, 0);
     EXPECT_EQ(e.active_item_riddle_id("lamp"), "r1");
     EXPECT_EQ(e.active_item_riddle_id("Lamp"), "");
-    EXPECT_THAT(failure_of([&] { e.get_active_item("late"); }), HasSubstr("Attempt to take non-existent active item"));
-    EXPECT_THAT(failure_of([&] { e.get_active_item(3); }), HasSubstr("Attempt to take non-existent active item"));
+    EXPECT_THAT(failure_of([&] { e.get_active_item("late"); }),
+                HasSubstr("Attempt to take non-existent active item"));
+    EXPECT_THAT(failure_of([&] { e.get_active_item(3); }),
+                HasSubstr("Attempt to take non-existent active item"));
 
     ExpeditionDescriptor without = load("", "active_items_file=\"" + dir_.path("none.xml") + "\"");
     EXPECT_EQ(without.n_active_items(), 0u);
     EXPECT_EQ(without.active_item_riddle_id("lamp"), "");
 }
 
-TEST_F(Expeditions, ConditionsAreReadOncePerItemAndEndAtTheFirstEmptyOne)
-{
+TEST_F(Expeditions, ConditionsAreReadOncePerItemAndEndAtTheFirstEmptyOne) {
     // a.png sits in two parties and is the fit item of b.png: its conditions are read once.
     party("exp-party_0.xml", "<item-0 file_name=\"a.png\"/><item-1 file_name=\"b.png\" fit_item=\"a.png\"/>");
     party("exp-party_1.xml", "<item-0 file_name=\"a.png\"/>");
     dir_.xml("active.xml", "<items><item-0 id=\"lamp\"/></items>");
     ExpeditionDescriptor e = load(
-        "<toolbar-actions><generate_item_0 src_item_id=\"a.png\" dst_item_id=\"b.png\" result_item_id=\"c.png\"/>"
-        "</toolbar-actions><help><a.png><condition-0 help_id=\"h\" visible_items=\"x, y\" recharge_time=\"2.5\"/>"
+        "<toolbar-actions><generate_item_0 src_item_id=\"a.png\" dst_item_id=\"b.png\" "
+        "result_item_id=\"c.png\"/>"
+        "</toolbar-actions><help><a.png><condition-0 help_id=\"h\" visible_items=\"x, y\" "
+        "recharge_time=\"2.5\"/>"
         "<condition-1 help_id=\"only-help\" recharge_time=\"1\"/><condition-2 visible_items=\"z\"/></a.png>"
-        "<b.png><condition-0 help_id=\"h\" recharge_time=\"3\"/></b.png><c.png><condition-0 invisible_items=\"q\"/></c.png>"
-        "</help><hint><lamp><condition-0 used_active_items=\"lamp\"/></lamp><b.png><condition-0 highlight_items=\"b.png\"/>"
+        "<b.png><condition-0 help_id=\"h\" recharge_time=\"3\"/></b.png><c.png><condition-0 "
+        "invisible_items=\"q\"/></c.png>"
+        "</help><hint><lamp><condition-0 used_active_items=\"lamp\"/></lamp><b.png><condition-0 "
+        "highlight_items=\"b.png\"/>"
         "</b.png><z.png><condition-0 visible_items=\"z\"/></z.png></hint>",
         "active_items_file=\"" + dir_.path("active.xml") + "\"");
     EXPECT_EQ(e.n_help_conditions("a.png"), 1u);
@@ -241,9 +255,12 @@ TEST_F(Expeditions, ConditionsAreReadOncePerItemAndEndAtTheFirstEmptyOne)
     const ExpeditionItemHelpCondition& a = e.help_condition("a.png", 0);
     EXPECT_EQ(a.item_id(), "a.png");
     EXPECT_EQ(a.visible_item(1), "y");
-    EXPECT_THAT(failure_of([&] { a.visible_item(2); }), HasSubstr("Attempt to take non-existent item in help condition"));
-    EXPECT_THAT(failure_of([&] { e.help_condition("b.png", 0); }), HasSubstr("Attempt to take non-existent help condition"));
-    EXPECT_THAT(failure_of([&] { e.hint_condition("a.png", 0); }), HasSubstr("Attempt to take non-existent help condition"));
+    EXPECT_THAT(failure_of([&] { a.visible_item(2); }),
+                HasSubstr("Attempt to take non-existent item in help condition"));
+    EXPECT_THAT(failure_of([&] { e.help_condition("b.png", 0); }),
+                HasSubstr("Attempt to take non-existent help condition"));
+    EXPECT_THAT(failure_of([&] { e.hint_condition("a.png", 0); }),
+                HasSubstr("Attempt to take non-existent help condition"));
     EXPECT_EQ(e.n_hint_conditions("lamp"), 1u);
     EXPECT_EQ(e.n_hint_conditions("z.png"), 0u);  // not an item of the expedition
     std::string hints[5];
@@ -256,28 +273,29 @@ TEST_F(Expeditions, ConditionsAreReadOncePerItemAndEndAtTheFirstEmptyOne)
     const std::vector<std::string> highlight = {"x", "y"};
     copy.set_highlight_items(highlight.begin(), highlight.end());
     printed << copy;
-    EXPECT_EQ(printed.str(), "item_id: a.png; help_id: h; recharge_time: 2.5; highlight_items: x, y, ; "
-                             "invisible_items: ; visible_items: x, y, ");
+    EXPECT_EQ(printed.str(),
+              "item_id: a.png; help_id: h; recharge_time: 2.5; highlight_items: x, y, ; "
+              "invisible_items: ; visible_items: x, y, ");
     EXPECT_TRUE(a.highlight_items().empty());
 }
 
-std::string records_of(const std::string& log)
-{
+std::string records_of(const std::string& log) {
     std::string lines;
     std::istringstream in(log);
     for (std::string line; std::getline(in, line);)
-        if (line.rfind("[Core.Validators.Test] ", 0) == 0) lines += line.substr(23) + "\n";
+        if (line.rfind("[Core.Validators.Test] ", 0) == 0)
+            lines += line.substr(23) + "\n";
     return lines;
 }
 
-TEST_F(Expeditions, ValidatorStopsAtARequestNamingAnItemThePartyLacks)
-{
+TEST_F(Expeditions, ValidatorStopsAtARequestNamingAnItemThePartyLacks) {
     static ostra::LogChannel log_channel("Core.Validators.Test", ostra::kLogInfoFlag, 0);
     CapturedLog log(dir_.path("run.log"));
     party("exp-party_0.xml", "<item-0 file_name=\"a\"/><item-1 file_name=\"b\"/>");
-    dir_.xml("expeditions/expedition-descriptor-0.xml",
-             "<level id=\"exp\"><parties><party-0><requests><request-0 item_ids=\"a b\"/></requests></party-0>"
-             "</parties></level>");
+    dir_.xml(
+        "expeditions/expedition-descriptor-0.xml",
+        "<level id=\"exp\"><parties><party-0><requests><request-0 item_ids=\"a b\"/></requests></party-0>"
+        "</parties></level>");
     {
         DescriptorsContainer<ExpeditionDescriptor> expeditions(dir_.path("expeditions"), kExpeditionsMask);
         check_expeditions_invariant(expeditions, log_channel);
@@ -285,25 +303,27 @@ TEST_F(Expeditions, ValidatorStopsAtARequestNamingAnItemThePartyLacks)
     EXPECT_EQ(records_of(log.text()), "Expeditions invariant check begin\nExpeditions invariant check end\n");
 
     dir_.xml("expeditions/expedition-descriptor-1.xml",
-             "<level id=\"exp\"><parties><party-0><requests><request-0 item_ids=\"a\"/><request-1 item_ids=\"b x\"/>"
+             "<level id=\"exp\"><parties><party-0><requests><request-0 item_ids=\"a\"/><request-1 "
+             "item_ids=\"b x\"/>"
              "</requests></party-0></parties></level>");
     DescriptorsContainer<ExpeditionDescriptor> expeditions(dir_.path("expeditions"), kExpeditionsMask);
     EXPECT_THAT(failure_of([&] { check_expeditions_invariant(expeditions, log_channel); }),
                 HasSubstr("Invariant failed during expeditions check"));
-    EXPECT_THAT(records_of(log.text()), HasSubstr("Expeditions invariant check begin\nRequest-1 refer to non-existent item\n"));
+    EXPECT_THAT(records_of(log.text()),
+                HasSubstr("Expeditions invariant check begin\nRequest-1 refer to non-existent item\n"));
 }
 
-TEST(PacksValidator, ReportsItemsAndRequestsThatDoNotMatch)
-{
+TEST(PacksValidator, ReportsItemsAndRequestsThatDoNotMatch) {
     static ostra::LogChannel log_channel("Core.Validators.Test", ostra::kLogInfoFlag, 0);
     DataFolder dir;
     CapturedLog log(dir.path("run.log"));
     dir.xml("items/a.xml", "<item id=\"a\" tags=\"old, silver\"/>");
     dir.xml("items/b.xml", "<item id=\"b\" tags=\"silver old\"/>");
     dir.xml("items/c.xml", "<item id=\"c\" tags=\"new\"/>");
-    dir.xml("packs/pack-0.xml", "<pack id=\"pack-0\"><items><item-0 id=\"c\"/><item-1 id=\"a\"/><item-2 id=\"b\"/></items>"
-                                "<requests size=\"4\"><request-0 tags=\"old\"/><request-1 tags=\"silver, old\"/>"
-                                "<request-2 tags=\"old\"/><request-3 tags=\"w x y z\"/></requests></pack>");
+    dir.xml("packs/pack-0.xml",
+            "<pack id=\"pack-0\"><items><item-0 id=\"c\"/><item-1 id=\"a\"/><item-2 id=\"b\"/></items>"
+            "<requests size=\"4\"><request-0 tags=\"old\"/><request-1 tags=\"silver, old\"/>"
+            "<request-2 tags=\"old\"/><request-3 tags=\"w x y z\"/></requests></pack>");
     dir.xml("packs/pack-1.xml", "<pack id=\"pack-1\"><items><item-0 id=\"c\"/></items></pack>");
     DescriptorsContainer<ItemDescriptor> items(dir.path("items"), kItemsMask);
     DescriptorsContainer<ItemsPackDescriptor> packs(dir.path("packs"), kItemsPacksMask);
@@ -349,8 +369,7 @@ TEST(PacksValidator, ReportsItemsAndRequestsThatDoNotMatch)
                 HasSubstr("Attempt to take non-existent descriptor: nothing"));
 }
 
-TEST(DataValidators, SwitchedOffByDefault)
-{
+TEST(DataValidators, SwitchedOffByDefault) {
     static ostra::LogChannel log_channel("Core.Validators.Test", ostra::kLogInfoFlag, 0);
     DataFolder dir;
     CapturedLog log(dir.path("run.log"));

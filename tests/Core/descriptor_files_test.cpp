@@ -24,37 +24,29 @@ using ::testing::HasSubstr;
 using varnwick_test::DataFolder;
 using varnwick_test::failure_of;
 
-TEST(DataLists, SplitAtCommasAndBlanksWithoutEmptyTokens)
-{
+TEST(DataLists, SplitAtCommasAndBlanksWithoutEmptyTokens) {
     struct Case {
         const char* text;
         std::vector<std::string> tokens;
     } cases[] = {
-        {"a, b,c", {"a", "b", "c"}},
-        {" ,, ", {}},
-        {"", {}},
-        {"Old,  old ,x", {"Old", "old", "x"}},
-        {"a, , b", {"a", "b"}},
+        {"a, b,c", {"a", "b", "c"}},           {" ,, ", {}},           {"", {}},
+        {"Old,  old ,x", {"Old", "old", "x"}}, {"a, , b", {"a", "b"}},
     };
-    for (const Case& c : cases) EXPECT_EQ(data::split_list(c.text), c.tokens) << c.text;
+    for (const Case& c : cases)
+        EXPECT_EQ(data::split_list(c.text), c.tokens) << c.text;
 }
 
-TEST(DataLists, NumberListsReadUpToTheCountAndStopAtWhatDoesNotParse)
-{
+TEST(DataLists, NumberListsReadUpToTheCountAndStopAtWhatDoesNotParse) {
     struct Case {
         const char* text;
         int count;
         std::vector<int> numbers;
     } cases[] = {
-        {"10;20", 3, {10, 20}},
-        {"10;20;", 3, {10, 20}},
-        {"1;2;3", 3, {1, 2, 3}},
-        {"10;20;100;50", 5, {10, 20, 100, 50}},
-        {"7", 3, {7}},
-        {"", 3, {}},
-        {"x;1", 3, {}},
-        {"5;99999999999;1", 3, {5}},  // out of range ends the list
-        {"10; 20", 3, {10, 20}},      // blanks before a number are skipped
+        {"10;20", 3, {10, 20}},  {"10;20;", 3, {10, 20}},
+        {"1;2;3", 3, {1, 2, 3}}, {"10;20;100;50", 5, {10, 20, 100, 50}},
+        {"7", 3, {7}},           {"", 3, {}},
+        {"x;1", 3, {}},          {"5;99999999999;1", 3, {5}},  // out of range ends the list
+        {"10; 20", 3, {10, 20}},                               // blanks before a number are skipped
     };
     for (const Case& c : cases) {
         int out[8];
@@ -67,8 +59,7 @@ TEST(DataLists, NumberListsReadUpToTheCountAndStopAtWhatDoesNotParse)
 }
 
 // Each reader: a file that cannot be opened is not an error.
-TEST(DescriptorFiles, MissingFilesAreNotLoadedAndNotFailures)
-{
+TEST(DescriptorFiles, MissingFilesAreNotLoadedAndNotFailures) {
     DataFolder dir;
     const std::string missing = dir.path("none.xml");
     EXPECT_FALSE(ItemDescriptor().load(missing));
@@ -81,27 +72,27 @@ TEST(DescriptorFiles, MissingFilesAreNotLoadedAndNotFailures)
     EXPECT_EQ(RespectsSettings(missing).size(), 0u);
 }
 
-TEST(DescriptorFiles, MalformedXmlFailsNamingTheFileAndLine)
-{
+TEST(DescriptorFiles, MalformedXmlFailsNamingTheFileAndLine) {
     DataFolder dir;
     struct Case {
         const char* bytes;
         const char* problem;
     } cases[] = {
-        {"<data>\n<item id=\"a\" tags=\"x\"/>\n", "line 3: unexpected end of file: element 'data' is not closed"},
+        {"<data>\n<item id=\"a\" tags=\"x\"/>\n",
+         "line 3: unexpected end of file: element 'data' is not closed"},
         {"<data>\n<item id=\"a></data>", "line 2"},
         {"<data><item></data>", "line 1"},
         {"", "no element"},
     };
     for (const Case& c : cases) {
         const std::string file = dir.write("broken.xml", c.bytes);
-        EXPECT_THAT(failure_of([&] { ItemDescriptor().load(file); }), AllOf(HasSubstr(file), HasSubstr(c.problem)))
+        EXPECT_THAT(failure_of([&] { ItemDescriptor().load(file); }),
+                    AllOf(HasSubstr(file), HasSubstr(c.problem)))
             << c.bytes;
     }
 }
 
-TEST(DescriptorFiles, ValuesThatDoNotConvertNameTheFileAndTheAttribute)
-{
+TEST(DescriptorFiles, ValuesThatDoNotConvertNameTheFileAndTheAttribute) {
     DataFolder dir;
     struct Case {
         std::string name, body, attribute, conversion;
@@ -109,29 +100,29 @@ TEST(DescriptorFiles, ValuesThatDoNotConvertNameTheFileAndTheAttribute)
     } cases[] = {
         {"level.xml", "<level><settings n_slots=\"three\"/></level>", "level/settings/@n_slots", "UInt",
          [](const std::string& f) { LevelDescriptor().load(f); }},
-        {"shop.xml", "<shop id=\"s\"><settings item_price_k=\"1,5\"/></shop>", "shop/settings/@item_price_k", "float",
-         [](const std::string& f) { ShopDescriptor().load(f); }},
+        {"shop.xml", "<shop id=\"s\"><settings item_price_k=\"1,5\"/></shop>", "shop/settings/@item_price_k",
+         "float", [](const std::string& f) { ShopDescriptor().load(f); }},
         {"pack.xml", "<pack id=\"p\" price=\"12x\"/>", "pack/@price", "Int",
          [](const std::string& f) { ItemsPackDescriptor().load(f); }},
-        {"bonus.xml", "<carpet><upgrade-0 price=\"1\" lifetime=\"long\"/></carpet>", "carpet/upgrade-0/@lifetime",
-         "float", [](const std::string& f) { BonusesSettings().load(f); }},
-        {"graphics.xml", "<sprites><sprite0 id=\"a\" level=\"top\"/></sprites>", "sprites/sprite0/@level", "Int",
-         [](const std::string& f) { LevelGraphics().load(f); }},
-        {"respects.xml", "<respects><respect-0 item-price-k=\"?\"/></respects>", "respects/respect-0/@item-price-k",
-         "float", [](const std::string& f) { RespectsSettings{f}; }},
+        {"bonus.xml", "<carpet><upgrade-0 price=\"1\" lifetime=\"long\"/></carpet>",
+         "carpet/upgrade-0/@lifetime", "float", [](const std::string& f) { BonusesSettings().load(f); }},
+        {"graphics.xml", "<sprites><sprite0 id=\"a\" level=\"top\"/></sprites>", "sprites/sprite0/@level",
+         "Int", [](const std::string& f) { LevelGraphics().load(f); }},
+        {"respects.xml", "<respects><respect-0 item-price-k=\"?\"/></respects>",
+         "respects/respect-0/@item-price-k", "float", [](const std::string& f) { RespectsSettings{f}; }},
         {"expedition.xml", "<level id=\"e\" hint_cost=\"cheap\"/>", "level/@hint_cost", "Int",
          [](const std::string& f) { ExpeditionDescriptor().load(f); }},
     };
     for (const Case& c : cases) {
         const std::string file = dir.xml(c.name, c.body);
         EXPECT_THAT(failure_of([&] { c.load(file); }),
-                    AllOf(HasSubstr(file), HasSubstr(c.attribute), HasSubstr("Cannot convert value to " + c.conversion)))
+                    AllOf(HasSubstr(file), HasSubstr(c.attribute),
+                          HasSubstr("Cannot convert value to " + c.conversion)))
             << c.name;
     }
 }
 
-TEST(ItemDescriptors, TagsAreSortedWithDuplicatesKeptAndPricesStartAtZero)
-{
+TEST(ItemDescriptors, TagsAreSortedWithDuplicatesKeptAndPricesStartAtZero) {
     DataFolder dir;
     struct Case {
         const char* attributes;
@@ -161,38 +152,42 @@ TEST(ItemDescriptors, TagsAreSortedWithDuplicatesKeptAndPricesStartAtZero)
     EXPECT_EQ(item.selling_price(), 0);
 }
 
-TEST(RespectLevels, ListEndsAtTheFirstMissingOrSentinelCoefficient)
-{
+TEST(RespectLevels, ListEndsAtTheFirstMissingOrSentinelCoefficient) {
     DataFolder dir;
     struct Case {
         const char* body;
         std::vector<float> coefficients;
     } cases[] = {
-        {"<respect-0 item-price-k=\"1\"/><respect-1 item-price-k=\"0.9\"/><respect-3 item-price-k=\"0.7\"/>", {1.0f, 0.9f}},
-        {"<respect-0 item-price-k=\"0\"/><respect-1 item-price-k=\"3.4028235e38\"/><respect-2 item-price-k=\"1\"/>", {0.0f}},
+        {"<respect-0 item-price-k=\"1\"/><respect-1 item-price-k=\"0.9\"/><respect-3 item-price-k=\"0.7\"/>",
+         {1.0f, 0.9f}},
+        {"<respect-0 item-price-k=\"0\"/><respect-1 item-price-k=\"3.4028235e38\"/><respect-2 "
+         "item-price-k=\"1\"/>",
+         {0.0f}},
         {"<respect-0/>", {}},
     };
     for (const Case& c : cases) {
-        RespectsSettings respects(dir.xml("respects.xml", std::string("<respects>") + c.body + "</respects>"));
+        RespectsSettings respects(
+            dir.xml("respects.xml", std::string("<respects>") + c.body + "</respects>"));
         std::vector<float> read;
-        for (unsigned i = 0; i < respects.size(); ++i) read.push_back(respects.get_respect_settings(i).item_price_k());
+        for (unsigned i = 0; i < respects.size(); ++i)
+            read.push_back(respects.get_respect_settings(i).item_price_k());
         EXPECT_THAT(read, ElementsAreArray(c.coefficients)) << c.body;
         EXPECT_THAT(failure_of([&] { respects.get_respect_settings(respects.size()); }),
                     HasSubstr("Attempt to take non-existent respects settings"));
     }
 }
 
-TEST(ShopDescriptors, SettingsListsAndCustomerKinds)
-{
+TEST(ShopDescriptors, SettingsListsAndCustomerKinds) {
     DataFolder dir;
     ShopDescriptor shop;
-    ASSERT_TRUE(shop.load(dir.xml("shop-descriptor-0.xml",
-                                  "<shop id=\"shop-0\"><settings price=\"1500\" respect_limit=\"2.5\" "
-                                  "item_price_k=\"1.1\" n_slots=\"-3\" max_n_game_packs=\"2\" max_items_from_pack=\"4\" "
-                                  "max_packs=\"3\" n_items_for_buy=\"-1\" available_packs=\"pack-0, pack-1\" "
-                                  "available_customers=\"boy, punk,lady boy\" same_customers_served_bonus_n_customers=\"3\" "
-                                  "same_customers_served_bonus_increment_min=\"5\" "
-                                  "same_customers_served_bonus_increment_max=\"9\"/></shop>")));
+    ASSERT_TRUE(shop.load(
+        dir.xml("shop-descriptor-0.xml",
+                "<shop id=\"shop-0\"><settings price=\"1500\" respect_limit=\"2.5\" "
+                "item_price_k=\"1.1\" n_slots=\"-3\" max_n_game_packs=\"2\" max_items_from_pack=\"4\" "
+                "max_packs=\"3\" n_items_for_buy=\"-1\" available_packs=\"pack-0, pack-1\" "
+                "available_customers=\"boy, punk,lady boy\" same_customers_served_bonus_n_customers=\"3\" "
+                "same_customers_served_bonus_increment_min=\"5\" "
+                "same_customers_served_bonus_increment_max=\"9\"/></shop>")));
     EXPECT_EQ(shop.descriptor_id(), "shop-0");
     EXPECT_EQ(shop.price(), 1500u);
     EXPECT_FLOAT_EQ(shop.respect_limit(), 2.5f);
@@ -213,13 +208,14 @@ TEST(ShopDescriptors, SettingsListsAndCustomerKinds)
     EXPECT_THAT(failure_of([&] { shop.buying_item_price(0); }),
                 HasSubstr("Attempt to take non-existent item buying price"));
 
-    const std::string file = dir.xml("shop-bad.xml", "<shop><settings available_customers=\"boy, Boy\"/></shop>");
+    const std::string file =
+        dir.xml("shop-bad.xml", "<shop><settings available_customers=\"boy, Boy\"/></shop>");
     EXPECT_THAT(failure_of([&] { ShopDescriptor().load(file); }),
-                AllOf(HasSubstr(file), HasSubstr("Attempt to take non-existent customer kind by customer name: 'Boy'")));
+                AllOf(HasSubstr(file),
+                      HasSubstr("Attempt to take non-existent customer kind by customer name: 'Boy'")));
 }
 
-TEST(ShopDescriptors, GeneratedPricesEndAtTheFirstMissingOrMalformedEntry)
-{
+TEST(ShopDescriptors, GeneratedPricesEndAtTheFirstMissingOrMalformedEntry) {
     DataFolder dir;
     struct Case {
         const char* items;
@@ -234,7 +230,8 @@ TEST(ShopDescriptors, GeneratedPricesEndAtTheFirstMissingOrMalformedEntry)
     };
     for (const Case& c : cases) {
         ShopDescriptor shop;
-        ASSERT_TRUE(shop.load(dir.xml("shop.xml", std::string("<shop id=\"s\"><items ") + c.items + "/></shop>")));
+        ASSERT_TRUE(
+            shop.load(dir.xml("shop.xml", std::string("<shop id=\"s\"><items ") + c.items + "/></shop>")));
         std::vector<std::pair<int, int>> read;
         for (unsigned i = 0; i < shop.generated_items_count(); ++i)
             read.emplace_back(shop.buying_item_price(i), shop.selling_item_price(i));

@@ -20,25 +20,25 @@ using ::testing::Pair;
 using varnwick_test::DataFolder;
 using varnwick_test::failure_of;
 
-std::vector<std::tuple<unsigned, unsigned, float>> waves_of(const LevelDescriptor& level)
-{
+std::vector<std::tuple<unsigned, unsigned, float>> waves_of(const LevelDescriptor& level) {
     std::vector<std::tuple<unsigned, unsigned, float>> waves;
     for (const CustomerWave& w : level.customers().waves())
         waves.emplace_back(w.min_n_customers, w.max_n_customers, w.time_to_next_wave);
     return waves;
 }
 
-TEST(LevelDescriptors, ReadsSettingsWeightsAndWaves)
-{
+TEST(LevelDescriptors, ReadsSettingsWeightsAndWaves) {
     DataFolder dir;
     LevelDescriptor level;
     EXPECT_EQ(level.settings().max_requests_per_order(), 2u);
-    ASSERT_TRUE(level.load(dir.xml(
-        "level_001.xml",
-        "<level id=\"level_001\" background=\"bg-0\"><settings level_time=\"180.5\" max_requests_per_order=\"3\" "
-        "n_slots=\"4\" max_tags_per_request=\"2\"/><customers><probability boy=\"2\" punk=\"0.5\" nightlady=\"1\"/>"
-        "<waves><wave. min_n_customers=\"1\" max_n_customers=\"2\" time_to_next_wave=\"20\"/><wave./>"
-        "<wave. min_n_customers=\"3\" max_n_customers=\"4\"/></waves></customers></level>")));
+    ASSERT_TRUE(level.load(
+        dir.xml("level_001.xml",
+                "<level id=\"level_001\" background=\"bg-0\"><settings level_time=\"180.5\" "
+                "max_requests_per_order=\"3\" "
+                "n_slots=\"4\" max_tags_per_request=\"2\"/><customers><probability boy=\"2\" punk=\"0.5\" "
+                "nightlady=\"1\"/>"
+                "<waves><wave. min_n_customers=\"1\" max_n_customers=\"2\" time_to_next_wave=\"20\"/><wave./>"
+                "<wave. min_n_customers=\"3\" max_n_customers=\"4\"/></waves></customers></level>")));
     EXPECT_EQ(level.descriptor_id(), "level_001");
     EXPECT_EQ(level.background(), "bg-0");
     EXPECT_FLOAT_EQ(level.settings().level_time(), 180.5f);
@@ -47,7 +47,8 @@ TEST(LevelDescriptors, ReadsSettingsWeightsAndWaves)
     EXPECT_EQ(level.settings().max_tags_per_request(), 2u);
     const auto& p = level.customers().probabilities();
     ASSERT_EQ(p.size(), 16u);
-    for (int kind = 0; kind < 16; ++kind) EXPECT_EQ(p[kind].kind, kind);
+    for (int kind = 0; kind < 16; ++kind)
+        EXPECT_EQ(p[kind].kind, kind);
     EXPECT_FLOAT_EQ(p[2].probability, 2.0f);
     EXPECT_FLOAT_EQ(p[4].probability, 0.5f);
     EXPECT_FLOAT_EQ(p[15].probability, 1.0f);
@@ -65,8 +66,7 @@ TEST(LevelDescriptors, ReadsSettingsWeightsAndWaves)
     EXPECT_TRUE(bare.orders().distribution().empty());
 }
 
-TEST(LevelDescriptors, WavesStopAtTheFirstMissingMinimum)
-{
+TEST(LevelDescriptors, WavesStopAtTheFirstMissingMinimum) {
     DataFolder dir;
     struct Case {
         const char* waves;
@@ -79,14 +79,13 @@ TEST(LevelDescriptors, WavesStopAtTheFirstMissingMinimum)
     };
     for (const Case& c : cases) {
         LevelDescriptor level;
-        ASSERT_TRUE(level.load(
-            dir.xml("level.xml", std::string("<level><customers><waves>") + c.waves + "</waves></customers></level>")));
+        ASSERT_TRUE(level.load(dir.xml("level.xml", std::string("<level><customers><waves>") + c.waves +
+                                                        "</waves></customers></level>")));
         EXPECT_EQ(level.customers().n_waves(), c.count) << c.waves;
     }
 }
 
-TEST(LevelDescriptors, OrderWeightsBecomeACumulativeDistribution)
-{
+TEST(LevelDescriptors, OrderWeightsBecomeACumulativeDistribution) {
     DataFolder dir;
     using D = LevelOrdersSettings::Distribution;
     struct Case {
@@ -102,19 +101,19 @@ TEST(LevelDescriptors, OrderWeightsBecomeACumulativeDistribution)
     };
     for (const Case& c : cases) {
         LevelDescriptor level;
-        ASSERT_TRUE(level.load(dir.xml("level.xml", std::string("<level><orders><probability ") + c.weights +
-                                                        "/></orders></level>")));
+        ASSERT_TRUE(level.load(dir.xml(
+            "level.xml", std::string("<level><orders><probability ") + c.weights + "/></orders></level>")));
         EXPECT_EQ(level.orders().distribution(), c.distribution) << c.weights;
     }
 }
 
-TEST(LevelDescriptors, CopiesAreIndependentAndCopyOutHonoursTheCount)
-{
+TEST(LevelDescriptors, CopiesAreIndependentAndCopyOutHonoursTheCount) {
     DataFolder dir;
     LevelDescriptor a, b;
-    ASSERT_TRUE(a.load(dir.xml("a.xml", "<level id=\"a\"><settings n_slots=\"3\"/><customers><waves>"
-                                        "<wave. min_n_customers=\"1\"/><wave. min_n_customers=\"2\"/></waves>"
-                                        "</customers><orders><probability by_tag=\"1\"/></orders></level>")));
+    ASSERT_TRUE(a.load(dir.xml("a.xml",
+                               "<level id=\"a\"><settings n_slots=\"3\"/><customers><waves>"
+                               "<wave. min_n_customers=\"1\"/><wave. min_n_customers=\"2\"/></waves>"
+                               "</customers><orders><probability by_tag=\"1\"/></orders></level>")));
     ASSERT_TRUE(b.load(dir.xml("b.xml", "<level id=\"b\" background=\"x\"/>")));
     LevelDescriptor copy = a;
     copy = b;
@@ -134,16 +133,16 @@ TEST(LevelDescriptors, CopiesAreIndependentAndCopyOutHonoursTheCount)
     EXPECT_EQ(a.customers().copy_probabilities(probabilities, 20), 16u);
 }
 
-TEST(ItemsPacks, ItemsRequestsAndPredictions)
-{
+TEST(ItemsPacks, ItemsRequestsAndPredictions) {
     DataFolder dir;
     ItemsPackDescriptor pack;
-    ASSERT_TRUE(pack.load(dir.xml(
-        "pack-0.xml", "<pack id=\"pack-0\" price=\"250\"><items><item-0 id=\"a\" count=\"2\"/><item-1 id=\"b\"/>"
-                      "<item-3 id=\"d\"/></items><requests size=\"3\"><request-0 tags=\"x\"/>"
-                      "<request-1 tags=\"b a, a\"/><request-2 tags=\"p q r\"/></requests>"
-                      "<predictions><prediction-0 id=\"rain\"/><prediction-1 id=\"\"/><prediction-2 id=\"sun\"/>"
-                      "</predictions></pack>")));
+    ASSERT_TRUE(pack.load(
+        dir.xml("pack-0.xml",
+                "<pack id=\"pack-0\" price=\"250\"><items><item-0 id=\"a\" count=\"2\"/><item-1 id=\"b\"/>"
+                "<item-3 id=\"d\"/></items><requests size=\"3\"><request-0 tags=\"x\"/>"
+                "<request-1 tags=\"b a, a\"/><request-2 tags=\"p q r\"/></requests>"
+                "<predictions><prediction-0 id=\"rain\"/><prediction-1 id=\"\"/><prediction-2 id=\"sun\"/>"
+                "</predictions></pack>")));
     EXPECT_EQ(pack.descriptor_id(), "pack-0");
     EXPECT_EQ(pack.price(), 250);
     ASSERT_EQ(pack.n_items(), 2u);
@@ -174,42 +173,45 @@ TEST(ItemsPacks, ItemsRequestsAndPredictions)
     EXPECT_EQ(empty.n_requests(), 0u);
 }
 
-TEST(ItemsPacks, RemovalKeepsTheRemainingRequestsNumbers)
-{
+TEST(ItemsPacks, RemovalKeepsTheRemainingRequestsNumbers) {
     DataFolder dir;
     ItemsPackDescriptor pack;
-    ASSERT_TRUE(pack.load(dir.xml("p.xml", "<pack id=\"p\"><requests size=\"3\"><request-0 tags=\"a\"/>"
-                                           "<request-1 tags=\"a b c\"/><request-2 tags=\"a b\"/></requests></pack>")));
+    ASSERT_TRUE(pack.load(dir.xml("p.xml",
+                                  "<pack id=\"p\"><requests size=\"3\"><request-0 tags=\"a\"/>"
+                                  "<request-1 tags=\"a b c\"/><request-2 tags=\"a b\"/></requests></pack>")));
     pack.remove_requests_with_more_tags(2);
     ASSERT_EQ(pack.n_requests(), 2u);
     EXPECT_EQ(pack.get_request(0).number, 0);
     EXPECT_EQ(pack.get_request(1).number, 2);
 }
 
-TEST(ItemsPacks, AWrongRequestsSizeFailsNamingTheFile)
-{
+TEST(ItemsPacks, AWrongRequestsSizeFailsNamingTheFile) {
     DataFolder dir;
     for (const char* size : {"size=\"3\"", "", "size=\"1\""}) {
-        const std::string file = dir.xml("pack-2.xml", std::string("<pack id=\"p\"><requests ") + size +
-                                                           "><request-0 tags=\"a\"/><request-1 tags=\"b\"/></requests></pack>");
+        const std::string file =
+            dir.xml("pack-2.xml", std::string("<pack id=\"p\"><requests ") + size +
+                                      "><request-0 tags=\"a\"/><request-1 tags=\"b\"/></requests></pack>");
         const std::string failure = failure_of([&] { ItemsPackDescriptor().load(file); });
         EXPECT_THAT(failure, HasSubstr("Invariant failed on requests size")) << size;
         EXPECT_THAT(failure, HasSubstr(file));
     }
 }
 
-std::string bonus_file(DataFolder& dir, const std::string& body) { return dir.xml("bonuses-settings-shop-0.xml", body); }
+std::string bonus_file(DataFolder& dir, const std::string& body) {
+    return dir.xml("bonuses-settings-shop-0.xml", body);
+}
 
-TEST(BonusSettings, LevelsEndAtTheFirstUpgradeWithoutAPrice)
-{
+TEST(BonusSettings, LevelsEndAtTheFirstUpgradeWithoutAPrice) {
     DataFolder dir;
     BonusesSettings settings;
     ASSERT_TRUE(settings.load(bonus_file(
-        dir, "<coffee_device><upgrade-0 price=\"100\" waiting_time_k=\"1.5\" visible_in_game=\"0\" obtain_item=\"cup\" "
-             "lifetime=\"3\" recharge_time=\"4\" respect=\"1.5\"/><upgrade-2 price=\"300\"/></coffee_device>"
-             "<carpet><upgrade-0 price=\"0\"/><upgrade-1 speed_k=\"2\"/><upgrade-2 price=\"5\"/></carpet>"
-             "<shop_items_quantity><upgrade-0 price=\"0\" max_shop_items=\"12\" "
-             "items_ranger_bounds=\"10;20;100;50\"/></shop_items_quantity>")));
+        dir,
+        "<coffee_device><upgrade-0 price=\"100\" waiting_time_k=\"1.5\" visible_in_game=\"0\" "
+        "obtain_item=\"cup\" "
+        "lifetime=\"3\" recharge_time=\"4\" respect=\"1.5\"/><upgrade-2 price=\"300\"/></coffee_device>"
+        "<carpet><upgrade-0 price=\"0\"/><upgrade-1 speed_k=\"2\"/><upgrade-2 price=\"5\"/></carpet>"
+        "<shop_items_quantity><upgrade-0 price=\"0\" max_shop_items=\"12\" "
+        "items_ranger_bounds=\"10;20;100;50\"/></shop_items_quantity>")));
     EXPECT_EQ(settings.size(), 3u);
     EXPECT_TRUE(settings.has_bonus(2, 0));
     EXPECT_FALSE(settings.has_bonus(2, 1));
@@ -230,11 +232,11 @@ TEST(BonusSettings, LevelsEndAtTheFirstUpgradeWithoutAPrice)
     EXPECT_EQ(settings.bonus(11, 0).price(), 0);
     EXPECT_EQ(settings.bonus(10, 0).effects().max_shop_items(), 12u);
     EXPECT_EQ(settings.bonus(10, 0).effects().items_ranger_bounds(), (BoundsRect{10, 20, 110, 70}));
-    EXPECT_THAT(failure_of([&] { settings.bonus(0, 0); }), HasSubstr("Attempt to take non-existent bonus settings"));
+    EXPECT_THAT(failure_of([&] { settings.bonus(0, 0); }),
+                HasSubstr("Attempt to take non-existent bonus settings"));
 }
 
-TEST(BonusSettings, RangerBoundsNeedFourIntegersThatFit)
-{
+TEST(BonusSettings, RangerBoundsNeedFourIntegersThatFit) {
     DataFolder dir;
     struct Case {
         const char* text;
@@ -250,26 +252,29 @@ TEST(BonusSettings, RangerBoundsNeedFourIntegersThatFit)
     };
     for (const Case& c : cases) {
         BonusesSettings settings;
-        ASSERT_TRUE(settings.load(bonus_file(
-            dir, std::string("<carpet><upgrade-0 price=\"1\" items_ranger_bounds=\"") + c.text + "\"/></carpet>")));
+        ASSERT_TRUE(settings.load(
+            bonus_file(dir, std::string("<carpet><upgrade-0 price=\"1\" items_ranger_bounds=\"") + c.text +
+                                "\"/></carpet>")));
         EXPECT_EQ(settings.bonus(11, 0).effects().items_ranger_bounds(), c.bounds) << c.text;
     }
 }
 
-BonusEffects effects_of(DataFolder& dir, const std::string& attributes)
-{
+BonusEffects effects_of(DataFolder& dir, const std::string& attributes) {
     BonusesSettings settings;
-    EXPECT_TRUE(settings.load(bonus_file(dir, "<wallpaper><upgrade-0 price=\"1\" " + attributes + "/></wallpaper>")));
+    EXPECT_TRUE(
+        settings.load(bonus_file(dir, "<wallpaper><upgrade-0 price=\"1\" " + attributes + "/></wallpaper>")));
     return settings.bonus(6, 0).effects();
 }
 
-TEST(BonusSettings, CombiningMultipliesFactorsAndKeepsTheLargerValues)
-{
+TEST(BonusSettings, CombiningMultipliesFactorsAndKeepsTheLargerValues) {
     DataFolder dir;
-    BonusEffects shop = effects_of(dir, "waiting_time_k=\"0.8\" n_assistants=\"1\" assistant_items_capacity=\"-1\" "
-                                        "max_shop_items=\"5\" inc_respect=\"0.2\" items_ranger_bounds=\"0;0;10;10\"");
-    shop.combine(effects_of(dir, "waiting_time_k=\"0.5\" n_assistants=\"3\" assistant_items_capacity=\"4\" "
-                                 "max_shop_items=\"2\" speed_k=\"2\" items_ranger_bounds=\"5;5;20;5\""));
+    BonusEffects shop =
+        effects_of(dir,
+                   "waiting_time_k=\"0.8\" n_assistants=\"1\" assistant_items_capacity=\"-1\" "
+                   "max_shop_items=\"5\" inc_respect=\"0.2\" items_ranger_bounds=\"0;0;10;10\"");
+    shop.combine(effects_of(dir,
+                            "waiting_time_k=\"0.5\" n_assistants=\"3\" assistant_items_capacity=\"4\" "
+                            "max_shop_items=\"2\" speed_k=\"2\" items_ranger_bounds=\"5;5;20;5\""));
     EXPECT_FLOAT_EQ(shop.waiting_time_k(), 0.4f);
     EXPECT_EQ(shop.n_assistants(), 3);
     EXPECT_EQ(shop.assistant_items_capacity(), -1);  // compared as unsigned
@@ -285,13 +290,14 @@ TEST(BonusSettings, CombiningMultipliesFactorsAndKeepsTheLargerValues)
     EXPECT_EQ(shop.items_ranger_bounds(), (BoundsRect{-2147483647 - 1, -2147483647 - 1, -1, -1}));
 }
 
-TEST(BonusSettings, SavedEffectsRoundTripInFortyEightBytes)
-{
+TEST(BonusSettings, SavedEffectsRoundTripInFortyEightBytes) {
     DataFolder dir;
-    const BonusEffects effects = effects_of(dir, "waiting_time_k=\"0.5\" item_price_k=\"1.25\" "
-                                                 "assistant_items_capacity=\"3\" n_assistants=\"2\" speed_k=\"1.5\" "
-                                                 "pay_attention_k=\"0.75\" inc_respect=\"0.1\" max_shop_items=\"40\" "
-                                                 "items_ranger_bounds=\"1;2;30;40\"");
+    const BonusEffects effects =
+        effects_of(dir,
+                   "waiting_time_k=\"0.5\" item_price_k=\"1.25\" "
+                   "assistant_items_capacity=\"3\" n_assistants=\"2\" speed_k=\"1.5\" "
+                   "pay_attention_k=\"0.75\" inc_respect=\"0.1\" max_shop_items=\"40\" "
+                   "items_ranger_bounds=\"1;2;30;40\"");
     std::stringbuf bytes;
     ostra::io::OStream out(&bytes);
     effects.write(out);
@@ -313,8 +319,7 @@ TEST(BonusSettings, SavedEffectsRoundTripInFortyEightBytes)
     EXPECT_EQ(read.items_ranger_bounds(), (BoundsRect{1, 2, 31, 42}));
 }
 
-TEST(LevelGraphicsFiles, SpritesAndAnimatedSprites)
-{
+TEST(LevelGraphicsFiles, SpritesAndAnimatedSprites) {
     DataFolder dir;
     LevelGraphics graphics;
     ASSERT_TRUE(graphics.load(dir.xml(

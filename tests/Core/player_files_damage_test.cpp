@@ -33,13 +33,15 @@ core::ProfilePtr named(const std::string& name) {
 std::vector<core::ProfilePtr> profiles(unsigned n) {
     const char* names[] = {"Anna", "Bob", "Cid", "Dan"};
     std::vector<core::ProfilePtr> list;
-    for (unsigned i = 0; i < n; ++i) list.push_back(named(names[i]));
+    for (unsigned i = 0; i < n; ++i)
+        list.push_back(named(names[i]));
     return list;
 }
 
 std::vector<BestResult> rows(unsigned n) {
     std::vector<BestResult> list;
-    for (unsigned i = 0; i < n; ++i) list.emplace_back(u"player" + std::u16string(1, u'a' + i), 10 + i, 100 * i);
+    for (unsigned i = 0; i < n; ++i)
+        list.emplace_back(u"player" + std::u16string(1, u'a' + i), 10 + i, 100 * i);
     return list;
 }
 
@@ -51,7 +53,8 @@ struct Damage {
 };
 
 std::string flip(std::string bytes, std::size_t at) {
-    for (std::size_t i = at; i < at + 4 && i < bytes.size(); ++i) bytes[i] = static_cast<char>(~bytes[i]);
+    for (std::size_t i = at; i < at + 4 && i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>(~bytes[i]);
     return bytes;
 }
 
@@ -62,14 +65,17 @@ const Damage kDamages[] = {
     {"cut inside the header", [](std::string b, const auto&) { return b.substr(0, 10); }},
     {"bytes flipped in the header", [](std::string b, const auto&) { return flip(b, 3); }},
     {"bytes flipped in a record", [](std::string b, const auto& starts) { return flip(b, starts[1]); }},
-    {"bytes flipped in the last record", [](std::string b, const auto& starts) { return flip(b, starts.back()); }},
+    {"bytes flipped in the last record",
+     [](std::string b, const auto& starts) { return flip(b, starts.back()); }},
     {"the file is a folder", [](std::string, const auto&) { return std::string(); }},
 };
 
 enum class Previous { good, damaged, missing };
 const Previous kPrevious[] = {Previous::good, Previous::damaged, Previous::missing};
 const char* previous_name(Previous p) {
-    return p == Previous::good ? "previous good" : p == Previous::damaged ? "previous damaged" : "previous missing";
+    return p == Previous::good      ? "previous good"
+           : p == Previous::damaged ? "previous damaged"
+                                    : "previous missing";
 }
 
 // Writes the damaged bytes at the path; the folder case makes a folder there instead.
@@ -85,7 +91,8 @@ void put(const std::string& path, const Damage& damage, const std::string& bytes
 
 // How many profiles a file holds when read alone (no previous copy beside it).
 unsigned readable_profiles(const std::string& path) {
-    if (!std::filesystem::is_regular_file(path)) return 0;
+    if (!std::filesystem::is_regular_file(path))
+        return 0;
     TempFolder alone;
     std::filesystem::copy_file(path, alone / "p.dat");
     ProfilesStore store(alone / "p.dat");
@@ -93,7 +100,8 @@ unsigned readable_profiles(const std::string& path) {
 }
 
 unsigned readable_rows(const std::string& path) {
-    if (!std::filesystem::is_regular_file(path)) return 0;
+    if (!std::filesystem::is_regular_file(path))
+        return 0;
     TempFolder alone;
     std::filesystem::copy_file(path, alone / "r.bin");
     return static_cast<unsigned>(core::load_best_results(alone / "r.bin").size());
@@ -107,7 +115,8 @@ TEST(DamagedPlayerFiles, ProfilesAreNeverFewerThanTheBestReadableCopy) {
     const std::string main_bytes = ProfilesStore::file_bytes(profiles(4));
     const std::string previous_bytes = ProfilesStore::file_bytes(profiles(3));
     std::vector<std::size_t> main_starts, previous_starts;
-    for (unsigned n = 0; n < 4; ++n) main_starts.push_back(ProfilesStore::file_bytes(profiles(n)).size());
+    for (unsigned n = 0; n < 4; ++n)
+        main_starts.push_back(ProfilesStore::file_bytes(profiles(n)).size());
     previous_starts.assign(main_starts.begin(), main_starts.begin() + 3);
 
     for (const Damage& damage : kDamages) {
@@ -118,8 +127,10 @@ TEST(DamagedPlayerFiles, ProfilesAreNeverFewerThanTheBestReadableCopy) {
             const std::string previous_path = core::previous_file_path(path);
             std::filesystem::create_directories(folder / "saves");
             put(path, damage, main_bytes, main_starts);
-            if (previous == Previous::good) write_file(previous_path, previous_bytes);
-            if (previous == Previous::damaged) put(previous_path, damage, previous_bytes, previous_starts);
+            if (previous == Previous::good)
+                write_file(previous_path, previous_bytes);
+            if (previous == Previous::damaged)
+                put(previous_path, damage, previous_bytes, previous_starts);
             const unsigned best = std::max(readable_profiles(path), readable_profiles(previous_path));
             const unsigned expected = previous == Previous::good ? 3u : best;
             {
@@ -133,12 +144,14 @@ TEST(DamagedPlayerFiles, ProfilesAreNeverFewerThanTheBestReadableCopy) {
                 if (std::filesystem::is_regular_file(path)) {
                     store.save();
                     if (previous == Previous::good) {
-                        EXPECT_EQ(read_file(previous_path), previous_bytes) << "the last good copy was replaced";
+                        EXPECT_EQ(read_file(previous_path), previous_bytes)
+                            << "the last good copy was replaced";
                     }
                     store.save();
                 }
             }
-            if (!std::filesystem::is_regular_file(path)) continue;  // a folder stays as it is
+            if (!std::filesystem::is_regular_file(path))
+                continue;  // a folder stays as it is
             ProfilesStore after(path);
             EXPECT_TRUE(after.load_problem().empty()) << after.load_problem();
             EXPECT_GE(after.count(), expected);
@@ -151,11 +164,13 @@ TEST(DamagedPlayerFiles, ResultsAreNeverFewerThanTheBestReadableCopy) {
     const std::string main_bytes = core::best_results_bytes(rows(4));
     const std::string previous_bytes = core::best_results_bytes(rows(3));
     std::vector<std::size_t> main_starts, previous_starts;
-    for (unsigned n = 0; n < 4; ++n) main_starts.push_back(core::best_results_bytes(rows(n)).size());
+    for (unsigned n = 0; n < 4; ++n)
+        main_starts.push_back(core::best_results_bytes(rows(n)).size());
     previous_starts.assign(main_starts.begin(), main_starts.begin() + 3);
 
     for (const Damage& damage : kDamages) {
-        if (std::string(damage.what).find("record") != std::string::npos) continue;  // rows carry no checks
+        if (std::string(damage.what).find("record") != std::string::npos)
+            continue;  // rows carry no checks
         for (Previous previous : kPrevious) {
             SCOPED_TRACE(std::string(damage.what) + ", " + previous_name(previous));
             TempFolder folder;
@@ -163,15 +178,18 @@ TEST(DamagedPlayerFiles, ResultsAreNeverFewerThanTheBestReadableCopy) {
             const std::string previous_path = core::previous_file_path(path);
             std::filesystem::create_directories(folder / "saves");
             put(path, damage, main_bytes, main_starts);
-            if (previous == Previous::good) write_file(previous_path, previous_bytes);
-            if (previous == Previous::damaged) put(previous_path, damage, previous_bytes, previous_starts);
+            if (previous == Previous::good)
+                write_file(previous_path, previous_bytes);
+            if (previous == Previous::damaged)
+                put(previous_path, damage, previous_bytes, previous_starts);
             const unsigned best = std::max(readable_rows(path), readable_rows(previous_path));
             const unsigned expected = previous == Previous::good ? 3u : best;
 
             core::BestResultsLoad load = core::load_best_results_checked(path);
             EXPECT_GE(load.rows.size(), expected);
             EXPECT_NE(load.problem.find(path), std::string::npos) << load.problem;
-            if (!std::filesystem::is_regular_file(path)) continue;
+            if (!std::filesystem::is_regular_file(path))
+                continue;
             EXPECT_EQ(read_file(path + ".bad"), damage.apply(main_bytes, main_starts));
             ASSERT_TRUE(core::save_best_results(path, load.rows, load.keep_previous_on_save));
             if (previous == Previous::good) {

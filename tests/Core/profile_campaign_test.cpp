@@ -35,8 +35,9 @@ TEST(CampaignPlayer, MoneyAndRespectClamp) {
     struct Case {
         std::int32_t money, delta, expected;
     };
-    for (const Case& c : {Case{300, -500, 0}, Case{300, 0, 300}, Case{0, 25, 25},
-                          Case{std::numeric_limits<std::int32_t>::max(), 1, std::numeric_limits<std::int32_t>::max()}}) {
+    for (const Case& c :
+         {Case{300, -500, 0}, Case{300, 0, 300}, Case{0, 25, 25},
+          Case{std::numeric_limits<std::int32_t>::max(), 1, std::numeric_limits<std::int32_t>::max()}}) {
         CampaignPlayer player;
         player.change_money(c.money);
         player.change_money(c.delta);
@@ -85,14 +86,17 @@ TEST(CampaignPlayer, ItemsAndPacks) {
         std::function<void()> call;
         std::string error;
     } errors[] = {
-        {[&] { player.set_item_available_for_game("x", "a"); }, "Attempt to change item's state in unknown shop"},
+        {[&] { player.set_item_available_for_game("x", "a"); },
+         "Attempt to change item's state in unknown shop"},
         {[&] { player.set_item_available_for_game("s", "z"); }, "Item is not available for buy"},
         {[&] { player.set_item_available_for_game("s", "a"); }, "Item already available for game"},
         {[&] { player.item_number("zz"); }, "Attempt to take non-existent item's number"},
         {[&] { player.get_shop_state("s"); }, "Attempt to get non-existent shop state"},
-        {[&] { player.set_pack_available_for_game("p"); }, "Attempt to set invalid pack to available for game"},
+        {[&] { player.set_pack_available_for_game("p"); },
+         "Attempt to set invalid pack to available for game"},
     };
-    for (const auto& e : errors) EXPECT_EQ(failure_of(e.call), e.error);
+    for (const auto& e : errors)
+        EXPECT_EQ(failure_of(e.call), e.error);
     EXPECT_EQ(player.items_available_for_buy("s"), (Ids{"a", "e"}));
     EXPECT_TRUE(player.packs_available_for_game().empty());  // checked before anything changed
 
@@ -137,7 +141,7 @@ TEST(OpeningConditions, AndOrOverCompletedIds) {
         bool passed;
     };
     const Case cases[] = {
-        {true, {"x", "y"}, false}, {true, {"x", "x"}, true}, {true, {}, true},
+        {true, {"x", "y"}, false}, {true, {"x", "x"}, true},   {true, {}, true},
         {false, {}, false},        {false, {"y", "z"}, false}, {false, {"z", "x"}, true},
     };
     for (const Case& c : cases) {

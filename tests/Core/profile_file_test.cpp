@@ -62,7 +62,10 @@ std::shared_ptr<CampaignPlayer> filled_player() {
 std::string filled_player_payload(std::uint32_t version, std::uint32_t first_id = 4) {
     Bytes b;
     b.u32(version);
-    b.u32(1).str("lvl").raw(new_object(first_id, core::ScoreLevelResult::kTypeName, Bytes().u32(0).raw({2}))).raw(counter(first_id + 1));
+    b.u32(1)
+        .str("lvl")
+        .raw(new_object(first_id, core::ScoreLevelResult::kTypeName, Bytes().u32(0).raw({2})))
+        .raw(counter(first_id + 1));
     b.u32(1).str("exp-0").raw({1});
     b.u32(1).str("pack-0");
     b.u32(1).str("pack-1");
@@ -86,7 +89,8 @@ std::string filled_player_payload(std::uint32_t version, std::uint32_t first_id 
     b.u32(1).str("exp-0");
     b.raw({0});
     b.u32(1).str("shop-0").raw({3}).u32(1);
-    if (version == 1) b.u32(1).str("exp-0");
+    if (version == 1)
+        b.u32(1).str("exp-0");
     return b;
 }
 
@@ -107,9 +111,12 @@ TEST(ProfilesFile, SavedBytesMatchTheFormatAndReadBackEqual) {
 
     const std::string profile_payload =
         Bytes()
-            .u32(0).str("Anna").u32(2)
+            .u32(0)
+            .str("Anna")
+            .u32(2)
             .str(CampaignPlayer::kTypeName)
-            .raw(new_object(3, CampaignPlayer::kTypeName, filled_player_payload(1))).raw(counter(6, 4))
+            .raw(new_object(3, CampaignPlayer::kTypeName, filled_player_payload(1)))
+            .raw(counter(6, 4))
             .str(TutorialPlayer::kTypeName)
             .raw(new_object(7, TutorialPlayer::kTypeName,
                             Bytes().u32(0).u32(2).str("shop-activated").str("customer-appeared")))
@@ -176,11 +183,22 @@ TEST(ProfilesFile, DamagedValuesFailTheStream) {
     };
     const Case cases[] = {
         {"level result byte 4", Bytes().u32(0).raw({4}),
-         [](ostra::io::IStream& in) { core::ScoreLevelResult r; r.read(in); }},
-        {"shop state byte 3", Bytes().u32(1).u32(0).u32(0).u32(0).u32(0).u32(0).u32(0).u32(0).u32(0).u32(0).u32(1).str("s").raw({3}),
-         [](ostra::io::IStream& in) { CampaignPlayer p; p.read(in); }},
+         [](ostra::io::IStream& in) {
+             core::ScoreLevelResult r;
+             r.read(in);
+         }},
+        {"shop state byte 3",
+         Bytes().u32(1).u32(0).u32(0).u32(0).u32(0).u32(0).u32(0).u32(0).u32(0).u32(0).u32(1).str("s").raw(
+             {3}),
+         [](ostra::io::IStream& in) {
+             CampaignPlayer p;
+             p.read(in);
+         }},
         {"expedition state byte -1", Bytes().u32(1).u32(0).u32(1).str("e").raw({0xFF}),
-         [](ostra::io::IStream& in) { CampaignPlayer p; p.read(in); }},
+         [](ostra::io::IStream& in) {
+             CampaignPlayer p;
+             p.read(in);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -202,9 +220,13 @@ TEST(ProfileProperties, LookupAndVersionWord) {
 
 TEST(ProfileProperties, PropertyUnderAnotherClassKeyIsDropped) {
     // A tutorial player stored under the campaign player's key would be cast to the wrong class.
-    const std::string bytes =
-        Bytes().u32(0).str("Eve").u32(1).str(CampaignPlayer::kTypeName)
-            .raw(new_object(2, TutorialPlayer::kTypeName, Bytes().u32(0).u32(0))).raw(counter(3));
+    const std::string bytes = Bytes()
+                                  .u32(0)
+                                  .str("Eve")
+                                  .u32(1)
+                                  .str(CampaignPlayer::kTypeName)
+                                  .raw(new_object(2, TutorialPlayer::kTypeName, Bytes().u32(0).u32(0)))
+                                  .raw(counter(3));
     MemoryIn in(bytes);
     Profile profile;
     profile.read(in.in);
@@ -251,11 +273,13 @@ TEST(ProfileTransactions, MisuseFailsAndChangesNothing) {
     expect_error([&] { profile.open_transaction<CampaignPlayer>(); },
                  "Attempt to open transaction on non-existent property");
     profile.set_property(std::make_shared<CampaignPlayer>());
-    expect_error([&] { profile.commit_transaction<CampaignPlayer>(); }, "Attempt to commit non-opened transaction");
+    expect_error([&] { profile.commit_transaction<CampaignPlayer>(); },
+                 "Attempt to commit non-opened transaction");
     expect_error([&] { profile.rollback_transaction<CampaignPlayer>(); },
                  "Attempt to rollback non-opened transaction");
     profile.open_transaction<CampaignPlayer>();
-    expect_error([&] { profile.open_transaction<CampaignPlayer>(); }, "Attempt to open non-closed transaction");
+    expect_error([&] { profile.open_transaction<CampaignPlayer>(); },
+                 "Attempt to open non-closed transaction");
     EXPECT_TRUE(profile.in_transaction<CampaignPlayer>());
 }
 

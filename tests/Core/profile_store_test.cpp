@@ -30,12 +30,15 @@ core::ProfilePtr named(const std::string& name, std::int32_t money = 0) {
 
 std::vector<std::string> names(const ProfilesStore& store) {
     std::vector<std::string> result;
-    for (unsigned i = 0; i < store.count(); ++i) result.push_back(store.profile_at(i)->name());
+    for (unsigned i = 0; i < store.count(); ++i)
+        result.push_back(store.profile_at(i)->name());
     return result;
 }
 
 // The bytes of a file with the profiles, the count written as given.
-std::string file_with(const std::vector<core::ProfilePtr>& profiles) { return ProfilesStore::file_bytes(profiles); }
+std::string file_with(const std::vector<core::ProfilePtr>& profiles) {
+    return ProfilesStore::file_bytes(profiles);
+}
 
 }  // namespace
 
@@ -95,9 +98,10 @@ TEST(ProfilesStore, DamagedFilesKeepWhatWasReadAndAreKeptAside) {
         {"not an archive", "garbage", {}, true},
         {"count larger than the data", Bytes().header().u32(0).u32(1000000).str(), {}, true},
         {"profile without its counter record",
-         Bytes().header().u32(0).u32(1).raw(varnwick_test::new_object(2, Profile::kTypeName,
-                                                                      Bytes().u32(0).str("Eve").u32(0))),
-         {}, true},
+         Bytes().header().u32(0).u32(1).raw(
+             varnwick_test::new_object(2, Profile::kTypeName, Bytes().u32(0).str("Eve").u32(0))),
+         {},
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

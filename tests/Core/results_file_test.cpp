@@ -19,7 +19,8 @@ namespace {
 std::string row_bytes(const std::u16string& name, std::uint32_t days, std::int32_t money) {
     Bytes b;
     b.u32(0).u32(static_cast<std::uint32_t>(name.size()));
-    for (char16_t unit : name) b.raw({unit & 0xFF, unit >> 8});
+    for (char16_t unit : name)
+        b.raw({unit & 0xFF, unit >> 8});
     return b.u32(days).u32(static_cast<std::uint32_t>(money));
 }
 
@@ -50,7 +51,8 @@ TEST(BestResults, RankingAndLimit) {
     };
     for (const Case& c : cases) {
         std::vector<BestResult> rows;
-        for (const BestResult& row : c.added) core::add_best_result(rows, row, c.max);
+        for (const BestResult& row : c.added)
+            core::add_best_result(rows, row, c.max);
         EXPECT_EQ(ranking(rows), c.expected);
     }
 }
@@ -64,8 +66,14 @@ TEST(BestResults, FileBytesAndLoading) {
         Bytes().header().u32(0).u32(2).raw(row_bytes(u"Анна", 12, 3400)).raw(row_bytes(u"", 0, -1));
     EXPECT_EQ(read_file(path), expected);
 
-    const std::string four = Bytes().header().u32(0).u32(4).raw(row_bytes(u"a", 1, 1)).raw(row_bytes(u"b", 2, 2))
-                                 .raw(row_bytes(u"c", 3, 3)).raw(row_bytes(u"d", 4, 4));
+    const std::string four = Bytes()
+                                 .header()
+                                 .u32(0)
+                                 .u32(4)
+                                 .raw(row_bytes(u"a", 1, 1))
+                                 .raw(row_bytes(u"b", 2, 2))
+                                 .raw(row_bytes(u"c", 3, 3))
+                                 .raw(row_bytes(u"d", 4, 4));
     struct Case {
         const char* what;
         std::string bytes;
@@ -73,9 +81,11 @@ TEST(BestResults, FileBytesAndLoading) {
     };
     const Case cases[] = {
         {"saved", expected, "Анна"},
-        {"count escape", Bytes().header().u32(0).u32(0xFFFFFFFE).u32(2).raw(row_bytes(u"a", 1, 1))
-                             .raw(row_bytes(u"b", 2, 2)), "a1:1 b2:2 "},
-        {"name length -1 reads empty", Bytes().header().u32(0).u32(1).u32(0).u32(0xFFFFFFFF).u32(7).u32(8), "7:8 "},
+        {"count escape",
+         Bytes().header().u32(0).u32(0xFFFFFFFE).u32(2).raw(row_bytes(u"a", 1, 1)).raw(row_bytes(u"b", 2, 2)),
+         "a1:1 b2:2 "},
+        {"name length -1 reads empty", Bytes().header().u32(0).u32(1).u32(0).u32(0xFFFFFFFF).u32(7).u32(8),
+         "7:8 "},
         {"cut inside the third of four rows", four.substr(0, four.size() - 14 - 10), "a1:1 b2:2 "},
         {"not an archive", "xyz", ""},
         {"missing", "", ""},
@@ -84,7 +94,8 @@ TEST(BestResults, FileBytesAndLoading) {
         SCOPED_TRACE(c.what);
         const std::string file = folder / "r.bin";
         std::filesystem::remove(file);
-        if (!c.bytes.empty()) write_file(file, c.bytes);
+        if (!c.bytes.empty())
+            write_file(file, c.bytes);
         const std::vector<BestResult> loaded = core::load_best_results(file);
         if (std::string(c.what) == "saved") {
             ASSERT_EQ(loaded.size(), 2u);

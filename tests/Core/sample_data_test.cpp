@@ -34,12 +34,12 @@ using varnwick_test::DataFolder;
 namespace fs = std::filesystem;
 
 // Files of the folder whose names start with the prefix and end in ".xml", without regard to case.
-unsigned files_matching(const fs::path& folder, const std::string& prefix)
-{
+unsigned files_matching(const fs::path& folder, const std::string& prefix) {
     unsigned n = 0;
     for (const auto& entry : fs::directory_iterator(folder)) {
         std::string name = entry.path().filename().string();
-        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+        std::transform(name.begin(), name.end(), name.begin(),
+                       [](unsigned char c) { return std::tolower(c); });
         if (entry.is_regular_file() && name.size() >= prefix.size() + 4 && name.rfind(prefix, 0) == 0 &&
             name.compare(name.size() - 4, 4, ".xml") == 0)
             ++n;
@@ -49,25 +49,24 @@ unsigned files_matching(const fs::path& folder, const std::string& prefix)
 
 class SampleData : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         const fs::path source = fs::path(VARNWICK_SOURCE_DIR) / "content" / "data";
-        if (!fs::exists(source)) GTEST_SKIP() << "no sample data in " << source;
+        if (!fs::exists(source))
+            GTEST_SKIP() << "no sample data in " << source;
         fs::copy(source, dir_.path("data"), fs::copy_options::recursive);
         previous_ = fs::current_path();
         fs::current_path(dir_.path());
     }
-    void TearDown() override
-    {
-        if (!previous_.empty()) fs::current_path(previous_);
+    void TearDown() override {
+        if (!previous_.empty())
+            fs::current_path(previous_);
     }
 
     DataFolder dir_;
     fs::path previous_;
 };
 
-TEST_F(SampleData, EveryContainerLoadsEveryFileAndTheValidatorsAreSilent)
-{
+TEST_F(SampleData, EveryContainerLoadsEveryFileAndTheValidatorsAreSilent) {
     CapturedLog log(dir_.path("run.log"));
     DescriptorsContainer<LevelDescriptor> levels(levels_dir(), kLevelsMask);
     DescriptorsContainer<ItemDescriptor> items(items_dir(), kItemsMask);
@@ -88,7 +87,8 @@ TEST_F(SampleData, EveryContainerLoadsEveryFileAndTheValidatorsAreSilent)
     EXPECT_EQ(expeditions.descriptor_count(), counts[3]);
     EXPECT_EQ(shops.descriptor_count(), counts[4]);
     std::string expected;
-    for (unsigned n : counts) expected += "[Core.DescriptorsContainer] " + std::to_string(n) + " descriptors loaded\n";
+    for (unsigned n : counts)
+        expected += "[Core.DescriptorsContainer] " + std::to_string(n) + " descriptors loaded\n";
     EXPECT_THAT(log.text(), HasSubstr(expected));
 
     EXPECT_GE(levels.descriptor_count(), 12u);
@@ -101,10 +101,12 @@ TEST_F(SampleData, EveryContainerLoadsEveryFileAndTheValidatorsAreSilent)
         EXPECT_GT(level.customers().n_waves(), 0u) << level.descriptor_id();
         EXPECT_FALSE(level.orders().distribution().empty()) << level.descriptor_id();
     }
-    for (const ItemDescriptor& item : items) EXPECT_FALSE(item.tags().empty()) << item.descriptor_id();
+    for (const ItemDescriptor& item : items)
+        EXPECT_FALSE(item.tags().empty()) << item.descriptor_id();
     for (const ShopDescriptor& shop : shops) {
         EXPECT_GE(shop.generated_items_count(), 6u) << shop.descriptor_id();
-        for (const std::string& pack : shop.available_packs()) EXPECT_TRUE(packs.contains(pack)) << pack;
+        for (const std::string& pack : shop.available_packs())
+            EXPECT_TRUE(packs.contains(pack)) << pack;
         BonusesSettings bonuses;
         ASSERT_TRUE(bonuses.load(shops_dir() + "/bonuses-settings-" + shop.descriptor_id() + ".xml"));
         for (int kind = 0; kind < kBonusKindsNumber; ++kind)
@@ -114,7 +116,8 @@ TEST_F(SampleData, EveryContainerLoadsEveryFileAndTheValidatorsAreSilent)
         EXPECT_GT(r.bottom, r.top) << shop.descriptor_id();
         EXPECT_GT(bonuses.bonus(10, 0).effects().max_shop_items(), 0u) << shop.descriptor_id();
         LevelGraphics graphics;
-        EXPECT_TRUE(graphics.load(shops_dir() + "/" + shop.descriptor_id() + "-graphics.xml")) << shop.descriptor_id();
+        EXPECT_TRUE(graphics.load(shops_dir() + "/" + shop.descriptor_id() + "-graphics.xml"))
+            << shop.descriptor_id();
     }
     LevelGraphics common;
     EXPECT_TRUE(common.load(levels_dir() + "/common-graphics.xml"));

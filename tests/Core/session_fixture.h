@@ -16,11 +16,13 @@ class SessionData {
 public:
     SessionData() {
         for (char c = 'a'; c <= 'i'; ++c)
-            xml("items/" + std::string(1, c) + ".xml", "<item id=\"" + std::string(1, c) + "\" tags=\"t" + c + "\"/>");
+            xml("items/" + std::string(1, c) + ".xml",
+                "<item id=\"" + std::string(1, c) + "\" tags=\"t" + c + "\"/>");
         pack("a b c d e f g h i");
         std::string prices;
         for (int j = 0; j < 6; ++j)
-            prices += " generated-" + std::to_string(j) + "=\"" + std::to_string(10 + j) + ";" + std::to_string(20 + j) + "\"";
+            prices += " generated-" + std::to_string(j) + "=\"" + std::to_string(10 + j) + ";" +
+                      std::to_string(20 + j) + "\"";
         shop("shop-0", prices);
         xml("shops/bonuses-settings-shop-0.xml",
             "<shop_items_quantity><upgrade-0 price=\"0\" max_shop_items=\"8\" inc_respect=\"0.5\"/>"
@@ -43,23 +45,30 @@ public:
         int n = 0;
         std::string id;
         auto add = [&] {
-            if (id.empty()) return;
+            if (id.empty())
+                return;
             const auto colon = id.find(':');
             const std::string count = colon == std::string::npos ? "1" : id.substr(colon + 1);
-            items += "<item-" + std::to_string(n++) + " id=\"" + id.substr(0, colon) + "\" count=\"" + count + "\"/>";
+            items += "<item-" + std::to_string(n++) + " id=\"" + id.substr(0, colon) + "\" count=\"" + count +
+                     "\"/>";
             id.clear();
         };
         for (char c : ids) {
-            if (c == ' ') add();
-            else id += c;
+            if (c == ' ')
+                add();
+            else
+                id += c;
         }
         add();
-        xml("packs/pack-0.xml", "<pack id=\"pack-0\" price=\"0\"><items>" + items + "</items><requests size=\"0\"/></pack>");
+        xml("packs/pack-0.xml",
+            "<pack id=\"pack-0\" price=\"0\"><items>" + items + "</items><requests size=\"0\"/></pack>");
     }
     void shop(const std::string& id, const std::string& prices) {
         xml("shops/shop-descriptor-" + id + ".xml",
-            "<shop id=\"" + id + "\"><settings price=\"0\" n_slots=\"3\" available_packs=\"pack-0\" "
-            "available_customers=\"boy\"/><items" + prices + "/></shop>");
+            "<shop id=\"" + id +
+                "\"><settings price=\"0\" n_slots=\"3\" available_packs=\"pack-0\" "
+                "available_customers=\"boy\"/><items" +
+                prices + "/></shop>");
     }
     void xml(const std::string& name, const std::string& body) { folder_.xml(name, body); }
     std::string path(const std::string& name) const { return folder_.path(name); }

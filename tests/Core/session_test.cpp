@@ -94,7 +94,8 @@ TEST(SessionLogin, NewProfileGetsDefaultsBuysCommitsAndReloadsEqual) {
     }
     ProfilesStore reloaded(file);
     ASSERT_TRUE(reloaded.profile("Anna"));
-    EXPECT_EQ(varnwick_test::written_bytes(*reloaded.profile("Anna")->get_property<CampaignPlayer>()), saved_player);
+    EXPECT_EQ(varnwick_test::written_bytes(*reloaded.profile("Anna")->get_property<CampaignPlayer>()),
+              saved_player);
 }
 
 TEST(SessionShop, FirstVisitStocksReproduciblyAndLaterVisitsOnlyPrice) {
@@ -152,7 +153,8 @@ TEST(SessionShop, PackItemListedTwiceIsStockedOnce) {
     std::sort(game.begin(), game.end());
     EXPECT_EQ(game, (Ids{"a", "b"}));
     session.set_current_shop("shop-0");  // the clean-up keeps both
-    EXPECT_EQ(session.profile()->get_property<CampaignPlayer>()->items_available_for_game("shop-0").size(), 2u);
+    EXPECT_EQ(session.profile()->get_property<CampaignPlayer>()->items_available_for_game("shop-0").size(),
+              2u);
 }
 
 TEST(SessionData, RefusedData) {
@@ -162,7 +164,8 @@ TEST(SessionData, RefusedData) {
         std::string error;
     };
     const Case cases[] = {
-        {"shop without price pairs", [](auto& d) { d.shop("shop-1", ""); }, "Shop's id: shop-1 has no item prices"},
+        {"shop without price pairs", [](auto& d) { d.shop("shop-1", ""); },
+         "Shop's id: shop-1 has no item prices"},
         {"duplicated level id",
          [](auto& d) {
              const std::string level =
@@ -197,7 +200,8 @@ TEST(SessionLookups, ErrorsAndSimpleState) {
         {[&] { session.pack_id_by_shop_id("shop-4"); }, "Attempt to take non-existent pack"},
         {[&] { session.level_descriptor("level_404"); }, "Attempt to take non-existent level descriptor"},
         {[&] { session.bonuses_settings(); }, "Attempt to take non-existent bonuses settings"},
-        {[&] { session.best_result(session.best_results_count()); }, "Attempt to take non-existent best result"},
+        {[&] { session.best_result(session.best_results_count()); },
+         "Attempt to take non-existent best result"},
         {[&] { session.respect_settings(); }, "Attempt to take a profile of the non-logged player"},
         {[&] { session.change_money(5); }, "Attempt to take a profile of the non-logged player"},
         {[&] { session.cheat_add_money(); }, "Attempt to take a profile of the non-logged player"},
@@ -205,7 +209,8 @@ TEST(SessionLookups, ErrorsAndSimpleState) {
         {[&] { session.current_expedition(); }, "Attempt to take a profile of the non-logged player"},
         {[&] { session.set_current_shop("shop-0"); }, "Attempt to take a profile of the non-logged player"},
     };
-    for (const auto& c : cases) EXPECT_EQ(failure_of(c.call), c.error);
+    for (const auto& c : cases)
+        EXPECT_EQ(failure_of(c.call), c.error);
     EXPECT_EQ(session.current_shop(), "");
     EXPECT_TRUE(session.customer_bonuses().empty());  // no CustomerBonuses.xml here
 
@@ -293,7 +298,9 @@ TEST(SessionTutorial, GameActionsByKindMoodAndBoughtDevices) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.action.kind);
         session.profile()->open_transaction<CampaignPlayer>();
-        if (c.coffee) session.profile()->get_property<CampaignPlayer>()->buy_bonus("shop-0", session.bonuses_settings().bonus(2, 0));
+        if (c.coffee)
+            session.profile()->get_property<CampaignPlayer>()->buy_bonus(
+                "shop-0", session.bonuses_settings().bonus(2, 0));
         session.tutorial_manager().clear_actions();
         session.on_game_actions(&c.action, 1);
         Ids queued(session.tutorial_manager().pending_count());
@@ -345,5 +352,6 @@ TEST(SessionSettingsFiles, CustomerBonusesAndRespectLevels) {
     player->add_respect(0.01f);
     EXPECT_FLOAT_EQ(session.respect_settings().item_price_k(), 0.9f);
     player->add_respect(1.5f);  // level 2 is missing: the list ends at respect-1
-    EXPECT_EQ(failure_of([&] { session.respect_settings(); }), "Attempt to take non-existent respects settings");
+    EXPECT_EQ(failure_of([&] { session.respect_settings(); }),
+              "Attempt to take non-existent respects settings");
 }

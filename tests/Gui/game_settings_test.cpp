@@ -81,7 +81,8 @@ TEST(MakeGameSettings, FillsEveryFieldFromItsSource) {
 
     auto zero = sources();
     zero.waiting_time_k = 0.0f;
-    for (float time : make_game_settings(zero).waiting_times) EXPECT_EQ(time, 0.0f);
+    for (float time : make_game_settings(zero).waiting_times)
+        EXPECT_EQ(time, 0.0f);
 }
 
 TEST(MakeGameSettings, FallingMoodThresholdsAreRefused) {
@@ -97,7 +98,6 @@ TEST(MakeGameSettings, FallingMoodThresholdsAreRefused) {
 
 }  // namespace
 }  // namespace ostra::varnwick::gui
-
 
 namespace ostra::varnwick::gui {
 namespace {
@@ -121,8 +121,7 @@ TEST(MakeGameSettings, FromALevelAndAShopDescriptor) {
     EXPECT_EQ(settings.customer_kind_probabilities.begin()->second, 0);
     EXPECT_EQ(settings.customer_kind_probabilities.rbegin()->first, 1.0f);
     EXPECT_EQ(settings.customer_kind_probabilities.rbegin()->second, 2);
-    EXPECT_EQ(settings.order_kind_probabilities,
-              (std::map<float, int>{{0.25f, 1}, {0.5f, 3}, {1.0f, 4}}));
+    EXPECT_EQ(settings.order_kind_probabilities, (std::map<float, int>{{0.25f, 1}, {0.5f, 3}, {1.0f, 4}}));
     EXPECT_EQ(settings.same_customers_served_bonus_n_customers, 4);
     EXPECT_EQ(settings.same_customers_served_bonus_increment_max, 11);
     EXPECT_FLOAT_EQ(settings.waiting_times[15], 30.0f);

@@ -15,8 +15,8 @@
 #include "logic/auto_player.h"
 #include "logic/game.h"
 #include "logic/items.h"
-#include "tools/varnwick-level/headless_level.h"
 #include "tests/support/temp_folder.h"
+#include "tools/varnwick-level/headless_level.h"
 
 namespace ostra::varnwick::tools {
 namespace {

@@ -25,13 +25,14 @@ LevelRun play(unsigned seed, unsigned assistants) {
     Level level;
     level.settings.level_time = 90.0f;
     level.settings.customer_kind_probabilities = {{0.5f, kCustomerBoy}, {1.0f, kCustomerLady}};
-    level.settings.order_kind_probabilities = {{0.2f, kOrderByPrediction}, {0.6f, kOrderByTag},
-                                               {0.8f, kOrderByCount}, {1.0f, kOrderByItemImage}};
+    level.settings.order_kind_probabilities = {
+        {0.2f, kOrderByPrediction}, {0.6f, kOrderByTag}, {0.8f, kOrderByCount}, {1.0f, kOrderByItemImage}};
     level.settings.waiting_times.assign(kCustomerKindsNumber, 25.0f);
     level.settings.same_customers_served_bonus_n_customers = 2;
     level.waves = {{1, 3, 12.0f}, {2, 4, 20.0f}};
     level.payment_table = {{{kCustomerBoy, kMoodSatisfied}, 10}, {{kCustomerLady, kMoodSoSo}, 4}};
-    for (const char* id : {"tea", "cup", "pen", "ink"}) level.items.add(item(id, 8, {id, "goods"}));
+    for (const char* id : {"tea", "cup", "pen", "ink"})
+        level.items.add(item(id, 8, {id, "goods"}));
     for (unsigned i = 0; i < assistants; ++i) {
         level.assistants.push_back(std::make_shared<Assistant>());
         level.assistants.back()->set_capacity(2);

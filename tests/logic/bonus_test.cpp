@@ -76,9 +76,8 @@ TEST(SameCustomersController, SeriesOfOneServerAndOfTwo) {
         std::vector<int> rewarded;
         for (std::size_t i = 0; i < c.kinds.size(); ++i) {
             auto customer = testing::attached_customer(game, c.kinds[i], 100.0f);
-            SubjectPtr server = c.servers.empty() || c.servers[i] == 0
-                                    ? SubjectPtr(game.seller())
-                                    : SubjectPtr(game.assistant(0));
+            SubjectPtr server = c.servers.empty() || c.servers[i] == 0 ? SubjectPtr(game.seller())
+                                                                       : SubjectPtr(game.assistant(0));
             const GameAction served = make_customer_served(server, customer);
             game.apply_actions(&served, 1);
             const int amount = customer->payment().items_amount();
@@ -176,8 +175,7 @@ TEST(CoffeeCup, RefillsTheCustomersWhoAreNotSatisfied) {
     cup->set_property(std::make_shared<ItemBonusProperty>(bonus::kCoffeeDevice));
     seller->items().add(cup);
     game.customer_took_bonus(seller, customers.data(), 3);
-    EXPECT_EQ(testing::drain(game),
-              (std::vector<int>{kActionCustomerTookBonus, kActionCustomerTookBonus}));
+    EXPECT_EQ(testing::drain(game), (std::vector<int>{kActionCustomerTookBonus, kActionCustomerTookBonus}));
     EXPECT_FLOAT_EQ(customers[0]->remaining_waiting_time(), 10.0f);
     EXPECT_FLOAT_EQ(customers[1]->remaining_waiting_time(), 10.0f);
     EXPECT_FLOAT_EQ(customers[2]->remaining_waiting_time(), 10.0f);

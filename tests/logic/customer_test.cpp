@@ -13,7 +13,8 @@ TEST(CustomerNames, KindAndMoodTablesAndTheirErrors) {
     EXPECT_EQ(name_of(kCustomerBusinessman), "businessman");
     EXPECT_EQ(name_of(kCustomerPunk), "punk");
     EXPECT_EQ(name_of(kCustomerNightlady), "nightlady");
-    for (int kind = 0; kind < kCustomerKindsNumber; ++kind) EXPECT_EQ(type_of(name_of(kind)), kind);
+    for (int kind = 0; kind < kCustomerKindsNumber; ++kind)
+        EXPECT_EQ(type_of(name_of(kind)), kind);
     EXPECT_EQ(customer_mood_kind_name_of(kMoodSoSo), "so_so");
     EXPECT_EQ(customer_mood_kind_name_of(kMoodDissatisfied), "dissatisfied");
 
@@ -24,7 +25,8 @@ TEST(CustomerNames, KindAndMoodTablesAndTheirErrors) {
         EXPECT_STREQ(e.what(), "Attempt to take non-existent customer name by customer id: '16'");
     }
     // Case-sensitive whole names only.
-    for (const char* name : {"Boy", "bo", "boys", ""}) EXPECT_THROW(type_of(name), std::runtime_error) << name;
+    for (const char* name : {"Boy", "bo", "boys", ""})
+        EXPECT_THROW(type_of(name), std::runtime_error) << name;
     EXPECT_THROW(customer_mood_kind_name_of(5), std::runtime_error);
     EXPECT_THROW(customer_mood_kind_name_of(-1), std::runtime_error);
 }
@@ -39,9 +41,13 @@ struct PatienceCase {
 TEST(CustomerPatience, RunningOutInTheHallAndAtTheDesk) {
     const PatienceCase cases[] = {
         {"hall", false, 0, {kActionCustomerWantsToLeave, kActionCustomerMoodWorsened}},
-        {"desk, nothing handed", true, 0,
+        {"desk, nothing handed",
+         true,
+         0,
          {kActionCustomerFinishOperate, kActionCustomerWantsToLeave, kActionCustomerMoodWorsened}},
-        {"desk, priced items handed", true, 12,
+        {"desk, priced items handed",
+         true,
+         12,
          {kActionCustomerMakePayment, kActionCustomerFinishOperate, kActionCustomerWantsToLeave,
           kActionCustomerMoodWorsened}},
     };
@@ -79,7 +85,8 @@ TEST(CustomerPatience, FrozenWhileWalkingAndOneMoodActionPerTick) {
     testing::start(game, level);
     auto customer = testing::attached_customer(game, kCustomerBoy, 10.0f);
     customer->set_walking_to_desk();
-    for (int i = 0; i < 20; ++i) customer->update_object(1.0f);
+    for (int i = 0; i < 20; ++i)
+        customer->update_object(1.0f);
     EXPECT_FLOAT_EQ(customer->remaining_waiting_time(), 10.0f);
     EXPECT_TRUE(testing::drain(game).empty());
 

@@ -60,7 +60,8 @@ TEST(BestMatchingItem, FewestExtraTagsEarliestOnTiesIdentifierFallback) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ItemSystem system;
-        for (const auto& i : c.items) system.add(i);
+        for (const auto& i : c.items)
+            system.add(i);
         auto chosen = best_matching_item(system, c.request);
         if (!c.expected) {
             EXPECT_EQ(chosen, nullptr);
@@ -74,11 +75,13 @@ TEST(BestMatchingItem, FewestExtraTagsEarliestOnTiesIdentifierFallback) {
 
 TEST(ItemSystemTest, CapacityAllOrNothingAndRevision) {
     ItemSystem system;
-    for (int i = 0; i < 100; ++i) system.add(item("x", 1, {}));
+    for (int i = 0; i < 100; ++i)
+        system.add(item("x", 1, {}));
     EXPECT_EQ(system.size(), 100u);
 
     ItemSystem three;
-    for (const char* id : {"a", "b", "c"}) three.add(item(id, 1, {}));
+    for (const char* id : {"a", "b", "c"})
+        three.add(item(id, 1, {}));
     ItemSystem two;
     two.set_capacity(2);
     const unsigned before = two.revision();
@@ -130,7 +133,8 @@ TEST(ItemMoves, MoveOnlyIntoRoomGiveReplacesTheOldest) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto destination = std::make_shared<ItemHolder>();
-        for (unsigned i = 0; i < c.destination_items; ++i) destination->items().add(item("d", 1, {}));
+        for (unsigned i = 0; i < c.destination_items; ++i)
+            destination->items().add(item("d", 1, {}));
         if (c.destination_items > c.destination_capacity)
             EXPECT_THROW(destination->set_capacity(c.destination_capacity), std::runtime_error);
         else
@@ -139,7 +143,8 @@ TEST(ItemMoves, MoveOnlyIntoRoomGiveReplacesTheOldest) {
         game.move_item(carried, destination);
         EXPECT_EQ(destination->items().contains(carried), c.moved);
         EXPECT_EQ(seller->items().contains(carried), !c.moved);  // never lost
-        if (c.moved) game.give_item(shop_item, seller);
+        if (c.moved)
+            game.give_item(shop_item, seller);
     }
 
     // An item no registered holder has (a customer's) does not move.

@@ -49,7 +49,8 @@ struct Level : GameCreator {
         if (!assistants.empty())
             input.add_assistants(assistants.data(), static_cast<unsigned>(assistants.size()));
         input.add_shop_items(items);
-        if (!waves.empty()) input.add_waves(waves.data(), static_cast<unsigned>(waves.size()));
+        if (!waves.empty())
+            input.add_waves(waves.data(), static_cast<unsigned>(waves.size()));
         input.set_payment_table(payment_table);
     }
 };
@@ -61,7 +62,8 @@ inline std::vector<int> drain(Game& game) {
     const unsigned n = game.take_actions(batch.data(), static_cast<unsigned>(batch.size()));
     game.apply_actions(batch.data(), n);
     std::vector<int> kinds;
-    for (unsigned i = 0; i < n; ++i) kinds.push_back(batch[i].kind);
+    for (unsigned i = 0; i < n; ++i)
+        kinds.push_back(batch[i].kind);
     return kinds;
 }
 

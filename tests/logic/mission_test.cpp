@@ -130,7 +130,8 @@ TEST(GameLifecycle, ResetThenStartIsAFreshLevel) {
     level.items.add(testing::item("tea", 3, {"tea"}));
     level.assistants = {std::make_shared<Assistant>()};
     testing::start(game, level);
-    for (int k = 0; k < 3; ++k) game.update(1.0f);
+    for (int k = 0; k < 3; ++k)
+        game.update(1.0f);
     auto old_seller = game.seller();
     auto old_slot = game.slots_manager().slot(0);
     game.seller()->set_property(std::make_shared<CoffeeDeviceBonusProperty>(5.0f));

@@ -10,8 +10,7 @@ namespace {
 
 // Records the hooks it receives into a shared journal.
 struct Recorder : ObjProperty {
-    Recorder(std::vector<std::string>& journal, std::string name)
-        : journal(journal), name(std::move(name)) {}
+    Recorder(std::vector<std::string>& journal, std::string name) : journal(journal), name(std::move(name)) {}
     void on_attached(Game*) override { journal.push_back(name + " attached"); }
     void on_detached(Game*) override { journal.push_back(name + " detached"); }
     void update(float) override { journal.push_back(name + " update"); }

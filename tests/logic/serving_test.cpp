@@ -25,7 +25,8 @@ struct Desk {
         game.set_order_generator([requests](CustomerOrder* orders, unsigned) {
             orders[0] = CustomerOrder(kOrderByRequest);
             int number = 0;
-            for (const auto& tags : requests) orders[0].add_request(CustomerRequest("pack-0", number++, tags));
+            for (const auto& tags : requests)
+                orders[0].add_request(CustomerRequest("pack-0", number++, tags));
             return 1u;
         });
         testing::start(game, level);
@@ -107,7 +108,8 @@ TEST(Serving, EachRequestTakesOneItemAndPairsMissingFromTheTableAddNothing) {
     lady->generate_order();
     desk.game.settings().mood_thresholds = {0.0f, 1.0f, 1.0f, 1.0f, 1.0f};  // mood 1: not in the table
     auto assistant = desk.game.assistant(0);
-    for (const char* id : {"t1", "t2", "t3"}) desk.hand(assistant, item(id, 3, {"tea"}));
+    for (const char* id : {"t1", "t2", "t3"})
+        desk.hand(assistant, item(id, 3, {"tea"}));
     desk.game.serve_customer(assistant, lady);
     EXPECT_EQ(lady->items().size(), 2u);
     EXPECT_EQ(assistant->items().size(), 1u);
@@ -129,8 +131,7 @@ TEST(Serving, TheCollectedTotalIncludesTheSeveralAssistantsReward) {
     EXPECT_EQ(desk.customer->payment().total(), 11 + 60);
     desk.game.update(0.1f);
     EXPECT_EQ(desk.game.bonus_manager().live_bonuses().size(), 1u);
-    EXPECT_EQ(desk.game.bonus_manager().live_bonuses()[0]->kind(),
-              bonus::kSeveralAssistantsServedCustomer);
+    EXPECT_EQ(desk.game.bonus_manager().live_bonuses()[0]->kind(), bonus::kSeveralAssistantsServedCustomer);
 }
 
 TEST(Serving, OneAssistantNeverEarnsTheSeveralAssistantsReward) {

@@ -26,7 +26,8 @@ TEST(Waves, StartAtTheTimesOfTheRepeatingList) {
     unsigned seen = created(game);
     for (int t = 1; t <= 60; ++t) {
         game.update(1.0f);
-        if (created(game) != seen) wave_times.push_back(t);
+        if (created(game) != seen)
+            wave_times.push_back(t);
         seen = created(game);
     }
     EXPECT_EQ(wave_times, (std::vector<int>{0, 5, 25, 30, 50, 55}));
@@ -50,7 +51,8 @@ TEST(Waves, SizesBetweenMinimumAndMaximum) {
             ASSERT_TRUE(c.allowed.count(size)) << size;
             ++c.allowed[size];
         }
-        for (const auto& [size, seen] : c.allowed) EXPECT_GT(seen, 0) << "size " << size;
+        for (const auto& [size, seen] : c.allowed)
+            EXPECT_GT(seen, 0) << "size " << size;
     }
 }
 
@@ -67,7 +69,8 @@ TEST(Waves, AtMostSixWaitInTheHall) {
         Level level;
         level.waves = {{c.waiting, c.waiting, 10.0f}, {c.wave, c.wave, 1000.0f}};
         testing::start(game, level);
-        for (int t = 1; t < 10; ++t) game.update(1.0f);
+        for (int t = 1; t < 10; ++t)
+            game.update(1.0f);
         ASSERT_EQ(game.waves_manager().waiting_number(), static_cast<unsigned>(c.waiting));
         game.update(1.0f);  // the second wave
         EXPECT_EQ(game.waves_manager().queued_number(), c.added);
@@ -112,7 +115,8 @@ TEST(Waves, AnEmptyWaveListGeneratesNothing) {
     Game game;
     Level level;
     testing::start(game, level);
-    for (int t = 0; t < 100; ++t) game.update(1.0f);
+    for (int t = 0; t < 100; ++t)
+        game.update(1.0f);
     EXPECT_EQ(created(game), 0u);
 }
 
@@ -121,7 +125,8 @@ TEST(Waves, GoneCustomersLeaveAtTheNextUpdateAndNextWaitingWraps) {
     Level level;
     level.waves = {{3, 3, 1000.0f}};
     testing::start(game, level);
-    for (int t = 0; t < 3; ++t) game.update(0.1f);
+    for (int t = 0; t < 3; ++t)
+        game.update(0.1f);
     testing::drain(game);
     const auto present = game.waves_manager().present_customers();
     ASSERT_EQ(present.size(), 3u);
@@ -144,7 +149,8 @@ TEST(Waves, NoCustomerEntersOnceTheLevelTimeIsReached) {
     level.settings.level_time = 10.0f;
     level.waves = {{0, 0, 9.5f}, {2, 2, 1000.0f}};
     testing::start(game, level);
-    for (int t = 0; t < 30; ++t) game.update(0.5f);
+    for (int t = 0; t < 30; ++t)
+        game.update(0.5f);
     // The wave came at 9.5: one customer entered at 10 - 0.5, the other stays queued.
     EXPECT_EQ(game.waves_manager().present_customers().size(), 1u);
     EXPECT_EQ(game.waves_manager().queued_number(), 1u);

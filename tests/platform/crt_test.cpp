@@ -8,7 +8,8 @@
 TEST(Rand, SeedOneGivesTheClassicSequence) {
     platform::srand(1);
     const int expected[] = {41, 18467, 6334, 26500, 19169, 15724, 11478, 29358, 26962, 24464};
-    for (int value : expected) EXPECT_EQ(platform::rand(), value);
+    for (int value : expected)
+        EXPECT_EQ(platform::rand(), value);
     EXPECT_EQ(platform::kRandMax, 32767);
 }
 
@@ -54,21 +55,25 @@ TEST(RandomShuffle, SmallCaseByHand) {
 TEST(RandomShuffle, WidensTheDrawBeyondFifteenBits) {
     // 32769 elements: k = 1 .. 32766 take one draw each, k = 32767 and 32768 need two.
     std::vector<int> v(32769);
-    for (std::size_t i = 0; i < v.size(); ++i) v[i] = static_cast<int>(i);
+    for (std::size_t i = 0; i < v.size(); ++i)
+        v[i] = static_cast<int>(i);
     platform::srand(3);
     platform::random_shuffle(v.begin(), v.end());
     const std::uint32_t after_shuffle = platform::rand_state();
     platform::srand(3);
-    for (int i = 0; i < 32766 + 4; ++i) platform::rand();
+    for (int i = 0; i < 32766 + 4; ++i)
+        platform::rand();
     EXPECT_EQ(platform::rand_state(), after_shuffle);
 
     // The last swap uses the widened draw: replay it by hand.
     platform::srand(3);
     std::vector<int> w(32769);
-    for (std::size_t i = 0; i < w.size(); ++i) w[i] = static_cast<int>(i);
+    for (std::size_t i = 0; i < w.size(); ++i)
+        w[i] = static_cast<int>(i);
     for (std::size_t k = 1; k < w.size(); ++k) {
         std::uint64_t r = static_cast<std::uint64_t>(platform::rand());
-        if (k + 1 > 32767) r = (r << 15) | static_cast<std::uint64_t>(platform::rand());
+        if (k + 1 > 32767)
+            r = (r << 15) | static_cast<std::uint64_t>(platform::rand());
         std::swap(w[k], w[r % (k + 1)]);
     }
     EXPECT_EQ(v, w);

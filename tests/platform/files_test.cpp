@@ -32,7 +32,8 @@ TEST(Resolver, SpellingsOfOneTreeFindTheFilesOnDisk) {
         {r + "/data/levels-xml/", r + "/Data/Levels-Xml/"},
         {r + "\\data\\", r + "/Data/"},
         {r + "/data/x/../levels-xml/level_001.xml", r + "/Data/x/../levels-xml/level_001.xml"},  // x missing
-        {r + "/data/Levels-Xml/../levels-xml/level_001.xml", r + "/Data/Levels-Xml/../Levels-Xml/Level_001.xml"},
+        {r + "/data/Levels-Xml/../levels-xml/level_001.xml",
+         r + "/Data/Levels-Xml/../Levels-Xml/Level_001.xml"},
         // A name in two cases: the exact spelling wins; otherwise the first in byte order.
         {r + "/data/levels-xml/both.txt", r + "/Data/Levels-Xml/both.txt"},
         {r + "/data/levels-xml/Both.txt", r + "/Data/Levels-Xml/Both.txt"},
@@ -41,7 +42,8 @@ TEST(Resolver, SpellingsOfOneTreeFindTheFilesOnDisk) {
         {r + "/data/New Folder/File.TXT", r + "/Data/New Folder/File.TXT"},
         {r + "/data/levels-xml/level_001.xml/deeper", r + "/Data/Levels-Xml/Level_001.xml/deeper"},
     };
-    for (const Case& c : cases) EXPECT_EQ(platform::resolve_path(c.asked), c.expected) << c.asked;
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::resolve_path(c.asked), c.expected) << c.asked;
 
     EXPECT_EQ(platform::resolve_path(""), "");
     EXPECT_EQ(platform::resolve_path("."), ".");
@@ -74,12 +76,21 @@ TEST(Wildcards, MatchCaseInsensitively) {
         bool match;
     };
     const Case cases[] = {
-        {"*", "anything", true},          {"*.*", "noextension", true},     {"*.xml", "Level_001.XML", true},
-        {"*.xml", "level.xml.bak", false}, {"level_???.xml", "LEVEL_042.xml", true}, {"level_???.xml", "level_42.xml", false},
-        {"a*b*c", "aXXbYYc", true},        {"a*b*c", "aXXbYY", false},      {"*a", "banana", true},
-        {"", "", true},                    {"?", "", false},                {"exact.txt", "EXACT.TXT", true},
+        {"*", "anything", true},
+        {"*.*", "noextension", true},
+        {"*.xml", "Level_001.XML", true},
+        {"*.xml", "level.xml.bak", false},
+        {"level_???.xml", "LEVEL_042.xml", true},
+        {"level_???.xml", "level_42.xml", false},
+        {"a*b*c", "aXXbYYc", true},
+        {"a*b*c", "aXXbYY", false},
+        {"*a", "banana", true},
+        {"", "", true},
+        {"?", "", false},
+        {"exact.txt", "EXACT.TXT", true},
     };
-    for (const Case& c : cases) EXPECT_EQ(platform::wildcard_match(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::wildcard_match(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
 }
 
 namespace {
@@ -87,10 +98,12 @@ std::vector<std::string> find_all(const std::string& pattern, std::vector<DWORD>
     std::vector<std::string> names;
     WIN32_FIND_DATAA data;
     HANDLE search = FindFirstFileA(pattern.c_str(), &data);
-    if (search == INVALID_HANDLE_VALUE) return names;
+    if (search == INVALID_HANDLE_VALUE)
+        return names;
     do {
         names.push_back(data.cFileName);
-        if (attributes) attributes->push_back(data.dwFileAttributes);
+        if (attributes)
+            attributes->push_back(data.dwFileAttributes);
     } while (FindNextFileA(search, &data));
     EXPECT_EQ(GetLastError(), ERROR_NO_MORE_FILES);
     EXPECT_TRUE(FindClose(search));
@@ -113,8 +126,9 @@ TEST(Find, SortedWildcardMatchesWithFolderAttributeAndSizes) {
     EXPECT_EQ(attributes[2] & FILE_ATTRIBUTE_DIRECTORY, FILE_ATTRIBUTE_DIRECTORY);
     EXPECT_EQ(attributes[0] & FILE_ATTRIBUTE_DIRECTORY, 0u);
 
-    EXPECT_EQ(find_all(tree.path("ANIMS\\*.*")),
-              (std::vector<std::string>{".", "..", "blink.a3d", "Idle.A3D", "notes.txt", "Sub.a3d", "walk.a3d"}));
+    EXPECT_EQ(
+        find_all(tree.path("ANIMS\\*.*")),
+        (std::vector<std::string>{".", "..", "blink.a3d", "Idle.A3D", "notes.txt", "Sub.a3d", "walk.a3d"}));
     EXPECT_EQ(find_all(tree.path("anims/?alk.*")), std::vector<std::string>{"walk.a3d"});
     EXPECT_EQ(find_all(tree.path("anims/WALK.A3D")), std::vector<std::string>{"walk.a3d"});
 
@@ -137,22 +151,25 @@ TEST(FileHandles, ModesTheFoundationOpensWith) {
     test_support::TempFolder tree;
     const std::string path = tree.path("Log.txt");
     // Read of a missing file, and in a missing folder.
-    EXPECT_EQ(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr),
+    EXPECT_EQ(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                          OPEN_EXISTING, 0, nullptr),
               INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
-    EXPECT_EQ(CreateFileA(tree.path("no/such.txt").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr),
-              INVALID_HANDLE_VALUE);
+    EXPECT_EQ(
+        CreateFileA(tree.path("no/such.txt").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr),
+        INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
 
     // Create, write, and the shared reader sees it while the writer is open.
-    HANDLE writer = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE writer = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(writer, INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
     DWORD done = 0;
     ASSERT_TRUE(WriteFile(writer, "hello world", 11, &done, nullptr));
     EXPECT_EQ(done, 11u);
-    HANDLE reader = CreateFileA(tree.path("LOG.TXT").c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                OPEN_EXISTING, 0, nullptr);
+    HANDLE reader = CreateFileA(tree.path("LOG.TXT").c_str(), GENERIC_READ,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(reader, INVALID_HANDLE_VALUE);
     char buffer[32] = {};
     ASSERT_TRUE(ReadFile(reader, buffer, sizeof buffer, &done, nullptr));
@@ -181,21 +198,25 @@ TEST(FileHandles, ModesTheFoundationOpensWith) {
     EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
 
     // Open-or-create on an existing file reports it; create-new refuses it.
-    HANDLE again = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, 0, nullptr);
+    HANDLE again = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                               OPEN_ALWAYS, 0, nullptr);
     ASSERT_NE(again, INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
     CloseHandle(again);
-    EXPECT_EQ(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr),
+              INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), ERROR_FILE_EXISTS);
     // A folder is not a file.
-    EXPECT_EQ(CreateFileA(tree.path().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(CreateFileA(tree.path().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr),
+              INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
 }
 
 TEST(FileOperations, AttributesTimesMoveDeleteAndFolders) {
     test_support::TempFolder tree;
     tree.file("Saves/profiles.dat", "abc");
-    EXPECT_EQ(GetFileAttributesA(tree.path("saves").c_str()) & FILE_ATTRIBUTE_DIRECTORY, FILE_ATTRIBUTE_DIRECTORY);
+    EXPECT_EQ(GetFileAttributesA(tree.path("saves").c_str()) & FILE_ATTRIBUTE_DIRECTORY,
+              FILE_ATTRIBUTE_DIRECTORY);
     EXPECT_EQ(GetFileAttributesA(tree.path("saves/PROFILES.dat").c_str()), FILE_ATTRIBUTE_NORMAL);
     EXPECT_EQ(GetFileAttributesA(tree.path("saves/none.dat").c_str()), INVALID_FILE_ATTRIBUTES);
     EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
@@ -219,10 +240,13 @@ TEST(FileOperations, AttributesTimesMoveDeleteAndFolders) {
     EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
     EXPECT_TRUE(MoveFileExA(tree.path("saves/profiles.dat").c_str(), tree.path("saves/other.dat").c_str(),
                             MOVEFILE_REPLACE_EXISTING));
-    EXPECT_TRUE(MoveFileA(tree.path("saves/other.dat").c_str(), tree.path("saves/Profiles.prev.dat").c_str()));
+    EXPECT_TRUE(
+        MoveFileA(tree.path("saves/other.dat").c_str(), tree.path("saves/Profiles.prev.dat").c_str()));
     EXPECT_TRUE(std::filesystem::exists(tree.path("Saves/Profiles.prev.dat")));
-    EXPECT_TRUE(CopyFileA(tree.path("saves/profiles.prev.dat").c_str(), tree.path("saves/copy.dat").c_str(), TRUE));
-    EXPECT_FALSE(CopyFileA(tree.path("saves/profiles.prev.dat").c_str(), tree.path("saves/copy.dat").c_str(), TRUE));
+    EXPECT_TRUE(
+        CopyFileA(tree.path("saves/profiles.prev.dat").c_str(), tree.path("saves/copy.dat").c_str(), TRUE));
+    EXPECT_FALSE(
+        CopyFileA(tree.path("saves/profiles.prev.dat").c_str(), tree.path("saves/copy.dat").c_str(), TRUE));
     EXPECT_EQ(GetLastError(), ERROR_FILE_EXISTS);
     EXPECT_TRUE(DeleteFileA(tree.path("SAVES/COPY.DAT").c_str()));
     EXPECT_FALSE(DeleteFileA(tree.path("saves/copy.dat").c_str()));
@@ -270,6 +294,8 @@ TEST(Folders, ProgramTempAndUserFolders) {
     setenv("HOME", tree.path("home").c_str(), 1);
     EXPECT_EQ(platform::user_data_folder(), tree.path("home") + "/.local/share");
     setenv("HOME", saved_home.c_str(), 1);
-    if (had_data) setenv("XDG_DATA_HOME", saved_data.c_str(), 1);
-    else unsetenv("XDG_DATA_HOME");
+    if (had_data)
+        setenv("XDG_DATA_HOME", saved_data.c_str(), 1);
+    else
+        unsetenv("XDG_DATA_HOME");
 }

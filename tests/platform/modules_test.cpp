@@ -3,7 +3,9 @@
 #include "platform/modules.h"
 
 namespace {
-int answer() { return 42; }
+int answer() {
+    return 42;
+}
 }  // namespace
 
 TEST(Modules, StandInsLoadByAnySpellingAndMissingPathsStayReal) {

@@ -21,12 +21,15 @@ protected:
     void SetUp() override {
         const char* old = std::getenv("XDG_CONFIG_HOME");
         had_ = old != nullptr;
-        if (had_) saved_ = old;
+        if (had_)
+            saved_ = old;
         setenv("XDG_CONFIG_HOME", tree_.path().c_str(), 1);
     }
     void TearDown() override {
-        if (had_) setenv("XDG_CONFIG_HOME", saved_.c_str(), 1);
-        else unsetenv("XDG_CONFIG_HOME");
+        if (had_)
+            setenv("XDG_CONFIG_HOME", saved_.c_str(), 1);
+        else
+            unsetenv("XDG_CONFIG_HOME");
     }
     test_support::TempFolder tree_;
     bool had_ = false;
@@ -70,7 +73,8 @@ TEST_F(RegistryTest, TypesAndBytesRoundTripAcrossARestart) {
     });
 
     HKEY key = nullptr;
-    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "software\\OSTRAVEL42\\varnwick", 0, KEY_READ, &key), ERROR_SUCCESS);
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "software\\OSTRAVEL42\\varnwick", 0, KEY_READ, &key),
+              ERROR_SUCCESS);
     struct Case {
         const char* name;
         DWORD type;
@@ -94,7 +98,8 @@ TEST_F(RegistryTest, TypesAndBytesRoundTripAcrossARestart) {
         EXPECT_EQ(std::string(reinterpret_cast<char*>(data.data()), size), c.bytes) << c.name;
         EXPECT_EQ(data[size], 0xEE) << "nothing written beyond the value";
     }
-    EXPECT_EQ(RegSetValueExA(key, "X", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&volume), 4), ERROR_ACCESS_DENIED)
+    EXPECT_EQ(RegSetValueExA(key, "X", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&volume), 4),
+              ERROR_ACCESS_DENIED)
         << "a key opened for reading";
     RegCloseKey(key);
 }
@@ -108,7 +113,8 @@ TEST_F(RegistryTest, MissingKeysValuesAndSmallBuffersGiveWin32Codes) {
     DWORD type = 0, size = 4;
     BYTE data[4];
     EXPECT_EQ(RegQueryValueExA(key, "InProgress", nullptr, &type, data, &size), ERROR_FILE_NOT_FOUND);
-    EXPECT_EQ(RegSetValueExA(key, "Text", 0, REG_SZ, reinterpret_cast<const BYTE*>("abcdef"), 7), ERROR_SUCCESS);
+    EXPECT_EQ(RegSetValueExA(key, "Text", 0, REG_SZ, reinterpret_cast<const BYTE*>("abcdef"), 7),
+              ERROR_SUCCESS);
     size = 4;
     EXPECT_EQ(RegQueryValueExA(key, "text", nullptr, &type, data, &size), ERROR_MORE_DATA);
     EXPECT_EQ(size, 7u);
@@ -116,7 +122,8 @@ TEST_F(RegistryTest, MissingKeysValuesAndSmallBuffersGiveWin32Codes) {
 
     // Replacing keeps one value under its first spelling; deleting removes it.
     const DWORD one = 1;
-    EXPECT_EQ(RegSetValueExA(key, "TEXT", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4), ERROR_SUCCESS);
+    EXPECT_EQ(RegSetValueExA(key, "TEXT", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4),
+              ERROR_SUCCESS);
     size = 4;
     EXPECT_EQ(RegQueryValueExA(key, "Text", nullptr, &type, data, &size), ERROR_SUCCESS);
     EXPECT_EQ(type, REG_DWORD);
@@ -126,11 +133,13 @@ TEST_F(RegistryTest, MissingKeysValuesAndSmallBuffersGiveWin32Codes) {
     // Sub-keys; a key with sub-keys is not deleted.
     HKEY child = nullptr;
     DWORD disposition = 0;
-    ASSERT_EQ(RegCreateKeyExA(key, "CommonParam\\AppPos", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &child, &disposition),
+    ASSERT_EQ(RegCreateKeyExA(key, "CommonParam\\AppPos", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &child,
+                              &disposition),
               ERROR_SUCCESS);
     EXPECT_EQ(disposition, REG_CREATED_NEW_KEY);
     RegCloseKey(child);
-    ASSERT_EQ(RegCreateKeyExA(key, "commonparam\\apppos", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &child, &disposition),
+    ASSERT_EQ(RegCreateKeyExA(key, "commonparam\\apppos", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &child,
+                              &disposition),
               ERROR_SUCCESS);
     EXPECT_EQ(disposition, REG_OPENED_EXISTING_KEY);
     RegCloseKey(child);
@@ -142,14 +151,15 @@ TEST_F(RegistryTest, MissingKeysValuesAndSmallBuffersGiveWin32Codes) {
     EXPECT_EQ(RegCloseKey(key), ERROR_INVALID_HANDLE);
     EXPECT_EQ(RegQueryValueExA(key, "x", nullptr, &type, nullptr, &size), ERROR_INVALID_HANDLE);
     EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
-    EXPECT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+    EXPECT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                              nullptr),
               ERROR_ACCESS_DENIED);
 }
 
 TEST_F(RegistryTest, KeyNamesBecomeSafeFolderNames) {
     HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "..\\a/b\\.hidden", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                              nullptr),
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "..\\a/b\\.hidden", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                              &key, nullptr),
               ERROR_SUCCESS);
     const DWORD v = 7;
     ASSERT_EQ(RegSetValueExA(key, "v", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), 4), ERROR_SUCCESS);
@@ -162,33 +172,42 @@ TEST_F(RegistryTest, KeyNamesBecomeSafeFolderNames) {
 
 TEST_F(RegistryTest, ADamagedValuesFileIsKeptAsideNotLost) {
     HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Damaged", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
-              ERROR_SUCCESS);
+    ASSERT_EQ(
+        RegCreateKeyExA(HKEY_CURRENT_USER, "Damaged", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+        ERROR_SUCCESS);
     const std::string file = platform::registry_folder() + "/HKEY_CURRENT_USER/Damaged/.values";
     std::ofstream(file) << "varnwick registry 1\n\"Good\" 4 01000000\n\"Bad\" 4 0\n";
     DWORD type = 0, value = 0, size = 4;
-    EXPECT_EQ(RegQueryValueExA(key, "Good", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size), ERROR_SUCCESS);
+    EXPECT_EQ(RegQueryValueExA(key, "Good", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size),
+              ERROR_SUCCESS);
     EXPECT_EQ(value, 1u);
     const DWORD two = 2;
-    ASSERT_EQ(RegSetValueExA(key, "New", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&two), 4), ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueExA(key, "New", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&two), 4),
+              ERROR_SUCCESS);
     EXPECT_TRUE(std::filesystem::exists(file + ".damaged"));
     size = 4;
-    EXPECT_EQ(RegQueryValueExA(key, "Good", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size), ERROR_SUCCESS);
+    EXPECT_EQ(RegQueryValueExA(key, "Good", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size),
+              ERROR_SUCCESS);
     RegCloseKey(key);
 }
 
 TEST(RegistryValuesFile, ParseRejectsDamageAndSerializeRoundTrips) {
     std::vector<platform::RegistryValue> values;
-    const char* bad[] = {"", "other header\n", "varnwick registry 1\nnoquote 4 00\n",
-                         "varnwick registry 1\n\"a\" x 00\n", "varnwick registry 1\n\"a\" 4 0G\n",
-                         "varnwick registry 1\n\"a\" 99999999999 00\n", "varnwick registry 1\n\"a%2\" 4 00\n",
+    const char* bad[] = {"",
+                         "other header\n",
+                         "varnwick registry 1\nnoquote 4 00\n",
+                         "varnwick registry 1\n\"a\" x 00\n",
+                         "varnwick registry 1\n\"a\" 4 0G\n",
+                         "varnwick registry 1\n\"a\" 99999999999 00\n",
+                         "varnwick registry 1\n\"a%2\" 4 00\n",
                          "varnwick registry 1\n\"a\" 4\n"};
     for (const char* text : bad) {
         values.clear();
         EXPECT_FALSE(platform::parse_registry_values(text, values)) << text;
     }
-    const std::vector<platform::RegistryValue> original{
-        {"", REG_SZ, std::string("x\0", 2)}, {"A b", REG_DWORD, std::string("\1\0\0\0", 4)}, {"e", REG_NONE, ""}};
+    const std::vector<platform::RegistryValue> original{{"", REG_SZ, std::string("x\0", 2)},
+                                                        {"A b", REG_DWORD, std::string("\1\0\0\0", 4)},
+                                                        {"e", REG_NONE, ""}};
     values.clear();
     ASSERT_TRUE(platform::parse_registry_values(platform::serialize_registry_values(original), values));
     ASSERT_EQ(values.size(), original.size());

@@ -15,11 +15,13 @@ namespace {
 // True when the text has the shape {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX} in upper-case hex.
 bool guid_shaped(const std::string& text) {
     const std::string shape = "{HHHHHHHH-HHHH-HHHH-HHHH-HHHHHHHHHHHH}";
-    if (text.size() != shape.size()) return false;
+    if (text.size() != shape.size())
+        return false;
     for (std::size_t i = 0; i < shape.size(); ++i) {
         const char c = text[i];
         const bool hex = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
-        if (shape[i] == 'H' ? !hex : c != shape[i]) return false;
+        if (shape[i] == 'H' ? !hex : c != shape[i])
+            return false;
     }
     return true;
 }
@@ -84,15 +86,21 @@ TEST(Shell, OpeningIsRecordedHeadlessAndMissingFilesFail) {
     tree.file("-readme.txt", "x");
     const auto code = [](HINSTANCE h) { return reinterpret_cast<std::uintptr_t>(h); };
 
-    EXPECT_GT(code(ShellExecuteA(nullptr, "open", "https://example.org/a b", nullptr, nullptr, SW_SHOWNORMAL)), 32u);
-    EXPECT_GT(code(ShellExecuteA(nullptr, nullptr, tree.path("homepage.URL").c_str(), nullptr, nullptr, SW_SHOW)), 32u);
-    EXPECT_GT(code(ShellExecuteA(nullptr, "open", "-readme.txt", nullptr, tree.path().c_str(), SW_SHOW)), 32u);
+    EXPECT_GT(
+        code(ShellExecuteA(nullptr, "open", "https://example.org/a b", nullptr, nullptr, SW_SHOWNORMAL)),
+        32u);
+    EXPECT_GT(
+        code(ShellExecuteA(nullptr, nullptr, tree.path("homepage.URL").c_str(), nullptr, nullptr, SW_SHOW)),
+        32u);
+    EXPECT_GT(code(ShellExecuteA(nullptr, "open", "-readme.txt", nullptr, tree.path().c_str(), SW_SHOW)),
+              32u);
     EXPECT_EQ(code(ShellExecuteA(nullptr, "open", tree.path("play.url").c_str(), nullptr, nullptr, SW_SHOW)),
               static_cast<std::uintptr_t>(ERROR_FILE_NOT_FOUND));
     EXPECT_EQ(code(ShellExecuteA(nullptr, "print", "https://example.org", nullptr, nullptr, SW_SHOW)),
               static_cast<std::uintptr_t>(SE_ERR_NOASSOC));
     EXPECT_EQ(platform::headless::opened_documents(),
-              (std::vector<std::string>{"https://example.org/a b", "https://example.org/shop", tree.path("-readme.txt")}));
+              (std::vector<std::string>{"https://example.org/a b", "https://example.org/shop",
+                                        tree.path("-readme.txt")}));
 }
 
 TEST(MessageBoxes, HeadlessBoxesAnswerFromTheScriptOrTheDefaultButton) {
@@ -111,7 +119,8 @@ TEST(MessageBoxes, HeadlessBoxesAnswerFromTheScriptOrTheDefaultButton) {
         {MB_YESNO | MB_DEFBUTTON4, IDYES},  // no fourth button: the first
         {MB_CANCELTRYCONTINUE | MB_DEFBUTTON3, IDCONTINUE},
     };
-    for (const Case& c : defaults) EXPECT_EQ(MessageBoxA(nullptr, "text", "caption", c.type), c.answer) << c.type;
+    for (const Case& c : defaults)
+        EXPECT_EQ(MessageBoxA(nullptr, "text", "caption", c.type), c.answer) << c.type;
 
     platform::headless::reset();
     platform::headless::push_message_box_answer(IDRETRY);
@@ -119,7 +128,8 @@ TEST(MessageBoxes, HeadlessBoxesAnswerFromTheScriptOrTheDefaultButton) {
     EXPECT_EQ(MessageBoxW(nullptr, L"wide", L"FATAL ERROR", MB_OK), IDOK) << "script used up: default";
     const auto shown = platform::headless::shown_message_boxes();
     ASSERT_EQ(shown.size(), 2u);
-    EXPECT_EQ(shown[0].text, "\xD0\x9E\xD1\x88\xD0\xB8\xD0\xB1\xD0\xBA\xD0\xB0") << "windows-1251 shown as UTF-8";
+    EXPECT_EQ(shown[0].text, "\xD0\x9E\xD1\x88\xD0\xB8\xD0\xB1\xD0\xBA\xD0\xB0")
+        << "windows-1251 shown as UTF-8";
     EXPECT_EQ(shown[0].caption, "Assertion");
     EXPECT_EQ(shown[0].answer, IDRETRY);
     EXPECT_EQ(shown[1].caption, "FATAL ERROR");

@@ -6,14 +6,17 @@
 #include "platform/text.h"
 
 TEST(CodePage, CyrillicRoundTripsThroughWindows1251) {
-    const std::string narrow = "\xCF\xF0\xE8\xE2\xE5\xF2, \xEC\xE8\xF0! \xA8\xB8 \xB9";  // "Привет, мир! Ёё №"
-    const std::wstring wide = L"\u041F\u0440\u0438\u0432\u0435\u0442, \u043C\u0438\u0440! \u0401\u0451 \u2116";
+    const std::string narrow =
+        "\xCF\xF0\xE8\xE2\xE5\xF2, \xEC\xE8\xF0! \xA8\xB8 \xB9";  // "Привет, мир! Ёё №"
+    const std::wstring wide =
+        L"\u041F\u0440\u0438\u0432\u0435\u0442, \u043C\u0438\u0440! \u0401\u0451 \u2116";
     EXPECT_EQ(platform::wide_from_cp1251(narrow), wide);
     EXPECT_EQ(platform::cp1251_from_wide(wide), narrow);
 
     // Every byte survives, including those 1251 leaves undefined (0x98).
     std::string all;
-    for (int b = 1; b < 256; ++b) all.push_back(static_cast<char>(b));
+    for (int b = 1; b < 256; ++b)
+        all.push_back(static_cast<char>(b));
     EXPECT_EQ(platform::cp1251_from_wide(platform::wide_from_cp1251(all)), all);
 
     // Characters 1251 lacks become "?".
@@ -67,7 +70,9 @@ TEST(Utf16, SurrogatesSurviveBothWays) {
 
     EXPECT_EQ(platform::utf8_from_wide(wide), "a\xF0\x9F\x98\x80\xD0\x96z");
     EXPECT_EQ(platform::wide_from_utf8("a\xF0\x9F\x98\x80\xD0\x96z"), wide);
-    EXPECT_EQ(platform::wide_from_utf8("a\xC0\x80" "b\xE2\x82"), L"a\uFFFD\uFFFDb\uFFFD\uFFFD");
+    EXPECT_EQ(platform::wide_from_utf8("a\xC0\x80"
+                                       "b\xE2\x82"),
+              L"a\uFFFD\uFFFDb\uFFFD\uFFFD");
 }
 
 namespace {
@@ -87,9 +92,9 @@ TEST(Formatting, BoundedFormattingAnswersMinusOneOnOverflow) {
         const char* buffer;  // the first 6 bytes afterwards; '#' is untouched
     };
     const Case cases[] = {
-        {6, 4, "ab12\0#"},   // room for the NUL
-        {4, 4, "ab12##"},    // exactly full: no NUL
-        {3, -1, "ab1###"},   // too small: cut, no NUL
+        {6, 4, "ab12\0#"},  // room for the NUL
+        {4, 4, "ab12##"},   // exactly full: no NUL
+        {3, -1, "ab1###"},  // too small: cut, no NUL
         {0, -1, "######"},
     };
     for (const Case& c : cases) {
@@ -121,6 +126,7 @@ TEST(Formatting, CaseInsensitiveComparisonAndErrorTexts) {
     EXPECT_LT(_stricmp("a", "B"), 0);
     EXPECT_EQ(_strnicmp("ABCx", "abcy", 3), 0);
     EXPECT_EQ(_wcsicmp(L"Data", L"dATA"), 0);
-    EXPECT_EQ(platform::system_error_text(ERROR_FILE_NOT_FOUND), "The system cannot find the file specified.");
+    EXPECT_EQ(platform::system_error_text(ERROR_FILE_NOT_FOUND),
+              "The system cannot find the file specified.");
     EXPECT_EQ(platform::system_error_text(99999), "Unknown error 99999");
 }

@@ -26,7 +26,8 @@ TEST(CriticalSectionTest, ReentrantAndExclusive) {
     LeaveCriticalSection(&section);
     std::thread([&] {
         other_got_it = TryEnterCriticalSection(&section) != FALSE;
-        if (other_got_it) LeaveCriticalSection(&section);
+        if (other_got_it)
+            LeaveCriticalSection(&section);
     }).join();
     EXPECT_TRUE(other_got_it);
     DeleteCriticalSection(&section);
@@ -42,7 +43,8 @@ TEST(CriticalSectionTest, ReentrantAndExclusive) {
             }
         });
     }
-    for (auto& t : threads) t.join();
+    for (auto& t : threads)
+        t.join();
     EXPECT_EQ(counter, 40000);
 }
 
@@ -110,7 +112,8 @@ TEST(Threads, ClosingTheHandleEarlyLeavesTheThreadRunning) {
         nullptr, 0, nullptr);
     ASSERT_NE(thread, nullptr);
     EXPECT_TRUE(CloseHandle(thread));
-    for (int i = 0; i < 500 && !done; ++i) Sleep(2);
+    for (int i = 0; i < 500 && !done; ++i)
+        Sleep(2);
     EXPECT_TRUE(done);
 }
 

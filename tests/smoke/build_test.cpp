@@ -3,15 +3,13 @@
 
 #include <filesystem>
 
-TEST(Build, TestsFindTheCheckout)
-{
+TEST(Build, TestsFindTheCheckout) {
     const std::filesystem::path root(VARNWICK_SOURCE_DIR);
     EXPECT_TRUE(std::filesystem::exists(root / "README.md"));
     EXPECT_TRUE(std::filesystem::exists(root / "scripts" / "setup"));
 }
 
-TEST(Build, SanitizersStopOnAnOverflow)
-{
+TEST(Build, SanitizersStopOnAnOverflow) {
 #if defined(__SANITIZE_ADDRESS__)
     EXPECT_DEATH(
         {

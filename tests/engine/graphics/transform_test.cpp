@@ -12,22 +12,20 @@ using Lark::Transform;
 
 constexpr float kHalfPi = std::numbers::pi_v<float> / 2;
 
-void ExpectMatrix(const Matrix3& m, const float (&expected)[3][3])
-{
+void ExpectMatrix(const Matrix3& m, const float (&expected)[3][3]) {
     for (int r = 0; r < 3; ++r) {
-        for (int c = 0; c < 3; ++c) EXPECT_NEAR(m.m[r][c], expected[r][c], 1e-5f) << r << "," << c;
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(m.m[r][c], expected[r][c], 1e-5f) << r << "," << c;
     }
 }
 
-void ExpectPoint(Transform& t, float x, float y, float ex, float ey)
-{
+void ExpectPoint(Transform& t, float x, float y, float ex, float ey) {
     const Lark::FPoint2 p = t.GetMatrix().TransformPoint(x, y);
     EXPECT_NEAR(p.x, ex, 1e-4f);
     EXPECT_NEAR(p.y, ey, 1e-4f);
 }
 
-TEST(Matrix3, StepsActInCallOrder)
-{
+TEST(Matrix3, StepsActInCallOrder) {
     Matrix3 m;
     m.LoadIdentity();
     m.Scale(2, 3);
@@ -45,8 +43,7 @@ TEST(Matrix3, StepsActInCallOrder)
     EXPECT_NEAR(v.z, 1, 1e-6f);
 }
 
-TEST(Matrix3, MultiplyIsRowsTimesColumns)
-{
+TEST(Matrix3, MultiplyIsRowsTimesColumns) {
     Matrix3 a{{{1, 2, 3}, {4, 5, 6}, {7, 8, 9}}};
     Matrix3 b{{{9, 8, 7}, {6, 5, 4}, {3, 2, 1}}};
     const float product[3][3] = {{30, 24, 18}, {84, 69, 54}, {138, 114, 90}};
@@ -58,8 +55,7 @@ TEST(Matrix3, MultiplyIsRowsTimesColumns)
     ExpectMatrix(a, product);
 }
 
-TEST(Transform, NewTransformIsTheIdentity)
-{
+TEST(Transform, NewTransformIsTheIdentity) {
     Transform t;
     EXPECT_TRUE(t.mDirty);
     EXPECT_FALSE(t.mMatrixMode || t.mHaveRot || t.mHaveScale);
@@ -68,19 +64,17 @@ TEST(Transform, NewTransformIsTheIdentity)
     EXPECT_FALSE(t.mDirty);
 }
 
-TEST(Transform, ScalesStayLazyWhileTheyFit)
-{
+TEST(Transform, ScalesStayLazyWhileTheyFit) {
     const struct {
         float first_x, first_y, second_x, second_y;
         bool matrix_mode;
         float scale_x, scale_y;
     } cases[] = {
-        {2, 3, 0.5f, 1, false, 1, 3},     // combined
-        {-1, 1, 1, 1, false, -1, 1},      // a horizontal mirror
-        {-1, 1, -1, 1, true, 0, 0},       // mirroring the mirror needs the matrix
-        {-1, 1, -2, 1, true, 0, 0},
-        {1, -1, 1, 1, true, 0, 0},        // a vertical flip always does
-        {2, 2, -0.5f, 1, false, -1, 2},   // -0.5 x 2 is exactly -1: a mirror of the accumulated scale
+        {2, 3, 0.5f, 1, false, 1, 3},                               // combined
+        {-1, 1, 1, 1, false, -1, 1},                                // a horizontal mirror
+        {-1, 1, -1, 1, true, 0, 0},                                 // mirroring the mirror needs the matrix
+        {-1, 1, -2, 1, true, 0, 0},     {1, -1, 1, 1, true, 0, 0},  // a vertical flip always does
+        {2, 2, -0.5f, 1, false, -1, 2},  // -0.5 x 2 is exactly -1: a mirror of the accumulated scale
     };
     for (const auto& c : cases) {
         Transform t;
@@ -97,8 +91,7 @@ TEST(Transform, ScalesStayLazyWhileTheyFit)
     }
 }
 
-TEST(Transform, RotationsStayLazyUntilMixedWithAScale)
-{
+TEST(Transform, RotationsStayLazyUntilMixedWithAScale) {
     Transform rotated;
     rotated.Rotate(0.5f);
     rotated.Rotate(0.25f);
@@ -121,8 +114,7 @@ TEST(Transform, RotationsStayLazyUntilMixedWithAScale)
     ExpectPoint(moved, 0, 0, 2, 0);
 }
 
-TEST(Transform, TranslationsAroundARotation)
-{
+TEST(Transform, TranslationsAroundARotation) {
     Transform before;
     before.Translate(5, 0);
     before.Rotate(kHalfPi);
@@ -143,8 +135,7 @@ TEST(Transform, TranslationsAroundARotation)
     ExpectPoint(centred, 1, 1, 12, 12);
 }
 
-TEST(Transform, MatrixModeKeepsComposing)
-{
+TEST(Transform, MatrixModeKeepsComposing) {
     Transform t;
     t.Scale(1, -1);
     ASSERT_TRUE(t.mMatrixMode);

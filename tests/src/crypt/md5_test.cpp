@@ -42,12 +42,14 @@ TEST(Md5, MatchesTheRfc1321TestSuite) {
          "1234567890123456789012345678901234567890",
          "57edf4a22be3c955ac49da2e2107b67a"},
     };
-    for (const auto& c : cases) EXPECT_EQ(md5_of(c.message), c.digest) << '"' << c.message << '"';
+    for (const auto& c : cases)
+        EXPECT_EQ(md5_of(c.message), c.digest) << '"' << c.message << '"';
 }
 
 TEST(Md5, PiecesAcrossBlockBoundariesGiveTheSameDigest) {
     std::string message;
-    for (int i = 0; i < 1 + 63 + 65 + 200; ++i) message += static_cast<char>(i * 7 + 3);
+    for (int i = 0; i < 1 + 63 + 65 + 200; ++i)
+        message += static_cast<char>(i * 7 + 3);
 
     Md5 pieces;
     pieces.init();

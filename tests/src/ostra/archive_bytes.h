@@ -15,7 +15,8 @@ namespace ostra::testing {
 class Bytes {
 public:
     Bytes& u32(std::uint32_t value) {
-        for (int i = 0; i < 4; ++i) bytes_.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+        for (int i = 0; i < 4; ++i)
+            bytes_.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
         return *this;
     }
     Bytes& raw(const std::string& text) {
@@ -23,7 +24,8 @@ public:
         return *this;
     }
     Bytes& raw(std::initializer_list<int> values) {
-        for (int v : values) bytes_.push_back(static_cast<char>(v));
+        for (int v : values)
+            bytes_.push_back(static_cast<char>(v));
         return *this;
     }
     // u32 length, then the bytes.
@@ -48,7 +50,8 @@ struct MemoryOut {
 struct MemoryIn {
     explicit MemoryIn(const std::string& bytes, bool read_header = false)
         : buffer(bytes, std::ios::in | std::ios::binary) {
-        if (read_header) in.read_header();
+        if (read_header)
+            in.read_header();
     }
     std::stringbuf buffer;
     io::IStream in{static_cast<std::streambuf*>(&buffer)};

@@ -18,14 +18,16 @@ namespace {
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
     return lines;
 }
 
 int frame_lines(const std::string& text) {
     int count = 0;
     for (const std::string& line : lines_of(text))
-        if (line.size() >= 2 && line.compare(line.size() - 2, 2, ");") == 0) ++count;
+        if (line.size() >= 2 && line.compare(line.size() - 2, 2, ");") == 0)
+            ++count;
     return count;
 }
 
@@ -39,8 +41,7 @@ __attribute__((noinline)) std::string log_from_named_function() {
 TEST(CallStack, NamesTheFramesOfTheCallingThread) {
     const std::string text = log_from_named_function();
     EXPECT_EQ(text.rfind("\nCallStack:\n\n", 0), 0u) << text;
-    EXPECT_NE(text.find("(anonymous namespace)::log_from_named_function();\n"), std::string::npos)
-        << text;
+    EXPECT_NE(text.find("(anonymous namespace)::log_from_named_function();\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\nmain();\n"), std::string::npos) << text;
     EXPECT_EQ(text.substr(text.size() - 4), ");\n\n") << "the walk ends with an empty line";
 }
@@ -88,18 +89,21 @@ TEST(CallStack, AFrameWithoutSymbolIsItsAddress) {
 class SmallTypeSource : public ostra::SymbolSource {
 public:
     bool type_tag(std::uint64_t, std::uint32_t type, std::uint32_t& tag) const override {
-        if (type < 1 || type > 3) return false;
+        if (type < 1 || type > 3)
+            return false;
         tag = type == 2 ? ostra::kSymbolTagPointer : ostra::kSymbolTagBasicType;
         return true;
     }
     bool pointer_target(std::uint64_t, std::uint32_t type, std::uint32_t& target) const override {
-        if (type != 2) return false;
+        if (type != 2)
+            return false;
         target = 3;
         return true;
     }
     bool type_name(std::uint64_t, std::uint32_t, std::string&) const override { return false; }
     bool basic_type(std::uint64_t, std::uint32_t type, std::uint32_t& code) const override {
-        if (type != 1 && type != 3) return false;
+        if (type != 1 && type != 3)
+            return false;
         code = type == 1 ? ostra::kBasicInt : ostra::kBasicChar;
         return true;
     }

@@ -26,8 +26,7 @@ using test_support::TempFolder;
 
 constexpr const char* kChildVariable = "VARNWICK_CRASH_CHILD";
 
-__attribute__((noinline, no_sanitize_address, no_sanitize_undefined)) void
-crash_through_null_write() {
+__attribute__((noinline, no_sanitize_address, no_sanitize_undefined)) void crash_through_null_write() {
     volatile int* volatile target = nullptr;
     *target = 42;
 }
@@ -35,7 +34,8 @@ crash_through_null_write() {
 // Runs only as the child of the test below, which names a folder for its log.
 TEST(CrashChild, WritesThroughNull) {
     const char* folder = std::getenv(kChildVariable);
-    if (folder == nullptr) GTEST_SKIP() << "runs as the crashing child of CrashDump tests only";
+    if (folder == nullptr)
+        GTEST_SKIP() << "runs as the crashing child of CrashDump tests only";
     const rlimit no_core{0, 0};
     setrlimit(RLIMIT_CORE, &no_core);
     ostra::default_log_stream()->log_buffer().set_path((std::string(folder) + "/crash.log").c_str(),
@@ -48,19 +48,22 @@ TEST(CrashChild, WritesThroughNull) {
 std::pair<pid_t, int> run_crashing_child(const std::string& folder) {
     std::vector<std::string> variables;
     for (char** v = environ; *v; ++v)
-        if (std::strncmp(*v, "ASAN_OPTIONS=", 13) != 0) variables.push_back(*v);
+        if (std::strncmp(*v, "ASAN_OPTIONS=", 13) != 0)
+            variables.push_back(*v);
     variables.push_back(std::string(kChildVariable) + "=" + folder);
     // The sanitizer's own fault handler stays out of the way of the crash handler.
     variables.push_back("ASAN_OPTIONS=handle_segv=0:detect_leaks=0");
     std::vector<char*> env;
-    for (auto& v : variables) env.push_back(v.data());
+    for (auto& v : variables)
+        env.push_back(v.data());
     env.push_back(nullptr);
 
     std::string program = platform::program_path();
     std::string filter = "--gtest_filter=CrashChild.WritesThroughNull";
     char* argv[] = {program.data(), filter.data(), nullptr};
     pid_t pid = 0;
-    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, env.data()) != 0) return {0, 0};
+    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, env.data()) != 0)
+        return {0, 0};
     int status = 0;
     waitpid(pid, &status, 0);
     return {pid, WIFSIGNALED(status) ? WTERMSIG(status) : 0};
@@ -85,8 +88,7 @@ TEST(CrashDump, ACrashingProcessLeavesItsDumpAndCallStack) {
 
     const std::string record = read_file(dump);
     EXPECT_NE(record.find("Process: " + std::to_string(first_pid) + "\n"), std::string::npos) << record;
-    EXPECT_NE(record.find("Signal: 11 (SIGSEGV), code 1, address 0x0000000000000000\n"),
-              std::string::npos)
+    EXPECT_NE(record.find("Signal: 11 (SIGSEGV), code 1, address 0x0000000000000000\n"), std::string::npos)
         << record;
     EXPECT_NE(record.find("RIP"), std::string::npos) << record;
     EXPECT_NE(record.find("crash_through_null_write();"), std::string::npos) << record;
@@ -95,10 +97,8 @@ TEST(CrashDump, ACrashingProcessLeavesItsDumpAndCallStack) {
     TempFolder second_run;
     const auto [second_pid, second_signal] = run_crashing_child(second_run.path());
     EXPECT_EQ(second_signal, SIGSEGV);
-    EXPECT_NE(read_file(previous).find("Process: " + std::to_string(first_pid) + "\n"),
-              std::string::npos);
-    EXPECT_NE(read_file(dump).find("Process: " + std::to_string(second_pid) + "\n"),
-              std::string::npos);
+    EXPECT_NE(read_file(previous).find("Process: " + std::to_string(first_pid) + "\n"), std::string::npos);
+    EXPECT_NE(read_file(dump).find("Process: " + std::to_string(second_pid) + "\n"), std::string::npos);
     std::remove(dump.c_str());
     std::remove(previous.c_str());
 }

@@ -19,7 +19,8 @@ std::vector<std::string> names(const std::string& pattern, int flags, std::strin
     std::vector<std::string> out;
     for (auto entry = listing.begin(); entry != listing.end(); ++entry) {
         out.push_back(entry->name());
-        if (folder) *folder = entry->folder();
+        if (folder)
+            *folder = entry->folder();
     }
     return out;
 }

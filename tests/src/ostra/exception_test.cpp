@@ -43,7 +43,8 @@ TEST(Exception, LocationTexts) {
          "b.cpp(5) : ns::Shop<int, std::pair<int, int> >::open : "},
         {{"c.cpp", 9, "bool ns::Less::operator()(int, int) const"}, "c.cpp(9) : ns::Less::operator() : "},
     };
-    for (const Case& c : cases) EXPECT_EQ(ostra::location_text(c.where), c.text);
+    for (const Case& c : cases)
+        EXPECT_EQ(ostra::location_text(c.where), c.text);
 }
 
 TEST(Exception, ThrowHelpersThrowTheirKindWithTheWholeMessage) {
@@ -112,7 +113,8 @@ TEST_F(Boxes, ButtonMasksChooseTheBoxAndAnswersMapToResults) {
 
 TEST_F(Boxes, TheErrorBoxShowsTheLastEightLinesOfTheLog) {
     ostra::reset_log_settings_for_tests();
-    for (int i = 1; i <= 20; ++i) ostra::anonymous_log2.record() << "entry " << i << std::endl;
+    for (int i = 1; i <= 20; ++i)
+        ostra::anonymous_log2.record() << "entry " << i << std::endl;
     // A long record is shown cut and does not hide the newer ones.
     ostra::anonymous_log2.record() << std::string(1000, 'L') << std::endl;
     ostra::anonymous_log2.record() << "after" << std::endl;
@@ -124,7 +126,8 @@ TEST_F(Boxes, TheErrorBoxShowsTheLastEightLinesOfTheLog) {
     const auto box = last_box();
     EXPECT_EQ(box.caption, "std::runtime_error");
     std::string expected = "went wrong\n\nRecent log entries (\"" + path + "\"):\n";
-    for (int i = 15; i <= 20; ++i) expected += "[] error: entry " + std::to_string(i) + "\n";
+    for (int i = 15; i <= 20; ++i)
+        expected += "[] error: entry " + std::to_string(i) + "\n";
     expected += ("[] error: " + std::string(1000, 'L')).substr(0, 258) + "\n[] error: after\n\n";
     EXPECT_EQ(box.text, expected);
 }

@@ -102,9 +102,11 @@ struct Whole {
     Whole() = default;
     Whole(const Whole& other) : left(copy(other.left)), right(copy(other.right)) {}
     static Part* copy(Part* part) {
-        if (!part) return nullptr;
+        if (!part)
+            return nullptr;
         CloneContext* context = current_clone_context();
-        if (void* clone = context->find_clone(part)) return static_cast<Part*>(clone);
+        if (void* clone = context->find_clone(part))
+            return static_cast<Part*>(clone);
         return static_cast<Part*>(context->clone(part, [](const void*) { return std::string("part"); }));
     }
 };

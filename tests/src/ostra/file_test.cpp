@@ -42,8 +42,16 @@ TEST(File, TextModeReadsTranslateLineEndsAndStopAtCtrlZ) {
         {"a read ending right after the CR", "a\r\nb", 2, "a", "\nb"},
         {"a lone CR stays", "a\rb\r", 16, "a\rb\r", ""},
         {"a CR before other text at the end of a read", "a\rb", 2, "a\r", "b"},
-        {"Ctrl-Z ends the data", std::string("ab\x1a" "cd", 5), 16, "ab", ""},
-        {"Ctrl-Z first", std::string("\x1a" "cd", 3), 16, "", ""},
+        {"Ctrl-Z ends the data",
+         std::string("ab\x1a"
+                     "cd",
+                     5),
+         16, "ab", ""},
+        {"Ctrl-Z first",
+         std::string("\x1a"
+                     "cd",
+                     3),
+         16, "", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -165,11 +173,13 @@ TEST(FileBuf, StreamsWriteReadPutBackAndSeek) {
         ASSERT_TRUE(buffer.is_open());
         EXPECT_STREQ(buffer.name(), path.c_str());
         std::ostream out(&buffer);
-        for (int i = 0; i < 3000; ++i) out << "line " << i << '\n';
+        for (int i = 0; i < 3000; ++i)
+            out << "line " << i << '\n';
         EXPECT_TRUE(out.good());
     }
     std::string expected;
-    for (int i = 0; i < 3000; ++i) expected += "line " + std::to_string(i) + "\n";
+    for (int i = 0; i < 3000; ++i)
+        expected += "line " + std::to_string(i) + "\n";
     EXPECT_EQ(read_file(path), expected);
 
     ostra::io::FileBuf buffer(path.c_str(), mode::in | mode::binary);
@@ -231,7 +241,8 @@ TEST(FileBuf, ReportsItsFileAndError) {
 TEST(ArcFormatsManager, OpensExistingFilesForBinaryReading) {
     TempFolder dir;
     write_file(dir / "a.dat", std::string("\r\n\x1a!", 4));
-    std::unique_ptr<ostra::io::FileBuf> buffer(ostra::ArcFormatsManager::instance().open((dir / "a.dat").c_str()));
+    std::unique_ptr<ostra::io::FileBuf> buffer(
+        ostra::ArcFormatsManager::instance().open((dir / "a.dat").c_str()));
     ASSERT_NE(buffer, nullptr);
     std::istream in(buffer.get());
     std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -8,12 +8,12 @@
 #include "ostra/allocator.h"
 #include "ostra/error_info.h"
 #include "ostra/factory.h"
+#include "ostra/file.h"
+#include "ostra/file_buf.h"
 #include "ostra/io_registry.h"
 #include "ostra/io_shared.h"
 #include "ostra/io_stream.h"
 #include "ostra/ptr.h"
-#include "ostra/file.h"
-#include "ostra/file_buf.h"
 #include "tests/src/ostra/archive_bytes.h"
 #include "tests/src/ostra/scratch_folder.h"
 
@@ -45,8 +45,10 @@ Bytes note_record(std::uint32_t id, const Note& note, bool first_of_class, std::
     payload.u32(static_cast<std::uint32_t>(note.value)).str(note.text);
     Bytes record;
     record.u32(0xFFFFFF01).u32(id).u32(0);
-    if (first_of_class) record.u32(0).str(kNoteName);
-    else record.u32(class_id);
+    if (first_of_class)
+        record.u32(0).str(kNoteName);
+    else
+        record.u32(class_id);
     return record.u32(static_cast<std::uint32_t>(payload.str().size())).raw(payload);
 }
 
@@ -58,8 +60,12 @@ TEST(ArchiveRecords, SharedObjectWrittenTwiceIsOneRecordAndATwelveByteReference)
     memory.out.write_object(nullptr, kNoteName);
     const std::string expected = Bytes()
                                      .raw(note_record(2, note, true))
-                                     .u32(0xFFFFFF01).u32(2).u32(0)   // the reference
-                                     .u32(0xFFFFFF01).u32(0).u32(0);  // the null object
+                                     .u32(0xFFFFFF01)
+                                     .u32(2)
+                                     .u32(0)  // the reference
+                                     .u32(0xFFFFFF01)
+                                     .u32(0)
+                                     .u32(0);  // the null object
     EXPECT_EQ(memory.bytes(), expected);
 
     MemoryIn back(expected);
@@ -82,8 +88,7 @@ TEST(ArchiveRecords, UnsharedObjectsAreWrittenInFullAndReadAsDistinctObjects) {
     MemoryOut memory;
     memory.out.write_object(&note, kNoteName, true);
     memory.out.write_object(&note, kNoteName, true);
-    const std::string expected =
-        Bytes().raw(note_record(1, note, true)).raw(note_record(1, note, false, 1));
+    const std::string expected = Bytes().raw(note_record(1, note, true)).raw(note_record(1, note, false, 1));
     EXPECT_EQ(memory.bytes(), expected);
 
     MemoryIn back(expected);
@@ -98,14 +103,16 @@ struct Shelf : Object {
     std::vector<Note> notes;
     void write(OStream& out) const override {
         out.write_int32(static_cast<std::int32_t>(notes.size()));
-        for (const Note& note : notes) out.write_object(&note, kNoteName, true);
+        for (const Note& note : notes)
+            out.write_object(&note, kNoteName, true);
     }
     void read(IStream& in) override {
         std::int32_t count = 0;
         in.read_int32(count);
         for (std::int32_t i = 0; i < count && in; ++i) {
             std::unique_ptr<Object> object(in.read_object());
-            if (auto* note = dynamic_cast<Note*>(object.get())) notes.push_back(*note);
+            if (auto* note = dynamic_cast<Note*>(object.get()))
+                notes.push_back(*note);
         }
     }
 };
@@ -126,10 +133,12 @@ std::unique_ptr<FileBuf> file_buffer(const std::string& path, int mode, std::siz
 
 TEST(ArchiveRecords, LengthsAreTheSameWhereverARecordMeetsTheEndOfTheBufferArea) {
     Shelf shelf;
-    for (int i = 0; i < 12; ++i) shelf.notes.emplace_back(i, std::string(static_cast<std::size_t>(i) * 3, 'a' + i));
+    for (int i = 0; i < 12; ++i)
+        shelf.notes.emplace_back(i, std::string(static_cast<std::size_t>(i) * 3, 'a' + i));
     Bytes payload;
     payload.u32(static_cast<std::uint32_t>(shelf.notes.size()));
-    for (std::size_t i = 0; i < shelf.notes.size(); ++i) payload.raw(note_record(1, shelf.notes[i], i == 0, 2));
+    for (std::size_t i = 0; i < shelf.notes.size(); ++i)
+        payload.raw(note_record(1, shelf.notes[i], i == 0, 2));
     const std::string expected = Bytes()
                                      .header()
                                      .u32(0xFFFFFF01)
@@ -149,11 +158,13 @@ TEST(ArchiveRecords, LengthsAreTheSameWhereverARecordMeetsTheEndOfTheBufferArea)
 
     ostra::testing::ScratchFolder folder;
     const std::string path = folder / "shelf.dat";
-    for (std::size_t area : {std::size_t{0}, std::size_t{1}, std::size_t{5}, std::size_t{13}, std::size_t{64}}) {
+    for (std::size_t area :
+         {std::size_t{0}, std::size_t{1}, std::size_t{5}, std::size_t{13}, std::size_t{64}}) {
         SCOPED_TRACE("area " + std::to_string(area));
         std::vector<char> storage;
         {
-            auto buffer = file_buffer(path, open_mode::out | open_mode::trunc | open_mode::binary, area, storage);
+            auto buffer =
+                file_buffer(path, open_mode::out | open_mode::trunc | open_mode::binary, area, storage);
             OStream out(static_cast<StreamBufEx*>(buffer.get()));
             out.write_header();
             out.write_object(&shelf, kShelfName, true);
@@ -211,8 +222,19 @@ TEST(ArchiveRecords, LegacyReferencesAreNameLengthFirstAndZeroBeforeAnId) {
     memory.out.write_object(&a, kNoteName);
     memory.out.write_object(&b, kNoteName);
     const std::string expected = Bytes()
-                                     .u32(0xFFFFFF01).u32(2).u32(0).str(kNoteName).u32(1).str("x")
-                                     .u32(0xFFFFFF01).u32(3).u32(0).u32(0).u32(1).u32(2).str("y");
+                                     .u32(0xFFFFFF01)
+                                     .u32(2)
+                                     .u32(0)
+                                     .str(kNoteName)
+                                     .u32(1)
+                                     .str("x")
+                                     .u32(0xFFFFFF01)
+                                     .u32(3)
+                                     .u32(0)
+                                     .u32(0)
+                                     .u32(1)
+                                     .u32(2)
+                                     .str("y");
     EXPECT_EQ(memory.bytes(), expected);
 
     // A headerless archive is read with these references.
@@ -242,13 +264,15 @@ TEST(ArchiveRecords, OlderRecordLayoutWithoutTagIsRead) {
 }
 
 TEST(ArchiveRecords, UnknownFactoryIsSkippedAndTheStreamStaysUsable) {
-    const std::string unknown = Bytes().u32(0xFFFFFF01).u32(5).u32(0).u32(0)
-                                    .str("class ostra::Unknown").u32(4).u32(99);
+    const std::string unknown =
+        Bytes().u32(0xFFFFFF01).u32(5).u32(0).u32(0).str("class ostra::Unknown").u32(4).u32(99);
     Note note(4, "next");
     const std::string bytes = Bytes()
                                   .raw(unknown)
                                   .raw(note_record(6, note, true, 0).str())
-                                  .u32(0xFFFFFF01).u32(5).u32(0);  // a reference to the skipped one
+                                  .u32(0xFFFFFF01)
+                                  .u32(5)
+                                  .u32(0);  // a reference to the skipped one
     MemoryIn back(bytes);
     EXPECT_EQ(back.in.read_object(), nullptr);
     EXPECT_EQ(back.in.state(), Stream::skipped);
@@ -277,8 +301,7 @@ TEST(ArchiveRecords, BadFactoryReferencesFailTheStream) {
          "Invalid factory name length (0)."},
         {"name length 4097", Bytes().u32(0xFFFFFF01).u32(2).u32(0).u32(0).u32(4097),
          "Invalid factory name length (4097)."},
-        {"name length 4096", Bytes().u32(0xFFFFFF01).u32(2).u32(0).u32(0).str(long_name).u32(0),
-         nullptr},
+        {"name length 4096", Bytes().u32(0xFFFFFF01).u32(2).u32(0).u32(0).str(long_name).u32(0), nullptr},
         {"id above the factories read", Bytes().u32(0xFFFFFF01).u32(2).u32(0).u32(1).u32(0),
          "Invalid factory id (1) while loading object. There are 0 factories loaded at this time."},
     };
@@ -287,7 +310,8 @@ TEST(ArchiveRecords, BadFactoryReferencesFailTheStream) {
         MemoryIn quiet(c.bytes);
         EXPECT_EQ(quiet.in.read_object(), nullptr);
         EXPECT_EQ(static_cast<bool>(quiet.in), c.failure == nullptr);
-        if (!c.failure) continue;
+        if (!c.failure)
+            continue;
         MemoryIn loud(c.bytes);
         loud.in.exceptions(Stream::fail);
         try {
@@ -314,8 +338,17 @@ TEST(ArchiveRecords, RawBlocksRoundTripAndNeverOverrunTheirDestination) {
     MemoryOut memory;
     memory.out.write_block(data, 5, "raw");
     memory.out.write_block(data, 5, "raw");
-    EXPECT_EQ(memory.bytes(), Bytes().u32(0xFFFFFF01).u32(2).u32(0).u32(0).str("raw").str("block")
-                                  .u32(0xFFFFFF01).u32(2).u32(0).str());
+    EXPECT_EQ(memory.bytes(), Bytes()
+                                  .u32(0xFFFFFF01)
+                                  .u32(2)
+                                  .u32(0)
+                                  .u32(0)
+                                  .str("raw")
+                                  .str("block")
+                                  .u32(0xFFFFFF01)
+                                  .u32(2)
+                                  .u32(0)
+                                  .str());
     MemoryIn back(memory.bytes());
     void* first = back.in.read_block();
     void* second = back.in.read_block();
@@ -349,10 +382,18 @@ TEST(ArchiveSharedPointers, PointerWrittenTwiceReadsBackSharingOneCounter) {
     const std::string expected = Bytes()
                                      .raw(note_record(2, *note, true))
                                      .raw(counter)
-                                     .u32(0xFFFFFF01).u32(2).u32(0)
-                                     .u32(0xFFFFFF01).u32(3).u32(0)
-                                     .u32(0xFFFFFF01).u32(0).u32(0)
-                                     .u32(0xFFFFFF01).u32(0).u32(0);
+                                     .u32(0xFFFFFF01)
+                                     .u32(2)
+                                     .u32(0)
+                                     .u32(0xFFFFFF01)
+                                     .u32(3)
+                                     .u32(0)
+                                     .u32(0xFFFFFF01)
+                                     .u32(0)
+                                     .u32(0)
+                                     .u32(0xFFFFFF01)
+                                     .u32(0)
+                                     .u32(0);
     EXPECT_EQ(memory.bytes(), expected);
 
     MemoryIn back(expected);
@@ -394,12 +435,37 @@ TEST(ArchiveSharedPointers, InconsistentCounterRecordsFailInsteadOfSharingOwners
     const Case cases[] = {
         {"stored count not 0",
          Bytes().raw(object).u32(0xFFFFFF01).u32(3).u32(0).u32(0).str("long").u32(4).u32(1)},
-        {"new object with a counter it does not own",
-         Bytes().raw(object).u32(0xFFFFFF01).u32(3).u32(0).u32(0).str("long").u32(4).u32(0)
-             .raw(note_record(4, note, false)).u32(0xFFFFFF01).u32(3).u32(0)},
-        {"object read before with a new counter",
-         Bytes().raw(object).u32(0xFFFFFF01).u32(3).u32(0).u32(0).str("long").u32(4).u32(0)
-             .u32(0xFFFFFF01).u32(2).u32(0).u32(0xFFFFFF01).u32(5).u32(0).u32(2).u32(4).u32(0)},
+        {"new object with a counter it does not own", Bytes()
+                                                          .raw(object)
+                                                          .u32(0xFFFFFF01)
+                                                          .u32(3)
+                                                          .u32(0)
+                                                          .u32(0)
+                                                          .str("long")
+                                                          .u32(4)
+                                                          .u32(0)
+                                                          .raw(note_record(4, note, false))
+                                                          .u32(0xFFFFFF01)
+                                                          .u32(3)
+                                                          .u32(0)},
+        {"object read before with a new counter", Bytes()
+                                                      .raw(object)
+                                                      .u32(0xFFFFFF01)
+                                                      .u32(3)
+                                                      .u32(0)
+                                                      .u32(0)
+                                                      .str("long")
+                                                      .u32(4)
+                                                      .u32(0)
+                                                      .u32(0xFFFFFF01)
+                                                      .u32(2)
+                                                      .u32(0)
+                                                      .u32(0xFFFFFF01)
+                                                      .u32(5)
+                                                      .u32(0)
+                                                      .u32(2)
+                                                      .u32(4)
+                                                      .u32(0)},
         {"counter cut short after two bytes",
          Bytes().raw(object).u32(0xFFFFFF01).u32(3).u32(0).u32(0).str("long").u32(4).raw({0, 0x2D})},
         {"counter longer than its destination",
@@ -410,7 +476,8 @@ TEST(ArchiveSharedPointers, InconsistentCounterRecordsFailInsteadOfSharingOwners
         MemoryIn back(c.bytes);
         Ptr<Note> first, second;
         read_ptr(back.in, first);
-        if (back.in) read_ptr(back.in, second);
+        if (back.in)
+            read_ptr(back.in, second);
         EXPECT_FALSE(back.in);
         EXPECT_TRUE(!first || !second || first.refs() == second.refs());
     }

@@ -39,8 +39,14 @@ OSTRA_REGISTER_FACTORY(Counted, kCountedName);
 
 // The record of a new Counted (the first of its class) with the length prefix.
 Bytes counted_record(std::uint32_t id, std::int32_t value) {
-    return Bytes().u32(0xFFFFFF01).u32(id).u32(0).u32(0).str(kCountedName).u32(4).u32(
-        static_cast<std::uint32_t>(value));
+    return Bytes()
+        .u32(0xFFFFFF01)
+        .u32(id)
+        .u32(0)
+        .u32(0)
+        .str(kCountedName)
+        .u32(4)
+        .u32(static_cast<std::uint32_t>(value));
 }
 // The head of a new counter record: tag, id, reserved word, the factory name "long".
 Bytes counter_head(std::uint32_t id) {
@@ -74,8 +80,7 @@ TEST(ArchiveSharedPointerFailures, FailedReadsFreeWhatTheyMadeWhateverTheMask) {
         {"counter record cut inside its header", Bytes().raw(object).u32(0xFFFFFF01).u32(3)},
         {"counter length missing", Bytes().raw(object).raw(counter_head(3))},
         {"counter cut short after two bytes", Bytes().raw(object).raw(counter_head(3)).u32(4).raw({0, 0})},
-        {"counter names a factory id never read",
-         Bytes().raw(object).u32(0xFFFFFF01).u32(3).u32(0).u32(7)},
+        {"counter names a factory id never read", Bytes().raw(object).u32(0xFFFFFF01).u32(3).u32(0).u32(7)},
         {"counter longer than its destination",
          Bytes().raw(object).raw(counter_head(3)).u32(8).u32(0).u32(0)},
         {"stored count not 0", Bytes().raw(object).raw(counter_head(3)).u32(4).u32(1)},
@@ -86,8 +91,8 @@ TEST(ArchiveSharedPointerFailures, FailedReadsFreeWhatTheyMadeWhateverTheMask) {
     for (const Case& c : cases) {
         for (std::uint32_t mask : masks) {
             for (bool boost_pointer : {false, true}) {
-                SCOPED_TRACE(::testing::Message() << c.what << ", mask " << mask
-                                                  << (boost_pointer ? ", boost pointer" : ""));
+                SCOPED_TRACE(::testing::Message()
+                             << c.what << ", mask " << mask << (boost_pointer ? ", boost pointer" : ""));
                 const int before = Counted::live;
                 {
                     MemoryIn back(c.bytes);
@@ -112,10 +117,19 @@ TEST(ArchiveSharedPointerFailures, ObjectOfAFailedRecordStaysValidWhileTheStream
     // and meets a pointer to the same object with a new counter, then a plain reference to it.
     const std::string bytes = Bytes()
                                   .raw(counted_record(2, 42))
-                                  .u32(0xFFFFFF01).u32(3).u32(0).u32(7)
-                                  .u32(0xFFFFFF01).u32(2).u32(0)
-                                  .raw(counter_head(4)).u32(4).u32(0)
-                                  .u32(0xFFFFFF01).u32(2).u32(0);
+                                  .u32(0xFFFFFF01)
+                                  .u32(3)
+                                  .u32(0)
+                                  .u32(7)
+                                  .u32(0xFFFFFF01)
+                                  .u32(2)
+                                  .u32(0)
+                                  .raw(counter_head(4))
+                                  .u32(4)
+                                  .u32(0)
+                                  .u32(0xFFFFFF01)
+                                  .u32(2)
+                                  .u32(0);
     for (std::uint32_t mask : {0u, static_cast<std::uint32_t>(Stream::fail)}) {
         SCOPED_TRACE(::testing::Message() << "mask " << mask);
         const int before = Counted::live;
@@ -192,9 +206,7 @@ TEST(ArchiveSharedPointerFailures, RecordsReadInsideAnObjectWhoseReadThrowsStayV
 // An output buffer that takes at most its limit of bytes.
 class LimitedBuf : public std::streambuf {
 public:
-    explicit LimitedBuf(std::size_t limit) : data_(limit + 1) {
-        setp(data_.data(), data_.data() + limit);
-    }
+    explicit LimitedBuf(std::size_t limit) : data_(limit + 1) { setp(data_.data(), data_.data() + limit); }
 
 private:
     std::vector<char> data_;

@@ -91,24 +91,59 @@ TEST(ArchivePrimitives, EachValueHasItsExactBytesAndReadsBack) {
     };
     const Case cases[] = {
         {"byte", [](OStream& o) { write_byte(o, 0xAB); }, Bytes().raw({0xAB}),
-         [](IStream& i) { std::uint8_t v = 0; read_byte(i, v); EXPECT_EQ(v, 0xAB); }},
+         [](IStream& i) {
+             std::uint8_t v = 0;
+             read_byte(i, v);
+             EXPECT_EQ(v, 0xAB);
+         }},
         {"int16", [](OStream& o) { write_int16(o, -2); }, Bytes().raw({0xFE, 0xFF}),
-         [](IStream& i) { std::int16_t v = 0; read_int16(i, v); EXPECT_EQ(v, -2); }},
+         [](IStream& i) {
+             std::int16_t v = 0;
+             read_int16(i, v);
+             EXPECT_EQ(v, -2);
+         }},
         {"int32", [](OStream& o) { o.write_int32(0x01020304); }, Bytes().raw({4, 3, 2, 1}),
-         [](IStream& i) { std::int32_t v = 0; i.read_int32(v); EXPECT_EQ(v, 0x01020304); }},
-        {"pod8 double", [](OStream& o) { write_pod8(o, 1.0); },
-         Bytes().raw({0, 0, 0, 0, 0, 0, 0xF0, 0x3F}),
-         [](IStream& i) { double v = 0; read_pod8(i, v); EXPECT_EQ(v, 1.0); }},
-        {"pod16 structure", [](OStream& o) { write_pod16(o, Pair16{2.0, -1}); },
+         [](IStream& i) {
+             std::int32_t v = 0;
+             i.read_int32(v);
+             EXPECT_EQ(v, 0x01020304);
+         }},
+        {"pod8 double", [](OStream& o) { write_pod8(o, 1.0); }, Bytes().raw({0, 0, 0, 0, 0, 0, 0xF0, 0x3F}),
+         [](IStream& i) {
+             double v = 0;
+             read_pod8(i, v);
+             EXPECT_EQ(v, 1.0);
+         }},
+        {"pod16 structure",
+         [](OStream& o) {
+             write_pod16(o, Pair16{2.0, -1});
+         },
          Bytes().raw({0, 0, 0, 0, 0, 0, 0, 0x40}).u32(0xFFFFFFFF).u32(0xFFFFFFFF),
-         [](IStream& i) { Pair16 v{}; read_pod16(i, v); EXPECT_EQ(v.a, 2.0); EXPECT_EQ(v.b, -1); }},
+         [](IStream& i) {
+             Pair16 v{};
+             read_pod16(i, v);
+             EXPECT_EQ(v.a, 2.0);
+             EXPECT_EQ(v.b, -1);
+         }},
         {"string", [](OStream& o) { o.write_string("abc"); }, Bytes().u32(3).raw("abc"),
-         [](IStream& i) { std::string v; i.read_string(v); EXPECT_EQ(v, "abc"); }},
+         [](IStream& i) {
+             std::string v;
+             i.read_string(v);
+             EXPECT_EQ(v, "abc");
+         }},
         {"empty string", [](OStream& o) { o.write_string(""); }, Bytes().u32(0),
-         [](IStream& i) { std::string v = "x"; i.read_string(v); EXPECT_EQ(v, ""); }},
+         [](IStream& i) {
+             std::string v = "x";
+             i.read_string(v);
+             EXPECT_EQ(v, "");
+         }},
         {"wide string as UTF-16 units", [](OStream& o) { o.write_wstring(L"A\u20AC\U0001D11E"); },
          Bytes().u32(4).raw({0x41, 0, 0xAC, 0x20, 0x34, 0xD8, 0x1E, 0xDD}),
-         [](IStream& i) { std::wstring v; i.read_wstring(v); EXPECT_EQ(v, L"A\u20AC\U0001D11E"); }},
+         [](IStream& i) {
+             std::wstring v;
+             i.read_wstring(v);
+             EXPECT_EQ(v, L"A\u20AC\U0001D11E");
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -232,10 +267,8 @@ TEST(ArchiveValues, TypedValuesAreRangeCheckedWithTheirNameInTheFailure) {
     };
     const Case cases[] = {
         {"byte in range", Bytes().raw({2}), 1, 0, 2, true, 2, nullptr},
-        {"byte above range", Bytes().raw({3}), 1, 0, 2, false, 9,
-         "Invalid value while reading Mood."},
-        {"byte FF is -1", Bytes().raw({0xFF}), 1, 0, 2, false, 9,
-         "Invalid value while reading Mood."},
+        {"byte above range", Bytes().raw({3}), 1, 0, 2, false, 9, "Invalid value while reading Mood."},
+        {"byte FF is -1", Bytes().raw({0xFF}), 1, 0, 2, false, 9, "Invalid value while reading Mood."},
         {"negative byte allowed", Bytes().raw({0xFF}), 1, -1, 2, true, -1, nullptr},
         {"int16 sign-extended", Bytes().raw({0x00, 0x80}), 2, -40000, 0, true, -32768, nullptr},
         {"int32", Bytes().u32(100), 4, 0, 100, true, 100, nullptr},
@@ -355,7 +388,8 @@ TEST(ArchiveContainers, VectorsOfPlainValuesKeepTheElementByElementBytes) {
     expect_vector_as_list<double>({2.25, -1e300});
     expect_vector_as_list<std::int32_t>({});
     std::vector<std::int32_t> many(100000);
-    for (std::size_t i = 0; i < many.size(); ++i) many[i] = static_cast<std::int32_t>(i * 2654435761u);
+    for (std::size_t i = 0; i < many.size(); ++i)
+        many[i] = static_cast<std::int32_t>(i * 2654435761u);
     expect_vector_as_list(many);
 }
 
@@ -394,9 +428,9 @@ TEST(ArchiveContainers, TruncatedVectorOfPlainValuesEndsAsAListDoes) {
 
 TEST(ArchiveContainers, CountsTheDataCannotHoldFailBeforeAnythingIsMade) {
     const std::string cases[] = {
-        Bytes().u32(0x7FFFFFFF).u32(1),              // two billion elements, four bytes of data
-        Bytes().u32(0xFFFFFFFE).u32(0x40000000),     // the same behind the escape
-        Bytes().u32(0xFFFFFFFD).u32(1),              // a negative count
+        Bytes().u32(0x7FFFFFFF).u32(1),           // two billion elements, four bytes of data
+        Bytes().u32(0xFFFFFFFE).u32(0x40000000),  // the same behind the escape
+        Bytes().u32(0xFFFFFFFD).u32(1),           // a negative count
     };
     for (const std::string& bytes : cases) {
         MemoryIn in(bytes);
@@ -448,7 +482,8 @@ TEST(ArchiveFiles, PositionsFollowEveryValueWhateverTheBufferArea) {
         std::vector<std::int64_t> positions;
         {
             FileBuf buffer;
-            if (area) buffer.pubsetbuf(storage.data(), static_cast<std::streamsize>(area));
+            if (area)
+                buffer.pubsetbuf(storage.data(), static_cast<std::streamsize>(area));
             ASSERT_TRUE(buffer.open(path.c_str(), open_mode::out | open_mode::trunc | open_mode::binary));
             OStream out(static_cast<StreamBufEx*>(&buffer));
             std::int64_t expected = 0;
@@ -466,7 +501,8 @@ TEST(ArchiveFiles, PositionsFollowEveryValueWhateverTheBufferArea) {
             EXPECT_TRUE(buffer.close());
         }
         FileBuf buffer;
-        if (area) buffer.pubsetbuf(storage.data(), static_cast<std::streamsize>(area));
+        if (area)
+            buffer.pubsetbuf(storage.data(), static_cast<std::streamsize>(area));
         ASSERT_TRUE(buffer.open(path.c_str(), open_mode::in | open_mode::binary));
         IStream in(static_cast<StreamBufEx*>(&buffer));
         std::string text;

@@ -24,12 +24,15 @@ using test_support::read_file;
 using test_support::TempFolder;
 using test_support::write_file;
 
-std::string spaces(std::size_t n) { return std::string(n, ' '); }
+std::string spaces(std::size_t n) {
+    return std::string(n, ' ');
+}
 
 // A log file of its own with one info channel.
 struct InfoLog {
     InfoLog(const std::string& path, const char* name)
-        : stream(buffer, path.c_str(), ostra::open_mode::trunc), info(&stream, name, ostra::kLogInfoFlag, 0) {}
+        : stream(buffer, path.c_str(), ostra::open_mode::trunc),
+          info(&stream, name, ostra::kLogInfoFlag, 0) {}
     ostra::LogFileBuf buffer;
     ostra::LogStream stream;
     ostra::LogChannel info;
@@ -63,9 +66,9 @@ TEST_F(LogFile, RecordsArePrefixedAndContinuationLinesIndented) {
         error.record() << "pending";
         warning.record() << "next" << std::endl;
     }
-    const std::string expected = "[Logic.Game] warning: A\n" + spaces(22) + "B\n" +
-                                 "[Core.X] error: one\n" + spaces(16) + "two\n" + spaces(16) + "three\n" +
-                                 "[Core.X] plain 42\n" + "[] error: x\n" + "[Core.X] first second\n" +
+    const std::string expected = "[Logic.Game] warning: A\n" + spaces(22) + "B\n" + "[Core.X] error: one\n" +
+                                 spaces(16) + "two\n" + spaces(16) + "three\n" + "[Core.X] plain 42\n" +
+                                 "[] error: x\n" + "[Core.X] first second\n" +
                                  "[Core.X] error: pending[Logic.Game] warning: next\n";
     EXPECT_EQ(read_file(path), expected);
 }
@@ -123,10 +126,13 @@ TEST_F(LogFile, RecordsFromSeveralThreadsStayWhole) {
         std::vector<std::thread> threads;
         for (int t = 0; t < 4; ++t) {
             threads.emplace_back([&log, t] {
-                for (int r = 0; r < 200; ++r) log.info.record() << t << ':' << r << "\n" << "tail" << std::endl;
+                for (int r = 0; r < 200; ++r)
+                    log.info.record() << t << ':' << r << "\n"
+                                      << "tail" << std::endl;
             });
         }
-        for (auto& thread : threads) thread.join();
+        for (auto& thread : threads)
+            thread.join();
     }
     std::istringstream lines(read_file(path));
     std::string first, second;
@@ -190,7 +196,8 @@ public:
 bool run_copy(const std::string& program, const std::string& folder) {
     const pid_t child = fork();
     if (child == 0) {
-        if (chdir(folder.c_str()) != 0) _exit(3);
+        if (chdir(folder.c_str()) != 0)
+            _exit(3);
         setenv("OSTRA_LOG_PROBE", "1", 1);
         execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
         _exit(4);
@@ -208,11 +215,10 @@ TEST_F(LogFile, AProgramRunWritesItsLogAndKeepsThePreviousOne) {
     write_file(dir_ / "shop.log.ini", "; everything but one channel\n[!]\n*\n[Core.Quiet]\n-*\n");
 
     ASSERT_TRUE(run_copy(program, dir_.path()));
-    const std::string expected = "[Logic.Game] warning: A\n" + spaces(22) + "B\n" +
-                                 "[Core.Session] error: failed\n" + spaces(22) + "because\n" +
-                                 "[Core.Session] ready\n" + "[exception] error: std::runtime_error\n" +
-                                 spaces(19) + "    ..\\src\\probe(42) : probe::run : \n" + spaces(19) +
-                                 "    boom\n";
+    const std::string expected =
+        "[Logic.Game] warning: A\n" + spaces(22) + "B\n" + "[Core.Session] error: failed\n" + spaces(22) +
+        "because\n" + "[Core.Session] ready\n" + "[exception] error: std::runtime_error\n" + spaces(19) +
+        "    ..\\src\\probe(42) : probe::run : \n" + spaces(19) + "    boom\n";
     EXPECT_EQ(read_file(dir_ / "shop.log"), expected);
     EXPECT_EQ(read_file(dir_ / "shop.prev.log"), "the previous run\n");
 

@@ -32,7 +32,7 @@ protected:
 
 struct GrammarCase {
     const char* label;
-    bool entry_switched_off;  // the program entry's call came before
+    bool entry_switched_off;   // the program entry's call came before
     const char* pre_existing;  // a channel entry created before that call, or null
     const char* settings;
     const char* name;  // the set to check
@@ -41,47 +41,49 @@ struct GrammarCase {
 
 // Each case starts from a fresh registry.
 const GrammarCase kGrammarCases[] = {
-    {"enable everything, then keep info 0..2", true, "G.Profiles",
-     "[!]\n*\n[*]\n*\n[G.Profiles]\ni-3\n", "G.Profiles", kLogLevelAll, kLogLevelAll, 2},
+    {"enable everything, then keep info 0..2", true, "G.Profiles", "[!]\n*\n[*]\n*\n[G.Profiles]\ni-3\n",
+     "G.Profiles", kLogLevelAll, kLogLevelAll, 2},
     {"a positive value only raises", false, "G.Raise", "[G.Raise]\ne=3\n", "G.Raise", kLogLevelAll,
      kLogLevelAll, kLogLevelAll},
-    {"a negative value lowers to v - 1", false, "G.Lower", "[G.Lower]\ne-4\n", "G.Lower", 3,
-     kLogLevelAll, kLogLevelAll},
-    {"a new section copies the switched-off default set", true, nullptr, "[G.New]\ne=3\n", "G.New", 3,
-     kOff, kOff},
-    {"a hash at the end of a line swallows the next line", true, nullptr, "[G.Hash]\n#\ne=3\nw=4\n",
-     "G.Hash", kOff, 4, kOff},
-    {"a bare number is ignored and forgets the key", true, nullptr, "[G.Bare]\ne 3\n", "G.Bare", kOff,
-     kOff, kOff},
-    {"the default section overwrites earlier channel lines", false, nullptr,
-     "[G.Again]\ne=5\n[*]\n-*\n", "G.Again", -1, -1, -1},
+    {"a negative value lowers to v - 1", false, "G.Lower", "[G.Lower]\ne-4\n", "G.Lower", 3, kLogLevelAll,
+     kLogLevelAll},
+    {"a new section copies the switched-off default set", true, nullptr, "[G.New]\ne=3\n", "G.New", 3, kOff,
+     kOff},
+    {"a hash at the end of a line swallows the next line", true, nullptr, "[G.Hash]\n#\ne=3\nw=4\n", "G.Hash",
+     kOff, 4, kOff},
+    {"a bare number is ignored and forgets the key", true, nullptr, "[G.Bare]\ne 3\n", "G.Bare", kOff, kOff,
+     kOff},
+    {"the default section overwrites earlier channel lines", false, nullptr, "[G.Again]\ne=5\n[*]\n-*\n",
+     "G.Again", -1, -1, -1},
     {"zero sets exactly zero", false, nullptr, "[G.Zero]\nw=0\n", "G.Zero", kLogLevelAll, 0, kLogLevelAll},
     {"a sign after the equals sign", false, nullptr, "[G.Sign]\ni = -5\n", "G.Sign", kLogLevelAll,
      kLogLevelAll, 4},
-    {"a semicolon comment keeps the key", true, nullptr, "[G.Semi]\nerror ; why\n=2\n", "G.Semi", 2,
-     kOff, kOff},
+    {"a semicolon comment keeps the key", true, nullptr, "[G.Semi]\nerror ; why\n=2\n", "G.Semi", 2, kOff,
+     kOff},
     {"a slash comment keeps the key, a lone slash forgets it", true, nullptr,
      "[G.Slash]\nw // note\n=2\ni /x =1\n", "G.Slash", 1, 2, 1},
-    {"a level right after another applies to all kinds", true, nullptr, "[G.Two]\ne=1 =2\n", "G.Two", 2,
-     2, 2},
+    {"a level right after another applies to all kinds", true, nullptr, "[G.Two]\ne=1 =2\n", "G.Two", 2, 2,
+     2},
     {"long kind words", true, nullptr, "[G.Words]\nwarning=6\ninfo+*\n", "G.Words", kOff, 6, kLogLevelAll},
     {"quoted names with escapes", true, nullptr, "[ \"G\\tQ\" ]\ne=1\n", "G\tQ", 1, kOff, kOff},
     {"unquoted names keep inner spaces", true, nullptr, "[G Space]\ne=1\n", "G Space", 1, kOff, kOff},
     {"the global set", true, nullptr, "[!]\nw*\n", "!", kOff, kLogLevelAll, kOff},
     {"plus-equals is skipped and the rest is read", true, nullptr, "[G.PlusEq]\n+= e=3\n-=\nw=1\n",
      "G.PlusEq", 3, 1, kOff},
-    {"a minus star switches off", false, nullptr, "[G.Minus]\ni-*\n", "G.Minus", kLogLevelAll,
-     kLogLevelAll, -1},
-    {"numbers beyond int are clamped", true, nullptr, "[G.Big]\ne=99999999999\n", "G.Big",
-     kLogLevelAll, kOff, kOff},
+    {"a minus star switches off", false, nullptr, "[G.Minus]\ni-*\n", "G.Minus", kLogLevelAll, kLogLevelAll,
+     -1},
+    {"numbers beyond int are clamped", true, nullptr, "[G.Big]\ne=99999999999\n", "G.Big", kLogLevelAll, kOff,
+     kOff},
 };
 
 TEST_F(LogSettings, GrammarTable) {
     for (const GrammarCase& c : kGrammarCases) {
         SCOPED_TRACE(c.label);
         ostra::reset_log_settings_for_tests();
-        if (c.pre_existing) ostra::log_levels_for(c.pre_existing);
-        if (c.entry_switched_off) ostra::disable_log_levels(7, -2147483647);
+        if (c.pre_existing)
+            ostra::log_levels_for(c.pre_existing);
+        if (c.entry_switched_off)
+            ostra::disable_log_levels(7, -2147483647);
         parse(c.settings);
         thresholds_are(c.name, c.error, c.warning, c.info);
     }

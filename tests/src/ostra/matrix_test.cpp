@@ -20,12 +20,14 @@ Matrix4 identity() {
 // A matrix with distinct, non-trivial entries.
 Matrix4 sample() {
     Matrix4 m;
-    for (int i = 0; i < 16; ++i) m.m[i] = static_cast<float>(i * 3 % 7) - 2.5f + 0.25f * i;
+    for (int i = 0; i < 16; ++i)
+        m.m[i] = static_cast<float>(i * 3 % 7) - 2.5f + 0.25f * i;
     return m;
 }
 
 void expect_matrix_eq(const Matrix4& actual, const Matrix4& expected) {
-    for (int i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(actual.m[i], expected.m[i]) << "element " << i;
+    for (int i = 0; i < 16; ++i)
+        EXPECT_FLOAT_EQ(actual.m[i], expected.m[i]) << "element " << i;
 }
 
 TEST(Matrix4, TranslateOnIdentityFillsOnlyTheTranslationRow) {
@@ -84,7 +86,8 @@ TEST(Matrix4, AppendedOperationsEqualMultiplyingByTheirMatrix) {
     rotated.rotate(r);
     Matrix4 r4 = identity();
     for (int row = 0; row < 3; ++row)
-        for (int col = 0; col < 3; ++col) r4.m[4 * row + col] = r[3 * row + col];
+        for (int col = 0; col < 3; ++col)
+            r4.m[4 * row + col] = r[3 * row + col];
     ostra::math::multiply(expected, a, r4);
     expect_matrix_eq(rotated, expected);
 }
@@ -109,7 +112,8 @@ TEST(RotationMatrix, ZeroAxisGivesIdentityAndZTurnsXIntoY) {
     float r[9];
     for (float angle : {0.0f, 1.0f, -4.0f}) {
         ostra::math::rotation_matrix(r, zero, angle);
-        for (int i = 0; i < 9; ++i) EXPECT_EQ(r[i], i % 4 == 0 ? 1.0f : 0.0f);
+        for (int i = 0; i < 9; ++i)
+            EXPECT_EQ(r[i], i % 4 == 0 ? 1.0f : 0.0f);
     }
 
     const float z[3] = {0, 0, 2};  // any length

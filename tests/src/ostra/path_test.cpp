@@ -1,9 +1,9 @@
 // Path buffers, splitting, folder creation and the file wrappers.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 #include "ostra/path.h"
 #include "tests/support/temp_folder.h"

@@ -13,8 +13,8 @@
 
 namespace {
 
-using ostra::ProfileScope;
 using ostra::Profiler;
+using ostra::ProfileScope;
 
 // A clock that moves only when the test says: 1000 ticks a second, so a tick is a millisecond
 // and the profiler's own cost is exactly 0.
@@ -58,7 +58,8 @@ protected:
         std::istringstream in(test_support::read_file(scratch_ / "profile.log"));
         std::vector<std::string> block;
         for (std::string line; std::getline(in, line);) {
-            if (line.rfind("Time lost on profile: ", 0) == 0) block.clear();
+            if (line.rfind("Time lost on profile: ", 0) == 0)
+                block.clear();
             block.push_back(line);
         }
         return block;
@@ -134,7 +135,8 @@ TEST_F(ProfilerTest, TreeShapeFollowsNameAddressesAndFromRootScopes) {
         },
         0);
     std::vector<std::string> names;
-    for (const std::string& line : report) names.push_back(line.substr(0, line.find(':')));
+    for (const std::string& line : report)
+        names.push_back(line.substr(0, line.find(':')));
     const std::vector<std::string> expected = {
         "Time lost on profile", "all", "  Outer", "    Same", "    Same", "  Rooted", "    Inner",
     };
@@ -166,8 +168,7 @@ TEST_F(ProfilerTest, ReportAfterResetCountsTheEnclosingScopeOnce) {
 
 TEST_F(ProfilerTest, OverheadIsTakenOutOfTheNodesAndReportedOnce) {
     // Every clock reading costs a tick: the scope's own cost shows as time lost, not as time.
-    ostra::testing::set_profile_clock(
-        [] { return now.fetch_add(1) + 1; }, 1000);
+    ostra::testing::set_profile_clock([] { return now.fetch_add(1) + 1; }, 1000);
     std::vector<std::string> first, second;
     std::thread([&] {
         {
@@ -190,7 +191,8 @@ TEST_F(ProfilerTest, OverheadIsTakenOutOfTheNodesAndReportedOnce) {
 // trees must stay walkable (the sanitizers see any use of a moved children vector).
 TEST(ProfilerThreads, ReportsWhileOtherThreadsGrowTheirTrees) {
     static char names[64][16];
-    for (int i = 0; i < 64; ++i) std::snprintf(names[i], sizeof names[i], "n%d", i);
+    for (int i = 0; i < 64; ++i)
+        std::snprintf(names[i], sizeof names[i], "n%d", i);
 
     test_support::TempFolder scratch;
     char previous[4096];
@@ -221,7 +223,8 @@ TEST(ProfilerThreads, ReportsWhileOtherThreadsGrowTheirTrees) {
     for (int wait = 0; rounds.load() < after_reset + 6 && wait < 5000; ++wait)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     stop = true;
-    for (auto& worker : workers) worker.join();
+    for (auto& worker : workers)
+        worker.join();
     Profiler::write_report(0);
     EXPECT_NE(test_support::read_file(scratch / "profile.log").find("  n"), std::string::npos);
     ASSERT_EQ(chdir(previous), 0);

@@ -18,19 +18,24 @@ TEST(Substitutions, Table) {
         const char* result;
     };
     const Case cases[] = {
-        {"keys in ascending order: later keys see earlier values", {{"%a%", "1"}, {"%b%", "%a%2"}},
-         "%b%-%a%", "%a%2-1"},
+        {"keys in ascending order: later keys see earlier values",
+         {{"%a%", "1"}, {"%b%", "%a%2"}},
+         "%b%-%a%",
+         "%a%2-1"},
         {"an empty map changes nothing", {}, "%shop-id%", "%shop-id%"},
         {"every occurrence", {{"%n%", "7"}}, "%n%+%n%=%n%%n%", "7+7=77"},
         {"a value that contains its own key is inserted once per occurrence",
-         {{"%a%", "<%a%>"}}, "%a%-%a%", "<%a%>-<%a%>"},
+         {{"%a%", "<%a%>"}},
+         "%a%-%a%",
+         "<%a%>-<%a%>"},
         {"an empty value removes the key", {{"%x%", ""}}, "a%x%b%x%", "ab"},
         {"an empty key is skipped", {{"", "boom"}}, "text", "text"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         ostra::Substitutions substitutions;
-        for (const auto& [key, value] : c.entries) substitutions.set(key, value);
+        for (const auto& [key, value] : c.entries)
+            substitutions.set(key, value);
         std::string text = c.text;
         substitutions.apply(text);
         EXPECT_EQ(text, c.result);

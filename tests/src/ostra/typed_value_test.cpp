@@ -27,25 +27,29 @@ public:
 
     bool type_tag(std::uint64_t, std::uint32_t type, std::uint32_t& tag) const override {
         auto it = types.find(type);
-        if (it == types.end()) return false;
+        if (it == types.end())
+            return false;
         tag = it->second.tag;
         return true;
     }
     bool pointer_target(std::uint64_t, std::uint32_t type, std::uint32_t& target) const override {
         auto it = types.find(type);
-        if (it == types.end() || it->second.tag != ostra::kSymbolTagPointer) return false;
+        if (it == types.end() || it->second.tag != ostra::kSymbolTagPointer)
+            return false;
         target = it->second.target_or_basic;
         return true;
     }
     bool type_name(std::uint64_t, std::uint32_t type, std::string& name) const override {
         auto it = types.find(type);
-        if (it == types.end() || it->second.tag != ostra::kSymbolTagUserType) return false;
+        if (it == types.end() || it->second.tag != ostra::kSymbolTagUserType)
+            return false;
         name = it->second.name;
         return true;
     }
     bool basic_type(std::uint64_t, std::uint32_t type, std::uint32_t& code) const override {
         auto it = types.find(type);
-        if (it == types.end() || it->second.tag != ostra::kSymbolTagBasicType) return false;
+        if (it == types.end() || it->second.tag != ostra::kSymbolTagBasicType)
+            return false;
         code = it->second.target_or_basic;
         return true;
     }
@@ -53,8 +57,20 @@ public:
 };
 
 enum TypeIndex : std::uint32_t {
-    kInt = 1, kChar, kCharPtr, kIntPtr, kBool, kCustomer, kVector3F, kIntPtrPtr, kWchar, kWcharPtr,
-    kFloat, kString, kVector3I, kUnknown = 99,
+    kInt = 1,
+    kChar,
+    kCharPtr,
+    kIntPtr,
+    kBool,
+    kCustomer,
+    kVector3F,
+    kIntPtrPtr,
+    kWchar,
+    kWcharPtr,
+    kFloat,
+    kString,
+    kVector3I,
+    kUnknown = 99,
 };
 
 TableSource make_source() {
@@ -112,7 +128,9 @@ TEST(TypeAndValue, DescribesAndFormatsParameters) {
     int** to_to_five = &to_five;
     int* null_int = nullptr;
     bool yes = true;
-    struct { int x; } customer{};
+    struct {
+        int x;
+    } customer{};
     float vector[3] = {1.5f, -2, 3};
     std::int32_t point[3] = {7, -8, 9};
     char x = 'x';
@@ -147,8 +165,7 @@ TEST(TypeAndValue, DescribesAndFormatsParameters) {
         // Unreadable memory never faults.
         {kCharPtr, "bad", &unreadable_text, "char* bad", {"<bad ptr>"}},
         {kCharPtr, "cut", &cut_text, "char* cut", {"<bad string>"}},
-        {kIntPtr, "dangling", &unreadable_int, "int* dangling",
-         {pointer_text(unreadable_int), "<bad ptr>"}},
+        {kIntPtr, "dangling", &unreadable_int, "int* dangling", {pointer_text(unreadable_int), "<bad ptr>"}},
         {kInt, "gone", page.readable_end(), "int gone", {"<bad ptr>"}},
         {kUnknown, "mystery", &five, "", {}},
     };
@@ -182,12 +199,13 @@ TEST(TypeAndValue, TextJoinsDescriptionAndTheFirstTwoValues) {
 
 TEST(BasicTypeName, NamesKnownCodesAndNoOthers) {
     const std::pair<std::uint32_t, const char*> cases[] = {
-        {0, "no_type"}, {1, "void"},     {2, "char"},    {3, "WCHAR"},   {6, "int"},
-        {7, "UINT"},    {8, "float"},    {9, "BCD"},     {10, "bool"},   {13, "long"},
-        {14, "ULONG"},  {25, "currency"}, {26, "date"},  {27, "variant"}, {28, "complex"},
-        {29, "bit"},    {30, "BSTR"},    {31, "HRESULT"}, {4, "unknown_type"}, {32, "unknown_type"},
+        {0, "no_type"}, {1, "void"},      {2, "char"},     {3, "WCHAR"},        {6, "int"},
+        {7, "UINT"},    {8, "float"},     {9, "BCD"},      {10, "bool"},        {13, "long"},
+        {14, "ULONG"},  {25, "currency"}, {26, "date"},    {27, "variant"},     {28, "complex"},
+        {29, "bit"},    {30, "BSTR"},     {31, "HRESULT"}, {4, "unknown_type"}, {32, "unknown_type"},
     };
-    for (const auto& [code, name] : cases) EXPECT_STREQ(ostra::basic_type_name(code), name) << code;
+    for (const auto& [code, name] : cases)
+        EXPECT_STREQ(ostra::basic_type_name(code), name) << code;
 }
 
 TEST(ReadMemory, CopiesReadableBytesAndRefusesOthers) {

@@ -9,14 +9,13 @@ namespace {
 
 using Lark::Buffer;
 
-std::vector<std::uint8_t> Bytes(const Buffer& buffer)
-{
+std::vector<std::uint8_t> Bytes(const Buffer& buffer) {
     const std::uint8_t* data = buffer.GetData();
-    return data ? std::vector<std::uint8_t>(data, data + buffer.GetDataLength()) : std::vector<std::uint8_t>();
+    return data ? std::vector<std::uint8_t>(data, data + buffer.GetDataLength())
+                : std::vector<std::uint8_t>();
 }
 
-TEST(Buffer, BitsAndBytesAcrossByteBoundaries)
-{
+TEST(Buffer, BitsAndBytesAcrossByteBoundaries) {
     Buffer buffer;
     buffer.WriteBits(5, 3);
     buffer.WriteByte(0xFF);
@@ -28,8 +27,7 @@ TEST(Buffer, BitsAndBytesAcrossByteBoundaries)
     EXPECT_TRUE(buffer.AtReadEnd());
 }
 
-TEST(Buffer, MixedValuesRoundTripAtOddPositions)
-{
+TEST(Buffer, MixedValuesRoundTripAtOddPositions) {
     Buffer buffer;
     buffer.WriteBits(1, 1);
     buffer.WriteInt32(0x12345678);
@@ -54,8 +52,7 @@ TEST(Buffer, MixedValuesRoundTripAtOddPositions)
     EXPECT_TRUE(buffer.AtReadEnd());
 }
 
-TEST(Buffer, ByteLayoutOfIntegersAndStrings)
-{
+TEST(Buffer, ByteLayoutOfIntegersAndStrings) {
     Buffer ints;
     ints.WriteInt32(0x12345678);
     EXPECT_EQ(Bytes(ints), (std::vector<std::uint8_t>{0x78, 0x56, 0x34, 0x12}));
@@ -65,8 +62,7 @@ TEST(Buffer, ByteLayoutOfIntegersAndStrings)
     EXPECT_EQ(Bytes(strings), (std::vector<std::uint8_t>{0x03, 0x00, 0x61, 0x62, 0x63}));
 }
 
-TEST(Buffer, SignedReadsExtendFromTheRequestedWidth)
-{
+TEST(Buffer, SignedReadsExtendFromTheRequestedWidth) {
     Buffer buffer;
     buffer.WriteBits(0b1101, 4);  // bits 1, 0, 1, 1 in reading order
     EXPECT_EQ(buffer.ReadBits(4, true), -3);
@@ -80,8 +76,7 @@ TEST(Buffer, SignedReadsExtendFromTheRequestedWidth)
     EXPECT_EQ(static_cast<std::uint32_t>(ones.ReadBits(16, true)), 0xFFFF001Fu);
 }
 
-TEST(Buffer, ReadingPastTheEndNeverFails)
-{
+TEST(Buffer, ReadingPastTheEndNeverFails) {
     Buffer buffer;
     EXPECT_EQ(buffer.GetData(), nullptr);
     EXPECT_EQ(buffer.GetDataLength(), 0);
@@ -101,12 +96,12 @@ TEST(Buffer, ReadingPastTheEndNeverFails)
     EXPECT_EQ(buffer.ReadString(), "");
 }
 
-TEST(Buffer, SetDataKeepsPositionsAndClearResets)
-{
+TEST(Buffer, SetDataKeepsPositionsAndClearResets) {
     Buffer buffer;
     const std::uint8_t ten[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
     buffer.SetData(ten, 10);
-    for (int i = 0; i < 5; ++i) buffer.ReadByte();
+    for (int i = 0; i < 5; ++i)
+        buffer.ReadByte();
     EXPECT_EQ(buffer.SetData(ten, 10), 80);
     EXPECT_EQ(buffer.GetReadBitPosition(), 40);
     EXPECT_EQ(buffer.ReadByte(), 6);
@@ -117,8 +112,7 @@ TEST(Buffer, SetDataKeepsPositionsAndClearResets)
     EXPECT_EQ(buffer.GetWriteBitPosition(), 0);
 }
 
-TEST(Buffer, WritingAfterSetDataShrankTheDataStaysInBounds)
-{
+TEST(Buffer, WritingAfterSetDataShrankTheDataStaysInBounds) {
     Buffer buffer;
     buffer.WriteBits(0, 20);
     const std::uint8_t one = 0xFF;
@@ -128,8 +122,7 @@ TEST(Buffer, WritingAfterSetDataShrankTheDataStaysInBounds)
     EXPECT_GE(buffer.GetDataLength(), 4);
 }
 
-TEST(Buffer, StringsTooLongForTheLengthFieldAreRefused)
-{
+TEST(Buffer, StringsTooLongForTheLengthFieldAreRefused) {
     Buffer buffer;
     const std::string longest(Buffer::MaxStringLength(), 'a');
     ASSERT_TRUE(buffer.WriteString(longest));

@@ -17,8 +17,7 @@ namespace {
 using namespace Lark;
 namespace fs = std::filesystem;
 
-TEST(MersenneTwister, MatchesTheStandardSequence)
-{
+TEST(MersenneTwister, MatchesTheStandardSequence) {
     MersenneTwister twister;
     twister.Seed(5489);
     EXPECT_EQ(twister.Next(), 1351727964);  // 3499211612 with its top bit cleared
@@ -26,7 +25,8 @@ TEST(MersenneTwister, MatchesTheStandardSequence)
     EXPECT_EQ(twister.Next(), 3890346734u & 0x7FFFFFFF);
     // The 10000th output of the standard generator for seed 5489 is 4123659995; this also
     // crosses many regenerations of the state.
-    for (int i = 3; i < 9999; ++i) twister.Next();
+    for (int i = 3; i < 9999; ++i)
+        twister.Next();
     EXPECT_EQ(twister.Next(), static_cast<int>(4123659995u & 0x7FFFFFFF));
 
     MersenneTwister zero;
@@ -41,14 +41,13 @@ TEST(MersenneTwister, MatchesTheStandardSequence)
     }
 }
 
-TEST(EngineRandom, AlternateSectionsSelectTheSourceAndNest)
-{
+TEST(EngineRandom, AlternateSectionsSelectTheSourceAndNest) {
     SeedRandom(1234);
     MersenneTwister reference;
     reference.Seed(1234);
     platform::srand(1);
 
-    EXPECT_EQ(Random(), 41);  // outside a section: the C library's generator
+    EXPECT_EQ(Random(), 41);   // outside a section: the C library's generator
     SetAlternateRandom(true);  // leaving while none is open changes nothing
     EXPECT_EQ(Random(), 18467);
 
@@ -67,20 +66,20 @@ TEST(EngineRandom, AlternateSectionsSelectTheSourceAndNest)
     EXPECT_EQ(Random(), 26500);
 }
 
-TEST(EngineRandom, SaveAndRestoreRepeatTheSequence)
-{
+TEST(EngineRandom, SaveAndRestoreRepeatTheSequence) {
     SeedRandom(99);
     AlternateRandomScope scope;
     Random();
     SaveRandomState();
     std::vector<int> first;
-    for (int i = 0; i < 700; ++i) first.push_back(Random());
+    for (int i = 0; i < 700; ++i)
+        first.push_back(Random());
     RestoreRandomState();
-    for (int i = 0; i < 700; ++i) EXPECT_EQ(Random(), first[i]) << i;
+    for (int i = 0; i < 700; ++i)
+        EXPECT_EQ(Random(), first[i]) << i;
 }
 
-TEST(HiResTimer, MeasuresMillisecondsOnTheVirtualClock)
-{
+TEST(HiResTimer, MeasuresMillisecondsOnTheVirtualClock) {
     platform::headless::use_virtual_clock(true, 1000);
     HiResTimer timer;
     EXPECT_EQ(timer.GetDuration(), 0.0);
@@ -96,16 +95,16 @@ TEST(HiResTimer, MeasuresMillisecondsOnTheVirtualClock)
     platform::headless::reset();
 }
 
-TEST(Paths, FileNameAndDirectory)
-{
+TEST(Paths, FileNameAndDirectory) {
     const struct {
         const char* path;
         bool without_extension;
         const char* name;
-    } names[] = {{"a/b.c/d", true, "d"},     {"a/b/c.txt", true, "c"},  {"c.txt", true, "c"},
-                 {"a\\b\\c.txt", false, "c.txt"}, {"dir/", false, ""}, {"x.y.z", true, "x.y"},
+    } names[] = {{"a/b.c/d", true, "d"},          {"a/b/c.txt", true, "c"}, {"c.txt", true, "c"},
+                 {"a\\b\\c.txt", false, "c.txt"}, {"dir/", false, ""},      {"x.y.z", true, "x.y"},
                  {"plain", false, "plain"}};
-    for (const auto& c : names) EXPECT_EQ(GetPathFileName(c.path, c.without_extension), c.name) << c.path;
+    for (const auto& c : names)
+        EXPECT_EQ(GetPathFileName(c.path, c.without_extension), c.name) << c.path;
 
     EXPECT_EQ(GetPathDirectory("file.txt", true), "");
     EXPECT_EQ(GetPathDirectory("a\\b\\c", true), "a\\b\\");
@@ -122,8 +121,7 @@ TEST(Paths, FileNameAndDirectory)
     EXPECT_EQ(resource, "data/images/logo.png");
 }
 
-TEST(Paths, ResolvePath)
-{
+TEST(Paths, ResolvePath) {
     const struct {
         const char* relative;
         const char* base;
@@ -134,24 +132,23 @@ TEST(Paths, ResolvePath)
         {"\\x.png", "C:\\g", "C:\\x.png"},
         {"D:\\y", "anything", "D:\\y"},
         {"../../a/b.txt", "/g/data/sub", "/g/a/b.txt"},
-        {"../a", "g", "a"},                        // the base runs out of components
+        {"../a", "g", "a"},                               // the base runs out of components
         {"x/y.png", "base\\dir", "base\\dir\\x\\y.png"},  // a '\' anywhere makes '\' the separator
-        {"../../x", "C:\\g", "C:\\x"},            // nothing above the drive root
-        {"..\\x", "C:g", "C:\\x"},                // a drive-relative base runs out
+        {"../../x", "C:\\g", "C:\\x"},                    // nothing above the drive root
+        {"..\\x", "C:g", "C:\\x"},                        // a drive-relative base runs out
         {"name", "", "name"},
     };
-    for (const auto& c : cases) EXPECT_EQ(ResolvePath(c.relative, c.base), c.result) << c.relative << " @ " << c.base;
+    for (const auto& c : cases)
+        EXPECT_EQ(ResolvePath(c.relative, c.base), c.result) << c.relative << " @ " << c.base;
 
     EXPECT_EQ(ResolvePathFromCurrent("./f.txt"), GetCurrentFolder() + "/f.txt");
 }
 
 class FolderTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        root_ = fs::temp_directory_path() /
-                ("lark_util_" + std::to_string(::getpid()) + "_" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    void SetUp() override {
+        root_ = fs::temp_directory_path() / ("lark_util_" + std::to_string(::getpid()) + "_" +
+                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(root_);
     }
     void TearDown() override { fs::remove_all(root_); }
@@ -159,8 +156,7 @@ protected:
     fs::path root_;
 };
 
-TEST_F(FolderTest, MakeFoldersAndDeleteTheTree)
-{
+TEST_F(FolderTest, MakeFoldersAndDeleteTheTree) {
     const fs::path deep = root_ / "a" / "b" / "c";
     MakeFolders(deep.string());
     ASSERT_TRUE(fs::is_directory(deep));
@@ -176,16 +172,14 @@ TEST_F(FolderTest, MakeFoldersAndDeleteTheTree)
     EXPECT_FALSE(DeleteFolderTree((root_ / "a").string()));  // already gone
 }
 
-TEST(Paths, DeleteFolderTreeRefusesOneCharacterPaths)
-{
+TEST(Paths, DeleteFolderTreeRefusesOneCharacterPaths) {
     EXPECT_FALSE(DeleteFolderTree("."));
     EXPECT_FALSE(DeleteFolderTree("/"));
     EXPECT_FALSE(DeleteFolderTree(""));
     EXPECT_TRUE(fs::exists("."));
 }
 
-TEST(AppDataFolder, SetterAddsTheSeparator)
-{
+TEST(AppDataFolder, SetterAddsTheSeparator) {
     // The platform answers as a system newer than major version 5.
     ASSERT_TRUE(IsVistaOrLater());
     EXPECT_FALSE(IsWin9x());
@@ -197,8 +191,7 @@ TEST(AppDataFolder, SetterAddsTheSeparator)
     EXPECT_EQ(GetAppDataFolder(), "");
 }
 
-TEST(DirectXErrorName, KnownAndUnknownCodes)
-{
+TEST(DirectXErrorName, KnownAndUnknownCodes) {
     EXPECT_EQ(GetDirectXErrorName(static_cast<long>(0x88760868)), "D3DERR_DEVICELOST");
     EXPECT_EQ(GetDirectXErrorName(0), "S_OK");
     EXPECT_EQ(GetDirectXErrorName(static_cast<long>(0x12345678)), "0x12345678");

@@ -15,8 +15,8 @@ InputVertex V(float x, float y, uint32_t color = 0, float u = 0, float v = 0) {
     return InputVertex{x, y, u, v, color};
 }
 
-std::vector<const InputVertex*> Clip(const InputVertex& a, const InputVertex& b,
-                                     const InputVertex& c, float lo = 0, float hi = 10) {
+std::vector<const InputVertex*> Clip(const InputVertex& a, const InputVertex& b, const InputVertex& c,
+                                     float lo = 0, float hi = 10) {
     const InputVertex* out[kClipListSize];
     const int n = ClipTriangle(&a, &b, &c, out, lo, hi, lo, hi);
     if (n > 0) {
@@ -37,10 +37,10 @@ TEST(Clipper, InsideVerticesPassThroughByPointer) {
 
 TEST(Clipper, TriangleBeyondOneEdgeIsDropped) {
     const InputVertex cases[][3] = {
-        {V(-5, 1), V(-1, 1), V(-3, 5)},     // left
-        {V(11, 1), V(15, 1), V(13, 5)},     // right
-        {V(1, -5), V(5, -1), V(3, -3)},     // top
-        {V(1, 11), V(5, 15), V(3, 13)},     // bottom
+        {V(-5, 1), V(-1, 1), V(-3, 5)},  // left
+        {V(11, 1), V(15, 1), V(13, 5)},  // right
+        {V(1, -5), V(5, -1), V(3, -3)},  // top
+        {V(1, 11), V(5, 15), V(3, 13)},  // bottom
     };
     for (const auto& t : cases) {
         EXPECT_TRUE(Clip(t[0], t[1], t[2]).empty());
@@ -97,7 +97,8 @@ TEST(Clipper, SharedEdgeGetsTheSameNewVertexFromBothSides) {
     const InputVertex r = V(9.0f, 1.0f), s = V(1.0f, 9.0f);
     auto onEdge = [](const std::vector<const InputVertex*>& polygon) {
         for (const InputVertex* v : polygon) {
-            if (std::fabs(v->x) < 1e-5f && std::fabs(v->y - 3.19f) < 0.1f) return *v;
+            if (std::fabs(v->x) < 1e-5f && std::fabs(v->y - 3.19f) < 0.1f)
+                return *v;
         }
         ADD_FAILURE() << "no vertex on the edge";
         return InputVertex{};

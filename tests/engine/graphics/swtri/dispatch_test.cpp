@@ -17,8 +17,7 @@ constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 // Replaces one table entry with a routine that records the triangles it receives.
 std::vector<std::array<FixedVertex, 3>> gRecorded;
-void Record(const FixedVertex* v, void*, int32_t, const TextureDesc*, const ArgbColor*,
-            const SpanBounds*) {
+void Record(const FixedVertex* v, void*, int32_t, const TextureDesc*, const ArgbColor*, const SpanBounds*) {
     gRecorded.push_back({v[0], v[1], v[2]});
 }
 struct Recorder {
@@ -51,9 +50,12 @@ TEST(RoutineTable, HoldsSeventyOneRoutinesShapedByFeature) {
     EXPECT_EQ(distinct.count(nullptr), 0u);
     EXPECT_EQ(distinct.size(), 71u);
     for (int block = 0; block < 128; block += 32) {
-        for (int e : {1, 2, 3, 8, 9, 10, 11}) EXPECT_EQ(RoutineTable[block + e], RoutineTable[0]);
-        for (int e : {5, 12, 13}) EXPECT_EQ(RoutineTable[block + e], RoutineTable[block + 4]);
-        for (int e : {7, 14, 15}) EXPECT_EQ(RoutineTable[block + e], RoutineTable[block + 6]);
+        for (int e : {1, 2, 3, 8, 9, 10, 11})
+            EXPECT_EQ(RoutineTable[block + e], RoutineTable[0]);
+        for (int e : {5, 12, 13})
+            EXPECT_EQ(RoutineTable[block + e], RoutineTable[block + 4]);
+        for (int e : {7, 14, 15})
+            EXPECT_EQ(RoutineTable[block + e], RoutineTable[block + 6]);
         EXPECT_NE(RoutineTable[block + 4], RoutineTable[block + 6]);
     }
     // Plain texel copies serve both 32-bit formats; everything else has its own routine.
@@ -90,21 +92,22 @@ TEST(Dispatcher, SelectsTheEntryFromFormatAndFeatures) {
         {"everything", kFormat888, &alpha, {255, 0, 255, 255}, true, true, 63},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(SelectRoutine(c.format, c.texture, c.color, c.linear, c.vertexColors), c.index)
-            << c.name;
+        EXPECT_EQ(SelectRoutine(c.format, c.texture, c.color, c.linear, c.vertexColors), c.index) << c.name;
     }
 }
 
 TEST(Dispatcher, StripKeepsTheWindingOfItsFirstTriangle) {
     const Recorder recorder(4);
     std::vector<InputVertex> strip;
-    for (int i = 0; i < 5; ++i) strip.push_back({float(i), float(i % 2 ? 8 : 1), 0, 0, 0});
+    for (int i = 0; i < 5; ++i)
+        strip.push_back({float(i), float(i % 2 ? 8 : 1), 0, 0, 0});
     GuardedImage image(10, 10, 4);
     DrawColoured(image, strip, {0, 0, 10, 10});
     ASSERT_EQ(gRecorded.size(), 3u);
     const int order[3][3] = {{0, 1, 2}, {1, 3, 2}, {2, 3, 4}};
     for (int t = 0; t < 3; ++t) {
-        for (int k = 0; k < 3; ++k) EXPECT_TRUE(Same(gRecorded[t][k], strip[order[t][k]])) << t << k;
+        for (int k = 0; k < 3; ++k)
+            EXPECT_TRUE(Same(gRecorded[t][k], strip[order[t][k]])) << t << k;
     }
 }
 
@@ -128,7 +131,8 @@ TEST(Dispatcher, FanTrianglesShareTheScaledVertexColours) {
                  ArgbColor{254, 255, 255, 255});
     std::set<uint32_t> colours;
     for (int y = 0; y < 12; ++y) {
-        for (int x = 0; x < 12; ++x) colours.insert(image.pixel(x, y));
+        for (int x = 0; x < 12; ++x)
+            colours.insert(image.pixel(x, y));
     }
     EXPECT_EQ(colours.size(), 2u);  // background and one colour
     EXPECT_EQ(image.pixel(5, 5), RunPixel(6, 0, TextureDesc{}, 0, 0, {254, 255, 255, 255}, c));
@@ -136,8 +140,10 @@ TEST(Dispatcher, FanTrianglesShareTheScaledVertexColours) {
 }
 
 TEST(Dispatcher, CallsThatDrawNothing) {
-    const std::vector<InputVertex> quad = {{0, 0, 0, 0, kOpaqueWhite}, {4, 0, 0, 0, kOpaqueWhite},
-                                           {0, 4, 0, 0, kOpaqueWhite}, {4, 4, 0, 0, kOpaqueWhite}};
+    const std::vector<InputVertex> quad = {{0, 0, 0, 0, kOpaqueWhite},
+                                           {4, 0, 0, 0, kOpaqueWhite},
+                                           {0, 4, 0, 0, kOpaqueWhite},
+                                           {4, 4, 0, 0, kOpaqueWhite}};
     const std::string empty = "....\n....\n....\n....\n";
     {
         GuardedImage image(4, 4, 4);
@@ -174,16 +180,18 @@ TEST(Dispatcher, IdentityQuadCopiesTheWholeTexture) {
     // rectangle covering the whole destination the last column and row are drawn too.
     EnsureTable();
     Texture texture(4, 4);
-    for (size_t i = 0; i < texture.texels.size(); ++i) texture.texels[i] = 0xFF000000u | uint32_t(i * 0x0F0B07);
+    for (size_t i = 0; i < texture.texels.size(); ++i)
+        texture.texels[i] = 0xFF000000u | uint32_t(i * 0x0F0B07);
     const SourceTexture source = texture.source();
-    const std::vector<InputVertex> quad = {{-0.5f, -0.5f, 0, 0, 0}, {3.5f, -0.5f, 1, 0, 0},
-                                           {-0.5f, 3.5f, 0, 1, 0}, {3.5f, 3.5f, 1, 1, 0}};
+    const std::vector<InputVertex> quad = {
+        {-0.5f, -0.5f, 0, 0, 0}, {3.5f, -0.5f, 1, 0, 0}, {-0.5f, 3.5f, 0, 1, 0}, {3.5f, 3.5f, 1, 1, 0}};
     for (int32_t format : {kFormat8888, kFormat888}) {
         GuardedImage image(4, 4, 4);
-        DrawTriangles(quad.data(), 4, &source, kWhite, 0, {0, 0, 4, 4},
-                      image.destination(format), false, false);
+        DrawTriangles(quad.data(), 4, &source, kWhite, 0, {0, 0, 4, 4}, image.destination(format), false,
+                      false);
         for (int y = 0; y < 4; ++y) {
-            for (int x = 0; x < 4; ++x) EXPECT_EQ(image.pixel(x, y), texture.at(x, y)) << x << "," << y;
+            for (int x = 0; x < 4; ++x)
+                EXPECT_EQ(image.pixel(x, y), texture.at(x, y)) << x << "," << y;
         }
         EXPECT_TRUE(image.guardsIntact());
     }
@@ -191,8 +199,8 @@ TEST(Dispatcher, IdentityQuadCopiesTheWholeTexture) {
 
 TEST(Dispatcher, ClipIsCutToTheDestination) {
     const uint32_t c = kOpaqueWhite;
-    const std::vector<InputVertex> big = {{-50, -50, 0, 0, c}, {60, -50, 0, 0, c}, {-50, 60, 0, 0, c},
-                                          {60, 60, 0, 0, c}};
+    const std::vector<InputVertex> big = {
+        {-50, -50, 0, 0, c}, {60, -50, 0, 0, c}, {-50, 60, 0, 0, c}, {60, 60, 0, 0, c}};
     {
         GuardedImage image(4, 3, 4);
         DrawColoured(image, big, {-100, -100, 1000, 1000});
@@ -207,8 +215,8 @@ TEST(Dispatcher, ClipIsCutToTheDestination) {
     }
     {
         GuardedImage image(5, 3, 2);  // 16-bit, clip reaching past the right and bottom
-        DrawTriangles(big.data(), 4, nullptr, kWhite, 0, {2, 1, 100, 100},
-                      image.destination(kFormat565), false, true);
+        DrawTriangles(big.data(), 4, nullptr, kWhite, 0, {2, 1, 100, 100}, image.destination(kFormat565),
+                      false, true);
         EXPECT_EQ(Picture(image), ".....\n..###\n..###\n");
         EXPECT_TRUE(image.guardsIntact());
     }
@@ -241,10 +249,10 @@ TEST(Dispatcher, RejectsVerticesWithoutAFixedPointValue) {
     const float coords[][2] = {{kNaN, 0}, {0, kNaN}, {inf, 0}, {far, 0}, {0, -far}};
     for (const auto& uv : coords) {
         GuardedImage image(4, 4, 4);
-        const std::vector<InputVertex> tri = {{0, 0, uv[0], uv[1], 0}, {4, 0, uv[0], uv[1], 0},
-                                              {0, 4, uv[0], uv[1], 0}};
-        DrawTriangles(tri.data(), 3, &source, kWhite, 0, {0, 0, 4, 4},
-                      image.destination(kFormat8888), false, false);
+        const std::vector<InputVertex> tri = {
+            {0, 0, uv[0], uv[1], 0}, {4, 0, uv[0], uv[1], 0}, {0, 4, uv[0], uv[1], 0}};
+        DrawTriangles(tri.data(), 3, &source, kWhite, 0, {0, 0, 4, 4}, image.destination(kFormat8888), false,
+                      false);
         const bool drawn = std::isfinite(uv[0]) && std::isfinite(uv[1]);
         EXPECT_EQ(image.pixel(0, 0), drawn ? 0xFF000000u : 0u) << uv[0] << "," << uv[1];
         EXPECT_TRUE(image.guardsIntact());
@@ -254,11 +262,11 @@ TEST(Dispatcher, RejectsVerticesWithoutAFixedPointValue) {
 TEST(Dispatcher, TexturesWithoutTexelsReadBlack) {
     EnsureTable();
     const std::vector<InputVertex> tri = {{0, 0, 0, 0, 0}, {4, 0, 1, 0, 0}, {0, 4, 0, 1, 0}};
-    for (SourceTexture empty : {SourceTexture{nullptr, 0, 0, false, false},
-                                SourceTexture{nullptr, 5, 0, false, false}}) {
+    for (SourceTexture empty :
+         {SourceTexture{nullptr, 0, 0, false, false}, SourceTexture{nullptr, 5, 0, false, false}}) {
         GuardedImage image(4, 4, 4);
-        DrawTriangles(tri.data(), 3, &empty, kWhite, 0, {0, 0, 4, 4},
-                      image.destination(kFormat8888), false, false);
+        DrawTriangles(tri.data(), 3, &empty, kWhite, 0, {0, 0, 4, 4}, image.destination(kFormat8888), false,
+                      false);
         EXPECT_EQ(image.pixel(0, 0), 0xFF000000u);
     }
 }

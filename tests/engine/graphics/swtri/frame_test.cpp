@@ -30,7 +30,8 @@ std::string CoverageMap(GuardedImage& image) {
 void Cover(GuardedImage& image, std::initializer_list<std::array<double, 2>> corners) {
     EnsureTable();
     std::vector<FixedVertex> v;
-    for (const auto& c : corners) v.push_back(At(c[0], c[1], 0, 0, kHalfColor));
+    for (const auto& c : corners)
+        v.push_back(At(c[0], c[1], 0, 0, kHalfColor));
     const SpanBounds bounds{0, 0, image.width, image.height};
     const TextureDesc none{};
     for (size_t k = 0; k + 2 < v.size(); k += 3) {
@@ -47,16 +48,15 @@ TEST(TriangleFrame, CoversEachPixelOfSplitSquaresOnce) {
     const Case cases[] = {
         {"upper-left half", {{0, 0}, {4, 0}, {0, 4}}, "1111.\n111..\n11...\n1....\n.....\n"},
         {"lower-right half", {{4, 0}, {4, 4}, {0, 4}}, ".....\n...1.\n..11.\n.111.\n.....\n"},
-        {"both halves", {{0, 0}, {4, 0}, {0, 4}, {4, 0}, {4, 4}, {0, 4}},
+        {"both halves",
+         {{0, 0}, {4, 0}, {0, 4}, {4, 0}, {4, 4}, {0, 4}},
          "1111.\n1111.\n1111.\n1111.\n.....\n"},
         {"half-pixel quad",
          {{-0.5, -0.5}, {3.5, -0.5}, {-0.5, 3.5}, {3.5, -0.5}, {3.5, 3.5}, {-0.5, 3.5}},
          "1111.\n1111.\n1111.\n1111.\n.....\n"},
         {"small triangle", {{1, 1}, {3, 1}, {2, 3}}, ".....\n.11..\n..1..\n.....\n.....\n"},
-        {"flat top: no upper part", {{0, 1}, {4, 1}, {2, 3}},
-         ".....\n1111.\n.11..\n.....\n.....\n"},
-        {"flat bottom: no lower part", {{2, 1}, {0, 3}, {4, 3}},
-         ".....\n.....\n.11..\n.....\n.....\n"},
+        {"flat top: no upper part", {{0, 1}, {4, 1}, {2, 3}}, ".....\n1111.\n.11..\n.....\n.....\n"},
+        {"flat bottom: no lower part", {{2, 1}, {0, 3}, {4, 3}}, ".....\n.....\n.11..\n.....\n.....\n"},
     };
     for (const Case& c : cases) {
         GuardedImage image(5, 5, 4);
@@ -68,12 +68,13 @@ TEST(TriangleFrame, CoversEachPixelOfSplitSquaresOnce) {
 
 TEST(TriangleFrame, DegenerateTrianglesDrawNothing) {
     std::string empty;
-    for (int i = 0; i < 6; ++i) empty += "......\n";
+    for (int i = 0; i < 6; ++i)
+        empty += "......\n";
     const std::initializer_list<std::array<double, 2>> cases[] = {
-        {{0, 2}, {4, 2}, {2, 2}},          // one y
-        {{0, 0.2}, {5, 0.2}, {2, 0.8}},    // between two lines
-        {{0, 0}, {2, 2}, {4, 4}},          // middle vertex on the long edge
-        {{1, 0}, {1, 4}, {1, 2}},          // one x
+        {{0, 2}, {4, 2}, {2, 2}},        // one y
+        {{0, 0.2}, {5, 0.2}, {2, 0.8}},  // between two lines
+        {{0, 0}, {2, 2}, {4, 4}},        // middle vertex on the long edge
+        {{1, 0}, {1, 4}, {1, 2}},        // one x
     };
     for (const auto& corners : cases) {
         GuardedImage image(6, 6, 4);

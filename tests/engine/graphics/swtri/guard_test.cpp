@@ -23,23 +23,33 @@ public:
     // A 16.16 value: anywhere in the 32-bit range, near the image, or on a shared line.
     int32_t fixed(int32_t near) {
         switch (below(4)) {
-            case 0: return static_cast<int32_t>(bits());
-            case 1: return (below(near * 3) - near) * 65536 + below(65536);
-            case 2: return below(near) << 16;
-            default: return near << 15;
+            case 0:
+                return static_cast<int32_t>(bits());
+            case 1:
+                return (below(near * 3) - near) * 65536 + below(65536);
+            case 2:
+                return below(near) << 16;
+            default:
+                return near << 15;
         }
     }
 
     // A float coordinate: normal, fractional, huge, tiny apart, or not a number at all.
     float coordinate(float near) {
         switch (below(9)) {
-            case 0: return std::numeric_limits<float>::quiet_NaN();
-            case 1: return below(2) ? std::numeric_limits<float>::infinity()
-                                    : -std::numeric_limits<float>::infinity();
-            case 2: return (below(2) ? 1 : -1) * std::ldexp(1.0f, below(128));
-            case 3: return near / 2 + std::ldexp(float(below(1000)), -20);  // slivers
-            case 4: return 40000.0f * (below(2) ? 1 : -1);
-            default: return std::uniform_real_distribution<float>(-near, 2 * near)(rng_);
+            case 0:
+                return std::numeric_limits<float>::quiet_NaN();
+            case 1:
+                return below(2) ? std::numeric_limits<float>::infinity()
+                                : -std::numeric_limits<float>::infinity();
+            case 2:
+                return (below(2) ? 1 : -1) * std::ldexp(1.0f, below(128));
+            case 3:
+                return near / 2 + std::ldexp(float(below(1000)), -20);  // slivers
+            case 4:
+                return 40000.0f * (below(2) ? 1 : -1);
+            default:
+                return std::uniform_real_distribution<float>(-near, 2 * near)(rng_);
         }
     }
 
@@ -48,13 +58,15 @@ private:
 };
 
 // Every byte outside the rectangle [left, right) x [top, bottom) of `before` is unchanged.
-bool OnlyInside(GuardedImage& before, GuardedImage& after, int32_t left, int32_t top,
-                int32_t right, int32_t bottom) {
-    if (!after.guardsIntact()) return false;
+bool OnlyInside(GuardedImage& before, GuardedImage& after, int32_t left, int32_t top, int32_t right,
+                int32_t bottom) {
+    if (!after.guardsIntact())
+        return false;
     for (int32_t y = 0; y < after.height; ++y) {
         for (int32_t x = 0; x < after.width; ++x) {
             const bool inside = x >= left && x < right && y >= top && y < bottom;
-            if (!inside && after.pixel(x, y) != before.pixel(x, y)) return false;
+            if (!inside && after.pixel(x, y) != before.pixel(x, y))
+                return false;
         }
     }
     return true;
@@ -73,8 +85,10 @@ TEST(Hostile, RoutinesStayInsideTheirBounds) {
             const SpanBounds bounds{h.below(8), h.below(8), 12 + h.below(12), 10 + h.below(10)};
             FixedVertex v[3];
             for (FixedVertex& f : v) {
-                f = FixedVertex{h.fixed(24), h.fixed(20), static_cast<int32_t>(h.bits() % 0x1400000) - 0x200000,
-                                h.fixed(256), h.fixed(256), h.fixed(256), h.fixed(4), h.fixed(3)};
+                f = FixedVertex{
+                    h.fixed(24),  h.fixed(20),  static_cast<int32_t>(h.bits() % 0x1400000) - 0x200000,
+                    h.fixed(256), h.fixed(256), h.fixed(256),
+                    h.fixed(4),   h.fixed(3)};
             }
             const ArgbColor color{h.below(256), h.below(256), h.below(256), h.below(256)};
             RoutineTable[entry](v, image.bits(), image.pitch, &desc, &color, &bounds);
@@ -98,9 +112,10 @@ TEST(Hostile, DrawingStaysInsideTheClipAndTheDestination) {
         // A texture of 0 to 3 texels a side, allocated to the texel so any overread shows.
         const int32_t tw = h.below(4), th = h.below(4);
         std::vector<uint32_t> texels(size_t(tw) * th);
-        for (uint32_t& t : texels) t = h.bits();
-        const SourceTexture source{texels.empty() ? nullptr : texels.data(), tw, th,
-                                   h.below(2) == 0, h.below(2) == 0};
+        for (uint32_t& t : texels)
+            t = h.bits();
+        const SourceTexture source{texels.empty() ? nullptr : texels.data(), tw, th, h.below(2) == 0,
+                                   h.below(2) == 0};
 
         std::vector<InputVertex> strip(3 + h.below(4));
         for (InputVertex& v : strip) {
@@ -108,8 +123,8 @@ TEST(Hostile, DrawingStaysInsideTheClipAndTheDestination) {
                             h.coordinate(1.0f), h.coordinate(1.0f), h.bits()};
         }
         const ArgbColor color{h.below(300) - 20, h.below(300) - 20, h.below(300) - 20, h.below(300) - 20};
-        DrawTriangles(strip.data(), int32_t(strip.size()), h.below(3) ? &source : nullptr, color, 0,
-                      clip, image.destination(format), h.below(2) == 0, h.below(2) == 0);
+        DrawTriangles(strip.data(), int32_t(strip.size()), h.below(3) ? &source : nullptr, color, 0, clip,
+                      image.destination(format), h.below(2) == 0, h.below(2) == 0);
 
         const int32_t left = std::max(clip.x, 0), top = std::max(clip.y, 0);
         const int32_t right = std::min(clip.x + clip.width, image.width);
@@ -132,8 +147,8 @@ TEST(Hostile, SliversAgainstTheWholeDestination) {
     for (const auto& s : slivers) {
         for (int32_t format : {kFormat8888, kFormat565}) {
             GuardedImage image(20, 12, format == kFormat565 ? 2 : 4);
-            DrawTriangles(s.data(), 3, nullptr, kWhite, 0, {0, 0, 20, 12},
-                          image.destination(format), false, true);
+            DrawTriangles(s.data(), 3, nullptr, kWhite, 0, {0, 0, 20, 12}, image.destination(format), false,
+                          true);
             EXPECT_TRUE(image.guardsIntact());
         }
     }

@@ -73,9 +73,8 @@ inline uint32_t RunVertexPixel(int entry, uint32_t dest, const TextureDesc& text
 }
 
 // The same with u and v (16.16) and a packed vertex colour.
-inline uint32_t RunPixel(int entry, uint32_t dest, const TextureDesc& texture, int32_t u,
-                         int32_t v, const ArgbColor& color = kWhite,
-                         uint32_t vertexColor = 0xFFFFFFFF) {
+inline uint32_t RunPixel(int entry, uint32_t dest, const TextureDesc& texture, int32_t u, int32_t v,
+                         const ArgbColor& color = kWhite, uint32_t vertexColor = 0xFFFFFFFF) {
     return RunVertexPixel(entry, dest, texture, At(0, 0, u, v, vertexColor), color);
 }
 
@@ -101,8 +100,7 @@ constexpr uint32_t kOpaqueWhite = 0xFFFFFFFF;
 inline void ExpectPixels(std::initializer_list<PixelCase> cases) {
     for (const PixelCase& c : cases) {
         const Texture texture(4, 4, c.texel);
-        EXPECT_EQ(RunPixel(c.entry, c.dest, texture.desc(), c.u, c.v, c.color, c.vertexColor),
-                  c.expected)
+        EXPECT_EQ(RunPixel(c.entry, c.dest, texture.desc(), c.u, c.v, c.color, c.vertexColor), c.expected)
             << c.name << " (entry " << c.entry << ")";
     }
 }
@@ -115,9 +113,13 @@ struct GuardedImage {
     static constexpr int kBand = 64;
 
     GuardedImage(int32_t w, int32_t h, int32_t size, uint8_t fill = 0)
-        : width(w), height(h), pixelSize(size), pitch((w + 2) * size),
+        : width(w),
+          height(h),
+          pixelSize(size),
+          pitch((w + 2) * size),
           bytes(size_t(kBand) * 2 + size_t(pitch) * h, kGuard) {
-        for (int32_t y = 0; y < h; ++y) std::memset(row(y), fill, size_t(w) * size);
+        for (int32_t y = 0; y < h; ++y)
+            std::memset(row(y), fill, size_t(w) * size);
     }
     uint8_t* bits() { return bytes.data() + kBand; }
     uint8_t* row(int32_t y) { return bits() + size_t(y) * pitch; }
@@ -130,18 +132,18 @@ struct GuardedImage {
     // Whether every guard byte is intact.
     bool guardsIntact() const {
         for (int i = 0; i < kBand; ++i) {
-            if (bytes[i] != kGuard || bytes[bytes.size() - 1 - i] != kGuard) return false;
+            if (bytes[i] != kGuard || bytes[bytes.size() - 1 - i] != kGuard)
+                return false;
         }
         for (int32_t y = 0; y < height; ++y) {
             for (int32_t i = width * pixelSize; i < pitch; ++i) {
-                if (bytes[kBand + size_t(y) * pitch + i] != kGuard) return false;
+                if (bytes[kBand + size_t(y) * pitch + i] != kGuard)
+                    return false;
             }
         }
         return true;
     }
-    Destination destination(int32_t format) {
-        return Destination{bits(), width, height, pitch, format};
-    }
+    Destination destination(int32_t format) { return Destination{bits(), width, height, pitch, format}; }
 
     int32_t width, height, pixelSize, pitch;
     std::vector<uint8_t> bytes;
@@ -151,7 +153,8 @@ struct GuardedImage {
 inline std::string Picture(GuardedImage& image, uint32_t background = 0) {
     std::string out;
     for (int32_t y = 0; y < image.height; ++y) {
-        for (int32_t x = 0; x < image.width; ++x) out += image.pixel(x, y) == background ? '.' : '#';
+        for (int32_t x = 0; x < image.width; ++x)
+            out += image.pixel(x, y) == background ? '.' : '#';
         out += '\n';
     }
     return out;

@@ -7,7 +7,9 @@
 namespace swtri_test {
 namespace {
 
-constexpr ArgbColor Color(int32_t a, int32_t r, int32_t g, int32_t b) { return {a, r, g, b}; }
+constexpr ArgbColor Color(int32_t a, int32_t r, int32_t g, int32_t b) {
+    return {a, r, g, b};
+}
 constexpr ArgbColor kHalfWhite{128, 255, 255, 255};
 
 TEST(TexturedArgb, PointSamplingAddressesRowsWithoutWrapOrClamp) {
@@ -30,7 +32,8 @@ TEST(TexturedArgb, PointSamplingAddressesRowsWithoutWrapOrClamp) {
     };
     for (const Case& c : cases) {
         Texture texture(c.width, c.height);
-        for (size_t i = 0; i < texture.texels.size(); ++i) texture.texels[i] = 0x80000000u | uint32_t(i + 1);
+        for (size_t i = 0; i < texture.texels.size(); ++i)
+            texture.texels[i] = 0x80000000u | uint32_t(i + 1);
         const uint32_t expected = c.index < 0 ? 0xFF000000u : 0xFF000000u | uint32_t(c.index + 1);
         EXPECT_EQ(RunPixel(16, 0x12345678, texture.desc(), c.u, c.v), expected) << c.name;
     }
@@ -51,25 +54,40 @@ TEST(TexturedArgb, BilinearFloorsTheHalfTexelShift) {
 TEST(TexturedArgb, OpaqueMembers) {
     const uint32_t texel = Argb(255, 200, 100, 50);
     ExpectPixels({
-        {"texel alpha replaced", 16, Argb(0, 18, 52, 86), kFirst, kFirst, kWhite, 0, 0, Argb(255, 18, 52, 86)},
+        {"texel alpha replaced", 16, Argb(0, 18, 52, 86), kFirst, kFirst, kWhite, 0, 0,
+         Argb(255, 18, 52, 86)},
         {"out of range is opaque black", 16, kOpaqueWhite, kFirst, kBelow, kWhite, 0, 0x12345678, 0xFF000000},
         {"filtered centre", 17, texel, kCentre, kCentre, kWhite, 0, 0, Argb(255, 198, 99, 49)},
         {"filtered white", 17, kOpaqueWhite, kCentre, kCentre, kWhite, 0, 0, Argb(255, 253, 253, 253)},
-        {"colour factors", 18, kOpaqueWhite, kFirst, kFirst, Color(255, 128, 255, 0), 0, 0, Argb(255, 127, 254, 0)},
-        {"alpha 241 is opaque", 18, kOpaqueWhite, kFirst, kFirst, Color(241, 255, 255, 255), 0, 0, Argb(255, 254, 254, 254)},
-        {"alpha 240 blends", 18, kOpaqueWhite, kFirst, kFirst, Color(240, 255, 255, 255), 0, Argb(255, 0, 0, 0), Argb(255, 237, 237, 237)},
-        {"half over opaque black", 18, kOpaqueWhite, kFirst, kFirst, kHalfWhite, 0, Argb(255, 0, 0, 0), Argb(255, 126, 126, 126)},
-        {"half over transparent", 18, kOpaqueWhite, kFirst, kFirst, kHalfWhite, 0, 0, Argb(126, 253, 253, 253)},
-        {"alpha 0 still rewrites", 18, kOpaqueWhite, kFirst, kFirst, Color(0, 255, 255, 255), 0, Argb(255, 128, 128, 128), Argb(254, 127, 127, 127)},
-        {"alpha 1 still rewrites", 18, kOpaqueWhite, kFirst, kFirst, Color(1, 255, 255, 255), 0, Argb(255, 128, 128, 128), Argb(254, 127, 127, 127)},
-        {"alpha 0 over no alpha", 18, kOpaqueWhite, kFirst, kFirst, Color(0, 255, 255, 255), 0, Argb(0, 9, 9, 9), 0},
-        {"quarter, point", 18, kOpaqueWhite, kFirst, kFirst, Color(64, 255, 255, 255), 0, 0, Argb(62, 251, 251, 251)},
-        {"quarter, limited to 255", 19, kOpaqueWhite, kCentre, kCentre, Color(64, 255, 255, 255), 0, 0, Argb(62, 255, 255, 255)},
+        {"colour factors", 18, kOpaqueWhite, kFirst, kFirst, Color(255, 128, 255, 0), 0, 0,
+         Argb(255, 127, 254, 0)},
+        {"alpha 241 is opaque", 18, kOpaqueWhite, kFirst, kFirst, Color(241, 255, 255, 255), 0, 0,
+         Argb(255, 254, 254, 254)},
+        {"alpha 240 blends", 18, kOpaqueWhite, kFirst, kFirst, Color(240, 255, 255, 255), 0,
+         Argb(255, 0, 0, 0), Argb(255, 237, 237, 237)},
+        {"half over opaque black", 18, kOpaqueWhite, kFirst, kFirst, kHalfWhite, 0, Argb(255, 0, 0, 0),
+         Argb(255, 126, 126, 126)},
+        {"half over transparent", 18, kOpaqueWhite, kFirst, kFirst, kHalfWhite, 0, 0,
+         Argb(126, 253, 253, 253)},
+        {"alpha 0 still rewrites", 18, kOpaqueWhite, kFirst, kFirst, Color(0, 255, 255, 255), 0,
+         Argb(255, 128, 128, 128), Argb(254, 127, 127, 127)},
+        {"alpha 1 still rewrites", 18, kOpaqueWhite, kFirst, kFirst, Color(1, 255, 255, 255), 0,
+         Argb(255, 128, 128, 128), Argb(254, 127, 127, 127)},
+        {"alpha 0 over no alpha", 18, kOpaqueWhite, kFirst, kFirst, Color(0, 255, 255, 255), 0,
+         Argb(0, 9, 9, 9), 0},
+        {"quarter, point", 18, kOpaqueWhite, kFirst, kFirst, Color(64, 255, 255, 255), 0, 0,
+         Argb(62, 251, 251, 251)},
+        {"quarter, limited to 255", 19, kOpaqueWhite, kCentre, kCentre, Color(64, 255, 255, 255), 0, 0,
+         Argb(62, 255, 255, 255)},
         {"scaled twice, point", 18, kOpaqueWhite, kFirst, kFirst, kWhite, 0, 0, Argb(255, 254, 254, 254)},
-        {"scaled twice, bilinear", 19, kOpaqueWhite, kCentre, kCentre, kWhite, 0, 0, Argb(255, 251, 251, 251)},
-        {"vertex factors", 20, kOpaqueWhite, kFirst, kFirst, kWhite, Argb(255, 128, 64, 32), 0, Argb(255, 127, 63, 31)},
-        {"vertex factors times colour", 22, kOpaqueWhite, kFirst, kFirst, Color(255, 128, 255, 255), kOpaqueWhite, 0, Argb(255, 126, 253, 253)},
-        {"vertex, out of range", 20, kOpaqueWhite, kFirst, kBelow, kWhite, kOpaqueWhite, 0x12345678, 0xFF000000},
+        {"scaled twice, bilinear", 19, kOpaqueWhite, kCentre, kCentre, kWhite, 0, 0,
+         Argb(255, 251, 251, 251)},
+        {"vertex factors", 20, kOpaqueWhite, kFirst, kFirst, kWhite, Argb(255, 128, 64, 32), 0,
+         Argb(255, 127, 63, 31)},
+        {"vertex factors times colour", 22, kOpaqueWhite, kFirst, kFirst, Color(255, 128, 255, 255),
+         kOpaqueWhite, 0, Argb(255, 126, 253, 253)},
+        {"vertex, out of range", 20, kOpaqueWhite, kFirst, kBelow, kWhite, kOpaqueWhite, 0x12345678,
+         0xFF000000},
     });
 }
 
@@ -77,26 +95,41 @@ TEST(TexturedArgb, BlendedMembers) {
     const uint32_t half = Argb(128, 200, 100, 50);
     const uint32_t dest = Argb(255, 16, 32, 48);
     ExpectPixels({
-        {"over opaque black", 24, half, kFirst, kFirst, kWhite, 0, Argb(255, 0, 0, 0), Argb(255, 100, 50, 25)},
+        {"over opaque black", 24, half, kFirst, kFirst, kWhite, 0, Argb(255, 0, 0, 0),
+         Argb(255, 100, 50, 25)},
         {"over transparent", 24, half, kFirst, kFirst, kWhite, 0, 0, Argb(127, 200, 100, 50)},
         {"over opaque white", 24, half, kFirst, kFirst, kWhite, 0, kOpaqueWhite, Argb(255, 227, 177, 152)},
-        {"over half white", 24, half, kFirst, kFirst, kWhite, 0, Argb(128, 255, 255, 255), Argb(191, 218, 151, 118)},
+        {"over half white", 24, half, kFirst, kFirst, kWhite, 0, Argb(128, 255, 255, 255),
+         Argb(191, 218, 151, 118)},
         {"alpha 8 is skipped", 24, Argb(8, 200, 100, 50), kFirst, kFirst, kWhite, 0, dest, dest},
         {"alpha 9 blends", 24, Argb(9, 200, 100, 50), kFirst, kFirst, kWhite, 0, dest, Argb(255, 21, 32, 46)},
-        {"alpha 239 blends", 24, Argb(239, 200, 100, 50), kFirst, kFirst, kWhite, 0, dest, Argb(255, 186, 95, 49)},
-        {"alpha 240 is copied", 24, Argb(240, 200, 100, 50), kFirst, kFirst, kWhite, 0, dest, Argb(255, 200, 100, 50)},
-        {"low alpha loses precision", 24, Argb(16, 255, 255, 255), kFirst, kFirst, kWhite, 0, 0, Argb(15, 240, 240, 240)},
-        {"colour halves", 26, Argb(255, 200, 100, 50), kFirst, kFirst, kHalfWhite, 0, Argb(255, 0, 0, 0), Argb(255, 98, 49, 24)},
-        {"modulated to 0 passes the skip", 26, Argb(255, 200, 100, 50), kFirst, kFirst, Color(0, 255, 255, 255), 0, Argb(255, 128, 128, 128), Argb(254, 127, 127, 127)},
+        {"alpha 239 blends", 24, Argb(239, 200, 100, 50), kFirst, kFirst, kWhite, 0, dest,
+         Argb(255, 186, 95, 49)},
+        {"alpha 240 is copied", 24, Argb(240, 200, 100, 50), kFirst, kFirst, kWhite, 0, dest,
+         Argb(255, 200, 100, 50)},
+        {"low alpha loses precision", 24, Argb(16, 255, 255, 255), kFirst, kFirst, kWhite, 0, 0,
+         Argb(15, 240, 240, 240)},
+        {"colour halves", 26, Argb(255, 200, 100, 50), kFirst, kFirst, kHalfWhite, 0, Argb(255, 0, 0, 0),
+         Argb(255, 98, 49, 24)},
+        {"modulated to 0 passes the skip", 26, Argb(255, 200, 100, 50), kFirst, kFirst,
+         Color(0, 255, 255, 255), 0, Argb(255, 128, 128, 128), Argb(254, 127, 127, 127)},
         {"no alpha at all", 26, Argb(255, 200, 100, 50), kFirst, kFirst, Color(0, 255, 255, 255), 0, 0, 0},
-        {"filtered white is copied", 25, kOpaqueWhite, kCentre, kCentre, kWhite, 0, Argb(3, 1, 2, 3), Argb(255, 253, 253, 253)},
-        {"filtered half over black", 25, Argb(128, 255, 255, 255), kCentre, kCentre, kWhite, 0, Argb(255, 0, 0, 0), Argb(255, 126, 126, 126)},
-        {"filtered half over transparent", 25, Argb(128, 255, 255, 255), kCentre, kCentre, kWhite, 0, 0, Argb(126, 253, 253, 253)},
-        {"filtered, colour half, over black", 27, kOpaqueWhite, kCentre, kCentre, kHalfWhite, 0, Argb(255, 0, 0, 0), Argb(255, 126, 126, 126)},
-        {"filtered, colour half, over transparent", 27, kOpaqueWhite, kCentre, kCentre, kHalfWhite, 0, 0, Argb(126, 253, 253, 253)},
-        {"filtered quarter, limited to 255", 27, kOpaqueWhite, kCentre, kCentre, Color(64, 255, 255, 255), 0, 0, Argb(62, 255, 255, 255)},
-        {"point quarter", 26, kOpaqueWhite, kFirst, kFirst, Color(64, 255, 255, 255), 0, 0, Argb(62, 251, 251, 251)},
-        {"vertex alpha halves", 28, Argb(255, 200, 100, 50), kFirst, kFirst, kWhite, Argb(128, 255, 255, 255), Argb(255, 0, 0, 0), Argb(255, 98, 49, 24)},
+        {"filtered white is copied", 25, kOpaqueWhite, kCentre, kCentre, kWhite, 0, Argb(3, 1, 2, 3),
+         Argb(255, 253, 253, 253)},
+        {"filtered half over black", 25, Argb(128, 255, 255, 255), kCentre, kCentre, kWhite, 0,
+         Argb(255, 0, 0, 0), Argb(255, 126, 126, 126)},
+        {"filtered half over transparent", 25, Argb(128, 255, 255, 255), kCentre, kCentre, kWhite, 0, 0,
+         Argb(126, 253, 253, 253)},
+        {"filtered, colour half, over black", 27, kOpaqueWhite, kCentre, kCentre, kHalfWhite, 0,
+         Argb(255, 0, 0, 0), Argb(255, 126, 126, 126)},
+        {"filtered, colour half, over transparent", 27, kOpaqueWhite, kCentre, kCentre, kHalfWhite, 0, 0,
+         Argb(126, 253, 253, 253)},
+        {"filtered quarter, limited to 255", 27, kOpaqueWhite, kCentre, kCentre, Color(64, 255, 255, 255), 0,
+         0, Argb(62, 255, 255, 255)},
+        {"point quarter", 26, kOpaqueWhite, kFirst, kFirst, Color(64, 255, 255, 255), 0, 0,
+         Argb(62, 251, 251, 251)},
+        {"vertex alpha halves", 28, Argb(255, 200, 100, 50), kFirst, kFirst, kWhite, Argb(128, 255, 255, 255),
+         Argb(255, 0, 0, 0), Argb(255, 98, 49, 24)},
     });
     // Nothing is read outside the texture, so the pixel keeps its value in every blended member.
     for (int entry = 24; entry < 32; ++entry) {

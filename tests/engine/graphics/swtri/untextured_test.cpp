@@ -20,8 +20,10 @@ TEST(Untextured, GouraudPixels) {
     } const cases[] = {
         {"opaque", k8888, Argb(255, 200, 100, 50), 0x12345678, Argb(255, 200, 100, 50)},
         {"half over transparent", k8888, Argb(128, 200, 100, 50), 0, Argb(127, 200, 100, 50)},
-        {"white half over opaque black", k8888, Argb(128, 255, 255, 255), Argb(255, 0, 0, 0), Argb(255, 127, 127, 127)},
-        {"alpha 200 over half white", k8888, Argb(200, 10, 20, 30), Argb(128, 255, 255, 255), Argb(227, 39, 48, 57)},
+        {"white half over opaque black", k8888, Argb(128, 255, 255, 255), Argb(255, 0, 0, 0),
+         Argb(255, 127, 127, 127)},
+        {"alpha 200 over half white", k8888, Argb(200, 10, 20, 30), Argb(128, 255, 255, 255),
+         Argb(227, 39, 48, 57)},
         {"rgb: white half over black", k888, Argb(128, 255, 255, 255), 0, 0xFF7F7F7F},
         {"rgb: top byte ignored", k888, Argb(128, 255, 255, 255), 0x55000000, 0xFF7F7F7F},
         {"565: white half over black", k565, Argb(128, 255, 255, 255), 0, 0x7BEF},

@@ -21,17 +21,17 @@ namespace fs = std::filesystem;
 
 using Entries = std::vector<std::pair<std::string, std::string>>;  // stored name, contents
 
-inline std::string ReadAll(const fs::path& path) { return test_support::read_file(path.string()); }
+inline std::string ReadAll(const fs::path& path) {
+    return test_support::read_file(path.string());
+}
 
-inline void WriteAll(const fs::path& path, const std::string& bytes)
-{
+inline void WriteAll(const fs::path& path, const std::string& bytes) {
     fs::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
 // The stored image of a pack holding the entries in order.
-inline std::string PakImage(const Entries& entries)
-{
+inline std::string PakImage(const Entries& entries) {
     std::vector<packlib::PakRecord> records;
     for (const auto& [name, contents] : entries) {
         packlib::PakRecord record;
@@ -55,8 +55,7 @@ inline std::string PakImage(const Entries& entries)
 // Runs each test in its own empty working folder with a fresh process-wide reader.
 class PakTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         previous_cwd_ = fs::current_path();
         folder_ = std::make_unique<test_support::TempFolder>("packlib");
         root_ = folder_->root();
@@ -66,29 +65,28 @@ protected:
         ASSERT_EQ(packlib::shared_pak_interface(), pak_);
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         delete pak_;
         fs::current_path(previous_cwd_);
         folder_.reset();
     }
 
     // Writes a pack file under the working folder and mounts it.
-    bool Mount(const std::string& file, const Entries& entries)
-    {
+    bool Mount(const std::string& file, const Entries& entries) {
         WriteAll(root_ / file, PakImage(entries));
         return pak_->MountPak(file);
     }
 
     // The whole contents of a file read through the layer, or "<none>".
-    static std::string ReadThrough(const char* path)
-    {
+    static std::string ReadThrough(const char* path) {
         packlib::PakFile* file = packlib::pak_fopen(path, "rb");
-        if (!file) return "<none>";
+        if (!file)
+            return "<none>";
         std::string bytes;
         char chunk[7];
         std::size_t n;
-        while ((n = packlib::pak_fread(chunk, 1, sizeof chunk, file)) > 0) bytes.append(chunk, n);
+        while ((n = packlib::pak_fread(chunk, 1, sizeof chunk, file)) > 0)
+            bytes.append(chunk, n);
         packlib::pak_fclose(file);
         return bytes;
     }

@@ -9,8 +9,7 @@ namespace {
 using namespace pak_test;
 using namespace packlib;
 
-TEST(PakPaths, NormalisationTable)
-{
+TEST(PakPaths, NormalisationTable) {
     const std::string cwd = fs::current_path().string();
     const struct {
         std::string in;
@@ -23,17 +22,19 @@ TEST(PakPaths, NormalisationTable)
         {"data\\x\\..\\y.xml", "DATA\\Y.XML"},
         {"x\\..\\data\\y.xml", "DATA\\Y.XML"},
         {"a/b/../../c", "C"},
-        {"../a", "..\\A"},                                   // a leading ".." stays
+        {"../a", "..\\A"},  // a leading ".." stays
         {"a\\.hidden\\f.txt", "A\\.HIDDEN\\F.TXT"},
-        {cwd + "/data/a.png", "DATA\\A.PNG"},                // under the working folder
+        {cwd + "/data/a.png", "DATA\\A.PNG"},  // under the working folder
         {"/elsewhere/a.png", "\\ELSEWHERE\\A.PNG"},
         {"", ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(normalize_pak_path(c.in.c_str()), c.out) << c.in;
+    for (const auto& c : cases)
+        EXPECT_EQ(normalize_pak_path(c.in.c_str()), c.out) << c.in;
 
     // Paths of any length are handled without a fixed-size buffer.
     std::string deep;
-    for (int i = 0; i < 200; ++i) deep += "folder/";
+    for (int i = 0; i < 200; ++i)
+        deep += "folder/";
     deep += "f";
     const std::string key = normalize_pak_path(deep.c_str());
     EXPECT_EQ(key.size(), deep.size());
@@ -41,15 +42,14 @@ TEST(PakPaths, NormalisationTable)
     EXPECT_EQ(normalize_pak_path(nullptr), "");
 }
 
-TEST_F(PakTest, ReadsAHandWrittenPack)
-{
+TEST_F(PakTest, ReadsAHandWrittenPack) {
     // signature, version, one record "a" of 2 bytes, the end flag, the data "hi" -- every byte
     // XOR 0xF7.
-    const unsigned char plain[] = {0xC0, 0x4A, 0xC0, 0xBA, 0, 0, 0, 0,
-                                   0x00, 1, 'a', 2, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8,
-                                   0x80, 'h', 'i'};
+    const unsigned char plain[] = {0xC0, 0x4A, 0xC0, 0xBA, 0, 0, 0, 0, 0x00, 1, 'a',  2,   0,
+                                   0,    0,    1,    2,    3, 4, 5, 6, 7,    8, 0x80, 'h', 'i'};
     std::string image;
-    for (unsigned char c : plain) image += static_cast<char>(c ^ 0xF7);
+    for (unsigned char c : plain)
+        image += static_cast<char>(c ^ 0xF7);
     WriteAll(root_ / "hand.pak", image);
     ASSERT_TRUE(pak_->MountPak("hand.pak"));
     EXPECT_EQ(ReadThrough("A"), "hi");
@@ -59,7 +59,8 @@ TEST_F(PakTest, ReadsAHandWrittenPack)
     ASSERT_NE(search, INVALID_HANDLE_VALUE);
     std::set<std::string> names;
     do {
-        if (std::strcmp(data.cFileName, ".") == 0 || std::strcmp(data.cFileName, "..") == 0) continue;
+        if (std::strcmp(data.cFileName, ".") == 0 || std::strcmp(data.cFileName, "..") == 0)
+            continue;
         names.insert(data.cFileName);
         if (std::string(data.cFileName) == "A") {
             EXPECT_EQ(data.nFileSizeLow, 2u);
@@ -72,10 +73,10 @@ TEST_F(PakTest, ReadsAHandWrittenPack)
     EXPECT_EQ(names, (std::set<std::string>{"A", "HAND.PAK", "hand.pak"}));
 }
 
-TEST_F(PakTest, ReadsAcrossTheTransform)
-{
+TEST_F(PakTest, ReadsAcrossTheTransform) {
     std::string all_bytes;
-    for (int i = 0; i < 256; ++i) all_bytes += static_cast<char>(i);
+    for (int i = 0; i < 256; ++i)
+        all_bytes += static_cast<char>(i);
     ASSERT_TRUE(Mount("main.pak", {{"data\\bytes.bin", all_bytes},
                                    {"Data\\Text.txt", "one\r\ntwo\r\n\r\nend"},
                                    {"data\\wide.txt", std::string("A\0\r\0B\0", 6)}}));
@@ -107,8 +108,7 @@ TEST_F(PakTest, ReadsAcrossTheTransform)
     pak_fclose(wide);
 }
 
-TEST_F(PakTest, ReadCountsWholeElementsAndSeekClamps)
-{
+TEST_F(PakTest, ReadCountsWholeElementsAndSeekClamps) {
     ASSERT_TRUE(Mount("main.pak", {{"ten", "0123456789"}, {"hundred", std::string(100, 'h')}}));
 
     PakFile* file = pak_fopen("ten", "rb");
@@ -130,9 +130,9 @@ TEST_F(PakTest, ReadCountsWholeElementsAndSeekClamps)
         long offset;
         int origin;
         long position;
-    } seeks[] = {{-4, SEEK_END, 96}, {500, SEEK_SET, 100}, {-5, SEEK_SET, 0}, {30, SEEK_SET, 30},
-                 {10, SEEK_CUR, 40},  {-100, SEEK_CUR, 0}, {7, 99, 0},        {5, SEEK_END, 100},
-                 {0x7FFFFFFF, SEEK_CUR, 100}};
+    } seeks[] = {{-4, SEEK_END, 96}, {500, SEEK_SET, 100}, {-5, SEEK_SET, 0},
+                 {30, SEEK_SET, 30}, {10, SEEK_CUR, 40},   {-100, SEEK_CUR, 0},
+                 {7, 99, 0},         {5, SEEK_END, 100},   {0x7FFFFFFF, SEEK_CUR, 100}};
     for (const auto& s : seeks) {
         EXPECT_EQ(pak_fseek(hundred, s.offset, s.origin), 0);
         EXPECT_EQ(pak_ftell(hundred), s.position) << s.offset << " from " << s.origin;
@@ -146,8 +146,7 @@ TEST_F(PakTest, ReadCountsWholeElementsAndSeekClamps)
     pak_fclose(hundred);
 }
 
-TEST_F(PakTest, LaterMountsShadowEarlierOnesAndTheDisk)
-{
+TEST_F(PakTest, LaterMountsShadowEarlierOnesAndTheDisk) {
     WriteAll(root_ / "data" / "a.txt", "disk");
     WriteAll(root_ / "data" / "only_disk.txt", "loose");
     EXPECT_EQ(ReadThrough("data/a.txt"), "disk");
@@ -176,22 +175,23 @@ TEST_F(PakTest, LaterMountsShadowEarlierOnesAndTheDisk)
     EXPECT_TRUE(pak_->Contains("second.pak"));  // each pack is readable through itself
 }
 
-TEST_F(PakTest, ContainsStemIgnoresTheExtension)
-{
+TEST_F(PakTest, ContainsStemIgnoresTheExtension) {
     ASSERT_TRUE(Mount("main.pak", {{"img\\logo.png", "x"}, {"img\\plain", "y"}, {"img\\logo2.jpg", "z"}}));
     const struct {
         const char* path;
         bool found;
-    } cases[] = {{"img/logo", true},   {"img/logo.jpg", true}, {"IMG\\LOGO2.gif", true},
+    } cases[] = {{"img/logo", true},   {"img/logo.jpg", true},  {"IMG\\LOGO2.gif", true},
                  {"img/plain", true},  {"img/plain.txt", true}, {"img/log", false},
                  {"img/logo3", false}, {"img.d/x", false}};
-    for (const auto& c : cases) EXPECT_EQ(pak_->ContainsStem(c.path), c.found) << c.path;
+    for (const auto& c : cases)
+        EXPECT_EQ(pak_->ContainsStem(c.path), c.found) << c.path;
 }
 
-TEST_F(PakTest, FindReportsThePackThenTheDisk)
-{
-    ASSERT_TRUE(Mount("main.pak", {{"data\\a.png", "1"}, {"data\\sub\\b.png", "22"},
-                                   {"data\\c.txt", "333"}, {"data\\sub\\d.png", "4444"}}));
+TEST_F(PakTest, FindReportsThePackThenTheDisk) {
+    ASSERT_TRUE(Mount("main.pak", {{"data\\a.png", "1"},
+                                   {"data\\sub\\b.png", "22"},
+                                   {"data\\c.txt", "333"},
+                                   {"data\\sub\\d.png", "4444"}}));
     WriteAll(root_ / "data" / "e.png", "disk");
 
     auto find_all = [](const char* pattern) {
@@ -199,7 +199,8 @@ TEST_F(PakTest, FindReportsThePackThenTheDisk)
         WIN32_FIND_DATAA data;
         std::memset(&data, 0, sizeof data);
         HANDLE search = pak_find_first_file(pattern, &data);
-        if (search == INVALID_HANDLE_VALUE) return found;
+        if (search == INVALID_HANDLE_VALUE)
+            return found;
         do {
             found.emplace_back(data.cFileName, (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0);
         } while (pak_find_next_file(search, &data));
@@ -222,8 +223,7 @@ TEST_F(PakTest, FindReportsThePackThenTheDisk)
     EXPECT_EQ(find_all("nothing/*"), Found{});
 }
 
-TEST_F(PakTest, BrokenPacksAreRejectedWhole)
-{
+TEST_F(PakTest, BrokenPacksAreRejectedWhole) {
     const std::string good = PakImage({{"data\\a.txt", "hello"}, {"data\\b.txt", "world"}});
     std::string wrong_signature = good;
     wrong_signature[0] = static_cast<char>(wrong_signature[0] ^ 1);
@@ -240,7 +240,7 @@ TEST_F(PakTest, BrokenPacksAreRejectedWhole)
         const char* name;
         std::string image;
     } cases[] = {{"signature", wrong_signature}, {"version", wrong_version}, {"data", too_big},
-                 {"directory", cut_directory},   {"header", header_only},   {"empty", ""}};
+                 {"directory", cut_directory},   {"header", header_only},    {"empty", ""}};
     for (const auto& c : cases) {
         const std::string file = std::string(c.name) + ".pak";
         WriteAll(root_ / file, c.image);
@@ -257,8 +257,7 @@ TEST_F(PakTest, BrokenPacksAreRejectedWhole)
     EXPECT_EQ(ReadThrough("data/b.txt"), "world");
 }
 
-TEST_F(PakTest, WithoutAnInstanceTheDiskServesEverything)
-{
+TEST_F(PakTest, WithoutAnInstanceTheDiskServesEverything) {
     ASSERT_TRUE(Mount("main.pak", {{"data\\a.txt", "packed"}}));
     WriteAll(root_ / "Data" / "A.txt", "loose\r\nline");
     delete pak_;

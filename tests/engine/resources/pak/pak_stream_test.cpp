@@ -7,8 +7,7 @@ namespace {
 using namespace pak_test;
 
 // An archive with its header, an integer and a text, as the archive output stream writes it.
-std::string Archive()
-{
+std::string Archive() {
     {
         ostra::io::OFStream out("archive.tmp");
         out.write_int32(std::int32_t{-7});
@@ -20,8 +19,7 @@ std::string Archive()
     return bytes;
 }
 
-TEST_F(PakTest, ArchiveStreamsReadFromAPackAndTheDisk)
-{
+TEST_F(PakTest, ArchiveStreamsReadFromAPackAndTheDisk) {
     const std::string archive = Archive();
     // A legacy archive has no header: the values start at the first byte.
     const std::string legacy = std::string("\x05\x00\x00\x00", 4) + std::string("\x02\x00\x00\x00hi", 6);

@@ -11,8 +11,7 @@ using namespace pak_test;
 using namespace packlib;
 
 // Every file under a folder: relative generic path -> contents.
-std::map<std::string, std::string> Tree(const fs::path& root)
-{
+std::map<std::string, std::string> Tree(const fs::path& root) {
     std::map<std::string, std::string> files;
     for (const auto& entry : fs::recursive_directory_iterator(root)) {
         if (entry.is_regular_file()) {
@@ -24,11 +23,11 @@ std::map<std::string, std::string> Tree(const fs::path& root)
 
 class PakWriterTest : public PakTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         PakTest::SetUp();
         std::string binary;
-        for (int i = 0; i < 3 * 65536 + 17; ++i) binary += static_cast<char>((i * 7919) >> 3);
+        for (int i = 0; i < 3 * 65536 + 17; ++i)
+            binary += static_cast<char>((i * 7919) >> 3);
         WriteAll(root_ / "src" / "Data" / "Levels-Xml" / "Level_001.xml", "<level id=\"1\"/>\r\n");
         WriteAll(root_ / "src" / "Data" / "images" / "Logo.PNG", binary);
         WriteAll(root_ / "src" / "data2" / "empty.bin", "");
@@ -36,8 +35,7 @@ protected:
     }
 };
 
-TEST_F(PakWriterTest, CreatedPacksListExtractAndMountBack)
-{
+TEST_F(PakWriterTest, CreatedPacksListExtractAndMountBack) {
     std::string error;
     ASSERT_TRUE(create_pak("main.pak", "src", error)) << error;
     EXPECT_FALSE(fs::exists(root_ / "main.pak.tmp"));
@@ -45,7 +43,8 @@ TEST_F(PakWriterTest, CreatedPacksListExtractAndMountBack)
     std::vector<PakRecord> records;
     ASSERT_TRUE(list_pak("main.pak", records, error)) << error;
     std::vector<std::string> names;
-    for (const PakRecord& record : records) names.push_back(record.name);
+    for (const PakRecord& record : records)
+        names.push_back(record.name);
     EXPECT_EQ(names, (std::vector<std::string>{"Data\\Levels-Xml\\Level_001.xml", "Data\\images\\Logo.PNG",
                                                "README", "data2\\empty.bin"}));
     EXPECT_EQ(records[1].size, 3u * 65536 + 17);
@@ -54,8 +53,7 @@ TEST_F(PakWriterTest, CreatedPacksListExtractAndMountBack)
     ASSERT_TRUE(extract_pak("main.pak", "out", error)) << error;
     EXPECT_EQ(Tree(root_ / "out"), Tree(root_ / "src"));
     // The stored time comes back (at the file time's 100 ns resolution).
-    EXPECT_EQ(platform::file_write_time((root_ / "out/Data/images/Logo.PNG").string()),
-              records[1].file_time);
+    EXPECT_EQ(platform::file_write_time((root_ / "out/Data/images/Logo.PNG").string()), records[1].file_time);
 
     // The reader finds every entry under any spelling.
     ASSERT_TRUE(pak_->MountPak("main.pak"));
@@ -66,8 +64,7 @@ TEST_F(PakWriterTest, CreatedPacksListExtractAndMountBack)
     EXPECT_EQ(ReadThrough("data2/empty.bin"), "");
 }
 
-TEST_F(PakWriterTest, RefusesWhatAPackCannotHold)
-{
+TEST_F(PakWriterTest, RefusesWhatAPackCannotHold) {
     std::string error;
     WriteAll(root_ / "src" / "data2" / "EMPTY.bin", "x");  // differs from empty.bin only in case
     EXPECT_FALSE(create_pak("main.pak", "src", error));
@@ -86,9 +83,9 @@ TEST_F(PakWriterTest, RefusesWhatAPackCannotHold)
     EXPECT_NE(error.find("no_such.pak"), std::string::npos) << error;
 }
 
-TEST_F(PakWriterTest, ExtractRefusesNamesThatLeaveTheFolder)
-{
-    for (const char* name : {"..\\evil.txt", "a\\..\\..\\evil.txt", "\\abs.txt", "a\\\\b", "./x", "a/../../x"}) {
+TEST_F(PakWriterTest, ExtractRefusesNamesThatLeaveTheFolder) {
+    for (const char* name :
+         {"..\\evil.txt", "a\\..\\..\\evil.txt", "\\abs.txt", "a\\\\b", "./x", "a/../../x"}) {
         WriteAll(root_ / "bad.pak", PakImage({{"ok.txt", "fine"}, {name, "evil"}}));
         std::string error;
         EXPECT_FALSE(extract_pak("bad.pak", "out", error)) << name;
@@ -98,10 +95,10 @@ TEST_F(PakWriterTest, ExtractRefusesNamesThatLeaveTheFolder)
     }
 }
 
-TEST_F(PakWriterTest, CommandLineTool)
-{
+TEST_F(PakWriterTest, CommandLineTool) {
     const std::string tool = std::string(VARNWICK_BINARY_DIR) + "/tools/varnwick-pak/varnwick-pak";
-    if (!fs::exists(tool)) GTEST_SKIP() << "varnwick-pak is not built in " << VARNWICK_BINARY_DIR;
+    if (!fs::exists(tool))
+        GTEST_SKIP() << "varnwick-pak is not built in " << VARNWICK_BINARY_DIR;
     ASSERT_EQ(std::system((tool + " create game.pak src").c_str()), 0);
     ASSERT_EQ(std::system((tool + " list game.pak > listing.txt").c_str()), 0);
     const std::string listing = ReadAll(root_ / "listing.txt");

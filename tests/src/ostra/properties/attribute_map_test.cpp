@@ -12,18 +12,17 @@ namespace {
 using ostra::lark::xml::AttributeMap;
 
 // Every entry as "path=text", one per line.
-std::string entries_of(const std::string& xml)
-{
+std::string entries_of(const std::string& xml) {
     test_support::TempFolder scratch;
     AttributeMap map;
     EXPECT_TRUE(map.load(scratch.write("data.xml", xml).c_str()));
     std::string out;
-    for (const auto& [path, value] : map.entries()) out += path + "=" + value.text() + "\n";
+    for (const auto& [path, value] : map.entries())
+        out += path + "=" + value.text() + "\n";
     return out;
 }
 
-TEST(AttributeMap, PathsAndNumbering)
-{
+TEST(AttributeMap, PathsAndNumbering) {
     const struct {
         const char* xml;
         const char* expected;
@@ -44,7 +43,8 @@ TEST(AttributeMap, PathsAndNumbering)
         // Only descendants restart: a closing sibling whose name is a prefix does not.
         {"<r><ab. id=\"1\"/><a/><ab. id=\"2\"/></r>", "ab.00001/@id=1\nab.00002/@id=2\n"},
         // Same-named siblings: the later values win. Hyphen numbers are plain names.
-        {"<r><item x=\"1\" y=\"2\"/><item x=\"3\"/><item-1 x=\"4\"/></r>", "item-1/@x=4\nitem/@x=3\nitem/@y=2\n"},
+        {"<r><item x=\"1\" y=\"2\"/><item x=\"3\"/><item-1 x=\"4\"/></r>",
+         "item-1/@x=4\nitem/@x=3\nitem/@y=2\n"},
         // A malformed file keeps what came before the error.
         {"<r><a x=\"1\"/><b y=\"2\"></c><d z=\"3\"/></r>", "a/@x=1\nb/@y=2\n"},
         // Texts come out in windows-1251: an 8-bit file's bytes as they are, a UTF-8 file's
@@ -52,13 +52,14 @@ TEST(AttributeMap, PathsAndNumbering)
         {"<r><a name=\"\xCF\xF0\xE8\xE2\xE5\xF2\"/></r>", "a/@name=\xCF\xF0\xE8\xE2\xE5\xF2\n"},
         {"\xEF\xBB\xBF<r><a name=\"\xD0\x9F\xE4\xB8\xAD\"/></r>", "a/@name=\xCF?\n"},
     };
-    for (const auto& c : cases) EXPECT_EQ(entries_of(c.xml), c.expected) << "input: " << c.xml;
+    for (const auto& c : cases)
+        EXPECT_EQ(entries_of(c.xml), c.expected) << "input: " << c.xml;
 }
 
-TEST(AttributeMap, NumbersPastFiveDigitsWiden)
-{
+TEST(AttributeMap, NumbersPastFiveDigitsWiden) {
     std::string xml = "<r>";
-    for (int i = 0; i < 100000; ++i) xml += "<i. v=\"1\"/>";
+    for (int i = 0; i < 100000; ++i)
+        xml += "<i. v=\"1\"/>";
     xml += "<i. v=\"last\"/></r>";
     test_support::TempFolder scratch;
     AttributeMap map(scratch.write("big.xml", xml).c_str());
@@ -66,14 +67,14 @@ TEST(AttributeMap, NumbersPastFiveDigitsWiden)
     EXPECT_EQ(map.get_text("i.100001/@v"), "last");
 }
 
-TEST(AttributeMap, TypedGettersConvertOrFallBack)
-{
+TEST(AttributeMap, TypedGettersConvertOrFallBack) {
     test_support::TempFolder scratch;
-    AttributeMap map(scratch
-                         .write("t.xml",
-                                "<r><a one=\"1\" true=\"true\" upper=\"TRUE\" yes=\"yes\" n=\"-12\" bad=\"12abc\""
-                                " f=\"0.5\" u=\"-1\"/></r>")
-                         .c_str());
+    AttributeMap map(
+        scratch
+            .write("t.xml",
+                   "<r><a one=\"1\" true=\"true\" upper=\"TRUE\" yes=\"yes\" n=\"-12\" bad=\"12abc\""
+                   " f=\"0.5\" u=\"-1\"/></r>")
+            .c_str());
     EXPECT_TRUE(map.get_bool("a/@one", false));
     EXPECT_TRUE(map.get_bool("a/@true", false));
     EXPECT_FALSE(map.get_bool("a/@upper", true));
@@ -98,8 +99,7 @@ TEST(AttributeMap, TypedGettersConvertOrFallBack)
     EXPECT_TRUE(attributes.empty());
 }
 
-TEST(AttributeMap, MissingFileLeavesTheMapEmpty)
-{
+TEST(AttributeMap, MissingFileLeavesTheMapEmpty) {
     test_support::TempFolder scratch;
     AttributeMap map(scratch.write("t.xml", "<r><a x=\"1\"/></r>").c_str());
     EXPECT_TRUE(map.has("a/@x"));

@@ -15,8 +15,7 @@ namespace {
 using ostra::lark::ConfigAttribute;
 using ostra::lark::ConfigRegistry;
 
-TEST(ConfigAttribute, ConvertsTextLikeALexicalCast)
-{
+TEST(ConfigAttribute, ConvertsTextLikeALexicalCast) {
     const struct {
         const char* text;
         const char* as_int;  // the value, or the error message
@@ -31,12 +30,16 @@ TEST(ConfigAttribute, ConvertsTextLikeALexicalCast)
         {"4294967296", "Cannot convert value to Int", "Cannot convert value to UInt", "4.2949673e+09"},
         {"0.04", "Cannot convert value to Int", "Cannot convert value to UInt", "0.0399999991"},
         {"1e3", "Cannot convert value to Int", "Cannot convert value to UInt", "1000"},
-        {"12abc", "Cannot convert value to Int", "Cannot convert value to UInt", "Cannot convert value to float"},
-        {" 1", "Cannot convert value to Int", "Cannot convert value to UInt", "Cannot convert value to float"},
+        {"12abc", "Cannot convert value to Int", "Cannot convert value to UInt",
+         "Cannot convert value to float"},
+        {" 1", "Cannot convert value to Int", "Cannot convert value to UInt",
+         "Cannot convert value to float"},
         {"", "Cannot convert value to Int", "Cannot convert value to UInt", "Cannot convert value to float"},
         {"-", "Cannot convert value to Int", "Cannot convert value to UInt", "Cannot convert value to float"},
-        {"+-1", "Cannot convert value to Int", "Cannot convert value to UInt", "Cannot convert value to float"},
-        {"1e40", "Cannot convert value to Int", "Cannot convert value to UInt", "Cannot convert value to float"},
+        {"+-1", "Cannot convert value to Int", "Cannot convert value to UInt",
+         "Cannot convert value to float"},
+        {"1e40", "Cannot convert value to Int", "Cannot convert value to UInt",
+         "Cannot convert value to float"},
         {"inf", "Cannot convert value to Int", "Cannot convert value to UInt", "inf"},
         {"-Infinity", "Cannot convert value to Int", "Cannot convert value to UInt", "-inf"},
     };
@@ -58,9 +61,9 @@ TEST(ConfigAttribute, ConvertsTextLikeALexicalCast)
     EXPECT_TRUE(std::isnan(static_cast<float>(ConfigAttribute("nan"))));
 }
 
-TEST(ConfigAttribute, BoolsAndAssignedTexts)
-{
-    for (const char* text : {"true", "1"}) EXPECT_TRUE(static_cast<bool>(ConfigAttribute(text))) << text;
+TEST(ConfigAttribute, BoolsAndAssignedTexts) {
+    for (const char* text : {"true", "1"})
+        EXPECT_TRUE(static_cast<bool>(ConfigAttribute(text))) << text;
     for (const char* text : {"TRUE", "yes", "0", "false", "", " 1"})
         EXPECT_FALSE(static_cast<bool>(ConfigAttribute(text))) << text;
 
@@ -92,8 +95,7 @@ const char kScreenFile[] =
     "    full_screen=\"1\"/>\r\n"
     "</root>\r\n";
 
-TEST(ConfigRegistry, LoadsSortsAndSavesTheFileLayout)
-{
+TEST(ConfigRegistry, LoadsSortsAndSavesTheFileLayout) {
     test_support::TempFolder scratch;
     ConfigRegistry registry;
     ASSERT_TRUE(registry.load(scratch
@@ -143,8 +145,7 @@ TEST(ConfigRegistry, LoadsSortsAndSavesTheFileLayout)
               "</root>\r\n");
 }
 
-TEST(ConfigRegistry, EscapedTextsAndNestedSectionsReadBack)
-{
+TEST(ConfigRegistry, EscapedTextsAndNestedSectionsReadBack) {
     test_support::TempFolder scratch;
     ConfigRegistry registry;
     const std::string name = "Tom \"&lt;\" <b> & \xC8\xE2\xE0\xED/";
@@ -156,7 +157,8 @@ TEST(ConfigRegistry, EscapedTextsAndNestedSectionsReadBack)
     registry.set_string("ab/@y", "after");
     const std::string path = scratch.path("nested.cfg.xml");
     ASSERT_TRUE(registry.save(path.c_str()));
-    EXPECT_NE(test_support::read_file(path).find("Tom &quot;&amp;lt;&quot; &lt;b&gt; &amp; "), std::string::npos);
+    EXPECT_NE(test_support::read_file(path).find("Tom &quot;&amp;lt;&quot; &lt;b&gt; &amp; "),
+              std::string::npos);
 
     ConfigRegistry reloaded;
     ASSERT_TRUE(reloaded.load(path.c_str()));
@@ -171,8 +173,7 @@ TEST(ConfigRegistry, EscapedTextsAndNestedSectionsReadBack)
     EXPECT_EQ(test_support::read_file(again), test_support::read_file(path));
 }
 
-TEST(ConfigRegistry, FailedSaveAnswersFalseAndKeepsTheOldFile)
-{
+TEST(ConfigRegistry, FailedSaveAnswersFalseAndKeepsTheOldFile) {
     test_support::TempFolder scratch;
     ConfigRegistry registry;
     registry.set_string("a/@b", "c");
@@ -187,12 +188,12 @@ TEST(ConfigRegistry, FailedSaveAnswersFalseAndKeepsTheOldFile)
     EXPECT_TRUE(registry.sections().empty());
 }
 
-TEST(ConfigRegistry, MalformedFileKeepsTheSectionsBeforeTheError)
-{
+TEST(ConfigRegistry, MalformedFileKeepsTheSectionsBeforeTheError) {
     test_support::TempFolder scratch;
     ConfigRegistry registry;
     ASSERT_TRUE(registry.load(
-        scratch.write("bad.cfg.xml", "<root><a x=\"1\"/><a y=\"2\"/><b z=\"3\"></c><d w=\"4\"/></root>").c_str()));
+        scratch.write("bad.cfg.xml", "<root><a x=\"1\"/><a y=\"2\"/><b z=\"3\"></c><d w=\"4\"/></root>")
+            .c_str()));
     EXPECT_EQ(registry.get_string("a/@x"), "1");
     EXPECT_EQ(registry.get_string("a/@y"), "2");
     EXPECT_EQ(registry.get_string("b/@z"), "3");
@@ -206,8 +207,7 @@ ostra::lark::ConfigValueReadOnly<unsigned int> g_mask("test_values/@mask", 3u);
 ostra::lark::UserConfigValueReadOnly<bool> g_sound("test_values/@sound", true);
 ostra::lark::UserConfigValue<bool> g_full_screen("test_values/@full_screen", false);
 
-TEST(ConfigValues, SyncWritesDefaultsAndRepairsBadTexts)
-{
+TEST(ConfigValues, SyncWritesDefaultsAndRepairsBadTexts) {
     test_support::TempFolder scratch;
     ConfigRegistry& application = ConfigRegistry::application();
     ASSERT_TRUE(application.load(scratch
@@ -241,8 +241,7 @@ TEST(ConfigValues, SyncWritesDefaultsAndRepairsBadTexts)
     EXPECT_TRUE(user.get_bool(g_full_screen.key().c_str(), false));
 }
 
-TEST(ConfigValues, MissingFrameTimeIsWrittenWithNineDigits)
-{
+TEST(ConfigValues, MissingFrameTimeIsWrittenWithNineDigits) {
     ConfigRegistry& application = ConfigRegistry::application();
     test_support::TempFolder scratch;
     ASSERT_TRUE(application.load(scratch.write("empty.cfg.xml", "<root/>").c_str()));
@@ -269,8 +268,7 @@ ostra::lark::DemoConfigValueReadOnly<float> g_replay_dt("test_demo/@dt", 1.0f);
 ostra::lark::DemoConfigValueReadOnly<bool> g_replay_on("test_demo/@on", false);
 ostra::lark::DemoConfigValueReadOnly<int> g_replay_n("test_demo/@n", 0);
 
-TEST(ConfigValues, DemoValuesAreRecordedAndReplayedOnce)
-{
+TEST(ConfigValues, DemoValuesAreRecordedAndReplayedOnce) {
     ConfigRegistry& application = ConfigRegistry::application();
     application.load("");
     application.set_string("test_demo/@dt", "0.032");

@@ -24,8 +24,7 @@ const char* const kTexts =
 
 struct Recorder : ostra::lark::LanguageTextListener {
     std::vector<std::string> events;
-    void text_changed(const std::string& path, const std::wstring& text) override
-    {
+    void text_changed(const std::string& path, const std::wstring& text) override {
         events.push_back(path + "=" + std::string(text.begin(), text.end()));
     }
     void text_removed(const std::string& path) override { events.push_back("-" + path); }
@@ -35,16 +34,14 @@ struct LanguageTexts : ::testing::Test {
     test_support::TempFolder folder;
     std::string file;
     boost::shared_ptr<LanguageText> texts;
-    void SetUp() override
-    {
+    void SetUp() override {
         file = folder.write("texts.xml", kTexts);
         texts = LanguageText::open(file);
     }
     void TearDown() override { LanguageText::set_create_missing(false); }
 };
 
-TEST_F(LanguageTexts, ElementTextsAreTrimmedAttributesAreNot)
-{
+TEST_F(LanguageTexts, ElementTextsAreTrimmedAttributesAreNot) {
     EXPECT_EQ(texts->text("root/title"), L"Play");
     EXPECT_EQ(texts->text("root/menu/play/@label"), L"  Play ");
     EXPECT_TRUE(texts->has_text("root/menu/play/@hint"));
@@ -54,8 +51,7 @@ TEST_F(LanguageTexts, ElementTextsAreTrimmedAttributesAreNot)
     EXPECT_TRUE(texts->locked());
 }
 
-TEST_F(LanguageTexts, MissingTextsShowTheirPathOrAreCreated)
-{
+TEST_F(LanguageTexts, MissingTextsShowTheirPathOrAreCreated) {
     EXPECT_EQ(texts->text("root/menu/quit/@label"), L"root/menu/quit/@label");
     EXPECT_EQ(texts->text("root/nothing"), L"root/nothing");
     EXPECT_FALSE(texts->dirty());
@@ -68,8 +64,7 @@ TEST_F(LanguageTexts, MissingTextsShowTheirPathOrAreCreated)
     EXPECT_TRUE(texts->dirty());
 }
 
-TEST_F(LanguageTexts, EditsMoveAttributesAndTellListeners)
-{
+TEST_F(LanguageTexts, EditsMoveAttributesAndTellListeners) {
     Recorder recorder;
     texts->add_listener(&recorder);
     texts->set_text("root/menu/play/@label", L"Go");
@@ -81,9 +76,9 @@ TEST_F(LanguageTexts, EditsMoveAttributesAndTellListeners)
     texts->remove_text("root/credits");
     texts->remove_listener(&recorder);
     texts->set_text("root/title", L"Start");
-    EXPECT_EQ(recorder.events, (std::vector<std::string>{"root/menu/play/@label=Go", "root/menu/play/@new=new",
-                                                          "root/credits/line=Me", "-root/menu/play/@hint",
-                                                          "-root/credits"}));
+    EXPECT_EQ(recorder.events,
+              (std::vector<std::string>{"root/menu/play/@label=Go", "root/menu/play/@new=new",
+                                        "root/credits/line=Me", "-root/menu/play/@hint", "-root/credits"}));
     EXPECT_EQ(texts->text("root/title"), L"Start");
     EXPECT_FALSE(texts->has_text("root/credits/line"));
 
@@ -97,8 +92,7 @@ TEST_F(LanguageTexts, EditsMoveAttributesAndTellListeners)
     EXPECT_EQ(reread.text("root/menu/play/@label"), L"Go");
 }
 
-TEST_F(LanguageTexts, UnlockedTextsAreNotSaved)
-{
+TEST_F(LanguageTexts, UnlockedTextsAreNotSaved) {
     texts->set_text("root/title", L"Changed");
     texts->set_locked(false);
     EXPECT_FALSE(texts->locked());
@@ -109,8 +103,7 @@ TEST_F(LanguageTexts, UnlockedTextsAreNotSaved)
     EXPECT_NE(test_support::read_file(file).find("Changed"), std::string::npos);
 }
 
-TEST_F(LanguageTexts, HeldFileKeepsWritersOutAndAWriterStopsTheSave)
-{
+TEST_F(LanguageTexts, HeldFileKeepsWritersOutAndAWriterStopsTheSave) {
     const int writer = ::open(file.c_str(), O_RDWR);
     ASSERT_GE(writer, 0);
     EXPECT_NE(::flock(writer, LOCK_EX | LOCK_NB), 0);
@@ -124,8 +117,7 @@ TEST_F(LanguageTexts, HeldFileKeepsWritersOutAndAWriterStopsTheSave)
     ::close(writer);
 }
 
-TEST(LanguageTextFiles, MissingAndMalformedFiles)
-{
+TEST(LanguageTextFiles, MissingAndMalformedFiles) {
     test_support::TempFolder folder;
     const auto missing = LanguageText::open(folder.path("none.xml"));
     EXPECT_EQ(missing->text("root/title"), L"root/title");

@@ -17,9 +17,9 @@ using namespace ostra::properties;
 // Records every updater call as "tag=text".
 struct Calls {
     std::vector<std::string> seen;
-    PropertyValueUpdaterPtr updater(const std::string& tag)
-    {
-        return make_property_value_updater<const std::string&>([this, tag](const std::string& text) { seen.push_back(tag + "=" + text); });
+    PropertyValueUpdaterPtr updater(const std::string& tag) {
+        return make_property_value_updater<const std::string&>(
+            [this, tag](const std::string& text) { seen.push_back(tag + "=" + text); });
     }
     std::vector<std::string> take() { return std::exchange(seen, {}); }
 };
@@ -27,17 +27,17 @@ struct Calls {
 struct Listener : PropertyManagerEvents {
     std::vector<std::string> events;
     void on_properties_added(Properties* p) override { events.push_back("added " + p->path()); }
-    void on_properties_removed(Properties* p) override
-    {
+    void on_properties_removed(Properties* p) override {
         events.push_back("removed " + p->path() + (p->manager() ? " (alive)" : ""));
     }
     void on_property_added(Property* p) override { events.push_back("+" + p->name()); }
-    void on_property_removed(Property* p) override { events.push_back("-" + p->name() + (p->owner() ? " (in place)" : "")); }
+    void on_property_removed(Property* p) override {
+        events.push_back("-" + p->name() + (p->owner() ? " (in place)" : ""));
+    }
     void on_property_changed(Property* p) override { events.push_back("changed " + p->name()); }
 };
 
-TEST(PropertyHolder, MissingPropertyIsCreatedWithTheDefaultAndTheUpdaterRuns)
-{
+TEST(PropertyHolder, MissingPropertyIsCreatedWithTheDefaultAndTheUpdaterRuns) {
     PropertyManager manager;
     Calls calls;
     PropertyHolder first(&manager, "root/menu/play");
@@ -54,8 +54,7 @@ TEST(PropertyHolder, MissingPropertyIsCreatedWithTheDefaultAndTheUpdaterRuns)
     EXPECT_EQ(manager.find_properties("root/menu/play")->property_list().size(), 1u);
 }
 
-TEST(PropertyHolder, TypedReadsConvertTheText)
-{
+TEST(PropertyHolder, TypedReadsConvertTheText) {
     PropertyManager manager;
     PropertyHolder holder(&manager, "root/a");
     Properties* properties = holder.properties();
@@ -67,7 +66,8 @@ TEST(PropertyHolder, TypedReadsConvertTheText)
     put("spaced", "true ");
     put("count", "12px");
     put("letters", "px");
-    for (const char* name : {"caps", "one", "spaced"}) EXPECT_FALSE(holder.bool_property(name, true)) << name;
+    for (const char* name : {"caps", "one", "spaced"})
+        EXPECT_FALSE(holder.bool_property(name, true)) << name;
     EXPECT_EQ(holder.int_property("count", 5), 12);
     EXPECT_EQ(holder.int_property("letters", 5), 0);
     EXPECT_FLOAT_EQ(holder.float_property("alpha", 0.95f), 0.95f);
@@ -78,8 +78,7 @@ TEST(PropertyHolder, TypedReadsConvertTheText)
     EXPECT_EQ(properties->own_property("x")->value(), "-3");
 }
 
-TEST(Property, SameTextChangesNothing)
-{
+TEST(Property, SameTextChangesNothing) {
     PropertyManager manager;
     Calls calls;
     PropertyHolder holder(&manager, "root/a");
@@ -102,8 +101,7 @@ struct ButtonStyle : ::testing::Test {
     std::unique_ptr<PropertyHolder> button;
     std::unique_ptr<PropertyHolder> style_holder;
 
-    void SetUp() override
-    {
+    void SetUp() override {
         PropertyHolder style(&manager, "root/styles/red");
         style.add_property("normal_color", "255;0;0");
         button = std::make_unique<PropertyHolder>(&manager, "root/menu/play");
@@ -112,16 +110,14 @@ struct ButtonStyle : ::testing::Test {
         EXPECT_EQ(base->path(), "root/styles/red");
         style_holder = std::make_unique<PropertyHolder>(&manager, button.get(), base);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         style_holder.reset();
         button.reset();
     }
     Properties* at(const char* path) { return manager.find_properties(path); }
 };
 
-TEST_F(ButtonStyle, StyleValuesReachTheButtonsBinding)
-{
+TEST_F(ButtonStyle, StyleValuesReachTheButtonsBinding) {
     EXPECT_EQ(style_holder->add_property("normal_color", "0;0;0", calls.updater("button")), "255;0;0");
     EXPECT_EQ(calls.take(), (std::vector<std::string>{"button=255;0;0"}));
     EXPECT_EQ(at("root/menu/play")->own_property("normal_color"), nullptr);  // found through the style
@@ -140,8 +136,7 @@ TEST_F(ButtonStyle, StyleValuesReachTheButtonsBinding)
     EXPECT_EQ(calls.take(), (std::vector<std::string>{"button=100;0;0"}));
 }
 
-TEST_F(ButtonStyle, ChangingTheLinkMovesToTheNewStyle)
-{
+TEST_F(ButtonStyle, ChangingTheLinkMovesToTheNewStyle) {
     style_holder->add_property("normal_color", "0;0;0", calls.updater("button"));
     PropertyHolder blue(&manager, "root/styles/blue");
     blue.add_property("normal_color", "0;0;255");
@@ -157,11 +152,11 @@ TEST_F(ButtonStyle, ChangingTheLinkMovesToTheNewStyle)
     EXPECT_EQ(at("root/menu/play/child")->property("normal_color")->value(), "0;0;255");
     const auto seen = calls.take();
     ASSERT_FALSE(seen.empty());
-    for (const auto& call : seen) EXPECT_EQ(call, "button=0;0;255");
+    for (const auto& call : seen)
+        EXPECT_EQ(call, "button=0;0;255");
 }
 
-TEST_F(ButtonStyle, LinksThatWouldMakeACycleAreRefused)
-{
+TEST_F(ButtonStyle, LinksThatWouldMakeACycleAreRefused) {
     // The style names itself, or the button (which already inherits from it).
     PropertyHolder style(&manager, "root/styles/red");
     EXPECT_EQ(style.inherit_from("self", "root/styles/red"), nullptr);
@@ -174,8 +169,7 @@ TEST_F(ButtonStyle, LinksThatWouldMakeACycleAreRefused)
     EXPECT_EQ(at("root/menu/play/child")->property("missing"), nullptr);
 }
 
-TEST(PropertyLinks, ChangingALinkToCloseALoopIsRefused)
-{
+TEST(PropertyLinks, ChangingALinkToCloseALoopIsRefused) {
     PropertyManager manager;
     PropertyHolder x(&manager, "root/x");
     PropertyHolder y(&manager, "root/y");
@@ -200,8 +194,7 @@ TEST(PropertyLinks, ChangingALinkToCloseALoopIsRefused)
     EXPECT_EQ(py->property("color")->value(), "3");
 }
 
-TEST(PropertyHolder, InheritFromCreatesAMissingBase)
-{
+TEST(PropertyHolder, InheritFromCreatesAMissingBase) {
     PropertyManager manager;
     PropertyHolder button(&manager, "root/b");
     Properties* base = button.inherit_from("button_style", "root/styles/none");
@@ -210,8 +203,7 @@ TEST(PropertyHolder, InheritFromCreatesAMissingBase)
     EXPECT_EQ(button.inherit_from("button_style", "ignored"), base);  // the link keeps its text
 }
 
-TEST(PropertyManager, RemovingAnObjectUnbindsHoldersAndLinks)
-{
+TEST(PropertyManager, RemovingAnObjectUnbindsHoldersAndLinks) {
     PropertyManager manager;
     Listener listener;
     manager.add_events(&listener);
@@ -238,8 +230,7 @@ TEST(PropertyManager, RemovingAnObjectUnbindsHoldersAndLinks)
     manager.remove_events(&listener);
 }
 
-TEST(PropertyManager, ListenersHearPropertiesComeAndGo)
-{
+TEST(PropertyManager, ListenersHearPropertiesComeAndGo) {
     PropertyManager manager;
     Listener listener;
     manager.add_events(&listener);
@@ -255,8 +246,7 @@ TEST(PropertyManager, ListenersHearPropertiesComeAndGo)
     manager.remove_events(&listener);
 }
 
-TEST(PropertyHolder, DestructionDropsItsBindings)
-{
+TEST(PropertyHolder, DestructionDropsItsBindings) {
     PropertyManager manager;
     Calls calls;
     auto holder = std::make_unique<PropertyHolder>(&manager, "root/a");
@@ -271,8 +261,7 @@ TEST(PropertyHolder, DestructionDropsItsBindings)
     EXPECT_EQ(calls.take(), (std::vector<std::string>{"stays=2"}));
 }
 
-TEST(PropertyHolder, OutlivingItsManagerIsSafe)
-{
+TEST(PropertyHolder, OutlivingItsManagerIsSafe) {
     auto manager = std::make_unique<PropertyManager>();
     PropertyHolder holder(manager.get(), "root/a");
     holder.add_property("x", "1");
@@ -282,8 +271,7 @@ TEST(PropertyHolder, OutlivingItsManagerIsSafe)
     EXPECT_EQ(holder.add_property("x", "5"), "5");
 }
 
-TEST(PropertyView, RecordedOnlyWhenTheRegistryExists)
-{
+TEST(PropertyView, RecordedOnlyWhenTheRegistryExists) {
     PropertyManager manager;
     PropertyHolder holder(&manager, "root/a");
     holder.bool_property("visible", true);

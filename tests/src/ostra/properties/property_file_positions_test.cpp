@@ -88,13 +88,13 @@ TEST(PropertyFilePositions, SaveAddsOnlyTheMissingSiblingsAndReadsBackTheSamePat
     }
 }
 
-TEST(NumberedNames, ZeroPaddedCounter)
-{
+TEST(NumberedNames, ZeroPaddedCounter) {
     const struct {
         int number;
         const char* text;
     } cases[] = {{1, "00001"}, {7, "00007"}, {99999, "99999"}, {123456, "123456"}, {0, "00000"}};
-    for (const auto& c : cases) EXPECT_EQ(ostra::lark::to_string_zero_padded(c.number), c.text) << c.number;
+    for (const auto& c : cases)
+        EXPECT_EQ(ostra::lark::to_string_zero_padded(c.number), c.text) << c.number;
 }
 
 }  // namespace

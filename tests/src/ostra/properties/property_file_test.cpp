@@ -26,26 +26,26 @@ namespace testing_hooks = ostra::lark::testing;
 
 const std::string kSignature = "\xEF\xBB\xBF";
 
-std::vector<std::string> paths_of(const PropertyManager& manager)
-{
+std::vector<std::string> paths_of(const PropertyManager& manager) {
     std::vector<std::string> paths;
     for (const auto& [path, properties] : manager.properties_map()) {
         std::string line = path + ":";
-        for (const Property* property : properties->property_list()) line += " " + property->name() + "=" + property->value();
+        for (const Property* property : properties->property_list())
+            line += " " + property->name() + "=" + property->value();
         paths.push_back(line);
     }
     return paths;
 }
 
-void put(PropertyManager& manager, const std::string& path, const std::string& name, const std::string& value)
-{
+void put(PropertyManager& manager, const std::string& path, const std::string& name,
+         const std::string& value) {
     Properties* properties = manager.find_properties(path);
-    if (!properties) properties = manager.create_properties(path);
+    if (!properties)
+        properties = manager.create_properties(path);
     properties->insert_property(PropertyPtr(new Property(name, value)));
 }
 
-TEST(PropertyFile, SaveThenLoadGivesTheSameObjectsInTheSameOrder)
-{
+TEST(PropertyFile, SaveThenLoadGivesTheSameObjectsInTheSameOrder) {
     test_support::TempFolder folder;
     const std::string file = folder.path("xml/properties.xml");
     {
@@ -63,33 +63,32 @@ TEST(PropertyFile, SaveThenLoadGivesTheSameObjectsInTheSameOrder)
         EXPECT_TRUE(manager.locked());
     }
     EXPECT_EQ(test_support::read_file(file), kSignature +
-                                             "<?xml version=\"1.0\"?>\n"
-                                             "<root>\n"
-                                             "  <shop position=\"10;20\" dimensions=\"300;200\">\n"
-                                             "    <item. />\n"
-                                             "    <item. color=\"1;2;3\" />\n"
-                                             "  </shop>\n"
-                                             "</root>\n");
+                                                 "<?xml version=\"1.0\"?>\n"
+                                                 "<root>\n"
+                                                 "  <shop position=\"10;20\" dimensions=\"300;200\">\n"
+                                                 "    <item. />\n"
+                                                 "    <item. color=\"1;2;3\" />\n"
+                                                 "  </shop>\n"
+                                                 "</root>\n");
     LarkPropertyManager loaded;
     loaded.load(file);
     EXPECT_FALSE(loaded.modified());
     EXPECT_EQ(paths_of(loaded), (std::vector<std::string>{"root/shop: position=10;20 dimensions=300;200",
-                                                           "root/shop/item.00002: color=1;2;3"}));
+                                                          "root/shop/item.00002: color=1;2;3"}));
 }
 
-TEST(PropertyFile, ReadingNumbersElementsAndKeepsTheFirstOfARepeatedPath)
-{
+TEST(PropertyFile, ReadingNumbersElementsAndKeepsTheFirstOfARepeatedPath) {
     test_support::TempFolder folder;
-    const std::string file = folder.write("p.xml",
-                                          "<root><a x=\"1\"/><a x=\"2\" y=\"3\"/>"
-                                          "<list><row. v=\"r1\"/><row./><row. v=\"r3\"><deep w=\"&#1046;\"/></row.></list>"
-                                          "<!-- note --><plain.00000 k=\"z\"/></root>");
+    const std::string file =
+        folder.write("p.xml",
+                     "<root><a x=\"1\"/><a x=\"2\" y=\"3\"/>"
+                     "<list><row. v=\"r1\"/><row./><row. v=\"r3\"><deep w=\"&#1046;\"/></row.></list>"
+                     "<!-- note --><plain.00000 k=\"z\"/></root>");
     LarkPropertyManager manager;
     manager.load(file);
-    EXPECT_EQ(paths_of(manager), (std::vector<std::string>{"root/a: x=1", "root/list/row.00001: v=r1",
-                                                            "root/list/row.00003: v=r3",
-                                                            "root/list/row.00003/deep: w=\xC6",
-                                                            "root/plain.00000: k=z"}));
+    EXPECT_EQ(paths_of(manager), (std::vector<std::string>{
+                                     "root/a: x=1", "root/list/row.00001: v=r1", "root/list/row.00003: v=r3",
+                                     "root/list/row.00003/deep: w=\xC6", "root/plain.00000: k=z"}));
     // Written back, the numbered and the plain names come out the same.
     manager.set_modified();
     ASSERT_TRUE(manager.save());
@@ -98,8 +97,7 @@ TEST(PropertyFile, ReadingNumbersElementsAndKeepsTheFirstOfARepeatedPath)
     EXPECT_EQ(paths_of(again), paths_of(manager));
 }
 
-TEST(PropertyFile, NumberedPlacement)
-{
+TEST(PropertyFile, NumberedPlacement) {
     const struct {
         const char* path;
         bool numbered;
@@ -119,8 +117,7 @@ TEST(PropertyFile, NumberedPlacement)
     }
 }
 
-TEST(PropertyFile, MalformedFileThrowsAndLeavesTheManagerEmpty)
-{
+TEST(PropertyFile, MalformedFileThrowsAndLeavesTheManagerEmpty) {
     test_support::TempFolder folder;
     const std::string file = folder.write("bad.xml", "<root><a x=\"1\"></root>");
     LarkPropertyManager manager;
@@ -129,14 +126,14 @@ TEST(PropertyFile, MalformedFileThrowsAndLeavesTheManagerEmpty)
         manager.load(file);
         FAIL() << "no error";
     } catch (const std::runtime_error& error) {
-        EXPECT_EQ(std::string(error.what()).rfind("Error loading " + file + " error offset: ", 0), 0u) << error.what();
+        EXPECT_EQ(std::string(error.what()).rfind("Error loading " + file + " error offset: ", 0), 0u)
+            << error.what();
     }
     EXPECT_TRUE(manager.properties_map().empty());
     EXPECT_EQ(manager.file_name(), file);
 }
 
-TEST(PropertyFile, LoadUnbindsHoldersMadeBefore)
-{
+TEST(PropertyFile, LoadUnbindsHoldersMadeBefore) {
     test_support::TempFolder folder;
     const std::string file = folder.write("p.xml", "<root><a x=\"from file\"/></root>");
     LarkPropertyManager manager;
@@ -149,8 +146,7 @@ TEST(PropertyFile, LoadUnbindsHoldersMadeBefore)
     EXPECT_EQ(fresh.add_property("x", "default"), "from file");
 }
 
-TEST(PropertyFile, SaveWritesOnlyWhenModifiedAndNotReadOnly)
-{
+TEST(PropertyFile, SaveWritesOnlyWhenModifiedAndNotReadOnly) {
     test_support::TempFolder folder;
     const std::string file = folder.write("p.xml", "<root><a x=\"1\"/></root>");
     {
@@ -167,8 +163,7 @@ TEST(PropertyFile, SaveWritesOnlyWhenModifiedAndNotReadOnly)
     EXPECT_EQ(test_support::read_file(file), "<root><a x=\"1\"/></root>");
 }
 
-TEST(PropertyFile, SuccessfulSaveKeepsTheOldFileAsBackup)
-{
+TEST(PropertyFile, SuccessfulSaveKeepsTheOldFileAsBackup) {
     test_support::TempFolder folder;
     const std::string file = folder.write("p.xml", "<root><a x=\"1\"/></root>");
     folder.write("p.xml.tmp", "stale");
@@ -185,14 +180,14 @@ TEST(PropertyFile, SuccessfulSaveKeepsTheOldFileAsBackup)
 
 // Every step of the save fails, or the process stops there: the property file keeps its old
 // contents whole, the manager stays modified, and a failure is reported.
-TEST(PropertyFile, FailedOrStoppedSaveNeverLosesTheFile)
-{
+TEST(PropertyFile, FailedOrStoppedSaveNeverLosesTheFile) {
     const std::string old_contents = "<root><a x=\"1\"/></root>";
     struct Stop {};
     for (auto step : {testing_hooks::SaveStep::write_temporary, testing_hooks::SaveStep::remove_backup,
                       testing_hooks::SaveStep::make_backup, testing_hooks::SaveStep::replace}) {
         for (bool killed : {false, true}) {
-            SCOPED_TRACE(::testing::Message() << "step " << static_cast<int>(step) << (killed ? " killed" : " failed"));
+            SCOPED_TRACE(::testing::Message()
+                         << "step " << static_cast<int>(step) << (killed ? " killed" : " failed"));
             test_support::TempFolder folder;
             const std::string file = folder.write("p.xml", old_contents);
             platform::headless::reset();
@@ -200,7 +195,8 @@ TEST(PropertyFile, FailedOrStoppedSaveNeverLosesTheFile)
             manager->load(file);
             manager->find_properties("root/a")->own_property("x")->set_value("2");
             testing_hooks::set_save_step_hook([&](testing_hooks::SaveStep at) {
-                if (at == step && killed) throw Stop{};
+                if (at == step && killed)
+                    throw Stop{};
                 return at != step;
             });
             if (killed) {
@@ -226,9 +222,9 @@ TEST(PropertyFile, FailedOrStoppedSaveNeverLosesTheFile)
     testing_hooks::set_save_step_hook(nullptr);
 }
 
-TEST(PropertyFile, UnwritableFolderIsReportedAndTheChangesKept)
-{
-    if (::geteuid() == 0) GTEST_SKIP() << "root writes everywhere";
+TEST(PropertyFile, UnwritableFolderIsReportedAndTheChangesKept) {
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root writes everywhere";
     test_support::TempFolder folder;
     const std::string file = folder.write("locked/p.xml", "<root/>");
     LarkPropertyManager manager;
@@ -241,8 +237,7 @@ TEST(PropertyFile, UnwritableFolderIsReportedAndTheChangesKept)
     EXPECT_EQ(test_support::read_file(file), "<root/>");
 }
 
-TEST(PropertyFile, HeldFileKeepsLockingWritersOut)
-{
+TEST(PropertyFile, HeldFileKeepsLockingWritersOut) {
     test_support::TempFolder folder;
     const std::string file = folder.write("p.xml", "<root/>");
     LarkPropertyManager manager;
@@ -264,31 +259,31 @@ TEST(PropertyFile, HeldFileKeepsLockingWritersOut)
 
 struct Selecter : ::testing::Test {
     test_support::TempFolder folder;
-    void SetUp() override
-    {
+    void SetUp() override {
         folder.write("xml/properties.xml", "<root><shop color=\"1;2;3\"/></root>");
         ASSERT_EQ(::chdir(folder.path("").c_str()), 0);
-        ostra::lark::set_property_manager_selecter(
-            boost::shared_ptr<ostra::lark::PropertyManagerSelecter>(new ostra::lark::PropertyManagerSelecter()));
+        ostra::lark::set_property_manager_selecter(boost::shared_ptr<ostra::lark::PropertyManagerSelecter>(
+            new ostra::lark::PropertyManagerSelecter()));
         selecter()->register_property_manager(ostra::lark::kCommonPropertyManagerId, "xml/properties.xml");
         selecter()->register_property_manager(ostra::lark::kLangPropertyManagerId, "");
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         ostra::lark::set_property_manager_selecter(nullptr);
         ASSERT_EQ(::chdir("/"), 0);
     }
-    static ostra::lark::PropertyManagerSelecter* selecter() { return ostra::lark::property_manager_selecter(); }
+    static ostra::lark::PropertyManagerSelecter* selecter() {
+        return ostra::lark::property_manager_selecter();
+    }
 };
 
-TEST_F(Selecter, ManagersByIdFlagAndFile)
-{
+TEST_F(Selecter, ManagersByIdFlagAndFile) {
     EXPECT_EQ(selecter()->property_manager_id("xml/properties.xml"), ostra::lark::kCommonPropertyManagerId);
     EXPECT_EQ(selecter()->property_manager_id("other.xml"), "");
     PropertyManager* common = ostra::lark::common_property_manager();
     ASSERT_NE(common, nullptr);
     EXPECT_EQ(ostra::lark::property_manager_by_flag(true), common);
-    EXPECT_EQ(ostra::lark::property_manager_by_id(ostra::lark::kLangPropertyManagerId), ostra::lark::lang_property_manager());
+    EXPECT_EQ(ostra::lark::property_manager_by_id(ostra::lark::kLangPropertyManagerId),
+              ostra::lark::lang_property_manager());
     EXPECT_NE(common->find_properties("root/shop"), nullptr);
     EXPECT_EQ(selecter()->property_manager("unknown"), nullptr);
     EXPECT_EQ(selecter()->managers().size(), 2u);
@@ -303,8 +298,7 @@ TEST_F(Selecter, ManagersByIdFlagAndFile)
     EXPECT_EQ(selecter()->managers().size(), 2u);
 }
 
-TEST_F(Selecter, MovingAPropertyBetweenTheFiles)
-{
+TEST_F(Selecter, MovingAPropertyBetweenTheFiles) {
     PropertyManager* common = ostra::lark::common_property_manager();
     PropertyManager* lang = ostra::lark::lang_property_manager();
     // Only the common file has it: moving it to the language file keeps its text.
@@ -325,17 +319,16 @@ TEST_F(Selecter, MovingAPropertyBetweenTheFiles)
     EXPECT_EQ(common->find_properties("root/none"), nullptr);
 }
 
-TEST_F(Selecter, UnregisteringSavesAModifiedManager)
-{
+TEST_F(Selecter, UnregisteringSavesAModifiedManager) {
     put(*ostra::lark::common_property_manager(), "root/shop", "title", "Shop");
     selecter()->unregister_property_manager(ostra::lark::kCommonPropertyManagerId);
     EXPECT_EQ(ostra::lark::common_property_manager(), nullptr);
     EXPECT_EQ(selecter()->property_manager_id("xml/properties.xml"), "");
-    EXPECT_NE(test_support::read_file(folder.path("xml/properties.xml")).find("title=\"Shop\""), std::string::npos);
+    EXPECT_NE(test_support::read_file(folder.path("xml/properties.xml")).find("title=\"Shop\""),
+              std::string::npos);
 }
 
-TEST(SelecterMissing, FreeFunctionsWithoutASelecter)
-{
+TEST(SelecterMissing, FreeFunctionsWithoutASelecter) {
     ostra::lark::set_property_manager_selecter(nullptr);
     EXPECT_EQ(ostra::lark::common_property_manager(), nullptr);
     EXPECT_EQ(ostra::lark::lang_property_manager(), nullptr);

@@ -12,8 +12,7 @@ namespace {
 
 using ostra::lark::xml::PugiXmlNodeReader;
 
-TEST(PugiXmlNodeReader, ParseErrorsThrowWithTheOffset)
-{
+TEST(PugiXmlNodeReader, ParseErrorsThrowWithTheOffset) {
     test_support::TempFolder scratch;
     const std::string path = scratch.write("bad.xml", "<root><a></root>");
     try {
@@ -31,20 +30,21 @@ TEST(PugiXmlNodeReader, ParseErrorsThrowWithTheOffset)
     EXPECT_EQ(missing.encoding(), pugi::encoding_auto);
 }
 
-TEST(PugiXmlNodeReader, SavesInTheEncodingItLoaded)
-{
+TEST(PugiXmlNodeReader, SavesInTheEncodingItLoaded) {
     test_support::TempFolder scratch;
     const struct {
         std::string bytes;
         std::string saved_start;
     } cases[] = {
-        {"\xEF\xBB\xBF<root><a x=\"\xD0\x96\"/></root>", "\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<root>\n  <a x=\"\xD0\x96\" />"},
+        {"\xEF\xBB\xBF<root><a x=\"\xD0\x96\"/></root>",
+         "\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<root>\n  <a x=\"\xD0\x96\" />"},
         {std::string("\xFF\xFE<\0r\0/\0>\0", 10), std::string("\xFF\xFE<\0?\0x\0m\0l\0", 12)},
     };
     for (const auto& c : cases) {
         PugiXmlNodeReader reader(scratch.write("in.xml", c.bytes));
         ASSERT_TRUE(reader.save(scratch.path("out.xml")));
-        EXPECT_EQ(test_support::read_file(scratch.path("out.xml")).substr(0, c.saved_start.size()), c.saved_start);
+        EXPECT_EQ(test_support::read_file(scratch.path("out.xml")).substr(0, c.saved_start.size()),
+                  c.saved_start);
     }
     // Wide values cross the boundary whole.
     PugiXmlNodeReader reader(scratch.path("in.xml"));
@@ -58,14 +58,14 @@ TEST(PugiXmlNodeReader, SavesInTheEncodingItLoaded)
     EXPECT_EQ(value, L"\u0416\U0001F600");
 }
 
-TEST(PugiXmlNodeReader, PathsFindCreateAndSelect)
-{
+TEST(PugiXmlNodeReader, PathsFindCreateAndSelect) {
     test_support::TempFolder scratch;
     PugiXmlNodeReader reader(scratch.write("p.xml", "<root><item id=\"1\"/><holders/></root>"));
 
     pugi::xml_node third = reader.select_or_create("root/item[3]");
     ASSERT_TRUE(third);
-    EXPECT_EQ(std::distance(reader.find("root").children("item").begin(), reader.find("root").children("item").end()),
+    EXPECT_EQ(std::distance(reader.find("root").children("item").begin(),
+                            reader.find("root").children("item").end()),
               3);
     EXPECT_EQ(reader.select_or_create("root/item[1]").attribute("id").as_int(), 1);
     pugi::xml_node deeper = reader.select_or_create("root/new/deeper");

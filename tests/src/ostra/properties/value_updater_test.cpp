@@ -38,23 +38,23 @@ struct ostra::properties::PropertyTextConversion<TestColor> : ColorTextConversio
 
 namespace {
 
-TEST(NumberList, ReadsIntegersWithAnySeparator)
-{
+TEST(NumberList, ReadsIntegersWithAnySeparator) {
     const struct {
         const char* text;
         std::vector<int> numbers;
     } cases[] = {
-        {"12;34", {12, 34}},   {"12,34", {12, 34}},      {"12; 34", {12, 34}}, {"", {}},
-        {"12 34", {12, 4}},    {" -5 ; +7 ;", {-5, 7}},  {"x1;2", {}},         {"1;2;3;4", {1, 2, 3, 4}},
-        {"1;;2", {1}},         {"99999999999;1", {}},
+        {"12;34", {12, 34}}, {"12,34", {12, 34}},     {"12; 34", {12, 34}}, {"", {}},
+        {"12 34", {12, 4}},  {" -5 ; +7 ;", {-5, 7}}, {"x1;2", {}},         {"1;2;3;4", {1, 2, 3, 4}},
+        {"1;;2", {1}},       {"99999999999;1", {}},
     };
-    for (const auto& c : cases) EXPECT_EQ(text_to_numbers(c.text), c.numbers) << '"' << c.text << '"';
+    for (const auto& c : cases)
+        EXPECT_EQ(text_to_numbers(c.text), c.numbers) << '"' << c.text << '"';
 }
 
-TEST(TextReaders, BoolIntFloat)
-{
+TEST(TextReaders, BoolIntFloat) {
     EXPECT_TRUE(text_to_bool("true"));
-    for (const char* text : {"True", "1", "true ", " true", ""}) EXPECT_FALSE(text_to_bool(text)) << text;
+    for (const char* text : {"True", "1", "true ", " true", ""})
+        EXPECT_FALSE(text_to_bool(text)) << text;
     EXPECT_EQ(text_to_int("12abc"), 12);
     EXPECT_EQ(text_to_int("  -7"), -7);
     EXPECT_EQ(text_to_int("abc"), 0);
@@ -64,13 +64,14 @@ TEST(TextReaders, BoolIntFloat)
     EXPECT_TRUE(std::isinf(text_to_float("1e300")));
 }
 
-TEST(PropertyValueUpdater, PairsNeedExactlyTwoNumbers)
-{
+TEST(PropertyValueUpdater, PairsNeedExactlyTwoNumbers) {
     std::vector<Point2<int>> points;
     std::vector<Dimensions2<int>> sizes;
     std::vector<ostra::math::Vector2<int>> vectors;
-    auto point = make_property_value_updater<const Point2<int>&>([&](const Point2<int>& p) { points.push_back(p); });
-    auto size = make_property_value_updater<const Dimensions2<int>&>([&](const Dimensions2<int>& d) { sizes.push_back(d); });
+    auto point =
+        make_property_value_updater<const Point2<int>&>([&](const Point2<int>& p) { points.push_back(p); });
+    auto size = make_property_value_updater<const Dimensions2<int>&>(
+        [&](const Dimensions2<int>& d) { sizes.push_back(d); });
     auto vector = make_property_value_updater<const ostra::math::Vector2<int>&>(
         [&](const ostra::math::Vector2<int>& v) { vectors.push_back(v); });
     for (const char* text : {"10;20", "10", "10;20;30", ""}) {
@@ -86,10 +87,10 @@ TEST(PropertyValueUpdater, PairsNeedExactlyTwoNumbers)
     EXPECT_EQ(vectors[0].y, 20);
 }
 
-TEST(PropertyValueUpdater, ColoursTakeTheLowEightBits)
-{
+TEST(PropertyValueUpdater, ColoursTakeTheLowEightBits) {
     std::vector<TestColor> colours;
-    auto updater = make_property_value_updater<const TestColor&>([&](const TestColor& c) { colours.push_back(c); });
+    auto updater =
+        make_property_value_updater<const TestColor&>([&](const TestColor& c) { colours.push_back(c); });
     updater->update("255;128;0");
     updater->update("300;0;0;128");
     updater->update("1;2");
@@ -102,24 +103,25 @@ TEST(PropertyValueUpdater, ColoursTakeTheLowEightBits)
     EXPECT_EQ(colours[2].red, 255);
 }
 
-TEST(PropertyValueUpdater, ScalarsAndTextAlwaysDeliver)
-{
+TEST(PropertyValueUpdater, ScalarsAndTextAlwaysDeliver) {
     std::vector<std::string> delivered;
     make_property_value_updater<bool>([&](bool b) { delivered.push_back(b ? "T" : "F"); })->update("True");
     make_property_value_updater<int>([&](int i) { delivered.push_back(std::to_string(i)); })->update("x");
-    make_property_value_updater<float>([&](float f) { delivered.push_back(std::to_string(f)); })->update("2.5");
-    make_property_value_updater<const std::string&>([&](const std::string& s) { delivered.push_back(s); })->update(" a ");
+    make_property_value_updater<float>([&](float f) {
+        delivered.push_back(std::to_string(f));
+    })->update("2.5");
+    make_property_value_updater<const std::string&>([&](const std::string& s) {
+        delivered.push_back(s);
+    })->update(" a ");
     EXPECT_EQ(delivered, (std::vector<std::string>{"F", "0", std::to_string(2.5f), " a "}));
 }
 
-TEST(PropertyValueUpdater, EmptySetterThrowsBadCall)
-{
+TEST(PropertyValueUpdater, EmptySetterThrowsBadCall) {
     PropertyValueUpdater<int> updater{boost::function<void(int)>()};
     EXPECT_THROW(updater.update("1"), boost::bad_function_call);
 }
 
-TEST(ValueUpdater, StoresThenNotifies)
-{
+TEST(ValueUpdater, StoresThenNotifies) {
     bool flag = false;
     ValueUpdater<bool>* plain = nullptr;
     auto without_notification = make_value_updater(&flag);
@@ -129,7 +131,8 @@ TEST(ValueUpdater, StoresThenNotifies)
 
     Point2<int> position{1, 1};
     std::vector<Point2<int>> seen;
-    auto with_notification = make_value_updater(&position, boost::function<void()>([&] { seen.push_back(position); }));
+    auto with_notification =
+        make_value_updater(&position, boost::function<void()>([&] { seen.push_back(position); }));
     with_notification->update("3;4");
     with_notification->update("5");  // not a pair: neither stored nor notified
     EXPECT_EQ(position, (Point2<int>{3, 4}));
@@ -137,15 +140,16 @@ TEST(ValueUpdater, StoresThenNotifies)
     EXPECT_EQ(seen[0], (Point2<int>{3, 4}));
 }
 
-TEST(PropertyValueUpdater, FontsComeFromTheInstalledLookup)
-{
+TEST(PropertyValueUpdater, FontsComeFromTheInstalledLookup) {
     std::vector<boost::shared_ptr<Lark::Font>> fonts;
     auto updater = make_property_value_updater<const boost::shared_ptr<Lark::Font>&>(
         [&](const boost::shared_ptr<Lark::Font>& font) { fonts.push_back(font); });
     updater->update("title");  // no lookup installed yet
     set_font_lookup([](const std::string& name) -> boost::shared_ptr<Lark::Font> {
-        if (name == "broken") throw std::runtime_error("Font resource not found: broken");
-        return name == "title" ? boost::shared_ptr<Lark::Font>(new Lark::Font(name)) : boost::shared_ptr<Lark::Font>();
+        if (name == "broken")
+            throw std::runtime_error("Font resource not found: broken");
+        return name == "title" ? boost::shared_ptr<Lark::Font>(new Lark::Font(name))
+                               : boost::shared_ptr<Lark::Font>();
     });
     updater->update("title");
     updater->update("missing");
@@ -159,8 +163,7 @@ TEST(PropertyValueUpdater, FontsComeFromTheInstalledLookup)
     EXPECT_FALSE(fonts[3]);
 }
 
-TEST(ValueSelecter, SplitsAndTrimsTheList)
-{
+TEST(ValueSelecter, SplitsAndTrimsTheList) {
     const auto selecter = make_strings_selecter("left;center;right", true, false, true);
     const auto* list = dynamic_cast<StringListPropertyValueSelecter*>(selecter.get());
     ASSERT_NE(list, nullptr);
@@ -180,8 +183,7 @@ TEST(ValueSelecter, SplitsAndTrimsTheList)
     EXPECT_STREQ(trimmed->value(2), "bottom");
 }
 
-TEST(ValueSelecter, RegistryLookups)
-{
+TEST(ValueSelecter, RegistryLookups) {
     EXPECT_EQ(find_registered_selecter("align"), nullptr);
     EXPECT_EQ(find_registered_selecter_for("button", "align"), nullptr);
     set_notification([](const std::string&) {});  // no registry: nothing happens

@@ -12,14 +12,12 @@ using ostra::lark::xml::Node;
 
 const std::string kFixtures = VARNWICK_SOURCE_DIR "/tests/src/ostra/properties/data/";
 
-std::string saved(const Node& node, const test_support::TempFolder& scratch, const std::string& name)
-{
+std::string saved(const Node& node, const test_support::TempFolder& scratch, const std::string& name) {
     EXPECT_TRUE(node.save(scratch.path(name)));
     return test_support::read_file(scratch.path(name));
 }
 
-TEST(XmlNode, PublisherFileRoundTripsByteExact)
-{
+TEST(XmlNode, PublisherFileRoundTripsByteExact) {
     test_support::TempFolder scratch;
     const std::string original = test_support::read_file(kFixtures + "app.xml");
     Node node(kFixtures + "app.xml");
@@ -45,8 +43,7 @@ TEST(XmlNode, PublisherFileRoundTripsByteExact)
     EXPECT_EQ(saved(again, scratch, "utf8_again.xml"), utf8);
 }
 
-TEST(XmlNode, WritesItsOwnLayoutAndKeepsAttributeOrder)
-{
+TEST(XmlNode, WritesItsOwnLayoutAndKeepsAttributeOrder) {
     test_support::TempFolder scratch;
     Node node;
     node.set_attribute("app", "language", L"en");
@@ -70,11 +67,11 @@ TEST(XmlNode, WritesItsOwnLayoutAndKeepsAttributeOrder)
     EXPECT_EQ(ordered.find("r")->attributes().size(), 1u);
 }
 
-TEST(XmlNode, FindCreateAndTexts)
-{
+TEST(XmlNode, FindCreateAndTexts) {
     test_support::TempFolder scratch;
-    Node node(scratch.write("t.xml", "<app><font size=\"12px\" scale=\"1.5x\" on=\"true\"/>one<font/>two"
-                                     "<x a=\"1\" a=\"2\"/></app>"));
+    Node node(scratch.write("t.xml",
+                            "<app><font size=\"12px\" scale=\"1.5x\" on=\"true\"/>one<font/>two"
+                            "<x a=\"1\" a=\"2\"/></app>"));
     ASSERT_EQ(node.elements().size(), 1u);
     auto app = node.find("app");
     EXPECT_EQ(app->text(), L"two");  // the last text run

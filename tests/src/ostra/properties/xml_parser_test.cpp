@@ -11,8 +11,7 @@
 namespace {
 
 // ASCII as it is, anything else as \u{hex}.
-std::string show(const std::wstring& text)
-{
+std::string show(const std::wstring& text) {
     std::string out;
     for (wchar_t c : text) {
         if (c >= 0x20 && c < 0x7F) {
@@ -28,24 +27,24 @@ std::string show(const std::wstring& text)
 
 // Every element as one line: kind, [path], value, attributes in document order, "|" and the
 // instruction body; then "OK" or "FAIL:" and the error text.
-std::string trace_file(Lark::XMLParser& parser)
-{
+std::string trace_file(Lark::XMLParser& parser) {
     static const char* kinds = "-SETIC";
     std::string out;
     Lark::XMLElement element;
     while (parser.NextElement(&element)) {
         out += kinds[element.type];
         out += "[" + show(element.path) + "]" + show(element.value);
-        for (const auto& entry : element.attribute_order) out += " " + show(entry->first) + "=" + show(entry->second);
-        if (!element.instruction.empty()) out += "|" + show(element.instruction);
+        for (const auto& entry : element.attribute_order)
+            out += " " + show(entry->first) + "=" + show(entry->second);
+        if (!element.instruction.empty())
+            out += "|" + show(element.instruction);
         out += "\n";
     }
     out += parser.failed ? "FAIL:" + show(parser.error_text) : std::string("OK");
     return out;
 }
 
-std::string trace_bytes(const std::string& bytes)
-{
+std::string trace_bytes(const std::string& bytes) {
     test_support::TempFolder scratch;
     Lark::XMLParser parser;
     EXPECT_TRUE(parser.OpenFile(scratch.write("in.xml", bytes)));
@@ -54,14 +53,15 @@ std::string trace_bytes(const std::string& bytes)
 
 // The trace of an input; an ASCII input must give the same trace read as 8-bit, UTF-8 and
 // UTF-16 (the byte readers take faster paths than the UTF-16 one).
-std::string trace(const std::string& bytes)
-{
+std::string trace(const std::string& bytes) {
     const std::string result = trace_bytes(bytes);
     bool ascii = true;
-    for (unsigned char c : bytes) ascii = ascii && c < 0x80;
+    for (unsigned char c : bytes)
+        ascii = ascii && c < 0x80;
     if (ascii) {
         std::string utf16 = "\xFF\xFE";
-        for (char c : bytes) utf16 += std::string{c, '\0'};
+        for (char c : bytes)
+            utf16 += std::string{c, '\0'};
         EXPECT_EQ(trace_bytes("\xEF\xBB\xBF" + bytes), result) << "as UTF-8: " << bytes;
         EXPECT_EQ(trace_bytes(utf16), result) << "as UTF-16: " << bytes;
     }
@@ -73,11 +73,11 @@ struct Case {
     const char* expected;
 };
 
-TEST(XmlParser, ElementsPathsAndErrorsFollowTheDocument)
-{
+TEST(XmlParser, ElementsPathsAndErrorsFollowTheDocument) {
     const Case cases[] = {
         {"<?xml version=\"1.0\"?><root a=\"1\"><item id=\"x\"/>text</root>",
-         "I[]xml| version=\"1.0\"\nS[]root a=1\nS[root]item id=x id=x\nE[root/item]item\nT[root]text\nE[root]root\nOK"},
+         "I[]xml| version=\"1.0\"\nS[]root a=1\nS[root]item id=x "
+         "id=x\nE[root/item]item\nT[root]text\nE[root]root\nOK"},
         // Empty-element tags, with and without blanks and attributes.
         {"<a/>", "S[]a\nE[a]a\nOK"},
         {"<a />", "S[]a\nE[a]a\nOK"},
@@ -113,18 +113,20 @@ TEST(XmlParser, ElementsPathsAndErrorsFollowTheDocument)
         {"<r>\x01</r>", "S[]r\nFAIL:Illegal Character"},
         {"<r a=\"\x01\"/>", "S[]r a=\\u{1} a=\\u{1}\nE[r]r\nOK"},
     };
-    for (const Case& c : cases) EXPECT_EQ(trace(c.input), c.expected) << "input: " << c.input;
+    for (const Case& c : cases)
+        EXPECT_EQ(trace(c.input), c.expected) << "input: " << c.input;
 }
 
-TEST(XmlParser, ByteOrderMarksChooseTheEncodingAndAreNotText)
-{
+TEST(XmlParser, ByteOrderMarksChooseTheEncodingAndAreNotText) {
     const struct {
         std::string bytes;
         const char* expected;
     } cases[] = {
         {"<r>\xE9</r>", "S[]r\nT[r]\\u{E9}\nE[r]r\nOK"},
-        {"\xEF\xBB\xBF<r>\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80</r>", "S[]r\nT[r]\\u{E9}\\u{20AC}\\u{1F600}\nE[r]r\nOK"},
-        {std::string("\xFF\xFE<\0r\0>\0\xE9\0\x00\xF9<\0/\0r\0>\0", 20), "S[]r\nT[r]\\u{E9}\\u{F900}\nE[r]r\nOK"},
+        {"\xEF\xBB\xBF<r>\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80</r>",
+         "S[]r\nT[r]\\u{E9}\\u{20AC}\\u{1F600}\nE[r]r\nOK"},
+        {std::string("\xFF\xFE<\0r\0>\0\xE9\0\x00\xF9<\0/\0r\0>\0", 20),
+         "S[]r\nT[r]\\u{E9}\\u{F900}\nE[r]r\nOK"},
         {std::string("\xFE\xFF\0<\0r\0>\xD8\x3D\xDE\x00\0<\0/\0r\0>", 20), "S[]r\nT[r]\\u{1F600}\nE[r]r\nOK"},
         // A broken surrogate pair and an invalid UTF-8 sequence stop the parse as errors.
         {std::string("\xFF\xFE<\0r\0>\0\x3D\xD8x\0<\0/\0r\0>\0", 20), "S[]r\nFAIL:Illegal Character"},
@@ -132,7 +134,8 @@ TEST(XmlParser, ByteOrderMarksChooseTheEncodingAndAreNotText)
         {"\xEF\xBB\xBF<r>a\xC3", "S[]r\nFAIL:Unexpected End of File"},
         {"\xEF\xBB\xBF<r/>\xFF", "S[]r\nE[r]r\nFAIL:Illegal Character"},
     };
-    for (const auto& c : cases) EXPECT_EQ(trace_bytes(c.bytes), c.expected) << "input: " << c.bytes;
+    for (const auto& c : cases)
+        EXPECT_EQ(trace_bytes(c.bytes), c.expected) << "input: " << c.bytes;
 
     test_support::TempFolder scratch;
     Lark::XMLParser parser;
@@ -144,8 +147,7 @@ TEST(XmlParser, ByteOrderMarksChooseTheEncodingAndAreNotText)
     EXPECT_EQ(parser.GetEncoding(), Lark::XMLParser::Encoding8Bit);
 }
 
-TEST(XmlParser, ReportsTheLineAndTheFile)
-{
+TEST(XmlParser, ReportsTheLineAndTheFile) {
     test_support::TempFolder scratch;
     Lark::XMLParser parser;
     ASSERT_TRUE(parser.OpenFile(scratch.write("lines.xml", "<r>\n<a>\n</b>\n</r>")));
@@ -169,8 +171,7 @@ TEST(XmlParser, ReportsTheLineAndTheFile)
     EXPECT_EQ(trace_file(parser), "S[]r\nE[r]r\nOK");
 }
 
-TEST(XmlParser, CopiedRecordsKeepTheirAttributeOrder)
-{
+TEST(XmlParser, CopiedRecordsKeepTheirAttributeOrder) {
     Lark::XMLElement element;
     element.AddAttribute(L"b", L"1");
     element.AddAttribute(L"a", L"2");
@@ -187,10 +188,10 @@ TEST(XmlParser, CopiedRecordsKeepTheirAttributeOrder)
 // crosses its end, and every tag of a UTF-16 file, goes through the character rules. Tags of
 // every form, shifted across the buffer's end, must read alike in the three encodings, with
 // the same line numbers.
-TEST(XmlParser, LargeDocumentsReadAlikeInEveryEncoding)
-{
+TEST(XmlParser, LargeDocumentsReadAlikeInEveryEncoding) {
     std::string many_attributes = "<many";
-    for (int i = 40; i > 0; --i) many_attributes += " a" + std::to_string(i) + "=\"" + std::to_string(i) + "\"";
+    for (int i = 40; i > 0; --i)
+        many_attributes += " a" + std::to_string(i) + "=\"" + std::to_string(i) + "\"";
     many_attributes += "/>";
     const std::string tags[] = {
         "<item. id=\"a\" n=\"1\"/>",
@@ -211,13 +212,15 @@ TEST(XmlParser, LargeDocumentsReadAlikeInEveryEncoding)
         "<!-- two\nlines -- -> > --><c\n/>",
     };
     std::string body = "<?xml version=\"1.0\"?>\n<root>\n";
-    for (int i = 0; body.size() < 3 * 65536; ++i) body += std::string(i % 7, ' ') + tags[i % std::size(tags)] + (i % 3 ? "\n" : "");
+    for (int i = 0; body.size() < 3 * 65536; ++i)
+        body += std::string(i % 7, ' ') + tags[i % std::size(tags)] + (i % 3 ? "\n" : "");
     const std::string documents[] = {body + "</root>\n", body + "</rot>", body + "<e a=\"1\""};
 
     test_support::TempFolder scratch;
     for (const std::string& document : documents) {
         std::string utf16 = "\xFF\xFE";
-        for (char c : document) utf16 += std::string{c, '\0'};
+        for (char c : document)
+            utf16 += std::string{c, '\0'};
         std::string traces[3];
         int lines[3] = {};
         const std::string files[] = {document, "\xEF\xBB\xBF" + document, utf16};
@@ -242,8 +245,7 @@ TEST(XmlParser, LargeDocumentsReadAlikeInEveryEncoding)
 }
 
 // The attribute table is an ordered map that reuses its entries; the order list points into it.
-TEST(XmlParser, AttributeTableLooksUpInNameOrderAndSurvivesMoves)
-{
+TEST(XmlParser, AttributeTableLooksUpInNameOrderAndSurvivesMoves) {
     Lark::XMLElement element;
     for (int round = 0; round < 2; ++round) {
         element.Reset(L"r");
@@ -252,7 +254,8 @@ TEST(XmlParser, AttributeTableLooksUpInNameOrderAndSurvivesMoves)
         element.AddAttribute(L"b", L"2");
         element.AddAttribute(L"a", L"4");
         std::wstring names;
-        for (const auto& [name, value] : element.attributes) names += name + L"=" + value + L";";
+        for (const auto& [name, value] : element.attributes)
+            names += name + L"=" + value + L";";
         EXPECT_EQ(names, L"a=4;b=2;c=3;");
         EXPECT_EQ(element.attributes.size(), 3u);
         EXPECT_EQ(element.attributes.count(L"b"), 1u);
