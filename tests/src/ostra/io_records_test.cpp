@@ -15,7 +15,7 @@
 #include "ostra/io_stream.h"
 #include "ostra/ptr.h"
 #include "tests/src/ostra/archive_bytes.h"
-#include "tests/src/ostra/scratch_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace ostra::io {
 namespace {
@@ -156,7 +156,7 @@ TEST(ArchiveRecords, LengthsAreTheSameWhereverARecordMeetsTheEndOfTheBufferArea)
     memory.out.write_int32(7);
     EXPECT_EQ(memory.bytes(), expected);
 
-    ostra::testing::ScratchFolder folder;
+    test_support::TempFolder folder;
     const std::string path = folder / "shelf.dat";
     for (std::size_t area :
          {std::size_t{0}, std::size_t{1}, std::size_t{5}, std::size_t{13}, std::size_t{64}}) {
@@ -173,7 +173,7 @@ TEST(ArchiveRecords, LengthsAreTheSameWhereverARecordMeetsTheEndOfTheBufferArea)
             EXPECT_EQ(out.tell(), static_cast<std::int64_t>(expected.size()));
             EXPECT_TRUE(buffer->close());
         }
-        EXPECT_EQ(ostra::testing::read_bytes(path), expected);
+        EXPECT_EQ(test_support::read_file(path), expected);
 
         auto buffer = file_buffer(path, open_mode::in | open_mode::binary, area, storage);
         IStream in(static_cast<StreamBufEx*>(buffer.get()));
