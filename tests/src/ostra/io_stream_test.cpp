@@ -474,7 +474,7 @@ TEST(ArchiveFiles, OpeningAMissingFileFailsWithTheSystemTextAndThePath) {
 }
 
 TEST(ArchiveFiles, PositionsFollowEveryValueWhateverTheBufferArea) {
-    ostra::testing::ScratchFolder folder;
+    test_support::TempFolder folder;
     const std::string path = folder / "positions.dat";
     for (std::size_t area : {std::size_t{0}, std::size_t{1}, std::size_t{3}, std::size_t{16}}) {
         SCOPED_TRACE("area " + std::to_string(area));
