@@ -27,10 +27,13 @@ struct WalkText {
     bool finished = false;
     bool abandoned = false;
 
-    void append(const std::string& piece) {
+    // Adds a piece of the walk; false once the caller has given up on it, so that an abandoned
+    // walker stops at its next frame instead of walking on, perhaps while the program ends.
+    bool append(const std::string& piece) {
         std::lock_guard guard(lock);
         if (!abandoned)
             text += piece;
+        return !abandoned;
     }
     void finish() {
         {
@@ -135,7 +138,8 @@ void CallStack::Impl::walk(unw_context_t context, bool from_signal, WalkText& ou
             line += '(';
             line += parameters(frame);
             line += ");\n";
-            out.append(line);
+            if (!out.append(line))
+                return;
         }
         if (unw_step(&cursor) <= 0)
             break;

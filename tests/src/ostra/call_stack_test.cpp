@@ -145,20 +145,24 @@ public:
     std::vector<FrameSymbol> frame_symbols(const ostra::CallFrame&) const override {
         std::unique_lock guard(lock_);
         released_signal_.wait(guard, [&] { return released_; });
+        left_ = true;
+        released_signal_.notify_all();
         return {};
     }
+    // Lets the walker go on and waits until it has left this source: from there an abandoned
+    // walker ends at once, so nothing of it runs on while the test program exits.
     void release() {
-        {
-            std::lock_guard guard(lock_);
-            released_ = true;
-        }
+        std::unique_lock guard(lock_);
+        released_ = true;
         released_signal_.notify_all();
+        released_signal_.wait_for(guard, std::chrono::seconds(30), [&] { return left_; });
     }
 
 private:
     mutable std::mutex lock_;
     mutable std::condition_variable released_signal_;
     bool released_ = false;
+    mutable bool left_ = false;
 };
 
 TEST(CallStack, AHangingWalkIsAbandonedWithTheTimeoutLine) {
