@@ -107,6 +107,22 @@ unsigned readable_rows(const std::string& path) {
     return static_cast<unsigned>(core::load_best_results(alone / "r.bin").size());
 }
 
+// Lays out one case in a fresh folder: the main file "saves/<name>" damaged, and the previous
+// copy good, damaged the same way, or missing. Answers the main file's path.
+std::string place_files(const TempFolder& folder, const char* name, const Damage& damage, Previous previous,
+                        const std::string& main_bytes, const std::vector<std::size_t>& main_starts,
+                        const std::string& previous_bytes, const std::vector<std::size_t>& previous_starts) {
+    const std::string path = folder / (std::string("saves/") + name);
+    const std::string previous_path = core::previous_file_path(path);
+    std::filesystem::create_directories(folder / "saves");
+    put(path, damage, main_bytes, main_starts);
+    if (previous == Previous::good)
+        write_file(previous_path, previous_bytes);
+    if (previous == Previous::damaged)
+        put(previous_path, damage, previous_bytes, previous_starts);
+    return path;
+}
+
 }  // namespace
 
 TEST(DamagedPlayerFiles, ProfilesAreNeverFewerThanTheBestReadableCopy) {
@@ -123,14 +139,9 @@ TEST(DamagedPlayerFiles, ProfilesAreNeverFewerThanTheBestReadableCopy) {
         for (Previous previous : kPrevious) {
             SCOPED_TRACE(std::string(damage.what) + ", " + previous_name(previous));
             TempFolder folder;
-            const std::string path = folder / "saves/profiles.dat";
+            const std::string path = place_files(folder, "profiles.dat", damage, previous, main_bytes,
+                                                 main_starts, previous_bytes, previous_starts);
             const std::string previous_path = core::previous_file_path(path);
-            std::filesystem::create_directories(folder / "saves");
-            put(path, damage, main_bytes, main_starts);
-            if (previous == Previous::good)
-                write_file(previous_path, previous_bytes);
-            if (previous == Previous::damaged)
-                put(previous_path, damage, previous_bytes, previous_starts);
             const unsigned best = std::max(readable_profiles(path), readable_profiles(previous_path));
             const unsigned expected = previous == Previous::good ? 3u : best;
             {
@@ -174,14 +185,9 @@ TEST(DamagedPlayerFiles, ResultsAreNeverFewerThanTheBestReadableCopy) {
         for (Previous previous : kPrevious) {
             SCOPED_TRACE(std::string(damage.what) + ", " + previous_name(previous));
             TempFolder folder;
-            const std::string path = folder / "saves/results.bin";
+            const std::string path = place_files(folder, "results.bin", damage, previous, main_bytes,
+                                                 main_starts, previous_bytes, previous_starts);
             const std::string previous_path = core::previous_file_path(path);
-            std::filesystem::create_directories(folder / "saves");
-            put(path, damage, main_bytes, main_starts);
-            if (previous == Previous::good)
-                write_file(previous_path, previous_bytes);
-            if (previous == Previous::damaged)
-                put(previous_path, damage, previous_bytes, previous_starts);
             const unsigned best = std::max(readable_rows(path), readable_rows(previous_path));
             const unsigned expected = previous == Previous::good ? 3u : best;
 

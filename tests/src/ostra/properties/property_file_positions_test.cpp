@@ -32,23 +32,6 @@ std::size_t occurrences(const std::string& text, const std::string& part) {
     return count;
 }
 
-TEST(PropertyFilePositions, PositionsUpTo65535AreNumberedAndLargerOnesArePlainNames) {
-    const struct {
-        const char* path;
-        bool numbered;
-        const char* placement;
-    } cases[] = {
-        {"root/v.65535", true, "root/v.[65535]"},
-        {"root/v.65536", false, "root/v.65536"},
-        {"root/v.99999/w.00002", true, "root/v.99999/w.[2]"},
-    };
-    for (const auto& c : cases) {
-        std::string placement;
-        EXPECT_EQ(ostra::lark::numbered_placement(c.path, placement), c.numbered) << c.path;
-        EXPECT_EQ(placement, c.placement);
-    }
-}
-
 TEST(PropertyFilePositions, SaveAddsOnlyTheMissingSiblingsAndReadsBackTheSamePaths) {
     const struct {
         const char* what;

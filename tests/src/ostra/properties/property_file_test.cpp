@@ -109,6 +109,10 @@ TEST(PropertyFile, NumberedPlacement) {
         {"root/item.abcde", false, "root/item.abcde"},
         {"root/item.0001", false, "root/item.0001"},
         {"root/v1.5/x", false, "root/v1.5/x"},
+        // Positions above 65535 are plain names.
+        {"root/v.65535", true, "root/v.[65535]"},
+        {"root/v.65536", false, "root/v.65536"},
+        {"root/v.99999/w.00002", true, "root/v.99999/w.[2]"},
     };
     for (const auto& c : cases) {
         std::string placement;
