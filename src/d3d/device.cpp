@@ -563,7 +563,9 @@ std::uint32_t Device::pal_add(const PALETTEENTRY* entries) {
     if (!entries)
         invalid_call(OSTRA_HERE);
     DeviceResources& r = *resources_;
-    std::uint32_t slot = 0;
+    // Every slot below the hint is taken.
+    std::uint32_t slot =
+        std::min<std::uint32_t>(palette_hint_, static_cast<std::uint32_t>(r.palette_slots.size()));
     while (slot < r.palette_slots.size() && r.palette_slots[slot])
         ++slot;
     if (slot == r.palette_slots.size()) {
@@ -583,12 +585,15 @@ std::uint32_t Device::pal_add(const PALETTEENTRY* entries) {
     if (device_)
         check_res(device_->SetPaletteEntries(slot, copy.get()));
     r.palette_slots[slot] = true;
+    palette_hint_ = slot + 1;
     return slot;
 }
 
 void Device::pal_remove(std::uint32_t slot) {
-    if (slot < resources_->palette_slots.size())
+    if (slot < resources_->palette_slots.size()) {
         resources_->palette_slots[slot] = false;
+        palette_hint_ = std::min(palette_hint_, slot);
+    }
 }
 
 // ---- vertex buffers ----

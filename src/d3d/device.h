@@ -311,6 +311,7 @@ private:
     DWORD pixel_shader_version_ = 0;
     DWORD fvf_ = 0;
 
+    std::uint32_t palette_hint_ = 0;  // the lowest slot that may be free
     std::unique_ptr<Font> font_;
     bool in_scene_ = false;
     std::shared_ptr<ShadersProcessor> shaders_processor_;
