@@ -235,6 +235,9 @@ Device::~Device() {
 // ---- lifetime ----
 
 void Device::create(DeviceMode& mode) {
+    // A second create replaces the device instead of leaking it.
+    if (device_)
+        free();
     d3d_log("--- begin Device::create() ---\n");
     IDirect3D9* d3d = direct3d();
     AdapterCaps* adapter = d3d::adapter_caps(mode.adapter);
@@ -714,6 +717,24 @@ void Device::set_viewport(const D3DVIEWPORT9& viewport) {
     if (device_)
         check_res(device_->SetViewport(&viewport));
     viewport_ = viewport;
+}
+
+void Device::set_transform(D3DTRANSFORMSTATETYPE type, const D3DMATRIX* matrix) {
+    if (!matrix)
+        invalid_call(OSTRA_HERE);
+    set_transform(type, *matrix);
+}
+
+void Device::set_viewport(const D3DVIEWPORT9* viewport) {
+    if (!viewport)
+        invalid_call(OSTRA_HERE);
+    set_viewport(*viewport);
+}
+
+void Device::set_scissor_rect(const RECT* rect) {
+    if (!rect)
+        invalid_call(OSTRA_HERE);
+    set_scissor_rect(*rect);
 }
 
 D3DVIEWPORT9 Device::get_viewport() const {

@@ -102,6 +102,27 @@ TEST_F(DeviceTest, CreationSendsTheDefaultsAndMakesTheFont) {
     EXPECT_EQ(d.present(), D3D_OK);
 }
 
+TEST_F(DeviceTest, CreationFailures) {
+    start();
+    struct Case {
+        const char* what;
+        void (*change)(DeviceMode&);
+    };
+    const Case cases[] = {
+        {"no window: refused twice", [](DeviceMode& m) { m.window = nullptr; }},
+        {"a kind the adapter does not list", [](DeviceMode& m) { m.kind = DeviceKind::hal_mixed_vp; }},
+        {"an unknown adapter", [](DeviceMode& m) { m.adapter = 3; }},
+    };
+    for (const Case& c : cases) {
+        DeviceMode mode;
+        mode.create(d3d_test::windowed_request());
+        c.change(mode);
+        Device d;
+        EXPECT_EQ(failure_of([&] { d.create(mode); }), D3DERR_INVALIDCALL) << c.what;
+        EXPECT_EQ(d.device(), nullptr) << c.what;
+    }
+}
+
 TEST_F(DeviceTest, LostDeviceCycle) {
     Device& d = make_device();
     int freed = 0;
@@ -309,6 +330,13 @@ TEST_F(DeviceTest, ArgumentsOutsideTheCacheAndCapsAreRefused) {
         {"a buffer larger than 32 bits", [&] { d.dynamic_vertex_buffer(0x10000, 0x10000, 0); }},
         {"a vertex of no bytes", [&] { d.dynamic_vertex_buffer(0, 10, 0); }},
         {"the device refuses", [&] { d.set_current_texture_palette(77); }},
+        {"no matrix", [&] { d.set_transform(D3DTS_WORLD, static_cast<const D3DMATRIX*>(nullptr)); }},
+        {"no viewport", [&] { d.set_viewport(static_cast<const D3DVIEWPORT9*>(nullptr)); }},
+        {"no rectangle", [&] { d.set_scissor_rect(static_cast<const RECT*>(nullptr)); }},
+        {"a viewport outside the target",
+         [&] {
+             d.set_viewport(D3DVIEWPORT9{0, 0, 65, 48, 0.0f, 1.0f});
+         }},
     };
     for (const Case& c : cases)
         EXPECT_EQ(failure_of(c.call), D3DERR_INVALIDCALL) << c.what;
@@ -336,6 +364,9 @@ TEST_F(DeviceTest, WithoutADirect3DDevice) {
     DWORD v = 1;
     d.device()->GetRenderState(D3DRS_LIGHTING, &v);
     EXPECT_EQ(v, 0u) << "the cache reached the new device";
+    d.create(mode);  // replaces the first device (the leak check would see a lost one)
+    d.device()->GetRenderState(D3DRS_LIGHTING, &v);
+    EXPECT_EQ(v, 0u);
     d.free();
     EXPECT_EQ(d.device(), nullptr);
     EXPECT_EQ(d.font(), nullptr);
