@@ -234,7 +234,9 @@ void DSoundInstance::Update() {
     if (mFadeStep == 0.0)
         return;
     mVolume += mFadeStep;
-    if (mVolume > mBaseVolume) {
+    // Only a rising fade stops at the base volume: a falling one that starts above it (volume
+    // 1 on a sound whose base volume is lower) must go on down to silence.
+    if (mFadeStep > 0.0 && mVolume > mBaseVolume) {
         mVolume = mBaseVolume;
         mFadeStep = 0.0;
     } else if (mVolume < 0.0) {

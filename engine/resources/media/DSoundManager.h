@@ -57,6 +57,8 @@ public:
     // Applies volume × base volume × master volume to the buffer.
     void ApplyVolume();
     bool IsSilent() const { return mBuffer == nullptr; }
+    // The instance's own buffer (null when silent), for inspection.
+    IDirectSoundBuffer* GetBuffer() const { return mBuffer; }
 
 private:
     DSoundManager* mManager;
