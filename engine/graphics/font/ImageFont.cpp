@@ -237,7 +237,7 @@ void ImageFont::GenerateActiveFontLayers() {
                 active.mGlyphRects[p] = std::move(rects);
             }
             active.mScaled = true;
-            if (totalWidth > 0 && tallest > 0 && totalWidth * tallest <= kMaxScaledPixels) {
+            if (totalWidth > 0 && tallest > 0 && totalWidth <= kMaxScaledPixels / tallest) {
                 auto image = boost::shared_ptr<MemoryImage>(new MemoryImage());
                 image->Create(static_cast<int>(totalWidth), tallest);
                 if (layer.mImage) {
