@@ -27,6 +27,10 @@ class SoundManager;
 class MusicInterface;
 }  // namespace Lark
 
+namespace ostra::resources {
+class ResourceManager;
+}
+
 namespace ostra::lark {
 
 // What the sound helpers need of the application: its sound manager and music back-end (either
@@ -39,6 +43,9 @@ public:
     // The effect and music volumes, 0..1.
     virtual void set_sfx_volume(double volume) = 0;
     virtual void set_music_volume(double volume) = 0;
+    // The application's resource registry, through which get_sound shares sound resources;
+    // none by default.
+    virtual ostra::resources::ResourceManager* resource_manager() { return nullptr; }
 };
 
 // Installs the host (null: none). The host outlives every call made while it is installed.

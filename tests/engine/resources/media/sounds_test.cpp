@@ -11,10 +11,12 @@
 
 #include "engine/resources/media/DSoundManager.h"
 #include "engine/resources/media/MusicInterface.h"
+#include "engine/resources/media/resource_sound.h"
 #include "engine/resources/media/sound_files_internal.h"
 #include "engine/resources/media/sounds.h"
 #include "engine/resources/media/sounds_internal.h"
 #include "platform/crt.h"
+#include "resources/resource_manager.h"
 #include "tests/engine/resources/media/media_fixture.h"
 
 namespace {
@@ -40,9 +42,11 @@ public:
     Lark::MusicInterface* music_interface() override { return &music; }
     void set_sfx_volume(double v) override { sfx = v; }
     void set_music_volume(double v) override { musicVolume = v; }
+    ostra::resources::ResourceManager* resource_manager() override { return &resources; }
 
     std::unique_ptr<Lark::DSoundManager> sounds = std::make_unique<Lark::DSoundManager>(fake_window(), false);
     ListMusic music;
+    ostra::resources::ResourceManager resources;
     double sfx = -1;
     double musicVolume = -1;
 };
@@ -194,6 +198,37 @@ TEST_F(SoundsTest, VolumesAndMusicGoThroughTheHost) {
     EXPECT_EQ(lark::load_music("music/c.ogg"), -1);
     EXPECT_EQ(lark::acquire_sound("x", true), -1);
     EXPECT_EQ(lark::play_sound_id(5, false), 0);
+}
+
+TEST_F(SoundsTest, SoundResourcesShareOneIdAndReleaseItWithTheirLastHolder) {
+    host_->resources.register_loader(lark::kSoundResourceKind, std::make_shared<lark::ResourceSoundLoader>());
+    put("ui/click.wav", wav16(1000));
+    std::shared_ptr<lark::Sound> held = lark::get_sound("ui/click", false);
+    ASSERT_NE(held, nullptr);
+    ASSERT_NE(held->id, -1);
+    const int id = held->id;
+    EXPECT_EQ(lark::detail::sound_reference_count(id), 1);
+
+    auto resource = std::make_shared<lark::ResourceSound>("ui/click", "");
+    EXPECT_EQ(resource->sound()->id, id);
+    EXPECT_EQ(lark::detail::sound_reference_count(id), 2);
+    EXPECT_EQ(resource->memory_size(), 2000u);
+    EXPECT_FALSE(resource->is_empty());
+    EXPECT_FALSE(resource->is_in_use());
+    std::shared_ptr<lark::Sound> extra = resource->sound();
+    EXPECT_TRUE(resource->is_in_use());
+    extra.reset();
+    resource.reset();
+    EXPECT_EQ(lark::detail::sound_reference_count(id), 1);
+    held.reset();
+
+    lark::ResourceSound missing("ui/none", "");
+    EXPECT_TRUE(missing.is_empty());
+    EXPECT_EQ(missing.memory_size(), 0u);
+    std::shared_ptr<lark::Sound> none = lark::get_sound("ui/none2", true);
+    ASSERT_NE(none, nullptr);
+    EXPECT_EQ(none->id, -1);
+    EXPECT_TRUE(exists("ui/none2.wav"));  // written for the next request
 }
 
 }  // namespace
