@@ -24,6 +24,8 @@ std::atomic<VideoDecodeTimeSink> gDecodeTimeSink{nullptr};
 
 // Used when a file's time base gives no usable frame duration.
 constexpr float kDefaultFrameDuration = 0.03f;
+// The largest picture side VP8 can code.
+constexpr int kMaxVp8Side = 16383;
 
 std::uint32_t le32(const std::uint8_t* p) {
     return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
@@ -188,7 +190,10 @@ void VP8Stream::ReadHeader() {
     if (!mFile || packlib::pak_fread(bytes, 1, sizeof(bytes), mFile) != sizeof(bytes))
         throw std::runtime_error(mPath + " is not an IVF file.");
     const detail::IvfHeader header = detail::ParseIvfHeader(bytes);
-    if (!header.valid)
+    // VP8 pictures are at most 16383 pixels on a side; a header claiming more (or nothing) is
+    // not a video this reader can show.
+    if (!header.valid || header.width <= 0 || header.height <= 0 || header.width > kMaxVp8Side ||
+        header.height > kMaxVp8Side)
         throw std::runtime_error(mPath + " is not an IVF file.");
     if (header.version != 0)
         std::fputs("Error: Unrecognized IVF version! This file may not decode properly.\n", stderr);
