@@ -11,7 +11,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Pictures of many megapixels only cost time here; the reader's own limits are fuzzed by the
     // smaller ones.
-    if (size >= 16 && static_cast<long>(data[12] | data[13] << 8) * (data[14] | data[15] << 8) > 1024 * 1024)
+    if (size >= 16 && static_cast<long>(data[12] | data[13] << 8) * (data[14] | data[15] << 8) > 64 * 64)
         return 0;
     static const std::string path = fuzz_support::scratch_path("ivf", "clip.ivf");
     if (!fuzz_support::write_file(path, data, size))

@@ -283,7 +283,15 @@ bool VP8Stream::ReadFrame() {
     }
     if (size > 0 && packlib::pak_fread(mData.get(), 1, size, mFile) != size)
         return false;
-    // A frame that fails to decode leaves the previous picture.
+    // A key frame coded larger than the picture the file declares would only make the decoder
+    // allocate for it (the image has the declared size); such a frame is skipped like a damaged
+    // one. A frame that fails to decode leaves the previous picture.
+    if (size >= 10 && (mData[0] & 1) == 0 && mData[3] == 0x9D && mData[4] == 0x01 && mData[5] == 0x2A) {
+        const int codedWidth = le16(&mData[6]) & 0x3FFF;
+        const int codedHeight = le16(&mData[8]) & 0x3FFF;
+        if (codedWidth > mWidth || codedHeight > mHeight)
+            return true;
+    }
     vpx_codec_decode(&mDecoder->context, mData.get(), static_cast<unsigned>(size), nullptr, 1);
     return true;
 }
