@@ -5,8 +5,10 @@
 
 #include <vpx/vpx_image.h>
 
+#include <chrono>
 #include <cmath>
 #include <stdexcept>
+#include <thread>
 
 #include "engine/resources/media/VideoImage.h"
 #include "engine/resources/media/ivf_internal.h"
@@ -234,6 +236,51 @@ TEST_F(MediaTest, TheoraVideosThatCannotBeOpenedThrowOrStayClosed) {
     refused.AdvanceToClock();
     refused.Control(1);
     EXPECT_EQ(refused.GetDuration(), 0.0f);
+}
+
+// Sets the clock a little further each time until the Theora image shows a frame (the kit decodes
+// on its worker thread and the image waits until half its queue is ready); false after 3 s.
+bool wait_for_picture(Lark::TheoraVideoImage& video, float& clock) {
+    for (int i = 0; i < 300; ++i) {
+        clock += 0.001f;
+        video.SetClock(clock);
+        if (video.GetBits()[0] != 0)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+TEST_F(MediaTest, TheoraVideosShowTheirFramesAndAlphaFromLuma) {
+    put("v/grey.ogv", video_samples::encode_theora(std::vector<int>(10, 126)));
+    put("v/mask.ogv", video_samples::encode_theora({16, 16, 16, 16, 16, 235, 235, 235, 235, 235}));
+    {
+        Lark::TheoraVideoImage video;
+        video.OpenVideo("v/grey.ogv");
+        ASSERT_TRUE(video.IsOpen());
+        EXPECT_EQ(video.GetWidth(), 32);
+        EXPECT_EQ(video.GetHeight(), 16);
+        EXPECT_FLOAT_EQ(video.GetDuration(), 10.0f / 25);
+        float clock = 0.0f;
+        ASSERT_TRUE(wait_for_picture(video, clock));
+        const std::uint32_t p = video.GetBits()[5 * 32 + 9];
+        EXPECT_NEAR(static_cast<int>(p & 0xFF), 128, 3);
+        EXPECT_EQ(p >> 24, 0xFFu);
+    }
+    Lark::TheoraVideoImage mask;
+    mask.SetAlphaMask(true);
+    mask.OpenVideo("v/mask.ogv");
+    ASSERT_TRUE(mask.IsOpen());
+    float clock = 0.0f;
+    ASSERT_TRUE(wait_for_picture(mask, clock));
+    EXPECT_EQ(mask.GetBits()[3] & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_LE(static_cast<int>(mask.GetBits()[3] >> 24), 3);
+    mask.SetClock(0.3f);  // frame 7, luma 235
+    for (int i = 0; i < 100 && (mask.GetBits()[3] >> 24) < 250; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        mask.SetClock(0.3f + 0.0001f * static_cast<float>(i + 1));
+    }
+    EXPECT_GE(static_cast<int>(mask.GetBits()[3] >> 24), 252);
 }
 
 }  // namespace
