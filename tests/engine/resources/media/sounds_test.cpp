@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <set>
+#include <thread>
 
 #include "engine/resources/media/DSoundManager.h"
 #include "engine/resources/media/MusicInterface.h"
@@ -198,6 +199,28 @@ TEST_F(SoundsTest, VolumesAndMusicGoThroughTheHost) {
     EXPECT_EQ(lark::load_music("music/c.ogg"), -1);
     EXPECT_EQ(lark::acquire_sound("x", true), -1);
     EXPECT_EQ(lark::play_sound_id(5, false), 0);
+}
+
+TEST_F(SoundsTest, LoadingThreadsShareIdsWithoutLosingCounts) {
+    for (const char* name : {"t/a.wav", "t/b.wav", "t/c.wav"})
+        put(name, wav16(200));
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([t] {
+            for (int i = 0; i < 100; ++i) {
+                const std::string name = std::string("t/") + static_cast<char>('a' + (i + t) % 3);
+                const int id = lark::acquire_sound(name, false);
+                if (id == -1)
+                    ADD_FAILURE() << name;
+                lark::release_sound(id);
+            }
+        });
+    }
+    const int held = lark::acquire_sound("t/a", false);  // the main thread holds one throughout
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(lark::detail::sound_reference_count(held), 1);
+    EXPECT_EQ(sounds().GetSoundCount(), 1);
 }
 
 TEST_F(SoundsTest, SoundResourcesShareOneIdAndReleaseItWithTheirLastHolder) {
