@@ -61,6 +61,7 @@ float TheoraVideoImage::GetDuration() {
 }
 
 void TheoraVideoImage::OpenVideo(const std::string& path) {
+    CloseVideo();  // a clip still open would otherwise be left with the kit
     mPath = path;
     mFilePath = path;
     mStarted = false;

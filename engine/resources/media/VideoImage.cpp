@@ -357,6 +357,8 @@ void VP8VideoImage::Reopen() {
 }
 
 void VP8VideoImage::SyncToClock(float previousClock) {
+    if (!mColorStream && !mAlphaStream)
+        return;  // never opened
     const float step = mClock - previousClock;
     const float before = mPlayPosition;
     const float x = mPlayPosition + step;

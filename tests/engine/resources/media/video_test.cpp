@@ -190,6 +190,10 @@ TEST_F(VideoTest, DamagedOrEmptyVideosNeitherGrowWithoutBoundNorHang) {
     huge.SetClock(1.0f);
     EXPECT_NEAR(grey(pixel(huge, 0, 0)), expected_grey(100), 3);
 
+    Lark::VP8VideoImage unopened;
+    EXPECT_NO_THROW(unopened.SetClock(-1.0f));
+    EXPECT_NO_THROW(unopened.SetClock(2.0f));
+
     IvfPlan none;
     none.rate = 0;  // no usable time base either
     put("empty.ivf", video_samples::ivf_header(none, 0));
