@@ -21,13 +21,17 @@ void ReadFromSource(png_structp png, png_bytep data, png_size_t length) {
         png_error(png, "Read Error");
 }
 
-// libpng's warnings are not the user's business.
+// libpng's messages are not the user's business: an error returns to the loader or writer, which
+// answers null or false.
 void IgnoreWarning(png_structp, png_const_charp) {}
+[[noreturn]] void ReturnOnError(png_structp png, png_const_charp) {
+    png_longjmp(png, 1);
+}
 
 }  // namespace
 
 Image* DecodePng(ByteSource& source) {
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, IgnoreWarning);
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, ReturnOnError, IgnoreWarning);
     if (!png)
         return nullptr;
     png_infop info = png_create_info_struct(png);
@@ -94,7 +98,8 @@ bool SavePng(const std::string& fileName, const Image& image) {
     std::FILE* file = std::fopen(platform::resolve_path(fileName).c_str(), "wb");
     if (!file)
         return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, detail::IgnoreWarning);
+    png_structp png =
+        png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, detail::ReturnOnError, detail::IgnoreWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!png || !info) {
         png_destroy_write_struct(&png, &info);

@@ -197,7 +197,7 @@ bool ResourceManager::ReadCommonAttributes(XMLElement& element, BaseRes* res, Re
         res->mXMLAttributes[name] = value;
     res->mFromProgram = false;
     const std::string value = Narrow(*path);
-    if (value[0] == '!') {
+    if (!value.empty() && value[0] == '!') {
         res->mPath = value;
         res->mFromProgram = value == "!program";
     } else {
