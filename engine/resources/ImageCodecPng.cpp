@@ -54,8 +54,12 @@ Image* DecodePng(ByteSource& source) {
     const png_uint_32 height = png_get_image_height(png, info);
     const int colorType = png_get_color_type(png, info);
     const int depth = png_get_bit_depth(png, info);
+    // Deflate expands at most about 1032 times and a pixel takes at least one bit: a size the
+    // file could never hold is refused before the pixels are allocated.
+    const std::uint64_t pixelBound = (source.Size() + 64) * 8 * 1100;
     if (width < 1 || height < 1 || width > static_cast<png_uint_32>(kMaxSide) ||
-        height > static_cast<png_uint_32>(kMaxSide))
+        height > static_cast<png_uint_32>(kMaxSide) ||
+        static_cast<std::uint64_t>(width) * height > pixelBound)
         png_error(png, "Image too large");
 
     if (colorType == PNG_COLOR_TYPE_PALETTE)
