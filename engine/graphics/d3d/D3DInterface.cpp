@@ -91,6 +91,12 @@ bool CheckDXError(HRESULT result, const std::string& operation, D3DApplication* 
     return true;
 }
 
+int FrameTimeFromRefreshRate(int refreshRate) {
+    // A display that reports no rate (or a nonsensical one) keeps the default frame time instead
+    // of dividing by zero.
+    return refreshRate > 0 ? 1000 / refreshRate : 16;
+}
+
 // ---- set-up --------------------------------------------------------------------------------------
 
 D3DInterface::D3DInterface(D3DApplication* app)
@@ -185,8 +191,7 @@ bool D3DInterface::InitDevice() {
     if (CheckDXError(mDirect3D->GetAdapterDisplayMode(0, &display), "", mApp) || display.Format == 0)
         return false;
     mRefreshRate = int(display.RefreshRate);
-    // A display that reports no rate keeps the default frame time.
-    mFrameTime = mRefreshRate > 0 ? 1000 / mRefreshRate : 16;
+    mFrameTime = FrameTimeFromRefreshRate(mRefreshRate);
 
     D3DCAPS9 caps;
     std::memset(&caps, 0, sizeof(caps));

@@ -62,6 +62,9 @@ void ClearLastDXErrorText();
 // when one is given) and in the "CheckDXError" log stream.
 bool CheckDXError(HRESULT result, const std::string& operation, D3DApplication* app = nullptr);
 
+// Milliseconds per display refresh (1000 / rate); a display that reports no rate keeps 16 ms.
+int FrameTimeFromRefreshRate(int refreshRate);
+
 class D3DInterface {
 public:
     // With no application, the default hooks (D3DApplication.h). Creates the device object and

@@ -77,7 +77,7 @@ protected:
     }
 
     // An image of the given pixels (owned by the fixture).
-    Lark::MemoryImage* Image(int w, int h, const std::vector<std::uint32_t>& pixels) {
+    Lark::MemoryImage* MakeImage(int w, int h, const std::vector<std::uint32_t>& pixels) {
         auto image = std::make_unique<Lark::MemoryImage>();
         image->SetBits(pixels.data(), w, h, true);
         images.push_back(std::move(image));

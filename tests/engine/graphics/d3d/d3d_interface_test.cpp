@@ -39,7 +39,7 @@ TEST_F(D3DFixture, SetUpAndFirstFrame) {
 TEST_F(D3DFixture, BlitGoesThroughTextures) {
     Open(64, 48);
     // Opaque: R5G6B5 textures, so the colours are ones that format holds exactly.
-    MemoryImage* image = Image(8, 8, Checker(8, 8, 0xFF00FF00, 0xFF0000FF));
+    MemoryImage* image = MakeImage(8, 8, Checker(8, 8, 0xFF00FF00, 0xFF0000FF));
     {
         Graphics g(d3d->GetScreenImage());
         g.DrawImage(image, 10, 20);
@@ -60,7 +60,7 @@ TEST_F(D3DFixture, BlitGoesThroughTextures) {
 
 TEST_F(D3DFixture, ChangedPixelsAreUploadedAgainWithoutNewTextures) {
     Open(64, 48);
-    MemoryImage* image = Image(4, 4, std::vector<std::uint32_t>(16, 0xFF0000FF));
+    MemoryImage* image = MakeImage(4, 4, std::vector<std::uint32_t>(16, 0xFF0000FF));
     image->mPurgeAfterUpload = false;
     ASSERT_TRUE(d3d->PrepareTexture(image));
     auto* data = static_cast<TextureData*>(image->mTextureData);
@@ -97,7 +97,8 @@ TEST_F(D3DFixture, FormatChoice) {
         {true, kTexturePrefer4444, kTextureA4R4G4B4},
     };
     for (const auto& c : cases) {
-        MemoryImage* image = Image(4, 4, std::vector<std::uint32_t>(16, c.alpha ? 0x80FFFFFF : 0xFFFFFFFF));
+        MemoryImage* image =
+            MakeImage(4, 4, std::vector<std::uint32_t>(16, c.alpha ? 0x80FFFFFF : 0xFFFFFFFF));
         image->mD3DFlags = std::uint32_t(c.flags);
         ASSERT_TRUE(d3d->PrepareTexture(image));
         EXPECT_EQ(static_cast<TextureData*>(image->mTextureData)->mFormat, c.format) << c.flags;
@@ -106,7 +107,7 @@ TEST_F(D3DFixture, FormatChoice) {
 
 TEST_F(D3DFixture, TrianglesAreBatchedInDrawsOfAHundred) {
     Open(64, 48);
-    MemoryImage* image = Image(4, 4, std::vector<std::uint32_t>(16, 0xFFFFFFFF));
+    MemoryImage* image = MakeImage(4, 4, std::vector<std::uint32_t>(16, 0xFFFFFFFF));
     std::vector<TriVertex> tris;
     for (int i = 0; i < 250; ++i) {
         tris.push_back({0, 0, 0, 1, 0, 0, 0, 0, 0});

@@ -76,7 +76,7 @@ TEST_F(Scenes, Golden) {
     Open(64, 48);
     std::vector<std::uint32_t> pixels = Checker(8, 8, 0xFFE0C040, 0x8020A0E0);
     pixels[0] = 0xFFFF0000;  // marks the top-left corner
-    sprite = Image(8, 8, pixels);
+    sprite = MakeImage(8, 8, pixels);
     const struct {
         const char* name;
         void (Scenes::*draw)(Graphics&);
@@ -95,7 +95,7 @@ TEST_F(Scenes, LetterboxedFrame) {
     Open(128, 64);
     const Rect drawn = d3d->GetDrawnArea();
     EXPECT_EQ(drawn, Rect(21, 0, 85, 64));
-    sprite = Image(8, 8, Checker(8, 8, 0xFFFFFFFF, 0xFF000000));
+    sprite = MakeImage(8, 8, Checker(8, 8, 0xFFFFFFFF, 0xFF000000));
     for (int frame = 0; frame < 2; ++frame) {
         {
             Graphics g(d3d->GetScreenImage());
@@ -119,7 +119,7 @@ TEST_F(Scenes, LetterboxedFrame) {
 TEST_F(Scenes, DeviceLossInTheMiddleOfAFrame) {
     Open(64, 48);
     std::vector<std::uint32_t> pixels = Checker(8, 8, 0xFFE0C040, 0x8020A0E0);
-    sprite = Image(8, 8, pixels);
+    sprite = MakeImage(8, 8, pixels);
     auto drawFrame = [&] {
         Graphics g(d3d->GetScreenImage());
         Blits(g);
