@@ -108,6 +108,12 @@ void TextureData::create_direct3d_textures(MemoryImage* image, ostra::g::d3d::De
             format = kTextureA4R4G4B4;
     }
     const int width = image->GetWidth(), height = image->GetHeight();
+    if (width <= 0 || height <= 0) {
+        // No pixels, no pieces: nothing to draw, and no texture to hand to a drawing call.
+        ReleaseTextures();
+        mFormat = kTextureNone;
+        return;
+    }
     bool rebuild = width != mImageWidth || height != mImageHeight || format != mFormat ||
                    flags != mImageFlags || mPieces.empty();
     for (const Piece& p : mPieces)

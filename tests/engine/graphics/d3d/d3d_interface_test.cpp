@@ -105,6 +105,19 @@ TEST_F(D3DFixture, FormatChoice) {
     }
 }
 
+TEST_F(D3DFixture, ImageWithoutPixelsGetsNoTextures) {
+    Open(64, 48);
+    MemoryImage* empty = MakeImage(0, 0, {});
+    EXPECT_FALSE(d3d->PrepareTexture(empty));
+    Graphics g(d3d->GetScreenImage());
+    g.SetSecondTexture(empty);
+    EXPECT_FALSE(d3d->PreDraw(&g));  // a second-stage image without textures: nothing is drawn
+    const TriVertex tri[3] = {
+        {0, 0, 0, 1, 0, 0, 0, 0, 0}, {4, 0, 0, 1, 1, 0, 0, 0, 0}, {0, 4, 0, 1, 0, 1, 0, 0, 0}};
+    g.SetSecondTexture(nullptr);
+    g.DrawTrianglesTex(empty, tri, 1);
+}
+
 TEST_F(D3DFixture, TrianglesAreBatchedInDrawsOfAHundred) {
     Open(64, 48);
     MemoryImage* image = MakeImage(4, 4, std::vector<std::uint32_t>(16, 0xFFFFFFFF));
