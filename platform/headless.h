@@ -11,12 +11,15 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/present.h"
 #include "platform/types.h"
 #include "platform/window.h"
+
+struct D3DCAPS9;
 
 namespace platform::headless {
 
@@ -148,7 +151,15 @@ void lose_device(int lost_answers);
 // from 1) into the folder VARNWICK_SCREENSHOT_DIR names, when it is set.
 bool write_png(const std::string& path, const FrameView& frame, std::string* error = nullptr);
 
-// Forgets a loss not yet taken by a device; part of reset().
+// Lets a test play a device unlike the software one. The hook edits every capability record the
+// Direct3D object and its devices hand out from now on (null: none); the padding (0 to 4096,
+// rounded up to a multiple of 4 bytes) is added to the row pitch of every texture level made
+// from now on, as devices whose rows are wider than their pixels have it.
+void set_d3d9_caps_hook(std::function<void(D3DCAPS9&)> hook);
+void set_d3d9_texture_row_padding(int bytes);
+
+// Forgets a loss not yet taken by a device, the capability hook and the row padding; part of
+// reset().
 void reset_d3d9();
 
 }  // namespace platform::headless

@@ -65,6 +65,10 @@ void fill_caps(D3DDEVTYPE type, D3DCAPS9& caps) {
     caps.VertexShaderVersion = 0xFFFE0000;
     caps.PixelShaderVersion = 0xFFFF0000;
     caps.NumSimultaneousRTs = 1;
+    LossControl& control = loss_control();
+    std::lock_guard<std::mutex> guard(control.mutex);
+    if (control.caps_hook)
+        control.caps_hook(caps);
 }
 
 Direct3D::Direct3D(const DisplayMode& desktop) : desktop_(desktop) {
@@ -248,10 +252,23 @@ bool write_png(const std::string& path, const FrameView& frame, std::string* err
     return d3d9::write_png_file(path, frame.pixels, frame.width, frame.height, frame.pitch / 4, error);
 }
 
+void set_d3d9_caps_hook(std::function<void(D3DCAPS9&)> hook) {
+    auto& control = d3d9::loss_control();
+    std::lock_guard<std::mutex> guard(control.mutex);
+    control.caps_hook = std::move(hook);
+}
+
+void set_d3d9_texture_row_padding(int bytes) {
+    d3d9::loss_control().row_padding = (std::clamp(bytes, 0, 4096) + 3) / 4 * 4;
+}
+
 void reset_d3d9() {
     auto& control = d3d9::loss_control();
     control.pending = false;
     control.lost_answers = 0;
+    control.row_padding = 0;
+    std::lock_guard<std::mutex> guard(control.mutex);
+    control.caps_hook = nullptr;
 }
 
 }  // namespace headless

@@ -521,7 +521,9 @@ HRESULT Device::UpdateTexture(IDirect3DBaseTexture9* source, IDirect3DBaseTextur
     for (int i = 0; i < dst->level_count(); ++i) {
         finish_drawing_with(&dst->level(i));
         Storage& s = src->level(i).storage();
+        // Rows keep the source's layout (its pitch may differ when textures are padded).
         dst->level(i).storage().bytes = s.bytes;
+        dst->level(i).storage().pitch = s.pitch;
         dst->level(i).changed();
     }
     return D3D_OK;

@@ -5,8 +5,10 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -32,7 +34,8 @@ struct Storage {
     raster::Target target() { return {argb(), width, height, pitch / 4}; }
 };
 
-std::shared_ptr<Storage> make_storage(Format format, int width, int height);
+// Rows lie width × bytes per pixel + row_padding bytes apart.
+std::shared_ptr<Storage> make_storage(Format format, int width, int height, int row_padding = 0);
 
 // Counts references; deletes itself at zero.
 template <class Interface>
@@ -319,10 +322,14 @@ private:
 
 void fill_caps(D3DDEVTYPE type, D3DCAPS9& caps);
 
-// Whether the platform's device loss should be simulated now (set by the headless controls).
+// The headless controls of the device: a loss to simulate, the capability hook and the texture
+// row padding.
 struct LossControl {
     std::atomic<bool> pending{false};
     std::atomic<int> lost_answers{0};
+    std::mutex mutex;  // guards caps_hook
+    std::function<void(D3DCAPS9&)> caps_hook;
+    std::atomic<int> row_padding{0};
 };
 LossControl& loss_control();
 

@@ -7,12 +7,12 @@
 
 namespace platform::d3d9 {
 
-std::shared_ptr<Storage> make_storage(Format format, int width, int height) {
+std::shared_ptr<Storage> make_storage(Format format, int width, int height, int row_padding) {
     auto s = std::make_shared<Storage>();
     s->format = format;
     s->width = width;
     s->height = height;
-    s->pitch = width * bytes_per_pixel(format);
+    s->pitch = width * bytes_per_pixel(format) + row_padding;
     s->bytes.assign(static_cast<std::size_t>(s->pitch) * static_cast<std::size_t>(height), 0);
     return s;
 }
@@ -128,7 +128,8 @@ Texture::Texture(Device* device, int width, int height, int levels, DWORD usage,
     : device_(device), width_(width), height_(height), usage_(usage), format_(format), pool_(pool) {
     int w = width, h = height;
     for (int i = 0; i < levels; ++i) {
-        levels_.push_back(std::make_unique<Surface>(this, i, make_storage(format, w, h)));
+        levels_.push_back(std::make_unique<Surface>(
+            this, i, make_storage(format, w, h, loss_control().row_padding.load())));
         w = std::max(1, w / 2);
         h = std::max(1, h / 2);
     }

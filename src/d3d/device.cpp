@@ -235,6 +235,9 @@ Device::~Device() {
 // ---- lifetime ----
 
 void Device::create(DeviceMode& mode) {
+    // A second create replaces the device instead of leaking it.
+    if (device_)
+        free();
     d3d_log("--- begin Device::create() ---\n");
     IDirect3D9* d3d = direct3d();
     AdapterCaps* adapter = d3d::adapter_caps(mode.adapter);
@@ -563,7 +566,9 @@ std::uint32_t Device::pal_add(const PALETTEENTRY* entries) {
     if (!entries)
         invalid_call(OSTRA_HERE);
     DeviceResources& r = *resources_;
-    std::uint32_t slot = 0;
+    // Every slot below the hint is taken.
+    std::uint32_t slot =
+        std::min<std::uint32_t>(palette_hint_, static_cast<std::uint32_t>(r.palette_slots.size()));
     while (slot < r.palette_slots.size() && r.palette_slots[slot])
         ++slot;
     if (slot == r.palette_slots.size()) {
@@ -583,12 +588,15 @@ std::uint32_t Device::pal_add(const PALETTEENTRY* entries) {
     if (device_)
         check_res(device_->SetPaletteEntries(slot, copy.get()));
     r.palette_slots[slot] = true;
+    palette_hint_ = slot + 1;
     return slot;
 }
 
 void Device::pal_remove(std::uint32_t slot) {
-    if (slot < resources_->palette_slots.size())
+    if (slot < resources_->palette_slots.size()) {
         resources_->palette_slots[slot] = false;
+        palette_hint_ = std::min(palette_hint_, slot);
+    }
 }
 
 // ---- vertex buffers ----
@@ -709,6 +717,24 @@ void Device::set_viewport(const D3DVIEWPORT9& viewport) {
     if (device_)
         check_res(device_->SetViewport(&viewport));
     viewport_ = viewport;
+}
+
+void Device::set_transform(D3DTRANSFORMSTATETYPE type, const D3DMATRIX* matrix) {
+    if (!matrix)
+        invalid_call(OSTRA_HERE);
+    set_transform(type, *matrix);
+}
+
+void Device::set_viewport(const D3DVIEWPORT9* viewport) {
+    if (!viewport)
+        invalid_call(OSTRA_HERE);
+    set_viewport(*viewport);
+}
+
+void Device::set_scissor_rect(const RECT* rect) {
+    if (!rect)
+        invalid_call(OSTRA_HERE);
+    set_scissor_rect(*rect);
 }
 
 D3DVIEWPORT9 Device::get_viewport() const {

@@ -148,7 +148,7 @@ public:
     // ---- lifetime ----
     // Creates the Direct3D device (one silent retry, then ExcD3d), re-sends the whole state cache
     // and makes the device font. In a window the mode's back-buffer format becomes the adapter's
-    // current format and its refresh rate 0.
+    // current format and its refresh rate 0. A device made before is freed first.
     void create(DeviceMode& mode);
     // Presents the back buffer. A lost device drops the frame and answers D3DERR_DEVICELOST
     // until it can be reset; then restore() runs and its answer is returned. Every dynamic
@@ -204,10 +204,14 @@ public:
     void set_stream_source_if_changed(UINT stream, IDirect3DVertexBuffer9* buffer, UINT stride, UINT offset);
     // View, projection, world and texture 0–7 are cached; other types are only sent.
     void set_transform(D3DTRANSFORMSTATETYPE type, const D3DMATRIX& matrix);
+    // The pointer forms refuse null with ExcD3d(D3DERR_INVALIDCALL).
+    void set_transform(D3DTRANSFORMSTATETYPE type, const D3DMATRIX* matrix);
     void set_viewport(const D3DVIEWPORT9& viewport);
+    void set_viewport(const D3DVIEWPORT9* viewport);
     D3DVIEWPORT9 get_viewport() const;
     // Sent only when it differs from the cache (the cache is cleared by restore()).
     void set_scissor_rect(const RECT& rect);
+    void set_scissor_rect(const RECT* rect);
     void set_fvf(DWORD fvf);
     // On a HAL_MIXED_VP device, switches software vertex processing to
     // (vertex_shader_version() < required_version) when that differs from the device's switch,
@@ -311,6 +315,7 @@ private:
     DWORD pixel_shader_version_ = 0;
     DWORD fvf_ = 0;
 
+    std::uint32_t palette_hint_ = 0;  // the lowest slot that may be free
     std::unique_ptr<Font> font_;
     bool in_scene_ = false;
     std::shared_ptr<ShadersProcessor> shaders_processor_;

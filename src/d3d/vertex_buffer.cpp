@@ -80,6 +80,8 @@ void VertexBuffer::unlock() {
 }
 
 void VertexBuffer::bind(UINT stride, UINT offset) {
+    if (!device())
+        fail(D3DERR_INVALIDCALL, OSTRA_HERE);
     create_video();
     device()->set_stream_source_if_changed(0, buffer(), stride, offset);
 }

@@ -874,6 +874,63 @@ TEST_F(Device, UpdateTextureCopiesTheSystemCopy) {
     sys->Release();
 }
 
+// ---- playing other devices ----
+
+TEST_F(Device, CapsHookEditsEveryCapabilityRecord) {
+    platform::headless::set_d3d9_caps_hook([](D3DCAPS9& caps) {
+        caps.DevCaps |= D3DDEVCAPS_HWTRANSFORMANDLIGHT;
+        caps.TextureCaps |= D3DPTEXTURECAPS_POW2;
+        caps.MaxTextureAspectRatio = 8;
+    });
+    for (D3DDEVTYPE type : {D3DDEVTYPE_HAL, D3DDEVTYPE_REF}) {
+        D3DCAPS9 caps{};
+        ASSERT_EQ(d3d->GetDeviceCaps(0, type, &caps), D3D_OK);
+        EXPECT_TRUE(caps.DevCaps & D3DDEVCAPS_HWTRANSFORMANDLIGHT);
+        EXPECT_EQ(caps.MaxTextureAspectRatio, 8u);
+    }
+    D3DCAPS9 caps{};
+    ASSERT_EQ(dev->GetDeviceCaps(&caps), D3D_OK);
+    EXPECT_TRUE(caps.TextureCaps & D3DPTEXTURECAPS_POW2);
+    platform::headless::reset_d3d9();
+    ASSERT_EQ(dev->GetDeviceCaps(&caps), D3D_OK);
+    EXPECT_FALSE(caps.DevCaps & D3DDEVCAPS_HWTRANSFORMANDLIGHT) << "reset drops the hook";
+    EXPECT_EQ(caps.MaxTextureAspectRatio, 4096u);
+}
+
+TEST_F(Device, PaddedTextureRowsKeepTheirPixels) {
+    platform::headless::set_d3d9_texture_row_padding(10);  // rounded up to 12
+    IDirect3DTexture9* sys = nullptr;
+    IDirect3DTexture9* video = nullptr;
+    ASSERT_EQ(dev->CreateTexture(3, 2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &sys, nullptr), D3D_OK);
+    platform::headless::set_d3d9_texture_row_padding(0);
+    ASSERT_EQ(dev->CreateTexture(3, 2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &video, nullptr), D3D_OK);
+    D3DLOCKED_RECT lr{};
+    ASSERT_EQ(sys->LockRect(0, &lr, nullptr, 0), D3D_OK);
+    EXPECT_EQ(lr.Pitch, 3 * 4 + 12);
+    for (int y = 0; y < 2; ++y) {
+        for (int x = 0; x < 3; ++x) {
+            const DWORD texel = 0xFF000000u | DWORD(0x10 * (y * 3 + x + 1));
+            std::memcpy(static_cast<char*>(lr.pBits) + y * lr.Pitch + x * 4, &texel, 4);
+        }
+    }
+    ASSERT_EQ(sys->UnlockRect(0), D3D_OK);
+    ASSERT_EQ(dev->UpdateTexture(sys, video), D3D_OK) << "source and destination pitches differ";
+    plain_states();
+    dev->SetTexture(0, video);
+    dev->BeginScene();
+    ASSERT_EQ(draw(quad(0, 0, 3, 2, 0xFFFFFFFF)), D3D_OK);
+    dev->EndScene();
+    const std::vector<DWORD> got = pixels();
+    for (int y = 0; y < 2; ++y) {
+        for (int x = 0; x < 3; ++x)
+            EXPECT_EQ(got[size_t(y) * size_t(width) + size_t(x)] & 0xFFFFFF, DWORD(0x10 * (y * 3 + x + 1)))
+                << x << "," << y;
+    }
+    dev->SetTexture(0, nullptr);
+    video->Release();
+    sys->Release();
+}
+
 // ---- device loss ----
 
 TEST_F(Device, LossRestoreSequence) {
