@@ -34,12 +34,23 @@ private:
     std::vector<uint32_t> mScratch;
 };
 
+// The over rule's two numbers for effective source alpha s over destination alpha dA:
+// A = dA + (255 - dA) x s / 255 and w = s x 255 / A, kept in tables so the per-pixel work has no
+// division. Entry [s][dA]; s = 0 gives A = dA and w = 0.
+struct OverTables {
+    uint8_t mAlpha[256][256];
+    uint8_t mWeight[256][256];
+    OverTables();
+};
+const OverTables& GetOverTables();
+
 // The over rule: a source pixel of effective alpha s (1-255) and channels S composited over the
 // destination pixel d.
 inline uint32_t Over(uint32_t d, uint32_t sr, uint32_t sg, uint32_t sb, uint32_t s) {
+    static const OverTables& tables = GetOverTables();
     const uint32_t dA = d >> 24;
-    const uint32_t A = dA + (255 - dA) * s / 255;
-    const uint32_t w = s * 255 / A;
+    const uint32_t A = tables.mAlpha[s][dA];
+    const uint32_t w = tables.mWeight[s][dA];
     const uint32_t iw = 256 - w;
     const uint32_t r = (sr * w + ((d >> 16) & 0xFF) * iw) >> 8;
     const uint32_t g = (sg * w + ((d >> 8) & 0xFF) * iw) >> 8;

@@ -6,12 +6,31 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/graphics/BlitInternal.h"
 #include "engine/graphics/MemoryImage.h"
 
 namespace Lark {
 
 namespace detail {
+
+OverTables::OverTables() {
+    for (uint32_t s = 0; s < 256; ++s) {
+        for (uint32_t dA = 0; dA < 256; ++dA) {
+            const uint32_t A = dA + (255 - dA) * s / 255;
+            mAlpha[s][dA] = static_cast<uint8_t>(A);
+            mWeight[s][dA] = static_cast<uint8_t>(A == 0 ? 0 : s * 255 / A);
+        }
+    }
+}
+
+const OverTables& GetOverTables() {
+    static const OverTables tables;
+    return tables;
+}
 
 MemoryImage* ResolveBlitSource(Image* src, Rect& srcRect) {
     if (src == nullptr)
@@ -288,6 +307,44 @@ void MemoryImage::DrawLineAA(double x1, double y1, double x2, double y2, const C
 
 namespace {
 
+// A translucent source pixel p over an opaque destination pixel d: S x a / 256 + D x (256 - a) /
+// 256 per channel, alpha 255.
+inline uint32_t BlendOntoOpaque(uint32_t d, uint32_t p) {
+    const uint32_t a = p >> 24, ia = 256 - a;
+    const uint32_t r = (((p >> 16) & 0xFF) * a >> 8) + (((d >> 16) & 0xFF) * ia >> 8);
+    const uint32_t g = (((p >> 8) & 0xFF) * a >> 8) + (((d >> 8) & 0xFF) * ia >> 8);
+    const uint32_t b = ((p & 0xFF) * a >> 8) + ((d & 0xFF) * ia >> 8);
+    return 0xFF000000u | (r << 16) | (g << 8) | b;
+}
+
+// The same for groups of four pixels (every source alpha in 1-254); answers how many pixels it did.
+inline int BlendOntoOpaque4(uint32_t* out, const uint32_t* src, int count) {
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i full = _mm_set1_epi16(256);
+    const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    int k = 0;
+    for (; k + 4 <= count; k += 4) {
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + k));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + k));
+        const auto half = [&](__m128i p16, __m128i d16) {
+            // Alpha of each pixel in all four of its lanes.
+            const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(p16, 0xFF), 0xFF);
+            const __m128i ia = _mm_sub_epi16(full, a);
+            return _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(p16, a), 8),
+                                 _mm_srli_epi16(_mm_mullo_epi16(d16, ia), 8));
+        };
+        const __m128i lo = half(_mm_unpacklo_epi8(p, zero), _mm_unpacklo_epi8(d, zero));
+        const __m128i hi = half(_mm_unpackhi_epi8(p, zero), _mm_unpackhi_epi8(d, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_or_si128(_mm_packus_epi16(lo, hi), opaque));
+    }
+    return k;
+#else
+    (void)out, (void)src, (void)count;
+    return 0;
+#endif
+}
+
 // Draw mode 0.
 void BlitNormal(MemoryImage& dest, MemoryImage& source, int x, int y, const Rect& s, const Color& color,
                 bool mirror) {
@@ -322,7 +379,16 @@ void BlitNormal(MemoryImage& dest, MemoryImage& source, int x, int y, const Rect
         }
         return;
     }
-    // An opaque destination and no modulation: the source's run-length alpha map drives the copy.
+    // An opaque destination and no modulation. A source without alpha or transparency is copied
+    // row by row; otherwise the source's run-length alpha map drives the copy.
+    source.AnalyzeAlpha();
+    if (!source.mHasAlpha && !source.mHasTrans && !mirror) {
+        for (int row = 0; row < s.mHeight; ++row) {
+            const uint32_t* src = rows.Row(s.mX, s.mY + row, s.mWidth);
+            std::memcpy(PixelAt(bits, width, x, y + row), src, static_cast<size_t>(s.mWidth) * 4);
+        }
+        return;
+    }
     const uint8_t* runs = source.GetRLAlphaData();
     const int srcWidth = source.GetWidth();
     for (int row = 0; row < s.mHeight; ++row) {
@@ -332,7 +398,7 @@ void BlitNormal(MemoryImage& dest, MemoryImage& source, int x, int y, const Rect
         int i = 0;
         while (i < s.mWidth) {
             const uint32_t sa = src[i] >> 24;
-            const int run = std::min<int>(runRow[i], s.mWidth - i);
+            const int run = std::max(std::min<int>(runRow[i], s.mWidth - i), 1);
             if (sa == 255) {
                 if (mirror) {
                     for (int k = 0; k < run; ++k)
@@ -341,18 +407,15 @@ void BlitNormal(MemoryImage& dest, MemoryImage& source, int x, int y, const Rect
                     std::memcpy(out + x + i, src + i, static_cast<size_t>(run) * 4);
                 }
             } else if (sa != 0) {
-                for (int k = 0; k < run; ++k) {
-                    const uint32_t p = src[i + k];
-                    const uint32_t a = p >> 24;
+                int k = 0;
+                if (!mirror)
+                    k = BlendOntoOpaque4(out + x + i, src + i, run);
+                for (; k < run; ++k) {
                     uint32_t& d = out[column(i + k)];
-                    const uint32_t ia = 256 - a;
-                    const uint32_t r = (((p >> 16) & 0xFF) * a >> 8) + (((d >> 16) & 0xFF) * ia >> 8);
-                    const uint32_t g = (((p >> 8) & 0xFF) * a >> 8) + (((d >> 8) & 0xFF) * ia >> 8);
-                    const uint32_t b = ((p & 0xFF) * a >> 8) + ((d & 0xFF) * ia >> 8);
-                    d = 0xFF000000u | (r << 16) | (g << 8) | b;
+                    d = BlendOntoOpaque(d, src[i + k]);
                 }
             }
-            i += std::max(run, 1);
+            i += run;
         }
     }
 }

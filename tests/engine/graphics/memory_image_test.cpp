@@ -5,6 +5,7 @@
 #include <memory>
 #include <random>
 #include <set>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -234,6 +235,42 @@ TEST(MemoryImage, NativeAlphaDataPremultiplies) {
     const Lark::NativePixelFormat rgb565{0xF800, 0x07E0, 0x001F, 5, 6, 5, 11, 5, 0};
     const uint32_t* packed = image->GetNativeAlphaData(rgb565);
     EXPECT_EQ(packed[1], 0xFF00FFFFu);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MemoryImage, TwoThreadsRestoreOnePurgedImageOnce) {
+    std::vector<uint32_t> pixels(256 * 256);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = 0xFF000000u | static_cast<uint32_t>(i / 300);
+    for (int round = 0; round < 20; ++round) {
+        auto image = MakeImage(256, 256, pixels);
+        image->PurgeBits();
+        ASSERT_EQ(image->mBits, nullptr);
+        const uint32_t* seen[2] = {nullptr, nullptr};
+        std::thread a([&] { seen[0] = image->GetBits(); });
+        std::thread b([&] { seen[1] = image->GetBits(); });
+        a.join();
+        b.join();
+        // Both threads get the one restored buffer (a second restore would leak the first).
+        EXPECT_EQ(seen[0], seen[1]);
+        EXPECT_EQ(seen[0], image->mBits);
+        EXPECT_EQ(std::vector<uint32_t>(seen[0], seen[0] + pixels.size()), pixels);
+    }
+}
+
+TEST(MemoryImage, DamagedPackedCopyComesBackCleared) {
+    auto image = Filled(64, 64, 0xFF102030);
+    image->PurgeBits();
+    ASSERT_NE(image->mPackedBits, nullptr);
+    image->mPackedBits[image->mPackedSize - 1] ^= 0xFF;  // the last literal's control bits go astray
+    image->mPackedBits[1] ^= 0x40;                       // and the total size no longer matches
+    const uint32_t* bits = image->GetBits();
+    ASSERT_NE(bits, nullptr);
+    EXPECT_EQ(bits[0], 0u);
+    EXPECT_EQ(bits[64 * 64], MemoryImage::kGuardWord);
 }
 
 }  // namespace
