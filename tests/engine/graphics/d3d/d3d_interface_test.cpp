@@ -161,3 +161,52 @@ TEST_F(D3DFixture, MinimisedWindowDrawsNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace Lark;
+using d3d_test::D3DFixture;
+
+// Devices unlike the software one: limits from their capabilities, power-of-two pieces, rows
+// wider than their texels.
+TEST_F(D3DFixture, OtherDevices) {
+    platform::headless::set_d3d9_caps_hook([](D3DCAPS9& caps) {
+        caps.TextureCaps |= D3DPTEXTURECAPS_POW2;
+        caps.MaxTextureWidth = 4096;
+        caps.MaxTextureHeight = 8192;
+        caps.MaxTextureAspectRatio = 0;
+    });
+    platform::headless::set_d3d9_texture_row_padding(12);
+    Open(64, 48);
+    const TextureLimits& limits = GetTextureLimits();
+    EXPECT_EQ(limits.maxWidth, 2048);
+    EXPECT_EQ(limits.maxHeight, 2048);
+    EXPECT_EQ(limits.minWidth, 2);
+    EXPECT_EQ(limits.maxAspectRatio, 65536);
+    EXPECT_TRUE(limits.powerOfTwo);
+
+    std::vector<std::uint32_t> pixels(100 * 100, 0xFF0000FF);
+    for (int y = 0; y < 100; ++y)
+        pixels[std::size_t(y) * 100 + 99] = 0xFF00FF00;  // the last column
+    MemoryImage* image = MakeImage(100, 100, pixels);
+    image->mPurgeAfterUpload = false;
+    ASSERT_TRUE(d3d->PrepareTexture(image));
+    auto* data = static_cast<TextureData*>(image->mTextureData);
+    ASSERT_EQ(data->mPieces.size(), 1u);
+    EXPECT_EQ(data->mPieces[0].mWidth, 128);
+    EXPECT_FLOAT_EQ(data->mMaxU, 0.78125f);
+    EXPECT_EQ(data->ReadPixel(99, 50), 0xFF00FF00u);
+    {
+        Graphics g(d3d->GetScreenImage());
+        g.DrawImage(image, -60, -60);  // source (60, 60) .. (99, 99) at the top-left
+    }
+    d3d->Flush();
+    const auto frame = Frame();
+    EXPECT_EQ(frame[0], 0x0000FFu);
+    EXPECT_EQ(frame[39], 0x00FF00u);
+    EXPECT_EQ(frame[40], 0u);
+    EXPECT_EQ(frame[39 * 64 + 39], 0x00FF00u);
+    EXPECT_EQ(frame[40 * 64], 0u);
+}
+
+}  // namespace
