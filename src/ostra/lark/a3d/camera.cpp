@@ -15,9 +15,11 @@ void Camera::set_time(float t) {
     if (orthographic) {
         projection = orthographic_matrix(near_plane, far_plane, width, height);
     } else {
-        projection = height != 0.0f ? perspective(near_plane, far_plane, fov, width / height) : identity_matrix();
+        projection =
+            height != 0.0f ? perspective(near_plane, far_plane, fov, width / height) : identity_matrix();
     }
-    combined = product(product(view, projection), viewport_matrix(viewport[0], viewport[1], width, height, 0, 1));
+    combined =
+        product(product(view, projection), viewport_matrix(viewport[0], viewport[1], width, height, 0, 1));
 }
 
 void Camera::write(io::OStream& out) const {

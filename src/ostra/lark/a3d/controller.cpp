@@ -333,12 +333,14 @@ template class TransformationBase<DiscreteVectorTrack, DiscreteRotationTrack>;
 namespace {
 
 template <class C>
-void write_transformation_body(io::OStream& out, const C& c, const char* vector_name, const char* rotation_name) {
+void write_transformation_body(io::OStream& out, const C& c, const char* vector_name,
+                               const char* rotation_name) {
     detail::write_handle(out, c.position, vector_name);
     detail::write_handle(out, c.rotation, rotation_name);
     detail::write_handle(out, c.scale, vector_name);
     const float p[3] = {c.default_position.x, c.default_position.y, c.default_position.z};
-    const float q[4] = {c.default_rotation.x, c.default_rotation.y, c.default_rotation.z, c.default_rotation.w};
+    const float q[4] = {c.default_rotation.x, c.default_rotation.y, c.default_rotation.z,
+                        c.default_rotation.w};
     const float s[3] = {c.default_scale.x, c.default_scale.y, c.default_scale.z};
     out.write_raw(p, 12);
     out.write_raw(q, 16);
@@ -410,7 +412,8 @@ void TransformationController::read(io::IStream& in) {
     read_defaults_and_base(in, *this);
 }
 
-DiscreteTransformationController::DiscreteTransformationController(const DiscreteTransformationController& other)
+DiscreteTransformationController::DiscreteTransformationController(
+    const DiscreteTransformationController& other)
     : DiscreteTransformationBase(other) {
     base_inverse = lark::a3d::inverse(base);
 }
@@ -426,7 +429,8 @@ math::Matrix4 DiscreteTransformationController::evaluate(float local) const {
 void DiscreteTransformationController::write(io::OStream& out) const {
     Controller::write(out);
     out.write_int32(std::uint32_t{0});
-    write_transformation_body(out, *this, lark::a3d::names::kDiscreteVector, lark::a3d::names::kDiscreteRotation);
+    write_transformation_body(out, *this, lark::a3d::names::kDiscreteVector,
+                              lark::a3d::names::kDiscreteRotation);
 }
 
 void DiscreteTransformationController::read(io::IStream& in) {

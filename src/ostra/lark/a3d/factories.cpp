@@ -64,7 +64,8 @@ void register_all() {
     add<g::LinearColorTrack>(names::kLinearColor, {names::kLinearColorOld});
     add<FogColorController>(names::kFogColor, {names::kFogColorOld, names::kFogColor64});
     add<VisibilityController>(names::kVisibility, {names::kVisibilityOld});
-    add<DiscreteVisibilityController>(names::kDiscreteVisibilityController, {names::kDiscreteVisibilityControllerOld});
+    add<DiscreteVisibilityController>(names::kDiscreteVisibilityController,
+                                      {names::kDiscreteVisibilityControllerOld});
     add<MorphTimeController>(names::kMorphTime, {names::kMorphTime64});
     add<MaterialAlphaController>(names::kMaterialAlpha, {names::kMaterialAlpha64});
     add<FogDensityController>(names::kFogDensity, {names::kFogDensity64});

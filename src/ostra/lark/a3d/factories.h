@@ -15,7 +15,8 @@ using MaterialColorController =
 using FogColorController = g::MethodLinearController<Fog, RgbaF, &Fog::set_color, names::kFogColor>;
 using MorphTimeController =
     g::MethodLinearController<MeshMorph, float, &MeshMorph::set_morph_time, names::kMorphTime>;
-using MaterialAlphaController = g::MethodLinearController<Material, float, &Material::set_alpha, names::kMaterialAlpha>;
+using MaterialAlphaController =
+    g::MethodLinearController<Material, float, &Material::set_alpha, names::kMaterialAlpha>;
 using FogDensityController = g::MethodLinearController<Fog, float, &Fog::set_density, names::kFogDensity>;
 using CameraFovController = g::MethodLinearController<Camera, float, &Camera::set_fov, names::kCameraFov>;
 

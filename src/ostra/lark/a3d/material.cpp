@@ -263,7 +263,8 @@ void Material::read_record(io::IStream& in) {
     if (version < 6) {
         for (auto it = controllers_.begin(); it != controllers_.end();) {
             g::Controller* c = it->get();
-            if (dynamic_cast<TextureTransformationController*>(c) || dynamic_cast<TextureAnimationController*>(c) ||
+            if (dynamic_cast<TextureTransformationController*>(c) ||
+                dynamic_cast<TextureAnimationController*>(c) ||
                 dynamic_cast<DiscreteTextureTransformationController*>(c)) {
                 map.add_controller(*it);
                 it = controllers_.erase(it);

@@ -124,7 +124,8 @@ math::Vector3F normalised(const math::Vector3F& v) {
 
 }  // namespace
 
-Matrix4 look_along(const math::Vector3F& eye, const math::Vector3F& direction, const math::Vector3F& up_in) noexcept {
+Matrix4 look_along(const math::Vector3F& eye, const math::Vector3F& direction,
+                   const math::Vector3F& up_in) noexcept {
     const math::Vector3F z = normalised(direction);
     math::Vector3F up = up_in;
     if (std::fabs(std::fabs(dot(up, z)) - 1.0f) < 1.1920929e-7f) {

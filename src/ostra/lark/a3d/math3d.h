@@ -55,7 +55,8 @@ Matrix4 perspective(float near_plane, float far_plane, float fov, float aspect) 
 Matrix4 orthographic_matrix(float near_plane, float far_plane, float width, float height) noexcept;
 Matrix4 viewport_matrix(float x, float y, float width, float height, float zmin, float zmax) noexcept;
 Matrix4 look_at(const math::Vector3F& eye, const math::Vector3F& target, const math::Vector3F& up) noexcept;
-Matrix4 look_along(const math::Vector3F& eye, const math::Vector3F& direction, const math::Vector3F& up) noexcept;
+Matrix4 look_along(const math::Vector3F& eye, const math::Vector3F& direction,
+                   const math::Vector3F& up) noexcept;
 // The general inverse (LU decomposition with scaled partial pivoting; a zero pivot becomes
 // 1e-20, so a singular matrix gives large finite values rather than a failure).
 Matrix4 inverse(const Matrix4& m) noexcept;

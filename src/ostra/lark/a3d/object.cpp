@@ -196,15 +196,16 @@ void Object::read_record(io::IStream& in) {
         auto* controller = dynamic_cast<g::Controller*>(object);
         RefsIoFactory<g::Controller> counters(controller);
         bool counter_created = false;
-        void* counter = object && !controller ? nullptr
-                                              : io::detail::read_counter(in, counters, object, created, counter_created);
+        void* counter = object && !controller
+                            ? nullptr
+                            : io::detail::read_counter(in, counters, object, created, counter_created);
         if (io::detail::check_shared_records(in, object, created, controller, counter, counter_created) &&
             controller) {
-            Ptr<g::Controller> handle(controller, PtrRefs::from_strong_address(static_cast<std::int32_t*>(counter)));
+            Ptr<g::Controller> handle(controller,
+                                      PtrRefs::from_strong_address(static_cast<std::int32_t*>(counter)));
             // The list holds controllers by shared pointer: it keeps the handle alive with it.
-            add_controller(std::shared_ptr<g::Controller>(controller, [handle](g::Controller*) mutable {
-                handle.reset();
-            }));
+            add_controller(std::shared_ptr<g::Controller>(
+                controller, [handle](g::Controller*) mutable { handle.reset(); }));
         }
     }
     if (version >= 3) {

@@ -154,7 +154,8 @@ void TextureTransformationBase<Track>::read(io::IStream& in) {
     Controller::read(in);
     for (Track* track : {&u_offset, &v_offset, &u_scale, &v_scale, &angle})
         track->read(in);
-    for (float* value : {&default_u_offset, &default_v_offset, &default_u_scale, &default_v_scale, &default_angle})
+    for (float* value :
+         {&default_u_offset, &default_v_offset, &default_u_scale, &default_v_scale, &default_angle})
         g::detail::read_float(in, *value);
     constexpr bool linear = std::is_same_v<Track, g::LinearFloatTrack>;
     float start = 100000.0f, end = 0.0f;

@@ -26,8 +26,8 @@ public:
     // The image of the name in the folder: the held one, or the loader's. A missing image is
     // reported by flags: 0 a record on the log channel "animationA3d", 1 a message box, other
     // values nothing (and the empty answer is then remembered until asked again).
-    std::shared_ptr<Lark::Image> get(const std::string& name, const std::string& folder, AnimationLoaderBase& loader,
-                                     int flags);
+    std::shared_ptr<Lark::Image> get(const std::string& name, const std::string& folder,
+                                     AnimationLoaderBase& loader, int flags);
     void clear();
 
     // The key of a request.

@@ -5,7 +5,8 @@
 namespace ostra::lark::a3d::names {
 
 inline constexpr char kMaterial[] = "class ostra::lark::a3d::Material";
-inline constexpr char kLinearFloat[] = "class ostra::g::LinearInterpolator<struct ostra::g::LinearKey<float> >";
+inline constexpr char kLinearFloat[] =
+    "class ostra::g::LinearInterpolator<struct ostra::g::LinearKey<float> >";
 inline constexpr char kMeshMorph[] = "class ostra::lark::a3d::MeshMorph";
 inline constexpr char kTextureTransformation[] = "class ostra::lark::a3d::TextureTransformationController";
 inline constexpr char kTextureAnimationController[] = "class ostra::lark::a3d::TextureAnimationController";
@@ -20,41 +21,50 @@ inline constexpr char kDiscreteTextureTransformation[] =
 inline constexpr char kDiscreteVector[] =
     "class ostra::g::DiscreteInterpolator<struct ostra::g::DiscreteKey<class ostra::math::Vector3<float> > >";
 inline constexpr char kDiscreteRotation[] =
-    "class ostra::g::DiscreteInterpolator<struct ostra::g::DiscreteKey<class ostra::math::Quaternion<float> > >";
-inline constexpr char kLinearVisibility[] = "class ostra::g::LinearInterpolator<struct ostra::g::LinearFloatKey>";
+    "class ostra::g::DiscreteInterpolator<struct ostra::g::DiscreteKey<class ostra::math::Quaternion<float> "
+    "> >";
+inline constexpr char kLinearVisibility[] =
+    "class ostra::g::LinearInterpolator<struct ostra::g::LinearFloatKey>";
 inline constexpr char kMap[] = "class ostra::lark::a3d::Map";
 inline constexpr char kDiscreteString[] =
     "class ostra::g::DiscreteInterpolator<struct ostra::g::DiscreteKey<class std::basic_string<char,struct "
     "std::char_traits<char>,class std::allocator<char> > > >";
 inline constexpr char kCamera[] = "class ostra::lark::a3d::Camera";
-inline constexpr char kDiscreteVisibility[] = "class ostra::g::DiscreteInterpolator<struct ostra::g::DiscreteFloatKey>";
+inline constexpr char kDiscreteVisibility[] =
+    "class ostra::g::DiscreteInterpolator<struct ostra::g::DiscreteFloatKey>";
 inline constexpr char kFog[] = "class ostra::lark::a3d::Fog";
 inline constexpr char kMapVideo[] = "class ostra::lark::a3d::MapVideoTextureController";
 inline constexpr char kMaterialColor[] =
-    "class ostra::g::MethodLinearController<class ostra::lark::a3d::Material,struct ostra::lark::a3d::RgbaF,{public: "
+    "class ostra::g::MethodLinearController<class ostra::lark::a3d::Material,struct "
+    "ostra::lark::a3d::RgbaF,{public: "
     "void __thiscall ostra::lark::a3d::Material::set_diffuse_color(struct ostra::lark::a3d::RgbaF),0}>";
 inline constexpr char kMaterialColorOld[] =
-    "class ostra::g::MethodLinearController<class ostra::lark::a3d::Material,struct ostra::g::RgbaF,{public: void "
+    "class ostra::g::MethodLinearController<class ostra::lark::a3d::Material,struct ostra::g::RgbaF,{public: "
+    "void "
     "__thiscall ostra::lark::a3d::Material::set_diffuse_color(struct ostra::g::RgbaF),0}>";
 inline constexpr char kMaterialColor64[] =
-    "class ostra::g::MethodLinearController<class ostra::lark::a3d::Material,struct ostra::lark::a3d::RgbaF,{public: "
+    "class ostra::g::MethodLinearController<class ostra::lark::a3d::Material,struct "
+    "ostra::lark::a3d::RgbaF,{public: "
     "void __cdecl ostra::lark::a3d::Material::set_diffuse_color(struct ostra::lark::a3d::RgbaF) __ptr64,0}>";
 inline constexpr char kLinearColor[] =
     "class ostra::g::LinearInterpolator<struct ostra::g::LinearKey<struct ostra::lark::a3d::RgbaF> >";
 inline constexpr char kLinearColorOld[] =
     "class ostra::g::LinearInterpolator<struct ostra::g::LinearKey<struct ostra::g::RgbaF> >";
 inline constexpr char kFogColor[] =
-    "class ostra::g::MethodLinearController<class ostra::lark::a3d::Fog,struct ostra::lark::a3d::RgbaF,{public: void "
+    "class ostra::g::MethodLinearController<class ostra::lark::a3d::Fog,struct "
+    "ostra::lark::a3d::RgbaF,{public: void "
     "__thiscall ostra::lark::a3d::Fog::set_color(struct ostra::lark::a3d::RgbaF),0}>";
 inline constexpr char kFogColorOld[] =
     "class ostra::g::MethodLinearController<class ostra::lark::a3d::Fog,struct ostra::g::RgbaF,{public: void "
     "__thiscall ostra::lark::a3d::Fog::set_color(struct ostra::g::RgbaF),0}>";
 inline constexpr char kFogColor64[] =
-    "class ostra::g::MethodLinearController<class ostra::lark::a3d::Fog,struct ostra::lark::a3d::RgbaF,{public: void "
+    "class ostra::g::MethodLinearController<class ostra::lark::a3d::Fog,struct "
+    "ostra::lark::a3d::RgbaF,{public: void "
     "__cdecl ostra::lark::a3d::Fog::set_color(struct ostra::lark::a3d::RgbaF) __ptr64,0}>";
 inline constexpr char kVisibility[] = "class ostra::lark::a3d::VisibilityController";
 inline constexpr char kVisibilityOld[] = "class ostra::g::VisibilityController";
-inline constexpr char kDiscreteVisibilityController[] = "class ostra::lark::a3d::DiscreteVisibilityController";
+inline constexpr char kDiscreteVisibilityController[] =
+    "class ostra::lark::a3d::DiscreteVisibilityController";
 inline constexpr char kDiscreteVisibilityControllerOld[] = "class ostra::g::DiscreteVisibilityController";
 inline constexpr char kMorphTime[] =
     "class ostra::g::MethodLinearController<class ostra::lark::a3d::MeshMorph,float,{public: void __thiscall "
