@@ -43,6 +43,26 @@ void Animation::clear() {
     last_chunk_time = last_ut_chunk_time = last_set_time = -1.0f;
 }
 
+void Animation::swap_content(Animation& other) {
+    std::swap(current_camera, other.current_camera);
+    std::swap(cameras, other.cameras);
+    std::swap(camera_switcher, other.camera_switcher);
+    std::swap(current_camera_name, other.current_camera_name);
+    std::swap(objects, other.objects);
+    std::swap(nodes, other.nodes);
+    std::swap(untransformed, other.untransformed);
+    std::swap(fog, other.fog);
+    std::swap(reserved, other.reserved);
+    std::swap(sounds, other.sounds);
+    std::swap(looped, other.looped);
+    chunks.clear();
+    ut_chunks.clear();
+    other.chunks.clear();
+    other.ut_chunks.clear();
+    refresh();
+    other.refresh();
+}
+
 void Animation::refresh() {
     last_chunk_time = last_ut_chunk_time = last_set_time = -1.0f;
 }
@@ -300,7 +320,7 @@ void Animation::load_textures(const std::string& folder, AnimationLoaderBase& lo
         object->material.load_textures(loader, folder, flags);
 }
 
-bool Animation::set_texture(const std::string& texture_name, std::shared_ptr<Lark::Image> image) {
+bool Animation::set_texture(const std::string& texture_name, boost::shared_ptr<Lark::Image> image) {
     ProfileScope scope("Animation::set_texture()");
     bool taken = false;
     for (const auto& object : objects)

@@ -43,7 +43,7 @@ void set_image_source(ImageSource source) {
     image_source() = std::move(source);
 }
 
-std::shared_ptr<Lark::Image> DefaultAnimationLoader::load_image(const std::string& path) {
+boost::shared_ptr<Lark::Image> DefaultAnimationLoader::load_image(const std::string& path) {
     ImageSource source;
     {
         std::lock_guard<std::mutex> guard(source_lock);
@@ -53,6 +53,13 @@ std::shared_ptr<Lark::Image> DefaultAnimationLoader::load_image(const std::strin
 }
 
 bool load_animation(Animation& animation, const std::string& path, int flags, AnimationLoaderBase& loader) {
+    bool complete = false;
+    return load_animation(animation, path, flags, loader, complete);
+}
+
+bool load_animation(Animation& animation, const std::string& path, int flags, AnimationLoaderBase& loader,
+                    bool& complete) {
+    complete = false;
     if (!packlib::pak_file_exists(path.c_str()))
         return false;
     std::string folder, name;
@@ -64,6 +71,7 @@ bool load_animation(Animation& animation, const std::string& path, int flags, An
         folder = path.substr(parts.folder.first, parts.folder.size());
         name = path.substr(parts.name.first, parts.name.size());
         animation.read(in);
+        complete = static_cast<bool>(in);
         animation.load_textures(folder.empty() ? std::string() : folder + "/", loader, flags);
     }
     {

@@ -174,7 +174,7 @@ void Map::set_frame(std::int32_t index) {
         image = frame_images[static_cast<std::size_t>(index)];
 }
 
-bool Map::set_texture(const std::string& texture_name, std::shared_ptr<Lark::Image> new_image) {
+bool Map::set_texture(const std::string& texture_name, boost::shared_ptr<Lark::Image> new_image) {
     if (!frames.empty())
         return false;
     const std::string wanted = lower(texture_name);

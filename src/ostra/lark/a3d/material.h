@@ -12,6 +12,8 @@
 
 #include <functional>
 #include <memory>
+
+#include <boost/shared_ptr.hpp>
 #include <string>
 #include <vector>
 
@@ -37,7 +39,7 @@ public:
 };
 
 struct OpenedVideo {
-    std::shared_ptr<Lark::Image> image;
+    boost::shared_ptr<Lark::Image> image;
     std::shared_ptr<MapVideo> video;
 };
 // Opens the video at the path (looping when asked; the flag is the map's video flag); an empty
@@ -58,8 +60,8 @@ public:
     std::string name;
     std::string video_file;
     std::vector<TextureFrame> frames;
-    std::vector<std::shared_ptr<Lark::Image>> frame_images;
-    std::shared_ptr<Lark::Image> image;
+    std::vector<boost::shared_ptr<Lark::Image>> frame_images;
+    boost::shared_ptr<Lark::Image> image;
     std::string folder;
     std::int32_t current_frame = 0;
     bool wrap_v = true;
@@ -78,9 +80,9 @@ public:
     void set_frame(std::int32_t index);
     // Replaces the image of a map without frames whose name matches (case ignored, with or
     // without the stored extension).
-    bool set_texture(const std::string& texture_name, std::shared_ptr<Lark::Image> new_image);
+    bool set_texture(const std::string& texture_name, boost::shared_ptr<Lark::Image> new_image);
     void set_video_time(float t);
-    void set_image(std::shared_ptr<Lark::Image> new_image) { image = std::move(new_image); }
+    void set_image(boost::shared_ptr<Lark::Image> new_image) { image = std::move(new_image); }
     void set_matrix(const math::Matrix4& m) { matrix = m; }
     int memory_size() const { return 218 + static_cast<int>(name.size() + video_file.size()); }
 
@@ -108,7 +110,7 @@ public:
     void set_two_sided(bool value) { two_sided = value; }
     void set_time(float t) override;
     void load_textures(AnimationLoaderBase& loader, const std::string& folder, int flags);
-    bool set_texture(const std::string& texture_name, std::shared_ptr<Lark::Image> image) {
+    bool set_texture(const std::string& texture_name, boost::shared_ptr<Lark::Image> image) {
         return map.set_texture(texture_name, std::move(image));
     }
     int memory_size() const { return 480 + map.memory_size() + second_map.memory_size(); }

@@ -46,7 +46,7 @@ std::string TextureCache::key_of(const std::string& name, const std::string& fol
     return f + base;
 }
 
-std::shared_ptr<Lark::Image> TextureCache::get(const std::string& name, const std::string& folder,
+boost::shared_ptr<Lark::Image> TextureCache::get(const std::string& name, const std::string& folder,
                                                AnimationLoaderBase& loader, int flags) {
     if (normalised(name).empty())
         return nullptr;
@@ -59,7 +59,7 @@ std::shared_ptr<Lark::Image> TextureCache::get(const std::string& name, const st
                 return image;
         }
     }
-    std::shared_ptr<Lark::Image> image = loader.load_image(key);
+    boost::shared_ptr<Lark::Image> image = loader.load_image(key);
     if (!image && (flags == kReportToLog || flags == kReportInBox)) {
         const std::string text = "File :" + key + " not found!";
         if (flags == kReportToLog)

@@ -8,6 +8,9 @@
 
 #include <map>
 #include <memory>
+
+#include <boost/shared_ptr.hpp>
+#include <boost/weak_ptr.hpp>
 #include <mutex>
 #include <string>
 
@@ -26,7 +29,7 @@ public:
     // The image of the name in the folder: the held one, or the loader's. A missing image is
     // reported by flags: 0 a record on the log channel "animationA3d", 1 a message box, other
     // values nothing (and the empty answer is then remembered until asked again).
-    std::shared_ptr<Lark::Image> get(const std::string& name, const std::string& folder,
+    boost::shared_ptr<Lark::Image> get(const std::string& name, const std::string& folder,
                                      AnimationLoaderBase& loader, int flags);
     void clear();
 
@@ -36,7 +39,7 @@ public:
 private:
     TextureCache() = default;
     std::mutex lock_;
-    std::map<std::string, std::weak_ptr<Lark::Image>> entries_;
+    std::map<std::string, boost::weak_ptr<Lark::Image>> entries_;
 };
 
 }  // namespace ostra::lark::a3d
