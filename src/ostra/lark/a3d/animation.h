@@ -133,11 +133,12 @@ public:
     void render_ut(Lark::Graphics& g, const math::Matrix4& instance, float time, int red, int green, int blue,
                    int alpha, int draw_mode_override, int draw_mode_filter);
     // render with the instance matrix "scale, then move by (x, y)".
-    void render_scaled(Lark::Graphics& g, float x, float y, float time, float scale, int red, int green, int blue,
-                       int alpha, int draw_mode_override);
+    void render_scaled(Lark::Graphics& g, float x, float y, float time, float scale, int red, int green,
+                       int blue, int alpha, int draw_mode_override);
     // The chunks of the time, rebuilt when the time changed.
     const std::vector<std::shared_ptr<RenderChunk>>& get_render_chunks(float time);
-    const std::vector<std::shared_ptr<RenderChunkUT>>& get_render_chunks_ut(float time, const math::Matrix4& view);
+    const std::vector<std::shared_ptr<RenderChunkUT>>& get_render_chunks_ut(float time,
+                                                                            const math::Matrix4& view);
     // The screen rectangle the animation covers at the time (without instance matrix and
     // translation); all zero when nothing is drawn.
     FloatRect dimensions(float time);

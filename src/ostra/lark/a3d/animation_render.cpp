@@ -59,8 +59,9 @@ void AnimationRender::update(float dt) {
         if (already || info->variants.empty())
             continue;
         const int pick = sounds.engine_random();
-        const auto& variant = info->variants[static_cast<std::size_t>(
-            (pick < 0 ? -static_cast<long long>(pick) : pick) % static_cast<long long>(info->variants.size()))];
+        const auto& variant =
+            info->variants[static_cast<std::size_t>((pick < 0 ? -static_cast<long long>(pick) : pick) %
+                                                    static_cast<long long>(info->variants.size()))];
         const int handle = sounds.play_instance(variant->id, info->loop);
         if (info->fade_in)
             sounds.fade_in(handle, kSoundFadeSpeed);
@@ -68,7 +69,8 @@ void AnimationRender::update(float dt) {
     }
     for (const PlayingSound& playing : playing_sounds) {
         auto info = playing.info.lock();
-        if (info && info->stop != 0.0f && (in_window(info->stop, w1a, w1b) || in_window(info->stop, w2a, w2b)))
+        if (info && info->stop != 0.0f &&
+            (in_window(info->stop, w1a, w1b) || in_window(info->stop, w2a, w2b)))
             sounds.stop(playing.handle);
     }
 }
@@ -133,7 +135,8 @@ void AnimationRender::draw(Lark::Graphics& g) {
         return;
     for (const auto& [name, image] : texture_overrides)
         animation_->set_texture(name, image);
-    animation_->render(g, get_transformation(), time, red, green, blue, alpha, draw_mode_override, draw_mode_filter);
+    animation_->render(g, get_transformation(), time, red, green, blue, alpha, draw_mode_override,
+                       draw_mode_filter);
 }
 
 std::uint32_t AnimationRender::hit_test(int px, int py) {

@@ -72,8 +72,8 @@ V CubicInterpolator<V>::value_at(float t) {
             const CubicKey<V>& b = keys[i];
             const float s = (t - a.time) / (b.time - a.time);
             const float s2 = s * s, s3 = s2 * s;
-            return (2 * s3 - 3 * s2 + 1) * a.value + (s3 - 2 * s2 + s) * a.out_tangent + (-2 * s3 + 3 * s2) * b.value +
-                   (s3 - s2) * b.in_tangent;
+            return (2 * s3 - 3 * s2 + 1) * a.value + (s3 - 2 * s2 + s) * a.out_tangent +
+                   (-2 * s3 + 3 * s2) * b.value + (s3 - s2) * b.in_tangent;
         }
     }
     return keys.back().value;

@@ -15,8 +15,8 @@ namespace {
 
 using Lark::TriVertex;
 
-constexpr int kMaxTriangles = 5000;   // one draw call at most
-constexpr int kJoinLimit = 1000;      // a batch takes further chunks only up to this
+constexpr int kMaxTriangles = 5000;  // one draw call at most
+constexpr int kJoinLimit = 1000;     // a batch takes further chunks only up to this
 constexpr float kQuarterTurn = 1.5707964f;
 
 // The one buffer every transformed draw goes through.
@@ -47,19 +47,22 @@ std::uint32_t blend_color(std::uint32_t c0, std::uint32_t c1, float f) {
 
 MeshVertex blend(const MeshVertex& a, const MeshVertex& b, float f) {
     auto mix = [f](float x, float y) { return (1 - f) * x + f * y; };
-    return {mix(a.x, b.x), mix(a.y, b.y), mix(a.z, b.z), mix(a.u, b.u), mix(a.v, b.v), blend_color(a.color, b.color, f)};
+    return {mix(a.x, b.x), mix(a.y, b.y), mix(a.z, b.z),
+            mix(a.u, b.u), mix(a.v, b.v), blend_color(a.color, b.color, f)};
 }
 
 // The model vertices of an object's triangles, three per triangle; triangles whose indices reach
 // outside the vertex lists are left out.
-std::vector<MeshVertex> model_triangles(const Object& object, bool& morph_blended, math::Vector3F* morph_centre) {
+std::vector<MeshVertex> model_triangles(const Object& object, bool& morph_blended,
+                                        math::Vector3F* morph_centre) {
     std::vector<MeshVertex> out;
     morph_blended = false;
     if (object.type == 0) {
         const auto& vertices = object.mesh.vertices;
         const auto& indices = object.mesh.indices;
         for (std::size_t i = 0; i + 2 < indices.size(); i += 3) {
-            if (indices[i] >= vertices.size() || indices[i + 1] >= vertices.size() || indices[i + 2] >= vertices.size())
+            if (indices[i] >= vertices.size() || indices[i + 1] >= vertices.size() ||
+                indices[i + 2] >= vertices.size())
                 continue;
             for (int k = 0; k < 3; ++k)
                 out.push_back(vertices[indices[i + k]]);
@@ -98,7 +101,8 @@ std::vector<MeshVertex> model_triangles(const Object& object, bool& morph_blende
             const math::Vector3F* c0 = centre_of(k0);
             const math::Vector3F* c1 = centre_of(k1);
             if (c0 && c1)
-                *morph_centre = {(1 - f) * c0->x + f * c1->x, (1 - f) * c0->y + f * c1->y, (1 - f) * c0->z + f * c1->z};
+                *morph_centre = {(1 - f) * c0->x + f * c1->x, (1 - f) * c0->y + f * c1->y,
+                                 (1 - f) * c0->z + f * c1->z};
             else if (c0 || c1)
                 *morph_centre = c0 ? *c0 : *c1;
         }
@@ -111,7 +115,8 @@ std::vector<MeshVertex> model_triangles(const Object& object, bool& morph_blende
 std::vector<MeshVertex> sprite_quad(const Map& map) {
     const std::int32_t i = map.current_frame;
     if (i < 0 || static_cast<std::size_t>(i) >= map.frames.size() ||
-        static_cast<std::size_t>(i) >= map.frame_images.size() || !map.frame_images[static_cast<std::size_t>(i)])
+        static_cast<std::size_t>(i) >= map.frame_images.size() ||
+        !map.frame_images[static_cast<std::size_t>(i)])
         return {};
     const TextureFrame& frame = map.frames[static_cast<std::size_t>(i)];
     const Lark::Image& image = *map.frame_images[static_cast<std::size_t>(i)];
@@ -127,7 +132,7 @@ std::vector<MeshVertex> sprite_quad(const Map& map) {
         left = -w / 2, top = -h / 2, right = w / 2, bottom = h / 2;
     }
     auto corner = [](float x, float y, float u, float v) { return MeshVertex{x, -y, 0, u, v, 0}; };
-    return {corner(left, top, tl, tt),     corner(right, top, tr, tt),    corner(left, bottom, tl, tb),
+    return {corner(left, top, tl, tt),     corner(right, top, tr, tt),   corner(left, bottom, tl, tb),
             corner(right, bottom, tr, tb), corner(left, bottom, tl, tb), corner(right, top, tr, tt)};
 }
 
@@ -150,8 +155,8 @@ struct DrawState {
 };
 
 // The state a chunk draws with; false when the chunk is not drawn.
-bool chunk_state(const Material& material, float chunk_alpha, int red, int green, int blue, int alpha, int override_mode,
-                 int filter, DrawState& state) {
+bool chunk_state(const Material& material, float chunk_alpha, int red, int green, int blue, int alpha,
+                 int override_mode, int filter, DrawState& state) {
     if (filter != -1 && material.draw_mode != filter)
         return false;
     const float a = static_cast<float>(alpha) * static_cast<float>(chunk_alpha * 255.0f) / 255.0f;
@@ -252,8 +257,8 @@ public:
         reset();
     }
     // Appends triangles [first, first + count) of the chunk under its state.
-    void copy(const DrawState& state, const std::vector<TriVertex>& vertices, std::size_t first, int triangles,
-              const math::Matrix4& instance) {
+    void copy(const DrawState& state, const std::vector<TriVertex>& vertices, std::size_t first,
+              int triangles, const math::Matrix4& instance) {
         ProfileScope scope("a3d::Animation::render.copy_triangles");
         state_ = state;
         TriVertex* out = shared_buffer + 3 * count_;
@@ -288,14 +293,14 @@ private:
 };
 
 math::Matrix4 camera_viewport(const Camera& c) {
-    return viewport_matrix(c.viewport[0], c.viewport[1], c.viewport[2] - c.viewport[0], c.viewport[3] - c.viewport[1],
-                           0, 1);
+    return viewport_matrix(c.viewport[0], c.viewport[1], c.viewport[2] - c.viewport[0],
+                           c.viewport[3] - c.viewport[1], 0, 1);
 }
 
 }  // namespace
 
-void Animation::render(Lark::Graphics& g, const math::Matrix4& instance, float time, int red, int green, int blue,
-                       int alpha, int draw_mode_override, int draw_mode_filter) {
+void Animation::render(Lark::Graphics& g, const math::Matrix4& instance, float time, int red, int green,
+                       int blue, int alpha, int draw_mode_override, int draw_mode_filter) {
     ProfileScope scope("a3d::Animation::render");
     if (untransformed)
         render_ut(g, instance, time, red, green, blue, alpha, draw_mode_override, draw_mode_filter);
@@ -303,8 +308,8 @@ void Animation::render(Lark::Graphics& g, const math::Matrix4& instance, float t
         render_t(g, instance, time, red, green, blue, alpha, draw_mode_override, draw_mode_filter);
 }
 
-void Animation::render_scaled(Lark::Graphics& g, float x, float y, float time, float scale, int red, int green,
-                              int blue, int alpha, int draw_mode_override) {
+void Animation::render_scaled(Lark::Graphics& g, float x, float y, float time, float scale, int red,
+                              int green, int blue, int alpha, int draw_mode_override) {
     const math::Matrix4 instance = product(diagonal(scale, scale, scale, 1), translation(x, y, 0));
     render(g, instance, time, red, green, blue, alpha, draw_mode_override, -1);
 }
@@ -334,7 +339,8 @@ const std::vector<std::shared_ptr<Animation::RenderChunk>>& Animation::get_rende
         std::vector<MeshVertex> source;
         bool blended = false;
         if (object->type == 2) {
-            m = product(product(product(turn, object->transformation.base), object->transformation.matrix), view);
+            m = product(product(product(turn, object->transformation.base), object->transformation.matrix),
+                        view);
             source = sprite_quad(material.map);
         } else {
             ProfileScope build(object->type == 0 ? "a3d::Animation::render.create_static_mesh_chunks"
@@ -389,8 +395,8 @@ const std::vector<std::shared_ptr<Animation::RenderChunk>>& Animation::get_rende
     return chunks;
 }
 
-void Animation::render_t(Lark::Graphics& g, const math::Matrix4& instance, float time, int red, int green, int blue,
-                         int alpha, int draw_mode_override, int draw_mode_filter) {
+void Animation::render_t(Lark::Graphics& g, const math::Matrix4& instance, float time, int red, int green,
+                         int blue, int alpha, int draw_mode_override, int draw_mode_filter) {
     ProfileScope scope("a3d::Animation::render_t");
     SavedState saved(g);
     g.SetColorizeImages(true);
@@ -425,7 +431,8 @@ void Animation::render_t(Lark::Graphics& g, const math::Matrix4& instance, float
 const std::vector<std::shared_ptr<Animation::RenderChunkUT>>& Animation::get_render_chunks_ut(
     float time, const math::Matrix4& view) {
     ProfileScope scope("a3d::Animation::get_render_chunks_ut");
-    if (time == last_ut_chunk_time && std::equal(std::begin(view.m), std::end(view.m), std::begin(last_view.m)))
+    if (time == last_ut_chunk_time &&
+        std::equal(std::begin(view.m), std::end(view.m), std::begin(last_view.m)))
         return ut_chunks;
     last_view = view;
     last_ut_chunk_time = time;
@@ -483,13 +490,14 @@ const std::vector<std::shared_ptr<Animation::RenderChunkUT>>& Animation::get_ren
     return ut_chunks;
 }
 
-void Animation::render_ut(Lark::Graphics& g, const math::Matrix4& instance, float time, int red, int green, int blue,
-                          int alpha, int draw_mode_override, int draw_mode_filter) {
+void Animation::render_ut(Lark::Graphics& g, const math::Matrix4& instance, float time, int red, int green,
+                          int blue, int alpha, int draw_mode_override, int draw_mode_filter) {
     ProfileScope scope("a3d::Animation::render_ut");
     const math::Matrix4 depth_view = current_camera ? current_camera->view : identity_matrix();
     get_render_chunks_ut(time, depth_view);
     auto& list = ut_chunks;
-    std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a->depth_key > b->depth_key; });
+    std::stable_sort(list.begin(), list.end(),
+                     [](const auto& a, const auto& b) { return a->depth_key > b->depth_key; });
 
     SavedState saved(g);
     g.SetColorizeImages(true);
@@ -525,7 +533,8 @@ void Animation::render_ut(Lark::Graphics& g, const math::Matrix4& instance, floa
         g.SetWorldMatrix(chunk->world);
         g.SetTextureMatrix0(*chunk->texture0);
         g.SetTextureMatrix1(*chunk->texture1);
-        g.DrawTrianglesTexUT(state.texture, chunk->vertices.data(), static_cast<int>(chunk->vertices.size() / 3));
+        g.DrawTrianglesTexUT(state.texture, chunk->vertices.data(),
+                             static_cast<int>(chunk->vertices.size() / 3));
         g.SetDrawMode(mode);
         g.SetNoCull(no_cull);
         g.SetWrapU0(wraps[0]);
@@ -559,8 +568,8 @@ std::uint32_t Animation::get_pixel(float x, float y, float time, bool /*software
     ProfileScope scope("a3d::Animation::get_pixel()");
     ProfileScope global("Animation::get_pixel() [global]", true);
     const FloatRect rect = dimensions(time);
-    if (rect.right < rect.left || rect.bottom < rect.top || x < rect.left || x >= rect.right || y < rect.top ||
-        y >= rect.bottom)
+    if (rect.right < rect.left || rect.bottom < rect.top || x < rect.left || x >= rect.right ||
+        y < rect.top || y >= rect.bottom)
         return 0;
     // Both forms draw into a small memory image: the render-target image belongs to the
     // Direct3D images, which this library does not reach.

@@ -5,7 +5,7 @@
 #include "ostra/lark/a3d/animation.h"
 #include "ostra/lark/a3d/loader.h"
 #include "ostra/path.h"
-#include "src/resources/resource_manager.h"
+#include "resources/resource_manager.h"
 
 namespace ostra::lark {
 
@@ -65,7 +65,8 @@ void ResourceA3d::reload() {
     notify_listeners();
 }
 
-std::shared_ptr<resources::Resource> ResourceA3dLoader::load(const std::string& path, const std::string& data) {
+std::shared_ptr<resources::Resource> ResourceA3dLoader::load(const std::string& path,
+                                                             const std::string& data) {
     return std::make_shared<ResourceA3d>(path, data);
 }
 

@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "src/resources/resource.h"
+#include "resources/resource.h"
 
 namespace ostra::resources {
 class ResourceManager;

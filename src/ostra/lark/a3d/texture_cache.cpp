@@ -47,7 +47,7 @@ std::string TextureCache::key_of(const std::string& name, const std::string& fol
 }
 
 boost::shared_ptr<Lark::Image> TextureCache::get(const std::string& name, const std::string& folder,
-                                               AnimationLoaderBase& loader, int flags) {
+                                                 AnimationLoaderBase& loader, int flags) {
     if (normalised(name).empty())
         return nullptr;
     const std::string key = key_of(name, folder);

@@ -30,7 +30,7 @@ public:
     // reported by flags: 0 a record on the log channel "animationA3d", 1 a message box, other
     // values nothing (and the empty answer is then remembered until asked again).
     boost::shared_ptr<Lark::Image> get(const std::string& name, const std::string& folder,
-                                     AnimationLoaderBase& loader, int flags);
+                                       AnimationLoaderBase& loader, int flags);
     void clear();
 
     // The key of a request.

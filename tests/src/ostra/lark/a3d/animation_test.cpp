@@ -15,9 +15,9 @@ using namespace ostra::lark::a3d;
 using a3d_test::Body;
 
 // A stand-in image: the model only asks whether a map has one.
-std::shared_ptr<Lark::Image> some_image() {
+boost::shared_ptr<Lark::Image> some_image() {
     static int marker = 0;
-    return std::shared_ptr<Lark::Image>(reinterpret_cast<Lark::Image*>(&marker), [](Lark::Image*) {});
+    return boost::shared_ptr<Lark::Image>(reinterpret_cast<Lark::Image*>(&marker), [](Lark::Image*) {});
 }
 
 std::shared_ptr<Object> quad(const std::string& name, float x) {
