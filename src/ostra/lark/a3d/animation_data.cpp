@@ -44,6 +44,10 @@ bool AnimationOptimizedData::load(const std::string& path) {
     PakIFStream in(path.c_str());
     if (!in.is_open() || !in)
         return false;
+    return load(in);
+}
+
+bool AnimationOptimizedData::load(io::IStream& in) {
     std::uint8_t ignored = 0;
     io::read_byte(in, ignored);
     std::uint32_t count = 0;

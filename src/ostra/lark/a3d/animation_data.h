@@ -15,6 +15,10 @@ namespace Lark {
 class Image;
 }
 
+namespace ostra::io {
+class IStream;
+}
+
 namespace ostra::lark {
 
 struct SpriteFrame {
@@ -51,6 +55,8 @@ public:
     // Reads the frame file through the pack layer. False, with the table as it was, when the
     // file is missing, unopenable, or shorter than its frame count requires.
     bool load(const std::string& path);
+    // The same from an open archive stream (header read).
+    bool load(io::IStream& in);
 };
 
 }  // namespace ostra::lark
