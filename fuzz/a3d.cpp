@@ -9,8 +9,15 @@
 #include "ostra/io_stream.h"
 #include "ostra/lark/a3d/animation.h"
 #include "ostra/lark/a3d/factories.h"
+#include "ostra/log.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // Rejected input is the common case here: keep the log quiet.
+    static const bool quiet = [] {
+        ostra::disable_log_levels(7, 0);
+        return true;
+    }();
+    (void)quiet;
     ostra::lark::a3d::register_factories();
     std::stringbuf buffer(std::string(reinterpret_cast<const char*>(data), size),
                           std::ios::in | std::ios::binary);

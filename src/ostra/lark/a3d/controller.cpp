@@ -123,7 +123,10 @@ void Controller::read(io::IStream& in) {
         if (!in)
             return;
         enabled = flag != 0;
-        std::unique_ptr<io::Object> dropped(in.read_object());
+        bool created = false;
+        io::Object* reserved = in.read_object(nullptr, created);
+        if (reserved && created)
+            in.boost_registry().keep_orphan(reserved);
         return;
     }
     std::uint8_t byte = 0;
@@ -185,15 +188,27 @@ float Controller::compute_local_time(float t) {
 namespace {
 
 // Per stream: the controllers read as list entries, so that a later reference to the same object
-// shares the owner instead of taking it a second time.
-using ReadControllers = std::map<const io::Object*, std::shared_ptr<Controller>>;
+// shares the owner instead of taking it a second time, and every handle read, so that nothing the
+// stream made is freed while the stream may still hand it out.
+struct ReadState {
+    std::map<const io::Object*, std::shared_ptr<Controller>> controllers;
+    std::vector<std::shared_ptr<void>> kept;
+};
 
-ReadControllers& read_table(io::IStream& in) {
+ReadState& read_state(io::IStream& in) {
     std::shared_ptr<void>& slot = in.side_table(1);
     if (!slot)
-        slot = std::make_shared<ReadControllers>();
-    return *static_cast<ReadControllers*>(slot.get());
+        slot = std::make_shared<ReadState>();
+    return *static_cast<ReadState*>(slot.get());
 }
+
+}  // namespace
+
+void detail::keep_until_stream_ends(io::IStream& in, std::shared_ptr<void> holder) {
+    read_state(in).kept.push_back(std::move(holder));
+}
+
+namespace {
 
 std::shared_ptr<Controller> duplicate(const std::shared_ptr<Controller>& source) {
     const char* name = source->type_name();
@@ -280,7 +295,7 @@ void ControlledObjMixin::read_controllers(io::IStream& in) {
     if (!in)
         return;
     detail::ensure_factories();
-    ReadControllers& table = read_table(in);
+    auto& table = read_state(in).controllers;
     for (std::uint32_t i = 0; i < count; ++i) {
         if (!in) {
             // Entries after a failure stay empty; a damaged count adds no more than one.

@@ -190,11 +190,16 @@ public:
 namespace detail {
 // Registers the animation factories when they are not yet (readers call it first).
 void ensure_factories();
+// Keeps the holder alive until the stream is destroyed: an object the stream made stays valid
+// for later references to it in the same stream, whatever becomes of the member that read it.
+void keep_until_stream_ends(io::IStream& in, std::shared_ptr<void> holder);
 // Reads and writes a handle (the object record, then its counter block record).
 template <class T>
 void read_handle(io::IStream& in, Ptr<T>& handle) {
     ensure_factories();
     io::read_ptr(in, handle);
+    if (handle)
+        keep_until_stream_ends(in, std::make_shared<Ptr<T>>(handle));
 }
 template <class T>
 void write_handle(io::OStream& out, const Ptr<T>& handle, const char* name) {
