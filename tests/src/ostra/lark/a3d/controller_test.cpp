@@ -215,3 +215,42 @@ TEST(SharedHandles, AnEmptyHandleRoundTripsEmpty) {
 }
 
 }  // namespace
+
+namespace {
+
+// References to objects the stream made before stay valid, wherever the first reference went.
+TEST(SharedHandles, ObjectsReferencedAgainInOneStreamStayAlive) {
+    using ostra::lark::a3d::Camera;
+    auto alpha = std::make_shared<MaterialAlphaController>();
+    auto camera = ostra::Ptr<Camera>(new Camera());
+    camera->far_plane = 7;
+    const std::string bytes = a3d_test::write_bytes([&](ostra::io::OStream& out) {
+        // A controller record whose reserved reference names a controller, then a list naming
+        // the same controller again.
+        ostra::io::write_int16(out, static_cast<std::int16_t>(kControllerTag1));
+        ostra::io::write_byte(out, 1);
+        out.write_object(alpha.get(), names::kMaterialAlpha);
+        const float rest[5] = {0, 0, 1, 0, 1};
+        out.write_raw(rest, 4);
+        out.write_raw(rest + 1, 16);
+        out.write_int32(1);
+        out.write_object(alpha.get(), names::kMaterialAlpha);
+        // The same camera twice: the second handle must find the first one's object.
+        ostra::io::write_ptr(out, camera, names::kCamera);
+        ostra::io::write_ptr(out, camera, names::kCamera);
+    });
+    Probe p;
+    ControlledObj owner;
+    ostra::Ptr<Camera> first, second;
+    a3d_test::read_bytes(bytes, [&](auto& in) {
+        p.read(in);
+        owner.read(in);
+        detail::read_handle(in, first);
+        first.reset();  // the member that read it lets go
+        detail::read_handle(in, second);
+    });
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->far_plane, 7.0f);
+}
+
+}  // namespace
