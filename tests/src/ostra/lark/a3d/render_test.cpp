@@ -245,3 +245,32 @@ TEST(Rendering, TheUntransformedPathHandsMatricesToTheContext) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Rendering, SpritesDrawTheirCurrentFrameAsAQuad) {
+    using namespace ostra::lark::a3d;
+    Animation animation;
+    auto object = std::make_shared<Object>();
+    object->type = 2;
+    object->material.alpha = 1;
+    auto image = solid(16, 0xFFFFFFFF);
+    object->material.map.image = image;
+    object->material.map.frames.push_back({"sheet"});
+    object->material.map.frame_images.push_back(image);
+    // The quarter turn of converted sprites stands the quad up again.
+    object->transformation.default_rotation = {0.70710677f, 0, 0, 0.70710677f};
+    object->transformation.apply(0);
+    animation.objects.push_back(object);
+    FloatRect rect = animation.dimensions(0);
+    EXPECT_FLOAT_EQ(rect.right - rect.left, 16.0f);
+    EXPECT_FLOAT_EQ(rect.bottom - rect.top, 16.0f);
+    ASSERT_EQ(animation.chunks.size(), 1u);
+    EXPECT_EQ(animation.chunks[0]->vertices[0].color, 0u);
+    // A current frame without an image gives no triangles.
+    object->material.map.current_frame = 3;
+    animation.refresh();
+    EXPECT_TRUE(animation.get_render_chunks(1)[0]->vertices.empty());
+}
+
+}  // namespace
