@@ -91,8 +91,13 @@ void DecodeEntities(Text& text) {
 // Most names and values hold no entity; skip the decoder for them.
 template <class Text>
 inline void DecodeInPlace(Text& text) {
-    if (text.find(typename Text::value_type('&')) != Text::npos)
-        DecodeEntities(text);
+    // Most are a few characters: a loop costs less than a library call.
+    for (auto c : text) {
+        if (c == typename Text::value_type('&')) {
+            DecodeEntities(text);
+            return;
+        }
+    }
 }
 
 // Appends the bytes [first, last) as code units of the same values.
@@ -153,13 +158,17 @@ inline void AppendUtf8(std::string& out, wchar_t c) {
 // its copy being made never take much more than twice what it holds (a string's own growth
 // may take three times).
 template <class Text>
-void MakeRoom(Text& text, std::size_t needed) {
-    if (needed <= text.capacity())
-        return;
+[[gnu::noinline]] void GrowText(Text& text, std::size_t needed) {
     Text grown;
     grown.reserve(std::max(needed, text.capacity() + text.capacity() / 4));
     grown.append(text);
     text.swap(grown);
+}
+
+template <class Text>
+inline void MakeRoom(Text& text, std::size_t needed) {
+    if (needed > text.capacity())
+        GrowText(text, needed);
 }
 
 inline void AppendUtf8(std::string& out, const std::wstring& text) {
