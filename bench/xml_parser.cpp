@@ -7,7 +7,8 @@
 // is at least 0.5).
 //
 // BM_HostileFile: files made to find costs that grow faster than the input: one element with
-// 100,000 attributes, 100,000 nested elements, and one attribute value of 50 MB. Counters:
+// 100,000 attributes, 100,000 nested elements, one attribute value of 50 MB, and a value of a
+// million "&" with no ";" (each "&" would look for its entity's end). Counters:
 // "x_pugixml", the engine's time as a multiple of pugixml's on the same file (goal: at most
 // 10), and "peak_x_file", the most memory the engine parser held at once while reading, as a
 // multiple of the file's size (goal: at most 4).
@@ -131,6 +132,12 @@ std::string long_value_xml() {
     return xml + "\"/>\n";
 }
 
+std::string ampersands_xml() {
+    std::string xml = "<root value=\"";
+    xml.append(1000000, '&');
+    return xml + "\"/>\n";
+}
+
 std::size_t parse_with_engine(const std::string& path) {
     Lark::XMLParser parser;
     Lark::XMLElement element;
@@ -163,11 +170,11 @@ void BM_HostileFile(benchmark::State& state) {
     static DataFile attributes("attributes", many_attributes_xml());
     static DataFile nesting("nesting", deep_nesting_xml());
     static DataFile value("value", long_value_xml());
-    const DataFile* files[] = {&attributes, &nesting, &value};
+    static DataFile ampersands("ampersands", ampersands_xml());
+    const DataFile* files[] = {&attributes, &nesting, &value, &ampersands};
     const DataFile& file = *files[state.range(0)];
-    state.SetLabel(state.range(0) == 0   ? "100k attributes"
-                   : state.range(0) == 1 ? "100k nested"
-                                         : "50 MB value");
+    const char* labels[] = {"100k attributes", "100k nested", "50 MB value", "1M ampersands"};
+    state.SetLabel(labels[state.range(0)]);
     bench::Best engine, pugixml;
     std::size_t peak = 0;
     for (auto _ : state) {
@@ -180,7 +187,7 @@ void BM_HostileFile(benchmark::State& state) {
     bench::report_ratio(state, "x_pugixml", engine, pugixml);
     state.counters["peak_x_file"] = double(peak) / double(file.size);
 }
-BENCHMARK(BM_HostileFile)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_HostileFile)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace
 

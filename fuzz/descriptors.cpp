@@ -31,7 +31,8 @@ using namespace ostra::varnwick::core;
 
 const std::string& folder() {
     static const std::string path = [] {
-        std::string p = "/tmp/varnwick_fuzz_descriptors_" + std::to_string(::getpid());
+        std::string p =
+            fuzz_support::scratch_folder() + "/varnwick_fuzz_descriptors_" + std::to_string(::getpid());
         ::mkdir(p.c_str(), 0700);
         // The parties' items files are looked up beside the input.
         ostra::lark::ConfigRegistry::application().set_string("expeditions/@items_dir", p);

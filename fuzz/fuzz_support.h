@@ -5,15 +5,23 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
 
 namespace fuzz_support {
 
-// A file name under /tmp of this process's own: "/tmp/varnwick_fuzz_<stem>_<pid>_<name>".
+// The folder for scratch files: $TMPDIR when it is set, else /tmp. A campaign may point it at
+// a memory file system, where the syncs of the savers under test cost nothing.
+inline std::string scratch_folder() {
+    const char* folder = std::getenv("TMPDIR");
+    return folder && *folder ? std::string(folder) : std::string("/tmp");
+}
+
+// A file name in the scratch folder of this process's own: "<folder>/varnwick_fuzz_<stem>_<pid>_<name>".
 inline std::string scratch_path(const char* stem, const char* name) {
-    return std::string("/tmp/varnwick_fuzz_") + stem + "_" + std::to_string(::getpid()) + "_" + name;
+    return scratch_folder() + "/varnwick_fuzz_" + stem + "_" + std::to_string(::getpid()) + "_" + name;
 }
 
 // Writes the bytes as the whole file; false when it cannot be opened.

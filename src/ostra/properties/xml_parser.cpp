@@ -5,9 +5,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <string_view>
-#include <unordered_map>
 
-#include "engine/app/util/StringHelpers.h"
 #include "engine/resources/pak/PakInterface.h"
 #include "ostra/properties/text_convert.h"
 
@@ -27,11 +25,76 @@ inline bool EndsWith(const std::wstring& text, const wchar_t* suffix, std::size_
     return text.size() >= length && text.compare(text.size() - length, length, suffix) == 0;
 }
 
-// Most names and values hold no entity; skip the decoder's copy for them.
-inline void DecodeInPlace(std::wstring& text) {
-    for (wchar_t c : text) {
-        if (c == L'&') {
-            text = DecodeXmlEntities(text);
+// Entity decoding in place, for wide texts and for texts in the attribute table's form (whose
+// multi-byte characters hold no ASCII byte, so they read as characters outside every entity
+// name). "&lt;", "&amp;", "&gt;", "&quot;", "&apos;", "&nbsp;" (a blank) and "&cr;" (a line
+// feed) become their characters, another name between "&" and the next ";" becomes "&", and
+// an "&" with no ";" after it stays. The next ";" is found once for all the "&" before it, so
+// a text of many "&" without one costs its length, not its length squared.
+template <class Text>
+void DecodeEntities(Text& text) {
+    using Char = typename Text::value_type;
+    const std::size_t size = text.size();
+    std::size_t read = 0;
+    while (read < size && text[read] != Char('&'))
+        ++read;
+    if (read == size)
+        return;
+    std::size_t write = read;
+    std::size_t semicolon = 0;  // the next ";" at or after `read`, once looked for
+    bool looked = false;
+    while (read < size) {
+        const Char c = text[read];
+        if (c != Char('&')) {
+            text[write++] = c;
+            ++read;
+            continue;
+        }
+        if (!looked || (semicolon != Text::npos && semicolon < read)) {
+            semicolon = text.find(Char(';'), read);
+            looked = true;
+        }
+        if (semicolon == Text::npos) {
+            text[write++] = c;
+            ++read;
+            continue;
+        }
+        const std::size_t length = semicolon - read - 1;
+        const Char* name = text.data() + read + 1;
+        auto is = [&](const char* entity) {
+            for (std::size_t i = 0; i < length; ++i)
+                if (entity[i] == 0 || name[i] != Char(static_cast<unsigned char>(entity[i])))
+                    return false;
+            return entity[length] == 0;
+        };
+        Char out = Char('&');
+        if (is("lt"))
+            out = Char('<');
+        else if (is("amp"))
+            out = Char('&');
+        else if (is("gt"))
+            out = Char('>');
+        else if (is("quot"))
+            out = Char('"');
+        else if (is("apos"))
+            out = Char('\'');
+        else if (is("nbsp"))
+            out = Char(' ');
+        else if (is("cr"))
+            out = Char('\n');
+        text[write++] = out;
+        read = semicolon + 1;
+    }
+    text.resize(write);
+}
+
+// Most names and values hold no entity; skip the decoder for them.
+template <class Text>
+inline void DecodeInPlace(Text& text) {
+    // Most are a few characters: a loop costs less than a library call.
+    for (auto c : text) {
+        if (c == typename Text::value_type('&')) {
+            DecodeEntities(text);
             return;
         }
     }
@@ -56,28 +119,146 @@ inline void AppendBytes(std::wstring& target, const unsigned char* first, const 
         *out++ = *first++;
 }
 
+// ---- The attribute table's form of text ----------------------------------------------------------
+//
+// Every character value in UTF-8's variable-length form: one byte below 0x80, up to six bytes
+// below 2^31 (the original UTF-8 rules), and seven (0xFE and six continuation bytes) for the
+// rest, which no reader produces. The form is one-to-one, holds an ASCII byte only for that
+// character, and its byte order is the order of the values below 2^31.
+
+inline void AppendUtf8(std::string& out, wchar_t c) {
+    const std::uint32_t v = static_cast<std::uint32_t>(c);
+    if (v < 0x80) {
+        out.push_back(static_cast<char>(v));
+        return;
+    }
+    int extra;
+    unsigned char lead;
+    if (v < 0x800)
+        extra = 1, lead = 0xC0;
+    else if (v < 0x10000)
+        extra = 2, lead = 0xE0;
+    else if (v < 0x200000)
+        extra = 3, lead = 0xF0;
+    else if (v < 0x4000000)
+        extra = 4, lead = 0xF8;
+    else if (v < 0x80000000u)
+        extra = 5, lead = 0xFC;
+    else
+        extra = 6, lead = 0xFE;
+    char bytes[7];
+    bytes[0] = static_cast<char>(lead | (extra == 6 ? 0 : (v >> (6 * extra))));
+    for (int i = 1; i <= extra; ++i)
+        bytes[i] = static_cast<char>(0x80 | ((v >> (6 * (extra - i))) & 0x3F));
+    out.append(bytes, static_cast<std::size_t>(extra + 1));
+}
+
+// Makes room for `needed` characters in a text that only grows by small steps, such as a path
+// in a deeply nested file: by a quarter at a time instead of doubling, so that the text and
+// its copy being made never take much more than twice what it holds (a string's own growth
+// may take three times).
+template <class Text>
+[[gnu::noinline]] void GrowText(Text& text, std::size_t needed) {
+    Text grown;
+    grown.reserve(std::max(needed, text.capacity() + text.capacity() / 4));
+    grown.append(text);
+    text.swap(grown);
+}
+
+template <class Text>
+inline void MakeRoom(Text& text, std::size_t needed) {
+    if (needed > text.capacity())
+        GrowText(text, needed);
+}
+
+inline void AppendUtf8(std::string& out, const std::wstring& text) {
+    MakeRoom(out, out.size() + text.size());
+    for (wchar_t c : text)
+        AppendUtf8(out, c);
+}
+
+// Appends bytes that each stand for the character of the same value.
+inline void AppendLatin1(std::string& out, const unsigned char* first, const unsigned char* last) {
+    while (first != last) {
+        const unsigned char* run = first;
+        while (run != last && *run < 0x80)
+            ++run;
+        out.append(reinterpret_cast<const char*>(first), static_cast<std::size_t>(run - first));
+        for (first = run; first != last && *first >= 0x80; ++first) {
+            out.push_back(static_cast<char>(0xC0 | (*first >> 6)));
+            out.push_back(static_cast<char>(0x80 | (*first & 0x3F)));
+        }
+    }
+}
+
+inline void AppendBytes(std::string& target, const unsigned char* first, const unsigned char* last) {
+    AppendLatin1(target, first, last);
+}
+
+inline std::size_t Utf8Length(std::string_view bytes) {
+    std::size_t n = 0;
+    for (unsigned char b : bytes)
+        n += (b & 0xC0) != 0x80;
+    return n;
+}
+
+// Appends the characters of text in the table's form to a wide text.
+void AppendFromUtf8(std::wstring& out, std::string_view bytes) {
+    if (bytes.size() <= 8) {
+        // A step of a path: mostly a few ASCII bytes.
+        bool ascii = true;
+        for (char b : bytes)
+            ascii = ascii && static_cast<unsigned char>(b) < 0x80;
+        if (ascii) {
+            MakeRoom(out, out.size() + bytes.size());
+            for (char b : bytes)
+                out.push_back(static_cast<wchar_t>(static_cast<unsigned char>(b)));
+            return;
+        }
+    }
+    const std::size_t old = out.size();
+    const std::size_t length = Utf8Length(bytes);
+    MakeRoom(out, old + length);
+    out.resize(old + length);
+    wchar_t* to = out.data() + old;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const unsigned char* const end = p + bytes.size();
+    while (p != end) {
+        const unsigned char lead = *p++;
+        if (lead < 0x80) {
+            *to++ = static_cast<wchar_t>(lead);
+            continue;
+        }
+        int extra = lead >= 0xFE   ? 6
+                    : lead >= 0xFC ? 5
+                    : lead >= 0xF8 ? 4
+                    : lead >= 0xF0 ? 3
+                    : lead >= 0xE0 ? 2
+                                   : 1;
+        std::uint32_t v = extra == 6 ? 0 : (lead & (0x3F >> extra));
+        for (; extra > 0 && p != end; --extra)
+            v = (v << 6) | (*p++ & 0x3F);
+        *to++ = static_cast<wchar_t>(v);
+    }
+}
+
+inline void AssignFromUtf8(std::wstring& out, std::string_view bytes) {
+    out.clear();
+    AppendFromUtf8(out, bytes);
+}
+
 }  // namespace
 
 // ---- XMLAttributeTable --------------------------------------------------------------------------
-
-struct XMLAttributeTable::Index {
-    std::unordered_map<std::wstring_view, value_type*> by_name;
-};
 
 XMLAttributeTable::XMLAttributeTable() = default;
 XMLAttributeTable::~XMLAttributeTable() = default;
 XMLAttributeTable::XMLAttributeTable(XMLAttributeTable&&) noexcept = default;
 XMLAttributeTable& XMLAttributeTable::operator=(XMLAttributeTable&&) noexcept = default;
 
-XMLAttributeTable::XMLAttributeTable(const XMLAttributeTable& other) {
-    if (other.unsorted_)
-        other.sort_();
-    pool_.reserve(other.sorted_.size());
-    sorted_.reserve(other.sorted_.size());
-    for (const value_type* entry : other.sorted_) {
-        pool_.push_back(std::make_unique<value_type>(*entry));
-        sorted_.push_back(pool_.back().get());
-    }
+XMLAttributeTable::XMLAttributeTable(const XMLAttributeTable& other)
+    : text_(other.text_), records_(other.records_) {
+    settled_ = materialized_ = records_.empty();
 }
 
 XMLAttributeTable& XMLAttributeTable::operator=(const XMLAttributeTable& other) {
@@ -87,10 +268,6 @@ XMLAttributeTable& XMLAttributeTable::operator=(const XMLAttributeTable& other) 
 }
 
 namespace {
-
-// From this many entries on, a table finds names through its index instead of keeping order
-// on every insert.
-constexpr std::size_t kIndexFrom = 32;
 
 // Code-unit order, as std::wstring compares; inline, since attribute names are short.
 inline bool NameLess(const std::wstring& a, const std::wstring& b) {
@@ -110,22 +287,106 @@ inline bool NameEqual(const std::wstring& a, const std::wstring& b) {
 }  // namespace
 
 void XMLAttributeTable::clear() {
+    text_.clear();
+    records_.clear();
+    groups_.clear();
+    listed_.clear();
     sorted_.clear();
-    unsorted_ = false;
-    if (index_)
-        index_->by_name.clear();
+    settled_ = materialized_ = true;
 }
 
-void XMLAttributeTable::sort_() const {
-    // Names are unique in the table, so the order is fully determined.
-    std::sort(sorted_.begin(), sorted_.end(),
-              [](const value_type* a, const value_type* b) { return NameLess(a->first, b->first); });
-    unsorted_ = false;
+void XMLAttributeTable::Add_(std::string_view name, std::string_view value) {
+    const std::size_t at = text_.size();
+    if (name.size() + value.size() > 0xFFFFFFFFu - at)
+        throw std::length_error("XMLAttributeTable: the attributes of one tag exceed 4 GB");
+    records_.push_back(Record{static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(name.size()),
+                              static_cast<std::uint32_t>(value.size())});
+    text_.append(name);
+    text_.append(value);
+    settled_ = materialized_ = false;
+}
+
+void XMLAttributeTable::AddBytes_(const unsigned char* name, std::size_t name_length,
+                                  const unsigned char* value, std::size_t value_length) {
+    const std::size_t at = text_.size();
+    AppendLatin1(text_, name, name + name_length);
+    const std::size_t name_end = text_.size();
+    AppendLatin1(text_, value, value + value_length);
+    if (text_.size() > 0xFFFFFFFFu) {
+        text_.resize(at);
+        throw std::length_error("XMLAttributeTable: the attributes of one tag exceed 4 GB");
+    }
+    records_.push_back(Record{static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(name_end - at),
+                              static_cast<std::uint32_t>(text_.size() - name_end)});
+    settled_ = materialized_ = false;
+}
+
+void XMLAttributeTable::AddLastAgain_(bool drop_last_byte) {
+    Record again = records_.back();
+    if (drop_last_byte && again.value_length > 0)
+        --again.value_length;
+    records_.push_back(again);
+    settled_ = materialized_ = false;
+}
+
+std::string_view XMLAttributeTable::LastValue_() const {
+    return ValueOf_(records_.back());
+}
+
+void XMLAttributeTable::Settle_() const {
+    if (settled_)
+        return;
+    const std::uint32_t n = static_cast<std::uint32_t>(records_.size());
+    // The records by name, those of one name in the order they were added.
+    scratch_.resize(n);
+    for (std::uint32_t i = 0; i < n; ++i)
+        scratch_[i] = i;
+    std::sort(scratch_.begin(), scratch_.end(), [this](std::uint32_t a, std::uint32_t b) {
+        const int order = NameOf_(records_[a]).compare(NameOf_(records_[b]));
+        return order != 0 ? order < 0 : a < b;
+    });
+    groups_.clear();
+    listed_.resize(n);
+    for (std::uint32_t i = 0; i < n;) {
+        const std::string_view name = NameOf_(records_[scratch_[i]]);
+        std::uint32_t j = i + 1;
+        while (j < n && NameOf_(records_[scratch_[j]]) == name)
+            ++j;
+        groups_.emplace_back(scratch_[i], scratch_[j - 1]);
+        for (std::uint32_t k = i; k < j; ++k)
+            listed_[scratch_[k]] = scratch_[i];
+        i = j;
+    }
+    std::size_t kept = 0;
+    for (std::uint32_t i = 0; i < n; ++i)
+        if (NameOf_(records_[i]) != "/")
+            listed_[kept++] = listed_[i];
+    listed_.resize(kept);
+    settled_ = true;
+}
+
+void XMLAttributeTable::Materialize_() const {
+    if (materialized_)
+        return;
+    Settle_();
+    std::uint32_t slots = 0;
+    for (const auto& group : groups_)
+        slots = std::max(slots, group.first + 1);
+    if (entries_.size() < slots)
+        entries_.resize(slots);
+    sorted_.clear();
+    sorted_.reserve(groups_.size());
+    for (const auto& [first, last] : groups_) {
+        value_type& entry = entries_[first];
+        AssignFromUtf8(entry.first, NameOf_(records_[first]));
+        AssignFromUtf8(entry.second, ValueOf_(records_[last]));
+        sorted_.push_back(&entry);
+    }
+    materialized_ = true;
 }
 
 XMLAttributeTable::const_iterator XMLAttributeTable::find(const std::wstring& name) const {
-    if (unsorted_)
-        sort_();
+    Materialize_();
     auto it = std::lower_bound(
         sorted_.begin(), sorted_.end(), name,
         [](const value_type* entry, const std::wstring& key) { return NameLess(entry->first, key); });
@@ -141,52 +402,16 @@ const std::wstring& XMLAttributeTable::at(const std::wstring& name) const {
     return it->second;
 }
 
-void XMLAttributeTable::grow_() {
-    pool_.push_back(std::make_unique<value_type>());
-    sorted_.reserve(pool_.capacity());
-}
-
-const XMLAttributeTable::value_type* XMLAttributeTable::add_new_entry() {
-    value_type* entry = pool_[sorted_.size()].get();
-    if (sorted_.size() >= kIndexFrom || unsorted_) {
-        // Many attributes: found by name, appended, and sorted once when the table is next read.
-        // The key is the entry's own name text, which stays in place while it is in the table.
-        if (!index_)
-            index_ = std::make_unique<Index>();
-        if (index_->by_name.empty())
-            for (value_type* old : sorted_)
-                index_->by_name.emplace(old->first, old);
-        const auto [found, inserted] = index_->by_name.emplace(std::wstring_view(entry->first), entry);
-        if (!inserted) {
-            found->second->second.swap(entry->second);
-            return found->second;
-        }
-        sorted_.push_back(entry);
-        unsorted_ = true;
-        return entry;
-    }
-    // Tags hold a few attributes, mostly in name order already: search from the back.
-    auto it = sorted_.end();
-    while (it != sorted_.begin() && NameLess(entry->first, (*(it - 1))->first))
-        --it;
-    if (it != sorted_.begin() && NameEqual((*(it - 1))->first, entry->first)) {
-        (*(it - 1))->second.swap(entry->second);
-        return *(it - 1);
-    }
-    sorted_.insert(it, entry);
-    return entry;
-}
-
-const XMLAttributeTable::value_type* XMLAttributeTable::assign(const std::wstring& name,
-                                                               const std::wstring& value) {
-    value_type& entry = new_entry();
-    entry.first = name;
-    entry.second = value;
-    return add_new_entry();
+void XMLAttributeTable::assign(const std::wstring& name, const std::wstring& value) {
+    std::string name_bytes, value_bytes;
+    AppendUtf8(name_bytes, name);
+    AppendUtf8(value_bytes, value);
+    Add_(name_bytes, value_bytes);
 }
 
 bool operator==(const XMLAttributeTable& a, const XMLAttributeTable& b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end());
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const auto& x, const auto& y) { return x == y; });
 }
 
 // ---- XMLElement ---------------------------------------------------------------------------------
@@ -196,16 +421,33 @@ XMLElement::XMLElement(const XMLElement& other)
       path(other.path),
       value(other.value),
       instruction(other.instruction),
-      attributes(other.attributes) {
-    attribute_order.reserve(other.attribute_order.size());
-    for (const auto* entry : other.attribute_order)
-        attribute_order.push_back(&*attributes.find(entry->first));
-}
+      attributes(other.attributes) {}
 
 XMLElement& XMLElement::operator=(const XMLElement& other) {
     if (this != &other) {
-        XMLElement copy(other);
-        *this = std::move(copy);
+        type = other.type;
+        path = other.path;
+        value = other.value;
+        instruction = other.instruction;
+        attributes = other.attributes;
+    }
+    return *this;
+}
+
+XMLElement::XMLElement(XMLElement&& other) noexcept
+    : type(other.type),
+      path(std::move(other.path)),
+      value(std::move(other.value)),
+      instruction(std::move(other.instruction)),
+      attributes(std::move(other.attributes)) {}
+
+XMLElement& XMLElement::operator=(XMLElement&& other) noexcept {
+    if (this != &other) {
+        type = other.type;
+        path = std::move(other.path);
+        value = std::move(other.value);
+        instruction = std::move(other.instruction);
+        attributes = std::move(other.attributes);
     }
     return *this;
 }
@@ -215,32 +457,18 @@ void XMLElement::Reset(const std::wstring& open_path) {
     path = open_path;
     value.clear();
     instruction.clear();
-    attribute_order.clear();
     attributes.clear();
 }
 
 void XMLElement::AddAttribute(const std::wstring& name, const std::wstring& text) {
-    AddAttribute_(attributes.assign(name, text));
-}
-
-void XMLElement::TakeAttribute_(const std::wstring& name, std::wstring& text) {
-    AttributeTable::value_type& entry = attributes.new_entry();
-    entry.first = name;
-    entry.second.swap(text);
-    AddAttribute_(attributes.add_new_entry());
+    attributes.assign(name, text);
 }
 
 void XMLElement::ClearFields_() {
     type = ElementNone;
     value.clear();
     instruction.clear();
-    attribute_order.clear();
     attributes.clear();
-}
-
-void XMLElement::AddAttribute_(const AttributeTable::value_type* entry) {
-    if (!(entry->first.size() == 1 && entry->first[0] == L'/'))
-        attribute_order.push_back(entry);
 }
 
 // ---- XMLParser ----------------------------------------------------------------------------------
@@ -271,6 +499,25 @@ bool XMLParser::OpenFile(const std::string& name) {
         return false;
     }
 
+    // The read-ahead block: the whole file when it is small (most are a few kilobytes, and a
+    // block of the full size would be cleared for each of them), else the full size.
+    block_size_ = kReadBlock;
+    if (packlib::pak_fseek(file_, 0, SEEK_END) == 0) {
+        const long length = packlib::pak_ftell(file_);
+        if (length >= 0 && static_cast<unsigned long>(length) < kReadBlock)
+            block_size_ = static_cast<std::size_t>(length) + 1;  // + 1: the end is seen in one read
+        if (packlib::pak_fseek(file_, 0, SEEK_SET) != 0)
+            block_size_ = 0;
+    }
+    if (block_size_ == 0) {
+        // Moved to its end and unable to come back: nothing could be read from the start.
+        Close_();
+        line_number = 0;
+        failed = true;
+        error_text = L"Unable to open file " + ostra::lark::to_wide_string(name);
+        return false;
+    }
+
     encoding_ = Encoding8Bit;
     Refill_();
     const unsigned char* bytes = buffer_.data();
@@ -281,6 +528,7 @@ bool XMLParser::OpenFile(const std::string& name) {
 
     file_name = name;
     open_path_.clear();
+    open_path_chars_ = 0;
     error_text.clear();
     line_number = 1;
     failed = false;
@@ -306,10 +554,10 @@ std::wstring XMLParser::WideText(const std::wstring& text) const {
 bool XMLParser::Refill_() {
     if (!file_)
         return false;
-    if (buffer_.size() < kReadBlock)
-        buffer_.resize(kReadBlock);
+    if (buffer_.size() < block_size_)
+        buffer_.resize(block_size_);
     buffer_pos_ = 0;
-    buffer_end_ = packlib::pak_fread(buffer_.data(), 1, buffer_.size(), file_);
+    buffer_end_ = packlib::pak_fread(buffer_.data(), 1, block_size_, file_);
     return buffer_end_ > 0;
 }
 
@@ -441,10 +689,10 @@ bool XMLParser::Fail_(const std::wstring& text) {
 void XMLParser::CommitAttribute_(XMLElement& e) {
     DecodeInPlace(pending_name_);
     DecodeInPlace(pending_value_);
-    e.TakeAttribute_(pending_name_, pending_value_);
+    e.attributes.Add_(pending_name_, pending_value_);
     pending_name_.clear();
     pending_value_.clear();
-    last_name_.clear();
+    last_pending_ = false;
 }
 
 bool XMLParser::Finish_(XMLElement& e) {
@@ -456,25 +704,23 @@ bool XMLParser::Finish_(XMLElement& e) {
 
 bool XMLParser::FinishStartTag_(XMLElement& e, bool unquoted_slash) {
     bool empty = false;
-    if (pending_name_.size() == 1 && pending_name_[0] == L'/') {
+    if (pending_name_.size() == 1 && pending_name_[0] == '/') {
         empty = true;
     } else if (!pending_name_.empty()) {
         DecodeInPlace(pending_name_);
         DecodeInPlace(pending_value_);
-        last_name_ = pending_name_;
-        e.TakeAttribute_(pending_name_, pending_value_);
+        e.attributes.Add_(pending_name_, pending_value_);
+        last_pending_ = true;
         pending_name_.clear();
         pending_value_.clear();
     }
-    if (!last_name_.empty()) {
-        auto entry = e.attributes.find(last_name_);
-        if (unquoted_slash && entry != e.attributes.end() && !entry->second.empty() &&
-            entry->second.back() == L'/') {
-            // The stored value is decoded already: only the slash goes, in place (the entry
-            // belongs to the record's table), and the attribute is listed again as a re-add.
-            auto* stored = const_cast<XMLAttributeTable::value_type*>(&*entry);
-            stored->second.pop_back();
-            e.AddAttribute_(stored);
+    if (last_pending_) {
+        // The attribute was the last one added, so its entry holds the value just stored.
+        const std::string_view stored = e.attributes.LastValue_();
+        if (unquoted_slash && !stored.empty() && stored.back() == '/') {
+            // The value is decoded already: only the slash goes, and the attribute is added
+            // again with the rest.
+            e.attributes.AddLastAgain_(true);
             empty = true;
         }
     } else if (unquoted_slash && !e.value.empty() && e.value.back() == L'/') {
@@ -484,16 +730,25 @@ bool XMLParser::FinishStartTag_(XMLElement& e, bool unquoted_slash) {
     return CloseStartTag_(e, empty);
 }
 
+void XMLParser::PushPath_(const std::wstring& name) {
+    MakeRoom(open_path_, open_path_.size() + 1 + name.size());
+    if (!open_path_.empty()) {
+        open_path_.push_back('/');
+        ++open_path_chars_;
+    }
+    const std::size_t before = open_path_.size();
+    AppendUtf8(open_path_, name);
+    open_path_chars_ += name.size();
+    made_up_length_ = open_path_.size() - before;
+}
+
 bool XMLParser::CloseStartTag_(XMLElement& e, bool empty, bool plain_tag) {
     if (plain_tag) {
         // Read whole from the buffer: the name reads back as itself, nothing is pending and
         // nothing needs decoding.
         made_up_end_ = empty;
-        made_up_length_ = e.value.size();
         made_up_decode_ = false;
-        if (!open_path_.empty())
-            open_path_.push_back(L'/');
-        open_path_ += e.value;
+        PushPath_(e.value);
         return true;
     }
     if (empty) {
@@ -506,7 +761,6 @@ bool XMLParser::CloseStartTag_(XMLElement& e, bool empty, bool plain_tag) {
                 plain = false;
         if (plain) {
             made_up_end_ = true;
-            made_up_length_ = e.value.size();
             made_up_decode_ = true;
         } else {
             pushed_back_.push_back(L'>');
@@ -517,30 +771,48 @@ bool XMLParser::CloseStartTag_(XMLElement& e, bool empty, bool plain_tag) {
         }
         pending_name_.clear();
     }
-    if (!open_path_.empty())
-        open_path_.push_back(L'/');
-    open_path_ += e.value;
+    PushPath_(e.value);
     return Finish_(e);
 }
 
 bool XMLParser::FinishEndTag_(XMLElement& e) {
-    const std::size_t slash = open_path_.rfind(L'/');
-    if (slash == std::wstring::npos && open_path_.empty())
+    const std::size_t slash = open_path_.rfind('/');
+    if (slash == std::string::npos && open_path_.empty())
         return Fail_(L"Unexpected End");
-    const std::size_t start = slash == std::wstring::npos ? 0 : slash + 1;
-    if (open_path_.compare(start, std::wstring::npos, e.value) != 0)
-        return Fail_(L"End '" + e.value + L"' Doesn't Match Start '" + open_path_.substr(start) + L"'");
-    open_path_.resize(slash == std::wstring::npos ? 0 : slash);
+    const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+    // Names are mostly ASCII, whose characters are their bytes in the path.
+    bool ascii = true;
+    for (wchar_t c : e.value)
+        ascii = ascii && static_cast<std::uint32_t>(c) < 0x80;
+    bool same;
+    if (ascii) {
+        same = open_path_.size() - start == e.value.size();
+        for (std::size_t i = 0; same && i < e.value.size(); ++i)
+            same =
+                static_cast<unsigned char>(open_path_[start + i]) == static_cast<unsigned char>(e.value[i]);
+    } else {
+        end_name_.clear();
+        AppendUtf8(end_name_, e.value);
+        same = open_path_.compare(start, std::string::npos, end_name_) == 0;
+    }
+    if (!same) {
+        std::wstring open_name;
+        AppendFromUtf8(open_name, std::string_view(open_path_).substr(start));
+        return Fail_(L"End '" + e.value + L"' Doesn't Match Start '" + open_name + L"'");
+    }
+    open_path_.resize(slash == std::string::npos ? 0 : slash);
+    open_path_chars_ -= e.value.size() + (slash == std::string::npos ? 0 : 1);
     return Finish_(e);
 }
 
 bool XMLParser::MadeUpEndTag_(XMLElement& e) {
     // The innermost open element is the empty one, and its plain name matches itself. A plain
-    // name holds no "/", so it is the last made_up_length_ characters of the path.
+    // name holds no "/", so it is the last made_up_length_ bytes of the path.
     const std::size_t start = open_path_.size() - made_up_length_;
     e.type = ElementEnd;
-    e.value.assign(open_path_.data() + start, made_up_length_);
+    AssignFromUtf8(e.value, std::string_view(open_path_).substr(start));
     open_path_.resize(start == 0 ? 0 : start - 1);
+    open_path_chars_ -= e.value.size() + (start == 0 ? 0 : 1);
     if (made_up_decode_)
         DecodeInPlace(e.value);
     return true;
@@ -706,58 +978,109 @@ int XMLParser::FastTag_(XMLElement& e) {
         // what follows it; the last one, followed by "/>", is taken with the slash and then
         // again without it, as the character rules do.
         for (int i = 0; i < count; ++i) {
-            XMLAttributeTable::value_type& entry = e.attributes.new_entry();
-            AppendBytes(entry.first, bytes + spans[i].name, bytes + spans[i].name_end);
-            AppendBytes(entry.second, bytes + spans[i].value, bytes + spans[i].value_end);
-            e.AddAttribute_(e.attributes.add_new_entry());
+            e.attributes.AddBytes_(bytes + spans[i].name, spans[i].name_end - spans[i].name,
+                                   bytes + spans[i].value, spans[i].value_end - spans[i].value);
             if (i + 1 == count && slash_direct)
-                e.AddAttribute_(e.attribute_order.back());
+                e.attributes.AddLastAgain_(false);
         }
         return CloseStartTag_(e, slash_direct || slash_after_space, true);
     }
     for (int i = 0; i < count; ++i) {
         pending_name_.clear();
         pending_value_.clear();
-        AppendBytes(pending_name_, bytes + spans[i].name, bytes + spans[i].name_end);
-        AppendBytes(pending_value_, bytes + spans[i].value, bytes + spans[i].value_end);
+        AppendLatin1(pending_name_, bytes + spans[i].name, bytes + spans[i].name_end);
+        AppendLatin1(pending_value_, bytes + spans[i].value, bytes + spans[i].value_end);
         // Each attribute is committed by the blank before the next one; the last one is left
         // pending for ">" unless a blank and "/" follow it.
         if (i + 1 < count || slash_after_space)
             CommitAttribute_(e);
     }
-    if (slash_direct)
-        (count == 0 ? e.value : pending_value_).push_back(L'/');
+    if (slash_direct) {
+        if (count == 0)
+            e.value.push_back(L'/');
+        else
+            pending_value_.push_back('/');
+    }
     if (slash_after_space)
-        pending_name_.assign(1, L'/');
+        pending_name_.assign(1, '/');
     return FinishStartTag_(e, slash_direct || slash_after_space) ? 1 : 0;
+}
+
+// Whole attributes of the form name="value" that follow white space in a start tag, each with
+// the white space after it, taken from the read-ahead buffer with the effect the character
+// rules have: the blank before a name commits the attribute under way (or starts the first),
+// the name, "=" and the quoted value become the pending attribute. It stops before anything
+// else (another form, a character the UTF-8 reader must decode, the end of the buffer) and
+// leaves it to the rules, with the flags as they would have them.
+void XMLParser::TakeAttributes_(XMLElement& e, bool& has_space, bool& doing_attribute, bool& attribute_value,
+                                bool& got_end_quote, bool& unquoted_slash) {
+    const bool utf8 = encoding_ != Encoding8Bit;
+    const unsigned char* const of = (utf8 ? kBytesUtf8 : kBytes8Bit).of;
+    const unsigned char* const bytes = buffer_.data();
+    const std::size_t end = buffer_end_;
+    std::size_t p = buffer_pos_;
+    while (has_space && p < end) {
+        const std::size_t name_end = ScanName(bytes, p, end, utf8);
+        if (name_end == p || name_end + 1 >= end || bytes[name_end] != '=' || bytes[name_end + 1] != '"')
+            return;
+        int lines = 0;
+        const std::size_t value_end = ScanQuoted(bytes, name_end + 2, end, utf8, lines);
+        if (value_end >= end || bytes[value_end] != '"')
+            return;
+        // The blank before the name, as the rules see it at the name's first character.
+        if (!doing_attribute) {
+            doing_attribute = true;
+        } else if (!attribute_value || !pending_value_.empty() || got_end_quote) {
+            CommitAttribute_(e);
+        } else {
+            return;  // "= name": the name would go on the value begun by "="
+        }
+        AppendLatin1(pending_name_, bytes + p, bytes + name_end);
+        AppendLatin1(pending_value_, bytes + name_end + 2, bytes + value_end);
+        attribute_value = true;
+        got_end_quote = true;
+        unquoted_slash = false;
+        line_number += lines;
+        p = value_end + 1;
+        const std::size_t blank = p;
+        while (p < end && (of[bytes[p]] & kSpaceByte)) {
+            if (bytes[p] == '\n')
+                ++line_number;
+            ++p;
+        }
+        has_space = p != blank;
+        buffer_pos_ = p;
+    }
 }
 
 void XMLParser::ResetRecord_(XMLElement& e) {
     // Since the previous element the open path has grown by one element or lost some: the
     // path left in the record is a prefix of the new one, or the new one a prefix of it.
     if (&e == given_record_ && e.path.data() == given_path_data_ && e.path.size() == given_path_size_) {
-        if (open_path_.size() >= e.path.size())
-            e.path.append(open_path_, e.path.size(), std::wstring::npos);
+        if (open_path_chars_ >= e.path.size())
+            AppendFromUtf8(e.path, std::string_view(open_path_).substr(given_path_bytes_));
         else
-            e.path.resize(open_path_.size());
-        e.ClearFields_();
+            e.path.resize(open_path_chars_);
     } else {
-        e.Reset(open_path_);
+        AssignFromUtf8(e.path, open_path_);
     }
+    e.ClearFields_();
     given_record_ = &e;
     given_path_data_ = e.path.data();
     given_path_size_ = e.path.size();
+    given_path_bytes_ = open_path_.size();
 }
 
 // Makes room for the rest of a quoted text that goes on past the read-ahead buffer: the file is
 // scanned ahead to the next quote byte and put back, so that a long value is built in one
 // allocation instead of growing by doubling (which would need up to three times its size at
 // once). Every character takes at least one byte, so the count of bytes is enough room.
-void XMLParser::ReserveQuoted_(std::wstring& target, std::size_t in_buffer) {
+template <class Text>
+void XMLParser::ReserveQuoted_(Text& target, std::size_t in_buffer) {
     const long start = packlib::pak_ftell(file_);
     if (start < 0)
         return;
-    std::vector<unsigned char> block(kReadBlock);
+    std::vector<unsigned char> block(block_size_);
     std::size_t ahead = 0;
     for (;;) {
         const std::size_t n = packlib::pak_fread(block.data(), 1, block.size(), file_);
@@ -795,18 +1118,18 @@ bool XMLParser::NextElement(XMLElement* element) {
     // Whether the last character taken into a start tag was a "/" outside quotes: only such a
     // slash makes the element empty, so a quoted value may end in "/" (path="data/").
     bool unquoted_slash = false;
-    std::wstring& name = pending_name_;
-    std::wstring& value = pending_value_;
+    std::string& name = pending_name_;
+    std::string& value = pending_value_;
     name.clear();
     value.clear();
-    last_name_.clear();
+    last_pending_ = false;
 
     auto restart = [&] {
         ResetRecord_(e);
         has_space = in_quote = got_end_quote = doing_attribute = attribute_value = unquoted_slash = false;
         name.clear();
         value.clear();
-        last_name_.clear();
+        last_pending_ = false;
     };
     auto process = [&](wchar_t c) {
         if (e.type == ElementNone)
@@ -837,9 +1160,9 @@ bool XMLParser::NextElement(XMLElement* element) {
             attribute_value = true;
             got_end_quote = false;
         } else if (attribute_value) {
-            value.push_back(c);
+            AppendUtf8(value, c);
         } else {
-            name.push_back(c);
+            AppendUtf8(name, c);
         }
     };
 
@@ -864,6 +1187,11 @@ bool XMLParser::NextElement(XMLElement* element) {
             }
             AppendBytes(e.instruction, buffer_.data() + buffer_pos_, buffer_.data() + pos);
             buffer_pos_ = pos;
+        } else if (pushed_back_.empty() && buffer_pos_ < buffer_end_ && has_space && !in_quote &&
+                   e.type == ElementStart &&
+                   (encoding_ == Encoding8Bit || (encoding_ == EncodingUtf8 && !first_char_))) {
+            // Whole attributes after white space, as in a tag too long for FastTag_.
+            TakeAttributes_(e, has_space, doing_attribute, attribute_value, got_end_quote, unquoted_slash);
         } else if (pushed_back_.empty() && buffer_pos_ < buffer_end_ && !has_space &&
                    (encoding_ == Encoding8Bit || (encoding_ == EncodingUtf8 && !first_char_))) {
             const unsigned char limit = encoding_ == Encoding8Bit ? 0xFF : 0x7F;
@@ -884,7 +1212,6 @@ bool XMLParser::NextElement(XMLElement* element) {
                         return result != 0;
                 }
             } else if (in_quote && e.type == ElementStart) {
-                std::wstring& target = !doing_attribute ? e.value : attribute_value ? value : name;
                 std::size_t pos = buffer_pos_;
                 while (pos < buffer_end_) {
                     const unsigned char b = buffer_[pos];
@@ -894,18 +1221,23 @@ bool XMLParser::NextElement(XMLElement* element) {
                 }
                 if (pos != buffer_pos_)
                     unquoted_slash = false;
-                // A text that must grow and goes on past the buffer gets its whole room at once.
-                if (target.capacity() - target.size() < pos - buffer_pos_ &&
-                    !std::memchr(buffer_.data() + pos, '"', buffer_end_ - pos)) {
-                    ReserveQuoted_(target, buffer_end_ - buffer_pos_);
-                    if (failed)
-                        return false;
-                }
-                AppendBytes(target, buffer_.data() + buffer_pos_, buffer_.data() + pos);
+                auto take = [&](auto& target) {
+                    // A text that must grow and goes on past the buffer gets its whole room at
+                    // once.
+                    if (target.capacity() - target.size() < pos - buffer_pos_ &&
+                        !std::memchr(buffer_.data() + pos, '"', buffer_end_ - pos)) {
+                        ReserveQuoted_(target, buffer_end_ - buffer_pos_);
+                        if (failed)
+                            return false;
+                    }
+                    AppendBytes(target, buffer_.data() + buffer_pos_, buffer_.data() + pos);
+                    return true;
+                };
+                if (!(doing_attribute ? take(attribute_value ? value : name) : take(e.value)))
+                    return false;
                 buffer_pos_ = pos;
             } else if (!in_quote && e.type == ElementStart && !e.value.empty()) {
                 // Names and unquoted values; every character with a rule of its own stops.
-                std::wstring& target = !doing_attribute ? e.value : attribute_value ? value : name;
                 std::size_t pos = buffer_pos_;
                 while (pos < buffer_end_) {
                     const unsigned char b = buffer_[pos];
@@ -916,7 +1248,11 @@ bool XMLParser::NextElement(XMLElement* element) {
                 }
                 if (pos != buffer_pos_)
                     unquoted_slash = false;
-                AppendBytes(target, buffer_.data() + buffer_pos_, buffer_.data() + pos);
+                const unsigned char* const from = buffer_.data() + buffer_pos_;
+                if (!doing_attribute)
+                    AppendBytes(e.value, from, buffer_.data() + pos);
+                else
+                    AppendBytes(attribute_value ? value : name, from, buffer_.data() + pos);
                 buffer_pos_ = pos;
             } else if (!in_quote && e.type == ElementText) {
                 std::size_t pos = buffer_pos_;

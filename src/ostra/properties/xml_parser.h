@@ -21,9 +21,12 @@
 
 #include <compare>
 #include <cstddef>
+#include <cstdint>
+#include <deque>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -43,11 +46,20 @@ enum XMLElementType {
 };
 
 // The attributes of one start tag: an ordered map from name to value, ordered by name (code-unit
-// order) for iteration and lookup. The entries keep their text buffers when the table is
-// cleared, so a record reused for a whole file stops allocating after the first elements; an
-// entry stays at one address while it is in the table, also when the table is moved. A tag with
-// many attributes is indexed by name while it is read and sorted once when it is next looked at,
-// so reading n attributes costs about n log n whatever their order.
+// order) for iteration and lookup.
+//
+// While a tag is read the table only appends: every attribute added goes into one text store as
+// its name and value, and a small record marks where they are. The store holds each character
+// in the variable-length form of UTF-8 (one byte for ASCII), whose byte order is the order of
+// the characters' values, so a tag of many attributes costs a few bytes per attribute and no
+// allocation of its own. The map is settled (sorted once, repeated names joined, the last value
+// kept) and its entries are made as wide strings only when the table is first looked at, so a
+// reader that skips an element's attributes pays nothing for them.
+//
+// Entries keep their text buffers when the table is cleared, so a record reused for a whole
+// file stops allocating after the first elements. An entry stays at one address while it is in
+// the table (also when attributes are added or the table is moved); a lookup made after an add
+// sees the new values.
 class XMLAttributeTable {
 public:
     using key_type = std::wstring;
@@ -116,17 +128,18 @@ public:
     XMLAttributeTable& operator=(XMLAttributeTable&&) noexcept;
 
     const_iterator begin() const {
-        if (unsorted_)
-            sort_();
+        Materialize_();
         return const_iterator(sorted_.data());
     }
     const_iterator end() const {
-        if (unsorted_)
-            sort_();
+        Materialize_();
         return const_iterator(sorted_.data() + sorted_.size());
     }
-    size_type size() const { return sorted_.size(); }
-    bool empty() const { return sorted_.empty(); }
+    size_type size() const {
+        Settle_();
+        return groups_.size();
+    }
+    bool empty() const { return records_.empty(); }
 
     const_iterator find(const std::wstring& name) const;
     size_type count(const std::wstring& name) const { return find(name) != end() ? 1 : 0; }
@@ -134,38 +147,138 @@ public:
     // The value of a name; throws std::out_of_range when there is none.
     const std::wstring& at(const std::wstring& name) const;
 
-    // Inserts the name with the value, or replaces the value of an entry with that name; the
-    // entry's address.
-    const value_type* assign(const std::wstring& name, const std::wstring& value);
-    // The same in two steps, for a caller that writes name and value in place: new_entry gives
-    // an empty entry outside the table, add_new_entry puts it in (or moves its value onto the
-    // entry of the same name) and gives the address of the entry in the table.
-    value_type& new_entry() {
-        // Reuse the storage of an entry that an earlier tag had, with its text buffers.
-        if (sorted_.size() == pool_.size())
-            grow_();
-        value_type& entry = *pool_[sorted_.size()];
-        entry.first.clear();
-        entry.second.clear();
-        return entry;
-    }
-    const value_type* add_new_entry();
+    // Inserts the name with the value, or replaces the value of the entry with that name.
+    void assign(const std::wstring& name, const std::wstring& value);
     // Removes every entry; their storage is kept for the next ones.
     void clear();
 
     friend bool operator==(const XMLAttributeTable& a, const XMLAttributeTable& b);
 
 private:
-    struct Index;  // entries by name, for tags with many attributes
-    void grow_();
-    void sort_() const;
+    friend class XMLParser;
+    friend class XMLAttributeOrder;
 
-    // Every entry ever made; the ones in the table are those sorted_ points to, in name order
-    // unless unsorted_ is set (entries added through the index since the last sort).
-    std::vector<std::unique_ptr<value_type>> pool_;
+    // One attribute as it was added: its name's bytes at `at` in the store, its value's bytes
+    // right after them.
+    struct Record {
+        std::uint32_t at;
+        std::uint32_t name_length;
+        std::uint32_t value_length;
+    };
+
+    // Adds an attribute whose name and value are already in the store's form.
+    void Add_(std::string_view name, std::string_view value);
+    // Adds an attribute given as bytes that each stand for the character of the same value.
+    void AddBytes_(const unsigned char* name, std::size_t name_length, const unsigned char* value,
+                   std::size_t value_length);
+    // Adds the last attribute again, optionally without the last byte of its value.
+    void AddLastAgain_(bool drop_last_byte);
+    std::string_view LastValue_() const;
+    void Settle_() const;
+    void Materialize_() const;
+    std::string_view NameOf_(const Record& record) const {
+        return std::string_view(text_).substr(record.at, record.name_length);
+    }
+    std::string_view ValueOf_(const Record& record) const {
+        return std::string_view(text_).substr(record.at + record.name_length, record.value_length);
+    }
+
+    std::string text_;             // names and values as added
+    std::vector<Record> records_;  // one per attribute added, in that order
+    // The settled map: per entry, in name order, the first and the last record with its name
+    // (the entry keeps the first one's place and the last one's value), and per record listed
+    // in the reading order (all but those named "/") the first record of its entry.
+    mutable bool settled_ = true;
+    mutable std::vector<std::uint32_t> scratch_;
+    mutable std::vector<std::pair<std::uint32_t, std::uint32_t>> groups_;
+    mutable std::vector<std::uint32_t> listed_;
+    // The entries as wide strings, each at the index of its first record; the deque keeps
+    // them in place as it grows.
+    mutable bool materialized_ = true;
+    mutable std::deque<value_type> entries_;
     mutable std::vector<value_type*> sorted_;
-    std::unique_ptr<Index> index_;
-    mutable bool unsorted_ = false;
+};
+
+// The attributes of a record in the order they were added: a view of its attribute table.
+// Each element is the address of the table's entry for the name, so a name added twice is
+// listed twice with one entry, which holds the later value; names "/" are not listed.
+class XMLAttributeOrder {
+public:
+    using value_type = const XMLAttributeTable::value_type*;
+    using size_type = std::size_t;
+
+    class const_iterator {
+    public:
+        using iterator_category = std::random_access_iterator_tag;
+        using value_type = XMLAttributeOrder::value_type;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = value_type;
+
+        const_iterator() = default;
+        value_type operator*() const { return (*order_)[index_]; }
+        value_type operator[](difference_type n) const { return (*order_)[index_ + n]; }
+        const_iterator& operator++() {
+            ++index_;
+            return *this;
+        }
+        const_iterator operator++(int) {
+            const_iterator old = *this;
+            ++index_;
+            return old;
+        }
+        const_iterator& operator--() {
+            --index_;
+            return *this;
+        }
+        const_iterator operator--(int) {
+            const_iterator old = *this;
+            --index_;
+            return old;
+        }
+        const_iterator& operator+=(difference_type n) {
+            index_ += n;
+            return *this;
+        }
+        const_iterator& operator-=(difference_type n) {
+            index_ -= n;
+            return *this;
+        }
+        friend const_iterator operator+(const_iterator it, difference_type n) { return it += n; }
+        friend const_iterator operator+(difference_type n, const_iterator it) { return it += n; }
+        friend const_iterator operator-(const_iterator it, difference_type n) { return it -= n; }
+        friend difference_type operator-(const_iterator a, const_iterator b) {
+            return static_cast<difference_type>(a.index_) - static_cast<difference_type>(b.index_);
+        }
+        friend bool operator==(const_iterator a, const_iterator b) { return a.index_ == b.index_; }
+        friend auto operator<=>(const_iterator a, const_iterator b) { return a.index_ <=> b.index_; }
+
+    private:
+        friend class XMLAttributeOrder;
+        const_iterator(const XMLAttributeOrder* order, std::size_t index) : order_(order), index_(index) {}
+        const XMLAttributeOrder* order_ = nullptr;
+        std::size_t index_ = 0;
+    };
+    using iterator = const_iterator;
+
+    explicit XMLAttributeOrder(const XMLAttributeTable* table) : table_(table) {}
+
+    size_type size() const {
+        table_->Settle_();
+        return table_->listed_.size();
+    }
+    bool empty() const { return size() == 0; }
+    value_type operator[](size_type i) const {
+        table_->Materialize_();
+        return &table_->entries_[table_->listed_[i]];
+    }
+    value_type front() const { return (*this)[0]; }
+    value_type back() const { return (*this)[size() - 1]; }
+    const_iterator begin() const { return const_iterator(this, 0); }
+    const_iterator end() const { return const_iterator(this, size()); }
+
+private:
+    const XMLAttributeTable* table_;
 };
 
 // One element as NextElement returns it. A caller normally reuses one record for a whole file.
@@ -175,8 +288,8 @@ struct XMLElement {
     XMLElement() = default;
     XMLElement(const XMLElement& other);
     XMLElement& operator=(const XMLElement& other);
-    XMLElement(XMLElement&&) noexcept = default;
-    XMLElement& operator=(XMLElement&&) noexcept = default;
+    XMLElement(XMLElement&& other) noexcept;
+    XMLElement& operator=(XMLElement&& other) noexcept;
 
     int type = ElementNone;
     // The open elements' path when the element began: for a start tag its parent's path, for an
@@ -190,8 +303,9 @@ struct XMLElement {
     // The start tag's attributes by name; a repeated name keeps the last value.
     AttributeTable attributes;
     // One entry per attribute as it was added, in document order; a re-added name is listed
-    // again. The entries point into `attributes` (name in first, value in second).
-    std::vector<const AttributeTable::value_type*> attribute_order;
+    // again. The entries point into `attributes` (name in first, value in second). A record's
+    // list always shows its own table, also in a copy or after a move.
+    XMLAttributeOrder attribute_order{&attributes};
 
     // Empties every field and sets the path.
     void Reset(const std::wstring& open_path);
@@ -200,11 +314,6 @@ struct XMLElement {
 
 private:
     friend class XMLParser;
-    // Lists an entry of the table in attribute_order unless its name is "/".
-    void AddAttribute_(const AttributeTable::value_type* entry);
-    // AddAttribute that takes the value's text over instead of copying it; `value` is left
-    // with spare storage.
-    void TakeAttribute_(const std::wstring& name, std::wstring& value);
     // Empties every field but the path.
     void ClearFields_();
 };
@@ -253,6 +362,11 @@ private:
     void Close_();
     // Parts of NextElement shared by its character rules and its fast paths.
     void CommitAttribute_(XMLElement& e);
+    // The take of whole attributes (a name, "=", a quoted value) that follow white space in a
+    // start tag, straight from the read-ahead buffer; see NextElement.
+    void TakeAttributes_(XMLElement& e, bool& has_space, bool& doing_attribute, bool& attribute_value,
+                         bool& got_end_quote, bool& unquoted_slash);
+    void PushPath_(const std::wstring& name);
     bool Finish_(XMLElement& e);
     bool FinishStartTag_(XMLElement& e, bool unquoted_slash);
     bool CloseStartTag_(XMLElement& e, bool empty, bool plain_tag = false);
@@ -260,30 +374,39 @@ private:
     bool MadeUpEndTag_(XMLElement& e);
     int FastTag_(XMLElement& e);
     void ResetRecord_(XMLElement& e);
-    void ReserveQuoted_(std::wstring& target, std::size_t in_buffer);
+    template <class Text>
+    void ReserveQuoted_(Text& target, std::size_t in_buffer);
 
     packlib::PakFile* file_ = nullptr;
     std::vector<wchar_t> pushed_back_;  // a stack: the last one is read first
-    // The pending attribute of NextElement, kept between calls for their buffers.
-    std::wstring pending_name_;
-    std::wstring pending_value_;
-    std::wstring last_name_;
-    std::wstring open_path_;  // names of the open elements joined by "/"
+    // The pending attribute of NextElement, kept between calls for their buffers; in the
+    // attribute table's form (UTF-8 of the characters' values).
+    std::string pending_name_;
+    std::string pending_value_;
+    // Whether an attribute was pending at the ">" of the start tag (the last one added).
+    bool last_pending_ = false;
+    // Names of the open elements joined by "/", in the attribute table's form, and its length
+    // in characters.
+    std::string open_path_;
+    std::size_t open_path_chars_ = 0;
+    std::string end_name_;  // an end tag's name in that form, to compare with the path
     // The record the last call filled and the path it left there: the next call with the same
     // record brings that path up to date by the one element opened or closed since, instead of
     // copying the whole path of a deeply nested element again.
     const XMLElement* given_record_ = nullptr;
     const wchar_t* given_path_data_ = nullptr;
-    std::size_t given_path_size_ = 0;
+    std::size_t given_path_size_ = 0;   // in characters
+    std::size_t given_path_bytes_ = 0;  // the same end in open_path_
     // The next element is the end tag of the empty element just read: the closing "</name>"
     // that the character rules would read back, taken as a whole.
     bool made_up_end_ = false;
-    std::size_t made_up_length_ = 0;  // the length of its name, the end of open_path_
+    std::size_t made_up_length_ = 0;  // the bytes of its name, the end of open_path_
     bool made_up_decode_ = false;     // whether that name may hold entities
     Encoding encoding_ = Encoding8Bit;
     bool first_char_ = false;
     bool byte_swap_ = false;
     std::vector<unsigned char> buffer_;  // bytes read ahead from the file
+    std::size_t block_size_ = 0;         // how many are read at a time
     std::size_t buffer_pos_ = 0;
     std::size_t buffer_end_ = 0;
 };
