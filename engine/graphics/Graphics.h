@@ -180,7 +180,7 @@ public:
     bool PolyFill(const Point* points, int count);
     // With the current font; y is the text baseline. Nothing without a font.
     void DrawString(const std::wstring& text, int x, int y);
-    // Narrow text through the system code page's byte values.
+    // Narrow text: every byte becomes the character of the same code (0-255).
     void DrawString(const std::string& text, int x, int y);
 
     void DrawImage(Image* image, int x, int y);
