@@ -193,10 +193,12 @@ Font* ImageFont::Duplicate() {
 }
 
 void ImageFont::GenerateActiveFontLayers() {
-    if (!mFontData || !mFontData->mLoaded)
-        return;
+    // Data that failed to load gives a font without layers. Clearing here also drops active
+    // layers that still point into the data a failed Reload replaced.
     mActiveLayers.clear();
     mAscent = mAscentPadding = mHeight = mLineSpacingOffset = 0;
+    if (!mFontData || !mFontData->mLoaded)
+        return;
     bool first = true;
     for (const FontLayer& layer : mFontData->mLayers) {
         if (mPointSize < layer.mMinPointSize ||
