@@ -18,10 +18,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static auto decompressState = std::make_unique<purge::DecompressState>();
 
     size_t total = 0, inputSize = 0;
-    const size_t capacity = purge::ReadHeader(data, size, total, inputSize) && inputSize <= (1u << 20) ? inputSize : 64;
+    const size_t capacity =
+        purge::ReadHeader(data, size, total, inputSize) && inputSize <= (1u << 20) ? inputSize : 64;
     std::vector<uint8_t> out(capacity);
     size_t written = 0;
-    if (purge::Decompress(data, size, out.data(), out.size(), written, *decompressState) && written > capacity)
+    if (purge::Decompress(data, size, out.data(), out.size(), written, *decompressState) &&
+        written > capacity)
         std::abort();
 
     if (size == 0)

@@ -321,18 +321,18 @@ inline uint32_t BlendOntoOpaque(uint32_t d, uint32_t p) {
 inline int BlendOntoOpaque4(uint32_t* out, const uint32_t* src, int count) {
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
-    const __m128i full = _mm_set1_epi16(256);
     const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
     int k = 0;
     for (; k + 4 <= count; k += 4) {
         const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + k));
         const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + k));
         const auto half = [&](__m128i p16, __m128i d16) {
-            // Alpha of each pixel in all four of its lanes.
-            const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(p16, 0xFF), 0xFF);
-            const __m128i ia = _mm_sub_epi16(full, a);
-            return _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(p16, a), 8),
-                                 _mm_srli_epi16(_mm_mullo_epi16(d16, ia), 8));
+            // Alpha of each pixel in all four of its lanes, times 256; 256 - alpha likewise (as
+            // 65536 - 256 a, which wraps to the right 16-bit value). The high half of each product
+            // is the product shifted down by 8.
+            const __m128i a = _mm_slli_epi16(_mm_shufflehi_epi16(_mm_shufflelo_epi16(p16, 0xFF), 0xFF), 8);
+            const __m128i ia = _mm_sub_epi16(zero, a);
+            return _mm_add_epi16(_mm_mulhi_epu16(p16, a), _mm_mulhi_epu16(d16, ia));
         };
         const __m128i lo = half(_mm_unpacklo_epi8(p, zero), _mm_unpacklo_epi8(d, zero));
         const __m128i hi = half(_mm_unpackhi_epi8(p, zero), _mm_unpackhi_epi8(d, zero));

@@ -246,3 +246,28 @@ TEST(Blitters, NineSliceBoxTiles) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Blitters, TranslucentRunsOverOpaqueMatchTheFormulaAtEveryAlpha) {
+    // A row of 254 translucent pixels (alpha 1-254) goes through the four-pixel path; each must
+    // equal S x a / 256 + D x (256 - a) / 256 per channel with alpha 255.
+    std::vector<uint32_t> row(254);
+    for (uint32_t i = 0; i < 254; ++i)
+        row[i] = (i + 1) << 24 | (i * 37 % 256) << 16 | (255 - i) << 8 | (i * 11 % 256);
+    auto src = std::make_unique<MemoryImage>(nullptr);
+    src->SetBits(row.data(), 254, 1, true);
+    auto dest = Filled(254, 1, 0xFF8040C0);
+    dest->SetAlphaFlags(false, false);
+    dest->Blt(src.get(), 0, 0, Rect(0, 0, 254, 1), Color(255, 255, 255), 0);
+    for (int i = 0; i < 254; ++i) {
+        const uint32_t p = row[i], a = p >> 24, d = 0xFF8040C0;
+        uint32_t expected = 0xFF000000u;
+        for (int shift : {16, 8, 0})
+            expected |= ((((p >> shift) & 0xFF) * a >> 8) + (((d >> shift) & 0xFF) * (256 - a) >> 8))
+                        << shift;
+        ASSERT_EQ(At(*dest, i, 0), expected) << i;
+    }
+}
+
+}  // namespace
