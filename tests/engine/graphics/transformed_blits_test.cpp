@@ -1,0 +1,196 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "engine/graphics/Graphics.h"
+#include "engine/graphics/Matrix3.h"
+#include "engine/graphics/MemoryImage.h"
+#include "engine/graphics/SwTriImage.h"
+
+namespace {
+
+using Lark::Color;
+using Lark::MemoryImage;
+using Lark::Rect;
+
+std::unique_ptr<MemoryImage> Image(int w, int h, uint32_t (*pixel)(int x, int y)) {
+    auto image = std::make_unique<MemoryImage>(nullptr);
+    std::vector<uint32_t> pixels(static_cast<size_t>(w) * h);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x)
+            pixels[static_cast<size_t>(y) * w + x] = pixel(x, y);
+    }
+    image->SetBits(pixels.data(), w, h, true);
+    return image;
+}
+
+std::unique_ptr<MemoryImage> Filled(int w, int h, uint32_t value) {
+    auto image = std::make_unique<MemoryImage>(nullptr);
+    std::vector<uint32_t> pixels(static_cast<size_t>(w) * h, value);
+    image->SetBits(pixels.data(), w, h, true);
+    return image;
+}
+
+uint32_t At(MemoryImage& image, int x, int y) {
+    return image.GetBits()[y * image.GetWidth() + x];
+}
+
+// The smallest rectangle holding every pixel that differs from `background`.
+Rect Changed(MemoryImage& image, uint32_t background) {
+    int x0 = INT32_MAX, y0 = INT32_MAX, x1 = -1, y1 = -1;
+    for (int y = 0; y < image.GetHeight(); ++y) {
+        for (int x = 0; x < image.GetWidth(); ++x) {
+            if (At(image, x, y) != background) {
+                x0 = std::min(x0, x);
+                y0 = std::min(y0, y);
+                x1 = std::max(x1, x);
+                y1 = std::max(y1, y);
+            }
+        }
+    }
+    return x1 < 0 ? Rect() : Rect(x0, y0, x1 - x0 + 1, y1 - y0 + 1);
+}
+
+const Rect kWide(0, 0, 1000, 1000);
+const Color kWhite(255, 255, 255);
+
+uint32_t RedByColumn(int x, int) {
+    return 0xFF000000u | static_cast<uint32_t>(100 * (x + 1) % 256) << 16;
+}
+
+TEST(TransformedBlits, FloatPositionSpreadsColumns) {
+    auto src = Image(4, 2, RedByColumn);
+    auto dest = Filled(20, 4, 0);
+    dest->BltF(src.get(), 10.5f, 0, Rect(0, 0, 4, 2), kWide, kWhite, 0);
+    // Destination column 11 takes half of source columns 0 (red 100) and 1 (red 200).
+    EXPECT_EQ(At(*dest, 11, 0), 0xFF940000u);
+    EXPECT_EQ(Changed(*dest, 0), Rect(11, 0, 3, 1));
+}
+
+TEST(TransformedBlits, RotationByZeroKeepsTheFootprintMargins) {
+    auto src = Image(5, 4, RedByColumn);
+    auto dest = Filled(12, 12, 0);
+    dest->BltRotated(src.get(), 2, 3, Rect(0, 0, 5, 4), kWide, kWhite, 0, 0.0, 0, 0);
+    EXPECT_EQ(Changed(*dest, 0), Rect(3, 3, 3, 3));  // source columns 1..3, rows 0..2
+    EXPECT_EQ(At(*dest, 3, 3), 0xFFC60000u);         // red 200 x 254 / 256
+    auto narrow = Filled(1, 4, 0xFFFFFFFF);
+    auto dest2 = Filled(12, 12, 0);
+    dest2->BltRotated(narrow.get(), 2, 3, Rect(0, 0, 1, 4), kWide, kWhite, 0, 0.0, 0, 0);
+    EXPECT_EQ(Changed(*dest2, 0), Rect());
+}
+
+TEST(TransformedBlits, RotationStaysInsideBothImages) {
+    auto src = Filled(40, 40, 0xFF808080);
+    for (double angle : {0.3, 1.0, 2.5, -0.7, 3.14159}) {
+        auto dest = Filled(16, 16, 0);
+        dest->BltRotated(src.get(), -10, -10, Rect(0, 0, 40, 40), Rect(-100, -100, 500, 500), kWhite, 0,
+                         angle, 20, 20);
+        dest->BltRotated(src.get(), 5, 5, Rect(30, 30, 40, 40), kWide, kWhite, 1, angle, 3,
+                         3);  // past the source
+        EXPECT_EQ(dest->GetBits()[256], MemoryImage::kGuardWord);
+        EXPECT_NE(At(*dest, 8, 8), 0u) << angle;
+    }
+}
+
+TEST(TransformedBlits, Stretch) {
+    struct Case {
+        const char* name;
+        uint32_t src;
+        Color color;
+        int mode;
+        bool fast;
+        uint32_t expected;  // at the centre of the destination
+    };
+    const Case cases[] = {
+        {"fast, red colour: nothing", 0xFFFFFFFF, Color(255, 0, 0), 0, true, 0xFF000000},
+        {"fast, white: the over rule", 0xFF123456, kWhite, 0, true, 0xFF113355},
+        {"filtered ignores the colour", 0xFFFFFFFF, Color(255, 0, 0), 0, false, 0xFFFEFEFE},
+        {"filtered, replace copies alpha 0", 0x00000000, kWhite, 3, false, 0x00000000},
+        {"filtered, normal skips alpha 0", 0x00000000, kWhite, 0, false, 0xFF000000},
+    };
+    for (const Case& c : cases) {
+        auto src = Filled(2, 2, c.src);
+        auto dest = Filled(8, 8, 0xFF000000);
+        dest->StretchBlt(src.get(), Rect(0, 0, 8, 8), Rect(0, 0, 2, 2), kWide, c.color, c.mode, c.fast);
+        EXPECT_EQ(At(*dest, 4, 4), c.expected) << c.name;
+    }
+}
+
+TEST(TransformedBlits, FilteredStretchResamples) {
+    // One to one: an exact copy of the colours. Reduced by two: neighbouring pairs averaged.
+    auto src = Image(4, 1, RedByColumn);
+    auto same = Filled(4, 1, 0);
+    same->StretchBlt(src.get(), Rect(0, 0, 4, 1), Rect(0, 0, 4, 1), kWide, kWhite, 3, false);
+    for (int x = 0; x < 4; ++x)
+        EXPECT_EQ(At(*same, x, 0), RedByColumn(x, 0)) << x;
+    auto half = Filled(2, 1, 0);
+    half->StretchBlt(src.get(), Rect(0, 0, 2, 1), Rect(0, 0, 4, 1), kWide, kWhite, 3, false);
+    EXPECT_EQ(At(*half, 0, 0) >> 16 & 0xFF, 150u);  // (100 + 200) / 2
+    // Clipped and cut to the destination: nothing outside it is written.
+    auto dest = Filled(8, 8, 0);
+    dest->StretchBlt(src.get(), Rect(-50, -3, 400, 30), Rect(0, 0, 4, 1), Rect(2, 2, 100, 100), kWhite, 0,
+                     false);
+    EXPECT_EQ(Changed(*dest, 0), Rect(2, 2, 6, 6));
+    EXPECT_EQ(dest->GetBits()[64], MemoryImage::kGuardWord);
+}
+
+TEST(TransformedBlits, MatrixBlitCentresTheSource) {
+    auto src = Filled(4, 4, 0xFFFFFFFF);
+    auto dest = Filled(20, 20, 0xFF000000);
+    Lark::Matrix3 identity;
+    identity.LoadIdentity();
+    dest->BltMatrix(src.get(), 10, 10, identity, kWide, kWhite, 0, Rect(0, 0, 4, 4), false);
+    const Rect drawn = Changed(*dest, 0xFF000000);
+    EXPECT_EQ(drawn.mWidth, 4);
+    EXPECT_EQ(drawn.mHeight, 4);
+    // The quad spans 7.5 to 11.5 on both axes.
+    EXPECT_GE(drawn.mX, 7);
+    EXPECT_LE(drawn.mX, 8);
+    // Draw modes other than 0 draw nothing through the rasterizer.
+    auto other = Filled(20, 20, 0xFF000000);
+    other->BltMatrix(src.get(), 10, 10, identity, kWide, kWhite, 1, Rect(0, 0, 4, 4), false);
+    EXPECT_EQ(Changed(*other, 0xFF000000), Rect());
+}
+
+TEST(TransformedBlits, TrianglesMapViewsIntoTheirParent) {
+    boost::shared_ptr<Lark::Image> parent(
+        Image(8, 8, [](int x, int) { return x < 4 ? 0xFFFF0000u : 0xFF0000FFu; }).release());
+    Lark::Image view;
+    view.SetParent(parent, Rect(4, 0, 4, 8));  // the blue half
+    auto dest = Filled(16, 16, 0xFF000000);
+    const Lark::TriVertex tri[3] = {
+        {0, 0, 0, 1, 0, 0, 0, 0, 0},
+        {16, 0, 0, 1, 1, 0, 0, 0, 0},
+        {0, 16, 0, 1, 0, 1, 0, 0, 0},
+    };
+    Lark::Graphics g(dest.get());
+    g.SetLinearFilter(false);
+    g.DrawTrianglesTex(&view, tri, 1);
+    EXPECT_EQ(At(*dest, 2, 2), 0xFF0000FFu);
+    EXPECT_EQ(At(*dest, 15, 15), 0xFF000000u);
+}
+
+TEST(TransformedBlits, RasterizerFormatFollowsForcedAlphaFlags) {
+    struct Case {
+        bool forced, trans, alpha;
+        int32_t format;
+    };
+    const Case cases[] = {
+        {false, false, false, 0x8888},
+        {true, false, false, 0x888},
+        {true, true, false, 0x8888},
+        {true, false, true, 0x8888},
+    };
+    for (const Case& c : cases) {
+        MemoryImage image(nullptr);
+        image.Create(2, 2);
+        if (c.forced)
+            image.SetAlphaFlags(c.trans, c.alpha);
+        else
+            image.mHasTrans = image.mHasAlpha = false;
+        EXPECT_EQ(swtri::DestinationFormat(image), c.format);
+    }
+}
+
+}  // namespace
