@@ -14,6 +14,7 @@
 #include "ostra/properties/config_value.h"
 #include "ostra/properties/language_text.h"
 #include "ostra/properties/properties.h"
+#include "ostra/properties/property_manager.h"
 #include "ostra/properties/property_manager_selecter.h"
 #include "ostra/properties/value_updater.h"
 #include "ostra/properties/xml_parser.h"
@@ -262,11 +263,13 @@ bool Skin::value_exist(const std::string& full_path) {
     const std::string name = full_path.substr(at + 1);
     if (property_manager_selecter())
         move_property(path, name, common_);
-    {
-        LarkPropertyHolder holder(path, common_);
-        if (holder.properties() && holder.properties()->property(name))
-            return true;
-    }
+    // Looked up without a holder, which would leave an empty object behind for a missing path.
+    if (PropertyManagerSelecter* selecter = property_manager_selecter())
+        if (properties::PropertyManager* manager =
+                selecter->property_manager(common_ ? kCommonPropertyManagerId : kLangPropertyManagerId))
+            if (properties::Properties* object = manager->find_properties(path))
+                if (object->property(name))
+                    return true;
     if (attributes_.find(full_path) == attributes_.end())
         return false;
     LarkPropertyHolder holder(path, common_);

@@ -176,6 +176,8 @@ TEST_F(SkinTest, ValueExistRegistersOnlyWhatItFinds) {
     EXPECT_ANY_THROW(s->value_exist("root/a/b"));
     EXPECT_FALSE(s->value_exist("root/a/@c"));
     EXPECT_EQ(stored(lang(), "root/a", "c"), "(none)");
+    EXPECT_FALSE(s->value_exist("root/nowhere/@c"));
+    EXPECT_EQ(lang()->find_properties("root/nowhere"), nullptr);
     EXPECT_TRUE(s->has_attribute("root/a", "b"));
     EXPECT_EQ(stored(lang(), "root/a", "b"), "7");
     // A property in the other manager moves to this skin's.
