@@ -117,6 +117,9 @@ void minimise(HWND window);
 void restore(HWND window);
 void display_change(int width, int height);
 
+// Files dropped on the window at the client point, delivered together by the message pump.
+void drop_files(HWND window, int x, int y, const std::vector<std::string>& files);
+
 // The next window made fails, as when the system refuses one.
 void fail_next_window();
 

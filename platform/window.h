@@ -17,6 +17,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "platform/types.h"
 
@@ -718,3 +721,16 @@ BOOL GlobalUnlock(HGLOBAL memory);
 SIZE_T GlobalSize(HGLOBAL memory);
 // Answers null on success, the handle when it is not a live one (ERROR_INVALID_HANDLE).
 HGLOBAL GlobalFree(HGLOBAL memory);
+
+// ---- Files dropped from the desktop ----------------------------------------------------------
+
+namespace platform {
+
+// Called from the message pump (on the thread that runs the windows) once per drop, with the
+// window, the pointer's client position and the files' paths (UTF-8) in the order they came.
+// Without a handler drops are ignored.
+using FileDropHandler =
+    std::function<void(HWND window, POINT client, const std::vector<std::string>& files)>;
+void set_file_drop_handler(FileDropHandler handler);
+
+}  // namespace platform

@@ -35,6 +35,8 @@ struct InputEvent {
         exposed,          // window: its contents need drawing again
         close,            // window: the user asked to close it
         display_changed,  // width, height of the screen
+        file_dropped,     // window, text (the file's path, UTF-8), x, y: one file dropped on it
+        drop_complete,    // window: the files dropped together are all delivered
     };
     Kind kind = Kind::key_down;
     HWND window = nullptr;

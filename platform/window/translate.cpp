@@ -4,6 +4,9 @@
 // focus, and the window-system notices (move, size, minimise, close, display change).
 
 #include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/text.h"
 #include "platform/time.h"
@@ -17,6 +20,23 @@ constexpr DWORD kDoubleClickMs = 500;
 constexpr int kDoubleClickHalf = 2;  // the 4 x 4 double-click rectangle around the first click
 constexpr int kHoverHalf = 2;        // the 4 x 4 hover rectangle
 constexpr DWORD kHoverDefaultMs = 400;
+
+// Files dropped on a window, gathered until the back-end says the drop is complete.
+struct PendingDrop {
+    HWND window = nullptr;
+    POINT point{};
+    std::vector<std::string> files;
+};
+
+PendingDrop& pending_drop() {
+    static PendingDrop drop;
+    return drop;
+}
+
+FileDropHandler& file_drop_handler() {
+    static FileDropHandler handler;
+    return handler;
+}
 
 bool key_held(UINT vk) {
     return (window_state().keys[vk & 0xFF].load() & 0x80) != 0;
@@ -551,6 +571,24 @@ void translate(const InputEvent& e) {
         case Kind::close:
             send(e.window, WM_SYSCOMMAND, SC_CLOSE, 0);
             return;
+        case Kind::file_dropped: {
+            PendingDrop& drop = pending_drop();
+            if (drop.window != e.window)
+                drop.files.clear();
+            drop.window = e.window;
+            drop.point = POINT{e.x, e.y};
+            drop.files.push_back(e.text);
+            return;
+        }
+        case Kind::drop_complete: {
+            PendingDrop drop = std::move(pending_drop());
+            pending_drop() = PendingDrop();
+            // A copy: the handler may replace itself.
+            const FileDropHandler handler = file_drop_handler();
+            if (drop.window == e.window && !drop.files.empty() && handler)
+                handler(e.window, drop.point, drop.files);
+            return;
+        }
         default:
             return;
     }
@@ -615,6 +653,14 @@ void reset_input_state() {
 }
 
 }  // namespace platform::detail
+
+namespace platform {
+
+void set_file_drop_handler(FileDropHandler handler) {
+    detail::file_drop_handler() = std::move(handler);
+}
+
+}  // namespace platform
 
 using platform::detail::window_state;
 

@@ -374,6 +374,28 @@ TEST_F(WindowTest, TheCloseButtonComesAsSystemCommandThenClose) {
     EXPECT_TRUE(IsWindow(window_));
 }
 
+TEST_F(WindowTest, DroppedFilesReachTheHandlerTogetherWithTheirPoint) {
+    struct Drop {
+        HWND window;
+        POINT point;
+        std::vector<std::string> files;
+    };
+    std::vector<Drop> drops;
+    hl::drop_files(window_, 5, 6, {"/tmp/a.png"});
+    pump();  // no handler: the drop is ignored
+    platform::set_file_drop_handler([&](HWND window, POINT point, const std::vector<std::string>& files) {
+        drops.push_back({window, point, files});
+    });
+    hl::drop_files(window_, 10, 20, {"/tmp/a.png", "/tmp/b c.xml"});
+    pump();
+    platform::set_file_drop_handler(nullptr);
+    ASSERT_EQ(drops.size(), 1u);
+    EXPECT_EQ(drops[0].window, window_);
+    EXPECT_EQ(drops[0].point.x, 10);
+    EXPECT_EQ(drops[0].point.y, 20);
+    EXPECT_EQ(drops[0].files, (std::vector<std::string>{"/tmp/a.png", "/tmp/b c.xml"}));
+}
+
 // ---- Hover and leave -------------------------------------------------------------------------
 
 TEST_F(WindowTest, HoverFiresOnceAfterTheHoverTimeAndAgainOnlyWhenReArmed) {

@@ -304,6 +304,17 @@ void focus(HWND window) {
 void unfocus(HWND window) {
     push(event_of(InputEvent::Kind::focus_lost, window));
 }
+void drop_files(HWND window, int x, int y, const std::vector<std::string>& files) {
+    for (const std::string& file : files) {
+        InputEvent e = event_of(InputEvent::Kind::file_dropped, window);
+        e.text = file;
+        e.x = x;
+        e.y = y;
+        push(e);
+    }
+    push(event_of(InputEvent::Kind::drop_complete, window));
+}
+
 void close(HWND window) {
     push(event_of(InputEvent::Kind::close, window));
 }

@@ -171,6 +171,27 @@ void neutral_from_sdl(const SDL_Event& event, const std::function<HWND(Uint32)>&
             if (e.window)
                 out.push_back(e);
             return;
+        case SDL_DROPFILE:
+            // The event carries no position: the pointer's place in the window it is over.
+            e.kind = Kind::file_dropped;
+            e.window = window_of(event.drop.windowID);
+            if (event.drop.file) {
+                e.text = event.drop.file;
+                SDL_free(event.drop.file);
+            }
+            SDL_GetMouseState(&e.x, &e.y);
+            if (e.window && !e.text.empty())
+                out.push_back(e);
+            return;
+        case SDL_DROPCOMPLETE:
+            e.kind = Kind::drop_complete;
+            e.window = window_of(event.drop.windowID);
+            if (e.window)
+                out.push_back(e);
+            return;
+        case SDL_DROPTEXT:
+            SDL_free(event.drop.file);
+            return;
         case SDL_MOUSEWHEEL:
             e.kind = Kind::wheel;
             e.window = window_of(event.wheel.windowID);

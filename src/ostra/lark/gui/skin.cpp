@@ -1,0 +1,519 @@
+#include "ostra/lark/gui/skin.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <sstream>
+
+#include <boost/lexical_cast.hpp>
+
+#include "engine/graphics/Font.h"
+#include "engine/graphics/Image.h"
+#include "engine/resources/ResourceManager.h"
+#include "ostra/exception.h"
+#include "ostra/properties/config_value.h"
+#include "ostra/properties/language_text.h"
+#include "ostra/properties/properties.h"
+#include "ostra/properties/property_manager.h"
+#include "ostra/properties/property_manager_selecter.h"
+#include "ostra/properties/value_updater.h"
+#include "ostra/properties/xml_parser.h"
+
+namespace ostra::lark {
+
+namespace {
+
+struct Settings {
+    Skin* language_skin = nullptr;
+    Skin* common_skin = nullptr;
+    std::string language_skin_file;
+    std::string common_skin_file;
+    std::string language;
+    std::string texts_file;
+    std::string resources_file = "properties/resources.xml";
+    std::string override_resources_file;
+    std::string data_folder = "data/";
+    int screen_width = 0;
+    int screen_height = 0;
+    boost::shared_ptr<LanguageText> texts;
+    SkinImageSource image_source;
+};
+
+Settings& settings() {
+    static Settings s;
+    return s;
+}
+
+std::recursive_mutex& image_lock() {
+    static std::recursive_mutex lock;
+    return lock;
+}
+
+ConfigValueReadOnly<bool> g_create_path_in_language_xml("debug/@create_path_in_language_xml", false);
+
+std::string narrow(const std::wstring& text) {
+    std::string out;
+    narrow_from_wide(text.c_str(), text.size(), out);
+    return out;
+}
+
+[[noreturn]] void report_cast_error(const std::string& name, const std::string& path) {
+    OSTRA_THROW_RUNTIME("Attempt to read incorrect value of parameter '" + name + "' on a path '" + path +
+                        "'");
+}
+
+// The whole text as a float; false for an empty text or one with characters left over.
+bool read_float(const std::string& text, float& out) {
+    try {
+        out = boost::lexical_cast<float>(text);
+        return true;
+    } catch (const boost::bad_lexical_cast&) {
+        return false;
+    }
+}
+
+std::string lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+void replace(Skin*& slot, Skin* skin) {
+    Skin* previous = slot;
+    slot = skin;
+    delete previous;
+}
+
+}  // namespace
+
+void set_skin_image_source(const SkinImageSource& source) {
+    settings().image_source = source;
+}
+
+int parse_number_list(const std::string& text, int* numbers, int room) {
+    std::istringstream in(text);
+    for (int i = 0; i < room; ++i) {
+        if (!(in >> numbers[i]))
+            return i;
+        in.get();
+    }
+    return room;
+}
+
+Skin::Skin(bool common, const std::string& file_name, Lark::ResourceManager* resources)
+    : common_(common), language_(settings().language), resources_(resources) {
+    load_file_(file_name);
+}
+
+void Skin::load_file_(const std::string& file_name) {
+    if (file_name.empty())
+        return;
+    Lark::XMLParser parser;
+    if (!parser.OpenFile(file_name))
+        return;  // a missing file leaves the skin empty: every reader falls back
+    Lark::XMLElement element;
+    while (parser.NextElement(&element)) {
+        if (element.type == Lark::ElementStart && !element.attributes.empty()) {
+            const std::string path = narrow(element.path) + "/" + narrow(element.value);
+            for (const auto& [name, value] : element.attributes)
+                attributes_[path + "/@" + narrow(name)] = value;
+        } else if (element.type == Lark::ElementText) {
+            attributes_[narrow(element.path)] = element.value;
+        }
+    }
+}
+
+// ---- The two skins ---------------------------------------------------------------------------------
+
+Skin* Skin::language_skin() noexcept {
+    return settings().language_skin;
+}
+Skin* Skin::common_skin() noexcept {
+    return settings().common_skin;
+}
+
+void Skin::create_language_skin(Lark::ResourceManager* resources) {
+    Settings& s = settings();
+    if (resources) {
+        resources->ParseResourcesFile(s.resources_file);
+        resources->ParseResourcesFile(s.override_resources_file.empty() ? local_resources_file()
+                                                                        : s.override_resources_file);
+    }
+    replace(s.language_skin, new Skin(false, s.language_skin_file, resources));
+    s.texts = LanguageText::open(s.texts_file);
+    LanguageText::set_create_missing(g_create_path_in_language_xml.value());
+    properties::set_font_lookup([](const std::string& name) {
+        Skin* skin = language_skin();
+        return skin ? skin->font_resource(name) : boost::shared_ptr<Lark::Font>();
+    });
+}
+
+void Skin::create_common_skin(Lark::ResourceManager* resources) {
+    Settings& s = settings();
+    replace(s.common_skin, new Skin(true, s.common_skin_file, resources));
+}
+
+void Skin::destroy_language_skin() {
+    properties::set_font_lookup(properties::FontLookup());
+    replace(settings().language_skin, nullptr);
+}
+
+void Skin::destroy_common_skin() {
+    replace(settings().common_skin, nullptr);
+}
+
+void Skin::set_language_skin_file(const char* file) {
+    settings().language_skin_file = file;
+}
+void Skin::set_common_skin_file(const char* file) {
+    settings().common_skin_file = file;
+}
+void Skin::set_language(const char* language) {
+    settings().language = language;
+}
+void Skin::set_texts_file(const char* file) {
+    settings().texts_file = file;
+}
+void Skin::set_resources_file(const char* file) {
+    settings().resources_file = file;
+}
+void Skin::set_override_resources_file(const char* file) {
+    settings().override_resources_file = file;
+}
+void Skin::set_data_folder(const char* folder) {
+    std::string text = folder;
+    if (text.empty() || text.back() != '/')
+        text += '/';
+    settings().data_folder = text;
+}
+std::string Skin::language_skin_file() {
+    return settings().language_skin_file;
+}
+std::string Skin::common_skin_file() {
+    return settings().common_skin_file;
+}
+std::string Skin::language() {
+    return settings().language;
+}
+std::string Skin::texts_file() {
+    return settings().texts_file;
+}
+std::string Skin::resources_file() {
+    return settings().resources_file;
+}
+std::string Skin::override_resources_file() {
+    return settings().override_resources_file;
+}
+std::string Skin::data_folder() {
+    return settings().data_folder;
+}
+
+std::string Skin::local_resources_file() {
+    const std::string& file = settings().resources_file;
+    const std::size_t slash = file.find_last_of("/\\");
+    std::size_t dot = file.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        dot = file.size();
+    return file.substr(0, dot) + "_" + settings().language + file.substr(dot);
+}
+
+void Skin::set_screen_size(int width, int height) {
+    settings().screen_width = width;
+    settings().screen_height = height;
+}
+std::pair<int, int> Skin::screen_size() {
+    return {settings().screen_width, settings().screen_height};
+}
+
+// ---- Texts ---------------------------------------------------------------------------------------
+
+std::wstring Skin::text(const std::string& path) {
+    const boost::shared_ptr<LanguageText>& texts = settings().texts;
+    return texts ? texts->text(path) : std::wstring(path.begin(), path.end());
+}
+
+std::wstring Skin::formatted_text(const std::string& path, const WideSubstitutions& substitutions) {
+    std::wstring out = text(path);
+    substitutions.apply(out);
+    return out;
+}
+
+bool Skin::text_exists(const std::string& path) {
+    const boost::shared_ptr<LanguageText>& texts = settings().texts;
+    return texts && texts->has_text(path);
+}
+
+boost::shared_ptr<LanguageText> Skin::texts() {
+    return settings().texts;
+}
+
+// ---- Raw attributes ------------------------------------------------------------------------------
+
+std::string Skin::attribute(const std::string& path, const std::string& name,
+                            const std::string& default_text) const {
+    const auto found = attributes_.find(path + "/@" + name);
+    return found == attributes_.end() ? default_text : narrow(found->second);
+}
+
+bool Skin::value_exist(const std::string& full_path) {
+    const std::size_t at = full_path.rfind('@');
+    if (at == std::string::npos)
+        OSTRA_THROW_RUNTIME("Invalid path at attempt to check up existence of attribute");
+    const std::string path = full_path.substr(0, at == 0 ? 0 : at - 1);
+    const std::string name = full_path.substr(at + 1);
+    if (property_manager_selecter())
+        move_property(path, name, common_);
+    // Looked up without a holder, which would leave an empty object behind for a missing path.
+    if (PropertyManagerSelecter* selecter = property_manager_selecter())
+        if (properties::PropertyManager* manager =
+                selecter->property_manager(common_ ? kCommonPropertyManagerId : kLangPropertyManagerId))
+            if (properties::Properties* object = manager->find_properties(path))
+                if (object->property(name))
+                    return true;
+    if (attributes_.find(full_path) == attributes_.end())
+        return false;
+    LarkPropertyHolder holder(path, common_);
+    holder.set_property(name, attribute(path, name, std::string()));
+    return true;
+}
+
+bool Skin::has_attribute(const std::string& path, const std::string& name) {
+    return value_exist(path + "/@" + name);
+}
+
+// ---- Resources ---------------------------------------------------------------------------------------
+
+boost::shared_ptr<Lark::Image> Skin::image_resource(const std::string& name) const {
+    return resources_ ? resources_->FindImage(name) : boost::shared_ptr<Lark::Image>();
+}
+
+boost::shared_ptr<Lark::Font> Skin::font_resource(const std::string& name) const {
+    return resources_ ? resources_->FindFont(name) : boost::shared_ptr<Lark::Font>();
+}
+
+boost::shared_ptr<Lark::Image> Skin::image(const std::string& name) const {
+    boost::shared_ptr<Lark::Image> found = image_resource(name);
+    if (!found)
+        OSTRA_THROW_RUNTIME("Image resource not found: " + name);
+    return found;
+}
+
+boost::shared_ptr<Lark::Font> Skin::font(const std::string& name) const {
+    boost::shared_ptr<Lark::Font> found = font_resource(name);
+    if (!found)
+        OSTRA_THROW_RUNTIME("Font resource not found: " + name);
+    return found;
+}
+
+boost::shared_ptr<Lark::Image> Skin::get_image(const std::string& path, bool no_cache) {
+    std::lock_guard<std::recursive_mutex> guard(image_lock());
+    const auto cached = image_cache_.find(path);
+    if (cached != image_cache_.end())
+        return cached->second;
+    const SkinImageSource& source = settings().image_source;
+    boost::shared_ptr<Lark::Image> image;
+    if (source.image_by_path) {
+        if (source.local_path)
+            image = source.image_by_path(source.local_path(path));
+        if (!image)
+            image = source.image_by_path(path);
+    }
+    if (!no_cache)
+        image_cache_[path] = image;
+    return image;
+}
+
+void Skin::clear_image_cache() {
+    std::lock_guard<std::recursive_mutex> guard(image_lock());
+    image_cache_.clear();
+}
+
+// ---- Typed readers -----------------------------------------------------------------------------------
+
+bool Skin::xml_pair_(const std::string& path, const char* name, int& first, int& second) const {
+    first = second = 0;
+    const std::string text = attribute(path, name, std::string());
+    int numbers[3];
+    if (text.empty() || parse_number_list(text, numbers, 3) != 2)
+        return false;
+    first = numbers[0];
+    second = numbers[1];
+    return true;
+}
+
+Point Skin::xml_position(const std::string& path) const {
+    Point out;
+    xml_pair_(path, "position", out.x, out.y);
+    return out;
+}
+
+Size Skin::xml_dimensions(const std::string& path) const {
+    Size out;
+    xml_pair_(path, "dimensions", out.width, out.height);
+    return out;
+}
+
+math::Vector2<int> Skin::xml_offset(const std::string& path) const {
+    math::Vector2<int> out{0, 0};
+    xml_pair_(path, "offset", out.x, out.y);
+    return out;
+}
+
+Lark::Color Skin::xml_color(const std::string& path) const {
+    const std::string text = attribute(path, "color", std::string());
+    int numbers[5];
+    const int count = text.empty() ? 0 : parse_number_list(text, numbers, 5);
+    if (count < 3)
+        return Lark::Color(0, 0, 0, 255);
+    return Lark::Color(numbers[0], numbers[1], numbers[2], count > 3 ? numbers[3] : 255);
+}
+
+namespace {
+
+properties::Property* find_property(LarkPropertyHolder& holder, const std::string& name) {
+    return holder.properties() ? holder.properties()->property(name) : nullptr;
+}
+
+}  // namespace
+
+Point Skin::position(const std::string& path) {
+    LarkPropertyHolder holder(path, common_);
+    if (properties::Property* property = find_property(holder, "position")) {
+        Point out;
+        parse_int_pair(property->value(), out.x, out.y);
+        return out;
+    }
+    const Point value = xml_position(path);
+    holder.add_point_property("position", value);
+    return value;
+}
+
+Size Skin::dimensions(const std::string& path) {
+    LarkPropertyHolder holder(path, common_);
+    if (properties::Property* property = find_property(holder, "dimensions")) {
+        Size out;
+        parse_int_pair(property->value(), out.width, out.height);
+        return out;
+    }
+    const Size value = xml_dimensions(path);
+    holder.add_dimensions_property("dimensions", value);
+    return value;
+}
+
+math::Vector2<int> Skin::offset(const std::string& path) {
+    LarkPropertyHolder holder(path, common_);
+    if (properties::Property* property = find_property(holder, "offset")) {
+        math::Vector2<int> out{0, 0};
+        parse_int_pair(property->value(), out.x, out.y);
+        return out;
+    }
+    const math::Vector2<int> value = xml_offset(path);
+    holder.add_offset_property("offset", value);
+    return value;
+}
+
+Lark::Color Skin::color(const std::string& path) {
+    LarkPropertyHolder holder(path, common_);
+    if (properties::Property* property = find_property(holder, "color")) {
+        Lark::Color out;
+        parse_color(property->value(), out);
+        return out;
+    }
+    const Lark::Color value = xml_color(path);
+    holder.add_color_property("color", value);
+    return value;
+}
+
+bool Skin::boolean(const std::string& path, const std::string& name, bool default_value) {
+    LarkPropertyHolder holder(path, common_);
+    std::string text;
+    if (properties::Property* property = find_property(holder, name)) {
+        text = property->value();
+    } else {
+        text = attribute(path, name, std::string());
+        if (text.empty())
+            text = default_value ? "true" : "false";
+        holder.set_property(name, text);
+    }
+    return lower(text) == "true";
+}
+
+std::string Skin::string_attribute(const std::string& path, const std::string& name,
+                                   const std::string& default_text) {
+    LarkPropertyHolder holder(path, common_);
+    if (properties::Property* property = find_property(holder, name))
+        return property->value();
+    const std::string text = attribute(path, name, default_text);
+    holder.set_property(name, text);
+    return text;
+}
+
+bool Skin::string_attribute_if_exists(const std::string& path, const std::string& name, std::string& out) {
+    if (!has_attribute(path, name))
+        return false;
+    out = string_attribute(path, name, std::string());
+    return true;
+}
+
+std::string Skin::path(const std::string& element, const Substitutions& substitutions) {
+    std::string text = string_attribute(element, "path", std::string());
+    substitutions.apply(text);
+    return data_folder() + text;
+}
+
+boost::shared_ptr<Lark::Image> Skin::image_from_path_attribute(const std::string& element,
+                                                               const Substitutions& substitutions,
+                                                               bool no_cache) {
+    std::string text = string_attribute(element, "path", std::string());
+    substitutions.apply(text);
+    if (text.empty())
+        return {};
+    return get_image(data_folder() + text, no_cache);
+}
+
+boost::shared_ptr<Lark::Image> Skin::image_at_path(const std::string& element, bool no_cache) {
+    return image_from_path_attribute(element, Substitutions(), no_cache);
+}
+
+boost::shared_ptr<Lark::Font> Skin::font_at_path(const std::string& element) {
+    const std::string name = string_attribute(element, "id", std::string());
+    if (name.empty())
+        return {};
+    return font(name);
+}
+
+float Skin::float_variator_(const std::string& path, const std::string& name, bool has_default,
+                            float default_value) {
+    LarkPropertyHolder holder(path, common_);
+    float value = 0;
+    if (properties::Property* property = find_property(holder, name)) {
+        if (!read_float(property->value(), value))
+            report_cast_error(name, path);
+        return value;
+    }
+    if (!read_float(attribute(path, name, std::string()), value)) {
+        if (!has_default)
+            report_cast_error(name, path);
+        value = default_value;
+    }
+    holder.float_property(name, value);
+    return value;
+}
+
+float Skin::float_variator(const std::string& path, const std::string& name) {
+    return float_variator_(path, name, false, 0.0f);
+}
+
+float Skin::float_variator_or(const std::string& path, const std::string& name, float default_value) {
+    return float_variator_(path, name, true, default_value);
+}
+
+int Skin::int_variator(const std::string& path, const std::string& name) {
+    return static_cast<int>(float_variator_(path, name, false, 0.0f));
+}
+
+int Skin::int_variator_or(const std::string& path, const std::string& name, int default_value) {
+    return static_cast<int>(float_variator_(path, name, true, static_cast<float>(default_value)));
+}
+
+}  // namespace ostra::lark

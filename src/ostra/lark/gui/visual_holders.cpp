@@ -1,0 +1,262 @@
+#include "ostra/lark/gui/visual_holders.h"
+
+#include <algorithm>
+
+#include "ostra/lark/gui/property_wnd.h"
+
+namespace ostra::lark {
+
+namespace {
+
+constexpr int kControl = 17;
+constexpr int kLeft = 37, kUp = 38, kRight = 39, kDown = 40;
+constexpr int kCtrlZ = 26;
+
+LarkVisualHoldersManager* g_overlay = nullptr;
+
+bool contains(const RectanglePropertyHolderBase* holder, int x, int y) {
+    const Point at = holder->screen_position();
+    const Size size = holder->dimensions();
+    return x >= at.x && x < at.x + size.width && y >= at.y && y < at.y + size.height;
+}
+
+}  // namespace
+
+LarkVisualHoldersManager::LarkVisualHoldersManager() {
+    selection_source_ = [] {
+        std::list<properties::Properties*> selected;
+        PropertyWnd::instance()->selection(selected);
+        return std::vector<properties::Properties*>(selected.begin(), selected.end());
+    };
+}
+
+LarkVisualHoldersManager::~LarkVisualHoldersManager() {
+    if (g_overlay == this)
+        g_overlay = nullptr;
+}
+
+void LarkVisualHoldersManager::set_instance(LarkVisualHoldersManager* manager) noexcept {
+    g_overlay = manager;
+    set_rectangle_holder_registry(manager);
+}
+
+LarkVisualHoldersManager* LarkVisualHoldersManager::instance() noexcept {
+    return g_overlay;
+}
+
+void LarkVisualHoldersManager::hide() {
+    shown_ = false;
+    undo_.clear();
+    redo_.clear();
+    current_move_.reset();
+}
+
+void LarkVisualHoldersManager::add_holder(RectanglePropertyHolderBase* holder) {
+    holders_.remove(holder);
+    holders_.push_back(holder);
+}
+
+void LarkVisualHoldersManager::remove_holder(RectanglePropertyHolderBase* holder) {
+    if (!registered_(holder))
+        return;
+    if (hovered_ == holder)
+        hovered_ = nullptr;
+    if (grabbed_ == holder)
+        grabbed_ = nullptr;
+    for (std::list<MoveRecord>* stack : {&undo_, &redo_}) {
+        for (MoveRecord& record : *stack)
+            record.holders.erase(holder);
+        stack->remove_if([](const MoveRecord& record) { return record.holders.empty(); });
+    }
+    if (current_move_)
+        current_move_->holders.erase(holder);
+    holders_.remove(holder);
+}
+
+bool LarkVisualHoldersManager::registered_(RectanglePropertyHolderBase* holder) const {
+    return std::find(holders_.begin(), holders_.end(), holder) != holders_.end();
+}
+
+RectanglePropertyHolderBase* LarkVisualHoldersManager::holder_at(int x, int y) const {
+    for (auto it = holders_.rbegin(); it != holders_.rend(); ++it)
+        if ((*it)->is_visible() && contains(*it, x, y))
+            return *it;
+    return nullptr;
+}
+
+std::vector<RectanglePropertyHolderBase*> LarkVisualHoldersManager::selected_() const {
+    std::vector<RectanglePropertyHolderBase*> out;
+    if (!selection_source_)
+        return out;
+    for (properties::Properties* object : selection_source_())
+        for (RectanglePropertyHolderBase* holder : holders_)
+            if (holder->properties() == object)
+                out.push_back(holder);
+    return out;
+}
+
+void LarkVisualHoldersManager::move_(RectanglePropertyHolderBase* holder, int dx, int dy) {
+    const Point at = holder->position();
+    holder->set_position(Point{at.x + dx, at.y + dy});
+}
+
+LarkVisualHoldersManager::MoveRecord& LarkVisualHoldersManager::current_(
+    const std::vector<RectanglePropertyHolderBase*>& holders) {
+    if (!current_move_) {
+        current_move_ = std::make_unique<MoveRecord>();
+        current_move_->holders.insert(holders.begin(), holders.end());
+    }
+    return *current_move_;
+}
+
+void LarkVisualHoldersManager::finish_move_() {
+    if (current_move_ && (current_move_->dx != 0 || current_move_->dy != 0)) {
+        undo_.push_back(std::move(*current_move_));
+        redo_.clear();
+    }
+    current_move_.reset();
+}
+
+void LarkVisualHoldersManager::mouse_move(int x, int y) {
+    mouse_x_ = x;
+    mouse_y_ = y;
+    hovered_ = holder_at(x, y);
+}
+
+void LarkVisualHoldersManager::mouse_wheel(int delta) {
+    if (delta > 0) {
+        if (RectanglePropertyHolderBase* top = holder_at(mouse_x_, mouse_y_)) {
+            holders_.remove(top);
+            holders_.push_front(top);
+        }
+    } else if (delta < 0) {
+        for (RectanglePropertyHolderBase* holder : holders_) {
+            if (holder->is_visible() && contains(holder, mouse_x_, mouse_y_)) {
+                holders_.remove(holder);
+                holders_.push_back(holder);
+                break;
+            }
+        }
+    }
+    hovered_ = holder_at(mouse_x_, mouse_y_);
+}
+
+void LarkVisualHoldersManager::mouse_down(int x, int y, int button, bool shift, bool control) {
+    if (button == right) {
+        PropertyWnd* window = PropertyWnd::instance();
+        if (RectanglePropertyHolderBase* holder = holder_at(x, y)) {
+            if (control) {
+                window->add_to_selection(holder->properties());
+            } else {
+                window->select(holder->properties());
+            }
+        } else {
+            window->clear_selection();
+        }
+        return;
+    }
+    if (button != left || current_move_)
+        return;
+    drag_x_ = x;
+    drag_y_ = y;
+    if (!shift)
+        grabbed_ = holder_at(x, y);
+    if (grabbed_) {
+        current_move_ = std::make_unique<MoveRecord>();
+        current_move_->holders.insert(grabbed_);
+        start_x_ = x;
+        start_y_ = y;
+    }
+}
+
+void LarkVisualHoldersManager::mouse_drag(int x, int y, bool shift) {
+    mouse_x_ = x;
+    mouse_y_ = y;
+    const int dx = x - drag_x_;
+    const int dy = y - drag_y_;
+    if (grabbed_ && !shift) {
+        move_(grabbed_, dx, dy);
+        drag_x_ = x;
+        drag_y_ = y;
+    } else if (shift) {
+        drag_x_ = x;
+        drag_y_ = y;
+        if (!grabbed_ && (dx != 0 || dy != 0)) {
+            const std::vector<RectanglePropertyHolderBase*> selected = selected_();
+            for (RectanglePropertyHolderBase* holder : selected)
+                move_(holder, dx, dy);
+            MoveRecord& move = current_(selected);
+            move.dx += dx;
+            move.dy += dy;
+        }
+    }
+}
+
+void LarkVisualHoldersManager::mouse_up(int x, int y, int button) {
+    if (button != left)
+        return;
+    if (current_move_ && grabbed_) {
+        current_move_->dx = x - start_x_;
+        current_move_->dy = y - start_y_;
+        finish_move_();
+    }
+    grabbed_ = nullptr;
+}
+
+void LarkVisualHoldersManager::key_down(int key, bool shift, bool control) {
+    if (key != kLeft && key != kRight && key != kUp && key != kDown)
+        return;
+    if (control && !grabbed_) {
+        const std::vector<RectanglePropertyHolderBase*> selected = selected_();
+        current_(selected);
+        if (selected.empty())
+            return;
+        const Point ref = selected.front()->position();
+        const Size ref_size = selected.front()->dimensions();
+        for (std::size_t i = 1; i < selected.size(); ++i) {
+            Point at = selected[i]->position();
+            const Size size = selected[i]->dimensions();
+            if (key == kLeft)
+                at.x = ref.x;
+            else if (key == kRight)
+                at.x = ref.x + ref_size.width - size.width;
+            else if (key == kUp)
+                at.y = ref.y;
+            else
+                at.y = ref.y + ref_size.height - size.height;
+            selected[i]->set_position(at);
+        }
+    } else if (shift && !grabbed_) {
+        const int dx = key == kLeft ? -1 : key == kRight ? 1 : 0;
+        const int dy = key == kUp ? -1 : key == kDown ? 1 : 0;
+        const std::vector<RectanglePropertyHolderBase*> selected = selected_();
+        for (RectanglePropertyHolderBase* holder : selected)
+            move_(holder, dx, dy);
+        MoveRecord& move = current_(selected);
+        move.dx += dx;
+        move.dy += dy;
+    }
+}
+
+void LarkVisualHoldersManager::key_up(int /*key*/) {
+    if (!grabbed_ && current_move_)
+        finish_move_();
+}
+
+void LarkVisualHoldersManager::key_char(int character, bool shift) {
+    if (character != kCtrlZ)
+        return;
+    std::list<MoveRecord>& from = shift ? redo_ : undo_;
+    std::list<MoveRecord>& to = shift ? undo_ : redo_;
+    if (from.empty())
+        return;
+    MoveRecord record = std::move(from.back());
+    from.pop_back();
+    const int sign = shift ? 1 : -1;
+    for (RectanglePropertyHolderBase* holder : record.holders)
+        if (registered_(holder))
+            move_(holder, sign * record.dx, sign * record.dy);
+    to.push_back(std::move(record));
+}
+
+}  // namespace ostra::lark

@@ -1,0 +1,84 @@
+// The developer overlay's editing logic: the registered rectangle holders, the one under the
+// mouse, dragging with the left button, Shift-drags and Shift+arrow nudges of the property
+// window's selection, Control+arrow alignment, and undo (Control+Z) and redo (Control+Shift+Z)
+// of moves. Every move writes the holder's "position" property. The input handlers take the
+// widget's coordinates and the modifier keys as the widget layer reports them.
+#pragma once
+
+#include <functional>
+#include <list>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "ostra/lark/gui/lark_property_holder.h"
+
+namespace ostra::lark {
+
+class LarkVisualHoldersManager : public RectangleHolderRegistry {
+public:
+    struct MoveRecord {
+        std::set<RectanglePropertyHolderBase*> holders;
+        int dx = 0;
+        int dy = 0;
+    };
+    enum Button { left = 0, right = 1 };
+    // The selected Properties objects; by default the property window's selection.
+    using SelectionSource = std::function<std::vector<properties::Properties*>()>;
+
+    LarkVisualHoldersManager();
+    ~LarkVisualHoldersManager() override;
+
+    void show() { shown_ = true; }
+    // Empties the undo and redo stacks.
+    void hide();
+    bool is_shown() const noexcept { return shown_; }
+
+    // A holder registered again moves to the top.
+    void add_holder(RectanglePropertyHolderBase* holder) override;
+    // Forgets the holder in every move record; a record left without holders goes.
+    void remove_holder(RectanglePropertyHolderBase* holder) override;
+    const std::list<RectanglePropertyHolderBase*>& holders() const noexcept { return holders_; }
+
+    // The topmost visible holder whose rectangle contains the point.
+    RectanglePropertyHolderBase* holder_at(int x, int y) const;
+    RectanglePropertyHolderBase* hovered() const noexcept { return hovered_; }
+    RectanglePropertyHolderBase* grabbed() const noexcept { return grabbed_; }
+
+    void mouse_move(int x, int y);
+    void mouse_wheel(int delta);
+    void mouse_down(int x, int y, int button, bool shift, bool control);
+    void mouse_drag(int x, int y, bool shift);
+    void mouse_up(int x, int y, int button);
+    void key_down(int key, bool shift, bool control);
+    void key_up(int key);
+    void key_char(int character, bool shift);
+
+    const std::list<MoveRecord>& undo_stack() const noexcept { return undo_; }
+    const std::list<MoveRecord>& redo_stack() const noexcept { return redo_; }
+    void set_selection_source(SelectionSource source) { selection_source_ = std::move(source); }
+
+    static void set_instance(LarkVisualHoldersManager* manager) noexcept;
+    static LarkVisualHoldersManager* instance() noexcept;
+
+private:
+    std::vector<RectanglePropertyHolderBase*> selected_() const;
+    bool registered_(RectanglePropertyHolderBase* holder) const;
+    void move_(RectanglePropertyHolderBase* holder, int dx, int dy);
+    void finish_move_();
+    MoveRecord& current_(const std::vector<RectanglePropertyHolderBase*>& holders);
+
+    std::list<RectanglePropertyHolderBase*> holders_;
+    bool shown_ = false;
+    int mouse_x_ = 0, mouse_y_ = 0;
+    RectanglePropertyHolderBase* grabbed_ = nullptr;
+    RectanglePropertyHolderBase* hovered_ = nullptr;
+    int drag_x_ = 0, drag_y_ = 0;
+    std::list<MoveRecord> undo_;
+    std::list<MoveRecord> redo_;
+    std::unique_ptr<MoveRecord> current_move_;
+    int start_x_ = 0, start_y_ = 0;
+    SelectionSource selection_source_;
+};
+
+}  // namespace ostra::lark

@@ -1,0 +1,276 @@
+// Skins: the flattened file, the typed readers that prefer properties and register what they
+// read from the file, the image cache, and the rectangle holders over the two managers.
+#include "ostra/lark/gui/skin.h"
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "engine/graphics/Image.h"
+#include "ostra/properties/properties.h"
+#include "ostra/properties/property_manager.h"
+#include "ostra/properties/property_manager_selecter.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+using ostra::lark::ControlPropertyHolder;
+using ostra::lark::LarkPropertyHolder;
+using ostra::lark::Point;
+using ostra::lark::RectanglePropertyHolder;
+using ostra::lark::Size;
+using ostra::lark::Skin;
+using ostra::properties::PropertyManager;
+
+struct SkinTest : ::testing::Test {
+    test_support::TempFolder folder{"varnwick-skin"};
+
+    void SetUp() override {
+        ASSERT_EQ(::chdir(folder.path("").c_str()), 0);
+        ostra::lark::set_property_manager_selecter(boost::shared_ptr<ostra::lark::PropertyManagerSelecter>(
+            new ostra::lark::PropertyManagerSelecter()));
+        ostra::lark::property_manager_selecter()->register_property_manager(
+            ostra::lark::kCommonPropertyManagerId, "properties.xml");
+        ostra::lark::property_manager_selecter()->register_property_manager(
+            ostra::lark::kLangPropertyManagerId, "properties_en.xml");
+    }
+    void TearDown() override {
+        ostra::lark::set_skin_image_source({});
+        ostra::lark::set_property_manager_selecter(nullptr);
+        ASSERT_EQ(::chdir("/"), 0);
+    }
+
+    // A skin over the file with the text; the language skin unless `common`.
+    std::unique_ptr<Skin> skin(const std::string& xml, bool common = false) {
+        folder.write("skin.xml", xml);
+        return std::make_unique<Skin>(common, folder.path("skin.xml"), nullptr);
+    }
+    // The text of the property in the manager, or "(none)".
+    static std::string stored(PropertyManager* manager, const std::string& path, const std::string& name) {
+        ostra::properties::Properties* properties = manager->find_properties(path);
+        ostra::properties::Property* property = properties ? properties->own_property(name) : nullptr;
+        return property ? property->value() : "(none)";
+    }
+    static PropertyManager* common() { return ostra::lark::common_property_manager(); }
+    static PropertyManager* lang() { return ostra::lark::lang_property_manager(); }
+    static void store(PropertyManager* manager, const std::string& path, const std::string& name,
+                      const std::string& text) {
+        ostra::properties::PropertyHolder holder(manager, path);
+        holder.add_property(name, text);
+    }
+};
+
+TEST_F(SkinTest, FileFlattensIntoAttributePaths) {
+    const auto s = skin("<root version=\"3\"><shop position=\"10;20\"><title>Hi</title></shop></root>");
+    ASSERT_EQ(s->attributes().size(), 3u);
+    EXPECT_EQ(s->attributes().at("/root/@version"), L"3");
+    EXPECT_EQ(s->attributes().at("root/shop/@position"), L"10;20");
+    EXPECT_EQ(s->attributes().at("root/shop/title"), L"Hi");
+    EXPECT_EQ(s->attribute("root/shop", "position", "x"), "10;20");
+    EXPECT_EQ(s->attribute("root/shop", "missing", "x"), "x");
+
+    // The later of two equal keys wins; a missing file leaves the skin empty.
+    EXPECT_EQ(skin("<root><a b=\"1\"/><a b=\"2\"/></root>")->attribute("root/a", "b", ""), "2");
+    EXPECT_TRUE(Skin(false, folder.path("none.xml"), nullptr).attributes().empty());
+}
+
+TEST_F(SkinTest, PositionRegistersTheFileValueInTheSkinsManager) {
+    for (const bool common_skin : {false, true}) {
+        SCOPED_TRACE(common_skin);
+        const auto s = skin("<root><shop position=\"10;20\"/></root>", common_skin);
+        PropertyManager* own = common_skin ? common() : lang();
+        PropertyManager* other = common_skin ? lang() : common();
+        EXPECT_EQ(s->position("root/shop"), (Point{10, 20}));
+        EXPECT_EQ(stored(own, "root/shop", "position"), "10; 20");
+        EXPECT_EQ(stored(other, "root/shop", "position"), "(none)");
+        // The second read takes the property, so an edit wins over the file.
+        own->find_properties("root/shop")->own_property("position")->set_value("1; 2");
+        EXPECT_EQ(s->position("root/shop"), (Point{1, 2}));
+        own->find_properties("root/shop")->remove_property("position");
+    }
+}
+
+TEST_F(SkinTest, PairsAndColoursFromFileOrProperty) {
+    struct Case {
+        const char* xml;       // the attribute in the file, or null
+        const char* property;  // a stored property, or null
+        Point position;
+        const char* registered;
+    };
+    const Case cases[] = {
+        {"10;20", nullptr, {10, 20}, "10; 20"}, {"10;20;30", nullptr, {0, 0}, "0; 0"},
+        {"10 20", nullptr, {10, 20}, "10; 20"}, {"10;;20", nullptr, {0, 0}, "0; 0"},
+        {nullptr, nullptr, {0, 0}, "0; 0"},     {"1;1", "5;6;7", {5, 6}, "5;6;7"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string path = "root/e" + std::to_string(n++);
+        SCOPED_TRACE(path);
+        if (c.property)
+            store(lang(), path, "position", c.property);
+        const std::string xml = c.xml ? std::string(" position=\"") + c.xml + "\"" : "";
+        const auto s = skin("<root><" + path.substr(5) + xml + " x=\"1\"/></root>");
+        EXPECT_EQ(s->position(path), c.position);
+        EXPECT_EQ(stored(lang(), path, "position"), c.registered);
+    }
+
+    struct ColorCase {
+        const char* xml;
+        int red, green, blue, alpha;
+    };
+    const ColorCase colors[] = {
+        {"255;0;0", 255, 0, 0, 255}, {"255;0;0;128", 255, 0, 0, 128}, {"255;0", 0, 0, 0, 255},
+        {"1;2;3;4;5", 1, 2, 3, 4},   {"300;0;0", 300, 0, 0, 255},
+    };
+    for (const ColorCase& c : colors) {
+        SCOPED_TRACE(c.xml);
+        const auto s = skin(std::string("<root><c color=\"") + c.xml + "\"/></root>");
+        const Lark::Color color = s->color("root/c");
+        EXPECT_EQ(color.mRed, c.red);
+        EXPECT_EQ(color.mGreen, c.green);
+        EXPECT_EQ(color.mBlue, c.blue);
+        EXPECT_EQ(color.mAlpha, c.alpha);
+        lang()->find_properties("root/c")->remove_property("color");
+    }
+}
+
+TEST_F(SkinTest, TextNumberAndBoolReaders) {
+    const auto s = skin(
+        "<root><a yes=\"Yes\" up=\"TRUE\" f=\"1.5\" bad=\"1.5x\" neg=\"-2.7\" "
+        "path=\"images/%id%.png\"/></root>");
+    EXPECT_FALSE(s->boolean("root/a", "yes", true));
+    EXPECT_TRUE(s->boolean("root/a", "up", false));
+    EXPECT_TRUE(s->boolean("root/a", "absent", true));
+    EXPECT_EQ(stored(lang(), "root/a", "absent"), "true");
+
+    EXPECT_FLOAT_EQ(s->float_variator("root/a", "f"), 1.5f);
+    EXPECT_FLOAT_EQ(s->float_variator_or("root/a", "bad", 2.0f), 2.0f);
+    EXPECT_EQ(s->int_variator("root/a", "neg"), -2);
+    EXPECT_EQ(s->int_variator_or("root/a", "missing", 7), 7);
+    try {
+        s->float_variator("root/b", "bad");
+        ADD_FAILURE() << "no error for an unreadable value";
+    } catch (const std::exception& e) {
+        EXPECT_NE(std::string(e.what()).find(
+                      "Attempt to read incorrect value of parameter 'bad' on a path 'root/b'"),
+                  std::string::npos)
+            << e.what();
+    }
+    // An unreadable stored property fails even with a default.
+    store(lang(), "root/p", "v", "x");
+    EXPECT_ANY_THROW(s->float_variator_or("root/p", "v", 1.0f));
+
+    Skin::set_data_folder("Data");
+    EXPECT_EQ(Skin::data_folder(), "Data/");
+    ostra::Substitutions substitutions;
+    substitutions.set("%id%", 7);
+    EXPECT_EQ(s->path("root/a", substitutions), "Data/images/7.png");
+    EXPECT_EQ(s->path("root/none"), "Data/");
+    EXPECT_EQ(s->image_at_path("root/nothing"), nullptr);
+    EXPECT_EQ(stored(lang(), "root/nothing", "path"), "");
+    Skin::set_data_folder("data/");
+}
+
+TEST_F(SkinTest, ValueExistRegistersOnlyWhatItFinds) {
+    const auto s = skin("<root><a b=\"7\"/></root>");
+    EXPECT_ANY_THROW(s->value_exist("root/a/b"));
+    EXPECT_FALSE(s->value_exist("root/a/@c"));
+    EXPECT_EQ(stored(lang(), "root/a", "c"), "(none)");
+    EXPECT_FALSE(s->value_exist("root/nowhere/@c"));
+    EXPECT_EQ(lang()->find_properties("root/nowhere"), nullptr);
+    EXPECT_TRUE(s->has_attribute("root/a", "b"));
+    EXPECT_EQ(stored(lang(), "root/a", "b"), "7");
+    // A property in the other manager moves to this skin's.
+    store(common(), "root/z", "q", "9");
+    EXPECT_TRUE(s->value_exist("root/z/@q"));
+    EXPECT_EQ(stored(lang(), "root/z", "q"), "9");
+    EXPECT_EQ(stored(common(), "root/z", "q"), "(none)");
+}
+
+TEST_F(SkinTest, MissingImageIsTriedTwiceThenCached) {
+    std::vector<std::string> asked;
+    ostra::lark::set_skin_image_source({[&](const std::string& path) {
+                                            asked.push_back(path);
+                                            return boost::shared_ptr<Lark::Image>();
+                                        },
+                                        [](const std::string& path) { return "en/" + path; }});
+    const auto s = skin("<root/>");
+    EXPECT_EQ(s->get_image("gui/x.png"), nullptr);
+    EXPECT_EQ(asked, (std::vector<std::string>{"en/gui/x.png", "gui/x.png"}));
+    EXPECT_EQ(s->get_image("gui/x.png"), nullptr);
+    EXPECT_EQ(asked.size(), 2u);
+    s->get_image("gui/y.png", true);
+    s->get_image("gui/y.png", true);
+    EXPECT_EQ(asked.size(), 6u);
+}
+
+TEST_F(SkinTest, LocalResourcesFile) {
+    Skin::set_resources_file("data/resources.xml");
+    Skin::set_language("de");
+    EXPECT_EQ(Skin::local_resources_file(), "data/resources_de.xml");
+    Skin::set_language("");
+    Skin::set_resources_file("properties/resources.xml");
+}
+
+// ---- Holders -------------------------------------------------------------------------------------
+
+struct FakeControl : ostra::lark::PropertyControl {
+    Point at{3, 4};
+    Size extent{30, 40};
+    int moves = 0;
+    Point position() const override { return at; }
+    Size size() const override { return extent; }
+    void set_position(const Point& p) override {
+        at = p;
+        ++moves;
+    }
+    void set_size(const Size& s) override { extent = s; }
+    Point absolute_position() const override { return {at.x + 100, at.y}; }
+    bool shown() const override { return true; }
+};
+
+TEST_F(SkinTest, RectangleHolderDefaults) {
+    RectanglePropertyHolder holder("root/r", Point{1, 2}, Size{0, -5}, false);
+    EXPECT_EQ(stored(lang(), "root/r", "dimensions"), "50; 50");
+    EXPECT_EQ(holder.position(), (Point{1, 2}));
+    holder.set_position(Point{4, 5});
+    EXPECT_EQ(stored(lang(), "root/r", "position"), "4; 5");
+    EXPECT_EQ(holder.dimensions(), (Size{50, 50}));
+}
+
+TEST_F(SkinTest, ControlHolderFollowsStoredAndEditedPosition) {
+    store(lang(), "root/c", "position", "100; 40");
+    store(lang(), "root/c", "dimensions", "60; 70");
+    FakeControl control;
+    ControlPropertyHolder holder(&control, "root/c");
+    EXPECT_EQ(control.at, (Point{100, 40}));
+    EXPECT_EQ(control.extent, (Size{60, 70}));
+    EXPECT_EQ(holder.dimensions(), (Size{60, 70}));
+    EXPECT_EQ(holder.screen_position(), (Point{200, 40}));
+
+    ostra::properties::Property* position = lang()->find_properties("root/c")->own_property("position");
+    const int before = control.moves;
+    position->set_value("7; 8");
+    EXPECT_EQ(control.at, (Point{7, 8}));
+    position->set_value("7");  // not a pair: nothing moves
+    EXPECT_EQ(control.at, (Point{7, 8}));
+    EXPECT_EQ(control.moves, before + 1);
+}
+
+TEST_F(SkinTest, CommonHolderTakesThePropertyFromTheLanguageManager) {
+    store(lang(), "root/m", "name", "kept");
+    LarkPropertyHolder holder("root/m", true);
+    EXPECT_EQ(holder.set_property("name", "default"), "kept");
+    EXPECT_EQ(stored(common(), "root/m", "name"), "kept");
+    EXPECT_EQ(stored(lang(), "root/m", "name"), "(none)");
+
+    // An offset registers no editor kind; a colour does.
+    ostra::properties::create_property_view_registry();
+    holder.add_offset_property("offset", {1, 2});
+    holder.add_color_property("color", Lark::Color(1, 2, 3, 4));
+    EXPECT_EQ(ostra::properties::find_property_view("root/m", "offset")->kind(), "string");
+    EXPECT_EQ(ostra::properties::find_property_view("root/m", "color")->kind(), "color");
+    ostra::properties::destroy_property_view_registry();
+}
+
+}  // namespace
