@@ -1,0 +1,235 @@
+// The anchor scenes of the software Direct3D device's benchmarks, shared by the benchmark
+// programs that measure against them: an 800 x 600 background plus blended, colour-modulated
+// quads, drawn straight on the device (pre-transformed triangle strips, as the engine draws) and
+// with SDL2's software renderer.
+#pragma once
+
+#include <SDL.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "bench/bench_support.h"
+#include "platform/d3d9.h"
+#include "platform/driver_choice.h"
+
+namespace bench::d3d9_scene {
+
+constexpr int kW = 800, kH = 600;
+
+struct TLVertex {
+    float x, y, z, rhw;
+    DWORD diffuse, specular;
+    float u, v, u2, v2;
+};
+
+template <class F>
+inline double wall_seconds_of(F&& f) {
+    const auto start = std::chrono::steady_clock::now();
+    f();
+    benchmark::ClobberMemory();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+inline std::vector<std::uint32_t> make_texels(int w, int h, std::uint32_t seed) {
+    std::vector<std::uint32_t> t(static_cast<std::size_t>(w) * h);
+    std::uint32_t s = seed;
+    for (auto& p : t) {
+        s = s * 1103515245u + 12345u;
+        p = (s >> 8) | (((s >> 4) & 1) ? 0xFF000000u : 0x80000000u);
+    }
+    return t;
+}
+
+struct Quad {
+    float x, y, w, h;
+    std::uint32_t color;
+};
+
+inline std::vector<Quad> quads(int count, float w, float h) {
+    std::vector<Quad> q;
+    std::uint32_t s = 7;
+    for (int i = 0; i < count; ++i) {
+        s = s * 1103515245u + 12345u;
+        const float x = float((s >> 8) % (kW - int(w)));
+        s = s * 1103515245u + 12345u;
+        const float y = float((s >> 8) % (kH - int(h)));
+        s = s * 1103515245u + 12345u;
+        q.push_back({x, y, w, h, 0xFF000000u | (s >> 8)});
+    }
+    return q;
+}
+
+// ---- the device ----
+
+class D3DScene {
+public:
+    D3DScene() {
+        platform::set_backend(platform::Backend::headless);
+        d3d_ = Direct3DCreate9(D3D_SDK_VERSION);
+        D3DPRESENT_PARAMETERS p{};
+        p.BackBufferWidth = kW;
+        p.BackBufferHeight = kH;
+        p.BackBufferFormat = D3DFMT_X8R8G8B8;
+        p.BackBufferCount = 1;
+        p.SwapEffect = D3DSWAPEFFECT_FLIP;
+        p.hDeviceWindow = reinterpret_cast<HWND>(0x77);
+        p.Windowed = TRUE;
+        p.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
+        d3d_->CreateDevice(0, D3DDEVTYPE_HAL, p.hDeviceWindow, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p,
+                           &dev_);
+        background_ = texture(kW, kH, make_texels(kW, kH, 1), true);
+        sprite_ = texture(64, 64, make_texels(64, 64, 2), false);
+        layer_ = texture(kW, kH, make_texels(kW, kH, 3), false);
+        dev_->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back_);
+    }
+
+    ~D3DScene() {
+        dev_->SetTexture(0, nullptr);
+        back_->Release();
+        background_->Release();
+        sprite_->Release();
+        layer_->Release();
+        dev_->Release();
+        d3d_->Release();
+    }
+
+    void states(bool linear) {
+        dev_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+        dev_->SetRenderState(D3DRS_LIGHTING, FALSE);
+        dev_->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+        dev_->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+        dev_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+        dev_->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
+        dev_->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
+        dev_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+        dev_->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+        dev_->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+        dev_->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+        dev_->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
+        dev_->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
+        const DWORD filter = linear ? D3DTEXF_LINEAR : D3DTEXF_POINT;
+        dev_->SetSamplerState(0, D3DSAMP_MAGFILTER, filter);
+        dev_->SetSamplerState(0, D3DSAMP_MINFILTER, filter);
+        dev_->SetFVF(0x2C4);
+    }
+
+    void quad(float x, float y, float w, float h, std::uint32_t color) {
+        const float X0 = x - 0.5f, Y0 = y - 0.5f, X1 = X0 + w, Y1 = Y0 + h;
+        const TLVertex v[4] = {{X0, Y0, 0, 1, color, 0, 0, 0, 0, 0},
+                               {X1, Y0, 0, 1, color, 0, 1, 0, 1, 0},
+                               {X0, Y1, 0, 1, color, 0, 0, 1, 0, 1},
+                               {X1, Y1, 0, 1, color, 0, 1, 1, 1, 1}};
+        dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(TLVertex));
+    }
+
+    // Draws and waits until the pixels are final.
+    void sprites(const std::vector<Quad>& list, bool linear) {
+        dev_->BeginScene();
+        states(linear);
+        dev_->SetTexture(0, background_);
+        quad(0, 0, kW, kH, 0xFFFFFFFF);
+        dev_->SetTexture(0, sprite_);
+        for (const Quad& q : list)
+            quad(q.x, q.y, q.w, q.h, q.color);
+        dev_->EndScene();
+        finish();
+    }
+
+    void layers(int count) {
+        dev_->BeginScene();
+        states(false);
+        dev_->SetTexture(0, layer_);
+        for (int i = 0; i < count; ++i)
+            quad(0, 0, kW, kH, 0xFFFFFFFF);
+        dev_->EndScene();
+        finish();
+    }
+
+    void finish() {
+        D3DLOCKED_RECT lr{};
+        back_->LockRect(&lr, nullptr, D3DLOCK_READONLY);
+        back_->UnlockRect();
+    }
+
+    void present() { dev_->Present(nullptr, nullptr, nullptr, nullptr); }
+
+private:
+    IDirect3DTexture9* texture(int w, int h, const std::vector<std::uint32_t>& texels, bool opaque) {
+        IDirect3DTexture9* t = nullptr;
+        dev_->CreateTexture(UINT(w), UINT(h), 1, 0, opaque ? D3DFMT_X8R8G8B8 : D3DFMT_A8R8G8B8,
+                            D3DPOOL_MANAGED, &t, nullptr);
+        D3DLOCKED_RECT lr{};
+        t->LockRect(0, &lr, nullptr, 0);
+        for (int y = 0; y < h; ++y) {
+            std::memcpy(static_cast<char*>(lr.pBits) + y * lr.Pitch, &texels[static_cast<std::size_t>(y) * w],
+                        w * 4);
+        }
+        t->UnlockRect(0);
+        return t;
+    }
+
+    IDirect3D9* d3d_ = nullptr;
+    IDirect3DDevice9* dev_ = nullptr;
+    IDirect3DTexture9* background_ = nullptr;
+    IDirect3DTexture9* sprite_ = nullptr;
+    IDirect3DTexture9* layer_ = nullptr;
+    IDirect3DSurface9* back_ = nullptr;
+};
+
+// ---- SDL2's software renderer ----
+
+class SdlScene {
+public:
+    SdlScene() {
+        surface_ = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ARGB8888);
+        renderer_ = SDL_CreateSoftwareRenderer(surface_);
+        background_ = texture(kW, kH, make_texels(kW, kH, 1), SDL_BLENDMODE_NONE);
+        sprite_ = texture(64, 64, make_texels(64, 64, 2), SDL_BLENDMODE_BLEND);
+        layer_ = texture(kW, kH, make_texels(kW, kH, 3), SDL_BLENDMODE_BLEND);
+    }
+
+    ~SdlScene() {
+        SDL_DestroyTexture(background_);
+        SDL_DestroyTexture(sprite_);
+        SDL_DestroyTexture(layer_);
+        SDL_DestroyRenderer(renderer_);
+        SDL_FreeSurface(surface_);
+    }
+
+    void sprites(const std::vector<Quad>& list, bool linear) {
+        SDL_SetTextureScaleMode(sprite_, linear ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+        SDL_RenderCopy(renderer_, background_, nullptr, nullptr);
+        for (const Quad& q : list) {
+            SDL_SetTextureColorMod(sprite_, (q.color >> 16) & 0xFF, (q.color >> 8) & 0xFF, q.color & 0xFF);
+            const SDL_Rect dst{int(q.x), int(q.y), int(q.w), int(q.h)};
+            SDL_RenderCopy(renderer_, sprite_, nullptr, &dst);
+        }
+        SDL_RenderPresent(renderer_);
+    }
+
+    void layers(int count) {
+        for (int i = 0; i < count; ++i)
+            SDL_RenderCopy(renderer_, layer_, nullptr, nullptr);
+        SDL_RenderPresent(renderer_);
+    }
+
+private:
+    SDL_Texture* texture(int w, int h, const std::vector<std::uint32_t>& texels, SDL_BlendMode mode) {
+        SDL_Texture* t =
+            SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
+        SDL_UpdateTexture(t, nullptr, texels.data(), w * 4);
+        SDL_SetTextureBlendMode(t, mode);
+        return t;
+    }
+
+    SDL_Surface* surface_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* background_ = nullptr;
+    SDL_Texture* sprite_ = nullptr;
+    SDL_Texture* layer_ = nullptr;
+};
+
+}  // namespace bench::d3d9_scene

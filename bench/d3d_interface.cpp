@@ -1,0 +1,135 @@
+// The engine's drawing path through the 3D interface against the raw device and SDL2's software
+// renderer, on the device benchmark's anchor scene: an 800 x 600 background plus 200 blended,
+// colour-modulated 64 x 64 images (point sampling). The engine draws them with
+// Graphics::DrawImage on the screen image of a D3DInterface (textures made once, states filtered
+// through the device's cache) and ends the frame with Flush; the raw device draws the same quads
+// with DrawPrimitiveUP and presents. Reported: engine / raw device ("x_device") and engine / SDL2
+// ("x_sdl2"), on the calling thread's CPU clock with one device thread, and on the wall clock
+// with the device's worker threads.
+#include <memory>
+#include <vector>
+
+#include "bench/bench_support.h"
+#include "bench/d3d9_scene.h"
+#include "engine/graphics/Graphics.h"
+#include "engine/graphics/MemoryImage.h"
+#include "engine/graphics/d3d/D3DImageOwner.h"
+#include "engine/graphics/d3d/D3DInterface.h"
+#include "engine/graphics/d3d/D3dScreenImage.h"
+#include "engine/graphics/d3d/TextureLayout.h"
+#include "platform/window.h"
+
+namespace {
+
+using namespace bench::d3d9_scene;
+
+class BenchApp : public Lark::D3DApplication {
+public:
+    int GetWidth() const override { return kW; }
+    int GetHeight() const override { return kH; }
+};
+
+LRESULT CALLBACK BenchWindowProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+    return DefWindowProcW(w, m, wp, lp);
+}
+
+class EngineScene {
+public:
+    EngineScene() : mD3D(&mApp), mOwner(&mD3D) {
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = BenchWindowProc;
+        wc.lpszClassName = L"D3DBenchWindow";
+        RegisterClassW(&wc);
+        mWindow = CreateWindowExW(0, L"D3DBenchWindow", L"Bench", WS_POPUP | WS_VISIBLE, 0, 0, kW, kH,
+                                  nullptr, nullptr, nullptr, nullptr);
+        mOk = mD3D.InitFromWindow(mWindow, true);
+        const auto background = make_texels(kW, kH, 1);
+        std::vector<std::uint32_t> opaque(background);
+        for (auto& p : opaque)
+            p |= 0xFF000000u;
+        mBackground = std::make_unique<Lark::MemoryImage>(&mOwner);
+        mBackground->SetBits(opaque.data(), kW, kH, true);
+        // 32-bit textures, as the raw scene uses.
+        mBackground->mD3DFlags = Lark::kTextureNo565;
+        mSprite = std::make_unique<Lark::MemoryImage>(&mOwner);
+        const auto sprite = make_texels(64, 64, 2);
+        mSprite->SetBits(sprite.data(), 64, 64, true);
+    }
+
+    ~EngineScene() {
+        mBackground.reset();
+        mSprite.reset();
+        DestroyWindow(mWindow);
+    }
+
+    bool ok() const { return mOk; }
+
+    void sprites(const std::vector<Quad>& list) {
+        {
+            Lark::Graphics g(mD3D.GetScreenImage());
+            g.DrawImage(mBackground.get(), 0, 0);
+            g.SetColorizeImages(true);
+            for (const Quad& q : list) {
+                g.SetColor(Lark::Color(q.color));
+                g.DrawImage(mSprite.get(), int(q.x), int(q.y));
+            }
+        }
+        mD3D.Flush();
+    }
+
+private:
+    BenchApp mApp;
+    Lark::D3DInterface mD3D;
+    Lark::D3DImageOwner mOwner;
+    HWND mWindow = nullptr;
+    bool mOk = false;
+    std::unique_ptr<Lark::MemoryImage> mBackground;
+    std::unique_ptr<Lark::MemoryImage> mSprite;
+};
+
+void anchor(benchmark::State& state, bool threads) {
+    D3DScene raw;
+    SdlScene sdl;
+    EngineScene engine;
+    if (!engine.ok()) {
+        state.SkipWithError("the 3D interface could not set up its device");
+        return;
+    }
+    const auto list = quads(200, 64, 64);
+    platform::set_d3d9_worker_threads(threads ? 0 : 1);
+    engine.sprites(list);  // textures are made once, before timing
+    bench::Best subject, device, baseline;
+    for (auto _ : state) {
+        baseline.add(bench::cpu_seconds_of([&] { sdl.sprites(list, false); }));
+        if (threads) {
+            device.add(wall_seconds_of([&] {
+                raw.sprites(list, false);
+                raw.present();
+            }));
+            subject.add(wall_seconds_of([&] { engine.sprites(list); }));
+        } else {
+            device.add(bench::cpu_seconds_of([&] {
+                raw.sprites(list, false);
+                raw.present();
+            }));
+            subject.add(bench::cpu_seconds_of([&] { engine.sprites(list); }));
+        }
+    }
+    platform::set_d3d9_worker_threads(0);
+    bench::report_ratio(state, "x_sdl2", subject, baseline);
+    state.counters["x_device"] = subject.seconds / device.seconds;
+}
+
+void BM_AnchorSceneOneCore(benchmark::State& state) {
+    anchor(state, false);
+}
+void BM_AnchorSceneThreads(benchmark::State& state) {
+    anchor(state, true);
+}
+
+BENCHMARK(BM_AnchorSceneOneCore)->Iterations(60);
+BENCHMARK(BM_AnchorSceneThreads)->Iterations(60);
+
+}  // namespace
+
+BENCHMARK_MAIN();
