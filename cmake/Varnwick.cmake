@@ -17,6 +17,9 @@ set(CMAKE_SHARED_LINKER_FLAGS_TEST "${VARNWICK_SANITIZE}" CACHE STRING "" FORCE)
 set(VARNWICK_TSAN_DIRS
   platform
   src/ostra
+  engine/app/util
+  engine/resources/pak
+  src/resources
 )
 set(VARNWICK_TSAN_FLAGS "-O1 -g1 -fno-omit-frame-pointer -fsanitize=thread")
 set(CMAKE_C_FLAGS_TSAN "${VARNWICK_TSAN_FLAGS}" CACHE STRING "" FORCE)

@@ -1,0 +1,88 @@
+// Image files: the only code of the program that decodes image formats. Loaders turn a file
+// (from the pack or the disk, through the pack-aware file functions) into 32-bit pixels
+// 0xAARRGGBB, rows top to bottom (in memory the bytes B, G, R, A); the writers store such pixels
+// as PNG or JPEG files on the disk.
+//
+// Names are given with or without an extension. With one of the supported extensions only that
+// format's loader is tried; without one, every format in the order ".tga", ".jpg", ".gif",
+// ".png", ".webp", ".wep", ".j2k", ".jp2" until one loads. An alpha file beside an image (its
+// file name with "_" in front, or its base name with "_" behind) gives the image its alpha from
+// the alpha file's blue values; an alpha file alone becomes an image of the alpha-only colour.
+//
+//     std::unique_ptr<ImageCodec::Image> image(ImageCodec::LoadImageFile("images/logo", true));
+//     if (image) use(image->mBits, image->mWidth, image->mHeight);
+//
+// Failures: every loader answers null for a file that is missing, damaged, of an unsupported
+// kind or larger than kMaxSide on a side; nothing is reported to the user. Images are never
+// larger than the memory they need can be had for: an allocation that fails answers null.
+//
+// Threads: the loaders keep no state between calls (the JPEG-2000 codec module's entry points
+// are looked up once, safely from any thread) and run on several loading threads at once.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+
+namespace ImageCodec {
+
+// The largest width and height a loader accepts.
+inline constexpr int kMaxSide = 16384;
+// The colour of the pixels of an image that has only an alpha file, unless the caller gives
+// another one.
+inline constexpr std::uint32_t kDefaultAlphaOnlyColor = 0xFFFFFF;
+
+class Image {
+public:
+    Image() = default;
+    virtual ~Image();
+    Image(const Image&) = delete;
+    Image& operator=(const Image&) = delete;
+
+    // Makes width x height zero pixels; false (nothing changed) for a side outside 1 ... kMaxSide
+    // or when the memory cannot be had.
+    bool Allocate(int width, int height);
+    std::size_t PixelCount() const {
+        return static_cast<std::size_t>(mWidth) * static_cast<std::size_t>(mHeight);
+    }
+
+    int mWidth = 0;
+    int mHeight = 0;
+    std::uint32_t* mBits = nullptr;  // owned
+};
+
+// Loads an image by name (see above). With withAlpha, also its alpha file; an image that has
+// only an alpha file gets the colour alphaOnlyColor (0xRRGGBB) under the alpha. The caller owns
+// the result.
+Image* LoadImageFile(const std::string& name, bool withAlpha,
+                     std::uint32_t alphaOnlyColor = kDefaultAlphaOnlyColor);
+
+// The files LoadImageFile would read: the image file and the alpha file, each empty when none
+// exists.
+std::pair<std::string, std::string> FindImageFiles(const std::string& name, bool withAlpha);
+
+// One format each; null on any failure.
+Image* LoadTga(const std::string& fileName);   // uncompressed 32-bit only
+Image* LoadJpeg(const std::string& fileName);  // a truncated file loads with its end made up
+Image* LoadGif(const std::string& fileName);   // the first image; interlaced rows in GIF order
+Image* LoadPng(const std::string& fileName);
+Image* LoadWebp(const std::string& fileName);
+Image* LoadJpeg2000(const std::string& fileName);  // needs the codec module, see below
+
+// Writers: to the disk (the path through the platform's resolver). False when the file cannot
+// be written or the library fails; a failed write may leave a partial file.
+bool SaveJpeg(const std::string& fileName, const Image& image, int quality);
+bool SavePng(const std::string& fileName, const Image& image);
+
+// The JPEG-2000 codec module "j2k-codec.dll": loaded by the application at start and freed at
+// its end. Without it (or with a module that lacks an entry point or is older than version
+// 0x120000) JPEG-2000 files do not load.
+void LoadJpeg2000Codec();
+void FreeJpeg2000Codec();
+
+// The version texts of the image libraries, for the application's report.
+std::string PngLibraryVersion();
+std::string JpegLibraryVersion();
+std::string WebpLibraryVersion();
+
+}  // namespace ImageCodec

@@ -1,0 +1,180 @@
+// JPEG through libjpeg: decoded straight into B, G, R, A pixels (grey and colour files; CMYK
+// files do not load), read through a source of 4096-byte blocks; a file that ends early is
+// completed with an end-of-image marker. The writer stores baseline RGB at a given quality.
+#include <cstdio>
+// jpeglib.h needs FILE and size_t first.
+#include <jerror.h>
+#include <jpeglib.h>
+
+#include <csetjmp>
+#include <memory>
+
+#include "engine/resources/ImageCodec_internal.h"
+#include "platform/files.h"
+
+namespace ImageCodec {
+namespace detail {
+namespace {
+
+constexpr std::size_t kSourceBlock = 4096;
+
+struct ErrorManager {
+    jpeg_error_mgr base;
+    std::jmp_buf jump;
+};
+
+[[noreturn]] void ErrorExit(j_common_ptr info) {
+    std::longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1);
+}
+
+// Warnings and errors are not the user's business; the loader answers null instead.
+void NoMessage(j_common_ptr) {}
+
+struct SourceManager {
+    jpeg_source_mgr base;
+    ByteSource* source;
+    bool started;
+    JOCTET buffer[kSourceBlock];
+};
+
+void InitSource(j_decompress_ptr) {}
+
+boolean FillInputBuffer(j_decompress_ptr info) {
+    auto* manager = reinterpret_cast<SourceManager*>(info->src);
+    std::size_t got = manager->source->Read(manager->buffer, kSourceBlock);
+    if (got == 0) {
+        if (!manager->started)
+            ERREXIT(info, JERR_INPUT_EMPTY);
+        WARNMS(info, JWRN_JPEG_EOF);
+        manager->buffer[0] = 0xFF;
+        manager->buffer[1] = JPEG_EOI;
+        got = 2;
+    }
+    manager->base.next_input_byte = manager->buffer;
+    manager->base.bytes_in_buffer = got;
+    manager->started = true;
+    return TRUE;
+}
+
+void SkipInputData(j_decompress_ptr info, long count) {
+    auto* manager = reinterpret_cast<SourceManager*>(info->src);
+    if (count <= 0)
+        return;
+    while (count > static_cast<long>(manager->base.bytes_in_buffer)) {
+        count -= static_cast<long>(manager->base.bytes_in_buffer);
+        FillInputBuffer(info);
+    }
+    manager->base.next_input_byte += count;
+    manager->base.bytes_in_buffer -= static_cast<std::size_t>(count);
+}
+
+void TermSource(j_decompress_ptr) {}
+
+}  // namespace
+
+Image* DecodeJpeg(ByteSource& source) {
+    jpeg_decompress_struct info;
+    ErrorManager errors;
+    info.err = jpeg_std_error(&errors.base);
+    errors.base.error_exit = ErrorExit;
+    errors.base.output_message = NoMessage;
+    Image* volatile image = nullptr;
+    if (setjmp(errors.jump)) {
+        jpeg_destroy_decompress(&info);
+        delete image;
+        return nullptr;
+    }
+    jpeg_create_decompress(&info);
+    auto* manager = static_cast<SourceManager*>((*info.mem->alloc_small)(
+        reinterpret_cast<j_common_ptr>(&info), JPOOL_PERMANENT, sizeof(SourceManager)));
+    manager->base.init_source = InitSource;
+    manager->base.fill_input_buffer = FillInputBuffer;
+    manager->base.skip_input_data = SkipInputData;
+    manager->base.resync_to_restart = jpeg_resync_to_restart;
+    manager->base.term_source = TermSource;
+    manager->base.bytes_in_buffer = 0;
+    manager->base.next_input_byte = nullptr;
+    manager->source = &source;
+    manager->started = false;
+    info.src = &manager->base;
+
+    jpeg_read_header(&info, TRUE);
+    if (info.image_width < 1 || info.image_height < 1 ||
+        info.image_width > static_cast<JDIMENSION>(kMaxSide) ||
+        info.image_height > static_cast<JDIMENSION>(kMaxSide) ||
+        (info.jpeg_color_space != JCS_GRAYSCALE && info.num_components != 3))
+        ERREXIT(&info, JERR_CONVERSION_NOTIMPL);
+    // Straight into the final pixels: B, G, R and an opaque A per pixel.
+    info.out_color_space = JCS_EXT_BGRA;
+    jpeg_start_decompress(&info);
+    image = new Image;
+    if (!image->Allocate(static_cast<int>(info.output_width), static_cast<int>(info.output_height)))
+        ERREXIT(&info, JERR_OUT_OF_MEMORY);
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW row = reinterpret_cast<JSAMPROW>(
+            image->mBits + static_cast<std::size_t>(info.output_scanline) * info.output_width);
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return image;
+}
+
+}  // namespace detail
+
+bool SaveJpeg(const std::string& fileName, const Image& image, int quality) {
+    if (!image.mBits || image.mWidth < 1 || image.mHeight < 1)
+        return false;
+    std::FILE* file = std::fopen(platform::resolve_path(fileName).c_str(), "wb");
+    if (!file)
+        return false;
+    jpeg_compress_struct info;
+    detail::ErrorManager errors;
+    info.err = jpeg_std_error(&errors.base);
+    errors.base.error_exit = detail::ErrorExit;
+    errors.base.output_message = detail::NoMessage;
+    JSAMPLE* volatile samples = nullptr;
+    if (setjmp(errors.jump)) {
+        jpeg_destroy_compress(&info);
+        delete[] samples;
+        std::fclose(file);
+        return false;
+    }
+    jpeg_create_compress(&info);
+    jpeg_stdio_dest(&info, file);
+    info.image_width = static_cast<JDIMENSION>(image.mWidth);
+    info.image_height = static_cast<JDIMENSION>(image.mHeight);
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, quality, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    samples = new JSAMPLE[static_cast<std::size_t>(image.mWidth) * 3];
+    while (info.next_scanline < info.image_height) {
+        const std::uint32_t* pixel =
+            image.mBits + static_cast<std::size_t>(info.next_scanline) * image.mWidth;
+        for (int x = 0; x < image.mWidth; ++x) {
+            samples[x * 3] = static_cast<JSAMPLE>(pixel[x] >> 16);
+            samples[x * 3 + 1] = static_cast<JSAMPLE>(pixel[x] >> 8);
+            samples[x * 3 + 2] = static_cast<JSAMPLE>(pixel[x]);
+        }
+        JSAMPROW row = samples;
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    delete[] samples;
+    return std::fclose(file) == 0;
+}
+
+std::string JpegLibraryVersion() {
+#ifdef LIBJPEG_TURBO_VERSION
+#define VARNWICK_STRINGIFY2(x) #x
+#define VARNWICK_STRINGIFY(x) VARNWICK_STRINGIFY2(x)
+    return "libjpeg-turbo " VARNWICK_STRINGIFY(LIBJPEG_TURBO_VERSION);
+#else
+    return "libjpeg " + std::to_string(JPEG_LIB_VERSION);
+#endif
+}
+
+}  // namespace ImageCodec

@@ -1,0 +1,366 @@
+#include "engine/resources/ImageCodec.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "engine/resources/ImageCodec_internal.h"
+#include "image_files.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+using image_files::Pixels;
+using ImageCodec::Image;
+
+std::unique_ptr<Image> load(const std::string& name, bool withAlpha = false,
+                            std::uint32_t alphaOnly = ImageCodec::kDefaultAlphaOnlyColor) {
+    return std::unique_ptr<Image>(ImageCodec::LoadImageFile(name, withAlpha, alphaOnly));
+}
+
+Pixels pixels_of(const Image& image) {
+    return Pixels(image.mBits, image.mBits + image.PixelCount());
+}
+
+// Largest difference of any channel between two pixel sets of one size.
+int largest_difference(const Pixels& a, const Pixels& b) {
+    int largest = 0;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        for (int shift = 0; shift < 32; shift += 8) {
+            const int d =
+                std::abs(static_cast<int>((a[i] >> shift) & 0xFF) - static_cast<int>((b[i] >> shift) & 0xFF));
+            largest = std::max(largest, d);
+        }
+    return largest;
+}
+
+Pixels opaque(Pixels pixels) {
+    for (auto& p : pixels)
+        p |= 0xFF000000u;
+    return pixels;
+}
+
+class ImageCodecTest : public ::testing::Test {
+protected:
+    ImageCodecTest() : folder_("varnwick-images") { ImageCodec::LoadJpeg2000Codec(); }
+    ~ImageCodecTest() override { ImageCodec::FreeJpeg2000Codec(); }
+    std::string path(const std::string& name) const { return folder_ / name; }
+    test_support::TempFolder folder_;
+};
+
+// Files in every format, made by the formats' own encoders, load as the pixels that went in.
+TEST_F(ImageCodecTest, EveryFormatLoadsWhatItsEncoderWrote) {
+    const int w = 37, h = 23;
+    const Pixels rgba = image_files::pattern(w, h, true);
+    const Pixels rgb = opaque(rgba);
+    struct Case {
+        const char* name;
+        bool written;
+        Pixels expected;
+        int tolerance;
+    };
+    std::vector<std::uint8_t> indices(w * h);
+    std::vector<std::uint32_t> palette;
+    Pixels gif_expected(w * h);
+    for (int i = 0; i < 16; ++i)
+        palette.push_back(static_cast<std::uint32_t>(i * 0x111111));
+    for (int i = 0; i < w * h; ++i) {
+        indices[i] = static_cast<std::uint8_t>((i * 7) % 16);
+        gif_expected[i] = 0xFF000000u | palette[indices[i]];
+    }
+    image_files::PngOptions rgb_png;
+    rgb_png.alpha = false;
+    const Case cases[] = {
+        {"a.png", image_files::write_png(path("a.png"), w, h, rgba), rgba, 0},
+        {"b.png", image_files::write_png(path("b.png"), w, h, rgba, rgb_png), rgb, 0},
+        {"c.jpg", image_files::write_jpeg(path("c.jpg"), w, h, rgb, 100), rgb, 12},
+        {"d.webp", image_files::write_webp(path("d.webp"), w, h, rgba), rgba, 0},
+        {"e.wep", image_files::write_webp(path("e.wep"), w, h, rgba), rgba, 0},
+        {"f.gif", image_files::write_gif(path("f.gif"), w, h, indices, palette), gif_expected, 0},
+        {"g.j2k", image_files::write_jpeg2000(path("g.j2k"), w, h, rgb, false), rgb, 0},
+        {"h.jp2", image_files::write_jpeg2000(path("h.jp2"), w, h, rgb, true), rgb, 0},
+        {"i.tga", (folder_.file("i.tga", image_files::tga_bytes(w, h, rgba)), true), rgba, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.written);
+        const auto image = load(path(c.name));
+        ASSERT_TRUE(image);
+        ASSERT_EQ(image->mWidth, w);
+        ASSERT_EQ(image->mHeight, h);
+        EXPECT_LE(largest_difference(pixels_of(*image), c.expected), c.tolerance);
+    }
+}
+
+TEST_F(ImageCodecTest, PngVariantsBecomeEightBitBgra) {
+    const int w = 19, h = 11;
+    const Pixels rgba = image_files::pattern(w, h, true);
+    struct Case {
+        const char* name;
+        image_files::PngOptions options;
+    };
+    image_files::PngOptions deep, interlaced, deep_interlaced, palette, gray;
+    deep.bitDepth = 16;
+    interlaced.interlaced = true;
+    deep_interlaced.bitDepth = 16;
+    deep_interlaced.interlaced = true;
+    palette.palette = true;
+    gray.gray = true;
+    const Case cases[] = {{"16-bit", deep},
+                          {"interlaced", interlaced},
+                          {"16-bit interlaced", deep_interlaced},
+                          {"palette with transparency", palette},
+                          {"grey", gray}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(image_files::write_png(path("v.png"), w, h, rgba, c.options));
+        const auto image = load(path("v.png"));
+        ASSERT_TRUE(image);
+        ASSERT_EQ(image->mWidth, w);
+        Pixels expected = rgba;
+        if (c.options.palette) {
+            // Palette entry i is pixel i's colour and alpha; pixel i uses entry i % entries.
+            const std::size_t entries = std::min<std::size_t>(rgba.size(), 256);
+            for (std::size_t i = 0; i < expected.size(); ++i)
+                expected[i] = rgba[i % entries];
+        } else if (c.options.gray) {
+            for (auto& p : expected) {
+                const std::uint32_t g = (p >> 8) & 0xFF;
+                p = 0xFF000000u | g << 16 | g << 8 | g;
+            }
+        }
+        EXPECT_EQ(pixels_of(*image), expected);
+    }
+}
+
+TEST_F(ImageCodecTest, NamesChooseTheLoadersAndTheAlphaFiles) {
+    const int w = 8, h = 4;
+    const Pixels red(w * h, 0xFFFF0000u);
+    Pixels mask = image_files::pattern(w, h, false);
+    ASSERT_TRUE(image_files::write_jpeg(path("both.jpg"), w, h, Pixels(w * h, 0xFF00FF00u), 100));
+    ASSERT_TRUE(image_files::write_png(path("both.png"), w, h, red));
+    ASSERT_TRUE(image_files::write_png(path("logo.png"), w, h, red));
+    ASSERT_TRUE(image_files::write_png(path("_logo.png"), w, h, mask));
+    ASSERT_TRUE(image_files::write_png(path("button_.png"), w, h, mask));
+    ASSERT_TRUE(image_files::write_png(path("small_.png"), 2, 2, Pixels(4, 0xFF000000u)));
+    ASSERT_TRUE(image_files::write_png(path("small.png"), w, h, red));
+    folder_.file("pic.bmp", "BM");
+
+    // Without an extension, JPEG comes before PNG.
+    auto both = load(path("both"));
+    ASSERT_TRUE(both);
+    EXPECT_EQ(both->mBits[0] & 0xFF00FF00u, 0xFF00FF00u);
+    EXPECT_FALSE(load(path("pic.bmp")));
+    EXPECT_FALSE(load(path("pic")));
+
+    // The alpha file's blue values become the alpha.
+    auto logo = load(path("logo.png"), true);
+    ASSERT_TRUE(logo);
+    for (int i = 0; i < w * h; ++i)
+        ASSERT_EQ(logo->mBits[i], ((mask[i] & 0xFF) << 24) | 0xFF0000u) << i;
+
+    // An alpha file alone: the alpha-only colour under its values.
+    for (std::uint32_t color : {0xFFFFFFu, 0x123456u}) {
+        auto button = load(path("button"), true, color);
+        ASSERT_TRUE(button);
+        EXPECT_EQ(button->mBits[5], ((mask[5] & 0xFF) << 24) | color);
+    }
+    // An alpha file of another size is not merged.
+    auto small = load(path("small.png"), true);
+    ASSERT_TRUE(small);
+    EXPECT_EQ(small->mBits[0], 0xFFFF0000u);
+
+    const auto files = ImageCodec::FindImageFiles(path("logo.png"), true);
+    EXPECT_EQ(files.first, path("logo.png"));
+    EXPECT_EQ(files.second, path("_logo.png"));
+    const auto alone = ImageCodec::FindImageFiles(path("button"), true);
+    EXPECT_EQ(alone.first, "");
+    EXPECT_EQ(alone.second, path("button_.png"));
+}
+
+TEST_F(ImageCodecTest, JpegVariants) {
+    const int w = 64, h = 48;
+    const Pixels rgb = opaque(image_files::pattern(w, h, false));
+    ASSERT_TRUE(image_files::write_jpeg(path("gray.jpg"), w, h, rgb, 100, true));
+    auto gray = load(path("gray.jpg"));
+    ASSERT_TRUE(gray);
+    for (int i = 0; i < w * h; ++i) {
+        const std::uint32_t p = gray->mBits[i];
+        ASSERT_EQ(p >> 24, 0xFFu);
+        ASSERT_EQ((p >> 16) & 0xFF, p & 0xFF);
+        ASSERT_EQ((p >> 8) & 0xFF, p & 0xFF);
+    }
+    // A file cut in the middle still loads: the end is made up.
+    ASSERT_TRUE(image_files::write_jpeg(path("whole.jpg"), w, h, rgb, 90));
+    const std::string whole = test_support::read_file(path("whole.jpg"));
+    folder_.file("cut.jpg", whole.substr(0, whole.size() * 2 / 3));
+    auto cut = load(path("cut.jpg"));
+    ASSERT_TRUE(cut);
+    EXPECT_EQ(cut->mWidth, w);
+    folder_.file("empty.jpg", "");
+    EXPECT_FALSE(load(path("empty.jpg")));
+}
+
+TEST_F(ImageCodecTest, GifTransparencyInterlaceAndLocalTables) {
+    const int w = 5, h = 10;
+    std::vector<std::uint8_t> indices(w * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            indices[y * w + x] = static_cast<std::uint8_t>((x + y) % 8);
+    const std::vector<std::uint32_t> palette = {0x000000, 0x110000, 0x002200, 0x000033,
+                                                0x440000, 0x005500, 0x000066, 0x777777};
+    for (bool interlaced : {false, true})
+        for (bool global : {true, false}) {
+            SCOPED_TRACE(std::string(interlaced ? "interlaced " : "") + (global ? "global" : "local"));
+            image_files::GifOptions options;
+            options.interlaced = interlaced;
+            options.globalTable = global;
+            options.transparentIndex = 5;
+            ASSERT_TRUE(image_files::write_gif(path("t.gif"), w, h, indices, palette, options));
+            auto image = load(path("t.gif"));
+            ASSERT_TRUE(image);
+            for (int i = 0; i < w * h; ++i)
+                ASSERT_EQ(image->mBits[i], indices[i] == 5 ? 0u : 0xFF000000u | palette[indices[i]]) << i;
+        }
+}
+
+TEST_F(ImageCodecTest, TgaHeaderFieldsAndDepth) {
+    const Pixels rgba = image_files::pattern(6, 3, true);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"plain", image_files::tga_bytes(6, 3, rgba), true},
+        {"with ID and colour map", image_files::tga_bytes(6, 3, rgba, 32, 5, 4), true},
+        {"24-bit", image_files::tga_bytes(6, 3, rgba, 24), false},
+        {"truncated pixels", image_files::tga_bytes(6, 3, rgba, 32, 0, 0, 70), false},
+        {"truncated header", image_files::tga_bytes(6, 3, rgba).substr(0, 10), false},
+        {"zero width", image_files::tga_bytes(0, 3, {}), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        folder_.file("x.tga", c.bytes);
+        auto image = load(path("x.tga"));
+        ASSERT_EQ(image != nullptr, c.loads);
+        if (image)
+            EXPECT_EQ(pixels_of(*image), rgba);
+    }
+}
+
+// Damaged and hostile files answer null (or, for GIF, the pixels the data reaches), never crash.
+TEST_F(ImageCodecTest, HostileFilesAnswerNull) {
+    // A GIF header of 60000 x 60000 and a TGA of the same size over a few bytes.
+    std::string huge_gif = std::string("GIF89a") + std::string("\x60\xEA\x60\xEA\x80\x00\x00", 7) +
+                           std::string(6, '\0') + ",\0\0\0\0\x60\xEA\x60\xEA\0\x02\x02\x44\x01\0;";
+    folder_.file("huge.gif", huge_gif);
+    std::string huge_tga = image_files::tga_bytes(1, 1, {0});
+    huge_tga[12] = huge_tga[14] = '\x60';
+    huge_tga[13] = huge_tga[15] = '\xEA';
+    folder_.file("huge.tga", huge_tga);
+    // A GIF without any colour table.
+    folder_.file("notable.gif",
+                 std::string("GIF89a\x02\0\x02\0\0\0\0,\0\0\0\0\x02\0\x02\0\0\x02\x02\x44\x01\0;", 29));
+    folder_.file("nothing.gif", "GIF89a\x01\0\x01\0\0\0\0;");
+    folder_.file("wrong.gif", "GIF90a");
+    folder_.file("bad.png", "\x89PNG\r\n\x1a\n garbage");
+    folder_.file("bad.webp", "RIFF\x10\0\0\0WEBPVP8 garbage");
+    folder_.file("bad.j2k", "\xFF\x4F\xFF\x51 garbage");
+    for (const char* name : {"huge.gif", "huge.tga", "notable.gif", "nothing.gif", "wrong.gif", "bad.png",
+                             "bad.webp", "bad.j2k", "missing.png"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(load(path(name)));
+    }
+}
+
+TEST_F(ImageCodecTest, HugePngHeaderAnswersNull) {
+    // A real PNG whose header says 60000 x 60000: the size check refuses it before any pixel.
+    ASSERT_TRUE(image_files::write_png(path("small.png"), 2, 2, Pixels(4, 0xFFFFFFFFu)));
+    std::string bytes = test_support::read_file(path("small.png"));
+    // Width and height follow the signature and the IHDR length and type; the CRC then fails,
+    // so libpng's own check catches it too. Either way: null.
+    bytes.replace(16, 8, std::string("\0\0\xEA\x60\0\0\xEA\x60", 8));
+    folder_.file("huge.png", bytes);
+    EXPECT_FALSE(load(path("huge.png")));
+}
+
+TEST(ImageCodecGif, CorruptCodeStreamsStopInsideTheImage) {
+    // One global colour of 2 entries; min code size 2; the data names codes past the table and
+    // indices past the palette. The image loads with the pixels it reached, the rest zero.
+    struct Case {
+        const char* name;
+        std::string data;  // the LZW sub-blocks after the minimum code size
+    };
+    const Case cases[] = {
+        {"code past the next free one", std::string("\x01\x3F\0", 3)},
+        {"index past the table", std::string("\x02\x43\x00\0", 4)},
+        {"no data", std::string("\0", 1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = std::string("GIF89a\x04\0\x02\0\x80\0\0", 13) +
+                                 std::string("\xFF\0\0\0\0\xFF", 6) +
+                                 std::string(",\0\0\0\0\x04\0\x02\0\0\x02", 11) + c.data + ";";
+        ImageCodec::detail::MemorySource source(file.data(), file.size());
+        std::unique_ptr<Image> image(ImageCodec::detail::DecodeGif(source));
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->mWidth, 4);
+        for (std::size_t i = 0; i < image->PixelCount(); ++i) {
+            const std::uint32_t p = image->mBits[i];
+            EXPECT_TRUE(p == 0 || p == 0xFFFF0000u || p == 0xFF0000FFu) << i;
+        }
+    }
+}
+
+TEST_F(ImageCodecTest, WritersRoundTrip) {
+    const int w = 33, h = 17;
+    Image image;
+    ASSERT_TRUE(image.Allocate(w, h));
+    const Pixels rgba = image_files::pattern(w, h, true);
+    std::copy(rgba.begin(), rgba.end(), image.mBits);
+
+    ASSERT_TRUE(ImageCodec::SavePng(path("out.png"), image));
+    auto png = load(path("out.png"));
+    ASSERT_TRUE(png);
+    EXPECT_EQ(pixels_of(*png), rgba);
+
+    ASSERT_TRUE(ImageCodec::SaveJpeg(path("out.jpg"), image, 100));
+    auto jpeg = load(path("out.jpg"));
+    ASSERT_TRUE(jpeg);
+    EXPECT_LE(largest_difference(pixels_of(*jpeg), opaque(rgba)), 12);
+
+    EXPECT_FALSE(ImageCodec::SavePng(path("no/such/folder/out.png"), image));
+    EXPECT_FALSE(ImageCodec::SaveJpeg(path("no/such/folder/out.jpg"), image, 90));
+    EXPECT_FALSE(ImageCodec::SavePng(path("empty.png"), Image()));
+}
+
+TEST(ImageCodecVersions, ComeFromTheLibraries) {
+    EXPECT_FALSE(ImageCodec::PngLibraryVersion().empty());
+    EXPECT_NE(ImageCodec::JpegLibraryVersion().find_first_of("0123456789"), std::string::npos);
+    EXPECT_FALSE(ImageCodec::WebpLibraryVersion().empty());
+}
+
+TEST(ImageCodecNames, SplitName) {
+    struct Case {
+        const char* name;
+        const char* base;
+        const char* extension;
+        const char* folder;
+        const char* file;
+    };
+    const Case cases[] = {
+        {"images/logo.png", "images/logo", ".png", "images/", "logo.png"},
+        {"images.d\\logo", "images.d\\logo", "", "images.d\\", "logo"},
+        {"logo", "logo", "", "", "logo"},
+    };
+    for (const Case& c : cases) {
+        const auto parts = ImageCodec::detail::SplitName(c.name);
+        EXPECT_EQ(parts.base, c.base);
+        EXPECT_EQ(parts.extension, c.extension);
+        EXPECT_EQ(parts.folder, c.folder);
+        EXPECT_EQ(parts.file, c.file);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,50 @@
+// Image files made at test time by the image libraries' own encoders (libpng, libjpeg, libwebp,
+// giflib, openjpeg), and TGA files laid out byte by byte, so that the loaders meet files they did
+// not write themselves. Pixels are 0xAARRGGBB.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace image_files {
+
+using Pixels = std::vector<std::uint32_t>;
+
+// A smooth test pattern; alpha 1 ... 255 varying when withAlpha.
+Pixels pattern(int width, int height, bool withAlpha);
+
+struct PngOptions {
+    int bitDepth = 8;         // 8 or 16
+    bool interlaced = false;  // Adam7
+    bool palette = false;     // colour type 3 with a tRNS chunk from the alpha values
+    bool gray = false;        // colour type 0 (the green channel)
+    bool alpha = true;        // RGBA (else RGB)
+};
+bool write_png(const std::string& path, int width, int height, const Pixels& pixels,
+               const PngOptions& options = {});
+
+// RGB (or grey from the green channel) at the quality.
+bool write_jpeg(const std::string& path, int width, int height, const Pixels& pixels, int quality = 95,
+                bool gray = false);
+// Lossless.
+bool write_webp(const std::string& path, int width, int height, const Pixels& pixels);
+
+struct GifOptions {
+    bool interlaced = false;
+    int transparentIndex = -1;
+    bool globalTable = true;  // else a local table
+};
+// Pixels are indices into the palette (0xRRGGBB entries, at most 256).
+bool write_gif(const std::string& path, int width, int height, const std::vector<std::uint8_t>& indices,
+               const std::vector<std::uint32_t>& palette, const GifOptions& options = {});
+
+// A JPEG-2000 code stream (".j2k") or JP2 file (".jp2"), RGB.
+bool write_jpeg2000(const std::string& path, int width, int height, const Pixels& pixels, bool jp2);
+
+// A TGA file: header with the depth, an ID of idLength bytes, the colour map entries given, then
+// the rows bottom first (B, G, R, A), cut to keep bytes of pixel data when keep >= 0.
+std::string tga_bytes(int width, int height, const Pixels& pixels, int depth = 32, int idLength = 0,
+                      int colorMapLength = 0, long keep = -1);
+
+}  // namespace image_files
