@@ -3,7 +3,8 @@
 //
 // A damaged file never reads or writes outside its tables: codes that name no entry yet, a
 // prefix chain longer than the output stack and indices past the colour table stop the decoding
-// or give transparent black. Pixels the data does not reach stay transparent black.
+// or give transparent black. Pixels the data does not reach stay transparent black; an image
+// larger than its data could describe at all is not loaded.
 #include <cstring>
 #include <memory>
 
@@ -156,6 +157,11 @@ Image* DecodeGif(ByteSource& source) {
 
         unsigned char minimumSize = 0;
         if (!source.ReadAll(&minimumSize, 1) || minimumSize < 1 || minimumSize > 11)
+            return nullptr;
+        // Codes take at least two bits and give at most 4096 indices each: a size the data left
+        // could never fill is a damaged or hostile header.
+        const std::uint64_t dataLeft = source.Size() > source.Tell() ? source.Size() - source.Tell() : 0;
+        if (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > dataLeft * 4 * kMaxCodes)
             return nullptr;
         std::unique_ptr<Image> image(new Image);
         if (!image->Allocate(width, height))

@@ -21,13 +21,17 @@ void ReadFromSource(png_structp png, png_bytep data, png_size_t length) {
         png_error(png, "Read Error");
 }
 
-// libpng's warnings are not the user's business.
+// libpng's messages are not the user's business: an error returns to the loader or writer, which
+// answers null or false.
 void IgnoreWarning(png_structp, png_const_charp) {}
+[[noreturn]] void ReturnOnError(png_structp png, png_const_charp) {
+    png_longjmp(png, 1);
+}
 
 }  // namespace
 
 Image* DecodePng(ByteSource& source) {
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, IgnoreWarning);
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, ReturnOnError, IgnoreWarning);
     if (!png)
         return nullptr;
     png_infop info = png_create_info_struct(png);
@@ -50,8 +54,12 @@ Image* DecodePng(ByteSource& source) {
     const png_uint_32 height = png_get_image_height(png, info);
     const int colorType = png_get_color_type(png, info);
     const int depth = png_get_bit_depth(png, info);
+    // Deflate expands at most about 1032 times and a pixel takes at least one bit: a size the
+    // file could never hold is refused before the pixels are allocated.
+    const std::uint64_t pixelBound = (source.Size() + 64) * 8 * 1100;
     if (width < 1 || height < 1 || width > static_cast<png_uint_32>(kMaxSide) ||
-        height > static_cast<png_uint_32>(kMaxSide))
+        height > static_cast<png_uint_32>(kMaxSide) ||
+        static_cast<std::uint64_t>(width) * height > pixelBound)
         png_error(png, "Image too large");
 
     if (colorType == PNG_COLOR_TYPE_PALETTE)
@@ -94,7 +102,8 @@ bool SavePng(const std::string& fileName, const Image& image) {
     std::FILE* file = std::fopen(platform::resolve_path(fileName).c_str(), "wb");
     if (!file)
         return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, detail::IgnoreWarning);
+    png_structp png =
+        png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, detail::ReturnOnError, detail::IgnoreWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!png || !info) {
         png_destroy_write_struct(&png, &info);

@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include <zlib.h>
+
 #include "engine/resources/ImageCodec_internal.h"
 #include "image_files.h"
 #include "tests/support/temp_folder.h"
@@ -253,8 +255,14 @@ TEST_F(ImageCodecTest, TgaHeaderFieldsAndDepth) {
 TEST_F(ImageCodecTest, HostileFilesAnswerNull) {
     // A GIF header of 60000 x 60000 and a TGA of the same size over a few bytes.
     std::string huge_gif = std::string("GIF89a") + std::string("\x60\xEA\x60\xEA\x80\x00\x00", 7) +
-                           std::string(6, '\0') + ",\0\0\0\0\x60\xEA\x60\xEA\0\x02\x02\x44\x01\0;";
+                           std::string(6, '\0') +
+                           std::string(",\0\0\0\0\x60\xEA\x60\xEA\0\x02\x02\x44\x01\0;", 16);
     folder_.file("huge.gif", huge_gif);
+    // 16384 x 16384 is within the side limit, but a few bytes of data could never describe it.
+    std::string big_gif = huge_gif;
+    big_gif.replace(6, 4, std::string("\0\x40\0\x40", 4));
+    big_gif.replace(19 + 5, 4, std::string("\0\x40\0\x40", 4));
+    folder_.file("big.gif", big_gif);
     std::string huge_tga = image_files::tga_bytes(1, 1, {0});
     huge_tga[12] = huge_tga[14] = '\x60';
     huge_tga[13] = huge_tga[15] = '\xEA';
@@ -267,22 +275,37 @@ TEST_F(ImageCodecTest, HostileFilesAnswerNull) {
     folder_.file("bad.png", "\x89PNG\r\n\x1a\n garbage");
     folder_.file("bad.webp", "RIFF\x10\0\0\0WEBPVP8 garbage");
     folder_.file("bad.j2k", "\xFF\x4F\xFF\x51 garbage");
-    for (const char* name : {"huge.gif", "huge.tga", "notable.gif", "nothing.gif", "wrong.gif", "bad.png",
-                             "bad.webp", "bad.j2k", "missing.png"}) {
+    for (const char* name : {"huge.gif", "big.gif", "huge.tga", "notable.gif", "nothing.gif", "wrong.gif",
+                             "bad.png", "bad.webp", "bad.j2k", "missing.png"}) {
         SCOPED_TRACE(name);
         EXPECT_FALSE(load(path(name)));
     }
 }
 
-TEST_F(ImageCodecTest, HugePngHeaderAnswersNull) {
-    // A real PNG whose header says 60000 x 60000: the size check refuses it before any pixel.
+// Real files whose headers claim 60000 x 60000 pixels: refused before any pixel is made.
+TEST_F(ImageCodecTest, HugeHeadersAnswerNull) {
     ASSERT_TRUE(image_files::write_png(path("small.png"), 2, 2, Pixels(4, 0xFFFFFFFFu)));
-    std::string bytes = test_support::read_file(path("small.png"));
-    // Width and height follow the signature and the IHDR length and type; the CRC then fails,
-    // so libpng's own check catches it too. Either way: null.
-    bytes.replace(16, 8, std::string("\0\0\xEA\x60\0\0\xEA\x60", 8));
-    folder_.file("huge.png", bytes);
-    EXPECT_FALSE(load(path("huge.png")));
+    std::string png = test_support::read_file(path("small.png"));
+    // Width and height follow the signature and the IHDR length and type; the chunk's CRC is
+    // made right again, so that only the size is wrong.
+    png.replace(16, 8, std::string("\0\0\xEA\x60\0\0\xEA\x60", 8));
+    const std::uint32_t crc =
+        static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(png.data() + 12), 17));
+    for (int i = 0; i < 4; ++i)
+        png[29 + i] = static_cast<char>(crc >> (24 - 8 * i));
+    folder_.file("huge.png", png);
+
+    ASSERT_TRUE(image_files::write_jpeg(path("small.jpg"), 2, 2, Pixels(4, 0xFFFFFFFFu)));
+    std::string jpeg = test_support::read_file(path("small.jpg"));
+    const std::size_t sof = jpeg.find("\xFF\xC0");
+    ASSERT_NE(sof, std::string::npos);
+    jpeg.replace(sof + 5, 4, std::string("\xEA\x60\xEA\x60", 4));
+    folder_.file("huge.jpg", jpeg);
+
+    for (const char* name : {"huge.png", "huge.jpg"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(load(path(name)));
+    }
 }
 
 TEST(ImageCodecGif, CorruptCodeStreamsStopInsideTheImage) {
