@@ -20,7 +20,7 @@ using detail::TruncToInt;
 
 // A scaled glyph image larger than this many pixels is not built: the layer then draws nothing
 // at that size instead of exhausting memory on a damaged descriptor's sizes.
-constexpr long long kMaxScaledPixels = 1 << 24;
+constexpr long long kMaxScaledPixels = 1 << 22;
 
 constexpr int kGlyphQueueSize = 4096;
 constexpr int kOrderCount = 256;
