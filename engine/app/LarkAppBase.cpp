@@ -89,11 +89,15 @@ LarkAppBase::LarkAppBase() {
     mWidgetManager = std::make_unique<WidgetManager>(this);
     mD3D = std::make_unique<D3DInterface>(this);
     mDemoFileName = mDemoPrefix + ".dmo";
+    SetDefaultMemoryImageOwner(this);
+    ostra::lark::set_sound_host(this);
     mLastPresent = mLastPresentEnd = timeGetTime();
 }
 
 LarkAppBase::~LarkAppBase() {
     Shutdown();
+    if (ostra::lark::sound_host() == this)
+        ostra::lark::set_sound_host(nullptr);
     if (GetWidgetHost() == this)
         SetWidgetHost(nullptr);
     if (mInvisWindow) {
@@ -110,6 +114,8 @@ LarkAppBase::~LarkAppBase() {
         SetWindowLongPtrW(mMainWindow, GWLP_USERDATA, 0);
         DestroyWindow(mMainWindow);
     }
+    if (GetDefaultMemoryImageOwner() == this)
+        SetDefaultMemoryImageOwner(nullptr);
     gApp = nullptr;
     if (mInstanceMutex)
         CloseHandle(mInstanceMutex);
@@ -1016,6 +1022,30 @@ void LarkAppBase::EnforceCursor() {
     CursorChoice c = ChooseCursor(mCursorKind, hasImage, mCustomCursors, Playing(), mHidden, mMouseInWindow);
     mShownSystemCursor = c.systemKind;
     mSystemCursorShown = !c.useImage;
+}
+
+void LarkAppBase::AddMemoryImage(MemoryImage* image) {
+    if (!mD3D)
+        return;
+    mD3D->GetLock().Lock();
+    mImages.insert(image);
+    mD3D->GetLock().Unlock();
+}
+
+void LarkAppBase::RemoveMemoryImage(MemoryImage* image) {
+    if (!mD3D) {
+        mImages.erase(image);
+        return;
+    }
+    mD3D->GetLock().Lock();
+    mImages.erase(image);
+    mD3D->GetLock().Unlock();
+    FreeImageTextures(image);
+}
+
+void LarkAppBase::FreeImageTextures(MemoryImage* image) {
+    if (mD3D)
+        mD3D->RemoveTexture(image);
 }
 
 bool LarkAppBase::IsWideAspect() const {

@@ -8,7 +8,9 @@
 //     app.Start();         // runs until Shutdown
 #pragma once
 
+#include "engine/graphics/MemoryImage.h"
 #include "engine/graphics/d3d/D3DApplication.h"
+#include "engine/resources/media/sounds.h"
 #include "engine/widgets/WidgetHost.h"
 #include "platform/window.h"
 
@@ -16,6 +18,7 @@
 #include <deque>
 #include <list>
 #include <memory>
+#include <set>
 #include <string>
 
 namespace Lark {
@@ -51,7 +54,10 @@ CursorChoice ChooseCursor(int kind, bool hasImage, bool customCursors, bool play
 // third.
 bool IsRelativeDemoPath(const std::string& path);
 
-class LarkAppBase : public WidgetHost, public D3DApplication {
+class LarkAppBase : public WidgetHost,
+                    public D3DApplication,
+                    public MemoryImageOwner,
+                    public ostra::lark::SoundHost {
 public:
     LarkAppBase();
     ~LarkAppBase() override;
@@ -152,6 +158,18 @@ public:
     bool StretchToWindow() const override { return mStretchToWindow; }
     int TakeDrawPassCount() override;
     void WriteRegistryString(const std::string& name, const std::string& value) override;
+
+    // ---- Live memory images, guarded by the 3D interface's lock
+    void AddMemoryImage(MemoryImage* image) override;
+    void RemoveMemoryImage(MemoryImage* image) override;
+    void FreeImageTextures(MemoryImage* image) override;
+    std::size_t MemoryImageCount() const { return mImages.size(); }
+
+    // ---- The sound helpers' host
+    SoundManager* sound_manager() override { return mSoundManager.get(); }
+    MusicInterface* music_interface() override { return mMusicInterface.get(); }
+    void set_sfx_volume(double volume) override { SetSfxVolume(volume); }
+    void set_music_volume(double volume) override { SetMusicVolume(volume); }
 
     WidgetManager* GetWidgetManager() const { return mWidgetManager.get(); }
     D3DInterface* GetD3DInterface() const { return mD3D.get(); }
@@ -273,6 +291,7 @@ protected:
     DWORD mLastTimerTick = 0;
     DWORD mLastInput = 0;
     std::deque<DeferredMessage> mDeferred;
+    std::set<MemoryImage*> mImages;
     std::list<std::pair<int, Widget*>> mSafeDelete;
 };
 

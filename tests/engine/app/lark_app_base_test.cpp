@@ -233,3 +233,21 @@ TEST(AppPaths, RelativeDemoPaths) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(AppTest, ServicesAreInstalledWhileTheApplicationLives) {
+    {
+        LoopApp app;
+        EXPECT_EQ(Lark::GetApp(), &app);
+        EXPECT_EQ(Lark::GetDefaultMemoryImageOwner(), &app);
+        EXPECT_EQ(ostra::lark::sound_host(), &app);
+        app.SetMusicVolume(0.5);
+        EXPECT_DOUBLE_EQ(app.GetMusicVolume(), 0.5);
+    }
+    EXPECT_EQ(Lark::GetApp(), nullptr);
+    EXPECT_EQ(Lark::GetDefaultMemoryImageOwner(), nullptr);
+    EXPECT_EQ(ostra::lark::sound_host(), nullptr);
+}
+
+}  // namespace
