@@ -1,0 +1,1055 @@
+// The application object: life cycle, the fixed-step loop, the deferred message queue, volumes,
+// the registry, the command line and the cursor choice.
+#include "engine/app/LarkAppBase.h"
+
+#include "engine/graphics/d3d/D3DInterface.h"
+#include "engine/resources/media/DSoundManager.h"
+#include "engine/resources/media/MusicInterface.h"
+#include "engine/widgets/Widget.h"
+#include "engine/widgets/WidgetManager.h"
+#include "platform/files.h"
+#include "platform/messagebox.h"
+#include "platform/registry.h"
+#include "platform/threads.h"
+#include "platform/time.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+#ifndef VARNWICK_VERSION
+#define VARNWICK_VERSION "1.0.0.0"
+#endif
+
+namespace Lark {
+
+namespace {
+
+LarkAppBase* gApp = nullptr;
+
+// Process exit code of a refused command line or demo.
+constexpr int kExitBadCommandLine = 2;
+
+std::wstring Widen(const std::string& text) {
+    return std::wstring(text.begin(), text.end());
+}
+
+}  // namespace
+
+LarkAppBase* GetApp() {
+    return gApp;
+}
+
+POINT PlaceWindow(const RECT& work, int outerWidth, int outerHeight, int preferredX, int preferredY) {
+    POINT p{};
+    if (preferredX == -1) {
+        p.x = work.left + (work.right - work.left - outerWidth) / 2;
+        p.y = work.top + static_cast<int>((work.bottom - work.top - outerHeight) * 0.382);
+        return p;
+    }
+    p.x = std::max<int>(preferredX, work.left + 4);
+    p.y = std::max<int>(preferredY, work.top + 4);
+    if (p.x + outerWidth >= work.right - 4)
+        p.x = work.right - outerWidth - 4;
+    if (p.y + outerHeight >= work.bottom - 4)
+        p.y = work.bottom - outerHeight - 4;
+    return p;
+}
+
+CursorChoice ChooseCursor(int kind, bool hasImage, bool customCursors, bool playingDemo, bool hidden,
+                          bool mouseInWindow) {
+    CursorChoice c;
+    if (hidden || !mouseInWindow) {
+        c.systemKind = 0;
+        return c;
+    }
+    if (hasImage && (playingDemo || customCursors || kind == 12)) {
+        c.useImage = true;
+        c.systemKind = -1;
+        return c;
+    }
+    c.systemKind = (kind == 11 || kind == 12) ? -1 : kind;
+    return c;
+}
+
+bool IsRelativeDemoPath(const std::string& path) {
+    return path.size() < 2 || (path[1] != ':' && (path.size() < 3 || path[2] != '\\'));
+}
+
+LarkAppBase::LarkAppBase() {
+    gApp = this;
+    char path[MAX_PATH] = {};
+    DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string exe(path, std::min<DWORD>(n, MAX_PATH));
+    size_t cut = exe.find_last_of("/\\");
+    mProgramFolder = cut == std::string::npos ? std::string() : exe.substr(0, cut + 1);
+    mWidgetManager = std::make_unique<WidgetManager>(this);
+    mD3D = std::make_unique<D3DInterface>(this);
+    mDemoFileName = mDemoPrefix + ".dmo";
+    SetDefaultMemoryImageOwner(this);
+    ostra::lark::set_sound_host(this);
+    mLastPresent = mLastPresentEnd = timeGetTime();
+}
+
+LarkAppBase::~LarkAppBase() {
+    Shutdown();
+    if (ostra::lark::sound_host() == this)
+        ostra::lark::set_sound_host(nullptr);
+    if (GetWidgetHost() == this)
+        SetWidgetHost(nullptr);
+    if (mInvisWindow) {
+        SetWindowLongPtrW(mInvisWindow, GWLP_USERDATA, 0);
+        DestroyWindow(mInvisWindow);
+    }
+    mWidgetManager.reset();
+    mMusicInterface.reset();
+    mSoundManager.reset();
+    if (GetAppD3DInterface() == mD3D.get())
+        SetAppD3DInterface(nullptr);
+    mD3D.reset();
+    if (mMainWindow) {
+        SetWindowLongPtrW(mMainWindow, GWLP_USERDATA, 0);
+        DestroyWindow(mMainWindow);
+    }
+    if (GetDefaultMemoryImageOwner() == this)
+        SetDefaultMemoryImageOwner(nullptr);
+    gApp = nullptr;
+    if (mInstanceMutex)
+        CloseHandle(mInstanceMutex);
+}
+
+std::string LarkAppBase::GetProductVersion() {
+    return VARNWICK_VERSION;
+}
+
+bool LarkAppBase::HandleChangeDir(const std::string&) {
+    return false;
+}
+
+bool LarkAppBase::HandleHotKey(int, bool, bool) {
+    return false;
+}
+
+void LarkAppBase::Init() {
+    if (mShuttingDown)
+        return;
+    SetWidgetHost(this);
+    SetAppD3DInterface(mD3D.get());
+    ReadFromRegistry();
+    if (!mCommandLineParsed) {
+        mRecording = true;
+        mPlaying = false;
+        ParseCommandLine();
+    }
+    if (mScreensaver)
+        mSingleInstance = false;
+    std::string folder = mChangeDir.empty() ? mProgramFolder : mChangeDir;
+    if (!HandleChangeDir(folder) && !folder.empty())
+        SetCurrentDirectoryA(folder.c_str());
+
+    mNotifyMessage = RegisterWindowMessageW((mTitle + L"Notify").c_str());
+    SetLastError(0);
+    mInstanceMutex = CreateMutexW(nullptr, TRUE, (mTitle + L"Mutex").c_str());
+    if (GetLastError() == ERROR_ALREADY_EXISTS)
+        OnAnotherInstance();
+
+    // Seeded from the clock always: a recorded demo stores the seed, so playback still
+    // reproduces the run while ordinary runs differ.
+    mRandSeed = GetTickCount();
+    std::srand(mRandSeed);
+
+    static bool registered = false;
+    if (!registered) {
+        WNDCLASSW wc{};
+        wc.style = CS_DBLCLKS;
+        wc.lpfnWndProc = &LarkAppBase::WindowProc;
+        wc.lpszClassName = L"MainWindow";
+        RegisterClassW(&wc);
+        wc.style = 0;
+        wc.lpszClassName = L"InvisWindow";
+        RegisterClassW(&wc);
+        registered = true;
+    }
+    mInvisWindow =
+        CreateWindowExW(0, L"InvisWindow", mTitle.c_str(), 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+    if (mInvisWindow)
+        SetWindowLongPtrW(mInvisWindow, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    BeforeFirstWindow();
+    MakeWindow();
+    if (mShuttingDown)
+        return;
+    if (!mSoundManager)
+        mSoundManager = std::make_unique<DSoundManager>(mNoSound ? nullptr : mMainWindow, mUseFMod);
+    SetSfxVolume(mSfxVolume);
+    mMusicInterface = CreateMusicInterface(mNoSound, mUseFMod, mInvisWindow);
+    SetMusicVolume(mMusicVolume);
+    if (mScreensaver)
+        SetCursor(11);
+    AfterInit();
+    mInitialized = true;
+}
+
+void LarkAppBase::MakeWindow() {
+    if (mMainWindow) {
+        SetWindowLongPtrW(mMainWindow, GWLP_USERDATA, 0);
+        DestroyWindow(mMainWindow);
+        mMainWindow = nullptr;
+    }
+    if (mSavedWidth > 0)
+        mWidth = mSavedWidth, mSavedWidth = 0;
+    if (mSavedHeight > 0)
+        mHeight = mSavedHeight, mSavedHeight = 0;
+    bool windowed = mPlaying || mWindowedRequested;
+    if (windowed) {
+        DWORD style = WS_POPUPWINDOW | WS_DLGFRAME | WS_CLIPCHILDREN | WS_MINIMIZEBOX;
+        RECT r{0, 0, mWidth, mHeight};
+        AdjustWindowRect(&r, style, FALSE);
+        RECT work{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+        SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+        int ow = r.right - r.left, oh = r.bottom - r.top;
+        POINT p = PlaceWindow(work, ow, oh, mPreferredX, mPreferredY);
+        mMainWindow = CreateWindowExW(0, L"MainWindow", mTitle.c_str(), style, p.x, p.y, ow, oh, nullptr,
+                                      nullptr, nullptr, nullptr);
+    } else {
+        mMainWindow = CreateWindowExW(WS_EX_TOPMOST, L"MainWindow", mTitle.c_str(), WS_POPUP | WS_VISIBLE, 0,
+                                      0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
+                                      nullptr, nullptr, nullptr, nullptr);
+    }
+    mIsWindowed = windowed;
+    if (!mMainWindow) {
+        mShuttingDown = true;
+        return;
+    }
+    SetWindowLongPtrW(mMainWindow, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    if (!mD3D->InitFromWindow(mMainWindow, windowed)) {
+        MessageBoxW(nullptr, L"This application requires 3D Acceleration to run.",
+                    L"You need 3D Acceleration", MB_ICONERROR);
+        mShuttingDown = true;
+        return;
+    }
+    mWidgetManager->MarkAllDirty();
+    SetTimer(mMainWindow, 100, static_cast<UINT>(mFrameTime), nullptr);
+}
+
+void LarkAppBase::Shutdown() {
+    if (mShuttingDown && !mRunning && !mRegistryRead)
+        return;
+    bool first = !mShuttingDown;
+    mShuttingDown = true;
+    mLeaveUpdatePass = true;
+    if (!first)
+        return;
+    OnShutdown();
+    if (mMusicInterface)
+        mMusicInterface->StopAllTracks();
+    if (mMainWindow)
+        ShowWindow(mMainWindow, SW_HIDE);
+    if (mRegistryRead)
+        WriteToRegistry();
+}
+
+void LarkAppBase::OnAnotherInstance() {
+    if (!mSingleInstance)
+        return;
+    PostMessageW(HWND_BROADCAST, mNotifyMessage, 0, 0);
+    std::exit(0);
+}
+
+void LarkAppBase::OnNotifyMessage(WPARAM wParam, LPARAM) {
+    // Only wParam 0 is defined; any other value from outside is ignored.
+    if (wParam != 0 || !mMainWindow)
+        return;
+    ShowWindow(mMainWindow, SW_RESTORE);
+    SetForegroundWindow(mMainWindow);
+}
+
+// ---- Main loop ------------------------------------------------------------------------------
+
+void LarkAppBase::Start() {
+    if (mShuttingDown)
+        return;
+    if (mMainWindow)
+        ShowWindow(mMainWindow, SW_SHOW);
+    timeBeginPeriod(1);
+    mRunning = true;
+    mLastInput = mLastTimerTick = timeGetTime();
+    MainLoop();
+    ProcessSafeDeleteList();
+    mRunning = false;
+    timeEndPeriod(1);
+    AfterMainLoop();
+    WriteToRegistry();
+}
+
+void LarkAppBase::MainLoop() {
+    while (!mShuttingDown) {
+        mLeaveUpdatePass = false;
+        UpdateApp();
+    }
+}
+
+bool LarkAppBase::UpdateApp() {
+    for (;;) {
+        bool updated = false;
+        if (!UpdateAppStep(&updated))
+            return false;
+        if (updated)
+            return true;
+    }
+}
+
+bool LarkAppBase::UpdateAppStep() {
+    bool updated = false;
+    return UpdateAppStep(&updated);
+}
+
+bool LarkAppBase::UpdateAppStep(bool* updated) {
+    *updated = false;
+    if (mLeaveUpdatePass)
+        return false;
+    if (mUpdateState == 3)
+        mUpdateState = 0;
+    ++mUpdateDepth;
+    if (mUpdateState == 0) {
+        MSG msg;
+        while (!mShuttingDown && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        ProcessDeferredMessages(false);
+        if (mDeferred.empty())
+            mUpdateState = 1;
+    } else if (mStepMode == 0) {
+        int before = mUpdateCount;
+        Process(mAllowSleep);
+        *updated = mUpdateCount != before;
+    } else if (mStepMode == 2) {
+        Sleep(static_cast<DWORD>(mFrameTime));
+        mUpdateState = 3;
+        DrawDirtyStuff();
+    } else {
+        mStepMode = 2;
+        DoUpdateFrames();
+        DoUpdateFramesF(1.0f);
+        DrawDirtyStuff();
+    }
+    --mUpdateDepth;
+    return true;
+}
+
+void LarkAppBase::AccumulateTime() {
+    DWORD now = timeGetTime();
+    if (mLastTime != 0)
+        mAccumulated = std::min(mAccumulated + mSpeed * static_cast<DWORD>(now - mLastTime), 1000.0);
+    mLastTime = now;
+}
+
+void LarkAppBase::ResetTimeBase() {
+    mLastTime = timeGetTime();
+    mAccumulated = 0;
+}
+
+bool LarkAppBase::Process(bool allowSleep) {
+    if (mVariableStep)
+        return ProcessUnfixed(allowSleep);
+    bool paced =
+        !Playing() && mVSyncUpdates && !mLastDrawSkipped && !mVSyncRefused && (!mIsWindowed || mWaitForVSync);
+    double interval;
+    float fraction;
+    if (mVSyncUpdates) {
+        interval = 1000.0 / mRefreshRate / mSpeed;
+        fraction = static_cast<float>(1000.0 / (static_cast<double>(mFrameTime) * mRefreshRate));
+    } else {
+        interval = mFrameTime / mSpeed;
+        fraction = 1.0f;
+    }
+    mCurrentStep = mFrameTime;
+    if (mDemoPaused || mSpeed <= 0) {
+        ProcessSafeDeleteList();
+        return true;
+    }
+    DWORD now = timeGetTime();
+    if (!paced)
+        AccumulateTime();
+    if (mUpdateState == 1) {
+        ++mUpdatesSinceDraw;
+        if (mUpdatesSinceDraw < static_cast<int>(std::ceil(mSpeed * 10))) {
+            bool hasThreshold = !paced || mUpdatePending;
+            double threshold = !paced ? interval : std::floor(interval * 0.75);
+            if (!hasThreshold || threshold <= mAccumulated) {
+                if (!Playing() && mSpeed == 1.0 && ++mVSyncCheckCount >= (mFrameTime + 999) / mFrameTime) {
+                    if (now - mLastVSyncCheck > 800) {
+                        mVSyncFailures = 0;
+                    } else if (++mVSyncFailures >= 3) {
+                        mVSyncRefused = true;
+                    }
+                    mLastVSyncCheck = now;
+                    mVSyncCheckCount = 0;
+                }
+                if (DoUpdateFrames())
+                    mUpdateState = 2;
+                mUpdatePending = true;
+                ProcessSafeDeleteList();
+                return true;
+            }
+        }
+    } else if (mUpdateState == 2) {
+        mUpdateState = 3;
+        mStepRemainder += fraction - 1;
+        ProcessSafeDeleteList();
+        while (mStepRemainder >= 1) {
+            ++mUpdatesSinceDraw;
+            if (!DoUpdateFrames())
+                break;
+            ProcessSafeDeleteList();
+            mStepRemainder -= 1;
+        }
+        DoUpdateFramesF(fraction);
+        ProcessSafeDeleteList();
+        mAccumulated = paced ? std::max(mAccumulated - interval - 0.2, 0.0) : mAccumulated - interval;
+        ProcessSafeDeleteList();
+        return true;
+    }
+    mUpdateState = 3;
+    mUpdatesSinceDraw = 0;
+    if (mUpdatePending) {
+        DrawDirtyStuff();
+    } else {
+        int wait = static_cast<int>(interval - mAccumulated);
+        if (wait > 0) {
+            if (!allowSleep)
+                return false;
+            ++mSleepCount;
+            Sleep(static_cast<DWORD>(wait));
+        }
+    }
+    ProcessSafeDeleteList();
+    return true;
+}
+
+bool LarkAppBase::ProcessUnfixed(bool allowSleep) {
+    AccumulateTime();
+    mUpdateState = 3;
+    if (allowSleep && 1000.0 / mRefreshRate > mAccumulated) {
+        Sleep(1);
+    } else {
+        mCurrentStep = static_cast<int>(mAccumulated);
+        mAccumulated -= mCurrentStep;
+        if (!mDemoPaused && mCurrentStep > 0 && DoUpdateFrames() && !mShuttingDown)
+            DrawDirtyStuff();
+    }
+    ProcessSafeDeleteList();
+    return true;
+}
+
+bool LarkAppBase::DoUpdateFrames() {
+    UpdateFrames();
+    return true;
+}
+
+void LarkAppBase::UpdateFrames() {
+    ++mUpdateCount;
+    if (!mMinimized && mWidgetManager)
+        mWidgetManager->UpdateFrame();
+    if (mMusicInterface)
+        mMusicInterface->Update();
+    if (mSoundManager)
+        mSoundManager->Update();
+}
+
+void LarkAppBase::DoUpdateFramesF(float fraction) {
+    if (mVSyncUpdates && !mMinimized && mWidgetManager)
+        mWidgetManager->UpdateFrameFraction(fraction);
+}
+
+bool LarkAppBase::DrawDirtyStuff() {
+    mDrawing = true;
+    ++mDrawPasses;
+    bool drawn = mD3D && mD3D->GetScreenImage() && mWidgetManager && mWidgetManager->DrawScreen();
+    mDrawing = false;
+    DWORD now = timeGetTime();
+    if ((drawn || now - mLastPresent > 999 || mCursorImageChanged) &&
+        static_cast<int>(now - mLastPresentEnd) >= 0) {
+        ++mDrawCount;
+        mLastDrawSkipped = false;
+        mLastPresent = now;
+        Redraw();
+        AccumulateTime();
+        mLastPresentEnd = timeGetTime();
+        mUpdatePending = false;
+        mCursorImageChanged = false;
+        return true;
+    }
+    mLastDrawSkipped = true;
+    mUpdatePending = false;
+    return false;
+}
+
+void LarkAppBase::Redraw() {
+    if (!mDrawing && !mShuttingDown && mD3D && mMainWindow && mD3D->Redraw(nullptr))
+        ++mRedrawCount;
+}
+
+int LarkAppBase::TakeDrawPassCount() {
+    int n = mDrawPasses;
+    mDrawPasses = 0;
+    return n;
+}
+
+void LarkAppBase::DeleteWidgetLater(Widget* widget) {
+    mSafeDelete.emplace_back(mUpdateDepth, widget);
+}
+
+void LarkAppBase::ProcessSafeDeleteList() {
+    for (auto it = mSafeDelete.begin(); it != mSafeDelete.end();) {
+        if (it->first >= mUpdateDepth) {
+            Widget* w = it->second;
+            it = mSafeDelete.erase(it);
+            delete w;
+        } else {
+            ++it;
+        }
+    }
+}
+
+// ---- Messages -------------------------------------------------------------------------------
+
+LRESULT CALLBACK LarkAppBase::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* app = reinterpret_cast<LarkAppBase*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (!app)
+        return DefWindowProcW(window, message, wParam, lParam);
+    return app->HandleMessage(window, message, wParam, lParam);
+}
+
+namespace {
+bool IsQueued(UINT m) {
+    switch (m) {
+        case WM_MOVE:
+        case WM_CLOSE:
+        case WM_SYSCOLORCHANGE:
+        case WM_DISPLAYCHANGE:
+        case WM_KEYDOWN:
+        case WM_KEYUP:
+        case WM_CHAR:
+        case WM_SYSKEYDOWN:
+        case WM_SYSKEYUP:
+        case WM_TIMER:
+        case WM_MOUSEWHEEL:
+        case WM_MOUSEHOVER:
+        case WM_MOUSELEAVE:
+        case WM_ACTIVATEAPP:
+            return true;
+        default:
+            return m >= WM_MOUSEMOVE && m <= WM_MBUTTONDBLCLK;
+    }
+}
+}  // namespace
+
+LRESULT LarkAppBase::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_ACTIVATEAPP && !Playing() && window == mMainWindow)
+        mActive = wParam != 0;
+    if (IsQueued(message)) {
+        if (mPopupActive)
+            return DefWindowProcW(window, message, wParam, lParam);
+        if (message == WM_KEYDOWN || message == WM_SYSKEYDOWN || message == WM_KEYUP ||
+            message == WM_SYSKEYUP) {
+            bool down = message == WM_KEYDOWN || message == WM_SYSKEYDOWN;
+            if (wParam == 17)
+                mCtrlDown = down;
+            if (wParam == 18)
+                mAltDown = down;
+            if (down && HandleHotKey(static_cast<int>(wParam), mCtrlDown, mAltDown))
+                return 0;
+        }
+        QueueMessage(window, message, wParam, lParam);
+        if (message == WM_SYSKEYDOWN && wParam != VK_F4)
+            return 0;
+        if (message == WM_CLOSE) {
+            OnCloseRequest();
+            return 0;
+        }
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+    switch (message) {
+        case WM_ENABLE:
+            mWindowDisabled = wParam == 0;
+            break;
+        case WM_NCLBUTTONDOWN: {
+            LRESULT r = DefWindowProcW(window, message, wParam, lParam);
+            ResetTimeBase();
+            return r;
+        }
+        case WM_ENDSESSION:
+            Shutdown();
+            break;
+        case WM_SETCURSOR:
+            if (!mHidden)
+                EnforceCursor();
+            return 1;
+        case WM_ERASEBKGND:
+            return 1;
+        case WM_SYSCHAR:
+            if (wParam == VK_RETURN || wParam == 'r' || wParam == 'R')
+                return 0;
+            break;
+        default:
+            if (mNotifyMessage != 0 && message == mNotifyMessage && window == mMainWindow) {
+                OnNotifyMessage(wParam, lParam);
+                return 0;
+            }
+            break;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+bool LarkAppBase::QueueMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (!mDeferred.empty()) {
+        if (message == WM_TIMER && mDeferred.back().message == WM_TIMER)
+            return false;
+        for (const DeferredMessage& m : mDeferred) {
+            if (m.message == WM_CLOSE)
+                return false;
+            bool display = m.message == WM_SYSCOLORCHANGE || m.message == WM_DISPLAYCHANGE;
+            if (display && (message == WM_SYSCOLORCHANGE || message == WM_DISPLAYCHANGE))
+                return false;
+        }
+    }
+    mDeferred.push_back({window, message, wParam, lParam});
+    return true;
+}
+
+bool LarkAppBase::ProcessDeferredMessages(bool oneOnly) {
+    while (!mDeferred.empty()) {
+        DeferredMessage m = mDeferred.front();
+        mDeferred.pop_front();
+        if (!Playing() && mWidgetManager) {
+            int x = GET_X_LPARAM(m.lParam), y = GET_Y_LPARAM(m.lParam);
+            switch (m.message) {
+                case WM_ACTIVATEAPP:
+                    if (m.window == mMainWindow && !mHidden && !mShuttingDown)
+                        UpdateFocusState();
+                    break;
+                case WM_SYSCOLORCHANGE:
+                case WM_DISPLAYCHANGE:
+                    mWidgetManager->MarkAllDirty();
+                    break;
+                case WM_KEYDOWN:
+                case WM_SYSKEYDOWN:
+                    mLastInput = mLastTimerTick;
+                    mWidgetManager->KeyDown(static_cast<int>(m.wParam));
+                    break;
+                case WM_KEYUP:
+                case WM_SYSKEYUP:
+                    mLastInput = mLastTimerTick;
+                    mWidgetManager->KeyUp(static_cast<int>(m.wParam));
+                    break;
+                case WM_CHAR:
+                    mLastInput = mLastTimerTick;
+                    mWidgetManager->KeyChar(static_cast<wchar_t>(m.wParam));
+                    break;
+                case WM_MOUSEWHEEL:
+                    mWidgetManager->MouseWheel(
+                        static_cast<signed char>(GET_WHEEL_DELTA_WPARAM(m.wParam) / 120));
+                    break;
+                case WM_MOUSELEAVE:
+                    mWidgetManager->MouseLeftWindow();
+                    break;
+                case WM_MOUSEHOVER:
+                    mWidgetManager->RemapMousePosition(&x, &y);
+                    mWidgetManager->MouseHover(x, y);
+                    break;
+                default:
+                    if (m.message >= WM_MOUSEMOVE && m.message <= WM_MBUTTONDBLCLK && !mHidden) {
+                        mWidgetManager->RemapMousePosition(&x, &y);
+                        mLastInput = mLastTimerTick;
+                        mWidgetManager->MouseMove(x, y);
+                        if (!mMouseInWindow) {
+                            mMouseInWindow = true;
+                            EnforceCursor();
+                        }
+                        switch (m.message) {
+                            case WM_LBUTTONDOWN:
+                                mWidgetManager->MouseDown(x, y, 1);
+                                break;
+                            case WM_LBUTTONDBLCLK:
+                                mWidgetManager->MouseDown(x, y, 2);
+                                break;
+                            case WM_RBUTTONDOWN:
+                                mWidgetManager->MouseDown(x, y, -1);
+                                break;
+                            case WM_RBUTTONDBLCLK:
+                                mWidgetManager->MouseDown(x, y, -2);
+                                break;
+                            case WM_MBUTTONDOWN:
+                                mWidgetManager->MouseDown(x, y, 3);
+                                break;
+                            case WM_LBUTTONUP:
+                                mWidgetManager->MouseUp(x, y, 1);
+                                break;
+                            case WM_RBUTTONUP:
+                                mWidgetManager->MouseUp(x, y, -1);
+                                break;
+                            case WM_MBUTTONUP:
+                                mWidgetManager->MouseUp(x, y, 3);
+                                break;
+                            default:
+                                break;
+                        }
+                    }
+                    break;
+            }
+        }
+        if (m.message == WM_CLOSE) {
+            mQuittingByClose = true;
+            Shutdown();
+        }
+        if (oneOnly)
+            break;
+    }
+    return !mDeferred.empty();
+}
+
+void LarkAppBase::UpdateFocusState() {
+    bool focus = mActive && !mMinimized;
+    if (focus == mHasFocus)
+        return;
+    mHasFocus = focus;
+    if (focus) {
+        if (mMuteOnFocusLoss)
+            Unmute(true);
+        if (mWidgetManager)
+            mWidgetManager->AppGotFocus();
+        OnGotFocus();
+    } else {
+        if (mMuteOnFocusLoss)
+            Mute(true);
+        if (mWidgetManager)
+            mWidgetManager->AppLostFocus();
+        OnLostFocus();
+        if (mWidgetManager)
+            mWidgetManager->ReleaseMouseButtons();
+    }
+}
+
+// ---- Volumes --------------------------------------------------------------------------------
+
+void LarkAppBase::SetMusicVolume(double volume) {
+    mMusicVolume = volume;
+    if (mMusicInterface)
+        mMusicInterface->SetMasterVolume(mMuteCount > 0 ? 0.0 : volume);
+}
+
+void LarkAppBase::SetSfxVolume(double volume) {
+    mSfxVolume = volume;
+    if (mSoundManager)
+        mSoundManager->SetVolume(mMuteCount > 0 ? 0.0 : volume);
+}
+
+void LarkAppBase::Mute(bool automatic) {
+    ++mMuteCount;
+    if (automatic)
+        ++mAutoMuteCount;
+    SetMusicVolume(mMusicVolume);
+    SetSfxVolume(mSfxVolume);
+}
+
+void LarkAppBase::Unmute(bool automatic) {
+    if (mMuteCount > 0) {
+        --mMuteCount;
+        if (automatic && mAutoMuteCount > 0)
+            --mAutoMuteCount;
+    }
+    SetMusicVolume(mMusicVolume);
+    SetSfxVolume(mSfxVolume);
+}
+
+// ---- Registry -------------------------------------------------------------------------------
+
+bool LarkAppBase::RegistryKeyPath(const std::string& name, std::string* key, std::string* value) const {
+    if (mRegKey.empty())
+        return false;
+    *key = "SOFTWARE\\" + mRegKey;
+    size_t cut = name.rfind('\\');
+    if (cut == std::string::npos) {
+        *value = name;
+    } else {
+        *key += "\\" + name.substr(0, cut);
+        *value = name.substr(cut + 1);
+    }
+    return true;
+}
+
+bool LarkAppBase::RegistryWrite(const std::string& name, DWORD type, const void* data, DWORD length) {
+    std::string key, value;
+    if (!RegistryKeyPath(name, &key, &value))
+        return false;
+    HKEY h = nullptr;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h,
+                        nullptr) != ERROR_SUCCESS)
+        return false;
+    LSTATUS r = RegSetValueExA(h, value.c_str(), 0, type, static_cast<const BYTE*>(data), length);
+    RegCloseKey(h);
+    return r == ERROR_SUCCESS;
+}
+
+bool LarkAppBase::RegistryWriteString(const std::string& name, const std::string& text) {
+    return RegistryWrite(name, REG_SZ, text.data(), static_cast<DWORD>(text.size()));
+}
+
+void LarkAppBase::WriteRegistryString(const std::string& name, const std::string& value) {
+    RegistryWriteString(name, value);
+}
+
+bool LarkAppBase::RegistryRead(const std::string& name, DWORD* type, void* data, DWORD* length) {
+    std::string key, value;
+    if (!RegistryKeyPath(name, &key, &value))
+        return false;
+    HKEY h = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, &h) != ERROR_SUCCESS)
+        return false;
+    LSTATUS r = RegQueryValueExA(h, value.c_str(), nullptr, type, static_cast<BYTE*>(data), length);
+    RegCloseKey(h);
+    return r == ERROR_SUCCESS;
+}
+
+void LarkAppBase::ReadFromRegistry() {
+    mRegistryRead = true;
+    if (mRegKey.empty())
+        return;
+    auto read = [this](const char* name, int* out) {
+        DWORD type = 0, v = 0, len = sizeof v;
+        if (!RegistryRead(name, &type, &v, &len) || type != REG_DWORD || len != sizeof v)
+            return false;
+        *out = static_cast<int>(v);
+        return true;
+    };
+    int v = 0;
+    if (read("MusicVolume", &v))
+        mMusicVolume = v / 100.0;
+    if (read("SfxVolume", &v))
+        mSfxVolume = v / 100.0;
+    if (read("Muted", &v))
+        mMuteCount = v;
+    if (read("PreferredX", &v))
+        mPreferredX = v;
+    if (read("PreferredY", &v))
+        mPreferredY = v;
+    if (read("CustomCursors", &v)) {
+        mCustomCursors = v != 0;
+        EnforceCursor();
+    }
+    if (read("WaitForVSync", &v))
+        mWaitForVSync = v != 0;
+    read("InProgress", &v);
+    if (!mScreensaver) {
+        DWORD one = 1;
+        RegistryWrite("InProgress", REG_DWORD, &one, sizeof one);
+    }
+}
+
+void LarkAppBase::WriteToRegistry() {
+    auto write = [this](const char* name, int value) {
+        DWORD v = static_cast<DWORD>(value);
+        RegistryWrite(name, REG_DWORD, &v, sizeof v);
+    };
+    write("MusicVolume", static_cast<int>(mMusicVolume * 100));
+    write("SfxVolume", static_cast<int>(mSfxVolume * 100));
+    write("Muted", mMuteCount - mAutoMuteCount > 0 ? 1 : 0);
+    write("PreferredX", mPreferredX);
+    write("PreferredY", mPreferredY);
+    write("CustomCursors", mCustomCursors ? 1 : 0);
+    write("InProgress", 0);
+    write("WaitForVSync", mWaitForVSync ? 1 : 0);
+}
+
+// ---- Command line ---------------------------------------------------------------------------
+
+void LarkAppBase::ParseCommandLine() {
+    // The process command line, each argument with spaces quoted again.
+    std::string text;
+    if (FILE* f = std::fopen("/proc/self/cmdline", "rb")) {
+        std::string arg;
+        int c;
+        auto add = [&] {
+            if (!text.empty())
+                text += ' ';
+            text += arg.find(' ') != std::string::npos ? '"' + arg + '"' : arg;
+            arg.clear();
+        };
+        while ((c = std::fgetc(f)) != EOF) {
+            if (c == 0)
+                add();
+            else
+                arg += static_cast<char>(c);
+        }
+        if (!arg.empty())
+            add();
+        std::fclose(f);
+    }
+    size_t i = 0;
+    if (!text.empty() && text[0] == '"') {
+        size_t close = text.find('"', 1);
+        if (close == std::string::npos) {
+            mCommandLineParsed = true;
+            return;
+        }
+        i = close + 1;
+    }
+    size_t space = text.find(' ', i);
+    if (space != std::string::npos)
+        ParseCommandLineText(text.substr(space + 1));
+    mCommandLineParsed = true;
+}
+
+void LarkAppBase::ParseCommandLineText(const std::string& text) {
+    std::string name, value;
+    bool inQuotes = false, afterEquals = false;
+    auto flush = [&] {
+        if (!name.empty())
+            HandleCommandLineParam(name, value);
+        name.clear();
+        value.clear();
+        afterEquals = false;
+    };
+    for (char c : text) {
+        if (c == '"') {
+            inQuotes = !inQuotes;
+            if (!inQuotes)
+                flush();
+        } else if (c == ' ' && !inQuotes) {
+            flush();
+        } else if (c == '=') {
+            afterEquals = true;
+        } else if (afterEquals) {
+            value += c;
+        } else {
+            name += c;
+        }
+    }
+    flush();
+}
+
+int LarkAppBase::NextDemoNumber(const std::string& prefix, int keep, bool deleteOldest) {
+    std::vector<int> numbers;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(".", ec)) {
+        std::string file = entry.path().filename().string();
+        if (file.size() <= prefix.size() + 4 || file.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        if (file.compare(file.size() - 4, 4, ".dmo") != 0)
+            continue;
+        std::string digits = file.substr(prefix.size(), file.size() - prefix.size() - 4);
+        if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos ||
+            digits.size() > 9)
+            continue;
+        numbers.push_back(std::atoi(digits.c_str()));
+    }
+    if (numbers.empty())
+        return 0;
+    std::sort(numbers.begin(), numbers.end());
+    if (deleteOldest && keep - 1 < static_cast<int>(numbers.size())) {
+        std::filesystem::remove(prefix + std::to_string(numbers.front()) + ".dmo", ec);
+    }
+    return numbers.back();
+}
+
+bool LarkAppBase::HandleCommandLineParam(const std::string& name, const std::string& value) {
+    if (name == "-play") {
+        mPlaying = true;
+        mRecording = false;
+    } else if (name == "-playnum") {
+        mPlaying = true;
+        mRecording = false;
+        int k = std::max(std::atoi(value.c_str()) - 1, 0);
+        mDemoFileName = mDemoPrefix + std::to_string(NextDemoNumber(mDemoPrefix, 0, false) - k) + ".dmo";
+    } else if (name == "-record") {
+        mRecording = true;
+        mPlaying = false;
+    } else if (name == "-recnum") {
+        mRecording = true;
+        mPlaying = false;
+        int keep = std::atoi(value.c_str());
+        if (keep <= 0)
+            keep = 5;
+        mDemoFileName = mDemoPrefix + std::to_string(NextDemoNumber(mDemoPrefix, keep, true) + 1) + ".dmo";
+    } else if (name == "-demofile") {
+        mDemoFileName = value;
+    } else if (name == "-crash") {
+        std::abort();
+    } else if (name == "-screensaver") {
+        mScreensaver = true;
+    } else if (name == "-changedir") {
+        mChangeDir = value;
+    } else if (!HandleUnknownParam(name, value)) {
+        std::wstring text = L"Invalid command line parameter: " + Widen(name);
+        MessageBoxW(nullptr, text.c_str(), L"FATAL ERROR", MB_ICONERROR);
+        // A refused command line is a failure, not a normal end.
+        std::exit(kExitBadCommandLine);
+    }
+    return true;
+}
+
+bool LarkAppBase::HandleUnknownParam(const std::string&, const std::string&) {
+    return false;
+}
+
+// ---- Cursors --------------------------------------------------------------------------------
+
+void LarkAppBase::SetCursor(int kind) {
+    mCursorKind = kind;
+    EnforceCursor();
+}
+
+void LarkAppBase::EnableCustomCursorImage(bool on) {
+    mCustomCursors = on;
+    EnforceCursor();
+}
+
+void LarkAppBase::SetCursorImageAvailable(int kind, bool available) {
+    if (kind < 0 || kind > 12)
+        return;
+    mCursorImages[kind] = available;
+    EnforceCursor();
+}
+
+void LarkAppBase::EnforceCursor() {
+    if (!mD3D)
+        return;
+    bool hasImage = mCursorKind >= 0 && mCursorKind <= 12 && mCursorImages[mCursorKind];
+    CursorChoice c = ChooseCursor(mCursorKind, hasImage, mCustomCursors, Playing(), mHidden, mMouseInWindow);
+    mShownSystemCursor = c.systemKind;
+    mSystemCursorShown = !c.useImage;
+}
+
+void LarkAppBase::AddMemoryImage(MemoryImage* image) {
+    if (!mD3D)
+        return;
+    mD3D->GetLock().Lock();
+    mImages.insert(image);
+    mD3D->GetLock().Unlock();
+}
+
+void LarkAppBase::RemoveMemoryImage(MemoryImage* image) {
+    if (!mD3D) {
+        mImages.erase(image);
+        return;
+    }
+    mD3D->GetLock().Lock();
+    mImages.erase(image);
+    mD3D->GetLock().Unlock();
+    FreeImageTextures(image);
+}
+
+void LarkAppBase::FreeImageTextures(MemoryImage* image) {
+    if (mD3D)
+        mD3D->RemoveTexture(image);
+}
+
+bool LarkAppBase::IsWideAspect() const {
+    return mWidth * 3 != mHeight * 4;
+}
+
+}  // namespace Lark

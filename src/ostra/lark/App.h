@@ -1,0 +1,94 @@
+// The maker's application layer over the engine's application object: the publisher file, the
+// per-user folder, the frame period, the subclassed window procedure with its developer keys,
+// the fit of the window into the work area and the low-activity mode of an inactive window.
+//
+//     class Game : public ostra::lark::App { ... };
+//     Game game; game.Init(); game.MakeWindow(); game.Start();
+#pragma once
+
+#include "engine/app/LarkAppBase.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace ostra::lark {
+
+// Whole milliseconds of a frame period in seconds, rounded; never below 1.
+std::int64_t frame_period_ms(double dt_seconds);
+
+// The publisher file: element "app" with "language" (default "en") and "publisher" (default
+// "ostravel42"). A missing file is created; missing attributes are added and the file is saved
+// again. Values already set (non-empty) are kept. False when the file cannot be read or written.
+bool read_publisher_file(const std::string& path, std::string& language, std::string& publisher);
+
+// The publisher file's path: "./publisher/app.xml" beside the program, or the same name in the
+// per-user data folder when the program's folder cannot be written (an installed game).
+std::string publisher_file_path(const std::string& program_folder);
+
+// The outer rectangle that fits a window into the work area, keeping its client aspect ratio,
+// centred.
+RECT fit_to_work_area(const RECT& work, const RECT& outer, const RECT& client);
+
+// The stored window position: key "Software\Ostravel42\CommonParam\AppPos\widescreen" or
+// "...\3x4", default value "left; top". Positions far off the screen are refused.
+std::string window_position_key(bool wide);
+bool parse_window_position(const std::string& text, int width, int height, int* x, int* y);
+bool storable_window_position(const RECT& outer);
+void store_window_position(HWND window, bool wide);
+void restore_window_position(HWND window, bool wide);
+
+class App : public Lark::LarkAppBase {
+public:
+    App();
+    ~App() override;
+
+    void Init() override;
+    void MakeWindow() override;
+    bool UpdateApp() override;
+
+    // Asked when the window is told to close; false keeps it open.
+    virtual bool check_close() { return true; }
+    // Asked after every application step; true shuts the engine down.
+    virtual bool should_shut_down() { return false; }
+    // Called once the configuration files are loaded.
+    virtual void on_configuration_loaded() {}
+
+    // The frame period in seconds and the step discipline; used by Init.
+    void set_frame_period(double dt_seconds, bool fixed);
+    void set_config_name(const std::string& name) { config_name_ = name; }
+    std::int64_t step_time_ms() const { return step_ms_; }
+    const std::string& language() const;
+    const std::string& publisher() const { return publisher_; }
+    // The three configuration file paths.
+    std::string application_config_path() const;
+    std::string fallback_user_config_path() const;
+    std::string user_config_path() const;
+
+    // One application step: the engine's current step becomes the step length.
+    void step();
+    bool DoUpdateFrames() override;
+    // The developer keys; true when the key was one of them.
+    bool developer_key(int key, bool ctrl);
+
+    static LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+private:
+    void load_configuration();
+
+    WNDPROC previous_procedure_ = nullptr;
+    // Runs step once per engine update step from inside the widget manager.
+    std::unique_ptr<Lark::Widget> step_widget_;
+    // Start of the current inactive stretch (tick count); counting only while inactive.
+    DWORD inactive_since_ = 0;
+    bool inactive_counting_ = false;
+    std::int64_t step_ms_ = 10;
+    double dt_ = 0.032;
+    bool fixed_step_ = false;
+    bool configuration_loaded_ = false;
+    std::string config_name_ = "config";
+    std::string publisher_;
+    std::string language_;
+};
+
+}  // namespace ostra::lark

@@ -1,0 +1,253 @@
+// The application object on the virtual clock: the fixed-step loop, volumes and mutes, the
+// deferred message queue, window placement, the command line and the cursor choice.
+#include <gtest/gtest.h>
+
+#include "engine/app/LarkAppBase.h"
+#include "platform/headless.h"
+#include "platform/time.h"
+
+namespace {
+
+// Counts steps and draws; a draw is recorded with the number of steps since the previous one.
+class LoopApp : public Lark::LarkAppBase {
+public:
+    LoopApp() {
+        mVariableStep = false;
+        mFrameTime = 10;
+    }
+    bool DoUpdateFrames() override {
+        ++steps;
+        ++stepsSinceDraw;
+        return LarkAppBase::DoUpdateFrames();
+    }
+    bool DrawDirtyStuff() override {
+        groups.push_back(stepsSinceDraw);
+        stepsSinceDraw = 0;
+        return LarkAppBase::DrawDirtyStuff();
+    }
+    // Runs passes of the update state machine.
+    void RunPasses(int passes) {
+        for (int i = 0; i < passes; ++i) {
+            bool updated = false;
+            UpdateAppStep(&updated);
+        }
+    }
+    int steps = 0;
+    int stepsSinceDraw = 0;
+    std::vector<int> groups;
+};
+
+class AppTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::headless::reset();
+        platform::headless::use_virtual_clock(true, 100000);
+    }
+    void TearDown() override { platform::headless::reset(); }
+};
+
+TEST_F(AppTest, StallsGiveFixedStepsInBoundedGroups) {
+    struct Case {
+        DWORD stall;
+        int steps;
+        int largestGroup;
+    };
+    for (Case c : {Case{50, 5, 5}, Case{2000, 100, 9}}) {
+        LoopApp app;
+        app.RunPasses(20);        // takes the time base
+        app.mAllowSleep = false;  // from here the clock moves only by the stall
+        app.RunPasses(10);        // finishes the step under way
+        app.steps = 0;
+        app.stepsSinceDraw = 0;
+        app.groups.clear();
+        platform::headless::advance_virtual_clock(c.stall);
+        app.RunPasses(1000);
+        EXPECT_EQ(app.steps, c.steps) << "stall " << c.stall;
+        int largest = 0;
+        for (int g : app.groups)
+            largest = std::max(largest, g);
+        EXPECT_EQ(largest, c.largestGroup) << "stall " << c.stall;
+    }
+}
+
+TEST_F(AppTest, ZeroSpeedUpdatesNothingAndSleepsNot) {
+    LoopApp app;
+    app.mSpeed = 0;
+    app.RunPasses(5);
+    platform::headless::advance_virtual_clock(100);
+    app.RunPasses(20);
+    EXPECT_EQ(app.steps, 0);
+    EXPECT_EQ(app.GetSleepCount(), 0);
+}
+
+TEST_F(AppTest, ProcessWithoutSleepAnswersFalseWhenAhead) {
+    LoopApp app;
+    app.RunPasses(20);
+    // Nothing pending and no time has passed: a sleep is wanted.
+    bool answered = true;
+    for (int i = 0; i < 10 && answered; ++i)
+        answered = app.Process(false);
+    EXPECT_FALSE(answered);
+}
+
+TEST_F(AppTest, MutesCountAndAutomaticOnesAreNotStored) {
+    LoopApp app;
+    app.Mute(true);
+    app.Mute(true);
+    app.Unmute(true);
+    EXPECT_TRUE(app.IsMuted());
+    EXPECT_EQ(app.GetMuteCount() - app.GetAutoMuteCount(), 0);  // "Muted" would be written 0
+    app.Mute(false);
+    app.Unmute(true);
+    app.Unmute(true);
+    EXPECT_FALSE(app.IsMuted());
+    app.Unmute(false);
+    EXPECT_EQ(app.GetMuteCount(), 0);
+}
+
+TEST_F(AppTest, QueueCoalescesTimersDisplayChangesAndAfterClose) {
+    LoopApp app;
+    HWND w = reinterpret_cast<HWND>(1);
+    EXPECT_TRUE(app.QueueMessage(w, WM_TIMER, 100, 0));
+    EXPECT_FALSE(app.QueueMessage(w, WM_TIMER, 100, 0));
+    EXPECT_TRUE(app.QueueMessage(w, WM_SYSCOLORCHANGE, 0, 0));
+    EXPECT_FALSE(app.QueueMessage(w, WM_DISPLAYCHANGE, 0, 0));
+    EXPECT_TRUE(app.QueueMessage(w, WM_TIMER, 100, 0));  // not right behind another timer
+    EXPECT_TRUE(app.QueueMessage(w, WM_KEYDOWN, 'A', 0));
+    EXPECT_TRUE(app.QueueMessage(w, WM_CLOSE, 0, 0));
+    EXPECT_FALSE(app.QueueMessage(w, WM_KEYDOWN, 'B', 0));
+    EXPECT_EQ(app.DeferredQueue().size(), 5u);
+    app.ProcessDeferredMessages(false);
+    EXPECT_TRUE(app.IsShuttingDown());
+}
+
+TEST(AppPlacement, CentredAtGoldenSectionOrHeldInsideWorkArea) {
+    struct Case {
+        RECT work;
+        int w, h, px, py, x, y;
+    };
+    const Case cases[] = {
+        {{0, 0, 1024, 768}, 806, 628, -1, -1, 109, 53},     // 218/2, 140 * 0.382
+        {{0, 0, 1024, 768}, 806, 628, 0, 0, 4, 4},          // held 4 inside
+        {{0, 0, 1024, 768}, 806, 628, 500, 500, 214, 136},  // right and bottom edges
+        {{0, 40, 1024, 768}, 806, 628, 50, 60, 50, 60},
+    };
+    for (const Case& c : cases) {
+        POINT p = Lark::PlaceWindow(c.work, c.w, c.h, c.px, c.py);
+        EXPECT_EQ(p.x, c.x) << c.px;
+        EXPECT_EQ(p.y, c.y) << c.py;
+    }
+}
+
+TEST(AppCursor, DecisionTable) {
+    struct Case {
+        int kind;
+        bool image, custom, playing, hidden, inside;
+        bool useImage;
+        int system;
+    };
+    const Case cases[] = {
+        {0, false, false, false, false, true, false, 0},
+        {11, false, false, false, false, true, false, -1},  // hidden entirely
+        {11, true, false, false, false, true, false, -1},
+        {1, true, false, false, false, true, false, 1},  // image unused without custom cursors
+        {1, true, true, false, false, true, true, -1},
+        {1, true, false, true, false, true, true, -1},    // demo playback draws the image
+        {12, true, false, false, false, true, true, -1},  // always its image
+        {12, false, false, false, false, true, false, -1},
+        {3, true, true, false, false, false, false, 0},  // outside the window: arrow
+        {3, true, true, false, true, true, false, 0},    // hidden application: arrow
+    };
+    for (const Case& c : cases) {
+        Lark::CursorChoice r = Lark::ChooseCursor(c.kind, c.image, c.custom, c.playing, c.hidden, c.inside);
+        EXPECT_EQ(r.useImage, c.useImage) << "kind " << c.kind;
+        EXPECT_EQ(r.systemKind, c.system) << "kind " << c.kind;
+    }
+}
+
+TEST_F(AppTest, CursorImageOfKind13IsIgnored) {
+    LoopApp app;
+    app.SetCursorImageAvailable(13, true);
+    app.SetCursor(13);
+    app.mMouseInWindow = true;
+    app.EnforceCursor();
+    EXPECT_TRUE(app.SystemCursorShown());
+}
+
+class ParamApp : public LoopApp {
+public:
+    bool HandleCommandLineParam(const std::string& name, const std::string& value) override {
+        seen.emplace_back(name, value);
+        return true;
+    }
+    std::vector<std::pair<std::string, std::string>> seen;
+};
+
+TEST_F(AppTest, CommandLineSplitsQuotedParameters) {
+    using P = std::vector<std::pair<std::string, std::string>>;
+    struct Case {
+        const char* text;
+        P expected;
+    };
+    const Case cases[] = {
+        {"-play", {{"-play", ""}}},
+        {"-recnum=3 -screensaver", {{"-recnum", "3"}, {"-screensaver", ""}}},
+        {"\"-demofile=my demo.dmo\"", {{"-demofile", "my demo.dmo"}}},
+        {"  -a  -b=", {{"-a", ""}, {"-b", ""}}},
+        {"", {}},
+    };
+    for (const Case& c : cases) {
+        ParamApp app;
+        app.ParseCommandLineText(c.text);
+        EXPECT_EQ(app.seen, c.expected) << c.text;
+    }
+}
+
+TEST_F(AppTest, KnownSwitchesSetTheirFlags) {
+    LoopApp app;
+    app.ParseCommandLineText("\"-demofile=a b.dmo\" -screensaver -changedir=x");
+    EXPECT_EQ(app.mDemoFileName, "a b.dmo");
+    EXPECT_TRUE(app.mScreensaver);
+    EXPECT_EQ(app.mChangeDir, "x");
+    app.ParseCommandLineText("-play");
+    EXPECT_TRUE(app.mPlaying);
+    EXPECT_FALSE(app.mRecording);
+}
+
+TEST(AppCommandLineDeathTest, UnknownSwitchExitsWithFailure) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            platform::headless::reset();
+            LoopApp app;
+            app.ParseCommandLineText("-bogus");
+        },
+        ::testing::ExitedWithCode(2), "");
+}
+
+TEST(AppPaths, RelativeDemoPaths) {
+    EXPECT_TRUE(Lark::IsRelativeDemoPath("a"));
+    EXPECT_TRUE(Lark::IsRelativeDemoPath("demo.dmo"));
+    EXPECT_FALSE(Lark::IsRelativeDemoPath("c:\\x.dmo"));
+    EXPECT_FALSE(Lark::IsRelativeDemoPath("\\\\\\x"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AppTest, ServicesAreInstalledWhileTheApplicationLives) {
+    {
+        LoopApp app;
+        EXPECT_EQ(Lark::GetApp(), &app);
+        EXPECT_EQ(Lark::GetDefaultMemoryImageOwner(), &app);
+        EXPECT_EQ(ostra::lark::sound_host(), &app);
+        app.SetMusicVolume(0.5);
+        EXPECT_DOUBLE_EQ(app.GetMusicVolume(), 0.5);
+    }
+    EXPECT_EQ(Lark::GetApp(), nullptr);
+    EXPECT_EQ(Lark::GetDefaultMemoryImageOwner(), nullptr);
+    EXPECT_EQ(ostra::lark::sound_host(), nullptr);
+}
+
+}  // namespace
