@@ -430,7 +430,7 @@ SOUNDS = [
     ("data/sounds/ui/error", [(220, 0.12, "bell"), (196, 0.18, "bell")]),
 ]
 
-# The sounds also shipped as Ogg Vorbis, to exercise that loader.
+# The sounds shipped as Ogg Vorbis instead of WAV, so that both loaders are used.
 OGG_SOUNDS = {"data/sounds/ui/coin", "data/sounds/ui/open"}
 
 # A short, looping tune: C major, an amber-warm music-box feel.
@@ -586,9 +586,10 @@ def write_assets(root, preview=None):
         write_bytes(root, rid[len("data/"):] + ".png", canvas.png(), written)
     for rid, notes in SOUNDS:
         samples = tone(notes)
-        write_bytes(root, rid[len("data/"):] + ".wav", wav_bytes(samples), written)
         if rid in OGG_SOUNDS:
             write_bytes(root, rid[len("data/"):] + ".ogg", ogg_bytes(samples), written)
+        else:
+            write_bytes(root, rid[len("data/"):] + ".wav", wav_bytes(samples), written)
     write_bytes(root, "music/theme.ogg", ogg_bytes(music_samples()), written)
     write_bytes(root, "music/theme.mod", mod_bytes(), written)
     for rel, data in sorted(PARTICLES.items()):
