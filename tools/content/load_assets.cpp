@@ -3,16 +3,22 @@
 // through the sound manager's loader chain, fonts through the font loaders) and the music tracks
 // through the music back-end.
 //
-//     varnwick-asset-load [FOLDER]
+//     varnwick-asset-load [--pak PAK] [FOLDER]
 //
-// FOLDER is the one that holds "data/" (the working folder when omitted). The program prints what
-// it loaded and fails (exit status 1) when the description does not read, a resource of the group
-// does not load, a loaded sound is empty or a music track is refused.
+// FOLDER is the one that holds "data/" (the working folder when omitted). With --pak the pack is
+// mounted first, every file under "data/" must be in it and read the same bytes through the
+// pack-aware file functions as from the loose folder, and the loading then reads from the pack.
+// The program prints what it loaded and fails (exit status 1) when the description does not
+// read, a resource of the group does not load, a loaded sound is empty or a music track is
+// refused.
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,6 +28,7 @@
 #include "engine/resources/SharedResources.h"
 #include "engine/resources/media/BassMusicInterface.h"
 #include "engine/resources/media/DSoundManager.h"
+#include "engine/resources/pak/PakInterface.h"
 #include "resources/group_resource_manager.h"
 
 namespace {
@@ -55,6 +62,40 @@ HWND no_window() {
 }
 
 const std::vector<std::string> kMusicTracks = {"data/music/theme.ogg", "data/music/theme.mod"};
+
+std::vector<char> disk_bytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<char> pak_bytes(const std::string& path) {
+    std::vector<char> bytes;
+    packlib::PakFile* file = packlib::pak_fopen(path.c_str(), "rb");
+    if (!file)
+        return bytes;
+    char buffer[65536];
+    for (std::size_t n; (n = packlib::pak_fread(buffer, 1, sizeof buffer, file)) > 0;)
+        bytes.insert(bytes.end(), buffer, buffer + n);
+    packlib::pak_fclose(file);
+    return bytes;
+}
+
+// Every loose file under data/ is in the pack and reads the same from it.
+void compare_with_pack(packlib::PakInterfaceBase& pak) {
+    int compared = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator("data")) {
+        if (!entry.is_regular_file())
+            continue;
+        const std::string path = entry.path().generic_string();
+        if (!pak.Contains(path.c_str()))
+            problem(path + ": not in the pack");
+        else if (pak_bytes(path) != disk_bytes(entry.path()))
+            problem(path + ": the pack holds other bytes than the folder");
+        else
+            ++compared;
+    }
+    std::printf("%d files read the same from the pack\n", compared);
+}
 
 void load_all(const std::filesystem::path& scratch) {
     ostra::resources::GroupResourceManager shared;
@@ -105,13 +146,32 @@ void load_all(const std::filesystem::path& scratch) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 2) {
-        std::fprintf(stderr, "usage: varnwick-asset-load [FOLDER]\n");
+    std::string pack;
+    int first = 1;
+    if (argc > 2 && std::string(argv[1]) == "--pak") {
+        pack = std::filesystem::absolute(argv[2]).string();
+        first = 3;
+    }
+    if (argc - first > 1) {
+        std::fprintf(stderr, "usage: varnwick-asset-load [--pak PAK] [FOLDER]\n");
         return 2;
     }
-    if (argc == 2 && chdir(argv[1]) != 0) {
-        std::fprintf(stderr, "%s: cannot enter the folder\n", argv[1]);
+    if (argc - first == 1 && chdir(argv[first]) != 0) {
+        std::fprintf(stderr, "%s: cannot enter the folder\n", argv[first]);
         return 2;
+    }
+    std::unique_ptr<packlib::PakInterface> own;
+    if (!pack.empty()) {
+        auto* pak = dynamic_cast<packlib::PakInterface*>(packlib::shared_pak_interface());
+        if (!pak) {
+            own = std::make_unique<packlib::PakInterface>();
+            pak = own.get();
+        }
+        if (!pak->MountPak(pack)) {
+            std::fprintf(stderr, "%s: cannot be mounted\n", pack.c_str());
+            return 1;
+        }
+        compare_with_pack(*pak);
     }
     std::error_code error;
     const auto scratch = std::filesystem::temp_directory_path() /
