@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <ostream>
 
 #include "engine/app/util/StringHelpers.h"
 #include "engine/app/util/Utilities.h"
 #include "engine/graphics/MemoryImage.h"
 #include "engine/graphics/font/FontHost.h"
+#include "ostra/log.h"
 #include "platform/text.h"
 
 namespace Lark {
@@ -28,6 +30,8 @@ constexpr const wchar_t* kRectOutOfBounds = L"Image rectangle out of bounds";
 constexpr const wchar_t* kTooManyLayers = L"Too Many Layers";
 
 FontHost* gFontHost = nullptr;
+
+ostra::LogChannel gFontLog("Lark.FontData", ostra::kLogErrorFlag, 0);
 
 // value × 255 truncated toward zero, held inside the int range so that a wild value in a
 // descriptor cannot make the conversion undefined.
@@ -135,6 +139,7 @@ bool FontData::ReportError(const std::wstring& message) {
         report += platform::cp1251_from_wide(mCurrentCommand);
     }
     mReports.push_back(report);
+    gFontLog.record() << report << std::endl;
     if (mHost)
         mHost->ShowErrorMessage(report);
     return false;

@@ -2,7 +2,8 @@
 // showing a descriptor error to the user. The application core implements it (images through the
 // shared-image cache, errors in its "FATAL ERROR" box) and installs itself with SetFontHost; until
 // then fonts made without an explicit host have none: their layer images cannot be loaded ("Failed
-// to Load Image") and descriptor errors are only logged.
+// to Load Image") and descriptor errors are only logged (every error is logged on the channel
+// "Lark.FontData" in any case).
 //
 // The host is read when a font is made; it may be called from a resource loading thread.
 #pragma once

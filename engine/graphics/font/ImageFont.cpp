@@ -20,7 +20,7 @@ using detail::TruncToInt;
 
 // A scaled glyph image larger than this many pixels is not built: the layer then draws nothing
 // at that size instead of exhausting memory on a damaged descriptor's sizes.
-constexpr long long kMaxScaledPixels = 1 << 25;
+constexpr long long kMaxScaledPixels = 1 << 22;
 
 constexpr int kGlyphQueueSize = 4096;
 constexpr int kOrderCount = 256;
@@ -193,10 +193,12 @@ Font* ImageFont::Duplicate() {
 }
 
 void ImageFont::GenerateActiveFontLayers() {
-    if (!mFontData || !mFontData->mLoaded)
-        return;
+    // Data that failed to load gives a font without layers. Clearing here also drops active
+    // layers that still point into the data a failed Reload replaced.
     mActiveLayers.clear();
     mAscent = mAscentPadding = mHeight = mLineSpacingOffset = 0;
+    if (!mFontData || !mFontData->mLoaded)
+        return;
     bool first = true;
     for (const FontLayer& layer : mFontData->mLayers) {
         if (mPointSize < layer.mMinPointSize ||

@@ -298,6 +298,17 @@ TEST_F(ImageFontTest, ReloadReadsTheFileAgainAndKeepsTags) {
     EXPECT_TRUE(font->HasTag("SHADOW"));
 }
 
+TEST_F(ImageFontTest, AFailedReloadLeavesAFontWithoutLayers) {
+    auto font = Make(kBase);
+    EXPECT_EQ(font->CharWidth(L'A'), 9);
+    folder.write("font.txt", kBase + "Bogus;");
+    font->Reload();
+    EXPECT_TRUE(font->mActiveLayers.empty());
+    EXPECT_EQ(font->GetAscent(), 0);
+    EXPECT_EQ(font->CharWidth(L'A'), 0);
+    EXPECT_TRUE(Draw(*font, L"AV", 0, 20)->blits.empty());
+}
+
 TEST_F(ImageFontTest, WildSizesDoNotExhaustMemory) {
     auto font = Make(kBase);
     font->SetPointSize(2000000000);
