@@ -11,7 +11,7 @@ MAX_CONTENT = 40 * 1024 * 1024    # the whole content folder under 40 MB
 PARTICLE_SIZE = 128
 
 ASSET_EXTENSIONS = {".xml", ".png", ".jpg", ".gif", ".wav", ".ogg", ".au", ".mod", ".psi",
-                    ".ogv", ".ivf", ".a3d", ".dat", ".ttf"}
+                    ".ogv", ".ivf", ".a3d", ".dat", ".txt"}
 IMAGE_EXTENSIONS = (".jpg", ".png", ".gif", ".j2k", ".jp2")
 SOUND_EXTENSIONS = (".wav", ".ogg", ".mp3", ".au")
 
@@ -135,4 +135,55 @@ def check_sizes(content_root):
                     os.path.relpath(path, content_root), size, MAX_FILE))
     if total >= MAX_CONTENT:
         problems.append("%s: %d bytes in all, above the limit of %d" % (content_root, total, MAX_CONTENT))
+    return problems
+
+
+BUTTON_STATES = ("selected", "deselected", "activated", "deactivated")
+
+
+def resource_ids(data_root):
+    ids = {"Image": set(), "Font": set(), "Sound": set()}
+    try:
+        for group in ET.parse(os.path.join(data_root, "resources.xml")).getroot():
+            for element in group:
+                if element.tag in ids and element.get("id"):
+                    ids[element.tag].add(element.get("id"))
+    except (OSError, ET.ParseError):
+        pass  # reported by check_resources
+    return ids
+
+
+def check_skins(data_root):
+    """Skin pictures and fonts are resources whose ids are the skin's paths; button sounds exist
+    for every state."""
+    problems = []
+    ids = resource_ids(data_root)
+    for name in ("common_skin.xml", "skin_en.xml", "en.xml"):
+        path = os.path.join(data_root, name)
+        if not os.path.isfile(path):
+            problems.append("%s: missing" % name)
+            continue
+        try:
+            root = ET.parse(path).getroot()
+        except ET.ParseError as error:
+            problems.append("%s: %s" % (name, error))
+            continue
+
+        def walk(element, at):
+            where = at + "/" + element.tag if at else element.tag
+            value = element.get("path")
+            if value is not None and name != "en.xml":
+                kind = "Font" if element.tag == "font" else "Image"
+                if value not in ids[kind]:
+                    problems.append("%s: %s/@path %s is no %s resource" % (name, where, value, kind))
+            sounds = element.get("sound_path")
+            if sounds is not None:
+                for state in BUTTON_STATES:
+                    sound = sounds.replace("%state%", state)
+                    if not existing(resolve(data_root, sound), SOUND_EXTENSIONS):
+                        problems.append("%s: %s/@sound_path has no sound %s" % (name, where, sound))
+            for child in element:
+                walk(child, where)
+
+        walk(root, "")
     return problems

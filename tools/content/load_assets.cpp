@@ -22,7 +22,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/graphics/Font.h"
 #include "engine/graphics/Image.h"
+#include "engine/graphics/MemoryImage.h"
+#include "engine/graphics/font/FontHost.h"
 #include "engine/resources/ResourceHooks.h"
 #include "engine/resources/ResourceManager.h"
 #include "engine/resources/SharedResources.h"
@@ -54,6 +57,16 @@ public:
 
 private:
     Lark::DSoundManager& sounds_;
+};
+
+// The application's font host, reduced to what image fonts need: layer images as shared images,
+// descriptor errors counted as problems.
+class FontHost : public Lark::FontHost {
+public:
+    boost::shared_ptr<Lark::MemoryImage> GetImage(const std::string& path) override {
+        return Lark::GetSharedImage(path);
+    }
+    void ShowErrorMessage(const std::string& text) override { problem(text); }
 };
 
 // The engine has no window here; the sound and music back-ends only keep the handle.
@@ -103,6 +116,8 @@ void load_all(const std::filesystem::path& scratch) {
     Lark::RegisterResourceLoaders(shared);
     shared.start((scratch / "grm.dat").string(), "", 0);
     Lark::SetSharedResourceManager(&shared);
+    FontHost fonts;
+    Lark::SetFontHost(&fonts);
 
     Lark::DSoundManager sounds(no_window(), false);
     sounds.SetCacheFolder((scratch / "cache").string());
@@ -123,6 +138,13 @@ void load_all(const std::filesystem::path& scratch) {
             else
                 std::printf("%s: %dx%d\n", id, image->mWidth, image->mHeight);
         }
+        for (const char* id : {"data/fonts/caption", "data/fonts/body", "data/fonts/system"}) {
+            const auto font = resources.FindFont(id);
+            if (!font || font->GetHeight() <= 0)
+                problem(std::string(id) + ": no font");
+            else
+                std::printf("%s: %d pixels high\n", id, font->GetHeight());
+        }
         for (const char* id : {"data/sounds/buttons/simple_button_selected", "data/sounds/ui/coin"}) {
             const int sound = resources.FindSound(id);
             if (sound < 0 || sounds.GetSoundBytes(sound) == 0)
@@ -131,6 +153,7 @@ void load_all(const std::filesystem::path& scratch) {
                 std::printf("%s: %u bytes\n", id, sounds.GetSoundBytes(sound));
         }
     }
+    Lark::SetFontHost(nullptr);
     Lark::SetSharedResourceManager(nullptr);
 
     Lark::BassMusicInterface music(no_window());

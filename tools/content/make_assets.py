@@ -551,6 +551,74 @@ PARTICLES = {
 }
 
 
+# ---- Fonts and 3D animations, made by the project's own tools -------------------------------
+#
+# Image fonts come from varnwick-content-font (DejaVu rendered by FreeType), animations from
+# varnwick-a3d; both are built with the project. Their paths are taken from the environment
+# (VARNWICK_CONTENT_FONT, VARNWICK_A3D), otherwise from the test build folder.
+
+DEJAVU = "/usr/share/fonts/truetype/dejavu/"
+
+# resource id -> (TrueType file, pixel size, shadow layer)
+FONTS = [
+    ("data/fonts/caption", "DejaVuSans-Bold.ttf", 20, True),
+    ("data/fonts/button", "DejaVuSans-Bold.ttf", 15, True),
+    ("data/fonts/body", "DejaVuSans.ttf", 13, False),
+    ("data/fonts/numbers", "DejaVuSansMono-Bold.ttf", 16, False),
+]
+
+# System fonts the engine draws through the platform's face lookup.
+SYSTEM_FONTS = [
+    ("data/fonts/system", "!sys:DejaVu Sans", ' size="12"'),
+    ("data/fonts/system_bold", "!sys:DejaVu Sans", ' size="12" bold="1"'),
+]
+
+# animation file -> (texture resource, side in pixels, seconds for one turn)
+ANIMATIONS = [
+    ("data/animations/shop_sign.a3d", "data/images/icon", 64, 4),
+    ("data/animations/coin_turn.a3d", "data/images/particles/sparkle", 32, 1),
+]
+
+
+def tool(variable, relative):
+    path = os.environ.get(variable)
+    if not path:
+        here = os.path.dirname(os.path.abspath(__file__))
+        path = os.path.normpath(os.path.join(here, "..", "..", "build", "test", relative))
+    if not os.access(path, os.X_OK):
+        raise SystemExit("%s: not built; build it or name it in %s" % (path, variable))
+    return path
+
+
+def write_fonts(root, written):
+    maker = tool("VARNWICK_CONTENT_FONT", "tools/content/varnwick-content-font")
+    folder = os.path.join(root, "fonts")
+    os.makedirs(folder, exist_ok=True)
+    for rid, ttf, size, shadow in FONTS:
+        name = os.path.basename(rid)
+        command = [maker, "--ttf", DEJAVU + ttf, "--size", str(size), "--name", name,
+                   "--out", folder]
+        if shadow:
+            command.append("--shadow")
+        subprocess.run(command, check=True, stdout=subprocess.DEVNULL)
+        written += ["fonts/%s.txt" % name, "fonts/%s.png" % name]
+
+
+def write_animations(root, written):
+    maker = tool("VARNWICK_A3D", "tools/varnwick-a3d/varnwick-a3d")
+    for rel, texture, side, seconds in ANIMATIONS:
+        path = os.path.join(root, rel[len("data/"):])
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        subprocess.run([maker, "quad", path, texture, str(side), str(seconds)], check=True,
+                       stdout=subprocess.DEVNULL)
+        written.append(rel[len("data/"):])
+
+
+def font_resources():
+    fonts = [(rid, rid + ".txt", "") for rid, _, _, _ in FONTS]
+    return fonts + SYSTEM_FONTS
+
+
 # ---- Writing -------------------------------------------------------------------------------
 
 
@@ -576,6 +644,89 @@ def resources_xml(fonts=()):
     return "\n".join(lines).encode("ascii")
 
 
+# ---- Skins and texts -----------------------------------------------------------------------
+#
+# A control's element holds "path", the id of its Image resource; its "font" child holds "path",
+# the id of its Font resource. Buttons name their sounds by state.
+
+SKIN_CONTROLS = [
+    # (element path under root, image id, font id or None, extra attributes)
+    ("common/panel", "data/images/ui/panel", None, {}),
+    ("common/dialog", "data/images/ui/dialog", "data/fonts/caption", {}),
+    ("common/button", "data/images/ui/button", "data/fonts/button",
+     {"sound_path": "data/sounds/buttons/simple_button_%state%"}),
+    ("common/button_small", "data/images/ui/button_small", "data/fonts/button",
+     {"sound_path": "data/sounds/buttons/simple_button_%state%"}),
+    ("common/check_box", "data/images/ui/check_box", "data/fonts/body", {}),
+    ("common/slider/track", "data/images/ui/slider_track", None, {}),
+    ("common/slider/thumb", "data/images/ui/slider_thumb", None, {}),
+    ("common/scroll_bar/up", "data/images/ui/scroll_up", None, {}),
+    ("common/scroll_bar/down", "data/images/ui/scroll_down", None, {}),
+    ("common/scroll_bar/track", "data/images/ui/scroll_track", None, {}),
+    ("common/scroll_bar/thumb", "data/images/ui/scroll_thumb", None, {}),
+    ("common/list", "data/images/ui/list_back", "data/fonts/body", {}),
+    ("common/edit", "data/images/ui/edit_back", "data/fonts/body", {}),
+    ("common/tooltip", "data/images/ui/tooltip", "data/fonts/body", {}),
+    ("common/cursors/pointer", "data/images/cursors/pointer", None, {}),
+    ("common/cursors/hand", "data/images/cursors/hand", None, {}),
+    ("common/cursors/dragging", "data/images/cursors/dragging", None, {}),
+    ("loading/background", "data/images/loading/background", "data/fonts/caption", {}),
+    ("loading/progress", "data/images/loading/progress", "data/fonts/numbers", {}),
+]
+
+LANGUAGE_CONTROLS = [
+    ("common/caption", None, "data/fonts/caption", {}),
+    ("common/text", None, "data/fonts/body", {}),
+    ("common/numbers", None, "data/fonts/numbers", {}),
+]
+
+TEXTS = {
+    "common/buttons": {"ok": "OK", "cancel": "Cancel", "yes": "Yes", "no": "No",
+                       "back": "Back", "close": "Close"},
+    "loading": {"title": "Opening the shops...", "progress": "%percent%%"},
+    "application": {"title": "Varnwick"},
+}
+
+
+def xml_tree(entries):
+    """Nested XML of (element path, attributes, children's attributes) under "root"."""
+    tree = {}
+    for path, attributes in entries:
+        node = tree
+        for part in path.split("/"):
+            node = node.setdefault(part, {"@": {}})
+        node["@"].update(attributes)
+    lines = ['<?xml version="1.0" encoding="utf-8"?>']
+
+    def emit(name, node, depth):
+        pad = "  " * depth
+        attributes = "".join(' %s="%s"' % (k, v.replace("&", "&amp;").replace('"', "&quot;"))
+                             for k, v in sorted(node["@"].items()))
+        children = [(k, v) for k, v in node.items() if k != "@"]
+        if not children:
+            lines.append("%s<%s%s/>" % (pad, name, attributes))
+            return
+        lines.append("%s<%s%s>" % (pad, name, attributes))
+        for child, value in children:
+            emit(child, value, depth + 1)
+        lines.append("%s</%s>" % (pad, name))
+
+    emit("root", {"@": {}, **tree}, 0)
+    return ("\n".join(lines) + "\n").encode("utf-8")
+
+
+def skin_xml(controls):
+    entries = []
+    for path, image, font, extra in controls:
+        attributes = dict(extra)
+        if image:
+            attributes["path"] = image
+        entries.append((path, attributes))
+        if font:
+            entries.append((path + "/font", {"path": font}))
+    return xml_tree(entries)
+
+
 def write_assets(root, preview=None):
     """Writes every asset under root (the data folder); returns the paths written."""
     written = []
@@ -594,7 +745,12 @@ def write_assets(root, preview=None):
     write_bytes(root, "music/theme.mod", mod_bytes(), written)
     for rel, data in sorted(PARTICLES.items()):
         write_bytes(root, rel[len("data/"):], data, written)
-    write_bytes(root, "resources.xml", resources_xml(), written)
+    write_fonts(root, written)
+    write_animations(root, written)
+    write_bytes(root, "resources.xml", resources_xml(font_resources()), written)
+    write_bytes(root, "common_skin.xml", skin_xml(SKIN_CONTROLS), written)
+    write_bytes(root, "skin_en.xml", skin_xml(LANGUAGE_CONTROLS), written)
+    write_bytes(root, "en.xml", xml_tree(sorted(TEXTS.items())), written)
     if preview:
         sheet = contact_sheet(drawn)
         os.makedirs(os.path.dirname(os.path.abspath(preview)), exist_ok=True)

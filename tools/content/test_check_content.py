@@ -158,12 +158,21 @@ CASES = [
     ("particle colour out of range",
      patch("particles/available.psi", 88, "f", 255.0),
      "particles/available.psi: a colour component is outside 0..1"),
+    ("skin picture without its Image resource",
+     edit("common_skin.xml", 'path="data/images/ui/tooltip"', 'path="data/images/ui/tip"'),
+     "common_skin.xml: root/common/tooltip/@path data/images/ui/tip is no Image resource"),
+    ("skin font without its Font resource",
+     edit("skin_en.xml", 'path="data/fonts/numbers"', 'path="data/fonts/digits"'),
+     "skin_en.xml: root/common/numbers/font/@path data/fonts/digits is no Font resource"),
+    ("button sound missing for one state",
+     remove("sounds/buttons/simple_button_deactivated.wav"),
+     "@sound_path has no sound data/sounds/buttons/simple_button_deactivated"),
     ("file above the size limit",
      add_file("music/long.ogg", 2 * 1024 * 1024 + 1),
      "data/music/long.ogg: 2097153 bytes, above the limit"),
     ("file the game does not read",
-     add_file("images/ui/notes.txt", 3),
-     "images/ui/notes.txt: not a kind of file the game reads"),
+     add_file("images/ui/notes.doc", 3),
+     "images/ui/notes.doc: not a kind of file the game reads"),
 ]
 
 
