@@ -28,6 +28,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from game_names import (ACTIONS, BONUS_KINDS, CUSTOMER_KINDS, MOODS,  # noqa: E402
                         ORDER_KINDS, SHOP_TO_PACK)
+import check_assets  # noqa: E402
 
 PACKS_VALIDATOR_TAGS = 4   # "debug/@packs_validator_request_tags_number" default
 FLT_MAX = 3.4028234663852886e38
@@ -769,13 +770,21 @@ class Checker:
                 rel = self.rel(os.path.join(folder, name))
                 if rel != rel.lower():
                     self.report("%s: file names are lower-case" % rel)
-                if not name.endswith(".xml"):
-                    self.report("%s: not an XML file" % rel)
+                if os.path.splitext(name)[1] not in check_assets.ASSET_EXTENSIONS:
+                    self.report("%s: not a kind of file the game reads" % rel)
+
+    def check_assets(self):
+        for problem in (check_assets.check_resources(self.root) +
+                        check_assets.check_particles(self.root) +
+                        check_assets.check_skins(self.root) +
+                        check_assets.check_sizes(os.path.dirname(os.path.normpath(self.root)))):
+            self.report(problem)
 
     def run(self):
         steps = [self.check_file_names, self.check_items, self.check_packs, self.check_shops,
                  self.check_bonuses, self.check_levels, self.check_respects,
-                 self.check_customer_bonuses, self.check_graphics, self.check_expeditions]
+                 self.check_customer_bonuses, self.check_graphics, self.check_expeditions,
+                 self.check_assets]
         for step in steps:
             try:
                 step()
@@ -788,9 +797,16 @@ class Checker:
 
 def compare_with_generator(root, generator):
     problems = []
-    with tempfile.TemporaryDirectory() as scratch:
-        subprocess.run([sys.executable, generator, "--out", scratch], check=True,
-                       stdout=subprocess.DEVNULL)
+    with tempfile.TemporaryDirectory() as scratch, tempfile.TemporaryDirectory() as sheet:
+        # The contact sheet lies next to the data folder and must show what is there now.
+        preview = os.path.join(sheet, "preview.png")
+        subprocess.run([sys.executable, generator, "--out", scratch, "--preview", preview],
+                       check=True, stdout=subprocess.DEVNULL)
+        mine = os.path.join(os.path.dirname(os.path.normpath(root)), "preview.png")
+        if not os.path.isfile(mine):
+            problems.append("preview.png: missing next to the data folder")
+        elif not filecmp.cmp(mine, preview, shallow=False):
+            problems.append("preview.png: stale, the generator draws a different contact sheet")
         for folder, _, files in os.walk(scratch):
             for name in files:
                 rel = os.path.relpath(os.path.join(folder, name), scratch)

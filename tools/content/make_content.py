@@ -19,6 +19,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from game_names import ACTIONS, BONUS_KINDS, CUSTOMER_KINDS, MOODS, ORDER_KINDS  # noqa: E402
+from make_assets import write_assets  # noqa: E402
 
 # ---- Shops and their themes ----------------------------------------------------------------
 #
@@ -844,7 +845,7 @@ def write_expeditions(w):
         w.write(active_file, active)
 
 
-def write_all(root):
+def write_all(root, preview=None):
     w = Writer(root)
     write_items(w)
     write_packs(w)
@@ -855,7 +856,7 @@ def write_all(root):
     write_respects(w)
     write_customer_bonuses(w)
     write_expeditions(w)
-    return w.written
+    return w.written + write_assets(root, preview)
 
 
 def main(argv):
@@ -863,8 +864,13 @@ def main(argv):
     default_out = os.path.normpath(os.path.join(here, "..", "..", "content", "data"))
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--out", default=default_out, help="folder to write (default %(default)s)")
+    parser.add_argument("--preview", help="contact sheet of the pictures to write (default: "
+                        "content/preview.png when --out is not given)")
     args = parser.parse_args(argv)
-    written = write_all(args.out)
+    preview = args.preview
+    if preview is None and args.out == default_out:
+        preview = os.path.join(os.path.dirname(default_out), "preview.png")
+    written = write_all(args.out, preview)
     print("%d files written to %s" % (len(written), args.out))
     return 0
 

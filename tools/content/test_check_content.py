@@ -5,6 +5,7 @@ data and expects the checker to name the file and the fault."""
 import os
 import re
 import shutil
+import struct
 import sys
 import tempfile
 import unittest
@@ -31,6 +32,30 @@ def edit(relative, old, new, count=1):
 
 def remove(relative):
     return lambda root: os.remove(os.path.join(root, relative))
+
+
+def patch(relative, offset, fmt, *values):
+    """A change to the bytes of a binary file: values packed little-endian at offset."""
+    def apply(root):
+        path = os.path.join(root, relative)
+        with open(path, "r+b") as f:
+            f.seek(offset)
+            f.write(struct.pack("<" + fmt, *values))
+    return apply
+
+
+def truncate(relative, size):
+    def apply(root):
+        with open(os.path.join(root, relative), "r+b") as f:
+            f.truncate(size)
+    return apply
+
+
+def add_file(relative, size):
+    def apply(root):
+        with open(os.path.join(root, relative), "wb") as f:
+            f.write(bytes(size))
+    return apply
 
 
 # (what is broken, change, text expected in one of the checker's reports)
@@ -109,6 +134,45 @@ CASES = [
     ("malformed file",
      edit("levels-xml/level_005.xml", "</level>", "</levels>"),
      "levels-xml/level_005.xml: not well-formed XML"),
+    ("picture named in the resources that is missing",
+     remove("images/ui/button.png"),
+     "resources.xml: Image data/images/ui/button: no picture file data/images/ui/button"),
+    ("sound named in the resources that is missing",
+     remove("sounds/buttons/simple_button_selected.wav"),
+     "Sound data/sounds/buttons/simple_button_selected: no sound file"),
+    ("resources without the Common group",
+     edit("resources.xml", '<Resources id="Common">', '<Resources id="Menu">'),
+     "resources.xml: no Common group"),
+    ("animation kind the resource manager refuses",
+     edit("resources.xml", 'anim="loop"', 'anim="repeat"'),
+     "anim repeat is not none, once, loop or pingpong"),
+    ("short particle definition",
+     truncate("particles/available.psi", 40),
+     "particles/available.psi: 40 bytes, a particle definition has 128"),
+    ("particle definition that emits nothing",
+     patch("particles/cursor_sparkle.psi", 4, "i", 0),
+     "particles/cursor_sparkle.psi: emission 0 emits nothing"),
+    ("particle life range upside down",
+     patch("particles/cursor_sparkle.psi", 12, "2f", 2.0, 1.0),
+     "particle life 2..1 is not a positive range"),
+    ("particle colour out of range",
+     patch("particles/available.psi", 88, "f", 255.0),
+     "particles/available.psi: a colour component is outside 0..1"),
+    ("skin picture without its Image resource",
+     edit("common_skin.xml", 'path="data/images/ui/tooltip"', 'path="data/images/ui/tip"'),
+     "common_skin.xml: root/common/tooltip/@path data/images/ui/tip is no Image resource"),
+    ("skin font without its Font resource",
+     edit("skin_en.xml", 'path="data/fonts/numbers"', 'path="data/fonts/digits"'),
+     "skin_en.xml: root/common/numbers/font/@path data/fonts/digits is no Font resource"),
+    ("button sound missing for one state",
+     remove("sounds/buttons/simple_button_deactivated.wav"),
+     "@sound_path has no sound data/sounds/buttons/simple_button_deactivated"),
+    ("file above the size limit",
+     add_file("music/long.ogg", 2 * 1024 * 1024 + 1),
+     "data/music/long.ogg: 2097153 bytes, above the limit"),
+    ("file the game does not read",
+     add_file("images/ui/notes.doc", 3),
+     "images/ui/notes.doc: not a kind of file the game reads"),
 ]
 
 
@@ -117,6 +181,7 @@ class CheckerFindsFaults(unittest.TestCase):
         self.scratch = tempfile.mkdtemp()
         self.root = os.path.join(self.scratch, "data")
         shutil.copytree(DATA, self.root)
+        shutil.copy(os.path.join(DATA, "..", "preview.png"), self.scratch)
 
     def tearDown(self):
         shutil.rmtree(self.scratch)
@@ -138,6 +203,12 @@ class CheckerFindsFaults(unittest.TestCase):
         edit("levels-xml/level_001.xml", 'level_time="120"', 'level_time="125"')(self.root)
         problems = check_content.compare_with_generator(self.root, os.path.join(HERE, "make_content.py"))
         self.assertEqual(problems, ["levels-xml/level_001.xml: differs from what the generator writes"])
+
+    def test_stale_contact_sheet(self):
+        with open(os.path.join(self.scratch, "preview.png"), "ab") as f:
+            f.write(b"\0")
+        problems = check_content.compare_with_generator(self.root, os.path.join(HERE, "make_content.py"))
+        self.assertEqual(problems, ["preview.png: stale, the generator draws a different contact sheet"])
 
 
 class AttributePaths(unittest.TestCase):
