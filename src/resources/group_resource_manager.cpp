@@ -195,6 +195,10 @@ struct GroupResourceManager::Impl {
     std::map<std::string, std::shared_ptr<Resource>> loaded;
     std::atomic<std::uint64_t> changes{0};
 
+    // One memory clean at a time: the ruler and a caller cleaning together would each unload
+    // down to the threshold from the same starting total, and so unload twice as much.
+    std::mutex clean_mutex;
+
     mutable std::shared_mutex nested_mutex;
     std::set<std::string> nested;
 
@@ -824,6 +828,7 @@ MemoryUsage GroupResourceManager::memory_usage() const {
 }
 
 void GroupResourceManager::clean_memory() {
+    std::lock_guard clean_lock(impl_->clean_mutex);
     const MemoryUsage usage = memory_usage();
     if (usage.in_use >= usage.total || usage.total <= impl_->thresholds[0])
         return;

@@ -58,7 +58,12 @@ __attribute__((noinline)) std::string recurse_then_log(int depth) {
 }
 
 TEST(CallStack, DeepStacksAreCutAfterTheLimit) {
-    EXPECT_EQ(frame_lines(recurse_then_log(600)), ostra::CallStack::kMaxFrames);
+    // Naming 512 frames under the sanitizers takes about a second; on a starved machine the walk
+    // can pass its time limit and is then (rightly) abandoned, so such a run is measured again.
+    std::string deep = recurse_then_log(600);
+    for (int retry = 0; retry < 2 && deep.find("log timeout error") != std::string::npos; ++retry)
+        deep = recurse_then_log(600);
+    EXPECT_EQ(frame_lines(deep), ostra::CallStack::kMaxFrames);
     EXPECT_LT(frame_lines(recurse_then_log(10)), ostra::CallStack::kMaxFrames);
 }
 

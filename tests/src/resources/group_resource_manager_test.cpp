@@ -121,9 +121,10 @@ TEST_F(GroupManagerTest, MemoryRulerUnloadsOnlyModeZeroCandidatesDownTo200MiB) {
     grm_.push_group("new");
     grm_.load("lark::image", "new0");
     grm_.pop_group();
-    grm_.set_group_mode("old", 0);
     grm_.set_group_mode("new", 3);
+    // Nothing is unloadable before "old" turns mode 0, so the ruler cannot have cleaned yet.
     ASSERT_EQ(grm_.memory_usage().total, 250 * kMiB);
+    grm_.set_group_mode("old", 0);
 
     grm_.clean_memory();
     // 250 MiB is above the mode-0 threshold only: two old resources go (250 -> 200 -> 150 is
