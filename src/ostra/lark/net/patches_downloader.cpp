@@ -1,4 +1,4 @@
-#include "ostra/lark/patches/patches_downloader.h"
+#include "ostra/lark/net/patches_downloader.h"
 
 #include <algorithm>
 #include <cstdlib>

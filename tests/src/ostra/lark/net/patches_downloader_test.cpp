@@ -1,5 +1,5 @@
 // The patch-list check against a loopback server.
-#include "ostra/lark/patches/patches_downloader.h"
+#include "ostra/lark/net/patches_downloader.h"
 
 #include <filesystem>
 #include <string>
