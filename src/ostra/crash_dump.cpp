@@ -249,7 +249,17 @@ void install_crash_handler() {
         sigaction(kFatalSignals[i], &action, &s.previous[i]);
 }
 
+namespace {
+std::atomic<CrashFilter> installed_filter{nullptr};
+}  // namespace
+
+CrashFilter set_crash_filter(CrashFilter filter) {
+    return installed_filter.exchange(filter);
+}
+
 long crash_filter(const ExceptionPointers* pointers) {
+    if (CrashFilter filter = installed_filter.load())
+        return filter(pointers);
     write_crash_dump(pointers);
     return 0;
 }

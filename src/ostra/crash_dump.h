@@ -24,8 +24,14 @@ struct ExceptionPointers {
 // before (the system's default unless something else handled it).
 void install_crash_handler();
 
-// write_crash_dump with the pointers; 0: the crash continues to its default handling.
+// The installed filter (see set_crash_filter) with the pointers, else write_crash_dump; 0: the
+// crash continues to its default handling.
 long crash_filter(const ExceptionPointers* pointers);
+
+// A filter the prepared thread runs in place of write_crash_dump (the engine's crash report
+// installs one); null restores the plain dump. Answers the previous filter.
+using CrashFilter = long (*)(const ExceptionPointers* pointers);
+CrashFilter set_crash_filter(CrashFilter filter);
 
 // Writes the dump to dump_file_name(). True when it was written.
 bool write_crash_dump(const ExceptionPointers* pointers);
