@@ -729,8 +729,7 @@ namespace platform {
 // Called from the message pump (on the thread that runs the windows) once per drop, with the
 // window, the pointer's client position and the files' paths (UTF-8) in the order they came.
 // Without a handler drops are ignored.
-using FileDropHandler =
-    std::function<void(HWND window, POINT client, const std::vector<std::string>& files)>;
+using FileDropHandler = std::function<void(HWND window, POINT client, const std::vector<std::string>& files)>;
 void set_file_drop_handler(FileDropHandler handler);
 
 }  // namespace platform
