@@ -5,6 +5,7 @@
 #include <boost/make_shared.hpp>
 
 #include "engine/graphics/Graphics.h"
+#include "engine/graphics/d3d/RTImage.h"
 #include "ostra/lark/a3d/animation.h"
 #include "tests/engine/graphics/d3d/d3d_fixture.h"
 
@@ -80,6 +81,42 @@ TEST_F(D3DFixture, AOneQuadAnimationDrawsItsTexelsThroughTheDevice) {
         }
         EXPECT_EQ(wrong, 0);
     }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace ostra::lark::a3d;
+using d3d_test::D3DFixture;
+
+// The hardware pixel query draws into a 2 x 2 render target and reads its first pixel back.
+TEST_F(D3DFixture, ThePixelQueryReadsARenderTarget) {
+    Open(64, 48);
+    int made = 0;
+    set_pixel_target_factory([&]() -> std::unique_ptr<Lark::MemoryImage> {
+        ++made;
+        auto target = std::make_unique<Lark::RTImage>(d3d.get());
+        target->Create(2, 2);
+        return target;
+    });
+    Animation animation;
+    animation.objects.push_back(quad(quad_texture()));
+    // Without an instance matrix the quad covers x 0..32 and y -32..0 (texel row 0 on top).
+    const struct {
+        float x, y;
+        std::uint32_t expected;
+    } cases[] = {
+        {0, -32, texel(0, 0)}, {5, -30, texel(5, 2)}, {31, -1, texel(31, 31)}, {40, -10, 0}, {5, 5, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "(" << c.x << ", " << c.y << ")");
+        EXPECT_EQ(animation.get_pixel(c.x, c.y, 0, false, 1), c.expected);
+    }
+    EXPECT_EQ(made, 1);  // made on first use and kept
+    EXPECT_EQ(d3d->GetRenderTargetCount(), 1u);
+    set_pixel_target_factory(nullptr);
+    // The software form still answers the same colours.
+    EXPECT_EQ(animation.get_pixel(5, -30, 0, false, 1) >> 24, 0xFFu);
 }
 
 }  // namespace
