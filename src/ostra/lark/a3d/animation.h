@@ -12,6 +12,7 @@
 // before, and nothing read from the file is trusted for sizes or indices.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "engine/graphics/Image.h"
+#include "engine/graphics/MemoryImage.h"
 #include "ostra/lark/a3d/camera.h"
 #include "ostra/lark/a3d/object.h"
 #include "ostra/lark/a3d/sound_service.h"
@@ -143,12 +145,21 @@ public:
     // translation); all zero when nothing is drawn.
     FloatRect dimensions(float time);
     // The ARGB colour drawn at the point (0 outside the rectangle). The software flag draws into
-    // a memory image; without a render-target image installed both forms draw in software.
+    // a memory image; otherwise the 2 x 2 target of set_pixel_target_factory is drawn into, and
+    // without a factory both forms draw in software.
     std::uint32_t get_pixel(float x, float y, float time, bool software, float scale);
 
     // The placement of a named node at the time (the identity for an unknown node); with a
     // current camera, followed by its view, the y flip, its projection and its viewport.
     math::Matrix4 node_transformation(const std::string& name, float time);
 };
+
+// The hardware form of Animation::get_pixel draws into a 2 x 2 image made by this factory on
+// first use (the application installs one making a render-target image) and kept until
+// release_pixel_target or a new factory; an empty factory falls back to software drawing.
+using PixelTargetFactory = std::function<std::unique_ptr<Lark::MemoryImage>()>;
+void set_pixel_target_factory(PixelTargetFactory factory);
+// Drops the made target; call before the device it belongs to goes.
+void release_pixel_target();
 
 }  // namespace ostra::lark::a3d

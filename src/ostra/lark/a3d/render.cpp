@@ -564,15 +564,48 @@ FloatRect Animation::dimensions(float time) {
     return rect;
 }
 
-std::uint32_t Animation::get_pixel(float x, float y, float time, bool /*software*/, float scale) {
+namespace {
+
+PixelTargetFactory& pixel_target_factory() {
+    static PixelTargetFactory factory;
+    return factory;
+}
+
+std::unique_ptr<Lark::MemoryImage>& pixel_target() {
+    static std::unique_ptr<Lark::MemoryImage> target;
+    return target;
+}
+
+}  // namespace
+
+void set_pixel_target_factory(PixelTargetFactory factory) {
+    pixel_target().reset();
+    pixel_target_factory() = std::move(factory);
+}
+
+void release_pixel_target() { pixel_target().reset(); }
+
+std::uint32_t Animation::get_pixel(float x, float y, float time, bool software, float scale) {
     ProfileScope scope("a3d::Animation::get_pixel()");
     ProfileScope global("Animation::get_pixel() [global]", true);
     const FloatRect rect = dimensions(time);
     if (rect.right < rect.left || rect.bottom < rect.top || x < rect.left || x >= rect.right ||
         y < rect.top || y >= rect.bottom)
         return 0;
-    // Both forms draw into a small memory image: the render-target image belongs to the
-    // Direct3D images, which this library does not reach.
+    if (!software && pixel_target_factory()) {
+        std::unique_ptr<Lark::MemoryImage>& target = pixel_target();
+        if (!target)
+            target = pixel_target_factory()();
+        if (target && target->GetWidth() > 0 && target->GetHeight() > 0) {
+            {
+                // Every drawing pass on the target starts from transparent black.
+                Lark::Graphics g(target.get());
+                render_scaled(g, -x, -y, time, scale, 255, 255, 255, 255, -1);
+            }
+            const std::uint32_t* bits = target->GetBits();
+            return bits ? bits[0] : 0;
+        }
+    }
     Lark::MemoryImage image;
     image.Create(2, 2);
     std::uint32_t* bits = image.GetBits();
