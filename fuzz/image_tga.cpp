@@ -1,22 +1,6 @@
-// Decodes arbitrary bytes as TGA from memory. Nothing may crash or read out of bounds; a decoded
-// image holds exactly width x height pixels within the size limit.
-#include <cstddef>
-#include <cstdint>
-#include <cstdlib>
-#include <memory>
-
-#include "engine/resources/ImageCodec_internal.h"
+// Decodes arbitrary bytes as TGA (the decoder of this program) from memory.
+#include "fuzz/image_decoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    ImageCodec::detail::MemorySource source(data, size);
-    std::unique_ptr<ImageCodec::Image> image(ImageCodec::detail::DecodeTga(source));
-    if (image) {
-        if (image->mWidth < 1 || image->mHeight < 1 || image->mWidth > ImageCodec::kMaxSide ||
-            image->mHeight > ImageCodec::kMaxSide || !image->mBits)
-            std::abort();
-        // Touch the last pixel: the buffer must hold them all.
-        volatile std::uint32_t last = image->mBits[image->PixelCount() - 1];
-        (void)last;
-    }
-    return 0;
+    return fuzz_support::decode_image(ImageCodec::detail::DecodeTga, data, size);
 }
