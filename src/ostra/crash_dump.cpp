@@ -48,23 +48,6 @@ std::string& last_written_path() {
     return path;
 }
 
-const char* signal_name(int signal) {
-    switch (signal) {
-        case SIGSEGV:
-            return "SIGSEGV";
-        case SIGBUS:
-            return "SIGBUS";
-        case SIGFPE:
-            return "SIGFPE";
-        case SIGILL:
-            return "SIGILL";
-        case SIGABRT:
-            return "SIGABRT";
-        default:
-            return "signal";
-    }
-}
-
 void write_registers(std::ostream& out, const ucontext_t* context) {
     out << "Registers:\n";
 #if defined(__x86_64__)
@@ -217,6 +200,23 @@ void on_fatal_signal(int signal, siginfo_t* info, void* context) {
 alignas(16) char alternate_stack[64 * 1024];
 
 }  // namespace
+
+const char* signal_name(int signal) {
+    switch (signal) {
+        case SIGSEGV:
+            return "SIGSEGV";
+        case SIGBUS:
+            return "SIGBUS";
+        case SIGFPE:
+            return "SIGFPE";
+        case SIGILL:
+            return "SIGILL";
+        case SIGABRT:
+            return "SIGABRT";
+        default:
+            return "signal";
+    }
+}
 
 void install_crash_handler() {
     if (install_count.fetch_add(1) != 0)

@@ -33,6 +33,9 @@ long crash_filter(const ExceptionPointers* pointers);
 using CrashFilter = long (*)(const ExceptionPointers* pointers);
 CrashFilter set_crash_filter(CrashFilter filter);
 
+// "SIGSEGV", "SIGBUS", "SIGFPE", "SIGILL" or "SIGABRT"; "signal" for any other number.
+const char* signal_name(int signal);
+
 // Writes the dump to dump_file_name(). True when it was written.
 bool write_crash_dump(const ExceptionPointers* pointers);
 

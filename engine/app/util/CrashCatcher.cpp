@@ -64,23 +64,6 @@ constexpr ExceptionEntry kExceptionNames[] = {
 // table, so the report calls it an unknown exception and the signal line names it.
 constexpr std::uint32_t kAbortCode = 0x40000015;
 
-const char* SignalName(int signal) {
-    switch (signal) {
-        case SIGSEGV:
-            return "SIGSEGV";
-        case SIGBUS:
-            return "SIGBUS";
-        case SIGFPE:
-            return "SIGFPE";
-        case SIGILL:
-            return "SIGILL";
-        case SIGABRT:
-            return "SIGABRT";
-        default:
-            return "signal";
-    }
-}
-
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string Format(const char* format, ...) {
     char text[512];
@@ -237,7 +220,7 @@ std::string CrashCatcher::BuildReport(const ostra::ExceptionPointers& pointers, 
     else
         text += Format("Unknown exception: (code 0x%x) at address %08llX in thread %X\r\n", code, address,
                        thread);
-    text += Format("Signal: %s (%d)\r\n", SignalName(pointers.signal), pointers.signal);
+    text += Format("Signal: %s (%d)\r\n", ostra::signal_name(pointers.signal), pointers.signal);
     const LogicalAddress logical = GetLogicalAddress(at);
     text += "Module: " + GetPathFileName(logical.module) + "\r\n";
     text += Format("Logical Address: %04X:%08llX\r\n\r\n", logical.section, logical.offset);
