@@ -583,7 +583,9 @@ void set_pixel_target_factory(PixelTargetFactory factory) {
     pixel_target_factory() = std::move(factory);
 }
 
-void release_pixel_target() { pixel_target().reset(); }
+void release_pixel_target() {
+    pixel_target().reset();
+}
 
 std::uint32_t Animation::get_pixel(float x, float y, float time, bool software, float scale) {
     ProfileScope scope("a3d::Animation::get_pixel()");
