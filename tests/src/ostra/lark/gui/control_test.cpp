@@ -8,6 +8,7 @@
 
 #include "controls_fixture.h"
 #include "ostra/lark/gui/skin.h"
+#include "ostra/lark/gui/statics.h"
 #include "ostra/properties/property_holder.h"
 #include "ostra/properties/property_manager.h"
 #include "ostra/properties/property_manager_selecter.h"
@@ -311,6 +312,17 @@ TEST_F(ControlSkinTest, AlignFromSkin) {
         control.align_from_skin(c.path);
         EXPECT_EQ(control.get_position().x, c.x) << c.path;
     }
+}
+
+TEST_F(ControlSkinTest, StaticStringWithoutAFontInTheSkinIsBuiltAndDrawsNothing) {
+    ostra::lark::StaticString text("root/c");
+    EXPECT_EQ(text.spot().font(), nullptr);
+    Lark::MemoryImage target;
+    target.Create(4, 4);
+    Lark::Graphics g(&target);
+    text.set_text(L"abc");
+    text.on_draw(&g);
+    EXPECT_EQ(target.GetBits()[0], 0u);
 }
 
 }  // namespace
