@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "controls_fixture.h"
+#include "ostra/lark/gui/skin.h"
+#include "ostra/properties/property_manager_selecter.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -182,6 +184,50 @@ TEST(ParticleDefinitionTest, FilesThroughThePackLayer) {
     EXPECT_FALSE(read_particle_definition(folder.path("missing.psi"), read));
     ParticleEmitter emitter(folder.path("full.psi"), boost::shared_ptr<Lark::Image>(), 0);
     EXPECT_EQ(emitter.info().emission, 12);
+}
+
+TEST(ParticleSystemTest, EffectsStartFromTheCommonSkin) {
+    test_support::TempFolder folder{"varnwick-particle-skin"};
+    ASSERT_EQ(::chdir(folder.path("").c_str()), 0);
+    set_property_manager_selecter(boost::shared_ptr<PropertyManagerSelecter>(new PropertyManagerSelecter()));
+    property_manager_selecter()->register_property_manager(kCommonPropertyManagerId, "properties.xml");
+    std::vector<std::uint8_t> bytes(128, 0);
+    const std::int32_t emission = 100;
+    std::memcpy(bytes.data() + 4, &emission, 4);
+    put_f32(bytes, 8, -1.0f);
+    put_f32(bytes, 12, 5.0f);
+    put_f32(bytes, 16, 5.0f);
+    folder.write("data/spark.psi", std::string(bytes.begin(), bytes.end()));
+    folder.write("skin.xml",
+                 "<root><particles><spark psi=\"spark.psi\" path=\"spark.png\" position=\"40;50\"/>"
+                 "<bare path=\"spark.png\"/></particles></root>");
+    SkinImageSource source;
+    source.image_by_path = [](const std::string&) {
+        return boost::shared_ptr<Lark::Image>(new Lark::MemoryImage());
+    };
+    set_skin_image_source(source);
+    Skin::set_common_skin_file(folder.path("skin.xml").c_str());
+    Skin::create_common_skin(nullptr);
+
+    ParticleSystem system(0);
+    system.start_effect("root/particles/spark");
+    ASSERT_EQ(system.emitter_count(), 1);
+    EXPECT_EQ(system.emitter(0)->info().emission, 100);
+    EXPECT_TRUE(system.emitter(0)->is_additive());
+    system.update(0.01f);
+    EXPECT_NEAR(system.emitter(0)->particle(0).x, 40, 2.01);
+    const float points[] = {1, 2, 3, 4};
+    system.start_effect_at_points("root/particles/spark", points, 2);
+    EXPECT_EQ(system.emitter_count(), 3);
+    // Without "psi" the effect is empty: its emitter emits nothing.
+    system.start_effect_at("root/particles/bare", 5, 5);
+    ASSERT_EQ(system.emitter_count(), 4);
+    EXPECT_EQ(system.emitter(3)->info().emission, 0);
+
+    Skin::destroy_common_skin();
+    set_skin_image_source({});
+    set_property_manager_selecter(nullptr);
+    ASSERT_EQ(::chdir("/"), 0);
 }
 
 }  // namespace
