@@ -15,6 +15,7 @@ sys.path.insert(0, HERE)
 import check_content  # noqa: E402
 
 DATA = os.path.normpath(os.path.join(HERE, "..", "..", "content", "data"))
+PREVIEW = os.path.join(os.path.dirname(DATA), "preview.png")
 
 
 def edit(relative, old, new, count=1):
@@ -181,7 +182,7 @@ class CheckerFindsFaults(unittest.TestCase):
         self.scratch = tempfile.mkdtemp()
         self.root = os.path.join(self.scratch, "data")
         shutil.copytree(DATA, self.root)
-        shutil.copy(os.path.join(DATA, "..", "preview.png"), self.scratch)
+        shutil.copy(PREVIEW, self.scratch)
 
     def tearDown(self):
         shutil.rmtree(self.scratch)
@@ -199,16 +200,30 @@ class CheckerFindsFaults(unittest.TestCase):
                 self.assertTrue(any(expected in p for p in problems),
                                 "%s: expected %r in\n  %s" % (what, expected, "\n  ".join(problems)))
 
-    def test_hand_edit_differs_from_generator(self):
-        edit("levels-xml/level_001.xml", 'level_time="120"', 'level_time="125"')(self.root)
-        problems = check_content.compare_with_generator(self.root, os.path.join(HERE, "make_content.py"))
-        self.assertEqual(problems, ["levels-xml/level_001.xml: differs from what the generator writes"])
+    def test_differences_from_the_generator_are_reported(self):
+        # The committed folder stands for the generator's output: the comparison itself is under
+        # test here, while content.sample_data compares with a real run of the generator.
+        def stale_sheet(root):
+            with open(os.path.join(os.path.dirname(root), "preview.png"), "ab") as f:
+                f.write(b"\0")
 
-    def test_stale_contact_sheet(self):
-        with open(os.path.join(self.scratch, "preview.png"), "ab") as f:
-            f.write(b"\0")
-        problems = check_content.compare_with_generator(self.root, os.path.join(HERE, "make_content.py"))
-        self.assertEqual(problems, ["preview.png: stale, the generator draws a different contact sheet"])
+        cases = [
+            ("hand edit", edit("levels-xml/level_001.xml", 'level_time="120"', 'level_time="125"'),
+             ["levels-xml/level_001.xml: differs from what the generator writes"]),
+            ("file removed", remove("sounds/ui/error.wav"),
+             ["sounds/ui/error.wav: written by the generator but missing here"]),
+            ("file added", add_file("images/ui/extra.png", 8),
+             ["images/ui/extra.png: not written by the generator"]),
+            ("stale contact sheet", stale_sheet,
+             ["preview.png: stale, the generator draws a different contact sheet"]),
+        ]
+        for what, change, expected in cases:
+            with self.subTest(what):
+                shutil.rmtree(self.root)
+                shutil.copytree(DATA, self.root)
+                shutil.copy(PREVIEW, self.scratch)
+                change(self.root)
+                self.assertEqual(check_content.compare_with_output(self.root, DATA, PREVIEW), expected)
 
 
 class AttributePaths(unittest.TestCase):
