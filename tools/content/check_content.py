@@ -788,6 +788,7 @@ class Checker:
     def check_assets(self):
         for problem in (check_assets.check_resources(self.root) +
                         check_assets.check_particles(self.root) +
+                        check_assets.check_frame_tables(self.root) +
                         check_assets.check_skins(self.root) +
                         check_assets.check_sizes(os.path.dirname(os.path.normpath(self.root)))):
             self.report(problem)

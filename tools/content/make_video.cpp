@@ -70,7 +70,8 @@ Planes to_yuv(const std::uint8_t* rgba, int w, int h, bool alpha_only) {
             int r = 0, g = 0, b = 0;
             for (int dy = 0; dy < 2; ++dy) {
                 for (int dx = 0; dx < 2; ++dx) {
-                    const std::uint8_t* px = rgba + (static_cast<std::size_t>(2 * y + dy) * w + 2 * x + dx) * 4;
+                    const std::uint8_t* px =
+                        rgba + (static_cast<std::size_t>(2 * y + dy) * w + 2 * x + dx) * 4;
                     r += px[0];
                     g += px[1];
                     b += px[2];
@@ -108,7 +109,8 @@ bool write_file(const std::string& path, const Bytes& bytes) {
     return true;
 }
 
-// VP8 in an IVF file: time base 1/rate, one timestamp per frame, the frame count in the header.
+// VP8 in an IVF file with the frame count in the header. The time base is 1/(2 x rate) with
+// frames two units apart: the engine takes a frame as lasting scale / (rate / 2) seconds.
 bool encode_ivf(const Options& o, const std::vector<Planes>& frames, const std::string& path) {
     vpx_codec_enc_cfg_t cfg;
     if (vpx_codec_enc_config_default(vpx_codec_vp8_cx(), &cfg, 0) != VPX_CODEC_OK)
@@ -116,7 +118,7 @@ bool encode_ivf(const Options& o, const std::vector<Planes>& frames, const std::
     cfg.g_w = static_cast<unsigned>(o.width);
     cfg.g_h = static_cast<unsigned>(o.height);
     cfg.g_timebase.num = 1;
-    cfg.g_timebase.den = o.rate;
+    cfg.g_timebase.den = 2 * o.rate;
     cfg.g_threads = 1;
     cfg.g_lag_in_frames = 0;
     cfg.g_error_resilient = 0;
@@ -158,12 +160,14 @@ bool encode_ivf(const Options& o, const std::vector<Planes>& frames, const std::
             std::memcpy(image.planes[0] + y * image.stride[0], &p.y[static_cast<std::size_t>(y) * o.width],
                         static_cast<std::size_t>(o.width));
         for (int y = 0; y < o.height / 2; ++y) {
-            std::memcpy(image.planes[1] + y * image.stride[1], &p.u[static_cast<std::size_t>(y) * (o.width / 2)],
+            std::memcpy(image.planes[1] + y * image.stride[1],
+                        &p.u[static_cast<std::size_t>(y) * (o.width / 2)],
                         static_cast<std::size_t>(o.width / 2));
-            std::memcpy(image.planes[2] + y * image.stride[2], &p.v[static_cast<std::size_t>(y) * (o.width / 2)],
+            std::memcpy(image.planes[2] + y * image.stride[2],
+                        &p.v[static_cast<std::size_t>(y) * (o.width / 2)],
                         static_cast<std::size_t>(o.width / 2));
         }
-        ok = vpx_codec_encode(&codec, &image, static_cast<vpx_codec_pts_t>(f), 1, 0, VPX_DL_GOOD_QUALITY) ==
+        ok = vpx_codec_encode(&codec, &image, static_cast<vpx_codec_pts_t>(2 * f), 2, 0, VPX_DL_GOOD_QUALITY) ==
              VPX_CODEC_OK;
         drain();
     }
@@ -181,7 +185,7 @@ bool encode_ivf(const Options& o, const std::vector<Planes>& frames, const std::
     out.insert(out.end(), {'V', 'P', '8', '0'});
     put16(out, static_cast<unsigned>(o.width));
     put16(out, static_cast<unsigned>(o.height));
-    put32(out, static_cast<std::uint32_t>(o.rate));
+    put32(out, static_cast<std::uint32_t>(2 * o.rate));
     put32(out, 1);
     put32(out, written);
     put32(out, 0);
@@ -298,8 +302,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (raw.size() != frame_bytes * static_cast<std::size_t>(o.count)) {
-        std::fprintf(stderr, "%s: %zu bytes, %d frames of %dx%d need %zu\n", o.frames.c_str(), raw.size(), o.count,
-                     o.width, o.height, frame_bytes * static_cast<std::size_t>(o.count));
+        std::fprintf(stderr, "%s: %zu bytes, %d frames of %dx%d need %zu\n", o.frames.c_str(), raw.size(),
+                     o.count, o.width, o.height, frame_bytes * static_cast<std::size_t>(o.count));
         return 1;
     }
     std::vector<Planes> colour, alpha;
