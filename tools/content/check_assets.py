@@ -154,8 +154,10 @@ def resource_ids(data_root):
 
 
 def check_skins(data_root):
-    """A skin's picture "path" lies under the data folder and is also the id of an Image resource;
-    a font element's "id" is a Font resource; button sounds exist for every state."""
+    """A skin element P with a picture holds its file under the data folder in "path", and the
+    Image resource P exists; a font element P + "/font" has the Font resource of that id and names
+    a Font resource in "id"; particle effects name an existing definition in "psi"; button sounds
+    exist for every state."""
     problems = []
     ids = resource_ids(data_root)
     for name in ("common_skin.xml", "skin_en.xml", "en.xml"):
@@ -173,13 +175,19 @@ def check_skins(data_root):
             where = at + "/" + element.tag if at else element.tag
             value = element.get("path")
             if value is not None and name != "en.xml":
-                if value not in ids["Image"]:
-                    problems.append("%s: %s/@path %s is no Image resource" % (name, where, value))
+                if where not in ids["Image"]:
+                    problems.append("%s: %s shows a picture but is no Image resource" % (name, where))
                 if not existing(os.path.join(data_root, value), IMAGE_EXTENSIONS):
                     problems.append("%s: %s/@path %s is no picture in the data folder" % (name, where, value))
-            font = element.get("id")
-            if element.tag == "font" and font is not None and font not in ids["Font"]:
-                problems.append("%s: %s/@id %s is no Font resource" % (name, where, font))
+            if element.tag == "font" and name != "en.xml":
+                if where not in ids["Font"]:
+                    problems.append("%s: %s is no Font resource" % (name, where))
+                font = element.get("id")
+                if font is not None and font not in ids["Font"]:
+                    problems.append("%s: %s/@id %s is no Font resource" % (name, where, font))
+            psi = element.get("psi")
+            if psi is not None and not os.path.isfile(os.path.join(data_root, psi)):
+                problems.append("%s: %s/@psi %s is no particle definition in the data folder" % (name, where, psi))
             sounds = element.get("sound_path")
             if sounds is not None:
                 for state in BUTTON_STATES:

@@ -303,8 +303,13 @@ void check_frame_tables() {
 
 // ---- Skins ----------------------------------------------------------------------------------
 
-// Through the skin reader: every element's "path" gives a picture (by its path under the data
-// folder) and an Image resource of that id; every font element's "id" gives a Font resource.
+// Through the skin reader: an element P with a "path" gives its picture by that path and as the
+// Image resource P; a font element P + "/font" gives its font by its "id" and as the Font
+// resource P + "/font".
+bool ends_with(const std::string& text, const std::string& end) {
+    return text.size() > end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
 void check_skin(bool common, const std::string& file, Lark::ResourceManager& resources) {
     ostra::lark::Skin skin(common, file, &resources);
     if (skin.attributes().empty()) {
@@ -312,20 +317,20 @@ void check_skin(bool common, const std::string& file, Lark::ResourceManager& res
         return;
     }
     int pictures = 0, fonts = 0;
-    const std::string path_key = "/@path", id_key = "/font/@id";
-    for (const auto& [key, value] : skin.attributes()) {
+    for (const auto& entry : skin.attributes()) {
+        const std::string& key = entry.first;
         try {
-            if (key.size() > id_key.size() && key.compare(key.size() - id_key.size(), id_key.size(), id_key) == 0) {
-                const std::string element = key.substr(0, key.size() - 4);
+            if (ends_with(key, "/font/@id")) {
+                const std::string element = key.substr(0, key.size() - std::string("/@id").size());
                 if (!skin.font_at_path(element))
                     problem(file + ": " + element + ": no font");
+                skin.font(element);  // throws without the resource
                 ++fonts;
-            } else if (key.size() > path_key.size() &&
-                       key.compare(key.size() - path_key.size(), path_key.size(), path_key) == 0) {
-                const std::string element = key.substr(0, key.size() - path_key.size());
+            } else if (ends_with(key, "/@path")) {
+                const std::string element = key.substr(0, key.size() - std::string("/@path").size());
                 if (!skin.image_at_path(element))
                     problem(file + ": " + element + ": no picture at " + skin.path(element));
-                skin.image(skin.attribute(element, "path", ""));  // throws without the resource
+                skin.image(element);  // throws without the resource
                 ++pictures;
             }
         } catch (const std::exception& e) {
@@ -375,14 +380,14 @@ void load_all(const std::filesystem::path& scratch) {
         } else {
             std::printf("group Common: %d resources loaded\n", resources.CountGroupResources("Common"));
         }
-        for (const char* id : {"images/loading/background", "images/ui/button"}) {
+        for (const char* id : {"root/loading/background", "root/common/button"}) {
             const auto image = resources.FindImage(id);
             if (!image || image->mWidth <= 0 || image->mHeight <= 0)
                 problem(std::string(id) + ": no picture");
             else
                 std::printf("%s: %dx%d\n", id, image->mWidth, image->mHeight);
         }
-        for (const char* id : {"fonts/caption", "fonts/body", "fonts/system"}) {
+        for (const char* id : {"root/common/caption/font", "message-box-font", "root/common/system_text/font"}) {
             const auto font = resources.FindFont(id);
             if (!font || font->GetHeight() <= 0)
                 problem(std::string(id) + ": no font");

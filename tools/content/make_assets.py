@@ -729,11 +729,20 @@ FONTS = [
     ("data/fonts/numbers", "DejaVuSansMono-Bold.ttf", 16, False),
 ]
 
-# System fonts the engine draws through the platform's face lookup.
-SYSTEM_FONTS = [
-    ("data/fonts/system", "!sys:DejaVu Sans", ' size="12"'),
-    ("data/fonts/system_bold", "!sys:DejaVu Sans", ' size="12" bold="1"'),
-]
+# System fonts the engine draws through the platform's face lookup: name -> (path, attributes).
+SYSTEM_FONTS = {
+    "system": ("!sys:DejaVu Sans", ' size="12"'),
+    "system_bold": ("!sys:DejaVu Sans", ' size="12" bold="1"'),
+}
+
+
+def font_file(name):
+    """The resource path and extra attributes of a font by its name."""
+    if name in SYSTEM_FONTS:
+        return SYSTEM_FONTS[name]
+    assert any(rid == "data/fonts/" + name for rid, _, _, _ in FONTS), name
+    return "data/fonts/%s.txt" % name, ""
+
 
 # animation file -> (texture beside it, without extension, side in pixels, seconds for one
 # turn). A texture is found in the animation's folder; "logo" there is the logo video.
@@ -790,14 +799,24 @@ def write_animations(root, written):
     return textures
 
 
-def resource_id(path):
-    """A resource's id: its path under the data folder, which is what a skin's "path" holds."""
-    return path[len("data/"):]
-
-
 def font_resources():
-    fonts = [(resource_id(rid), rid + ".txt", "") for rid, _, _, _ in FONTS]
-    return fonts + [(resource_id(rid), path, extra) for rid, path, extra in SYSTEM_FONTS]
+    """(id, path, attributes) of every Font resource: one per font element of the skins, whose id
+    is the element's path, and the message boxes' font, which the screens ask for by name."""
+    fonts = []
+    for path, _, font, _ in SKIN_CONTROLS + LANGUAGE_CONTROLS:
+        if font:
+            fonts.append(("root/%s/font" % path,) + font_file(font))
+    return fonts + [("message-box-font",) + font_file("body")]
+
+
+def image_resources():
+    """(id, path, attributes) of every Image resource: one per picture element of the skins,
+    whose id is the element's path."""
+    attributes = {rid: extra for rid, _, extra in PICTURES}
+    images = [("root/" + path, image, attributes[image]) for path, image, _, _ in SKIN_CONTROLS if image]
+    unused = set(attributes) - set(image for _, image, _ in images)
+    assert not unused, "pictures no skin element shows: %s" % sorted(unused)
+    return images
 
 
 # ---- Writing -------------------------------------------------------------------------------
@@ -811,15 +830,15 @@ def write_bytes(root, rel, data, written):
     written.append(rel)
 
 
-def resources_xml(fonts=()):
+def resources_xml():
     lines = ['<?xml version="1.0" encoding="utf-8"?>', "<ResourceManifest>",
              '  <Resources id="Common">']
-    for rid, _, attributes in PICTURES:
+    for rid, path, attributes in image_resources():
         extra = "".join(' %s="%s"' % item for item in sorted(attributes.items()))
-        lines.append('    <Image id="%s" path="%s"%s/>' % (resource_id(rid), rid, extra))
+        lines.append('    <Image id="%s" path="%s"%s/>' % (rid, path, extra))
     for rid, _ in SOUNDS:
         lines.append('    <Sound id="%s" path="%s"/>' % (rid, rid))
-    for rid, path, extra in fonts:
+    for rid, path, extra in font_resources():
         lines.append('    <Font id="%s" path="%s"%s/>' % (rid, path, extra))
     lines += ["  </Resources>", "</ResourceManifest>", ""]
     return "\n".join(lines).encode("ascii")
@@ -827,39 +846,49 @@ def resources_xml(fonts=()):
 
 # ---- Skins and texts -----------------------------------------------------------------------
 #
-# A control's element holds "path", its picture's path under the data folder, which is also the id
-# of the picture's Image resource; its "font" child holds "id", the id of its Font resource.
-# Buttons name their sounds by state.
+# A control's element (path P under "root") holds "path", its picture's file under the data
+# folder, and the picture is also the Image resource with the id P; its font element P + "/font"
+# holds "id", the id of its Font resource, which is P + "/font" itself. Buttons name their
+# sounds by state; particle effects name their definition file in "psi".
 
 SKIN_CONTROLS = [
-    # (element path under root, image id, font id or None, extra attributes)
+    # (element path under root, picture file, font name or None, extra attributes)
     ("common/panel", "data/images/ui/panel", None, {}),
-    ("common/dialog", "data/images/ui/dialog", "data/fonts/caption", {}),
-    ("common/button", "data/images/ui/button", "data/fonts/button",
+    ("common/dialog", "data/images/ui/dialog", "caption", {}),
+    ("common/button", "data/images/ui/button", "button",
      {"sound_path": "data/sounds/buttons/simple_button_%state%"}),
-    ("common/button_small", "data/images/ui/button_small", "data/fonts/button",
+    ("common/button_small", "data/images/ui/button_small", "button",
      {"sound_path": "data/sounds/buttons/simple_button_%state%"}),
-    ("common/check_box", "data/images/ui/check_box", "data/fonts/body", {}),
+    ("common/check_box", "data/images/ui/check_box", "body", {}),
     ("common/slider/track", "data/images/ui/slider_track", None, {}),
     ("common/slider/thumb", "data/images/ui/slider_thumb", None, {}),
     ("common/scroll_bar/up", "data/images/ui/scroll_up", None, {}),
     ("common/scroll_bar/down", "data/images/ui/scroll_down", None, {}),
     ("common/scroll_bar/track", "data/images/ui/scroll_track", None, {}),
     ("common/scroll_bar/thumb", "data/images/ui/scroll_thumb", None, {}),
-    ("common/list", "data/images/ui/list_back", "data/fonts/body", {}),
-    ("common/edit", "data/images/ui/edit_back", "data/fonts/body", {}),
-    ("common/tooltip", "data/images/ui/tooltip", "data/fonts/body", {}),
+    ("common/list", "data/images/ui/list_back", "body", {}),
+    ("common/edit", "data/images/ui/edit_back", "body", {}),
+    ("common/tooltip", "data/images/ui/tooltip", "body", {}),
     ("common/cursors/pointer", "data/images/cursors/pointer", None, {}),
     ("common/cursors/hand", "data/images/cursors/hand", None, {}),
     ("common/cursors/dragging", "data/images/cursors/dragging", None, {}),
-    ("loading/background", "data/images/loading/background", "data/fonts/caption", {}),
-    ("loading/progress", "data/images/loading/progress", "data/fonts/numbers", {}),
+    ("common/icon", "data/images/icon", None, {}),
+    ("common/anim/coin_spin", "data/images/anim/coin_spin", None, {}),
+    ("common/anim/sparkle_burst", "data/images/anim/sparkle_burst", None, {}),
+    ("particles/cursor_sparkle", "data/images/particles/sparkle", None,
+     {"psi": "particles/cursor_sparkle.psi"}),
+    ("particles/available", "data/images/particles/sparkle", None,
+     {"psi": "particles/available.psi"}),
+    ("loading/background", "data/images/loading/background", "caption", {}),
+    ("loading/progress", "data/images/loading/progress", "numbers", {}),
 ]
 
 LANGUAGE_CONTROLS = [
-    ("common/caption", None, "data/fonts/caption", {}),
-    ("common/text", None, "data/fonts/body", {}),
-    ("common/numbers", None, "data/fonts/numbers", {}),
+    ("common/caption", None, "caption", {}),
+    ("common/text", None, "body", {}),
+    ("common/numbers", None, "numbers", {}),
+    ("common/system_text", None, "system", {}),
+    ("common/system_bold_text", None, "system_bold", {}),
 ]
 
 TEXTS = {
@@ -902,10 +931,10 @@ def skin_xml(controls):
     for path, image, font, extra in controls:
         attributes = dict(extra)
         if image:
-            attributes["path"] = resource_id(image)
+            attributes["path"] = image[len("data/"):]
         entries.append((path, attributes))
         if font:
-            entries.append((path + "/font", {"id": resource_id(font)}))
+            entries.append((path + "/font", {"id": "root/%s/font" % path}))
     return xml_tree(entries)
 
 
@@ -935,7 +964,7 @@ def write_assets(root, preview=None):
     write_fonts(root, written)
     textures = write_animations(root, written)
     video = write_video(root, written)
-    write_bytes(root, "resources.xml", resources_xml(font_resources()), written)
+    write_bytes(root, "resources.xml", resources_xml(), written)
     write_bytes(root, "common_skin.xml", skin_xml(SKIN_CONTROLS), written)
     write_bytes(root, "skin_en.xml", skin_xml(LANGUAGE_CONTROLS), written)
     write_bytes(root, "en.xml", xml_tree(sorted(TEXTS.items())), written)
