@@ -4,7 +4,8 @@
 // through the music back-end, the logo video through the video images (Theora, and VP8 with its
 // alpha companion), every ".a3d" animation with its textures and every "_anim.dat" frame table
 // through the animation library, and the two skins through the skin reader, which must find
-// every picture a skin names by its path and every font by its id.
+// every picture a skin names by its path and every font by its id, and every particle effect's
+// definition through the particle reader.
 //
 //     varnwick-asset-load [--pak PAK] [FOLDER]
 //
@@ -47,6 +48,7 @@
 #include "ostra/lark/a3d/loader.h"
 #include "ostra/lark/a3d/material.h"
 #include "ostra/lark/a3d/object.h"
+#include "ostra/lark/gui/particles.h"
 #include "ostra/lark/gui/skin.h"
 #include "ostra/properties/property_manager_selecter.h"
 #include "resources/group_resource_manager.h"
@@ -305,7 +307,7 @@ void check_frame_tables() {
 
 // Through the skin reader: an element P with a "path" gives its picture by that path and as the
 // Image resource P; a font element P + "/font" gives its font by its "id" and as the Font
-// resource P + "/font".
+// resource P + "/font"; a particle effect's "psi" names a definition the particle reader takes.
 bool ends_with(const std::string& text, const std::string& end) {
     return text.size() > end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
@@ -326,6 +328,13 @@ void check_skin(bool common, const std::string& file, Lark::ResourceManager& res
                     problem(file + ": " + element + ": no font");
                 skin.font(element);  // throws without the resource
                 ++fonts;
+            } else if (ends_with(key, "/@psi")) {
+                const std::string element = key.substr(0, key.size() - std::string("/@psi").size());
+                ostra::lark::ParticleEmitterInfo info;
+                const std::string definition = ostra::lark::Skin::data_folder() + skin.attribute(element, "psi", "");
+                if (!ostra::lark::read_particle_definition(definition, info) || info.emission <= 0)
+                    problem(file + ": " + element + ": the particle definition " + definition +
+                            " does not read or emits nothing");
             } else if (ends_with(key, "/@path")) {
                 const std::string element = key.substr(0, key.size() - std::string("/@path").size());
                 if (!skin.image_at_path(element))
