@@ -156,7 +156,8 @@ void check_vp8_logo() {
                     std::to_string(alpha_at(video, 0, 0)) + " in the corner and " +
                     std::to_string(alpha_at(video, 80, 48)) + " in the middle, colour " +
                     std::to_string(middle & 0xFFFFFF) + "; not the frame and alpha drawn");
-        std::printf("%s: frame %d at 1 s, alpha from its companion\n", path.c_str(), video.GetFramesDecoded());
+        std::printf("%s: frame %d at 1 s, alpha from its companion\n", path.c_str(),
+                    video.GetFramesDecoded());
         video.SetClock(video.GetDuration() + 1.0f);
         if (video.GetPlayMode() != Lark::VideoImage::kStopped || video.GetFramesDecoded() != 24)
             problem(path + ": playing once does not end after its 24 frames");
@@ -263,11 +264,12 @@ void check_animations() {
             for (const auto& object : animation.objects) {
                 const auto& map = object->material.map;
                 if (!map.image)
-                    problem(path + ": object " + object->name + ": texture " + map.name + " not found beside it");
+                    problem(path + ": object " + object->name + ": texture " + map.name +
+                            " not found beside it");
                 videos += map.video ? 1 : 0;
             }
-            std::printf("%s: %zu object(s), %d video texture(s), %.2f s\n", path.c_str(), animation.objects.size(),
-                        videos, static_cast<double>(animation.play_time()));
+            std::printf("%s: %zu object(s), %d video texture(s), %.2f s\n", path.c_str(),
+                        animation.objects.size(), videos, static_cast<double>(animation.play_time()));
         } catch (const std::exception& e) {
             problem(path + ": " + e.what());
         }
@@ -294,8 +296,8 @@ void check_frame_tables() {
             problem(path + ": no frames");
         for (int n = 0; n < table.frame_count(); ++n) {
             const ostra::lark::SpriteFrame& f = table.frame(n);
-            if (f.left < 0 || f.top < 0 || f.right <= f.left || f.bottom <= f.top || f.right > sheet->mWidth ||
-                f.bottom > sheet->mHeight || f.offset_x < 0 || f.offset_y < 0 ||
+            if (f.left < 0 || f.top < 0 || f.right <= f.left || f.bottom <= f.top ||
+                f.right > sheet->mWidth || f.bottom > sheet->mHeight || f.offset_x < 0 || f.offset_y < 0 ||
                 f.offset_x + f.right - f.left > width || f.offset_y + f.bottom - f.top > height)
                 problem(path + ": frame " + std::to_string(n) + " lies outside its sheet or its frame");
         }
@@ -331,7 +333,8 @@ void check_skin(bool common, const std::string& file, Lark::ResourceManager& res
             } else if (ends_with(key, "/@psi")) {
                 const std::string element = key.substr(0, key.size() - std::string("/@psi").size());
                 ostra::lark::ParticleEmitterInfo info;
-                const std::string definition = ostra::lark::Skin::data_folder() + skin.attribute(element, "psi", "");
+                const std::string definition =
+                    ostra::lark::Skin::data_folder() + skin.attribute(element, "psi", "");
                 if (!ostra::lark::read_particle_definition(definition, info) || info.emission <= 0)
                     problem(file + ": " + element + ": the particle definition " + definition +
                             " does not read or emits nothing");
@@ -351,7 +354,8 @@ void check_skin(bool common, const std::string& file, Lark::ResourceManager& res
 
 void check_skins(Lark::ResourceManager& resources, const std::filesystem::path& scratch) {
     namespace lark = ostra::lark;
-    lark::set_property_manager_selecter(boost::shared_ptr<lark::PropertyManagerSelecter>(new lark::PropertyManagerSelecter()));
+    lark::set_property_manager_selecter(
+        boost::shared_ptr<lark::PropertyManagerSelecter>(new lark::PropertyManagerSelecter()));
     lark::property_manager_selecter()->register_property_manager(lark::kCommonPropertyManagerId,
                                                                  (scratch / "properties.xml").string());
     lark::property_manager_selecter()->register_property_manager(lark::kLangPropertyManagerId,
@@ -396,7 +400,8 @@ void load_all(const std::filesystem::path& scratch) {
             else
                 std::printf("%s: %dx%d\n", id, image->mWidth, image->mHeight);
         }
-        for (const char* id : {"root/common/caption/font", "message-box-font", "root/common/system_text/font"}) {
+        for (const char* id :
+             {"root/common/caption/font", "message-box-font", "root/common/system_text/font"}) {
             const auto font = resources.FindFont(id);
             if (!font || font->GetHeight() <= 0)
                 problem(std::string(id) + ": no font");

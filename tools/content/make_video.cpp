@@ -167,8 +167,8 @@ bool encode_ivf(const Options& o, const std::vector<Planes>& frames, const std::
                         &p.v[static_cast<std::size_t>(y) * (o.width / 2)],
                         static_cast<std::size_t>(o.width / 2));
         }
-        ok = vpx_codec_encode(&codec, &image, static_cast<vpx_codec_pts_t>(2 * f), 2, 0, VPX_DL_GOOD_QUALITY) ==
-             VPX_CODEC_OK;
+        ok = vpx_codec_encode(&codec, &image, static_cast<vpx_codec_pts_t>(2 * f), 2, 0,
+                              VPX_DL_GOOD_QUALITY) == VPX_CODEC_OK;
         drain();
     }
     ok = ok && vpx_codec_encode(&codec, nullptr, -1, 1, 0, VPX_DL_GOOD_QUALITY) == VPX_CODEC_OK;
