@@ -154,8 +154,10 @@ def resource_ids(data_root):
 
 
 def check_skins(data_root):
-    """Skin pictures and fonts are resources whose ids are the skin's paths; button sounds exist
-    for every state."""
+    """A skin element P with a picture holds its file under the data folder in "path", and the
+    Image resource P exists; a font element P + "/font" has the Font resource of that id and names
+    a Font resource in "id"; particle effects name an existing definition in "psi"; button sounds
+    exist for every state."""
     problems = []
     ids = resource_ids(data_root)
     for name in ("common_skin.xml", "skin_en.xml", "en.xml"):
@@ -173,9 +175,19 @@ def check_skins(data_root):
             where = at + "/" + element.tag if at else element.tag
             value = element.get("path")
             if value is not None and name != "en.xml":
-                kind = "Font" if element.tag == "font" else "Image"
-                if value not in ids[kind]:
-                    problems.append("%s: %s/@path %s is no %s resource" % (name, where, value, kind))
+                if where not in ids["Image"]:
+                    problems.append("%s: %s shows a picture but is no Image resource" % (name, where))
+                if not existing(os.path.join(data_root, value), IMAGE_EXTENSIONS):
+                    problems.append("%s: %s/@path %s is no picture in the data folder" % (name, where, value))
+            if element.tag == "font" and name != "en.xml":
+                if where not in ids["Font"]:
+                    problems.append("%s: %s is no Font resource" % (name, where))
+                font = element.get("id")
+                if font is not None and font not in ids["Font"]:
+                    problems.append("%s: %s/@id %s is no Font resource" % (name, where, font))
+            psi = element.get("psi")
+            if psi is not None and not os.path.isfile(os.path.join(data_root, psi)):
+                problems.append("%s: %s/@psi %s is no particle definition in the data folder" % (name, where, psi))
             sounds = element.get("sound_path")
             if sounds is not None:
                 for state in BUTTON_STATES:
@@ -186,4 +198,60 @@ def check_skins(data_root):
                 walk(child, where)
 
         walk(root, "")
+    return problems
+
+
+def png_size(path):
+    with open(path, "rb") as f:
+        head = f.read(24)
+    if head[:8] != b"\x89PNG\r\n\x1a\n" or head[12:16] != b"IHDR":
+        return None
+    return struct.unpack(">II", head[16:24])
+
+
+def check_frame_table(rel, data, sheet_size):
+    """A sprite sheet's frame table ("<name>_anim.dat" beside "<name>.png"): every frame a
+    rectangle inside the sheet that fits its untrimmed frame at its offset."""
+    if len(data) < 5:
+        return ["%s: %d bytes, too short for a frame count" % (rel, len(data))]
+    count = struct.unpack_from("<I", data, 1)[0]
+    start = 5
+    if count == 0xFFFFFFFE and len(data) >= 9:
+        count = struct.unpack_from("<I", data, 5)[0]
+        start = 9
+    if count == 0:
+        return ["%s: no frames" % rel]
+    if len(data) != start + count * 25 + 8:
+        return ["%s: %d bytes, %d frames need %d" % (rel, len(data), count, start + count * 25 + 8)]
+    width, height = struct.unpack_from("<2i", data, start + count * 25)
+    if width <= 0 or height <= 0:
+        return ["%s: frame size %dx%d" % (rel, width, height)]
+    problems = []
+    for n in range(count):
+        left, top, right, bottom, dx, dy = struct.unpack_from("<6i", data, start + n * 25 + 1)
+        what = "%s: frame %d" % (rel, n)
+        if not (0 <= left < right and 0 <= top < bottom):
+            problems.append("%s: rectangle %d,%d-%d,%d is empty or negative" % (what, left, top, right, bottom))
+        elif sheet_size and (right > sheet_size[0] or bottom > sheet_size[1]):
+            problems.append("%s: rectangle %d,%d-%d,%d leaves the %dx%d sheet"
+                            % (what, left, top, right, bottom, sheet_size[0], sheet_size[1]))
+        elif dx < 0 or dy < 0 or dx + right - left > width or dy + bottom - top > height:
+            problems.append("%s: at offset %d,%d it leaves its %dx%d frame" % (what, dx, dy, width, height))
+    return problems
+
+
+def check_frame_tables(data_root):
+    problems = []
+    for folder, _, files in os.walk(data_root):
+        for name in sorted(files):
+            if not name.endswith("_anim.dat"):
+                continue
+            path = os.path.join(folder, name)
+            rel = os.path.relpath(path, data_root)
+            sheet = os.path.join(folder, name[:-len("_anim.dat")] + ".png")
+            if not os.path.isfile(sheet):
+                problems.append("%s: no sheet %s beside it" % (rel, os.path.basename(sheet)))
+                continue
+            with open(path, "rb") as f:
+                problems += check_frame_table(rel, f.read(), png_size(sheet))
     return problems

@@ -59,6 +59,10 @@ def numbered(prefix, has, start=0):
 class AttributeMap:
     """A file read into attribute paths as the game's flat attribute map reads it."""
 
+    # Maps already read, by the file's bytes: checking many copies of one folder (the checker's
+    # tests do) reads each distinct file once.
+    _read = {}
+
     def __init__(self, path):
         self.path = path
         self.entries = {}
@@ -69,6 +73,14 @@ class AttributeMap:
             raw.decode("ascii")
         except UnicodeDecodeError:
             raise DataError("%s: holds non-ASCII bytes" % path)
+        known = AttributeMap._read.get(raw)
+        if known is not None:
+            self.entries, self.elements = dict(known[0]), list(known[1])
+            return
+        self._parse(path)
+        AttributeMap._read[raw] = (dict(self.entries), list(self.elements))
+
+    def _parse(self, path):
         counters = {}
         stack = []
         try:
@@ -776,6 +788,7 @@ class Checker:
     def check_assets(self):
         for problem in (check_assets.check_resources(self.root) +
                         check_assets.check_particles(self.root) +
+                        check_assets.check_frame_tables(self.root) +
                         check_assets.check_skins(self.root) +
                         check_assets.check_sizes(os.path.dirname(os.path.normpath(self.root)))):
             self.report(problem)
@@ -796,30 +809,36 @@ class Checker:
 
 
 def compare_with_generator(root, generator):
-    problems = []
+    """Runs the generator into a scratch folder and compares the folder with what it wrote."""
     with tempfile.TemporaryDirectory() as scratch, tempfile.TemporaryDirectory() as sheet:
-        # The contact sheet lies next to the data folder and must show what is there now.
         preview = os.path.join(sheet, "preview.png")
         subprocess.run([sys.executable, generator, "--out", scratch, "--preview", preview],
                        check=True, stdout=subprocess.DEVNULL)
-        mine = os.path.join(os.path.dirname(os.path.normpath(root)), "preview.png")
-        if not os.path.isfile(mine):
-            problems.append("preview.png: missing next to the data folder")
-        elif not filecmp.cmp(mine, preview, shallow=False):
-            problems.append("preview.png: stale, the generator draws a different contact sheet")
-        for folder, _, files in os.walk(scratch):
-            for name in files:
-                rel = os.path.relpath(os.path.join(folder, name), scratch)
-                mine = os.path.join(root, rel)
-                if not os.path.isfile(mine):
-                    problems.append("%s: written by the generator but missing here" % rel)
-                elif not filecmp.cmp(mine, os.path.join(folder, name), shallow=False):
-                    problems.append("%s: differs from what the generator writes" % rel)
-        for folder, _, files in os.walk(root):
-            for name in files:
-                rel = os.path.relpath(os.path.join(folder, name), root)
-                if not os.path.isfile(os.path.join(scratch, rel)):
-                    problems.append("%s: not written by the generator" % rel)
+        return compare_with_output(root, scratch, preview)
+
+
+def compare_with_output(root, generated, generated_preview):
+    """The differences between the data folder (with the contact sheet next to it) and a folder
+    the generator wrote (with its contact sheet)."""
+    problems = []
+    mine = os.path.join(os.path.dirname(os.path.normpath(root)), "preview.png")
+    if not os.path.isfile(mine):
+        problems.append("preview.png: missing next to the data folder")
+    elif not filecmp.cmp(mine, generated_preview, shallow=False):
+        problems.append("preview.png: stale, the generator draws a different contact sheet")
+    for folder, _, files in os.walk(generated):
+        for name in files:
+            rel = os.path.relpath(os.path.join(folder, name), generated)
+            mine = os.path.join(root, rel)
+            if not os.path.isfile(mine):
+                problems.append("%s: written by the generator but missing here" % rel)
+            elif not filecmp.cmp(mine, os.path.join(folder, name), shallow=False):
+                problems.append("%s: differs from what the generator writes" % rel)
+    for folder, _, files in os.walk(root):
+        for name in files:
+            rel = os.path.relpath(os.path.join(folder, name), root)
+            if not os.path.isfile(os.path.join(generated, rel)):
+                problems.append("%s: not written by the generator" % rel)
     return problems
 
 

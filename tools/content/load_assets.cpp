@@ -1,7 +1,11 @@
 // varnwick-asset-load: loads the engine's assets of a game-data folder through the engine's own
 // readers: the "Common" group of "data/resources.xml" (pictures through the image codecs, sounds
-// through the sound manager's loader chain, fonts through the font loaders) and the music tracks
-// through the music back-end.
+// through the sound manager's loader chain, fonts through the font loaders), the music tracks
+// through the music back-end, the logo video through the video images (Theora, and VP8 with its
+// alpha companion), every ".a3d" animation with its textures and every "_anim.dat" frame table
+// through the animation library, and the two skins through the skin reader, which must find
+// every picture a skin names by its path and every font by its id, and every particle effect's
+// definition through the particle reader.
 //
 //     varnwick-asset-load [--pak PAK] [FOLDER]
 //
@@ -9,17 +13,23 @@
 // mounted first, every file under "data/" must be in it and read the same bytes through the
 // pack-aware file functions as from the loose folder, and the loading then reads from the pack.
 // The program prints what it loaded and fails (exit status 1) when the description does not
-// read, a resource of the group does not load, a loaded sound is empty or a music track is
-// refused.
+// read, a resource of the group does not load, a loaded sound is empty, a music track is refused,
+// a video, animation or frame table does not load or shows the wrong thing, or a skin names a
+// picture or font that is not there.
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/graphics/Font.h"
@@ -31,7 +41,16 @@
 #include "engine/resources/SharedResources.h"
 #include "engine/resources/media/BassMusicInterface.h"
 #include "engine/resources/media/DSoundManager.h"
+#include "engine/resources/media/VideoImage.h"
 #include "engine/resources/pak/PakInterface.h"
+#include "ostra/lark/a3d/animation.h"
+#include "ostra/lark/a3d/animation_data.h"
+#include "ostra/lark/a3d/loader.h"
+#include "ostra/lark/a3d/material.h"
+#include "ostra/lark/a3d/object.h"
+#include "ostra/lark/gui/particles.h"
+#include "ostra/lark/gui/skin.h"
+#include "ostra/properties/property_manager_selecter.h"
 #include "resources/group_resource_manager.h"
 
 namespace {
@@ -110,6 +129,249 @@ void compare_with_pack(packlib::PakInterfaceBase& pak) {
     std::printf("%d files read the same from the pack\n", compared);
 }
 
+// ---- Videos -----------------------------------------------------------------------------------
+
+const std::string kLogo = "data/videos/logo";
+
+int alpha_at(Lark::MemoryImage& image, int x, int y) {
+    return static_cast<int>(image.GetBits()[y * image.mWidth + x] >> 24);
+}
+
+// The VP8 video with its "_" alpha companion: the window's corners are clear, its middle solid.
+void check_vp8_logo() {
+    const std::string path = kLogo + ".ivf";
+    try {
+        Lark::VP8VideoImage video;
+        video.OpenVideo(path);
+        if (video.mWidth != 160 || video.mHeight != 96 || std::abs(video.GetDuration() - 2.0f) > 0.01f) {
+            problem(path + ": " + std::to_string(video.mWidth) + "x" + std::to_string(video.mHeight) + ", " +
+                    std::to_string(video.GetDuration()) + " s, not 160x96 and 2 s");
+            return;
+        }
+        video.SetClock(1.0f);
+        const std::uint32_t middle = video.GetBits()[48 * 160 + 80];
+        if (video.GetFramesDecoded() < 12 || alpha_at(video, 0, 0) > 16 || alpha_at(video, 80, 48) < 240 ||
+            (middle & 0xFFFFFF) == 0xFFFFFF)
+            problem(path + ": at 1 s, frame " + std::to_string(video.GetFramesDecoded()) + " has alpha " +
+                    std::to_string(alpha_at(video, 0, 0)) + " in the corner and " +
+                    std::to_string(alpha_at(video, 80, 48)) + " in the middle, colour " +
+                    std::to_string(middle & 0xFFFFFF) + "; not the frame and alpha drawn");
+        std::printf("%s: frame %d at 1 s, alpha from its companion\n", path.c_str(),
+                    video.GetFramesDecoded());
+        video.SetClock(video.GetDuration() + 1.0f);
+        if (video.GetPlayMode() != Lark::VideoImage::kStopped || video.GetFramesDecoded() != 24)
+            problem(path + ": playing once does not end after its 24 frames");
+    } catch (const std::exception& e) {
+        problem(path + ": " + e.what());
+    }
+}
+
+// The Theora video: the kit decodes on its worker thread; the image shows a frame once half the
+// kit's queue is ready, which takes a moment of real time.
+void check_theora_logo() {
+    const std::string path = kLogo + ".ogv";
+    try {
+        Lark::TheoraVideoImage video;
+        video.OpenVideo(path);
+        if (!video.IsOpen() || video.mWidth != 160 || video.mHeight != 96 ||
+            std::abs(video.GetDuration() - 2.0f) > 0.01f) {
+            problem(path + ": the Theora kit does not open it as a 160x96 video of 2 s");
+            return;
+        }
+        float clock = 0.0f;
+        bool shown = false;
+        for (int i = 0; i < 500 && !shown; ++i) {
+            clock += 0.001f;
+            video.SetClock(clock);
+            shown = (video.GetBits()[48 * 160 + 80] >> 24) == 0xFF;
+            if (!shown)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (!shown)
+            problem(path + ": no frame decoded within 5 s");
+        else
+            std::printf("%s: %.2f s, frames shown\n", path.c_str(), static_cast<double>(video.GetDuration()));
+    } catch (const std::exception& e) {
+        problem(path + ": " + e.what());
+    }
+}
+
+// ---- Animations and frame tables ------------------------------------------------------------
+
+class SharedImageLoader : public ostra::lark::a3d::AnimationLoaderBase {
+public:
+    boost::shared_ptr<Lark::Image> load_image(const std::string& path) override {
+        return Lark::GetSharedImage(path);
+    }
+};
+
+// A video texture of an animation, played through the media layer's video images.
+class MapVideo : public ostra::lark::a3d::MapVideo {
+public:
+    explicit MapVideo(boost::shared_ptr<Lark::VideoImage> image) : image_(std::move(image)) {}
+    void set_time(float seconds) override { image_->SetClock(seconds); }
+    float duration() const override { return image_->GetDuration(); }
+
+private:
+    boost::shared_ptr<Lark::VideoImage> image_;
+};
+
+ostra::lark::a3d::OpenedVideo open_video(const std::string& path, bool looping, bool alpha_mask) {
+    boost::shared_ptr<Lark::VideoImage> image;
+    if (path.size() > 4 && path.compare(path.size() - 4, 4, ".ogv") == 0)
+        image.reset(new Lark::TheoraVideoImage());
+    else
+        image.reset(new Lark::VP8VideoImage());
+    image->SetPlayMode(looping ? Lark::VideoImage::kLoop : Lark::VideoImage::kPlayOnce);
+    image->SetAlphaMask(alpha_mask);
+    try {
+        image->OpenVideo(path);
+    } catch (const std::exception& e) {
+        problem(path + ": " + e.what());
+        return {};
+    }
+    return {image, std::make_shared<MapVideo>(image)};
+}
+
+std::vector<std::string> files_ending(const std::string& ending) {
+    std::vector<std::string> out;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator("data")) {
+        const std::string path = entry.path().generic_string();
+        if (entry.is_regular_file() && path.size() > ending.size() &&
+            path.compare(path.size() - ending.size(), ending.size(), ending) == 0)
+            out.push_back(path);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// Every animation reads to its end and every object's texture (a picture or a video beside the
+// animation) loads.
+void check_animations() {
+    ostra::lark::a3d::set_video_opener(open_video);
+    SharedImageLoader loader;
+    for (const std::string& path : files_ending(".a3d")) {
+        try {
+            ostra::lark::a3d::Animation animation;
+            bool complete = false;
+            if (!ostra::lark::a3d::load_animation(animation, path, -1, loader, complete) || !complete) {
+                problem(path + ": the animation does not read to its end");
+                continue;
+            }
+            if (animation.objects.empty())
+                problem(path + ": no objects");
+            int videos = 0;
+            for (const auto& object : animation.objects) {
+                const auto& map = object->material.map;
+                if (!map.image)
+                    problem(path + ": object " + object->name + ": texture " + map.name +
+                            " not found beside it");
+                videos += map.video ? 1 : 0;
+            }
+            std::printf("%s: %zu object(s), %d video texture(s), %.2f s\n", path.c_str(),
+                        animation.objects.size(), videos, static_cast<double>(animation.play_time()));
+        } catch (const std::exception& e) {
+            problem(path + ": " + e.what());
+        }
+    }
+    ostra::lark::a3d::set_video_opener(nullptr);
+}
+
+// Every frame table reads and cuts its frames from inside the sheet beside it.
+void check_frame_tables() {
+    for (const std::string& path : files_ending("_anim.dat")) {
+        ostra::lark::AnimationOptimizedData table;
+        if (!table.load(path)) {
+            problem(path + ": the frame table does not read");
+            continue;
+        }
+        const std::string sheet_path = path.substr(0, path.size() - std::string("_anim.dat").size()) + ".png";
+        const auto sheet = Lark::GetSharedImage(sheet_path);
+        if (!sheet) {
+            problem(path + ": no sheet " + sheet_path);
+            continue;
+        }
+        const auto [width, height] = table.frame_size();
+        if (table.frame_count() <= 0 || width <= 0 || height <= 0)
+            problem(path + ": no frames");
+        for (int n = 0; n < table.frame_count(); ++n) {
+            const ostra::lark::SpriteFrame& f = table.frame(n);
+            if (f.left < 0 || f.top < 0 || f.right <= f.left || f.bottom <= f.top ||
+                f.right > sheet->mWidth || f.bottom > sheet->mHeight || f.offset_x < 0 || f.offset_y < 0 ||
+                f.offset_x + f.right - f.left > width || f.offset_y + f.bottom - f.top > height)
+                problem(path + ": frame " + std::to_string(n) + " lies outside its sheet or its frame");
+        }
+        std::printf("%s: %d frames of %dx%d\n", path.c_str(), table.frame_count(), width, height);
+    }
+}
+
+// ---- Skins ----------------------------------------------------------------------------------
+
+// Through the skin reader: an element P with a "path" gives its picture by that path and as the
+// Image resource P; a font element P + "/font" gives its font by its "id" and as the Font
+// resource P + "/font"; a particle effect's "psi" names a definition the particle reader takes.
+bool ends_with(const std::string& text, const std::string& end) {
+    return text.size() > end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+void check_skin(bool common, const std::string& file, Lark::ResourceManager& resources) {
+    ostra::lark::Skin skin(common, file, &resources);
+    if (skin.attributes().empty()) {
+        problem(file + ": the skin reader finds nothing in it");
+        return;
+    }
+    int pictures = 0, fonts = 0;
+    for (const auto& entry : skin.attributes()) {
+        const std::string& key = entry.first;
+        try {
+            if (ends_with(key, "/font/@id")) {
+                const std::string element = key.substr(0, key.size() - std::string("/@id").size());
+                if (!skin.font_at_path(element))
+                    problem(file + ": " + element + ": no font");
+                skin.font(element);  // throws without the resource
+                ++fonts;
+            } else if (ends_with(key, "/@psi")) {
+                const std::string element = key.substr(0, key.size() - std::string("/@psi").size());
+                ostra::lark::ParticleEmitterInfo info;
+                const std::string definition =
+                    ostra::lark::Skin::data_folder() + skin.attribute(element, "psi", "");
+                if (!ostra::lark::read_particle_definition(definition, info) || info.emission <= 0)
+                    problem(file + ": " + element + ": the particle definition " + definition +
+                            " does not read or emits nothing");
+            } else if (ends_with(key, "/@path")) {
+                const std::string element = key.substr(0, key.size() - std::string("/@path").size());
+                if (!skin.image_at_path(element))
+                    problem(file + ": " + element + ": no picture at " + skin.path(element));
+                skin.image(element);  // throws without the resource
+                ++pictures;
+            }
+        } catch (const std::exception& e) {
+            problem(file + ": " + key + ": " + e.what());
+        }
+    }
+    std::printf("%s: %d pictures and %d fonts found\n", file.c_str(), pictures, fonts);
+}
+
+void check_skins(Lark::ResourceManager& resources, const std::filesystem::path& scratch) {
+    namespace lark = ostra::lark;
+    lark::set_property_manager_selecter(
+        boost::shared_ptr<lark::PropertyManagerSelecter>(new lark::PropertyManagerSelecter()));
+    lark::property_manager_selecter()->register_property_manager(lark::kCommonPropertyManagerId,
+                                                                 (scratch / "properties.xml").string());
+    lark::property_manager_selecter()->register_property_manager(lark::kLangPropertyManagerId,
+                                                                 (scratch / "properties_en.xml").string());
+    lark::SkinImageSource source;
+    source.image_by_path = [](const std::string& path) -> boost::shared_ptr<Lark::Image> {
+        return Lark::GetSharedImage(path);
+    };
+    lark::set_skin_image_source(source);
+    lark::Skin::set_data_folder("data/");
+    check_skin(true, "data/common_skin.xml", resources);
+    check_skin(false, "data/skin_en.xml", resources);
+    lark::set_skin_image_source({});
+    lark::set_property_manager_selecter(nullptr);
+}
+
 void load_all(const std::filesystem::path& scratch) {
     ostra::resources::GroupResourceManager shared;
     shared.set_worker_count(0);
@@ -131,14 +393,15 @@ void load_all(const std::filesystem::path& scratch) {
         } else {
             std::printf("group Common: %d resources loaded\n", resources.CountGroupResources("Common"));
         }
-        for (const char* id : {"data/images/loading/background", "data/images/ui/button"}) {
+        for (const char* id : {"root/loading/background", "root/common/button"}) {
             const auto image = resources.FindImage(id);
             if (!image || image->mWidth <= 0 || image->mHeight <= 0)
                 problem(std::string(id) + ": no picture");
             else
                 std::printf("%s: %dx%d\n", id, image->mWidth, image->mHeight);
         }
-        for (const char* id : {"data/fonts/caption", "data/fonts/body", "data/fonts/system"}) {
+        for (const char* id :
+             {"root/common/caption/font", "message-box-font", "root/common/system_text/font"}) {
             const auto font = resources.FindFont(id);
             if (!font || font->GetHeight() <= 0)
                 problem(std::string(id) + ": no font");
@@ -152,9 +415,14 @@ void load_all(const std::filesystem::path& scratch) {
             else
                 std::printf("%s: %u bytes\n", id, sounds.GetSoundBytes(sound));
         }
+        check_skins(resources, scratch);
+        check_frame_tables();
+        check_animations();
     }
     Lark::SetFontHost(nullptr);
     Lark::SetSharedResourceManager(nullptr);
+    check_vp8_logo();
+    check_theora_logo();
 
     Lark::BassMusicInterface music(no_window());
     int id = 0;

@@ -327,6 +327,26 @@ def icon():
     return c
 
 
+def icon_at(side):
+    """The icon drawn at twice its size and more: the shop sign of an animation."""
+    c = Canvas(side, side)
+    k = side / 32.0
+    c.panel(int(2 * k), int(k), int(28 * k), int(30 * k), rgba("amber_light"), rgba("amber"),
+            rgba("brown_dark"), r=int(7 * k))
+    c.polygon([(8 * k, 14 * k), (16 * k, 7 * k), (24 * k, 14 * k)], rgba("brown"))
+    c.rounded_rect(int(10 * k), int(14 * k), int(12 * k), int(10 * k), 1, rgba("paper"))
+    c.rounded_rect(int(14 * k), int(17 * k), int(4 * k), int(7 * k), 1, rgba("brown"))
+    return c
+
+
+def coin_face(side):
+    c = Canvas(side, side)
+    c.rounded_rect(1, 1, side - 2, side - 2, side / 2.0 - 1, rgba("amber_dark"))
+    c.rounded_rect(3, 3, side - 6, side - 6, side / 2.0 - 3, rgba("amber_light"), rgba("amber"))
+    c.line(side / 2.0, side / 4.0, side / 2.0, side * 3 / 4.0, 3, rgba("amber_dark"))
+    return c
+
+
 def sparkle():
     c = Canvas(16, 16)
     for row in range(16):
@@ -349,6 +369,78 @@ def coin_spin():
             c.rounded_rect(x + 2, 5, w - 4, 22, min((w - 4) / 2.0, 11), rgba("amber_light"),
                            rgba("amber"))
     return c
+
+
+def burst_frame(n):
+    """Frame n of eight of a sparkle burst in a 48-pixel cell: a star that opens and fades."""
+    c = Canvas(48, 48)
+    grow = (n + 1) / 8.0
+    alpha = int(255 * (1.0 - max(0.0, n - 4) / 4.0))
+    for k in range(8):
+        angle = k * math.pi / 4 + n * 0.1
+        reach = (6 + 16 * grow) * (1.0 if k % 2 == 0 else 0.6)
+        c.line(24, 24, 24 + math.cos(angle) * reach, 24 + math.sin(angle) * reach,
+               2.5 if k % 2 == 0 else 1.5, rgba("amber_light", alpha))
+    c.rounded_rect(24 - 3, 24 - 3, 6, 6, 3, rgba("white", alpha))
+    return c
+
+
+def opaque_box(canvas, x0, y0, w, h):
+    """The smallest rectangle (left, top, right, bottom) around the visible pixels of a cell."""
+    xs, ys = [], []
+    for row in range(y0, y0 + h):
+        for col in range(x0, x0 + w):
+            if canvas.pixels[(row * canvas.width + col) * 4 + 3]:
+                xs.append(col)
+                ys.append(row)
+    if not xs:
+        return (x0, y0, x0 + 1, y0 + 1)
+    return (min(xs), min(ys), max(xs) + 1, max(ys) + 1)
+
+
+def anim_dat(frames, size):
+    """A frame table: a version byte, the count, per frame a byte and the trimmed rectangle in
+    the sheet with its offset inside the untrimmed frame, then the untrimmed frame size."""
+    out = struct.pack("<BI", 0, len(frames))
+    for (left, top, right, bottom), (dx, dy) in frames:
+        out += struct.pack("<B6i", 0, left, top, right, bottom, dx, dy)
+    return out + struct.pack("<2i", *size)
+
+
+def trimmed_grid(canvas, cell, count):
+    """The frame table of a sheet of count cells side by side, each frame trimmed to what shows."""
+    frames = []
+    for n in range(count):
+        box = opaque_box(canvas, n * cell, 0, cell, canvas.height)
+        frames.append((box, (box[0] - n * cell, box[1])))
+    return anim_dat(frames, (cell, canvas.height))
+
+
+def packed_burst():
+    """The burst's frames trimmed and packed side by side; the table says where each lies."""
+    cells = [burst_frame(n) for n in range(8)]
+    boxes = [opaque_box(c, 0, 0, 48, 48) for c in cells]
+    sheet = Canvas(sum(b[2] - b[0] for b in boxes), max(b[3] - b[1] for b in boxes))
+    frames, x = [], 0
+    for cell, (left, top, right, bottom) in zip(cells, boxes):
+        for row in range(top, bottom):
+            i = (row * 48 + left) * 4
+            j = ((row - top) * sheet.width + x) * 4
+            sheet.pixels[j:j + (right - left) * 4] = cell.pixels[i:i + (right - left) * 4]
+        frames.append(((x, 0, x + right - left, bottom - top), (left, top)))
+        x += right - left
+    return sheet, anim_dat(frames, (48, 48))
+
+
+def sparkle_burst():
+    return packed_burst()[0]
+
+
+# Frame tables written beside their sheets ("<name>_anim.dat"): picture id -> table maker.
+FRAME_TABLES = {
+    "data/images/anim/coin_spin": lambda canvas: trimmed_grid(canvas, 32, 8),
+    "data/images/anim/sparkle_burst": lambda canvas: packed_burst()[1],
+}
 
 
 PICTURES = [
@@ -380,7 +472,77 @@ PICTURES = [
     ("data/images/particles/sparkle", sparkle, {}),
     ("data/images/anim/coin_spin", coin_spin,
      {"cols": "8", "anim": "loop", "framedelay": "8"}),
+    ("data/images/anim/sparkle_burst", sparkle_burst, {"anim": "once", "framedelay": "4"}),
 ]
+
+
+# ---- The logo video ------------------------------------------------------------------------
+#
+# A two-second clip: the shop icon drops onto a warm sky and settles while a rounded window opens
+# around it. The colour goes into an Ogg Theora and a VP8 (IVF) video; the window's shape is the
+# alpha, the grey "_" companion of the IVF video.
+
+VIDEO_SIZE = (160, 96)
+VIDEO_RATE = 12
+VIDEO_FRAMES = 24
+VIDEO_NAME = "data/videos/logo"
+
+
+def logo_frame(n):
+    """Frame n of the logo clip: colour and alpha in one canvas."""
+    w, h = VIDEO_SIZE
+    t = n / float(VIDEO_FRAMES - 1)
+    c = Canvas(w, h)
+    for row in range(h):
+        k = row / float(h - 1)
+        c.span(0, w, row, tuple(int(round(PALETTE["sky_top"][i] + (PALETTE["sky_bottom"][i] -
+                                                                  PALETTE["sky_top"][i]) * k))
+                                for i in range(3)) + (255,))
+    c.rounded_rect(0, h - 18, w, 18, 0, rgba("brown_dark"), rgba("shadow"))
+    # the icon falls for the first half, bounces once and rests on the street
+    rest = h - 18 - 44
+    if t < 0.5:
+        top = int(round(-44 + (rest + 44) * (t / 0.5) ** 2))
+    else:
+        top = rest - int(round(10 * math.sin(math.pi * min((t - 0.5) / 0.3, 1.0))))
+    x = w // 2 - 22
+    c.panel(x, top, 44, 44, rgba("amber_light"), rgba("amber"), rgba("brown_dark"), r=9)
+    c.polygon([(x + 9, top + 20), (x + 22, top + 9), (x + 35, top + 20)], rgba("brown"))
+    c.rounded_rect(x + 12, top + 20, 20, 15, 1, rgba("paper"))
+    c.rounded_rect(x + 19, top + 25, 6, 10, 1, rgba("brown"))
+    if t > 0.6:  # sparkles once it has landed
+        for k, (sx, sy) in enumerate(((x - 10, top + 6), (x + 52, top + 12), (x + 46, top - 6))):
+            glow = max(0.0, math.sin(math.pi * (t - 0.6) / 0.4 + k))
+            c.line(sx - 4, sy, sx + 4, sy, 1.5, rgba("white", int(255 * glow)))
+            c.line(sx, sy - 4, sx, sy + 4, 1.5, rgba("white", int(255 * glow)))
+    # the window: grows from the middle in the first half second, then stays
+    mask = Canvas(w, h)
+    grow = min(1.0, t / 0.25)
+    mw, mh = max(int(round((w - 8) * grow)), 2), max(int(round((h - 8) * grow)), 2)
+    mask.rounded_rect((w - mw) // 2, (h - mh) // 2, mw, mh, min(16, mh // 2), rgba("white"))
+    for i in range(w * h):
+        c.pixels[i * 4 + 3] = mask.pixels[i * 4 + 3]
+    return c
+
+
+def write_video(root, written):
+    maker = tool("VARNWICK_CONTENT_VIDEO", "tools/content/varnwick-content-video")
+    frames = [logo_frame(n) for n in range(VIDEO_FRAMES)]
+    base = VIDEO_NAME[len("data/"):]
+    folder, name = os.path.split(os.path.join(root, base))
+    os.makedirs(folder, exist_ok=True)
+    with tempfile.TemporaryDirectory() as scratch:
+        raw = os.path.join(scratch, "frames.rgba")
+        with open(raw, "wb") as f:
+            for frame in frames:
+                f.write(frame.pixels)
+        subprocess.run([maker, "--frames", raw, "--size", "%dx%d" % VIDEO_SIZE,
+                        "--count", str(VIDEO_FRAMES), "--rate", str(VIDEO_RATE),
+                        "--ogv", os.path.join(folder, name + ".ogv"),
+                        "--ivf", os.path.join(folder, name + ".ivf"),
+                        "--alpha-ivf", os.path.join(folder, "_" + name + ".ivf")], check=True)
+    written += [base + ".ogv", base + ".ivf", os.path.join(os.path.dirname(base), "_" + name + ".ivf")]
+    return frames
 
 
 # ---- Sounds and music ----------------------------------------------------------------------
@@ -567,16 +729,33 @@ FONTS = [
     ("data/fonts/numbers", "DejaVuSansMono-Bold.ttf", 16, False),
 ]
 
-# System fonts the engine draws through the platform's face lookup.
-SYSTEM_FONTS = [
-    ("data/fonts/system", "!sys:DejaVu Sans", ' size="12"'),
-    ("data/fonts/system_bold", "!sys:DejaVu Sans", ' size="12" bold="1"'),
+# System fonts the engine draws through the platform's face lookup: name -> (path, attributes).
+SYSTEM_FONTS = {
+    "system": ("!sys:DejaVu Sans", ' size="12"'),
+    "system_bold": ("!sys:DejaVu Sans", ' size="12" bold="1"'),
+}
+
+
+def font_file(name):
+    """The resource path and extra attributes of a font by its name."""
+    if name in SYSTEM_FONTS:
+        return SYSTEM_FONTS[name]
+    assert any(rid == "data/fonts/" + name for rid, _, _, _ in FONTS), name
+    return "data/fonts/%s.txt" % name, ""
+
+
+# animation file -> (texture beside it, without extension, side in pixels, seconds for one
+# turn). A texture is found in the animation's folder; "logo" there is the logo video.
+ANIMATIONS = [
+    ("data/animations/shop_sign.a3d", "shop_sign", 64, 4),
+    ("data/animations/coin_turn.a3d", "coin_face", 32, 1),
+    ("data/videos/logo.a3d", "logo", 96, 0),
 ]
 
-# animation file -> (texture resource, side in pixels, seconds for one turn)
-ANIMATIONS = [
-    ("data/animations/shop_sign.a3d", "data/images/icon", 64, 4),
-    ("data/animations/coin_turn.a3d", "data/images/particles/sparkle", 32, 1),
+# The animations' still textures, drawn here: file -> drawing.
+ANIMATION_TEXTURES = [
+    ("animations/shop_sign.png", lambda: icon_at(64)),
+    ("animations/coin_face.png", lambda: coin_face(32)),
 ]
 
 
@@ -606,17 +785,38 @@ def write_fonts(root, written):
 
 def write_animations(root, written):
     maker = tool("VARNWICK_A3D", "tools/varnwick-a3d/varnwick-a3d")
+    textures = []
+    for rel, draw in ANIMATION_TEXTURES:
+        canvas = draw()
+        textures.append(canvas)
+        write_bytes(root, rel, canvas.png(), written)
     for rel, texture, side, seconds in ANIMATIONS:
         path = os.path.join(root, rel[len("data/"):])
         os.makedirs(os.path.dirname(path), exist_ok=True)
         subprocess.run([maker, "quad", path, texture, str(side), str(seconds)], check=True,
                        stdout=subprocess.DEVNULL)
         written.append(rel[len("data/"):])
+    return textures
 
 
 def font_resources():
-    fonts = [(rid, rid + ".txt", "") for rid, _, _, _ in FONTS]
-    return fonts + SYSTEM_FONTS
+    """(id, path, attributes) of every Font resource: one per font element of the skins, whose id
+    is the element's path, and the message boxes' font, which the screens ask for by name."""
+    fonts = []
+    for path, _, font, _ in SKIN_CONTROLS + LANGUAGE_CONTROLS:
+        if font:
+            fonts.append(("root/%s/font" % path,) + font_file(font))
+    return fonts + [("message-box-font",) + font_file("body")]
+
+
+def image_resources():
+    """(id, path, attributes) of every Image resource: one per picture element of the skins,
+    whose id is the element's path."""
+    attributes = {rid: extra for rid, _, extra in PICTURES}
+    images = [("root/" + path, image, attributes[image]) for path, image, _, _ in SKIN_CONTROLS if image]
+    unused = set(attributes) - set(image for _, image, _ in images)
+    assert not unused, "pictures no skin element shows: %s" % sorted(unused)
+    return images
 
 
 # ---- Writing -------------------------------------------------------------------------------
@@ -630,15 +830,15 @@ def write_bytes(root, rel, data, written):
     written.append(rel)
 
 
-def resources_xml(fonts=()):
+def resources_xml():
     lines = ['<?xml version="1.0" encoding="utf-8"?>', "<ResourceManifest>",
              '  <Resources id="Common">']
-    for rid, _, attributes in PICTURES:
+    for rid, path, attributes in image_resources():
         extra = "".join(' %s="%s"' % item for item in sorted(attributes.items()))
-        lines.append('    <Image id="%s" path="%s"%s/>' % (rid, rid, extra))
+        lines.append('    <Image id="%s" path="%s"%s/>' % (rid, path, extra))
     for rid, _ in SOUNDS:
         lines.append('    <Sound id="%s" path="%s"/>' % (rid, rid))
-    for rid, path, extra in fonts:
+    for rid, path, extra in font_resources():
         lines.append('    <Font id="%s" path="%s"%s/>' % (rid, path, extra))
     lines += ["  </Resources>", "</ResourceManifest>", ""]
     return "\n".join(lines).encode("ascii")
@@ -646,38 +846,49 @@ def resources_xml(fonts=()):
 
 # ---- Skins and texts -----------------------------------------------------------------------
 #
-# A control's element holds "path", the id of its Image resource; its "font" child holds "path",
-# the id of its Font resource. Buttons name their sounds by state.
+# A control's element (path P under "root") holds "path", its picture's file under the data
+# folder, and the picture is also the Image resource with the id P; its font element P + "/font"
+# holds "id", the id of its Font resource, which is P + "/font" itself. Buttons name their
+# sounds by state; particle effects name their definition file in "psi".
 
 SKIN_CONTROLS = [
-    # (element path under root, image id, font id or None, extra attributes)
+    # (element path under root, picture file, font name or None, extra attributes)
     ("common/panel", "data/images/ui/panel", None, {}),
-    ("common/dialog", "data/images/ui/dialog", "data/fonts/caption", {}),
-    ("common/button", "data/images/ui/button", "data/fonts/button",
+    ("common/dialog", "data/images/ui/dialog", "caption", {}),
+    ("common/button", "data/images/ui/button", "button",
      {"sound_path": "data/sounds/buttons/simple_button_%state%"}),
-    ("common/button_small", "data/images/ui/button_small", "data/fonts/button",
+    ("common/button_small", "data/images/ui/button_small", "button",
      {"sound_path": "data/sounds/buttons/simple_button_%state%"}),
-    ("common/check_box", "data/images/ui/check_box", "data/fonts/body", {}),
+    ("common/check_box", "data/images/ui/check_box", "body", {}),
     ("common/slider/track", "data/images/ui/slider_track", None, {}),
     ("common/slider/thumb", "data/images/ui/slider_thumb", None, {}),
     ("common/scroll_bar/up", "data/images/ui/scroll_up", None, {}),
     ("common/scroll_bar/down", "data/images/ui/scroll_down", None, {}),
     ("common/scroll_bar/track", "data/images/ui/scroll_track", None, {}),
     ("common/scroll_bar/thumb", "data/images/ui/scroll_thumb", None, {}),
-    ("common/list", "data/images/ui/list_back", "data/fonts/body", {}),
-    ("common/edit", "data/images/ui/edit_back", "data/fonts/body", {}),
-    ("common/tooltip", "data/images/ui/tooltip", "data/fonts/body", {}),
+    ("common/list", "data/images/ui/list_back", "body", {}),
+    ("common/edit", "data/images/ui/edit_back", "body", {}),
+    ("common/tooltip", "data/images/ui/tooltip", "body", {}),
     ("common/cursors/pointer", "data/images/cursors/pointer", None, {}),
     ("common/cursors/hand", "data/images/cursors/hand", None, {}),
     ("common/cursors/dragging", "data/images/cursors/dragging", None, {}),
-    ("loading/background", "data/images/loading/background", "data/fonts/caption", {}),
-    ("loading/progress", "data/images/loading/progress", "data/fonts/numbers", {}),
+    ("common/icon", "data/images/icon", None, {}),
+    ("common/anim/coin_spin", "data/images/anim/coin_spin", None, {}),
+    ("common/anim/sparkle_burst", "data/images/anim/sparkle_burst", None, {}),
+    ("particles/cursor_sparkle", "data/images/particles/sparkle", None,
+     {"psi": "particles/cursor_sparkle.psi"}),
+    ("particles/available", "data/images/particles/sparkle", None,
+     {"psi": "particles/available.psi"}),
+    ("loading/background", "data/images/loading/background", "caption", {}),
+    ("loading/progress", "data/images/loading/progress", "numbers", {}),
 ]
 
 LANGUAGE_CONTROLS = [
-    ("common/caption", None, "data/fonts/caption", {}),
-    ("common/text", None, "data/fonts/body", {}),
-    ("common/numbers", None, "data/fonts/numbers", {}),
+    ("common/caption", None, "caption", {}),
+    ("common/text", None, "body", {}),
+    ("common/numbers", None, "numbers", {}),
+    ("common/system_text", None, "system", {}),
+    ("common/system_bold_text", None, "system_bold", {}),
 ]
 
 TEXTS = {
@@ -720,10 +931,10 @@ def skin_xml(controls):
     for path, image, font, extra in controls:
         attributes = dict(extra)
         if image:
-            attributes["path"] = image
+            attributes["path"] = image[len("data/"):]
         entries.append((path, attributes))
         if font:
-            entries.append((path + "/font", {"path": font}))
+            entries.append((path + "/font", {"id": "root/%s/font" % path}))
     return xml_tree(entries)
 
 
@@ -731,10 +942,15 @@ def write_assets(root, preview=None):
     """Writes every asset under root (the data folder); returns the paths written."""
     written = []
     drawn = []
+    frames = []
     for rid, draw, _ in PICTURES:
         canvas = draw()
         drawn.append(canvas)
         write_bytes(root, rid[len("data/"):] + ".png", canvas.png(), written)
+        if rid in FRAME_TABLES:
+            table = FRAME_TABLES[rid](canvas)
+            write_bytes(root, rid[len("data/"):] + "_anim.dat", table, written)
+            frames.append(frames_of(canvas, table))
     for rid, notes in SOUNDS:
         samples = tone(notes)
         if rid in OGG_SOUNDS:
@@ -746,32 +962,111 @@ def write_assets(root, preview=None):
     for rel, data in sorted(PARTICLES.items()):
         write_bytes(root, rel[len("data/"):], data, written)
     write_fonts(root, written)
-    write_animations(root, written)
-    write_bytes(root, "resources.xml", resources_xml(font_resources()), written)
+    textures = write_animations(root, written)
+    video = write_video(root, written)
+    write_bytes(root, "resources.xml", resources_xml(), written)
     write_bytes(root, "common_skin.xml", skin_xml(SKIN_CONTROLS), written)
     write_bytes(root, "skin_en.xml", skin_xml(LANGUAGE_CONTROLS), written)
     write_bytes(root, "en.xml", xml_tree(sorted(TEXTS.items())), written)
     if preview:
-        sheet = contact_sheet(drawn)
+        fonts = [tinted(read_png(os.path.join(root, "fonts", os.path.basename(rid) + ".png")))
+                 for rid, _, _, _ in FONTS]
+        sections = [drawn + textures, fonts] + frames + [video[::2]]
+        sheet = contact_sheet(sections)
         os.makedirs(os.path.dirname(os.path.abspath(preview)), exist_ok=True)
         with open(preview, "wb") as f:
             f.write(sheet.png())
     return written
 
 
-def contact_sheet(canvases, width=832):
-    """Every picture on one sheet, large ones shrunk so the sheet stays small."""
+# ---- The contact sheet ---------------------------------------------------------------------
+
+
+def read_png(path):
+    """A PNG file of 8-bit RGBA pixels, not interlaced (what the font tool writes)."""
+    with open(path, "rb") as f:
+        data = f.read()
+    pos, idat, header = 8, b"", None
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        if kind == b"IHDR":
+            header = struct.unpack(">IIBBBBB", body)
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + length
+    width, height, depth, colour, _, _, interlace = header
+    if depth != 8 or colour != 6 or interlace:
+        raise ValueError("%s: not an 8-bit RGBA picture" % path)
+    raw = zlib.decompress(idat)
+    stride = width * 4
+    canvas = Canvas(width, height)
+    previous = bytearray(stride)
+    for row in range(height):
+        kind = raw[row * (stride + 1)]
+        line = bytearray(raw[row * (stride + 1) + 1:(row + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - 4] if i >= 4 else 0
+            b = previous[i]
+            c = previous[i - 4] if i >= 4 else 0
+            if kind == 1:
+                line[i] = (line[i] + a) & 0xFF
+            elif kind == 2:
+                line[i] = (line[i] + b) & 0xFF
+            elif kind == 3:
+                line[i] = (line[i] + (a + b) // 2) & 0xFF
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 0xFF
+        canvas.pixels[row * stride:(row + 1) * stride] = line
+        previous = line
+    return canvas
+
+
+def tinted(canvas, colour="brown_dark"):
+    """White glyphs in the text colour, so a font's layer shows on the light sheet."""
+    out = Canvas(canvas.width, canvas.height)
+    for i in range(canvas.width * canvas.height):
+        a = canvas.pixels[i * 4 + 3]
+        if a:
+            out.pixels[i * 4:i * 4 + 4] = bytes(PALETTE[colour]) + bytes([a])
+    return out
+
+
+def frames_of(sheet, table):
+    """The untrimmed frames a frame table cuts from its sheet."""
+    count = struct.unpack_from("<I", table, 1)[0]
+    width, height = struct.unpack_from("<2i", table, 5 + count * 25)
+    out = []
+    for n in range(count):
+        left, top, right, bottom, dx, dy = struct.unpack_from("<6i", table, 5 + n * 25 + 1)
+        frame = Canvas(width, height)
+        for row in range(top, bottom):
+            i = (row * sheet.width + left) * 4
+            j = ((row - top + dy) * width + dx) * 4
+            frame.pixels[j:j + (right - left) * 4] = sheet.pixels[i:i + (right - left) * 4]
+        out.append(frame)
+    return out
+
+
+def contact_sheet(sections, width=832):
+    """Every picture on one sheet, each section on rows of its own; large pictures are shrunk so
+    the sheet stays small."""
     placed = []
-    x, y, line = 8, 8, 0
-    for canvas in canvases:
-        scale = 4 if canvas.width > 600 else 1
-        w, h = canvas.width // scale, canvas.height // scale
-        if x + w + 8 > width:
-            x, y, line = 8, y + line + 8, 0
-        placed.append((canvas, x, y, scale))
-        x += w + 8
-        line = max(line, h)
-    sheet = Canvas(width, y + line + 8, rgba("grey_light"))
+    y = 8
+    for canvases in sections:
+        x, line = 8, 0
+        for canvas in canvases:
+            scale = 4 if canvas.width > 600 else 2 if canvas.width > 150 and canvas.height > 80 else 1
+            w, h = canvas.width // scale, canvas.height // scale
+            if x + w + 8 > width:
+                x, y, line = 8, y + line + 8, 0
+            placed.append((canvas, x, y, scale))
+            x += w + 8
+            line = max(line, h)
+        y += line + 8
+    sheet = Canvas(width, y, rgba("grey_light"))
     for canvas, px, py, scale in placed:
         sheet.blit(canvas, px, py, scale)
     return sheet

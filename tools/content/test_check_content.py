@@ -15,6 +15,7 @@ sys.path.insert(0, HERE)
 import check_content  # noqa: E402
 
 DATA = os.path.normpath(os.path.join(HERE, "..", "..", "content", "data"))
+PREVIEW = os.path.join(os.path.dirname(DATA), "preview.png")
 
 
 def edit(relative, old, new, count=1):
@@ -136,7 +137,7 @@ CASES = [
      "levels-xml/level_005.xml: not well-formed XML"),
     ("picture named in the resources that is missing",
      remove("images/ui/button.png"),
-     "resources.xml: Image data/images/ui/button: no picture file data/images/ui/button"),
+     "resources.xml: Image root/common/button: no picture file data/images/ui/button"),
     ("sound named in the resources that is missing",
      remove("sounds/buttons/simple_button_selected.wav"),
      "Sound data/sounds/buttons/simple_button_selected: no sound file"),
@@ -159,11 +160,29 @@ CASES = [
      patch("particles/available.psi", 88, "f", 255.0),
      "particles/available.psi: a colour component is outside 0..1"),
     ("skin picture without its Image resource",
-     edit("common_skin.xml", 'path="data/images/ui/tooltip"', 'path="data/images/ui/tip"'),
-     "common_skin.xml: root/common/tooltip/@path data/images/ui/tip is no Image resource"),
-    ("skin font without its Font resource",
-     edit("skin_en.xml", 'path="data/fonts/numbers"', 'path="data/fonts/digits"'),
-     "skin_en.xml: root/common/numbers/font/@path data/fonts/digits is no Font resource"),
+     edit("resources.xml", 'id="root/common/tooltip"', 'id="root/common/tip"'),
+     "common_skin.xml: root/common/tooltip shows a picture but is no Image resource"),
+    ("skin picture named by its resource path instead of its path under the data folder",
+     edit("common_skin.xml", 'path="images/ui/panel"', 'path="data/images/ui/panel"'),
+     "common_skin.xml: root/common/panel/@path data/images/ui/panel is no picture in the data folder"),
+    ("skin font element without its Font resource",
+     edit("resources.xml", 'id="root/common/numbers/font"', 'id="root/common/digits/font"'),
+     "skin_en.xml: root/common/numbers/font is no Font resource"),
+    ("skin font naming an unknown Font resource",
+     edit("skin_en.xml", 'id="root/common/numbers/font"', 'id="fonts/digits"'),
+     "skin_en.xml: root/common/numbers/font/@id fonts/digits is no Font resource"),
+    ("particle effect naming a missing definition",
+     remove("particles/available.psi"),
+     "common_skin.xml: root/particles/available/@psi particles/available.psi is no particle definition"),
+    ("frame table shorter than its count",
+     truncate("images/anim/coin_spin_anim.dat", 60),
+     "images/anim/coin_spin_anim.dat: 60 bytes, 8 frames need 213"),
+    ("frame rectangle outside its sheet",
+     patch("images/anim/sparkle_burst_anim.dat", 5 + 25 + 1 + 8, "i", 4000),
+     "images/anim/sparkle_burst_anim.dat: frame 1: rectangle"),
+    ("frame table without its sheet",
+     remove("images/anim/coin_spin.png"),
+     "images/anim/coin_spin_anim.dat: no sheet coin_spin.png beside it"),
     ("button sound missing for one state",
      remove("sounds/buttons/simple_button_deactivated.wav"),
      "@sound_path has no sound data/sounds/buttons/simple_button_deactivated"),
@@ -181,7 +200,7 @@ class CheckerFindsFaults(unittest.TestCase):
         self.scratch = tempfile.mkdtemp()
         self.root = os.path.join(self.scratch, "data")
         shutil.copytree(DATA, self.root)
-        shutil.copy(os.path.join(DATA, "..", "preview.png"), self.scratch)
+        shutil.copy(PREVIEW, self.scratch)
 
     def tearDown(self):
         shutil.rmtree(self.scratch)
@@ -199,16 +218,30 @@ class CheckerFindsFaults(unittest.TestCase):
                 self.assertTrue(any(expected in p for p in problems),
                                 "%s: expected %r in\n  %s" % (what, expected, "\n  ".join(problems)))
 
-    def test_hand_edit_differs_from_generator(self):
-        edit("levels-xml/level_001.xml", 'level_time="120"', 'level_time="125"')(self.root)
-        problems = check_content.compare_with_generator(self.root, os.path.join(HERE, "make_content.py"))
-        self.assertEqual(problems, ["levels-xml/level_001.xml: differs from what the generator writes"])
+    def test_differences_from_the_generator_are_reported(self):
+        # The committed folder stands for the generator's output: the comparison itself is under
+        # test here, while content.sample_data compares with a real run of the generator.
+        def stale_sheet(root):
+            with open(os.path.join(os.path.dirname(root), "preview.png"), "ab") as f:
+                f.write(b"\0")
 
-    def test_stale_contact_sheet(self):
-        with open(os.path.join(self.scratch, "preview.png"), "ab") as f:
-            f.write(b"\0")
-        problems = check_content.compare_with_generator(self.root, os.path.join(HERE, "make_content.py"))
-        self.assertEqual(problems, ["preview.png: stale, the generator draws a different contact sheet"])
+        cases = [
+            ("hand edit", edit("levels-xml/level_001.xml", 'level_time="120"', 'level_time="125"'),
+             ["levels-xml/level_001.xml: differs from what the generator writes"]),
+            ("file removed", remove("sounds/ui/error.wav"),
+             ["sounds/ui/error.wav: written by the generator but missing here"]),
+            ("file added", add_file("images/ui/extra.png", 8),
+             ["images/ui/extra.png: not written by the generator"]),
+            ("stale contact sheet", stale_sheet,
+             ["preview.png: stale, the generator draws a different contact sheet"]),
+        ]
+        for what, change, expected in cases:
+            with self.subTest(what):
+                shutil.rmtree(self.root)
+                shutil.copytree(DATA, self.root)
+                shutil.copy(PREVIEW, self.scratch)
+                change(self.root)
+                self.assertEqual(check_content.compare_with_output(self.root, DATA, PREVIEW), expected)
 
 
 class AttributePaths(unittest.TestCase):
