@@ -2,16 +2,24 @@
 // the registry, the command line and the cursor choice.
 #include "engine/app/LarkAppBase.h"
 
+#include "engine/app/DemoHooks.h"
+#include "engine/app/LarkAppBaseHosts.h"
+#include "engine/app/util/Utilities.h"
 #include "engine/graphics/d3d/D3DInterface.h"
+#include "engine/graphics/d3d/D3dScreenImage.h"
+#include "engine/resources/ResourceManager.h"
 #include "engine/resources/media/DSoundManager.h"
 #include "engine/resources/media/MusicInterface.h"
+#include "engine/resources/pak/PakInterface.h"
 #include "engine/widgets/Widget.h"
 #include "engine/widgets/WidgetManager.h"
 #include "platform/files.h"
 #include "platform/messagebox.h"
 #include "platform/registry.h"
+#include "platform/shell.h"
 #include "platform/threads.h"
 #include "platform/time.h"
+#include "src/resources/resource_manager.h"
 
 #include <algorithm>
 #include <cmath>
@@ -81,30 +89,53 @@ bool IsRelativeDemoPath(const std::string& path) {
 
 LarkAppBase::LarkAppBase() {
     gApp = this;
+    mMainThreadId = std::this_thread::get_id();
+    mMainThreadNumber = GetCurrentThreadId();
+    mConstructionTick = GetTickCount();
     char path[MAX_PATH] = {};
     DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
     std::string exe(path, std::min<DWORD>(n, MAX_PATH));
     size_t cut = exe.find_last_of("/\\");
     mProgramFolder = cut == std::string::npos ? std::string() : exe.substr(0, cut + 1);
-    mWidgetManager = std::make_unique<WidgetManager>(this);
     mD3D = std::make_unique<D3DInterface>(this);
+    mWidgetManager = std::make_unique<WidgetManager>(this);
+    mHosts = std::make_unique<AppHostAdapters>(*this);
+    mResourceManager = std::make_unique<ResourceManager>(&mHosts->mSounds);
     mDemoFileName = mDemoPrefix + ".dmo";
+    mTabletPC = GetSystemMetrics(SM_TABLETPC) != 0;
     SetDefaultMemoryImageOwner(this);
     ostra::lark::set_sound_host(this);
+    mHosts->Install();
     mLastPresent = mLastPresentEnd = timeGetTime();
 }
 
 LarkAppBase::~LarkAppBase() {
+    // Order matters: everything that may still call back into this object goes before the
+    // objects it calls.
+    StopCursorThread();
+    ClearCursorImages();
     Shutdown();
+    for (Dialog* dialog : mDialogList) {
+        if (mWidgetManager)
+            mWidgetManager->RemoveWidget(dialog);
+        delete dialog;
+    }
+    mDialogMap.clear();
+    mDialogList.clear();
+    ProcessSafeDeleteList();
+    mHosts->Remove();
     if (ostra::lark::sound_host() == this)
         ostra::lark::set_sound_host(nullptr);
-    if (GetWidgetHost() == this)
-        SetWidgetHost(nullptr);
     if (mInvisWindow) {
         SetWindowLongPtrW(mInvisWindow, GWLP_USERDATA, 0);
         DestroyWindow(mInvisWindow);
+        mInvisWindow = nullptr;
     }
+    if (GetWidgetHost() == this)
+        SetWidgetHost(nullptr);
     mWidgetManager.reset();
+    mResourceManager.reset();
+    mResourceRegistry.reset();
     mMusicInterface.reset();
     mSoundManager.reset();
     if (GetAppD3DInterface() == mD3D.get())
@@ -113,10 +144,14 @@ LarkAppBase::~LarkAppBase() {
     if (mMainWindow) {
         SetWindowLongPtrW(mMainWindow, GWLP_USERDATA, 0);
         DestroyWindow(mMainWindow);
+        mMainWindow = nullptr;
     }
+    DestroyAppCursors();
     if (GetDefaultMemoryImageOwner() == this)
         SetDefaultMemoryImageOwner(nullptr);
     gApp = nullptr;
+    if (mDemo && mRecording)
+        mDemo->SaveDemoFile();
     if (mInstanceMutex)
         CloseHandle(mInstanceMutex);
 }
@@ -134,10 +169,14 @@ bool LarkAppBase::HandleHotKey(int, bool, bool) {
 }
 
 void LarkAppBase::Init() {
+    mMainThreadId = std::this_thread::get_id();
+    mMainThreadNumber = GetCurrentThreadId();
     if (mShuttingDown)
         return;
     SetWidgetHost(this);
     SetAppD3DInterface(mD3D.get());
+    CreateResourceManager();
+    RegisterResourceLoaders();
     ReadFromRegistry();
     if (!mCommandLineParsed) {
         mRecording = true;
@@ -149,6 +188,7 @@ void LarkAppBase::Init() {
     std::string folder = mChangeDir.empty() ? mProgramFolder : mChangeDir;
     if (!HandleChangeDir(folder) && !folder.empty())
         SetCurrentDirectoryA(folder.c_str());
+    MountMainPak();
 
     mNotifyMessage = RegisterWindowMessageW((mTitle + L"Notify").c_str());
     SetLastError(0);
@@ -159,7 +199,19 @@ void LarkAppBase::Init() {
     // Seeded from the clock always: a recorded demo stores the seed, so playback still
     // reproduces the run while ordinary runs differ.
     mRandSeed = GetTickCount();
+    SeedRandom(mRandSeed);
     std::srand(mRandSeed);
+    mDemoPlayingAtomic = Playing() && mDemo;
+    if (Playing()) {
+        std::string error = "Demo playback is not available.";
+        if (!mDemo || !mDemo->LoadDemoFile(error)) {
+            mPlaying = false;
+            mDemoPlayingAtomic = false;
+            ShowFatalError(error);
+            // A demo that cannot be played is a failed run, not a normal end.
+            std::exit(kExitBadCommandLine);
+        }
+    }
 
     static bool registered = false;
     if (!registered) {
@@ -177,7 +229,10 @@ void LarkAppBase::Init() {
         CreateWindowExW(0, L"InvisWindow", mTitle.c_str(), 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
     if (mInvisWindow)
         SetWindowLongPtrW(mInvisWindow, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    CreateAppCursors();
     BeforeFirstWindow();
+    if (Playing() && mDemo)
+        mDemo->ReadStartScreenMode();
     MakeWindow();
     if (mShuttingDown)
         return;
@@ -192,19 +247,45 @@ void LarkAppBase::Init() {
     mInitialized = true;
 }
 
+void LarkAppBase::MountMainPak() {
+    auto* pak = dynamic_cast<packlib::PakInterface*>(packlib::shared_pak_interface());
+    std::error_code ignored;
+    if (pak && std::filesystem::exists(platform::resolve_path("main.pak"), ignored))
+        pak->MountPak("main.pak");
+}
+
+namespace {
+// Consecutive failures to set Direct3D up on a new window, across mode flips.
+int gD3DFailures = 0;
+}  // namespace
+
 void LarkAppBase::MakeWindow() {
     if (mMainWindow) {
         SetWindowLongPtrW(mMainWindow, GWLP_USERDATA, 0);
+        mCursorWindow = nullptr;
         DestroyWindow(mMainWindow);
         mMainWindow = nullptr;
+        if (mWidgetManager)
+            mWidgetManager->mImage = nullptr;
     }
     if (mSavedWidth > 0)
         mWidth = mSavedWidth, mSavedWidth = 0;
     if (mSavedHeight > 0)
         mHeight = mSavedHeight, mSavedHeight = 0;
+    mScreenOffsetX = mScreenOffsetY = 0;
+    if (mLetterboxWidth > 0 && mLetterboxHeight > 0 && mLetterbox) {
+        mScreenOffsetX = (mWidth - mLetterboxWidth) / 2;
+        mScreenOffsetY = (mHeight - mLetterboxHeight) / 2;
+        mSavedWidth = mWidth;
+        mSavedHeight = mHeight;
+        mWidth = mLetterboxWidth;
+        mHeight = mLetterboxHeight;
+    }
     bool windowed = mPlaying || mWindowedRequested;
     if (windowed) {
         DWORD style = WS_POPUPWINDOW | WS_DLGFRAME | WS_CLIPCHILDREN | WS_MINIMIZEBOX;
+        if (mMaximizeBox)
+            style |= WS_MAXIMIZEBOX;
         RECT r{0, 0, mWidth, mHeight};
         AdjustWindowRect(&r, style, FALSE);
         RECT work{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
@@ -220,29 +301,94 @@ void LarkAppBase::MakeWindow() {
     }
     mIsWindowed = windowed;
     if (!mMainWindow) {
-        mShuttingDown = true;
+        mShuttingDown = mShuttingDownAtomic = true;
         return;
     }
     SetWindowLongPtrW(mMainWindow, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    if (!mD3D->InitFromWindow(mMainWindow, windowed)) {
-        MessageBoxW(nullptr, L"This application requires 3D Acceleration to run.",
-                    L"You need 3D Acceleration", MB_ICONERROR);
-        mShuttingDown = true;
-        return;
+    mCursorWindow = mMainWindow;
+
+    // Direct3D on the new window; images give up what belonged to the old device first.
+    ReleaseImages();
+    mD3D->ReleaseDevice();
+    bool ok = mD3D->InitFromWindow(mMainWindow, windowed);
+    mRefreshRate = mD3D->GetRefreshRate() > 0 ? mD3D->GetRefreshRate() : mRefreshRate;
+    if (mDemo && Recording())
+        mDemo->RecordScreenMode();
+    if (ok) {
+        gD3DFailures = 0;
+        Rect drawn = mD3D->GetDrawnArea();
+        SetMouseMapping(Rect(0, 0, mD3D->GetLogicalWidth(), mD3D->GetLogicalHeight()), drawn);
+    } else if (!mShuttingDown) {
+        if (++gD3DFailures == 2) {
+            // The other mode may work where this one did not.
+            if (windowed) {
+                mWindowedRefused = true;
+                SwitchScreenMode(false);
+            } else {
+                mModeToggleRefused = true;
+                SwitchScreenMode(true);
+            }
+            if (gD3DFailures == 0)
+                return;
+        }
+        if (gD3DFailures > 0 && !mShuttingDown) {
+            mModeToggleRefused = true;
+            mWindowedRefused = false;
+            MessageBoxW(nullptr, L"This application requires 3D Acceleration to run.",
+                        L"You need 3D Acceleration", MB_ICONERROR);
+            mShuttingDown = mShuttingDownAtomic = true;
+            return;
+        }
     }
+    if (mShuttingDown || !ok)
+        return;
+    mActive = GetActiveWindow() == mMainWindow || mActive;
+    if (mMinimized) {
+        if (mMuteOnFocusLoss)
+            Unmute(true);
+        mMinimized = false;
+        UpdateFocusState();
+    }
+    RecoverImages();
+    mWidgetManager->mImage = mD3D->GetScreenImage();
     mWidgetManager->MarkAllDirty();
     SetTimer(mMainWindow, 100, static_cast<UINT>(mFrameTime), nullptr);
+    EnforceCursor();
+}
+
+void LarkAppBase::SwitchScreenMode(bool windowed, bool is3D, bool force) {
+    if (mShuttingDown)
+        return;
+    char record[96];
+    std::snprintf(record, sizeof record, "LarkAppBase::SwitchScreenMode(%d, %d, %d)", windowed ? 1 : 0,
+                  is3D ? 1 : 0, force ? 1 : 0);
+    OutputDebugStringA(record);
+    bool effective = windowed && !mWindowedRefused;
+    if (effective == mWindowedRequested && !force)
+        return;
+    mWindowedRequested = mPlaying ? true : effective;
+    MakeWindow();
+    if (!mMainWindow)
+        return;
+    ShowWindow(mMainWindow, mUrlOpenPending ? SW_SHOWNOACTIVATE : SW_SHOW);
+    if (!mUrlOpenPending)
+        SetForegroundWindow(mMainWindow);
+    if (mSoundManager)
+        mSoundManager->SetCooperativeWindow(mMainWindow, 0);
+    mLastModeSwitch = timeGetTime();
 }
 
 void LarkAppBase::Shutdown() {
-    if (mShuttingDown && !mRunning && !mRegistryRead)
-        return;
-    bool first = !mShuttingDown;
-    mShuttingDown = true;
+    mShuttingDown = mShuttingDownAtomic = true;
     mLeaveUpdatePass = true;
-    if (!first)
+    if (mShutdownDone)
         return;
+    mShutdownDone = true;
     OnShutdown();
+    if (Playing())
+        mMusicVolume = mSavedMusicVolume > 0 ? mSavedMusicVolume : mMusicVolume;
+    // The cursor thread ends on the flag; wait for it before the window goes.
+    StopCursorThread();
     if (mMusicInterface)
         mMusicInterface->StopAllTracks();
     if (mMainWindow)
@@ -271,14 +417,31 @@ void LarkAppBase::OnNotifyMessage(WPARAM wParam, LPARAM) {
 void LarkAppBase::Start() {
     if (mShuttingDown)
         return;
-    if (mMainWindow)
+    if (!mCursorThreadRunning.load()) {
+        SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_ABOVE_NORMAL);
+        StartCursorThread();
+    }
+    if (mMainWindow) {
         ShowWindow(mMainWindow, SW_SHOW);
+        SetFocus(mMainWindow);
+    }
     timeBeginPeriod(1);
     mRunning = true;
-    mLastInput = mLastTimerTick = timeGetTime();
+    DWORD started = timeGetTime();
+    mLastModeSwitch = mLastInput = mLastTimerTick = started;
     MainLoop();
     ProcessSafeDeleteList();
     mRunning = false;
+    StopCursorThread();
+    char line[64];
+    std::snprintf(line, sizeof line, "Seconds       = %g\r\n", (timeGetTime() - started) / 1000.0);
+    OutputDebugStringA(line);
+    std::snprintf(line, sizeof line, "Sleep Count   = %d\r\n", mSleepCount);
+    OutputDebugStringA(line);
+    std::snprintf(line, sizeof line, "Update Count  = %d\r\n", mUpdateCount);
+    OutputDebugStringA(line);
+    std::snprintf(line, sizeof line, "Draw Count    = %d\r\n", mDrawCount);
+    OutputDebugStringA(line);
     timeEndPeriod(1);
     AfterMainLoop();
     WriteToRegistry();
@@ -1015,11 +1178,133 @@ void LarkAppBase::SetCursorImageAvailable(int kind, bool available) {
     EnforceCursor();
 }
 
+namespace {
+
+// 32 x 32 monochrome masks drawn from a shape: outline black, inside white, the rest
+// transparent.
+template <class Inside>
+void DrawCursorMasks(Inside inside, std::uint8_t andMask[128], std::uint8_t xorMask[128]) {
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 32; ++x) {
+            int bit = 7 - (x % 8), byte = y * 4 + x / 8;
+            bool in = inside(x, y);
+            bool edge =
+                in && (!inside(x - 1, y) || !inside(x + 1, y) || !inside(x, y - 1) || !inside(x, y + 1));
+            if (!in)
+                andMask[byte] |= static_cast<std::uint8_t>(1 << bit);  // transparent
+            else if (!edge)
+                xorMask[byte] |= static_cast<std::uint8_t>(1 << bit);  // white
+        }
+    }
+}
+
+bool InBox(int x, int y, int left, int top, int right, int bottom) {
+    return x >= left && x <= right && y >= top && y <= bottom;
+}
+
+// A hand with the index finger up; its tip is the hot spot (11, 4).
+bool PointingHand(int x, int y) {
+    return InBox(x, y, 9, 3, 13, 16) || InBox(x, y, 14, 11, 17, 16) || InBox(x, y, 18, 12, 21, 17) ||
+           InBox(x, y, 22, 13, 24, 18) || InBox(x, y, 5, 15, 8, 20) || InBox(x, y, 7, 16, 24, 28);
+}
+
+// An open hand, four fingers apart and the thumb out; the palm's middle is the hot spot (15, 10).
+bool OpenHand(int x, int y) {
+    return InBox(x, y, 7, 4, 9, 13) || InBox(x, y, 11, 2, 13, 13) || InBox(x, y, 15, 2, 17, 13) ||
+           InBox(x, y, 19, 4, 21, 13) || InBox(x, y, 3, 12, 6, 18) || InBox(x, y, 6, 8, 22, 24);
+}
+
+}  // namespace
+
+void LarkAppBase::CreateAppCursors() {
+    if (!mHandCursor) {
+        std::uint8_t andMask[128] = {}, xorMask[128] = {};
+        DrawCursorMasks(PointingHand, andMask, xorMask);
+        mHandCursor = CreateCursor(nullptr, 11, 4, 32, 32, andMask, xorMask);
+    }
+    if (!mDraggingCursor) {
+        std::uint8_t andMask[128] = {}, xorMask[128] = {};
+        DrawCursorMasks(OpenHand, andMask, xorMask);
+        mDraggingCursor = CreateCursor(nullptr, 15, 10, 32, 32, andMask, xorMask);
+    }
+}
+
+void LarkAppBase::DestroyAppCursors() {
+    if (mHandCursor)
+        DestroyCursor(mHandCursor);
+    if (mDraggingCursor)
+        DestroyCursor(mDraggingCursor);
+    mHandCursor = mDraggingCursor = nullptr;
+}
+
+void LarkAppBase::ClearCursorImages() {
+    for (int kind = 0; kind < 13; ++kind) {
+        mCursorDrawers[kind].reset();
+        mCursorImages[kind] = false;
+    }
+    if (mD3D)
+        mD3D->SetCursorDrawer(nullptr);
+}
+
+HCURSOR LarkAppBase::SystemCursorOfKind(int kind) const {
+    switch (kind) {
+        case 1:
+            return mHandCursor;
+        case 2:
+            return mDraggingCursor;
+        case 3:
+            return LoadCursorW(nullptr, IDC_IBEAM);
+        case 4:
+            return LoadCursorW(nullptr, IDC_NO);
+        case 5:
+            return LoadCursorW(nullptr, IDC_SIZEALL);
+        case 6:
+            return LoadCursorW(nullptr, IDC_SIZENESW);
+        case 7:
+            return LoadCursorW(nullptr, IDC_SIZENS);
+        case 8:
+            return LoadCursorW(nullptr, IDC_SIZENWSE);
+        case 9:
+            return LoadCursorW(nullptr, IDC_SIZEWE);
+        case 10:
+            return LoadCursorW(nullptr, IDC_WAIT);
+        case 11:
+        case 12:
+            return nullptr;
+        default:
+            return LoadCursorW(nullptr, IDC_ARROW);
+    }
+}
+
 void LarkAppBase::EnforceCursor() {
     if (!mD3D)
         return;
-    bool hasImage = mCursorKind >= 0 && mCursorKind <= 12 && mCursorImages[mCursorKind];
+    bool inRange = mCursorKind >= 0 && mCursorKind <= 12;
+    bool hasImage = inRange && mCursorImages[mCursorKind];
     CursorChoice c = ChooseCursor(mCursorKind, hasImage, mCustomCursors, Playing(), mHidden, mMouseInWindow);
+    if (c.useImage) {
+        if (mCursorDrawers[mCursorKind] && mD3D->SetCursorDrawer(mCursorDrawers[mCursorKind]))
+            mCursorImageChanged = true;
+        if (!Playing()) {
+            ::SetCursor(nullptr);
+        } else {
+            // The drawn cursor follows the recorded mouse; the real one shows where it may not act.
+            POINT p{};
+            bool inside = false;
+            if (mMainWindow && GetCursorPos(&p) && ScreenToClient(mMainWindow, &p))
+                inside = p.x >= 0 && p.y >= 0 && p.x < mWidth && p.y < mHeight;
+            ::SetCursor(LoadCursorW(nullptr, inside ? IDC_NO : IDC_ARROW));
+        }
+    } else {
+        HCURSOR shown = nullptr;
+        if (c.systemKind == 0 && (mHidden || !mMouseInWindow))
+            shown = LoadCursorW(nullptr, IDC_ARROW);
+        else if (c.systemKind >= 0)
+            shown = mCursorOverride ? mCursorOverride : SystemCursorOfKind(c.systemKind);
+        ::SetCursor(shown);
+        if (mD3D->SetCursorDrawer(nullptr))
+            mCursorImageChanged = true;
+    }
     mShownSystemCursor = c.systemKind;
     mSystemCursorShown = !c.useImage;
 }
