@@ -233,6 +233,10 @@ public:
     bool ProcessDeferredMessages(bool oneOnly);
     const std::deque<DeferredMessage>& DeferredQueue() const { return mDeferred; }
     void UpdateFocusState();
+    // True for the characters whose Alt form is swallowed without a beep (Enter, "r", "R").
+    virtual bool SwallowsAltKey(int character);
+    // One WM_TIMER of the main window: URL-open timing and the mouse entering or leaving.
+    void TimerTick();
 
     // ---- Sound
     virtual double GetMusicVolume() { return mMusicVolume; }
@@ -440,6 +444,15 @@ protected:
     DWORD mLastModeSwitch = 0;
     bool mScreenSaverLogStarted = false;
     bool mShutdownDone = false;
+    // Screensaver mode: the filter in front of the window procedure; true when it answered.
+    bool ScreenSaverFilter(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* answer);
+    void DispatchDeferred(const DeferredMessage& message);
+    void DispatchMouse(UINT message, int x, int y);
+    bool mScreenSaverClosing = false;
+    bool mScreenSaverCursorNoted = false;
+    int mScreenSaverMoves = 0;
+    POINT mScreenSaverCursor{};
+    DWORD mLastMonitorPower = 0;
     void MountMainPak();
     void CreateAppCursors();
     void DestroyAppCursors();
