@@ -349,6 +349,7 @@ void LarkAppBase::MakeWindow() {
         mMinimized = false;
         UpdateFocusState();
     }
+    NoteClientOrigin();
     RecoverImages();
     mWidgetManager->mImage = mD3D->GetScreenImage();
     mWidgetManager->MarkAllDirty();
@@ -1075,6 +1076,7 @@ void LarkAppBase::DispatchMouse(UINT message, int x, int y) {
 }
 
 void LarkAppBase::TimerTick() {
+    NoteClientOrigin();
     DWORD now = GetTickCount();
     if (now - mLastTimerTick > 500)
         mTimerRunStart = now;

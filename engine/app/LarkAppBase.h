@@ -424,6 +424,9 @@ protected:
     std::atomic<bool> mShuttingDownAtomic{false};
     std::atomic<bool> mDemoPlayingAtomic{false};
     std::atomic<int> mMapSource[4] = {};
+    std::atomic<int> mClientOriginX{0};
+    std::atomic<int> mClientOriginY{0};
+    void NoteClientOrigin();
     std::atomic<int> mMapDest[4] = {};
     DWORD mConstructionTick = 0;
     std::thread mCursorThread;

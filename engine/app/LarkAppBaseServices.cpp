@@ -557,12 +557,13 @@ void LarkAppBase::StartCursorThread() {
     mCursorThreadRunning = true;
     if (!mCursorPositionSource) {
         mCursorPositionSource = [this](int& x, int& y) {
-            HWND window = mCursorWindow.load();
+            // Only the cursor position is asked of the system here; the window's client origin
+            // is kept by the main thread (TimerTick, MakeWindow).
             POINT p{};
-            if (!window || !GetCursorPos(&p) || !ScreenToClient(window, &p))
+            if (!mCursorWindow.load() || !GetCursorPos(&p))
                 return false;
-            x = p.x;
-            y = p.y;
+            x = p.x - mClientOriginX.load();
+            y = p.y - mClientOriginY.load();
             RemapCursorPosition(x, y);
             return true;
         };
@@ -607,6 +608,14 @@ void LarkAppBase::RemapCursorPosition(int& x, int& y) const {
     y = mMapDest[1].load() + static_cast<int>(static_cast<long long>(y - mMapSource[1].load()) * dh / sh);
     x = std::clamp(x, 0, std::max(dw - 1, 0));
     y = std::clamp(y, 0, std::max(dh - 1, 0));
+}
+
+void LarkAppBase::NoteClientOrigin() {
+    POINT origin{0, 0};
+    if (mMainWindow && ClientToScreen(mMainWindow, &origin)) {
+        mClientOriginX = origin.x;
+        mClientOriginY = origin.y;
+    }
 }
 
 void LarkAppBase::SetMouseMapping(const Rect& destination, const Rect& source) {
