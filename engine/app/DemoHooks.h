@@ -7,7 +7,7 @@
 // The application decides *when* (recording or playing outside a loading pause, not shutting
 // down where that matters); the hooks decide *what* goes into or comes out of the demo. Every
 // call is made on the main thread, except HTTPTransfer's (through the application's HTTP demo
-// host), which the transfer serialises itself.
+// host), which the transfer serialises itself, and DemoMousePosition (the cursor thread).
 #pragma once
 
 #include <cstdint>
@@ -67,9 +67,13 @@ public:
     virtual bool PlayRegistryWrite() = 0;
     // A playback key typed while a demo plays (WM_CHAR).
     virtual void PlaybackKey(wchar_t character) = 0;
-    // The recorded mouse position in logical coordinates (the cursor thread draws it).
+    // The recorded mouse position in logical coordinates. Called from the cursor thread: keep
+    // the two coordinates in atomics.
     virtual void DemoMousePosition(int& x, int& y) const = 0;
 
+    // The frame of the last demo command (the update count resumes there after a loading
+    // pause); -1 when unknown.
+    virtual int LastCommandFrame() const { return -1; }
     // The demo's value map (key -> text): configuration values that take part in demos.
     virtual std::map<std::string, std::string>& DemoValues() = 0;
 

@@ -476,6 +476,7 @@ bool LarkAppBase::UpdateAppStep(bool* updated) {
     if (mUpdateState == 3)
         mUpdateState = 0;
     ++mUpdateDepth;
+    mDemoPlayingAtomic = mDemo && Playing();
     if (mUpdateState == 0) {
         MSG msg;
         while (!mShuttingDown && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
@@ -532,6 +533,16 @@ bool LarkAppBase::Process(bool allowSleep) {
         fraction = 1.0f;
     }
     mCurrentStep = mFrameTime;
+    if (Playing()) {
+        if ((mUpdateCount < mJumpTarget || mFastForward) && FastForward(fraction))
+            return true;
+        if (mFastForwardMuted) {
+            mFastForwardMuted = false;
+            if (mSoundManager)
+                mSoundManager->StopAllSounds();
+            Unmute(true);
+        }
+    }
     if (mDemoPaused || mSpeed <= 0) {
         ProcessSafeDeleteList();
         return true;
@@ -595,6 +606,43 @@ bool LarkAppBase::Process(bool allowSleep) {
     }
     ProcessSafeDeleteList();
     return true;
+}
+
+bool LarkAppBase::FastForward(float fraction) {
+    if (!mFastForwardMuted && !mSingleStep) {
+        Mute(true);
+        mFastForwardMuted = true;
+    }
+    // Steps without drawing, one draw a second, until the target is reached.
+    while (Playing() && (mUpdateCount < mJumpTarget || mFastForward)) {
+        mAccumulated = 0;
+        mLastTime = timeGetTime();
+        int before = mUpdateCount;
+        if (DoUpdateFrames()) {
+            mStepRemainder += fraction - 1;
+            ProcessSafeDeleteList();
+            while (mStepRemainder >= 1) {
+                if (mDemo)
+                    mDemo->PlaybackStep();
+                if (!DoUpdateFrames())
+                    break;
+                ProcessSafeDeleteList();
+                mStepRemainder -= 1;
+            }
+            DoUpdateFramesF(fraction);
+            ProcessSafeDeleteList();
+        }
+        if (mUpdateCount == before)
+            return true;
+        DWORD now = timeGetTime();
+        if (now - mLastFastForwardDraw < 1000 && !mSingleStep)
+            continue;
+        mSingleStep = false;
+        mLastFastForwardDraw = now;
+        DrawDirtyStuff();
+        return true;
+    }
+    return false;
 }
 
 bool LarkAppBase::ProcessUnfixed(bool allowSleep) {

@@ -395,6 +395,11 @@ public:
     int mStepMode = 0;
     double mSpeed = 1.0;
     uint32_t mRandSeed = 0;
+    // Demo playback: run to this update count, run to the end, advance one step and draw.
+    int mJumpTarget = 0;
+    bool mFastForward = false;
+    bool mSingleStep = false;
+    bool mDemoPaused = false;
     std::string mDemoPrefix = "larkapp";
     std::string mDemoFileName;
 
@@ -447,6 +452,10 @@ protected:
     DWORD mLastModeSwitch = 0;
     bool mScreenSaverLogStarted = false;
     bool mShutdownDone = false;
+    bool mFastForwardMuted = false;
+    DWORD mLastFastForwardDraw = 0;
+    // Demo fast forward inside Process: steps without drawing, sounds muted.
+    bool FastForward(float fraction);
     // Screensaver mode: the filter in front of the window procedure; true when it answered.
     bool ScreenSaverFilter(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* answer);
     void DispatchDeferred(const DeferredMessage& message);
@@ -478,7 +487,6 @@ protected:
     bool mUpdatePending = true;
     bool mLastDrawSkipped = false;
     bool mVSyncRefused = false;
-    bool mDemoPaused = false;
     bool mSystemCursorShown = true;
     bool mCursorImageChanged = false;
     bool mCursorImages[13] = {};

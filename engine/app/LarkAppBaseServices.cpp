@@ -523,10 +523,13 @@ void LarkAppBase::SetLoadingPause(bool on) {
     mAccumulated = 0;
     mLastTime = timeGetTime();
     mLoadingPause = on;
-    if (on)
+    if (on) {
         SaveRandomState();
-    else
+    } else {
         RestoreRandomState();
+        if (mDemo && (mRecording || mPlaying) && mDemo->LastCommandFrame() >= 0)
+            mUpdateCount = mDemo->LastCommandFrame();
+    }
 }
 
 bool LarkAppBase::DebugKeyDown(int key) {

@@ -14,6 +14,7 @@
 #include "ostra/profiler.h"
 #include "ostra/properties/config_registry.h"
 #include "ostra/properties/config_value.h"
+#include "ostra/properties/language_text.h"
 #include "ostra/properties/property_manager.h"
 #include "ostra/properties/property_manager_selecter.h"
 #include "platform/files.h"
@@ -326,6 +327,8 @@ App::~App() {
         grm->stop();
     }
     set_property_manager_selecter(boost::shared_ptr<PropertyManagerSelecter>());
+    // The language texts go with the application and are not made again afterwards.
+    LanguageText::destroy_registry();
 }
 
 void App::install_hooks() {

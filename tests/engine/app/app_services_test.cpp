@@ -357,6 +357,22 @@ TEST_F(ServicesTest, LosingActivationMutesAutomaticallyAndAUserMuteStays) {
     EXPECT_TRUE(app.IsMuted());
 }
 
+TEST_F(ServicesTest, AJumpInADemoRunsItsStepsWhileMuted) {
+    Lark::LarkAppBase app;
+    app.mVariableStep = false;
+    app.SetDemoHooks(std::make_unique<FakeDemo>());
+    app.mPlaying = true;
+    app.mJumpTarget = 50;
+    app.Process(true);  // the first step is followed by a draw attempt at once
+    EXPECT_EQ(app.GetUpdateCount(), 1);
+    EXPECT_EQ(app.GetAutoMuteCount(), 1);
+    app.Process(true);  // the rest within the same second: no draw, then the mute is lifted
+    EXPECT_EQ(app.GetUpdateCount(), 50);
+    EXPECT_EQ(app.GetAutoMuteCount(), 0);
+    EXPECT_EQ(app.GetMuteCount(), 0);
+    app.mPlaying = false;
+}
+
 TEST(ServicesDeathTest, ADemoThatCannotBePlayedEndsWithFailure) {
     EXPECT_EXIT(
         {

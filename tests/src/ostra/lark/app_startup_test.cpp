@@ -149,3 +149,46 @@ TEST_F(AppStartup, FramePeriodAndStepDisciplineComeFromTheConfiguration) {
 }
 
 }  // namespace
+
+namespace {
+
+class ClosingApp : public TestApp {
+public:
+    using TestApp::TestApp;
+    bool check_close() override { return allow_close; }
+    bool allow_close = false;
+};
+
+TEST_F(AppStartup, CloseRequestsAreAskedAndDeveloperKeysAct) {
+    ScreenCalls calls;
+    ClosingApp app(program_, &calls);
+    app.Init();
+    ASSERT_TRUE(app.IsInitialised());
+
+    // A refused close never reaches the engine; an allowed one is queued for the update pass.
+    app.ProcessDeferredMessages(false);
+    SendMessageW(app.GetWindow(), WM_CLOSE, 0, 0);
+    for (const Lark::DeferredMessage& m : app.DeferredQueue())
+        EXPECT_NE(m.message, WM_CLOSE);
+    app.allow_close = true;
+    SendMessageW(app.GetWindow(), WM_CLOSE, 0, 0);
+    ASSERT_FALSE(app.DeferredQueue().empty());
+    EXPECT_EQ(app.DeferredQueue().back().message, WM_CLOSE);
+
+    struct Key {
+        int key;
+        bool ctrl;
+        bool handled;
+        double speed;
+    };
+    const Key keys[] = {{VK_ADD, true, true, 2.0},      {VK_ADD, true, true, 4.0},
+                        {VK_SUBTRACT, true, true, 2.0}, {VK_ADD, false, false, 2.0},
+                        {'Q', true, false, 2.0},        {'G', true, true, 2.0},
+                        {'M', true, true, 2.0},         {'R', true, true, 2.0}};
+    for (const Key& k : keys) {
+        EXPECT_EQ(app.developer_key(k.key, k.ctrl), k.handled) << k.key;
+        EXPECT_DOUBLE_EQ(app.mSpeed, k.speed) << k.key;
+    }
+}
+
+}  // namespace
