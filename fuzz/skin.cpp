@@ -62,6 +62,17 @@ void read_element(Skin& skin, const std::string& element) {
         std::abort();
 }
 
+// Numbers: the file's number (or the default) is registered and must read back.
+void read_number(Skin& skin, const std::string& key) {
+    const std::size_t at = key.rfind("/@");
+    if (at == std::string::npos)
+        return;
+    const std::string element = key.substr(0, at);
+    const std::string name = key.substr(at + 2);
+    skin.float_variator_or(element, name, 1.0f);
+    skin.float_variator(element, name);
+}
+
 void read_attribute(Skin& skin, const std::string& key) {
     const std::size_t at = key.rfind("/@");
     if (at == std::string::npos) {
@@ -74,14 +85,6 @@ void read_attribute(Skin& skin, const std::string& key) {
     }
     const std::string element = key.substr(0, at);
     const std::string name = key.substr(at + 2);
-    bool number = true;
-    try {
-        skin.float_variator_or(element, name, 1.0f);  // the file's number, or the default
-    } catch (const std::runtime_error&) {
-        number = false;  // an earlier reader registered a text that is no number
-    }
-    if (number)
-        skin.float_variator(element, name);  // the registered number reads back
     skin.has_attribute(element, name);
     const std::string text = skin.string_attribute(element, name, "x");
     if (skin.string_attribute(element, name, "y") != text)
@@ -99,9 +102,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string input = fuzz_support::scratch_path("skin", "in.xml");
     if (!fuzz_support::write_file(input, data, size))
         return 0;
-    for (const bool common : {false, true}) {
-        Skin skin(common, input, nullptr);
-        // Rectangles and colours first, straight from the file; then every attribute.
+    // The language skin reads numbers; the common skin, over clean managers, the rectangles
+    // and colours straight from the file and then the texts and flags.
+    {
+        Skin skin(false, input, nullptr);
+        int budget = 8;
+        for (const auto& entry : skin.attributes())
+            if (--budget >= 0)
+                read_number(skin, entry.first);
+        clear_managers();
+    }
+    {
+        Skin skin(true, input, nullptr);
         int budget = 8;
         for (const auto& entry : skin.attributes()) {
             const std::size_t at = entry.first.rfind("/@");
@@ -109,11 +121,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 read_element(skin, entry.first.substr(0, at));
         }
         budget = 8;
-        for (const auto& entry : skin.attributes()) {
-            if (--budget < 0)
-                break;
-            read_attribute(skin, entry.first);
-        }
+        for (const auto& entry : skin.attributes())
+            if (--budget >= 0)
+                read_attribute(skin, entry.first);
         clear_managers();
     }
     std::remove(input.c_str());

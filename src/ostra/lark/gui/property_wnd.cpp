@@ -1,5 +1,7 @@
 #include "ostra/lark/gui/property_wnd.h"
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <map>
@@ -17,7 +19,6 @@
 #include "ostra/properties/property_manager.h"
 #include "ostra/properties/property_manager_selecter.h"
 #include "ostra/properties/value_selecter.h"
-#include "platform/modules.h"
 
 namespace ostra::lark {
 
@@ -55,11 +56,12 @@ public:
         std::error_code error;
         if (path.empty() || path.front() != '/' || !std::filesystem::is_regular_file(path, error))
             return nullptr;
-        module_ = LoadLibraryA(path.c_str());
+        // Opened by its path as it stands: the platform's module loader takes bare module names.
+        // Every symbol is bound now, so a library that does not fit the program fails here.
+        module_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!module_)
             return nullptr;
-        entry_ = platform::export_cast<prop_wnd::PropertyWndEntry>(
-            GetProcAddress(module_, "property_wnd_interface"));
+        entry_ = reinterpret_cast<prop_wnd::PropertyWndEntry>(dlsym(module_, "property_wnd_interface"));
         prop_wnd::PropertyWndInterface* library = interface_();
         if (!library)
             return nullptr;
@@ -82,7 +84,7 @@ public:
             library->set_callback(nullptr);
         entry_ = nullptr;
         if (module_)
-            FreeLibrary(module_);
+            dlclose(module_);
         module_ = nullptr;
     }
 
@@ -217,7 +219,7 @@ public:
     int next_pair_id = 0;
 
 private:
-    HMODULE module_ = nullptr;
+    void* module_ = nullptr;
     prop_wnd::PropertyWndEntry entry_ = nullptr;
     bool attempted_ = false;
     std::vector<properties::Properties*> list_;
