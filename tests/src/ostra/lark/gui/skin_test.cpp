@@ -10,6 +10,9 @@
 #include "engine/graphics/MemoryImage.h"
 #include "ostra/lark/a3d/animation_data.h"
 #include "ostra/lark/a3d/animation_render.h"
+#include "ostra/lark/gui/control.h"
+#include "ostra/lark/gui/spot_property_holder.h"
+#include "ostra/lark/gui/spots.h"
 #include "ostra/properties/properties.h"
 #include "ostra/properties/property_manager.h"
 #include "ostra/properties/property_manager_selecter.h"
@@ -316,6 +319,19 @@ TEST_F(SkinTest, SpotHolderBindsPositionAndMaybeSize) {
     EXPECT_EQ(spot.extent, (Size{70, 80}));
     lang()->find_properties("root/s")->own_property("position")->set_value("1; 2");
     EXPECT_EQ(spot.at, (Point{1, 2}));
+}
+
+TEST_F(SkinTest, SpotOfARealButtonFollowsItsProperties) {
+    ostra::lark::Control button;
+    button.set_position(Point{100, 50});
+    ostra::lark::BasicSpot spot;
+    spot.set_rect({2, 3, 12, 13, true});
+    store(lang(), "root/b/label", "position", "4; 5");
+    ostra::lark::SpotPropertyHolder holder(&spot, &button, "root/b/label", false, false);
+    EXPECT_EQ(spot.position(), (Point{4, 5}));
+    // Without a size read from the skin first, the holder's default size applies.
+    EXPECT_EQ(spot.get_dimensions(), (Size{50, 50}));
+    EXPECT_EQ(holder.holder().screen_position(), (Point{104, 55}));
 }
 
 // ---- Frame data, animations and path helpers -----------------------------------------------------
