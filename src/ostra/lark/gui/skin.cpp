@@ -18,6 +18,7 @@
 #include "ostra/lark/a3d/animation_data.h"
 #include "ostra/lark/a3d/animation_render.h"
 #include "ostra/lark/a3d/resource_a3d.h"
+#include "ostra/lark/gui/particles.h"
 #include "ostra/log.h"
 #include "ostra/profiler.h"
 #include "ostra/properties/config_value.h"
@@ -701,6 +702,10 @@ boost::shared_ptr<a3d::AnimationRender> Skin::animation_from_path_attribute(
 
 boost::shared_ptr<a3d::AnimationRender> Skin::animation_at_path(const std::string& element) {
     return animation_from_path_attribute(element, Substitutions());
+}
+
+bool Skin::particle_effect(const std::string& element, ParticleEmitterInfo& info) {
+    return read_particle_definition(data_folder() + string_attribute(element, "psi", std::string()), info);
 }
 
 boost::shared_ptr<Lark::Font> Skin::font_at_path(const std::string& element) {

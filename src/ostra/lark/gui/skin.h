@@ -34,6 +34,7 @@ namespace ostra::lark {
 
 class AnimationData;
 class LanguageText;
+struct ParticleEmitterInfo;
 class LanguageTextListener;
 namespace a3d {
 class Animation;
@@ -174,6 +175,9 @@ public:
     boost::shared_ptr<a3d::AnimationRender> animation_from_path_attribute(const std::string& element,
                                                                           const Substitutions& substitutions);
     boost::shared_ptr<a3d::AnimationRender> animation_at_path(const std::string& element);
+    // The particle description of the file named by "psi" (under the data folder), read also
+    // for an empty name; false, with the reader's defaults, when it cannot be read.
+    bool particle_effect(const std::string& element, ParticleEmitterInfo& info);
     // The font resource named by "id"; empty for an empty name, throws for an unknown one.
     boost::shared_ptr<Lark::Font> font_at_path(const std::string& element);
     // Throws "Attempt to read incorrect value of parameter ..." for a value that is no number

@@ -11,6 +11,7 @@
 #include "ostra/lark/a3d/animation_data.h"
 #include "ostra/lark/a3d/animation_render.h"
 #include "ostra/lark/gui/control.h"
+#include "ostra/lark/gui/particles.h"
 #include "ostra/lark/gui/spot_property_holder.h"
 #include "ostra/lark/gui/spots.h"
 #include "ostra/properties/properties.h"
@@ -374,6 +375,18 @@ TEST_F(SkinTest, FrameDataComesFromTheFrameFileElseTheGrid) {
     EXPECT_FALSE(s->frame_data_at_path(folder.path("none.png")));  // no frame file, no image
     EXPECT_FALSE(s->get_a3d_animation(folder.path("none.a3d")));
     EXPECT_FALSE(s->animation_at_path("root/none")->has_animation());
+}
+
+TEST_F(SkinTest, ParticleEffectReadsTheFileNamedByPsi) {
+    Skin::set_data_folder(VARNWICK_SOURCE_DIR "/fuzz/corpus/particle_definition");
+    const auto s = skin("<root><fx psi=\"available.psi\"/><bad psi=\"none.psi\"/></root>");
+    ostra::lark::ParticleEmitterInfo info;
+    EXPECT_TRUE(s->particle_effect("root/fx", info));
+    EXPECT_EQ(stored(lang(), "root/fx", "psi"), "available.psi");
+    EXPECT_FALSE(s->particle_effect("root/bad", info));
+    EXPECT_FALSE(s->particle_effect("root/none", info));
+    EXPECT_EQ(stored(lang(), "root/none", "psi"), "");
+    Skin::set_data_folder("data/");
 }
 
 TEST_F(SkinTest, FullAttributePathsSplitAtTheLastAttribute) {
