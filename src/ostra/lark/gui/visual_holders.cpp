@@ -151,7 +151,9 @@ void LarkVisualHoldersManager::mouse_down(int x, int y, int button, bool shift, 
             if (control) {
                 window->add_to_selection(holder->properties());
             } else {
+                // The overlay covers the window from its origin, so its point is the window's.
                 window->select(holder->properties());
+                window->select_at(holder->properties(), x, y);
             }
         } else {
             window->clear_selection();

@@ -10,6 +10,8 @@
 #include <cstdlib>
 
 #include "engine/graphics/font/ImageFont.h"
+#include "engine/widgets/WidgetManager.h"
+#include "ostra/lark/gui/visual_holders_widget.h"
 #include "ostra/properties/property_manager_selecter.h"
 #include "tests/engine/graphics/font/font_fixture.h"
 #include "tests/support/temp_folder.h"
@@ -155,6 +157,31 @@ TEST_F(OverlayTest, DrawsSelectionAndHoveredLabelsLikeTheGoldenPicture) {
         font_test::WritePng(actual, pixels, width, height);
         ADD_FAILURE() << different << " pixels differ from " << golden << "; drawn: " << actual;
     }
+}
+
+TEST_F(OverlayTest, WidgetTakesTheInputWhileShown) {
+    overlay.hide();
+    RectanglePropertyHolder a("root/a", Point{10, 10}, Size{20, 20}, false);
+    Lark::WidgetManager manager;
+    ostra::lark::VisualHoldersWidget widget(&overlay, nullptr);
+    widget.show(&manager, 200, 100);
+    EXPECT_TRUE(overlay.is_shown());
+    EXPECT_TRUE(widget.is_shown());
+
+    manager.MouseMove(15, 15);
+    EXPECT_EQ(overlay.hovered(), &a);
+    manager.MouseDown(15, 15, 1);  // left
+    manager.MouseDrag(25, 20);
+    manager.MouseUp(25, 20, 1);
+    EXPECT_EQ(a.position(), (Point{20, 15}));
+    ASSERT_EQ(overlay.undo_stack().size(), 1u);
+    manager.KeyChar(26);  // Control+Z
+    EXPECT_EQ(a.position(), (Point{10, 10}));
+
+    widget.hide();
+    EXPECT_FALSE(overlay.is_shown());
+    EXPECT_TRUE(overlay.redo_stack().empty());
+    manager.MouseMove(15, 15);  // no longer in the tree: nothing reaches the overlay
 }
 
 }  // namespace
