@@ -281,7 +281,6 @@ void ControlPropertyHolder::bind_control() {
     bind_rectangle_to(*this, control_);
 }
 
-
 PropertyControlHolder::PropertyControlHolder(PropertyControl* control, const std::string& path, bool common)
     : PropertyControlHolder(control, path, control->position(), control->size(), common) {}
 
@@ -289,12 +288,12 @@ PropertyControlHolder::PropertyControlHolder(PropertyControl* control, const std
                                              const std::string& manager_id)
     : PropertyControlHolder(control, path, control->position(), control->size(), manager_id) {}
 
-PropertyControlHolder::PropertyControlHolder(PropertyControl* control, const std::string& path, Point position,
-                                             Size dimensions, bool common)
+PropertyControlHolder::PropertyControlHolder(PropertyControl* control, const std::string& path,
+                                             Point position, Size dimensions, bool common)
     : PropertyControlHolder(control, path, position, dimensions, std::string(id_of(common))) {}
 
-PropertyControlHolder::PropertyControlHolder(PropertyControl* control, const std::string& path, Point position,
-                                             Size dimensions, const std::string& manager_id)
+PropertyControlHolder::PropertyControlHolder(PropertyControl* control, const std::string& path,
+                                             Point position, Size dimensions, const std::string& manager_id)
     : RectanglePropertyHolder(path, position, dimensions, manager_id), control_(control) {
     bind_control();
 }

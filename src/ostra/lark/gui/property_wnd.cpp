@@ -100,7 +100,8 @@ public:
     }
     properties::PropertyValueSelecter* find_value_selecter(const std::string& element,
                                                            const std::string& name) const override {
-        properties::PropertyValueSelecterRegistry* table = properties::PropertyManager::property_value_selecters();
+        properties::PropertyValueSelecterRegistry* table =
+            properties::PropertyManager::property_value_selecters();
         return table ? table->find_for(element, name) : nullptr;
     }
     properties::PropertyView* find_property_view(const std::string& element,
@@ -112,8 +113,8 @@ public:
     }
     void copy_properties(const char* source, const char* destination) override;
     void delete_properties(const char* path) override;
-    void preview_size_for(const char* element, const char* property, const char* file, int* width, int* height,
-                          int* row_bytes, int* format, int mask) override {
+    void preview_size_for(const char* element, const char* property, const char* file, int* width,
+                          int* height, int* row_bytes, int* format, int mask) override {
         if (PropertyWndInfoHolder* holder = PropertyWndInfoHolder::instance())
             holder->picture_size_for(element, property, file, *width, *height, *row_bytes, *format, mask);
     }
@@ -122,17 +123,18 @@ public:
         if (PropertyWndInfoHolder* holder = PropertyWndInfoHolder::instance())
             holder->picture_size(element, *width, *height, *row_bytes, *format, mask);
     }
-    int render_preview_for(const char* element, const char* property, const char* file, void* buffer, int size,
-                           int mask) override {
+    int render_preview_for(const char* element, const char* property, const char* file, void* buffer,
+                           int size, int mask) override {
         PropertyWndInfoHolder* holder = PropertyWndInfoHolder::instance();
-        return holder && size > 0 ? static_cast<int>(holder->render_picture_for(
-                                        element, property, file, buffer, static_cast<std::size_t>(size), mask))
-                                  : 0;
+        return holder && size > 0
+                   ? static_cast<int>(holder->render_picture_for(element, property, file, buffer,
+                                                                 static_cast<std::size_t>(size), mask))
+                   : 0;
     }
     int render_preview(const char* element, void* buffer, int size, int mask) override {
         PropertyWndInfoHolder* holder = PropertyWndInfoHolder::instance();
-        return holder && size > 0 ? static_cast<int>(holder->render_picture(element, buffer,
-                                                                            static_cast<std::size_t>(size), mask))
+        return holder && size > 0 ? static_cast<int>(holder->render_picture(
+                                        element, buffer, static_cast<std::size_t>(size), mask))
                                   : 0;
     }
     const std::vector<std::string>* query_names(const std::string& name) override {
@@ -147,7 +149,8 @@ public:
             if (listener.second)
                 listener.second(name, value);
     }
-    const std::vector<std::string>* query_names_for(const std::string& name, const std::string& second) override {
+    const std::vector<std::string>* query_names_for(const std::string& name,
+                                                    const std::string& second) override {
         pair_result_.clear();
         for (auto& [id, listener] : pair_listeners)
             if (listener.first)
@@ -232,7 +235,8 @@ void PropertyWnd::Impl::copy_properties(const char* source_text, const char* des
     const std::string source = source_text;
     const std::string destination = destination_text;
     PropertyManagerSelecter* selecter = property_manager_selecter();
-    properties::PropertyManager* lang = selecter ? selecter->property_manager(kLangPropertyManagerId) : nullptr;
+    properties::PropertyManager* lang =
+        selecter ? selecter->property_manager(kLangPropertyManagerId) : nullptr;
     std::vector<properties::Properties*> copies;
     properties::PropertyManager* target_manager = nullptr;
     for (properties::Properties* object : list_) {
@@ -240,7 +244,8 @@ void PropertyWnd::Impl::copy_properties(const char* source_text, const char* des
         if (path == source || (path.size() > source.size() && path.compare(0, source.size(), source) == 0 &&
                                path[source.size()] == '/'))
             copies.push_back(object);
-        if (!target_manager && path.compare(0, destination.size(), destination) == 0 && object->manager() != lang)
+        if (!target_manager && path.compare(0, destination.size(), destination) == 0 &&
+            object->manager() != lang)
             target_manager = object->manager();
     }
     for (properties::Properties* object : copies) {

@@ -122,8 +122,8 @@ public:
     using NameQuery = std::function<void(const std::string&, std::vector<std::string>&)>;
     using NameNotify = std::function<void(const std::string&, const std::string&)>;
     using PairQuery = std::function<void(const std::string&, const std::string&, std::vector<std::string>&)>;
-    using PairNotify = std::function<void(const std::string&, const std::string&, const std::string&,
-                                          const std::string&)>;
+    using PairNotify =
+        std::function<void(const std::string&, const std::string&, const std::string&, const std::string&)>;
     int connect_name_listener(NameQuery query, NameNotify notify);
     void disconnect_name_listener(int id);
     int connect_pair_listener(PairQuery query, PairNotify notify);

@@ -66,8 +66,7 @@ public:
     // The same, then load_resources of the group on the new skin.
     static void create_language_skin_with_resources(Lark::ResourceManager* resources,
                                                     const std::string& group);
-    static void create_common_skin_with_resources(Lark::ResourceManager* resources,
-                                                  const std::string& group);
+    static void create_common_skin_with_resources(Lark::ResourceManager* resources, const std::string& group);
     static void destroy_language_skin();
     static void destroy_common_skin();
 

@@ -292,7 +292,8 @@ struct Label {
     int box_x, box_y, text_x, baseline;
 };
 
-void draw_label(Lark::Graphics& g, Lark::Font& font, const Label& label, int screen_width, int screen_height) {
+void draw_label(Lark::Graphics& g, Lark::Font& font, const Label& label, int screen_width,
+                int screen_height) {
     const int width = font.StringWidth(label.text) + 4;
     const int height = font.GetHeight() + 2;
     const Lark::Color saved = g.GetColor();
@@ -356,7 +357,8 @@ void draw_labels(Lark::Graphics& g, Lark::Font& font, RectanglePropertyHolderBas
 
 }  // namespace
 
-void LarkVisualHoldersManager::draw(Lark::Graphics& g, Lark::Font* font, int screen_width, int screen_height) {
+void LarkVisualHoldersManager::draw(Lark::Graphics& g, Lark::Font* font, int screen_width,
+                                    int screen_height) {
     for (RectanglePropertyHolderBase* holder : selected_())
         draw_box(g, holder->screen_position(), holder->dimensions(), Lark::Color(155, 155, 255, 25),
                  Lark::Color(0, 0, 255, 255));

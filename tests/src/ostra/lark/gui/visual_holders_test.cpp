@@ -122,7 +122,8 @@ TEST_F(OverlayTest, DrawsSelectionAndHoveredLabelsLikeTheGoldenPicture) {
     RectanglePropertyHolder top("root/panel/ok", Point{10, 0}, Size{120, 40}, false);
     // At the bottom edge: the size label goes inside.
     RectanglePropertyHolder bottom("root/panel/x", Point{140, 90}, Size{50, 30}, false);
-    overlay.set_selection_source([&] { return std::vector<ostra::properties::Properties*>{bottom.properties()}; });
+    overlay.set_selection_source(
+        [&] { return std::vector<ostra::properties::Properties*>{bottom.properties()}; });
     overlay.mouse_move(20, 10);
     ASSERT_EQ(overlay.hovered(), &top);
 
@@ -141,7 +142,8 @@ TEST_F(OverlayTest, DrawsSelectionAndHoveredLabelsLikeTheGoldenPicture) {
         g.EndDraw();
     }
     const std::uint32_t* pixels = image.GetBits();
-    const std::string golden = std::string(VARNWICK_SOURCE_DIR) + "/tests/src/ostra/lark/gui/golden/overlay.png";
+    const std::string golden =
+        std::string(VARNWICK_SOURCE_DIR) + "/tests/src/ostra/lark/gui/golden/overlay.png";
     if (const char* update = std::getenv("VARNWICK_UPDATE_GOLDEN"); update && *update == '1')
         ASSERT_TRUE(font_test::WritePng(golden, pixels, width, height));
     std::vector<std::uint32_t> expected;
