@@ -1,6 +1,9 @@
 // One frame of 1,000 live particles (two emitters of 500 each) updated by one simulation step and
 // drawn into an 800 x 600 memory image, against the same 1,000 sprites blitted plainly at the
-// particles' places. "frame_us" is the particle frame's time, "x_blits" its ratio to the blits.
+// particles' places. "frame_us" is the particle frame's time, "x_blits" its ratio to the blits,
+// "lit_pixels" what one frame draws into a cleared image.
+#include <algorithm>
+
 #include <boost/make_shared.hpp>
 
 #include "bench/bench_support.h"
@@ -42,19 +45,22 @@ void BM_ParticleFrame(benchmark::State& state) {
         info.color_end[c] = 0.8f;
     }
     ParticleSystem system(0);
-    system.add_emitter(info, 300, 300);
-    system.add_emitter(info, 500, 300);
+    // Drawn in normal mode: the software rasterizer draws nothing for additive transformed images,
+    // so the effects' own additive mode would measure no drawing at all in a memory image.
+    system.add_emitter(info, 300, 300)->set_additive(false);
+    system.add_emitter(info, 500, 300)->set_additive(false);
     system.update(0.01f);
     Lark::MemoryImage target;
     target.Create(800, 600);
     target.GetBits();
     Lark::Graphics g(&target);
-    bench::Best particles, blits;
+    bench::Best particles, blits, updates;
     for (auto _ : state) {
         particles.add(bench::cpu_seconds_of([&] {
             system.update(0.01f);
             system.draw(g);
         }));
+        updates.add(bench::cpu_seconds_of([&] { system.update(0.01f); }));
         blits.add(bench::cpu_seconds_of([&] {
             for (int e = 0; e < system.emitter_count(); ++e) {
                 const ParticleEmitter& emitter = *system.emitter(e);
@@ -64,13 +70,22 @@ void BM_ParticleFrame(benchmark::State& state) {
             }
         }));
     }
+    // What one frame lights in a cleared image: drawing that silently drew nothing would look fast.
+    std::fill(target.GetBits(), target.GetBits() + 800 * 600, 0u);
+    target.BitsChanged();
+    system.draw(g);
+    int lit = 0;
+    for (int i = 0; i < 800 * 600; ++i)
+        lit += target.GetBits()[i] != 0;
     int live = 0;
     for (int e = 0; e < system.emitter_count(); ++e)
         live += system.emitter(e)->particle_count();
     bench::report_ratio(state, "x_blits", particles, blits);
     state.counters["frame_us"] = particles.seconds * 1e6;
     state.counters["blits_us"] = blits.seconds * 1e6;
+    state.counters["update_us"] = updates.seconds * 1e6;
     state.counters["particles"] = live;
+    state.counters["lit_pixels"] = lit;
 }
 BENCHMARK(BM_ParticleFrame)->Iterations(300);
 

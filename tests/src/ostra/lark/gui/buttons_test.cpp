@@ -159,7 +159,8 @@ TEST_F(ButtonTest, CheckButtonClickSeesTheOldValueAndTheCheckedHandlerTheNew) {
     check.set_dimensions({20, 20});
     std::vector<std::string> seen;
     check.set_on_click([&] { seen.push_back(std::string("click ") + (check.is_checked() ? "on" : "off")); });
-    check.set_on_checked_changed([&](bool on) { seen.push_back(std::string("checked ") + (on ? "on" : "off")); });
+    check.set_on_checked_changed(
+        [&](bool on) { seen.push_back(std::string("checked ") + (on ? "on" : "off")); });
     at(check, 5, 5);
     press<SelectPressEvent>(check);
     press<SelectReleaseEvent>(check);
@@ -185,6 +186,27 @@ TEST_F(ButtonTest, AClickHandlerMayDestroyItsButton) {
     EXPECT_TRUE(clicked);
     EXPECT_EQ(button, nullptr);
     move(20, 20);
+}
+
+TEST_F(ButtonTest, HoverAndSoundHandlersMayDestroyTheirButton) {
+    for (int kind = 0; kind < 3; ++kind) {
+        std::unique_ptr<BasicButton> button;
+        if (kind == 0)
+            button = std::make_unique<ImagePushButton>();
+        else if (kind == 1)
+            button = std::make_unique<ImageCheckButton>(nullptr, "");
+        else
+            button = std::make_unique<StringPushButton>(nullptr);
+        button->set_dimensions({50, 50});
+        button->set_on_hover([&](bool) { button.reset(); });
+        at(*button, 5, 5);
+        EXPECT_EQ(button, nullptr) << kind;
+    }
+    auto button = std::make_unique<ImagePushButton>();
+    button->set_dimensions({50, 50});
+    button->set_sound_handler([&](const std::string&) { button.reset(); });
+    at(*button, 5, 5);
+    EXPECT_EQ(button, nullptr);
 }
 
 TEST_F(ButtonTest, StringPushButtonRendersItsLabelPerState) {

@@ -32,9 +32,7 @@ TEST(ParticleSystemTest, UpdatesRunInFixedStepsOfOneHundredth) {
         std::vector<float> updates;
         int particles;
     } cases[] = {
-        {{0.005f}, 0},
-        {{0.005f, 0.005f}, 1},
-        {{5.0f}, 100},  // at most one second a call
+        {{0.005f}, 0}, {{0.005f, 0.005f}, 1}, {{5.0f}, 100},  // at most one second a call
     };
     for (const Case& c : cases) {
         ParticleSystem system(0);

@@ -38,9 +38,13 @@ TEST(BasicSpotTest, MoveAlwaysNotifiesResizeOnlyOnChange) {
     EXPECT_EQ(spot.resized, 2);
 }
 
-std::uint32_t pixel(Lark::MemoryImage& image, int x, int y) { return image.GetBits()[y * image.GetWidth() + x]; }
+std::uint32_t pixel(Lark::MemoryImage& image, int x, int y) {
+    return image.GetBits()[y * image.GetWidth() + x];
+}
 // Opaque and red, allowing the blend's rounding.
-bool is_red(std::uint32_t p) { return (p >> 24) == 0xFF && ((p >> 16) & 0xFF) >= 250 && (p & 0xFFFF) == 0; }
+bool is_red(std::uint32_t p) {
+    return (p >> 24) == 0xFF && ((p >> 16) & 0xFF) >= 250 && (p & 0xFFFF) == 0;
+}
 
 TEST(ImageSpotTest, ScaleOneCutsTheImageScaleTwoGrowsItAboutItsCentre) {
     auto red = controls_test::filled_image(4, 4, 0xFFFF0000u);

@@ -41,7 +41,8 @@ struct StringButtonTest : ::testing::Test {
 
     void SetUp() override {
         ASSERT_EQ(::chdir(folder.path("").c_str()), 0);
-        set_property_manager_selecter(boost::shared_ptr<PropertyManagerSelecter>(new PropertyManagerSelecter()));
+        set_property_manager_selecter(
+            boost::shared_ptr<PropertyManagerSelecter>(new PropertyManagerSelecter()));
         property_manager_selecter()->register_property_manager(kCommonPropertyManagerId, "properties.xml");
         property_manager_selecter()->register_property_manager(kLangPropertyManagerId, "properties_en.xml");
         store("root/styles/plain", "normal_font", "body");

@@ -20,7 +20,8 @@ struct TooltipTest : ::testing::Test {
     test_support::TempFolder folder{"varnwick-tooltip"};
     void SetUp() override {
         ASSERT_EQ(::chdir(folder.path("").c_str()), 0);
-        set_property_manager_selecter(boost::shared_ptr<PropertyManagerSelecter>(new PropertyManagerSelecter()));
+        set_property_manager_selecter(
+            boost::shared_ptr<PropertyManagerSelecter>(new PropertyManagerSelecter()));
         property_manager_selecter()->register_property_manager(kCommonPropertyManagerId, "properties.xml");
         property_manager_selecter()->register_property_manager(kLangPropertyManagerId, "properties_en.xml");
         ostra::properties::PropertyHolder border(common_property_manager(), "root/tip/border");
@@ -77,7 +78,8 @@ TEST_F(TooltipTest, PlaceAtTable) {
     struct Case {
         bool h, v;
         int x, y;
-    } cases[] = {{false, false, 220, 150}, {true, false, 280, 150}, {false, true, 220, 200}, {true, true, 280, 200}};
+    } cases[] = {
+        {false, false, 220, 150}, {true, false, 280, 150}, {false, true, 220, 200}, {true, true, 280, 200}};
     for (const Case& c : cases) {
         Tooltip tip("root/none", content(100, 50), kCommonPropertyManagerId);
         if (c.h)
@@ -107,7 +109,8 @@ TEST_F(TooltipTest, TheFrameCoversTheWholeTooltipMirroredOrNot) {
         g.SetFastStretch(true);
         tip.on_draw(&g);
         const std::uint32_t* bits = target.GetBits();
-        for (auto [x, y] : std::vector<std::pair<int, int>>{{0, 0}, {59, 0}, {0, 39}, {59, 39}, {30, 20}, {5, 20}})
+        for (auto [x, y] :
+             std::vector<std::pair<int, int>>{{0, 0}, {59, 0}, {0, 39}, {59, 39}, {30, 20}, {5, 20}})
             EXPECT_EQ(bits[y * 80 + x] >> 24, 0xFFu) << mirrored << " at " << x << "," << y;
         for (auto [x, y] : std::vector<std::pair<int, int>>{{61, 20}, {30, 41}})
             EXPECT_EQ(bits[y * 80 + x] >> 24, 0u) << mirrored << " at " << x << "," << y;
@@ -120,7 +123,8 @@ TEST_F(TextTooltipTest, WrapsAtAThirdOfTheApplicationWidthWithMargins) {
     controls_test::TestHost host;
     Lark::SetWidgetHost(&host);
     auto font = controls_test::make_font();
-    auto tip = TextTooltip::create("root/tip", font, L"abcd abcd abcd abcd abcd abcd abcd abcd abcd abcd abcd abcd");
+    auto tip =
+        TextTooltip::create("root/tip", font, L"abcd abcd abcd abcd abcd abcd abcd abcd abcd abcd abcd abcd");
     Lark::SetWidgetHost(nullptr);
     // 266 pixels: five 4-letter words a line (240), three lines.
     ASSERT_NE(tip->content(), nullptr);
