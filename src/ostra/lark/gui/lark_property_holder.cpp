@@ -253,6 +253,19 @@ void RectanglePropertyHolder::set_dimensions(Size dimensions) {
             property->set_value(pair_text(dimensions.width, dimensions.height));
 }
 
+namespace {
+
+void bind_rectangle_to(LarkPropertyHolder& holder, PropertyControl* control) {
+    holder.add_point_property("position", control->position(),
+                              properties::make_property_value_updater<const Point&>(
+                                  [control](const Point& p) { control->set_position(p); }));
+    holder.add_dimensions_property("dimensions", control->size(),
+                                   properties::make_property_value_updater<const Size&>(
+                                       [control](const Size& s) { control->set_size(s); }));
+}
+
+}  // namespace
+
 ControlPropertyHolder::ControlPropertyHolder(PropertyControl* control, const std::string& path)
     : RectanglePropertyHolder(path, false), control_(control) {
     bind_control();
@@ -265,13 +278,62 @@ ControlPropertyHolder::ControlPropertyHolder(PropertyControl* control, const std
 }
 
 void ControlPropertyHolder::bind_control() {
-    PropertyControl* control = control_;
-    add_point_property("position", control->position(),
+    bind_rectangle_to(*this, control_);
+}
+
+PropertyControlHolder::PropertyControlHolder(PropertyControl* control, const std::string& path, bool common)
+    : PropertyControlHolder(control, path, control->position(), control->size(), common) {}
+
+PropertyControlHolder::PropertyControlHolder(PropertyControl* control, const std::string& path,
+                                             const std::string& manager_id)
+    : PropertyControlHolder(control, path, control->position(), control->size(), manager_id) {}
+
+PropertyControlHolder::PropertyControlHolder(PropertyControl* control, const std::string& path,
+                                             Point position, Size dimensions, bool common)
+    : PropertyControlHolder(control, path, position, dimensions, std::string(id_of(common))) {}
+
+PropertyControlHolder::PropertyControlHolder(PropertyControl* control, const std::string& path,
+                                             Point position, Size dimensions, const std::string& manager_id)
+    : RectanglePropertyHolder(path, position, dimensions, manager_id), control_(control) {
+    bind_control();
+}
+
+void PropertyControlHolder::bind_control() {
+    bind_rectangle_to(*this, control_);
+}
+
+PropertySpotHolder::PropertySpotHolder(PropertySpot* spot, PropertyControl* owner, const std::string& path,
+                                       bool skip_dimensions, bool common)
+    : PropertySpotHolder(spot, owner, path, skip_dimensions, std::string(id_of(common))) {}
+
+PropertySpotHolder::PropertySpotHolder(PropertySpot* spot, PropertyControl* owner, const std::string& path,
+                                       bool skip_dimensions, const std::string& manager_id)
+    : RectanglePropertyHolder(path, manager_id), spot_(spot), owner_(owner) {
+    bind_spot(skip_dimensions);
+}
+
+PropertySpotHolder::PropertySpotHolder(PropertySpot* spot, PropertyControl* owner, const std::string& path,
+                                       Point position, Size dimensions, bool skip_dimensions,
+                                       const std::string& manager_id)
+    : RectanglePropertyHolder(path, position, dimensions, manager_id), spot_(spot), owner_(owner) {
+    bind_spot(skip_dimensions);
+}
+
+void PropertySpotHolder::bind_spot(bool skip_dimensions) {
+    PropertySpot* spot = spot_;
+    add_point_property("position", spot->position(),
                        properties::make_property_value_updater<const Point&>(
-                           [control](const Point& p) { control->set_position(p); }));
-    add_dimensions_property("dimensions", control->size(),
-                            properties::make_property_value_updater<const Size&>(
-                                [control](const Size& s) { control->set_size(s); }));
+                           [spot](const Point& p) { spot->set_position(p); }));
+    if (!skip_dimensions)
+        add_dimensions_property("dimensions", spot->size(),
+                                properties::make_property_value_updater<const Size&>(
+                                    [spot](const Size& s) { spot->set_size(s); }));
+}
+
+Point PropertySpotHolder::screen_position() const {
+    const Point button = owner_->absolute_position();
+    const Point own = spot_->position();
+    return Point{button.x + own.x, button.y + own.y};
 }
 
 void set_rectangle_holder_registry(RectangleHolderRegistry* registry) noexcept {

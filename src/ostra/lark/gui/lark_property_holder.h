@@ -144,6 +144,57 @@ private:
     PropertyControl* control_;
 };
 
+// Like ControlPropertyHolder, with the control's current rectangle (or the given one) as the
+// defaults; visible while the control is shown.
+class PropertyControlHolder : public RectanglePropertyHolder {
+public:
+    PropertyControlHolder(PropertyControl* control, const std::string& path, bool common);
+    PropertyControlHolder(PropertyControl* control, const std::string& path, const std::string& manager_id);
+    PropertyControlHolder(PropertyControl* control, const std::string& path, Point position, Size dimensions,
+                          bool common);
+    PropertyControlHolder(PropertyControl* control, const std::string& path, Point position, Size dimensions,
+                          const std::string& manager_id);
+
+    Point screen_position() const override { return control_->absolute_position(); }
+    bool is_visible() const override { return control_->shown(); }
+    PropertyControl* control() const noexcept { return control_; }
+
+private:
+    void bind_control();
+    PropertyControl* control_;
+};
+
+// What a spot holder needs of a spot: its rectangle inside its button, and the setters.
+class PropertySpot {
+public:
+    virtual ~PropertySpot() = default;
+    virtual Point position() const = 0;
+    virtual Size size() const = 0;
+    virtual void set_position(const Point& position) = 0;
+    virtual void set_size(const Size& size) = 0;
+};
+
+// Binds a spot's position (and, unless skipped, its size) to the holder's properties; on the
+// screen it lies at the owner button's absolute position plus its own.
+class PropertySpotHolder : public RectanglePropertyHolder {
+public:
+    PropertySpotHolder(PropertySpot* spot, PropertyControl* owner, const std::string& path,
+                       bool skip_dimensions, bool common);
+    PropertySpotHolder(PropertySpot* spot, PropertyControl* owner, const std::string& path,
+                       bool skip_dimensions, const std::string& manager_id);
+    PropertySpotHolder(PropertySpot* spot, PropertyControl* owner, const std::string& path, Point position,
+                       Size dimensions, bool skip_dimensions, const std::string& manager_id);
+
+    Point screen_position() const override;
+    bool is_visible() const override { return owner_->shown(); }
+    PropertySpot* spot() const noexcept { return spot_; }
+
+private:
+    void bind_spot(bool skip_dimensions);
+    PropertySpot* spot_;
+    PropertyControl* owner_;
+};
+
 // The registry of live rectangle holders that the developer overlay draws. Holders register
 // themselves while it exists.
 class RectangleHolderRegistry {

@@ -1,8 +1,15 @@
 #include "ostra/lark/gui/property_wnd.h"
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <filesystem>
+#include <map>
+#include <numeric>
 #include <stdexcept>
+
+#include "ostra/lark/gui/property_wnd_info_holder.h"
+#include "ostra/lark/gui/skin.h"
 
 #include "ostra/path.h"
 #include "ostra/properties/config_value.h"
@@ -11,7 +18,7 @@
 #include "ostra/properties/property_holder.h"
 #include "ostra/properties/property_manager.h"
 #include "ostra/properties/property_manager_selecter.h"
-#include "platform/modules.h"
+#include "ostra/properties/value_selecter.h"
 
 namespace ostra::lark {
 
@@ -28,7 +35,12 @@ int g_enabled_for_testing = -1;
 class PropertyWnd::Impl final : public prop_wnd::PropertyWndCallback,
                                 public properties::PropertyManagerEvents {
 public:
-    ~Impl() override { unload(); }
+    ~Impl() override {
+        unload();
+        if (PropertyManagerSelecter* selecter = property_manager_selecter())
+            for (const auto& manager : selecter->managers())
+                manager->remove_events(this);
+    }
 
     // Loads once; a failed load is not retried.
     prop_wnd::PropertyWndInterface* load() {
@@ -44,36 +56,112 @@ public:
         std::error_code error;
         if (path.empty() || path.front() != '/' || !std::filesystem::is_regular_file(path, error))
             return nullptr;
-        module_ = LoadLibraryA(path.c_str());
+        // Opened by its path as it stands: the platform's module loader takes bare module names.
+        // Every symbol is bound now, so a library that does not fit the program fails here.
+        module_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!module_)
             return nullptr;
-        entry_ = platform::export_cast<prop_wnd::PropertyWndEntry>(
-            GetProcAddress(module_, "property_wnd_interface"));
+        entry_ = reinterpret_cast<prop_wnd::PropertyWndEntry>(dlsym(module_, "property_wnd_interface"));
         prop_wnd::PropertyWndInterface* library = interface_();
-        if (library)
-            library->set_callback(this);
+        if (!library)
+            return nullptr;
+        library->set_callback(this);
+        if (properties::value_selecter_registry())
+            properties::set_notification([this](const std::string& name) {
+                if (prop_wnd::PropertyWndInterface* loaded = interface_())
+                    loaded->selecter_registered(name);
+            });
+        if (!text.empty())
+            library->set_text(text);
         return library;
     }
 
     prop_wnd::PropertyWndInterface* interface_() const { return entry_ ? entry_() : nullptr; }
+    bool entry_known() const { return entry_ != nullptr; }
 
     void unload() {
         if (prop_wnd::PropertyWndInterface* library = interface_())
             library->set_callback(nullptr);
-        for (properties::PropertyManager* manager : subscribed_)
-            manager->remove_events(this);
-        subscribed_.clear();
         entry_ = nullptr;
         if (module_)
-            FreeLibrary(module_);
+            dlclose(module_);
         module_ = nullptr;
     }
 
     // ---- Callback ----
     unsigned properties_count() const override { return static_cast<unsigned>(list_.size()); }
     properties::Properties* properties_at(unsigned index) const override { return list_.at(index); }
+    bool has_holders(properties::Properties* object) const override { return counts_.count(object) != 0; }
+    bool save_window_position() const override { return app_config::save_window_pos(); }
+    bool is_wide_screen() const override {
+        const auto [width, height] = Skin::screen_size();
+        const int divisor = std::gcd(width, height);
+        return divisor == 0 || width / divisor != 4 || height / divisor != 3;
+    }
+    properties::PropertyValueSelecter* find_value_selecter(const std::string& element,
+                                                           const std::string& name) const override {
+        properties::PropertyValueSelecterRegistry* table =
+            properties::PropertyManager::property_value_selecters();
+        return table ? table->find_for(element, name) : nullptr;
+    }
+    properties::PropertyView* find_property_view(const std::string& element,
+                                                 const std::string& name) const override {
+        return properties::find_property_view(element, name);
+    }
     void set_property_value(properties::Property* property, const std::string& value) override {
         property->set_value(value);
+    }
+    void copy_properties(const char* source, const char* destination) override;
+    void delete_properties(const char* path) override;
+    void preview_size_for(const char* element, const char* property, const char* file, int* width,
+                          int* height, int* row_bytes, int* format, int mask) override {
+        if (PropertyWndInfoHolder* holder = PropertyWndInfoHolder::instance())
+            holder->picture_size_for(element, property, file, *width, *height, *row_bytes, *format, mask);
+    }
+    void preview_size(const char* element, int* width, int* height, int* row_bytes, int* format,
+                      int mask) override {
+        if (PropertyWndInfoHolder* holder = PropertyWndInfoHolder::instance())
+            holder->picture_size(element, *width, *height, *row_bytes, *format, mask);
+    }
+    int render_preview_for(const char* element, const char* property, const char* file, void* buffer,
+                           int size, int mask) override {
+        PropertyWndInfoHolder* holder = PropertyWndInfoHolder::instance();
+        return holder && size > 0
+                   ? static_cast<int>(holder->render_picture_for(element, property, file, buffer,
+                                                                 static_cast<std::size_t>(size), mask))
+                   : 0;
+    }
+    int render_preview(const char* element, void* buffer, int size, int mask) override {
+        PropertyWndInfoHolder* holder = PropertyWndInfoHolder::instance();
+        return holder && size > 0 ? static_cast<int>(holder->render_picture(
+                                        element, buffer, static_cast<std::size_t>(size), mask))
+                                  : 0;
+    }
+    const std::vector<std::string>* query_names(const std::string& name) override {
+        name_result_.clear();
+        for (auto& [id, listener] : name_listeners)
+            if (listener.first)
+                listener.first(name, name_result_);
+        return &name_result_;
+    }
+    void notify_names(const std::string& name, const std::string& value) override {
+        for (auto& [id, listener] : name_listeners)
+            if (listener.second)
+                listener.second(name, value);
+    }
+    const std::vector<std::string>* query_names_for(const std::string& name,
+                                                    const std::string& second) override {
+        pair_result_.clear();
+        for (auto& [id, listener] : pair_listeners)
+            if (listener.first)
+                listener.first(name, second, pair_result_);
+        return &pair_result_;
+    }
+    void notify_names_for(const std::string& name, const std::string& second, const std::string& third,
+                          const std::string& value) override {
+        for (auto& [id, listener] : pair_listeners)
+            if (listener.second)
+                listener.second(name, second, third, value);
     }
     void save_all() override {
         if (PropertyManagerSelecter* selecter = property_manager_selecter())
@@ -82,16 +170,17 @@ public:
     }
     void refresh() override {
         list_.clear();
+        counts_.clear();
         PropertyManagerSelecter* selecter = property_manager_selecter();
         if (!selecter)
             return;
         for (const auto& manager : selecter->managers()) {
             for (const auto& [path, object] : manager->properties_map())
                 list_.push_back(object.get());
-            if (std::find(subscribed_.begin(), subscribed_.end(), manager.get()) == subscribed_.end()) {
-                manager->add_events(this);
-                subscribed_.push_back(manager.get());
-            }
+            for (properties::PropertyHolder* holder : manager->holders())
+                if (holder->properties())
+                    ++counts_[holder->properties()];
+            manager->add_events(this);  // a manager keeps its listeners in a set
         }
     }
 
@@ -110,16 +199,87 @@ public:
         if (auto* library = interface_())
             library->property_changed(property);
     }
+    void on_holder_added(properties::PropertyHolder* holder) override {
+        ++counts_[holder->properties()];
+        if (auto* library = interface_())
+            library->holder_added(holder);
+    }
+    void on_holder_removed(properties::PropertyHolder* holder) override {
+        const auto counted = holder->properties() ? counts_.find(holder->properties()) : counts_.end();
+        if (counted == counts_.end())
+            return;
+        if (--counted->second <= 0)
+            counts_.erase(counted);
+        if (auto* library = interface_())
+            library->holder_removed(holder);
+    }
 
     bool shown = false;
+    std::string text;
+    std::map<int, std::pair<NameQuery, NameNotify>> name_listeners;
+    std::map<int, std::pair<PairQuery, PairNotify>> pair_listeners;
+    int next_name_id = 0;
+    int next_pair_id = 0;
 
 private:
-    HMODULE module_ = nullptr;
+    void* module_ = nullptr;
     prop_wnd::PropertyWndEntry entry_ = nullptr;
     bool attempted_ = false;
     std::vector<properties::Properties*> list_;
-    std::vector<properties::PropertyManager*> subscribed_;
+    std::map<properties::Properties*, int> counts_;
+    std::vector<std::string> name_result_;
+    std::vector<std::string> pair_result_;
 };
+
+void PropertyWnd::Impl::copy_properties(const char* source_text, const char* destination_text) {
+    const std::string source = source_text;
+    const std::string destination = destination_text;
+    PropertyManagerSelecter* selecter = property_manager_selecter();
+    properties::PropertyManager* lang =
+        selecter ? selecter->property_manager(kLangPropertyManagerId) : nullptr;
+    std::vector<properties::Properties*> copies;
+    properties::PropertyManager* target_manager = nullptr;
+    for (properties::Properties* object : list_) {
+        const std::string& path = object->path();
+        if (path == source || (path.size() > source.size() && path.compare(0, source.size(), source) == 0 &&
+                               path[source.size()] == '/'))
+            copies.push_back(object);
+        if (!target_manager && path.compare(0, destination.size(), destination) == 0 &&
+            object->manager() != lang)
+            target_manager = object->manager();
+    }
+    for (properties::Properties* object : copies) {
+        properties::PropertyManager* manager = object->manager() == lang ? lang : target_manager;
+        // Without a destination of the common file the object stays in its own manager.
+        if (!manager)
+            manager = object->manager();
+        if (!manager)
+            continue;
+        // Copied first: adding to the destination may add objects to the list being read.
+        std::vector<std::pair<std::string, std::string>> values;
+        for (const properties::Property* property : object->property_list())
+            values.emplace_back(property->name(), property->value());
+        properties::PropertyHolder holder(manager, destination + object->path().substr(source.size()));
+        if (!holder.properties())
+            continue;
+        for (const auto& [name, value] : values) {
+            if (properties::Property* existing = holder.properties()->property(name))
+                existing->set_value(value);
+            else
+                holder.add_property(name, value);
+        }
+    }
+}
+
+void PropertyWnd::Impl::delete_properties(const char* path_text) {
+    const std::string path = path_text;
+    list_.erase(std::remove_if(list_.begin(), list_.end(),
+                               [&](properties::Properties* object) { return object->path() == path; }),
+                list_.end());
+    if (PropertyManagerSelecter* selecter = property_manager_selecter())
+        for (const auto& manager : selecter->managers())
+            manager->remove_properties(path);
+}
 
 namespace {
 
@@ -210,6 +370,54 @@ void PropertyWnd::add_to_selection(properties::Properties* object) {
         std::list<properties::Properties*> list = selection_of(object);
         library->add_to_selection(&list);
     }
+}
+
+void PropertyWnd::select_at(properties::Properties* object, int x, int y) {
+    if (prop_wnd::PropertyWndInterface* library = impl_->load()) {
+        std::list<properties::Properties*> list = selection_of(object);
+        library->select_at(&list, x, y);
+    }
+}
+
+void PropertyWnd::notify() {
+    if (prop_wnd::PropertyWndInterface* library = impl_->load())
+        library->notify();
+}
+
+void PropertyWnd::notify_value(int value) {
+    if (prop_wnd::PropertyWndInterface* library = impl_->load())
+        library->notify_value(value);
+}
+
+void PropertyWnd::set_text(const std::string& text) {
+    impl_->text = text;
+    if (!text.empty())
+        if (prop_wnd::PropertyWndInterface* library = impl_->interface_())
+            library->set_text(text);
+}
+
+int PropertyWnd::connect_name_listener(NameQuery query, NameNotify notify) {
+    const int id = impl_->next_name_id++;
+    impl_->name_listeners[id] = {std::move(query), std::move(notify)};
+    return id;
+}
+
+void PropertyWnd::disconnect_name_listener(int id) {
+    impl_->name_listeners.erase(id);
+}
+
+int PropertyWnd::connect_pair_listener(PairQuery query, PairNotify notify) {
+    const int id = impl_->next_pair_id++;
+    impl_->pair_listeners[id] = {std::move(query), std::move(notify)};
+    return id;
+}
+
+void PropertyWnd::disconnect_pair_listener(int id) {
+    impl_->pair_listeners.erase(id);
+}
+
+prop_wnd::PropertyWndCallback* PropertyWnd::callback() noexcept {
+    return impl_.get();
 }
 
 void PropertyWnd::clear_selection() {

@@ -6,11 +6,21 @@
 #include <sstream>
 
 #include <boost/lexical_cast.hpp>
+#include <boost/make_shared.hpp>
 
 #include "engine/graphics/Font.h"
 #include "engine/graphics/Image.h"
+#include "engine/graphics/font/ImageFont.h"
 #include "engine/resources/ResourceManager.h"
+#include "engine/resources/SharedResources.h"
 #include "ostra/exception.h"
+#include "ostra/lark/a3d/animation.h"
+#include "ostra/lark/a3d/animation_data.h"
+#include "ostra/lark/a3d/animation_render.h"
+#include "ostra/lark/a3d/resource_a3d.h"
+#include "ostra/lark/gui/particles.h"
+#include "ostra/log.h"
+#include "ostra/profiler.h"
 #include "ostra/properties/config_value.h"
 #include "ostra/properties/language_text.h"
 #include "ostra/properties/properties.h"
@@ -37,6 +47,7 @@ struct Settings {
     int screen_height = 0;
     boost::shared_ptr<LanguageText> texts;
     SkinImageSource image_source;
+    bool load_on_demand = false;
 };
 
 Settings& settings() {
@@ -44,9 +55,45 @@ Settings& settings() {
     return s;
 }
 
+// One lock per cache, shared by both skins. Where two are held, the frame-data lock comes
+// first, then the image lock.
 std::recursive_mutex& image_lock() {
     static std::recursive_mutex lock;
     return lock;
+}
+std::recursive_mutex& animation_lock() {
+    static std::recursive_mutex lock;
+    return lock;
+}
+std::recursive_mutex& frame_data_lock() {
+    static std::recursive_mutex lock;
+    return lock;
+}
+std::mutex& load_resources_lock() {
+    static std::mutex lock;
+    return lock;
+}
+
+// "Data/Gui/coin.png" gives "Data/Gui/coin_anim.dat".
+std::string frame_file_of(const std::string& image_path) {
+    const std::size_t slash = image_path.find_last_of("/\\");
+    const std::size_t name = slash == std::string::npos ? 0 : slash + 1;
+    std::size_t dot = image_path.rfind('.');
+    if (dot == std::string::npos || dot < name)
+        dot = image_path.size();
+    return image_path.substr(0, dot) + "_anim.dat";
+}
+
+boost::shared_ptr<AnimationData> optimized_frame_data(const std::string& image_path) {
+    auto data = boost::make_shared<AnimationOptimizedData>();
+    if (!data->load(frame_file_of(image_path)))
+        return {};
+    return data;
+}
+
+std::string local_path_of(const std::string& path) {
+    const SkinImageSource& source = settings().image_source;
+    return source.local_path ? source.local_path(path) : path;
 }
 
 ConfigValueReadOnly<bool> g_create_path_in_language_xml("debug/@create_path_in_language_xml", false);
@@ -153,6 +200,16 @@ void Skin::create_common_skin(Lark::ResourceManager* resources) {
     replace(s.common_skin, new Skin(true, s.common_skin_file, resources));
 }
 
+void Skin::create_language_skin_with_resources(Lark::ResourceManager* resources, const std::string& group) {
+    create_language_skin(resources);
+    language_skin()->load_resources(group);
+}
+
+void Skin::create_common_skin_with_resources(Lark::ResourceManager* resources, const std::string& group) {
+    create_common_skin(resources);
+    common_skin()->load_resources(group);
+}
+
 void Skin::destroy_language_skin() {
     properties::set_font_lookup(properties::FontLookup());
     replace(settings().language_skin, nullptr);
@@ -225,6 +282,23 @@ std::pair<int, int> Skin::screen_size() {
     return {settings().screen_width, settings().screen_height};
 }
 
+void Skin::set_load_on_demand(bool on) {
+    settings().load_on_demand = on;
+}
+bool Skin::load_on_demand() {
+    return settings().load_on_demand;
+}
+
+std::string Skin::element_of(const std::string& full_path) {
+    const std::size_t at = full_path.rfind("/@");
+    return at == std::string::npos ? full_path : full_path.substr(0, at);
+}
+
+std::string Skin::attribute_name_of(const std::string& full_path) {
+    const std::size_t at = full_path.rfind("/@");
+    return at == std::string::npos ? std::string() : full_path.substr(at + 2);
+}
+
 // ---- Texts ---------------------------------------------------------------------------------------
 
 std::wstring Skin::text(const std::string& path) {
@@ -243,8 +317,36 @@ bool Skin::text_exists(const std::string& path) {
     return texts && texts->has_text(path);
 }
 
+bool Skin::text_attribute_exists(const std::string& path, const std::string& name) {
+    return text_exists(path + "/@" + name);
+}
+
+void Skin::set_text(const std::string& path, const std::wstring& text) {
+    if (const boost::shared_ptr<LanguageText>& texts = settings().texts)
+        texts->set_text(path, text);
+}
+
+void Skin::remove_text(const std::string& path) {
+    if (const boost::shared_ptr<LanguageText>& texts = settings().texts)
+        texts->remove_text(path);
+}
+
+void Skin::remove_text_attribute(const std::string& path, const std::string& name) {
+    remove_text(path + "/@" + name);
+}
+
 boost::shared_ptr<LanguageText> Skin::texts() {
     return settings().texts;
+}
+
+void Skin::add_text_listener(LanguageTextListener* listener) {
+    if (const boost::shared_ptr<LanguageText>& texts = settings().texts)
+        texts->add_listener(listener);
+}
+
+void Skin::remove_text_listener(LanguageTextListener* listener) {
+    if (const boost::shared_ptr<LanguageText>& texts = settings().texts)
+        texts->remove_listener(listener);
 }
 
 // ---- Raw attributes ------------------------------------------------------------------------------
@@ -284,11 +386,26 @@ bool Skin::has_attribute(const std::string& path, const std::string& name) {
 // ---- Resources ---------------------------------------------------------------------------------------
 
 boost::shared_ptr<Lark::Image> Skin::image_resource(const std::string& name) const {
-    return resources_ ? resources_->FindImage(name) : boost::shared_ptr<Lark::Image>();
+    if (!resources_)
+        return {};
+    return load_on_demand() ? resources_->LoadImageById(name) : resources_->FindImage(name);
 }
 
 boost::shared_ptr<Lark::Font> Skin::font_resource(const std::string& name) const {
-    return resources_ ? resources_->FindFont(name) : boost::shared_ptr<Lark::Font>();
+    if (!resources_)
+        return {};
+    return load_on_demand() ? resources_->LoadFontById(name) : resources_->FindFont(name);
+}
+
+void Skin::load_resources(const std::string& group) {
+    std::lock_guard<std::mutex> guard(load_resources_lock());
+    if (load_on_demand() || !resources_)
+        return;
+    if (!resources_->LoadGroup(group)) {
+        const std::string error = resources_->GetErrorText();
+        anonymous_log0.record() << error;
+        OSTRA_THROW_RUNTIME(error);
+    }
 }
 
 boost::shared_ptr<Lark::Image> Skin::image(const std::string& name) const {
@@ -326,6 +443,103 @@ boost::shared_ptr<Lark::Image> Skin::get_image(const std::string& path, bool no_
 void Skin::clear_image_cache() {
     std::lock_guard<std::recursive_mutex> guard(image_lock());
     image_cache_.clear();
+}
+
+std::shared_ptr<a3d::Animation> Skin::get_a3d_animation(const std::string& path, bool no_cache) {
+    ProfileScope scope("Skin::get_a3d_animation");
+    std::lock_guard<std::recursive_mutex> guard(animation_lock());
+    const auto cached = animation_cache_.find(path);
+    if (cached != animation_cache_.end()) {
+        ProfileScope hit("exists in cache");
+        return cached->second;
+    }
+    std::shared_ptr<a3d::Animation> animation;
+    {
+        ProfileScope local("load by resource_local_path");
+        animation = lark::get_a3d_animation(local_path_of(path));
+    }
+    if (!animation) {
+        ProfileScope plain("load by orig path");
+        animation = lark::get_a3d_animation(path);
+    }
+    if (!no_cache)
+        animation_cache_[path] = animation;
+    return animation;
+}
+
+void Skin::clear_animation_cache() {
+    std::lock_guard<std::recursive_mutex> guard(animation_lock());
+    animation_cache_.clear();
+}
+
+boost::shared_ptr<AnimationData> Skin::animation_data(const Lark::Image& image, bool no_cache) {
+    std::lock_guard<std::recursive_mutex> guard(frame_data_lock());
+    const std::string& path = image.mFilePath;
+    if (path.empty())
+        return boost::make_shared<AnimationRegularData>(image);
+    const auto cached = frame_data_cache_.find(path);
+    if (cached != frame_data_cache_.end())
+        return cached->second;
+    boost::shared_ptr<AnimationData> data = optimized_frame_data(path);
+    if (!data)
+        data = boost::make_shared<AnimationRegularData>(image);
+    if (!no_cache)
+        frame_data_cache_[path] = data;
+    return data;
+}
+
+boost::shared_ptr<AnimationData> Skin::frame_data_by_path(const std::string& path, int width, int height,
+                                                          int columns, int rows, bool no_cache) {
+    std::lock_guard<std::recursive_mutex> guard(frame_data_lock());
+    const auto cached = frame_data_cache_.find(path);
+    if (cached != frame_data_cache_.end())
+        return cached->second;
+    boost::shared_ptr<AnimationData> data;
+    if (!path.empty())
+        data = optimized_frame_data(path);
+    if (!data)
+        data = boost::make_shared<AnimationRegularData>(width, height, columns, rows);
+    if (!no_cache && !path.empty())
+        frame_data_cache_[path] = data;
+    return data;
+}
+
+boost::shared_ptr<AnimationData> Skin::frame_data_at_path(const std::string& path, bool no_cache) {
+    std::lock_guard<std::recursive_mutex> guard(frame_data_lock());
+    const auto cached = frame_data_cache_.find(path);
+    if (cached != frame_data_cache_.end())
+        return cached->second;
+    if (boost::shared_ptr<AnimationData> data = optimized_frame_data(path)) {
+        if (!no_cache)
+            frame_data_cache_[path] = data;
+        return data;
+    }
+    if (const boost::shared_ptr<Lark::Image> image = get_image(path, true))
+        return animation_data(*image, no_cache);
+    return {};
+}
+
+boost::shared_ptr<Lark::Font> Skin::font_by_path(const std::string& path, bool no_cache) {
+    if (path.empty())
+        return {};
+    std::string normal = path;
+    std::replace(normal.begin(), normal.end(), '\\', '/');
+    normal = lower(normal);
+    std::lock_guard<std::recursive_mutex> guard(image_lock());
+    for (const std::string& key : {local_path_of(normal), normal}) {
+        const auto cached = font_cache_.find(key);
+        if (cached != font_cache_.end())
+            return cached->second;
+    }
+    boost::shared_ptr<Lark::Font> font = Lark::GetSharedFont(normal);
+    if (font && !no_cache)
+        font_cache_[normal] = font;
+    return font;
+}
+
+void Skin::clear_font_cache() {
+    std::lock_guard<std::recursive_mutex> guard(image_lock());
+    font_cache_.clear();
 }
 
 // ---- Typed readers -----------------------------------------------------------------------------------
@@ -473,6 +687,25 @@ boost::shared_ptr<Lark::Image> Skin::image_from_path_attribute(const std::string
 
 boost::shared_ptr<Lark::Image> Skin::image_at_path(const std::string& element, bool no_cache) {
     return image_from_path_attribute(element, Substitutions(), no_cache);
+}
+
+boost::shared_ptr<a3d::AnimationRender> Skin::animation_from_path_attribute(
+    const std::string& element, const Substitutions& substitutions) {
+    std::string text = string_attribute(element, "path", std::string());
+    substitutions.apply(text);
+    auto render = boost::make_shared<a3d::AnimationRender>();
+    if (!text.empty())
+        if (std::shared_ptr<a3d::Animation> animation = lark::get_a3d_animation(data_folder() + text))
+            render->set_animation(std::move(animation));
+    return render;
+}
+
+boost::shared_ptr<a3d::AnimationRender> Skin::animation_at_path(const std::string& element) {
+    return animation_from_path_attribute(element, Substitutions());
+}
+
+bool Skin::particle_effect(const std::string& element, ParticleEmitterInfo& info) {
+    return read_particle_definition(data_folder() + string_attribute(element, "psi", std::string()), info);
 }
 
 boost::shared_ptr<Lark::Font> Skin::font_at_path(const std::string& element) {

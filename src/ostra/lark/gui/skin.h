@@ -32,7 +32,14 @@ class ResourceManager;
 
 namespace ostra::lark {
 
+class AnimationData;
 class LanguageText;
+struct ParticleEmitterInfo;
+class LanguageTextListener;
+namespace a3d {
+class Animation;
+class AnimationRender;
+}  // namespace a3d
 
 // Where the skins load images by file path: the application installs its shared-image lookup
 // and the language-local variant of a path.
@@ -56,6 +63,10 @@ public:
     // updaters.
     static void create_language_skin(Lark::ResourceManager* resources);
     static void create_common_skin(Lark::ResourceManager* resources);
+    // The same, then load_resources of the group on the new skin.
+    static void create_language_skin_with_resources(Lark::ResourceManager* resources,
+                                                    const std::string& group);
+    static void create_common_skin_with_resources(Lark::ResourceManager* resources, const std::string& group);
     static void destroy_language_skin();
     static void destroy_common_skin();
 
@@ -78,12 +89,26 @@ public:
     static std::string local_resources_file();
     static void set_screen_size(int width, int height);
     static std::pair<int, int> screen_size();
+    // On: the lookups by name let the resource manager load what is not loaded yet, and
+    // load_resources loads nothing.
+    static void set_load_on_demand(bool on);
+    static bool load_on_demand();
+    // A full attribute path split at its last "/@": the element (the whole text without one)
+    // and the attribute name (empty without one).
+    static std::string element_of(const std::string& full_path);
+    static std::string attribute_name_of(const std::string& full_path);
 
     // ---- Texts of the current language -------------------------------------------------------
     static std::wstring text(const std::string& path);
     static std::wstring formatted_text(const std::string& path, const WideSubstitutions& substitutions);
     static bool text_exists(const std::string& path);
+    static bool text_attribute_exists(const std::string& path, const std::string& name);
+    static void set_text(const std::string& path, const std::wstring& text);
+    static void remove_text(const std::string& path);
+    static void remove_text_attribute(const std::string& path, const std::string& name);
     static boost::shared_ptr<LanguageText> texts();
+    static void add_text_listener(LanguageTextListener* listener);
+    static void remove_text_listener(LanguageTextListener* listener);
 
     // ---- Raw attributes ----------------------------------------------------------------------
     bool holders_flag() const noexcept { return common_; }
@@ -104,7 +129,31 @@ public:
     // The language-local file first, then the path; unless no_cache, the answer (an empty one
     // too) is kept, so a missing file is tried once.
     boost::shared_ptr<Lark::Image> get_image(const std::string& path, bool no_cache = false);
+    boost::shared_ptr<Lark::Image> image_by_path(const std::string& path, bool no_cache = false) {
+        return get_image(path, no_cache);
+    }
     void clear_image_cache();
+    // Loads the resource group; throws the resource manager's error text when it fails.
+    void load_resources(const std::string& group);
+
+    // The animation of the file through the animation resources, cached like images.
+    std::shared_ptr<a3d::Animation> get_a3d_animation(const std::string& path, bool no_cache = false);
+    void clear_animation_cache();
+    // The sprite-sheet frame table of the image: the "_anim.dat" file beside the image's file
+    // when there is one, else the image's grid. An image without a file gets a new table on
+    // every call; others are cached by their path.
+    boost::shared_ptr<AnimationData> animation_data(const Lark::Image& image, bool no_cache = false);
+    // The table of the path: cached, else its "_anim.dat" file, else a grid of columns x rows
+    // cells over the frame size.
+    boost::shared_ptr<AnimationData> frame_data_by_path(const std::string& path, int width, int height,
+                                                        int columns, int rows, bool no_cache = false);
+    // The table of the path: cached, else its "_anim.dat" file, else the table of the image of
+    // the path; empty when there is no image either.
+    boost::shared_ptr<AnimationData> frame_data_at_path(const std::string& path, bool no_cache = false);
+    // The image font of a descriptor file, by its path with "/" separators, lower-cased; the
+    // language-local file first. Empty for an empty path or a missing file.
+    boost::shared_ptr<Lark::Font> font_by_path(const std::string& path, bool no_cache = false);
+    void clear_font_cache();
 
     // ---- Typed readers: property first, else the file's value, registered --------------------
     Point position(const std::string& path);
@@ -121,6 +170,13 @@ public:
                                                              const Substitutions& substitutions,
                                                              bool no_cache = false);
     boost::shared_ptr<Lark::Image> image_at_path(const std::string& element, bool no_cache = false);
+    // A new render in every case, with the animation of the "path" value when there is one.
+    boost::shared_ptr<a3d::AnimationRender> animation_from_path_attribute(const std::string& element,
+                                                                          const Substitutions& substitutions);
+    boost::shared_ptr<a3d::AnimationRender> animation_at_path(const std::string& element);
+    // The particle description of the file named by "psi" (under the data folder), read also
+    // for an empty name; false, with the reader's defaults, when it cannot be read.
+    bool particle_effect(const std::string& element, ParticleEmitterInfo& info);
     // The font resource named by "id"; empty for an empty name, throws for an unknown one.
     boost::shared_ptr<Lark::Font> font_at_path(const std::string& element);
     // Throws "Attempt to read incorrect value of parameter ..." for a value that is no number
@@ -148,6 +204,9 @@ private:
     std::string language_;
     Lark::ResourceManager* resources_;
     std::map<std::string, boost::shared_ptr<Lark::Image>> image_cache_;
+    std::map<std::string, boost::shared_ptr<AnimationData>> frame_data_cache_;
+    std::map<std::string, std::shared_ptr<a3d::Animation>> animation_cache_;
+    std::map<std::string, boost::shared_ptr<Lark::Font>> font_cache_;
 };
 
 // The integers of the text, each followed by one character taken unchecked, at most `room`;

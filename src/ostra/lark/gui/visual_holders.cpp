@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
+#include "engine/graphics/Font.h"
+#include "engine/graphics/Graphics.h"
 #include "ostra/lark/gui/property_wnd.h"
+#include "ostra/text.h"
 
 namespace ostra::lark {
 
@@ -148,7 +151,9 @@ void LarkVisualHoldersManager::mouse_down(int x, int y, int button, bool shift, 
             if (control) {
                 window->add_to_selection(holder->properties());
             } else {
+                // The overlay covers the window from its origin, so its point is the window's.
                 window->select(holder->properties());
+                window->select_at(holder->properties(), x, y);
             }
         } else {
             window->clear_selection();
@@ -257,6 +262,114 @@ void LarkVisualHoldersManager::key_char(int character, bool shift) {
         if (registered_(holder))
             move_(holder, sign * record.dx, sign * record.dy);
     to.push_back(std::move(record));
+}
+
+}  // namespace ostra::lark
+
+namespace ostra::lark {
+
+namespace {
+
+std::wstring wide(const std::string& text) {
+    std::wstring out;
+    wide_from_narrow(text.c_str(), text.size(), out);
+    return out;
+}
+
+// Filled and outlined over (x, y, width - 1, height - 1); the graphics colour is kept.
+void draw_box(Lark::Graphics& g, const Point& at, const Size& size, const Lark::Color& fill,
+              const Lark::Color& outline) {
+    const Lark::Color saved = g.GetColor();
+    g.SetColor(fill);
+    g.FillRect(at.x, at.y, size.width - 1, size.height - 1);
+    g.SetColor(outline);
+    g.DrawRect(at.x, at.y, size.width - 1, size.height - 1);
+    g.SetColor(saved);
+}
+
+struct Label {
+    std::wstring text;
+    int box_x, box_y, text_x, baseline;
+};
+
+void draw_label(Lark::Graphics& g, Lark::Font& font, const Label& label, int screen_width,
+                int screen_height) {
+    const int width = font.StringWidth(label.text) + 4;
+    const int height = font.GetHeight() + 2;
+    const Lark::Color saved = g.GetColor();
+    g.SetColor(Lark::Color(0, 0, 0, 180));
+    g.FillRect(label.box_x, label.box_y, width, height);
+    g.SetColor(saved);
+    font.DrawString(&g, label.text_x, label.baseline, label.text, Lark::Color(255, 255, 255, 255),
+                    Lark::Rect(0, 0, screen_width, screen_height));
+}
+
+// The position above the top-left corner, the name centred above, the size below the
+// bottom-right corner; a label that would leave the screen goes inside the rectangle.
+void draw_labels(Lark::Graphics& g, Lark::Font& font, RectanglePropertyHolderBase& holder, int screen_width,
+                 int screen_height) {
+    const Point at = holder.screen_position();
+    const Size size = holder.dimensions();
+    const int h = font.GetHeight();
+    const int a = font.GetAscent();
+
+    const Point position = holder.position();
+    Label first{wide(pair_text(position.x, position.y)), at.x, at.y - h - 2, 0, at.y - 4};
+    if (first.box_y < 0) {
+        first.box_x = at.x + 1;
+        first.box_y = at.y + 1;
+        first.baseline = a + at.y + 2;
+    }
+    first.text_x = first.box_x + 2;
+    draw_label(g, font, first, screen_width, screen_height);
+    const int first_end = first.box_x + font.StringWidth(first.text) + 4;
+
+    const std::string path = holder.path();
+    const std::size_t slash = path.rfind('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (!name.empty()) {
+        Label second{wide(name), 0, at.y - h - 2, 0, at.y - 4};
+        const int tw = font.StringWidth(second.text);
+        second.box_x = at.x + (size.width - tw) / 2;
+        if (second.box_y < 0) {
+            second.box_y = at.y + 1;
+            second.box_x += 1;
+            second.baseline = a + at.y + 2;
+            if (second.box_x <= first_end)
+                second.box_x = first_end + 1;
+        }
+        second.text_x = second.box_x + 2;
+        draw_label(g, font, second, screen_width, screen_height);
+    }
+
+    Label third{wide(std::to_string(size.width) + " x " + std::to_string(size.height)), 0, at.y + size.height,
+                0, a + at.y + size.height + 1};
+    const int tw = font.StringWidth(third.text);
+    third.box_x = at.x + size.width - tw - 4;
+    if (at.y + size.height + h + 2 > screen_height) {
+        third.box_x = at.x + size.width - tw - 5;
+        third.box_y = at.y + size.height - h - 3;
+        third.baseline = at.y + size.height - 3;
+    }
+    third.text_x = at.x + size.width - tw - 3;
+    draw_label(g, font, third, screen_width, screen_height);
+}
+
+}  // namespace
+
+void LarkVisualHoldersManager::draw(Lark::Graphics& g, Lark::Font* font, int screen_width,
+                                    int screen_height) {
+    for (RectanglePropertyHolderBase* holder : selected_())
+        draw_box(g, holder->screen_position(), holder->dimensions(), Lark::Color(155, 155, 255, 25),
+                 Lark::Color(0, 0, 255, 255));
+    RectanglePropertyHolderBase* marked = grabbed_ ? grabbed_ : hovered_;
+    if (!marked)
+        return;
+    draw_box(g, marked->screen_position(), marked->dimensions(),
+             grabbed_ ? Lark::Color(255, 255, 155, 25) : Lark::Color(255, 255, 255, 25),
+             Lark::Color(255, 0, 0, 255));
+    if (font)
+        draw_labels(g, *font, *marked, screen_width, screen_height);
 }
 
 }  // namespace ostra::lark

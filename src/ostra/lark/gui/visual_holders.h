@@ -13,6 +13,11 @@
 
 #include "ostra/lark/gui/lark_property_holder.h"
 
+namespace Lark {
+class Font;
+class Graphics;
+}  // namespace Lark
+
 namespace ostra::lark {
 
 class LarkVisualHoldersManager : public RectangleHolderRegistry {
@@ -53,6 +58,11 @@ public:
     void key_down(int key, bool shift, bool control);
     void key_up(int key);
     void key_char(int character, bool shift);
+
+    // The selected holders filled in light blue and outlined in blue; then the grabbed holder
+    // (else the hovered one) with its position, name and size labels in the font, kept inside
+    // the screen of the given size. Without a font the labels are left out.
+    void draw(Lark::Graphics& g, Lark::Font* font, int screen_width, int screen_height);
 
     const std::list<MoveRecord>& undo_stack() const noexcept { return undo_; }
     const std::list<MoveRecord>& redo_stack() const noexcept { return redo_; }

@@ -7,6 +7,13 @@
 #include <gtest/gtest.h>
 
 #include "engine/graphics/Image.h"
+#include "engine/graphics/MemoryImage.h"
+#include "ostra/lark/a3d/animation_data.h"
+#include "ostra/lark/a3d/animation_render.h"
+#include "ostra/lark/gui/control.h"
+#include "ostra/lark/gui/particles.h"
+#include "ostra/lark/gui/spot_property_holder.h"
+#include "ostra/lark/gui/spots.h"
 #include "ostra/properties/properties.h"
 #include "ostra/properties/property_manager.h"
 #include "ostra/properties/property_manager_selecter.h"
@@ -271,6 +278,128 @@ TEST_F(SkinTest, CommonHolderTakesThePropertyFromTheLanguageManager) {
     EXPECT_EQ(ostra::properties::find_property_view("root/m", "offset")->kind(), "string");
     EXPECT_EQ(ostra::properties::find_property_view("root/m", "color")->kind(), "color");
     ostra::properties::destroy_property_view_registry();
+}
+
+// ---- Control and spot holders -------------------------------------------------------------------
+
+struct FakeSpot : ostra::lark::PropertySpot {
+    Point at{5, 6};
+    Size extent{10, 12};
+    Point position() const override { return at; }
+    Size size() const override { return extent; }
+    void set_position(const Point& p) override { at = p; }
+    void set_size(const Size& s) override { extent = s; }
+};
+
+TEST_F(SkinTest, PropertyControlHolderStartsFromTheControlsRectangle) {
+    FakeControl control;
+    ostra::lark::PropertyControlHolder fresh(&control, "root/pc", false);
+    EXPECT_EQ(stored(lang(), "root/pc", "position"), "3; 4");
+    EXPECT_EQ(stored(lang(), "root/pc", "dimensions"), "30; 40");
+    EXPECT_EQ(control.at, (Point{3, 4}));
+
+    // A stored value wins over the control's own, in either manager's holder.
+    store(common(), "root/pc2", "position", "100; 40");
+    ostra::lark::PropertyControlHolder stored_one(&control, "root/pc2", true);
+    EXPECT_EQ(control.at, (Point{100, 40}));
+    EXPECT_EQ(stored_one.screen_position(), (Point{200, 40}));
+}
+
+TEST_F(SkinTest, SpotHolderBindsPositionAndMaybeSize) {
+    FakeControl button;
+    FakeSpot spot;
+    store(lang(), "root/s", "position", "7; 8");
+    store(lang(), "root/s", "dimensions", "70; 80");
+    {
+        ostra::lark::PropertySpotHolder holder(&spot, &button, "root/s", true, false);
+        EXPECT_EQ(spot.at, (Point{7, 8}));
+        EXPECT_EQ(spot.extent, (Size{10, 12}));  // dimensions skipped
+        EXPECT_EQ(holder.screen_position(), (Point{103 + 7, 4 + 8}));
+    }
+    ostra::lark::PropertySpotHolder sized(&spot, &button, "root/s", false, false);
+    EXPECT_EQ(spot.extent, (Size{70, 80}));
+    lang()->find_properties("root/s")->own_property("position")->set_value("1; 2");
+    EXPECT_EQ(spot.at, (Point{1, 2}));
+}
+
+TEST_F(SkinTest, SpotOfARealButtonFollowsItsProperties) {
+    ostra::lark::Control button;
+    button.set_position(Point{100, 50});
+    ostra::lark::BasicSpot spot;
+    spot.set_rect({2, 3, 12, 13, true});
+    store(lang(), "root/b/label", "position", "4; 5");
+    ostra::lark::SpotPropertyHolder holder(&spot, &button, "root/b/label", false, false);
+    EXPECT_EQ(spot.position(), (Point{4, 5}));
+    // Without a size read from the skin first, the holder's default size applies.
+    EXPECT_EQ(spot.get_dimensions(), (Size{50, 50}));
+    EXPECT_EQ(holder.holder().screen_position(), (Point{104, 55}));
+}
+
+// ---- Frame data, animations and path helpers -----------------------------------------------------
+
+TEST_F(SkinTest, FrameDataComesFromTheFrameFileElseTheGrid) {
+    // coin_anim.dat: two frames, each a byte and six ints, then the frame size.
+    std::string bytes(1, '\0');
+    auto put = [&](std::int32_t v) { bytes.append(reinterpret_cast<const char*>(&v), 4); };
+    put(2);
+    for (int i = 0; i < 2; ++i) {
+        bytes += '\0';
+        for (std::int32_t v : {i, 0, 8 + i, 8, 1, 1})
+            put(v);
+    }
+    put(40);
+    put(30);
+    folder.write("coin_anim.dat", bytes);
+    const auto s = skin("<root/>");
+
+    Lark::MemoryImage coin;
+    coin.Create(64, 32);
+    coin.mFilePath = folder.path("coin.png");
+    const auto table = s->animation_data(coin);
+    EXPECT_EQ(table->frame_count(), 2);
+    EXPECT_EQ(table->frame_size(), std::make_pair(40, 30));
+    EXPECT_EQ(s->animation_data(coin), table);  // cached by the image's path
+
+    Lark::MemoryImage sheet;  // no file: a new grid table every time
+    sheet.Create(64, 32);
+    sheet.mNumCols = 4;
+    const auto grid = s->animation_data(sheet);
+    EXPECT_EQ(grid->frame_count(), 4);
+    EXPECT_EQ(grid->frame_size(), std::make_pair(16, 32));
+    EXPECT_NE(s->animation_data(sheet), grid);
+
+    const auto by_path = s->frame_data_by_path(folder.path("strip.png"), 20, 10, 2, 1);
+    EXPECT_EQ(by_path->frame_count(), 2);
+    EXPECT_EQ(s->frame_data_by_path(folder.path("strip.png"), 1, 1, 1, 1), by_path);
+    EXPECT_EQ(s->frame_data_by_path(folder.path("coin.png"), 1, 1, 1, 1)->frame_count(), 2);
+    EXPECT_FALSE(s->frame_data_at_path(folder.path("none.png")));  // no frame file, no image
+    EXPECT_FALSE(s->get_a3d_animation(folder.path("none.a3d")));
+    EXPECT_FALSE(s->animation_at_path("root/none")->has_animation());
+}
+
+TEST_F(SkinTest, ParticleEffectReadsTheFileNamedByPsi) {
+    Skin::set_data_folder(VARNWICK_SOURCE_DIR "/fuzz/corpus/particle_definition");
+    const auto s = skin("<root><fx psi=\"available.psi\"/><bad psi=\"none.psi\"/></root>");
+    ostra::lark::ParticleEmitterInfo info;
+    EXPECT_TRUE(s->particle_effect("root/fx", info));
+    EXPECT_EQ(stored(lang(), "root/fx", "psi"), "available.psi");
+    EXPECT_FALSE(s->particle_effect("root/bad", info));
+    EXPECT_FALSE(s->particle_effect("root/none", info));
+    EXPECT_EQ(stored(lang(), "root/none", "psi"), "");
+    Skin::set_data_folder("data/");
+}
+
+TEST_F(SkinTest, FullAttributePathsSplitAtTheLastAttribute) {
+    struct Case {
+        const char* full;
+        const char* element;
+        const char* name;
+    };
+    for (const Case& c : {Case{"root/a/@b", "root/a", "b"}, Case{"root/a", "root/a", ""},
+                          Case{"root/@x/@y", "root/@x", "y"}, Case{"/@v", "", "v"}}) {
+        EXPECT_EQ(Skin::element_of(c.full), c.element) << c.full;
+        EXPECT_EQ(Skin::attribute_name_of(c.full), c.name) << c.full;
+    }
 }
 
 }  // namespace

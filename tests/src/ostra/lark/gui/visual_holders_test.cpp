@@ -1,12 +1,19 @@
 // The overlay's moves under scripted input: drags, Shift-drags and nudges of the selection, and
-// their undo and redo records.
+// their undo and redo records; its drawing against a golden picture (VARNWICK_UPDATE_GOLDEN=1
+// rewrites it from the current drawing: look at it before committing).
 #include "ostra/lark/gui/visual_holders.h"
 
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
+#include "engine/graphics/font/ImageFont.h"
+#include "engine/widgets/WidgetManager.h"
+#include "ostra/lark/gui/visual_holders_widget.h"
 #include "ostra/properties/property_manager_selecter.h"
+#include "tests/engine/graphics/font/font_fixture.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -107,6 +114,76 @@ TEST_F(OverlayTest, ShiftDragThenNudgeIsOneRecord) {
     overlay.key_up(40);
     EXPECT_EQ(b.position(), (Point{100, -10}));
     EXPECT_EQ(overlay.undo_stack().size(), 0u);
+}
+
+TEST_F(OverlayTest, DrawsSelectionAndHoveredLabelsLikeTheGoldenPicture) {
+    const int width = 200, height = 120;
+    // At the top edge: the position and name labels go inside, the name right of the position.
+    RectanglePropertyHolder top("root/panel/ok", Point{10, 0}, Size{120, 40}, false);
+    // At the bottom edge: the size label goes inside.
+    RectanglePropertyHolder bottom("root/panel/x", Point{140, 90}, Size{50, 30}, false);
+    overlay.set_selection_source(
+        [&] { return std::vector<ostra::properties::Properties*>{bottom.properties()}; });
+    overlay.mouse_move(20, 10);
+    ASSERT_EQ(overlay.hovered(), &top);
+
+    font_test::FakeHost host;
+    Lark::ImageFont font(&host, std::string(VARNWICK_SOURCE_DIR) + "/content/fonts/plain.txt");
+    Lark::MemoryImage image;
+    image.Create(width, height);
+    {
+        Lark::Graphics g(&image);
+        g.BeginDraw();
+        g.SetColor(Lark::Color(32, 48, 64, 255));
+        g.FillRect(0, 0, width, height);
+        overlay.draw(g, &font, width, height);
+        overlay.mouse_move(150, 100);  // now the selected one is hovered too
+        overlay.draw(g, &font, width, height);
+        g.EndDraw();
+    }
+    const std::uint32_t* pixels = image.GetBits();
+    const std::string golden =
+        std::string(VARNWICK_SOURCE_DIR) + "/tests/src/ostra/lark/gui/golden/overlay.png";
+    if (const char* update = std::getenv("VARNWICK_UPDATE_GOLDEN"); update && *update == '1')
+        ASSERT_TRUE(font_test::WritePng(golden, pixels, width, height));
+    std::vector<std::uint32_t> expected;
+    int ew = 0, eh = 0;
+    ASSERT_TRUE(font_test::ReadPng(golden, expected, ew, eh)) << golden << " is missing";
+    ASSERT_EQ(ew, width);
+    ASSERT_EQ(eh, height);
+    int different = 0;
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        different += (expected[i] & 0xFFFFFF) != (pixels[i] & 0xFFFFFF);
+    if (different) {
+        const std::string actual = std::string(VARNWICK_BINARY_DIR) + "/overlay_actual.png";
+        font_test::WritePng(actual, pixels, width, height);
+        ADD_FAILURE() << different << " pixels differ from " << golden << "; drawn: " << actual;
+    }
+}
+
+TEST_F(OverlayTest, WidgetTakesTheInputWhileShown) {
+    overlay.hide();
+    RectanglePropertyHolder a("root/a", Point{10, 10}, Size{20, 20}, false);
+    Lark::WidgetManager manager;
+    ostra::lark::VisualHoldersWidget widget(&overlay, nullptr);
+    widget.show(&manager, 200, 100);
+    EXPECT_TRUE(overlay.is_shown());
+    EXPECT_TRUE(widget.is_shown());
+
+    manager.MouseMove(15, 15);
+    EXPECT_EQ(overlay.hovered(), &a);
+    manager.MouseDown(15, 15, 1);  // left
+    manager.MouseDrag(25, 20);
+    manager.MouseUp(25, 20, 1);
+    EXPECT_EQ(a.position(), (Point{20, 15}));
+    ASSERT_EQ(overlay.undo_stack().size(), 1u);
+    manager.KeyChar(26);  // Control+Z
+    EXPECT_EQ(a.position(), (Point{10, 10}));
+
+    widget.hide();
+    EXPECT_FALSE(overlay.is_shown());
+    EXPECT_TRUE(overlay.redo_stack().empty());
+    manager.MouseMove(15, 15);  // no longer in the tree: nothing reaches the overlay
 }
 
 }  // namespace
