@@ -20,50 +20,6 @@ SubjectAnimationActionController::~SubjectAnimationActionController() = default;
 SubjectAnimationControllerBase::~SubjectAnimationControllerBase() = default;
 SubjectExtraSpot::~SubjectExtraSpot() = default;
 
-namespace {
-std::function<bool()>& effects_source() {
-    static std::function<bool()> source;
-    return source;
-}
-}  // namespace
-
-void set_effects_enabled_source(std::function<bool()> source) {
-    effects_source() = std::move(source);
-}
-bool effects_enabled() {
-    return effects_source() ? effects_source()() : true;
-}
-
-ImageRenderer::ImageRenderer(boost::shared_ptr<Lark::Image> image, int layer, int x, int y)
-    : BasicRenderer(layer), image_(std::move(image)), x_(x), y_(y) {}
-ImageRenderer::~ImageRenderer() = default;
-void ImageRenderer::draw(Lark::Graphics& g) {
-    if (!image_)
-        return;
-    if (mirrored_)
-        g.DrawImageMirror(image_.get(), x_, y_);
-    else
-        g.DrawImage(image_.get(), x_, y_);
-}
-
-struct AnimationSpotRenderer::Impl {};
-AnimationSpotRenderer::AnimationSpotRenderer(boost::shared_ptr<Lark::Image>, ScenePoint, float, ScenePoint,
-                                             ScenePoint, float, float, bool, int layer, bool, bool)
-    : BasicRenderer(layer), impl_(std::make_unique<Impl>()) {}
-AnimationSpotRenderer::~AnimationSpotRenderer() = default;
-bool AnimationSpotRenderer::is_finished() {
-    return true;
-}
-void AnimationSpotRenderer::draw(Lark::Graphics&) {}
-void AnimationSpotRenderer::update(float) {}
-void AnimationSpotRenderer::set_hide_when_stopped(bool) {}
-ScenePoint AnimationSpotRenderer::position() const {
-    return {};
-}
-float AnimationSpotRenderer::time_left() const {
-    return 0;
-}
-
 struct EffectRenderer::Impl {};
 EffectRenderer::EffectRenderer() : BasicRenderer(500), impl_(std::make_unique<Impl>()) {}
 EffectRenderer::~EffectRenderer() = default;
@@ -83,50 +39,6 @@ void ParticlesRenderer::update(float) {}
 void ParticlesRenderer::draw_control(Lark::Graphics&) {}
 ostra::lark::BasicStatic* ParticlesRenderer::control() const {
     return nullptr;
-}
-
-struct CoinRenderer::Impl {};
-CoinRenderer::CoinRenderer(ostra::lark::Control*, ScenePoint)
-    : BasicRenderer(40001), impl_(std::make_unique<Impl>()) {}
-CoinRenderer::~CoinRenderer() = default;
-void CoinRenderer::set_arrival_handler(std::function<void()>) {}
-bool CoinRenderer::is_finished() {
-    return true;
-}
-void CoinRenderer::update(float) {}
-void CoinRenderer::draw_control(Lark::Graphics&) {}
-ostra::lark::BasicStatic* CoinRenderer::control() const {
-    return nullptr;
-}
-ScenePoint CoinRenderer::position() const {
-    return {};
-}
-std::size_t CoinRenderer::stars_alive() const {
-    return 0;
-}
-std::size_t CoinRenderer::stars_pending() const {
-    return 0;
-}
-
-struct MovableTextRenderer::Impl {};
-MovableTextRenderer::MovableTextRenderer(ostra::lark::Control*)
-    : BasicRenderer(40000), impl_(std::make_unique<Impl>()) {}
-MovableTextRenderer::~MovableTextRenderer() = default;
-void MovableTextRenderer::attach_to_parent() {}
-bool MovableTextRenderer::is_idle() const {
-    return true;
-}
-void MovableTextRenderer::show_text(const std::wstring&, SceneIntPoint, SceneIntPoint) {}
-void MovableTextRenderer::show_message_at(const std::string&, SceneIntPoint, SceneIntPoint) {}
-void MovableTextRenderer::show_message(const std::string&) {}
-void MovableTextRenderer::show_smile(const std::wstring&, SceneIntPoint, SceneIntPoint) {}
-void MovableTextRenderer::draw(Lark::Graphics&) {}
-void MovableTextRenderer::update(float) {}
-ostra::lark::BasicStatic* MovableTextRenderer::control() const {
-    return nullptr;
-}
-std::vector<MovableTextRenderer::MessageView> MovableTextRenderer::messages() const {
-    return {};
 }
 
 struct ActiveAssistantRenderer::Impl {};
