@@ -1,6 +1,6 @@
 // A small scene drawn into a memory image through the layer pass, then the coin's control part on
-// top, compared with its golden picture. VARNWICK_UPDATE_GOLDEN=1 rewrites the picture from the
-// current drawing (look at it before committing).
+// top through the widget tree, compared with its golden picture. VARNWICK_UPDATE_GOLDEN=1 rewrites the
+// picture from the current drawing (look at it before committing).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,6 +10,7 @@
 #include "Gui/scene/effect_renderers.h"
 #include "Gui/scene/movable_text_renderer.h"
 #include "engine/graphics/Graphics.h"
+#include "ostra/lark/gui/statics.h"
 #include "tests/Gui/scene/scene_fixture.h"
 
 namespace {
@@ -69,7 +70,10 @@ TEST_F(SceneGolden, LayersMessagesStripsAndCoins) {
     auto messages = std::make_shared<MovableTextRenderer>(nullptr);
     messages->show_text(L"Varnwick", {80, 90}, {80, 8});
     scene.add(messages);
-    auto coin = std::make_shared<CoinRenderer>(nullptr, ScenePoint{20, 20});
+    // The coin draws as a child control of the scene's control, after the layer pass.
+    ostra::lark::BasicStatic desktop;
+    desktop.set_dimensions({160, 120});
+    auto coin = std::make_shared<CoinRenderer>(&desktop, ScenePoint{20, 20});
     scene.add(coin);
 
     Lark::MemoryImage target;
@@ -77,7 +81,7 @@ TEST_F(SceneGolden, LayersMessagesStripsAndCoins) {
         target.Create(160, 120);
         Lark::Graphics g(&target);
         scene.advance_and_draw(g, 0.1f, false);
-        coin->draw_control(g);
+        desktop.draw_to(&g, 0, 0);
     }
 
     const int width = 160, height = 120;
