@@ -20,27 +20,6 @@ SubjectAnimationActionController::~SubjectAnimationActionController() = default;
 SubjectAnimationControllerBase::~SubjectAnimationControllerBase() = default;
 SubjectExtraSpot::~SubjectExtraSpot() = default;
 
-struct EffectRenderer::Impl {};
-EffectRenderer::EffectRenderer() : BasicRenderer(500), impl_(std::make_unique<Impl>()) {}
-EffectRenderer::~EffectRenderer() = default;
-void EffectRenderer::draw(Lark::Graphics&) {}
-void EffectRenderer::update(float) {}
-
-struct ParticlesRenderer::Impl {};
-ParticlesRenderer::ParticlesRenderer(ostra::lark::Control*)
-    : BasicRenderer(40002), impl_(std::make_unique<Impl>()) {}
-ParticlesRenderer::~ParticlesRenderer() = default;
-void ParticlesRenderer::start_effect(const std::string&) {}
-void ParticlesRenderer::start_effect_at(const std::string&, int, int) {}
-std::size_t ParticlesRenderer::pending_count() const {
-    return 0;
-}
-void ParticlesRenderer::update(float) {}
-void ParticlesRenderer::draw_control(Lark::Graphics&) {}
-ostra::lark::BasicStatic* ParticlesRenderer::control() const {
-    return nullptr;
-}
-
 struct ActiveAssistantRenderer::Impl {};
 ActiveAssistantRenderer::ActiveAssistantRenderer() : BasicRenderer(600), impl_(std::make_unique<Impl>()) {}
 ActiveAssistantRenderer::~ActiveAssistantRenderer() = default;
