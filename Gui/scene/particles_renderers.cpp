@@ -6,9 +6,9 @@
 #include "Gui/scene/internal.h"
 #include "engine/resources/media/sounds.h"
 #include "ostra/lark/gui/particles.h"
+#include "ostra/lark/gui/skin.h"
 #include "ostra/log.h"
 #include "ostra/properties/config_value.h"
-#include "ostra/lark/gui/skin.h"
 
 namespace ostra::varnwick::gui {
 
@@ -16,7 +16,8 @@ namespace {
 
 ostra::LogChannel g_log("Varnwick.EffectRenderer", ostra::kLogInfoFlag, 0);
 // Registered so that they appear in the configuration file; nothing reads them.
-ostra::lark::ConfigValueReadOnly<float> g_explosion_rotation_speed("renderer/@explosion_rotation_speed", 10.0f);
+ostra::lark::ConfigValueReadOnly<float> g_explosion_rotation_speed("renderer/@explosion_rotation_speed",
+                                                                   10.0f);
 ostra::lark::ConfigValueReadOnly<float> g_explosion_scale_speed("renderer/@explosion_scale_speed", 0.5f);
 
 // "x0;y0;x1;y1": exactly four integers, else all four 0.

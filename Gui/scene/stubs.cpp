@@ -20,40 +20,6 @@ SubjectAnimationActionController::~SubjectAnimationActionController() = default;
 SubjectAnimationControllerBase::~SubjectAnimationControllerBase() = default;
 SubjectExtraSpot::~SubjectExtraSpot() = default;
 
-struct ActiveAssistantRenderer::Impl {};
-ActiveAssistantRenderer::ActiveAssistantRenderer() : BasicRenderer(600), impl_(std::make_unique<Impl>()) {}
-ActiveAssistantRenderer::~ActiveAssistantRenderer() = default;
-void ActiveAssistantRenderer::set_target(const std::shared_ptr<logic::Subject>&) {}
-SceneIntPoint ActiveAssistantRenderer::indicator_position() const {
-    return {};
-}
-void ActiveAssistantRenderer::draw(Lark::Graphics&) {}
-void ActiveAssistantRenderer::update(float) {}
-
-struct ActiveCustomerRenderer::Impl {};
-ActiveCustomerRenderer::ActiveCustomerRenderer() : BasicRenderer(601), impl_(std::make_unique<Impl>()) {}
-ActiveCustomerRenderer::~ActiveCustomerRenderer() = default;
-void ActiveCustomerRenderer::set_target(const std::shared_ptr<logic::Customer>&) {}
-SceneIntPoint ActiveCustomerRenderer::indicator_position() const {
-    return {};
-}
-bool ActiveCustomerRenderer::indicator_visible() const {
-    return false;
-}
-void ActiveCustomerRenderer::draw(Lark::Graphics&) {}
-void ActiveCustomerRenderer::update(float) {}
-
-struct SubjectTargetsRenderer::Impl {};
-SubjectTargetsRenderer::SubjectTargetsRenderer() : BasicRenderer(50), impl_(std::make_unique<Impl>()) {}
-SubjectTargetsRenderer::~SubjectTargetsRenderer() = default;
-void SubjectTargetsRenderer::set_controller(std::shared_ptr<SubjectAnimationControllerBase>) {}
-void SubjectTargetsRenderer::refresh() {}
-std::vector<SubjectTargetsRenderer::Label> SubjectTargetsRenderer::labels() const {
-    return {};
-}
-void SubjectTargetsRenderer::draw(Lark::Graphics&) {}
-void SubjectTargetsRenderer::update(float) {}
-
 struct SubjectRenderer::Impl {
     std::shared_ptr<SubjectAnimationActionController> controller;
 };
