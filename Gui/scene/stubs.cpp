@@ -18,47 +18,6 @@ namespace ostra::varnwick::gui {
 
 SubjectAnimationActionController::~SubjectAnimationActionController() = default;
 SubjectAnimationControllerBase::~SubjectAnimationControllerBase() = default;
-SubjectExtraSpot::~SubjectExtraSpot() = default;
-
-struct SubjectRenderer::Impl {
-    std::shared_ptr<SubjectAnimationActionController> controller;
-};
-SubjectRenderer::SubjectRenderer(int layer, ostra::lark::Control*, const std::shared_ptr<logic::Subject>&,
-                                 std::shared_ptr<SubjectAnimationActionController> controller)
-    : BasicRenderer(layer), impl_(std::make_unique<Impl>()) {
-    impl_->controller = std::move(controller);
-}
-SubjectRenderer::~SubjectRenderer() = default;
-void SubjectRenderer::attach_to_parent() {}
-void SubjectRenderer::set_extra_spot(std::shared_ptr<SubjectExtraSpot>) {}
-const std::shared_ptr<SubjectAnimationActionController>& SubjectRenderer::animation_controller() const {
-    return impl_->controller;
-}
-SceneRect SubjectRenderer::frame_rect() const {
-    return {};
-}
-bool SubjectRenderer::balloon_visible() const {
-    return false;
-}
-SceneIntPoint SubjectRenderer::balloon_position() const {
-    return {};
-}
-SceneIntPoint SubjectRenderer::tail_offset() const {
-    return {};
-}
-void SubjectRenderer::on_balloon_content_changed() {}
-SceneIntPoint SubjectRenderer::shadow_position() const {
-    return {};
-}
-bool SubjectRenderer::is_finished() {
-    return true;
-}
-void SubjectRenderer::draw(Lark::Graphics&) {}
-void SubjectRenderer::draw_underlay(Lark::Graphics&) {}
-void SubjectRenderer::update(float) {}
-ostra::lark::BasicStatic* SubjectRenderer::control() const {
-    return nullptr;
-}
 
 ItemVisualProperty::~ItemVisualProperty() = default;
 SceneRect ItemVisualProperty::rect() const {
