@@ -19,21 +19,6 @@ namespace ostra::varnwick::gui {
 SubjectAnimationActionController::~SubjectAnimationActionController() = default;
 SubjectAnimationControllerBase::~SubjectAnimationControllerBase() = default;
 
-ItemVisualProperty::~ItemVisualProperty() = default;
-SceneRect ItemVisualProperty::rect() const {
-    return {};
-}
-int next_top_depth() {
-    return 0;
-}
-void put_on_top(const std::vector<std::shared_ptr<logic::Item>>&) {}
-
-DesktopShopRenderer::DesktopShopRenderer(logic::ItemHolder& shop)
-    : BasicRenderer(20), shop_(shop), last_count_(static_cast<int>(shop.items().size())) {}
-DesktopShopRenderer::~DesktopShopRenderer() = default;
-void DesktopShopRenderer::draw(Lark::Graphics&) {}
-void DesktopShopRenderer::update(float) {}
-
 struct BonusesRenderer::Impl {};
 BonusesRenderer::BonusesRenderer(core::Session&, std::function<bool(int)>)
     : BasicRenderer(10), impl_(std::make_unique<Impl>()) {}
