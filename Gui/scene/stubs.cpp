@@ -19,15 +19,6 @@ namespace ostra::varnwick::gui {
 SubjectAnimationActionController::~SubjectAnimationActionController() = default;
 SubjectAnimationControllerBase::~SubjectAnimationControllerBase() = default;
 
-struct BonusesRenderer::Impl {};
-BonusesRenderer::BonusesRenderer(core::Session&, std::function<bool(int)>)
-    : BasicRenderer(10), impl_(std::make_unique<Impl>()) {}
-BonusesRenderer::~BonusesRenderer() = default;
-std::vector<BonusesRenderer::Entry> BonusesRenderer::entries() const {
-    return {};
-}
-void BonusesRenderer::draw(Lark::Graphics&) {}
-
 struct CustomerAdditionalRendererSpot::Impl {};
 CustomerAdditionalRendererSpot::CustomerAdditionalRendererSpot(const std::shared_ptr<logic::Customer>&,
                                                                std::shared_ptr<void>)
