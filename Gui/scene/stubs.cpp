@@ -19,29 +19,6 @@ namespace ostra::varnwick::gui {
 SubjectAnimationActionController::~SubjectAnimationActionController() = default;
 SubjectAnimationControllerBase::~SubjectAnimationControllerBase() = default;
 
-struct CustomerAdditionalRendererSpot::Impl {};
-CustomerAdditionalRendererSpot::CustomerAdditionalRendererSpot(const std::shared_ptr<logic::Customer>&,
-                                                               std::shared_ptr<void>)
-    : impl_(std::make_unique<Impl>()) {}
-CustomerAdditionalRendererSpot::~CustomerAdditionalRendererSpot() = default;
-void CustomerAdditionalRendererSpot::update(float) {}
-void CustomerAdditionalRendererSpot::draw(Lark::Graphics&) {}
-int CustomerAdditionalRendererSpot::shown_mood() const {
-    return -1;
-}
-SceneIntPoint CustomerAdditionalRendererSpot::smile_position() const {
-    return {};
-}
-bool CustomerAdditionalRendererSpot::effect_playing() const {
-    return false;
-}
-int CustomerAdditionalRendererSpot::effect_mood() const {
-    return -1;
-}
-float CustomerAdditionalRendererSpot::effect_play_time() const {
-    return 0;
-}
-
 struct Interface::Impl {};
 Interface::Interface(ostra::lark::Control*, core::Session&) : impl_(std::make_unique<Impl>()) {}
 Interface::~Interface() = default;
