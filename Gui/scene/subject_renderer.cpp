@@ -47,6 +47,7 @@ struct SubjectRenderer::Impl {
     boost::shared_ptr<Lark::Image> shadow;
     SceneIntPoint shadow_position;
     std::unique_ptr<detail::RendererControl> control;
+    std::shared_ptr<int> alive = std::make_shared<int>(0);
 
     void content_changed() {
         const std::shared_ptr<logic::Subject> s = subject.lock();
@@ -69,8 +70,13 @@ SubjectRenderer::SubjectRenderer(int layer, ostra::lark::Control* parent,
     d.balloon = boost::shared_ptr<ostra::lark::Tooltip>(
         new ostra::lark::Tooltip(kBalloon, ostra::lark::kCommonPropertyManagerId));
     if (balloon_factory()) {
+        // The content may outlive the renderer: a late notice finds it gone and does nothing.
         Impl* impl = impl_.get();
-        d.content = balloon_factory()(subject, [impl] { impl->content_changed(); });
+        std::weak_ptr<int> alive = d.alive;
+        d.content = balloon_factory()(subject, [impl, alive] {
+            if (!alive.expired())
+                impl->content_changed();
+        });
         if (d.content.control)
             d.balloon->set_content(d.content.control);
     }

@@ -116,6 +116,10 @@ TEST_F(SubjectTest, BalloonShowsOnlyWhileItemsAreCarried) {
     subject->items().remove(item);
     changed();
     EXPECT_FALSE(r->balloon_visible());
+
+    // A notice from a list that outlived its renderer does nothing.
+    r.reset();
+    changed();
 }
 
 TEST_F(SubjectTest, DrawsTheCharacterThenItsExtraSpotAndTheShadowAsUnderlay) {
