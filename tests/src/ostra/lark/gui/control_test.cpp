@@ -8,6 +8,7 @@
 
 #include "controls_fixture.h"
 #include "ostra/lark/gui/skin.h"
+#include "ostra/lark/gui/statics.h"
 #include "ostra/properties/property_holder.h"
 #include "ostra/properties/property_manager.h"
 #include "ostra/properties/property_manager_selecter.h"
@@ -90,8 +91,8 @@ TEST_F(ControlTest, DoubleClicksGiveThePressReleaseAndOpenHooksWithoutASecondRel
         manager.MouseUp(10, 10, c.press);
         manager.MouseDown(10, 10, c.double_press);
         manager.MouseUp(10, 10, c.double_press);
-        EXPECT_EQ(only(probe.log, {"select_press", "select_release", "open", "context_press", "context_release",
-                                   "context_open"}),
+        EXPECT_EQ(only(probe.log, {"select_press", "select_release", "open", "context_press",
+                                   "context_release", "context_open"}),
                   c.expected)
             << c.press;
         manager.RemoveWidget(probe.widget());
@@ -139,11 +140,10 @@ TEST_F(ControlTest, HitTestIsClippedByParentAndMask) {
         Point p;
         bool hit;
     } cases[] = {
-        {&child, {145, 110}, true},   // inside both
-        {&child, {155, 110}, false},  // inside the child, outside its parent
-        {&child, {139, 110}, false},  // left of the child
-        {&masked, {300, 300}, true},
-        {&masked, {301, 301}, false},  // transparent mask pixel
+        {&child, {145, 110}, true},                                  // inside both
+        {&child, {155, 110}, false},                                 // inside the child, outside its parent
+        {&child, {139, 110}, false},                                 // left of the child
+        {&masked, {300, 300}, true},  {&masked, {301, 301}, false},  // transparent mask pixel
         {&masked, {325, 305}, false},  // inside the control, beyond the mask's width
         {&masked, {305, 315}, false},  // beyond the mask's height
         {&masked, {340, 300}, false},  // the right edge is outside
@@ -248,7 +248,8 @@ TEST_F(ControlTest, ControlsDestroyedDuringDeliveryAreSkipped) {
     // A control destroying itself from its own handle hook.
     auto self = std::make_unique<Control>();
     Control* raw = self.get();
-    raw->set_interest_hook([](const ostra::lark::events::Event&, Control*) { return ostra::lark::EventInterest(true); });
+    raw->set_interest_hook(
+        [](const ostra::lark::events::Event&, Control*) { return ostra::lark::EventInterest(true); });
     raw->set_handle_hook([&self](const ostra::lark::events::Event&, Control*) {
         self.reset();
         return ostra::lark::EventHandled(false);
@@ -264,12 +265,12 @@ struct ControlSkinTest : ::testing::Test {
     test_support::TempFolder folder{"varnwick-control"};
     void SetUp() override {
         ASSERT_EQ(::chdir(folder.path("").c_str()), 0);
-        ostra::lark::set_property_manager_selecter(
-            boost::shared_ptr<ostra::lark::PropertyManagerSelecter>(new ostra::lark::PropertyManagerSelecter()));
-        ostra::lark::property_manager_selecter()->register_property_manager(ostra::lark::kCommonPropertyManagerId,
-                                                                            "properties.xml");
-        ostra::lark::property_manager_selecter()->register_property_manager(ostra::lark::kLangPropertyManagerId,
-                                                                            "properties_en.xml");
+        ostra::lark::set_property_manager_selecter(boost::shared_ptr<ostra::lark::PropertyManagerSelecter>(
+            new ostra::lark::PropertyManagerSelecter()));
+        ostra::lark::property_manager_selecter()->register_property_manager(
+            ostra::lark::kCommonPropertyManagerId, "properties.xml");
+        ostra::lark::property_manager_selecter()->register_property_manager(
+            ostra::lark::kLangPropertyManagerId, "properties_en.xml");
         folder.write("skin.xml",
                      "<root><a align=\"center\" position=\"100;10\"/><b align=\"right\" position=\"100;10\"/>"
                      "<c position=\"100;10\"/><d align=\"center\"/></root>");
@@ -295,7 +296,10 @@ TEST_F(ControlSkinTest, StoredPositionPlacesTheControlBeforeTheConstructorReturn
     EXPECT_EQ(control.get_dimensions().width, 70);
     ASSERT_NE(control.property_holder(), nullptr);
     // A later edit moves it live.
-    ostra::lark::lang_property_manager()->find_properties("root/menu/ok")->property("position")->set_value("1; 2");
+    ostra::lark::lang_property_manager()
+        ->find_properties("root/menu/ok")
+        ->property("position")
+        ->set_value("1; 2");
     EXPECT_EQ(control.get_position().x, 1);
 }
 
@@ -311,6 +315,17 @@ TEST_F(ControlSkinTest, AlignFromSkin) {
         control.align_from_skin(c.path);
         EXPECT_EQ(control.get_position().x, c.x) << c.path;
     }
+}
+
+TEST_F(ControlSkinTest, StaticStringWithoutAFontInTheSkinIsBuiltAndDrawsNothing) {
+    ostra::lark::StaticString text("root/c");
+    EXPECT_EQ(text.spot().font(), nullptr);
+    Lark::MemoryImage target;
+    target.Create(4, 4);
+    Lark::Graphics g(&target);
+    text.set_text(L"abc");
+    text.on_draw(&g);
+    EXPECT_EQ(target.GetBits()[0], 0u);
 }
 
 }  // namespace

@@ -48,7 +48,9 @@ public:
     std::vector<Drawn> drawn;
 };
 
-inline boost::shared_ptr<FixedFont> make_font() { return boost::make_shared<FixedFont>(); }
+inline boost::shared_ptr<FixedFont> make_font() {
+    return boost::make_shared<FixedFont>();
+}
 
 class TestHost : public Lark::WidgetHost {
 public:

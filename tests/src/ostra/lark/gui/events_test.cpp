@@ -106,7 +106,8 @@ TEST(EventBuilderTest, MovesAndKeysUpdateTheInputAroundDelivery) {
         EXPECT_FALSE(c.modifiers_down(ModifierMask{0, 1, 1, 1}));
         EXPECT_FALSE(c.modifiers_down(ModifierMask::none()));
     });
-    builder.key_released(16, [&](events::Event& e) { EXPECT_TRUE(dynamic_cast<KeyReleaseEvent&>(e).is_key_down(16)); });
+    builder.key_released(
+        16, [&](events::Event& e) { EXPECT_TRUE(dynamic_cast<KeyReleaseEvent&>(e).is_key_down(16)); });
     EXPECT_FALSE(input.is_key_down(16));
     input.set_key(92, 1);
     KeyPressEvent windows(&input, 65);
