@@ -285,7 +285,7 @@ void Demo::WriteDemoTiming() {
 
 bool Demo::ReadDemoCommandHeader() {
     if (mNeedRead) {
-        if (mBuffer.AtReadEnd())
+        if (AtStreamEnd())
             return false;
         mLastCommandFrame += mBuffer.ReadBits(4, false);
         mShortForm = mBuffer.ReadBits(1, false) != 0;
@@ -302,6 +302,11 @@ bool Demo::PrepareNextDemoCommand(int& longCommandNumber) {
         return false;
     longCommandNumber = mCommand;
     return true;
+}
+
+bool Demo::AtStreamEnd() const {
+    // The shortest command takes 10 bits; fewer are the padding of the last byte.
+    return mBuffer.GetDataBitSize() - mBuffer.GetReadBitPosition() < 10;
 }
 
 int Demo::BytesLeft() const {
@@ -592,13 +597,13 @@ void Demo::SkipPayload(int command) {
 void Demo::PlaybackStep() {
     if (!IsPlayingDemo())
         return;
-    if (mNeedRead && mBuffer.AtReadEnd()) {
+    if (mNeedRead && AtStreamEnd()) {
         // The run goes on live, with nothing recorded.
         mPlaying = false;
         return;
     }
     while (mPlaying && !(mHost && mHost->DemoShuttingDown())) {
-        if (mNeedRead && mBuffer.AtReadEnd()) {
+        if (mNeedRead && AtStreamEnd()) {
             mPlaying = false;
             return;
         }
@@ -703,7 +708,7 @@ bool Demo::UpdateAllowed() {
     }
     if (!IsPlayingDemo())
         return true;
-    if (mNeedRead && mBuffer.AtReadEnd())
+    if (mNeedRead && AtStreamEnd())
         return true;
     return !ReadDemoCommandHeader();
 }

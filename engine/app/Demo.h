@@ -276,6 +276,8 @@ private:
     void WriteMouse(int x, int y);
     // Reads and drops the payload of a command that another operation consumes.
     void SkipPayload(int command);
+    // No further command fits in the bits that remain.
+    bool AtStreamEnd() const;
     // Whole bytes that remain to be read.
     int BytesLeft() const;
 
