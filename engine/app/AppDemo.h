@@ -1,59 +1,37 @@
-// The application object's demo: one Lark::Demo per LarkAppBase, replaying onto the widget
-// manager and the application's fields. The application calls these at the points named below;
-// each is one line in the application's code.
+// The application object's demo recorder and player: Lark::Demo behind the application's
+// DemoHooks, replaying onto the widget manager and the application's fields.
 //
-//     Init, after the command line:       DemoAppInit(*this);
-//     the deferred-message processor:     DemoAppMessage(*this, m.message, m.wParam, m.lParam);
-//     the message state of an update pass
-//     and before every catch-up step:     DemoAppPlaybackStep(*this);
-//     DoUpdateFrames, before the step:    if (!DemoAppBeginUpdate(*this)) return false;
-//     ProcessUnfixed, with the step:      DemoAppStepLength(*this, mCurrentStep);
-//     the window procedure's WM_CHAR:     if (DemoAppPlaybackChar(*this, c)) return 0;
-//     the destructor:                     DemoAppEnd(*this);
+//     app.SetDemoHooks(Lark::MakeAppDemoHooks(app));   // before Init
+//
+// What the hooks add to the application's own demo points:
+// - typed text (characters and the keys that type them) is recorded only when "-record" or
+//   "-recnum" is on the command line; the clipboard's contents are never recorded (the string
+//   sync records an unavailable clipboard, and playback answers that);
+// - playback keys: speed ("+", "-", "="), jumps ("0", "4" to "9", "N"), fast forward ("M"),
+//   pause ("P"), mute ("S") and the two prompts ("J" Jump To Time, "L" Marker List), shown as
+//   message boxes;
+// - when the recorded commands run out, the application's playing flag is cleared and the run
+//   goes on live.
 #pragma once
 
-#include "platform/window.h"
+#include "engine/app/DemoHooks.h"
 
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace Lark {
 
 class LarkAppBase;
 class Demo;
-struct DemoScreenMode;
 
-// The application's demo, made at the first call; null after DemoAppEnd.
+std::unique_ptr<DemoHooks> MakeAppDemoHooks(LarkAppBase& app);
+
+// The demo behind the application's hooks, or null when other hooks are installed.
 Demo* GetAppDemo(LarkAppBase& app);
 
-// "-record" or "-recnum" was given: typed text is recorded too.
-void DemoAppRecordAsked(LarkAppBase& app);
-// Starts recording or loads the demo to play (app.mRecording / app.mPlaying, the demo file
-// name). A demo that cannot be loaded shows its error in a "FATAL ERROR" box and ends the
-// process with a non-zero exit code. Installs the demo as the HTTP transfers' demo host.
-void DemoAppInit(LarkAppBase& app);
-// Saves a recording and removes the demo (and the HTTP demo host).
-void DemoAppEnd(LarkAppBase& app);
-// Saves the recording now (the debug keys were toggled, a crash is reported); false when
-// nothing was recorded. The recording goes on.
-bool DemoAppSave(LarkAppBase& app);
-
-void DemoAppMessage(LarkAppBase& app, UINT message, WPARAM wParam, LPARAM lParam);
-void DemoAppPlaybackStep(LarkAppBase& app);
-// Records the update step, or, during playback, answers false while a command is due first.
-bool DemoAppBeginUpdate(LarkAppBase& app);
-void DemoAppStepLength(LarkAppBase& app, int& milliseconds);
-void DemoAppScreenMode(LarkAppBase& app, const DemoScreenMode& mode);
-// Playback keys; true when the character was one.
-bool DemoAppPlaybackChar(LarkAppBase& app, wchar_t c);
-// Registry answers through the demo: RegistryRead and RegistryWrite call these with the live
-// answer (recording) and get the recorded one back (playback).
-void DemoAppRegistryRead(LarkAppBase& app, bool& found, DWORD& type, void* data, DWORD& length,
-                         DWORD capacity);
-void DemoAppRegistryWrite(LarkAppBase& app, bool& succeeded);
-void DemoAppClipboard(LarkAppBase& app, std::string& text);
-
-// The developer prompts of playback (message boxes).
-void ShowJumpToTimePrompt(LarkAppBase& app);
-void ShowMarkerListPrompt(LarkAppBase& app);
+// True when the arguments ask for a recording explicitly ("-record", "-recnum", with or without a
+// value).
+bool RecordingAskedFor(const std::vector<std::string>& arguments);
 
 }  // namespace Lark

@@ -185,7 +185,7 @@ void Demo::StartRecording(bool typedText) {
     mRecording = true;
     mPlaying = false;
     mTypedText = typedText;
-    mLastCommandFrame = UpdateCount();
+    mLastCommandFrame = 0;
     mMouseX = mMouseY = 0;
 }
 
@@ -345,11 +345,8 @@ void Demo::RecordMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         return;
     if (IsMouseMessage(message)) {
         int x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam);
-        if (mHost) {
-            if (!mHost->DemoMouseInWindow())
-                WriteLong(kDemoMouseEnter);
+        if (mHost)
             mHost->DemoRemapMouse(x, y);
-        }
         // The long form holds 12 bits per coordinate.
         x = std::clamp(x, 0, 4095);
         y = std::clamp(y, 0, 4095);
@@ -446,6 +443,11 @@ void Demo::RecordUpdateStep() {
         WriteLong(kDemoUpdateStep);
 }
 
+void Demo::RecordMouseInWindow(bool inside) {
+    if (IsRecordingDemo())
+        WriteLong(inside ? kDemoMouseEnter : kDemoMouseExit);
+}
+
 void Demo::RecordFiller() {
     if (IsRecordingDemo())
         WriteLong(kDemoFiller);
@@ -469,7 +471,15 @@ void Demo::SyncStepLength(int& milliseconds) {
         WriteLong(kDemoStepLength);
         mBuffer.WriteInt32(milliseconds);
     }
-    // Playback replaces the step length when the playback step replays command 23.
+}
+
+bool Demo::PlayStepLength(int& milliseconds) {
+    int number = -1;
+    if (!PrepareNextDemoCommand(number) || number != kDemoStepLength)
+        return false;
+    ConsumeDemoCommand();
+    milliseconds = mBuffer.ReadInt32();
+    return true;
 }
 
 void Demo::SyncRegistryRead(bool& found, DWORD& type, void* data, DWORD& length, DWORD capacity) {

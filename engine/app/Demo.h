@@ -115,7 +115,6 @@ public:
     virtual bool DemoShuttingDown() { return false; }
     // The run is ending because the window was closed during playback.
     virtual bool DemoQuittingByClose() { return false; }
-    virtual bool DemoMouseInWindow() { return true; }
     // Window position to logical position.
     virtual void DemoRemapMouse(int& /*x*/, int& /*y*/) {}
     // Carries out one replayed command.
@@ -176,8 +175,8 @@ public:
 
     void SetHost(DemoHost* host) { mHost = host; }
 
-    // Starts recording into an empty buffer; typedText: character messages and the keys that
-    // produce characters are recorded too.
+    // Starts recording into an empty buffer, timed from update step 0; typedText: character messages and the
+    // keys that produce characters are recorded too.
     void StartRecording(bool typedText);
     // Stops both recording and playback; the buffer is kept.
     void Stop();
@@ -224,6 +223,8 @@ public:
     void RecordMessage(UINT message, WPARAM wParam, LPARAM lParam);
     // Command 9, once per update step.
     void RecordUpdateStep();
+    // Commands 7 and 8: the mouse entered or left the window.
+    void RecordMouseInWindow(bool inside);
     // Command 31: the debug keys were toggled.
     void RecordFiller();
     void RecordScreenMode(const DemoScreenMode& mode);
@@ -231,6 +232,8 @@ public:
     // ---- Recorded answers: recording writes them, playback replaces them
     // Command 23 for a variable step.
     void SyncStepLength(int& milliseconds);
+    // Playback: the recorded step length when command 23 is due; false otherwise.
+    bool PlayStepLength(int& milliseconds);
     // Command 11. capacity: the size of data; a replayed value is copied at most that far, and
     // a longer one answers found = false with the needed length.
     void SyncRegistryRead(bool& found, DWORD& type, void* data, DWORD& length, DWORD capacity);

@@ -20,7 +20,6 @@ using Lark::DemoEvent;
 class FakeHost : public Lark::DemoHost {
 public:
     int DemoUpdateCount() override { return count; }
-    bool DemoMouseInWindow() override { return true; }
     void Replay(const DemoEvent& e) override { events.push_back({count, e}); }
 
     int count = 0;
