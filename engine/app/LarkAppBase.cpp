@@ -2,6 +2,7 @@
 // the registry, the command line and the cursor choice.
 #include "engine/app/LarkAppBase.h"
 
+#include "engine/app/AppDemo.h"
 #include "engine/app/DemoHooks.h"
 #include "engine/app/LarkAppBaseHosts.h"
 #include "engine/app/util/Utilities.h"
@@ -102,6 +103,7 @@ LarkAppBase::LarkAppBase() {
     mHosts = std::make_unique<AppHostAdapters>(*this);
     mResourceManager = std::make_unique<ResourceManager>(&mHosts->mSounds);
     mDemoFileName = mDemoPrefix + ".dmo";
+    mDemo = MakeAppDemoHooks(*this);
     mTabletPC = GetSystemMetrics(SM_TABLETPC) != 0;
     SetDefaultMemoryImageOwner(this);
     ostra::lark::set_sound_host(this);
