@@ -31,6 +31,9 @@ struct DevState {
 
 DevState& GetDevState(LarkAppBase& app);
 
+// Makes the keys above the application's debug keys.
+void InstallDevKeys(LarkAppBase& app);
+
 // The keys above; true when the key was used and must not reach the widgets.
 bool DebugKeyDown(LarkAppBase& app, int key);
 

@@ -4,6 +4,7 @@
 
 #include "engine/app/AppDemo.h"
 #include "engine/app/DemoHooks.h"
+#include "engine/app/DevKeys.h"
 #include "engine/app/LarkAppBaseHosts.h"
 #include "engine/app/util/Utilities.h"
 #include "engine/graphics/d3d/D3DInterface.h"
@@ -104,6 +105,7 @@ LarkAppBase::LarkAppBase() {
     mResourceManager = std::make_unique<ResourceManager>(&mHosts->mSounds);
     mDemoFileName = mDemoPrefix + ".dmo";
     mDemo = MakeAppDemoHooks(*this);
+    InstallDevKeys(*this);
     mTabletPC = GetSystemMetrics(SM_TABLETPC) != 0;
     SetDefaultMemoryImageOwner(this);
     ostra::lark::set_sound_host(this);
@@ -156,6 +158,10 @@ LarkAppBase::~LarkAppBase() {
         mDemo->SaveDemoFile();
     if (mInstanceMutex)
         CloseHandle(mInstanceMutex);
+}
+
+bool LarkAppBase::IsWireframe() const {
+    return GetDevState(*const_cast<LarkAppBase*>(this)).wireframe;
 }
 
 std::string LarkAppBase::GetProductVersion() {
