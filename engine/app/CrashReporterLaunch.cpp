@@ -2,13 +2,60 @@
 
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <mutex>
 #include <vector>
+
+#include "platform/files.h"
+#include "platform/messagebox.h"
 
 extern char** environ;
 
 namespace Lark {
+
+namespace {
+
+std::mutex gServerLock;
+std::string gServer;
+
+}  // namespace
+
+void SetCrashReportServer(const std::string& server) {
+    std::lock_guard<std::mutex> hold(gServerLock);
+    gServer = server;
+}
+
+std::string GetCrashReportServer() {
+    std::lock_guard<std::mutex> hold(gServerLock);
+    return gServer;
+}
+
+int ShowCrashReport(const std::string& programFolder, const std::string& product, const std::string& version,
+                    const std::string& title, const std::string& text, const std::string& demoFile) {
+    // A file of this process's own: the reporter reads the text from it.
+    std::string report = platform::temp_folder();
+    if (!report.empty() && report.back() != '/')
+        report += '/';
+    report += "varnwick-crash-" + std::to_string(getpid()) + ".txt";
+    int result = -1;
+    if (std::FILE* file = platform::fopen(report, "wb")) {
+        const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+        if (std::fclose(file) == 0 && written) {
+            CrashReporterRequest request{report, title, demoFile, GetCrashReportServer(), product, version};
+            std::string program = programFolder;
+            if (!program.empty() && program.back() != '/')
+                program += '/';
+            result = LaunchCrashReporter(program + "varnwick-reporter", request);
+        }
+        std::remove(report.c_str());
+    }
+    if (result < 0)
+        MessageBoxA(nullptr, text.c_str(), title.c_str(), MB_ICONERROR);
+    return result;
+}
 
 int LaunchCrashReporter(const std::string& program, const CrashReporterRequest& request) {
     std::vector<std::string> arguments = {program, "--report=" + request.reportFile};

@@ -3,6 +3,7 @@
 // clipboard, demo sync points and the cursor thread.
 #include "engine/app/DemoHooks.h"
 #include "engine/app/LarkAppBase.h"
+#include "engine/app/CrashReporterLaunch.h"
 #include "engine/app/LarkAppBaseHosts.h"
 #include "engine/app/util/Utilities.h"
 #include "engine/graphics/d3d/CursorDrawer.h"
@@ -421,8 +422,8 @@ std::string LarkAppBase::GetCrashInfo() {
            "\r\nPrimary ThreadId: " + thread + "\r\n";
 }
 
-void LarkAppBase::ShowCrashWindow(const std::string& title, const std::string& text, const std::string&) {
-    MessageBoxA(nullptr, text.c_str(), title.c_str(), MB_ICONERROR);
+void LarkAppBase::ShowCrashWindow(const std::string& title, const std::string& text, const std::string& demoFile) {
+    ShowCrashReport(mProgramFolder, mProductName, GetProductVersion(), title, text, demoFile);
 }
 
 // ---- URLs and the clipboard --------------------------------------------------------------------
