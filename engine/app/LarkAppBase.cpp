@@ -221,8 +221,9 @@ void LarkAppBase::Init() {
         }
     }
 
-    static bool registered = false;
-    if (!registered) {
+    // Registered at every start: the window system may have forgotten the classes of an earlier
+    // application (a new headless session); registering a class that exists only fails.
+    {
         WNDCLASSW wc{};
         wc.style = CS_DBLCLKS;
         wc.lpfnWndProc = &LarkAppBase::WindowProc;
@@ -231,7 +232,6 @@ void LarkAppBase::Init() {
         wc.style = 0;
         wc.lpszClassName = L"InvisWindow";
         RegisterClassW(&wc);
-        registered = true;
     }
     mInvisWindow =
         CreateWindowExW(0, L"InvisWindow", mTitle.c_str(), 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);

@@ -71,9 +71,7 @@ protected:
         std::filesystem::current_path(mOldFolder);
         platform::headless::reset();
     }
-    std::string Shots() const {
-        return folder.root() + "/_screenshots/";
-    }
+    std::string Shots() const { return folder.root() + "/_screenshots/"; }
     void Passes(int n) {
         for (int i = 0; i < n; ++i) {
             bool updated = false;
