@@ -2,7 +2,9 @@
 // the registry, the command line and the cursor choice.
 #include "engine/app/LarkAppBase.h"
 
+#include "engine/app/AppDemo.h"
 #include "engine/app/DemoHooks.h"
+#include "engine/app/DevKeys.h"
 #include "engine/app/LarkAppBaseHosts.h"
 #include "engine/app/util/Utilities.h"
 #include "engine/graphics/d3d/D3DInterface.h"
@@ -102,6 +104,8 @@ LarkAppBase::LarkAppBase() {
     mHosts = std::make_unique<AppHostAdapters>(*this);
     mResourceManager = std::make_unique<ResourceManager>(&mHosts->mSounds);
     mDemoFileName = mDemoPrefix + ".dmo";
+    mDemo = MakeAppDemoHooks(*this);
+    InstallDevKeys(*this);
     mTabletPC = GetSystemMetrics(SM_TABLETPC) != 0;
     SetDefaultMemoryImageOwner(this);
     ostra::lark::set_sound_host(this);
@@ -154,6 +158,10 @@ LarkAppBase::~LarkAppBase() {
         mDemo->SaveDemoFile();
     if (mInstanceMutex)
         CloseHandle(mInstanceMutex);
+}
+
+bool LarkAppBase::IsWireframe() const {
+    return GetDevState(*const_cast<LarkAppBase*>(this)).wireframe;
 }
 
 std::string LarkAppBase::GetProductVersion() {
@@ -213,8 +221,9 @@ void LarkAppBase::Init() {
         }
     }
 
-    static bool registered = false;
-    if (!registered) {
+    // Registered at every start: the window system may have forgotten the classes of an earlier
+    // application (a new headless session); registering a class that exists only fails.
+    {
         WNDCLASSW wc{};
         wc.style = CS_DBLCLKS;
         wc.lpfnWndProc = &LarkAppBase::WindowProc;
@@ -223,7 +232,6 @@ void LarkAppBase::Init() {
         wc.style = 0;
         wc.lpszClassName = L"InvisWindow";
         RegisterClassW(&wc);
-        registered = true;
     }
     mInvisWindow =
         CreateWindowExW(0, L"InvisWindow", mTitle.c_str(), 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);

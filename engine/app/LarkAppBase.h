@@ -298,6 +298,7 @@ public:
     int GetWidth() const override { return mWidth; }
     int GetHeight() const override { return mHeight; }
     bool IsMinimized() const override { return mMinimized; }
+    bool IsWireframe() const override;
     bool StretchToWindow() const override { return mStretchToWindow; }
     int TakeDrawPassCount() override;
     void WriteRegistryString(const std::string& name, const std::string& value) override;
@@ -307,6 +308,7 @@ public:
     void RemoveMemoryImage(MemoryImage* image) override;
     void FreeImageTextures(MemoryImage* image) override;
     std::size_t MemoryImageCount() const { return mImages.size(); }
+    const std::set<MemoryImage*>& GetMemoryImages() const { return mImages; }  // under the 3D lock
 
     // ---- The sound helpers' host
     SoundManager* sound_manager() override { return mSoundManager.get(); }

@@ -1,6 +1,7 @@
 // The application object's services beside the loop: the hooks it fills for other libraries,
 // resources and the live image set, dialogs and message boxes, crash information, URLs, the
 // clipboard, demo sync points and the cursor thread.
+#include "engine/app/CrashReporterLaunch.h"
 #include "engine/app/DemoHooks.h"
 #include "engine/app/LarkAppBase.h"
 #include "engine/app/LarkAppBaseHosts.h"
@@ -421,8 +422,9 @@ std::string LarkAppBase::GetCrashInfo() {
            "\r\nPrimary ThreadId: " + thread + "\r\n";
 }
 
-void LarkAppBase::ShowCrashWindow(const std::string& title, const std::string& text, const std::string&) {
-    MessageBoxA(nullptr, text.c_str(), title.c_str(), MB_ICONERROR);
+void LarkAppBase::ShowCrashWindow(const std::string& title, const std::string& text,
+                                  const std::string& demoFile) {
+    ShowCrashReport(mProgramFolder, mProductName, GetProductVersion(), title, text, demoFile);
 }
 
 // ---- URLs and the clipboard --------------------------------------------------------------------

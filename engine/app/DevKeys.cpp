@@ -1,0 +1,297 @@
+// The developer keys, the statistics overlay, screenshots and the image dump.
+#include "engine/app/DevKeys.h"
+
+#include "engine/app/LarkAppBase.h"
+#include "engine/app/util/StringHelpers.h"
+#include "engine/app/util/Utilities.h"
+#include "engine/graphics/MemoryImage.h"
+#include "engine/graphics/d3d/D3DInterface.h"
+#include "engine/graphics/d3d/TextureData.h"
+#include "engine/graphics/d3d/TextureLayout.h"
+#include "engine/resources/ImageCodec.h"
+#include "engine/resources/media/SoundManager.h"
+#include "engine/widgets/WidgetManager.h"
+#include "platform/files.h"
+#include "platform/messagebox.h"
+#include "platform/text.h"
+#include "platform/time.h"
+
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <map>
+#include <mutex>
+
+namespace Lark {
+
+namespace {
+
+std::mutex gStatesLock;
+
+// Virtual keys of the function keys used here.
+constexpr int kKeyF3 = 0x72;
+constexpr int kKeyF5 = 0x74;
+constexpr int kKeyF8 = 0x77;
+constexpr int kKeyF10 = 0x79;
+constexpr int kKeyF11 = 0x7A;
+
+std::string Folder(const std::string& name) {
+    std::string folder = GetAppDataFolder();
+    for (char& c : folder)
+        if (c == '\\')
+            c = '/';
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
+    return folder + name + "/";
+}
+
+std::string Kilobytes(std::int64_t bytes) {
+    return platform::cp1251_from_wide(GroupThousands(static_cast<int>(bytes / 1024)));
+}
+
+const char* FormatName(int format) {
+    switch (format) {
+        case kTextureA8R8G8B8:
+            return "A8R8G8B8";
+        case kTextureA4R4G4B4:
+            return "A4R4G4B4";
+        case kTextureR5G6B5:
+            return "R5G6B5";
+        case kTexturePalette8:
+            return "Palette8";
+        default:
+            return "None";
+    }
+}
+
+// Copies an image's pixels for the image writers; false when it has none.
+bool CopyPixels(MemoryImage& image, ImageCodec::Image& out) {
+    const std::uint32_t* bits = image.GetBits();
+    if (!bits || !out.Allocate(image.GetWidth(), image.GetHeight()))
+        return false;
+    std::copy(bits, bits + out.PixelCount(), out.mBits);
+    return true;
+}
+
+}  // namespace
+
+DevState& GetDevState(LarkAppBase& app) {
+    static std::map<LarkAppBase*, DevState> states;
+    std::lock_guard<std::mutex> hold(gStatesLock);
+    return states[&app];
+}
+
+bool DebugKeyDown(LarkAppBase& app, int key) {
+    DevState& state = GetDevState(app);
+    WidgetManager* wm = app.GetWidgetManager();
+    auto held = [wm](int k) { return wm && wm->IsKeyDown(k); };
+    switch (key) {
+        case kKeyF3:
+            if (held(VK_SHIFT)) {
+                state.overlayOn = true;
+                state.overlayKind = state.overlayKind >= 1 ? 0 : state.overlayKind + 1;
+            } else {
+                state.overlayOn = !state.overlayOn;
+            }
+            if (wm)
+                wm->MarkAllDirty();
+            if (state.overlayOn)
+                state.restartFrameCounter = true;
+            return false;
+        case kKeyF5:
+            state.wireframe = !state.wireframe;
+            return false;
+        case kKeyF8:
+            ShowVideoStats(app);
+            return true;
+        case kKeyF10:
+            if (held(VK_CONTROL)) {
+                app.mSpeed = app.mSpeed == 0.25 ? 1.0 : 0.25;
+            } else if (held(VK_SHIFT)) {
+                app.mStepMode = 0;
+                app.ResetTimeBase();
+            } else {
+                app.mStepMode = 1;
+            }
+            return true;
+        case kKeyF11:
+            if (held(VK_SHIFT))
+                DumpImageList(app);
+            else
+                TakeScreenshot(app);
+            return true;
+        default:
+            return false;
+    }
+}
+
+int HighestScreenshotNumber(const std::string& folder) {
+    int highest = 0;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(platform::resolve_path(folder), ec)) {
+        const std::string name = entry.path().filename().string();
+        int n = 0;
+        char end = 0;
+        // "image<N>.png" exactly: the character after ".png" must not exist.
+        if (std::sscanf(name.c_str(), "image%d.pn%c", &n, &end) == 2 && end == 'g' &&
+            name == "image" + std::to_string(n) + ".png" && n > highest)
+            highest = n;
+    }
+    return highest;
+}
+
+std::string TakeScreenshot(LarkAppBase& app) {
+    WidgetManager* wm = app.GetWidgetManager();
+    const int width = app.GetLogicalWidth(), height = app.GetLogicalHeight();
+    if (!wm || width <= 0 || height <= 0)
+        return {};
+    MemoryImage image(&app);
+    image.Create(width, height);
+    // The whole tree, drawn into the image instead of the screen.
+    Image* screen = wm->mImage;
+    wm->mImage = &image;
+    wm->MarkAllDirty();
+    wm->DrawScreen();
+    wm->mImage = screen;
+    wm->MarkAllDirty();
+
+    const std::string folder = Folder("_screenshots");
+    platform::create_folders(folder);
+    const std::string path = folder + "image" + std::to_string(HighestScreenshotNumber(folder) + 1) + ".png";
+    ImageCodec::Image pixels;
+    const bool saved = CopyPixels(image, pixels) && ImageCodec::SavePng(path, pixels);
+    app.ResetTimeBase();
+    return saved ? path : std::string();
+}
+
+std::string BuildVideoStats(LarkAppBase& app) {
+    struct Sum {
+        int images = 0;
+        std::int64_t bytes = 0;
+    };
+    std::map<int, Sum> byFormat;
+    std::int64_t texture = 0, packed = 0, unpacked = 0;
+    int images = 0;
+    if (D3DInterface* d3d = app.GetD3DInterface()) {
+        AutoCrit hold(d3d->GetLock());
+        for (MemoryImage* image : app.GetMemoryImages()) {
+            ++images;
+            auto* data = dynamic_cast<TextureData*>(image->mTextureData);
+            const std::int64_t bytes = data ? data->GetTextureBytes() : 0;
+            const int format = data ? data->mFormat : kTextureNone;
+            Sum& sum = byFormat[format];
+            ++sum.images;
+            sum.bytes += image->mPackedSize > 0 ? image->mPackedSize : bytes;
+            texture += bytes;
+            if (image->mPackedSize > 0)
+                packed += image->mPackedSize;
+            else
+                unpacked += static_cast<std::int64_t>(image->GetWidth()) * image->GetHeight() * 4;
+        }
+    }
+    const int sounds = app.GetSoundManager() ? app.GetSoundManager()->GetSoundCount() : 0;
+    char line[256];
+    std::string text;
+    std::snprintf(line, sizeof line, "3D-Mode is %s (3D is %s on this system)\r\n", "On", "Recommended");
+    text += line;
+    std::snprintf(line, sizeof line, "VSyncUpdates is %s\r\n\r\n", app.mVSyncUpdates ? "On" : "Off");
+    text += line;
+    std::snprintf(line, sizeof line, "Num Images: %d\r\n", images);
+    text += line;
+    std::snprintf(line, sizeof line, "Num Sounds: %d\r\n", sounds);
+    text += line;
+    text += "Texture Memory: " + Kilobytes(texture) + " KB\r\n";
+    text += "Usage memmory:\n";
+    for (int format : {kTextureA8R8G8B8, kTextureA4R4G4B4, kTextureR5G6B5, kTexturePalette8}) {
+        const Sum& sum = byFormat[format];
+        std::snprintf(line, sizeof line, "%s: %d - %s KB\r\n", FormatName(format), sum.images,
+                      Kilobytes(sum.bytes).c_str());
+        text += line;
+    }
+    text += "Texture Packed Memory: " + Kilobytes(packed) + " KB\r\n";
+    text += "Texture UnPacked Memory: " + Kilobytes(unpacked) + " KB\r\n";
+    return text;
+}
+
+void ShowVideoStats(LarkAppBase& app) {
+    app.ShowMessageBox(BuildVideoStats(app), "Video Stats", 0);
+    app.ResetTimeBase();
+}
+
+std::string DumpImageList(LarkAppBase& app) {
+    const std::string folder = Folder("_dump");
+    platform::create_folders(folder);
+    const std::string page = folder + "imagelist.html";
+    std::FILE* html = platform::fopen(page, "w");
+    if (!html)
+        return {};
+    std::string rows;
+    std::int64_t total = 0;
+    int index = 0;
+    if (D3DInterface* d3d = app.GetD3DInterface()) {
+        AutoCrit hold(d3d->GetLock());
+        for (MemoryImage* image : app.GetMemoryImages()) {
+            const std::int64_t pixels = static_cast<std::int64_t>(image->GetWidth()) * image->GetHeight() * 4;
+            auto* data = dynamic_cast<TextureData*>(image->mTextureData);
+            const std::int64_t texture = data ? data->GetTextureBytes() : 0;
+            total += pixels + texture + image->mPackedSize;
+            char name[32], thumb[32];
+            std::snprintf(name, sizeof name, "img%04d.png", index);
+            std::snprintf(thumb, sizeof thumb, "thumb%04d.jpg", index);
+            ImageCodec::Image copy;
+            if (CopyPixels(*image, copy)) {
+                ImageCodec::SavePng(folder + name, copy);
+                ImageCodec::SaveJpeg(folder + thumb, copy, 60);
+            }
+            char cell[160];
+            std::snprintf(cell, sizeof cell, "%d x %d<BR>%s bytes", image->GetWidth(), image->GetHeight(),
+                          platform::cp1251_from_wide(GroupThousands(static_cast<int>(pixels))).c_str());
+            auto size = [](std::int64_t bytes) {
+                return bytes > 0 ? platform::cp1251_from_wide(GroupThousands(static_cast<int>(bytes)))
+                                 : std::string("&nbsp;");
+            };
+            rows += std::string("<TR><TD><A HREF=\"") + name + "\"><IMG SRC=\"" + thumb +
+                    "\" WIDTH=64></A></TD><TD>" + FormatName(data ? data->mFormat : kTextureNone) +
+                    "</TD><TD>" + cell + "</TD><TD>" + size(pixels) + "</TD><TD>" + size(image->mPackedSize) +
+                    "</TD><TD>" + size(texture) + "</TD></TR>\n";
+            ++index;
+        }
+    }
+    const std::time_t now = std::time(nullptr);
+    char date[64];
+    std::strftime(date, sizeof date, "%Y-%m-%d %H:%M:%S", std::localtime(&now));
+    std::fprintf(html, "<HTML><BODY>%s<BR>Total Image Allocation: %lld bytes<BR>\n<TABLE BORDER=1>\n", date,
+                 static_cast<long long>(total));
+    std::fputs(rows.c_str(), html);
+    std::fprintf(html,
+                 "<TR><TD>Totals</TD><TD>%d</TD><TD>&nbsp;</TD><TD>%lld</TD></TR>\n</TABLE></BODY></HTML>\n",
+                 index, static_cast<long long>(total));
+    std::fclose(html);
+    return page;
+}
+
+std::vector<std::string> OverlayLines(const FrameStats& s) {
+    std::vector<std::string> lines;
+    char line[96];
+    auto add = [&](int n) {
+        if (n > 0)
+            lines.emplace_back(line);
+    };
+    add(std::snprintf(line, sizeof line, "FPS: %d", s.fps));
+    add(std::snprintf(line, sizeof line, "Triangles: %d", s.triangles));
+    add(std::snprintf(line, sizeof line, "RenderStates: %d", s.renderStates));
+    add(std::snprintf(line, sizeof line, "VP8 time: %d", s.videoTime));
+    add(std::snprintf(line, sizeof line, "n_dp: %d", s.drawCalls));
+    add(std::snprintf(line, sizeof line, "c(a, p, f): %d, %d, %d", s.channels[0], s.channels[1],
+                      s.channels[2]));
+    add(std::snprintf(line, sizeof line, "snds: %d/ %d", s.soundsInUse, 512));
+    add(std::snprintf(line, sizeof line, "memory (MB): %d / peak: %d", s.memoryMb, s.peakMemoryMb));
+    add(std::snprintf(line, sizeof line, "mem free (MB): %d", s.freeMemoryMb));
+    return lines;
+}
+
+void InstallDevKeys(LarkAppBase& app) {
+    app.SetDebugKeyHandler([&app](int key) { return DebugKeyDown(app, key); });
+}
+
+}  // namespace Lark

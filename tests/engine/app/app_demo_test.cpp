@@ -1,0 +1,229 @@
+// A headless run recorded by the application's demo hooks and played back: the widgets receive
+// the same input at the same update steps and the device shows the same frames.
+#include "engine/app/AppDemo.h"
+#include "engine/app/Demo.h"
+#include "engine/app/LarkAppBase.h"
+#include "engine/graphics/Graphics.h"
+#include "engine/widgets/Widget.h"
+#include "engine/widgets/WidgetManager.h"
+#include "platform/headless.h"
+#include "platform/present.h"
+#include "platform/time.h"
+#include "tests/support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The application registers its window classes once per process; a headless reset forgets them,
+// so a test that resets registers them again before the next application starts.
+void RegisterAppWindowClasses() {
+    WNDCLASSW wc{};
+    wc.style = CS_DBLCLKS;
+    wc.lpfnWndProc = &Lark::LarkAppBase::WindowProc;
+    wc.lpszClassName = L"MainWindow";
+    RegisterClassW(&wc);
+    wc.style = 0;
+    wc.lpszClassName = L"InvisWindow";
+    RegisterClassW(&wc);
+}
+
+// Logs its input with the update step, and draws a square where the mouse was last seen.
+class Pad : public Lark::Widget {
+public:
+    explicit Pad(Lark::LarkAppBase& app) : mApp(app) { mWantsFocus = true; }
+    void MouseMove(int x, int y) override {
+        mX = x;
+        mY = y;
+        Log("move " + std::to_string(x) + "," + std::to_string(y));
+        MarkDirty();
+    }
+    void MouseDown(int x, int y, int button, int clicks) override {
+        Log("down " + std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(button) + "/" +
+            std::to_string(clicks));
+        mPressed = !mPressed;
+        MarkDirty();
+    }
+    void MouseUp(int x, int y, int button, int clicks) override {
+        Log("up " + std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(button) + "/" +
+            std::to_string(clicks));
+    }
+    void KeyDown(int key) override {
+        Log("key " + std::to_string(key));
+        MarkDirty();
+    }
+    void Draw(Lark::Graphics* g) override {
+        g->SetColor(Lark::Color(0, 0, 0));
+        g->FillRect(0, 0, mWidth, mHeight);
+        g->SetColor(mPressed ? Lark::Color(255, 0, 0) : Lark::Color(0, 255, 0));
+        g->FillRect(mX - 4, mY - 4, 8, 8);
+    }
+    std::vector<std::string> log;
+
+private:
+    void Log(const std::string& text) { log.push_back(std::to_string(mApp.GetUpdateCount()) + " " + text); }
+    Lark::LarkAppBase& mApp;
+    int mX = 0;
+    int mY = 0;
+    bool mPressed = false;
+};
+
+// Hashes every presented frame under the update step it shows.
+class HashApp : public Lark::LarkAppBase {
+public:
+    HashApp() {
+        mWidth = 320;
+        mHeight = 240;
+        mNoSound = true;
+        mCommandLineParsed = true;  // the test program's switches are not the game's
+        mVariableStep = false;
+        mFrameTime = 10;
+        mRegKey.clear();
+        SetDemoHooks(Lark::MakeAppDemoHooks(*this));
+    }
+    bool DrawDirtyStuff() override {
+        const bool drawn = LarkAppBase::DrawDirtyStuff();
+        std::vector<std::uint32_t> pixels;
+        int w = 0, h = 0;
+        if (GetWindow() && platform::last_presented_frame(GetWindow(), pixels, w, h)) {
+            std::uint64_t hash = 1469598103934665603ull;
+            for (std::uint32_t p : pixels)
+                hash = (hash ^ p) * 1099511628211ull;
+            frames[GetUpdateCount()] = hash;
+        }
+        return drawn;
+    }
+    void Pass() {
+        bool updated = false;
+        UpdateAppStep(&updated);
+    }
+    std::map<int, std::uint64_t> frames;
+};
+
+class AppDemoTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::headless::reset();
+        platform::headless::use_virtual_clock(true, 100000);
+        RegisterAppWindowClasses();
+    }
+    void TearDown() override { platform::headless::reset(); }
+    test_support::TempFolder folder{"varnwick-app-demo"};
+};
+
+TEST_F(AppDemoTest, APlayedBackRunSeesTheSameInputAndFrames) {
+    const std::string file = folder.path("run.dmo");
+    std::vector<std::string> recordedLog;
+    std::map<int, std::uint64_t> recordedFrames;
+    int recordedSteps = 0;
+    {
+        HashApp app;
+        app.mRecording = true;
+        app.mDemoFileName = file;
+        app.Init();
+        ASSERT_TRUE(app.IsInitialised());
+        Pad pad(app);
+        pad.Resize(0, 0, 320, 240);
+        app.GetWidgetManager()->AddWidget(&pad);
+        app.GetWidgetManager()->SetFocus(&pad);
+        HWND window = app.GetWindow();
+        platform::headless::focus(window);
+        // Input arrives between passes, as the window system delivers it.
+        struct Input {
+            int pass;
+            int kind;  // 0 move, 1 down, 2 up, 3 key
+            int x, y;
+        };
+        const Input script[] = {{10, 0, 40, 30},   {12, 0, 45, 28},   {14, 1, 45, 28},
+                                {15, 2, 45, 28},   {30, 0, 200, 180}, {31, 3, VK_F9, 0},
+                                {45, 0, 190, 170}, {46, 1, 190, 170}, {47, 2, 190, 170}};
+        std::size_t next = 0;
+        for (int pass = 0; pass < 120; ++pass) {
+            while (next < std::size(script) && script[next].pass == pass) {
+                const Input& in = script[next++];
+                switch (in.kind) {
+                    case 0:
+                        platform::headless::mouse_move(window, in.x, in.y);
+                        break;
+                    case 1:
+                        platform::headless::mouse_down(window, platform::headless::Button::left, in.x, in.y);
+                        break;
+                    case 2:
+                        platform::headless::mouse_up(window, platform::headless::Button::left, in.x, in.y);
+                        break;
+                    default:
+                        platform::headless::key_down(static_cast<UINT>(in.x));
+                        platform::headless::key_up(static_cast<UINT>(in.x));
+                        break;
+                }
+            }
+            app.Pass();
+            Sleep(3);
+        }
+        recordedLog = pad.log;
+        recordedFrames = app.frames;
+        recordedSteps = app.GetUpdateCount();
+        app.GetWidgetManager()->RemoveWidget(&pad);
+    }
+    ASSERT_FALSE(recordedLog.empty());
+    ASSERT_GT(recordedSteps, 20);
+
+    HashApp app;
+    app.mPlaying = true;
+    app.mRecording = false;
+    app.mDemoFileName = file;
+    app.Init();
+    ASSERT_TRUE(app.IsInitialised());
+    Pad pad(app);
+    pad.Resize(0, 0, 320, 240);
+    app.GetWidgetManager()->AddWidget(&pad);
+    app.GetWidgetManager()->SetFocus(&pad);
+    // No input: everything comes from the demo, until it runs out and the run goes on live.
+    for (int pass = 0; pass < 2000 && app.GetUpdateCount() < recordedSteps; ++pass) {
+        app.Pass();
+        Sleep(3);
+    }
+    EXPECT_EQ(pad.log, recordedLog);
+    // Input of a step may come before or after that step's last drawing in the live run; the
+    // frames of steps without input show the same picture in both runs.
+    std::set<int> inputSteps;
+    for (const std::string& line : recordedLog)
+        inputSteps.insert(std::stoi(line));
+    int compared = 0;
+    std::set<std::uint64_t> pictures;
+    for (const auto& [step, hash] : app.frames) {
+        auto it = recordedFrames.find(step);
+        if (it == recordedFrames.end() || inputSteps.count(step))
+            continue;
+        ++compared;
+        pictures.insert(hash);
+        EXPECT_EQ(hash, it->second) << "frame at step " << step;
+    }
+    EXPECT_GE(compared, 4);
+    EXPECT_GE(pictures.size(), 3u);  // the input changed what was drawn
+    app.GetWidgetManager()->RemoveWidget(&pad);
+}
+
+TEST_F(AppDemoTest, RecordingIsAskedForByItsSwitches) {
+    struct Case {
+        std::vector<std::string> arguments;
+        bool asked;
+    };
+    const Case cases[] = {
+        {{"game"}, false},
+        {{"game", "-record"}, true},
+        {{"game", "-recnum=3"}, true},
+        {{"game", "-play", "-demofile=x.dmo"}, false},
+        {{"game", "-recordings"}, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Lark::RecordingAskedFor(c.arguments), c.asked) << c.arguments.back();
+}
+
+}  // namespace
