@@ -15,6 +15,7 @@
 #include "engine/resources/pak/PakInterface.h"
 #include "engine/widgets/Widget.h"
 #include "engine/widgets/WidgetManager.h"
+#include "platform/crt.h"
 #include "platform/files.h"
 #include "platform/messagebox.h"
 #include "platform/registry.h"
@@ -208,7 +209,7 @@ void LarkAppBase::Init() {
     // reproduces the run while ordinary runs differ.
     mRandSeed = GetTickCount();
     SeedRandom(mRandSeed);
-    std::srand(mRandSeed);
+    platform::srand(mRandSeed);
     mDemoPlayingAtomic = Playing() && mDemo;
     if (Playing()) {
         std::string error = "Demo playback is not available.";

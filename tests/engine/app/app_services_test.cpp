@@ -11,6 +11,7 @@
 #include "engine/graphics/font/FontHost.h"
 #include "engine/widgets/WidgetManager.h"
 #include "platform/headless.h"
+#include "platform/crt.h"
 #include "platform/messagebox.h"
 #include "platform/registry.h"
 #include "platform/time.h"
@@ -341,6 +342,25 @@ TEST_F(ServicesTest, AltEnterAsksForFullScreenUnlessRefused) {
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].caption, "You need 3D Acceleration");
     }
+}
+
+// The program's own generator (the one the game and demos draw from) starts from the clock
+// at start-up, so a run is reproduced by the seed a demo stores.
+TEST_F(ServicesTest, InitSeedsTheProgramsGeneratorFromTheClock) {
+    platform::headless::advance_virtual_clock(4321);
+    const DWORD seed = GetTickCount();
+    platform::srand(seed);
+    std::vector<int> expected;
+    for (int i = 0; i < 4; ++i)
+        expected.push_back(platform::rand());
+    platform::srand(seed + 1);  // something else, so that only Init can restore the sequence
+    WindowedApp app;
+    app.Init();
+    ASSERT_TRUE(app.IsInitialised());
+    std::vector<int> drawn;
+    for (int i = 0; i < 4; ++i)
+        drawn.push_back(platform::rand());
+    EXPECT_EQ(drawn, expected);
 }
 
 TEST_F(ServicesTest, LosingActivationMutesAutomaticallyAndAUserMuteStays) {
