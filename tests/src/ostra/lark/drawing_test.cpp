@@ -11,6 +11,7 @@
 
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/MemoryImage.h"
+#include "platform/crt.h"
 #include "tests/support/golden_png.h"
 
 namespace {
@@ -169,7 +170,7 @@ TEST(DrawingHelpers, GoldenPicture) {
 }
 
 TEST(DrawingHelpers, RandomNumbersStayInTheirRange) {
-    std::srand(11);
+    platform::srand(11);
     for (int i = 0; i < 2000; ++i) {
         EXPECT_EQ(random_int(3, 3), 3);
         const float f = random_float(1.0f, 2.0f);

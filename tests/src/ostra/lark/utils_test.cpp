@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/graphics/font/SysFont.h"
+#include "platform/crt.h"
 #include "platform/window.h"
 
 namespace {
@@ -76,12 +77,12 @@ TEST(GuiUtils, NumbersAndColours) {
 }
 
 TEST(GuiUtils, RandomFractionBetween) {
-    std::srand(5);
-    const int next = std::rand();
-    std::srand(5);
+    platform::srand(5);
+    const int next = platform::rand();
+    platform::srand(5);
     EXPECT_EQ(random_fraction_between(2.0f, 2.0f), 2.0f);
     EXPECT_EQ(random_fraction_between(3.0f, 1.0f), 3.0f);
-    EXPECT_EQ(std::rand(), next);  // an empty range draws nothing
+    EXPECT_EQ(platform::rand(), next);  // an empty range draws nothing
     for (int i = 0; i < 200; ++i) {
         const float f = random_fraction_between(0.0f, 1.0f);
         const float steps = f * 100.0f;
