@@ -27,6 +27,7 @@ class Graphics;
 namespace ostra::lark {
 
 class Control;
+class GrmLoadingScreen;
 class ScreenEffect;
 class ScreenEffectControl;
 
@@ -62,8 +63,9 @@ public:
     virtual void layout();
     // Gives the root control its shown notice, once until unload.
     virtual void on_loaded();
-    // The screen that loads the collected groups; a GrmLoadingScreen by default.
-    virtual std::shared_ptr<screens::Screen> make_loading_screen();
+    // The screen that loads the collected groups; a GrmLoadingScreen by default, none to have
+    // on_loaded run at once.
+    virtual std::shared_ptr<GrmLoadingScreen> make_loading_screen();
     // Adds the screen's resource group when it is not empty.
     virtual void collect_resource_groups(GroupSet& groups);
     // Called by the root control for unhandled Escape, Enter and background clicks on the
@@ -87,7 +89,7 @@ public:
     bool has_control() const noexcept;
     // The system the screen is attached to; null when detached.
     screens::ScreenSystem* screen_system() const noexcept { return system(); }
-    // Width and height of the root control.
+    // Width and height of the root control; throw without one.
     int width() const;
     int height() const;
     const std::string& skin_path() const noexcept;

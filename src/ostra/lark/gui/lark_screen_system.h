@@ -14,6 +14,9 @@
 #include <cstdint>
 #include <memory>
 
+#include <boost/shared_ptr.hpp>
+
+#include "ostra/lark/gui/events.h"
 #include "ostra/lark/gui/screen_system.h"
 
 namespace Lark {
@@ -21,10 +24,14 @@ class ResourceManager;
 class WidgetManager;
 }  // namespace Lark
 
+namespace ostra::resources {
+class GroupResourceManager;
+}
+
 namespace ostra::lark {
 
 class Control;
-class Input;
+class Tooltip;
 class LarkInputProcessor;
 class ScreenEffectHost;
 
@@ -56,6 +63,12 @@ public:
     virtual int offset_y() const { return 0; }
     // Asks the window for one hover report after the configured hover time.
     virtual void rearm_hover() {}
+    // The application's resource-group manager; null when there is none.
+    virtual resources::GroupResourceManager* group_resource_manager() { return nullptr; }
+    // The loading pause: the random state is kept and the time base reset while a loading
+    // screen is attached.
+    virtual void enter_loading_pause() {}
+    virtual void leave_loading_pause() {}
 };
 void set_screen_system_host(ScreenSystemHost* host) noexcept;
 ScreenSystemHost* screen_system_host() noexcept;
@@ -70,6 +83,8 @@ public:
     // The input processor registered with the widget manager, and its input state.
     LarkInputProcessor& input_processor() const noexcept;
     const Input& input() const noexcept;
+    // The application's step time in seconds (0 without a host).
+    float step_seconds() const;
 
     // Sets the application's cursor kind when it differs.
     void set_cursor(int kind);
@@ -90,7 +105,7 @@ public:
 
     // Tooltips: show one as the widget manager's popup near (x, y); close the held one when it
     // contains the point; on hover, find the tooltip under the cursor on the topmost screen.
-    void show_tooltip(Control* tooltip, int x, int y);
+    void show_tooltip(const boost::shared_ptr<Tooltip>& tooltip, int x, int y);
     void hide_tooltip_at(int x, int y);
     void update_tooltip(int x, int y);
     Control* current_tooltip() const;
