@@ -113,12 +113,14 @@ class ScreensTest : public ::testing::Test {
 protected:
     void SetUp() override {
         platform::headless::reset();
+        platform::headless::use_virtual_clock(true, 1000);  // the loading screen's yields pass at once
         ostra::lark::set_screen_system_host(&host);
         manager.SetMouseRects(Lark::Rect(0, 0, 800, 600), Lark::Rect(0, 0, 800, 600));
     }
     void TearDown() override {
         screens.clear();
         ostra::lark::set_screen_system_host(nullptr);
+        platform::headless::reset();
     }
     Log take() {
         Log taken;
