@@ -2,16 +2,24 @@
 // the registry, the command line and the cursor choice.
 #include "engine/app/LarkAppBase.h"
 
+#include "engine/app/DemoHooks.h"
+#include "engine/app/LarkAppBaseHosts.h"
+#include "engine/app/util/Utilities.h"
 #include "engine/graphics/d3d/D3DInterface.h"
+#include "engine/graphics/d3d/D3dScreenImage.h"
+#include "engine/resources/ResourceManager.h"
 #include "engine/resources/media/DSoundManager.h"
 #include "engine/resources/media/MusicInterface.h"
+#include "engine/resources/pak/PakInterface.h"
 #include "engine/widgets/Widget.h"
 #include "engine/widgets/WidgetManager.h"
 #include "platform/files.h"
 #include "platform/messagebox.h"
 #include "platform/registry.h"
+#include "platform/shell.h"
 #include "platform/threads.h"
 #include "platform/time.h"
+#include "src/resources/resource_manager.h"
 
 #include <algorithm>
 #include <cmath>
@@ -81,30 +89,53 @@ bool IsRelativeDemoPath(const std::string& path) {
 
 LarkAppBase::LarkAppBase() {
     gApp = this;
+    mMainThreadId = std::this_thread::get_id();
+    mMainThreadNumber = GetCurrentThreadId();
+    mConstructionTick = GetTickCount();
     char path[MAX_PATH] = {};
     DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
     std::string exe(path, std::min<DWORD>(n, MAX_PATH));
     size_t cut = exe.find_last_of("/\\");
     mProgramFolder = cut == std::string::npos ? std::string() : exe.substr(0, cut + 1);
-    mWidgetManager = std::make_unique<WidgetManager>(this);
     mD3D = std::make_unique<D3DInterface>(this);
+    mWidgetManager = std::make_unique<WidgetManager>(this);
+    mHosts = std::make_unique<AppHostAdapters>(*this);
+    mResourceManager = std::make_unique<ResourceManager>(&mHosts->mSounds);
     mDemoFileName = mDemoPrefix + ".dmo";
+    mTabletPC = GetSystemMetrics(SM_TABLETPC) != 0;
     SetDefaultMemoryImageOwner(this);
     ostra::lark::set_sound_host(this);
+    mHosts->Install();
     mLastPresent = mLastPresentEnd = timeGetTime();
 }
 
 LarkAppBase::~LarkAppBase() {
+    // Order matters: everything that may still call back into this object goes before the
+    // objects it calls.
+    StopCursorThread();
+    ClearCursorImages();
     Shutdown();
+    for (Dialog* dialog : mDialogList) {
+        if (mWidgetManager)
+            mWidgetManager->RemoveWidget(dialog);
+        delete dialog;
+    }
+    mDialogMap.clear();
+    mDialogList.clear();
+    ProcessSafeDeleteList();
+    mHosts->Remove();
     if (ostra::lark::sound_host() == this)
         ostra::lark::set_sound_host(nullptr);
-    if (GetWidgetHost() == this)
-        SetWidgetHost(nullptr);
     if (mInvisWindow) {
         SetWindowLongPtrW(mInvisWindow, GWLP_USERDATA, 0);
         DestroyWindow(mInvisWindow);
+        mInvisWindow = nullptr;
     }
+    if (GetWidgetHost() == this)
+        SetWidgetHost(nullptr);
     mWidgetManager.reset();
+    mResourceManager.reset();
+    mResourceRegistry.reset();
     mMusicInterface.reset();
     mSoundManager.reset();
     if (GetAppD3DInterface() == mD3D.get())
@@ -113,10 +144,14 @@ LarkAppBase::~LarkAppBase() {
     if (mMainWindow) {
         SetWindowLongPtrW(mMainWindow, GWLP_USERDATA, 0);
         DestroyWindow(mMainWindow);
+        mMainWindow = nullptr;
     }
+    DestroyAppCursors();
     if (GetDefaultMemoryImageOwner() == this)
         SetDefaultMemoryImageOwner(nullptr);
     gApp = nullptr;
+    if (mDemo && mRecording)
+        mDemo->SaveDemoFile();
     if (mInstanceMutex)
         CloseHandle(mInstanceMutex);
 }
@@ -134,10 +169,14 @@ bool LarkAppBase::HandleHotKey(int, bool, bool) {
 }
 
 void LarkAppBase::Init() {
+    mMainThreadId = std::this_thread::get_id();
+    mMainThreadNumber = GetCurrentThreadId();
     if (mShuttingDown)
         return;
     SetWidgetHost(this);
     SetAppD3DInterface(mD3D.get());
+    CreateResourceManager();
+    RegisterResourceLoaders();
     ReadFromRegistry();
     if (!mCommandLineParsed) {
         mRecording = true;
@@ -149,6 +188,7 @@ void LarkAppBase::Init() {
     std::string folder = mChangeDir.empty() ? mProgramFolder : mChangeDir;
     if (!HandleChangeDir(folder) && !folder.empty())
         SetCurrentDirectoryA(folder.c_str());
+    MountMainPak();
 
     mNotifyMessage = RegisterWindowMessageW((mTitle + L"Notify").c_str());
     SetLastError(0);
@@ -159,7 +199,19 @@ void LarkAppBase::Init() {
     // Seeded from the clock always: a recorded demo stores the seed, so playback still
     // reproduces the run while ordinary runs differ.
     mRandSeed = GetTickCount();
+    SeedRandom(mRandSeed);
     std::srand(mRandSeed);
+    mDemoPlayingAtomic = Playing() && mDemo;
+    if (Playing()) {
+        std::string error = "Demo playback is not available.";
+        if (!mDemo || !mDemo->LoadDemoFile(error)) {
+            mPlaying = false;
+            mDemoPlayingAtomic = false;
+            ShowFatalError(error);
+            // A demo that cannot be played is a failed run, not a normal end.
+            std::exit(kExitBadCommandLine);
+        }
+    }
 
     static bool registered = false;
     if (!registered) {
@@ -177,7 +229,10 @@ void LarkAppBase::Init() {
         CreateWindowExW(0, L"InvisWindow", mTitle.c_str(), 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
     if (mInvisWindow)
         SetWindowLongPtrW(mInvisWindow, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    CreateAppCursors();
     BeforeFirstWindow();
+    if (Playing() && mDemo)
+        mDemo->ReadStartScreenMode();
     MakeWindow();
     if (mShuttingDown)
         return;
@@ -192,19 +247,45 @@ void LarkAppBase::Init() {
     mInitialized = true;
 }
 
+void LarkAppBase::MountMainPak() {
+    auto* pak = dynamic_cast<packlib::PakInterface*>(packlib::shared_pak_interface());
+    std::error_code ignored;
+    if (pak && std::filesystem::exists(platform::resolve_path("main.pak"), ignored))
+        pak->MountPak("main.pak");
+}
+
+namespace {
+// Consecutive failures to set Direct3D up on a new window, across mode flips.
+int gD3DFailures = 0;
+}  // namespace
+
 void LarkAppBase::MakeWindow() {
     if (mMainWindow) {
         SetWindowLongPtrW(mMainWindow, GWLP_USERDATA, 0);
+        mCursorWindow = nullptr;
         DestroyWindow(mMainWindow);
         mMainWindow = nullptr;
+        if (mWidgetManager)
+            mWidgetManager->mImage = nullptr;
     }
     if (mSavedWidth > 0)
         mWidth = mSavedWidth, mSavedWidth = 0;
     if (mSavedHeight > 0)
         mHeight = mSavedHeight, mSavedHeight = 0;
+    mScreenOffsetX = mScreenOffsetY = 0;
+    if (mLetterboxWidth > 0 && mLetterboxHeight > 0 && mLetterbox) {
+        mScreenOffsetX = (mWidth - mLetterboxWidth) / 2;
+        mScreenOffsetY = (mHeight - mLetterboxHeight) / 2;
+        mSavedWidth = mWidth;
+        mSavedHeight = mHeight;
+        mWidth = mLetterboxWidth;
+        mHeight = mLetterboxHeight;
+    }
     bool windowed = mPlaying || mWindowedRequested;
     if (windowed) {
         DWORD style = WS_POPUPWINDOW | WS_DLGFRAME | WS_CLIPCHILDREN | WS_MINIMIZEBOX;
+        if (mMaximizeBox)
+            style |= WS_MAXIMIZEBOX;
         RECT r{0, 0, mWidth, mHeight};
         AdjustWindowRect(&r, style, FALSE);
         RECT work{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
@@ -220,29 +301,95 @@ void LarkAppBase::MakeWindow() {
     }
     mIsWindowed = windowed;
     if (!mMainWindow) {
-        mShuttingDown = true;
+        mShuttingDown = mShuttingDownAtomic = true;
         return;
     }
     SetWindowLongPtrW(mMainWindow, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    if (!mD3D->InitFromWindow(mMainWindow, windowed)) {
-        MessageBoxW(nullptr, L"This application requires 3D Acceleration to run.",
-                    L"You need 3D Acceleration", MB_ICONERROR);
-        mShuttingDown = true;
-        return;
+    mCursorWindow = mMainWindow;
+
+    // Direct3D on the new window; images give up what belonged to the old device first.
+    ReleaseImages();
+    mD3D->ReleaseDevice();
+    bool ok = mD3D->InitFromWindow(mMainWindow, windowed);
+    mRefreshRate = mD3D->GetRefreshRate() > 0 ? mD3D->GetRefreshRate() : mRefreshRate;
+    if (mDemo && Recording())
+        mDemo->RecordScreenMode();
+    if (ok) {
+        gD3DFailures = 0;
+        Rect drawn = mD3D->GetDrawnArea();
+        SetMouseMapping(Rect(0, 0, mD3D->GetLogicalWidth(), mD3D->GetLogicalHeight()), drawn);
+    } else if (!mShuttingDown) {
+        if (++gD3DFailures == 2) {
+            // The other mode may work where this one did not.
+            if (windowed) {
+                mWindowedRefused = true;
+                SwitchScreenMode(false);
+            } else {
+                mModeToggleRefused = true;
+                SwitchScreenMode(true);
+            }
+            if (gD3DFailures == 0)
+                return;
+        }
+        if (gD3DFailures > 0 && !mShuttingDown) {
+            mModeToggleRefused = true;
+            mWindowedRefused = false;
+            MessageBoxW(nullptr, L"This application requires 3D Acceleration to run.",
+                        L"You need 3D Acceleration", MB_ICONERROR);
+            mShuttingDown = mShuttingDownAtomic = true;
+            return;
+        }
     }
+    if (mShuttingDown || !ok)
+        return;
+    mActive = GetActiveWindow() == mMainWindow || mActive;
+    if (mMinimized) {
+        if (mMuteOnFocusLoss)
+            Unmute(true);
+        mMinimized = false;
+        UpdateFocusState();
+    }
+    NoteClientOrigin();
+    RecoverImages();
+    mWidgetManager->mImage = mD3D->GetScreenImage();
     mWidgetManager->MarkAllDirty();
     SetTimer(mMainWindow, 100, static_cast<UINT>(mFrameTime), nullptr);
+    EnforceCursor();
+}
+
+void LarkAppBase::SwitchScreenMode(bool windowed, bool is3D, bool force) {
+    if (mShuttingDown)
+        return;
+    char record[96];
+    std::snprintf(record, sizeof record, "LarkAppBase::SwitchScreenMode(%d, %d, %d)", windowed ? 1 : 0,
+                  is3D ? 1 : 0, force ? 1 : 0);
+    OutputDebugStringA(record);
+    bool effective = windowed && !mWindowedRefused;
+    if (effective == mWindowedRequested && !force)
+        return;
+    mWindowedRequested = mPlaying ? true : effective;
+    MakeWindow();
+    if (!mMainWindow)
+        return;
+    ShowWindow(mMainWindow, mUrlOpenPending ? SW_SHOWNOACTIVATE : SW_SHOW);
+    if (!mUrlOpenPending)
+        SetForegroundWindow(mMainWindow);
+    if (mSoundManager)
+        mSoundManager->SetCooperativeWindow(mMainWindow, 0);
+    mLastModeSwitch = timeGetTime();
 }
 
 void LarkAppBase::Shutdown() {
-    if (mShuttingDown && !mRunning && !mRegistryRead)
-        return;
-    bool first = !mShuttingDown;
-    mShuttingDown = true;
+    mShuttingDown = mShuttingDownAtomic = true;
     mLeaveUpdatePass = true;
-    if (!first)
+    if (mShutdownDone)
         return;
+    mShutdownDone = true;
     OnShutdown();
+    if (Playing())
+        mMusicVolume = mSavedMusicVolume > 0 ? mSavedMusicVolume : mMusicVolume;
+    // The cursor thread ends on the flag; wait for it before the window goes.
+    StopCursorThread();
     if (mMusicInterface)
         mMusicInterface->StopAllTracks();
     if (mMainWindow)
@@ -271,14 +418,31 @@ void LarkAppBase::OnNotifyMessage(WPARAM wParam, LPARAM) {
 void LarkAppBase::Start() {
     if (mShuttingDown)
         return;
-    if (mMainWindow)
+    if (!mCursorThreadRunning.load()) {
+        SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_ABOVE_NORMAL);
+        StartCursorThread();
+    }
+    if (mMainWindow) {
         ShowWindow(mMainWindow, SW_SHOW);
+        SetFocus(mMainWindow);
+    }
     timeBeginPeriod(1);
     mRunning = true;
-    mLastInput = mLastTimerTick = timeGetTime();
+    DWORD started = timeGetTime();
+    mLastModeSwitch = mLastInput = mLastTimerTick = started;
     MainLoop();
     ProcessSafeDeleteList();
     mRunning = false;
+    StopCursorThread();
+    char line[64];
+    std::snprintf(line, sizeof line, "Seconds       = %g\r\n", (timeGetTime() - started) / 1000.0);
+    OutputDebugStringA(line);
+    std::snprintf(line, sizeof line, "Sleep Count   = %d\r\n", mSleepCount);
+    OutputDebugStringA(line);
+    std::snprintf(line, sizeof line, "Update Count  = %d\r\n", mUpdateCount);
+    OutputDebugStringA(line);
+    std::snprintf(line, sizeof line, "Draw Count    = %d\r\n", mDrawCount);
+    OutputDebugStringA(line);
     timeEndPeriod(1);
     AfterMainLoop();
     WriteToRegistry();
@@ -319,6 +483,8 @@ bool LarkAppBase::UpdateAppStep(bool* updated) {
             TranslateMessage(&msg);
             DispatchMessageW(&msg);
         }
+        if (mDemo && Playing())
+            mDemo->PlaybackStep();
         ProcessDeferredMessages(false);
         if (mDeferred.empty())
             mUpdateState = 1;
@@ -401,6 +567,8 @@ bool LarkAppBase::Process(bool allowSleep) {
         mStepRemainder += fraction - 1;
         ProcessSafeDeleteList();
         while (mStepRemainder >= 1) {
+            if (mDemo && Playing())
+                mDemo->PlaybackStep();
             ++mUpdatesSinceDraw;
             if (!DoUpdateFrames())
                 break;
@@ -436,9 +604,16 @@ bool LarkAppBase::ProcessUnfixed(bool allowSleep) {
     if (allowSleep && 1000.0 / mRefreshRate > mAccumulated) {
         Sleep(1);
     } else {
-        mCurrentStep = static_cast<int>(mAccumulated);
+        if (!(mDemo && Playing()))
+            mCurrentStep = static_cast<int>(mAccumulated);
+        else
+            mDemo->PlayVariableStep(mCurrentStep);
+        if (mDemo && Recording())
+            mDemo->RecordVariableStep(mCurrentStep);
         mAccumulated -= mCurrentStep;
-        if (!mDemoPaused && mCurrentStep > 0 && DoUpdateFrames() && !mShuttingDown)
+        bool shiftHeld = (GetAsyncKeyState(VK_SHIFT) & 0x8000) != 0;
+        if (!mDemoPaused && mCurrentStep > 0 && DoUpdateFrames() && !mShuttingDown &&
+            (!mPlaying || !shiftHeld || mLoadingPause))
             DrawDirtyStuff();
     }
     ProcessSafeDeleteList();
@@ -446,6 +621,10 @@ bool LarkAppBase::ProcessUnfixed(bool allowSleep) {
 }
 
 bool LarkAppBase::DoUpdateFrames() {
+    if (mDemo && Playing() && mDemo->UpdateMustWait())
+        return false;
+    if (mDemo && Recording())
+        mDemo->RecordUpdateStep();
     UpdateFrames();
     return true;
 }
@@ -549,6 +728,11 @@ bool IsQueued(UINT m) {
 }  // namespace
 
 LRESULT LarkAppBase::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (mScreensaver) {
+        LRESULT answer = 0;
+        if (ScreenSaverFilter(window, message, wParam, lParam, &answer))
+            return answer;
+    }
     if (message == WM_ACTIVATEAPP && !Playing() && window == mMainWindow)
         mActive = wParam != 0;
     if (IsQueued(message)) {
@@ -564,6 +748,10 @@ LRESULT LarkAppBase::HandleMessage(HWND window, UINT message, WPARAM wParam, LPA
             if (down && HandleHotKey(static_cast<int>(wParam), mCtrlDown, mAltDown))
                 return 0;
         }
+        if (Playing() && mDemo && message == WM_CHAR)
+            mDemo->PlaybackKey(static_cast<wchar_t>(wParam));
+        else if (Playing() && message == WM_KEYDOWN)
+            DebugKeyDown(static_cast<int>(wParam));
         QueueMessage(window, message, wParam, lParam);
         if (message == WM_SYSKEYDOWN && wParam != VK_F4)
             return 0;
@@ -574,14 +762,48 @@ LRESULT LarkAppBase::HandleMessage(HWND window, UINT message, WPARAM wParam, LPA
         return DefWindowProcW(window, message, wParam, lParam);
     }
     switch (message) {
+        case WM_DESTROY: {
+            char text[64];
+            std::snprintf(text, sizeof text, "DESTROYED HWND: %d\r\n",
+                          static_cast<int>(reinterpret_cast<std::intptr_t>(window)));
+            OutputDebugStringA(text);
+            break;
+        }
+        case WM_SIZE: {
+            int cw = LOWORD(lParam), ch = HIWORD(lParam);
+            int ww = mD3D ? mD3D->GetClientWidth() : 0, wh = mD3D ? mD3D->GetClientHeight() : 0;
+            if (cw > 0 && ch > 0 && ww > 0 && wh > 0) {
+                Rect drawn = mD3D->GetDrawnArea();
+                Rect source(drawn.mX * cw / ww, drawn.mY * ch / wh, drawn.mWidth * cw / ww,
+                            drawn.mHeight * ch / wh);
+                SetMouseMapping(Rect(0, 0, mD3D->GetLogicalWidth(), mD3D->GetLogicalHeight()), source);
+            }
+            break;
+        }
         case WM_ENABLE:
             mWindowDisabled = wParam == 0;
+            break;
+        case WM_QUERYOPEN:
+            if (!CanRestoreWindow())
+                return 0;
             break;
         case WM_NCLBUTTONDOWN: {
             LRESULT r = DefWindowProcW(window, message, wParam, lParam);
             ResetTimeBase();
             return r;
         }
+        case WM_PAINT:
+            if (mInitialized && !mHidden) {
+                PAINTSTRUCT paint{};
+                BeginPaint(window, &paint);
+                if (mRunning && mWidgetManager) {
+                    mWidgetManager->MarkAllDirty();
+                    DrawDirtyStuff();
+                }
+                EndPaint(window, &paint);
+                return 0;
+            }
+            break;
         case WM_ENDSESSION:
             Shutdown();
             break;
@@ -592,8 +814,17 @@ LRESULT LarkAppBase::HandleMessage(HWND window, UINT message, WPARAM wParam, LPA
         case WM_ERASEBKGND:
             return 1;
         case WM_SYSCHAR:
-            if (wParam == VK_RETURN || wParam == 'r' || wParam == 'R')
+            if (SwallowsAltKey(static_cast<int>(wParam)))
                 return 0;
+            break;
+        case WM_SYSCOMMAND:
+            if ((wParam & 0xFFF0) == SC_MONITORPOWER) {
+                mLastMonitorPower = GetTickCount();
+                if (!mAllowMonitorPowerOff)
+                    return 0;
+            } else if ((wParam & 0xFFF0) == SC_SCREENSAVE && !mIsWindowed) {
+                return 0;
+            }
             break;
         default:
             if (mNotifyMessage != 0 && message == mNotifyMessage && window == mMainWindow) {
@@ -603,6 +834,66 @@ LRESULT LarkAppBase::HandleMessage(HWND window, UINT message, WPARAM wParam, LPA
             break;
     }
     return DefWindowProcW(window, message, wParam, lParam);
+}
+
+bool LarkAppBase::SwallowsAltKey(int character) {
+    return character == VK_RETURN || character == 'r' || character == 'R';
+}
+
+bool LarkAppBase::ScreenSaverFilter(HWND window, UINT message, WPARAM wParam, LPARAM, LRESULT* answer) {
+    if (mScreenSaverClosing)
+        return false;
+    *answer = 0;
+    bool mainWindow = window == mMainWindow;
+    bool afterMonitorPower = GetTickCount() - mLastMonitorPower < 1000;
+    switch (message) {
+        case WM_CREATE:
+            if (!mScreenSaverCursorNoted) {
+                GetCursorPos(&mScreenSaverCursor);
+                mScreenSaverCursorNoted = true;
+            }
+            return false;
+        case WM_SYSCOMMAND: {
+            WPARAM command = wParam & 0xFFF0;
+            return command == SC_NEXTWINDOW || command == SC_PREVWINDOW || command == SC_CLOSE ||
+                   command == SC_SCREENSAVE;
+        }
+        case WM_MOUSEMOVE: {
+            POINT p{};
+            GetCursorPos(&p);
+            if (p.x != mScreenSaverCursor.x || p.y != mScreenSaverCursor.y) {
+                mScreenSaverCursor = p;
+                ++mScreenSaverMoves;
+            }
+            if (mScreenSaverMoves <= 3 || !mainWindow || afterMonitorPower)
+                return true;
+            break;
+        }
+        case WM_ACTIVATE:
+        case WM_ACTIVATEAPP:
+        case WM_NCACTIVATE:
+            if (wParam != 0 || !mainWindow || afterMonitorPower)
+                return false;
+            break;
+        case WM_CLOSE:
+            if (!mainWindow || afterMonitorPower)
+                return false;
+            break;
+        case WM_KEYDOWN:
+        case WM_SYSKEYDOWN:
+        case WM_LBUTTONDOWN:
+        case WM_RBUTTONDOWN:
+        case WM_MBUTTONDOWN:
+            if (!mainWindow)
+                return false;
+            break;
+        default:
+            return false;
+    }
+    // Any of the above ends the screensaver (there is no password check on this system).
+    mScreenSaverClosing = true;
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    return message != WM_CLOSE;
 }
 
 bool LarkAppBase::QueueMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -625,83 +916,10 @@ bool LarkAppBase::ProcessDeferredMessages(bool oneOnly) {
     while (!mDeferred.empty()) {
         DeferredMessage m = mDeferred.front();
         mDeferred.pop_front();
-        if (!Playing() && mWidgetManager) {
-            int x = GET_X_LPARAM(m.lParam), y = GET_Y_LPARAM(m.lParam);
-            switch (m.message) {
-                case WM_ACTIVATEAPP:
-                    if (m.window == mMainWindow && !mHidden && !mShuttingDown)
-                        UpdateFocusState();
-                    break;
-                case WM_SYSCOLORCHANGE:
-                case WM_DISPLAYCHANGE:
-                    mWidgetManager->MarkAllDirty();
-                    break;
-                case WM_KEYDOWN:
-                case WM_SYSKEYDOWN:
-                    mLastInput = mLastTimerTick;
-                    mWidgetManager->KeyDown(static_cast<int>(m.wParam));
-                    break;
-                case WM_KEYUP:
-                case WM_SYSKEYUP:
-                    mLastInput = mLastTimerTick;
-                    mWidgetManager->KeyUp(static_cast<int>(m.wParam));
-                    break;
-                case WM_CHAR:
-                    mLastInput = mLastTimerTick;
-                    mWidgetManager->KeyChar(static_cast<wchar_t>(m.wParam));
-                    break;
-                case WM_MOUSEWHEEL:
-                    mWidgetManager->MouseWheel(
-                        static_cast<signed char>(GET_WHEEL_DELTA_WPARAM(m.wParam) / 120));
-                    break;
-                case WM_MOUSELEAVE:
-                    mWidgetManager->MouseLeftWindow();
-                    break;
-                case WM_MOUSEHOVER:
-                    mWidgetManager->RemapMousePosition(&x, &y);
-                    mWidgetManager->MouseHover(x, y);
-                    break;
-                default:
-                    if (m.message >= WM_MOUSEMOVE && m.message <= WM_MBUTTONDBLCLK && !mHidden) {
-                        mWidgetManager->RemapMousePosition(&x, &y);
-                        mLastInput = mLastTimerTick;
-                        mWidgetManager->MouseMove(x, y);
-                        if (!mMouseInWindow) {
-                            mMouseInWindow = true;
-                            EnforceCursor();
-                        }
-                        switch (m.message) {
-                            case WM_LBUTTONDOWN:
-                                mWidgetManager->MouseDown(x, y, 1);
-                                break;
-                            case WM_LBUTTONDBLCLK:
-                                mWidgetManager->MouseDown(x, y, 2);
-                                break;
-                            case WM_RBUTTONDOWN:
-                                mWidgetManager->MouseDown(x, y, -1);
-                                break;
-                            case WM_RBUTTONDBLCLK:
-                                mWidgetManager->MouseDown(x, y, -2);
-                                break;
-                            case WM_MBUTTONDOWN:
-                                mWidgetManager->MouseDown(x, y, 3);
-                                break;
-                            case WM_LBUTTONUP:
-                                mWidgetManager->MouseUp(x, y, 1);
-                                break;
-                            case WM_RBUTTONUP:
-                                mWidgetManager->MouseUp(x, y, -1);
-                                break;
-                            case WM_MBUTTONUP:
-                                mWidgetManager->MouseUp(x, y, 3);
-                                break;
-                            default:
-                                break;
-                        }
-                    }
-                    break;
-            }
-        }
+        if (mDemo && Recording() && !mShuttingDown)
+            mDemo->RecordMessage(m);
+        if (!Playing() && mWidgetManager)
+            DispatchDeferred(m);
         if (m.message == WM_CLOSE) {
             mQuittingByClose = true;
             Shutdown();
@@ -710,6 +928,183 @@ bool LarkAppBase::ProcessDeferredMessages(bool oneOnly) {
             break;
     }
     return !mDeferred.empty();
+}
+
+void LarkAppBase::DispatchDeferred(const DeferredMessage& m) {
+    int x = GET_X_LPARAM(m.lParam), y = GET_Y_LPARAM(m.lParam);
+    switch (m.message) {
+        case WM_MOVE:
+            if (m.window == mMainWindow && mIsWindowed) {
+                WINDOWPLACEMENT placement{};
+                placement.length = sizeof placement;
+                if (GetWindowPlacement(mMainWindow, &placement)) {
+                    UINT show = placement.showCmd;
+                    mMinimized = show == SW_HIDE || show == SW_SHOWMINIMIZED || show == SW_MINIMIZE ||
+                                 show == 11;  // forced minimise
+                    UpdateFocusState();
+                    if (show == SW_SHOWNORMAL || show == SW_SHOW) {
+                        mPreferredX = placement.rcNormalPosition.left;
+                        mPreferredY = placement.rcNormalPosition.top;
+                    }
+                }
+            }
+            break;
+        case WM_ACTIVATEAPP:
+            if (m.window == mMainWindow && !mHidden && !mShuttingDown) {
+                UpdateFocusState();
+                if (mActive && !mIsWindowed)
+                    mWidgetManager->MarkAllDirty();
+                if (mUrlOpenPending && !mActive)
+                    OnUrlOpened(mUrl);
+            }
+            break;
+        case WM_SYSCOLORCHANGE:
+        case WM_DISPLAYCHANGE:
+            mWidgetManager->MarkAllDirty();
+            break;
+        case WM_KEYDOWN:
+        case WM_SYSKEYDOWN: {
+            mLastInput = mLastTimerTick;
+            int key = static_cast<int>(m.wParam);
+            if (m.message == WM_SYSKEYDOWN && key == VK_RETURN) {
+                if (!mWindowedRefused && !mModeToggleRefused) {
+                    SwitchScreenMode(!mWindowedRequested);
+                    for (bool& down : mWidgetManager->mKeyDown)
+                        down = false;
+                    mCtrlDown = mAltDown = false;
+                }
+                break;
+            }
+            if (mWidgetManager->IsKeyDown(VK_CONTROL) && mWidgetManager->IsKeyDown(VK_MENU)) {
+                if (key == VK_RETURN && !(mRecording && mLoadingPause)) {
+                    mLetterbox = !mLetterbox;
+                    SwitchScreenMode(mWindowedRequested, true, true);
+                } else if (key == 'D') {
+                    mDebugKeys = !mDebugKeys;
+                    if (mDemo && Recording()) {
+                        mDemo->RecordDebugKeysToggled();
+                        mDemo->SaveDemoFile();
+                    }
+                }
+            }
+            if (mDebugKeys && DebugKeyDown(key))
+                break;
+            mWidgetManager->KeyDown(key);
+            break;
+        }
+        case WM_KEYUP:
+        case WM_SYSKEYUP:
+            mLastInput = mLastTimerTick;
+            mWidgetManager->KeyUp(static_cast<int>(m.wParam));
+            break;
+        case WM_CHAR:
+            mLastInput = mLastTimerTick;
+            mWidgetManager->KeyChar(static_cast<wchar_t>(m.wParam));
+            break;
+        case WM_TIMER:
+            if (!mHidden && mRunning)
+                TimerTick();
+            break;
+        case WM_MOUSEWHEEL:
+            mWidgetManager->MouseWheel(static_cast<signed char>(GET_WHEEL_DELTA_WPARAM(m.wParam) / 120));
+            break;
+        case WM_MOUSELEAVE:
+            mWidgetManager->MouseLeftWindow();
+            break;
+        case WM_MOUSEHOVER:
+            mWidgetManager->RemapMousePosition(&x, &y);
+            mWidgetManager->MouseHover(x, y);
+            break;
+        default:
+            if (m.message >= WM_MOUSEMOVE && m.message <= WM_MBUTTONDBLCLK && !mHidden)
+                DispatchMouse(m.message, x, y);
+            break;
+    }
+}
+
+void LarkAppBase::DispatchMouse(UINT message, int x, int y) {
+    mWidgetManager->RemapMousePosition(&x, &y);
+    mLastInput = mLastTimerTick;
+    mWidgetManager->MouseMove(x, y);
+    if (!mMouseInWindow) {
+        if (mDemo && Recording())
+            mDemo->RecordMouseInWindow(true);
+        mMouseInWindow = true;
+        EnforceCursor();
+    }
+    int down = 0, up = 0;
+    switch (message) {
+        case WM_LBUTTONDOWN:
+            down = 1;
+            break;
+        case WM_LBUTTONDBLCLK:
+            down = 2;
+            break;
+        case WM_RBUTTONDOWN:
+            down = -1;
+            break;
+        case WM_RBUTTONDBLCLK:
+            down = -2;
+            break;
+        case WM_MBUTTONDOWN:
+            down = 3;
+            break;
+        case WM_LBUTTONUP:
+            up = 1;
+            break;
+        case WM_RBUTTONUP:
+            up = -1;
+            break;
+        case WM_MBUTTONUP:
+            up = 3;
+            break;
+        default:
+            break;
+    }
+    if (down != 0) {
+        if (mMainWindow)
+            SetCapture(mMainWindow);
+        mWidgetManager->MouseDown(x, y, down);
+    } else if (up != 0) {
+        bool others =
+            (GetAsyncKeyState(VK_LBUTTON) | GetAsyncKeyState(VK_RBUTTON) | GetAsyncKeyState(VK_MBUTTON)) &
+            0x8000;
+        if (!others)
+            ReleaseCapture();
+        mWidgetManager->MouseUp(x, y, up);
+    }
+}
+
+void LarkAppBase::TimerTick() {
+    NoteClientOrigin();
+    DWORD now = GetTickCount();
+    if (now - mLastTimerTick > 500)
+        mTimerRunStart = now;
+    mLastTimerTick = now;
+    if (mUrlOpenPending && now - mTimerRunStart > 5000) {
+        if (now - mUrlOpenTime > 8000 && !mActive)
+            OnUrlOpened(mUrl);
+        else if (now - mUrlOpenTime > 12000 && mActive)
+            OnUrlOpenFailed(mUrl);
+    }
+    bool inside = false;
+    POINT p{};
+    if (mMainWindow && GetCursorPos(&p) && WindowFromPoint(p) == mMainWindow &&
+        ScreenToClient(mMainWindow, &p)) {
+        int w = mD3D ? mD3D->GetClientWidth() : mWidth, h = mD3D ? mD3D->GetClientHeight() : mHeight;
+        inside = p.x >= 0 && p.y >= 0 && p.x < w && p.y < h;
+    }
+    if (inside == mMouseInWindow)
+        return;
+    if (mDemo && Recording() && !mShuttingDown)
+        mDemo->RecordMouseInWindow(inside);
+    if (!inside) {
+        int x = p.x, y = p.y;
+        mWidgetManager->RemapMousePosition(&x, &y);
+        mWidgetManager->MouseExit(x, y);
+    }
+    mMouseInWindow = inside;
+    EnforceCursor();
 }
 
 void LarkAppBase::UpdateFocusState() {
@@ -786,13 +1181,23 @@ bool LarkAppBase::RegistryWrite(const std::string& name, DWORD type, const void*
     std::string key, value;
     if (!RegistryKeyPath(name, &key, &value))
         return false;
+    if (Playing()) {
+        // The recorded run's answer; the machine's registry is left alone.
+        if (mQuittingByClose || !mDemo)
+            return true;
+        return mDemo->PlayRegistryWrite();
+    }
     HKEY h = nullptr;
-    if (RegCreateKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h,
-                        nullptr) != ERROR_SUCCESS)
-        return false;
-    LSTATUS r = RegSetValueExA(h, value.c_str(), 0, type, static_cast<const BYTE*>(data), length);
-    RegCloseKey(h);
-    return r == ERROR_SUCCESS;
+    bool ok = RegCreateKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h,
+                              nullptr) == ERROR_SUCCESS;
+    if (ok) {
+        ok = RegSetValueExA(h, value.c_str(), 0, type, static_cast<const BYTE*>(data), length) ==
+             ERROR_SUCCESS;
+        RegCloseKey(h);
+    }
+    if (mDemo && Recording())
+        mDemo->RecordRegistryWrite(ok);
+    return ok;
 }
 
 bool LarkAppBase::RegistryWriteString(const std::string& name, const std::string& text) {
@@ -807,12 +1212,18 @@ bool LarkAppBase::RegistryRead(const std::string& name, DWORD* type, void* data,
     std::string key, value;
     if (!RegistryKeyPath(name, &key, &value))
         return false;
+    if (Playing())
+        return !mQuittingByClose && mDemo && mDemo->PlayRegistryRead(type, data, length);
     HKEY h = nullptr;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, &h) != ERROR_SUCCESS)
-        return false;
-    LSTATUS r = RegQueryValueExA(h, value.c_str(), nullptr, type, static_cast<BYTE*>(data), length);
-    RegCloseKey(h);
-    return r == ERROR_SUCCESS;
+    bool ok = RegOpenKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, &h) == ERROR_SUCCESS;
+    if (ok) {
+        ok = RegQueryValueExA(h, value.c_str(), nullptr, type, static_cast<BYTE*>(data), length) ==
+             ERROR_SUCCESS;
+        RegCloseKey(h);
+    }
+    if (mDemo && Recording())
+        mDemo->RecordRegistryRead(ok, ok ? *type : 0, data, ok ? *length : 0);
+    return ok;
 }
 
 void LarkAppBase::ReadFromRegistry() {
@@ -1015,11 +1426,133 @@ void LarkAppBase::SetCursorImageAvailable(int kind, bool available) {
     EnforceCursor();
 }
 
+namespace {
+
+// 32 x 32 monochrome masks drawn from a shape: outline black, inside white, the rest
+// transparent.
+template <class Inside>
+void DrawCursorMasks(Inside inside, std::uint8_t andMask[128], std::uint8_t xorMask[128]) {
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 32; ++x) {
+            int bit = 7 - (x % 8), byte = y * 4 + x / 8;
+            bool in = inside(x, y);
+            bool edge =
+                in && (!inside(x - 1, y) || !inside(x + 1, y) || !inside(x, y - 1) || !inside(x, y + 1));
+            if (!in)
+                andMask[byte] |= static_cast<std::uint8_t>(1 << bit);  // transparent
+            else if (!edge)
+                xorMask[byte] |= static_cast<std::uint8_t>(1 << bit);  // white
+        }
+    }
+}
+
+bool InBox(int x, int y, int left, int top, int right, int bottom) {
+    return x >= left && x <= right && y >= top && y <= bottom;
+}
+
+// A hand with the index finger up; its tip is the hot spot (11, 4).
+bool PointingHand(int x, int y) {
+    return InBox(x, y, 9, 3, 13, 16) || InBox(x, y, 14, 11, 17, 16) || InBox(x, y, 18, 12, 21, 17) ||
+           InBox(x, y, 22, 13, 24, 18) || InBox(x, y, 5, 15, 8, 20) || InBox(x, y, 7, 16, 24, 28);
+}
+
+// An open hand, four fingers apart and the thumb out; the palm's middle is the hot spot (15, 10).
+bool OpenHand(int x, int y) {
+    return InBox(x, y, 7, 4, 9, 13) || InBox(x, y, 11, 2, 13, 13) || InBox(x, y, 15, 2, 17, 13) ||
+           InBox(x, y, 19, 4, 21, 13) || InBox(x, y, 3, 12, 6, 18) || InBox(x, y, 6, 8, 22, 24);
+}
+
+}  // namespace
+
+void LarkAppBase::CreateAppCursors() {
+    if (!mHandCursor) {
+        std::uint8_t andMask[128] = {}, xorMask[128] = {};
+        DrawCursorMasks(PointingHand, andMask, xorMask);
+        mHandCursor = CreateCursor(nullptr, 11, 4, 32, 32, andMask, xorMask);
+    }
+    if (!mDraggingCursor) {
+        std::uint8_t andMask[128] = {}, xorMask[128] = {};
+        DrawCursorMasks(OpenHand, andMask, xorMask);
+        mDraggingCursor = CreateCursor(nullptr, 15, 10, 32, 32, andMask, xorMask);
+    }
+}
+
+void LarkAppBase::DestroyAppCursors() {
+    if (mHandCursor)
+        DestroyCursor(mHandCursor);
+    if (mDraggingCursor)
+        DestroyCursor(mDraggingCursor);
+    mHandCursor = mDraggingCursor = nullptr;
+}
+
+void LarkAppBase::ClearCursorImages() {
+    for (int kind = 0; kind < 13; ++kind) {
+        mCursorDrawers[kind].reset();
+        mCursorImages[kind] = false;
+    }
+    if (mD3D)
+        mD3D->SetCursorDrawer(nullptr);
+}
+
+HCURSOR LarkAppBase::SystemCursorOfKind(int kind) const {
+    switch (kind) {
+        case 1:
+            return mHandCursor;
+        case 2:
+            return mDraggingCursor;
+        case 3:
+            return LoadCursorW(nullptr, IDC_IBEAM);
+        case 4:
+            return LoadCursorW(nullptr, IDC_NO);
+        case 5:
+            return LoadCursorW(nullptr, IDC_SIZEALL);
+        case 6:
+            return LoadCursorW(nullptr, IDC_SIZENESW);
+        case 7:
+            return LoadCursorW(nullptr, IDC_SIZENS);
+        case 8:
+            return LoadCursorW(nullptr, IDC_SIZENWSE);
+        case 9:
+            return LoadCursorW(nullptr, IDC_SIZEWE);
+        case 10:
+            return LoadCursorW(nullptr, IDC_WAIT);
+        case 11:
+        case 12:
+            return nullptr;
+        default:
+            return LoadCursorW(nullptr, IDC_ARROW);
+    }
+}
+
 void LarkAppBase::EnforceCursor() {
     if (!mD3D)
         return;
-    bool hasImage = mCursorKind >= 0 && mCursorKind <= 12 && mCursorImages[mCursorKind];
+    bool inRange = mCursorKind >= 0 && mCursorKind <= 12;
+    bool hasImage = inRange && mCursorImages[mCursorKind];
     CursorChoice c = ChooseCursor(mCursorKind, hasImage, mCustomCursors, Playing(), mHidden, mMouseInWindow);
+    if (c.useImage) {
+        if (mCursorDrawers[mCursorKind] && mD3D->SetCursorDrawer(mCursorDrawers[mCursorKind]))
+            mCursorImageChanged = true;
+        if (!Playing()) {
+            ::SetCursor(nullptr);
+        } else {
+            // The drawn cursor follows the recorded mouse; the real one shows where it may not act.
+            POINT p{};
+            bool inside = false;
+            if (mMainWindow && GetCursorPos(&p) && ScreenToClient(mMainWindow, &p))
+                inside = p.x >= 0 && p.y >= 0 && p.x < mWidth && p.y < mHeight;
+            ::SetCursor(LoadCursorW(nullptr, inside ? IDC_NO : IDC_ARROW));
+        }
+    } else {
+        HCURSOR shown = nullptr;
+        if (c.systemKind == 0 && (mHidden || !mMouseInWindow))
+            shown = LoadCursorW(nullptr, IDC_ARROW);
+        else if (c.systemKind >= 0)
+            shown = mCursorOverride ? mCursorOverride : SystemCursorOfKind(c.systemKind);
+        ::SetCursor(shown);
+        if (mD3D->SetCursorDrawer(nullptr))
+            mCursorImageChanged = true;
+    }
     mShownSystemCursor = c.systemKind;
     mSystemCursorShown = !c.useImage;
 }

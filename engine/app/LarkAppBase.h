@@ -9,17 +9,31 @@
 #pragma once
 
 #include "engine/graphics/MemoryImage.h"
+#include "engine/graphics/Rect.h"
 #include "engine/graphics/d3d/D3DApplication.h"
 #include "engine/resources/media/sounds.h"
+#include "engine/widgets/ButtonWidget.h"
+#include "engine/widgets/Dialog.h"
 #include "engine/widgets/WidgetHost.h"
 #include "platform/window.h"
 
+#include <boost/shared_ptr.hpp>
+
+#include <atomic>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <list>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
+#include <vector>
+
+namespace ostra::resources {
+class ResourceManager;
+}
 
 namespace Lark {
 
@@ -28,6 +42,11 @@ class Widget;
 class D3DInterface;
 class SoundManager;
 class MusicInterface;
+class ResourceManager;
+class BaseCursorDrawer;
+class Image;
+class DemoHooks;
+class AppHostAdapters;
 
 // One window message waiting for the update pass.
 struct DeferredMessage {
@@ -54,7 +73,18 @@ CursorChoice ChooseCursor(int kind, bool hasImage, bool customCursors, bool play
 // third.
 bool IsRelativeDemoPath(const std::string& path);
 
-class LarkAppBase : public WidgetHost,
+// The cursor thread's view of the application: where the mouse is in logical coordinates.
+// Answers false while there is no window to ask.
+using CursorPositionSource = std::function<bool(int& x, int& y)>;
+
+// How URLs are opened: the platform's opener by default (the URL is one argument, never part of
+// a shell command). Tests install their own.
+using UrlOpener = std::function<bool(const std::string& url)>;
+void SetUrlOpener(UrlOpener opener);
+
+class LarkAppBase : public ButtonListener,
+                    public DialogListener,
+                    public WidgetHost,
                     public D3DApplication,
                     public MemoryImageOwner,
                     public ostra::lark::SoundHost {
@@ -80,6 +110,101 @@ public:
     virtual bool HandleHotKey(int key, bool ctrl, bool alt);
     virtual void OnGotFocus() {}
     virtual void OnLostFocus() {}
+    // The thread that constructed the application (and later ran Init).
+    std::thread::id GetMainThreadId() const { return mMainThreadId; }
+    bool IsMainThread() const { return std::this_thread::get_id() == mMainThreadId; }
+    // The mouse mapping of the widget manager (logical rectangle, window area showing it), kept
+    // also where the cursor thread can read it.
+    void SetMouseMapping(const Rect& destination, const Rect& source);
+    // Window client pixels to logical coordinates with the last mapping; any thread.
+    void RemapCursorPosition(int& x, int& y) const;
+
+    // ---- Resources
+    // The resource registry (the maker's layer makes a group resource manager); null before Init.
+    virtual void CreateResourceManager();
+    virtual void DeleteResourceManager();
+    virtual void RegisterResourceLoaders();
+    ostra::resources::ResourceManager* GetResourceRegistry() const { return mResourceRegistry.get(); }
+    // The engine's resource manager ("data/resources.xml").
+    ResourceManager* GetResourceManager() const { return mResourceManager.get(); }
+    void SetResourceManager(std::unique_ptr<ResourceManager> manager);
+    virtual boost::shared_ptr<MemoryImage> GetSharedImage(const std::string& path);
+    // Walks the live memory images under the 3D interface's lock: re-attach device data,
+    // free derived pixel data, declare the pixels changed and drop the textures.
+    virtual void RecoverImages();
+    virtual void ReleaseImages();
+    virtual void RefreshImages();
+
+    // ---- Screen modes
+    virtual void SwitchScreenMode(bool windowed, bool is3D, bool force);
+    void SwitchScreenMode(bool windowed) { SwitchScreenMode(windowed, true, false); }
+    void SwitchScreenMode() { SwitchScreenMode(mWindowedRequested, true, true); }
+    bool IsWindowed() const { return mIsWindowed; }
+    bool WindowedRefused() const { return mWindowedRefused; }
+    bool ModeToggleRefused() const { return mModeToggleRefused; }
+    virtual bool CanRestoreWindow() { return !mWindowDisabled; }
+
+    // ---- Dialogs and message boxes
+    virtual Dialog* MakeDialog(int id, bool modal, const std::wstring& header, const std::wstring& lines,
+                               const std::wstring& footer, int buttonMode);
+    virtual Dialog* ShowDialog(int id, bool modal, const std::wstring& header, const std::wstring& lines,
+                               const std::wstring& footer, int buttonMode);
+    virtual void AddDialog(int id, Dialog* dialog);
+    virtual void AddDialog(Dialog* dialog);
+    virtual bool RemoveDialog(int id, bool removeWidget, bool deleteWidget);
+    void RemoveDialog(int id) override { RemoveDialog(id, true, true); }
+    virtual bool RemoveDialog(Dialog* dialog);
+    virtual Dialog* FindDialog(int id);
+    virtual int DialogCount() { return static_cast<int>(mDialogMap.size()); }
+    virtual void OnModalOpen() {}
+    virtual void OnModalClose() {}
+    DialogListener* GetDialogListener() override { return this; }
+    void DialogButtonPressed(int dialogId, int buttonId) override;
+    void DialogButtonClicked(int dialogId, int buttonId) override;
+    virtual void BeforeSystemPopup();
+    virtual void AfterSystemPopup();
+    virtual int ShowMessageBox(const std::string& text, const std::string& caption, UINT type);
+    virtual int ShowMessageBoxW(const std::wstring& text, const std::wstring& caption, UINT type);
+    virtual void ShowFatalError(const std::string& text);
+    virtual void ShowFatalErrorW(const std::wstring& text);
+    // Screensaver mode: one line per would-be message box in "ScrError.txt" (the first of a run
+    // truncates the file).
+    virtual void LogScreenSaverError(const std::string& text);
+    // Where LogScreenSaverError writes; "ScrError.txt" in the working directory, or in the
+    // per-user folder when the working directory cannot be written.
+    std::string ScreenSaverLogPath() const;
+
+    // ---- Crash reports
+    // Music off, window hidden, cursor work stopped.
+    virtual void OnCrash();
+    virtual std::string GetCrashInfo();
+    virtual void GetCrashReportFields(std::map<std::string, std::string>& fields) { (void)fields; }
+    // Shows the crash report; the crash reporter installs the real window.
+    virtual void ShowCrashWindow(const std::string& title, const std::string& text,
+                                 const std::string& demoFile);
+
+    // ---- URLs and clipboard
+    virtual bool OpenUrl(const std::string& url, bool shutDownAfter);
+    virtual void OnUrlOpened(const std::string& url);
+    virtual void OnUrlOpenFailed(const std::string& url);
+    bool UrlOpenPending() const { return mUrlOpenPending; }
+    bool CopyToClipboard(const std::string& text) override;
+    std::string GetClipboardString() override { return GetClipboard(); }
+    std::string GetClipboard();
+
+    // ---- Demos (the recorder and player are installed through DemoHooks)
+    void SetDemoHooks(std::unique_ptr<DemoHooks> hooks);
+    DemoHooks* GetDemoHooks() const { return mDemo.get(); }
+    bool IsRecordingDemo() const { return Recording(); }
+    bool IsPlayingDemo() const { return Playing(); }
+    // Suspends demo timing during logo and loading screens; the random state is kept aside.
+    void SetLoadingPause(bool on);
+    // Recording: stores the text; playing: replaces it with the recorded one.
+    void DemoSyncString(std::string& text);
+    // Developer keys of the engine; the developer tools install their handler.
+    virtual bool DebugKeyDown(int key);
+    void SetDebugKeyHandler(std::function<bool(int key)> handler) { mDebugKeyHandler = std::move(handler); }
+    bool DebugKeysOn() const { return mDebugKeys; }
 
     // ---- Main loop
     virtual void MainLoop();
@@ -108,6 +233,10 @@ public:
     bool ProcessDeferredMessages(bool oneOnly);
     const std::deque<DeferredMessage>& DeferredQueue() const { return mDeferred; }
     void UpdateFocusState();
+    // True for the characters whose Alt form is swallowed without a beep (Enter, "r", "R").
+    virtual bool SwallowsAltKey(int character);
+    // One WM_TIMER of the main window: URL-open timing and the mouse entering or leaving.
+    void TimerTick();
 
     // ---- Sound
     virtual double GetMusicVolume() { return mMusicVolume; }
@@ -140,6 +269,20 @@ public:
     void EnableCustomCursorImage(bool on);
     // An image per kind (0..12); other kinds are ignored.
     void SetCursorImageAvailable(int kind, bool available);
+    // The kind's image (0..12; other kinds are ignored) becomes a cursor drawer of the 3D
+    // interface; an empty image removes it.
+    void SetCursorImage(int kind, const boost::shared_ptr<Image>& image);
+    // The cursor thread: polls the logical mouse position every 10 ms and hands it to the 3D
+    // interface. Started once by Start; Shutdown waits for it.
+    void StartCursorThread();
+    void StopCursorThread();
+    bool CursorThreadRunning() const { return mCursorThreadRunning.load(); }
+    // Where the cursor thread reads the mouse; the default asks the platform for the cursor
+    // position in the main window's client area and maps it to logical coordinates.
+    void SetCursorPositionSource(CursorPositionSource source);
+    // The system cursor handles made for kinds 1 (hand) and 2 (dragging).
+    HCURSOR GetHandCursor() const { return mHandCursor; }
+    HCURSOR GetDraggingCursor() const { return mDraggingCursor; }
     virtual void EnforceCursor();
     bool SystemCursorShown() const { return mSystemCursorShown; }
     // The system cursor kind last set by EnforceCursor (-1: hidden).
@@ -171,6 +314,10 @@ public:
     void set_sfx_volume(double volume) override { SetSfxVolume(volume); }
     void set_music_volume(double volume) override { SetMusicVolume(volume); }
 
+    // ---- Volumes through the sound manager
+    virtual void PlaySample(int id, int pan);
+    virtual void PlaySample(int id);
+
     WidgetManager* GetWidgetManager() const { return mWidgetManager.get(); }
     D3DInterface* GetD3DInterface() const { return mD3D.get(); }
     SoundManager* GetSoundManager() const { return mSoundManager.get(); }
@@ -178,6 +325,8 @@ public:
     int GetRealWidth() const { return mSavedWidth > 0 ? mSavedWidth : mWidth; }
     int GetRealHeight() const { return mSavedHeight > 0 ? mSavedHeight : mHeight; }
     bool IsWideAspect() const;
+    POINT GetScreenOffset() const { return POINT{mScreenOffsetX, mScreenOffsetY}; }
+    bool UsesCaret() override { return mTabletPC; }
     bool IsShuttingDown() const { return mShuttingDown; }
     bool IsInitialised() const { return mInitialized; }
 
@@ -228,6 +377,18 @@ public:
     bool mPopupActive = false;
     bool mQuittingByClose = false;
     bool mCommandLineParsed = false;
+    bool mAllowMonitorPowerOff = true;
+    bool mMaximizeBox = false;
+    bool mTabletPC = false;
+    // The letterbox window size (both positive and letterbox on: the logical area is centred in
+    // a window of this size).
+    int mLetterboxWidth = 0;
+    int mLetterboxHeight = 0;
+    bool mLetterbox = false;
+    int mScreenOffsetX = 0;
+    int mScreenOffsetY = 0;
+    double mSavedMusicVolume = 0;
+    double mSavedSfxVolume = 0;
     int mFrameTime = 10;
     int mCurrentStep = 0;
     int mRefreshRate = 100;
@@ -238,6 +399,7 @@ public:
     std::string mDemoFileName;
 
 protected:
+    friend class AppHostAdapters;
     bool Playing() const { return mPlaying && !mLoadingPause; }
     bool Recording() const { return mRecording && !mLoadingPause; }
     void AccumulateTime();
@@ -247,6 +409,58 @@ protected:
     std::unique_ptr<D3DInterface> mD3D;
     std::unique_ptr<SoundManager> mSoundManager;
     std::unique_ptr<MusicInterface> mMusicInterface;
+    std::unique_ptr<ostra::resources::ResourceManager> mResourceRegistry;
+    std::unique_ptr<ResourceManager> mResourceManager;
+    std::unique_ptr<DemoHooks> mDemo;
+    // The hooks of other libraries this object fills (fonts, crash reports, HTTP demos, resource
+    // sounds), installed by the constructor and removed by the destructor.
+    std::unique_ptr<AppHostAdapters> mHosts;
+    std::function<bool(int key)> mDebugKeyHandler;
+    std::map<int, Dialog*> mDialogMap;
+    std::list<Dialog*> mDialogList;
+    std::thread::id mMainThreadId;
+    DWORD mMainThreadNumber = 0;
+    std::atomic<HWND> mCursorWindow{nullptr};
+    std::atomic<bool> mShuttingDownAtomic{false};
+    std::atomic<bool> mDemoPlayingAtomic{false};
+    std::atomic<int> mMapSource[4] = {};
+    std::atomic<int> mClientOriginX{0};
+    std::atomic<int> mClientOriginY{0};
+    void NoteClientOrigin();
+    std::atomic<int> mMapDest[4] = {};
+    DWORD mConstructionTick = 0;
+    std::thread mCursorThread;
+    std::atomic<bool> mCursorThreadRunning{false};
+    std::atomic<bool> mCursorThreadStop{false};
+    CursorPositionSource mCursorPositionSource;
+    std::shared_ptr<BaseCursorDrawer> mCursorDrawers[13];
+    HCURSOR mHandCursor = nullptr;
+    HCURSOR mDraggingCursor = nullptr;
+    bool mWindowedRefused = false;
+    bool mModeToggleRefused = false;
+    bool mDebugKeys = false;
+    bool mUrlOpenPending = false;
+    bool mShutDownAfterUrl = false;
+    std::string mUrl;
+    DWORD mUrlOpenTime = 0;
+    DWORD mTimerRunStart = 0;
+    DWORD mLastModeSwitch = 0;
+    bool mScreenSaverLogStarted = false;
+    bool mShutdownDone = false;
+    // Screensaver mode: the filter in front of the window procedure; true when it answered.
+    bool ScreenSaverFilter(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* answer);
+    void DispatchDeferred(const DeferredMessage& message);
+    void DispatchMouse(UINT message, int x, int y);
+    bool mScreenSaverClosing = false;
+    bool mScreenSaverCursorNoted = false;
+    int mScreenSaverMoves = 0;
+    POINT mScreenSaverCursor{};
+    DWORD mLastMonitorPower = 0;
+    void MountMainPak();
+    void CreateAppCursors();
+    void DestroyAppCursors();
+    void ClearCursorImages();
+    HCURSOR SystemCursorOfKind(int kind) const;
     HWND mMainWindow = nullptr;
     HWND mInvisWindow = nullptr;
     HANDLE mInstanceMutex = nullptr;

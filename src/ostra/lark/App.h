@@ -7,12 +7,42 @@
 #pragma once
 
 #include "engine/app/LarkAppBase.h"
+#include "src/ostra/lark/gui/visual_holders.h"
+
+#include <boost/shared_ptr.hpp>
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
+namespace ostra::resources {
+class GroupResourceManager;
+}
+
 namespace ostra::lark {
+
+class PropertyManagerSelecter;
+class DemoValueStore;
+
+// What the application needs of the screen system that runs the screens: one calculation per
+// update step, every window message, the notice that the window was made again, and clearing at
+// teardown. The screen system implements it; the game's class makes it in create_screen_system.
+class ScreenSystemHook {
+public:
+    virtual ~ScreenSystemHook() = default;
+    // Queued screen commands, then every visible screen's calculation.
+    virtual void calculate() = 0;
+    // Every message the window procedure sees, after the engine has handled it.
+    virtual void window_message(UINT message, WPARAM wParam, LPARAM lParam) = 0;
+    // The main window was made again (mode switch): base screens rebuild what they keep of it.
+    virtual void window_recreated() = 0;
+    // Drops every screen and pending command without screen callbacks.
+    virtual void clear() = 0;
+};
+
+// The application's resource registry as the group resource manager the maker's layer made;
+// null without an application or before Init.
+resources::GroupResourceManager* group_resource_manager();
 
 // Whole milliseconds of a frame period in seconds, rounded; never below 1.
 std::int64_t frame_period_ms(double dt_seconds);
@@ -46,6 +76,24 @@ public:
     void Init() override;
     void MakeWindow() override;
     bool UpdateApp() override;
+    using Lark::LarkAppBase::SwitchScreenMode;
+    void SwitchScreenMode(bool windowed, bool is3D, bool force) override;
+    // A group resource manager with four workers, started from user_path("grm.dat") with the
+    // shipped "data/grm.dat" as fallback (or from the shipped one alone with "app/@grm_create").
+    void CreateResourceManager() override;
+    // The 3D-animation and sound loaders, the path localizer of the language, then the engine's
+    // image and font loaders.
+    void RegisterResourceLoaders() override;
+
+    // Makes the screen system during Init; none by default (the game's class makes its own).
+    virtual std::unique_ptr<ScreenSystemHook> create_screen_system() { return nullptr; }
+    ScreenSystemHook* screen_system() const { return screen_system_.get(); }
+    // Application steps per second, measured over the last interval.
+    float frames_per_second() const { return frames_per_second_; }
+    void set_properties_file(const std::string& path) { properties_file_ = path; }
+    void set_language_properties_file(const std::string& path) { language_properties_file_ = path; }
+    const std::string& properties_file() const { return properties_file_; }
+    const std::string& language_properties_file() const { return language_properties_file_; }
 
     // Asked when the window is told to close; false keeps it open.
     virtual bool check_close() { return true; }
@@ -53,6 +101,8 @@ public:
     virtual bool should_shut_down() { return false; }
     // Called once the configuration files are loaded.
     virtual void on_configuration_loaded() {}
+    // The process-wide property-manager selecter Init publishes (when none is published yet).
+    virtual boost::shared_ptr<PropertyManagerSelecter> create_property_manager_selecter();
 
     // The frame period in seconds and the step discipline; used by Init.
     void set_frame_period(double dt_seconds, bool fixed);
@@ -70,11 +120,31 @@ public:
     bool DoUpdateFrames() override;
     // The developer keys; true when the key was one of them.
     bool developer_key(int key, bool ctrl);
+    // F9: opens or closes the developer property window.
+    void toggle_property_window();
+    // Centres the window in the desktop work area, shrunk to fit with its client aspect kept.
+    void fit_window_to_work_area();
+    // Where the application configuration is saved: beside the program, or in the per-user
+    // folder when the program's folder cannot be written.
+    std::string writable_application_config_path() const;
 
     static LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 private:
     void load_configuration();
+    void install_hooks();
+    void remove_hooks();
+
+    std::unique_ptr<ScreenSystemHook> screen_system_;
+    std::unique_ptr<DemoValueStore> demo_values_;
+    LarkVisualHoldersManager visual_holders_;
+    std::int32_t group_start_flag_ = 0;
+    bool frame_period_set_ = false;
+    std::string properties_file_ = "xml/properties.xml";
+    std::string language_properties_file_;
+    float frames_per_second_ = 0;
+    int frame_count_ = 0;
+    DWORD frame_interval_start_ = 0;
 
     WNDPROC previous_procedure_ = nullptr;
     // Runs step once per engine update step from inside the widget manager.

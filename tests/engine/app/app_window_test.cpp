@@ -15,8 +15,7 @@
 #include "engine/app/LarkAppBase.h"
 #include "platform/driver_choice.h"
 #include "platform/window.h"
-
-extern char** environ;
+#include "tests/support/xvfb_display.h"
 
 // SDL's D-Bus start-up keeps a buffer for the life of the process.
 extern "C" const char* __lsan_default_suppressions() {
@@ -25,55 +24,16 @@ extern "C" const char* __lsan_default_suppressions() {
 
 namespace {
 
-bool exists(const std::string& path) {
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0;
-}
-
 class AppWindow : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (int number = 260 + getpid() % 50; number < 400 && server_ == 0; number += 7) {
-            const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
-            if (exists(socket) || exists("/tmp/.X" + std::to_string(number) + "-lock"))
-                continue;
-            std::string program = "Xvfb", display = ":" + std::to_string(number), screen = "0",
-                        geometry = "1280x1024x24", tcp = "tcp";
-            char screen_flag[] = "-screen", listen_flag[] = "-nolisten";
-            char* argv[] = {program.data(),  display.data(), screen_flag, screen.data(),
-                            geometry.data(), listen_flag,    tcp.data(),  nullptr};
-            pid_t pid = 0;
-            if (posix_spawnp(&pid, "Xvfb", nullptr, nullptr, argv, environ) != 0)
-                break;
-            bool up = false;
-            for (int i = 0; i < 100 && !up; ++i) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-                up = exists(socket);
-                int status = 0;
-                if (!up && waitpid(pid, &status, WNOHANG) == pid)
-                    break;
-            }
-            if (up) {
-                server_ = pid;
-                setenv("DISPLAY", display.c_str(), 1);
-            } else {
-                kill(pid, SIGTERM);
-                waitpid(pid, nullptr, 0);
-            }
-        }
-        if (server_ == 0)
-            GTEST_SKIP() << "no X server could be started (Xvfb from scripts/setup is missing or refused)";
+        if (!display_.started())
+            GTEST_SKIP() << display_.reason();
         setenv("SDL_VIDEODRIVER", "x11", 1);
         if (!platform::set_backend(platform::Backend::sdl))
             GTEST_SKIP() << "this process already uses the headless back-end; run the test on its own";
     }
-    void TearDown() override {
-        if (server_ != 0) {
-            kill(server_, SIGTERM);
-            waitpid(server_, nullptr, 0);
-        }
-    }
-    pid_t server_ = 0;
+    test_support::XvfbDisplay display_;
 };
 
 TEST_F(AppWindow, OpensAt800x600AndClosesOnWmClose) {

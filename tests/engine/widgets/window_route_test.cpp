@@ -1,10 +1,12 @@
-// The widgets driven by scripted input through a platform window: a small window procedure turns
-// the window's mouse and keyboard messages into the widget manager's entry points, as the
-// application's window procedure does.
+// The widgets driven by scripted input through the application's own window: the platform's
+// messages go through the application object's window procedure, wait in its deferred queue
+// and reach the widget manager from the update pass, as in the game.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <string>
 
+#include "engine/app/LarkAppBase.h"
 #include "engine/widgets/Dialog.h"
 #include "engine/widgets/EditWidget.h"
 #include "engine/widgets/ListWidget.h"
@@ -15,84 +17,35 @@
 
 namespace {
 
-Lark::WidgetManager* gManager = nullptr;
-
-LRESULT CALLBACK RouteToWidgets(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-    if (gManager == nullptr)
-        return DefWindowProcW(window, message, wparam, lparam);
-    int x = GET_X_LPARAM(lparam), y = GET_Y_LPARAM(lparam);
-    switch (message) {
-        case WM_MOUSEMOVE:
-            gManager->RemapMousePosition(&x, &y);
-            gManager->MouseMove(x, y);
-            return 0;
-        case WM_LBUTTONDOWN:
-        case WM_LBUTTONDBLCLK:
-        case WM_RBUTTONDOWN:
-        case WM_RBUTTONDBLCLK:
-        case WM_MBUTTONDOWN: {
-            const int code = message == WM_LBUTTONDOWN     ? 1
-                             : message == WM_LBUTTONDBLCLK ? 2
-                             : message == WM_RBUTTONDOWN   ? -1
-                             : message == WM_RBUTTONDBLCLK ? -2
-                                                           : 3;
-            gManager->RemapMousePosition(&x, &y);
-            gManager->MouseDown(x, y, code);
-            return 0;
-        }
-        case WM_LBUTTONUP:
-        case WM_RBUTTONUP:
-        case WM_MBUTTONUP:
-            gManager->RemapMousePosition(&x, &y);
-            gManager->MouseUp(x, y, message == WM_LBUTTONUP ? 1 : message == WM_RBUTTONUP ? -1 : 3);
-            return 0;
-        case WM_MOUSEWHEEL:
-            gManager->MouseWheel(GET_WHEEL_DELTA_WPARAM(wparam) / WHEEL_DELTA);
-            return 0;
-        case WM_KEYDOWN:
-            gManager->KeyDown(static_cast<int>(wparam));
-            return 0;
-        case WM_KEYUP:
-            gManager->KeyUp(static_cast<int>(wparam));
-            return 0;
-        case WM_CHAR:
-            gManager->KeyChar(static_cast<wchar_t>(wparam));
-            return 0;
-        default:
-            return DefWindowProcW(window, message, wparam, lparam);
-    }
-}
-
-class WindowRouteTest : public widget_test::ManagerTest {
+class WindowRouteTest : public ::testing::Test {
 protected:
     void SetUp() override {
         platform::headless::reset();
-        WNDCLASSW wc{};
-        wc.style = CS_DBLCLKS;
-        wc.lpfnWndProc = RouteToWidgets;
-        wc.lpszClassName = L"WidgetRoute";
-        ASSERT_NE(RegisterClassW(&wc), 0);
         // A window twice the logical size: every position is halved on its way in.
-        window = CreateWindowExW(0, L"WidgetRoute", L"", WS_POPUP, 0, 0, 1600, 1200, nullptr, nullptr,
-                                 nullptr, nullptr);
+        app.mWidth = 1600;
+        app.mHeight = 1200;
+        app.mNoSound = true;
+        app.mCommandLineParsed = true;  // the test program's switches are not the game's
+        app.mTitle = L"VarnwickWidgetRoute" + std::to_wstring(getpid());
+        app.Init();
+        ASSERT_TRUE(app.IsInitialised());
+        window = app.GetWindow();
         ASSERT_NE(window, nullptr);
         ShowWindow(window, SW_SHOW);
         platform::headless::focus(window);
-        manager.SetMouseRects(Lark::Rect(0, 0, 800, 600), Lark::Rect(0, 0, 1600, 1200));
-        gManager = &manager;
+        app.SetMouseMapping(Lark::Rect(0, 0, 800, 600), Lark::Rect(0, 0, 1600, 1200));
         Pump();
     }
-    void TearDown() override {
-        gManager = nullptr;
-        DestroyWindow(window);
-        platform::headless::reset();
-    }
+    void TearDown() override { platform::headless::reset(); }
+    // The message state of the update pass: pump the window's messages, then deliver the
+    // deferred ones to the widgets.
     void Pump() {
         MSG msg;
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
             TranslateMessage(&msg);
             DispatchMessageW(&msg);
         }
+        app.ProcessDeferredMessages(false);
     }
     void Click(int x, int y) {
         platform::headless::mouse_move(window, x, y);
@@ -101,6 +54,8 @@ protected:
         Pump();
     }
 
+    Lark::LarkAppBase app;
+    Lark::WidgetManager& manager = *app.GetWidgetManager();
     HWND window = nullptr;
 };
 

@@ -1,0 +1,298 @@
+// The application object's services beside the loop: the hooks it fills for other libraries,
+// dialogs, screensaver logging, URLs, the clipboard, crash information, the cursor thread and
+// the demo call points.
+#include <gtest/gtest.h>
+
+#include "engine/app/DemoHooks.h"
+#include "engine/app/LarkAppBase.h"
+#include "engine/app/util/Buffer.h"
+#include "engine/app/util/CrashCatcher.h"
+#include "engine/app/util/HTTPTransfer.h"
+#include "engine/graphics/font/FontHost.h"
+#include "engine/widgets/WidgetManager.h"
+#include "platform/headless.h"
+#include "platform/messagebox.h"
+#include "platform/registry.h"
+#include "platform/time.h"
+#include "tests/support/temp_folder.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+class ServicesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::headless::reset();
+        platform::headless::use_virtual_clock(true, 100000);
+    }
+    void TearDown() override {
+        Lark::SetUrlOpener(Lark::UrlOpener());
+        platform::headless::reset();
+    }
+};
+
+// Records the button presses the application receives.
+class PressApp : public Lark::LarkAppBase {
+public:
+    using Lark::ButtonListener::ButtonPressed;
+    void ButtonPressed(int id) override { pressed.push_back(id); }
+    std::vector<int> pressed;
+};
+
+TEST_F(ServicesTest, HooksAreFilledWhileTheApplicationLivesAndClearedAfter) {
+    {
+        Lark::LarkAppBase app;
+        EXPECT_NE(Lark::GetFontHost(), nullptr);
+        EXPECT_NE(Lark::GetHTTPDemoHost(), nullptr);
+        Lark::CrashHost* crash = Lark::SetCrashHost(nullptr);
+        EXPECT_NE(crash, nullptr);
+        Lark::SetCrashHost(crash);
+        // Without a demo recorder the HTTP transfer neither records nor plays.
+        EXPECT_FALSE(Lark::GetHTTPDemoHost()->IsRecordingDemo());
+        EXPECT_FALSE(Lark::GetHTTPDemoHost()->IsPlayingDemo());
+        EXPECT_EQ(app.GetMainThreadId(), std::this_thread::get_id());
+        EXPECT_TRUE(app.IsMainThread());
+        std::thread([&app] { EXPECT_FALSE(app.IsMainThread()); }).join();
+    }
+    EXPECT_EQ(Lark::GetFontHost(), nullptr);
+    EXPECT_EQ(Lark::GetHTTPDemoHost(), nullptr);
+    EXPECT_EQ(Lark::SetCrashHost(nullptr), nullptr);
+}
+
+TEST_F(ServicesTest, DialogsArePlacedReplacedRoutedAndRemoved) {
+    PressApp app;
+    app.mWidth = 800;
+    app.mHeight = 600;
+    Lark::Dialog* first = app.ShowDialog(5, false, L"Header", L"Lines", L"", Lark::Dialog::BUTTONS_YES_NO);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->mWidth, 400);
+    EXPECT_EQ(first->mX, 200);
+    EXPECT_EQ(first->mY, 120);
+    EXPECT_EQ(app.FindDialog(5), first);
+
+    // The same id again replaces the first dialog, whose deletion is deferred.
+    Lark::Dialog* second = app.ShowDialog(5, true, L"Again", L"", L"", Lark::Dialog::BUTTONS_OK_CANCEL);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(app.FindDialog(5), second);
+    EXPECT_EQ(app.DialogCount(), 1);
+    EXPECT_EQ(first->mResult, 0);  // closed without a button
+
+    const std::pair<int, int> presses[] = {{1000, 2005}, {1001, 3005}};
+    for (auto [button, expected] : presses) {
+        app.pressed.clear();
+        app.DialogButtonPressed(5, button);
+        ASSERT_EQ(app.pressed.size(), 1u);
+        EXPECT_EQ(app.pressed[0], expected);
+    }
+    app.pressed.clear();
+    app.DialogButtonPressed(5, 7);
+    EXPECT_TRUE(app.pressed.empty());
+
+    EXPECT_FALSE(app.RemoveDialog(99, true, true));
+    EXPECT_TRUE(app.RemoveDialog(5, true, true));
+    EXPECT_EQ(app.FindDialog(5), nullptr);
+    EXPECT_EQ(app.DialogCount(), 0);
+    app.ProcessSafeDeleteList();
+}
+
+TEST_F(ServicesTest, ScreensaverModeLogsInsteadOfShowingBoxes) {
+    test_support::TempFolder tmp;
+    auto old = std::filesystem::current_path();
+    std::filesystem::current_path(tmp.root());
+    {
+        Lark::LarkAppBase app;
+        app.mScreensaver = true;
+        EXPECT_EQ(app.ShowMessageBox("first", "Caption", MB_OK), 1);
+        app.ShowFatalError("second");
+        app.ShowFatalErrorW(L"third");
+    }
+    {
+        // A new run starts the file afresh.
+        Lark::LarkAppBase app;
+        app.mScreensaver = true;
+        app.ShowFatalError("fourth");
+        app.ShowFatalError("fifth");
+    }
+    std::filesystem::current_path(old);
+    EXPECT_TRUE(platform::headless::shown_message_boxes().empty());
+    std::istringstream lines(test_support::read_file(tmp / "ScrError.txt"));
+    std::vector<std::string> texts;
+    for (std::string line; std::getline(lines, line);)
+        texts.push_back(line.substr(0, line.find(' ')));
+    EXPECT_EQ(texts, (std::vector<std::string>{"fourth", "fifth"}));
+}
+
+TEST_F(ServicesTest, UrlsGoToTheOpenerAsOneArgument) {
+    std::vector<std::string> opened;
+    bool answer = true;
+    Lark::SetUrlOpener([&](const std::string& url) {
+        opened.push_back(url);
+        return answer;
+    });
+    Lark::LarkAppBase app;
+    const std::string url = "http://example.com/a b?x=\"1\";$(touch y)";
+    EXPECT_TRUE(app.OpenUrl(url, true));
+    EXPECT_TRUE(app.UrlOpenPending());
+    EXPECT_TRUE(app.OpenUrl(url, true));  // already pending: not opened twice
+    EXPECT_EQ(opened, std::vector<std::string>{url});
+    app.OnUrlOpened(url);
+    EXPECT_FALSE(app.UrlOpenPending());
+    EXPECT_TRUE(app.IsShuttingDown());  // asked to shut down after the URL
+
+    Lark::LarkAppBase other;
+    answer = false;
+    EXPECT_FALSE(other.OpenUrl("http://nowhere", false));
+    EXPECT_FALSE(other.UrlOpenPending());
+    EXPECT_FALSE(other.IsShuttingDown());
+}
+
+TEST_F(ServicesTest, ClipboardTextRoundTripsAndAnUnterminatedBlockIsCut) {
+    Lark::LarkAppBase app;
+    ASSERT_TRUE(app.CopyToClipboard("caf\xe9 text"));
+    EXPECT_EQ(app.GetClipboard(), "caf\xe9 text");
+
+    // A block without its terminator is read to its end, not past it.
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, 4);
+    char* p = static_cast<char*>(GlobalLock(block));
+    std::memcpy(p, "abcd", 4);
+    GlobalUnlock(block);
+    SetClipboardData(CF_TEXT, block);
+    CloseClipboard();
+    std::string text = app.GetClipboard();
+    EXPECT_EQ(text.substr(0, 4), "abcd");
+    EXPECT_LE(text.size(), 4u);
+}
+
+TEST_F(ServicesTest, CrashInformationShowsTheTimeSinceLoading) {
+    Lark::LarkAppBase app;
+    app.mProductName = "Varnwick";
+    platform::headless::advance_virtual_clock(3725u * 1000u);
+    std::string info = app.GetCrashInfo();
+    EXPECT_NE(info.find("Product: Varnwick\r\n"), std::string::npos) << info;
+    EXPECT_NE(info.find("Time Loaded: 01:02:05\r\n"), std::string::npos) << info;
+    EXPECT_NE(info.find("Fullscreen: No\r\n"), std::string::npos) << info;
+    EXPECT_NE(info.find("Primary ThreadId: "), std::string::npos) << info;
+}
+
+TEST_F(ServicesTest, CursorThreadPollsUntilShutdown) {
+    Lark::LarkAppBase app;
+    std::atomic<int> polls{0};
+    app.SetCursorPositionSource([&](int& x, int& y) {
+        x = 10 + polls.load();
+        y = 20;
+        ++polls;
+        return true;
+    });
+    app.StartCursorThread();
+    EXPECT_TRUE(app.CursorThreadRunning());
+    for (int i = 0; i < 500 && polls.load() < 3; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_GE(polls.load(), 3);
+    app.Shutdown();  // waits for the thread
+    EXPECT_FALSE(app.CursorThreadRunning());
+    int after = polls.load();
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(polls.load(), after);
+}
+
+// Records which demo points the application reached.
+class FakeDemo : public Lark::DemoHooks {
+public:
+    bool LoadDemoFile(std::string&) override { return true; }
+    void SaveDemoFile() override { calls.push_back("save"); }
+    void ReadStartScreenMode() override {}
+    void RecordMessage(const Lark::DeferredMessage& m) override {
+        calls.push_back("message " + std::to_string(m.message));
+    }
+    void RecordUpdateStep() override { calls.push_back("step"); }
+    void RecordVariableStep(int ms) override { calls.push_back("variable " + std::to_string(ms)); }
+    void RecordMouseInWindow(bool inside) override { calls.push_back(inside ? "enter" : "leave"); }
+    void RecordScreenMode() override { calls.push_back("mode"); }
+    void RecordDebugKeysToggled() override { calls.push_back("debug"); }
+    void RecordRegistryRead(bool found, DWORD, const void*, DWORD) override {
+        calls.push_back(found ? "read found" : "read missing");
+    }
+    void RecordRegistryWrite(bool ok) override { calls.push_back(ok ? "write ok" : "write failed"); }
+    void PlaybackStep() override { calls.push_back("playback"); }
+    bool UpdateMustWait() override { return wait; }
+    bool PlayVariableStep(int& ms) override {
+        ms = 7;
+        return true;
+    }
+    bool PlayRegistryRead(DWORD* type, void* data, DWORD* length) override {
+        *type = REG_DWORD;
+        *static_cast<DWORD*>(data) = 42;
+        *length = sizeof(DWORD);
+        return true;
+    }
+    bool PlayRegistryWrite() override { return true; }
+    void PlaybackKey(wchar_t) override {}
+    void DemoMousePosition(int& x, int& y) const override { x = y = 0; }
+    std::map<std::string, std::string>& DemoValues() override { return values; }
+    void SyncString(std::string& text) override {
+        if (playing)
+            text = "recorded";
+        calls.push_back("sync " + text);
+    }
+    Lark::Buffer& DemoBuffer() override { return buffer; }
+    bool PrepareNextDemoCommand(int&) override { return false; }
+    void ConsumeDemoCommand() override {}
+    void WriteDemoTiming() override {}
+
+    std::vector<std::string> calls;
+    std::map<std::string, std::string> values;
+    Lark::Buffer buffer;
+    bool wait = false;
+    bool playing = false;
+};
+
+TEST_F(ServicesTest, DemoHooksAreCalledAtTheirPoints) {
+    test_support::TempFolder tmp;
+    setenv("XDG_CONFIG_HOME", tmp.root().c_str(), 1);
+    Lark::LarkAppBase app;
+    auto owned = std::make_unique<FakeDemo>();
+    FakeDemo* demo = owned.get();
+    app.SetDemoHooks(std::move(owned));
+    app.mRegKey = "Ostravel42\\DemoTest";
+
+    // Recording: messages, steps, registry answers and clipboard text go into the demo.
+    app.mRecording = true;
+    DWORD value = 5;
+    EXPECT_TRUE(app.RegistryWrite("Value", REG_DWORD, &value, sizeof value));
+    DWORD type = 0, read = 0, length = sizeof read;
+    EXPECT_TRUE(app.RegistryRead("Value", &type, &read, &length));
+    EXPECT_FALSE(app.RegistryRead("Missing", &type, &read, &length));
+    app.QueueMessage(nullptr, WM_CHAR, 'a', 0);
+    app.ProcessDeferredMessages(false);
+    app.DoUpdateFrames();
+    app.CopyToClipboard("live");
+    app.GetClipboard();
+    const std::vector<std::string> recorded = {"write ok",    "read found", "read missing",
+                                               "message 258", "step",       "sync live"};
+    EXPECT_EQ(demo->calls, recorded);
+
+    // Playing: the demo answers and the machine is not asked; a pending command holds the step.
+    demo->calls.clear();
+    app.mRecording = false;
+    app.mPlaying = true;
+    demo->playing = true;
+    read = 0;
+    EXPECT_TRUE(app.RegistryRead("Missing", &type, &read, &length));
+    EXPECT_EQ(read, 42u);
+    EXPECT_EQ(app.GetClipboard(), "recorded");
+    demo->wait = true;
+    int before = app.GetUpdateCount();
+    EXPECT_FALSE(app.DoUpdateFrames());
+    EXPECT_EQ(app.GetUpdateCount(), before);
+    app.mPlaying = false;
+}
+
+}  // namespace
