@@ -8,6 +8,7 @@
 #include "ostra/lark/gui/gui_utils.h"
 #include "ostra/lark/gui/input_processor.h"
 #include "ostra/lark/gui/screen_control.h"
+#include "ostra/lark/gui/screen_effects.h"
 #include "ostra/lark/gui/tooltip.h"
 #include "ostra/log.h"
 
@@ -82,6 +83,7 @@ struct ScreenSystem::Impl {
     int own_cursor = 0;  // the cursor kind while no host is installed
     events::Event* current_event = nullptr;
     boost::weak_ptr<Tooltip> tooltip;
+    std::shared_ptr<ChangeScreenEffect> change_effect;
     ScreenSystem* owner;
 
     void forget_tooltip(bool dismiss) {
@@ -264,7 +266,18 @@ void ScreenSystem::relayout_screens() {
     }
 }
 
-void ScreenSystem::on_commands_processed() {}
+void ScreenSystem::set_change_effect(const std::shared_ptr<ChangeScreenEffect>& effect) {
+    impl_->change_effect = effect;
+}
+
+const std::shared_ptr<ChangeScreenEffect>& ScreenSystem::change_effect() const noexcept {
+    return impl_->change_effect;
+}
+
+void ScreenSystem::on_commands_processed() {
+    if (impl_->change_effect)
+        impl_->change_effect->on_commands_processed();
+}
 
 void ScreenSystem::on_pushed(screens::Screen* screen) {
     auto* basic = dynamic_cast<BasicScreen*>(screen);
@@ -285,14 +298,19 @@ void ScreenSystem::on_closed() {
     auto* basic = dynamic_cast<BasicScreen*>(stack().back().get());
     if (!basic || !impl_->widget_manager)
         return;
+    if (impl_->change_effect)
+        impl_->change_effect->on_screen_closed(basic);
     impl_->widget_manager->RemoveWidget(basic->control().widget());
     basic->after_widget_detach();
 }
 
-void ScreenSystem::on_calculated() {}
+void ScreenSystem::on_calculated() {
+    if (impl_->change_effect)
+        impl_->change_effect->update(step_seconds());
+}
 
 bool ScreenSystem::may_process() {
-    return true;
+    return impl_->change_effect ? impl_->change_effect->may_process() : true;
 }
 
 }  // namespace ostra::lark

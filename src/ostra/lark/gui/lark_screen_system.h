@@ -30,6 +30,7 @@ class GroupResourceManager;
 
 namespace ostra::lark {
 
+class ChangeScreenEffect;
 class Control;
 class Tooltip;
 class LarkInputProcessor;
@@ -112,6 +113,10 @@ public:
 
     // The application's window procedure hands every message here after the engine handled it.
     void window_message(unsigned message, std::uintptr_t wparam, std::intptr_t lparam);
+
+    // The optional change-screen effect; none by default (changes take effect at once).
+    void set_change_effect(const std::shared_ptr<ChangeScreenEffect>& effect);
+    const std::shared_ptr<ChangeScreenEffect>& change_effect() const noexcept;
 
     // Lays out every BasicScreen on the stack again, from the bottom up.
     virtual void relayout_screens();
