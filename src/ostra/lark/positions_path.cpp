@@ -294,8 +294,9 @@ bool PositionsPathFollower::set_up_segment_() {
     if (end_index < 0)
         return false;
     const PositionsPath::Point& end = path_->position(static_cast<std::size_t>(end_index));
-    vector_x_ = static_cast<float>(end.x) - start_x_;
-    vector_y_ = static_cast<float>(end.y) - start_y_;
+    // Differences of the integers: far from the origin, two near points are one float.
+    vector_x_ = static_cast<float>(std::int64_t{end.x} - start.x);
+    vector_y_ = static_cast<float>(std::int64_t{end.y} - start.y);
     segment_length_ = std::sqrt(vector_x_ * vector_x_ + vector_y_ * vector_y_);
     segment_ready_ = true;
     return true;
@@ -321,7 +322,22 @@ void PositionsPathFollower::update(float dt) {
         return;
     }
     segment_time_ += dt;
-    for (;;) {
+    if (looped_) {
+        // Whole rounds bring the follower back to this segment's start: drop them, so that a long
+        // step over a short loop costs one round at most.
+        const auto& first = path_->position(0);
+        const auto& last = path_->position(path_->size() - 1);
+        const float cx = static_cast<float>(std::int64_t{first.x} - last.x);
+        const float cy = static_cast<float>(std::int64_t{first.y} - last.y);
+        const float round = total_length_ + std::sqrt(cx * cx + cy * cy);
+        const float distance = segment_time_ * speed_;
+        if (round > 0.0f && distance > round)
+            segment_time_ = std::fmod(distance, round) / speed_;
+    }
+    // After the rounds were dropped, one step crosses each segment at most about once; the
+    // bound keeps any rounding case from spinning.
+    const std::size_t most_segments = 2 * path_->size() + 2;
+    for (std::size_t crossed = 0;; ++crossed) {
         const float distance = segment_time_ * speed_;
         float left_over = 0.0f;
         if (segment_length_ == 0.0f) {
@@ -341,7 +357,7 @@ void PositionsPathFollower::update(float dt) {
             travelled_ += dt * speed_;
             return;
         }
-        if (segment_length_ > 0.0f && left_over >= segment_time_) {
+        if ((segment_length_ > 0.0f && left_over >= segment_time_) || crossed > most_segments) {
             travelled_ += dt * speed_;  // a step too large for float precision: stay put
             return;
         }
