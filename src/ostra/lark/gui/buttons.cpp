@@ -223,16 +223,18 @@ void BasicButton::on_deselected() {
 }
 
 void BasicButton::on_activated() {
+    VitalityHandle alive = vitality_handle();
     play_state_sound("activated");
-    if (data_->on_hover) {
+    if (alive.is_alive() && data_->on_hover) {
         boost::function<void(bool)> handler = data_->on_hover;
         handler(true);
     }
 }
 
 void BasicButton::on_deactivated() {
+    VitalityHandle alive = vitality_handle();
     play_state_sound("deactivated");
-    if (data_->on_hover) {
+    if (alive.is_alive() && data_->on_hover) {
         boost::function<void(bool)> handler = data_->on_hover;
         handler(false);
     }
@@ -412,25 +414,37 @@ void ImagePushButton::on_draw(Lark::Graphics* g) {
 }
 
 void ImagePushButton::on_selected() {
+    VitalityHandle alive = vitality_handle();
     BasicButton::on_selected();
+    if (!alive.is_alive())
+        return;
     drawn_ = selected_;
     mark_dirty();
 }
 
 void ImagePushButton::on_deselected() {
+    VitalityHandle alive = vitality_handle();
     BasicButton::on_deselected();
+    if (!alive.is_alive())
+        return;
     drawn_ = is_active() ? active_ : normal_;
     mark_dirty();
 }
 
 void ImagePushButton::on_activated() {
+    VitalityHandle alive = vitality_handle();
     BasicButton::on_activated();
+    if (!alive.is_alive())
+        return;
     drawn_ = is_selected() ? selected_ : active_;
     mark_dirty();
 }
 
 void ImagePushButton::on_deactivated() {
+    VitalityHandle alive = vitality_handle();
     BasicButton::on_deactivated();
+    if (!alive.is_alive())
+        return;
     drawn_ = normal_;
     mark_dirty();
 }
@@ -511,7 +525,10 @@ void ImageCheckButton::on_draw(Lark::Graphics* g) {
 }
 
 void ImageCheckButton::on_selected() {
+    VitalityHandle alive = vitality_handle();
     BasicButton::on_selected();
+    if (!alive.is_alive())
+        return;
     drawn_ = checked_ ? checked_selected_ : selected_;
     mark_dirty();
 }
@@ -536,7 +553,10 @@ void ImageCheckButton::on_deselected() {
 }
 
 void ImageCheckButton::on_activated() {
+    VitalityHandle alive = vitality_handle();
     BasicButton::on_activated();
+    if (!alive.is_alive())
+        return;
     if (checked_)
         drawn_ = is_selected() ? checked_selected_ : checked_active_;
     else
@@ -545,7 +565,10 @@ void ImageCheckButton::on_activated() {
 }
 
 void ImageCheckButton::on_deactivated() {
+    VitalityHandle alive = vitality_handle();
     BasicButton::on_deactivated();
+    if (!alive.is_alive())
+        return;
     drawn_ = checked_ ? checked_normal_ : normal_;
     mark_dirty();
 }
@@ -717,25 +740,37 @@ void StringPushButton::on_draw(Lark::Graphics* g) {
 }
 
 void StringPushButton::on_selected() {
+    VitalityHandle alive = vitality_handle();
     BasicButton::on_selected();
+    if (!alive.is_alive())
+        return;
     drawn_ = selected_image_.get();
     mark_dirty();
 }
 
 void StringPushButton::on_deselected() {
+    VitalityHandle alive = vitality_handle();
     BasicButton::on_deselected();
+    if (!alive.is_alive())
+        return;
     drawn_ = is_active() ? active_image_.get() : normal_image_.get();
     mark_dirty();
 }
 
 void StringPushButton::on_activated() {
+    VitalityHandle alive = vitality_handle();
     BasicButton::on_activated();
+    if (!alive.is_alive())
+        return;
     drawn_ = is_selected() ? selected_image_.get() : active_image_.get();
     mark_dirty();
 }
 
 void StringPushButton::on_deactivated() {
+    VitalityHandle alive = vitality_handle();
     BasicButton::on_deactivated();
+    if (!alive.is_alive())
+        return;
     drawn_ = normal_image_.get();
     mark_dirty();
 }

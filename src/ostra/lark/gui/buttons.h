@@ -56,6 +56,8 @@ public:
     virtual void on_activated();
     virtual void on_deactivated();
     virtual void on_click();
+    // The double click; Control's on_open(x, y) widget hook stays available beside it.
+    using Control::on_open;
     virtual void on_open();
 
     void set_on_click(const boost::function<void()>& handler);

@@ -278,19 +278,31 @@ void StringButton::on_draw(Lark::Graphics* g) {
 }
 
 void StringButton::on_selected() {
+    VitalityHandle alive = vitality_handle();
     BasicButton::on_selected();
+    if (!alive.is_alive())
+        return;
     drop_cache_();
 }
 void StringButton::on_deselected() {
+    VitalityHandle alive = vitality_handle();
     BasicButton::on_deselected();
+    if (!alive.is_alive())
+        return;
     drop_cache_();
 }
 void StringButton::on_activated() {
+    VitalityHandle alive = vitality_handle();
     BasicButton::on_activated();
+    if (!alive.is_alive())
+        return;
     drop_cache_();
 }
 void StringButton::on_deactivated() {
+    VitalityHandle alive = vitality_handle();
     BasicButton::on_deactivated();
+    if (!alive.is_alive())
+        return;
     drop_cache_();
 }
 
