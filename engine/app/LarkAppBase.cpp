@@ -319,8 +319,8 @@ void LarkAppBase::MakeWindow() {
         Rect drawn = mD3D->GetDrawnArea();
         SetMouseMapping(Rect(0, 0, mD3D->GetLogicalWidth(), mD3D->GetLogicalHeight()), drawn);
     } else if (!mShuttingDown) {
-        if (++gD3DFailures == 2) {
-            // The other mode may work where this one did not.
+        if (gD3DFailures++ == 1) {
+            // The second failure in a row: the other mode may work where this one did not.
             if (windowed) {
                 mWindowedRefused = true;
                 SwitchScreenMode(false);
@@ -328,12 +328,11 @@ void LarkAppBase::MakeWindow() {
                 mModeToggleRefused = true;
                 SwitchScreenMode(true);
             }
-            if (gD3DFailures == 0)
-                return;
         }
         if (gD3DFailures > 0 && !mShuttingDown) {
             mModeToggleRefused = true;
             mWindowedRefused = false;
+            SwitchScreenMode(true);
             MessageBoxW(nullptr, L"This application requires 3D Acceleration to run.",
                         L"You need 3D Acceleration", MB_ICONERROR);
             mShuttingDown = mShuttingDownAtomic = true;

@@ -296,3 +296,77 @@ TEST_F(ServicesTest, DemoHooksAreCalledAtTheirPoints) {
 }
 
 }  // namespace
+
+namespace {
+
+// An application with its headless window made.
+class WindowedApp : public Lark::LarkAppBase {
+public:
+    WindowedApp() {
+        mWidth = 800;
+        mHeight = 600;
+        mNoSound = true;
+        mCommandLineParsed = true;  // the test program's switches are not the game's
+        mTitle = L"VarnwickServicesTest" + std::to_wstring(getpid());
+    }
+    void Deliver(HWND window, UINT message, WPARAM wParam) {
+        HandleMessage(window, message, wParam, 0);
+        ProcessDeferredMessages(false);
+    }
+    void RefuseToggle() { mModeToggleRefused = true; }
+};
+
+TEST_F(ServicesTest, AltEnterAsksForFullScreenUnlessRefused) {
+    {
+        WindowedApp app;
+        app.Init();
+        ASSERT_TRUE(app.IsInitialised());
+        app.RefuseToggle();
+        app.Deliver(app.GetWindow(), WM_SYSKEYDOWN, VK_RETURN);
+        EXPECT_TRUE(app.IsWindowed());
+        EXPECT_FALSE(app.IsShuttingDown());
+        EXPECT_TRUE(platform::headless::shown_message_boxes().empty());
+    }
+    {
+        // The headless device offers no full-screen mode: the window goes back to windowed, the
+        // user is told and the program ends instead of running without a picture.
+        WindowedApp app;
+        app.Init();
+        ASSERT_TRUE(app.IsInitialised());
+        app.Deliver(app.GetWindow(), WM_SYSKEYDOWN, VK_RETURN);
+        EXPECT_TRUE(app.IsWindowed());
+        EXPECT_TRUE(app.ModeToggleRefused());
+        EXPECT_TRUE(app.IsShuttingDown());
+        auto boxes = platform::headless::shown_message_boxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].caption, "You need 3D Acceleration");
+    }
+}
+
+TEST_F(ServicesTest, LosingActivationMutesAutomaticallyAndAUserMuteStays) {
+    WindowedApp app;
+    app.Init();
+    ASSERT_TRUE(app.IsInitialised());
+    app.Mute(false);  // the user's
+    app.Deliver(app.GetWindow(), WM_ACTIVATEAPP, 0);
+    EXPECT_EQ(app.GetMuteCount(), 2);
+    EXPECT_EQ(app.GetAutoMuteCount(), 1);
+    app.Deliver(app.GetWindow(), WM_ACTIVATEAPP, 1);
+    EXPECT_EQ(app.GetMuteCount(), 1);
+    EXPECT_EQ(app.GetAutoMuteCount(), 0);
+    EXPECT_TRUE(app.IsMuted());
+}
+
+TEST(ServicesDeathTest, ADemoThatCannotBePlayedEndsWithFailure) {
+    EXPECT_EXIT(
+        {
+            platform::headless::reset();
+            WindowedApp app;
+            app.mPlaying = true;  // "-play" without a demo player
+            app.Init();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(2), "");
+}
+
+}  // namespace
