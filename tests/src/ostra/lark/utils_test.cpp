@@ -23,9 +23,12 @@ TEST(GuiUtils, ParseIntsTakesOneSeparatorCharacterAfterEachNumber) {
         std::vector<int> values;
     };
     const Case cases[] = {
-        {"10,20;30", 3, 3, {10, 20, 30}}, {"10 20 30", 3, 3, {10, 0, 0}},  // the first digit after a space is
-                                                                           // eaten as the separator
-        {"1,x,3", 3, 1, {1, -1, -1}},     {"5,6,7,8", 2, 2, {5, 6, -1}},  {"", 3, 0, {-1, -1, -1}},
+        {"10,20;30", 3, 3, {10, 20, 30}},
+        {"10 20 30", 3, 3, {10, 0, 0}},  // the first digit after a space is
+                                         // eaten as the separator
+        {"1,x,3", 3, 1, {1, -1, -1}},
+        {"5,6,7,8", 2, 2, {5, 6, -1}},
+        {"", 3, 0, {-1, -1, -1}},
     };
     for (const Case& c : cases) {
         std::vector<int> values(3, -1);
