@@ -1,0 +1,40 @@
+// GUI utilities that need controls or screens: pictures of a screen or a control drawn into a
+// memory image, a capture of the whole widget tree, the widget-manager pointer of a subtree, and
+// whether the developer's visual property-holders overlay is editing.
+//
+//     std::unique_ptr<Lark::MemoryImage> shot(ostra::lark::create_screen_image(screen));
+//
+// Failures: capture_screen throws std::runtime_error for a destination whose size is not the
+// window's. Main thread only.
+#pragma once
+
+#include <boost/shared_ptr.hpp>
+
+namespace Lark {
+class MemoryImage;
+class Widget;
+class WidgetManager;
+}  // namespace Lark
+
+namespace ostra::lark {
+
+class BasicScreen;
+class Control;
+
+// A new image of the screen's size (the caller owns it) with the screen's widget tree drawn at
+// (0, 0), whatever the root control's visibility.
+Lark::MemoryImage* create_screen_image(BasicScreen& screen);
+// A new image of the control's size with its widget tree drawn at (0, 0); a control outside the
+// widget tree is drawn with the given manager set on its subtree for the time of the drawing.
+boost::shared_ptr<Lark::MemoryImage> render_control_to_image(Control& control, Lark::WidgetManager* manager);
+// Draws the widget manager's top-level widgets into the destination at (0, 0); the destination
+// must be exactly (width, height), else std::runtime_error "Attempt to capture the screen in the
+// invalid size of the image".
+void capture_screen(Lark::MemoryImage& destination, Lark::WidgetManager& manager, int width, int height);
+
+void set_widget_manager_recursively(Lark::Widget* widget, Lark::WidgetManager* manager);
+
+// A visual holders overlay is installed and shown (editing): input goes to it, not to controls.
+bool visual_holders_overlay_on();
+
+}  // namespace ostra::lark

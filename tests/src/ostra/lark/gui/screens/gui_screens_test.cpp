@@ -1,0 +1,123 @@
+// Skin-built screens on the GUI screen system: widget attach and detach, layout, loading
+// hand-off, cursors, the failures without a root control.
+#include <stdexcept>
+
+#include "ostra/lark/gui/grm_loading_screen.h"
+#include "ostra/lark/gui/screen_control.h"
+#include "tests/src/ostra/lark/gui/screens/screens_fixture.h"
+
+namespace {
+
+using namespace screens_test;
+using ostra::lark::BasicScreen;
+using ostra::lark::Point;
+
+bool listed(Lark::WidgetManager& manager, ostra::lark::Control& control) {
+    return manager.HasWidget(control.widget());
+}
+
+TEST_F(ScreensTest, RootWidgetJoinsTheManagerWhileOnTheStackAndClosingRunsHooksInOrder) {
+    auto a = screen("A");
+    screens.push(a);
+    screens.calculate();
+    EXPECT_TRUE(listed(manager, a->control()));
+    EXPECT_EQ(take(), (Log{"A.loaded", "A.show", "A.activate"}));  // the shown notice comes during load
+
+    a->close();
+    screens.calculate();
+    EXPECT_EQ(take(), (Log{"A.deactivate", "A.hide", "A.detached", "A.after_widget_detach on stack"}));
+    EXPECT_FALSE(listed(manager, a->control()));
+    EXPECT_TRUE(screens.stack_empty());
+}
+
+TEST_F(ScreensTest, LaterScreensLieAboveEarlierOnes) {
+    auto a = screen("A");
+    auto b = screen("B", 400, 300);
+    screens.push(a);
+    screens.push_modal(b);
+    screens.calculate();
+    const auto& widgets = manager.GetChildren();
+    ASSERT_EQ(widgets.size(), 2u);
+    EXPECT_EQ(widgets.front(), a->control().widget());
+    EXPECT_EQ(widgets.back(), b->control().widget());
+}
+
+TEST_F(ScreensTest, ModalScreensAreCentredAndFullScreensAtTheOrigin) {
+    auto full = screen("F");
+    auto modal = screen("M", 400, 300);
+    screens.push(full);
+    screens.push_modal(modal);
+    screens.calculate();
+    EXPECT_EQ(modal->control().get_position(), (Point{200, 150}));
+    EXPECT_EQ(full->control().get_position(), (Point{0, 0}));
+    modal->control().set_position(Point{1, 1});
+    full->control().set_position(Point{5, 5});
+    screens.relayout_screens();
+    EXPECT_EQ(modal->control().get_position(), (Point{200, 150}));
+    EXPECT_EQ(full->control().get_position(), (Point{0, 0}));
+}
+
+TEST_F(ScreensTest, OnLoadedRunsOnceAndWidgetsTakePartOnlyWhileShown) {
+    auto a = screen("A");
+    auto b = screen("B");
+    screens.push(a);
+    screens.calculate();
+    const int removed_while_shown = a->control().widget()->mWidgetFlagsMod.mRemoveFlags;
+    screens.push(b);
+    screens.calculate();
+    EXPECT_EQ(a->control().widget()->mWidgetFlagsMod.mRemoveFlags & 0x3f, 0x3f);
+    b->close();
+    screens.calculate();
+    EXPECT_EQ(a->control().widget()->mWidgetFlagsMod.mRemoveFlags, removed_while_shown);
+    const Log all = take();
+    EXPECT_EQ(std::count(all.begin(), all.end(), "A.loaded"), 1);
+}
+
+TEST_F(ScreensTest, ScreenWithoutRootControlFailsWhereItNeedsOne) {
+    auto bare = std::make_shared<BasicScreen>("", nullptr);
+    EXPECT_FALSE(bare->has_control());
+    try {
+        bare->control();
+        ADD_FAILURE() << "no exception";
+    } catch (const std::logic_error& error) {
+        EXPECT_STREQ(error.what(), "There is no control installed.");
+    }
+    screens.push(bare);
+    EXPECT_THROW(screens.calculate(), std::logic_error);
+}
+
+TEST_F(ScreensTest, CursorOverrideRemembersTheOriginalCursor) {
+    screens.set_cursor(ostra::lark::kCursorHand);
+    screens.override_cursor(false);
+    EXPECT_EQ(host.cursor_kind, ostra::lark::kCursorOverride);
+    screens.override_cursor(false);  // a second override keeps the first remembered kind
+    screens.override_cursor(true);
+    EXPECT_EQ(host.cursor_kind, ostra::lark::kCursorHand);
+
+    auto a = screen("A");
+    screens.push(a);
+    screens.calculate();
+    EXPECT_EQ(host.cursor_kind, ostra::lark::kCursorArrow);  // every activation sets the arrow
+}
+
+TEST_F(ScreensTest, DisplayModeSwitchesOnlyWhenSomethingChanges) {
+    screens.switch_display_mode(true, true);
+    screens.switch_display_mode(false, true);
+    screens.switch_display_mode(true, false);
+    EXPECT_EQ(host.mode_switches, (std::vector<std::string>{"01", "10"}));
+}
+
+// A screen whose group is loaded already: the loading screen closes itself in its load, the
+// waiting screen gets on_loaded at once and is shown after the loading screen went.
+TEST_F(ScreensTest, LoadingScreenOfNothingToLoadHandsOverAtOnce) {
+    auto a = screen("A");
+    a->set_resource_group("menu");
+    screens.push(a);
+    screens.calculate();
+    EXPECT_EQ(take(), (Log{"A.loaded", "A.show", "A.activate"}));
+    EXPECT_EQ(screens.stack().size(), 1u);
+    EXPECT_EQ(host.pause_entries, 1);  // the loading screen was on the stack ...
+    EXPECT_EQ(host.pauses, 0);         // ... and is gone
+}
+
+}  // namespace

@@ -1,0 +1,233 @@
+// The screen control's background lookup, heat map and drawing; the inactive-screen drawer; the
+// loading screen's bar; pictures of screens.
+#include <filesystem>
+
+#include "engine/graphics/Graphics.h"
+#include "engine/graphics/MemoryImage.h"
+#include "ostra/lark/a3d/animation_render.h"
+#include "ostra/lark/a3d/resource_a3d.h"
+#include "ostra/lark/gui/grm_loading_screen.h"
+#include "ostra/lark/gui/gui_utils.h"
+#include "ostra/lark/gui/inactive_screen_drawer.h"
+#include "ostra/lark/gui/screen_control.h"
+#include "ostra/lark/gui/skin.h"
+#include "ostra/properties/property_manager_selecter.h"
+#include "resources/resource_manager.h"
+#include "tests/src/ostra/lark/gui/screens/screens_fixture.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+using namespace screens_test;
+using namespace ostra::lark;
+
+constexpr std::uint32_t kBackground = 0xFF2060A0u;
+
+boost::shared_ptr<Lark::Image> solid_image(int width, int height, std::uint32_t colour) {
+    auto* image = new Lark::MemoryImage();
+    image->Create(width, height);
+    std::uint32_t* bits = image->GetBits();
+    for (int i = 0; i < width * height; ++i)
+        bits[i] = colour;
+    image->BitsChanged();
+    return boost::shared_ptr<Lark::Image>(image);
+}
+
+// A screen with a skin path of its own, built the way game screens are.
+class PathScreen : public BasicScreen {
+public:
+    explicit PathScreen(const std::string& path) : BasicScreen(path) {}
+    ScreenControl& root() { return dynamic_cast<ScreenControl&>(control()); }
+};
+
+struct SkinnedScreensTest : ScreensTest {
+    test_support::TempFolder folder{"varnwick-screens"};
+    std::filesystem::path previous = std::filesystem::current_path();
+    std::vector<std::string> images_asked;
+    ostra::resources::ResourceManager animations;
+
+    void SetUp() override {
+        ScreensTest::SetUp();
+        std::filesystem::current_path(folder.root());
+        set_property_manager_selecter(
+            boost::shared_ptr<PropertyManagerSelecter>(new PropertyManagerSelecter()));
+        property_manager_selecter()->register_property_manager(kCommonPropertyManagerId, "properties.xml");
+        property_manager_selecter()->register_property_manager(kLangPropertyManagerId, "properties_en.xml");
+        set_skin_image_source({[this](const std::string& path) {
+                                   images_asked.push_back(path);
+                                   return solid_image(64, 32, kBackground);
+                               },
+                               [](const std::string& path) { return path; }});
+        animations.register_loader("a3d::animation", std::make_shared<ResourceA3dLoader>());
+        set_a3d_resource_manager(&animations);
+    }
+    void TearDown() override {
+        screens.clear();
+        set_a3d_resource_manager(nullptr);
+        Skin::destroy_common_skin();
+        set_skin_image_source({});
+        set_property_manager_selecter(nullptr);
+        std::filesystem::current_path(previous);
+        ScreensTest::TearDown();
+    }
+    void common_skin(const std::string& xml) {
+        folder.write("common_skin.xml", xml);
+        Skin::set_common_skin_file(folder.path("common_skin.xml").c_str());
+        Skin::create_common_skin(nullptr);
+    }
+    std::shared_ptr<PathScreen> shown(const std::string& path, Size size, bool modal = false) {
+        auto s = std::make_shared<PathScreen>(path);
+        s->control().set_dimensions(size);
+        if (modal)
+            screens.push_modal(s);
+        else
+            screens.push(s);
+        screens.calculate();
+        return s;
+    }
+};
+
+TEST_F(SkinnedScreensTest, BackgroundLookupAndSize) {
+    std::filesystem::create_directories("gui");
+    std::filesystem::copy_file(VARNWICK_SOURCE_DIR "/content/data/animations/coin_turn.a3d", "gui/anim.a3d");
+    folder.write("gui/pic.png", "not read: the image source answers");
+    common_skin(
+        "<root><still><backgroundA3D-image path=\"gui/back\"/></still>"
+        "<anim><backgroundA3D-image path=\"gui/anim\"/></anim>"
+        "<file><backgroundA3D-image path=\"gui/pic.png\"/></file><none/></root>");
+    struct Case {
+        const char* path;
+        Size before;
+        bool image;
+        bool animation;
+        Size after;
+    };
+    const Case cases[] = {
+        {"root/still", {0, 0}, true, false, {64, 32}},    {"root/still", {128, 64}, true, false, {128, 64}},
+        {"root/anim", {100, 50}, false, true, {100, 50}},  // only the name with ".a3d" exists
+        {"root/file", {0, 0}, true, false, {64, 32}},     {"root/none", {0, 0}, false, false, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        auto s = shown(c.path, c.before);
+        EXPECT_EQ(static_cast<bool>(s->root().background_image()), c.image) << c.path;
+        EXPECT_EQ(s->root().background_animation()->has_animation(), c.animation) << c.path;
+        EXPECT_EQ(s->control().get_dimensions(), c.after) << c.path;
+        screens.clear();
+    }
+}
+
+TEST_F(SkinnedScreensTest, PictureOfAScreenShowsItsStretchedBackground) {
+    common_skin("<root><still><backgroundA3D-image path=\"gui/back\"/></still></root>");
+    auto s = shown("root/still", {128, 64});
+    std::unique_ptr<Lark::MemoryImage> picture(create_screen_image(*s));
+    ASSERT_EQ(picture->GetWidth(), 128);
+    ASSERT_EQ(picture->GetHeight(), 64);
+    for (auto [x, y] : {std::pair{0, 0}, {127, 63}, {64, 10}})
+        EXPECT_NEAR(static_cast<int>(picture->GetBits()[y * 128 + x] & 0xFF), 0xA0, 1) << x << "," << y;
+
+    Lark::MemoryImage wrong;
+    wrong.Create(799, 600);
+    EXPECT_THROW(capture_screen(wrong, manager, 800, 600), std::runtime_error);
+    Lark::MemoryImage right;
+    right.Create(800, 600);
+    right.Clear();
+    capture_screen(right, manager, 800, 600);
+    EXPECT_NEAR(static_cast<int>(right.GetBits()[5 * 800 + 5] & 0xFF), 0xA0, 1);
+}
+
+TEST_F(SkinnedScreensTest, HeatMapReportsPressesOnTheTopScreenOnly) {
+    std::vector<std::string> reports;
+    ScreenControl::set_heatmap_sender(
+        [&](const std::string& group, const std::string& location, int x, int y) {
+            reports.push_back(group + "/" + location + " " + std::to_string(x) + "," + std::to_string(y));
+        });
+    auto s = shown("root/menu", {800, 600});
+    s->root().set_heatmap("menu", "main");
+    manager.MouseMove(30, 40);
+    manager.MouseDown(30, 40, 1);
+    manager.MouseUp(30, 40, 1);
+    EXPECT_EQ(reports, (std::vector<std::string>{"menu/main 30,40"}));
+    shown("root/dialog", {200, 100}, true);
+    manager.MouseDown(30, 40, 1);
+    EXPECT_EQ(reports.size(), 1u);
+    ScreenControl::set_heatmap_sender({});
+}
+
+TEST_F(SkinnedScreensTest, CoveredScreenTurnsGreyOverHalfASecond) {
+    common_skin(
+        "<root><menu><InactiveScreenDrawer><BlackAndWhite enabled=\"true\" alpha_inc_time=\"0.5\"/>"
+        "</InactiveScreenDrawer></menu><plain/></root>");
+    EXPECT_FALSE(make_inactive_screen_drawer(*shown("root/plain", {10, 10})));
+    screens.clear();
+
+    auto s = shown("root/menu", {64, 32});
+    s->root().set_background_image(solid_image(64, 32, 0xFF00FF00u));
+    s->root().on_update(0.0f);  // the drawer is made at the first update
+    auto* drawer = dynamic_cast<InactiveScreenDrawer_BlackAndWhite*>(s->root().inactive_drawer());
+    ASSERT_NE(drawer, nullptr);
+    drawer->on_update(0.25f);
+    EXPECT_FALSE(drawer->has_picture());  // on top: nothing to cover
+
+    shown("root/dialog", {20, 20}, true);
+    drawer->on_update(0.25f);
+    EXPECT_TRUE(drawer->has_picture());
+    EXPECT_FLOAT_EQ(drawer->alpha(), 127.5f);
+    drawer->on_update(0.25f);
+    EXPECT_FLOAT_EQ(drawer->alpha(), 255.0f);
+    drawer->on_update(0.25f);
+    EXPECT_FLOAT_EQ(drawer->alpha(), 255.0f);
+
+    // Drawn over the screen: green (0, 255, 0) turns grey 153 (the blits' white modulation may
+    // take a step or two off).
+    Lark::MemoryImage out;
+    out.Create(64, 32);
+    out.Clear();
+    {
+        Lark::Graphics g(&out);
+        drawer->on_draw(&g);
+    }
+    const std::uint32_t grey = out.GetBits()[5 * 64 + 5];
+    EXPECT_EQ(grey >> 24, 0xFFu);
+    for (int shift : {16, 8, 0})
+        EXPECT_NEAR(static_cast<int>((grey >> shift) & 0xFF), 153, 3);
+
+    screens.close_top();
+    screens.calculate();
+    drawer->on_update(0.25f);
+    EXPECT_FALSE(drawer->has_picture());
+}
+
+TEST_F(SkinnedScreensTest, LoadingBarFollowsTheRealProgressSmoothly) {
+    int completions = 0;
+    GrmLoadingScreen loading;
+    loading.set_completion([&] { ++completions; });
+    float last = 0.0f;
+    int frames = 0;
+    while (completions == 0 && frames < 1000) {
+        const float duration = loading.duration();
+        const float before = loading.shown_progress();
+        loading.calculate();  // without a group manager the real progress is 1
+        ++frames;
+        EXPECT_GE(loading.shown_progress(), last);
+        last = loading.shown_progress();
+        if (1.0f > before * 1.2f)
+            EXPECT_LT(loading.duration(), duration);  // behind by more than a fifth: faster
+    }
+    EXPECT_EQ(completions, 1);
+    EXPECT_GT(frames, 5);  // moved, not jumped
+    EXPECT_FLOAT_EQ(loading.shown_progress(), 1.0f);
+    loading.calculate();
+    EXPECT_EQ(completions, 1);
+
+    Lark::MemoryImage out;
+    out.Create(800, 600);
+    {
+        Lark::Graphics g(&out);
+        loading.on_draw(g);
+    }
+    EXPECT_EQ(out.GetBits()[5 * 800 + 799], 0xFFFFFFFFu);   // the shown bar, full width
+    EXPECT_EQ(out.GetBits()[15 * 800 + 799], 0xFFFF0000u);  // the real one under it
+    EXPECT_EQ(out.GetBits()[100 * 800 + 5], 0xFF000000u);
+}
+
+}  // namespace
