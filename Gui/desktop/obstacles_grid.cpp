@@ -56,7 +56,8 @@ void ObstaclesGrid::reset(int width, int height, int cell_width, int cell_height
     d.cell_height = cell_height;
     d.columns = std::max(0, width / cell_width);
     d.rows = std::max(0, height / cell_height);
-    d.cells.assign(static_cast<std::size_t>(d.columns), std::vector<int>(static_cast<std::size_t>(d.rows), 0));
+    d.cells.assign(static_cast<std::size_t>(d.columns),
+                   std::vector<int>(static_cast<std::size_t>(d.rows), 0));
 }
 
 bool ObstaclesGrid::contains(GridCell cell) const {
