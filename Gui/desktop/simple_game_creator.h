@@ -34,7 +34,8 @@ struct ScenePoint {
     int x = 0, y = 0;
 };
 
-// What the set-up asks of the desktop it builds the level for.
+// What the set-up asks of the desktop it builds the level for. The level's mission asks it for
+// its state when the mission ends, so the host outlives the level.
 class LevelSetupHost {
 public:
     virtual ~LevelSetupHost();
