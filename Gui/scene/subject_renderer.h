@@ -1,0 +1,66 @@
+// One character of the shop scene (seller 500, assistants 505, customers 30 + place number): the
+// character through its animation chooser, an optional extra spot on top (a customer's mood),
+// its shadow ("root/subjects/shadow") under everything of its layer, and a balloon beside it
+// listing the items it carries, shown only while it carries any. Finished once the character
+// has left the game or no longer exists.
+#pragma once
+
+#include <memory>
+
+#include "Gui/scene/basic_renderer.h"
+#include "Gui/scene/subject_controllers.h"
+
+namespace ostra::lark {
+class Control;
+class BasicStatic;
+class BasicSpot;
+}  // namespace ostra::lark
+namespace ostra::varnwick::logic {
+class Subject;
+}
+
+namespace ostra::varnwick::gui {
+
+// Something drawn with a character and advanced with it (a customer's mood spot).
+class SubjectExtraSpot {
+public:
+    virtual ~SubjectExtraSpot();
+    virtual void update(float dt) = 0;
+    virtual void draw(Lark::Graphics& g) = 0;
+};
+
+class SubjectRenderer : public BasicRenderer {
+public:
+    SubjectRenderer(int layer, ostra::lark::Control* parent, const std::shared_ptr<logic::Subject>& subject,
+                    std::shared_ptr<SubjectAnimationActionController> controller);
+    ~SubjectRenderer() override;
+
+    // Adds the control part to the parent so the widget tree draws the character once more.
+    void attach_to_parent();
+    void set_extra_spot(std::shared_ptr<SubjectExtraSpot> spot);
+    const std::shared_ptr<SubjectAnimationActionController>& animation_controller() const;
+    SceneRect frame_rect() const;
+
+    // The items balloon: shown while the character carries items; its top-left and tail offset.
+    bool balloon_visible() const;
+    SceneIntPoint balloon_position() const;
+    SceneIntPoint tail_offset() const;
+    // Called when the carried items changed (the balloon's content rebuilt itself).
+    void on_balloon_content_changed();
+    SceneIntPoint shadow_position() const;
+
+    bool is_finished() override;
+    void draw(Lark::Graphics& g) override;
+    void draw_underlay(Lark::Graphics& g) override;
+    void update(float dt) override;
+    bool visible_when_paused() override { return true; }
+
+    void draw_control(Lark::Graphics& g) { draw(g); }
+    ostra::lark::BasicStatic* control() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace ostra::varnwick::gui
