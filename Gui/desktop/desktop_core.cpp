@@ -43,6 +43,18 @@ float random_fraction() {
     return static_cast<float>(platform::rand()) / 32767.0f;
 }
 
+// The customer's mood, -1 when it has none: a customer that left the game, or one whose
+// patience lies beyond the last threshold, has no mood the simulation can name.
+int mood_of(const logic::Customer& customer) {
+    if (customer.game() == nullptr)
+        return -1;
+    try {
+        return customer.mood_kind();
+    } catch (const std::runtime_error&) {
+        return -1;
+    }
+}
+
 ScenePoint truncated(logic::Point2f p) {
     return {static_cast<int>(p.x), static_cast<int>(p.y)};
 }
@@ -348,7 +360,7 @@ struct DesktopCore::Impl_ : LevelSetupHost {
         for (unsigned i = 0; i < taken; ++i) {
             tutorial[i].kind = batch[i].kind;
             if (const auto customer = logic::action_customer(batch[i])) {
-                tutorial[i].customer_mood = customer->mood_kind();
+                tutorial[i].customer_mood = mood_of(*customer);
                 tutorial[i].customer_state = customer->state();
             }
         }
@@ -522,7 +534,8 @@ struct DesktopCore::Impl_ : LevelSetupHost {
     void on_customer_served(const CustomerPtr& customer) {
         view.play_sound("root/game/sounds/customer-served");
         const auto slot = customer->slot();
-        if (slot && customer->mood_kind() <= 1) {
+        const int mood = mood_of(*customer);
+        if (slot && mood >= 0 && mood <= 1) {
             const ScenePoint p = places.slot_position(static_cast<unsigned>(slot->index()));
             view.show_message_at("root/game/messages/customer-pick-item-satisfied", p, {p.x, p.y - 120});
         }
