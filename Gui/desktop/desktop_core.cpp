@@ -171,6 +171,13 @@ void DesktopView::customer_seated(const std::shared_ptr<logic::Customer>&, int) 
 void DesktopView::customer_took_coffee(const std::shared_ptr<logic::Customer>&) {}
 void DesktopView::day_closed(DayResult) {}
 
+int click_combination_reward(unsigned count, const unsigned (&lengths)[3]) {
+    for (int n = 3; n >= 1; --n)
+        if (count >= lengths[n - 1])
+            return n;
+    return 0;
+}
+
 DesktopSettings DesktopSettings::from_configuration() {
     DesktopSettings s;
     s.customers_start_x = required<int>("game/@customers_start_x");
@@ -565,12 +572,9 @@ struct DesktopCore::Impl_ : LevelSetupHost {
     }
 
     void on_click_combination() {
-        for (int n = 3; n >= 1; --n) {
-            if (click_count >= settings.click_combination_length[n - 1]) {
-                view.show_message("root/game/messages/click-combination-length" + std::to_string(n));
-                view.start_effect("root/particles/click-combination-length" + std::to_string(n));
-                break;
-            }
+        if (const int n = click_combination_reward(click_count, settings.click_combination_length)) {
+            view.show_message("root/game/messages/click-combination-length" + std::to_string(n));
+            view.start_effect("root/particles/click-combination-length" + std::to_string(n));
         }
         click_count = 0;
     }

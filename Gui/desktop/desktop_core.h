@@ -137,6 +137,10 @@ struct DesktopSettings {
     static DesktopSettings from_configuration();
 };
 
+// The reward of a streak of completed errands: 3, 2 or 1 for the longest of the three lengths
+// the count reaches, 0 for none.
+int click_combination_reward(unsigned count, const unsigned (&lengths)[3]);
+
 class DesktopCore {
 public:
     // The session outlives the desktop; common properties hold the customers' values, language

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "Core/campaign_player.h"
 #include "Core/session.h"
+#include "logic/bonus.h"
 #include "logic/customer.h"
 #include "logic/game.h"
 #include "logic/game_action.h"
@@ -236,6 +238,190 @@ TEST(DesktopCore, PlaysALevelToTheEndThroughItsOwnHandlers) {
         EXPECT_EQ(level.campaign()->money() - money_before, asked);
         EXPECT_EQ(level.view.days.size(), 1u);
         EXPECT_TRUE(level.runner.session().profile()->in_transaction<core::CampaignPlayer>());
+    }
+}
+
+}  // namespace
+}  // namespace ostra::varnwick::gui
+
+namespace ostra::varnwick::gui {
+namespace {
+
+void run(Level& level, unsigned frames) {
+    for (unsigned i = 0; i < frames; ++i)
+        level.desktop.calculate(kStep);
+}
+
+TEST(DesktopFrame, PausedFrameChangesNothing) {
+    Level level(1);
+    level.desktop.prepare_level();
+    run(level, 10);
+    level.desktop.pause_game();
+    level.desktop.pause_game();
+    level.desktop.game().add_action(logic::make_mission_time_over());
+    const float time = level.desktop.game().game_time();
+    const unsigned queued = level.desktop.game().actions_number();
+    const std::size_t seen = level.actions.size();
+    run(level, 5);
+    EXPECT_EQ(level.desktop.game().game_time(), time);
+    EXPECT_EQ(level.desktop.game().actions_number(), queued);
+    EXPECT_EQ(level.actions.size(), seen);
+    level.desktop.resume_game();
+    EXPECT_TRUE(level.desktop.is_game_paused());  // one pause is still held
+    level.desktop.resume_game();
+    run(level, 1);
+    EXPECT_GT(level.desktop.game().game_time(), time);
+    EXPECT_EQ(level.desktop.game().actions_number(), 0u);
+}
+
+// Every receiver sees the batch in posting order; a kind outside 0-17 reaches the bonus receiver
+// and causes no reaction.
+TEST(DesktopFrame, BatchInPostingOrder) {
+    Level level(1);
+    level.desktop.prepare_level();
+    run(level, 1);
+    level.actions.clear();
+    level.view.sounds.clear();
+    logic::GameAction odd = logic::make_mission_time_over();
+    odd.kind = 42;
+    level.desktop.game().add_action(logic::make_mission_time_over());
+    level.desktop.game().add_action(odd);
+    run(level, 1);
+    const auto first =
+        std::find_if(level.actions.begin(), level.actions.end(),
+                     [](const logic::GameAction& a) { return a.kind == logic::kActionMissionTimeOver; });
+    ASSERT_NE(first, level.actions.end());
+    ASSERT_NE(first + 1, level.actions.end());
+    EXPECT_EQ((first + 1)->kind, 42);
+    EXPECT_EQ(
+        std::count(level.view.sounds.begin(), level.view.sounds.end(), "root/game/sounds/mission-time-over"),
+        1);
+}
+
+TEST(DesktopFrame, SellerGoesHomeOnTheFourthFrame) {
+    DesktopSettings settings = test_settings();
+    settings.seller_parking_time = 0.1f;
+    Level level(1, settings);
+    level.desktop.prepare_level();
+    SubjectMover& seller = *level.desktop.mover_of(*level.desktop.game().seller());
+    level.desktop.on_open_order_clicked(0);  // an empty slot: the seller walks there and back
+    unsigned frame = 0, homeward = 0;
+    for (unsigned i = 0; i < 200; ++i) {
+        const float before = level.desktop.seller_parking_countdown();
+        level.desktop.calculate(kStep);
+        const float after = level.desktop.seller_parking_countdown();
+        if (frame == 0 && after > 0.0f)
+            frame = 1;  // the arrival set the countdown and this frame ran it down once
+        else if (frame > 0 && before > 0.0f)
+            ++frame;
+        if (before > 0.0f && after <= 0.0f) {
+            ++homeward;
+            EXPECT_FALSE(seller.targets_empty());
+            EXPECT_EQ(frame, 4u);
+        }
+    }
+    EXPECT_EQ(homeward, 1u);
+    EXPECT_TRUE(seller.targets_empty());
+    EXPECT_FLOAT_EQ(level.desktop.game().seller()->position().x, 500.0f);
+}
+
+// Six places; a seventh customer waits unseen for a freed place, and one that leaves unseen is
+// gone at once.
+TEST(DesktopFrame, SeventhCustomerIsHeldUntilAPlaceFrees) {
+    Level level(1);
+    level.desktop.prepare_level();
+    level.desktop.pause_game();  // the simulation's own customers stay away
+    std::vector<std::shared_ptr<logic::Customer>> customers;
+    for (int i = 0; i < 8; ++i) {
+        customers.push_back(std::make_shared<logic::Customer>(i));
+        customers.back()->set_waiting_time(100.0f);
+        level.desktop.game().attach_object(*customers.back());
+        level.desktop.game().add_action(logic::make_customer_appeared(customers.back()));
+    }
+    level.desktop.resume_game();
+    run(level, 1);
+    for (unsigned i = 0; i < kCustomerPlaces; ++i)
+        EXPECT_EQ(level.desktop.customer_places()[i], customers[i]) << i;
+    EXPECT_EQ(level.desktop.held_customers().size(), 2u);
+    EXPECT_EQ(level.desktop.mover_of(*customers[6]), nullptr);
+    EXPECT_EQ(level.desktop.active_customer(), customers[0]);
+    EXPECT_FLOAT_EQ(customers[2]->position().y, 100.0f + 160.0f);
+
+    level.desktop.game().add_action(logic::make_customer_wants_to_leave(customers[7]));
+    level.desktop.game().add_action(logic::make_customer_wants_to_leave(customers[2]));
+    run(level, 1);
+    EXPECT_TRUE(customers[7]->is_gone());  // never seen: gone at once
+    EXPECT_EQ(level.desktop.customer_places()[2], customers[6]);
+    const auto& held = level.desktop.held_customers();  // the simulation's own customers may wait there
+    EXPECT_EQ(std::count(held.begin(), held.end(), customers[6]), 0);
+    EXPECT_EQ(std::count(held.begin(), held.end(), customers[7]), 0);
+    EXPECT_NE(level.desktop.mover_of(*customers[6]), nullptr);
+    EXPECT_FALSE(customers[2]->is_gone());  // still walking out
+    run(level, 100);
+    EXPECT_TRUE(customers[2]->is_gone());
+}
+
+TEST(DesktopFrame, ClickCombinationRewards) {
+    const unsigned lengths[3] = {3, 6, 9};
+    struct Case {
+        unsigned count;
+        int reward;
+    };
+    for (const Case c : {Case{0, 0}, Case{2, 0}, Case{3, 1}, Case{5, 1}, Case{6, 2}, Case{9, 3}, Case{40, 3}})
+        EXPECT_EQ(click_combination_reward(c.count, lengths), c.reward) << c.count;
+}
+
+TEST(DesktopFrame, AdrenalinSpeedsUpAndBackAndIgnoresBadFactors) {
+    Level level(1);
+    level.desktop.prepare_level();
+    SubjectMover& seller = *level.desktop.mover_of(*level.desktop.game().seller());
+    seller.set_speed(100.0f);
+    struct Case {
+        float factor;
+        float during;
+    };
+    for (const Case c : {Case{1.5f, 150.0f}, Case{0.0f, 100.0f}, Case{-2.0f, 100.0f}}) {
+        auto device = std::make_shared<logic::AdrenalinDeviceBonus>(10.0f, c.factor);
+        level.desktop.game().add_action(logic::make_bonus_appeared(device));
+        run(level, 1);
+        EXPECT_FLOAT_EQ(seller.speed(), c.during) << c.factor;
+        level.desktop.game().add_action(logic::make_bonus_disappeared(device));
+        run(level, 1);
+        EXPECT_FLOAT_EQ(seller.speed(), 100.0f) << c.factor;
+    }
+}
+
+// A payment becomes money once, however often it is clicked; coins are min(total, max_coins).
+TEST(DesktopFrame, PaymentsAreCollectedOnce) {
+    struct Case {
+        int amount, tips;
+        unsigned coins;
+        bool finish_sound;
+    };
+    for (const Case c : {Case{7, 0, 7, true}, Case{12, 3, 10, false}}) {
+        Level level(1);
+        level.desktop.prepare_level();
+        run(level, 1);
+        auto customer = std::make_shared<logic::Customer>(0);
+        level.desktop.game().slots_manager().assign(level.desktop.game().slots_manager().slot(0), customer);
+        customer->payment().add_items_amount(c.amount);
+        customer->payment().add_extra_amount(c.tips);
+        const int money = level.campaign()->money();
+        level.desktop.game().add_action(logic::make_customer_make_payment(customer));
+        run(level, 1);
+        ASSERT_NE(level.desktop.shown_payment(0), nullptr);
+        EXPECT_TRUE(level.desktop.game().slots_manager().slot(0)->payment_pending());
+        level.desktop.on_payment_clicked(0);
+        level.desktop.on_payment_clicked(0);
+        run(level, 60);
+        EXPECT_EQ(level.campaign()->money() - money, c.amount + c.tips);
+        EXPECT_EQ(level.desktop.shown_payment(0), nullptr);
+        EXPECT_FALSE(level.desktop.game().slots_manager().slot(0)->payment_pending());
+        EXPECT_EQ(level.view.coins, c.coins);
+        EXPECT_EQ(level.view.last_coin_sound, c.finish_sound);
+        const bool tips_shown = std::find(level.view.texts.begin(), level.view.texts.end(),
+                                          L"+" + std::to_wstring(c.tips)) != level.view.texts.end();
+        EXPECT_EQ(tips_shown, c.tips > 0);
     }
 }
 
