@@ -805,7 +805,10 @@ void DesktopCore::pause_game() {
     impl_->game.pause();
 }
 void DesktopCore::resume_game() {
-    impl_->game.resume();
+    // A resume without its pause would leave the counter below 0, and the next pause would then
+    // not stop the game.
+    if (impl_->game.is_paused())
+        impl_->game.resume();
 }
 bool DesktopCore::is_game_paused() const {
     return impl_->game.is_paused();

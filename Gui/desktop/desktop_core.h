@@ -159,6 +159,7 @@ public:
     bool is_prepared() const;
     // One update step of dt seconds; nothing at all while paused.
     void calculate(float dt);
+    // The simulation's pause counter: pause adds 1, resume takes 1 away but never goes below 0.
     void pause_game();
     void resume_game();
     bool is_game_paused() const;
