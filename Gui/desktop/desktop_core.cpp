@@ -74,6 +74,7 @@ public:
     float speed() const override { return speed_; }
     void set_speed(float speed) override { speed_ = speed; }
     void set_direction(int direction) override { direction_ = direction; }
+    int direction() const override { return direction_; }
     void reset() override {
         targets_.clear();
         if (auto s = subject_.lock())
@@ -170,6 +171,9 @@ void DesktopView::customer_placed(const std::shared_ptr<logic::Customer>&, unsig
 void DesktopView::customer_seated(const std::shared_ptr<logic::Customer>&, int) {}
 void DesktopView::customer_took_coffee(const std::shared_ptr<logic::Customer>&) {}
 void DesktopView::day_closed(DayResult) {}
+bool DesktopView::subject_rect(const logic::Subject&, SceneRectangle&) {
+    return false;
+}
 
 int click_combination_reward(unsigned count, const unsigned (&lengths)[3]) {
     for (int n = 3; n >= 1; --n)
@@ -191,6 +195,12 @@ DesktopSettings DesktopSettings::from_configuration() {
     s.seller_parking_time = required<float>("game/@seller_parking_time");
     s.default_seller_speed = required<float>("game/@default_seller_speed");
     s.levels_in_levelset = required<int>("game/@levels_in_levelset");
+    s.max_slots_number = required<unsigned>("game/@max_slots_number");
+    // It counts the customers a click is tested against; 0 would make every customer unclickable.
+    if (s.max_slots_number == 0)
+        OSTRA_THROW_RUNTIME("Configuration value must be positive: game/@max_slots_number");
+    auto& config = ostra::lark::ConfigRegistry::application();
+    s.debug_keys = config.has("debug/@debug_keys") && config.get_bool("debug/@debug_keys", false);
     return s;
 }
 
@@ -227,6 +237,11 @@ struct DesktopCore::Impl_ : LevelSetupHost {
     float seller_parking_countdown = 0.0f;
     std::map<unsigned, logic::Payment> shown_payments;
     std::set<unsigned> shown_orders;
+    std::function<void()> on_break;
+    std::function<void()> on_pause;
+    bool draw_seller_path = false;
+    bool draw_assistant_path = false;
+    bool seller_walking = false;
 
     Impl_(core::Session& s, DesktopView& v, ShopPlaces& p, MoverFactory factory, DesktopSettings config,
           properties::PropertyManager* common_properties, properties::PropertyManager* language_properties)
@@ -780,6 +795,134 @@ struct DesktopCore::Impl_ : LevelSetupHost {
         ++click_count;
     }
 };
+
+namespace {
+
+constexpr int kKeyEscape = 27;
+constexpr int kKeySpace = 32;
+constexpr int kKeyLeft = 37;
+constexpr int kKeyUp = 38;
+constexpr int kKeyRight = 39;
+constexpr int kKeyDown = 40;
+constexpr int kKeyA = 65;
+constexpr int kKeyS = 83;
+ostra::LogChannel log_general(static_cast<const char*>(nullptr), ostra::kLogInfoFlag, 0);
+
+}  // namespace
+
+void DesktopCore::set_on_break(std::function<void()> handler) {
+    impl_->on_break = std::move(handler);
+}
+void DesktopCore::set_on_pause(std::function<void()> handler) {
+    impl_->on_pause = std::move(handler);
+}
+bool DesktopCore::draw_seller_path() const {
+    return impl_->draw_seller_path;
+}
+bool DesktopCore::draw_assistant_path() const {
+    return impl_->draw_assistant_path;
+}
+
+bool DesktopCore::on_key_press(int key) {
+    Impl_& d = *impl_;
+    if (!d.prepared)
+        return false;
+    if (d.settings.debug_keys) {
+        SubjectMover* seller = d.seller_mover.get();
+        std::vector<SubjectMover*> steered{seller};
+        std::shared_ptr<logic::Customer> first_waiting;
+        for (const auto& c : d.game.waves_manager().present_customers())
+            if (c && c->state() == logic::kCustomerWaiting) {
+                first_waiting = c;
+                break;
+            }
+        steered.push_back(first_waiting ? d.mover_of(first_waiting.get()) : nullptr);
+        steered.push_back(d.active_assistant ? d.mover_of(d.active_assistant.get()) : nullptr);
+        switch (key) {
+            case kKeyA:
+                d.draw_assistant_path = !d.draw_assistant_path;
+                return true;
+            case kKeyS:
+                d.draw_seller_path = !d.draw_seller_path;
+                return true;
+            case kKeyRight: {
+                const int direction = seller ? (seller->direction() < 7 ? seller->direction() + 1 : 0) : 0;
+                for (SubjectMover* m : steered)
+                    if (m)
+                        m->set_direction(direction);
+                return true;
+            }
+            case kKeyLeft:
+                d.seller_walking = !d.seller_walking;
+                return true;
+            case kKeyUp:
+            case kKeyDown:
+                if (seller) {
+                    seller->set_speed(seller->speed() + (key == kKeyUp ? 1.0f : -1.0f));
+                    log_general.write(("Speed: " + std::to_string(seller->speed())).c_str());
+                }
+                return true;
+            default:
+                break;
+        }
+    }
+    if (key == kKeyEscape && d.on_break) {
+        d.on_break();
+        return true;
+    }
+    if (key == kKeySpace && d.on_pause)
+        d.on_pause();
+    return false;
+}
+
+bool DesktopCore::on_select_press(ScenePoint point) {
+    Impl_& d = *impl_;
+    if (!d.prepared || d.game.is_paused())
+        return false;
+    auto hit = [&](const logic::Subject& subject) {
+        SceneRectangle rect;
+        return d.view.subject_rect(subject, rect) && rect.contains(point);
+    };
+    for (unsigned i = d.game.assistants_number(); i-- > 0;) {
+        const auto assistant = d.game.assistant(i);
+        if (hit(*assistant)) {
+            d.set_active_assistant(assistant);
+            return true;
+        }
+    }
+    auto customers_in = [&](int state, unsigned limit) {
+        std::vector<std::shared_ptr<logic::Customer>> found;
+        for (const auto& c : d.game.waves_manager().present_customers())
+            if (c && c->state() == state && found.size() < limit)
+                found.push_back(c);
+        return found;
+    };
+    const auto waiting = customers_in(logic::kCustomerWaiting, d.settings.max_slots_number);
+    for (auto it = waiting.rbegin(); it != waiting.rend(); ++it) {
+        if (hit(**it)) {
+            d.set_active_customer(*it);
+            return true;
+        }
+    }
+    const auto served = customers_in(logic::kCustomerAtDesk, d.settings.max_slots_number);
+    for (auto it = served.rbegin(); it != served.rend(); ++it) {
+        if (hit(**it)) {
+            send_assistant_to_customer(*it);
+            break;
+        }
+    }
+    return false;
+}
+
+bool DesktopCore::on_context_press() {
+    Impl_& d = *impl_;
+    if (!d.prepared)
+        return false;
+    for (unsigned i = 0; i < d.game.assistants_number(); ++i)
+        if (SubjectMover* mover = d.mover_of(d.game.assistant(i).get()))
+            mover->reset();
+    return false;
+}
 
 DesktopCore::DesktopCore(core::Session& session, DesktopView& view, ShopPlaces& places, MoverFactory movers,
                          DesktopSettings settings, properties::PropertyManager* common_properties,

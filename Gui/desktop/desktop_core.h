@@ -46,6 +46,11 @@ struct GameAction;
 namespace ostra::varnwick::gui {
 
 inline constexpr unsigned kCustomerPlaces = 6;
+
+struct SceneRectangle {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    bool contains(ScenePoint p) const { return left <= p.x && p.x < right && top <= p.y && p.y < bottom; }
+};
 // Customers enter and leave at this x, left of the scene.
 inline constexpr int kCustomerOffSceneX = -90;
 
@@ -61,7 +66,9 @@ public:
     virtual void set_speed(float speed) = 0;
     // 0 up, 1 down, 2 left, 3 right.
     virtual void set_direction(int direction) = 0;
-    // Starts again from the character's present position, with no targets.
+    virtual int direction() const = 0;
+    // Starts again from the character's present position, with no targets; the queued arrival
+    // functions are dropped uncalled.
     virtual void reset() = 0;
     virtual void update(float dt) = 0;
 };
@@ -119,6 +126,9 @@ public:
     virtual void customer_took_coffee(const std::shared_ptr<logic::Customer>& customer);
     // The mission is over: the day's result message and particles.
     virtual void day_closed(DayResult result);
+    // The rectangle of the character's current sprite frame (left and top inclusive, right and
+    // bottom exclusive); false when the character is not drawn.
+    virtual bool subject_rect(const logic::Subject& subject, SceneRectangle& rect);
 };
 
 // The configuration the desktop reads ("game/@..." keys of the application configuration).
@@ -132,6 +142,10 @@ struct DesktopSettings {
     float seller_parking_time = 1.0f;
     float default_seller_speed = 100.0f;
     int levels_in_levelset = 6;
+    // How many waiting or served customers a click is tested against.
+    unsigned max_slots_number = 6;
+    // "debug/@debug_keys": the developer keys.
+    bool debug_keys = false;
     // From the application configuration; a missing or unreadable key is a runtime error
     // naming it.
     static DesktopSettings from_configuration();
@@ -170,6 +184,22 @@ public:
     // A receiver of every frame's batch after the desktop's own reactions (the desktop bonus
     // controller).
     void set_bonus_receiver(std::function<void(const logic::GameAction*, unsigned)> receiver);
+
+    // Input, once the level is prepared. Keys: 27 Escape calls the break handler (handled), 32
+    // Space the pause handler (not handled); with the developer keys on, A and S toggle the
+    // path overlays, Right turns and Left starts or stops the seller, Up and Down change its
+    // speed. The answer is whether the event was handled.
+    void set_on_break(std::function<void()> handler);
+    void set_on_pause(std::function<void()> handler);
+    bool on_key_press(int key);
+    // A left click (not while paused): the highest assistant under the point is chosen, else a
+    // waiting customer (the last of the first max_slots_number), else a customer being served
+    // gets the active assistant sent to it (not handled).
+    bool on_select_press(ScenePoint point);
+    // A right click: every assistant stops where it is; not handled.
+    bool on_context_press();
+    bool draw_seller_path() const;
+    bool draw_assistant_path() const;
 
     // Clicks.
     void on_open_order_clicked(unsigned slot);

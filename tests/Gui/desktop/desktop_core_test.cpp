@@ -427,3 +427,126 @@ TEST(DesktopFrame, PaymentsAreCollectedOnce) {
 
 }  // namespace
 }  // namespace ostra::varnwick::gui
+
+namespace ostra::varnwick::gui {
+namespace {
+
+// Characters are drawn as 40 x 80 rectangles with their position at the top-left corner.
+struct RectView : RecordingView {
+    bool subject_rect(const logic::Subject& s, SceneRectangle& r) override {
+        const auto p = s.position();
+        r = {static_cast<int>(p.x), static_cast<int>(p.y), static_cast<int>(p.x) + 40,
+             static_cast<int>(p.y) + 80};
+        return true;
+    }
+};
+
+struct InputLevel {
+    tools::HeadlessLevel runner;
+    std::unique_ptr<ostra::lark::LarkPropertyManager> properties = level_properties();
+    Places places;
+    RectView view;
+    DesktopCore desktop;
+    unsigned breaks = 0, pauses = 0;
+
+    explicit InputLevel(DesktopSettings settings)
+        : runner(sample(1)), desktop(runner.session(), view, places, {}, settings, properties.get()) {}
+};
+
+TEST(DesktopInput, KeysAndClicks) {
+    InputLevel level(test_settings());
+    DesktopCore& d = level.desktop;
+    EXPECT_FALSE(d.on_key_press(27));  // not prepared: nothing
+    d.prepare_level();
+    EXPECT_FALSE(d.on_key_press(27));  // no break handler
+    d.set_on_break([&] { ++level.breaks; });
+    d.set_on_pause([&] { ++level.pauses; });
+    EXPECT_TRUE(d.on_key_press(27));
+    EXPECT_FALSE(d.on_key_press(32));  // the pause handler runs; the key stays not handled
+    EXPECT_EQ(level.breaks, 1u);
+    EXPECT_EQ(level.pauses, 1u);
+    EXPECT_FALSE(d.on_key_press(65));  // developer keys off
+    EXPECT_FALSE(d.draw_assistant_path());
+
+    logic::Game& game = d.game();
+    ASSERT_GE(game.assistants_number(), 1u);
+    const auto assistant = game.assistant(0);
+    assistant->set_position({100.0f, 100.0f});
+    EXPECT_TRUE(d.on_select_press({110, 110}));
+    EXPECT_EQ(d.active_assistant(), assistant);
+    EXPECT_FALSE(d.on_select_press({5, 5}));
+    d.pause_game();
+    EXPECT_FALSE(d.on_select_press({110, 110}));  // paused: clicks are ignored
+    d.resume_game();
+
+    // A right click stops the assistants where they are; their arrivals never come.
+    SubjectMover& mover = *d.mover_of(*assistant);
+    bool arrived = false;
+    mover.move_to({700, 100}, false, [&] { arrived = true; });
+    d.calculate(kStep);
+    const float x = assistant->position().x;
+    EXPECT_FALSE(d.on_context_press());
+    for (int i = 0; i < 50; ++i)
+        d.calculate(kStep);
+    EXPECT_FALSE(arrived);
+    EXPECT_FLOAT_EQ(assistant->position().x, x);
+}
+
+TEST(DesktopInput, DeveloperKeys) {
+    DesktopSettings settings = test_settings();
+    settings.debug_keys = true;
+    InputLevel level(settings);
+    DesktopCore& d = level.desktop;
+    d.prepare_level();
+    SubjectMover& seller = *d.mover_of(*d.game().seller());
+    const int direction = seller.direction();
+    for (int i = 0; i < 8; ++i)
+        EXPECT_TRUE(d.on_key_press(39));
+    EXPECT_EQ(seller.direction(), direction);
+    const float speed = seller.speed();
+    EXPECT_TRUE(d.on_key_press(38));
+    EXPECT_FLOAT_EQ(seller.speed(), speed + 1.0f);
+    EXPECT_TRUE(d.on_key_press(40));
+    EXPECT_TRUE(d.on_key_press(65));
+    EXPECT_TRUE(d.draw_assistant_path());
+    EXPECT_TRUE(d.on_key_press(83));
+    EXPECT_TRUE(d.draw_seller_path());
+    EXPECT_FALSE(d.on_key_press(66));
+}
+
+// The customer an assistant was sent to leaves the assistant's list on arrival, also when
+// another customer has taken the slot meanwhile.
+TEST(DesktopErrands, ServedCustomerLeavesTheAssistantsList) {
+    InputLevel level(test_settings());
+    DesktopCore& d = level.desktop;
+    d.prepare_level();
+    logic::Game& game = d.game();
+    const auto assistant = game.assistant(0);
+    const auto item = *game.shop()->items().begin();
+    game.give_item(item, assistant);
+    auto sent_to = std::make_shared<logic::Customer>(0);
+    auto newcomer = std::make_shared<logic::Customer>(1);
+    for (const auto& c : {sent_to, newcomer}) {
+        c->set_waiting_time(100.0f);
+        game.attach_object(*c);
+        c->order().add_request(logic::CustomerRequest("pack-0", 0, logic::Tags{"nothing-answers"}));
+    }
+    const auto slot = game.slots_manager().slot(0);
+    game.slots_manager().assign(slot, sent_to);
+
+    // An idle assistant with empty hands is not sent.
+    assistant->clear_items();
+    d.send_assistant_to_customer(sent_to);
+    EXPECT_EQ(d.assignments_of(assistant), 0u);
+
+    game.give_item(item, assistant);
+    d.send_assistant_to_customer(sent_to);
+    EXPECT_EQ(d.assignments_of(assistant), 1u);
+    game.slots_manager().assign(slot, newcomer);
+    for (int i = 0; i < 400 && d.assignments_of(assistant) != 0; ++i)
+        d.calculate(kStep);
+    EXPECT_EQ(d.assignments_of(assistant), 0u);
+}
+
+}  // namespace
+}  // namespace ostra::varnwick::gui
