@@ -224,6 +224,7 @@ struct DesktopCore::Impl_ : LevelSetupHost {
     bool prepared = false;
     std::function<void()> on_mission_complete;
     std::function<void(const logic::GameAction*, unsigned)> bonus_receiver;
+    std::function<void(float)> bonus_update;
     std::unique_ptr<SubjectMover> seller_mover;
     std::map<const logic::Subject*, MoverEntry> movers;
     AssistantPtr active_assistant;
@@ -336,6 +337,8 @@ struct DesktopCore::Impl_ : LevelSetupHost {
         process_game_actions();
         game.update(dt);
         update_movers(dt);
+        if (bonus_update)
+            bonus_update(dt);
 
         if (seller_parking_countdown > 0.0f) {
             seller_parking_countdown -= dt;
@@ -965,6 +968,9 @@ void DesktopCore::set_on_mission_complete(std::function<void()> handler) {
 }
 void DesktopCore::set_bonus_receiver(std::function<void(const logic::GameAction*, unsigned)> receiver) {
     impl_->bonus_receiver = std::move(receiver);
+}
+void DesktopCore::set_bonus_update(std::function<void(float)> update) {
+    impl_->bonus_update = std::move(update);
 }
 
 void DesktopCore::on_open_order_clicked(unsigned slot) {

@@ -184,6 +184,9 @@ public:
     // A receiver of every frame's batch after the desktop's own reactions (the desktop bonus
     // controller).
     void set_bonus_receiver(std::function<void(const logic::GameAction*, unsigned)> receiver);
+    // Runs every calculated frame after the characters moved (the desktop bonus controller's
+    // timers).
+    void set_bonus_update(std::function<void(float)> update);
 
     // Input, once the level is prepared. Keys: 27 Escape calls the break handler (handled), 32
     // Space the pause handler (not handled); with the developer keys on, A and S toggle the
