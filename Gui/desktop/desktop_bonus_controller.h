@@ -29,7 +29,7 @@ public:
     virtual void make_button(int kind, unsigned upgrade, std::function<void()> on_click) = 0;
     virtual void set_enabled(int kind, bool enabled) = 0;
     // Where the device stands ("root/bonuses/bonus-images/<kind name>/<shop id>").
-    virtual ScenePoint device_position(int kind) = 0;
+    virtual DesktopPoint device_position(int kind) = 0;
 };
 
 class DesktopBonusController {

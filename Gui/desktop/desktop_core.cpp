@@ -55,7 +55,7 @@ int mood_of(const logic::Customer& customer) {
     }
 }
 
-ScenePoint truncated(logic::Point2f p) {
+DesktopPoint truncated(logic::Point2f p) {
     return {static_cast<int>(p.x), static_cast<int>(p.y)};
 }
 
@@ -66,7 +66,7 @@ public:
         : subject_(subject), speed_(speed) {
         reset();
     }
-    void move_to(ScenePoint target, bool, std::function<void()> on_arrival) override {
+    void move_to(DesktopPoint target, bool, std::function<void()> on_arrival) override {
         targets_.push_back(
             {{static_cast<float>(target.x), static_cast<float>(target.y)}, std::move(on_arrival)});
     }
@@ -150,8 +150,8 @@ std::unique_ptr<SubjectMover> make_straight_mover(const std::shared_ptr<logic::S
 DesktopView::~DesktopView() = default;
 void DesktopView::play_sound(const std::string&) {}
 void DesktopView::show_message(const std::string&) {}
-void DesktopView::show_message_at(const std::string&, ScenePoint, ScenePoint) {}
-void DesktopView::show_text(const std::wstring&, ScenePoint, ScenePoint) {}
+void DesktopView::show_message_at(const std::string&, DesktopPoint, DesktopPoint) {}
+void DesktopView::show_text(const std::wstring&, DesktopPoint, DesktopPoint) {}
 void DesktopView::start_effect(const std::string&) {}
 bool DesktopView::messages_moving() const {
     return false;
@@ -159,7 +159,7 @@ bool DesktopView::messages_moving() const {
 int DesktopView::max_coins() {
     return 10;
 }
-void DesktopView::add_coins(unsigned, ScenePoint, bool) {}
+void DesktopView::add_coins(unsigned, DesktopPoint, bool) {}
 void DesktopView::start_operate(const std::shared_ptr<logic::Customer>&) {}
 void DesktopView::finish_operate(const std::shared_ptr<logic::Customer>&) {}
 void DesktopView::show_payment(unsigned, const logic::Payment&) {}
@@ -208,7 +208,7 @@ struct DesktopCore::Impl_ : LevelSetupHost {
     struct MoverEntry {
         std::weak_ptr<logic::Subject> subject;
         std::unique_ptr<SubjectMover> mover;
-        ScenePoint parking;
+        DesktopPoint parking;
     };
 
     core::Session& session_;
@@ -263,10 +263,10 @@ struct DesktopCore::Impl_ : LevelSetupHost {
     // LevelSetupHost.
     core::Session& session() override { return session_; }
     properties::PropertyManager* common_properties() override { return common; }
-    ScenePoint assistant_parking_position(unsigned index) override {
+    DesktopPoint assistant_parking_position(unsigned index) override {
         return places.assistant_parking_position(index);
     }
-    void attach_assistant(const std::shared_ptr<logic::Assistant>& assistant, ScenePoint parking) override {
+    void attach_assistant(const std::shared_ptr<logic::Assistant>& assistant, DesktopPoint parking) override {
         movers[assistant.get()] = {assistant, make_mover(assistant), parking};
     }
 
@@ -313,7 +313,7 @@ struct DesktopCore::Impl_ : LevelSetupHost {
 
         const auto seller = game.seller();
         if (seller) {
-            const ScenePoint parking = places.seller_parking_position();
+            const DesktopPoint parking = places.seller_parking_position();
             seller->set_position({static_cast<float>(parking.x), static_cast<float>(parking.y)});
             seller_mover = make_mover(seller);
             seller_mover->set_speed(settings.default_seller_speed);
@@ -561,7 +561,7 @@ struct DesktopCore::Impl_ : LevelSetupHost {
         const auto slot = customer->slot();
         const int mood = mood_of(*customer);
         if (slot && mood >= 0 && mood <= 1) {
-            const ScenePoint p = places.slot_position(static_cast<unsigned>(slot->index()));
+            const DesktopPoint p = places.slot_position(static_cast<unsigned>(slot->index()));
             view.show_message_at("root/game/messages/customer-pick-item-satisfied", p, {p.x, p.y - 120});
         }
     }
@@ -623,8 +623,8 @@ struct DesktopCore::Impl_ : LevelSetupHost {
         float v = random_fraction() * 11.0f + 20.0f;
         if (v > 30.0f)
             v = 30.0f;
-        const ScenePoint p = places.slot_position(static_cast<unsigned>(std::max(0, slot)));
-        const ScenePoint start{p.x, p.y - static_cast<int>(v)};
+        const DesktopPoint p = places.slot_position(static_cast<unsigned>(std::max(0, slot)));
+        const DesktopPoint start{p.x, p.y - static_cast<int>(v)};
         view.show_text(text, start, {start.x, start.y - 120});
     }
 
@@ -766,7 +766,7 @@ struct DesktopCore::Impl_ : LevelSetupHost {
         view.payment_collected(n);
         if (campaign())
             session_.change_money(payment.total());
-        const ScenePoint p = places.slot_position(n);
+        const DesktopPoint p = places.slot_position(n);
         view.show_text(std::to_wstring(payment.total()), p, {p.x, p.y - 145});
         if (payment.extra_amount() > 0) {
             session_.tutorial_manager().tips_money_appeared();
@@ -878,7 +878,7 @@ bool DesktopCore::on_key_press(int key) {
     return false;
 }
 
-bool DesktopCore::on_select_press(ScenePoint point) {
+bool DesktopCore::on_select_press(DesktopPoint point) {
     Impl_& d = *impl_;
     if (!d.prepared || d.game.is_paused())
         return false;

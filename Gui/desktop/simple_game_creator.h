@@ -30,7 +30,7 @@ namespace ostra::varnwick::gui {
 
 class SceneSpriteSink;
 
-struct ScenePoint {
+struct DesktopPoint {
     int x = 0, y = 0;
 };
 
@@ -44,9 +44,9 @@ public:
     // "root/game/customers/mood"; null reads every value as 0.
     virtual properties::PropertyManager* common_properties() = 0;
     // Where assistant i waits; an index beyond the shop's places is the host's runtime error.
-    virtual ScenePoint assistant_parking_position(unsigned index) = 0;
+    virtual DesktopPoint assistant_parking_position(unsigned index) = 0;
     // Gives a new assistant its movement controller (nothing by default).
-    virtual void attach_assistant(const std::shared_ptr<logic::Assistant>& assistant, ScenePoint parking);
+    virtual void attach_assistant(const std::shared_ptr<logic::Assistant>& assistant, DesktopPoint parking);
     // Where the scene sprites go; null: no sprites.
     virtual SceneSpriteSink* sprite_sink();
     // The background picture of the shop ("root/game/shop-backgrounds/<shop id>"); nothing by

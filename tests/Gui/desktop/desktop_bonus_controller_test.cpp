@@ -28,14 +28,14 @@ namespace {
 constexpr int kCoffee = 2, kAdrenalin = 7;
 
 struct Places : ShopPlaces {
-    ScenePoint right_slot_position(unsigned n) override { return {400, 150 + 80 * static_cast<int>(n)}; }
-    ScenePoint left_slot_position(unsigned n) override { return {300, 150 + 80 * static_cast<int>(n)}; }
-    ScenePoint recycle_bin_position() override { return {600, 500}; }
-    ScenePoint seller_parking_position() override { return {500, 200}; }
-    ScenePoint assistant_parking_position(unsigned i) override {
+    DesktopPoint right_slot_position(unsigned n) override { return {400, 150 + 80 * static_cast<int>(n)}; }
+    DesktopPoint left_slot_position(unsigned n) override { return {300, 150 + 80 * static_cast<int>(n)}; }
+    DesktopPoint recycle_bin_position() override { return {600, 500}; }
+    DesktopPoint seller_parking_position() override { return {500, 200}; }
+    DesktopPoint assistant_parking_position(unsigned i) override {
         return {550, 450 + 30 * static_cast<int>(i)};
     }
-    ScenePoint slot_position(unsigned n) override { return {350, 150 + 80 * static_cast<int>(n)}; }
+    DesktopPoint slot_position(unsigned n) override { return {350, 150 + 80 * static_cast<int>(n)}; }
 };
 
 struct Buttons : DeviceButtons {
@@ -47,7 +47,7 @@ struct Buttons : DeviceButtons {
         clicks[kind] = std::move(on_click);
     }
     void set_enabled(int kind, bool on) override { switched.push_back({kind, on}); }
-    ScenePoint device_position(int kind) override { return {100 + kind, 300}; }
+    DesktopPoint device_position(int kind) override { return {100 + kind, 300}; }
 };
 
 struct View : DesktopView {

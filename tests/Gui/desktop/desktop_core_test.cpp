@@ -30,14 +30,14 @@ namespace {
 constexpr float kStep = 0.032f;
 
 struct Places : ShopPlaces {
-    ScenePoint right_slot_position(unsigned n) override { return {400, 150 + 80 * static_cast<int>(n)}; }
-    ScenePoint left_slot_position(unsigned n) override { return {300, 150 + 80 * static_cast<int>(n)}; }
-    ScenePoint recycle_bin_position() override { return {600, 500}; }
-    ScenePoint seller_parking_position() override { return {500, 200}; }
-    ScenePoint assistant_parking_position(unsigned i) override {
+    DesktopPoint right_slot_position(unsigned n) override { return {400, 150 + 80 * static_cast<int>(n)}; }
+    DesktopPoint left_slot_position(unsigned n) override { return {300, 150 + 80 * static_cast<int>(n)}; }
+    DesktopPoint recycle_bin_position() override { return {600, 500}; }
+    DesktopPoint seller_parking_position() override { return {500, 200}; }
+    DesktopPoint assistant_parking_position(unsigned i) override {
         return {550, 450 + 30 * static_cast<int>(i)};
     }
-    ScenePoint slot_position(unsigned n) override { return {350, 150 + 80 * static_cast<int>(n)}; }
+    DesktopPoint slot_position(unsigned n) override { return {350, 150 + 80 * static_cast<int>(n)}; }
 };
 
 struct RecordingView : DesktopView {
@@ -50,10 +50,10 @@ struct RecordingView : DesktopView {
 
     void play_sound(const std::string& p) override { sounds.push_back(p); }
     void show_message(const std::string& p) override { messages.push_back(p); }
-    void show_message_at(const std::string& p, ScenePoint, ScenePoint) override { messages.push_back(p); }
-    void show_text(const std::wstring& t, ScenePoint, ScenePoint) override { texts.push_back(t); }
+    void show_message_at(const std::string& p, DesktopPoint, DesktopPoint) override { messages.push_back(p); }
+    void show_text(const std::wstring& t, DesktopPoint, DesktopPoint) override { texts.push_back(t); }
     void start_effect(const std::string& p) override { effects.push_back(p); }
-    void add_coins(unsigned n, ScenePoint, bool finish) override {
+    void add_coins(unsigned n, DesktopPoint, bool finish) override {
         coins += n;
         last_coin_sound = finish;
     }

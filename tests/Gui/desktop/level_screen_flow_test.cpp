@@ -20,14 +20,14 @@ namespace ostra::varnwick::gui {
 namespace {
 
 struct Places : ShopPlaces {
-    ScenePoint right_slot_position(unsigned n) override { return {400, 150 + 80 * static_cast<int>(n)}; }
-    ScenePoint left_slot_position(unsigned n) override { return {300, 150 + 80 * static_cast<int>(n)}; }
-    ScenePoint recycle_bin_position() override { return {600, 500}; }
-    ScenePoint seller_parking_position() override { return {500, 200}; }
-    ScenePoint assistant_parking_position(unsigned i) override {
+    DesktopPoint right_slot_position(unsigned n) override { return {400, 150 + 80 * static_cast<int>(n)}; }
+    DesktopPoint left_slot_position(unsigned n) override { return {300, 150 + 80 * static_cast<int>(n)}; }
+    DesktopPoint recycle_bin_position() override { return {600, 500}; }
+    DesktopPoint seller_parking_position() override { return {500, 200}; }
+    DesktopPoint assistant_parking_position(unsigned i) override {
         return {550, 450 + 30 * static_cast<int>(i)};
     }
-    ScenePoint slot_position(unsigned n) override { return {350, 150 + 80 * static_cast<int>(n)}; }
+    DesktopPoint slot_position(unsigned n) override { return {350, 150 + 80 * static_cast<int>(n)}; }
 };
 
 // The stack: "level" at the bottom; the top screen's function is kept to be "pressed".

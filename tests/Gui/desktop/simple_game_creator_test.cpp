@@ -41,7 +41,7 @@ struct RecordingHost : LevelSetupHost, SceneSpriteSink {
     explicit RecordingHost(core::Session& s) : session_(s) {}
     core::Session& session() override { return session_; }
     properties::PropertyManager* common_properties() override { return &manager; }
-    ScenePoint assistant_parking_position(unsigned i) override {
+    DesktopPoint assistant_parking_position(unsigned i) override {
         parked.push_back(i);
         return {100 + 50 * static_cast<int>(i), 500};
     }
