@@ -21,6 +21,7 @@
 #include "logic/order.h"
 #include "logic/subject.h"
 #include "logic/waves.h"
+#include "ostra/properties/config_registry.h"
 #include "ostra/properties/lark_property_manager.h"
 #include "tools/varnwick-level/headless_level.h"
 
@@ -546,6 +547,48 @@ TEST(DesktopErrands, ServedCustomerLeavesTheAssistantsList) {
     for (int i = 0; i < 400 && d.assignments_of(assistant) != 0; ++i)
         d.calculate(kStep);
     EXPECT_EQ(d.assignments_of(assistant), 0u);
+}
+
+}  // namespace
+}  // namespace ostra::varnwick::gui
+
+namespace ostra::varnwick::gui {
+namespace {
+
+// The desktop's keys come from the application configuration; a missing key, and a
+// max_slots_number of 0, are refused naming the key.
+TEST(DesktopSettingsTest, ReadFromTheConfiguration) {
+    auto& config = ostra::lark::ConfigRegistry::application();
+    const char* keys[] = {"game/@customers_start_x",
+                          "game/@customers_start_y",
+                          "game/@default_customer_speed",
+                          "game/@appearing_customer_speed_min",
+                          "game/@appearing_customer_speed_max",
+                          "game/@click_combination_length1",
+                          "game/@click_combination_length2",
+                          "game/@click_combination_length3",
+                          "game/@seller_parking_time",
+                          "game/@default_seller_speed"};
+    auto refused_naming = [](const std::string& key) {
+        try {
+            DesktopSettings::from_configuration();
+        } catch (const std::runtime_error& e) {
+            return std::string(e.what()).find(key) != std::string::npos;
+        }
+        return false;
+    };
+    for (const char* key : keys)
+        config.set_string(key, "3");
+    if (!config.has("game/@levels_in_levelset"))
+        EXPECT_TRUE(refused_naming("game/@levels_in_levelset"));
+    config.set_string("game/@levels_in_levelset", "6");
+    config.set_string("game/@max_slots_number", "0");
+    EXPECT_TRUE(refused_naming("game/@max_slots_number"));
+    config.set_string("game/@max_slots_number", "5");
+    const DesktopSettings s = DesktopSettings::from_configuration();
+    EXPECT_EQ(s.max_slots_number, 5u);
+    EXPECT_EQ(s.levels_in_levelset, 6);
+    EXPECT_FLOAT_EQ(s.seller_parking_time, 3.0f);
 }
 
 }  // namespace
