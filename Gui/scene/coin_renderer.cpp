@@ -26,7 +26,7 @@ struct CoinRenderer::Impl {
     TimedRendererList stars;
     std::multiset<float> spawn_times;
     bool arrived = false;
-    ostra::lark::Control* parent = nullptr;
+    std::unique_ptr<detail::RendererControl> control;
 
     void spawn_star();
 };
@@ -34,7 +34,6 @@ struct CoinRenderer::Impl {
 CoinRenderer::CoinRenderer(ostra::lark::Control* parent, ScenePoint start)
     : BasicRenderer(40001), impl_(std::make_unique<Impl>()) {
     Impl& d = *impl_;
-    d.parent = parent;
     ostra::lark::Skin& skin = detail::common_skin();
     const float speed = skin.float_variator(kRoot, "speed");
     // Flight times are distances divided by the speed, and the clock is scaled by it.
@@ -68,6 +67,9 @@ CoinRenderer::CoinRenderer(ostra::lark::Control* parent, ScenePoint start)
     const int n = static_cast<int>(duration * rate);
     for (int i = 0; i < n; ++i)
         d.spawn_times.insert(d.stars.clock() + random_in_range(0.0f, duration));
+
+    d.control = std::make_unique<detail::RendererControl>([this](Lark::Graphics& g) { draw_control(g); });
+    d.control->attach(parent);
 }
 
 CoinRenderer::~CoinRenderer() = default;

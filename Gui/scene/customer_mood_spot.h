@@ -25,8 +25,9 @@ public:
     void draw(Lark::Graphics& g) override;
 
     int shown_mood() const;
-    // The smile's top-left; whether an effect plays, its mood and play time.
+    // The smile's top-left; whether an effect plays, its mood, play time and top-left.
     SceneIntPoint smile_position() const;
+    SceneIntPoint effect_position() const;
     bool effect_playing() const;
     int effect_mood() const;
     float effect_play_time() const;

@@ -3,18 +3,27 @@
 // later get the next depths, so they lie on top.
 #pragma once
 
+#include <functional>
+#include <memory>
+#include <vector>
+
 #include "Gui/scene/basic_renderer.h"
 
 namespace ostra::varnwick::logic {
+class Item;
 class ItemHolder;
-}
+}  // namespace ostra::varnwick::logic
 
 namespace ostra::varnwick::gui {
 
 class DesktopShopRenderer : public BasicRenderer {
 public:
-    // The shop must outlive the renderer.
-    explicit DesktopShopRenderer(logic::ItemHolder& shop);
+    // Raises the given items, in order, above all others: the item placement's put_on_top with
+    // its process-wide depth counter.
+    using PutOnTop = std::function<void(const std::vector<std::shared_ptr<logic::Item>>& items)>;
+
+    // The shop must outlive the renderer. Items are drawn through their ItemVisualProperty.
+    DesktopShopRenderer(logic::ItemHolder& shop, PutOnTop put_on_top);
     ~DesktopShopRenderer() override;
 
     bool is_finished() override { return false; }
@@ -25,6 +34,7 @@ public:
 
 private:
     logic::ItemHolder& shop_;
+    PutOnTop put_on_top_;
     int last_count_;
 };
 

@@ -20,6 +20,7 @@ class Image;
 namespace ostra::lark {
 class Control;
 class BasicStatic;
+class ParticleSystem;
 }  // namespace ostra::lark
 
 namespace ostra::varnwick::gui {
@@ -119,6 +120,7 @@ public:
 
     // What the control part draws: the particles.
     void draw_control(Lark::Graphics& g);
+    const ostra::lark::ParticleSystem& particles() const;
     ostra::lark::BasicStatic* control() const;
 
 private:

@@ -139,4 +139,24 @@ void TextLine::draw(Lark::Graphics& g) const {
     g.PopState();
 }
 
+RendererControl::RendererControl(std::function<void(Lark::Graphics&)> draw) : draw_(std::move(draw)) {
+    set_cursor_transparent(true);
+}
+
+RendererControl::~RendererControl() = default;
+
+void RendererControl::on_draw(Lark::Graphics* g) {
+    if (g && draw_)
+        draw_(*g);
+}
+
+void RendererControl::attach(ostra::lark::Control* parent) {
+    if (!parent)
+        return;
+    // Adding again brings the control in front of the parent's other children.
+    parent->add_child(this);
+    set_position(ostra::lark::Point{0, 0});
+    set_dimensions(parent->get_dimensions());
+}
+
 }  // namespace ostra::varnwick::gui::detail

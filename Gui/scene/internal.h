@@ -2,12 +2,14 @@
 // text in a font, and the skin readers they use.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
 #include <boost/shared_ptr.hpp>
 
 #include "engine/graphics/Color.h"
+#include "ostra/lark/gui/statics.h"
 
 namespace Lark {
 class Font;
@@ -104,6 +106,20 @@ private:
     std::wstring text_;
     int x_ = 0, y_ = 0, w_ = 0, h_ = 0;
     bool centered_ = false, visible_ = true;
+};
+
+// The control part of a renderer that is also a control: transparent for the cursor, drawing
+// through the renderer.
+class RendererControl : public ostra::lark::BasicStatic {
+public:
+    explicit RendererControl(std::function<void(Lark::Graphics&)> draw);
+    ~RendererControl() override;
+    void on_draw(Lark::Graphics* g) override;
+    // Adds the control as the parent's last child, covering the parent; nothing without a parent.
+    void attach(ostra::lark::Control* parent);
+
+private:
+    std::function<void(Lark::Graphics&)> draw_;
 };
 
 // Truncation toward zero of a float coordinate.

@@ -1,6 +1,5 @@
-// What the shop renderer reads of an item's picture: its depth among overlapping items, whether
-// the cursor rests on it, its image and glow; and the process-wide depth counter that puts items
-// on top of all earlier ones (it starts at 0, only grows and is never reset).
+// What the shop renderer reads of an item's picture, kept on the simulation's item as a property:
+// its depth among overlapping items, whether the cursor rests on it, its image and glow.
 #pragma once
 
 #include <memory>
@@ -33,10 +32,5 @@ public:
     // owner or an image).
     SceneRect rect() const;
 };
-
-// The next value of the depth counter.
-int next_top_depth();
-// Gives each item's visual, in order, the next depth; items without a visual are skipped.
-void put_on_top(const std::vector<std::shared_ptr<logic::Item>>& items);
 
 }  // namespace ostra::varnwick::gui

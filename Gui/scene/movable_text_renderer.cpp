@@ -29,6 +29,7 @@ struct MovableTextRenderer::Impl {
     bool attached = false;
     float inertia_k = 0, accel_k = 0, viewing_time = 0;
     std::list<std::shared_ptr<Message>> messages;
+    std::unique_ptr<detail::RendererControl> control;
 
     void add(const std::wstring& text, boost::shared_ptr<Lark::Font> font, const Lark::Color& color,
              const std::string& sound, SceneIntPoint start, SceneIntPoint end);
@@ -42,6 +43,7 @@ MovableTextRenderer::MovableTextRenderer(ostra::lark::Control* parent)
     : BasicRenderer(40000), impl_(std::make_unique<Impl>()) {
     Impl& d = *impl_;
     d.parent = parent;
+    d.control = std::make_unique<detail::RendererControl>([this](Lark::Graphics& g) { draw(g); });
     ostra::lark::Skin& skin = detail::common_skin();
     d.inertia_k = skin.float_variator(kRoot, "inertia_k");
     d.accel_k = skin.float_variator(kRoot, "accel_k");
@@ -81,6 +83,9 @@ void MovableTextRenderer::Impl::add(const std::wstring& text, boost::shared_ptr<
     messages.push_back(std::move(m));
     if (!sound.empty())
         ostra::lark::play_sound(sound, false, false);
+    // Brings the messages in front of the parent's other children.
+    if (attached)
+        control->attach(parent);
 }
 
 void MovableTextRenderer::show_text(const std::wstring& text, SceneIntPoint start, SceneIntPoint end) {

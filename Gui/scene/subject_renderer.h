@@ -10,10 +10,14 @@
 #include "Gui/scene/basic_renderer.h"
 #include "Gui/scene/subject_controllers.h"
 
+#include <functional>
+
+#include <boost/shared_ptr.hpp>
+
 namespace ostra::lark {
 class Control;
 class BasicStatic;
-class BasicSpot;
+class Tooltip;
 }  // namespace ostra::lark
 namespace ostra::varnwick::logic {
 class Subject;
@@ -29,6 +33,21 @@ public:
     virtual void draw(Lark::Graphics& g) = 0;
 };
 
+// The list of carried items shown in a character's balloon: its control and its update. The
+// maker of the list calls `changed` after it rebuilt itself because the items changed.
+struct SubjectBalloonContent {
+    boost::shared_ptr<ostra::lark::Control> control;
+    std::function<void(float dt)> update;
+};
+using SubjectBalloonContentFactory = std::function<SubjectBalloonContent(
+    const std::shared_ptr<logic::Subject>& subject, std::function<void()> changed)>;
+// Installed by the items balloon's code; without one the balloons stay empty and hidden.
+void set_subject_balloon_content_factory(SubjectBalloonContentFactory factory);
+
+// Where a tooltip's tail point lies from its top-left, given the tail length: (-a, 0) mirrored
+// both ways, (-a, -h) mirrored horizontally only, (a - w, 0) vertically only, (a - w, -h) not.
+SceneIntPoint tooltip_anchor_offset(const ostra::lark::Tooltip& tooltip, int tail_length);
+
 class SubjectRenderer : public BasicRenderer {
 public:
     SubjectRenderer(int layer, ostra::lark::Control* parent, const std::shared_ptr<logic::Subject>& subject,
@@ -42,6 +61,7 @@ public:
     SceneRect frame_rect() const;
 
     // The items balloon: shown while the character carries items; its top-left and tail offset.
+    ostra::lark::Tooltip& balloon() const;
     bool balloon_visible() const;
     SceneIntPoint balloon_position() const;
     SceneIntPoint tail_offset() const;

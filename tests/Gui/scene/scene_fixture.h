@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include <boost/shared_ptr.hpp>
 
 #include "engine/graphics/MemoryImage.h"
+#include "engine/graphics/font/FontData.h"
 #include "engine/graphics/font/ImageFont.h"
 #include "engine/resources/ResourceManager.h"
 #include "ostra/lark/gui/lark_property_holder.h"
@@ -57,12 +59,7 @@ struct SceneFixture : ::testing::Test {
 
     void SetUp() override {
         ASSERT_EQ(::chdir(folder.path("").c_str()), 0);
-        ostra::lark::set_property_manager_selecter(boost::shared_ptr<ostra::lark::PropertyManagerSelecter>(
-            new ostra::lark::PropertyManagerSelecter()));
-        ostra::lark::property_manager_selecter()->register_property_manager(
-            ostra::lark::kCommonPropertyManagerId, "properties.xml");
-        ostra::lark::property_manager_selecter()->register_property_manager(
-            ostra::lark::kLangPropertyManagerId, "properties_en.xml");
+        fresh_property_managers();
         ostra::lark::set_skin_image_source({[this](const std::string& path) {
                                                 const auto found = images.find(path);
                                                 return found == images.end()
@@ -72,6 +69,20 @@ struct SceneFixture : ::testing::Test {
                                             {}});
         ostra::lark::Skin::set_data_folder("data/");
         platform::srand(1);
+    }
+    // Skin values read once are kept as properties, which win over a later file: a test that
+    // loads other skins starts from empty managers.
+    static void fresh_property_managers() {
+        // The managers write their files when they go.
+        ostra::lark::set_property_manager_selecter(nullptr);
+        std::remove("properties.xml");
+        std::remove("properties_en.xml");
+        ostra::lark::set_property_manager_selecter(boost::shared_ptr<ostra::lark::PropertyManagerSelecter>(
+            new ostra::lark::PropertyManagerSelecter()));
+        ostra::lark::property_manager_selecter()->register_property_manager(
+            ostra::lark::kCommonPropertyManagerId, "properties.xml");
+        ostra::lark::property_manager_selecter()->register_property_manager(
+            ostra::lark::kLangPropertyManagerId, "properties_en.xml");
     }
     void TearDown() override {
         ostra::lark::Skin::destroy_common_skin();
@@ -92,16 +103,22 @@ struct SceneFixture : ::testing::Test {
     // Installs both skins (bodies of their "root" elements) and the texts file.
     void load_skins(const std::string& common, const std::string& language = "",
                     const std::string& texts = "") {
-        folder.write("common.xml", "<root>" + common + "</root>");
-        folder.write("lang.xml", "<root>" + language + "</root>");
-        folder.write("texts.xml", "<root>" + texts + "</root>");
-        ostra::lark::Skin::set_common_skin_file(folder.path("common.xml").c_str());
-        ostra::lark::Skin::set_language_skin_file(folder.path("lang.xml").c_str());
-        ostra::lark::Skin::set_texts_file(folder.path("texts.xml").c_str());
+        ostra::lark::Skin::destroy_common_skin();
+        ostra::lark::Skin::destroy_language_skin();
+        fresh_property_managers();
+        // New names each time: parsed files are cached by name.
+        const std::string n = std::to_string(++loads_);
+        folder.write("common" + n + ".xml", "<root>" + common + "</root>");
+        folder.write("lang" + n + ".xml", "<root>" + language + "</root>");
+        folder.write("texts" + n + ".xml", "<root>" + texts + "</root>");
+        ostra::lark::Skin::set_common_skin_file(folder.path("common" + n + ".xml").c_str());
+        ostra::lark::Skin::set_language_skin_file(folder.path("lang" + n + ".xml").c_str());
+        ostra::lark::Skin::set_texts_file(folder.path("texts" + n + ".xml").c_str());
         ostra::lark::Skin::set_resources_file(folder.path("resources.xml").c_str());
         ostra::lark::Skin::create_common_skin(&fonts);
         ostra::lark::Skin::create_language_skin(&fonts);
     }
+    int loads_ = 0;
 };
 
 }  // namespace scene_test

@@ -28,6 +28,7 @@
 #include "ostra/lark/gui/events.h"
 #include "ostra/lark/gui/lark_property_holder.h"
 #include "ostra/lark/gui/vitality.h"
+#include "ostra/properties/property_manager_selecter.h"
 
 namespace Lark {
 class Graphics;
@@ -44,10 +45,6 @@ class AnimationRender;
 class Control;
 class Control_Impl_;
 class Tooltip;
-
-// The property manager names controls bind their properties in.
-inline constexpr const char* kLangPropertyManagerId = "lang_property_manager_id";
-inline constexpr const char* kCommonPropertyManagerId = "common_property_manager_id";
 
 // An optional show/hide transition a control carries.
 class VisibilityEffect {

@@ -68,6 +68,10 @@ public:
 protected:
     // Lays the frame out around the content now.
     void layout();
+    // Runs when the content moved or resized or a padding changed; lays out by default.
+    virtual void on_layout_needed() { layout(); }
+    // Takes the content's current place as laid out.
+    void remember_content_();
     void set_padding_(int left, int top, int right, int bottom);
 
 private:
@@ -93,6 +97,7 @@ public:
     // A left press not yet handled by another control, inside, with a click handler.
     EventInterest wants_event(const events::Event& event) override;
     EventHandled handle_event(const events::Event& event) override;
+    void on_layout_needed() override { layout_text_(); }
 
     void set_text(const std::wstring& text);
     std::wstring text() const;
