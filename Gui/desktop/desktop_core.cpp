@@ -67,6 +67,9 @@ public:
         reset();
     }
     void move_to(DesktopPoint target, bool, std::function<void()> on_arrival) override {
+        // A standing character may have been put somewhere else meanwhile: it starts from there.
+        if (targets_.empty())
+            reset();
         targets_.push_back(
             {{static_cast<float>(target.x), static_cast<float>(target.y)}, std::move(on_arrival)});
     }
@@ -170,6 +173,7 @@ void DesktopView::set_recycle_bin_enabled(bool) {}
 void DesktopView::customer_placed(const std::shared_ptr<logic::Customer>&, unsigned) {}
 void DesktopView::customer_seated(const std::shared_ptr<logic::Customer>&, int) {}
 void DesktopView::customer_took_coffee(const std::shared_ptr<logic::Customer>&) {}
+void DesktopView::item_hovered(const std::shared_ptr<logic::Item>&, bool) {}
 void DesktopView::day_closed(DayResult) {}
 bool DesktopView::subject_rect(const logic::Subject&, SceneRectangle&) {
     return false;
@@ -1066,6 +1070,11 @@ void DesktopCore::on_item_selected(const std::shared_ptr<logic::Item>& item) {
     mover->move_to(truncated(item->position()), true,
                    [&d, weak, weak_item] { d.on_assistant_reached_item(weak, weak_item); });
     d.view.play_sound("root/game/sounds/item-selected");
+}
+
+void DesktopCore::on_item_hover(const std::shared_ptr<logic::Item>& item, bool entered) {
+    if (item)
+        impl_->view.item_hovered(item, entered);
 }
 
 void DesktopCore::set_active_assistant(const std::shared_ptr<logic::Assistant>& assistant) {

@@ -122,6 +122,9 @@ public:
     // A customer got a place (0-5) and its view, or lost its view.
     virtual void customer_placed(const std::shared_ptr<logic::Customer>& customer, unsigned place);
     virtual void customer_seated(const std::shared_ptr<logic::Customer>& customer, int layer);
+    // The pointer entered (true) or left an item of the shop floor: the interface shows or
+    // clears its description and the trade slots highlight it.
+    virtual void item_hovered(const std::shared_ptr<logic::Item>& item, bool entered);
     // The coffee animation over a customer.
     virtual void customer_took_coffee(const std::shared_ptr<logic::Customer>& customer);
     // The mission is over: the day's result message and particles.
@@ -210,7 +213,10 @@ public:
     void on_parking_clicked(unsigned slot);
     void on_payment_clicked(unsigned slot);
     void on_recycle_bin_clicked();
+    // A click on a floor item sends the least busy assistant to fetch it (nothing without a
+    // chosen assistant); hovering shows it.
     void on_item_selected(const std::shared_ptr<logic::Item>& item);
+    void on_item_hover(const std::shared_ptr<logic::Item>& item, bool entered);
     void send_assistant_to_customer(const std::shared_ptr<logic::Customer>& customer);
     void set_active_assistant(const std::shared_ptr<logic::Assistant>& assistant);
     void set_active_customer(const std::shared_ptr<logic::Customer>& customer);

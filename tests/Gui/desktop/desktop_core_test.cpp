@@ -593,3 +593,37 @@ TEST(DesktopSettingsTest, ReadFromTheConfiguration) {
 
 }  // namespace
 }  // namespace ostra::varnwick::gui
+
+namespace ostra::varnwick::gui {
+namespace {
+
+TEST(DesktopErrands, ItemClicks) {
+    InputLevel level(test_settings());
+    DesktopCore& d = level.desktop;
+    d.prepare_level();
+    logic::Game& game = d.game();
+    const auto item = *game.shop()->items().begin();
+    const auto assistant = game.assistant(0);
+
+    d.set_active_assistant(nullptr);
+    d.on_item_selected(item);
+    EXPECT_TRUE(level.view.sounds.empty() ||
+                level.view.sounds.back() !=
+                    "root/game/sounds/item-selected");  // nobody chosen: not even the sound
+
+    // An assistant standing on the item still walks (forced) and picks it up on the next update.
+    assistant->set_position(item->position());
+    d.set_active_assistant(assistant);
+    d.on_item_selected(item);
+    EXPECT_EQ(level.view.sounds.back(), "root/game/sounds/item-selected");
+    EXPECT_FALSE(d.mover_of(*assistant)->targets_empty());
+    const unsigned clicks = d.click_count();
+    d.calculate(kStep);
+    EXPECT_EQ(assistant->items().size(), 1u);
+    EXPECT_TRUE(game.shop()->items().contains(item));  // the shop keeps its own
+    EXPECT_EQ(d.click_count(), clicks + 1);
+    EXPECT_EQ(level.view.sounds.back(), "root/game/sounds/assistant-reached-item");
+}
+
+}  // namespace
+}  // namespace ostra::varnwick::gui
