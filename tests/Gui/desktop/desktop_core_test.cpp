@@ -627,3 +627,24 @@ TEST(DesktopErrands, ItemClicks) {
 
 }  // namespace
 }  // namespace ostra::varnwick::gui
+
+namespace ostra::varnwick::gui {
+namespace {
+
+TEST(DesktopFrame, BonusTextsOverTheSlots) {
+    Level level(1);
+    level.desktop.prepare_level();
+    logic::Game& game = level.desktop.game();
+    auto customer = std::make_shared<logic::Customer>(0);
+    game.slots_manager().assign(game.slots_manager().slot(1), customer);
+    game.add_action(logic::make_bonus_appeared(
+        std::make_shared<logic::SameCustomersServedBonus>(std::weak_ptr<logic::Subject>(), 2, 0, 25)));
+    game.add_action(logic::make_bonus_appeared(
+        std::make_shared<logic::SeveralAssistantsServedCustomerBonus>(customer, 3)));
+    level.view.texts.clear();
+    level.desktop.calculate(kStep);
+    EXPECT_EQ(level.view.texts, (std::vector<std::wstring>{L"+25", L"x3"}));
+}
+
+}  // namespace
+}  // namespace ostra::varnwick::gui
