@@ -6,27 +6,23 @@
 #include <system_error>
 #include <vector>
 
-#include "Core/bonuses_settings.h"
 #include "Core/campaign_player.h"
 #include "Core/data_folders.h"
 #include "Core/descriptors_container.h"
-#include "Core/item_descriptor.h"
 #include "Core/level_descriptor.h"
 #include "Core/names.h"
 #include "Core/profiles_store.h"
-#include "Core/respects_settings.h"
 #include "Core/session.h"
 #include "Core/session_settings.h"
-#include "Core/shop_descriptor.h"
-#include "Gui/game_settings.h"
+#include "Gui/desktop/order_generator.h"
+#include "Gui/desktop/simple_game_creator.h"
 #include "logic/auto_player.h"
-#include "logic/customer.h"
 #include "logic/game.h"
-#include "logic/items.h"
-#include "logic/subject.h"
-#include "logic/waves.h"
 #include "ostra/exception.h"
 #include "ostra/properties/config_registry.h"
+#include "ostra/properties/lark_property_manager.h"
+#include "ostra/properties/properties.h"
+#include "ostra/properties/property_holder.h"
 #include "platform/crt.h"
 #include "platform/files.h"
 
@@ -36,10 +32,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The customer mood thresholds the level screen reads from "root/game/customers/mood". Neither
-// the configuration nor the game data folder holds them, so the run keeps its own values here,
-// in this one place (the waiting time is an option of the run).
-const std::vector<float> kCustomerMoodThresholds = {0.2f, 0.4f, 0.6f, 0.8f, 1.0f};
 // How long after the level time the run may take to empty the shop.
 constexpr float kOvertime = 600.0f;
 // The name of the profile the run logs in (a number is added when the store already has it).
@@ -121,47 +113,43 @@ std::string fresh_profile_name(const core::ProfilesStore& store) {
     return name;
 }
 
-// The items the player has for the game in the current shop, priced as the session priced
-// their descriptors; the selling price is scaled by the player's respect level and the shop's
-// bought price upgrades.
-std::shared_ptr<logic::ItemSystem> level_items(const core::Session& session,
-                                               const core::CampaignPlayer& player,
-                                               const std::string& shop_id) {
-    const core::BonusEffects& effects = player.bonus_effects(shop_id);
-    const double price_k = static_cast<double>(session.respect_settings().item_price_k()) *
-                           static_cast<double>(effects.item_price_k());
-    auto items = std::make_shared<logic::ItemSystem>();
-    if (effects.max_shop_items() > 0)
-        items->set_capacity(effects.max_shop_items());
-    for (const std::string& id : player.items_available_for_game(shop_id)) {
-        const core::ItemDescriptor& descriptor = session.item_descriptor(id);
-        const int selling = static_cast<int>(
-            std::trunc(static_cast<float>(static_cast<double>(descriptor.selling_price()) * price_k)));
-        items->add(
-            std::make_shared<logic::Item>(id, descriptor.price(), selling, logic::Tags(descriptor.tags())));
+#ifndef VARNWICK_LEVEL_PROPERTIES
+#define VARNWICK_LEVEL_PROPERTIES "tools/varnwick-level/properties.xml"
+#endif
+
+// The level screen's property values, read from a file and never written back; a positive
+// waiting time replaces every customer kind's.
+std::unique_ptr<ostra::lark::LarkPropertyManager> load_properties(const std::string& named,
+                                                                  float waiting_time) {
+    const std::string file = named.empty() ? std::string(VARNWICK_LEVEL_PROPERTIES) : named;
+    if (!fs::is_regular_file(platform::resolve_path(file)))
+        OSTRA_THROW_RUNTIME("Level properties file not found: " + file);
+    auto manager = std::make_unique<ostra::lark::LarkPropertyManager>();
+    manager->set_read_only();
+    manager->load(file);
+    if (waiting_time > 0.0f) {
+        const char* path = "root/game/customers/waiting-time";
+        const std::string text = std::to_string(waiting_time);
+        properties::PropertyHolder holder(manager.get(), path);
+        for (int kind = 0; kind < core::kCustomerKindsNumber; ++kind) {
+            const char* name = core::customer_kind_name(kind);
+            holder.add_property(name, text);
+            manager->find_properties(path)->property(name)->set_value(text);
+        }
     }
-    return items;
+    return manager;
 }
 
-struct Creator : logic::GameCreator {
-    logic::GameSettings settings;
-    std::vector<logic::CustomerWave> waves;
-    std::shared_ptr<logic::ItemSystem> stock;
-    std::vector<logic::AssistantPtr> assistants;
-    logic::PaymentTable payment_table;
-
-    void create(logic::GameCreationInput& input) override {
-        auto mission = std::make_shared<logic::Mission>();
-        mission->set_evaluator([] { return 1; });  // the day always ends complete
-        input.set_mission(mission);
-        input.set_settings(settings);
-        if (!assistants.empty())
-            input.add_assistants(assistants.data(), static_cast<unsigned>(assistants.size()));
-        input.add_shop_items(*stock);
-        if (!waves.empty())
-            input.add_waves(waves.data(), static_cast<unsigned>(waves.size()));
-        input.set_payment_table(payment_table);
-    }
+// The level screen's side of the set-up without a scene: the session and the property values;
+// assistants wait at the scene's origin.
+struct Host : gui::LevelSetupHost {
+    core::Session& session_;
+    properties::PropertyManager* properties_;
+    Host(core::Session& session, properties::PropertyManager* properties)
+        : session_(session), properties_(properties) {}
+    core::Session& session() override { return session_; }
+    properties::PropertyManager* common_properties() override { return properties_; }
+    gui::DesktopPoint assistant_parking_position(unsigned) override { return {}; }
 };
 
 }  // namespace
@@ -171,6 +159,10 @@ struct HeadlessLevel::Impl {
     UserFolder user;
     std::unique_ptr<core::ProfilesStore> profiles;
     std::unique_ptr<core::SingleSession> session;
+    std::unique_ptr<ostra::lark::LarkPropertyManager> properties;
+    // The mission asks the host for its state when it ends; the game calls the generator.
+    std::unique_ptr<Host> host;
+    std::unique_ptr<gui::OrderGenerator> orders;
     logic::Game game;
     std::unique_ptr<logic::AutoPlayer> player;
     float level_time = 0.0f;
@@ -183,6 +175,7 @@ HeadlessLevel::HeadlessLevel(const HeadlessLevelOptions& options)
     const fs::path data = fs::absolute(platform::resolve_path(options.data));
     if (!fs::is_directory(data))
         OSTRA_THROW_RUNTIME("Game data folder not found: " + options.data);
+    impl_->properties = load_properties(options.properties, options.customer_waiting_time);
     core::settings::set_user_folder(impl_->user.path());
     configure_data_folders(data);
     {
@@ -197,7 +190,6 @@ HeadlessLevel::HeadlessLevel(const HeadlessLevelOptions& options)
     auto profile = std::make_shared<core::Profile>(fresh_profile_name(*impl_->profiles));
     impl_->profiles->add(profile);
     session.set_profile(profile);
-    const auto campaign = profile->get_property<core::CampaignPlayer>();
 
     // The seed decides the first visit's stocking as well as the level.
     platform::srand(options.seed);
@@ -205,32 +197,18 @@ HeadlessLevel::HeadlessLevel(const HeadlessLevelOptions& options)
     session.set_playing_level(options.level);
     session.clear_game_packs();
     session.add_game_pack(session.pack_id_by_shop_id(options.shop));
-    session.set_level_items(level_items(session, *campaign, options.shop));
 
+    gui::stock_level_items(session, options.shop);
+
+    // As the desktop does: its order generator with the level's tag limit, then the level set-up.
     const core::LevelDescriptor& level = session.level_descriptor(session.playing_level());
-    const core::ShopDescriptor& shop = session.shop_descriptor(session.current_shop());
-    const core::BonusEffects& shop_state = campaign->bonus_effects(options.shop);
-    session.remove_from_packs(level.settings().max_tags_per_request());
-
-    Creator creator;
-    creator.settings = gui::make_game_settings(
-        gui::settings_sources(level, shop, shop_state,
-                              std::vector<float>(core::kCustomerKindsNumber, options.customer_waiting_time),
-                              kCustomerMoodThresholds));
-    for (const auto& wave : level.customers().waves())
-        creator.waves.push_back({static_cast<int>(wave.min_n_customers),
-                                 static_cast<int>(wave.max_n_customers), wave.time_to_next_wave});
-    creator.stock = session.level_items();
-    for (int i = 0; i < shop_state.n_assistants(); ++i) {
-        auto assistant = std::make_shared<logic::Assistant>();
-        assistant->set_capacity(static_cast<unsigned>(shop_state.assistant_items_capacity()));
-        creator.assistants.push_back(assistant);
-    }
-    creator.payment_table = session.customer_bonuses();
-    impl_->level_time = creator.settings.level_time;
-
-    impl_->game.set_order_generator(logic::make_simple_order_generator(impl_->game));
+    impl_->orders = std::make_unique<gui::OrderGenerator>(std::make_unique<gui::SessionOrderSource>(
+        impl_->game, session, level.settings().max_tags_per_request()));
+    impl_->game.set_order_generator(impl_->orders->function());
+    impl_->host = std::make_unique<Host>(session, impl_->properties.get());
+    gui::SimpleGameCreator creator(*impl_->host);
     impl_->game.start(creator);
+    impl_->level_time = creator.settings().level_time;
     impl_->player = std::make_unique<logic::AutoPlayer>(impl_->game);
 }
 

@@ -1,7 +1,7 @@
 // One shop level set up through the game's session and played by the automatic player, without
 // a window: the session loads the game data, a fresh profile logs in with the new campaign's
-// defaults in a scratch per-user folder, the shop is made current (stocked and priced by the
-// session) and the level is built as the level screen builds it.
+// defaults in a scratch per-user folder, the shop is made current and the level is built by the
+// game's own level set-up (SimpleGameCreator) with the desktop's order generator.
 #pragma once
 
 #include <memory>
@@ -26,9 +26,13 @@ struct HeadlessLevelOptions {
     // The per-user folder (profiles, results); empty: a fresh temporary folder removed when the
     // level goes.
     std::string profiles_dir;
-    // How long every customer waits before leaving unserved, in seconds (the level screen's
-    // "root/game/customers/waiting-time", which neither the configuration nor the data holds).
-    float customer_waiting_time = 45.0f;
+    // The property file with the level screen's customer values ("root/game/customers/
+    // waiting-time" and "root/game/customers/mood"), which the game data folder does not hold;
+    // empty: the one beside the tool's sources.
+    std::string properties;
+    // When positive, every customer kind waits this many seconds before leaving unserved,
+    // whatever the property file says.
+    float customer_waiting_time = 0.0f;
 };
 
 class HeadlessLevel {
