@@ -45,8 +45,11 @@ inline int run_program(std::vector<std::string> args) {
 
 class XvfbDisplay {
 public:
-    XvfbDisplay() {
-        for (int number = 260 + getpid() % 50; number < 400 && server_ == 0; number += 7) {
+    // Display numbers are tried from first_number up; test programs that may run at the same
+    // time start from different numbers so that they do not race for one.
+    explicit XvfbDisplay(int first_number = 260) {
+        for (int number = first_number + getpid() % 50; number < first_number + 140 && server_ == 0;
+             number += 7) {
             const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
             if (path_exists(socket) || path_exists("/tmp/.X" + std::to_string(number) + "-lock"))
                 continue;

@@ -3,8 +3,6 @@
 // fake font for layout tests that do not depend on a rasteriser.
 #pragma once
 
-#include <png.h>
-
 #include <cstdint>
 #include <map>
 #include <string>
@@ -17,29 +15,17 @@
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/MemoryImage.h"
 #include "engine/graphics/font/FontHost.h"
+#include "tests/support/golden_png.h"
 
 namespace font_test {
 
-// 0xAARRGGBB pixels of a PNG file; false when it cannot be read.
+// PNG reading and writing are the shared test helpers'.
 inline bool ReadPng(const std::string& path, std::vector<std::uint32_t>& pixels, int& width, int& height) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str()))
-        return false;
-    image.format = PNG_FORMAT_BGRA;  // little-endian words 0xAARRGGBB
-    width = static_cast<int>(image.width);
-    height = static_cast<int>(image.height);
-    pixels.assign(static_cast<std::size_t>(width) * height, 0);
-    return png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr) != 0;
+    return test_support::read_png(path, pixels, width, height);
 }
 
 inline bool WritePng(const std::string& path, const std::uint32_t* pixels, int width, int height) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(width);
-    image.height = static_cast<png_uint_32>(height);
-    image.format = PNG_FORMAT_BGRA;
-    return png_image_write_to_file(&image, path.c_str(), 0, pixels, 0, nullptr) != 0;
+    return test_support::write_png(path, pixels, width, height);
 }
 
 // Images by path: a size registered with AddBlank gives a cleared image of that size; any other

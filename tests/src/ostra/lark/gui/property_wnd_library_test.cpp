@@ -3,18 +3,13 @@
 // in its window reaches the property and the control bound to it.
 #include <SDL.h>
 #include <dlfcn.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <string>
-#include <thread>
 
 #include "engine/graphics/font/SysFont.h"
 #include "ostra/lark/gui/lark_property_holder.h"
@@ -23,8 +18,7 @@
 #include "ostra/properties/property_manager.h"
 #include "ostra/properties/property_manager_selecter.h"
 #include "tests/support/temp_folder.h"
-
-extern char** environ;
+#include "tests/support/xvfb_display.h"
 
 // SDL's and X's start-up keep buffers for the life of the process.
 extern "C" const char* __lsan_default_suppressions() {
@@ -36,11 +30,6 @@ namespace {
 using ostra::lark::Point;
 using ostra::lark::PropertyWnd;
 using ostra::lark::Size;
-
-bool exists(const std::string& path) {
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0;
-}
 
 struct Control : ostra::lark::PropertyControl {
     Point at{3, 4};
@@ -56,36 +45,9 @@ struct Control : ostra::lark::PropertyControl {
 class PropertyWindowLibrary : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (int number = 420 + getpid() % 50; number < 600 && server_ == 0; number += 7) {
-            const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
-            if (exists(socket) || exists("/tmp/.X" + std::to_string(number) + "-lock"))
-                continue;
-            std::string program = "Xvfb", display = ":" + std::to_string(number), screen = "0",
-                        geometry = "1024x768x24", tcp = "tcp";
-            char screen_flag[] = "-screen", listen_flag[] = "-nolisten";
-            char* argv[] = {program.data(),  display.data(), screen_flag, screen.data(),
-                            geometry.data(), listen_flag,    tcp.data(),  nullptr};
-            pid_t pid = 0;
-            if (posix_spawnp(&pid, "Xvfb", nullptr, nullptr, argv, environ) != 0)
-                break;
-            bool up = false;
-            for (int i = 0; i < 100 && !up; ++i) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-                up = exists(socket);
-                int status = 0;
-                if (!up && waitpid(pid, &status, WNOHANG) == pid)
-                    break;
-            }
-            if (up) {
-                server_ = pid;
-                setenv("DISPLAY", display.c_str(), 1);
-            } else {
-                kill(pid, SIGTERM);
-                waitpid(pid, nullptr, 0);
-            }
-        }
-        if (server_ == 0)
-            GTEST_SKIP() << "no X server could be started (Xvfb from scripts/setup is missing or refused)";
+        display_ = std::make_unique<test_support::XvfbDisplay>(420);
+        if (!display_->started())
+            GTEST_SKIP() << display_->reason();
         setenv("SDL_VIDEODRIVER", "x11", 1);
 
         ASSERT_EQ(::chdir(folder_.path("").c_str()), 0);
@@ -101,9 +63,8 @@ protected:
         PropertyWnd::set_library_path_for_testing("");
         PropertyWnd::set_enabled_for_testing(-1);
         ostra::lark::set_property_manager_selecter(nullptr);
-        if (server_ != 0) {
-            kill(server_, SIGTERM);
-            waitpid(server_, nullptr, 0);
+        if (display_ && display_->started()) {
+            display_.reset();
             ASSERT_EQ(::chdir("/"), 0);
         }
     }
@@ -120,7 +81,7 @@ protected:
 
     static void push(SDL_Event event) { ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError(); }
 
-    pid_t server_ = 0;
+    std::unique_ptr<test_support::XvfbDisplay> display_;
     test_support::TempFolder folder_{"varnwick-propwnd-library"};
     const std::string library_ = std::string(VARNWICK_BINARY_DIR) + "/libproperty_wnd.so";
 };
