@@ -116,15 +116,23 @@ function(varnwick_test_pch)
   target_precompile_headers(varnwick_test_pch PRIVATE <gtest/gtest.h>)
 endfunction()
 
+# The test programs' shared entry point (tests/support/test_main.cpp), built once.
+function(varnwick_test_main)
+  if(TARGET varnwick_test_main)
+    return()
+  endif()
+  add_library(varnwick_test_main OBJECT ${VARNWICK_ROOT}/tests/support/test_main.cpp)
+  target_link_libraries(varnwick_test_main PRIVATE GTest::gtest GTest::gmock)
+endfunction()
+
 # varnwick_test(NAME LABEL label [DEPS targets...] [TSAN files...])
-# One GoogleTest program of every .cpp file in the current folder; each test is
-# registered with CTest under the label. Tests find the checkout through
+# One GoogleTest program of every .cpp file in the current folder; each of its test suites is
+# registered with CTest under the label as "<program>.<Suite>" (cmake/TestSuites.cmake). Tests find the checkout through
 # VARNWICK_SOURCE_DIR and run headless. In the tsan build only the TSAN files are built (all
 # when none are named) and the label is "tsan".
 function(varnwick_test name)
   cmake_parse_arguments(ARG "" "LABEL" "DEPS;TSAN" ${ARGN})
   find_package(GTest REQUIRED)
-  include(GoogleTest)
   if(VARNWICK_TSAN_BUILD AND ARG_TSAN)
     list(TRANSFORM ARG_TSAN PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ OUTPUT_VARIABLE sources)
   else()
@@ -134,7 +142,8 @@ function(varnwick_test name)
     return()
   endif()
   add_executable(${name} ${sources})
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  varnwick_test_main()
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} varnwick_test_main GTest::gtest GTest::gmock)
   target_compile_definitions(${name} PRIVATE
       VARNWICK_SOURCE_DIR="${VARNWICK_ROOT}"
       VARNWICK_BINARY_DIR="${CMAKE_BINARY_DIR}")
@@ -147,12 +156,19 @@ function(varnwick_test name)
     set(labels ${ARG_LABEL})
     set(environment "VARNWICK_HEADLESS=1;ASAN_OPTIONS=detect_leaks=1:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
   endif()
-  gtest_discover_tests(${name}
-      DISCOVERY_MODE PRE_TEST
-      DISCOVERY_TIMEOUT 60
-      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-      PROPERTIES LABELS ${labels}
-                 ENVIRONMENT "${environment}")
+  # The suites are read from the program when CTest runs, so a rebuilt program needs no new
+  # configuration.
+  set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake)
+  file(GENERATE OUTPUT ${include_file} CONTENT
+"set(VARNWICK_SUITES_EXE [==[$<TARGET_FILE:${name}>]==])
+set(VARNWICK_SUITES_NAME [==[${name}]==])
+set(VARNWICK_SUITES_DIR [==[${CMAKE_CURRENT_BINARY_DIR}]==])
+set(VARNWICK_SUITES_LABELS [==[${labels}]==])
+set(VARNWICK_SUITES_ENVIRONMENT [==[${environment}]==])
+set(VARNWICK_SUITES_SKIP_CODE 77)
+include([==[${VARNWICK_ROOT}/cmake/TestSuites.cmake]==])
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()
 
 # Every library built so far, for programs (benchmarks, fuzz targets, tools) that may

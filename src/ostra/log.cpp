@@ -124,6 +124,11 @@ LogFileBuf::~LogFileBuf() {
 
 void LogFileBuf::set_path(const char* path, int mode) {
     std::lock_guard<std::recursive_mutex> guard(impl_->lock);
+    // What was written so far belongs to the file open now; later records go to the new path
+    // (or nowhere), never on into the old file.
+    if (pptr() != pbase())
+        flush_(traits_type::eof());
+    impl_->file.close();
     if (!path || !*path) {
         impl_->path.clear();
         impl_->mode = 0;
@@ -251,6 +256,8 @@ LogStream::~LogStream() = default;
 
 LogStream::Sentry::Sentry(LogStream& stream) : stream_(stream), ok_(false) {
     stream_.log_buffer().lock().lock();
+    // A record that could not be written (no file yet, a full disk) leaves no mark on the next.
+    stream_.clear();
     ok_ = stream_.good();
 }
 

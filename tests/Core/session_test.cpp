@@ -265,10 +265,12 @@ TEST(SessionTutorial, HandOverRecordsOnceAndShowsOnce) {
     set_config("tutorial/@enabled", "false");
     tutorial.day_complete(2);
     EXPECT_EQ(tutorial.pending_count(), 0u);
+    set_config("tutorial/@enabled", "true");
 }
 
 TEST(SessionTutorial, GameActionsByKindMoodAndBoughtDevices) {
     varnwick_test::SessionData data;
+    set_config("tutorial/@enabled", "true");
     data.xml("shops/bonuses-settings-shop-0.xml",
              "<coffee_device><upgrade-0 price=\"1\"/></coffee_device>"
              "<shop_items_quantity><upgrade-0 price=\"0\"/></shop_items_quantity>");

@@ -403,6 +403,10 @@ TEST_F(J2kTable, OpensFilesByNameThroughThePathResolver) {
 TEST_F(J2kTable, StreamsDecodeOnSeveralThreadsAtOnce) {
     const Bytes rgb = encode(OPJ_CODEC_J2K, 3, 48, 32);
     const Bytes grey = encode(OPJ_CODEC_JP2, 1, 30, 20);
+    // The main thread's own last error, distinct from the one the threads make.
+    EXPECT_EQ(open_file("missing-on-purpose.jp2"), nullptr);
+    const int main_thread_error = last_error();
+    ASSERT_NE(main_thread_error, J2K_ERR_NOT_J2K);
     std::atomic<int> wrong{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t) {
@@ -428,5 +432,5 @@ TEST_F(J2kTable, StreamsDecodeOnSeveralThreadsAtOnce) {
     for (std::thread& thread : threads)
         thread.join();
     EXPECT_EQ(wrong.load(), 0);
-    EXPECT_EQ(last_error(), 0) << "the main thread's last error is its own";
+    EXPECT_EQ(last_error(), main_thread_error) << "the main thread's last error is its own";
 }

@@ -101,6 +101,24 @@ TEST_F(LogFile, DisabledRecordsAndBuffersWithoutFileWriteNothing) {
     EXPECT_TRUE(no_file.path().empty());
 }
 
+TEST_F(LogFile, ANewPathTakesTheFollowingRecordsAndNoPathEndsTheFile) {
+    const std::string first = dir_ / "first.log";
+    const std::string second = dir_ / "second.log";
+    InfoLog log(first, "Move");
+    log.info.record() << "one" << std::endl;
+    log.info.record() << "pending";
+    log.buffer.set_path(second.c_str(), ostra::open_mode::out | ostra::open_mode::trunc);
+    log.info.record() << "two" << std::endl;
+    log.buffer.set_path(nullptr, 0);
+    log.info.record() << "dropped" << std::endl;
+    log.buffer.set_path(first.c_str(), ostra::open_mode::out | ostra::open_mode::trunc);
+    log.info.record() << "three" << std::endl;
+    log.stream.flush();
+    EXPECT_EQ(read_file(second), "[Move] two\n");
+    EXPECT_EQ(read_file(first), "[Move] three\n");
+    EXPECT_EQ(read_file(dir_ / "first.prev.log"), "[Move] one\n[Move] pending");
+}
+
 TEST_F(LogFile, ThePreviousLogIsKeptAndALockedLogFallsBackToANumberedName) {
     const std::string path = dir_ / "run.log";
     write_file(path, "old\n");
