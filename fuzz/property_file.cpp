@@ -81,6 +81,31 @@ bool save_copy(const ostra::properties::PropertyManager& source, const std::stri
     return copy.save();
 }
 
+// How many elements a save writes for the numbered names of these paths: an element named
+// "v.N" is the N-th "v" of its parent, so its save writes the N before it. That output is the
+// file the names ask for, proportional to the numbers and not to the input's size; the checks
+// below run on inputs asking for at most this many, so that two or three large numbers do not
+// make one input outlast the run's time limit.
+constexpr unsigned long kMostNumberedElements = 65536;
+
+unsigned long numbered_elements(const std::vector<std::string>& lines) {
+    unsigned long total = 0;
+    for (const std::string& line : lines) {
+        const std::string path = line.substr(0, line.find('|'));
+        std::size_t start = 0;
+        while (start <= path.size()) {
+            std::size_t end = path.find('/', start);
+            if (end == std::string::npos)
+                end = path.size();
+            const std::size_t dot = path.rfind('.', end);
+            if (dot != std::string::npos && dot >= start && end - dot - 1 == 5)
+                total += std::strtoul(path.substr(dot + 1, 5).c_str(), nullptr, 10);
+            start = end + 1;
+        }
+    }
+    return total;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -96,6 +121,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         source.load(input);  // a second load discards the first cleanly
         bool plain = true;
         const std::vector<std::string> loaded = contents(source, plain);
+        if (numbered_elements(loaded) > kMostNumberedElements) {
+            remove_all(input);
+            return 0;
+        }
         if (!save_copy(source, first))
             std::abort();
         ostra::lark::LarkPropertyManager reloaded;
