@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "engine/graphics/Font.h"
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/Image.h"
 #include "ostra/exception.h"
@@ -116,31 +115,12 @@ void load_strip(Strip& strip, ostra::lark::Skin& skin, const std::string& path, 
     strip.play();
 }
 
-int TextLine::text_width() const {
-    if (!font_ || text_.empty())
-        return 0;
-    return font_->StringWidth(text_) + 20;
-}
-
-int TextLine::text_height() const {
-    if (!font_ || text_.empty())
-        return 0;
-    return font_->GetHeight();
-}
-
-void TextLine::draw(Lark::Graphics& g) const {
-    if (!visible_ || !font_ || text_.empty())
-        return;
-    const int left = centered_ ? x_ - w_ / 2 : x_;
-    g.PushState();
-    g.SetFont(font_);
-    g.SetColor(color_);
-    g.DrawString(text_, left + 10, y_ + font_->GetAscent());
-    g.PopState();
-}
-
 RendererControl::RendererControl(std::function<void(Lark::Graphics&)> draw) : draw_(std::move(draw)) {
     set_cursor_transparent(true);
+    // The control takes its parent's size when it is attached; a parent sized or resized later
+    // would leave it clipping what it draws to the old size (to nothing before the parent had
+    // one). What a renderer draws lies in scene coordinates over the whole parent, which clips.
+    widget()->mClip = false;
 }
 
 RendererControl::~RendererControl() = default;

@@ -1,5 +1,5 @@
-// What the scene's renderers share: a strip animation played from one image's cels, one line of
-// text in a font, and the skin readers they use.
+// What the scene's renderers share: a strip animation played from one image's cels, the control
+// part of a renderer, and the skin readers they use.
 #pragma once
 
 #include <functional>
@@ -8,11 +8,9 @@
 
 #include <boost/shared_ptr.hpp>
 
-#include "engine/graphics/Color.h"
 #include "ostra/lark/gui/statics.h"
 
 namespace Lark {
-class Font;
 class Graphics;
 class Image;
 }  // namespace Lark
@@ -78,35 +76,6 @@ boost::shared_ptr<Lark::Image> strip_image(ostra::lark::Skin& skin, const std::s
                                            const char* rows_name = "n_rows");
 // A strip from P: the strip image, looping or not, P's "play-time", started.
 void load_strip(Strip& strip, ostra::lark::Skin& skin, const std::string& path, bool one_column, bool loop);
-
-// One line of text: size (font width + 20, font height), drawn at its top-left or centred on x.
-class TextLine {
-public:
-    void set_font(boost::shared_ptr<Lark::Font> font) { font_ = std::move(font); }
-    void set_color(const Lark::Color& color) noexcept { color_ = color; }
-    void set_text(const std::wstring& text) { text_ = text; }
-    void set_centered() noexcept { centered_ = true; }
-    const std::wstring& text() const noexcept { return text_; }
-    // (0, 0) without a font or text.
-    int text_width() const;
-    int text_height() const;
-    void set_position(int x, int y) noexcept { x_ = x, y_ = y; }
-    int x() const noexcept { return x_; }
-    int y() const noexcept { return y_; }
-    void set_size(int w, int h) noexcept { w_ = w, h_ = h; }
-    int width() const noexcept { return w_; }
-    int height() const noexcept { return h_; }
-    void set_visible(bool visible) noexcept { visible_ = visible; }
-    bool is_visible() const noexcept { return visible_; }
-    void draw(Lark::Graphics& g) const;
-
-private:
-    boost::shared_ptr<Lark::Font> font_;
-    Lark::Color color_{255, 255, 255};
-    std::wstring text_;
-    int x_ = 0, y_ = 0, w_ = 0, h_ = 0;
-    bool centered_ = false, visible_ = true;
-};
 
 // The control part of a renderer that is also a control: transparent for the cursor, drawing
 // through the renderer.

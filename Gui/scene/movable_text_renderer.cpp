@@ -8,6 +8,7 @@
 #include "engine/resources/media/sounds.h"
 #include "ostra/exception.h"
 #include "ostra/lark/gui/skin.h"
+#include "ostra/lark/gui/spots.h"
 
 namespace ostra::varnwick::gui {
 
@@ -15,7 +16,7 @@ namespace {
 const std::string kRoot = "root/game/messages";
 
 struct Message {
-    detail::TextLine text;
+    ostra::lark::StringSpot text;
     float x = 0, y = 0;
     float vx = 0, vy = 0;
     float tx = 0, ty = 0;
@@ -72,14 +73,14 @@ void MovableTextRenderer::Impl::add(const std::wstring& text, boost::shared_ptr<
     m->text.set_font(std::move(font));
     m->text.set_color(color);
     m->text.set_text(text);
-    m->text.set_size(m->text.text_width(), m->text.text_height());
+    m->text.set_dimensions(m->text.get_text_size());
     m->text.set_centered();
     m->x = static_cast<float>(start.x);
     m->y = static_cast<float>(start.y);
     m->tx = static_cast<float>(end.x);
     m->ty = static_cast<float>(end.y);
     m->viewing_time_left = messages.empty() ? viewing_time : viewing_time * 0.5f;
-    m->text.set_position(detail::to_int(m->x), detail::to_int(m->y));
+    m->text.set_position(ostra::lark::Point{detail::to_int(m->x), detail::to_int(m->y)});
     messages.push_back(std::move(m));
     if (!sound.empty())
         ostra::lark::play_sound(sound, false, false);
@@ -122,7 +123,7 @@ void MovableTextRenderer::show_smile(const std::wstring& text, SceneIntPoint sta
 
 void MovableTextRenderer::draw(Lark::Graphics& g) {
     for (const auto& m : impl_->messages)
-        m->text.draw(g);
+        m->text.draw(&g);
 }
 
 void MovableTextRenderer::update(float dt) {
@@ -139,7 +140,7 @@ void MovableTextRenderer::update(float dt) {
         m->vy *= d.inertia_k;
         m->x += m->vx;
         m->y += m->vy;
-        m->text.set_position(detail::to_int(m->x), detail::to_int(m->y));
+        m->text.set_position(ostra::lark::Point{detail::to_int(m->x), detail::to_int(m->y)});
         if (std::hypot(m->tx - m->x, m->ty - m->y) < 1.0f) {
             m->viewing_time_left -= dt;
             if (m->viewing_time_left <= 0.0f) {

@@ -5,7 +5,9 @@
 #include "engine/graphics/Image.h"
 #include "logic/customer.h"
 #include "logic/subject.h"
+#include "ostra/lark/gui/animation_spot.h"
 #include "ostra/lark/gui/skin.h"
+#include "ostra/lark/gui/spots.h"
 #include "ostra/log.h"
 
 namespace ostra::varnwick::gui {
@@ -22,14 +24,19 @@ const std::string kTargets = "root/game/subject-targets-renderer";
 
 // A looping indicator over a subject, offset from its position.
 struct Indicator {
-    detail::Strip spot;
+    ostra::lark::AnimationSpot spot;
     int width = 0, height = 0;
     SceneIntPoint offset;
 
     explicit Indicator(const std::string& path) {
-        detail::load_strip(spot, detail::common_skin(), path, true, true);
-        width = spot.frame_width();
-        height = spot.frame_height();
+        ostra::lark::Skin& skin = detail::common_skin();
+        spot.set_animation(detail::strip_image(skin, path, true));
+        spot.set_loop(true);
+        spot.set_play_time(skin.float_variator(path, "play-time"));
+        spot.play();
+        const std::pair<int, int> frame = spot.get_frame_size();
+        width = frame.first;
+        height = frame.second;
     }
     // Nothing moves once the subject has gone.
     void reposition(const std::shared_ptr<logic::Obj>& target) {
@@ -37,9 +44,9 @@ struct Indicator {
             return;
         const logic::Point2f p = target->position();
         const int x = detail::to_int(p.x), y = detail::to_int(p.y);
-        spot.set_position(x - width / 2 + offset.x, y + offset.y - height / 2);
+        spot.set_position(ostra::lark::Point{x - width / 2 + offset.x, y + offset.y - height / 2});
     }
-    SceneIntPoint position() const { return {detail::to_int(spot.x()), detail::to_int(spot.y())}; }
+    SceneIntPoint position() const { return {spot.position().x, spot.position().y}; }
 };
 
 }  // namespace
@@ -64,7 +71,7 @@ SceneIntPoint ActiveAssistantRenderer::indicator_position() const {
 }
 
 void ActiveAssistantRenderer::draw(Lark::Graphics& g) {
-    impl_->indicator.spot.draw(g);
+    impl_->indicator.spot.draw(&g);
 }
 
 void ActiveAssistantRenderer::update(float dt) {
@@ -99,7 +106,7 @@ bool ActiveCustomerRenderer::indicator_visible() const {
 }
 
 void ActiveCustomerRenderer::draw(Lark::Graphics& g) {
-    impl_->indicator.spot.draw(g);
+    impl_->indicator.spot.draw(&g);
 }
 
 void ActiveCustomerRenderer::update(float dt) {
@@ -113,7 +120,7 @@ void ActiveCustomerRenderer::update(float dt) {
 struct SubjectTargetsRenderer::Impl {
     std::shared_ptr<SubjectAnimationControllerBase> controller;
     unsigned last_count = 0;
-    std::vector<detail::TextLine> labels;
+    std::vector<std::unique_ptr<ostra::lark::StringSpot>> labels;
     boost::shared_ptr<Lark::Image> background;
 
     void rebuild() {
@@ -123,14 +130,14 @@ struct SubjectTargetsRenderer::Impl {
         ostra::lark::Skin& skin = detail::language_skin();
         const unsigned n = controller->targets_count();
         for (unsigned i = 0; i < n; ++i) {
-            const SceneIntPoint q = controller->target(i);
-            detail::TextLine label;
-            label.set_font(skin.font_at_path(kTargets + "/marker/font"));
-            label.set_color(skin.color(kTargets + "/marker"));
-            label.set_text(std::to_wstring(i + 1));
-            const int tw = label.text_width(), th = label.text_height();
-            label.set_position(q.x - tw / 2, q.y - th / 2);
-            label.set_size(tw, th);
+            const SubjectAnimationControllerBase::IntPoint q = controller->target(i);
+            auto label = std::make_unique<ostra::lark::StringSpot>();
+            label->set_font(skin.font_at_path(kTargets + "/marker/font"));
+            label->set_color(skin.color(kTargets + "/marker"));
+            label->set_text(std::to_wstring(i + 1));
+            const ostra::lark::Size size = label->get_text_size();
+            label->set_position(ostra::lark::Point{q.x - size.width / 2, q.y - size.height / 2});
+            label->set_dimensions(size);
             labels.push_back(std::move(label));
         }
     }
@@ -155,20 +162,23 @@ void SubjectTargetsRenderer::refresh() {
 
 std::vector<SubjectTargetsRenderer::Label> SubjectTargetsRenderer::labels() const {
     std::vector<Label> out;
-    for (const detail::TextLine& l : impl_->labels)
-        out.push_back({l.text(), l.x(), l.y(), l.width(), l.height()});
+    for (const auto& l : impl_->labels) {
+        const ostra::lark::SpotRect& r = l->get_position();
+        out.push_back({l->text(), r.left, r.top, r.right - r.left, r.bottom - r.top});
+    }
     return out;
 }
 
 void SubjectTargetsRenderer::draw(Lark::Graphics& g) {
     const boost::shared_ptr<Lark::Image>& background = impl_->background;
-    for (const detail::TextLine& label : impl_->labels) {
+    for (const auto& label : impl_->labels) {
         // Each number sits on its own copy of the background.
         if (background) {
-            const int cx = label.x() + label.width() / 2, cy = label.y() + label.height() / 2;
+            const ostra::lark::SpotRect& r = label->get_position();
+            const int cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2;
             g.DrawImage(background.get(), cx - background->GetWidth() / 2, cy - background->GetHeight() / 2);
         }
-        label.draw(g);
+        label->draw(&g);
     }
 }
 
