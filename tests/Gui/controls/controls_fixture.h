@@ -12,13 +12,26 @@
 #include "Core/profiles_store.h"
 #include "Core/session.h"
 #include "Core/tutorial_player.h"
+#include "engine/graphics/Font.h"
 #include "ostra/lark/gui/control.h"
 #include "ostra/lark/gui/events.h"
 #include "ostra/properties/config_registry.h"
 #include "tests/Core/session_fixture.h"
 #include "tests/Gui/scene/scene_fixture.h"
 
-namespace controls_test {
+namespace game_controls_test {
+
+// Every character 10 pixels wide, 12 high; draws nothing, so sizes are exact.
+class FixedFont : public Lark::Font {
+public:
+    FixedFont() {
+        mAscent = 10;
+        mHeight = 12;
+    }
+    int StringWidth(const std::wstring& text) override { return 10 * static_cast<int>(text.size()); }
+    void DrawString(Lark::Graphics*, int, int, const std::wstring&, const Lark::Color&, const Lark::Rect&) override {}
+    Lark::Font* Duplicate() override { return new FixedFont(*this); }
+};
 
 struct ControlsFixture : scene_test::SceneFixture {
     std::unique_ptr<varnwick_test::SessionData> data;
@@ -92,4 +105,4 @@ struct ControlsFixture : scene_test::SceneFixture {
     }
 };
 
-}  // namespace controls_test
+}  // namespace game_controls_test

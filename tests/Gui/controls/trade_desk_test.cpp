@@ -37,7 +37,7 @@ logic::CustomerOrder order_by_tag(std::initializer_list<const char*> tags) {
     return order;
 }
 
-struct TradeDeskTest : controls_test::ControlsFixture {
+struct TradeDeskTest : game_controls_test::ControlsFixture {
     ostra::lark::BasicStatic desktop;
     logic::Game game;
     logic::SlotsManager slots;
