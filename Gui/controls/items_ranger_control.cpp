@@ -8,7 +8,7 @@
 #include "Core/session.h"
 #include "Gui/controls/internal.h"
 #include "Gui/scene/item_visual.h"
-#include "engine/graphics/MemoryImage.h"
+#include "engine/graphics/Image.h"
 #include "logic/items.h"
 #include "ostra/exception.h"
 
@@ -22,38 +22,27 @@ using ostra::lark::Point;
 class VisualAdapter : public RangerItemVisual {
 public:
     explicit VisualAdapter(const logic::Item& item) : item_(&item) {}
-    int depth() const override { return visual() ? visual()->depth : 0; }
+    int depth() const override { return visual() ? visual()->depth() : 0; }
     void set_depth(int depth) override {
         if (auto v = visual())
-            v->depth = depth;
+            v->set_depth(depth);
     }
-    bool highlighted() const override { return visual() && visual()->highlighted; }
+    bool highlighted() const override { return visual() && visual()->is_highlighted(); }
     void set_highlight(bool on) override {
         if (auto v = visual())
-            v->highlighted = on;
+            on ? v->set_highlighted() : v->clear_highlighted();
     }
     int image_width() const override {
         auto v = visual();
-        return v && v->image ? v->image->GetWidth() : 0;
+        return v && v->picture() ? v->picture()->GetWidth() : 0;
     }
     int image_height() const override {
         auto v = visual();
-        return v && v->image ? v->image->GetHeight() : 0;
+        return v && v->picture() ? v->picture()->GetHeight() : 0;
     }
-    // A picture pixel of alpha 100 or more accepts the point.
     bool accepts(int x, int y) const override {
         auto v = visual();
-        if (!v || !v->image)
-            return false;
-        const logic::Point2f p = item_->position();
-        const int px = x - static_cast<int>(p.x), py = y - static_cast<int>(p.y);
-        const int w = v->image->GetWidth(), h = v->image->GetHeight();
-        if (px < 0 || py < 0 || px >= w || py >= h)
-            return false;
-        auto* memory = dynamic_cast<Lark::MemoryImage*>(v->image.get());
-        if (!memory)
-            return true;
-        return (memory->GetBits()[py * w + px] >> 24) >= 100;
+        return v && v->hit_test({x, y});
     }
 
 private:

@@ -68,14 +68,16 @@ void complete_source() {
         };
     if (!s.highlight)
         s.highlight = [](const boost::shared_ptr<Lark::Image>& picture) -> boost::shared_ptr<Lark::Image> {
-            return picture ? make_highlighted_picture(picture) : boost::shared_ptr<Lark::Image>();
+            if (!picture)
+                return {};
+            return ItemVisualProperty(picture).highlighted_picture();
         };
     if (!s.highlighted_picture)
         s.highlighted_picture = [](const logic::Item& item) -> boost::shared_ptr<Lark::Image> {
             const auto visual = item.property<ItemVisualProperty>();
-            if (!visual || !visual->image)
+            if (!visual)
                 return {};
-            return effective_source().highlight(visual->image);
+            return visual->highlighted_picture();
         };
 }
 
@@ -93,47 +95,6 @@ void set_item_picture_source(ItemPictureSource source) {
 const ItemPictureSource& item_picture_source() {
     static SourceInit init;
     return effective_source();
-}
-
-boost::shared_ptr<Lark::MemoryImage> make_glow_image(const Lark::Image& picture) {
-    const int w = picture.GetWidth(), h = picture.GetHeight();
-    const auto source = memory_copy(picture);
-    const std::uint32_t* bits = source->GetBits();
-    auto opaque = [&](int x, int y) {
-        return x >= 0 && y >= 0 && x < w && y < h && (bits[y * w + x] >> 24) == 255;
-    };
-    std::vector<std::uint32_t> glow(static_cast<std::size_t>(w + 8) * (h + 8), 0);
-    for (int y = 0; y < h + 8; ++y)
-        for (int x = 0; x < w + 8; ++x) {
-            const int sx = x - 4, sy = y - 4;
-            if (opaque(sx, sy))
-                continue;
-            int best = 17;
-            for (int dy = -4; dy <= 4; ++dy)
-                for (int dx = -4; dx <= 4; ++dx) {
-                    const int d = dx * dx + dy * dy;
-                    if (d <= 16 && d < best && opaque(sx + dx, sy + dy))
-                        best = d;
-                }
-            if (best <= 16)
-                glow[static_cast<std::size_t>(y) * (w + 8) + x] =
-                    static_cast<std::uint32_t>(best * 255 / 16) << 24 | 0x00FF00u;
-        }
-    auto image = boost::make_shared<Lark::MemoryImage>();
-    image->SetBits(glow.data(), w + 8, h + 8);
-    return image;
-}
-
-boost::shared_ptr<Lark::MemoryImage> make_highlighted_picture(const boost::shared_ptr<Lark::Image>& picture) {
-    const auto glow = make_glow_image(*picture);
-    const int w = picture->GetWidth(), h = picture->GetHeight();
-    const int width = std::max(w, glow->GetWidth()), height = std::max(h, glow->GetHeight());
-    auto image = boost::make_shared<Lark::MemoryImage>();
-    image->Create(width, height);
-    Lark::Graphics g(image.get());
-    g.DrawImage(picture, width / 2 - w / 2, height / 2 - h / 2);
-    g.DrawImage(glow.get(), width / 2 - glow->GetWidth() / 2, height / 2 - glow->GetHeight() / 2);
-    return image;
 }
 
 bool item_matches_request(const logic::Item& item, const logic::CustomerRequest& request) {
@@ -386,9 +347,9 @@ struct SubjectItemsTooltipControl::Impl {
         int widest = 0, y = 0;
         for (const auto& item : holder->items()) {
             const auto visual = item->property<ItemVisualProperty>();
-            if (!visual || !visual->image)
+            if (!visual || !visual->picture())
                 continue;
-            boost::shared_ptr<Lark::Image> picture = visual->image;
+            boost::shared_ptr<Lark::Image> picture = visual->picture();
             const int h = picture->GetHeight();
             if (max_height > 0 && h > max_height) {
                 const float k = static_cast<float>(h) / static_cast<float>(max_height);

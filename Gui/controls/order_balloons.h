@@ -47,8 +47,8 @@ namespace ostra::varnwick::gui {
 // Where the game's controls find item pictures. by_path: a picture by its path relative to the
 // data folder ("Gui/Items/" + id), empty when missing; default: the language skin's images.
 // highlight: the picture with its green glow drawn over it (the glow centred, the picture at
-// (4, 4)); default: made here. highlighted_picture: a live item's highlighted picture; default:
-// the highlight of the picture of the item's visual property, empty without one. Tests and
+// (4, 4)); default: an ItemVisualProperty's highlighted picture. highlighted_picture: a live
+// item's highlighted picture; default: that of the item's visual property, empty without one. Tests and
 // screens may install their own; an empty member keeps the default.
 struct ItemPictureSource {
     std::function<boost::shared_ptr<Lark::Image>(const std::string& relative_path)> by_path;
@@ -58,12 +58,6 @@ struct ItemPictureSource {
 void set_item_picture_source(ItemPictureSource source);
 // Every member set (the defaults where none was installed).
 const ItemPictureSource& item_picture_source();
-
-// The glow of a picture w x h: (w + 8) x (h + 8), transparent except a green fringe within
-// distance 4 of the picture's opaque pixels, outside them.
-boost::shared_ptr<Lark::MemoryImage> make_glow_image(const Lark::Image& picture);
-// The picture with its glow over it, both centred in the larger of the two sizes.
-boost::shared_ptr<Lark::MemoryImage> make_highlighted_picture(const boost::shared_ptr<Lark::Image>& picture);
 
 // The item answers the request: equal tag lists, or a single-tag request naming the item's id.
 bool item_matches_request(const logic::Item& item, const logic::CustomerRequest& request);

@@ -38,9 +38,7 @@ struct RangerTest : game_controls_test::ControlsFixture {
     }
     static std::shared_ptr<logic::Item> item(const char* id, float x, float y) {
         auto i = std::make_shared<logic::Item>(id, 1, 2, logic::Tags{"t"});
-        auto visual = std::make_shared<gui::ItemVisualProperty>();
-        visual->image = scene_test::solid(20, 20, 0xFFFFFFFF);
-        i->set_property(visual);
+        i->set_property(std::make_shared<gui::ItemVisualProperty>(scene_test::solid(20, 20, 0xFFFFFFFF)));
         i->set_position({x, y});
         return i;
     }
@@ -51,11 +49,11 @@ struct RangerTest : game_controls_test::ControlsFixture {
 TEST_F(RangerTest, WithDraggingOffAPressClicksAtOnce) {
     floor->set_drag_enabled(0);
     EXPECT_TRUE(move(*floor, 155, 155).value());
-    EXPECT_TRUE(items[0]->property<gui::ItemVisualProperty>()->highlighted);
+    EXPECT_TRUE(items[0]->property<gui::ItemVisualProperty>()->is_highlighted());
     EXPECT_TRUE(send<SelectPressEvent>(*floor).value());
     EXPECT_FALSE(send<SelectReleaseEvent>(*floor).value());
     move(*floor, 250, 250);
-    EXPECT_FALSE(items[0]->property<gui::ItemVisualProperty>()->highlighted);
+    EXPECT_FALSE(items[0]->property<gui::ItemVisualProperty>()->is_highlighted());
     EXPECT_EQ(log, (std::vector<std::string>{"enter a", "click a", "leave a"}));
 }
 
@@ -127,9 +125,7 @@ TEST_F(RangerTest, HoverSurvivesEventsTakenElsewhereWhileInside) {
 
 TEST_F(RangerTest, NewItemsArePlacedAtTheNextUpdate) {
     items.push_back(std::make_shared<logic::Item>("b", 1, 2, logic::Tags{"t"}));
-    auto visual = std::make_shared<gui::ItemVisualProperty>();
-    visual->image = scene_test::solid(20, 20, 0xFFFFFFFF);
-    items[1]->set_property(visual);
+    items[1]->set_property(std::make_shared<gui::ItemVisualProperty>(scene_test::solid(20, 20, 0xFFFFFFFF)));
     EXPECT_FALSE(gui::has_position(*items[1]));
     floor->update(0.0f);
     ASSERT_TRUE(gui::has_position(*items[1]));

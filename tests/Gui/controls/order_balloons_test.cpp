@@ -105,9 +105,8 @@ struct BalloonTest : game_controls_test::ControlsFixture {
     static std::shared_ptr<logic::Item> item(const char* id, const char* tag,
                                              boost::shared_ptr<Lark::Image> picture = {}) {
         auto i = std::make_shared<logic::Item>(id, 1, 2, logic::Tags{tag});
-        auto visual = std::make_shared<gui::ItemVisualProperty>();
-        visual->image = std::move(picture);
-        i->set_property(visual);
+        i->set_property(picture ? std::make_shared<gui::ItemVisualProperty>(picture)
+                                : std::make_shared<gui::ItemVisualProperty>());
         return i;
     }
 };
