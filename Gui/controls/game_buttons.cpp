@@ -9,6 +9,8 @@
 #include "Gui/controls/internal.h"
 #include "Gui/controls/order_balloons.h"
 #include "Gui/scene/basic_renderer.h"
+#include "Gui/scene/effect_renderers.h"
+#include "Gui/scene/scene_spots.h"
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/Image.h"
 #include "logic/items.h"
@@ -271,7 +273,34 @@ void ExpeditionToolbarButton::on_draw(Lark::Graphics* g) {
         renderer->draw(*g);
 }
 
-void ExpeditionToolbarButton::start_disappearing() {}
+void ExpeditionToolbarButton::start_disappearing() {
+    ostra::lark::Skin& skin = controls_detail::common_skin();
+    const std::string key = "root/expedition/disappearing-effect";
+    boost::shared_ptr<Lark::Image> effect = skin.image_at_path(key);
+    if (effect) {
+        effect->mNumCols = 1;
+        effect->mNumRows = std::max(1, skin.int_variator_or(key, "n_rows", 1));
+    }
+    ImageOutline outlines(*picture(), 0.0f);
+    float total = 0.0f;
+    for (unsigned i = 0; i < outlines.count(); ++i)
+        total += outlines.length(i);
+    const float step = total / 20.0f > 1.0f ? total / 20.0f : 1.0f;
+    for (unsigned i = 0; i < outlines.count(); ++i) {
+        const float length = outlines.length(i);
+        if (length <= 0.0f)
+            continue;
+        for (float t = 0.0f; t < length; t += step) {
+            const auto [x, y] = outlines.point_at(i, t);
+            auto renderer =
+                std::make_shared<AnimationSpotRenderer>(effect, ScenePoint{x, y}, 0.0f, ScenePoint{},
+                                                        ScenePoint{}, 0.0f, 1.0f, false, 300, false, true);
+            renderer->set_hide_when_stopped(true);
+            effects_->renderers.push_back(std::move(renderer));
+        }
+    }
+    mark_dirty();
+}
 
 void ExpeditionToolbarButton::update_effects(float dt) {
     auto& list = effects_->renderers;

@@ -8,6 +8,7 @@
 
 #include "Gui/controls/internal.h"
 #include "Gui/scene/item_visual.h"
+#include "Gui/scene/scene_spots.h"
 #include "Gui/scene/subject_renderer.h"
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/MemoryImage.h"

@@ -4,6 +4,7 @@
 
 #include "Core/session.h"
 #include "Gui/controls/internal.h"
+#include "Gui/scene/scene_spots.h"
 #include "ostra/lark/gui/particles.h"
 #include "ostra/lark/gui/skin.h"
 #include "ostra/lark/gui/spots.h"
@@ -153,27 +154,43 @@ void DummyAnyKeyScreenControl::set_continue_handler(std::function<void()> handle
 // ---- DummyBonusControl -------------------------------------------------------------------------
 
 struct DummyBonusControl::Impl {
-    core::Session* session;
+    explicit Impl(core::Session& session) : stars(&session, kDummyBonusPath + "/respect-spot") {}
     ostra::lark::ImageSpot picture;
+    RespectSpot stars;
 };
 
 DummyBonusControl::DummyBonusControl(ostra::lark::Control* parent, core::Session& session)
-    : Control(parent, std::string(), ostra::lark::kLangPropertyManagerId), impl_(new Impl{&session, {}}) {
+    : Control(parent, std::string(), ostra::lark::kLangPropertyManagerId), impl_(new Impl(session)) {
     ostra::lark::Skin& skin = controls_detail::common_skin();
     const std::string key = kDummyBonusPath + "/image";
     impl_->picture.set_image(skin.image_at_path(key));
     impl_->picture.set_dimensions(impl_->picture.get_image_dimensions());
     impl_->picture.set_position(skin.position(key));
+    impl_->stars.update(0.0f);
+    on_resized();
 }
 
 DummyBonusControl::~DummyBonusControl() = default;
 
 void DummyBonusControl::on_draw(Lark::Graphics* g) {
     impl_->picture.draw(g);
+    impl_->stars.draw(g);
 }
 
-void DummyBonusControl::on_resized() {}
+void DummyBonusControl::on_resized() {
+    const ostra::lark::Size size = get_dimensions();
+    const ostra::lark::Size stars = impl_->stars.get_dimensions();
+    const auto offset = controls_detail::common_skin().offset(kDummyBonusPath + "/respect");
+    impl_->stars.set_position(
+        {size.width / 2 + offset.x - stars.width / 2, size.height / 2 + offset.y - stars.height / 2});
+}
 
-void DummyBonusControl::set_respect(float) {}
+void DummyBonusControl::set_respect(float respect) {
+    impl_->stars.set_respect(respect);
+}
+
+const RespectSpot& DummyBonusControl::stars() const {
+    return impl_->stars;
+}
 
 }  // namespace ostra::varnwick::gui

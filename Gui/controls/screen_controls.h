@@ -28,6 +28,8 @@ class Session;
 
 namespace ostra::varnwick::gui {
 
+class RespectSpot;
+
 class CursorControl : public ostra::lark::BasicStatic {
 public:
     // Starts "root/particles/cursor" at the position the common skin gives for it.
@@ -96,7 +98,9 @@ public:
     void on_draw(Lark::Graphics* g) override;
     // Centres the star row, moved by the skin's "root/dummy-bonus/respect" offset.
     void on_resized() override;
+    // The stars' row goes back to its own skin position.
     void set_respect(float respect);
+    const RespectSpot& stars() const;
 
 private:
     struct Impl;

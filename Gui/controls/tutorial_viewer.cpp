@@ -7,6 +7,7 @@
 #include "Core/profile.h"
 #include "Core/session.h"
 #include "Gui/controls/internal.h"
+#include "Gui/scene/tutorial_input_area.h"
 #include "engine/resources/media/sounds.h"
 #include "ostra/lark/gui/buttons.h"
 #include "ostra/lark/gui/screen_control.h"
@@ -23,24 +24,24 @@ const std::string kBalloonPath = kTutorialPath + "/balloon";
 const std::string kContentPath = kTutorialPath + "/balloon-content";
 const std::string kActivatedSound = "root/game/sounds/tutorial-activated";
 
-// A plain screen control: steps end only by the balloon's button.
-class PlainRoot : public TutorialRootControl {
+// The input area of the scene as the tutorial screen's root.
+class InputAreaRoot : public TutorialRootControl {
 public:
-    explicit PlainRoot(ostra::lark::BasicScreen* screen)
-        : control_(new ostra::lark::ScreenControl(kTutorialPath, screen)) {}
+    explicit InputAreaRoot(ostra::lark::BasicScreen* screen)
+        : control_(new TutorialViewerScreenControl(kTutorialPath, screen)) {}
     ostra::lark::ScreenControl& control() override { return *control_; }
-    void set_step_callback(std::function<void()>) override {}
-    void setup_input_area(const std::string&) override {}
-    void update(float) override {}
+    void set_step_callback(std::function<void()> callback) override {
+        control_->set_callback(std::move(callback));
+    }
+    void setup_input_area(const std::string& action_path) override {
+        control_->setup_input_area(action_path);
+    }
+    void update(float dt) override { control_->update_effects(dt); }
+    void set_level(core::Session* session, logic::Game* game) override { control_->set_level(session, game); }
 
 private:
-    ostra::lark::ScreenControl* control_;
+    TutorialViewerScreenControl* control_;
 };
-
-TutorialRootFactory& root_factory() {
-    static TutorialRootFactory factory;
-    return factory;
-}
 
 // The profile's shown actions; null without a profile or a tutorial record.
 std::shared_ptr<core::TutorialPlayer> tutorial_player(core::Session& session) {
@@ -58,10 +59,6 @@ int actions_count(core::Session& session) {
 }  // namespace
 
 TutorialRootControl::~TutorialRootControl() = default;
-
-void set_tutorial_root_factory(TutorialRootFactory factory) {
-    root_factory() = std::move(factory);
-}
 
 // ---- TutorialViewerTooltipControl --------------------------------------------------------------
 
@@ -130,9 +127,7 @@ const std::wstring& TutorialViewerTooltipControl::text() const {
 struct TutorialViewerScreen::RootMaker {
     std::unique_ptr<TutorialRootControl> root;
     ostra::lark::Control* make(ostra::lark::BasicScreen* screen) {
-        root = root_factory() ? root_factory()(screen, kTutorialPath) : nullptr;
-        if (!root)
-            root = std::make_unique<PlainRoot>(screen);
+        root = std::make_unique<InputAreaRoot>(screen);
         return &root->control();
     }
 };
@@ -145,13 +140,14 @@ struct TutorialViewerScreen::Impl {
     boost::shared_ptr<ostra::lark::Tooltip> balloon;
     boost::shared_ptr<TutorialViewerTooltipControl> content;
     std::unique_ptr<TutorialRootControl> root;
+    logic::Game* game = nullptr;
 };
 
 TutorialViewerScreen::TutorialViewerScreen(const TutorialHost& host)
     : TutorialViewerScreen(host, RootMaker()) {}
 
 TutorialViewerScreen::TutorialViewerScreen(const TutorialHost& host, RootMaker&& maker)
-    : BasicScreen(kTutorialPath, maker.make(this)), impl_(new Impl{this, host, 0, {}, {}, {}, {}}) {
+    : BasicScreen(kTutorialPath, maker.make(this)), impl_(new Impl{this, host, 0, {}, {}, {}, {}, nullptr}) {
     Impl& d = *impl_;
     d.root = std::move(maker.root);
     d.root->set_step_callback([this] { next_step(); });
@@ -189,6 +185,7 @@ void TutorialViewerScreen::update_(float dt) {
         const std::string name = d.pending;
         ++d.index;
         show_action_(name);
+        d.root->set_level(d.host.session, d.game);
         d.root->setup_input_area(kTutorialPath + "/actions/" + name);
         d.pending.clear();
     }
@@ -228,15 +225,20 @@ TutorialViewerTooltipControl* TutorialViewerScreen::balloon_content() const {
 int TutorialViewerScreen::next_index() const {
     return impl_->index;
 }
+void TutorialViewerScreen::set_current_game(logic::Game* game) {
+    impl_->game = game;
+}
 
 // ---- TutorialViewerController ------------------------------------------------------------------
 
 struct TutorialViewerController::Impl {
     TutorialHost host;
     std::shared_ptr<TutorialViewerScreen> screen;
+    logic::Game* game = nullptr;
 };
 
-TutorialViewerController::TutorialViewerController(const TutorialHost& host) : impl_(new Impl{host, {}}) {
+TutorialViewerController::TutorialViewerController(const TutorialHost& host)
+    : impl_(new Impl{host, {}, nullptr}) {
     impl_->screen = std::make_shared<TutorialViewerScreen>(host);
     // The level stays undimmed under the balloons.
     impl_->screen->root().control().disable_modal_fader();
@@ -261,6 +263,15 @@ void TutorialViewerController::show() {
 
 const std::shared_ptr<TutorialViewerScreen>& TutorialViewerController::screen() const {
     return impl_->screen;
+}
+
+void TutorialViewerController::set_current_game(logic::Game* game) {
+    impl_->game = game;
+    impl_->screen->set_current_game(game);
+}
+
+logic::Game* TutorialViewerController::current_game() const {
+    return impl_->game;
 }
 
 }  // namespace ostra::varnwick::gui

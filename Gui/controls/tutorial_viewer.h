@@ -8,9 +8,9 @@
 //     auto view = std::make_shared<TutorialViewerController>(host);
 //     session.set_tutorial_view(view);
 //
-// The screen runs on application time. Its root control, which limits where the player may
-// click while a hint shows, comes from a factory (set_tutorial_root_factory); without one the
-// screen uses a plain screen control and steps only by the balloon's button. Main thread only.
+// The screen runs on application time. Its root control limits where the player may click while
+// a hint shows (TutorialViewerScreenControl); it reads the level's game, which the desktop
+// stores with set_current_game when it prepares a level. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -32,6 +32,9 @@ class Tooltip;
 }  // namespace ostra::lark
 namespace ostra::varnwick::core {
 class Session;
+}
+namespace ostra::varnwick::logic {
+class Game;
 }
 
 namespace ostra::varnwick::gui {
@@ -60,12 +63,9 @@ public:
     virtual void setup_input_area(const std::string& action_path) = 0;
     // Advances the frame around the input area.
     virtual void update(float dt) = 0;
+    // Where item steps find the level's items and customers; the game may be null.
+    virtual void set_level(core::Session* session, logic::Game* game) = 0;
 };
-using TutorialRootFactory = std::function<std::unique_ptr<TutorialRootControl>(
-    ostra::lark::BasicScreen* screen, const std::string& path)>;
-// Empty: a plain screen control.
-void set_tutorial_root_factory(TutorialRootFactory factory);
-
 class TutorialViewerTooltipControl : public ostra::lark::Control {
 public:
     // The button is content path + "/close" when last, else + "/next"; the text and its place
@@ -103,6 +103,8 @@ public:
     TutorialViewerTooltipControl* balloon_content() const;
     // The index of the next action to present in the profile's TutorialPlayer.
     int next_index() const;
+    // The level's game that item steps look at; null outside a level.
+    void set_current_game(logic::Game* game);
 
 private:
     TutorialViewerScreen(const TutorialHost& host, RootMaker&& maker);
@@ -121,6 +123,10 @@ public:
     // screen is already on top.
     void show() override;
     const std::shared_ptr<TutorialViewerScreen>& screen() const;
+    // The level's game (not owned), stored by the desktop when it prepares a level; null
+    // outside a level.
+    void set_current_game(logic::Game* game);
+    logic::Game* current_game() const;
 
 private:
     struct Impl;

@@ -143,4 +143,29 @@ TEST_F(ButtonsTest, ItemButtonsShowTheItemsPictures) {
               "Attempt to load non-existent item's image: lamp");
 }
 
+TEST_F(ButtonsTest, AToolbarItemDissolvesAlongItsOutline) {
+    images["data/fx.png"] = scene_test::solid(4, 8, 0xFFFFFFFF, 2);
+    load_skins("<expedition><disappearing-effect path=\"fx.png\" n_rows=\"2\"/></expedition>");
+    struct Case {
+        int side;
+        unsigned effects;
+    };
+    // A 3 x 3 square's outline is 7 pixels long: one effect per pixel. A 20 x 20 square's is
+    // 75: a step of 3.75 gives 20.
+    for (const Case& c : {Case{3, 7}, Case{20, 20}}) {
+        SCOPED_TRACE(c.side);
+        // Pictures are cached by path: one item per case.
+        const std::string id = "lamp" + std::to_string(c.side);
+        images["data/Gui/Expedition-Toolbar-Items/" + id] = scene_test::solid(c.side, c.side, 0xFFFFFFFF);
+        gui::ExpeditionToolbarButton toolbar(&parent, "", *session,
+                                             std::make_shared<logic::Item>(id, 1, 2, logic::Tags{"t"}));
+        toolbar.start_disappearing();
+        EXPECT_EQ(toolbar.effects_count(), c.effects);
+        toolbar.update_effects(0.5f);
+        EXPECT_EQ(toolbar.effects_count(), c.effects);
+        toolbar.update_effects(0.6f);
+        EXPECT_EQ(toolbar.effects_count(), 0u) << "each effect plays once for a second";
+    }
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Gui/scene/scene_spots.h"
 #include "ostra/lark/gui/particles.h"
 #include "tests/Gui/controls/controls_fixture.h"
 
@@ -84,6 +85,22 @@ TEST_F(ScreenControlsTest, TheCursorFollowsWithoutTakingTheEvent) {
     cursor.particles().clear();
     cursor.set_position({5, 5});
     EXPECT_FALSE(move(cursor, 310, 200).value());
+}
+
+TEST_F(ScreenControlsTest, TheDummyBonusCentresItsStarsUntilARespectIsSet) {
+    images["data/bonus.png"] = scene_test::solid(40, 30, 0xFF808080);
+    images["data/star.png"] = scene_test::solid(20, 20, 0xFFFFFF00);
+    load_skins(
+        "<dummy-bonus><image path=\"bonus.png\" position=\"5;6\"/><respect offset=\"4;30\"/></dummy-bonus>",
+        "<dummy-bonus><respect-spot dimensions=\"60;20\" position=\"7;8\"><star-0 path=\"star.png\" "
+        "position=\"0;0\"/><star-1 path=\"star.png\" position=\"20;0\"/></respect-spot></dummy-bonus>");
+    gui::DummyBonusControl bonus(&root, *session);
+    bonus.set_dimensions({200, 100});
+    // (200 / 2 + 4 - 60 / 2, 100 / 2 + 30 - 20 / 2)
+    EXPECT_EQ(bonus.stars().position(), (ostra::lark::Point{74, 70}));
+    bonus.set_respect(2.0f);
+    EXPECT_EQ(bonus.stars().stars().size(), 2u);
+    EXPECT_EQ(bonus.stars().position(), (ostra::lark::Point{7, 8})) << "back at its own skin position";
 }
 
 }  // namespace
