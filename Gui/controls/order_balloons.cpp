@@ -292,8 +292,6 @@ void CustomerOrderTooltipControl::set_customer(const std::weak_ptr<logic::Custom
     impl_->spots.clear();
     impl_->images.clear();
     impl_->customer = customer;
-    if (const auto who = customer.lock())
-        impl_->open_count = static_cast<int>(who->order().unsatisfied_number());
     impl_->create();
 }
 

@@ -6,11 +6,15 @@
 #include <gtest/gtest.h>
 
 #include "Gui/scene/item_visual.h"
+#include "Gui/scene/subject_renderer.h"
 #include "engine/graphics/Graphics.h"
 #include "logic/customer.h"
+#include "logic/game.h"
 #include "logic/items.h"
 #include "logic/subject.h"
 #include "ostra/lark/gui/spots.h"
+#include "ostra/lark/gui/statics.h"
+#include "ostra/lark/gui/tooltip.h"
 #include "tests/Gui/controls/controls_fixture.h"
 #include "tests/support/golden_png.h"
 
@@ -196,15 +200,17 @@ TEST_F(BalloonTest, UpdatesRebuildOnOrderChangesAndStopWithTheCustomer) {
     order(logic::kOrderByTag, {{"ta", 0}, {"tb", 1}});
     auto b = balloon();
     b->update(0.1f);
-    EXPECT_EQ(resized, 0) << "nothing changed";
+    EXPECT_EQ(resized, 1) << "the first check counts the open requests";
+    b->update(0.1f);
+    EXPECT_EQ(resized, 1) << "nothing changed";
     customer->order().requests_begin()->set_satisfied();
     b->update(0.1f);
-    EXPECT_EQ(resized, 1);
+    EXPECT_EQ(resized, 2);
     EXPECT_EQ(b->spots_count(), 1u);
     customer.reset();
     b->update(0.1f);
     b->set_active_item(item("lamp", "tb"));
-    EXPECT_EQ(resized, 1) << "a customer that has gone changes nothing";
+    EXPECT_EQ(resized, 2) << "a customer that has gone changes nothing";
     Lark::MemoryImage target;
     target.Create(100, 30);
     Lark::Graphics g(&target);
@@ -267,6 +273,36 @@ TEST_F(BalloonTest, GoldenPicture) {
     }
     test_support::expect_golden(std::string(VARNWICK_SOURCE_DIR) + "/tests/Gui/controls/golden/balloons.png",
                                 target.GetBits(), 120, 90);
+}
+
+// The scene's characters show what they carry through these balloons.
+struct FakeAnimation : gui::SubjectAnimationActionController {
+    void update(float) override {}
+    void draw(Lark::Graphics&) override {}
+    gui::SceneRect get_rect() const override { return {0, 0, 10, 10}; }
+};
+
+TEST_F(BalloonTest, CharactersBalloonsListTheCarriedItems) {
+    load_skins("", "<assistant-items-balloon tail_offset=\"12\"/>");
+    gui::install_subject_items_balloons();
+    logic::Game game;
+    auto seller = std::make_shared<logic::Subject>();
+    seller->attach(&game);
+    ostra::lark::BasicStatic desktop;
+    auto renderer =
+        std::make_shared<gui::SubjectRenderer>(500, &desktop, seller, std::make_shared<FakeAnimation>());
+    renderer->update(0.1f);
+    EXPECT_FALSE(renderer->balloon_visible());
+    seller->items().add(item("a", "ta", framed(10, 10, 0xFFFF0000)));
+    renderer->update(0.1f);
+    EXPECT_TRUE(renderer->balloon_visible());
+    auto* list = dynamic_cast<SubjectItemsTooltipControl*>(renderer->balloon().content());
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->spots_count(), 1u);
+    seller.reset();
+    EXPECT_TRUE(renderer->is_finished()) << "the balloon does not keep its character alive";
+    renderer->update(0.1f);
+    gui::set_subject_balloon_content_factory(nullptr);
 }
 
 }  // namespace
