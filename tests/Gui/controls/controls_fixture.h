@@ -29,7 +29,8 @@ public:
         mHeight = 12;
     }
     int StringWidth(const std::wstring& text) override { return 10 * static_cast<int>(text.size()); }
-    void DrawString(Lark::Graphics*, int, int, const std::wstring&, const Lark::Color&, const Lark::Rect&) override {}
+    void DrawString(Lark::Graphics*, int, int, const std::wstring&, const Lark::Color&,
+                    const Lark::Rect&) override {}
     Lark::Font* Duplicate() override { return new FixedFont(*this); }
 };
 
