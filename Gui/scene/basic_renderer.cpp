@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ostra/lark/a3d/cubic.h"
 #include "platform/crt.h"
 
 namespace ostra::varnwick::gui {
@@ -55,30 +56,44 @@ void RendererList::advance_and_draw(Lark::Graphics& g, float dt, bool paused) {
         remove(r);
 }
 
+namespace {
+
+// A scene renderer as an entry of the delayed list.
+class DelayedEntry : public ostra::g::DelayedRendererList::Renderer {
+public:
+    explicit DelayedEntry(BasicRendererPtr renderer) : renderer_(std::move(renderer)) {}
+    void update(float dt) override { renderer_->update(dt); }
+    bool is_finished() const override { return renderer_->is_finished(); }
+    void draw(Lark::Graphics& g) override { renderer_->draw(g); }
+
+private:
+    BasicRendererPtr renderer_;
+};
+
+}  // namespace
+
+TimedRendererList::TimedRendererList() : list_(std::make_unique<ostra::g::DelayedRendererList>()) {}
+TimedRendererList::~TimedRendererList() = default;
+
 void TimedRendererList::add(float start_time, BasicRendererPtr renderer) {
     if (renderer)
-        entries_.emplace_back(start_time, std::move(renderer));
+        list_->add(start_time, std::make_shared<DelayedEntry>(std::move(renderer)));
 }
 
 void TimedRendererList::update(float dt) {
-    clock_ += dt;
-    for (auto it = entries_.begin(); it != entries_.end();) {
-        if (it->first <= clock_) {
-            it->second->update(dt);
-            if (it->second->is_finished()) {
-                it = entries_.erase(it);
-                continue;
-            }
-        }
-        ++it;
-    }
+    list_->update(dt);
 }
 
 void TimedRendererList::draw(Lark::Graphics& g) {
-    for (auto& [start, renderer] : entries_) {
-        if (start <= clock_)
-            renderer->draw(g);
-    }
+    list_->draw(g);
+}
+
+float TimedRendererList::clock() const noexcept {
+    return list_->clock();
+}
+
+std::size_t TimedRendererList::size() const noexcept {
+    return list_->size();
 }
 
 float random_in_range(float min, float max) {

@@ -16,6 +16,9 @@
 namespace Lark {
 class Graphics;
 }
+namespace ostra::g {
+class DelayedRendererList;
+}
 
 namespace ostra::varnwick::gui {
 
@@ -69,18 +72,23 @@ private:
 
 // Renderers that start at a time of the list's own clock (the coin's stars): update adds dt to
 // the clock, then updates every entry whose start time is not after the clock and removes it once
-// finished; draw draws those same entries.
+// finished; draw draws those same entries. The scene's renderers on the 3D animations' delayed
+// list.
 class TimedRendererList {
 public:
+    TimedRendererList();
+    ~TimedRendererList();
+    TimedRendererList(const TimedRendererList&) = delete;
+    TimedRendererList& operator=(const TimedRendererList&) = delete;
+
     void add(float start_time, BasicRendererPtr renderer);
     void update(float dt);
     void draw(Lark::Graphics& g);
-    float clock() const noexcept { return clock_; }
-    std::size_t size() const noexcept { return entries_.size(); }
+    float clock() const noexcept;
+    std::size_t size() const noexcept;
 
 private:
-    std::list<std::pair<float, BasicRendererPtr>> entries_;
-    float clock_ = 0.0f;
+    std::unique_ptr<ostra::g::DelayedRendererList> list_;
 };
 
 // A random float min + rand() / 32767 * (max - min + 1), clamped to max; truncated, (a, b) gives

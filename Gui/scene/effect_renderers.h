@@ -121,6 +121,7 @@ public:
     // What the control part draws: the particles.
     void draw_control(Lark::Graphics& g);
     const ostra::lark::ParticleSystem& particles() const;
+    ostra::lark::ParticleSystem& particles();
     ostra::lark::BasicStatic* control() const;
 
 private:

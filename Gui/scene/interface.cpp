@@ -6,6 +6,7 @@
 #include "Core/item_descriptor.h"
 #include "Core/session.h"
 #include "Gui/scene/internal.h"
+#include "Gui/scene/scene_spots.h"
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/Image.h"
 #include "logic/items.h"
@@ -52,6 +53,7 @@ struct Interface::Impl {
     ostra::lark::StringSpot item_price, level_time, money, clock_closed, respect;
     detail::Strip clock;
     bool clock_started = false;
+    std::unique_ptr<RespectSpot> stars;
 };
 
 Interface::Interface(ostra::lark::Control* parent, core::Session& session)
@@ -85,6 +87,7 @@ Interface::Interface(ostra::lark::Control* parent, core::Session& session)
     d.clock.set_loop(false);
     const ostra::lark::Point at = skin.position(clock);
     d.clock.set_position(at.x, at.y);
+    d.stars = std::make_unique<RespectSpot>(&session, kRoot + "/respect-spot");
 }
 
 Interface::~Interface() {
@@ -109,11 +112,13 @@ void Interface::on_draw(Lark::Graphics* g) {
     d.clock.draw(*g);
     d.level_time.draw(g);
     d.clock_closed.draw(g);
+    d.stars->draw(g);
 }
 
 void Interface::update(float dt) {
     Impl& d = *impl_;
     d.clock.update(dt);
+    d.stars->update(dt);
     // Only a clock that ran: before the level's settings arrive nothing has closed yet.
     if (d.clock_started && !d.clock.is_playing() && !d.clock_closed.is_visible())
         d.clock_closed.set_visible(true);
@@ -186,6 +191,9 @@ std::wstring Interface::item_info_text() const {
 }
 std::wstring Interface::item_price_text() const {
     return impl_->item_price.text();
+}
+const RespectSpot& Interface::respect_stars() const {
+    return *impl_->stars;
 }
 bool Interface::clock_closed_visible() const {
     return impl_->clock_closed.is_visible();

@@ -28,6 +28,8 @@ class Item;
 
 namespace ostra::varnwick::gui {
 
+class RespectSpot;
+
 // Minutes modulo 60 and seconds of a time in milliseconds, two digits each: "mm:ss".
 std::wstring format_time(unsigned long long milliseconds);
 
@@ -41,7 +43,8 @@ public:
     ostra::lark::EventHandled handle_event(const ostra::lark::events::Event& event) override;
     void on_draw(Lark::Graphics* g) override;
 
-    // Advances the clock; once a started clock has run out, shows the "clock closed" text.
+    // Advances the clock and the respect stars (which follow the profile's respect); once a
+    // started clock has run out, shows the "clock closed" text.
     void update(float dt);
     // Restarts the clock over the level time.
     void set_game_settings(const logic::GameSettings& settings);
@@ -63,6 +66,8 @@ public:
     std::wstring respect_text() const;
     std::wstring item_info_text() const;
     std::wstring item_price_text() const;
+    // The respect as stars ("/respect-spot").
+    const RespectSpot& respect_stars() const;
     bool clock_closed_visible() const;
     bool clock_playing() const;
     int clock_frame() const;

@@ -141,6 +141,10 @@ void TextLine::draw(Lark::Graphics& g) const {
 
 RendererControl::RendererControl(std::function<void(Lark::Graphics&)> draw) : draw_(std::move(draw)) {
     set_cursor_transparent(true);
+    // The control takes its parent's size when it is attached; a parent sized or resized later
+    // would leave it clipping what it draws to the old size (to nothing before the parent had
+    // one). What a renderer draws lies in scene coordinates over the whole parent, which clips.
+    widget()->mClip = false;
 }
 
 RendererControl::~RendererControl() = default;

@@ -177,6 +177,30 @@ bool ItemVisualProperty::is_highlighted() const noexcept {
     return impl_->highlighted;
 }
 
+void ItemVisualProperty::set_highlight(bool on) {
+    impl_->highlighted = on;
+}
+
+int ItemVisualProperty::image_width() const {
+    return impl_->picture ? impl_->picture->GetWidth() : 0;
+}
+
+int ItemVisualProperty::image_height() const {
+    return impl_->picture ? impl_->picture->GetHeight() : 0;
+}
+
+bool ItemVisualProperty::transparent() const {
+    const std::shared_ptr<ExpeditionItemProperty> flags =
+        owner() ? owner()->property<ExpeditionItemProperty>() : nullptr;
+    return flags && flags->is_transparent();
+}
+
+bool ItemVisualProperty::enabled() const {
+    const std::shared_ptr<ExpeditionItemProperty> flags =
+        owner() ? owner()->property<ExpeditionItemProperty>() : nullptr;
+    return !flags || flags->is_enabled();
+}
+
 SceneRect ItemVisualProperty::rect() const {
     if (!owner() || !impl_->picture)
         return {};

@@ -16,6 +16,7 @@
 
 #include <boost/shared_ptr.hpp>
 
+#include "Gui/desktop/linear_ranger.h"
 #include "Gui/scene/subject_controllers.h"
 #include "logic/obj.h"
 
@@ -31,7 +32,9 @@ class ExpeditionItem;
 
 namespace ostra::varnwick::gui {
 
-class ItemVisualProperty : public logic::ObjProperty {
+// It is also what the linear placement of items asks of a picture, so a ranger's lookup is
+// `item.property<ItemVisualProperty>().get()`.
+class ItemVisualProperty : public logic::ObjProperty, public RangerItemVisual {
 public:
     ItemVisualProperty();
     explicit ItemVisualProperty(const boost::shared_ptr<Lark::Image>& picture);
@@ -46,11 +49,22 @@ public:
     void set_mask(const boost::shared_ptr<Lark::Image>& mask);
     const boost::shared_ptr<Lark::Image>& mask() const noexcept;
 
-    void set_depth(int depth) noexcept;
-    int depth() const noexcept;
+    void set_depth(int depth) noexcept override;
+    int depth() const noexcept override;
     void set_highlighted() noexcept;
     void clear_highlighted() noexcept;
     bool is_highlighted() const noexcept;
+
+    // For the linear placement: the highlight, the picture's size (0 without one), the hit
+    // test, and the flags of the owning item's ExpeditionItemProperty (enabled and opaque to
+    // the pointer without one).
+    bool highlighted() const override { return is_highlighted(); }
+    void set_highlight(bool on) override;
+    int image_width() const override;
+    int image_height() const override;
+    bool accepts(int x, int y) const override { return hit_test({x, y}); }
+    bool transparent() const override;
+    bool enabled() const override;
 
     // The picture at the owning item's position truncated toward zero (empty without an owner
     // or a picture).

@@ -154,4 +154,8 @@ const ostra::lark::ParticleSystem& ParticlesRenderer::particles() const {
     return impl_->particles;
 }
 
+ostra::lark::ParticleSystem& ParticlesRenderer::particles() {
+    return impl_->particles;
+}
+
 }  // namespace ostra::varnwick::gui

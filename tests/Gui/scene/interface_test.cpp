@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include "Core/campaign_player.h"
 #include "Core/item_descriptor.h"
+#include "Core/profile.h"
 #include "Core/session.h"
+#include "Gui/scene/scene_spots.h"
 #include "logic/game.h"
 #include "logic/items.h"
 #include "tests/Gui/scene/scene_fixture.h"
@@ -30,6 +33,7 @@ struct InterfaceTest : scene_test::SceneFixture {
         described_id = (*stock)->id();
         other_id = (*++stock)->id();
         images["data/clock.png"] = scene_test::solid(10, 40, 0xFFFFFFFF);
+        images["data/star.png"] = scene_test::solid(8, 8, 0xFFFFFF00);
         load_skins(
             "",
             "<game><interface><money position=\"400;10\" color=\"255;255;255\"><font id=\"plain\"/></money>"
@@ -37,10 +41,21 @@ struct InterfaceTest : scene_test::SceneFixture {
             "<clock-closed position=\"690;10\"><font id=\"plain\"/></clock-closed>"
             "<active-item-info position=\"10;550\" dimensions=\"300;40\"><font "
             "id=\"plain\"/></active-item-info>"
-            "</interface></game>",
+            "<respect-spot position=\"600;40\" dimensions=\"100;10\">" +
+                stars() + "</respect-spot></interface></game>",
             "<game><interface><clock-closed>Closed</clock-closed></interface></game>"
             "<item-descriptions><" +
                 described_id + " text=\"A fine thing\"/></item-descriptions>");
+    }
+    // Eight full stars 10 pixels apart and the four partial ones.
+    static std::string stars() {
+        std::string xml;
+        for (int i = 0; i < 8; ++i)
+            xml += "<star-" + std::to_string(i) + " path=\"star.png\" position=\"" + std::to_string(10 * i) +
+                   ";0\"/>";
+        for (int k = 0; k < 4; ++k)
+            xml += "<star-part-" + std::to_string(k) + " path=\"star.png\"/>";
+        return xml;
     }
     logic::GameSettings settings(float level_time) {
         logic::GameSettings s;
@@ -75,6 +90,16 @@ TEST_F(InterfaceTest, MoneyAndRespectTexts) {
         hud.set_respect(value);
         EXPECT_EQ(hud.respect_text(), text);
     }
+    // The stars follow the profile's respect frame by frame, placed in the spot.
+    const auto player = level->session().profile()->get_property<core::CampaignPlayer>();
+    player->add_respect(2.5f - player->respect());
+    hud.update(0.1f);
+    const auto& stars = hud.respect_stars().stars();
+    ASSERT_EQ(stars.size(), 3u);  // two and the partial star 1
+    EXPECT_EQ(stars[2]->position(), (ostra::lark::Point{620, 40}));
+    player->add_respect(1.0f);
+    hud.update(0.1f);
+    EXPECT_EQ(hud.respect_stars().stars().size(), 4u);
 }
 
 TEST_F(InterfaceTest, ItemTextsFromTheDescriptionOrTheTags) {

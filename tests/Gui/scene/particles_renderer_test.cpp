@@ -1,9 +1,18 @@
 // Particle effects started by skin path: spread over the path's rectangles and started one
-// delay after another, at most one per update; a single effect at the given place otherwise.
+// delay after another, at most one per update; a single effect at the given place otherwise;
+// drawn through the widget tree over a parent sized after the effect started, matched with a
+// golden picture (VARNWICK_UPDATE_GOLDEN=1 rewrites it; look at it before committing).
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
 #include "Gui/scene/effect_renderers.h"
+#include "engine/graphics/Graphics.h"
+#include "engine/widgets/WidgetManager.h"
 #include "ostra/lark/gui/particles.h"
+#include "ostra/lark/gui/statics.h"
 #include "tests/Gui/scene/scene_fixture.h"
 
 namespace {
@@ -79,6 +88,60 @@ TEST_F(ParticlesTest, NothingStartsWithEffectsOff) {
     r.start_effect_at("root/fx/burst", 0, 0);
     EXPECT_EQ(r.particles().emitter_count(), 0);
     ostra::varnwick::gui::set_effects_enabled_source(nullptr);
+}
+
+// The particles are drawn in normal mode: the software triangle rasterizer that draws
+// transformed images into memory images draws only that mode.
+TEST_F(ParticlesTest, DrawnThroughTheWidgetTreeOverAParentSizedLater) {
+    std::ifstream effect(std::string(VARNWICK_SOURCE_DIR) + "/content/data/particles/available.psi",
+                         std::ios::binary);
+    std::ostringstream bytes;
+    bytes << effect.rdbuf();
+    folder.write("data/burst.psi", bytes.str());
+    images["data/spark.png"] = scene_test::solid(4, 4, 0xFFFFC040);
+    load_skins("<fx><burst path=\"spark.png\" psi=\"burst.psi\"><rects delay=\"0\"/></burst></fx>",
+               "<fx><burst position=\"40;30\"/></fx>");
+    Lark::WidgetManager manager;
+    ostra::lark::BasicStatic desktop;
+    ParticlesRenderer r(&desktop);
+    manager.AddWidget(desktop.widget());
+    r.start_effect("root/fx/burst");
+    ASSERT_EQ(r.particles().emitter_count(), 1);
+    r.particles().emitter(0)->set_additive(false);
+    desktop.set_dimensions({80, 60});
+    for (int i = 0; i < 5; ++i)
+        r.update(0.1f);
+
+    Lark::MemoryImage target;
+    target.Create(80, 60);
+    {
+        Lark::Graphics g(&target);
+        manager.DrawTopWidgets(&g);
+    }
+    manager.RemoveWidget(desktop.widget());
+
+    const int width = 80, height = 60;
+    const std::uint32_t* pixels = target.GetBits();
+    int lit = 0;
+    for (int i = 0; i < width * height; ++i)
+        lit += (pixels[i] & 0xFFFFFF) != 0;
+    EXPECT_GT(lit, 20);
+    const std::string golden = std::string(VARNWICK_SOURCE_DIR) + "/tests/Gui/scene/golden/particles.png";
+    if (const char* update = std::getenv("VARNWICK_UPDATE_GOLDEN"); update && *update == '1')
+        ASSERT_TRUE(font_test::WritePng(golden, pixels, width, height));
+    std::vector<std::uint32_t> expected;
+    int ew = 0, eh = 0;
+    ASSERT_TRUE(font_test::ReadPng(golden, expected, ew, eh)) << golden << " is missing";
+    ASSERT_EQ(ew, width);
+    ASSERT_EQ(eh, height);
+    int different = 0;
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        different += (expected[i] & 0xFFFFFF) != (pixels[i] & 0xFFFFFF);
+    if (different) {
+        const std::string actual = std::string(VARNWICK_BINARY_DIR) + "/particles_actual.png";
+        font_test::WritePng(actual, pixels, width, height);
+        ADD_FAILURE() << different << " pixels differ from " << golden << "; drawn: " << actual;
+    }
 }
 
 }  // namespace

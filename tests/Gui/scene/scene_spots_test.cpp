@@ -158,6 +158,31 @@ TEST(ItemVisual, GlowHighlightRectangleAndHitTest) {
     EXPECT_FALSE(visual->is_highlighted());
 }
 
+// The visuals are what the linear placement asks of the items' pictures: the top item whose
+// picture takes the point, passing over items made transparent to the pointer.
+TEST(ItemVisual, ServesTheLinearPlacement) {
+    LinearRanger::Items items;
+    for (int depth : {1, 2}) {
+        auto item = std::make_shared<logic::Item>("item" + std::to_string(depth));
+        auto visual = std::make_shared<ItemVisualProperty>(scene_test::solid(10, 10, 0xFFFFFFFF));
+        visual->set_depth(depth);
+        item->set_property(visual);
+        item->set_position({0, 0});
+        items.push_back(item);
+    }
+    LinearRanger ranger(items, [](const logic::Item& i) -> RangerItemVisual* {
+        return i.property<ItemVisualProperty>().get();
+    });
+    EXPECT_EQ(ranger.items_at(5, 5), items[1]);
+    EXPECT_EQ(ranger.items_at(10, 5), nullptr);
+    auto flags = ExpeditionItemProperty::create();
+    flags->set_transparent(true);
+    items[1]->set_property(flags);
+    EXPECT_EQ(ranger.items_at(5, 5), items[0]);
+    ranger.bring_to_front(items[0]);
+    EXPECT_TRUE(items[0]->property<ItemVisualProperty>()->is_highlighted());
+}
+
 struct SpotsTest : scene_test::SceneFixture {};
 
 TEST_F(SpotsTest, ItemPicturesLoadFromTheirFolders) {

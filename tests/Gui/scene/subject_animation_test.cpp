@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "Gui/scene/shop_positions_navigator.h"
 #include "Gui/scene/subject_sprites.h"
 #include "logic/customer.h"
@@ -59,7 +61,7 @@ struct AnimationTest : scene_test::SceneFixture {
                     n = std::stoi(attributes.substr(attributes.find("n_rows=\"") + 8));
                 xml += "<" + name + attributes + "/>";
                 images["data/chars/" + kind + "/" + name + ".png"] =
-                    scene_test::solid(4, 5 * n, 0xFF00FF00, n);
+                    scene_test::solid(4, 5 * std::max(n, 1), 0xFF00FF00, n);
             }
         return xml;
     }
@@ -67,8 +69,9 @@ struct AnimationTest : scene_test::SceneFixture {
 };
 
 TEST_F(AnimationTest, SpritesPlayTheCurrentStripOnlyAtFifteenFramesASecond) {
-    const std::string seller =
-        character("seller", 3, {{"stand-down", " n_rows=\"30\" offset=\"1;2\" loop=\"true\""}});
+    const std::string seller = character(
+        "seller", 3,
+        {{"stand-down", " n_rows=\"30\" offset=\"1;2\" loop=\"true\""}, {"move-down", " n_rows=\"0\""}});
     load_skins("<game>" + pattern() + "<seller>" + seller + "</seller></game>");
     SubjectSprites sprites("root/game/seller", "seller");
     sprites.add_action("stand-down");
@@ -106,9 +109,14 @@ TEST_F(AnimationTest, SpritesPlayTheCurrentStripOnlyAtFifteenFramesASecond) {
 
     EXPECT_NE(message_of([&] { sprites.play("move-down"); }).find("Attempt to play non-existent animation"),
               std::string::npos);
-    images.erase("data/chars/seller/move-down.png");
+    // A strip of no rows keeps one frame: the whole picture.
+    sprites.add_action("move-down");
+    sprites.set_action("move-down");
+    sprites.update(0.1f);
+    EXPECT_EQ(sprites.get_rect(), (SceneRect{10, 0, 14, 5}));
+    images.erase("data/chars/seller/move-left.png");
     EXPECT_NE(message_of([&] {
-                  sprites.add_action("move-down");
+                  sprites.add_action("move-left");
               }).find("Cannot load subject's animation action root/game/subject"),
               std::string::npos);
 }
