@@ -1,14 +1,12 @@
 #include "Gui/controls/items_ranger_control.h"
 
 #include <cmath>
-#include <map>
 
 #include "Core/campaign_player.h"
 #include "Core/profile.h"
 #include "Core/session.h"
 #include "Gui/controls/internal.h"
 #include "Gui/scene/item_visual.h"
-#include "engine/graphics/Image.h"
 #include "logic/items.h"
 #include "ostra/exception.h"
 
@@ -17,38 +15,6 @@ namespace ostra::varnwick::gui {
 namespace {
 
 using ostra::lark::Point;
-
-// The ranger's view of an item's ItemVisualProperty, read afresh on every call.
-class VisualAdapter : public RangerItemVisual {
-public:
-    explicit VisualAdapter(const logic::Item& item) : item_(&item) {}
-    int depth() const override { return visual() ? visual()->depth() : 0; }
-    void set_depth(int depth) override {
-        if (auto v = visual())
-            v->set_depth(depth);
-    }
-    bool highlighted() const override { return visual() && visual()->is_highlighted(); }
-    void set_highlight(bool on) override {
-        if (auto v = visual())
-            on ? v->set_highlighted() : v->clear_highlighted();
-    }
-    int image_width() const override {
-        auto v = visual();
-        return v && v->picture() ? v->picture()->GetWidth() : 0;
-    }
-    int image_height() const override {
-        auto v = visual();
-        return v && v->picture() ? v->picture()->GetHeight() : 0;
-    }
-    bool accepts(int x, int y) const override {
-        auto v = visual();
-        return v && v->hit_test({x, y});
-    }
-
-private:
-    std::shared_ptr<ItemVisualProperty> visual() const { return item_->property<ItemVisualProperty>(); }
-    const logic::Item* item_;
-};
 
 template <class T>
 const T* as(const ostra::lark::events::Event& event) {
@@ -61,7 +27,6 @@ struct ItemsRangerControl::Impl {
     ItemsRangerControl* owner;
     const Items* items;
     std::shared_ptr<core::CampaignPlayer> campaign;
-    std::map<const logic::Item*, std::unique_ptr<VisualAdapter>> adapters;
     LinearRanger::VisualLookup visuals;
     std::unique_ptr<LinearRanger> ranger;
     std::shared_ptr<logic::Item> hovered;
@@ -77,10 +42,7 @@ struct ItemsRangerControl::Impl {
     RangerItemVisual* visual_of(const logic::Item& item) {
         if (visuals)
             return visuals(item);
-        auto& adapter = adapters[&item];
-        if (!adapter)
-            adapter = std::make_unique<VisualAdapter>(item);
-        return adapter.get();
+        return item.property<ItemVisualProperty>().get();
     }
 
     void store(const logic::Item& item) {
