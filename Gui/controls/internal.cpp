@@ -31,9 +31,4 @@ int config_int(const char* key, int default_value) {
     }
 }
 
-bool config_bool(const char* key, bool default_value) {
-    auto& config = ostra::lark::ConfigRegistry::application();
-    return config.has(key) ? config.get_bool(key, default_value) : default_value;
-}
-
 }  // namespace ostra::varnwick::gui::controls_detail

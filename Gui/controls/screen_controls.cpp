@@ -75,10 +75,6 @@ ostra::lark::ParticleSystem& CursorControl::particles() {
 
 // ---- CheatsControl -----------------------------------------------------------------------------
 
-bool cheats_enabled() {
-    return controls_detail::config_bool("debug/@debug_keys", false);
-}
-
 struct CheatsControl::Impl {
     core::Session* session;
     std::function<void()> money;
@@ -99,7 +95,7 @@ ostra::lark::EventInterest CheatsControl::wants_event(const ostra::lark::events:
 
 ostra::lark::EventHandled CheatsControl::handle_event(const ostra::lark::events::Event& event) {
     auto* press = as<ostra::lark::KeyPressEvent>(event);
-    if (!press || event.handled_by() || !cheats_enabled() || !press->is_key_down(kKeyControl))
+    if (!press || event.handled_by() || !press->is_key_down(kKeyControl))
         return false;
     if (!impl_->session->is_logged_in())
         return false;

@@ -5,7 +5,7 @@
 // bar (pause screen) and DummyBonusControl shows a fixed picture with a row of respect stars
 // (bonuses screen).
 //
-//     CheatsControl cheats(&root, session);       // does nothing unless "debug/@debug_keys"
+//     CheatsControl cheats(&root, session);       // Ctrl+F10 money, Ctrl+F11 respect
 //     cheats.set_money_handler([&] { refresh_money(); });
 //
 // Main thread only; none of them reports errors.
@@ -51,10 +51,6 @@ private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
-
-// Whether the cheats answer: "debug/@debug_keys" of the application configuration (off when
-// absent). The keys give money and respect, so players must not reach them in a normal game.
-bool cheats_enabled();
 
 class CheatsControl : public ostra::lark::BasicStatic {
 public:

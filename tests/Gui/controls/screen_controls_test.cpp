@@ -20,12 +20,11 @@ struct ScreenControlsTest : game_controls_test::ControlsFixture {
     int calls = 0;
 };
 
-TEST_F(ScreenControlsTest, CheatsAnswerOnlyUnhandledControlF10AndF11WithTheDeveloperKeysOn) {
+TEST_F(ScreenControlsTest, CheatsAnswerOnlyUnhandledControlF10AndF11) {
     ostra::lark::BasicStatic other;
     gui::CheatsControl cheats(&root, *session);
     cheats.set_money_handler([this] { ++calls; });
     struct Case {
-        const char* debug_keys;  // "" leaves the key out
         int key;
         bool control;
         bool taken;
@@ -34,22 +33,17 @@ TEST_F(ScreenControlsTest, CheatsAnswerOnlyUnhandledControlF10AndF11WithTheDevel
         float respect;
     };
     const Case cases[] = {
-        {"", 121, true, false, false, 0, 0, 0.0f},     // off by default
-        {"0", 121, true, false, false, 0, 0, 0.0f},    //
-        {"1", 121, false, false, false, 0, 0, 0.0f},   // F10 alone
-        {"1", 122, false, false, false, 0, 0, 0.0f},   // F11 alone
-        {"1", 121, true, true, false, 0, 0, 0.0f},     // handled by another control
-        {"1", 120, true, false, false, 0, 0, 0.0f},    // another key
-        {"1", 121, true, false, true, 1000, 1, 0.0f},  //
-        {"1", 122, true, false, true, 1000, 1, 1.0f},  //
+        {121, false, false, false, 0, 0, 0.0f},   // F10 alone
+        {122, false, false, false, 0, 0, 0.0f},   // F11 alone
+        {121, true, true, false, 0, 0, 0.0f},     // handled by another control
+        {120, true, false, false, 0, 0, 0.0f},    // another key
+        {121, true, false, true, 1000, 1, 0.0f},  //
+        {122, true, false, true, 1000, 1, 1.0f},  //
     };
     // The shop's base upgrade already gave some respect.
     const float respect = campaign()->respect();
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.debug_keys) + " " + std::to_string(c.key) + (c.control ? " ctrl" : "") +
-                     (c.taken ? " taken" : ""));
-        if (*c.debug_keys)
-            config("debug/@debug_keys", c.debug_keys);
+        SCOPED_TRACE(std::to_string(c.key) + (c.control ? " ctrl" : "") + (c.taken ? " taken" : ""));
         EXPECT_TRUE(cheats.wants_event(ostra::lark::KeyPressEvent(&input, c.key)).value());
         EXPECT_EQ(key(cheats, c.key, c.control, c.taken ? &other : nullptr).value(), c.handled);
         EXPECT_EQ(campaign()->money(), c.money);
