@@ -178,6 +178,12 @@ void DesktopView::day_closed(DayResult) {}
 bool DesktopView::subject_rect(const logic::Subject&, SceneRectangle&) {
     return false;
 }
+SceneSpriteSink* DesktopView::sprite_sink() {
+    return nullptr;
+}
+void DesktopView::set_background(const std::string&) {}
+void DesktopView::level_prepared() {}
+void DesktopView::clear_selection() {}
 
 int click_combination_reward(unsigned count, const unsigned (&lengths)[3]) {
     for (int n = 3; n >= 1; --n)
@@ -273,6 +279,8 @@ struct DesktopCore::Impl_ : LevelSetupHost {
     void attach_assistant(const std::shared_ptr<logic::Assistant>& assistant, DesktopPoint parking) override {
         movers[assistant.get()] = {assistant, make_mover(assistant), parking};
     }
+    SceneSpriteSink* sprite_sink() override { return view.sprite_sink(); }
+    void set_background(const std::string& shop_id) override { view.set_background(shop_id); }
 
     SubjectMover* mover_of(const logic::Subject* subject) const {
         if (subject == nullptr)
@@ -331,6 +339,7 @@ struct DesktopCore::Impl_ : LevelSetupHost {
         if (const auto profile = session_.profile();
             profile && !profile->in_transaction<core::CampaignPlayer>())
             profile->open_transaction<core::CampaignPlayer>();
+        view.level_prepared();
         view.set_recycle_bin_enabled(false);
         view.play_sound("root/game/sounds/game-prepared");
     }
@@ -928,6 +937,7 @@ bool DesktopCore::on_context_press() {
     for (unsigned i = 0; i < d.game.assistants_number(); ++i)
         if (SubjectMover* mover = d.mover_of(d.game.assistant(i).get()))
             mover->reset();
+    d.view.clear_selection();
     return false;
 }
 
@@ -1124,6 +1134,14 @@ unsigned DesktopCore::assignments_of(const std::shared_ptr<logic::Assistant>& as
 }
 SubjectMover* DesktopCore::mover_of(const logic::Subject& subject) const {
     return impl_->mover_of(&subject);
+}
+
+SubjectMover* DesktopCore::seller_controller() const {
+    return impl_->seller_mover.get();
+}
+
+ShopPlaces& DesktopCore::places() {
+    return impl_->places;
 }
 
 }  // namespace ostra::varnwick::gui

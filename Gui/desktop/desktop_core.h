@@ -132,6 +132,14 @@ public:
     // The rectangle of the character's current sprite frame (left and top inclusive, right and
     // bottom exclusive); false when the character is not drawn.
     virtual bool subject_rect(const logic::Subject& subject, SceneRectangle& rect);
+    // The level set-up's scene: where its sprites go (null: none) and the shop's background.
+    virtual SceneSpriteSink* sprite_sink();
+    virtual void set_background(const std::string& shop_id);
+    // The level was built and the characters have their movers: the scene's standing renderers
+    // (the seller, the assistants, the indicators, the messages) are made here.
+    virtual void level_prepared();
+    // A right click: the trade desk forgets its selection.
+    virtual void clear_selection();
 };
 
 // The configuration the desktop reads ("game/@..." keys of the application configuration).
@@ -239,6 +247,9 @@ public:
     unsigned assignments_of(const std::shared_ptr<logic::Assistant>& assistant) const;
     // The character's mover; null for a customer without a view.
     SubjectMover* mover_of(const logic::Subject& subject) const;
+    // The seller's mover; null before the level is prepared.
+    SubjectMover* seller_controller() const;
+    ShopPlaces& places();
 
 private:
     struct Impl_;
