@@ -184,6 +184,7 @@ SceneSpriteSink* DesktopView::sprite_sink() {
 void DesktopView::set_background(const std::string&) {}
 void DesktopView::level_prepared() {}
 void DesktopView::clear_selection() {}
+void DesktopView::update(float) {}
 
 int click_combination_reward(unsigned count, const unsigned (&lengths)[3]) {
     for (int n = 3; n >= 1; --n)
@@ -350,6 +351,7 @@ struct DesktopCore::Impl_ : LevelSetupHost {
         process_game_actions();
         game.update(dt);
         update_movers(dt);
+        view.update(dt);
         if (bonus_update)
             bonus_update(dt);
 

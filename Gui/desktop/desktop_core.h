@@ -140,6 +140,9 @@ public:
     virtual void level_prepared();
     // A right click: the trade desk forgets its selection.
     virtual void clear_selection();
+    // Every calculated frame, after the characters moved: the trade desk, the floor items and the
+    // interface advance by dt seconds.
+    virtual void update(float dt);
 };
 
 // The configuration the desktop reads ("game/@..." keys of the application configuration).

@@ -301,9 +301,12 @@ struct GameDesktop::Impl_ : DesktopView, ShopPlaces, DeviceButtons {
         scene.add_renderer(messages);
         particles = std::make_shared<ParticlesRenderer>(&owner);
         scene.add_renderer(particles);
+        // The assistant chosen while the level was built.
         active_assistant = std::make_shared<ActiveAssistantRenderer>();
+        active_assistant->set_target(core.active_assistant());
         scene.add_renderer(active_assistant);
         active_customer = std::make_shared<ActiveCustomerRenderer>();
+        active_customer->set_target(core.active_customer());
         scene.add_renderer(active_customer);
         if (game.seller())
             add_subject(game.seller(), kSellerLayer);
@@ -328,6 +331,11 @@ struct GameDesktop::Impl_ : DesktopView, ShopPlaces, DeviceButtons {
         scene.add_renderer(renderer);
     }
 
+    void update(float dt) override {
+        controls->update(dt);
+        update_interface(dt);
+    }
+
     void update_interface(float dt) {
         logic::Game& game = core.game();
         hud.update(dt);
@@ -338,16 +346,6 @@ struct GameDesktop::Impl_ : DesktopView, ShopPlaces, DeviceButtons {
                 hud.set_money(campaign->money());
                 hud.set_respect(campaign->respect());
             }
-    }
-
-    void calculate(float dt) {
-        if (core.is_game_paused())
-            return;
-        core.calculate(dt);
-        if (core.is_game_paused())
-            return;
-        controls->update(dt);
-        update_interface(dt);
     }
 
     void draw(Lark::Graphics& g) {
@@ -391,7 +389,7 @@ bool GameDesktop::is_prepared() const {
 }
 
 void GameDesktop::calculate(float dt) {
-    impl_->calculate(dt);
+    impl_->core.calculate(dt);
 }
 
 void GameDesktop::pause_game() {

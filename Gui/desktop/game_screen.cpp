@@ -55,14 +55,7 @@ GameScreen::GameScreen(GameScreenHost& host, GameDesktopSetup setup)
     : BasicScreen("root/game"), impl_(std::make_unique<Impl>(Impl{host, nullptr, nullptr, nullptr})) {
     impl_->desktop = std::make_unique<GameDesktop>(&control(), host.session(), std::move(setup));
     impl_->desktop->set_position({0, 0});
-    // The screen's dimensions; the application's when the skin gives the screen none.
-    ostra::lark::Size size = control().get_dimensions();
-    if (size.width <= 0 || size.height <= 0) {
-        const ostra::lark::ScreenSystemHost* app = ostra::lark::screen_system_host();
-        size = app ? ostra::lark::Size{app->width(), app->height()} : ostra::lark::Size{800, 600};
-        control().set_dimensions(size);
-    }
-    impl_->desktop->set_dimensions(size);
+    impl_->desktop->set_dimensions(control().get_dimensions());
     impl_->flow_host = std::make_unique<FlowHost>(host, [this] { impl_->desktop->reset_press(); });
     impl_->flow = std::make_unique<LevelScreenFlow>(impl_->desktop->core(), *impl_->flow_host);
     LevelScreenFlow& flow = *impl_->flow;
@@ -87,8 +80,16 @@ void GameScreen::on_deactivate() {
     impl_->flow->on_deactivate();
 }
 
+void GameScreen::layout() {
+    BasicScreen::layout();
+    impl_->desktop->set_position({0, 0});
+    impl_->desktop->set_dimensions(control().get_dimensions());
+}
+
 void GameScreen::calculate() {
     BasicScreen::calculate();
+    if (impl_->desktop->get_dimensions() != control().get_dimensions())
+        impl_->desktop->set_dimensions(control().get_dimensions());
     impl_->flow->calculate(impl_->host.step_seconds(*this));
     impl_->desktop->mark_dirty();
 }

@@ -38,6 +38,8 @@ public:
     void on_activate() override;
     void on_deactivate() override;
     void calculate() override;
+    // The desktop fills the screen.
+    void layout() override;
 
     GameDesktop& desktop();
     LevelScreenFlow& flow();

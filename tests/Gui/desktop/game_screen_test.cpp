@@ -1,0 +1,371 @@
+// The level screen on the GUI screen system over a headless widget manager: a sample level of the
+// committed content, a small skin of the test's own, and a player that only moves and clicks the
+// mouse and presses keys through the widget manager.
+#include "Gui/desktop/game_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Core/campaign_player.h"
+#include "Core/profile.h"
+#include "Core/session.h"
+#include "Gui/scene/interface.h"
+#include "engine/graphics/Graphics.h"
+#include "engine/graphics/MemoryImage.h"
+#include "engine/widgets/WidgetManager.h"
+#include "logic/customer.h"
+#include "logic/game.h"
+#include "logic/game_action.h"
+#include "logic/items.h"
+#include "logic/order.h"
+#include "logic/subject.h"
+#include "ostra/lark/gui/lark_screen_system.h"
+#include "ostra/properties/lark_property_manager.h"
+#include "platform/headless.h"
+#include "tests/Gui/scene/scene_fixture.h"
+#include "tests/support/golden_png.h"
+#include "tools/varnwick-level/headless_level.h"
+
+namespace ostra::varnwick::gui {
+namespace {
+
+constexpr int kWidth = 640;
+constexpr int kHeight = 480;
+
+struct Places : ShopPlaces {
+    DesktopPoint right_slot_position(unsigned n) override { return {400, 150 + 80 * static_cast<int>(n)}; }
+    DesktopPoint left_slot_position(unsigned n) override { return {300, 150 + 80 * static_cast<int>(n)}; }
+    DesktopPoint recycle_bin_position() override { return {600, 440}; }
+    DesktopPoint seller_parking_position() override { return {500, 200}; }
+    DesktopPoint assistant_parking_position(unsigned i) override {
+        return {560, 300 + 40 * static_cast<int>(i)};
+    }
+    DesktopPoint slot_position(unsigned) override { return {}; }
+};
+
+class AppHost : public ostra::lark::ScreenSystemHost {
+public:
+    int cursor() const override { return 0; }
+    void set_cursor(int) override {}
+    bool is_windowed() const override { return true; }
+    void switch_screen_mode(bool, bool) override {}
+    void set_custom_cursors(bool) override {}
+    std::uint64_t step_time_ms() const override { return 32; }
+    int width() const override { return kWidth; }
+    int height() const override { return kHeight; }
+};
+
+// A screen the game pushes over the level (pause, break menu, options, message): a plain root
+// control; the test "presses" its buttons through the kept functions.
+class PlainScreen : public ostra::lark::BasicScreen {
+public:
+    explicit PlainScreen(std::string name)
+        : BasicScreen("", new ostra::lark::Control()), name(std::move(name)) {}
+    std::string name;
+};
+
+// The game's screen system and session controller as the level screen sees them.
+struct Host : GameScreenHost {
+    ostra::lark::ScreenSystem& screens;
+    core::Session& game_session;
+    bool app_active = true;
+    unsigned music = 0;
+    std::function<void()> resume, options_closed, message_closed;
+    std::function<void(int)> break_result;
+
+    Host(ostra::lark::ScreenSystem& s, core::Session& session) : screens(s), game_session(session) {}
+    core::Session& session() override { return game_session; }
+    bool is_app_active() override { return app_active; }
+    std::string top() const {
+        const auto* plain = dynamic_cast<const PlainScreen*>(screens.top_screen().get());
+        return plain ? plain->name : (screens.top_screen() ? "level" : "");
+    }
+    bool level_screen_on_top() override { return top() == "level"; }
+    bool break_menu_on_top() override { return top() == "break"; }
+    void push(const char* name) { screens.push_modal(std::make_shared<PlainScreen>(name)); }
+    void push_pause_screen(std::function<void()> f) override {
+        push("pause");
+        resume = std::move(f);
+    }
+    void push_break_menu(std::function<void(int)> f) override {
+        push("break");
+        break_result = std::move(f);
+    }
+    void push_options(std::function<void()> f) override {
+        push("options");
+        options_closed = std::move(f);
+    }
+    void push_mission_complete(std::function<void()> f) override {
+        push("mission-complete");
+        message_closed = std::move(f);
+    }
+    void close_top() override { screens.close_top(); }
+    void play_next_music() override { ++music; }
+};
+
+tools::HeadlessLevelOptions sample() {
+    tools::HeadlessLevelOptions o;
+    o.data = std::string(VARNWICK_SOURCE_DIR) + "/content/data";
+    o.seed = 1;
+    return o;
+}
+
+DesktopSettings settings() {
+    DesktopSettings s;
+    s.customers_start_x = 120;
+    s.customers_start_y = 100;
+    s.default_customer_speed = 300.0f;
+    s.appearing_customer_speed_min = 300.0f;
+    s.appearing_customer_speed_max = 300.0f;
+    s.seller_parking_time = 0.1f;
+    s.default_seller_speed = 600.0f;
+    s.levels_in_levelset = 6;
+    return s;
+}
+
+// Particle effects that start at once, for every result the desktop shows.
+std::string particles() {
+    std::string effects;
+    for (const char* name :
+         {"respect-increase", "respect-not-changed", "respect-decrease", "click-combination-length1",
+          "click-combination-length2", "click-combination-length3"})
+        effects += std::string("<") + name + "><rects delay=\"0\"/></" + name + ">";
+    return "<particles>" + effects + "</particles>";
+}
+
+struct GameScreenTest : scene_test::SceneFixture {
+    tools::HeadlessLevel runner{sample()};
+    std::unique_ptr<ostra::lark::LarkPropertyManager> properties;
+    AppHost app;
+    Lark::WidgetManager manager;
+    ostra::lark::ScreenSystem screens{&manager, nullptr};
+    Host host{screens, runner.session()};
+    std::shared_ptr<GameScreen> screen;
+    Lark::MemoryImage target;
+
+    void SetUp() override {
+        SceneFixture::SetUp();
+        platform::headless::use_virtual_clock(true, 1000);
+        ostra::lark::set_screen_system_host(&app);
+        target.Create(kWidth, kHeight);
+        manager.SetMouseRects(Lark::Rect(0, 0, kWidth, kHeight), Lark::Rect(0, 0, kWidth, kHeight));
+        add_plain_font();
+        images["data/background.png"] = scene_test::solid(kWidth, kHeight, 0xFF30281E);
+        images["data/subject.png"] = scene_test::solid(20, 40, 0xFF4080C0);
+        images["data/coin.png"] = scene_test::solid(8, 8, 0xFFFFD700);
+        images["data/mark.png"] = scene_test::solid(10, 10, 0xFF40E040);
+        load_skins(
+            "<game><subject-frame path=\"subject.png\"/>"
+            "<active-assistant path=\"mark.png\" n_rows=\"1\" play-time=\"1\"><mark-offset offset=\"0;-50\"/>"
+            "</active-assistant><active-customer path=\"mark.png\" n_rows=\"1\" play-time=\"1\"/>"
+            "<shop-backgrounds><shop-0 path=\"background.png\"/></shop-backgrounds>"
+            "<messages inertia_k=\"0.5\" accel_k=\"0.2\" viewing_time=\"0.5\">"
+            "<default color=\"255;255;255\"><font id=\"plain\"/></default>"
+            "<click-combination-length1><start position=\"200;60\"/><end position=\"200;20\"/>"
+            "</click-combination-length1></messages></game>"
+            "<coin-renderer speed=\"800\" acceleration=\"0\" max_coins=\"3\"><finish-position "
+            "position=\"620;10\"/>"
+            "<coin path=\"coin.png\" n_rows=\"1\" play-time=\"0.4\"/>"
+            "<stars path=\"coin.png\" num_rows=\"1\" stars_per_sec=\"0\" speed_abs=\"0\" accel=\"0\" "
+            "play_time=\"0.1\"/></coin-renderer>" +
+                particles(),
+            "<game><interface><money position=\"10;10\" color=\"255;255;255\"><font id=\"plain\"/></money>"
+            "</interface></game>",
+            "<game><messages><customer-pick-item-satisfied>Thanks</customer-pick-item-satisfied>"
+            "<click-combination-length1>Well done</click-combination-length1>"
+            "</messages></game>");
+        properties = std::make_unique<ostra::lark::LarkPropertyManager>();
+        properties->set_read_only();
+        properties->load(std::string(VARNWICK_SOURCE_DIR) + "/tools/varnwick-level/properties.xml");
+
+        GameDesktopSetup setup;
+        setup.settings = settings();
+        setup.places = std::make_unique<Places>();
+        setup.movers = [](const std::shared_ptr<logic::Subject>& s) {
+            return make_straight_mover(s, 600.0f);
+        };
+        setup.common_properties = properties.get();
+        setup.floor = {60, 390, 560, 470};
+        screen = create_game_screen(host, std::move(setup));
+        // What the property files give the screen in the game.
+        screen->control().set_dimensions({kWidth, kHeight});
+        screens.push(screen);
+    }
+    void TearDown() override {
+        screens.clear();
+        screen.reset();
+        ostra::lark::set_screen_system_host(nullptr);
+        SceneFixture::TearDown();
+    }
+
+    GameDesktop& desktop() { return screen->desktop(); }
+    DesktopCore& core() { return desktop().core(); }
+    // One update step and one draw of the screen.
+    void frame() {
+        screens.calculate();
+        manager.UpdateFrame();
+        manager.mImage = &target;
+        manager.DrawScreen();
+    }
+    void click(DesktopPoint p) {
+        manager.MouseMove(p.x, p.y);
+        manager.MouseDown(p.x, p.y, 1);
+        manager.MouseUp(p.x, p.y, 1);
+    }
+    void key(int code) {
+        manager.KeyDown(code);
+        manager.KeyUp(code);
+    }
+    int money() { return runner.session().profile()->get_property<core::CampaignPlayer>()->money(); }
+};
+
+// Plays through mouse clicks only: the trade slots' areas and the items on the floor.
+class ClickingPlayer {
+public:
+    explicit ClickingPlayer(GameScreenTest& t) : t_(t) {}
+
+    // One click at most per frame; true when it clicked.
+    bool act() {
+        DesktopCore& core = t_.core();
+        logic::SlotsManager& slots = core.game().slots_manager();
+        for (unsigned i = 0; i < slots.slots_number(); ++i) {
+            const auto customer = slots.slot(i)->customer();
+            if (const logic::Payment* payment = core.shown_payment(i)) {
+                if (paying_.insert(i).second) {
+                    clicked_payments += payment->total();
+                    return click_slot(i);
+                }
+            } else {
+                paying_.erase(i);
+            }
+            if (customer && customer->state() == logic::kCustomerAtDesk && customer->order().empty() &&
+                opened_.insert(customer.get()).second)
+                return click_slot(i);
+        }
+        if (const auto waiting = core.active_customer();
+            waiting && waiting->state() == logic::kCustomerWaiting)
+            for (unsigned i = 0; i < slots.slots_number(); ++i)
+                if (!slots.slot(i)->customer() && !slots.slot(i)->payment_pending())
+                    return click_slot(i);
+        return serve(slots);
+    }
+
+    // The totals of the payments clicked.
+    int clicked_payments = 0;
+
+private:
+    bool click_slot(unsigned i) {
+        t_.click(t_.desktop().navigator().slot_position(i));
+        return true;
+    }
+    bool serve(logic::SlotsManager& slots) {
+        DesktopCore& core = t_.core();
+        const auto assistant = core.active_assistant();
+        SubjectMover* mover = assistant ? core.mover_of(*assistant) : nullptr;
+        if (!mover || !mover->targets_empty())
+            return false;
+        for (unsigned i = 0; i < slots.slots_number(); ++i) {
+            const auto customer = slots.slot(i)->customer();
+            if (!customer || customer->state() != logic::kCustomerAtDesk ||
+                customer->order().unsatisfied_number() == 0)
+                continue;
+            const logic::CustomerRequest* open = nullptr;
+            for (auto it = customer->order().requests_begin(); it != customer->order().requests_end(); ++it)
+                if (!it->satisfied()) {
+                    open = &*it;
+                    break;
+                }
+            if (logic::best_matching_item(assistant->items(), open->tags()))
+                return click_slot(i);
+            if (const auto item = logic::best_matching_item(core.game().shop()->items(), open->tags())) {
+                t_.click(
+                    {static_cast<int>(item->position().x) + 12, static_cast<int>(item->position().y) + 12});
+                return true;
+            }
+        }
+        return false;
+    }
+
+    GameScreenTest& t_;
+    std::set<const logic::Customer*> opened_;
+    std::set<unsigned> paying_;
+};
+
+TEST_F(GameScreenTest, ServesACustomerByClicksAndShowsTheScene) {
+    const int money_before = money();
+    frame();
+    ASSERT_TRUE(desktop().is_prepared());
+    EXPECT_EQ(core().game().game_time(), 0.0f);  // the first frame prepares and advances nothing
+    EXPECT_EQ(host.music, 1u);
+
+    // Until the first payment is collected: the money grows by the payment shown at the slot.
+    ClickingPlayer player(*this);
+    int paid = 0;
+    for (int i = 0; i < 4000 && paid == 0; ++i) {
+        player.act();
+        frame();
+        paid = money() - money_before;
+    }
+    ASSERT_GT(paid, 0) << "no payment was collected by clicks";
+    EXPECT_EQ(paid, player.clicked_payments);
+    frame();
+    EXPECT_EQ(desktop().interface().money_text(), std::to_wstring(money()));
+
+    // A few more frames so the coins fly, then one frame of the whole screen.
+    for (int i = 0; i < 5; ++i)
+        frame();
+    test_support::expect_golden(std::string(VARNWICK_SOURCE_DIR) + "/tests/Gui/desktop/golden/served.png",
+                                target.GetBits(), kWidth, kHeight);
+}
+
+TEST_F(GameScreenTest, KeysOpenOneBreakMenuAndTheMissionCompleteClosesTheScreen) {
+    frame();
+    frame();
+    const float time = core().game().game_time();
+    EXPECT_GT(time, 0.0f);
+
+    // Two Escapes: one break menu, which covers the level and pauses it.
+    key(27);
+    frame();
+    key(27);
+    frame();
+    EXPECT_EQ(host.top(), "break");
+    EXPECT_EQ(screens.stack().size(), 2u);
+    EXPECT_TRUE(desktop().is_game_paused());
+    frame();
+    EXPECT_EQ(core().game().game_time(), time);
+    host.break_result(kBreakContinue);
+    frame();
+    EXPECT_EQ(host.top(), "level");
+    EXPECT_FALSE(desktop().is_game_paused());
+
+    // Space: the pause screen; its resume and the activation leave the counter at 0.
+    key(32);
+    frame();
+    EXPECT_EQ(host.top(), "pause");
+    screens.close_top();
+    host.resume();
+    frame();
+    EXPECT_EQ(host.top(), "level");
+    EXPECT_FALSE(desktop().is_game_paused());
+
+    // The mission is over: the day closes, the message follows, and closing it closes the level.
+    const int money_before = money();
+    runner.session().change_money(500);
+    core().game().add_action(logic::make_mission_over(1));
+    for (int i = 0; i < 200 && host.top() != "mission-complete"; ++i)
+        frame();
+    ASSERT_EQ(host.top(), "mission-complete");
+    EXPECT_FALSE(runner.session().profile()->in_transaction<core::CampaignPlayer>());
+    host.message_closed();
+    frame();
+    EXPECT_TRUE(screens.stack_empty());
+    EXPECT_EQ(money(), money_before + 500);
+}
+
+}  // namespace
+}  // namespace ostra::varnwick::gui
