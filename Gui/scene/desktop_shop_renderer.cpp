@@ -5,19 +5,10 @@
 #include "Gui/scene/item_visual.h"
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/Image.h"
+#include "engine/graphics/MemoryImage.h"
 #include "logic/items.h"
 
 namespace ostra::varnwick::gui {
-
-ItemVisualProperty::~ItemVisualProperty() = default;
-
-SceneRect ItemVisualProperty::rect() const {
-    if (!owner() || !image)
-        return {};
-    const logic::Point2f p = owner()->position();
-    const int x = static_cast<int>(p.x), y = static_cast<int>(p.y);
-    return {x, y, x + image->GetWidth(), y + image->GetHeight()};
-}
 
 DesktopShopRenderer::DesktopShopRenderer(logic::ItemHolder& shop, PutOnTop put_on_top)
     : BasicRenderer(20),
@@ -51,24 +42,24 @@ void DesktopShopRenderer::draw(Lark::Graphics& g) {
             items.push_back({item.get(), visual.get()});
     }
     std::sort(items.begin(), items.end(),
-              [](const Entry& a, const Entry& b) { return a.visual->depth < b.visual->depth; });
+              [](const Entry& a, const Entry& b) { return a.visual->depth() < b.visual->depth(); });
     const Entry* highlighted = nullptr;
     for (const Entry& e : items) {
-        if (e.visual->highlighted) {
+        if (e.visual->is_highlighted()) {
             highlighted = &e;
             continue;
         }
         const logic::Point2f p = e.item->position();
-        if (e.visual->image)
-            g.DrawImageF(e.visual->image.get(), p.x, p.y);
+        if (e.visual->picture())
+            g.DrawImageF(e.visual->picture().get(), p.x, p.y);
     }
     if (!highlighted)
         return;
     // The hovered item lies above all others, at whole pixels, with its glow centred on it.
     const logic::Point2f p = highlighted->item->position();
-    if (highlighted->visual->image)
-        g.DrawImage(highlighted->visual->image.get(), static_cast<int>(p.x), static_cast<int>(p.y));
-    if (const boost::shared_ptr<Lark::Image>& glow = highlighted->visual->glow) {
+    if (highlighted->visual->picture())
+        g.DrawImage(highlighted->visual->picture().get(), static_cast<int>(p.x), static_cast<int>(p.y));
+    if (const boost::shared_ptr<Lark::MemoryImage>& glow = highlighted->visual->glow()) {
         const SceneRect r = highlighted->visual->rect();
         g.DrawImage(glow.get(), (r.left + r.right) / 2 - glow->GetWidth() / 2,
                     (r.top + r.bottom) / 2 - glow->GetHeight() / 2);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Gui/scene/basic_renderer.h"
+#include "Gui/scene/subject_controllers.h"
 
 namespace ostra::lark {
 class Control;
@@ -16,10 +17,6 @@ class BasicStatic;
 }  // namespace ostra::lark
 
 namespace ostra::varnwick::gui {
-
-struct SceneIntPoint {
-    int x = 0, y = 0;
-};
 
 class MovableTextRenderer : public BasicRenderer {
 public:

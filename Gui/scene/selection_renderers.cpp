@@ -123,7 +123,7 @@ struct SubjectTargetsRenderer::Impl {
         ostra::lark::Skin& skin = detail::language_skin();
         const unsigned n = controller->targets_count();
         for (unsigned i = 0; i < n; ++i) {
-            const SceneIntPoint q = controller->target(i);
+            const SubjectAnimationControllerBase::IntPoint q = controller->target(i);
             detail::TextLine label;
             label.set_font(skin.font_at_path(kTargets + "/marker/font"));
             label.set_color(skin.color(kTargets + "/marker"));

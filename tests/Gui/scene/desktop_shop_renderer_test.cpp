@@ -32,8 +32,8 @@ char colour(std::uint32_t p) {
 ItemPtr item(const std::string& id, std::uint32_t color, int depth, Point2f at) {
     auto i = std::make_shared<Item>(id);
     auto visual = std::make_shared<ItemVisualProperty>();
-    visual->depth = depth;
-    visual->image = scene_test::solid(4, 4, color);
+    visual->set_depth(depth);
+    visual->set_picture(scene_test::solid(4, 4, color));
     i->set_property(visual);
     i->set_position(at);
     return i;
@@ -78,13 +78,14 @@ TEST(DesktopShopRenderer, DrawsByDepthAndTheHoveredItemLastWithItsGlow) {
     };
     draw();
     EXPECT_EQ(at(7, 7), 'b');  // the deeper blue lies on top
-    red->property<ItemVisualProperty>()->highlighted = true;
-    red->property<ItemVisualProperty>()->glow = scene_test::solid(2, 2, 0xFF00FF00);
+    red->property<ItemVisualProperty>()->set_highlighted();
     draw();
     EXPECT_EQ(at(7, 7), 'r');
-    // The glow is centred on the item's rectangle (4..8): at 6 - 1.
-    EXPECT_EQ(at(5, 5), 'g');
-    EXPECT_EQ(at(6, 6), 'g');
+    // The 12 x 12 glow is centred on the item's rectangle (4..8): at 6 - 6. Its full green lies
+    // 4 pixels out from the picture on both sides, and it leaves the picture itself red.
+    EXPECT_EQ(at(0, 5), 'g');
+    EXPECT_EQ(at(11, 5), 'g');
+    EXPECT_EQ(at(12, 5), '.');
     EXPECT_EQ(at(4, 4), 'r');
 }
 
@@ -101,7 +102,7 @@ TEST(DesktopShopRenderer, OnlyTheHoveredItemSnapsToWholePixels) {
     }
     // A fractional place leaves no pixel of the left column at 4 fully red.
     EXPECT_EQ(colour(target.GetBits()[5 * 16 + 4]), '.');
-    a->property<ItemVisualProperty>()->highlighted = true;
+    a->property<ItemVisualProperty>()->set_highlighted();
     target.Create(16, 16);
     {
         Lark::Graphics g(&target);

@@ -79,9 +79,16 @@ TEST_F(SelectionTest, CustomerIndicatorUsesTheKindsOffsetAndHidesWithoutCustomer
 }
 
 struct FakeMover : SubjectAnimationControllerBase {
-    std::vector<SceneIntPoint> targets;
+    std::vector<IntPoint> targets;
     unsigned targets_count() const override { return static_cast<unsigned>(targets.size()); }
-    SceneIntPoint target(unsigned i) const override { return targets[i]; }
+    IntPoint target(unsigned i) const override { return targets[i]; }
+    void move_to(IntPoint, bool, std::function<void()>) override {}
+    bool targets_empty() const override { return targets.empty(); }
+    void update(float) override {}
+    bool is_standing() const override { return true; }
+    bool is_moving() const override { return false; }
+    int direction() const override { return 0; }
+    FloatPoint position() const override { return {0, 0}; }
 };
 
 TEST_F(SelectionTest, TargetLabelsFollowTheCountNotThePlaces) {
