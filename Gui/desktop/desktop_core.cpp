@@ -143,6 +143,7 @@ T required(const char* key) {
 }  // namespace
 
 SubjectMover::~SubjectMover() = default;
+void SubjectMover::draw_debug(Lark::Graphics&) {}
 ShopPlaces::~ShopPlaces() = default;
 
 std::unique_ptr<SubjectMover> make_straight_mover(const std::shared_ptr<logic::Subject>& subject,
@@ -185,6 +186,9 @@ void DesktopView::set_background(const std::string&) {}
 void DesktopView::level_prepared() {}
 void DesktopView::clear_selection() {}
 void DesktopView::update(float) {}
+bool DesktopView::show_order(unsigned) {
+    return false;
+}
 
 int click_combination_reward(unsigned count, const unsigned (&lengths)[3]) {
     for (int n = 3; n >= 1; --n)
@@ -722,8 +726,10 @@ struct DesktopCore::Impl_ : LevelSetupHost {
         // The trade desk shows the order: the customer is attended to and asks for something.
         const CustomerPtr customer = slot_customer(n);
         if (customer && customer->state() == logic::kCustomerAtDesk && customer->order().empty()) {
-            game.slots_manager().slot(n)->scale_customer_waiting_time();
-            customer->generate_order();
+            if (!view.show_order(n)) {
+                game.slots_manager().slot(n)->scale_customer_waiting_time();
+                customer->generate_order();
+            }
             shown_orders.insert(n);
         }
         session_.tutorial_manager().order_activated();

@@ -26,6 +26,9 @@
 #include "Gui/desktop/mission_over.h"
 #include "Gui/desktop/simple_game_creator.h"
 
+namespace Lark {
+class Graphics;
+}
 namespace ostra::properties {
 class PropertyManager;
 }
@@ -71,6 +74,8 @@ public:
     // functions are dropped uncalled.
     virtual void reset() = 0;
     virtual void update(float dt) = 0;
+    // The developer overlay of the walk: the path and the queued targets (nothing by default).
+    virtual void draw_debug(Lark::Graphics& g);
 };
 using MoverFactory = std::function<std::unique_ptr<SubjectMover>(const std::shared_ptr<logic::Subject>&)>;
 
@@ -138,6 +143,10 @@ public:
     // The level was built and the characters have their movers: the scene's standing renderers
     // (the seller, the assistants, the indicators, the messages) are made here.
     virtual void level_prepared();
+    // The seller reached the open order of the slot's customer: true when the trade desk opened
+    // it (the order generated, the waiting time scaled and the balloon shown); false leaves that
+    // to the desktop.
+    virtual bool show_order(unsigned slot);
     // A right click: the trade desk forgets its selection.
     virtual void clear_selection();
     // Every calculated frame, after the characters moved: the trade desk, the floor items and the

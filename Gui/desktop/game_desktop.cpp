@@ -90,6 +90,9 @@ void DesktopControls::start_operate(const std::shared_ptr<logic::Customer>&) {}
 void DesktopControls::finish_operate(const std::shared_ptr<logic::Customer>&) {}
 void DesktopControls::show_payment(unsigned, const logic::Payment&) {}
 void DesktopControls::payment_collected(unsigned) {}
+bool DesktopControls::show_order(unsigned) {
+    return false;
+}
 void DesktopControls::set_selected_customer(const std::shared_ptr<logic::Customer>&) {}
 void DesktopControls::item_hovered(const std::shared_ptr<logic::Item>&, bool) {}
 void DesktopControls::clear_selection() {}
@@ -292,6 +295,7 @@ struct GameDesktop::Impl_ : DesktopView, ShopPlaces, DeviceButtons {
             scene.set_background(picture, false);
     }
     void clear_selection() override { controls->clear_selection(); }
+    bool show_order(unsigned slot) override { return controls->show_order(slot); }
 
     // The scene's standing renderers, made once the level is built.
     void level_prepared() override {
@@ -353,6 +357,14 @@ struct GameDesktop::Impl_ : DesktopView, ShopPlaces, DeviceButtons {
         scene.draw(g, core.is_prepared(), game.game_time(), core.is_game_paused());
         if (!core.is_prepared())
             return;
+        // The developer overlays of the walks.
+        if (core.draw_seller_path())
+            if (SubjectMover* seller = core.seller_controller())
+                seller->draw_debug(g);
+        if (core.draw_assistant_path())
+            if (const auto assistant = core.active_assistant())
+                if (SubjectMover* mover = core.mover_of(*assistant))
+                    mover->draw_debug(g);
         auto& config = ostra::lark::ConfigRegistry::application();
         if (setup.frame_rate && config.has("debug/@draw_fps") && config.get_bool("debug/@draw_fps", false)) {
             if (ostra::lark::Skin* language = ostra::lark::Skin::language_skin())

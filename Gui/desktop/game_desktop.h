@@ -48,6 +48,9 @@ public:
     virtual void finish_operate(const std::shared_ptr<logic::Customer>& customer);
     virtual void show_payment(unsigned slot, const logic::Payment& payment);
     virtual void payment_collected(unsigned slot);
+    // The seller reached the slot's open order: true when the controls opened it (see
+    // DesktopView::show_order).
+    virtual bool show_order(unsigned slot);
     virtual void set_selected_customer(const std::shared_ptr<logic::Customer>& customer);
     virtual void item_hovered(const std::shared_ptr<logic::Item>& item, bool entered);
     virtual void clear_selection();
@@ -63,6 +66,18 @@ public:
 // assistant for it. Items without a position are scattered over the floor rectangle (a
 // LinearRanger over pictures of 24 x 24 pixels).
 std::unique_ptr<DesktopControls> make_simple_desktop_controls(RangerBounds floor);
+
+// The game's trade desk and items ranger control (Gui/controls) as the desktop's controls; the
+// ranger covers the floor rectangle, takes clicks without dragging and finds the items' pictures
+// through the lookup (empty: the items' visual properties).
+std::unique_ptr<DesktopControls> make_trade_desk_controls(core::Session& session, RangerBounds floor,
+                                                          LinearRanger::VisualLookup visuals = {});
+// The trade hall's places of the shop (ShopPositionsNavigator).
+std::unique_ptr<ShopPlaces> make_navigator_places(const std::string& shop_id);
+// Wave controllers over the obstacles grids, by kind of character; the grids outlive the movers.
+class ObstaclesGrid;
+MoverFactory make_wave_movers(const ObstaclesGrid* seller, const ObstaclesGrid* assistants,
+                              const ObstaclesGrid* customers);
 
 // What draws one character: its animation chooser, given the character.
 using AnimationFactory = std::function<std::shared_ptr<SubjectAnimationActionController>(
