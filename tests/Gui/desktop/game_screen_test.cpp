@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -23,7 +24,9 @@
 #include "logic/items.h"
 #include "logic/order.h"
 #include "logic/subject.h"
+#include "ostra/lark/gui/lark_property_holder.h"
 #include "ostra/lark/gui/lark_screen_system.h"
+#include "ostra/properties/config_registry.h"
 #include "ostra/properties/lark_property_manager.h"
 #include "platform/headless.h"
 #include "tests/Gui/scene/scene_fixture.h"
@@ -137,6 +140,34 @@ std::string particles() {
     return "<particles>" + effects + "</particles>";
 }
 
+// The common skin, the language skin with what a test adds to its "game" element, the texts.
+std::string common_skin() {
+    return "<game><subject-frame path=\"subject.png\"/>"
+           "<active-assistant path=\"mark.png\" n_rows=\"1\" play-time=\"1\"><mark-offset offset=\"0;-50\"/>"
+           "</active-assistant><active-customer path=\"mark.png\" n_rows=\"1\" play-time=\"1\"/>"
+           "<shop-backgrounds><shop-0 path=\"background.png\"/></shop-backgrounds>"
+           "<messages inertia_k=\"0.5\" accel_k=\"0.2\" viewing_time=\"0.5\">"
+           "<default color=\"255;255;255\"><font id=\"plain\"/></default>"
+           "<click-combination-length1><start position=\"200;60\"/><end position=\"200;20\"/>"
+           "</click-combination-length1></messages></game>"
+           "<coin-renderer speed=\"800\" acceleration=\"0\" max_coins=\"3\"><finish-position "
+           "position=\"620;10\"/>"
+           "<coin path=\"coin.png\" n_rows=\"1\" play-time=\"0.4\"/>"
+           "<stars path=\"coin.png\" num_rows=\"1\" stars_per_sec=\"0\" speed_abs=\"0\" accel=\"0\" "
+           "play_time=\"0.1\"/></coin-renderer>" +
+           particles();
+}
+std::string language_skin(const std::string& game) {
+    return "<game>" + game +
+           "<interface><money position=\"10;10\" color=\"255;255;255\"><font id=\"plain\"/>"
+           "</money></interface></game>";
+}
+std::string texts() {
+    return "<game><messages><customer-pick-item-satisfied>Thanks</customer-pick-item-satisfied>"
+           "<click-combination-length1>Well done</click-combination-length1>"
+           "</messages></game>";
+}
+
 struct GameScreenTest : scene_test::SceneFixture {
     tools::HeadlessLevel runner{sample()};
     std::unique_ptr<ostra::lark::LarkPropertyManager> properties;
@@ -158,31 +189,15 @@ struct GameScreenTest : scene_test::SceneFixture {
         images["data/subject.png"] = scene_test::solid(20, 40, 0xFF4080C0);
         images["data/coin.png"] = scene_test::solid(8, 8, 0xFFFFD700);
         images["data/mark.png"] = scene_test::solid(10, 10, 0xFF40E040);
-        load_skins(
-            "<game><subject-frame path=\"subject.png\"/>"
-            "<active-assistant path=\"mark.png\" n_rows=\"1\" play-time=\"1\"><mark-offset offset=\"0;-50\"/>"
-            "</active-assistant><active-customer path=\"mark.png\" n_rows=\"1\" play-time=\"1\"/>"
-            "<shop-backgrounds><shop-0 path=\"background.png\"/></shop-backgrounds>"
-            "<messages inertia_k=\"0.5\" accel_k=\"0.2\" viewing_time=\"0.5\">"
-            "<default color=\"255;255;255\"><font id=\"plain\"/></default>"
-            "<click-combination-length1><start position=\"200;60\"/><end position=\"200;20\"/>"
-            "</click-combination-length1></messages></game>"
-            "<coin-renderer speed=\"800\" acceleration=\"0\" max_coins=\"3\"><finish-position "
-            "position=\"620;10\"/>"
-            "<coin path=\"coin.png\" n_rows=\"1\" play-time=\"0.4\"/>"
-            "<stars path=\"coin.png\" num_rows=\"1\" stars_per_sec=\"0\" speed_abs=\"0\" accel=\"0\" "
-            "play_time=\"0.1\"/></coin-renderer>" +
-                particles(),
-            "<game><interface><money position=\"10;10\" color=\"255;255;255\"><font id=\"plain\"/></money>"
-            "</interface></game>",
-            "<game><messages><customer-pick-item-satisfied>Thanks</customer-pick-item-satisfied>"
-            "<click-combination-length1>Well done</click-combination-length1>"
-            "</messages></game>");
+        load_skins(common_skin(), language_skin(""), texts());
         properties = std::make_unique<ostra::lark::LarkPropertyManager>();
         properties->set_read_only();
         properties->load(std::string(VARNWICK_SOURCE_DIR) + "/tools/varnwick-level/properties.xml");
-
+    }
+    // The screen on the stack, with the desktop's own controls unless others are given.
+    void start(std::unique_ptr<DesktopControls> controls = nullptr) {
         GameDesktopSetup setup;
+        setup.controls = std::move(controls);
         setup.settings = settings();
         setup.places = std::make_unique<Places>();
         setup.movers = [](const std::shared_ptr<logic::Subject>& s) {
@@ -196,6 +211,7 @@ struct GameScreenTest : scene_test::SceneFixture {
         screens.push(screen);
     }
     void TearDown() override {
+        ostra::lark::ConfigRegistry::application().set_string("game/@max_slots_number", "");
         screens.clear();
         screen.reset();
         ostra::lark::set_screen_system_host(nullptr);
@@ -228,8 +244,12 @@ class ClickingPlayer {
 public:
     explicit ClickingPlayer(GameScreenTest& t) : t_(t) {}
 
+    // Where the items an assistant carries are handed to the customer of a slot.
+    std::function<DesktopPoint(unsigned)> trade_slot_point;
+
     // One click at most per frame; true when it clicked.
     bool act() {
+        ++frame_;
         DesktopCore& core = t_.core();
         logic::SlotsManager& slots = core.game().slots_manager();
         for (unsigned i = 0; i < slots.slots_number(); ++i) {
@@ -242,9 +262,12 @@ public:
             } else {
                 paying_.erase(i);
             }
+            // Asked again after a while: the button may not have been there yet.
             if (customer && customer->state() == logic::kCustomerAtDesk && customer->order().empty() &&
-                opened_.insert(customer.get()).second)
+                frame_ >= opened_[customer.get()]) {
+                opened_[customer.get()] = frame_ + 30;
                 return click_slot(i);
+            }
         }
         if (const auto waiting = core.active_customer();
             waiting && waiting->state() == logic::kCustomerWaiting)
@@ -279,8 +302,12 @@ private:
                     open = &*it;
                     break;
                 }
-            if (logic::best_matching_item(assistant->items(), open->tags()))
-                return click_slot(i);
+            if (logic::best_matching_item(assistant->items(), open->tags())) {
+                if (!trade_slot_point)
+                    return click_slot(i);
+                t_.click(trade_slot_point(i));
+                return true;
+            }
             if (const auto item = logic::best_matching_item(core.game().shop()->items(), open->tags())) {
                 t_.click(
                     {static_cast<int>(item->position().x) + 12, static_cast<int>(item->position().y) + 12});
@@ -291,11 +318,13 @@ private:
     }
 
     GameScreenTest& t_;
-    std::set<const logic::Customer*> opened_;
+    std::map<const logic::Customer*, unsigned> opened_;
+    unsigned frame_ = 0;
     std::set<unsigned> paying_;
 };
 
 TEST_F(GameScreenTest, ServesACustomerByClicksAndShowsTheScene) {
+    start();
     const int money_before = money();
     frame();
     ASSERT_TRUE(desktop().is_prepared());
@@ -322,7 +351,69 @@ TEST_F(GameScreenTest, ServesACustomerByClicksAndShowsTheScene) {
                                 target.GetBits(), kWidth, kHeight);
 }
 
+// The item pictures of the floor: squares of 24 pixels that take every point.
+struct Square : RangerItemVisual {
+    int depth_ = 0;
+    bool highlight_ = false;
+    int depth() const override { return depth_; }
+    void set_depth(int depth) override { depth_ = depth; }
+    bool highlighted() const override { return highlight_; }
+    void set_highlight(bool on) override { highlight_ = on; }
+    int image_width() const override { return 24; }
+    int image_height() const override { return 24; }
+    bool accepts(int, int) const override { return true; }
+};
+
+TEST_F(GameScreenTest, ServesThroughTheTradeDeskAndTheItemsRanger) {
+    ostra::lark::ConfigRegistry::application().set_string("game/@max_slots_number", "6");
+    images["data/parking.png"] = scene_test::solid(20, 20, 0xFF00FF00);
+    images["data/order.png"] = scene_test::solid(20, 20, 0xFF0000FF);
+    images["data/pay.png"] = scene_test::solid(20, 20, 0xFFFFFF00);
+    // The buttons' skins, their sizes and the shop's positions, as the skin and the property
+    // files give them: slot n's buttons centred on (350, 150 + 80 n), its order balloon right of
+    // them.
+    load_skins(
+        common_skin(),
+        language_skin("<trade-desk>"
+                      "<parking><normal path=\"parking.png\" n_rows=\"1\" play-time=\"1\"/></parking>"
+                      "<open-order><normal path=\"order.png\" n_rows=\"1\" play-time=\"1\"/></open-order>"
+                      "<payment><normal path=\"pay.png\" n_rows=\"1\" play-time=\"1\"/></payment>"
+                      "</trade-desk>"),
+        texts());
+    for (const char* name : {"parking", "open-order", "payment"})
+        ostra::lark::LarkPropertyHolder(std::string("root/game/trade-desk/") + name,
+                                        ostra::lark::kLangPropertyManagerId)
+            .add_dimensions_property("dimensions", {20, 20});
+    ostra::lark::LarkPropertyHolder positions("root/game/slots/shop-0",
+                                              ostra::lark::kCommonPropertyManagerId);
+    for (int n = 0; n < 6; ++n) {
+        positions.add_point_property("payment-position-" + std::to_string(n), {350, 150 + 80 * n});
+        positions.add_point_property("balloon-position-" + std::to_string(n), {420, 120 + 80 * n});
+    }
+    // The pictures of the orders by image.
+    for (const auto& item : runner.game().shop()->items()) {
+        images["data/Gui/Items/" + item->id()] = scene_test::solid(16, 16, 0xFFC08040);
+        for (const auto& tag : item->tags())
+            images["data/Gui/Items/" + tag] = scene_test::solid(16, 16, 0xFFC08040);
+    }
+    std::map<const logic::Item*, Square> squares;
+    start(make_trade_desk_controls(runner.session(), {60, 390, 560, 470},
+                                   [&squares](const logic::Item& item) { return &squares[&item]; }));
+    const int money_before = money();
+    ClickingPlayer player(*this);
+    player.trade_slot_point = [](unsigned n) { return DesktopPoint{430, 130 + 80 * static_cast<int>(n)}; };
+    int paid = 0;
+    for (int i = 0; i < 4000 && paid == 0; ++i) {
+        player.act();
+        frame();
+        paid = money() - money_before;
+    }
+    ASSERT_GT(paid, 0) << "no payment was collected by clicks";
+    EXPECT_EQ(paid, player.clicked_payments);
+}
+
 TEST_F(GameScreenTest, KeysOpenOneBreakMenuAndTheMissionCompleteClosesTheScreen) {
+    start();
     frame();
     frame();
     const float time = core().game().game_time();
