@@ -14,6 +14,7 @@
 #include "Core/campaign_player.h"
 #include "Core/profile.h"
 #include "Core/session.h"
+#include "Gui/scene/effect_renderers.h"
 #include "Gui/scene/interface.h"
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/MemoryImage.h"
@@ -140,12 +141,23 @@ std::string particles() {
     return "<particles>" + effects + "</particles>";
 }
 
+// The coffee animation's offset, the same for every kind of customer.
+std::string coffee_offsets() {
+    std::string offsets;
+    for (int kind = 0; kind < 16; ++kind)
+        offsets += "<" + logic::name_of(kind) + " offset=\"5;-60\"/>";
+    return offsets;
+}
+
 // The common skin, the language skin with what a test adds to its "game" element, the texts.
 std::string common_skin() {
     return "<game><subject-frame path=\"subject.png\"/>"
            "<active-assistant path=\"mark.png\" n_rows=\"1\" play-time=\"1\"><mark-offset offset=\"0;-50\"/>"
            "</active-assistant><active-customer path=\"mark.png\" n_rows=\"1\" play-time=\"1\"/>"
            "<shop-backgrounds><shop-0 path=\"background.png\"/></shop-backgrounds>"
+           "<customer-received-coffee path=\"coffee.png\" n_rows=\"2\" play_time=\"0.5\"><offsets>" +
+           coffee_offsets() +
+           "</offsets></customer-received-coffee>"
            "<messages inertia_k=\"0.5\" accel_k=\"0.2\" viewing_time=\"0.5\">"
            "<default color=\"255;255;255\"><font id=\"plain\"/></default>"
            "<click-combination-length1><start position=\"200;60\"/><end position=\"200;20\"/>"
@@ -412,6 +424,53 @@ TEST_F(GameScreenTest, ServesThroughTheTradeDeskAndTheItemsRanger) {
     EXPECT_EQ(paid, player.clicked_payments);
 }
 
+TEST_F(GameScreenTest, CoffeeAnimationOverTheCustomer) {
+    start();
+    for (int i = 0; i < 400 && !core().customer_places()[0]; ++i)
+        frame();
+    const auto customer = core().customer_places()[0];
+    ASSERT_TRUE(customer);
+    const auto coffee_spots = [this] {
+        std::vector<std::shared_ptr<AnimationSpotRenderer>> found;
+        for (const auto& renderer : desktop().renderers().renderers())
+            if (auto spot = std::dynamic_pointer_cast<AnimationSpotRenderer>(renderer);
+                spot && spot->layer() == 300)
+                found.push_back(spot);
+        return found;
+    };
+
+    // Without its picture the animation is an error of the frame.
+    core().game().add_action(logic::make_customer_took_bonus(customer, 2));
+    try {
+        frame();
+        ADD_FAILURE() << "no error";
+    } catch (const std::exception& e) {
+        EXPECT_NE(std::string(e.what()).find("Attempt to load non-existent animated coffee image"),
+                  std::string::npos)
+            << e.what();
+    }
+    EXPECT_TRUE(coffee_spots().empty());
+
+    // Two cels of 10 x 8: the animation is centred on the customer moved by its kind's offset; a
+    // journal table (kind 3) shows nothing.
+    images["data/coffee.png"] = scene_test::solid(10, 16, 0xFF804020, 2);
+    ostra::lark::Skin::common_skin()->clear_image_cache();
+    core().game().add_action(logic::make_customer_took_bonus(customer, 3));
+    frame();
+    EXPECT_TRUE(coffee_spots().empty());
+    const int x = static_cast<int>(customer->position().x), y = static_cast<int>(customer->position().y);
+    core().game().add_action(logic::make_customer_took_bonus(customer, 2));
+    screens.calculate();
+    ASSERT_EQ(coffee_spots().size(), 1u);
+    const ScenePoint at = coffee_spots()[0]->position();
+    EXPECT_EQ(at.x, static_cast<float>(x - 5 + 5));
+    EXPECT_EQ(at.y, static_cast<float>(y - 60 - 4));
+    // It is gone once its half second has played.
+    for (int i = 0; i < 25; ++i)
+        frame();
+    EXPECT_TRUE(coffee_spots().empty());
+}
+
 TEST_F(GameScreenTest, KeysOpenOneBreakMenuAndTheMissionCompleteClosesTheScreen) {
     start();
     frame();
@@ -420,6 +479,9 @@ TEST_F(GameScreenTest, KeysOpenOneBreakMenuAndTheMissionCompleteClosesTheScreen)
     EXPECT_GT(time, 0.0f);
 
     // Two Escapes: one break menu, which covers the level and pauses it.
+    // Without the developer switch the developer keys do nothing.
+    key(65);
+    EXPECT_FALSE(core().draw_assistant_path());
     key(27);
     frame();
     key(27);
