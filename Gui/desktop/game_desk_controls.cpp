@@ -4,6 +4,9 @@
 #include <memory>
 #include <vector>
 
+#include "Core/bonuses_settings.h"
+#include "Core/campaign_player.h"
+#include "Core/profile.h"
 #include "Core/session.h"
 #include "Gui/controls/items_ranger_control.h"
 #include "Gui/controls/trade_desk.h"
@@ -38,8 +41,18 @@ public:
         refresh_items();
         ranger_ = std::make_unique<ItemsRangerControl>(&desktop, session_, items_, visuals_);
         ranger_->set_drag_enabled(0);
-        ranger_->set_position({floor_.left, floor_.top});
-        ranger_->set_dimensions({floor_.right - floor_.left, floor_.bottom - floor_.top});
+        // The shop's bought upgrades give the floor's rectangle; the given one stands in when they
+        // give none.
+        RangerBounds floor = floor_;
+        if (const auto profile = session_.profile())
+            if (const auto campaign = profile->get_property<core::CampaignPlayer>()) {
+                const core::BoundsRect& r =
+                    campaign->bonus_effects(session_.current_shop()).items_ranger_bounds();
+                if (r.right > r.left && r.bottom > r.top)
+                    floor = {r.left, r.top, r.right, r.bottom};
+            }
+        ranger_->set_position({floor.left, floor.top});
+        ranger_->set_dimensions({floor.right - floor.left, floor.bottom - floor.top});
         ranger_->set_item_clicked_handler(
             [&core](const std::shared_ptr<logic::Item>& item) { core.on_item_selected(item); });
         ranger_->set_item_hover_handler([&core](const std::shared_ptr<logic::Item>& item, bool entered) {

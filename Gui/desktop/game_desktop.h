@@ -68,8 +68,9 @@ public:
 std::unique_ptr<DesktopControls> make_simple_desktop_controls(RangerBounds floor);
 
 // The game's trade desk and items ranger control (Gui/controls) as the desktop's controls; the
-// ranger covers the floor rectangle, takes clicks without dragging and finds the items' pictures
-// through the lookup (empty: the items' visual properties).
+// ranger covers the items-ranger bounds of the shop's bought upgrades (the floor rectangle when
+// they give none), takes clicks without dragging and finds the items' pictures through the
+// lookup (empty: the items' visual properties).
 std::unique_ptr<DesktopControls> make_trade_desk_controls(core::Session& session, RangerBounds floor,
                                                           LinearRanger::VisualLookup visuals = {});
 // The trade hall's places of the shop (ShopPositionsNavigator).
