@@ -5,12 +5,14 @@
 #include <sstream>
 #include <vector>
 
+#include "Core/bonuses_settings.h"
 #include "Core/campaign_player.h"
 #include "Core/names.h"
 #include "Core/profile.h"
 #include "Core/session.h"
 #include "Gui/desktop/desktop_bonus_controller.h"
 #include "Gui/desktop/desktop_scene.h"
+#include "Gui/scene/bonuses_renderer.h"
 #include "Gui/scene/coin_renderer.h"
 #include "Gui/scene/effect_renderers.h"
 #include "Gui/scene/interface.h"
@@ -312,12 +314,24 @@ struct GameDesktop::Impl_ : DesktopView, ShopPlaces, DeviceButtons {
         active_customer = std::make_shared<ActiveCustomerRenderer>();
         active_customer->set_target(core.active_customer());
         scene.add_renderer(active_customer);
+        scene.add_renderer(
+            std::make_shared<BonusesRenderer>(session_, [this](int kind) { return is_bonus_visible(kind); }));
         if (game.seller())
             add_subject(game.seller(), kSellerLayer);
         for (unsigned i = 0; i < game.assistants_number(); ++i)
             add_subject(game.assistant(i), kAssistantLayer);
         controls->create(owner);
         hud.set_game_settings(game.settings());
+    }
+
+    // A bought device or upgrade of the current shop is drawn when its settings say so.
+    bool is_bonus_visible(int kind) {
+        const auto profile = session_.profile();
+        const auto campaign = profile ? profile->get_property<core::CampaignPlayer>() : nullptr;
+        const int level = campaign ? campaign->bonus_level(session_.current_shop(), kind) : -1;
+        if (level < 0 || !session_.bonuses_settings().has_bonus(kind, static_cast<unsigned>(level)))
+            return false;
+        return session_.bonuses_settings().bonus(kind, static_cast<unsigned>(level)).visible_in_game();
     }
 
     void add_subject(const std::shared_ptr<logic::Subject>& subject, int layer) {
