@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Core/campaign_player.h"
+#include "Core/names.h"
 #include "Core/profile.h"
 #include "Core/session.h"
 #include "Gui/scene/effect_renderers.h"
@@ -149,6 +150,14 @@ std::string coffee_offsets() {
     return offsets;
 }
 
+// The bought upgrades' drawing levels, without pictures.
+std::string bonus_images() {
+    std::string images;
+    for (int kind = 2; kind <= 11; ++kind)
+        images += std::string("<") + core::bonus_kind_name(kind) + " level=\"0\"/>";
+    return "<bonuses><bonus-images>" + images + "</bonus-images></bonuses>";
+}
+
 // The common skin, the language skin with what a test adds to its "game" element, the texts.
 std::string common_skin() {
     return "<game><subject-frame path=\"subject.png\"/>"
@@ -167,7 +176,7 @@ std::string common_skin() {
            "<coin path=\"coin.png\" n_rows=\"1\" play-time=\"0.4\"/>"
            "<stars path=\"coin.png\" num_rows=\"1\" stars_per_sec=\"0\" speed_abs=\"0\" accel=\"0\" "
            "play_time=\"0.1\"/></coin-renderer>" +
-           particles();
+           particles() + bonus_images();
 }
 std::string language_skin(const std::string& game) {
     return "<game>" + game +
