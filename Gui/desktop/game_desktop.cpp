@@ -220,6 +220,8 @@ struct GameDesktop::Impl_ : DesktopView, ShopPlaces, DeviceButtons {
         return skin ? skin->int_variator_or("root/coin-renderer", "max_coins", 10) : 10;
     }
     void add_coins(unsigned count, DesktopPoint from, bool finish_sound) override {
+        if (!effects_enabled())
+            return;
         for (unsigned i = 0; i < count; ++i) {
             auto coin = std::make_shared<CoinRenderer>(
                 &owner, ScenePoint{static_cast<float>(from.x), static_cast<float>(from.y)});
