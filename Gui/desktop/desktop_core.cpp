@@ -143,6 +143,7 @@ T required(const char* key) {
 }  // namespace
 
 SubjectMover::~SubjectMover() = default;
+void SubjectMover::draw_debug(Lark::Graphics&) {}
 ShopPlaces::~ShopPlaces() = default;
 
 std::unique_ptr<SubjectMover> make_straight_mover(const std::shared_ptr<logic::Subject>& subject,
@@ -176,6 +177,16 @@ void DesktopView::customer_took_coffee(const std::shared_ptr<logic::Customer>&) 
 void DesktopView::item_hovered(const std::shared_ptr<logic::Item>&, bool) {}
 void DesktopView::day_closed(DayResult) {}
 bool DesktopView::subject_rect(const logic::Subject&, SceneRectangle&) {
+    return false;
+}
+SceneSpriteSink* DesktopView::sprite_sink() {
+    return nullptr;
+}
+void DesktopView::set_background(const std::string&) {}
+void DesktopView::level_prepared() {}
+void DesktopView::clear_selection() {}
+void DesktopView::update(float) {}
+bool DesktopView::show_order(unsigned) {
     return false;
 }
 
@@ -273,6 +284,8 @@ struct DesktopCore::Impl_ : LevelSetupHost {
     void attach_assistant(const std::shared_ptr<logic::Assistant>& assistant, DesktopPoint parking) override {
         movers[assistant.get()] = {assistant, make_mover(assistant), parking};
     }
+    SceneSpriteSink* sprite_sink() override { return view.sprite_sink(); }
+    void set_background(const std::string& shop_id) override { view.set_background(shop_id); }
 
     SubjectMover* mover_of(const logic::Subject* subject) const {
         if (subject == nullptr)
@@ -331,6 +344,7 @@ struct DesktopCore::Impl_ : LevelSetupHost {
         if (const auto profile = session_.profile();
             profile && !profile->in_transaction<core::CampaignPlayer>())
             profile->open_transaction<core::CampaignPlayer>();
+        view.level_prepared();
         view.set_recycle_bin_enabled(false);
         view.play_sound("root/game/sounds/game-prepared");
     }
@@ -341,6 +355,7 @@ struct DesktopCore::Impl_ : LevelSetupHost {
         process_game_actions();
         game.update(dt);
         update_movers(dt);
+        view.update(dt);
         if (bonus_update)
             bonus_update(dt);
 
@@ -711,8 +726,10 @@ struct DesktopCore::Impl_ : LevelSetupHost {
         // The trade desk shows the order: the customer is attended to and asks for something.
         const CustomerPtr customer = slot_customer(n);
         if (customer && customer->state() == logic::kCustomerAtDesk && customer->order().empty()) {
-            game.slots_manager().slot(n)->scale_customer_waiting_time();
-            customer->generate_order();
+            if (!view.show_order(n)) {
+                game.slots_manager().slot(n)->scale_customer_waiting_time();
+                customer->generate_order();
+            }
             shown_orders.insert(n);
         }
         session_.tutorial_manager().order_activated();
@@ -928,6 +945,7 @@ bool DesktopCore::on_context_press() {
     for (unsigned i = 0; i < d.game.assistants_number(); ++i)
         if (SubjectMover* mover = d.mover_of(d.game.assistant(i).get()))
             mover->reset();
+    d.view.clear_selection();
     return false;
 }
 
@@ -1124,6 +1142,14 @@ unsigned DesktopCore::assignments_of(const std::shared_ptr<logic::Assistant>& as
 }
 SubjectMover* DesktopCore::mover_of(const logic::Subject& subject) const {
     return impl_->mover_of(&subject);
+}
+
+SubjectMover* DesktopCore::seller_controller() const {
+    return impl_->seller_mover.get();
+}
+
+ShopPlaces& DesktopCore::places() {
+    return impl_->places;
 }
 
 }  // namespace ostra::varnwick::gui

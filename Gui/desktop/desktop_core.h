@@ -26,6 +26,9 @@
 #include "Gui/desktop/mission_over.h"
 #include "Gui/desktop/simple_game_creator.h"
 
+namespace Lark {
+class Graphics;
+}
 namespace ostra::properties {
 class PropertyManager;
 }
@@ -71,6 +74,8 @@ public:
     // functions are dropped uncalled.
     virtual void reset() = 0;
     virtual void update(float dt) = 0;
+    // The developer overlay of the walk: the path and the queued targets (nothing by default).
+    virtual void draw_debug(Lark::Graphics& g);
 };
 using MoverFactory = std::function<std::unique_ptr<SubjectMover>(const std::shared_ptr<logic::Subject>&)>;
 
@@ -132,6 +137,21 @@ public:
     // The rectangle of the character's current sprite frame (left and top inclusive, right and
     // bottom exclusive); false when the character is not drawn.
     virtual bool subject_rect(const logic::Subject& subject, SceneRectangle& rect);
+    // The level set-up's scene: where its sprites go (null: none) and the shop's background.
+    virtual SceneSpriteSink* sprite_sink();
+    virtual void set_background(const std::string& shop_id);
+    // The level was built and the characters have their movers: the scene's standing renderers
+    // (the seller, the assistants, the indicators, the messages) are made here.
+    virtual void level_prepared();
+    // The seller reached the open order of the slot's customer: true when the trade desk opened
+    // it (the order generated, the waiting time scaled and the balloon shown); false leaves that
+    // to the desktop.
+    virtual bool show_order(unsigned slot);
+    // A right click: the trade desk forgets its selection.
+    virtual void clear_selection();
+    // Every calculated frame, after the characters moved: the trade desk, the floor items and the
+    // interface advance by dt seconds.
+    virtual void update(float dt);
 };
 
 // The configuration the desktop reads ("game/@..." keys of the application configuration).
@@ -239,6 +259,9 @@ public:
     unsigned assignments_of(const std::shared_ptr<logic::Assistant>& assistant) const;
     // The character's mover; null for a customer without a view.
     SubjectMover* mover_of(const logic::Subject& subject) const;
+    // The seller's mover; null before the level is prepared.
+    SubjectMover* seller_controller() const;
+    ShopPlaces& places();
 
 private:
     struct Impl_;
