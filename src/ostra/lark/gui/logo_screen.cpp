@@ -120,6 +120,9 @@ struct LogoFaderScreen::Impl {
     bool skip_allowed = true;
     float frame_time = 0.032f;
     Completion completion;
+    // Set once the logos are over, so that the completion runs once however long the screen
+    // stays; a logo added later clears it.
+    bool finished = false;
     std::unique_ptr<CancelControl> cancel;
 };
 
@@ -158,6 +161,9 @@ void LogoFaderScreen::on_detached() {
 }
 
 void LogoFaderScreen::finish_() {
+    if (impl_->finished)
+        return;
+    impl_->finished = true;
     if (impl_->completion) {
         Completion completion = impl_->completion;
         completion();
@@ -258,8 +264,10 @@ void LogoFaderScreen::add_animation_logo(const std::shared_ptr<a3d::Animation>& 
 }
 
 void LogoFaderScreen::add_logo(const std::shared_ptr<LogoFaderObject>& logo) {
-    if (logo)
-        impl_->logos.push_back(logo);
+    if (!logo)
+        return;
+    impl_->logos.push_back(logo);
+    impl_->finished = false;
 }
 
 void LogoFaderScreen::skip() {

@@ -95,7 +95,8 @@ public:
     // Asked for logos whenever the queue is empty; adds none here.
     virtual void make_logos() {}
 
-    // Called when the logos are over; without one the screen closes itself.
+    // Called once when the logos are over (played out or skipped); without one the screen
+    // closes itself.
     void set_completion(const Completion& completion);
     void set_skip_allowed(bool allowed) noexcept;
     bool skip_allowed() const noexcept;
