@@ -323,7 +323,12 @@ TEST_F(DefaultLogoScreenTest, SplashImagesFirstThenTheLogoFoldersAnimationsOnlyF
 
     auto screen = std::make_shared<DefaultLogoScreen>();
     int completions = 0;
-    screen->set_completion([&] { ++completions; });
+    auto menu = this->screen("menu");
+    screen->set_completion([&] {
+        ++completions;
+        screens.close(screen.get());
+        screens.push(menu);
+    });
     screens.push(screen);
     screens.calculate();
 
@@ -359,6 +364,12 @@ TEST_F(DefaultLogoScreenTest, SplashImagesFirstThenTheLogoFoldersAnimationsOnlyF
     EXPECT_TRUE(animation_shown);
     EXPECT_EQ(completions, 1);
     EXPECT_LE(frames, 36 + 4) << "the animation file's length is 0";
+    // The next screen follows, and the application leaves its loading pause.
+    screens.calculate();
+    EXPECT_EQ(screens.top_screen(), menu);
+    EXPECT_FALSE(screens.contains(screen.get()));
+    EXPECT_EQ(group_host.pauses, 0);
+    EXPECT_EQ(group_host.pause_entries, 1);
 }
 
 }  // namespace
