@@ -8,6 +8,7 @@
 //     auto* bar = new ostra::lark::ScrollBar("root/players/list/scrollbar");
 //     bar->attach(&list);   // the list's scroll bar; detached again when the bar goes
 //
+// A bar must go before the list it is attached to (a list box's own bar does).
 // Failures: a missing image throws the skin's "Image resource not found: <name>". Main thread
 // only.
 #pragma once

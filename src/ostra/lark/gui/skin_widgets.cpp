@@ -358,6 +358,37 @@ struct ListBox::Impl {
     ListBox* widget = nullptr;
 };
 
+namespace {
+
+// The list's font (required: a list cannot lay its lines out without one), rectangle, background
+// image and colours; a background image leaves the background and border transparent.
+void load_list_look(ListBox& list, Skin& skin, const std::string& path,
+                    boost::shared_ptr<Lark::Image>& background) {
+    list.mFont = skin.font(path + "/font");
+    const Point at = skin.position(path);
+    const Size size = skin.dimensions(path);
+    list.Resize(at.x, at.y, size.width, size.height);
+    background = skin.image_resource(path + "/background");
+    list.SetColor(ListBox::COLOR_BKG, Lark::Color(0, 0, 0, 0));
+    list.SetColor(ListBox::COLOR_OUTLINE, Lark::Color(0, 0, 0, 0));
+    if (!background) {
+        if (has_color(skin, path + "/background"))
+            list.SetColor(ListBox::COLOR_BKG, skin.color(path + "/background"));
+        if (has_color(skin, path + "/border"))
+            list.SetColor(ListBox::COLOR_OUTLINE, skin.color(path + "/border"));
+    }
+    const std::pair<const char*, int> colors[] = {{"/text", ListBox::COLOR_TEXT},
+                                                  {"/hilite", ListBox::COLOR_HILITE},
+                                                  {"/select", ListBox::COLOR_SELECT},
+                                                  {"/select_text", ListBox::COLOR_SELECT_TEXT}};
+    for (const auto& [suffix, index] : colors) {
+        if (has_color(skin, path + suffix))
+            list.SetColor(index, skin.color(path + suffix));
+    }
+}
+
+}  // namespace
+
 ListBox::ListBox(Lark::WidgetContainer* parent, const std::string& skin_path)
     : Lark::ListWidget(impl::list_box_listener().next_id(), boost::shared_ptr<Lark::Font>(),
                        &impl::list_box_listener()),
@@ -367,33 +398,14 @@ ListBox::ListBox(Lark::WidgetContainer* parent, const std::string& skin_path)
     impl_->parent = parent;
     impl_->widget = this;
     Skin* skin = Skin::language_skin();
-    if (skin && !skin_path.empty()) try {
-        // A list cannot lay its lines out without a font: a missing one is an error.
-        mFont = skin->font(skin_path + "/font");
-        const Point at = skin->position(skin_path);
-        const Size size = skin->dimensions(skin_path);
-        Resize(at.x, at.y, size.width, size.height);
-        impl_->background = skin->image_resource(skin_path + "/background");
-        SetColor(COLOR_BKG, Lark::Color(0, 0, 0, 0));
-        SetColor(COLOR_OUTLINE, Lark::Color(0, 0, 0, 0));
-        if (!impl_->background) {
-            if (has_color(*skin, skin_path + "/background"))
-                SetColor(COLOR_BKG, skin->color(skin_path + "/background"));
-            if (has_color(*skin, skin_path + "/border"))
-                SetColor(COLOR_OUTLINE, skin->color(skin_path + "/border"));
+    if (skin && !skin_path.empty()) {
+        try {
+            load_list_look(*this, *skin, skin_path, impl_->background);
+        } catch (...) {
+            // No listener may keep the id of a list that was never made.
+            impl::list_box_listener().remove(mId);
+            throw;
         }
-        const std::pair<const char*, int> colors[] = {{"/text", COLOR_TEXT},
-                                                      {"/hilite", COLOR_HILITE},
-                                                      {"/select", COLOR_SELECT},
-                                                      {"/select_text", COLOR_SELECT_TEXT}};
-        for (const auto& [suffix, index] : colors) {
-            if (has_color(*skin, skin_path + suffix))
-                SetColor(index, skin->color(skin_path + suffix));
-        }
-    } catch (...) {
-        // No listener may keep the id of a list that was never made.
-        impl::list_box_listener().remove(mId);
-        throw;
     }
     if (parent)
         parent->AddWidget(this);
