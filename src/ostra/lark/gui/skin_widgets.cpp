@@ -471,7 +471,8 @@ Lark::ScrollbarWidget* ListBox::create_scrollbar() {
 
 void ListBox::update_scroll_bar() {
     if (GetLineCount() > mPageSize) {
-        if (impl_->scroll_bar)
+        // A list made without a skin has nothing to build its bar from.
+        if (impl_->scroll_bar || impl_->skin_path.empty())
             return;
         impl_->scroll_bar.reset(create_scrollbar());
         if (auto* bar = dynamic_cast<ScrollBar*>(impl_->scroll_bar.get())) {

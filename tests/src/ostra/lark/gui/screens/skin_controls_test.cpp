@@ -228,6 +228,14 @@ TEST_F(SkinControlsTest, AListGetsItsScrollBarOnceWhenItsLinesNoLongerFitAndLose
     list->remove_all();
     EXPECT_EQ(list->mScrollbar, nullptr);
     EXPECT_TRUE(list->GetChildren().empty());
+
+    // A list made without a skin has nothing to build a bar from.
+    ListBox plain(&manager, "");
+    plain.mFont = font;
+    plain.Resize(0, 0, 200, 100);
+    for (int i = 0; i < 20; ++i)
+        plain.add_line(L"line");
+    EXPECT_EQ(plain.mScrollbar, nullptr);
 }
 
 TEST_F(SkinControlsTest, TheListScrollsByWheelArrowsAndThumbAndTheImagesFollowTheMouse) {
