@@ -1,7 +1,8 @@
 // ostra::lark::ListBox: the engine list built from a skin path, keeping the full text of every
 // line while the list shows lines too wide for it cut with "...". A click selects a line and calls
-// the select handler, a double click calls the open handler. See edit_box.h for what the three
-// skin-built widgets share.
+// the select handler, a double click calls the open handler. A list whose lines no longer fit
+// gets a skin-built scroll bar (scroll_bar.h) for as long as they do not. See edit_box.h for
+// what the three skin-built widgets share.
 //
 //     ostra::lark::ListBox players(screen_widget, "root/select_player/list");
 //     players.add_line(L"Ann");
@@ -44,8 +45,13 @@ public:
     virtual void select_line(int index);
     virtual void open_line(int index);
     virtual void on_hilite_changed(int old_index, int new_index);
-    // A scroll bar for the list from the skin path + "/scrollbar"; the caller owns it.
+    // A scroll bar for the list from the skin path + "/scrollbar" (an ostra::lark::ScrollBar);
+    // the caller owns it.
     virtual Lark::ScrollbarWidget* create_scrollbar();
+    // Called whenever the lines change: a list with more lines than it shows gets a scroll bar
+    // (made once and attached), one whose lines all fit loses it again. A list made without a
+    // skin path gets none.
+    void update_scroll_bar();
 
     // Appends the line, shown cut to the width - 30 with "..."; answers its index.
     int add_line(const std::wstring& text);

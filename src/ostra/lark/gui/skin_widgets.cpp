@@ -9,6 +9,7 @@
 #include "engine/widgets/WidgetManager.h"
 #include "ostra/lark/gui/edit_box.h"
 #include "ostra/lark/gui/list_box.h"
+#include "ostra/lark/gui/scroll_bar.h"
 #include "ostra/lark/gui/skin.h"
 #include "ostra/lark/gui/slide_bar.h"
 
@@ -56,9 +57,10 @@ public:
 
 class Listener : public Lark::SliderListener, public IdTable<Slidebar> {
 public:
+    // The handler gets the whole percent, truncated as value_percent answers it.
     void SliderValueChanged(int id, double value) override {
         if (Slidebar* bar = find(id))
-            bar->fire_changed(value * 100.0);
+            bar->fire_changed(static_cast<double>(static_cast<int>(value * 100.0)));
     }
 };
 
@@ -347,12 +349,45 @@ void Slidebar::fire_changed(double value) {
 struct ListBox::Impl {
     std::string skin_path;
     boost::shared_ptr<Lark::Image> background;
+    // Made when the lines no longer fit, dropped when they fit again.
+    boost::shared_ptr<Lark::ScrollbarWidget> scroll_bar;
     LineHandler on_open;
     LineHandler on_select;
     std::vector<std::wstring> texts;
     Lark::WidgetContainer* parent = nullptr;
     ListBox* widget = nullptr;
 };
+
+namespace {
+
+// The list's font (required: a list cannot lay its lines out without one), rectangle, background
+// image and colours; a background image leaves the background and border transparent.
+void load_list_look(ListBox& list, Skin& skin, const std::string& path,
+                    boost::shared_ptr<Lark::Image>& background) {
+    list.mFont = skin.font(path + "/font");
+    const Point at = skin.position(path);
+    const Size size = skin.dimensions(path);
+    list.Resize(at.x, at.y, size.width, size.height);
+    background = skin.image_resource(path + "/background");
+    list.SetColor(ListBox::COLOR_BKG, Lark::Color(0, 0, 0, 0));
+    list.SetColor(ListBox::COLOR_OUTLINE, Lark::Color(0, 0, 0, 0));
+    if (!background) {
+        if (has_color(skin, path + "/background"))
+            list.SetColor(ListBox::COLOR_BKG, skin.color(path + "/background"));
+        if (has_color(skin, path + "/border"))
+            list.SetColor(ListBox::COLOR_OUTLINE, skin.color(path + "/border"));
+    }
+    const std::pair<const char*, int> colors[] = {{"/text", ListBox::COLOR_TEXT},
+                                                  {"/hilite", ListBox::COLOR_HILITE},
+                                                  {"/select", ListBox::COLOR_SELECT},
+                                                  {"/select_text", ListBox::COLOR_SELECT_TEXT}};
+    for (const auto& [suffix, index] : colors) {
+        if (has_color(skin, path + suffix))
+            list.SetColor(index, skin.color(path + suffix));
+    }
+}
+
+}  // namespace
 
 ListBox::ListBox(Lark::WidgetContainer* parent, const std::string& skin_path)
     : Lark::ListWidget(impl::list_box_listener().next_id(), boost::shared_ptr<Lark::Font>(),
@@ -365,25 +400,11 @@ ListBox::ListBox(Lark::WidgetContainer* parent, const std::string& skin_path)
     Skin* skin = Skin::language_skin();
     if (skin && !skin_path.empty()) {
         try {
-            mFont = skin->font(skin_path + "/font");
-        } catch (const std::exception&) {
-            // A list without a font shows its lines uncut.
-            mFont.reset();
-        }
-        const Point at = skin->position(skin_path);
-        const Size size = skin->dimensions(skin_path);
-        Resize(at.x, at.y, size.width, size.height);
-        impl_->background = skin->image_resource(skin_path + "/background");
-        if (!impl_->background && has_color(*skin, skin_path + "/background"))
-            SetColor(COLOR_BKG, skin->color(skin_path + "/background"));
-        const std::pair<const char*, int> colors[] = {{"/border", COLOR_OUTLINE},
-                                                      {"/text", COLOR_TEXT},
-                                                      {"/hilite", COLOR_HILITE},
-                                                      {"/select", COLOR_SELECT},
-                                                      {"/select_text", COLOR_SELECT_TEXT}};
-        for (const auto& [suffix, index] : colors) {
-            if (has_color(*skin, skin_path + suffix))
-                SetColor(index, skin->color(skin_path + suffix));
+            load_list_look(*this, *skin, skin_path, impl_->background);
+        } catch (...) {
+            // No listener may keep the id of a list that was never made.
+            impl::list_box_listener().remove(mId);
+            throw;
         }
     }
     if (parent)
@@ -445,14 +466,36 @@ void ListBox::on_hilite_changed(int old_index, int new_index) {
 }
 
 Lark::ScrollbarWidget* ListBox::create_scrollbar() {
-    auto* bar = new Lark::ScrollbarWidget(mId, this);
-    if (Skin* skin = Skin::language_skin()) {
-        const std::string path = impl_->skin_path + "/scrollbar";
-        const Point at = skin->position(path);
-        const Size size = skin->dimensions(path);
-        bar->Resize(at.x, at.y, size.width, size.height);
+    return new ScrollBar(impl_->skin_path + "/scrollbar");
+}
+
+void ListBox::update_scroll_bar() {
+    if (GetLineCount() > mPageSize) {
+        // A list made without a skin has nothing to build its bar from.
+        if (impl_->scroll_bar || impl_->skin_path.empty())
+            return;
+        impl_->scroll_bar.reset(create_scrollbar());
+        if (auto* bar = dynamic_cast<ScrollBar*>(impl_->scroll_bar.get())) {
+            bar->attach(this);
+        } else if (impl_->scroll_bar) {
+            // An engine bar of a derived list: attached the way the skin-built one attaches.
+            Lark::ScrollbarWidget* plain = impl_->scroll_bar.get();
+            plain->Resize(mWidth - plain->mWidth, 0, plain->mWidth, plain->mHeight);
+            plain->SetMaxValue(GetLineCount());
+            plain->SetPageSize(mPageSize);
+            mScrollbar = plain;
+            AddWidget(plain);
+        }
+    } else if (impl_->scroll_bar) {
+        if (!dynamic_cast<ScrollBar*>(impl_->scroll_bar.get())) {
+            RemoveWidget(impl_->scroll_bar.get());
+            if (mScrollbar == impl_->scroll_bar.get())
+                mScrollbar = nullptr;
+        }
+        // A skin-built bar leaves the list itself when it goes.
+        impl_->scroll_bar.reset();
+        mPosition = 0;
     }
-    return bar;
 }
 
 int ListBox::add_line(const std::wstring& text) {
@@ -468,8 +511,7 @@ int ListBox::add_line(const std::wstring& text) {
         }
     }
     const int index = AddLine(shown, false);
-    if (mScrollbar)
-        mScrollbar->SetMaxValue(GetLineCount());
+    update_scroll_bar();
     return index;
 }
 
@@ -483,11 +525,13 @@ void ListBox::remove_line(int index) {
         mSelectIdx = -1;
     else if (mSelectIdx >= n)
         mSelectIdx = n - 1;
+    update_scroll_bar();
 }
 
 void ListBox::remove_all() {
     RemoveAll();
     impl_->texts.clear();
+    update_scroll_bar();
 }
 
 std::wstring ListBox::line_text(int index) const {
