@@ -17,6 +17,9 @@
 
 #include "ostra/lark/gui/basic_screen.h"
 
+namespace Lark {
+class MemoryImage;
+}
 namespace ostra::lark {
 class Control;
 }

@@ -34,6 +34,8 @@ inline constexpr char kCompanyName[] = "Ostravel42";
 inline constexpr char kProductName[] = "Varnwick";
 inline constexpr char kProductVersion[] = "1.019";
 inline constexpr char kConfigName[] = "Varnwick";
+// The patch list asked for when the common skin names none at "root/common/patches_url".
+inline constexpr char kPatchListAddress[] = "https://patches.varnwick.example/patches.xml";
 
 class GameApp : public lark::App {
 public:
@@ -46,6 +48,9 @@ public:
     bool should_shut_down() override { return should_quit(); }
     void OnGotFocus() override;
     void OnLostFocus() override;
+    void on_configuration_loaded() override;
+    // Accepts "--headless" (the program entry has already chosen the back-end for it).
+    bool HandleUnknownParam(const std::string& name, const std::string& value) override;
 
     // True once the session started and no screen is left or pending.
     bool should_quit() const;

@@ -10,11 +10,18 @@
 
 #include "Gui/app/basic_screen.h"
 
+namespace ostra::lark {
+class GroupLoader;
+}
+
 namespace ostra::varnwick::gui {
 
 class LoadingScreen : public BasicScreen {
 public:
+    // Loads through the screen system's resource manager (nothing to load without one).
     LoadingScreen(ScreenSystem& screens, const std::string& group = "Common");
+    // Loads through the given loader (not owned; it outlives the screen).
+    LoadingScreen(ScreenSystem& screens, const std::string& group, lark::GroupLoader* loader);
     ~LoadingScreen() override;
 
     void set_on_close(std::function<void()> continuation);

@@ -12,12 +12,22 @@
 #pragma once
 
 #include <functional>
+#include <iosfwd>
 #include <string>
 #include <vector>
 
 namespace ostra::varnwick {
 
+// Options: --headless (no window), --script FILE (a scripted headless run on the virtual clock;
+// the exit code is then run_script's).
 int run_program(int argc, char** argv);
+
+class GameApp;
+// Runs a script of lines "steps N", "click X Y", "key VK", "type TEXT", "top" (writes the top
+// screen's class), "screenshot FILE" (the next frame as PNG); "#" starts a comment. Answers 0
+// when the game ended by itself, 4 when the script ran out first, 2 for an unknown command, 5
+// when no frame could be written.
+int run_script(GameApp& app, std::istream& script, std::ostream& out);
 
 // The exit-time files, relative to the program's folder, in the order they are handled.
 const std::vector<std::string>& exit_time_files();

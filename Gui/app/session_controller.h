@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -25,6 +26,17 @@ namespace ostra::varnwick::gui {
 
 class BasicScreen;
 class ScreenSystem;
+}  // namespace ostra::varnwick::gui
+namespace ostra::screens {
+class Screen;
+}
+namespace ostra::varnwick::gui {
+
+// The logo screen shown first when "screen/@show_logo" is on: the factory makes a screen that
+// calls `finished` once its sequence ends. Without a factory the loading screen comes first.
+using LogoScreenFactory = std::shared_ptr<screens::Screen> (*)(ScreenSystem& screens,
+                                                               std::function<void()> finished);
+void set_logo_screen_factory(LogoScreenFactory factory);
 
 // "screen/@show_logo" (default true) and "best-results/@max_results" (default 10).
 bool show_logo_setting();
