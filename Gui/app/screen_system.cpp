@@ -128,6 +128,12 @@ GameApp* ScreenSystem::app() const noexcept {
     return impl_->app;
 }
 
+Lark::ResourceManager* ScreenSystem::resources() const {
+    if (Lark::ResourceManager* given = resource_manager())
+        return given;
+    return impl_->app ? impl_->app->GetResourceManager() : nullptr;
+}
+
 std::uint64_t ScreenSystem::get_step_time_ms() const {
     if (impl_->app)
         return static_cast<std::uint64_t>(impl_->app->step_time_ms());

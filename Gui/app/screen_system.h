@@ -47,6 +47,9 @@ public:
 
     const std::shared_ptr<SessionControllerBase>& get_session_controller() const noexcept;
     GameApp* app() const noexcept;
+    // The resource manager the screens load through: the one given at construction, else the
+    // application's (which it makes after the screen system).
+    Lark::ResourceManager* resources() const;
     std::uint64_t get_step_time_ms() const;
     float get_app_fps() const;
     int get_screen_width() const;
