@@ -324,6 +324,11 @@ void ScreenSystem::on_pushed(screens::Screen* screen) {
     clear_system_balloons();
 }
 
+void ScreenSystem::on_pushed_modal(screens::Screen* screen) {
+    // The library's work only: a dialog keeps the balloons of the screens below it.
+    lark::ScreenSystem::on_pushed(screen);
+}
+
 void ScreenSystem::on_closed() {
     screens::Screen* closing = stack().empty() ? nullptr : stack().back().get();
     lark::ScreenSystem::on_closed();

@@ -85,6 +85,7 @@ protected:
     void on_push_requested(screens::Screen* screen) override;
     void on_push_modal_requested(screens::Screen* screen) override;
     void on_pushed(screens::Screen* screen) override;
+    void on_pushed_modal(screens::Screen* screen) override;
     void on_closed() override;
     void on_calculated() override;
     void on_cleared() override;
