@@ -177,6 +177,9 @@ void GameApp::on_update_error(const std::exception& error) {
 bool GameApp::HandleUnknownParam(const std::string& name, const std::string& value) {
     if (name == "--headless")
         return true;
+    for (const std::string& word : own_parameters_)
+        if (name == word)
+            return true;
     return lark::App::HandleUnknownParam(name, value);
 }
 

@@ -14,6 +14,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ostra/lark/App.h"
 
@@ -52,8 +53,9 @@ public:
     void OnGotFocus() override;
     void OnLostFocus() override;
     void on_configuration_loaded() override;
-    // Accepts "--headless" (the program entry has already chosen the back-end for it).
+    // Accepts "--headless" and the words the program entry took for itself (accept_parameter).
     bool HandleUnknownParam(const std::string& name, const std::string& value) override;
+    void accept_parameter(const std::string& word) { own_parameters_.push_back(word); }
 
     // True once the session started and no screen is left or pending.
     bool should_quit() const;
@@ -84,6 +86,7 @@ private:
     gui::ScreenSystem* screens_ = nullptr;
     std::string last_error_;
     std::string product_version_ = kProductVersion;
+    std::vector<std::string> own_parameters_;
 };
 
 }  // namespace ostra::varnwick

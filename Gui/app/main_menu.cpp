@@ -76,6 +76,14 @@ MainMenuScreen::MainMenuScreen(ScreenSystem& screens) : BasicScreen(screens, kRo
     d.results = std::make_unique<lark::StringButton>(&control(), root + "/results", std::wstring());
     d.logoff = std::make_unique<lark::StringButton>(&control(), root + "/logoff", std::wstring());
     d.cursor = std::make_unique<detail::ParticleCursor>();
+    // Each button's label is the language text at its path followed by "/@label".
+    for (const auto& [button, name] :
+         {std::pair{d.options.get(), "/options"}, std::pair{d.play.get(), "/play"},
+          std::pair{d.exit.get(), "/exit"}, std::pair{d.results.get(), "/results"}}) {
+        const std::string label = root + name + "/@label";
+        if (lark::Skin::text_exists(label))
+            button->set_label(lark::Skin::text(label));
+    }
     d.play->set_on_click([this] { on_play(); });
     d.options->set_on_click([this] { on_options(); });
     d.results->set_on_click([this] { on_results(); });

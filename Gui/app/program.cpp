@@ -268,6 +268,10 @@ int run_program(int argc, char** argv) {
     }
 
     auto app = std::make_unique<GameApp>();
+    if (!script_file.empty()) {
+        app->accept_parameter("--script");
+        app->accept_parameter(script_file);
+    }
     int script_result = 0;
     try {
         app->Init();

@@ -44,7 +44,7 @@ inline const char* kResources = R"(<?xml version="1.0" encoding="utf-8"?>
 // plus the positions below).
 inline const char* kSkin = R"(<?xml version="1.0" encoding="utf-8"?>
 <root>
-  <text-buttons><menu normal="255;255;255;255"><font id="root/text-buttons/menu/font"/></menu></text-buttons>
+  <text-buttons><menu font="root/text-buttons/menu/font" normal="255;255;255;255"><font id="root/text-buttons/menu/font"/></menu></text-buttons>
   <caption color="255;255;0;255"><font id="root/caption/font"/></caption>
   <main position="0;0" dimensions="800;600">
     <play position="350;60" dimensions="100;40" button_style="root/text-buttons/menu"/>
@@ -126,6 +126,7 @@ inline const char* kTexts = R"(<?xml version="1.0" encoding="utf-8"?>
   <application-title>Varnwick</application-title>
   <main><play label="Play"/><options label="Options"/><results label="Best results"/><exit label="Exit"/>
     <logoff label="Not %name%?"/></main>
+  <new-player><caption label="New player"/><ok label="OK"/><cancel label="Cancel"/></new-player>
   <exit-confirmation><text>Leave the shop?</text><ok label="Yes"/><cancel label="No"/>
     <caption label="Exit"/></exit-confirmation>
   <global-error-screen><text>Something went wrong.</text><ok label="OK"/></global-error-screen>

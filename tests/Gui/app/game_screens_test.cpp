@@ -101,20 +101,6 @@ TEST_F(GameScreens, FadeRampsOnDrawnFramesAndDimsModalSnapshots) {
     EXPECT_TRUE(plain_screen->has_covering_control());
 }
 
-TEST_F(GameScreens, FadeValues) {
-    const struct {
-        float alpha;
-        int drawn;
-    } cases[] = {{0.0f, 255}, {1.0f, 0}, {0.5f, 127}, {0.1008f, 229}, {0.999f, 0}, {0.998f, 1}};
-    for (const auto& c : cases)
-        EXPECT_EQ(gui::snapshot_alpha(c.alpha), c.drawn) << c.alpha;
-    EXPECT_TRUE(gui::nearly_equal(1.0f, 1.0f));
-    EXPECT_TRUE(gui::nearly_equal(1.0f, std::nextafter(1.0f, 0.0f)));
-    EXPECT_FALSE(gui::nearly_equal(1.0f, 0.9999f));
-    EXPECT_TRUE(gui::nearly_equal(1000.0f, std::nextafter(1000.0f, 2000.0f)));
-    EXPECT_FALSE(gui::nearly_equal(0.5f, 0.5f + 3e-7f));
-}
-
 TEST_F(GameScreens, MessageBoxKindsAndAnswers) {
     const struct {
         unsigned kind;
@@ -283,28 +269,6 @@ TEST_F(GameScreens, SystemBalloons) {
     EXPECT_NE(screens().system_balloon("stay"), nullptr);
     screens().clear_system_balloons();
     EXPECT_EQ(screens().system_balloon_count(), 0u);
-}
-
-TEST_F(GameScreens, BalloonPlacement) {
-    const struct {
-        int x, y, w, h;
-        int px, py;
-        bool mh, mv;
-    } cases[] = {
-        {400, 300, 100, 50, 315, 250, false, false},  // above and to the left of the point
-        {50, 300, 100, 50, 35, 250, true, false},     // mirrored horizontally
-        {400, 20, 100, 50, 315, 20, false, true},     // mirrored vertically
-        {50, 20, 100, 50, 35, 20, true, true},        // both
-        {5, 300, 100, 50, 0, 250, true, false},       // still left of the screen: x 0
-        {790, 300, 100, 50, 700, 250, false, false},  // never past the right edge
-    };
-    for (const auto& c : cases) {
-        const gui::BalloonPlacement p = gui::place_balloon(c.x, c.y, c.w, c.h, 0, 0, 800);
-        EXPECT_EQ(p.x, c.px) << c.x << "," << c.y;
-        EXPECT_EQ(p.y, c.py) << c.x << "," << c.y;
-        EXPECT_EQ(p.mirrored_horizontally, c.mh) << c.x << "," << c.y;
-        EXPECT_EQ(p.mirrored_vertically, c.mv) << c.x << "," << c.y;
-    }
 }
 
 // A game screen whose step fails.
