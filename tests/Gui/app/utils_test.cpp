@@ -59,7 +59,8 @@ TEST(GameUtils, TimesColoursNumbersAndNames) {
     EXPECT_EQ(substitute_name(L"no key", L"Al"), L"no key");
 }
 
-TEST(GameUtils, DataPathBeforeAndAfterTheFolderIsSet) {
+TEST(GameUtils, DataPathWithAndWithoutAFolder) {
+    set_data_folder("");
     EXPECT_EQ(data_path("Gui/x.png"), "Gui/x.png");
     set_data_folder("Data\\Music\\..\\");
     EXPECT_EQ(data_path("Gui/x.png"), "data/Gui/x.png");
