@@ -73,7 +73,7 @@ void GameApp::on_configuration_loaded() {
 }
 
 void GameApp::load_properties() {
-    const std::string& folder = gui::data_folder();
+    const std::string& folder = gui::game_data_folder();
     set_language_properties_file(folder + "properties_" + language() + ".xml");
     set_properties_file(folder + "properties.xml");
 }

@@ -64,7 +64,7 @@ void set_data_folder(const std::string& folder) {
     normalize_folder(stored_data_folder());
 }
 
-const std::string& data_folder() {
+const std::string& game_data_folder() {
     return stored_data_folder();
 }
 

@@ -37,7 +37,7 @@ std::wstring from_u16(const std::u16string& text);
 // Stores the folder and normalises the stored copy.
 void set_data_folder(const std::string& folder);
 // The stored data folder ("" until set_data_folder).
-const std::string& data_folder();
+const std::string& game_data_folder();
 // The data folder followed directly by the relative path (the path alone before any folder is
 // set).
 std::string data_path(const std::string& relative);

@@ -137,9 +137,9 @@ inline const char* kTexts = R"(<?xml version="1.0" encoding="utf-8"?>
 )";
 
 // The application configuration of the fixture; the keys given replace the defaults.
-inline std::string app_config(const std::string& extra = "") {
+inline std::string app_config(const std::string& extra = "  <app dt=\"0.02\"/>\n") {
     return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<config>\n  <game check_updates=\"false\"/>\n"
-           "  <screen show_logo=\"false\"/>\n  <best-results max_results=\"3\"/>\n  <app dt=\"0.02\"/>\n" +
+           "  <screen show_logo=\"false\"/>\n  <best-results max_results=\"3\"/>\n" +
            extra + "</config>\n";
 }
 

@@ -4,6 +4,7 @@
 
 #include <iostream>
 #include "Core/profiles_store.h"
+#include "ostra/properties/config_registry.h"
 #include "Core/session.h"
 #include "Gui/app/best_results_screen.h"
 #include "Gui/app/main_menu.h"
@@ -106,6 +107,12 @@ TEST_F(GameFlow, StartNewPlayerOptionsResultsAndExit) {
         "top MessageBoxScreen\nthe game ended\n");
     EXPECT_EQ(result, 0);
     EXPECT_TRUE(app_->should_quit());
+}
+
+TEST_F(GameFlow, AConfigurationWithoutFramePeriodGetsTheGamesDefault) {
+    start(app_config(""));
+    EXPECT_DOUBLE_EQ(app_->GetFrameTime(), 0.02);
+    EXPECT_EQ(ostra::lark::ConfigRegistry::application().get_string("app/@dt"), "0.02");
 }
 
 }  // namespace
