@@ -4,7 +4,6 @@
 
 #include <iostream>
 #include "Core/profiles_store.h"
-#include "ostra/properties/config_registry.h"
 #include "Core/session.h"
 #include "Gui/app/best_results_screen.h"
 #include "Gui/app/main_menu.h"
@@ -16,6 +15,7 @@
 #include "ostra/lark/gui/edit_box.h"
 #include "ostra/lark/gui/slide_bar.h"
 #include "ostra/lark/gui/string_button.h"
+#include "ostra/properties/config_registry.h"
 #include "tests/Gui/app/game_fixture.h"
 
 namespace {
@@ -112,7 +112,8 @@ TEST_F(GameFlow, StartNewPlayerOptionsResultsAndExit) {
 TEST_F(GameFlow, AConfigurationWithoutFramePeriodGetsTheGamesDefault) {
     start(app_config(""));
     EXPECT_DOUBLE_EQ(app_->GetFrameTime(), 0.02);
-    EXPECT_EQ(ostra::lark::ConfigRegistry::application().get_string("app/@dt"), "0.02");
+    EXPECT_FLOAT_EQ(ostra::lark::ConfigRegistry::application().get_float("app/@dt", 0), 0.02f)
+        << "written with it";
 }
 
 }  // namespace
