@@ -13,6 +13,8 @@
 
 #include "Gui/app/game_app.h"
 #include "Gui/app/screen_system.h"
+#include "Gui/app/session_controller.h"
+#include "ostra/lark/gui/logo_screen.h"
 #include "ostra/exception.h"
 #include "ostra/log.h"
 #include "ostra/path.h"
@@ -238,6 +240,18 @@ int run_script(GameApp& app, std::istream& script, std::ostream& out) {
     return 0;
 }
 
+namespace {
+
+// The publisher's and the game's logos before loading ("screen/@show_logo"); the controller
+// moves on to loading when they are over or skipped.
+std::shared_ptr<screens::Screen> make_logo_screen(gui::ScreenSystem&, std::function<void()> finished) {
+    auto logo = std::make_shared<lark::DefaultLogoScreen>();
+    logo->set_completion(std::move(finished));
+    return logo;
+}
+
+}  // namespace
+
 int run_program(int argc, char** argv) {
     std::string script_file;
     for (int i = 1; i < argc; ++i) {
@@ -267,6 +281,7 @@ int run_program(int argc, char** argv) {
         }
     }
 
+    gui::set_logo_screen_factory(&make_logo_screen);
     auto app = std::make_unique<GameApp>();
     if (!script_file.empty()) {
         app->accept_parameter("--script");
