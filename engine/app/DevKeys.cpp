@@ -4,7 +4,9 @@
 #include "engine/app/LarkAppBase.h"
 #include "engine/app/util/StringHelpers.h"
 #include "engine/app/util/Utilities.h"
+#include "engine/graphics/Graphics.h"
 #include "engine/graphics/MemoryImage.h"
+#include "engine/graphics/font/SysFont.h"
 #include "engine/graphics/d3d/D3DInterface.h"
 #include "engine/graphics/d3d/TextureData.h"
 #include "engine/graphics/d3d/TextureLayout.h"
@@ -13,20 +15,19 @@
 #include "engine/widgets/WidgetManager.h"
 #include "platform/files.h"
 #include "platform/messagebox.h"
+#include "platform/shell.h"
 #include "platform/text.h"
 #include "platform/time.h"
 
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
-#include <map>
-#include <mutex>
+#include <fstream>
 
 namespace Lark {
 
 namespace {
-
-std::mutex gStatesLock;
 
 // Virtual keys of the function keys used here.
 constexpr int kKeyF3 = 0x72;
@@ -76,9 +77,7 @@ bool CopyPixels(MemoryImage& image, ImageCodec::Image& out) {
 }  // namespace
 
 DevState& GetDevState(LarkAppBase& app) {
-    static std::map<LarkAppBase*, DevState> states;
-    std::lock_guard<std::mutex> hold(gStatesLock);
-    return states[&app];
+    return app.GetDevState();
 }
 
 bool DebugKeyDown(LarkAppBase& app, int key) {
@@ -290,8 +289,107 @@ std::vector<std::string> OverlayLines(const FrameStats& s) {
     return lines;
 }
 
+namespace {
+
+// The process's resident memory and its peak, in MB ("VmRSS" and "VmHWM" of /proc/self/status).
+void ProcessMemory(int& residentMb, int& peakMb) {
+    residentMb = peakMb = 0;
+    std::ifstream status("/proc/self/status");
+    std::string name;
+    long kb = 0;
+    while (status >> name) {
+        if (name == "VmRSS:" && status >> kb)
+            residentMb = static_cast<int>(kb / 1024);
+        else if (name == "VmHWM:" && status >> kb)
+            peakMb = static_cast<int>(kb / 1024);
+    }
+}
+
+FrameStats CollectFrameStats(LarkAppBase& app, int fps) {
+    FrameStats s;
+    s.fps = fps;
+    const RenderStatistics& most = app.GetFrameMaxima();
+    s.triangles = most.triangles;
+    s.renderStates = most.renderStates;
+    s.videoTime = most.videoTime;
+    s.drawCalls = most.drawCalls;
+    if (SoundManager* sounds = app.GetSoundManager()) {
+        sounds->GetChannelStats(s.channels[0], s.channels[1], s.channels[2]);
+        s.soundsInUse = sounds->GetSoundCount();
+    }
+    ProcessMemory(s.memoryMb, s.peakMemoryMb);
+    MEMORYSTATUSEX memory{};
+    memory.dwLength = sizeof memory;
+    if (GlobalMemoryStatusEx(&memory))
+        s.freeMemoryMb = static_cast<int>(memory.ullAvailPhys / (1024 * 1024));
+    return s;
+}
+
+// Redraws the overlay image: white lines on a dark blue box.
+void RenderOverlayImage(LarkAppBase& app, DevState& state) {
+    if (!state.font)
+        state.font.reset(new SysFont("Tahoma", 8, false, false, false));
+    const int advance = state.font->GetHeight() + 4;
+    int width = 0;
+    for (const std::string& line : state.lines)
+        width = std::max(width, state.font->StringWidth(platform::wide_from_cp1251(line)));
+    width += 4;
+    const int height = std::max<int>(1, static_cast<int>(state.lines.size())) * advance + 2;
+    if (!state.image)
+        state.image.reset(new MemoryImage(&app));
+    state.image->Create(width, height);
+    Graphics g(state.image.get());
+    g.SetColor(Color(0, 0, 80));
+    g.FillRect(0, 0, width, height);
+    g.SetFont(state.font);
+    g.SetColor(Color(255, 255, 255));
+    int y = 2;
+    for (const std::string& line : state.lines) {
+        g.DrawString(platform::wide_from_cp1251(line), 2, y + state.font->GetAscent());
+        y += advance;
+    }
+}
+
+}  // namespace
+
+void RefreshOverlay(LarkAppBase& app) {
+    DevState& state = GetDevState(app);
+    if (!state.overlayOn)
+        return;
+    const double now = static_cast<double>(timeGetTime());
+    if (state.overlayKind == 1) {
+        WidgetManager* wm = app.GetWidgetManager();
+        char line[32];
+        std::snprintf(line, sizeof line, "%d,%d", wm ? wm->mLastMouseX : 0, wm ? wm->mLastMouseY : 0);
+        if (state.lines.size() != 1 || state.lines[0] != line || !state.image) {
+            state.lines.assign(1, line);
+            RenderOverlayImage(app, state);
+        }
+        return;
+    }
+    ++state.frames;
+    if (!state.restartFrameCounter && now - state.refreshedAt < 1000 && state.image)
+        return;
+    const double seconds = (now - state.refreshedAt) / 1000.0;
+    const int fps = state.restartFrameCounter || seconds <= 0 ? 0 : static_cast<int>(std::lround(state.frames / seconds));
+    state.restartFrameCounter = false;
+    state.refreshedAt = now;
+    state.frames = 0;
+    state.lines = OverlayLines(CollectFrameStats(app, fps));
+    RenderOverlayImage(app, state);
+}
+
+void DrawOverlay(LarkAppBase& app, Graphics& g) {
+    DevState& state = GetDevState(app);
+    if (!state.overlayOn || !state.image)
+        return;
+    g.DrawImage(state.image.get(), app.GetLogicalWidth() - state.image->GetWidth() - 10,
+                app.GetLogicalHeight() - state.image->GetHeight() - 10);
+}
+
 void InstallDevKeys(LarkAppBase& app) {
     app.SetDebugKeyHandler([&app](int key) { return DebugKeyDown(app, key); });
+    app.SetFrameOverlay([&app] { RefreshOverlay(app); }, [&app](Graphics& g) { DrawOverlay(app, g); });
 }
 
 }  // namespace Lark
