@@ -202,7 +202,7 @@ bool RunTextPrompt(const TextPromptOptions& o, std::string& text) {
             answer = 0;
             if (msg.hwnd != window)
                 PostMessageW(msg.hwnd, WM_CLOSE, msg.wParam, msg.lParam);  // the owner still closes
-        } else if (msg.message == WM_KEYDOWN) {
+        } else if (msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN) {
             switch (msg.wParam) {
                 case VK_RETURN:
                     if (o.multiLine && (GetKeyState(VK_SHIFT) & 0x8000)) {
