@@ -333,7 +333,7 @@ void RenderOverlayImage(LarkAppBase& app, DevState& state) {
     int width = 0;
     for (const std::string& line : state.lines)
         width = std::max(width, state.font->StringWidth(platform::wide_from_cp1251(line)));
-    width += 4;
+    width += 8;
     const int height = std::max<int>(1, static_cast<int>(state.lines.size())) * advance + 2;
     if (!state.image)
         state.image.reset(new MemoryImage(&app));
