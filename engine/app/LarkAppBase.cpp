@@ -162,6 +162,20 @@ LarkAppBase::~LarkAppBase() {
     mResourceRegistry.reset();
     mMusicInterface.reset();
     mSoundManager.reset();
+    // Images that outlive the application (held by whoever kept them) lose their textures and
+    // their owner now, so that their own destruction later does not reach this object.
+    {
+        std::set<MemoryImage*> survivors;
+        {
+            AutoCrit hold(mD3D->GetLock());
+            survivors.swap(mImages);
+        }
+        for (MemoryImage* image : survivors) {
+            mD3D->RemoveTexture(image);
+            if (image->mOwner == this)
+                image->mOwner = nullptr;
+        }
+    }
     if (GetAppD3DInterface() == mD3D.get())
         SetAppD3DInterface(nullptr);
     mD3D.reset();

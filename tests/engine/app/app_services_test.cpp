@@ -8,7 +8,10 @@
 #include "engine/app/util/Buffer.h"
 #include "engine/app/util/CrashCatcher.h"
 #include "engine/app/util/HTTPTransfer.h"
+#include "engine/graphics/MemoryImage.h"
 #include "engine/graphics/font/FontHost.h"
+#include "engine/resources/ImageCodec.h"
+#include "engine/resources/ImageLinkCache.h"
 #include "engine/widgets/WidgetManager.h"
 #include "platform/crt.h"
 #include "platform/headless.h"
@@ -64,6 +67,46 @@ TEST_F(ServicesTest, HooksAreFilledWhileTheApplicationLivesAndClearedAfter) {
     EXPECT_EQ(Lark::GetFontHost(), nullptr);
     EXPECT_EQ(Lark::GetHTTPDemoHost(), nullptr);
     EXPECT_EQ(Lark::SetCrashHost(nullptr), nullptr);
+}
+
+// The shared images (atlas textures and the link files read) go with the application: nothing
+// stays registered after its teardown, a view that outlives it still shows its pixels and goes
+// quietly, and the next application reads the link files afresh.
+TEST_F(ServicesTest, SharedImagesAreForgottenAtTeardown) {
+    test_support::TempFolder folder{"varnwick-shared-images"};
+    ImageCodec::Image atlas;
+    ASSERT_TRUE(atlas.Allocate(8, 8));
+    for (int i = 0; i < 64; ++i)
+        atlas.mBits[i] = 0xFF000000u | static_cast<std::uint32_t>(i);
+    ASSERT_TRUE(ImageCodec::SavePng(folder.path("atlas.png"), atlas));
+    const std::string sprite = folder.path("sprite.png");
+    auto link = [&](const char* rect) {
+        test_support::write_file(folder.path("sprite.ilnk"),
+                                 std::string("texture=atlas.png\nrect=") + rect + "\n");
+    };
+    Lark::ImageLinkCache& cache = Lark::ImageLinkCache::Instance();
+    boost::shared_ptr<Lark::MemoryImage> survivor;
+    {
+        Lark::LarkAppBase app;
+        link("0,0,2,2");
+        survivor = cache.LoadLinkedImage(sprite, false);
+        ASSERT_TRUE(survivor);
+        EXPECT_EQ(survivor->GetWidth(), 2);
+        EXPECT_EQ(cache.TextureCount(), 1u);
+    }
+    EXPECT_EQ(cache.TextureCount(), 0u);
+    EXPECT_EQ(cache.ViewCount(folder.path("atlas.png")), 0);
+    ASSERT_NE(survivor->GetBits(), nullptr);
+    EXPECT_EQ(survivor->GetBits()[0] & 0xFFFFFF, 0u);
+    survivor.reset();
+
+    Lark::LarkAppBase second;
+    link("4,4,3,2");  // the first application's reading of the link file is gone
+    boost::shared_ptr<Lark::MemoryImage> view = cache.LoadLinkedImage(sprite, false);
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->GetWidth(), 3);
+    EXPECT_EQ(view->GetHeight(), 2);
+    EXPECT_EQ(cache.TextureCount(), 1u);
 }
 
 TEST_F(ServicesTest, DialogsArePlacedReplacedRoutedAndRemoved) {
