@@ -376,8 +376,10 @@ void LarkAppBase::MakeWindow() {
             mModeToggleRefused = true;
             mWindowedRefused = false;
             SwitchScreenMode(true);
-            MessageBoxW(nullptr, L"This application requires 3D Acceleration to run.",
-                        L"You need 3D Acceleration", MB_ICONERROR);
+            // The switch may fail in its turn and tell the user itself; once is enough.
+            if (!mShuttingDown)
+                MessageBoxW(nullptr, L"This application requires 3D Acceleration to run.",
+                            L"You need 3D Acceleration", MB_ICONERROR);
             mShuttingDown = mShuttingDownAtomic = true;
             return;
         }

@@ -109,6 +109,58 @@ TEST_F(ServicesTest, SharedImagesAreForgottenAtTeardown) {
     EXPECT_EQ(cache.TextureCount(), 1u);
 }
 
+// Records the mode of every window it makes.
+class ModeApp : public Lark::LarkAppBase {
+public:
+    ModeApp(int width, int height) {
+        mWidth = width;
+        mHeight = height;
+        mNoSound = true;
+        mCommandLineParsed = true;
+    }
+    void MakeWindow() override {
+        windowed.push_back(mWindowedRequested);
+        LarkAppBase::MakeWindow();
+    }
+    std::vector<bool> windowed;
+};
+
+// 3D that cannot be set up (a window wider than any back buffer, and no full screen headless):
+// the first failure tells the user and stops; a second failure in a row (the count is kept for
+// the process) first tries the other mode, then the windowed one, and tells the user once.
+TEST_F(ServicesTest, Failing3DFlipsTheModeOnTheSecondFailureAndTellsOnce) {
+    const auto boxes = [] {
+        int n = 0;
+        for (const auto& box : platform::headless::shown_message_boxes()) {
+            EXPECT_EQ(box.caption, "You need 3D Acceleration");
+            EXPECT_EQ(box.text, "This application requires 3D Acceleration to run.");
+            ++n;
+        }
+        return n;
+    };
+    {
+        ModeApp working(320, 240);  // a success clears the count of failures
+        working.Init();
+        ASSERT_TRUE(working.IsInitialised());
+    }
+    struct Case {
+        std::vector<bool> windowed;  // the modes of the windows made, in order
+    };
+    const Case cases[] = {{{true}}, {{true, false, true}}};
+    for (const Case& c : cases) {
+        const int before = boxes();
+        ModeApp app(17000, 100);
+        app.Init();
+        EXPECT_FALSE(app.IsInitialised());
+        EXPECT_TRUE(app.IsShuttingDown());
+        EXPECT_EQ(app.windowed, c.windowed);
+        EXPECT_EQ(boxes(), before + 1);
+        EXPECT_TRUE(app.ModeToggleRefused());
+        EXPECT_FALSE(app.WindowedRefused());
+        EXPECT_EQ(app.GetSoundManager(), nullptr);
+    }
+}
+
 TEST_F(ServicesTest, DialogsArePlacedReplacedRoutedAndRemoved) {
     PressApp app;
     app.mWidth = 800;
