@@ -50,6 +50,12 @@ public:
     void Draw(Lark::Graphics*) override { platform::headless::advance_virtual_clock(4); }
 };
 
+// Reports video decoding time while it is drawn, as a playing video image does.
+class VideoPicture : public Lark::Widget {
+public:
+    void Draw(Lark::Graphics*) override { Lark::GetApp()->AddVideoTime(7.6); }
+};
+
 class DevKeysTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -246,14 +252,24 @@ TEST_F(DevKeysTest, FrameMaximaLastAHundredPasses) {
     Frame();
     const int most = app->GetFrameMaxima().triangles;
     ASSERT_GT(most, 0);
+    VideoPicture video;
+    video.Resize(0, 0, 4, 4);
+    app->GetWidgetManager()->AddWidget(&video);
+    Frame();
+    EXPECT_EQ(app->GetFrameStatistics().videoTime, 7);
+    app->AddVideoTime(50);  // outside drawing: not this frame's
+    app->GetWidgetManager()->RemoveWidget(&video);
     app->GetWidgetManager()->RemoveWidget(&picture);
     app->DrawDirtyStuff();  // nothing to draw
+    EXPECT_EQ(app->GetFrameStatistics().videoTime, 0);
+    EXPECT_EQ(app->GetFrameMaxima().videoTime, 7);
     EXPECT_EQ(app->GetFrameStatistics().triangles, 0);
     EXPECT_EQ(app->GetFrameMaxima().triangles, most);
     for (int pass = 0; pass < 100; ++pass)
         app->DrawDirtyStuff();
     EXPECT_EQ(app->GetFrameMaxima().triangles, 0);
     EXPECT_EQ(app->GetFrameMaxima().drawCalls, 0);
+    EXPECT_EQ(app->GetFrameMaxima().videoTime, 0);
     app->GetWidgetManager()->AddWidget(&picture);
 }
 
