@@ -6,10 +6,10 @@
 #include "engine/app/util/Utilities.h"
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/MemoryImage.h"
-#include "engine/graphics/font/SysFont.h"
 #include "engine/graphics/d3d/D3DInterface.h"
 #include "engine/graphics/d3d/TextureData.h"
 #include "engine/graphics/d3d/TextureLayout.h"
+#include "engine/graphics/font/SysFont.h"
 #include "engine/resources/ImageCodec.h"
 #include "engine/resources/media/SoundManager.h"
 #include "engine/widgets/WidgetManager.h"
@@ -19,11 +19,14 @@
 #include "platform/text.h"
 #include "platform/time.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 namespace Lark {
 
@@ -224,16 +227,35 @@ std::string DumpImageList(LarkAppBase& app) {
     std::FILE* html = platform::fopen(page, "w");
     if (!html)
         return {};
+    // The memory parts of an image, in column order; the flags count no bytes.
+    constexpr int kSizes = 5;  // pixels, packed copy, palette, texture, run-length copies
+    std::int64_t sums[kSizes] = {};
+    auto bytes = [](std::int64_t n) {
+        return n > 0 ? platform::cp1251_from_wide(GroupThousands(
+                           static_cast<int>(std::min<std::int64_t>(n, std::numeric_limits<int>::max()))))
+                     : std::string("&nbsp;");
+    };
     std::string rows;
     std::int64_t total = 0;
     int index = 0;
     if (D3DInterface* d3d = app.GetD3DInterface()) {
         AutoCrit hold(d3d->GetLock());
         for (MemoryImage* image : app.GetMemoryImages()) {
-            const std::int64_t pixels = static_cast<std::int64_t>(image->GetWidth()) * image->GetHeight() * 4;
+            const std::int64_t area = static_cast<std::int64_t>(image->GetWidth()) * image->GetHeight();
             auto* data = dynamic_cast<TextureData*>(image->mTextureData);
-            const std::int64_t texture = data ? data->GetTextureBytes() : 0;
-            total += pixels + texture + image->mPackedSize;
+            const std::int64_t sizes[kSizes] = {
+                image->mBits ? area * 4 : 0,
+                image->mPackedSize,
+                image->mColorTable ? 1024 + (image->mColorIndices ? area : 0) : 0,
+                data ? data->GetTextureBytes() : 0,
+                (image->mRLAlphaData ? area : 0) + (image->mRLAdditiveData ? area : 0),
+            };
+            std::int64_t own = 0;
+            for (int k = 0; k < kSizes; ++k) {
+                sums[k] += sizes[k];
+                own += sizes[k];
+            }
+            total += own;
             char name[32], thumb[32];
             std::snprintf(name, sizeof name, "img%04d.png", index);
             std::snprintf(thumb, sizeof thumb, "thumb%04d.jpg", index);
@@ -244,15 +266,18 @@ std::string DumpImageList(LarkAppBase& app) {
             }
             char cell[160];
             std::snprintf(cell, sizeof cell, "%d x %d<BR>%s bytes", image->GetWidth(), image->GetHeight(),
-                          platform::cp1251_from_wide(GroupThousands(static_cast<int>(pixels))).c_str());
-            auto size = [](std::int64_t bytes) {
-                return bytes > 0 ? platform::cp1251_from_wide(GroupThousands(static_cast<int>(bytes)))
-                                 : std::string("&nbsp;");
-            };
+                          bytes(own).c_str());
             rows += std::string("<TR><TD><A HREF=\"") + name + "\"><IMG SRC=\"" + thumb +
                     "\" WIDTH=64></A></TD><TD>" + FormatName(data ? data->mFormat : kTextureNone) +
-                    "</TD><TD>" + cell + "</TD><TD>" + size(pixels) + "</TD><TD>" + size(image->mPackedSize) +
-                    "</TD><TD>" + size(texture) + "</TD></TR>\n";
+                    "</TD><TD>" + cell + "</TD>";
+            for (int k = 0; k < 4; ++k)
+                rows += "<TD>" + bytes(sizes[k]) + "</TD>";
+            rows += std::string("<TD>") + (image->mIsVolatile ? "volatile" : "&nbsp;") + "</TD><TD>" +
+                    (image->mForcedMode ? "forced" : "&nbsp;") + "</TD><TD>" +
+                    (image->mHasAlpha   ? "alpha"
+                     : image->mHasTrans ? "trans"
+                                        : "&nbsp;") +
+                    "</TD><TD>" + bytes(sizes[4]) + "</TD></TR>\n";
             ++index;
         }
     }
@@ -261,10 +286,17 @@ std::string DumpImageList(LarkAppBase& app) {
     std::strftime(date, sizeof date, "%Y-%m-%d %H:%M:%S", std::localtime(&now));
     std::fprintf(html, "<HTML><BODY>%s<BR>Total Image Allocation: %lld bytes<BR>\n<TABLE BORDER=1>\n", date,
                  static_cast<long long>(total));
+    std::fputs(
+        "<TR><TH>Image</TH><TH>Format</TH><TH>Size</TH><TH>Pixels</TH><TH>Packed</TH><TH>Palette</TH>"
+        "<TH>Texture</TH><TH>Volatile</TH><TH>Forced</TH><TH>Alpha</TH><TH>Run-length</TH></TR>\n",
+        html);
     std::fputs(rows.c_str(), html);
+    std::fprintf(html, "<TR><TD>Totals</TD><TD>%d</TD><TD>%s bytes</TD>", index, bytes(total).c_str());
+    for (int k = 0; k < 4; ++k)
+        std::fprintf(html, "<TD>%s</TD>", bytes(sums[k]).c_str());
     std::fprintf(html,
-                 "<TR><TD>Totals</TD><TD>%d</TD><TD>&nbsp;</TD><TD>%lld</TD></TR>\n</TABLE></BODY></HTML>\n",
-                 index, static_cast<long long>(total));
+                 "<TD>&nbsp;</TD><TD>&nbsp;</TD><TD>&nbsp;</TD><TD>%s</TD></TR>\n</TABLE></BODY></HTML>\n",
+                 bytes(sums[4]).c_str());
     std::fclose(html);
     return page;
 }
@@ -371,7 +403,8 @@ void RefreshOverlay(LarkAppBase& app) {
     if (!state.restartFrameCounter && now - state.refreshedAt < 1000 && state.image)
         return;
     const double seconds = (now - state.refreshedAt) / 1000.0;
-    const int fps = state.restartFrameCounter || seconds <= 0 ? 0 : static_cast<int>(std::lround(state.frames / seconds));
+    const int fps =
+        state.restartFrameCounter || seconds <= 0 ? 0 : static_cast<int>(std::lround(state.frames / seconds));
     state.restartFrameCounter = false;
     state.refreshedAt = now;
     state.frames = 0;

@@ -508,7 +508,7 @@ void LarkAppBase::SetFrameOverlay(std::function<void()> refresh, std::function<v
 }
 
 void LarkAppBase::AddVideoTime(double milliseconds) {
-    if (mDrawing && milliseconds > 0)
+    if (milliseconds > 0)
         mFrameVideoTime += milliseconds;
 }
 
@@ -766,7 +766,6 @@ bool LarkAppBase::DrawDirtyStuff() {
     const bool sceneWasOpen = device && device->in_scene();
     const ostra::g::d3d::FrameStatistics before = device ? device->statistics() : ostra::g::d3d::FrameStatistics{};
     mFrameStats = RenderStatistics{};
-    mFrameVideoTime = 0;
     mDrawing = true;
     ++mDrawPasses;
     const DWORD drawStart = timeGetTime();
@@ -787,6 +786,7 @@ bool LarkAppBase::DrawDirtyStuff() {
         mFrameStats.drawCalls = now.draw_calls;
     }
     mFrameStats.videoTime = static_cast<int>(mFrameVideoTime);
+    mFrameVideoTime = 0;
     if (--mMaximaCountdown <= 0) {
         mMaximaCountdown = 100;
         mFrameMaxima = RenderStatistics{};

@@ -228,7 +228,8 @@ public:
     // The last drawing pass's 3D work and the maxima of the current window of 100 passes.
     const RenderStatistics& GetFrameStatistics() const { return mFrameStats; }
     const RenderStatistics& GetFrameMaxima() const { return mFrameMaxima; }
-    // Adds video decoding time to the pass being drawn (the video images report it).
+    // Adds video decoding time (the video images report it as they decode, in the update steps);
+    // it counts for the next drawing pass.
     void AddVideoTime(double milliseconds);
     // The lines Start writes when the loop ends ("Seconds       = ...\r\n" and the rest).
     std::string RunStatistics(double seconds) const;

@@ -50,7 +50,7 @@ public:
     void Draw(Lark::Graphics*) override { platform::headless::advance_virtual_clock(4); }
 };
 
-// Reports video decoding time while it is drawn, as a playing video image does.
+// Reports video decoding time while it is drawn.
 class VideoPicture : public Lark::Widget {
 public:
     void Draw(Lark::Graphics*) override { Lark::GetApp()->AddVideoTime(7.6); }
@@ -257,12 +257,15 @@ TEST_F(DevKeysTest, FrameMaximaLastAHundredPasses) {
     app->GetWidgetManager()->AddWidget(&video);
     Frame();
     EXPECT_EQ(app->GetFrameStatistics().videoTime, 7);
-    app->AddVideoTime(50);  // outside drawing: not this frame's
     app->GetWidgetManager()->RemoveWidget(&video);
     app->GetWidgetManager()->RemoveWidget(&picture);
-    app->DrawDirtyStuff();  // nothing to draw
-    EXPECT_EQ(app->GetFrameStatistics().videoTime, 0);
+    app->AddVideoTime(3.5);  // decoded in the update steps before the next drawing pass
+    app->DrawDirtyStuff();   // nothing to draw
+    EXPECT_EQ(app->GetFrameStatistics().triangles, 0);
+    EXPECT_EQ(app->GetFrameStatistics().videoTime, 3);
     EXPECT_EQ(app->GetFrameMaxima().videoTime, 7);
+    app->DrawDirtyStuff();
+    EXPECT_EQ(app->GetFrameStatistics().videoTime, 0);
     EXPECT_EQ(app->GetFrameStatistics().triangles, 0);
     EXPECT_EQ(app->GetFrameMaxima().triangles, most);
     for (int pass = 0; pass < 100; ++pass)
@@ -294,6 +297,42 @@ TEST_F(DevKeysTest, RunStatisticsAddDrawTimeScreenBltAndAverageRate) {
                   app->GetLastPresentDuration(),
                   app->GetDrawCount() * 1000 / (app->GetDrawTime() + app->GetLastPresentDuration()));
     EXPECT_EQ(app->RunStatistics(2.5), expected);
+}
+
+// Shift+F11: "_dump/imagelist.html" with a row per live image, each image saved in full and as a
+// thumbnail, and a totals row.
+TEST_F(DevKeysTest, ShiftF11DumpsEveryImage) {
+    Lark::MemoryImage image(app.get());
+    image.Create(8, 4);
+    std::fill(image.GetBits(), image.GetBits() + 32, 0xFF336699u);
+    Lark::WidgetManager* wm = app->GetWidgetManager();
+    wm->KeyDown(VK_SHIFT);
+    EXPECT_TRUE(Lark::DebugKeyDown(*app, kF11));
+    wm->KeyUp(VK_SHIFT);
+    const std::string dump = folder.root() + "/_dump/";
+    const std::string page = test_support::read_file(dump + "imagelist.html");
+    ASSERT_FALSE(page.empty());
+    EXPECT_NE(page.find("Total Image Allocation: "), std::string::npos);
+    EXPECT_NE(page.find("<TD>Totals</TD>"), std::string::npos);
+    std::size_t rows = 0;
+    for (std::size_t at = page.find("<TR><TD><A HREF"); at != std::string::npos;
+         at = page.find("<TR><TD><A HREF", at + 1))
+        ++rows;
+    EXPECT_EQ(rows, app->MemoryImageCount());
+    EXPECT_NE(page.find("8 x 4<BR>128 bytes"), std::string::npos);
+    bool found = false;
+    for (std::size_t i = 0; i < rows; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "img%04zu.png", i);
+        std::unique_ptr<ImageCodec::Image> full(ImageCodec::LoadPng(dump + name));
+        if (full && full->mWidth == 8 && full->mHeight == 4) {
+            found = true;
+            EXPECT_EQ(full->mBits[0] & 0xFFFFFF, 0x336699u);
+            std::snprintf(name, sizeof name, "thumb%04zu.jpg", i);
+            EXPECT_TRUE(std::filesystem::exists(dump + name));
+        }
+    }
+    EXPECT_TRUE(found);
 }
 
 }  // namespace
