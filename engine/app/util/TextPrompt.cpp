@@ -51,9 +51,15 @@ std::uint32_t Blend(std::uint32_t back, std::uint32_t ink, unsigned coverage) {
 
 class PromptPainter {
 public:
-    PromptPainter(int width, int height) : mWidth(width), mHeight(height), mPixels(width * height, kFace) {
+    PromptPainter() {
         mFont = platform::FontFace::create("Tahoma", -MulDiv(8, 96, 72), FW_NORMAL, false, false,
                                            RUSSIAN_CHARSET);
+    }
+    // Starts a picture of the given size on the background.
+    void Start(int width, int height) {
+        mWidth = width;
+        mHeight = height;
+        mPixels.assign(static_cast<std::size_t>(width) * height, kFace);
     }
     int LineHeight() const { return mFont ? mFont->height() : 13; }
 
@@ -101,14 +107,15 @@ public:
     }
 
 private:
-    int mWidth;
-    int mHeight;
+    int mWidth = 0;
+    int mHeight = 0;
     std::vector<std::uint32_t> mPixels;
     std::unique_ptr<platform::FontFace> mFont;
 };
 
-void Paint(HWND window, const TextPromptOptions& o, int height, const std::wstring& text, bool selected) {
-    PromptPainter p(o.width, height);
+void Paint(PromptPainter& p, HWND window, const TextPromptOptions& o, int height, const std::wstring& text,
+           bool selected) {
+    p.Start(o.width, height);
     const int line = p.LineHeight();
     int y = kMargin;
     if (!o.message.empty()) {
@@ -157,11 +164,11 @@ bool TextPromptOptions::TimeCharacters(wchar_t c) {
 
 bool RunTextPrompt(const TextPromptOptions& o, std::string& text) {
     RegisterPromptClass();
+    PromptPainter painter;
     int height = o.height;
     if (height <= 0) {
-        PromptPainter measure(1, 1);
         const int lines = o.message.empty() ? 1 : 2;
-        height = kMargin * 3 + measure.LineHeight() * lines + 6;
+        height = kMargin * 3 + painter.LineHeight() * lines + 6;
     }
     RECT frame{0, 0, o.width, height};
     const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;
@@ -183,7 +190,7 @@ bool RunTextPrompt(const TextPromptOptions& o, std::string& text) {
     const bool headless = platform::chosen_backend() == platform::Backend::headless;
     while (answer < 0) {
         if (dirty) {
-            Paint(window, o, height, typed, selected);
+            Paint(painter, window, o, height, typed, selected);
             dirty = false;
         }
         MSG msg;
