@@ -208,8 +208,9 @@ TEST_F(AppStartup, F9CtrlPAndCtrlH) {
     EXPECT_TRUE(app.mWindowedRequested);
     EXPECT_TRUE(app.IsWindowed());
     EXPECT_NE(app.GetWindow(), nullptr);
-    if (ostra::lark::PropertyWnd::instance()->is_shown())  // only where the window's library exists
+    if (ostra::lark::PropertyWnd::instance()->is_shown()) {  // only where the window's library exists
         EXPECT_TRUE(app.developer_key(VK_F9, false));
+    }
     EXPECT_FALSE(ostra::lark::PropertyWnd::instance()->is_shown());
     EXPECT_FALSE(app.developer_key(VK_F9, true));  // Ctrl+F9 is no developer key
 
