@@ -3,6 +3,7 @@
 
 #include "engine/app/Demo.h"
 #include "engine/app/LarkAppBase.h"
+#include "engine/app/util/TextPrompt.h"
 #include "engine/resources/media/SoundManager.h"
 #include "engine/widgets/WidgetManager.h"
 #include "platform/messagebox.h"
@@ -365,15 +366,17 @@ void AppDemoHooks::WriteJumpTime(const std::string& text) {
 }
 
 void AppDemoHooks::ShowJumpToTime() {
-    // A message box takes no typing: the prompt offers the time kept in "DemoJumpTime" (h:m:s
-    // before the end), 0:05 when none is kept.
+    // The prompt opens on the time kept in "DemoJumpTime" (h:m:s before the end of the demo).
     std::string time = ReadJumpTime();
-    if (time.empty())
-        time = "0:05";
-    const std::string text = "Jump to " + time + " before the end of the demo?\n\n" +
-                             "The time is the registry value DemoJumpTime (h:m:s).";
-    const int answer = mApp.ShowMessageBox(text, "Jump To Time", MB_OKCANCEL);
-    if (answer == IDOK) {
+    TextPromptOptions prompt;
+    prompt.caption = "Jump To Time";
+    prompt.message = "Time before the end of the demo (h:m:s):";
+    prompt.accept = TextPromptOptions::TimeCharacters;
+    prompt.width = 300;
+    mApp.BeforeSystemPopup();
+    const bool accepted = RunTextPrompt(prompt, time);
+    mApp.AfterSystemPopup();
+    if (accepted) {
         WriteJumpTime(time);
         mDemo.SetJumpTarget(mDemo.JumpTargetForTime(Demo::ParseJumpTime(time), FrameTimeMs()));
     }

@@ -8,8 +8,8 @@
 //   "-recnum" is on the command line; the clipboard's contents are never recorded (the string
 //   sync records an unavailable clipboard, and playback answers that);
 // - playback keys: speed ("+", "-", "="), jumps ("0", "4" to "9", "N"), fast forward ("M"),
-//   pause ("P"), mute ("S") and the two prompts ("J" Jump To Time, "L" Marker List), shown as
-//   message boxes;
+//   pause ("P"), mute ("S") and the two prompts ("J" Jump To Time, a typed time; "L" Marker
+//   List, one question per marker);
 // - when the recorded commands run out, the application's playing flag is cleared and the run
 //   goes on live.
 #pragma once

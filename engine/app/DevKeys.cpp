@@ -4,29 +4,33 @@
 #include "engine/app/LarkAppBase.h"
 #include "engine/app/util/StringHelpers.h"
 #include "engine/app/util/Utilities.h"
+#include "engine/graphics/Graphics.h"
 #include "engine/graphics/MemoryImage.h"
 #include "engine/graphics/d3d/D3DInterface.h"
 #include "engine/graphics/d3d/TextureData.h"
 #include "engine/graphics/d3d/TextureLayout.h"
+#include "engine/graphics/font/SysFont.h"
 #include "engine/resources/ImageCodec.h"
 #include "engine/resources/media/SoundManager.h"
 #include "engine/widgets/WidgetManager.h"
 #include "platform/files.h"
 #include "platform/messagebox.h"
+#include "platform/shell.h"
 #include "platform/text.h"
 #include "platform/time.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
-#include <map>
-#include <mutex>
+#include <fstream>
+#include <limits>
 
 namespace Lark {
 
 namespace {
-
-std::mutex gStatesLock;
 
 // Virtual keys of the function keys used here.
 constexpr int kKeyF3 = 0x72;
@@ -76,9 +80,7 @@ bool CopyPixels(MemoryImage& image, ImageCodec::Image& out) {
 }  // namespace
 
 DevState& GetDevState(LarkAppBase& app) {
-    static std::map<LarkAppBase*, DevState> states;
-    std::lock_guard<std::mutex> hold(gStatesLock);
-    return states[&app];
+    return app.GetDevState();
 }
 
 bool DebugKeyDown(LarkAppBase& app, int key) {
@@ -225,16 +227,35 @@ std::string DumpImageList(LarkAppBase& app) {
     std::FILE* html = platform::fopen(page, "w");
     if (!html)
         return {};
+    // The memory parts of an image, in column order; the flags count no bytes.
+    constexpr int kSizes = 5;  // pixels, packed copy, palette, texture, run-length copies
+    std::int64_t sums[kSizes] = {};
+    auto bytes = [](std::int64_t n) {
+        return n > 0 ? platform::cp1251_from_wide(GroupThousands(
+                           static_cast<int>(std::min<std::int64_t>(n, std::numeric_limits<int>::max()))))
+                     : std::string("&nbsp;");
+    };
     std::string rows;
     std::int64_t total = 0;
     int index = 0;
     if (D3DInterface* d3d = app.GetD3DInterface()) {
         AutoCrit hold(d3d->GetLock());
         for (MemoryImage* image : app.GetMemoryImages()) {
-            const std::int64_t pixels = static_cast<std::int64_t>(image->GetWidth()) * image->GetHeight() * 4;
+            const std::int64_t area = static_cast<std::int64_t>(image->GetWidth()) * image->GetHeight();
             auto* data = dynamic_cast<TextureData*>(image->mTextureData);
-            const std::int64_t texture = data ? data->GetTextureBytes() : 0;
-            total += pixels + texture + image->mPackedSize;
+            const std::int64_t sizes[kSizes] = {
+                image->mBits ? area * 4 : 0,
+                image->mPackedSize,
+                image->mColorTable ? 1024 + (image->mColorIndices ? area : 0) : 0,
+                data ? data->GetTextureBytes() : 0,
+                (image->mRLAlphaData ? area : 0) + (image->mRLAdditiveData ? area : 0),
+            };
+            std::int64_t own = 0;
+            for (int k = 0; k < kSizes; ++k) {
+                sums[k] += sizes[k];
+                own += sizes[k];
+            }
+            total += own;
             char name[32], thumb[32];
             std::snprintf(name, sizeof name, "img%04d.png", index);
             std::snprintf(thumb, sizeof thumb, "thumb%04d.jpg", index);
@@ -245,15 +266,18 @@ std::string DumpImageList(LarkAppBase& app) {
             }
             char cell[160];
             std::snprintf(cell, sizeof cell, "%d x %d<BR>%s bytes", image->GetWidth(), image->GetHeight(),
-                          platform::cp1251_from_wide(GroupThousands(static_cast<int>(pixels))).c_str());
-            auto size = [](std::int64_t bytes) {
-                return bytes > 0 ? platform::cp1251_from_wide(GroupThousands(static_cast<int>(bytes)))
-                                 : std::string("&nbsp;");
-            };
+                          bytes(own).c_str());
             rows += std::string("<TR><TD><A HREF=\"") + name + "\"><IMG SRC=\"" + thumb +
                     "\" WIDTH=64></A></TD><TD>" + FormatName(data ? data->mFormat : kTextureNone) +
-                    "</TD><TD>" + cell + "</TD><TD>" + size(pixels) + "</TD><TD>" + size(image->mPackedSize) +
-                    "</TD><TD>" + size(texture) + "</TD></TR>\n";
+                    "</TD><TD>" + cell + "</TD>";
+            for (int k = 0; k < 4; ++k)
+                rows += "<TD>" + bytes(sizes[k]) + "</TD>";
+            rows += std::string("<TD>") + (image->mIsVolatile ? "volatile" : "&nbsp;") + "</TD><TD>" +
+                    (image->mForcedMode ? "forced" : "&nbsp;") + "</TD><TD>" +
+                    (image->mHasAlpha   ? "alpha"
+                     : image->mHasTrans ? "trans"
+                                        : "&nbsp;") +
+                    "</TD><TD>" + bytes(sizes[4]) + "</TD></TR>\n";
             ++index;
         }
     }
@@ -262,10 +286,17 @@ std::string DumpImageList(LarkAppBase& app) {
     std::strftime(date, sizeof date, "%Y-%m-%d %H:%M:%S", std::localtime(&now));
     std::fprintf(html, "<HTML><BODY>%s<BR>Total Image Allocation: %lld bytes<BR>\n<TABLE BORDER=1>\n", date,
                  static_cast<long long>(total));
+    std::fputs(
+        "<TR><TH>Image</TH><TH>Format</TH><TH>Size</TH><TH>Pixels</TH><TH>Packed</TH><TH>Palette</TH>"
+        "<TH>Texture</TH><TH>Volatile</TH><TH>Forced</TH><TH>Alpha</TH><TH>Run-length</TH></TR>\n",
+        html);
     std::fputs(rows.c_str(), html);
+    std::fprintf(html, "<TR><TD>Totals</TD><TD>%d</TD><TD>%s bytes</TD>", index, bytes(total).c_str());
+    for (int k = 0; k < 4; ++k)
+        std::fprintf(html, "<TD>%s</TD>", bytes(sums[k]).c_str());
     std::fprintf(html,
-                 "<TR><TD>Totals</TD><TD>%d</TD><TD>&nbsp;</TD><TD>%lld</TD></TR>\n</TABLE></BODY></HTML>\n",
-                 index, static_cast<long long>(total));
+                 "<TD>&nbsp;</TD><TD>&nbsp;</TD><TD>&nbsp;</TD><TD>%s</TD></TR>\n</TABLE></BODY></HTML>\n",
+                 bytes(sums[4]).c_str());
     std::fclose(html);
     return page;
 }
@@ -290,8 +321,108 @@ std::vector<std::string> OverlayLines(const FrameStats& s) {
     return lines;
 }
 
+namespace {
+
+// The process's resident memory and its peak, in MB ("VmRSS" and "VmHWM" of /proc/self/status).
+void ProcessMemory(int& residentMb, int& peakMb) {
+    residentMb = peakMb = 0;
+    std::ifstream status("/proc/self/status");
+    std::string name;
+    long kb = 0;
+    while (status >> name) {
+        if (name == "VmRSS:" && status >> kb)
+            residentMb = static_cast<int>(kb / 1024);
+        else if (name == "VmHWM:" && status >> kb)
+            peakMb = static_cast<int>(kb / 1024);
+    }
+}
+
+FrameStats CollectFrameStats(LarkAppBase& app, int fps) {
+    FrameStats s;
+    s.fps = fps;
+    const RenderStatistics& most = app.GetFrameMaxima();
+    s.triangles = most.triangles;
+    s.renderStates = most.renderStates;
+    s.videoTime = most.videoTime;
+    s.drawCalls = most.drawCalls;
+    if (SoundManager* sounds = app.GetSoundManager()) {
+        sounds->GetChannelStats(s.channels[0], s.channels[1], s.channels[2]);
+        s.soundsInUse = sounds->GetSoundCount();
+    }
+    ProcessMemory(s.memoryMb, s.peakMemoryMb);
+    MEMORYSTATUSEX memory{};
+    memory.dwLength = sizeof memory;
+    if (GlobalMemoryStatusEx(&memory))
+        s.freeMemoryMb = static_cast<int>(memory.ullAvailPhys / (1024 * 1024));
+    return s;
+}
+
+// Redraws the overlay image: white lines on a dark blue box.
+void RenderOverlayImage(LarkAppBase& app, DevState& state) {
+    if (!state.font)
+        state.font.reset(new SysFont("Tahoma", 8, false, false, false));
+    const int advance = state.font->GetHeight() + 4;
+    int width = 0;
+    for (const std::string& line : state.lines)
+        width = std::max(width, state.font->StringWidth(platform::wide_from_cp1251(line)));
+    width += 8;
+    const int height = std::max<int>(1, static_cast<int>(state.lines.size())) * advance + 2;
+    if (!state.image)
+        state.image.reset(new MemoryImage(&app));
+    state.image->Create(width, height);
+    Graphics g(state.image.get());
+    g.SetColor(Color(0, 0, 80));
+    g.FillRect(0, 0, width, height);
+    g.SetFont(state.font);
+    g.SetColor(Color(255, 255, 255));
+    int y = 2;
+    for (const std::string& line : state.lines) {
+        g.DrawString(platform::wide_from_cp1251(line), 2, y + state.font->GetAscent());
+        y += advance;
+    }
+}
+
+}  // namespace
+
+void RefreshOverlay(LarkAppBase& app) {
+    DevState& state = GetDevState(app);
+    if (!state.overlayOn)
+        return;
+    const double now = static_cast<double>(timeGetTime());
+    if (state.overlayKind == 1) {
+        WidgetManager* wm = app.GetWidgetManager();
+        char line[32];
+        std::snprintf(line, sizeof line, "%d,%d", wm ? wm->mLastMouseX : 0, wm ? wm->mLastMouseY : 0);
+        if (state.lines.size() != 1 || state.lines[0] != line || !state.image) {
+            state.lines.assign(1, line);
+            RenderOverlayImage(app, state);
+        }
+        return;
+    }
+    ++state.frames;
+    if (!state.restartFrameCounter && now - state.refreshedAt < 1000 && state.image)
+        return;
+    const double seconds = (now - state.refreshedAt) / 1000.0;
+    const int fps =
+        state.restartFrameCounter || seconds <= 0 ? 0 : static_cast<int>(std::lround(state.frames / seconds));
+    state.restartFrameCounter = false;
+    state.refreshedAt = now;
+    state.frames = 0;
+    state.lines = OverlayLines(CollectFrameStats(app, fps));
+    RenderOverlayImage(app, state);
+}
+
+void DrawOverlay(LarkAppBase& app, Graphics& g) {
+    DevState& state = GetDevState(app);
+    if (!state.overlayOn || !state.image)
+        return;
+    g.DrawImage(state.image.get(), app.GetLogicalWidth() - state.image->GetWidth() - 10,
+                app.GetLogicalHeight() - state.image->GetHeight() - 10);
+}
+
 void InstallDevKeys(LarkAppBase& app) {
     app.SetDebugKeyHandler([&app](int key) { return DebugKeyDown(app, key); });
+    app.SetFrameOverlay([&app] { RefreshOverlay(app); }, [&app](Graphics& g) { DrawOverlay(app, g); });
 }
 
 }  // namespace Lark

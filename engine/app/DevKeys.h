@@ -11,6 +11,8 @@
 // F3 and F5 also reach the focused widget (DebugKeyDown answers false for them).
 #pragma once
 
+#include <boost/shared_ptr.hpp>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -18,21 +20,37 @@
 
 namespace Lark {
 
+class Font;
+class Graphics;
 class LarkAppBase;
 class MemoryImage;
 
-// The developer state of an application.
+// The developer state of an application (owned by it).
 struct DevState {
     bool overlayOn = false;
     int overlayKind = 0;  // 0 statistics, 1 mouse position
     bool wireframe = false;
     bool restartFrameCounter = false;
+    // The overlay: frames counted since the last refresh, when it was (high-resolution timer,
+    // ms), the lines it shows, its image (made on first use) and font ("Tahoma" 8).
+    int frames = 0;
+    double refreshedAt = 0;
+    std::vector<std::string> lines;
+    boost::shared_ptr<MemoryImage> image;
+    boost::shared_ptr<Font> font;
 };
 
 DevState& GetDevState(LarkAppBase& app);
 
-// Makes the keys above the application's debug keys.
+// Makes the keys above the application's debug keys and draws the overlay on every presented
+// frame while it is on.
 void InstallDevKeys(LarkAppBase& app);
+
+// The overlay refresh of a drawing pass: counts the frame and, once a second (or when a restart
+// was asked), rebuilds the lines and the image. Then the draw: the image at the bottom right
+// corner, 10 pixels in.
+void RefreshOverlay(LarkAppBase& app);
+void DrawOverlay(LarkAppBase& app, Graphics& g);
 
 // The keys above; true when the key was used and must not reach the widgets.
 bool DebugKeyDown(LarkAppBase& app, int key);

@@ -8,7 +8,10 @@
 #include "engine/app/LarkAppBaseHosts.h"
 #include "engine/app/util/Utilities.h"
 #include "engine/graphics/d3d/D3DInterface.h"
+#include "engine/graphics/Graphics.h"
 #include "engine/graphics/d3d/D3dScreenImage.h"
+#include "engine/resources/ImageLinkCache.h"
+#include "engine/resources/media/VideoImage.h"
 #include "engine/resources/ResourceManager.h"
 #include "engine/resources/media/DSoundManager.h"
 #include "engine/resources/media/MusicInterface.h"
@@ -90,6 +93,14 @@ bool IsRelativeDemoPath(const std::string& path) {
     return path.size() < 2 || (path[1] != ':' && (path.size() < 3 || path[2] != '\\'));
 }
 
+namespace {
+// The video images' decoding time goes to the pass the application is drawing.
+void AddVideoTimeToApp(double milliseconds) {
+    if (LarkAppBase* app = GetApp())
+        app->AddVideoTime(milliseconds);
+}
+}  // namespace
+
 LarkAppBase::LarkAppBase() {
     gApp = this;
     mMainThreadId = std::this_thread::get_id();
@@ -106,7 +117,9 @@ LarkAppBase::LarkAppBase() {
     mResourceManager = std::make_unique<ResourceManager>(&mHosts->mSounds);
     mDemoFileName = mDemoPrefix + ".dmo";
     mDemo = MakeAppDemoHooks(*this);
+    mDevState = std::make_unique<DevState>();
     InstallDevKeys(*this);
+    SetVideoDecodeTimeSink(&AddVideoTimeToApp);
     mTabletPC = GetSystemMetrics(SM_TABLETPC) != 0;
     SetDefaultMemoryImageOwner(this);
     ostra::lark::set_sound_host(this);
@@ -118,6 +131,12 @@ LarkAppBase::~LarkAppBase() {
     // Order matters: everything that may still call back into this object goes before the
     // objects it calls.
     StopCursorThread();
+    mOverlayRefresh = nullptr;
+    mOverlayDraw = nullptr;
+    mDevState.reset();  // the overlay's font and image
+    // The shared images (atlas textures and the link files read) belong to this run; a later
+    // application reads them afresh.
+    ImageLinkCache::Instance().ClearAll();
     ClearCursorImages();
     Shutdown();
     for (Dialog* dialog : mDialogList) {
@@ -143,6 +162,20 @@ LarkAppBase::~LarkAppBase() {
     mResourceRegistry.reset();
     mMusicInterface.reset();
     mSoundManager.reset();
+    // Images that outlive the application (held by whoever kept them) lose their textures and
+    // their owner now, so that their own destruction later does not reach this object.
+    {
+        std::set<MemoryImage*> survivors;
+        {
+            AutoCrit hold(mD3D->GetLock());
+            survivors.swap(mImages);
+        }
+        for (MemoryImage* image : survivors) {
+            mD3D->RemoveTexture(image);
+            if (image->mOwner == this)
+                image->mOwner = nullptr;
+        }
+    }
     if (GetAppD3DInterface() == mD3D.get())
         SetAppD3DInterface(nullptr);
     mD3D.reset();
@@ -154,6 +187,7 @@ LarkAppBase::~LarkAppBase() {
     DestroyAppCursors();
     if (GetDefaultMemoryImageOwner() == this)
         SetDefaultMemoryImageOwner(nullptr);
+    SetVideoDecodeTimeSink(nullptr);
     gApp = nullptr;
     if (mDemo && mRecording)
         mDemo->SaveDemoFile();
@@ -162,7 +196,7 @@ LarkAppBase::~LarkAppBase() {
 }
 
 bool LarkAppBase::IsWireframe() const {
-    return GetDevState(*const_cast<LarkAppBase*>(this)).wireframe;
+    return mDevState && mDevState->wireframe;
 }
 
 std::string LarkAppBase::GetProductVersion() {
@@ -342,8 +376,10 @@ void LarkAppBase::MakeWindow() {
             mModeToggleRefused = true;
             mWindowedRefused = false;
             SwitchScreenMode(true);
-            MessageBoxW(nullptr, L"This application requires 3D Acceleration to run.",
-                        L"You need 3D Acceleration", MB_ICONERROR);
+            // The switch may fail in its turn and tell the user itself; once is enough.
+            if (!mShuttingDown)
+                MessageBoxW(nullptr, L"This application requires 3D Acceleration to run.",
+                            L"You need 3D Acceleration", MB_ICONERROR);
             mShuttingDown = mShuttingDownAtomic = true;
             return;
         }
@@ -442,18 +478,38 @@ void LarkAppBase::Start() {
     ProcessSafeDeleteList();
     mRunning = false;
     StopCursorThread();
-    char line[64];
-    std::snprintf(line, sizeof line, "Seconds       = %g\r\n", (timeGetTime() - started) / 1000.0);
-    OutputDebugStringA(line);
-    std::snprintf(line, sizeof line, "Sleep Count   = %d\r\n", mSleepCount);
-    OutputDebugStringA(line);
-    std::snprintf(line, sizeof line, "Update Count  = %d\r\n", mUpdateCount);
-    OutputDebugStringA(line);
-    std::snprintf(line, sizeof line, "Draw Count    = %d\r\n", mDrawCount);
-    OutputDebugStringA(line);
+    OutputDebugStringA(RunStatistics((timeGetTime() - started) / 1000.0).c_str());
     timeEndPeriod(1);
     AfterMainLoop();
     WriteToRegistry();
+}
+
+std::string LarkAppBase::RunStatistics(double seconds) const {
+    std::string text;
+    char line[64];
+    auto add = [&](const char* format, auto value) {
+        std::snprintf(line, sizeof line, format, value);
+        text += line;
+    };
+    add("Seconds       = %g\r\n", seconds);
+    add("Sleep Count   = %d\r\n", mSleepCount);
+    add("Update Count  = %d\r\n", mUpdateCount);
+    add("Draw Count    = %d\r\n", mDrawCount);
+    add("Draw Time     = %d\r\n", mDrawTime);
+    add("Screen Blt    = %d\r\n", mLastPresentDuration);
+    if (mDrawTime + mLastPresentDuration > 0)
+        add("Avg FPS       = %d\r\n", mDrawCount * 1000 / (mDrawTime + mLastPresentDuration));
+    return text;
+}
+
+void LarkAppBase::SetFrameOverlay(std::function<void()> refresh, std::function<void(Graphics& g)> draw) {
+    mOverlayRefresh = std::move(refresh);
+    mOverlayDraw = std::move(draw);
+}
+
+void LarkAppBase::AddVideoTime(double milliseconds) {
+    if (milliseconds > 0)
+        mFrameVideoTime += milliseconds;
 }
 
 void LarkAppBase::MainLoop() {
@@ -701,19 +757,60 @@ void LarkAppBase::DoUpdateFramesF(float fraction) {
 }
 
 bool LarkAppBase::DrawDirtyStuff() {
+    AlternateRandomScope random;
+    if (mOverlayRefresh)
+        mOverlayRefresh();
+    // The device counts the work of a scene from its start; a scene still open from an earlier
+    // pass (not presented yet) is measured by difference.
+    ostra::g::d3d::Device* device = mD3D ? &mD3D->GetDevice() : nullptr;
+    const bool sceneWasOpen = device && device->in_scene();
+    const ostra::g::d3d::FrameStatistics before = device ? device->statistics() : ostra::g::d3d::FrameStatistics{};
+    mFrameStats = RenderStatistics{};
     mDrawing = true;
     ++mDrawPasses;
+    const DWORD drawStart = timeGetTime();
     bool drawn = mD3D && mD3D->GetScreenImage() && mWidgetManager && mWidgetManager->DrawScreen();
+    const DWORD drawTime = timeGetTime() - drawStart;
+    if (device && device->in_scene()) {
+        ostra::g::d3d::FrameStatistics now = device->statistics();
+        if (sceneWasOpen) {
+            now.primitives -= before.primitives;
+            now.render_state_changes -= before.render_state_changes;
+            now.texture_stage_state_changes -= before.texture_stage_state_changes;
+            now.sampler_state_changes -= before.sampler_state_changes;
+            now.draw_calls -= before.draw_calls;
+        }
+        mFrameStats.triangles = now.primitives;
+        mFrameStats.renderStates =
+            now.render_state_changes + now.texture_stage_state_changes + now.sampler_state_changes;
+        mFrameStats.drawCalls = now.draw_calls;
+    }
+    mFrameStats.videoTime = static_cast<int>(mFrameVideoTime);
+    mFrameVideoTime = 0;
+    if (--mMaximaCountdown <= 0) {
+        mMaximaCountdown = 100;
+        mFrameMaxima = RenderStatistics{};
+    }
+    mFrameMaxima.triangles = std::max(mFrameMaxima.triangles, mFrameStats.triangles);
+    mFrameMaxima.renderStates = std::max(mFrameMaxima.renderStates, mFrameStats.renderStates);
+    mFrameMaxima.videoTime = std::max(mFrameMaxima.videoTime, mFrameStats.videoTime);
+    mFrameMaxima.drawCalls = std::max(mFrameMaxima.drawCalls, mFrameStats.drawCalls);
     mDrawing = false;
     DWORD now = timeGetTime();
     if ((drawn || now - mLastPresent > 999 || mCursorImageChanged) &&
         static_cast<int>(now - mLastPresentEnd) >= 0) {
         ++mDrawCount;
         mLastDrawSkipped = false;
+        mDrawTime += static_cast<int>(drawTime);
+        if (mOverlayDraw && mD3D && mD3D->GetScreenImage()) {
+            Graphics g(mD3D->GetScreenImage());
+            mOverlayDraw(g);
+        }
         mLastPresent = now;
         Redraw();
         AccumulateTime();
         mLastPresentEnd = timeGetTime();
+        mLastPresentDuration = static_cast<int>(mLastPresentEnd - mLastPresent);
         mUpdatePending = false;
         mCursorImageChanged = false;
         return true;

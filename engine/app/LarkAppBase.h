@@ -47,6 +47,17 @@ class BaseCursorDrawer;
 class Image;
 class DemoHooks;
 class AppHostAdapters;
+class Graphics;
+struct DevState;
+
+// The 3D work of one drawing pass (triangles, render-state changes, video decoding time in ms,
+// draw calls); the application also keeps the largest of each over windows of 100 passes.
+struct RenderStatistics {
+    int triangles = 0;
+    int renderStates = 0;
+    int videoTime = 0;
+    int drawCalls = 0;
+};
 
 // One window message waiting for the update pass.
 struct DeferredMessage {
@@ -205,6 +216,25 @@ public:
     virtual bool DebugKeyDown(int key);
     void SetDebugKeyHandler(std::function<bool(int key)> handler) { mDebugKeyHandler = std::move(handler); }
     bool DebugKeysOn() const { return mDebugKeys; }
+    // The developer aids' state (overlay, wireframe, overlay image and font); lives and dies with
+    // this object, so a later application starts clean.
+    DevState& GetDevState() { return *mDevState; }
+
+    // ---- Frame statistics and the frame's developer drawing
+    // Before every drawing pass, refresh (when set) runs; after the widget tree is drawn, draw
+    // (when set) draws into the screen image on every frame that is presented. The developer
+    // overlay is drawn through these.
+    void SetFrameOverlay(std::function<void()> refresh, std::function<void(Graphics& g)> draw);
+    // The last drawing pass's 3D work and the maxima of the current window of 100 passes.
+    const RenderStatistics& GetFrameStatistics() const { return mFrameStats; }
+    const RenderStatistics& GetFrameMaxima() const { return mFrameMaxima; }
+    // Adds video decoding time (the video images report it as they decode, in the update steps);
+    // it counts for the next drawing pass.
+    void AddVideoTime(double milliseconds);
+    // The lines Start writes when the loop ends ("Seconds       = ...\r\n" and the rest).
+    std::string RunStatistics(double seconds) const;
+    int GetDrawTime() const { return mDrawTime; }
+    int GetLastPresentDuration() const { return mLastPresentDuration; }
 
     // ---- Main loop
     virtual void MainLoop();
@@ -423,6 +453,15 @@ protected:
     // sounds), installed by the constructor and removed by the destructor.
     std::unique_ptr<AppHostAdapters> mHosts;
     std::function<bool(int key)> mDebugKeyHandler;
+    std::unique_ptr<DevState> mDevState;
+    std::function<void()> mOverlayRefresh;
+    std::function<void(Graphics& g)> mOverlayDraw;
+    RenderStatistics mFrameStats;
+    RenderStatistics mFrameMaxima;
+    double mFrameVideoTime = 0;
+    int mMaximaCountdown = 100;
+    int mDrawTime = 0;
+    int mLastPresentDuration = 0;
     std::map<int, Dialog*> mDialogMap;
     std::list<Dialog*> mDialogList;
     std::thread::id mMainThreadId;

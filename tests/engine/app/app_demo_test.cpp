@@ -8,12 +8,15 @@
 #include "engine/widgets/WidgetManager.h"
 #include "platform/headless.h"
 #include "platform/present.h"
+#include "platform/registry.h"
 #include "platform/time.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <set>
 #include <string>
@@ -208,6 +211,85 @@ TEST_F(AppDemoTest, APlayedBackRunSeesTheSameInputAndFrames) {
     EXPECT_GE(compared, 4);
     EXPECT_GE(pictures.size(), 3u);  // the input changed what was drawn
     app.GetWidgetManager()->RemoveWidget(&pad);
+}
+
+// "J" during playback opens the "Jump To Time" prompt on the time kept in "DemoJumpTime" (h:m:s
+// before the end), selected: Enter accepts it, typing replaces it, Escape changes nothing. An
+// accepted time is kept and playback runs ahead to it at once.
+TEST_F(AppDemoTest, JumpToTimeTakesATypedTime) {
+    setenv("XDG_CONFIG_HOME", folder.root().c_str(), 1);
+    const std::string file = folder.path("jump.dmo");
+    int total = 0;
+    {
+        HashApp app;
+        app.mRecording = true;
+        app.mDemoFileName = file;
+        app.Init();
+        ASSERT_TRUE(app.IsInitialised());
+        for (int pass = 0; pass < 5000 && app.GetUpdateCount() < 1000; ++pass) {
+            app.Pass();
+            Sleep(10);
+        }
+        total = app.GetUpdateCount();
+    }
+    ASSERT_EQ(total, 1000);
+
+    HashApp app;
+    app.mRegKey = "Ostravel42\\JumpTest";
+    app.mPlaying = true;
+    app.mRecording = false;
+    app.mDemoFileName = file;
+    app.Init();
+    ASSERT_TRUE(app.IsInitialised());
+    ShowWindow(app.GetWindow(), SW_SHOW);
+    platform::headless::focus(app.GetWindow());
+    for (int pass = 0; pass < 40; ++pass)
+        app.Pass();
+    ASSERT_LT(app.GetUpdateCount(), 100);
+    const std::string key = "SOFTWARE\\Ostravel42\\JumpTest";
+    auto storedTime = [&] {
+        HKEY k = nullptr;
+        char text[64] = {};
+        DWORD type = 0, length = sizeof text - 1;
+        if (RegOpenKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS)
+            return std::string("<none>");
+        RegQueryValueExA(k, "DemoJumpTime", nullptr, &type, reinterpret_cast<BYTE*>(text), &length);
+        RegCloseKey(k);
+        return std::string(text);
+    };
+    struct Case {
+        const char* kept;   // put into "DemoJumpTime" first (null: left as it is)
+        const char* typed;  // after the "J" that opens the prompt
+        UINT closingKey;
+        int reached;        // the update count afterwards (-1: unchanged)
+        const char* stored;
+    };
+    const Case cases[] = {
+        {nullptr, "3x", VK_ESCAPE, -1, "<none>"},  // cancelled: nothing kept, no jump
+        {nullptr, "0:0a7", VK_RETURN, 200, "0:07"},  // letters are not taken; (7 + 1) s before the end
+        {"0:05", "", VK_RETURN, 400, "0:05"},        // the kept time, accepted as offered
+        {"0:05", "2", VK_RETURN, 700, "2"},          // typing replaces the offered time
+    };
+    for (const Case& c : cases) {
+        if (c.kept) {
+            HKEY k = nullptr;
+            ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k,
+                                      nullptr),
+                      ERROR_SUCCESS);
+            RegSetValueExA(k, "DemoJumpTime", 0, REG_SZ, reinterpret_cast<const BYTE*>(c.kept),
+                           static_cast<DWORD>(std::strlen(c.kept) + 1));
+            RegCloseKey(k);
+        }
+        const int before = app.GetUpdateCount();
+        platform::headless::type_text(std::string("J") + c.typed);
+        platform::headless::key_down(c.closingKey);
+        platform::headless::key_up(c.closingKey);
+        for (int pass = 0; pass < 4; ++pass)
+            app.Pass();
+        // (one ordinary step of playback may follow)
+        EXPECT_NEAR(app.GetUpdateCount(), c.reached < 0 ? before : c.reached, 1) << c.typed;
+        EXPECT_EQ(storedTime(), c.stored) << c.typed;
+    }
 }
 
 TEST_F(AppDemoTest, RecordingIsAskedForByItsSwitches) {

@@ -8,7 +8,10 @@
 #include "engine/app/util/Buffer.h"
 #include "engine/app/util/CrashCatcher.h"
 #include "engine/app/util/HTTPTransfer.h"
+#include "engine/graphics/MemoryImage.h"
 #include "engine/graphics/font/FontHost.h"
+#include "engine/resources/ImageCodec.h"
+#include "engine/resources/ImageLinkCache.h"
 #include "engine/widgets/WidgetManager.h"
 #include "platform/crt.h"
 #include "platform/headless.h"
@@ -64,6 +67,98 @@ TEST_F(ServicesTest, HooksAreFilledWhileTheApplicationLivesAndClearedAfter) {
     EXPECT_EQ(Lark::GetFontHost(), nullptr);
     EXPECT_EQ(Lark::GetHTTPDemoHost(), nullptr);
     EXPECT_EQ(Lark::SetCrashHost(nullptr), nullptr);
+}
+
+// The shared images (atlas textures and the link files read) go with the application: nothing
+// stays registered after its teardown, a view that outlives it still shows its pixels and goes
+// quietly, and the next application reads the link files afresh.
+TEST_F(ServicesTest, SharedImagesAreForgottenAtTeardown) {
+    test_support::TempFolder folder{"varnwick-shared-images"};
+    ImageCodec::Image atlas;
+    ASSERT_TRUE(atlas.Allocate(8, 8));
+    for (int i = 0; i < 64; ++i)
+        atlas.mBits[i] = 0xFF000000u | static_cast<std::uint32_t>(i);
+    ASSERT_TRUE(ImageCodec::SavePng(folder.path("atlas.png"), atlas));
+    const std::string sprite = folder.path("sprite.png");
+    auto link = [&](const char* rect) {
+        test_support::write_file(folder.path("sprite.ilnk"),
+                                 std::string("texture=atlas.png\nrect=") + rect + "\n");
+    };
+    Lark::ImageLinkCache& cache = Lark::ImageLinkCache::Instance();
+    boost::shared_ptr<Lark::MemoryImage> survivor;
+    {
+        Lark::LarkAppBase app;
+        link("0,0,2,2");
+        survivor = cache.LoadLinkedImage(sprite, false);
+        ASSERT_TRUE(survivor);
+        EXPECT_EQ(survivor->GetWidth(), 2);
+        EXPECT_EQ(cache.TextureCount(), 1u);
+    }
+    EXPECT_EQ(cache.TextureCount(), 0u);
+    EXPECT_EQ(cache.ViewCount(folder.path("atlas.png")), 0);
+    ASSERT_NE(survivor->GetBits(), nullptr);
+    EXPECT_EQ(survivor->GetBits()[0] & 0xFFFFFF, 0u);
+    survivor.reset();
+
+    Lark::LarkAppBase second;
+    link("4,4,3,2");  // the first application's reading of the link file is gone
+    boost::shared_ptr<Lark::MemoryImage> view = cache.LoadLinkedImage(sprite, false);
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->GetWidth(), 3);
+    EXPECT_EQ(view->GetHeight(), 2);
+    EXPECT_EQ(cache.TextureCount(), 1u);
+}
+
+// Records the mode of every window it makes.
+class ModeApp : public Lark::LarkAppBase {
+public:
+    ModeApp(int width, int height) {
+        mWidth = width;
+        mHeight = height;
+        mNoSound = true;
+        mCommandLineParsed = true;
+    }
+    void MakeWindow() override {
+        windowed.push_back(mWindowedRequested);
+        LarkAppBase::MakeWindow();
+    }
+    std::vector<bool> windowed;
+};
+
+// 3D that cannot be set up (a window wider than any back buffer, and no full screen headless):
+// the first failure tells the user and stops; a second failure in a row (the count is kept for
+// the process) first tries the other mode, then the windowed one, and tells the user once.
+TEST_F(ServicesTest, Failing3DFlipsTheModeOnTheSecondFailureAndTellsOnce) {
+    const auto boxes = [] {
+        int n = 0;
+        for (const auto& box : platform::headless::shown_message_boxes()) {
+            EXPECT_EQ(box.caption, "You need 3D Acceleration");
+            EXPECT_EQ(box.text, "This application requires 3D Acceleration to run.");
+            ++n;
+        }
+        return n;
+    };
+    {
+        ModeApp working(320, 240);  // a success clears the count of failures
+        working.Init();
+        ASSERT_TRUE(working.IsInitialised());
+    }
+    struct Case {
+        std::vector<bool> windowed;  // the modes of the windows made, in order
+    };
+    const Case cases[] = {{{true}}, {{true, false, true}}};
+    for (const Case& c : cases) {
+        const int before = boxes();
+        ModeApp app(17000, 100);
+        app.Init();
+        EXPECT_FALSE(app.IsInitialised());
+        EXPECT_TRUE(app.IsShuttingDown());
+        EXPECT_EQ(app.windowed, c.windowed);
+        EXPECT_EQ(boxes(), before + 1);
+        EXPECT_TRUE(app.ModeToggleRefused());
+        EXPECT_FALSE(app.WindowedRefused());
+        EXPECT_EQ(app.GetSoundManager(), nullptr);
+    }
 }
 
 TEST_F(ServicesTest, DialogsArePlacedReplacedRoutedAndRemoved) {

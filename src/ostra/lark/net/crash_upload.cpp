@@ -7,7 +7,9 @@
 #include <curl/curl.h>
 
 #include "engine/app/util/CrashCatcher.h"
+#include "engine/app/util/TextPrompt.h"
 #include "platform/files.h"
+#include "platform/messagebox.h"
 
 namespace ostra::lark {
 
@@ -123,7 +125,12 @@ int run_crash_reporter(const CrashReporterOptions& options, const CrashReporterU
             "Attach the recording of this run (error.dmo)? It replays the mouse and keyboard input "
             "of the run, without the clipboard's contents.",
             "Error Details");
-    const std::string body = Lark::BuildCrashReportBody({}, options.product, options.version, std::string(),
+    std::string description;
+    if (user.describe &&
+        !user.describe("Please help out by providing as much information as you can about this crash.",
+                       description))
+        return 1;
+    const std::string body = Lark::BuildCrashReportBody({}, options.product, options.version, description,
                                                         title, report, attach ? &demo : nullptr);
     for (;;) {
         const CrashUploadResult result = upload(options.server, body);
@@ -132,6 +139,30 @@ int run_crash_reporter(const CrashReporterOptions& options, const CrashReporterU
         if (!user.ask_retry("Failed to connect to server.\n\n" + result.error, "Connection Failed"))
             return 1;
     }
+}
+
+CrashReporterUser desktop_crash_reporter_user() {
+    CrashReporterUser user;
+    user.ask = [](const std::string& text, const std::string& caption) {
+        return MessageBoxA(nullptr, text.c_str(), caption.c_str(), MB_YESNO | MB_ICONERROR) == IDYES;
+    };
+    user.ask_retry = [](const std::string& text, const std::string& caption) {
+        return MessageBoxA(nullptr, text.c_str(), caption.c_str(), MB_RETRYCANCEL | MB_ICONWARNING) == IDRETRY;
+    };
+    user.tell = [](const std::string& text, const std::string& caption) {
+        MessageBoxA(nullptr, text.c_str(), caption.c_str(), MB_OK | MB_ICONERROR);
+    };
+    user.describe = [](const std::string& request, std::string& description) {
+        Lark::TextPromptOptions prompt;
+        prompt.caption = "Error Details";
+        prompt.message = request + " Enter sends the report, Shift+Enter starts a new line, Escape "
+                                   "sends nothing.";
+        prompt.maxLength = 8192;
+        prompt.multiLine = true;
+        prompt.height = 220;
+        return Lark::RunTextPrompt(prompt, description);
+    };
+    return user;
 }
 
 }  // namespace ostra::lark

@@ -37,12 +37,19 @@ struct CrashReporterOptions {
 // anything else.
 bool parse_crash_reporter_arguments(int argc, const char* const* argv, CrashReporterOptions& options);
 
-// The user's side: a question answered yes (true) or no, or a notice.
+// The user's side: a question answered yes (true) or no, a notice, and the description the user
+// types for the report (true with the text, empty allowed; false when the user backs out, and
+// nothing is sent). Without describe the report goes without a description.
 struct CrashReporterUser {
     std::function<bool(const std::string& text, const std::string& caption)> ask;
     std::function<bool(const std::string& text, const std::string& caption)> ask_retry;
     std::function<void(const std::string& text, const std::string& caption)> tell;
+    std::function<bool(const std::string& request, std::string& description)> describe;
 };
+
+// The reporter program's user: message boxes for the questions and a typed-text prompt
+// ("Error Details", several lines, at most 8,192 characters) for the description.
+CrashReporterUser desktop_crash_reporter_user();
 
 using CrashUploader = std::function<CrashUploadResult(const std::string& url, const std::string& body)>;
 

@@ -7,6 +7,8 @@
 #include "platform/headless.h"
 #include "platform/window.h"
 #include "src/ostra/lark/App.h"
+#include "src/ostra/lark/gui/property_wnd.h"
+#include "src/ostra/lark/gui/visual_holders.h"
 #include "src/ostra/lark/paths.h"
 #include "src/resources/group_resource_manager.h"
 #include "tests/support/temp_folder.h"
@@ -189,6 +191,44 @@ TEST_F(AppStartup, CloseRequestsAreAskedAndDeveloperKeysAct) {
         EXPECT_EQ(app.developer_key(k.key, k.ctrl), k.handled) << k.key;
         EXPECT_DOUBLE_EQ(app.mSpeed, k.speed) << k.key;
     }
+}
+
+// F9 opens the developer property window, leaving full screen first; Ctrl+P writes the profiler
+// report into the working folder; Ctrl+H shows and hides the published property-holders overlay
+// and does nothing without one.
+TEST_F(AppStartup, F9CtrlPAndCtrlH) {
+    ScreenCalls calls;
+    TestApp app(program_, &calls);
+    app.Init();
+    ASSERT_TRUE(app.IsInitialised());
+
+    app.mWindowedRequested = false;  // as if full screen
+    app.mIsWindowed = false;
+    EXPECT_TRUE(app.developer_key(VK_F9, false));
+    EXPECT_TRUE(app.mWindowedRequested);
+    EXPECT_TRUE(app.IsWindowed());
+    EXPECT_NE(app.GetWindow(), nullptr);
+    if (ostra::lark::PropertyWnd::instance()->is_shown()) {  // only where the window's library exists
+        EXPECT_TRUE(app.developer_key(VK_F9, false));
+    }
+    EXPECT_FALSE(ostra::lark::PropertyWnd::instance()->is_shown());
+    EXPECT_FALSE(app.developer_key(VK_F9, true));  // Ctrl+F9 is no developer key
+
+    std::filesystem::remove(program_ + "profile.log");
+    EXPECT_TRUE(app.developer_key('P', true));
+    EXPECT_TRUE(std::filesystem::exists(program_ + "profile.log"));
+    EXPECT_FALSE(app.developer_key('P', false));
+
+    ostra::lark::LarkVisualHoldersManager* published = ostra::lark::LarkVisualHoldersManager::instance();
+    ostra::lark::LarkVisualHoldersManager::set_instance(nullptr);
+    EXPECT_TRUE(app.developer_key('H', true));  // nothing to toggle
+    ostra::lark::LarkVisualHoldersManager holders;
+    ostra::lark::LarkVisualHoldersManager::set_instance(&holders);
+    for (bool shown : {true, false, true}) {
+        EXPECT_TRUE(app.developer_key('H', true));
+        EXPECT_EQ(holders.is_shown(), shown);
+    }
+    ostra::lark::LarkVisualHoldersManager::set_instance(published);
 }
 
 }  // namespace

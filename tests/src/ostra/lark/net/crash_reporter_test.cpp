@@ -3,6 +3,8 @@
 #include "ostra/lark/net/crash_upload.h"
 
 #include "engine/app/util/CrashCatcher.h"
+#include "platform/headless.h"
+#include "platform/messagebox.h"
 #include "tests/support/temp_folder.h"
 
 #include <arpa/inet.h>
@@ -115,6 +117,49 @@ TEST_F(CrashReporterTest, AFailedUploadIsRetriedOrGivenUp) {
         EXPECT_EQ(exit, retry ? 0 : 1);
         EXPECT_NE(user.shown[2].find("Failed to connect to server."), std::string::npos);
     }
+}
+
+// The reporter program's own user on the headless back-end: the questions are message boxes
+// answered by the script, the description is typed into its prompt and goes into the report's
+// "usertext" field; an empty description is sent as such, Escape in the prompt sends nothing.
+TEST_F(CrashReporterTest, TheDescriptionTypedByTheUserGoesWithTheReport) {
+    const std::string report = "Exception: ACCESS_VIOLATION\r\nat main\r\n";
+    struct Case {
+        const char* name;
+        std::vector<int> boxes;  // answers to "send?" and "attach the recording?"
+        const char* typed;
+        UINT closingKey;
+        bool sent;
+        std::string description;
+    };
+    const Case cases[] = {
+        {"described", {IDYES, IDNO}, "I sold a hat", VK_RETURN, true, "I sold a hat"},
+        {"empty description", {IDYES, IDNO}, "", VK_RETURN, true, ""},
+        {"backed out", {IDYES, IDNO}, "never mind", VK_ESCAPE, false, ""},
+        {"declined before the prompt", {IDNO}, "unused", VK_RETURN, false, ""},
+    };
+    for (const Case& c : cases) {
+        platform::headless::reset();
+        for (int answer : c.boxes)
+            platform::headless::push_message_box_answer(answer);
+        platform::headless::type_text(c.typed);
+        platform::headless::key_down(c.closingKey);
+        platform::headless::key_up(c.closingKey);
+        std::vector<std::string> bodies;
+        const int exit =
+            ostra::lark::run_crash_reporter(Options(true, true), ostra::lark::desktop_crash_reporter_user(),
+                                            [&](const std::string&, const std::string& body) {
+                                                bodies.push_back(body);
+                                                return CrashUploadResult{true, 200, {}};
+                                            });
+        EXPECT_EQ(exit, c.sent ? 0 : 1) << c.name;
+        ASSERT_EQ(bodies.size(), c.sent ? 1u : 0u) << c.name;
+        if (c.sent)
+            EXPECT_EQ(bodies[0], Lark::BuildCrashReportBody({}, "Varnwick", "1.0.0.0", c.description,
+                                                            "Exception at 0001:00001234", report, nullptr))
+                << c.name;
+    }
+    platform::headless::reset();
 }
 
 TEST_F(CrashReporterTest, AMissingReportIsToldAndNothingSent) {
