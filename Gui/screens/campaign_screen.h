@@ -19,6 +19,8 @@ public:
 
     void on_show() override;
     void calculate() override;
+    // The screen shows at once, without a loading screen.
+    std::shared_ptr<ostra::lark::GrmLoadingScreen> make_loading_screen() override;
     void on_escape() override;
     void on_draw(Lark::Graphics& g) override;
 

@@ -35,10 +35,14 @@ public:
     void set_on_confirm(std::function<void()> on_confirm);
     void set_on_cancel(std::function<void()> on_cancel);
 
+    // The dialog shows at once, without a loading screen.
+    std::shared_ptr<ostra::lark::GrmLoadingScreen> make_loading_screen() override;
     void on_escape() override;
     void on_draw(Lark::Graphics& g) override;
 
     bool can_start() const;
+    bool yes_visible() const;
+    bool ok_visible() const;
     // The chosen text path, relative to "root/confirm-expedition", and the text shown.
     const std::string& text_path() const;
     std::wstring text() const;

@@ -26,6 +26,8 @@ public:
 
     void set_on_ok(std::function<void()> on_ok);
 
+    // The screen shows at once, without a loading screen.
+    std::shared_ptr<ostra::lark::GrmLoadingScreen> make_loading_screen() override;
     void on_escape() override;
     void on_draw(Lark::Graphics& g) override;
 

@@ -22,6 +22,8 @@ public:
     void set_on_buy(std::function<void()> on_buy);
     void set_on_cancel(std::function<void()> on_cancel);
 
+    // The screen shows at once, without a loading screen.
+    std::shared_ptr<ostra::lark::GrmLoadingScreen> make_loading_screen() override;
     void on_escape() override;
     void on_draw(Lark::Graphics& g) override;
 
