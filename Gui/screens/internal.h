@@ -44,6 +44,10 @@ std::wstring skin_formatted_text(const std::string& path,
                                  const std::map<std::wstring, std::wstring>& substitutions);
 
 std::wstring decimal(long long value);
+// "debug/@expedition_number": the expedition to play and to report, -1 for the campaign's.
+int expedition_number_setting();
+// The skins' data folder followed by the relative path.
+std::string data_path(const std::string& relative);
 
 // A string spot with the path's font ("/font") and colour, at the path's position.
 void style_string_spot(ostra::lark::StringSpot& spot, const std::string& path);
