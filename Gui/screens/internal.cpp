@@ -84,6 +84,10 @@ std::wstring decimal(long long value) {
     return std::to_wstring(value);
 }
 
+std::string data_path(const std::string& relative) {
+    return ostra::lark::Skin::data_folder() + relative;
+}
+
 void style_string_spot(ostra::lark::StringSpot& spot, const std::string& path) {
     if (auto font = skin_font(path))
         spot.set_font(font);

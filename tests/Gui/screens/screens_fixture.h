@@ -1,6 +1,6 @@
 // A small campaign for the screens' tests on top of the session's data fixture: nine items a-i
-// in pack-0, shop-0 (open, price coefficient 1.5) and shop-1 (for sale at 300), two respect
-// levels, bonus upgrades of the coffee device and the carpet, two expeditions with active items
+// in pack-0 (a-f also in pack-1), shop-0 (open, price coefficient 1.5) and shop-1 (for sale at 300), two
+// respect levels, bonus upgrades of the coffee device and the carpet, two expeditions with active items
 // (exp-0: riddles on r2 and r1, a dummy d; exp-1: no riddles), the levels level_001 and
 // level_031, and a logged-in player "Anna" with 1000 money.
 #pragma once
@@ -39,6 +39,12 @@ public:
                     "\"><settings price=\"300\" item_price_k=\"1.5\" n_slots=\"3\" n_items_for_buy=\"6\" "
                     "available_packs=\"pack-0\" available_customers=\"boy\"/><items" +
                     prices + "/></shop>");
+        data.xml("packs/pack-1.xml",
+                 "<pack id=\"pack-1\" price=\"0\"><items><item-0 id=\"a\" count=\"1\"/><item-1 id=\"b\" "
+                 "count=\"1\"/><item-2 id=\"c\" count=\"1\"/><item-3 id=\"d\" count=\"1\"/><item-4 id=\"e\" "
+                 "count=\"1\"/><item-5 id=\"f\" count=\"1\"/></items><requests size=\"0\"/></pack>");
+        data.xml("shops/bonuses-settings-shop-1.xml",
+                 "<shop_items_quantity><upgrade-0 price=\"0\" max_shop_items=\"4\"/></shop_items_quantity>");
         data.xml("shops/bonuses-settings-shop-0.xml",
                  "<shop_items_quantity><upgrade-0 price=\"0\" max_shop_items=\"4\" item_price_k=\"1.1\"/>"
                  "</shop_items_quantity>"
