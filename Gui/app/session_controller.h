@@ -1,0 +1,125 @@
+// The session controllers: which screen follows which. Screens reach the controller through
+// BasicScreen::get_session_controller and ask it to push their successors, normally or modally;
+// the controller keeps every screen it pushed alive until the screen system reports it closed.
+// SingleSessionController owns the game's session and runs the start of the program: the
+// optional logo, the loading screen, then the main menu.
+//
+//     controller->push_modal_screen(create_message_box_screen(screens, "root/x", 1, L""));
+//
+// Main thread only. Errors thrown by continuations reach the application's update.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace ostra::varnwick::core {
+class ProfilesStore;
+class Session;
+class SingleSession;
+}  // namespace ostra::varnwick::core
+
+namespace ostra::varnwick::gui {
+
+class BasicScreen;
+class ScreenSystem;
+}  // namespace ostra::varnwick::gui
+namespace ostra::screens {
+class Screen;
+}
+namespace ostra::varnwick::gui {
+
+// The logo screen shown first when "screen/@show_logo" is on: the factory makes a screen that
+// calls `finished` once its sequence ends. Without a factory the loading screen comes first.
+using LogoScreenFactory = std::shared_ptr<screens::Screen> (*)(ScreenSystem& screens,
+                                                               std::function<void()> finished);
+void set_logo_screen_factory(LogoScreenFactory factory);
+
+// "screen/@show_logo" (default true) and "best-results/@max_results" (default 10).
+bool show_logo_setting();
+unsigned max_results_setting();
+
+class SessionControllerBase {
+public:
+    SessionControllerBase(ScreenSystem& screens, core::ProfilesStore& profiles);
+    virtual ~SessionControllerBase();
+    SessionControllerBase(const SessionControllerBase&) = delete;
+    SessionControllerBase& operator=(const SessionControllerBase&) = delete;
+
+    ScreenSystem& get_screen_system() const noexcept;
+    core::ProfilesStore& profiles() const noexcept;
+    // The session updated every frame; null in the base.
+    core::Session* session() const noexcept;
+
+    // Keeps the screen and queues its push (normal or modal).
+    void push_screen(const std::shared_ptr<BasicScreen>& screen);
+    void push_modal_screen(const std::shared_ptr<BasicScreen>& screen);
+
+    virtual void start() {}
+    // on_update, then releases the screens that closed since the last update, then the session's
+    // update with the step time.
+    void update(std::uint64_t step_ms);
+    void on_screen_closed(BasicScreen* screen);
+    // Releases every held screen, then on_clear.
+    void clear();
+
+    // The screens pushed through the controller and not yet released, oldest first.
+    const std::list<std::shared_ptr<BasicScreen>>& screens() const noexcept;
+
+protected:
+    virtual void on_update() {}
+    virtual void on_clear() {}
+    void set_session(core::Session* session) noexcept;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+class SingleSessionController : public SessionControllerBase {
+public:
+    // Loads every game data folder and the profiles through the session.
+    SingleSessionController(ScreenSystem& screens, core::ProfilesStore& profiles);
+    ~SingleSessionController() override;
+
+    core::SingleSession& single_session() noexcept;
+
+    // Logo (when "screen/@show_logo"), then the loading screen.
+    void start() override;
+    // Closes the logo, raises the main thread's priority and pushes the loading screen.
+    void to_loading();
+    // Restores the priority, makes the default best results when there are none, installs the
+    // cursors and pushes the main menu.
+    void loading_done();
+
+protected:
+    void on_clear() override;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// The controllers by their class, made on first request.
+class SessionControllersRegistry {
+public:
+    SessionControllersRegistry(ScreenSystem& screens, core::ProfilesStore& profiles);
+    ~SessionControllersRegistry();
+    std::shared_ptr<SingleSessionController> single_session_controller();
+    void clear();
+
+private:
+    ScreenSystem& screens_;
+    core::ProfilesStore& profiles_;
+    std::map<std::string, std::shared_ptr<SessionControllerBase>> controllers_;
+};
+
+// The default best-results rows: when the session's list is empty, "best-results/@max_results"
+// rows from "root/best-results/defaults/row-<i>" (name text, common skin "money" then "n_days"),
+// then the results file is saved; a non-empty list is left alone and not written.
+void make_default_best_results(core::Session& session);
+
+}  // namespace ostra::varnwick::gui

@@ -1,0 +1,65 @@
+// The game's small GUI helpers shared by its screens, desktop and renderers: the game's data
+// folder and the paths built on it, a folder normaliser, the unpacking of a packed colour, the
+// standard button tooltip, a minutes-and-seconds formatter and the green outline image that
+// highlights items.
+//
+//     set_data_folder("Data\\");           // stored as "data/"
+//     std::string file = data_path("Gui/Images/x.png");   // "data/Gui/Images/x.png"
+//     format_time(125000);                 // "02:05"
+//
+// The data folder is process-wide; set it once at start-up on the main thread.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include <boost/shared_ptr.hpp>
+
+namespace Lark {
+class Image;
+class MemoryImage;
+}  // namespace Lark
+
+namespace ostra::lark {
+class Control;
+}
+
+namespace ostra::varnwick::gui {
+
+// Text conversions through the system code page (player names are narrow text), and between
+// the wide text of the skins and the UTF-16 text the session stores.
+std::wstring to_wide_string(const std::string& text);
+std::string to_narrow_string(const std::wstring& text);
+std::u16string to_u16(const std::wstring& text);
+std::wstring from_u16(const std::u16string& text);
+
+// Stores the folder and normalises the stored copy.
+void set_data_folder(const std::string& folder);
+// The stored data folder ("" until set_data_folder).
+const std::string& data_folder();
+// The data folder followed directly by the relative path (the path alone before any folder is
+// set).
+std::string data_path(const std::string& relative);
+
+// Lower case, "\" as "/", a trailing "/", parent steps resolved where they name a real element
+// ("Data\Music\..\" gives "data/"; a drive is never removed: "C:\.." gives "c:/"); a path that
+// begins with "." is made absolute against the current folder first; an emptied path is ".".
+void normalize_folder(std::string& path);
+
+// The four bytes of a packed 0xAARRGGBB colour, most significant first, each 0 to 255.
+std::array<float, 4> color_components(std::uint32_t packed);
+
+// Gives the control the standard text tooltip of "root/tooltip" with the text.
+void create_tooltip(lark::Control& control, const std::wstring& text);
+
+// Minutes and seconds of a duration in milliseconds, two digits each, hours dropped:
+// 59999 gives "00:59", 3725000 gives "02:05".
+std::string format_time(std::uint64_t milliseconds);
+
+// The green outline of the image's opaque pixels: an image 8 pixels larger each way whose
+// alpha grows from next to the shape to 255 four pixels away. An image with no opaque pixel
+// gives a fully transparent one.
+boost::shared_ptr<Lark::MemoryImage> make_outline_image(Lark::Image& image);
+
+}  // namespace ostra::varnwick::gui

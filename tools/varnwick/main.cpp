@@ -1,0 +1,6 @@
+// The game program's entry: everything happens in run_program.
+#include "Gui/app/program.h"
+
+int main(int argc, char** argv) {
+    return ostra::varnwick::run_program(argc, argv);
+}
