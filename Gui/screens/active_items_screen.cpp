@@ -215,7 +215,7 @@ struct ActiveItemsScreen::Impl {
 };
 
 ActiveItemsScreen::ActiveItemsScreen(GameScreensContext& context)
-    : BasicScreen(kRoot), impl_(std::make_unique<Impl>(*this, context)) {
+    : BasicScreen(*context.game_screens, kRoot), impl_(std::make_unique<Impl>(*this, context)) {
     Impl& d = *impl_;
     const auto pm = ostra::lark::kLangPropertyManagerId;
     d.menu = std::make_unique<ostra::lark::ImagePushButton>(&control(), at("/menu"), pm);

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "ostra/lark/gui/basic_screen.h"
+#include "Gui/app/basic_screen.h"
 
 namespace ostra::varnwick::gui {
 
 struct GameScreensContext;
 
-class ActiveItemsScreen : public ostra::lark::BasicScreen {
+class ActiveItemsScreen : public BasicScreen {
 public:
     explicit ActiveItemsScreen(GameScreensContext& context);
     ~ActiveItemsScreen() override;

@@ -217,7 +217,7 @@ struct BonusesScreen::Impl {
 };
 
 BonusesScreen::BonusesScreen(GameScreensContext& context)
-    : BasicScreen(kRoot), impl_(std::make_unique<Impl>(*this, context)) {
+    : BasicScreen(*context.game_screens, kRoot), impl_(std::make_unique<Impl>(*this, context)) {
     Impl& d = *impl_;
     d.menu = std::make_unique<ostra::lark::ImagePushButton>(&control(), at("/menu"),
                                                             ostra::lark::kLangPropertyManagerId);

@@ -7,13 +7,13 @@
 #include <memory>
 #include <vector>
 
-#include "ostra/lark/gui/basic_screen.h"
+#include "Gui/app/basic_screen.h"
 
 namespace ostra::varnwick::gui {
 
 struct GameScreensContext;
 
-class BonusesScreen : public ostra::lark::BasicScreen {
+class BonusesScreen : public BasicScreen {
 public:
     explicit BonusesScreen(GameScreensContext& context);
     ~BonusesScreen() override;

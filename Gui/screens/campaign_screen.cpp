@@ -228,7 +228,7 @@ struct CampaignScreen::Impl {
 };
 
 CampaignScreen::CampaignScreen(GameScreensContext& context)
-    : BasicScreen(kRoot), impl_(std::make_unique<Impl>(*this, context)) {
+    : BasicScreen(*context.game_screens, kRoot), impl_(std::make_unique<Impl>(*this, context)) {
     Impl& d = *impl_;
     d.menu = std::make_unique<ostra::lark::ImagePushButton>(&control(), at("/menu"),
                                                             ostra::lark::kLangPropertyManagerId);

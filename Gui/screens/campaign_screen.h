@@ -6,13 +6,13 @@
 
 #include <memory>
 
-#include "ostra/lark/gui/basic_screen.h"
+#include "Gui/app/basic_screen.h"
 
 namespace ostra::varnwick::gui {
 
 struct GameScreensContext;
 
-class CampaignScreen : public ostra::lark::BasicScreen {
+class CampaignScreen : public BasicScreen {
 public:
     explicit CampaignScreen(GameScreensContext& context);
     ~CampaignScreen() override;

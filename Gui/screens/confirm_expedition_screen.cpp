@@ -58,7 +58,7 @@ struct ConfirmExpeditionScreen::Impl {
 
 ConfirmExpeditionScreen::ConfirmExpeditionScreen(GameScreensContext& context,
                                                  const core::ExpeditionDescriptor& expedition)
-    : BasicScreen(kRoot), impl_(std::make_unique<Impl>()) {
+    : BasicModalScreen(*context.game_screens, kRoot), impl_(std::make_unique<Impl>()) {
     Impl& d = *impl_;
     d.yes = std::make_unique<ostra::lark::StringPushButton>(&control(), at("/yes"), kButtonStyle);
     d.no = std::make_unique<ostra::lark::StringPushButton>(&control(), at("/no"), kButtonStyle);

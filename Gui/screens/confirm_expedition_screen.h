@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "ostra/lark/gui/basic_screen.h"
+#include "Gui/app/basic_screen.h"
 
 namespace ostra::lark {
 class ImageSpot;
@@ -27,7 +27,7 @@ struct GameScreensContext;
 void setup_image_spot(ostra::lark::ImageSpot& spot, const std::string& skin_path,
                       const std::map<std::string, std::string>& substitutions);
 
-class ConfirmExpeditionScreen : public ostra::lark::BasicScreen {
+class ConfirmExpeditionScreen : public BasicModalScreen {
 public:
     ConfirmExpeditionScreen(GameScreensContext& context, const core::ExpeditionDescriptor& expedition);
     ~ConfirmExpeditionScreen() override;

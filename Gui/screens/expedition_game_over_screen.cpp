@@ -3,6 +3,7 @@
 #include "Core/expedition_descriptor.h"
 #include "Gui/screens/confirm_expedition_screen.h"
 #include "Gui/screens/internal.h"
+#include "Gui/screens/screens_context.h"
 #include "ostra/lark/gui/buttons.h"
 #include "ostra/lark/gui/grm_loading_screen.h"
 #include "ostra/lark/gui/spots.h"
@@ -24,7 +25,7 @@ struct ExpeditionGameOverScreen::Impl {
 
 ExpeditionGameOverScreen::ExpeditionGameOverScreen(GameScreensContext& context, const std::string& root,
                                                    const core::ExpeditionDescriptor& expedition)
-    : BasicScreen(root), impl_(std::make_unique<Impl>()) {
+    : BasicModalScreen(*context.game_screens, root), impl_(std::make_unique<Impl>()) {
     (void)context;
     Impl& d = *impl_;
     d.root = root;

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "ostra/lark/gui/basic_screen.h"
+#include "Gui/app/basic_screen.h"
 
 namespace ostra::varnwick::core {
 class ExpeditionDescriptor;
@@ -18,7 +18,7 @@ namespace ostra::varnwick::gui {
 
 struct GameScreensContext;
 
-class ExpeditionGameOverScreen : public ostra::lark::BasicScreen {
+class ExpeditionGameOverScreen : public BasicModalScreen {
 public:
     ExpeditionGameOverScreen(GameScreensContext& context, const std::string& root,
                              const core::ExpeditionDescriptor& expedition);

@@ -111,7 +111,7 @@ struct ExpeditionScreen::Impl {
 };
 
 ExpeditionScreen::ExpeditionScreen(GameScreensContext& context)
-    : BasicScreen(kRoot), impl_(std::make_unique<Impl>(*this, context)) {
+    : BasicScreen(*context.game_screens, kRoot), impl_(std::make_unique<Impl>(*this, context)) {
     Impl& d = *impl_;
     d.game =
         std::make_unique<ExpeditionGameControl>(context, &control(), std::string(kRoot) + "/game-control");

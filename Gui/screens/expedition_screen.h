@@ -8,14 +8,14 @@
 #include <functional>
 #include <memory>
 
-#include "ostra/lark/gui/basic_screen.h"
+#include "Gui/app/basic_screen.h"
 
 namespace ostra::varnwick::gui {
 
 struct GameScreensContext;
 class ExpeditionGameControl;
 
-class ExpeditionScreen : public ostra::lark::BasicScreen {
+class ExpeditionScreen : public BasicScreen {
 public:
     explicit ExpeditionScreen(GameScreensContext& context);
     ~ExpeditionScreen() override;

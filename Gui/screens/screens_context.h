@@ -21,10 +21,15 @@ class Session;
 
 namespace ostra::varnwick::gui {
 
+class ScreenSystem;
+
 using AnyScreenPtr = std::shared_ptr<ostra::screens::Screen>;
 
 struct GameScreensContext {
     core::Session* session = nullptr;
+    // The game's screen system the screens are built for, and the stack they are pushed on (the
+    // same object in the program).
+    ScreenSystem* game_screens = nullptr;
     ostra::screens::ScreenSystem* screens = nullptr;
 
     // A message box on a skin root with a button kind (1 OK, 3 OK and cancel) and a text; the
@@ -60,5 +65,12 @@ struct GameScreensContext {
     // step_time_ms / 1000 as seconds.
     float step_seconds() const;
 };
+
+// The context of the game program's screen system: its session, its stack, the program's
+// message boxes, greeting, level, pause, break and options screens, balloons, music, step time
+// and focus, and the tutorial viewer.
+GameScreensContext make_game_screens_context(ScreenSystem& screens);
+// Makes the main menu's play button open the campaign map of the program's screen system.
+void install_campaign_screens();
 
 }  // namespace ostra::varnwick::gui

@@ -39,7 +39,7 @@ struct ShopInformationScreen::Impl {
 };
 
 ShopInformationScreen::ShopInformationScreen(GameScreensContext& context, const std::string& shop_id)
-    : BasicScreen(kRoot), impl_(std::make_unique<Impl>()) {
+    : BasicModalScreen(*context.game_screens, kRoot), impl_(std::make_unique<Impl>()) {
     Impl& d = *impl_;
     d.shop_id = shop_id;
     // The descriptor first: an unknown shop fails before anything is shown.

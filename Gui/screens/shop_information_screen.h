@@ -8,13 +8,13 @@
 #include <memory>
 #include <string>
 
-#include "ostra/lark/gui/basic_screen.h"
+#include "Gui/app/basic_screen.h"
 
 namespace ostra::varnwick::gui {
 
 struct GameScreensContext;
 
-class ShopInformationScreen : public ostra::lark::BasicScreen {
+class ShopInformationScreen : public BasicModalScreen {
 public:
     ShopInformationScreen(GameScreensContext& context, const std::string& shop_id);
     ~ShopInformationScreen() override;

@@ -222,7 +222,7 @@ struct ShopScreen::Impl {
 };
 
 ShopScreen::ShopScreen(GameScreensContext& context)
-    : BasicScreen(kRoot), impl_(std::make_unique<Impl>(*this, context)) {
+    : BasicScreen(*context.game_screens, kRoot), impl_(std::make_unique<Impl>(*this, context)) {
     Impl& d = *impl_;
     const auto pm = ostra::lark::kLangPropertyManagerId;
     d.start_game = std::make_unique<ostra::lark::StringButton>(&control(), at("/start-game"), std::wstring());

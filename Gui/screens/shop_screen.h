@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "ostra/lark/gui/basic_screen.h"
+#include "Gui/app/basic_screen.h"
 
 namespace ostra::varnwick::logic {
 class ItemSystem;
@@ -17,7 +17,7 @@ namespace ostra::varnwick::gui {
 
 struct GameScreensContext;
 
-class ShopScreen : public ostra::lark::BasicScreen {
+class ShopScreen : public BasicScreen {
 public:
     explicit ShopScreen(GameScreensContext& context);
     ~ShopScreen() override;

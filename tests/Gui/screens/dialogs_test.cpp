@@ -8,15 +8,15 @@
 #include "Gui/screens/expedition_game_over_screen.h"
 #include "Gui/screens/screens_context.h"
 #include "Gui/screens/shop_information_screen.h"
-#include "tests/Gui/screens/screens_fixture.h"
+#include "tests/Gui/screens/flow_fixture.h"
 
 namespace gui = ostra::varnwick::gui;
 namespace core = ostra::varnwick::core;
 
 TEST(CampaignDialogs, ShopInformationBuysOnlyWithMoneyAndEscapeCancels) {
-    screens_test::Campaign c;
-    gui::GameScreensContext context;
-    context.session = c.session.get();
+    screens_test::Flow f;
+    screens_test::Campaign& c = f.campaign;
+    gui::GameScreensContext& context = f.context;
     struct Case {
         int money;
         bool enabled;
@@ -41,9 +41,9 @@ TEST(CampaignDialogs, ShopInformationBuysOnlyWithMoneyAndEscapeCancels) {
 }
 
 TEST(CampaignDialogs, ExpeditionConfirmationFollowsTheCanStartTable) {
-    screens_test::Campaign c;
-    gui::GameScreensContext context;
-    context.session = c.session.get();
+    screens_test::Flow f;
+    screens_test::Campaign& c = f.campaign;
+    gui::GameScreensContext& context = f.context;
     const core::ExpeditionDescriptor& exp1 = c.session->expedition_descriptor("exp-1");  // 100, respect 1
     struct Case {
         bool paid;
@@ -82,9 +82,9 @@ TEST(CampaignDialogs, ExpeditionConfirmationFollowsTheCanStartTable) {
 }
 
 TEST(CampaignDialogs, ExpeditionOverEscapeActsAsOk) {
-    screens_test::Campaign c;
-    gui::GameScreensContext context;
-    context.session = c.session.get();
+    screens_test::Flow f;
+    screens_test::Campaign& c = f.campaign;
+    gui::GameScreensContext& context = f.context;
     auto dialog = gui::create_expedition_game_over_screen(context, "root/expedition-complete",
                                                           c.session->expedition_descriptor("exp-0"));
     dialog->on_escape();  // nothing installed

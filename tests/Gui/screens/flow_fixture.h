@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <boost/make_shared.hpp>
+#include "Gui/app/screen_system.h"
 #include "Gui/screens/screens_context.h"
 #include "engine/graphics/Rect.h"
 #include "engine/widgets/WidgetManager.h"
@@ -100,6 +101,7 @@ public:
         platform::headless::reset();
         manager.SetMouseRects(Lark::Rect(0, 0, 800, 600), Lark::Rect(0, 0, 800, 600));
         context.session = campaign.session.get();
+        context.game_screens = &game_screens;
         context.screens = &screens;
         context.make_message_box = [this](const std::string& root, int buttons, const std::wstring&,
                                           std::function<void(int)> on_answer) {
@@ -129,6 +131,7 @@ public:
     }
     ~Flow() {
         screens.clear();
+        game_screens.clear();
         platform::headless::reset();
     }
 
@@ -153,6 +156,9 @@ public:
     Campaign campaign;
     Lark::WidgetManager manager;
     ostra::lark::ScreenSystem screens{&manager, nullptr};
+    // What the game's screens are built for; never calculated, so its own session never starts
+    // (the screens are pushed on the plain stack above).
+    ostra::varnwick::gui::ScreenSystem game_screens{&manager, nullptr, *campaign.store, nullptr};
     ostra::varnwick::gui::GameScreensContext context;
     bool app_active = true;
     int greetings = 0;
