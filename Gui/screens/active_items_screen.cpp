@@ -318,6 +318,13 @@ std::vector<std::string> ActiveItemsScreen::icon_items() const {
     return out;
 }
 
+std::vector<std::wstring> ActiveItemsScreen::riddle_texts() const {
+    std::vector<std::wstring> out;
+    for (const auto& text : impl_->riddle_texts)
+        out.push_back(text->text());
+    return out;
+}
+
 std::shared_ptr<ActiveItemsScreen> create_active_items_screen(GameScreensContext& context) {
     return std::make_shared<ActiveItemsScreen>(context);
 }

@@ -37,6 +37,8 @@ public:
     std::vector<std::string> riddle_items() const;
     std::vector<std::string> items_on_sale() const;
     std::vector<std::string> icon_items() const;
+    // The riddle texts as shown, in slot order.
+    std::vector<std::wstring> riddle_texts() const;
 
     struct Impl;
 

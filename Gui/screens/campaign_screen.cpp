@@ -5,6 +5,7 @@
 
 #include "Core/campaign_player.h"
 #include "Core/expedition_descriptor.h"
+#include "Core/profiles_store.h"
 #include "Core/session.h"
 #include "Core/shop_descriptor.h"
 #include "Gui/screens/active_items_screen.h"
@@ -132,6 +133,8 @@ struct CampaignScreen::Impl {
         if (static_cast<unsigned>(levelset) + 1 == session.expeditions_count() &&
             player.expedition_state(expedition_id) == core::LevelState::completed && !player.is_game_over()) {
             player.set_game_over();
+            // Saved at once: otherwise a run that ends before the next save shows the greeting again.
+            session.profiles().save();
             if (context.make_greeting)
                 context.push_modal(context.make_greeting("root/game-over", [this] { context.close_top(); }));
             return;

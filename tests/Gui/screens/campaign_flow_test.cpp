@@ -109,7 +109,10 @@ TEST(CampaignFlow, ExpeditionPreparedConfirmedPlayedAndEnded) {
     screens_test::Skins skins(
         "<game><messages inertia_k=\"0.5\" accel_k=\"1\" viewing_time=\"1\"><active-item-bought/>"
         "<dummy-item-bought/><smile n_smiles=\"0\"/></messages></game>",
-        "", "<expedition-complete label=\"Found!\"/>");
+        "",
+        "<expedition-complete label=\"Found!\"/><active-items><riddles><q1 guessed=\"G1\" "
+        "not-guessed=\"N1\"/>"
+        "<q2 guessed=\"G2\" not-guessed=\"N2\"/></riddles></active-items>");
     auto map = gui::create_campaign_screen(f.context);
     f.screens.push(map);
     f.step();
@@ -121,7 +124,10 @@ TEST(CampaignFlow, ExpeditionPreparedConfirmedPlayedAndEnded) {
     EXPECT_EQ(items->riddle_items(), (std::vector<std::string>{"r1", "r2"}));  // by item id
     EXPECT_EQ(items->items_on_sale(), (std::vector<std::string>{"r2", "d", "r1"}));
     EXPECT_FALSE(items->expedition_enabled());
+    EXPECT_EQ(items->riddle_texts(), (std::vector<std::wstring>{L"N1", L"N2"}));
     items->buy_item("r1");
+    f.step();  // the riddle switches in the frame after the purchase
+    EXPECT_EQ(items->riddle_texts(), (std::vector<std::wstring>{L"G1", L"N2"}));
     items->buy_item("d");
     EXPECT_FALSE(items->expedition_enabled());
     items->buy_item("r2");
@@ -200,6 +206,7 @@ TEST(CampaignFlow, FinalGreetingOnceThenOnlyShops) {
     f.step();
     EXPECT_EQ(f.greetings, 1);
     EXPECT_TRUE(f.campaign.player().is_game_over());
+    EXPECT_TRUE(f.campaign.saved()->is_game_over());
     EXPECT_EQ(f.top_name(), "root/game-over");
     f.answer(0);  // after its last page
     f.step();

@@ -94,3 +94,15 @@ TEST(CampaignDialogs, ExpeditionOverEscapeActsAsOk) {
     dialog->click_ok();
     EXPECT_EQ(ok, 2);
 }
+
+TEST(CampaignDialogs, ExpeditionOverTextIsTheRootsOrTheExpeditions) {
+    screens_test::Flow f;
+    screens_test::Skins skins("", "",
+                              "<expedition-complete label=\"Found!\"/>"
+                              "<expedition-failed><exp-0 label=\"Lost in the first\"/></expedition-failed>");
+    const core::ExpeditionDescriptor& exp0 = f.campaign.session->expedition_descriptor("exp-0");
+    EXPECT_EQ(gui::create_expedition_game_over_screen(f.context, "root/expedition-complete", exp0)->text(),
+              L"Found!");
+    EXPECT_EQ(gui::create_expedition_game_over_screen(f.context, "root/expedition-failed", exp0)->text(),
+              L"Lost in the first");
+}
