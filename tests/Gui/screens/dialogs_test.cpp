@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "Core/expedition_descriptor.h"
+#include "Gui/app/message_box.h"
+#include "Gui/app/pause_break.h"
+#include "Gui/app/session_controller.h"
 #include "Gui/screens/confirm_expedition_screen.h"
 #include "Gui/screens/expedition_game_over_screen.h"
 #include "Gui/screens/screens_context.h"
@@ -105,4 +108,21 @@ TEST(CampaignDialogs, ExpeditionOverTextIsTheRootsOrTheExpeditions) {
               L"Found!");
     EXPECT_EQ(gui::create_expedition_game_over_screen(f.context, "root/expedition-failed", exp0)->text(),
               L"Lost in the first");
+}
+
+TEST(CampaignDialogs, TheProgramsContextMakesItsOwnScreens) {
+    screens_test::Flow f;
+    const gui::GameScreensContext context = gui::make_game_screens_context(f.game_screens);
+    EXPECT_EQ(context.game_screens, &f.game_screens);
+    ASSERT_TRUE(context.session);
+    EXPECT_EQ(context.session, f.game_screens.get_session_controller()->session());
+    int answered = -1;
+    auto box =
+        context.make_message_box("root/no-money-to-buy-item", 1, L"", [&](int answer) { answered = answer; });
+    auto* message_box = dynamic_cast<gui::MessageBoxScreen*>(box.get());
+    ASSERT_TRUE(message_box);
+    message_box->on_enter();  // Enter acts as OK
+    EXPECT_EQ(answered, 1);
+    EXPECT_TRUE(dynamic_cast<gui::GameBreakScreen*>(context.make_break_screen([](int) {}).get()));
+    EXPECT_TRUE(dynamic_cast<gui::GamePauseScreen*>(context.make_pause_screen([] {}).get()));
 }
