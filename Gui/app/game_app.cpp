@@ -1,5 +1,6 @@
 #include "Gui/app/game_app.h"
 
+#include <cstdio>
 #include <exception>
 
 #include "Core/campaign_player.h"
@@ -148,13 +149,29 @@ bool GameApp::UpdateApp() {
     } catch (const std::exception& error) {
         if (!screens_)
             throw;
-        // The skins' files go with the text: a missing entry names its path, not its file.
-        last_error_ = std::string(error.what()) + " (skins " + lark::Skin::language_skin_file() + ", " +
-                      lark::Skin::common_skin_file() + "; resources " + lark::Skin::resources_file() + ")";
-        ostra::anonymous_log0.record() << "Error during the update: " << last_error_ << std::endl;
-        show_global_error();
+        on_update_error(error);
         return true;
     }
+}
+
+bool GameApp::DoUpdateFrames() {
+    try {
+        return lark::App::DoUpdateFrames();
+    } catch (const std::exception& error) {
+        if (!screens_)
+            throw;
+        on_update_error(error);
+        return true;
+    }
+}
+
+void GameApp::on_update_error(const std::exception& error) {
+    // The skins' files go with the text: a missing entry names its path, not its file.
+    last_error_ = std::string(error.what()) + " (skins " + lark::Skin::language_skin_file() + ", " +
+                  lark::Skin::common_skin_file() + "; resources " + lark::Skin::resources_file() + ")";
+    ostra::anonymous_log0.record() << "Error during the update: " << last_error_ << std::endl;
+    std::fprintf(stderr, "Varnwick: %s\n", last_error_.c_str());
+    show_global_error();
 }
 
 bool GameApp::HandleUnknownParam(const std::string& name, const std::string& value) {

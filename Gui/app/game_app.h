@@ -44,6 +44,9 @@ public:
 
     void Init() override;
     bool UpdateApp() override;
+    // The update steps; an error thrown by a screen, the session or the simulation opens the
+    // error notice instead of leaving the loop.
+    bool DoUpdateFrames() override;
     std::unique_ptr<lark::ScreenSystemHook> create_screen_system() override;
     bool should_shut_down() override { return should_quit(); }
     void OnGotFocus() override;
@@ -74,6 +77,8 @@ public:
     const std::string& last_error() const noexcept { return last_error_; }
 
 private:
+    void on_update_error(const std::exception& error);
+
     std::unique_ptr<core::ProfilesStore> profiles_;
     std::unique_ptr<lark::MusicPlayer> music_;
     gui::ScreenSystem* screens_ = nullptr;

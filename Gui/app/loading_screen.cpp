@@ -58,7 +58,7 @@ LoadingScreen::LoadingScreen(ScreenSystem& screens, const std::string& group)
 LoadingScreen::LoadingScreen(ScreenSystem& screens, const std::string& group, lark::GroupLoader* loader)
     : BasicScreen(screens, kRoot), impl_(new Impl) {
     Impl& d = *impl_;
-    Lark::ResourceManager* resources = screens.resource_manager();
+    Lark::ResourceManager* resources = screens.resources();
     if (loader) {
         d.loader = loader;
     } else if (resources) {
@@ -70,7 +70,7 @@ LoadingScreen::LoadingScreen(ScreenSystem& screens, const std::string& group, la
     }
     const int tick = g_loading_tick.value();
     d.loading = std::make_unique<lark::LoadingManager>(
-        d.loader, group, [this] { on_loaded(); }, static_cast<unsigned>(tick < 0 ? 0 : tick));
+        d.loader, group, [this] { on_group_loaded(); }, static_cast<unsigned>(tick < 0 ? 0 : tick));
     lark::Skin* skin = lark::Skin::language_skin();
     // The loading screen's own pictures; a description without the group has none to load.
     if (skin && resources && resources->CountGroupResources("Loading") > 0)
@@ -110,7 +110,7 @@ void LoadingScreen::on_draw(Lark::Graphics& g) {
     impl_->label.draw(&g);
 }
 
-void LoadingScreen::on_loaded() {
+void LoadingScreen::on_group_loaded() {
     get_screen_system().close_top();
     if (auto continuation = impl_->continuation)
         continuation();

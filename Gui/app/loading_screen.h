@@ -28,7 +28,8 @@ public:
     void on_activate() override;
     void calculate() override;
     void on_draw(Lark::Graphics& g) override;
-    void on_loaded();
+    // The loading manager's completion: queues the close, then runs the continuation.
+    void on_group_loaded();
 
     // loaded / total of the group (0 before loading starts, 1 for an empty group once started).
     float progress() const;

@@ -76,6 +76,12 @@ void NewPlayerScreen::on_activate() {
         impl_->edit->mManager->SetFocus(impl_->edit.get());
 }
 
+void NewPlayerScreen::after_widget_attach() {
+    BasicModalScreen::after_widget_attach();
+    if (impl_->edit->mManager)
+        impl_->edit->mManager->SetFocus(impl_->edit.get());
+}
+
 bool NewPlayerScreen::acceptable(const std::wstring& text) const {
     if (text.empty())
         return false;
@@ -155,6 +161,11 @@ void SelectPlayerScreen::on_activate() {
         d.list->set_selected_index(0);
     }
     d.list->MarkDirty();
+}
+
+void SelectPlayerScreen::after_widget_attach() {
+    BasicModalScreen::after_widget_attach();
+    impl_->list->take_focus();
 }
 
 void SelectPlayerScreen::calculate() {

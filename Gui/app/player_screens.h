@@ -27,6 +27,8 @@ public:
     // The handler gets the typed name, or "" when the user cancels.
     void set_on_name(std::function<void(const std::string&)> handler);
     void on_activate() override;
+    // The root widget joined the widget manager: the edit box can take the focus now.
+    void after_widget_attach() override;
     void on_enter() override;
     void on_escape() override;
     void on_text_changed();
@@ -48,6 +50,7 @@ public:
     ~SelectPlayerScreen() override;
 
     void on_activate() override;
+    void after_widget_attach() override;
     void on_deactivate() override {}
     void calculate() override;
     void on_escape() override;

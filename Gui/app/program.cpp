@@ -125,8 +125,10 @@ namespace {
 // One step of the scripted run: the virtual clock moves by one frame period, then the
 // application runs its update step (messages, updates, drawing).
 void scripted_step(GameApp& app) {
+    if (app.IsShuttingDown())
+        return;
     platform::headless::advance_virtual_clock(static_cast<DWORD>(app.GetFrameTime() * 1000 + 0.5));
-    app.UpdateAppStep();
+    app.UpdateApp();
 }
 
 std::string top_screen_name(GameApp& app) {
@@ -154,6 +156,12 @@ std::string top_screen_name(GameApp& app) {
 }  // namespace
 
 int run_script(GameApp& app, std::istream& script, std::ostream& out) {
+    // The window is shown (as the main loop's start does) and has the focus, so scripted input
+    // goes to it as to the window a player works in.
+    if (HWND window = app.GetWindow()) {
+        ShowWindow(window, SW_SHOW);
+        platform::headless::focus(window);
+    }
     std::string line;
     int number = 0;
     while (std::getline(script, line)) {

@@ -128,6 +128,12 @@ GameApp* ScreenSystem::app() const noexcept {
     return impl_->app;
 }
 
+Lark::ResourceManager* ScreenSystem::resources() const {
+    if (Lark::ResourceManager* given = resource_manager())
+        return given;
+    return impl_->app ? impl_->app->GetResourceManager() : nullptr;
+}
+
 std::uint64_t ScreenSystem::get_step_time_ms() const {
     if (impl_->app)
         return static_cast<std::uint64_t>(impl_->app->step_time_ms());
@@ -316,6 +322,11 @@ void ScreenSystem::on_push_modal_requested(screens::Screen* screen) {
 void ScreenSystem::on_pushed(screens::Screen* screen) {
     lark::ScreenSystem::on_pushed(screen);
     clear_system_balloons();
+}
+
+void ScreenSystem::on_pushed_modal(screens::Screen* screen) {
+    // The library's work only: a dialog keeps the balloons of the screens below it.
+    lark::ScreenSystem::on_pushed(screen);
 }
 
 void ScreenSystem::on_closed() {

@@ -47,6 +47,9 @@ public:
 
     const std::shared_ptr<SessionControllerBase>& get_session_controller() const noexcept;
     GameApp* app() const noexcept;
+    // The resource manager the screens load through: the one given at construction, else the
+    // application's (which it makes after the screen system).
+    Lark::ResourceManager* resources() const;
     std::uint64_t get_step_time_ms() const;
     float get_app_fps() const;
     int get_screen_width() const;
@@ -82,6 +85,7 @@ protected:
     void on_push_requested(screens::Screen* screen) override;
     void on_push_modal_requested(screens::Screen* screen) override;
     void on_pushed(screens::Screen* screen) override;
+    void on_pushed_modal(screens::Screen* screen) override;
     void on_closed() override;
     void on_calculated() override;
     void on_cleared() override;
