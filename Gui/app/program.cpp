@@ -14,6 +14,7 @@
 #include "Gui/app/game_app.h"
 #include "Gui/app/screen_system.h"
 #include "Gui/app/session_controller.h"
+#include "Gui/screens/screens_context.h"
 #include "ostra/lark/gui/logo_screen.h"
 #include "ostra/exception.h"
 #include "ostra/log.h"
@@ -282,6 +283,7 @@ int run_program(int argc, char** argv) {
     }
 
     gui::set_logo_screen_factory(&make_logo_screen);
+    gui::install_campaign_screens();
     auto app = std::make_unique<GameApp>();
     if (!script_file.empty()) {
         app->accept_parameter("--script");
