@@ -6,20 +6,6 @@
 
 namespace ostra::varnwick::gui::controls_detail {
 
-ostra::lark::Skin& common_skin() {
-    ostra::lark::Skin* skin = ostra::lark::Skin::common_skin();
-    if (!skin)
-        OSTRA_THROW_RUNTIME("The common skin is not loaded");
-    return *skin;
-}
-
-ostra::lark::Skin& language_skin() {
-    ostra::lark::Skin* skin = ostra::lark::Skin::language_skin();
-    if (!skin)
-        OSTRA_THROW_RUNTIME("The language skin is not loaded");
-    return *skin;
-}
-
 int config_int(const char* key, int default_value) {
     auto& config = ostra::lark::ConfigRegistry::application();
     if (!config.has(key))

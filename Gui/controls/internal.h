@@ -8,10 +8,16 @@ namespace ostra::lark {
 class Skin;
 }
 
-namespace ostra::varnwick::gui::controls_detail {
-
+// The scene's own accessors (Gui/scene/internal.h) serve the controls too.
+namespace ostra::varnwick::gui::detail {
 ostra::lark::Skin& common_skin();
 ostra::lark::Skin& language_skin();
+}  // namespace ostra::varnwick::gui::detail
+
+namespace ostra::varnwick::gui::controls_detail {
+
+using detail::common_skin;
+using detail::language_skin;
 // The application configuration's integer at the key; the default when the key is absent.
 int config_int(const char* key, int default_value);
 

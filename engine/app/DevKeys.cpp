@@ -217,7 +217,8 @@ std::string BuildVideoStats(LarkAppBase& app) {
 
 void ShowVideoStats(LarkAppBase& app) {
     app.ShowMessageBox(BuildVideoStats(app), "Video Stats", 0);
-    app.ResetTimeBase();
+    // The time the report stood open is not game time.
+    app.SetLastModeSwitch(timeGetTime());
 }
 
 std::string DumpImageList(LarkAppBase& app) {

@@ -252,6 +252,10 @@ public:
     void ProcessSafeDeleteList();
     // Resets the time base (after a modal stall).
     void ResetTimeBase();
+    // The last switch of screen mode (or a modal report standing in for one): the loop does not
+    // count the time before it as game time.
+    DWORD LastModeSwitch() const { return mLastModeSwitch; }
+    void SetLastModeSwitch(DWORD when) { mLastModeSwitch = when; }
 
     // ---- Window messages
     // The window procedure of both window classes.

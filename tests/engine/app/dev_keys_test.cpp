@@ -178,7 +178,10 @@ TEST_F(DevKeysTest, OnlyF8F10AndF11AreKeptFromTheWidgets) {
     EXPECT_TRUE(app->IsWireframe());
     EXPECT_FALSE(Lark::DebugKeyDown(*app, kF3));
     EXPECT_TRUE(Lark::GetDevState(*app).overlayOn);
+    const DWORD before = timeGetTime();
+    app->SetLastModeSwitch(before - 100000);
     EXPECT_TRUE(Lark::DebugKeyDown(*app, kF8));  // the report box is answered by the script
+    EXPECT_LT(app->LastModeSwitch() - before, 100000u) << "the report's time counts as a mode switch";
     EXPECT_FALSE(Lark::DebugKeyDown(*app, 'A'));
     // The application's own debug-key route reaches them.
     EXPECT_TRUE(app->DebugKeyDown(kF8));
