@@ -137,6 +137,10 @@ void set_skin_image_source(const SkinImageSource& source) {
     settings().image_source = source;
 }
 
+const SkinImageSource& skin_image_source() {
+    return settings().image_source;
+}
+
 int parse_number_list(const std::string& text, int* numbers, int room) {
     std::istringstream in(text);
     for (int i = 0; i < room; ++i) {
@@ -408,6 +412,13 @@ void Skin::load_resources(const std::string& group) {
     }
 }
 
+void Skin::release_resources(const std::string& group) {
+    std::lock_guard<std::mutex> guard(load_resources_lock());
+    if (load_on_demand() || !resources_)
+        return;
+    resources_->ReleaseGroup(group);
+}
+
 boost::shared_ptr<Lark::Image> Skin::image(const std::string& name) const {
     boost::shared_ptr<Lark::Image> found = image_resource(name);
     if (!found)
@@ -535,6 +546,20 @@ boost::shared_ptr<Lark::Font> Skin::font_by_path(const std::string& path, bool n
     if (font && !no_cache)
         font_cache_[normal] = font;
     return font;
+}
+
+void Skin::collect_loaded_fonts() {
+    if (!resources_)
+        return;
+    std::lock_guard<std::recursive_mutex> guard(image_lock());
+    for (const auto& [id, record] : resources_->GetFontMap()) {
+        const auto* font = static_cast<const Lark::ResourceManager::FontRes*>(record.get());
+        if (!font->mFont)
+            continue;
+        std::string normal = font->mPath;
+        std::replace(normal.begin(), normal.end(), '\\', '/');
+        font_cache_[lower(normal)] = font->mFont;
+    }
 }
 
 void Skin::clear_font_cache() {
