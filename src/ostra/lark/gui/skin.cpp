@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <limits>
 #include <sstream>
 
 #include <boost/lexical_cast.hpp>
@@ -117,6 +118,18 @@ bool read_float(const std::string& text, float& out) {
     } catch (const boost::bad_lexical_cast&) {
         return false;
     }
+}
+
+// Truncation toward zero; a value outside the int range gives the nearest end and NaN gives 0
+// (the plain conversion of such values is undefined).
+int truncate_to_int(float value) {
+    if (std::isnan(value))
+        return 0;
+    if (value >= 2147483648.0f)
+        return std::numeric_limits<int>::max();
+    if (value <= -2147483648.0f)
+        return std::numeric_limits<int>::min();
+    return static_cast<int>(value);
 }
 
 std::string lower(std::string text) {
@@ -767,11 +780,11 @@ float Skin::float_variator_or(const std::string& path, const std::string& name, 
 }
 
 int Skin::int_variator(const std::string& path, const std::string& name) {
-    return static_cast<int>(float_variator_(path, name, false, 0.0f));
+    return truncate_to_int(float_variator_(path, name, false, 0.0f));
 }
 
 int Skin::int_variator_or(const std::string& path, const std::string& name, int default_value) {
-    return static_cast<int>(float_variator_(path, name, true, static_cast<float>(default_value)));
+    return truncate_to_int(float_variator_(path, name, true, static_cast<float>(default_value)));
 }
 
 }  // namespace ostra::lark

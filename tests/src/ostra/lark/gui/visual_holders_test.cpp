@@ -161,11 +161,55 @@ TEST_F(OverlayTest, DrawsSelectionAndHoveredLabelsLikeTheGoldenPicture) {
     }
 }
 
+// The application's cursor as the overlay sees it, with the system's show counter.
+struct FakeCursor : ostra::lark::OverlayCursor {
+    int kind_now = 0;
+    bool custom = false;
+    int show_count = 0;  // showing while >= 0
+    int kind() const override { return kind_now; }
+    void set_kind(int kind) override { kind_now = kind; }
+    bool custom_image() const override { return custom; }
+    void enable_custom_image(bool on) override { custom = on; }
+    bool system_cursor_showing() const override { return show_count >= 0; }
+    void show_system_cursor(bool show) override { show_count += show ? 1 : -1; }
+};
+
+TEST_F(OverlayTest, WidgetShowsTheSystemArrowAndGivesTheCursorBack) {
+    overlay.hide();
+    struct Case {
+        int kind;
+        bool custom;
+        int show_count;
+    } cases[] = {{3, true, -1}, {1, false, 0}, {11, true, 2}};
+    for (const Case& c : cases) {
+        FakeCursor cursor;
+        cursor.kind_now = c.kind;
+        cursor.custom = c.custom;
+        cursor.show_count = c.show_count;
+        Lark::WidgetManager manager;
+        ostra::lark::VisualHoldersWidget widget(&overlay, nullptr, &cursor);
+        for (int round = 0; round < 2; ++round) {  // the counter does not creep up
+            widget.show(&manager, 200, 100);
+            EXPECT_EQ(cursor.kind_now, 0) << c.kind;
+            EXPECT_FALSE(cursor.custom) << c.kind;
+            EXPECT_TRUE(cursor.system_cursor_showing()) << c.kind;
+            widget.show(&manager, 200, 100);  // already shown: nothing saved again
+            widget.hide();
+            EXPECT_EQ(cursor.kind_now, c.kind);
+            EXPECT_EQ(cursor.custom, c.custom) << c.kind;
+            EXPECT_EQ(cursor.show_count, c.show_count) << c.kind;
+            widget.hide();
+            EXPECT_EQ(cursor.show_count, c.show_count) << c.kind;
+        }
+    }
+}
+
 TEST_F(OverlayTest, WidgetTakesTheInputWhileShown) {
     overlay.hide();
     RectanglePropertyHolder a("root/a", Point{10, 10}, Size{20, 20}, false);
     Lark::WidgetManager manager;
-    ostra::lark::VisualHoldersWidget widget(&overlay, nullptr);
+    FakeCursor cursor;
+    ostra::lark::VisualHoldersWidget widget(&overlay, nullptr, &cursor);
     widget.show(&manager, 200, 100);
     EXPECT_TRUE(overlay.is_shown());
     EXPECT_TRUE(widget.is_shown());
