@@ -1,7 +1,12 @@
 #include "ostra/lark/gui/gui_utils.h"
 
+#include <boost/make_shared.hpp>
+
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/MemoryImage.h"
+#include "engine/graphics/d3d/D3DApplication.h"
+#include "engine/graphics/d3d/D3DInterface.h"
+#include "engine/graphics/d3d/RTImage.h"
 #include "engine/widgets/WidgetManager.h"
 #include "ostra/exception.h"
 #include "ostra/lark/gui/basic_screen.h"
@@ -55,12 +60,76 @@ boost::shared_ptr<Lark::MemoryImage> render_control_to_image(Control& control, L
     return image;
 }
 
-void capture_screen(Lark::MemoryImage& destination, Lark::WidgetManager& manager, int width, int height) {
+namespace {
+
+Lark::D3DInterface* device_interface(Lark::D3DInterface* d3d) {
+    if (!d3d)
+        d3d = Lark::GetAppD3DInterface();
+    return d3d && d3d->GetD3DDevice() ? d3d : nullptr;
+}
+
+int next_power_of_two(int value) {
+    int power = 1;
+    while (power < value && power < (1 << 30))
+        power <<= 1;
+    return power;
+}
+
+boost::shared_ptr<Lark::RTImage> render_top_widgets(Lark::WidgetManager& manager, int width, int height,
+                                                    Lark::D3DInterface* d3d, bool whole_texture) {
+    d3d = device_interface(d3d);
+    if (!d3d || width <= 0 || height <= 0)
+        return {};
+    auto target = boost::make_shared<Lark::RTImage>(d3d);
+    if (whole_texture)
+        target->Create(next_power_of_two(width), next_power_of_two(height));
+    else
+        target->Create(width, height);
+    if (!target->IsDrawable())
+        return {};
+    Lark::Graphics g(target.get());
+    g.BeginDraw();
+    if (whole_texture)
+        target->SetViewport(0, 0, static_cast<DWORD>(width), static_cast<DWORD>(height), 0.0f, 1.0f);
+    else
+        g.SetLinearFilter(true);
+    manager.DrawTopWidgets(&g);
+    g.EndDraw();
+    return target;
+}
+
+}  // namespace
+
+boost::shared_ptr<Lark::RTImage> capture_screen_render_target(Lark::WidgetManager& manager, int width, int height,
+                                                              Lark::D3DInterface* d3d) {
+    return render_top_widgets(manager, width, height, d3d, true);
+}
+
+boost::shared_ptr<Lark::RTImage> capture_screen_image(Lark::WidgetManager& manager, int width, int height,
+                                                      Lark::D3DInterface* d3d) {
+    return render_top_widgets(manager, width, height, d3d, false);
+}
+
+void capture_screen(Lark::MemoryImage& destination, Lark::WidgetManager& manager, int width, int height,
+                    Lark::D3DInterface* d3d) {
     ProfileScope scope("capture_screen");
     if (destination.GetWidth() != width || destination.GetHeight() != height)
         OSTRA_THROW_RUNTIME("Attempt to capture the screen in the invalid size of the image");
+    const boost::shared_ptr<Lark::RTImage> target = capture_screen_render_target(manager, width, height, d3d);
     Lark::Graphics g(&destination);
-    manager.DrawTopWidgets(&g);
+    if (!target) {
+        // No device to render with: the widgets draw themselves into the memory image.
+        manager.DrawTopWidgets(&g);
+        return;
+    }
+    // Reads the render texture back into the target's memory pixels, which the copy takes.
+    if (!target->GetBits())
+        return;
+    Lark::MemoryImage copy(*target);
+    if (copy.GetBits()) {
+        ProfileScope draw("g.DrawImage(&dd_image, 0, 0)");
+        g.DrawImage(&copy, 0, 0);
+    }
 }
 
 void set_widget_manager_recursively(Lark::Widget* widget, Lark::WidgetManager* manager) {
