@@ -44,29 +44,74 @@ Lark::MemoryImage* create_screen_image(BasicScreen& screen) {
     return image;
 }
 
-boost::shared_ptr<Lark::MemoryImage> render_control_to_image(Control& control, Lark::WidgetManager* manager) {
-    const Size size = control.get_dimensions();
-    boost::shared_ptr<Lark::MemoryImage> image(blank_image(size.width, size.height));
+namespace {
+
+// Draws the control's tree at (0, 0), lending it the manager for the time of the drawing when
+// it has none.
+void draw_control(Control& control, Lark::WidgetManager* manager, Lark::Graphics& g) {
     Lark::Widget* widget = control.widget();
     const bool borrowed = widget->GetManager() == nullptr && manager != nullptr;
     if (borrowed)
         set_widget_manager_recursively(widget, manager);
-    {
-        Lark::Graphics g(image.get());
-        control.draw_to(&g, 0, 0);
-    }
+    control.draw_to(&g, 0, 0);
     if (borrowed)
         set_widget_manager_recursively(widget, nullptr);
-    return image;
 }
-
-namespace {
 
 Lark::D3DInterface* device_interface(Lark::D3DInterface* d3d) {
     if (!d3d)
         d3d = Lark::GetAppD3DInterface();
     return d3d && d3d->GetD3DDevice() ? d3d : nullptr;
 }
+
+}  // namespace
+
+boost::shared_ptr<Lark::MemoryImage> render_control_to_image(Control& control, Lark::WidgetManager* manager) {
+    const Size size = control.get_dimensions();
+    boost::shared_ptr<Lark::MemoryImage> image(blank_image(size.width, size.height));
+    Lark::Graphics g(image.get());
+    draw_control(control, manager, g);
+    return image;
+}
+
+Lark::RTImage* create_screen_render_image(BasicScreen& screen, Lark::D3DInterface* d3d) {
+    ProfileScope scope("create_screen_image");
+    d3d = device_interface(d3d);
+    if (!d3d)
+        return nullptr;
+    auto* image = new Lark::RTImage(d3d);
+    image->Create(1024, 1024);
+    Control& root = screen.control();
+    const Point at = root.get_position();
+    const bool visible = root.is_visible();
+    {
+        Lark::Graphics g(image);
+        g.BeginDraw();
+        g.SetLinearFilter(true);
+        root.set_visible(true);
+        root.draw_to(&g, at.x, at.y);
+        root.set_visible(visible);
+        g.EndDraw();
+    }
+    return image;
+}
+
+boost::shared_ptr<Lark::RTImage> render_control_to_render_target(Control& control, Lark::WidgetManager* manager,
+                                                                 Lark::D3DInterface* d3d) {
+    const Size size = control.get_dimensions();
+    d3d = device_interface(d3d);
+    if (size.width <= 0 || size.height <= 0 || !d3d)
+        return {};
+    auto image = boost::make_shared<Lark::RTImage>(d3d);
+    image->Create(size.width, size.height);
+    Lark::Graphics g(image.get());
+    g.BeginDraw();
+    draw_control(control, manager, g);
+    g.EndDraw();
+    return image;
+}
+
+namespace {
 
 int next_power_of_two(int value) {
     int power = 1;

@@ -1,5 +1,6 @@
 // Captures of the widget tree through the 3D device's render target.
 #include <cstdlib>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -10,6 +11,8 @@
 #include "engine/graphics/d3d/RTImage.h"
 #include "engine/widgets/Widget.h"
 #include "engine/widgets/WidgetManager.h"
+#include "ostra/lark/gui/basic_screen.h"
+#include "ostra/lark/gui/control.h"
 #include "ostra/lark/gui/gui_utils.h"
 #include "tests/engine/graphics/d3d/d3d_fixture.h"
 
@@ -28,6 +31,16 @@ public:
 
 private:
     Lark::Color colour_;
+};
+
+// A control that fills its rectangle with green.
+class GreenControl : public ostra::lark::Control {
+public:
+    void on_draw(Lark::Graphics* g) override {
+        const ostra::lark::Size size = get_dimensions();
+        g->SetColor(Lark::Color(0, 255, 0));
+        g->FillRect(0, 0, size.width, size.height);
+    }
 };
 
 // Each channel within 1 of the expected value (the copy is blended into the destination).
@@ -80,6 +93,26 @@ TEST_F(D3DFixture, ScreenCaptureGoesThroughARenderTarget) {
                     (std::to_string(c.x) + "," + std::to_string(c.y)).c_str());
     manager.RemoveWidget(&box);
     manager.RemoveWidget(&back);
+
+    // A control and a screen rendered on their own.
+    GreenControl control;
+    EXPECT_FALSE(ostra::lark::render_control_to_render_target(control, &manager, d3d.get()));  // no area
+    control.set_dimensions(ostra::lark::Size{20, 10});
+    const auto rendered = ostra::lark::render_control_to_render_target(control, &manager, d3d.get());
+    ASSERT_TRUE(rendered);
+    EXPECT_EQ(rendered->GetWidth(), 20);
+    EXPECT_EQ(rendered->GetBits()[9 * 20 + 19], 0xFF00FF00u);
+    EXPECT_EQ(control.widget()->GetManager(), nullptr);  // lent for the drawing only
+
+    auto* root = new GreenControl;
+    root->set_dimensions(ostra::lark::Size{30, 20});
+    ostra::lark::BasicScreen screen("", root);
+    std::unique_ptr<Lark::RTImage> picture(ostra::lark::create_screen_render_image(screen, d3d.get()));
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->GetWidth(), 1024);
+    EXPECT_EQ(picture->GetHeight(), 1024);
+    EXPECT_EQ(picture->GetBits()[19 * 1024 + 29], 0xFF00FF00u);
+    EXPECT_EQ(picture->GetBits()[20 * 1024 + 30], 0u);
 }
 
 }  // namespace

@@ -167,7 +167,7 @@ struct EffectsTest : ScreensTest {
     }
 };
 
-TEST_F(EffectsTest, AppearEffectCoversTheScreenUntilItStopsRunning) {
+TEST_F(EffectsTest, AppearEffectCoversTheScreenUntilItStopsOrTheScreenIsHidden) {
     TestEffect appear("appear", log);
     auto a = effect_screen("A");
     a->appear = &appear;
@@ -186,22 +186,21 @@ TEST_F(EffectsTest, AppearEffectCoversTheScreenUntilItStopsRunning) {
     EXPECT_EQ(take(), (Log{"appear.stop", "A.appear finished"}));
     expect_gone(appear, overlay);
     EXPECT_TRUE(a->control().is_visible());
-}
 
-TEST_F(EffectsTest, HidingTheScreenEndsItsAppearEffect) {
-    TestEffect appear("appear", log);
-    auto a = effect_screen("A");
-    a->appear = &appear;
-    screens.push(a);
+    // Another screen over one whose appear effect still runs ends the effect unfinished.
+    TestEffect second("second", log);
+    auto c = effect_screen("C");
+    c->appear = &second;
+    screens.push(c);
     screens.calculate();
-    ostra::lark::Control* overlay = appear.overlay();
+    overlay = second.overlay();
     screens.push(screen("B"));
     screens.calculate();
     const Log hooks = take();
-    EXPECT_NE(std::find(hooks.begin(), hooks.end(), "appear.stop"), hooks.end());
-    EXPECT_EQ(std::find(hooks.begin(), hooks.end(), "A.appear finished"), hooks.end());
-    expect_gone(appear, overlay);
-    EXPECT_TRUE(a->control().is_visible());
+    EXPECT_NE(std::find(hooks.begin(), hooks.end(), "second.stop"), hooks.end());
+    EXPECT_EQ(std::find(hooks.begin(), hooks.end(), "C.appear finished"), hooks.end());
+    expect_gone(second, overlay);
+    EXPECT_TRUE(c->control().is_visible());
 }
 
 TEST_F(EffectsTest, DisappearEffectPlaysBeforeTheScreenCloses) {
