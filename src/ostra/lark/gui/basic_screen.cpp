@@ -1,11 +1,11 @@
 #include "ostra/lark/gui/basic_screen.h"
 
 #include "engine/widgets/Widget.h"
+#include "engine/widgets/WidgetManager.h"
 #include "ostra/exception.h"
 #include "ostra/lark/gui/control.h"
 #include "ostra/lark/gui/grm_loading_screen.h"
 #include "ostra/lark/gui/lark_screen_system.h"
-#include "engine/widgets/WidgetManager.h"
 #include "ostra/lark/gui/screen_control.h"
 #include "ostra/lark/gui/screen_effects.h"
 #include "ostra/lark/gui/skin.h"
@@ -117,7 +117,8 @@ Lark::WidgetManager* BasicScreen::widget_manager_() const {
 }
 
 void BasicScreen::add_overlay_(ScreenEffect* effect) {
-    if (Lark::WidgetManager* manager = widget_manager_(); manager && !manager->HasWidget(impl_->overlay.widget()))
+    if (Lark::WidgetManager* manager = widget_manager_();
+        manager && !manager->HasWidget(impl_->overlay.widget()))
         manager->AddWidget(impl_->overlay.widget());
     impl_->overlay.set_effect(effect);
     effect->set_overlay(&impl_->overlay);

@@ -96,7 +96,8 @@ Lark::RTImage* create_screen_render_image(BasicScreen& screen, Lark::D3DInterfac
     return image;
 }
 
-boost::shared_ptr<Lark::RTImage> render_control_to_render_target(Control& control, Lark::WidgetManager* manager,
+boost::shared_ptr<Lark::RTImage> render_control_to_render_target(Control& control,
+                                                                 Lark::WidgetManager* manager,
                                                                  Lark::D3DInterface* d3d) {
     const Size size = control.get_dimensions();
     d3d = device_interface(d3d);
@@ -145,8 +146,8 @@ boost::shared_ptr<Lark::RTImage> render_top_widgets(Lark::WidgetManager& manager
 
 }  // namespace
 
-boost::shared_ptr<Lark::RTImage> capture_screen_render_target(Lark::WidgetManager& manager, int width, int height,
-                                                              Lark::D3DInterface* d3d) {
+boost::shared_ptr<Lark::RTImage> capture_screen_render_target(Lark::WidgetManager& manager, int width,
+                                                              int height, Lark::D3DInterface* d3d) {
     return render_top_widgets(manager, width, height, d3d, true);
 }
 

@@ -34,14 +34,15 @@ boost::shared_ptr<Lark::MemoryImage> render_control_to_image(Control& control, L
 // of the control's size (empty for a control without area). Null without a 3D interface with a
 // device (d3d null: the application's).
 Lark::RTImage* create_screen_render_image(BasicScreen& screen, Lark::D3DInterface* d3d = nullptr);
-boost::shared_ptr<Lark::RTImage> render_control_to_render_target(Control& control, Lark::WidgetManager* manager,
+boost::shared_ptr<Lark::RTImage> render_control_to_render_target(Control& control,
+                                                                 Lark::WidgetManager* manager,
                                                                  Lark::D3DInterface* d3d = nullptr);
 // The widget manager's top-level widgets rendered by the 3D device into a new render target:
 // the window's width and height each raised to a power of two, drawn in a viewport of the
 // window's size at its top left. Null when there is no 3D interface with a device (d3d null: the
 // application's).
-boost::shared_ptr<Lark::RTImage> capture_screen_render_target(Lark::WidgetManager& manager, int width, int height,
-                                                              Lark::D3DInterface* d3d = nullptr);
+boost::shared_ptr<Lark::RTImage> capture_screen_render_target(Lark::WidgetManager& manager, int width,
+                                                              int height, Lark::D3DInterface* d3d = nullptr);
 // The same into a target of exactly the window's size, drawn with linear filtering.
 boost::shared_ptr<Lark::RTImage> capture_screen_image(Lark::WidgetManager& manager, int width, int height,
                                                       Lark::D3DInterface* d3d = nullptr);

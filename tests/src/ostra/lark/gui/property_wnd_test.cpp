@@ -191,12 +191,12 @@ TEST_F(PropertyWndCallbackTest, SelecterEntriesAreLookedUpInTheRegistry) {
         const char* second;  // null: the one-name lookup
         PropertyValueSelecter* expected;
     } cases[] = {
-        {"align", nullptr, align.get()},       {"Align", nullptr, nullptr},
-        {"valign", nullptr, nullptr},          {"button", "valign", valign.get()},
-        {"button", "align", nullptr},          {"label", "valign", nullptr},
+        {"align", nullptr, align.get()},    {"Align", nullptr, nullptr},  {"valign", nullptr, nullptr},
+        {"button", "valign", valign.get()}, {"button", "align", nullptr}, {"label", "valign", nullptr},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(c.second ? callback->find_selecter_entry_for(c.name, c.second) : callback->find_selecter_entry(c.name),
+        EXPECT_EQ(c.second ? callback->find_selecter_entry_for(c.name, c.second)
+                           : callback->find_selecter_entry(c.name),
                   c.expected)
             << c.name << " " << (c.second ? c.second : "");
     destroy_value_selecter_registry();

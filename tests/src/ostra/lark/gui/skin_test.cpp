@@ -221,7 +221,8 @@ TEST_F(SkinTest, MissingImageIsTriedTwiceThenCached) {
 TEST_F(SkinTest, LoadedFontsAreFoundByTheirFilePath) {
     folder.write("Fonts/Main.txt", "CreateLayer Main; LayerSetAscent Main 12;\n");
     folder.write("resources.xml", "<ResourceManifest><Resources id=\"F\"><SetDefaults path=\"" +
-                                      folder.path("") + "\"/>"
+                                      folder.path("") +
+                                      "\"/>"
                                       "<Font id=\"A\" path=\"Fonts\\Main.txt\"/>"
                                       "<Font id=\"GONE\" path=\"fonts/none.txt\"/>"
                                       "</Resources></ResourceManifest>");

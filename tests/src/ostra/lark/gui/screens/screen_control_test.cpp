@@ -4,6 +4,7 @@
 
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/MemoryImage.h"
+#include "engine/resources/ResourceManager.h"
 #include "ostra/lark/a3d/animation_render.h"
 #include "ostra/lark/a3d/resource_a3d.h"
 #include "ostra/lark/gui/grm_loading_screen.h"
@@ -12,7 +13,6 @@
 #include "ostra/lark/gui/screen_control.h"
 #include "ostra/lark/gui/skin.h"
 #include "ostra/properties/property_manager_selecter.h"
-#include "engine/resources/ResourceManager.h"
 #include "resources/resource_manager.h"
 #include "tests/src/ostra/lark/gui/screens/screens_fixture.h"
 #include "tests/support/temp_folder.h"
@@ -91,11 +91,14 @@ struct SkinnedScreensTest : ScreensTest {
 
 TEST_F(SkinnedScreensTest, SkinResourcesLiveAsLongAsTheirScreens) {
     folder.write("fonts/menu.txt", "CreateLayer Main; LayerSetAscent Main 12;\n");
-    folder.write("resources.xml", "<ResourceManifest>"
-                                  "<Resources id=\"root/menu\"><SetDefaults path=\"" + folder.root() + "\"/>"
-                                  "<Font id=\"MENU\" path=\"fonts/menu.txt\"/></Resources>"
-                                  "<Resources id=\"root/broken\"><Image id=\"GONE\" path=\"gone.png\"/></Resources>"
-                                  "</ResourceManifest>");
+    folder.write("resources.xml",
+                 "<ResourceManifest>"
+                 "<Resources id=\"root/menu\"><SetDefaults path=\"" +
+                     folder.root() +
+                     "\"/>"
+                     "<Font id=\"MENU\" path=\"fonts/menu.txt\"/></Resources>"
+                     "<Resources id=\"root/broken\"><Image id=\"GONE\" path=\"gone.png\"/></Resources>"
+                     "</ResourceManifest>");
     folder.write("skin_en.xml", "<root/>");
     folder.write("en.xml", "<root/>");
     Skin::set_resources_file(folder.path("resources.xml").c_str());
