@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "engine/graphics/font/ImageFont.h"
 #include "engine/widgets/WidgetManager.h"
@@ -114,6 +117,58 @@ TEST_F(OverlayTest, ShiftDragThenNudgeIsOneRecord) {
     overlay.key_up(40);
     EXPECT_EQ(b.position(), (Point{100, -10}));
     EXPECT_EQ(overlay.undo_stack().size(), 0u);
+}
+
+// Records every hook with the modifier flags it saw.
+struct RecordingListener : ostra::lark::LarkVisualHoldersEventListener {
+    std::vector<std::string> seen;
+    void note(const std::string& what) {
+        seen.push_back(what + (control_down() ? " ctrl" : "") + (shift_down() ? " shift" : ""));
+    }
+    void on_key_down(ostra::lark::RectanglePropertyHolderBase*, int key) override {
+        note("key " + std::to_string(key));
+    }
+    void on_char(ostra::lark::RectanglePropertyHolderBase*, int c) override {
+        note("char " + std::to_string(c));
+    }
+    void on_selected(ostra::lark::RectanglePropertyHolderBase*) override { note("selected"); }
+    void on_deselected(ostra::lark::RectanglePropertyHolderBase*) override { note("deselected"); }
+};
+
+TEST_F(OverlayTest, ListenersOfSelectedHoldersFollowTheDeveloper) {
+    using Seen = std::vector<std::string>;
+    auto a = std::make_unique<RectanglePropertyHolder>("root/a", Point{10, 10}, Size{20, 20}, false);
+    RectanglePropertyHolder b("root/b", Point{100, 10}, Size{40, 40}, false);
+    overlay.set_selection_source([&] {
+        return a ? std::vector<ostra::properties::Properties*>{a->properties()}
+                 : std::vector<ostra::properties::Properties*>{};
+    });
+    RecordingListener on_a, on_b;
+    overlay.add_listener(a.get(), &on_a);
+    overlay.add_listener(&b, &on_b);
+    overlay.show();  // shown already: nothing
+    overlay.hide();
+    overlay.hide();
+    overlay.show();
+    overlay.key_down(17, false, true);
+    overlay.key_down(39, true, true);  // Control+Shift+Right
+    overlay.key_up(39);
+    overlay.key_up(17);
+    overlay.key_char(65, false);
+    overlay.mouse_down(15, 15, LarkVisualHoldersManager::right, false, false);
+    EXPECT_EQ(on_a.seen, (Seen{"deselected", "selected", "key 17 ctrl", "key 39 ctrl shift", "char 65 shift",
+                               "deselected shift", "selected shift"}));
+    EXPECT_TRUE(on_b.seen.empty());
+    EXPECT_FALSE(on_b.control_down());
+    EXPECT_TRUE(on_b.shift_down());
+
+    // A removed holder's listeners hear nothing more.
+    on_a.seen.clear();
+    overlay.remove_holder(a.get());
+    overlay.hide();
+    overlay.show();
+    EXPECT_TRUE(on_a.seen.empty());
+    a.reset();
 }
 
 TEST_F(OverlayTest, DrawsSelectionAndHoveredLabelsLikeTheGoldenPicture) {
