@@ -1,5 +1,6 @@
 #include "ostra/lark/gui/basic_screen.h"
 
+#include "engine/resources/ResourceManager.h"
 #include "engine/widgets/Widget.h"
 #include "engine/widgets/WidgetManager.h"
 #include "ostra/exception.h"
@@ -105,10 +106,13 @@ BasicScreen::~BasicScreen() {
     ProfileScope scope("BasicScreen_Impl_::~BasicScreen_Impl_()");
     remove_overlay_();
     impl_->root.reset();
-    // Only while the skin that loaded them is still the language skin: a replaced skin took its
-    // resource manager's state with it.
-    if (impl_->resources_skin && impl_->resources_skin == Skin::language_skin())
-        impl_->resources_skin->release_resources(impl_->skin_path);
+    // Only while the skin that loaded them is still the language skin (a replaced skin took its
+    // resource manager's state with it) and the group is still referenced: releasing a group
+    // nobody holds would free it at once.
+    Skin* skin = impl_->resources_skin;
+    if (skin && skin == Skin::language_skin() && skin->resource_manager() &&
+        skin->resource_manager()->GroupReferenceCount(impl_->skin_path) > 0)
+        skin->release_resources(impl_->skin_path);
 }
 
 Lark::WidgetManager* BasicScreen::widget_manager_() const {
