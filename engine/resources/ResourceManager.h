@@ -178,8 +178,6 @@ public:
     const ImageRes* GetImageRes(const std::string& id) const;
     const SoundRes* GetSoundRes(const std::string& id) const;
     const FontRes* GetFontRes(const std::string& id) const;
-    // Every font record by id, loaded or not.
-    const ResMap& GetFontMap() const { return mFontMap; }
 
     // ---- Errors ---------------------------------------------------------------------------------
 

@@ -120,6 +120,14 @@ bool read_float(const std::string& text, float& out) {
     }
 }
 
+// The font records of an engine resource manager, which keeps them for its derived classes: a
+// pointer to the member taken through a derived class reads them from any manager.
+struct FontRecords : Lark::ResourceManager {
+    static const ResMap& of(const Lark::ResourceManager& resources) {
+        return resources.*(&FontRecords::mFontMap);
+    }
+};
+
 // Truncation toward zero; a value outside the int range gives the nearest end and NaN gives 0
 // (the plain conversion of such values is undefined).
 int truncate_to_int(float value) {
@@ -565,7 +573,7 @@ void Skin::collect_loaded_fonts() {
     if (!resources_)
         return;
     std::lock_guard<std::recursive_mutex> guard(image_lock());
-    for (const auto& [id, record] : resources_->GetFontMap()) {
+    for (const auto& [id, record] : FontRecords::of(*resources_)) {
         const auto* font = static_cast<const Lark::ResourceManager::FontRes*>(record.get());
         if (!font->mFont)
             continue;
