@@ -71,6 +71,12 @@ void read_number(Skin& skin, const std::string& key) {
     const std::string name = key.substr(at + 2);
     skin.float_variator_or(element, name, 1.0f);
     skin.float_variator(element, name);
+    skin.int_variator_or(element, name, 1);
+    try {
+        skin.int_variator(element, name);
+    } catch (const std::runtime_error&) {
+        // The unreadable-value error: a text that is no number and no default.
+    }
 }
 
 void read_attribute(Skin& skin, const std::string& key) {

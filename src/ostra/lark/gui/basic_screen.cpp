@@ -1,11 +1,15 @@
 #include "ostra/lark/gui/basic_screen.h"
 
+#include "engine/resources/ResourceManager.h"
 #include "engine/widgets/Widget.h"
+#include "engine/widgets/WidgetManager.h"
 #include "ostra/exception.h"
 #include "ostra/lark/gui/control.h"
 #include "ostra/lark/gui/grm_loading_screen.h"
 #include "ostra/lark/gui/lark_screen_system.h"
 #include "ostra/lark/gui/screen_control.h"
+#include "ostra/lark/gui/screen_effects.h"
+#include "ostra/lark/gui/skin.h"
 #include "ostra/profiler.h"
 #include "resources/group_resource_manager.h"
 
@@ -28,6 +32,31 @@ int offset_y() {
     return screen_system_host() ? screen_system_host()->offset_y() : 0;
 }
 
+Size logical_screen_size() {
+    const auto [width, height] = Skin::screen_size();
+    if (width > 0 && height > 0)
+        return Size{width, height};
+    ScreenSystemHost* host = screen_system_host();
+    return host ? Size{host->width(), host->height()} : Size{800, 600};
+}
+
+// The skin's resources of the screen's skin path: loaded by the language skin when the screen is
+// made and released when it goes. A failed load still holds its reference in the resource
+// manager, so it is released at once before the error goes on.
+bool load_skin_resources(const std::string& skin_path) {
+    Skin* skin = Skin::language_skin();
+    if (skin_path.empty() || !skin)
+        return false;
+    ProfileScope scope("BasicScreen_Impl_() skin().load_resources(screen_skin_path)");
+    try {
+        skin->load_resources(skin_path);
+    } catch (...) {
+        skin->release_resources(skin_path);
+        throw;
+    }
+    return true;
+}
+
 }  // namespace
 
 struct BasicScreen::Impl {
@@ -36,31 +65,82 @@ struct BasicScreen::Impl {
     GroupSet groups_to_load;
     std::unique_ptr<Control> root;
     bool shown_notice_given = false;
+    // The skin the resources were loaded from; they go back to it.
+    Skin* resources_skin = nullptr;
+    ScreenEffectControl overlay;
+    ScreenEffect* appear_effect = nullptr;
+    ScreenEffect* disappear_effect = nullptr;
 };
 
 BasicScreen::BasicScreen() : BasicScreen(std::string()) {}
 
-BasicScreen::BasicScreen(const std::string& skin_path) : BasicScreen(skin_path, nullptr) {
+BasicScreen::BasicScreen(const std::string& skin_path) : impl_(new Impl) {
+    impl_->skin_path = skin_path;
+    if (load_skin_resources(skin_path))
+        impl_->resources_skin = Skin::language_skin();
     impl_->root.reset(new ScreenControl(skin_path, this));
-    impl_->root->set_position(Point{-offset_x(), -offset_y()});
-    impl_->root->widget()->mWidgetFlagsMod.mRemoveFlags |= kAllWidgetFlags;
+    place_();
 }
 
 BasicScreen::BasicScreen(const std::string& skin_path, Control* root_control) : impl_(new Impl) {
     impl_->skin_path = skin_path;
     impl_->root.reset(root_control);
+    if (load_skin_resources(skin_path))
+        impl_->resources_skin = Skin::language_skin();
     if (auto* screen_control = dynamic_cast<ScreenControl*>(root_control);
         screen_control && !skin_path.empty())
         screen_control->set_skin_path(skin_path);
+    place_();
+}
+
+void BasicScreen::place_() {
     if (impl_->root) {
         impl_->root->set_position(Point{-offset_x(), -offset_y()});
         impl_->root->widget()->mWidgetFlagsMod.mRemoveFlags |= kAllWidgetFlags;
     }
+    impl_->overlay.set_position(Point{-offset_x(), -offset_y()});
+    impl_->overlay.set_dimensions(logical_screen_size());
 }
 
 BasicScreen::~BasicScreen() {
     ProfileScope scope("BasicScreen_Impl_::~BasicScreen_Impl_()");
+    remove_overlay_();
     impl_->root.reset();
+    // Only while the skin that loaded them is still the language skin (a replaced skin took its
+    // resource manager's state with it) and the group is still referenced: releasing a group
+    // nobody holds would free it at once.
+    Skin* skin = impl_->resources_skin;
+    if (skin && skin == Skin::language_skin() && skin->resource_manager() &&
+        skin->resource_manager()->GroupReferenceCount(impl_->skin_path) > 0)
+        skin->release_resources(impl_->skin_path);
+}
+
+Lark::WidgetManager* BasicScreen::widget_manager_() const {
+    auto* screens = dynamic_cast<ScreenSystem*>(system());
+    return screens ? screens->widget_manager() : nullptr;
+}
+
+void BasicScreen::add_overlay_(ScreenEffect* effect) {
+    if (Lark::WidgetManager* manager = widget_manager_();
+        manager && !manager->HasWidget(impl_->overlay.widget()))
+        manager->AddWidget(impl_->overlay.widget());
+    impl_->overlay.set_effect(effect);
+    effect->set_overlay(&impl_->overlay);
+}
+
+void BasicScreen::remove_overlay_() {
+    impl_->overlay.set_effect(nullptr);
+    if (Lark::WidgetContainer* parent = impl_->overlay.widget()->GetParent())
+        parent->RemoveWidget(impl_->overlay.widget());
+}
+
+// The effect leaves: the overlay goes, the effect is told and forgotten (its maker owns it).
+void BasicScreen::end_effect_(ScreenEffect*& effect) {
+    remove_overlay_();
+    effect->set_active(false);
+    effect->stop();
+    effect->set_overlay(nullptr);
+    effect = nullptr;
 }
 
 Control& BasicScreen::control() const {
@@ -161,6 +241,10 @@ void BasicScreen::on_show() {
 }
 
 void BasicScreen::on_hide() {
+    if (impl_->appear_effect) {
+        end_effect_(impl_->appear_effect);
+        control().set_visible(true);
+    }
     control().widget()->mWidgetFlagsMod.mRemoveFlags |= kAllWidgetFlags;
 }
 
@@ -172,11 +256,30 @@ void BasicScreen::on_activate() {
 }
 
 void BasicScreen::calculate() {
-    // Appear and disappear effects advance here once screens make them.
+    if (impl_->appear_effect && !impl_->appear_effect->is_running()) {
+        end_effect_(impl_->appear_effect);
+        control().set_visible(true);
+        on_appear_effect_finished();
+    }
+    if (impl_->disappear_effect && !impl_->disappear_effect->is_running()) {
+        end_effect_(impl_->disappear_effect);
+        on_disappear_effect_finished();
+        control().set_visible(false);
+        if (system())
+            system()->close_top();
+    }
 }
 
 void BasicScreen::after_widget_attach() {
-    make_appear_effect();
+    ScreenEffect* effect = make_appear_effect();
+    if (!effect)
+        return;
+    Control& root = control();
+    impl_->appear_effect = effect;
+    add_overlay_(effect);
+    effect->start();
+    effect->set_active(true);
+    root.set_visible(false);
 }
 
 void BasicScreen::layout() {
@@ -202,7 +305,15 @@ void BasicScreen::set_input_transparent(bool transparent) {
 }
 
 void BasicScreen::close_with_effect(bool close_now) {
-    // No screen makes a disappear effect yet: close at once when asked to.
+    if (ScreenEffect* effect = make_disappear_effect()) {
+        Control& root = control();
+        impl_->disappear_effect = effect;
+        add_overlay_(effect);
+        root.set_visible(false);
+        effect->start();
+        effect->set_active(true);
+        return;
+    }
     if (close_now)
         close();
 }

@@ -22,7 +22,8 @@
 
 namespace Lark {
 class Graphics;
-}
+class WidgetManager;
+}  // namespace Lark
 
 namespace ostra::lark {
 
@@ -36,7 +37,8 @@ public:
     using GroupSet = std::set<std::string>;
 
     BasicScreen();
-    // Loads the skin resources of a non-empty skin path and makes a ScreenControl for it.
+    // Loads the skin resources of a non-empty skin path through the language skin (released
+    // again when the screen goes) and makes a ScreenControl for it.
     explicit BasicScreen(const std::string& skin_path);
     // Takes ownership of the given root control (may be null); a non-empty skin path has its
     // resources loaded and is given to the control.
@@ -78,6 +80,9 @@ public:
         (void)x;
         (void)y;
     }
+    // Effects are not owned by the screen: their maker keeps them alive until the matching
+    // on_*_effect_finished (or the screen's hiding, for an appear effect). While one runs, an
+    // overlay over the whole screen updates and draws it and takes all input.
     virtual ScreenEffect* make_appear_effect() { return nullptr; }
     virtual void on_appear_effect_finished() {}
     virtual ScreenEffect* make_disappear_effect() { return nullptr; }
@@ -98,10 +103,17 @@ public:
     void set_resource_group(const std::string& group);
     // True lets the cursor pass through the root control.
     void set_input_transparent(bool transparent);
-    // Closes through the disappear effect when one is made; otherwise closes when close_now.
+    // Closes through the disappear effect when one is made (the screen system's top screen is
+    // closed when it ends); otherwise closes when close_now.
     void close_with_effect(bool close_now);
 
 private:
+    void place_();
+    Lark::WidgetManager* widget_manager_() const;
+    void add_overlay_(ScreenEffect* effect);
+    void remove_overlay_();
+    void end_effect_(ScreenEffect*& effect);
+
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

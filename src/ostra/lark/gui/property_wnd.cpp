@@ -108,6 +108,13 @@ public:
                                                  const std::string& name) const override {
         return properties::find_property_view(element, name);
     }
+    properties::PropertyValueSelecter* find_selecter_entry(const std::string& name) const override {
+        return properties::find_registered_selecter(name);
+    }
+    properties::PropertyValueSelecter* find_selecter_entry_for(const std::string& name,
+                                                               const std::string& second) const override {
+        return properties::find_registered_selecter_for(name, second);
+    }
     void set_property_value(properties::Property* property, const std::string& value) override {
         property->set_value(value);
     }

@@ -68,6 +68,11 @@ public:
                                                                    const std::string& name) const = 0;
     virtual properties::PropertyView* find_property_view(const std::string& element,
                                                          const std::string& name) const = 0;
+    // Entries of the value-selecter registry by one name, and by a name and a second name; null
+    // while the registry does not exist or has no such entry.
+    virtual properties::PropertyValueSelecter* find_selecter_entry(const std::string& name) const = 0;
+    virtual properties::PropertyValueSelecter* find_selecter_entry_for(const std::string& name,
+                                                                       const std::string& second) const = 0;
     virtual void set_property_value(properties::Property* property, const std::string& value) = 0;
     // Copies the objects of the source path and below it to the destination path.
     virtual void copy_properties(const char* source, const char* destination) = 0;

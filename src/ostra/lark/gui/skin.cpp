@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <limits>
 #include <sstream>
 
 #include <boost/lexical_cast.hpp>
@@ -119,6 +120,26 @@ bool read_float(const std::string& text, float& out) {
     }
 }
 
+// The font records of an engine resource manager, which keeps them for its derived classes: a
+// pointer to the member taken through a derived class reads them from any manager.
+struct FontRecords : Lark::ResourceManager {
+    static const ResMap& of(const Lark::ResourceManager& resources) {
+        return resources.*(&FontRecords::mFontMap);
+    }
+};
+
+// Truncation toward zero; a value outside the int range gives the nearest end and NaN gives 0
+// (the plain conversion of such values is undefined).
+int truncate_to_int(float value) {
+    if (std::isnan(value))
+        return 0;
+    if (value >= 2147483648.0f)
+        return std::numeric_limits<int>::max();
+    if (value <= -2147483648.0f)
+        return std::numeric_limits<int>::min();
+    return static_cast<int>(value);
+}
+
 std::string lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -135,6 +156,10 @@ void replace(Skin*& slot, Skin* skin) {
 
 void set_skin_image_source(const SkinImageSource& source) {
     settings().image_source = source;
+}
+
+const SkinImageSource& skin_image_source() {
+    return settings().image_source;
 }
 
 int parse_number_list(const std::string& text, int* numbers, int room) {
@@ -408,6 +433,13 @@ void Skin::load_resources(const std::string& group) {
     }
 }
 
+void Skin::release_resources(const std::string& group) {
+    std::lock_guard<std::mutex> guard(load_resources_lock());
+    if (load_on_demand() || !resources_)
+        return;
+    resources_->ReleaseGroup(group);
+}
+
 boost::shared_ptr<Lark::Image> Skin::image(const std::string& name) const {
     boost::shared_ptr<Lark::Image> found = image_resource(name);
     if (!found)
@@ -535,6 +567,20 @@ boost::shared_ptr<Lark::Font> Skin::font_by_path(const std::string& path, bool n
     if (font && !no_cache)
         font_cache_[normal] = font;
     return font;
+}
+
+void Skin::collect_loaded_fonts() {
+    if (!resources_)
+        return;
+    std::lock_guard<std::recursive_mutex> guard(image_lock());
+    for (const auto& [id, record] : FontRecords::of(*resources_)) {
+        const auto* font = static_cast<const Lark::ResourceManager::FontRes*>(record.get());
+        if (!font->mFont)
+            continue;
+        std::string normal = font->mPath;
+        std::replace(normal.begin(), normal.end(), '\\', '/');
+        font_cache_[lower(normal)] = font->mFont;
+    }
 }
 
 void Skin::clear_font_cache() {
@@ -742,11 +788,11 @@ float Skin::float_variator_or(const std::string& path, const std::string& name, 
 }
 
 int Skin::int_variator(const std::string& path, const std::string& name) {
-    return static_cast<int>(float_variator_(path, name, false, 0.0f));
+    return truncate_to_int(float_variator_(path, name, false, 0.0f));
 }
 
 int Skin::int_variator_or(const std::string& path, const std::string& name, int default_value) {
-    return static_cast<int>(float_variator_(path, name, true, static_cast<float>(default_value)));
+    return truncate_to_int(float_variator_(path, name, true, static_cast<float>(default_value)));
 }
 
 }  // namespace ostra::lark

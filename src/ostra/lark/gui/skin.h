@@ -48,6 +48,7 @@ struct SkinImageSource {
     boost::function<std::string(const std::string& path)> local_path;
 };
 void set_skin_image_source(const SkinImageSource& source);
+const SkinImageSource& skin_image_source();
 
 class Skin {
 public:
@@ -133,8 +134,12 @@ public:
         return get_image(path, no_cache);
     }
     void clear_image_cache();
-    // Loads the resource group; throws the resource manager's error text when it fails.
+    // Loads the resource group; throws the resource manager's error text when it fails. Every
+    // call adds a reference to the group, also a failed one; release_resources removes one and
+    // the last frees the group's objects.
     void load_resources(const std::string& group);
+    void release_resources(const std::string& group);
+    Lark::ResourceManager* resource_manager() const noexcept { return resources_; }
 
     // The animation of the file through the animation resources, cached like images.
     std::shared_ptr<a3d::Animation> get_a3d_animation(const std::string& path, bool no_cache = false);
@@ -153,6 +158,9 @@ public:
     // The image font of a descriptor file, by its path with "/" separators, lower-cased; the
     // language-local file first. Empty for an empty path or a missing file.
     boost::shared_ptr<Lark::Font> font_by_path(const std::string& path, bool no_cache = false);
+    // Puts every loaded font of the resource manager into the font cache under its normalised
+    // file path, so that font_by_path finds it without loading the file again.
+    void collect_loaded_fonts();
     void clear_font_cache();
 
     // ---- Typed readers: property first, else the file's value, registered --------------------

@@ -47,11 +47,43 @@ LarkVisualHoldersManager* LarkVisualHoldersManager::instance() noexcept {
     return g_overlay;
 }
 
+template <typename Call>
+void LarkVisualHoldersManager::notify_selected_(Call call) {
+    for (RectanglePropertyHolderBase* holder : selected_()) {
+        const auto found = listeners_.find(holder);
+        if (found == listeners_.end())
+            continue;
+        // A copy: a hook may add listeners.
+        const std::list<LarkVisualHoldersEventListener*> listeners = found->second;
+        for (LarkVisualHoldersEventListener* listener : listeners)
+            call(*listener, holder);
+    }
+}
+
+void LarkVisualHoldersManager::show() {
+    if (shown_)
+        return;
+    shown_ = true;
+    notify_selected_(
+        [](LarkVisualHoldersEventListener& l, RectanglePropertyHolderBase* h) { l.on_selected(h); });
+}
+
 void LarkVisualHoldersManager::hide() {
+    if (shown_)
+        notify_selected_(
+            [](LarkVisualHoldersEventListener& l, RectanglePropertyHolderBase* h) { l.on_deselected(h); });
     shown_ = false;
     undo_.clear();
     redo_.clear();
     current_move_.reset();
+}
+
+void LarkVisualHoldersManager::add_listener(RectanglePropertyHolderBase* holder,
+                                            LarkVisualHoldersEventListener* listener) {
+    if (!listener)
+        return;
+    listener->set_control_down(control_down_);
+    listeners_[holder].push_back(listener);
 }
 
 void LarkVisualHoldersManager::add_holder(RectanglePropertyHolderBase* holder) {
@@ -73,6 +105,7 @@ void LarkVisualHoldersManager::remove_holder(RectanglePropertyHolderBase* holder
     }
     if (current_move_)
         current_move_->holders.erase(holder);
+    listeners_.erase(holder);
     holders_.remove(holder);
 }
 
@@ -146,18 +179,11 @@ void LarkVisualHoldersManager::mouse_wheel(int delta) {
 
 void LarkVisualHoldersManager::mouse_down(int x, int y, int button, bool shift, bool control) {
     if (button == right) {
-        PropertyWnd* window = PropertyWnd::instance();
-        if (RectanglePropertyHolderBase* holder = holder_at(x, y)) {
-            if (control) {
-                window->add_to_selection(holder->properties());
-            } else {
-                // The overlay covers the window from its origin, so its point is the window's.
-                window->select(holder->properties());
-                window->select_at(holder->properties(), x, y);
-            }
-        } else {
-            window->clear_selection();
-        }
+        notify_selected_(
+            [](LarkVisualHoldersEventListener& l, RectanglePropertyHolderBase* h) { l.on_deselected(h); });
+        select_at_(x, y, control);
+        notify_selected_(
+            [](LarkVisualHoldersEventListener& l, RectanglePropertyHolderBase* h) { l.on_selected(h); });
         return;
     }
     if (button != left || current_move_)
@@ -171,6 +197,21 @@ void LarkVisualHoldersManager::mouse_down(int x, int y, int button, bool shift, 
         current_move_->holders.insert(grabbed_);
         start_x_ = x;
         start_y_ = y;
+    }
+}
+
+void LarkVisualHoldersManager::select_at_(int x, int y, bool control) {
+    PropertyWnd* window = PropertyWnd::instance();
+    if (RectanglePropertyHolderBase* holder = holder_at(x, y)) {
+        if (control) {
+            window->add_to_selection(holder->properties());
+        } else {
+            // The overlay covers the window from its origin, so its point is the window's.
+            window->select(holder->properties());
+            window->select_at(holder->properties(), x, y);
+        }
+    } else {
+        window->clear_selection();
     }
 }
 
@@ -209,8 +250,22 @@ void LarkVisualHoldersManager::mouse_up(int x, int y, int button) {
 }
 
 void LarkVisualHoldersManager::key_down(int key, bool shift, bool control) {
-    if (key != kLeft && key != kRight && key != kUp && key != kDown)
-        return;
+    if (key == kControl) {
+        control_down_ = true;
+        for (auto& [holder, listeners] : listeners_)
+            for (LarkVisualHoldersEventListener* listener : listeners)
+                listener->set_control_down(true);
+    }
+    for (auto& [holder, listeners] : listeners_)
+        for (LarkVisualHoldersEventListener* listener : listeners)
+            listener->set_shift_down(shift);
+    if (key == kLeft || key == kRight || key == kUp || key == kDown)
+        arrow_key_(key, shift, control);
+    notify_selected_(
+        [key](LarkVisualHoldersEventListener& l, RectanglePropertyHolderBase* h) { l.on_key_down(h, key); });
+}
+
+void LarkVisualHoldersManager::arrow_key_(int key, bool shift, bool control) {
     if (control && !grabbed_) {
         const std::vector<RectanglePropertyHolderBase*> selected = selected_();
         current_(selected);
@@ -243,14 +298,26 @@ void LarkVisualHoldersManager::key_down(int key, bool shift, bool control) {
     }
 }
 
-void LarkVisualHoldersManager::key_up(int /*key*/) {
+void LarkVisualHoldersManager::key_up(int key) {
     if (!grabbed_ && current_move_)
         finish_move_();
+    if (key == kControl) {
+        control_down_ = false;
+        for (auto& [holder, listeners] : listeners_)
+            for (LarkVisualHoldersEventListener* listener : listeners)
+                listener->set_control_down(false);
+    }
 }
 
 void LarkVisualHoldersManager::key_char(int character, bool shift) {
-    if (character != kCtrlZ)
-        return;
+    if (character == kCtrlZ)
+        undo_or_redo_(shift);
+    notify_selected_([character](LarkVisualHoldersEventListener& l, RectanglePropertyHolderBase* h) {
+        l.on_char(h, character);
+    });
+}
+
+void LarkVisualHoldersManager::undo_or_redo_(bool shift) {
     std::list<MoveRecord>& from = shift ? redo_ : undo_;
     std::list<MoveRecord>& to = shift ? undo_ : redo_;
     if (from.empty())

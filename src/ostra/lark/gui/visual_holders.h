@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <list>
+#include <map>
 #include <memory>
 #include <set>
 #include <vector>
@@ -19,6 +20,33 @@ class Graphics;
 }  // namespace Lark
 
 namespace ostra::lark {
+
+// Game code that follows what the developer does to one holder in the overlay: keys pressed and
+// characters typed while it is selected, and its selection. The overlay keeps the two modifier
+// flags current. Every hook does nothing here.
+class LarkVisualHoldersEventListener {
+public:
+    virtual ~LarkVisualHoldersEventListener() = default;
+    virtual void on_key_down(RectanglePropertyHolderBase* holder, int key) {
+        (void)holder;
+        (void)key;
+    }
+    virtual void on_char(RectanglePropertyHolderBase* holder, int character) {
+        (void)holder;
+        (void)character;
+    }
+    virtual void on_selected(RectanglePropertyHolderBase* holder) { (void)holder; }
+    virtual void on_deselected(RectanglePropertyHolderBase* holder) { (void)holder; }
+
+    bool control_down() const noexcept { return control_down_; }
+    void set_control_down(bool down) noexcept { control_down_ = down; }
+    bool shift_down() const noexcept { return shift_down_; }
+    void set_shift_down(bool down) noexcept { shift_down_ = down; }
+
+private:
+    bool control_down_ = false;
+    bool shift_down_ = false;
+};
 
 class LarkVisualHoldersManager : public RectangleHolderRegistry {
 public:
@@ -34,15 +62,19 @@ public:
     LarkVisualHoldersManager();
     ~LarkVisualHoldersManager() override;
 
-    void show() { shown_ = true; }
-    // Empties the undo and redo stacks.
+    // Showing gives the listeners of the selected holders on_selected; hiding gives them
+    // on_deselected and empties the undo and redo stacks. Twice in a row does nothing.
+    void show();
     void hide();
     bool is_shown() const noexcept { return shown_; }
 
     // A holder registered again moves to the top.
     void add_holder(RectanglePropertyHolderBase* holder) override;
-    // Forgets the holder in every move record; a record left without holders goes.
+    // Forgets the holder in every move record (a record left without holders goes) and its
+    // listeners.
     void remove_holder(RectanglePropertyHolderBase* holder) override;
+    // The listener (not owned) follows the holder from now on; it gets the Control state at once.
+    void add_listener(RectanglePropertyHolderBase* holder, LarkVisualHoldersEventListener* listener);
     const std::list<RectanglePropertyHolderBase*>& holders() const noexcept { return holders_; }
 
     // The topmost visible holder whose rectangle contains the point.
@@ -73,13 +105,20 @@ public:
 
 private:
     std::vector<RectanglePropertyHolderBase*> selected_() const;
+    template <typename Call>
+    void notify_selected_(Call call);
     bool registered_(RectanglePropertyHolderBase* holder) const;
     void move_(RectanglePropertyHolderBase* holder, int dx, int dy);
     void finish_move_();
+    void select_at_(int x, int y, bool control);
+    void arrow_key_(int key, bool shift, bool control);
+    void undo_or_redo_(bool shift);
     MoveRecord& current_(const std::vector<RectanglePropertyHolderBase*>& holders);
 
     std::list<RectanglePropertyHolderBase*> holders_;
+    std::map<RectanglePropertyHolderBase*, std::list<LarkVisualHoldersEventListener*>> listeners_;
     bool shown_ = false;
+    bool control_down_ = false;
     int mouse_x_ = 0, mouse_y_ = 0;
     RectanglePropertyHolderBase* grabbed_ = nullptr;
     RectanglePropertyHolderBase* hovered_ = nullptr;

@@ -1,7 +1,9 @@
 #include "ostra/lark/gui/visual_holders_widget.h"
 
+#include "engine/app/LarkAppBase.h"
 #include "engine/widgets/WidgetManager.h"
 #include "ostra/lark/gui/visual_holders.h"
+#include "platform/window.h"
 
 namespace ostra::lark {
 
@@ -10,10 +12,42 @@ namespace {
 constexpr int kShift = 16;
 constexpr int kControl = 17;
 
+class ApplicationCursor final : public OverlayCursor {
+public:
+    int kind() const override {
+        const Lark::LarkAppBase* app = Lark::GetApp();
+        return app ? app->GetCursor() : 0;
+    }
+    void set_kind(int kind) override {
+        if (Lark::LarkAppBase* app = Lark::GetApp())
+            app->SetCursor(kind);
+    }
+    bool custom_image() const override {
+        const Lark::LarkAppBase* app = Lark::GetApp();
+        return app && app->mCustomCursors;
+    }
+    void enable_custom_image(bool on) override {
+        if (Lark::LarkAppBase* app = Lark::GetApp())
+            app->EnableCustomCursorImage(on);
+    }
+    bool system_cursor_showing() const override {
+        CURSORINFO info{};
+        info.cbSize = sizeof(info);
+        return GetCursorInfo(&info) && (info.flags & CURSOR_SHOWING) != 0;
+    }
+    void show_system_cursor(bool show) override { ShowCursor(show ? TRUE : FALSE); }
+};
+
 }  // namespace
 
-VisualHoldersWidget::VisualHoldersWidget(LarkVisualHoldersManager* overlay, Lark::Font* font)
-    : overlay_(overlay), font_(font) {}
+OverlayCursor& application_overlay_cursor() {
+    static ApplicationCursor cursor;
+    return cursor;
+}
+
+VisualHoldersWidget::VisualHoldersWidget(LarkVisualHoldersManager* overlay, Lark::Font* font,
+                                         OverlayCursor* cursor)
+    : overlay_(overlay), font_(font), cursor_(cursor ? cursor : &application_overlay_cursor()) {}
 
 VisualHoldersWidget::~VisualHoldersWidget() {
     hide();
@@ -29,6 +63,12 @@ void VisualHoldersWidget::show(Lark::WidgetManager* manager, int width, int heig
     manager_ = manager;
     manager->SetFocus(this);
     overlay_->show();
+    saved_showing_ = cursor_->system_cursor_showing();
+    saved_custom_image_ = cursor_->custom_image();
+    saved_kind_ = cursor_->kind();
+    cursor_->set_kind(0);
+    cursor_->enable_custom_image(false);
+    cursor_->show_system_cursor(true);
 }
 
 void VisualHoldersWidget::hide() {
@@ -36,6 +76,13 @@ void VisualHoldersWidget::hide() {
         return;
     manager_->RemoveWidget(this);
     manager_ = nullptr;
+    cursor_->set_kind(saved_kind_);
+    cursor_->enable_custom_image(saved_custom_image_);
+    // Undoes the one step taken when shown, so the system's show counter is what it was: a
+    // cursor that was showing stays shown and a hidden one is hidden again. Another step up for
+    // a showing cursor would leave the counter one higher after every use of the overlay, and
+    // the application's own hide would no longer hide it.
+    cursor_->show_system_cursor(false);
     overlay_->hide();
 }
 

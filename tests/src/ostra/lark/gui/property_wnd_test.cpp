@@ -10,6 +10,7 @@
 #include "ostra/properties/property_holder.h"
 #include "ostra/properties/property_manager.h"
 #include "ostra/properties/property_manager_selecter.h"
+#include "ostra/properties/value_selecter.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -168,6 +169,38 @@ TEST_F(PropertyWndCallbackTest, HolderCountsAndNameListeners) {
     host->disconnect_name_listener(a);
     EXPECT_EQ(*callback->query_names("fonts"), (std::vector<std::string>{"b"}));
     EXPECT_EQ(callback->render_preview("root/h", nullptr, 0, 1), 0);  // no preview holder
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PropertyWndCallbackTest, SelecterEntriesAreLookedUpInTheRegistry) {
+    using namespace ostra::properties;
+    ostra::prop_wnd::PropertyWndCallback* callback = PropertyWnd::instance()->callback();
+    EXPECT_EQ(callback->find_selecter_entry("align"), nullptr);  // no registry
+    EXPECT_EQ(callback->find_selecter_entry_for("button", "align"), nullptr);
+
+    create_value_selecter_registry();
+    const auto align = make_strings_selecter("left;center;right", false, false, false);
+    const auto valign = make_strings_selecter("top;bottom", false, false, false);
+    value_selecter_registry()->register_selecter("align", align);
+    value_selecter_registry()->register_selecter_for("button", "valign", valign);
+    struct Case {
+        const char* name;
+        const char* second;  // null: the one-name lookup
+        PropertyValueSelecter* expected;
+    } cases[] = {
+        {"align", nullptr, align.get()},    {"Align", nullptr, nullptr},  {"valign", nullptr, nullptr},
+        {"button", "valign", valign.get()}, {"button", "align", nullptr}, {"label", "valign", nullptr},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.second ? callback->find_selecter_entry_for(c.name, c.second)
+                           : callback->find_selecter_entry(c.name),
+                  c.expected)
+            << c.name << " " << (c.second ? c.second : "");
+    destroy_value_selecter_registry();
+    EXPECT_EQ(callback->find_selecter_entry("align"), nullptr);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "engine/graphics/Image.h"
 #include "engine/graphics/MemoryImage.h"
+#include "engine/resources/ResourceManager.h"
 #include "ostra/lark/a3d/animation_data.h"
 #include "ostra/lark/a3d/animation_render.h"
 #include "ostra/lark/gui/control.h"
@@ -153,6 +154,12 @@ TEST_F(SkinTest, TextNumberAndBoolReaders) {
     EXPECT_FLOAT_EQ(s->float_variator("root/a", "f"), 1.5f);
     EXPECT_FLOAT_EQ(s->float_variator_or("root/a", "bad", 2.0f), 2.0f);
     EXPECT_EQ(s->int_variator("root/a", "neg"), -2);
+    // Numbers past the int range and NaN: the nearest end, and 0.
+    const auto big = skin("<root><n a=\"3e9\" b=\"-3e9\" c=\"nan\" d=\"2147483520\"/></root>");
+    EXPECT_EQ(big->int_variator("root/n", "a"), 2147483647);
+    EXPECT_EQ(big->int_variator("root/n", "b"), -2147483647 - 1);
+    EXPECT_EQ(big->int_variator("root/n", "c"), 0);
+    EXPECT_EQ(big->int_variator_or("root/n", "d", 0), 2147483520);
     EXPECT_EQ(s->int_variator_or("root/a", "missing", 7), 7);
     try {
         s->float_variator("root/b", "bad");
@@ -209,6 +216,31 @@ TEST_F(SkinTest, MissingImageIsTriedTwiceThenCached) {
     s->get_image("gui/y.png", true);
     s->get_image("gui/y.png", true);
     EXPECT_EQ(asked.size(), 6u);
+}
+
+TEST_F(SkinTest, LoadedFontsAreFoundByTheirFilePath) {
+    folder.write("Fonts/Main.txt", "CreateLayer Main; LayerSetAscent Main 12;\n");
+    folder.write("resources.xml", "<ResourceManifest><Resources id=\"F\"><SetDefaults path=\"" +
+                                      folder.path("") +
+                                      "\"/>"
+                                      "<Font id=\"A\" path=\"Fonts\\Main.txt\"/>"
+                                      "<Font id=\"GONE\" path=\"fonts/none.txt\"/>"
+                                      "</Resources></ResourceManifest>");
+    Lark::ResourceManager resources;
+    ASSERT_TRUE(resources.ParseResourcesFile(folder.path("resources.xml"))) << resources.GetErrorText();
+    ASSERT_TRUE(resources.LoadGroup("F")) << resources.GetErrorText();
+    const boost::shared_ptr<Lark::Font> loaded = resources.FindFont("A");
+    ASSERT_TRUE(loaded);
+    // Gone from the disk: only the cache can answer now.
+    ASSERT_EQ(std::remove(folder.path("Fonts/Main.txt").c_str()), 0);
+    Skin s(false, folder.path("none.xml"), &resources);
+    const std::string file = folder.path("") + "/FONTS/main.TXT";
+    EXPECT_EQ(s.font_by_path(file, true), nullptr);
+    s.collect_loaded_fonts();
+    EXPECT_EQ(s.font_by_path(file), loaded);
+    EXPECT_EQ(s.font_by_path(folder.path("") + "\\fonts\\none.txt"), nullptr);  // never loaded
+    s.clear_font_cache();
+    EXPECT_EQ(s.font_by_path(file), nullptr);
 }
 
 TEST_F(SkinTest, LocalResourcesFile) {

@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "engine/graphics/font/ImageFont.h"
 #include "engine/widgets/WidgetManager.h"
@@ -116,6 +119,58 @@ TEST_F(OverlayTest, ShiftDragThenNudgeIsOneRecord) {
     EXPECT_EQ(overlay.undo_stack().size(), 0u);
 }
 
+// Records every hook with the modifier flags it saw.
+struct RecordingListener : ostra::lark::LarkVisualHoldersEventListener {
+    std::vector<std::string> seen;
+    void note(const std::string& what) {
+        seen.push_back(what + (control_down() ? " ctrl" : "") + (shift_down() ? " shift" : ""));
+    }
+    void on_key_down(ostra::lark::RectanglePropertyHolderBase*, int key) override {
+        note("key " + std::to_string(key));
+    }
+    void on_char(ostra::lark::RectanglePropertyHolderBase*, int c) override {
+        note("char " + std::to_string(c));
+    }
+    void on_selected(ostra::lark::RectanglePropertyHolderBase*) override { note("selected"); }
+    void on_deselected(ostra::lark::RectanglePropertyHolderBase*) override { note("deselected"); }
+};
+
+TEST_F(OverlayTest, ListenersOfSelectedHoldersFollowTheDeveloper) {
+    using Seen = std::vector<std::string>;
+    auto a = std::make_unique<RectanglePropertyHolder>("root/a", Point{10, 10}, Size{20, 20}, false);
+    RectanglePropertyHolder b("root/b", Point{100, 10}, Size{40, 40}, false);
+    overlay.set_selection_source([&] {
+        return a ? std::vector<ostra::properties::Properties*>{a->properties()}
+                 : std::vector<ostra::properties::Properties*>{};
+    });
+    RecordingListener on_a, on_b;
+    overlay.add_listener(a.get(), &on_a);
+    overlay.add_listener(&b, &on_b);
+    overlay.show();  // shown already: nothing
+    overlay.hide();
+    overlay.hide();
+    overlay.show();
+    overlay.key_down(17, false, true);
+    overlay.key_down(39, true, true);  // Control+Shift+Right
+    overlay.key_up(39);
+    overlay.key_up(17);
+    overlay.key_char(65, false);
+    overlay.mouse_down(15, 15, LarkVisualHoldersManager::right, false, false);
+    EXPECT_EQ(on_a.seen, (Seen{"deselected", "selected", "key 17 ctrl", "key 39 ctrl shift", "char 65 shift",
+                               "deselected shift", "selected shift"}));
+    EXPECT_TRUE(on_b.seen.empty());
+    EXPECT_FALSE(on_b.control_down());
+    EXPECT_TRUE(on_b.shift_down());
+
+    // A removed holder's listeners hear nothing more.
+    on_a.seen.clear();
+    overlay.remove_holder(a.get());
+    overlay.hide();
+    overlay.show();
+    EXPECT_TRUE(on_a.seen.empty());
+    a.reset();
+}
+
 TEST_F(OverlayTest, DrawsSelectionAndHoveredLabelsLikeTheGoldenPicture) {
     const int width = 200, height = 120;
     // At the top edge: the position and name labels go inside, the name right of the position.
@@ -161,11 +216,55 @@ TEST_F(OverlayTest, DrawsSelectionAndHoveredLabelsLikeTheGoldenPicture) {
     }
 }
 
+// The application's cursor as the overlay sees it, with the system's show counter.
+struct FakeCursor : ostra::lark::OverlayCursor {
+    int kind_now = 0;
+    bool custom = false;
+    int show_count = 0;  // showing while >= 0
+    int kind() const override { return kind_now; }
+    void set_kind(int kind) override { kind_now = kind; }
+    bool custom_image() const override { return custom; }
+    void enable_custom_image(bool on) override { custom = on; }
+    bool system_cursor_showing() const override { return show_count >= 0; }
+    void show_system_cursor(bool show) override { show_count += show ? 1 : -1; }
+};
+
+TEST_F(OverlayTest, WidgetShowsTheSystemArrowAndGivesTheCursorBack) {
+    overlay.hide();
+    struct Case {
+        int kind;
+        bool custom;
+        int show_count;
+    } cases[] = {{3, true, -1}, {1, false, 0}, {11, true, 2}};
+    for (const Case& c : cases) {
+        FakeCursor cursor;
+        cursor.kind_now = c.kind;
+        cursor.custom = c.custom;
+        cursor.show_count = c.show_count;
+        Lark::WidgetManager manager;
+        ostra::lark::VisualHoldersWidget widget(&overlay, nullptr, &cursor);
+        for (int round = 0; round < 2; ++round) {  // the counter does not creep up
+            widget.show(&manager, 200, 100);
+            EXPECT_EQ(cursor.kind_now, 0) << c.kind;
+            EXPECT_FALSE(cursor.custom) << c.kind;
+            EXPECT_TRUE(cursor.system_cursor_showing()) << c.kind;
+            widget.show(&manager, 200, 100);  // already shown: nothing saved again
+            widget.hide();
+            EXPECT_EQ(cursor.kind_now, c.kind);
+            EXPECT_EQ(cursor.custom, c.custom) << c.kind;
+            EXPECT_EQ(cursor.show_count, c.show_count) << c.kind;
+            widget.hide();
+            EXPECT_EQ(cursor.show_count, c.show_count) << c.kind;
+        }
+    }
+}
+
 TEST_F(OverlayTest, WidgetTakesTheInputWhileShown) {
     overlay.hide();
     RectanglePropertyHolder a("root/a", Point{10, 10}, Size{20, 20}, false);
     Lark::WidgetManager manager;
-    ostra::lark::VisualHoldersWidget widget(&overlay, nullptr);
+    FakeCursor cursor;
+    ostra::lark::VisualHoldersWidget widget(&overlay, nullptr, &cursor);
     widget.show(&manager, 200, 100);
     EXPECT_TRUE(overlay.is_shown());
     EXPECT_TRUE(widget.is_shown());

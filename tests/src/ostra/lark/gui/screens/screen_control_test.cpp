@@ -4,6 +4,7 @@
 
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/MemoryImage.h"
+#include "engine/resources/ResourceManager.h"
 #include "ostra/lark/a3d/animation_render.h"
 #include "ostra/lark/a3d/resource_a3d.h"
 #include "ostra/lark/gui/grm_loading_screen.h"
@@ -64,6 +65,7 @@ struct SkinnedScreensTest : ScreensTest {
     void TearDown() override {
         screens.clear();
         set_a3d_resource_manager(nullptr);
+        Skin::destroy_language_skin();
         Skin::destroy_common_skin();
         set_skin_image_source({});
         set_property_manager_selecter(nullptr);
@@ -86,6 +88,57 @@ struct SkinnedScreensTest : ScreensTest {
         return s;
     }
 };
+
+TEST_F(SkinnedScreensTest, SkinResourcesLiveAsLongAsTheirScreens) {
+    folder.write("fonts/menu.txt", "CreateLayer Main; LayerSetAscent Main 12;\n");
+    folder.write("resources.xml",
+                 "<ResourceManifest>"
+                 "<Resources id=\"root/menu\"><SetDefaults path=\"" +
+                     folder.root() +
+                     "\"/>"
+                     "<Font id=\"MENU\" path=\"fonts/menu.txt\"/></Resources>"
+                     "<Resources id=\"root/broken\"><Image id=\"GONE\" path=\"gone.png\"/></Resources>"
+                     "</ResourceManifest>");
+    folder.write("skin_en.xml", "<root/>");
+    folder.write("en.xml", "<root/>");
+    Skin::set_resources_file(folder.path("resources.xml").c_str());
+    Skin::set_language_skin_file(folder.path("skin_en.xml").c_str());
+    Skin::set_texts_file(folder.path("en.xml").c_str());
+    Lark::ResourceManager resources;
+    Skin::create_language_skin(&resources);
+
+    {
+        auto first = std::make_shared<PathScreen>("root/menu");
+        EXPECT_TRUE(resources.FindFont("MENU"));
+        EXPECT_EQ(resources.GroupReferenceCount("root/menu"), 1);
+        {
+            PathScreen second("root/menu");
+            EXPECT_EQ(resources.GroupReferenceCount("root/menu"), 2);
+        }
+        EXPECT_TRUE(resources.FindFont("MENU"));
+        screens.push(first);
+        screens.calculate();
+        screens.close_top();
+        screens.calculate();
+        EXPECT_TRUE(resources.FindFont("MENU"));  // closed, but still held by its maker
+    }
+    EXPECT_EQ(resources.GroupReferenceCount("root/menu"), 0);
+    EXPECT_FALSE(resources.FindFont("MENU"));
+
+    // A screen without a skin path loads nothing; a group that fails throws its error and keeps
+    // no reference.
+    BasicScreen plain;
+    EXPECT_EQ(resources.GroupReferenceCount(""), 0);
+    try {
+        PathScreen broken("root/broken");
+        ADD_FAILURE() << "no error for a group that cannot load";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("gone.png"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(resources.GroupReferenceCount("root/broken"), 0);
+    Skin::destroy_language_skin();
+    Skin::set_resources_file("data/resources.xml");
+}
 
 TEST_F(SkinnedScreensTest, BackgroundLookupAndSize) {
     std::filesystem::create_directories("gui");
