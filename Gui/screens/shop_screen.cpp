@@ -171,11 +171,11 @@ struct ShopScreen::Impl {
     void start_appearing_effect(const logic::Item& item) {
         const auto visual = item.property<ItemVisualProperty>();
         auto effect = detail::skin_image(at("/appearing-effect"), true);
-        if (!visual || !visual->image || !effect)
+        if (!visual || !visual->picture() || !effect)
             return;
         effect->mNumRows = std::max(1, detail::skin_int(at("/appearing-effect"), "n_rows", 1));
-        const float w = static_cast<float>(visual->image->GetWidth());
-        const float h = static_cast<float>(visual->image->GetHeight());
+        const float w = static_cast<float>(visual->picture()->GetWidth());
+        const float h = static_cast<float>(visual->picture()->GetHeight());
         const float total = 2.0f * (w + h);
         const float step = sparkle_step(total);
         const auto origin = item.position();

@@ -7,14 +7,14 @@
 #include "engine/app/DevKeys.h"
 #include "engine/app/LarkAppBaseHosts.h"
 #include "engine/app/util/Utilities.h"
-#include "engine/graphics/d3d/D3DInterface.h"
 #include "engine/graphics/Graphics.h"
+#include "engine/graphics/d3d/D3DInterface.h"
 #include "engine/graphics/d3d/D3dScreenImage.h"
 #include "engine/resources/ImageLinkCache.h"
-#include "engine/resources/media/VideoImage.h"
 #include "engine/resources/ResourceManager.h"
 #include "engine/resources/media/DSoundManager.h"
 #include "engine/resources/media/MusicInterface.h"
+#include "engine/resources/media/VideoImage.h"
 #include "engine/resources/pak/PakInterface.h"
 #include "engine/widgets/Widget.h"
 #include "engine/widgets/WidgetManager.h"
@@ -764,7 +764,8 @@ bool LarkAppBase::DrawDirtyStuff() {
     // pass (not presented yet) is measured by difference.
     ostra::g::d3d::Device* device = mD3D ? &mD3D->GetDevice() : nullptr;
     const bool sceneWasOpen = device && device->in_scene();
-    const ostra::g::d3d::FrameStatistics before = device ? device->statistics() : ostra::g::d3d::FrameStatistics{};
+    const ostra::g::d3d::FrameStatistics before =
+        device ? device->statistics() : ostra::g::d3d::FrameStatistics{};
     mFrameStats = RenderStatistics{};
     mDrawing = true;
     ++mDrawPasses;

@@ -261,11 +261,11 @@ TEST_F(AppDemoTest, JumpToTimeTakesATypedTime) {
         const char* kept;   // put into "DemoJumpTime" first (null: left as it is)
         const char* typed;  // after the "J" that opens the prompt
         UINT closingKey;
-        int reached;        // the update count afterwards (-1: unchanged)
+        int reached;  // the update count afterwards (-1: unchanged)
         const char* stored;
     };
     const Case cases[] = {
-        {nullptr, "3x", VK_ESCAPE, -1, "<none>"},  // cancelled: nothing kept, no jump
+        {nullptr, "3x", VK_ESCAPE, -1, "<none>"},    // cancelled: nothing kept, no jump
         {nullptr, "0:0a7", VK_RETURN, 200, "0:07"},  // letters are not taken; (7 + 1) s before the end
         {"0:05", "", VK_RETURN, 400, "0:05"},        // the kept time, accepted as offered
         {"0:05", "2", VK_RETURN, 700, "2"},          // typing replaces the offered time
@@ -273,8 +273,8 @@ TEST_F(AppDemoTest, JumpToTimeTakesATypedTime) {
     for (const Case& c : cases) {
         if (c.kept) {
             HKEY k = nullptr;
-            ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k,
-                                      nullptr),
+            ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                      &k, nullptr),
                       ERROR_SUCCESS);
             RegSetValueExA(k, "DemoJumpTime", 0, REG_SZ, reinterpret_cast<const BYTE*>(c.kept),
                            static_cast<DWORD>(std::strlen(c.kept) + 1));

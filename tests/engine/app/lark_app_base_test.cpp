@@ -73,8 +73,9 @@ TEST_F(AppTest, StallsGiveFixedStepsInBoundedGroups) {
 // Without drawing time the run statistics have no average frame rate.
 TEST_F(AppTest, RunStatisticsOfARunWithoutDrawing) {
     Lark::LarkAppBase app;
-    EXPECT_EQ(app.RunStatistics(0), "Seconds       = 0\r\nSleep Count   = 0\r\nUpdate Count  = 0\r\n"
-                                    "Draw Count    = 0\r\nDraw Time     = 0\r\nScreen Blt    = 0\r\n");
+    EXPECT_EQ(app.RunStatistics(0),
+              "Seconds       = 0\r\nSleep Count   = 0\r\nUpdate Count  = 0\r\n"
+              "Draw Count    = 0\r\nDraw Time     = 0\r\nScreen Blt    = 0\r\n");
 }
 
 TEST_F(AppTest, ZeroSpeedUpdatesNothingAndSleepsNot) {

@@ -147,7 +147,8 @@ CrashReporterUser desktop_crash_reporter_user() {
         return MessageBoxA(nullptr, text.c_str(), caption.c_str(), MB_YESNO | MB_ICONERROR) == IDYES;
     };
     user.ask_retry = [](const std::string& text, const std::string& caption) {
-        return MessageBoxA(nullptr, text.c_str(), caption.c_str(), MB_RETRYCANCEL | MB_ICONWARNING) == IDRETRY;
+        return MessageBoxA(nullptr, text.c_str(), caption.c_str(), MB_RETRYCANCEL | MB_ICONWARNING) ==
+               IDRETRY;
     };
     user.tell = [](const std::string& text, const std::string& caption) {
         MessageBoxA(nullptr, text.c_str(), caption.c_str(), MB_OK | MB_ICONERROR);
@@ -155,8 +156,9 @@ CrashReporterUser desktop_crash_reporter_user() {
     user.describe = [](const std::string& request, std::string& description) {
         Lark::TextPromptOptions prompt;
         prompt.caption = "Error Details";
-        prompt.message = request + " Enter sends the report, Shift+Enter starts a new line, Escape "
-                                   "sends nothing.";
+        prompt.message = request +
+                         " Enter sends the report, Shift+Enter starts a new line, Escape "
+                         "sends nothing.";
         prompt.maxLength = 8192;
         prompt.multiLine = true;
         prompt.height = 220;
