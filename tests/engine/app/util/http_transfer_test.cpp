@@ -6,7 +6,11 @@
 #include <thread>
 #include <vector>
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "engine/app/util/Buffer.h"
 #include "tests/support/loopback_server.h"
@@ -112,12 +116,21 @@ TEST(HTTPTransferTest, AddressFailures) {
         EXPECT_EQ(transfer.GetResult(), HTTPTransfer::InvalidAddress);
     }
     {
-        // A port nobody listens on: the listening socket is closed before the connect.
-        int port = 0;
-        {
-            LoopbackServer closed({}, false, /*accept=*/false);
-            port = std::stoi(closed.Address().substr(10));
-        }
+        // A port nobody listens on: bound and held (so that no other test running at the same
+        // time can take it) but never listening, so the connect is refused.
+        const int held = socket(AF_INET, SOCK_STREAM, 0);
+        ASSERT_GE(held, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        ASSERT_EQ(bind(held, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        ASSERT_EQ(getsockname(held, reinterpret_cast<sockaddr*>(&address), &length), 0);
+        const int port = ntohs(address.sin_port);
+        struct Closer {
+            int fd;
+            ~Closer() { close(fd); }
+        } closer{held};
         HTTPTransfer transfer;
         transfer.SendRequest("127.0.0.1:" + std::to_string(port), kRequest);
         transfer.WaitUntilDone();
