@@ -114,6 +114,16 @@ function(varnwick_test_pch)
       VARNWICK_SOURCE_DIR="${VARNWICK_ROOT}"
       VARNWICK_BINARY_DIR="${CMAKE_BINARY_DIR}")
   target_precompile_headers(varnwick_test_pch PRIVATE <gtest/gtest.h>)
+  varnwick_test_code_options(varnwick_test_pch)
+endfunction()
+
+# Test code itself is compiled without optimisation in the sanitizer builds: the code under test
+# (the libraries) keeps its flags, and a test unit then compiles in about half the time. The
+# precompiled header gets the same option, or the compiler would not use it.
+function(varnwick_test_code_options target)
+  if(CMAKE_BUILD_TYPE STREQUAL "test" OR CMAKE_BUILD_TYPE STREQUAL "tsan")
+    target_compile_options(${target} PRIVATE -O0)
+  endif()
 endfunction()
 
 # The test programs' shared entry point (tests/support/test_main.cpp), built once.
@@ -149,6 +159,7 @@ function(varnwick_test name)
       VARNWICK_BINARY_DIR="${CMAKE_BINARY_DIR}")
   varnwick_test_pch()
   target_precompile_headers(${name} REUSE_FROM varnwick_test_pch)
+  varnwick_test_code_options(${name})
   if(VARNWICK_TSAN_BUILD)
     set(labels tsan)
     set(environment "VARNWICK_HEADLESS=1;TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1")
