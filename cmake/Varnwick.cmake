@@ -117,12 +117,14 @@ function(varnwick_test_pch)
   varnwick_test_code_options(varnwick_test_pch)
 endfunction()
 
-# Test code itself is compiled without optimisation in the sanitizer builds: the code under test
-# (the libraries) keeps its flags, and a test unit then compiles in about half the time. The
-# precompiled header gets the same option, or the compiler would not use it.
+# Test code itself is compiled without optimisation and without line tables in the sanitizer
+# builds: the code under test (the libraries) keeps its flags, so reports still name its lines,
+# and a failed expectation names its own file and line anyway; a test unit then compiles in
+# well under half the time. The precompiled header gets the same options, or the compiler would
+# not use it.
 function(varnwick_test_code_options target)
   if(CMAKE_BUILD_TYPE STREQUAL "test" OR CMAKE_BUILD_TYPE STREQUAL "tsan")
-    target_compile_options(${target} PRIVATE -O0)
+    target_compile_options(${target} PRIVATE -O0 -g0)
   endif()
 endfunction()
 
