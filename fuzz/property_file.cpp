@@ -84,9 +84,10 @@ bool save_copy(const ostra::properties::PropertyManager& source, const std::stri
 // How many elements a save writes for the numbered names of these paths: an element named
 // "v.N" is the N-th "v" of its parent, so its save writes the N before it. That output is the
 // file the names ask for, proportional to the numbers and not to the input's size; the checks
-// below run on inputs asking for at most this many, so that two or three large numbers do not
-// make one input outlast the run's time limit.
-constexpr unsigned long kMostNumberedElements = 65536;
+// below run on inputs asking for at most this many, so that one or two large numbers do not
+// make one input outlast the run's time limit on a busy machine (a save of 65,536 elements takes
+// about two seconds in the fuzzing build). The unit tests save the large numbers.
+constexpr unsigned long kMostNumberedElements = 16384;
 
 unsigned long numbered_elements(const std::vector<std::string>& lines) {
     unsigned long total = 0;
