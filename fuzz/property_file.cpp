@@ -81,15 +81,16 @@ bool save_copy(const ostra::properties::PropertyManager& source, const std::stri
     return copy.save();
 }
 
-// How many elements a save writes for the numbered names of these paths: an element named
-// "v.N" is the N-th "v" of its parent, so its save writes the N before it. That output is the
-// file the names ask for, proportional to the numbers and not to the input's size; the checks
-// below run on inputs asking for at most this many, so that one or two large numbers do not
-// make one input outlast the run's time limit on a busy machine (a save of 65,536 elements takes
-// about two seconds in the fuzzing build). The unit tests save the large numbers.
-constexpr unsigned long kMostNumberedElements = 16384;
+// About how many bytes a save writes for the numbered names of these paths: an element named
+// "v.N" is the N-th "v" of its parent, so its save writes the N before it, each with its whole
+// name. That output is the file the names ask for, proportional to the numbers and not to the
+// input's size; the checks below run on inputs asking for at most this much, so that one or two
+// large numbers with long names do not make one input outlast the run's time limit on a busy
+// machine (a save of a megabyte takes about two seconds in the fuzzing build). The unit tests
+// save the large numbers.
+constexpr unsigned long kMostNumberedBytes = 256 * 1024;
 
-unsigned long numbered_elements(const std::vector<std::string>& lines) {
+unsigned long numbered_bytes(const std::vector<std::string>& lines) {
     unsigned long total = 0;
     for (const std::string& line : lines) {
         const std::string path = line.substr(0, line.find('|'));
@@ -100,7 +101,7 @@ unsigned long numbered_elements(const std::vector<std::string>& lines) {
                 end = path.size();
             const std::size_t dot = path.rfind('.', end);
             if (dot != std::string::npos && dot >= start && end - dot - 1 == 5)
-                total += std::strtoul(path.substr(dot + 1, 5).c_str(), nullptr, 10);
+                total += std::strtoul(path.substr(dot + 1, 5).c_str(), nullptr, 10) * (line.size() + 8);
             start = end + 1;
         }
     }
@@ -122,7 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         source.load(input);  // a second load discards the first cleanly
         bool plain = true;
         const std::vector<std::string> loaded = contents(source, plain);
-        if (numbered_elements(loaded) > kMostNumberedElements) {
+        if (numbered_bytes(loaded) > kMostNumberedBytes) {
             remove_all(input);
             return 0;
         }
