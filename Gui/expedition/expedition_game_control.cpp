@@ -28,6 +28,7 @@
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/Image.h"
 #include "engine/resources/media/sounds.h"
+#include "platform/crt.h"
 #include "logic/items.h"
 #include "ostra/exception.h"
 #include "ostra/lark/gui/animation_spot.h"
@@ -122,7 +123,7 @@ void add_sparkles(Lark::Image& picture, float x, float y,
     float total = 0.0f;
     for (unsigned i = 0; i < outlines.count(); ++i)
         total += outlines.length(i);
-    const float step = sparkle_step(total);
+    const float step = outline_sparkle_step(total);
     for (unsigned i = 0; i < outlines.count(); ++i) {
         const float length = outlines.length(i);
         if (length <= 0.0f)
@@ -916,7 +917,7 @@ struct ExpeditionGameControl::Impl {
             log_game.record() << "Conditions is empty. No one condition used" << std::endl;
             return;
         }
-        const int index = hint_candidate_index(std::rand(), static_cast<int>(candidates.size()));
+        const int index = hint_candidate_index(platform::rand(), static_cast<int>(candidates.size()));
         const core::ExpeditionItemHelpCondition& chosen = std::next(candidates.begin(), index)->second;
         log_game.record() << "Using condition: " << chosen << std::endl;
         bool hint_used = false;

@@ -11,7 +11,7 @@ int hint_candidate_index(int draw, int count) {
     return static_cast<int>(std::min(r, static_cast<double>(count - 1)));
 }
 
-float sparkle_step(float total_length) {
+float outline_sparkle_step(float total_length) {
     const float step = total_length / 200.0f;
     return step > 1.0f ? step : 1.0f;
 }

@@ -13,7 +13,7 @@ int hint_candidate_index(int draw, int count);
 
 // The distance between two sparkles on outlines of the given total length: total / 200 when that
 // is above 1, else 1 (short outlines get one sparkle per pixel of length).
-float sparkle_step(float total_length);
+float outline_sparkle_step(float total_length);
 
 // How many sparkles an outline of that length gets with the step: t = 0, step, 2 step, ... while
 // t < length; none for a length of 0 or less.
