@@ -28,7 +28,6 @@
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/Image.h"
 #include "engine/resources/media/sounds.h"
-#include "platform/crt.h"
 #include "logic/items.h"
 #include "ostra/exception.h"
 #include "ostra/lark/gui/animation_spot.h"
@@ -41,6 +40,7 @@
 #include "ostra/lark/gui/string_button.h"
 #include "ostra/log.h"
 #include "ostra/properties/config_value.h"
+#include "platform/crt.h"
 
 namespace ostra::varnwick::gui {
 
@@ -226,6 +226,7 @@ struct ExpeditionGameControl::Impl {
 
     lark::ImageSpot background;
     std::unique_ptr<lark::StaticImage> panel;
+    boost::shared_ptr<Lark::Image> panel_mask;
     std::vector<ItemPtr> items;
     std::unique_ptr<LinearRanger> picker;
     std::unique_ptr<lark::StaticString> money;
@@ -325,8 +326,9 @@ struct ExpeditionGameControl::Impl {
 
         panel->set_dimensions(panel->image_size());
         panel->set_cursor_transparent(true);
-        if (auto mask = detail::skin_image(path + "/interface-background/mask"))
-            panel->set_hit_mask_from_image(mask.get());
+        panel_mask = detail::skin_image(path + "/interface-background/mask");
+        if (panel_mask)
+            panel->set_hit_mask_from_image(panel_mask.get());
 
         const std::string money_path = path + "/money";
         if (auto font = detail::skin_font(money_path))
@@ -377,7 +379,7 @@ struct ExpeditionGameControl::Impl {
                 auto item = std::make_shared<logic::Item>(record.file_name());
                 item->set_position({static_cast<float>(record.x()), static_cast<float>(record.y())});
                 item->set_property(load_visual_or_empty(record, false));
-                item->set_property(ExpeditionItemProperty::create());
+                item->set_property(ExpeditionItemProperty::create(record));
                 items.push_back(item);
             }
         const std::string& id = descriptor().descriptor_id();
@@ -625,6 +627,21 @@ struct ExpeditionGameControl::Impl {
                                            size.height, screen.width, screen.height);
         info->set_position({x, y});
         infos.push_back(std::move(info));
+    }
+
+    // Inside the panel and, when it has a mask, on a mask pixel that is not fully transparent.
+    bool on_panel(lark::Point point) const {
+        if (!panel->is_visible())
+            return false;
+        const lark::Point at = panel->get_absolute_position();
+        const lark::Size size = panel->get_dimensions();
+        const int x = point.x - at.x, y = point.y - at.y;
+        if (x < 0 || y < 0 || x >= size.width || y >= size.height)
+            return false;
+        if (!panel_mask)
+            return true;
+        return x < panel_mask->GetWidth() && y < panel_mask->GetHeight() &&
+               panel_mask->GetPixel(x, y).mAlpha != 0;
     }
 
     lark::Size screen_size() const {
@@ -1113,7 +1130,7 @@ ostra::lark::EventHandled ExpeditionGameControl::handle_event(const ostra::lark:
         if (event.handled_by())
             return false;
         const lark::Point point = press->position();
-        if (d.panel->hit_test(point))
+        if (d.on_panel(point))
             return false;
         d.reminder = use_hint_time_value.value();
         bool handled = false;
