@@ -1069,6 +1069,19 @@ void ExpeditionGameControl::set_on_menu(std::function<void()> f) {
 
 void ExpeditionGameControl::start() {
     Impl& d = *impl_;
+    // A new game starts from an empty toolbar and an empty scene of effects.
+    for (auto& slot : d.toolbar)
+        slot.reset();
+    d.taken.reset();
+    d.combine_taken.reset();
+    d.combine_clicked.reset();
+    d.renderers.clear();
+    d.effects.clear();
+    d.hidden_effects.clear();
+    d.moving.clear();
+    d.infos.clear();
+    d.used.clear();
+    d.particles.clear();
     d.cursor->set_dimensions(get_dimensions());
     d.place_party_items();
     d.build_requests();

@@ -151,7 +151,7 @@ struct Expedition : scene_test::SceneFixture {
                   "max_simultaneous_requests=\"2\" active_items_file=\"" +
                       data->path("expeditions/active-0.xml") + "\" " + level_attributes +
                       "><parties><party-0><actions>"
-                      "<box><inc_money value=\"50\"/></box>"
+                      "<box><inc_money value=\"50\"/></box><key><hide_effect effect_id=\"smoke\"/></key>"
                       "<stone><inc_money value=\"25\"/><inc_time value=\"10\"/></stone>"
                       "<cup><animation_to_xy item_id=\"bird\" position=\"120;90\" play_time=\"1\"/></cup>"
                       "</actions><requests>" +
@@ -439,6 +439,10 @@ TEST_F(Expedition, EffectsCursorAndDebugKey) {
     EXPECT_EQ(g.effect_ids(), Strings{"smoke"});
     update(1.0f, 3);  // looping: it stays
     EXPECT_EQ(g.effect_ids(), Strings{"smoke"});
+    click(15, 15);  // the key hides it at the next update
+    EXPECT_EQ(g.effect_ids(), Strings{"smoke"});
+    update();
+    EXPECT_EQ(g.effect_ids(), Strings{});
 
     // The same cursor name does not restart the animation.
     gui::ExpeditionCursorControl cursor(nullptr);
