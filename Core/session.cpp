@@ -477,6 +477,10 @@ void Session::set_tutorial_view(std::shared_ptr<TutorialViewBase> view) {
 void Session::reset_tutorial_view() {
     impl_->tutorial_view.reset();
 }
+void Session::reset_transient_state() {
+    impl_->tutorial_view.reset();
+    impl_->item_system.reset();
+}
 const std::shared_ptr<TutorialViewBase>& Session::tutorial_view() const {
     return impl_->tutorial_view;
 }

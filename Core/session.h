@@ -107,6 +107,10 @@ public:
     void set_tutorial_view(std::shared_ptr<TutorialViewBase> view);
     void reset_tutorial_view();
     const std::shared_ptr<TutorialViewBase>& tutorial_view() const;
+    // Drops what the campaign screen hands the session for the next level: the tutorial view
+    // and the items prepared for the level. The game's screens are cleared with it, so nothing
+    // of theirs is kept alive or reached through the session afterwards.
+    void reset_transient_state();
     // Hands queued hints to the player's TutorialPlayer and shows them (needs a view).
     void update(std::uint64_t milliseconds);
 

@@ -4,10 +4,10 @@
 
 #include "Core/level_result.h"
 #include "Core/session.h"
-#include "Gui/app/input_catchers.h"
 #include "Gui/app/screen_system.h"
 #include "Gui/app/session_controller.h"
 #include "Gui/app/utils.h"
+#include "Gui/controls/screen_controls.h"
 #include "ostra/lark/gui/buttons.h"
 #include "ostra/lark/gui/skin.h"
 #include "ostra/lark/gui/spots.h"
@@ -33,7 +33,7 @@ struct BestResultsScreen::Impl {
     BestResultsScreen* owner = nullptr;
     std::unique_ptr<lark::ImagePushButton> menu;
     std::list<std::shared_ptr<ResultRow>> rows;
-    std::unique_ptr<detail::ParticleCursor> cursor;
+    std::unique_ptr<CursorControl> cursor;
 
     void rebuild() {
         rows.clear();
@@ -80,7 +80,7 @@ BestResultsScreen::BestResultsScreen(ScreenSystem& screens) : BasicScreen(screen
     impl_->menu = std::make_unique<lark::ImagePushButton>(&control(), std::string(kRoot) + "/menu",
                                                           "lang_property_manager_id");
     impl_->menu->set_on_click([this] { on_escape(); });
-    impl_->cursor = std::make_unique<detail::ParticleCursor>();
+    impl_->cursor = std::make_unique<CursorControl>();
     impl_->cursor->set_dimensions(control().get_dimensions());
 }
 
@@ -95,7 +95,7 @@ void BestResultsScreen::on_activate() {
     BasicScreen::on_activate();
     if (get_screen_system().effects_enabled()) {
         control().add_child(impl_->cursor.get());
-        impl_->cursor->set_cursor_position(get_screen_system().get_mouse_position());
+        impl_->cursor->set_position(get_screen_system().get_mouse_position());
     }
 }
 

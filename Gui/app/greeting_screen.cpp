@@ -86,8 +86,7 @@ GreetingScreen::GreetingScreen(ScreenSystem& screens, const std::string& root_pa
     Impl& d = *impl_;
     d.owner = this;
     d.root = root_path;
-    d.catcher =
-        std::make_unique<detail::AnyKeyCatcher>(&control(), detail::AnyKeyCatcher::Mode::press_or_keys);
+    d.catcher = std::make_unique<detail::AnyKeyCatcher>(&control());
     d.ok = std::make_unique<lark::StringPushButton>(d.catcher.get(), root_path + "/ok", kButtonStyle);
     d.skip = std::make_unique<lark::StringPushButton>(d.catcher.get(), root_path + "/skip", kButtonStyle);
     d.ok->set_on_click([this] { next(); });

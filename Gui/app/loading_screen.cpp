@@ -7,6 +7,7 @@
 #include "engine/resources/LoadingManager.h"
 #include "engine/resources/ResourceManager.h"
 #include "ostra/lark/gui/control.h"
+#include "ostra/lark/gui/resource_manager.h"
 #include "ostra/lark/gui/skin.h"
 #include "ostra/lark/gui/spots.h"
 #include "ostra/properties/config_value.h"
@@ -61,6 +62,9 @@ LoadingScreen::LoadingScreen(ScreenSystem& screens, const std::string& group, la
     Lark::ResourceManager* resources = screens.resources();
     if (loader) {
         d.loader = loader;
+    } else if (auto* counting = dynamic_cast<lark::ResourceManager*>(resources)) {
+        // The application's own manager counts the group's resources for the bar.
+        d.loader = counting;
     } else if (resources) {
         d.own_loader = std::make_unique<lark::EngineGroupLoader>(*resources);
         d.loader = d.own_loader.get();

@@ -6,13 +6,13 @@
 #include "Core/session.h"
 #include "Gui/app/best_results_screen.h"
 #include "Gui/app/greeting_screen.h"
-#include "Gui/app/input_catchers.h"
 #include "Gui/app/message_box.h"
 #include "Gui/app/options_screen.h"
 #include "Gui/app/player_screens.h"
 #include "Gui/app/screen_system.h"
 #include "Gui/app/session_controller.h"
 #include "Gui/app/utils.h"
+#include "Gui/controls/screen_controls.h"
 #include "ostra/lark/gui/skin.h"
 #include "ostra/lark/gui/spots.h"
 #include "ostra/lark/gui/string_button.h"
@@ -61,7 +61,7 @@ struct MainMenuScreen::Impl {
     std::unique_ptr<lark::StringButton> exit;
     std::unique_ptr<lark::StringButton> results;
     std::unique_ptr<lark::StringButton> logoff;
-    std::unique_ptr<detail::ParticleCursor> cursor;
+    std::unique_ptr<CursorControl> cursor;
     lark::StringSpot title;
     lark::ImageSpot billet;
     lark::StringSpot version;
@@ -75,7 +75,7 @@ MainMenuScreen::MainMenuScreen(ScreenSystem& screens) : BasicScreen(screens, kRo
     d.exit = std::make_unique<lark::StringButton>(&control(), root + "/exit", std::wstring());
     d.results = std::make_unique<lark::StringButton>(&control(), root + "/results", std::wstring());
     d.logoff = std::make_unique<lark::StringButton>(&control(), root + "/logoff", std::wstring());
-    d.cursor = std::make_unique<detail::ParticleCursor>();
+    d.cursor = std::make_unique<CursorControl>();
     // Each button's label is the language text at its path followed by "/@label".
     for (const auto& [button, name] :
          {std::pair{d.options.get(), "/options"}, std::pair{d.play.get(), "/play"},
@@ -132,7 +132,7 @@ void MainMenuScreen::on_activate() {
     Impl& d = *impl_;
     if (get_screen_system().effects_enabled()) {
         control().add_child(d.cursor.get());
-        d.cursor->set_cursor_position(get_screen_system().get_mouse_position());
+        d.cursor->set_position(get_screen_system().get_mouse_position());
     }
     core::Session& session = session_of(*this);
     if (session.is_logged_in()) {

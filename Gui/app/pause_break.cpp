@@ -1,7 +1,7 @@
 #include "Gui/app/pause_break.h"
 
-#include "Gui/app/input_catchers.h"
 #include "Gui/app/screen_system.h"
+#include "Gui/controls/screen_controls.h"
 #include "ostra/lark/gui/buttons.h"
 #include "ostra/lark/gui/skin.h"
 #include "ostra/lark/gui/spots.h"
@@ -15,7 +15,7 @@ constexpr char kButtonStyle[] = "root/text-buttons/menu";
 }  // namespace
 
 struct GamePauseScreen::Impl {
-    std::unique_ptr<detail::AnyKeyCatcher> catcher;
+    std::unique_ptr<DummyAnyKeyScreenControl> catcher;
     std::function<void()> on_resume;
     bool resume_requested = false;
     lark::TextSpot message;
@@ -24,12 +24,11 @@ struct GamePauseScreen::Impl {
 GamePauseScreen::GamePauseScreen(ScreenSystem& screens)
     : BasicModalScreen(screens, "root/game-pause"), impl_(new Impl) {
     const std::string root = "root/game-pause";
-    impl_->catcher =
-        std::make_unique<detail::AnyKeyCatcher>(&control(), detail::AnyKeyCatcher::Mode::release_or_space);
+    impl_->catcher = std::make_unique<DummyAnyKeyScreenControl>(&control());
     set_keep_background(false);
     impl_->catcher->set_position(lark::Point{0, 0});
     impl_->catcher->set_dimensions(control().get_dimensions());
-    impl_->catcher->set_callback([this] { request_resume(); });
+    impl_->catcher->set_continue_handler([this] { request_resume(); });
     if (lark::Skin* skin = lark::Skin::language_skin()) {
         impl_->message.set_font(skin->font_at_path(root + "/text/font"));
         impl_->message.set_position(skin->position(root + "/text"));

@@ -163,7 +163,7 @@ void SingleSessionController::loading_done() {
 }
 
 void SingleSessionController::on_clear() {
-    impl_->session.reset_tutorial_view();
+    impl_->session.reset_transient_state();
 }
 
 // ---- Registry ----------------------------------------------------------------------------------

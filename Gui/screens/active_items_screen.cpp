@@ -6,7 +6,9 @@
 #include "Core/campaign_player.h"
 #include "Core/expedition_descriptor.h"
 #include "Core/session.h"
+#include "Gui/controls/game_buttons.h"
 #include "Gui/scene/movable_text_renderer.h"
+#include "Gui/scene/scene_spots.h"
 #include "Gui/screens/campaign_actions.h"
 #include "Gui/screens/campaign_rules.h"
 #include "Gui/screens/confirm_expedition_screen.h"
@@ -15,6 +17,7 @@
 #include "Gui/screens/screens_context.h"
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/Image.h"
+#include "logic/items.h"
 #include "ostra/lark/gui/buttons.h"
 #include "ostra/lark/gui/skin.h"
 #include "ostra/lark/gui/spots.h"
@@ -47,7 +50,7 @@ struct ActiveItemsScreen::Impl {
     ActiveItemsScreen& screen;
     GameScreensContext& context;
     core::Session& session;
-    std::vector<std::pair<std::string, std::unique_ptr<ostra::lark::ImagePushButton>>> item_buttons;
+    std::vector<std::pair<std::string, std::unique_ptr<ShopItemButton>>> item_buttons;
     std::map<std::string, std::string> riddles;  // item id -> riddle id, by item id
     std::vector<std::unique_ptr<ostra::lark::TextSpot>> riddle_texts;
     std::vector<std::unique_ptr<ostra::lark::ImageSpot>> riddle_statuses;
@@ -60,7 +63,7 @@ struct ActiveItemsScreen::Impl {
     std::unique_ptr<ostra::lark::ImagePushButton> expedition;
     bool refresh = false;
     std::unique_ptr<ostra::lark::StaticString> money;
-    ostra::lark::StringSpot respect;
+    RespectSpot respect{&session, at("/respect-spot")};
     std::unique_ptr<MovableTextRenderer> messages;
 
     Impl(ActiveItemsScreen& owner, GameScreensContext& c) : screen(owner), context(c), session(*c.session) {}
@@ -86,11 +89,12 @@ struct ActiveItemsScreen::Impl {
             const core::ExpeditionActiveItem& item = descriptor.get_active_item(i);
             if (campaign().is_item_active(exp, item.id) || campaign().has_dummy_item(item.id))
                 continue;
-            auto button = std::make_unique<ostra::lark::ImagePushButton>(&root(), at("/item-button"),
-                                                                         ostra::lark::kLangPropertyManagerId);
+            // The active item's own picture, at its size.
+            auto button = std::make_unique<ShopItemButton>(&root(), at("/item-button"), session,
+                                                           std::make_shared<logic::Item>(item.id),
+                                                           ItemPictures::kActiveItems);
             const std::string id = item.id;
-            if (const auto& image = button->normal_image())
-                button->set_dimensions({image->GetWidth(), image->GetHeight()});
+            button->set_dimensions(button->image_size());
             const ostra::lark::Point centre =
                 detail::skin_position(at("/item-slots/" + exp + "/" + id), true);
             const ostra::lark::Size size = button->get_dimensions();
@@ -221,7 +225,6 @@ ActiveItemsScreen::ActiveItemsScreen(GameScreensContext& context)
     d.menu = std::make_unique<ostra::lark::ImagePushButton>(&control(), at("/menu"), pm);
     d.expedition = std::make_unique<ostra::lark::ImagePushButton>(&control(), at("/expedition"), pm);
     d.money = std::make_unique<ostra::lark::StaticString>(&control(), at("/money"));
-    detail::style_string_spot(d.respect, at("/respect-spot"));
     d.messages = std::make_unique<MovableTextRenderer>(&control());
     const core::ExpeditionDescriptor& descriptor = d.current();
     for (unsigned i = 0; i < descriptor.n_active_items(); ++i) {
@@ -265,7 +268,7 @@ void ActiveItemsScreen::calculate() {
         d.refresh_item_buttons();
         d.refresh_riddles();
         d.refresh_active_item_icons();
-        detail::set_fitted_text(d.respect, detail::decimal(static_cast<long long>(d.campaign().respect())));
+        d.respect.update(dt);
         d.refresh = false;
     }
     d.messages->update(dt);

@@ -9,6 +9,8 @@
 #include "Core/level_graphics.h"
 #include "Core/session.h"
 #include "Core/shop_descriptor.h"
+#include "Gui/controls/screen_controls.h"
+#include "Gui/scene/scene_spots.h"
 #include "Gui/screens/campaign_actions.h"
 #include "Gui/screens/campaign_rules.h"
 #include "Gui/screens/confirm_expedition_screen.h"
@@ -56,7 +58,7 @@ struct BonusesScreen::Impl {
     ostra::lark::ImageSpot background;
     ostra::lark::ImageSpot shop_sprite;
     std::unique_ptr<ostra::lark::StaticString> money;
-    ostra::lark::StringSpot respect;
+    RespectSpot respect{&session, at("/respect-spot")};
     std::map<int, std::unique_ptr<ostra::lark::ImagePushButton>> buttons;
     std::map<int, std::shared_ptr<ostra::lark::ImageSpot>> next_images;
     std::map<int, std::shared_ptr<ostra::lark::ImageSpot>> owned_images;
@@ -66,7 +68,7 @@ struct BonusesScreen::Impl {
     ostra::lark::TextSpot description;
     // Locked upgrades: the kind and the respect shown.
     std::map<int, float> placeholders;
-    std::map<int, std::unique_ptr<ostra::lark::StringSpot>> placeholder_spots;
+    std::map<int, std::unique_ptr<DummyBonusControl>> placeholder_controls;
 
     Impl(BonusesScreen& owner, GameScreensContext& c) : screen(owner), context(c), session(*c.session) {}
 
@@ -117,7 +119,7 @@ struct BonusesScreen::Impl {
         prices.clear();
         next_images.clear();
         placeholders.clear();
-        placeholder_spots.clear();
+        placeholder_controls.clear();
         core::CampaignPlayer& player = campaign();
         const core::BonusesSettings& settings = session.bonuses_settings();
         for (int kind = kFirstShopBonusKind; kind <= kLastShopBonusKind; ++kind) {
@@ -135,10 +137,7 @@ struct BonusesScreen::Impl {
             } else {
                 // The locked upgrade shows the respect it needs (at most 3 stars).
                 placeholders[kind] = placeholder_respect(offer.required_respect);
-                auto spot = std::make_unique<ostra::lark::StringSpot>();
-                detail::set_fitted_text(*spot, std::to_wstring(placeholders[kind]));
-                centre_spot(*spot, detail::skin_position(at("/button-slots/" + kind_name(kind)), true));
-                placeholder_spots[kind] = std::move(spot);
+                placeholder_controls[kind] = make_dummy_bonus(kind, placeholders[kind]);
             }
             auto price = std::make_unique<ostra::lark::StringSpot>();
             detail::style_string_spot(*price,
@@ -147,6 +146,17 @@ struct BonusesScreen::Impl {
             centre_spot(*price, detail::skin_position(at("/price-slots/" + kind_name(kind)), true));
             prices[kind] = std::move(price);
         }
+    }
+
+    std::unique_ptr<DummyBonusControl> make_dummy_bonus(int kind, float respect) {
+        auto dummy = std::make_unique<DummyBonusControl>(&root(), session);
+        dummy->set_respect(respect);
+        dummy->set_dimensions(detail::skin_dimensions(at("/slot"), true));
+        const ostra::lark::Point centre = detail::skin_position(at("/button-slots/" + kind_name(kind)), true);
+        const ostra::lark::Size size = dummy->get_dimensions();
+        const Corner corner = centred_corner(centre.x, centre.y, size.width, size.height);
+        dummy->set_position({corner.x, corner.y});
+        return dummy;
     }
 
     void create_owned_images() {
@@ -222,7 +232,6 @@ BonusesScreen::BonusesScreen(GameScreensContext& context)
     d.menu = std::make_unique<ostra::lark::ImagePushButton>(&control(), at("/menu"),
                                                             ostra::lark::kLangPropertyManagerId);
     d.money = std::make_unique<ostra::lark::StaticString>(&control(), at("/money"));
-    detail::style_string_spot(d.respect, at("/respect-spot"));
     d.menu->set_on_click([this] { on_escape(); });
     const std::string shop = d.session.shop_descriptor(d.shop_id()).descriptor_id();
     setup_image_spot(d.shop_background, "root/game/shop-backgrounds/" + shop, {});
@@ -262,7 +271,7 @@ void BonusesScreen::calculate() {
         d.sort_bonus_images();
         d.refresh = false;
     }
-    detail::set_fitted_text(d.respect, detail::decimal(static_cast<long long>(d.campaign().respect())));
+    d.respect.update(d.context.step_seconds());
 }
 
 void BonusesScreen::on_escape() {
@@ -278,8 +287,6 @@ void BonusesScreen::on_draw(Lark::Graphics& g) {
     d.background.draw(&g);
     for (const auto& [kind, price] : d.prices)
         price->draw(&g);
-    for (const auto& [kind, spot] : d.placeholder_spots)
-        spot->draw(&g);
     d.description.draw(&g);
     d.respect.draw(&g);
 }
@@ -305,6 +312,11 @@ std::vector<int> BonusesScreen::placeholder_kinds() const {
     for (const auto& [kind, respect] : impl_->placeholders)
         out.push_back(kind);
     return out;
+}
+
+const DummyBonusControl* BonusesScreen::placeholder(int kind) const {
+    const auto found = impl_->placeholder_controls.find(kind);
+    return found == impl_->placeholder_controls.end() ? nullptr : found->second.get();
 }
 
 std::shared_ptr<BonusesScreen> create_bonuses_screen(GameScreensContext& context) {

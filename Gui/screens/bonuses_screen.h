@@ -12,6 +12,7 @@
 namespace ostra::varnwick::gui {
 
 struct GameScreensContext;
+class DummyBonusControl;
 
 class BonusesScreen : public BasicScreen {
 public:
@@ -31,6 +32,8 @@ public:
     // The kinds with a button and with a placeholder after the last rebuild, ascending.
     std::vector<int> button_kinds() const;
     std::vector<int> placeholder_kinds() const;
+    // The locked placeholder of a kind; null when the kind has none.
+    const DummyBonusControl* placeholder(int kind) const;
 
     struct Impl;
 

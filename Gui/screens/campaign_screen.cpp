@@ -8,6 +8,7 @@
 #include "Core/profiles_store.h"
 #include "Core/session.h"
 #include "Core/shop_descriptor.h"
+#include "Gui/scene/scene_spots.h"
 #include "Gui/screens/active_items_screen.h"
 #include "Gui/screens/campaign_actions.h"
 #include "Gui/screens/campaign_rules.h"
@@ -56,7 +57,7 @@ struct CampaignScreen::Impl {
     std::unique_ptr<ostra::lark::StaticString> day_value;
     ostra::lark::ParticleSystem particles;
     std::unique_ptr<ostra::lark::FakeDrawingControl> overlay;
-    ostra::lark::StringSpot respect;
+    RespectSpot respect{&session, at("/respect-spot")};
     ostra::lark::StringSpot money;
     int levelset_shown = std::numeric_limits<int>::max();
     std::unique_ptr<ostra::lark::ImagePushButton> expedition;
@@ -243,7 +244,6 @@ CampaignScreen::CampaignScreen(GameScreensContext& context)
     d.day_value->set_centered();
     detail::style_string_spot(d.money, at("/money"));
     d.money.set_centered();
-    detail::style_string_spot(d.respect, at("/respect-spot"));
     if (context.install_tutorial_viewer)
         context.install_tutorial_viewer();
     d.create_animation_spots();
@@ -271,8 +271,7 @@ void CampaignScreen::calculate() {
     BasicScreen::calculate();
     const float dt = impl_->context.step_seconds();
     impl_->particles.update(dt);
-    detail::set_fitted_text(impl_->respect,
-                            detail::decimal(static_cast<long long>(impl_->campaign().respect())));
+    impl_->respect.update(dt);
     impl_->update_animation_spots(dt);
 }
 

@@ -3,6 +3,7 @@
 #include "Core/campaign_player.h"
 #include "Core/expedition_descriptor.h"
 #include "Core/session.h"
+#include "Gui/scene/scene_spots.h"
 #include "Gui/screens/campaign_actions.h"
 #include "Gui/screens/campaign_rules.h"
 #include "Gui/screens/internal.h"
@@ -42,7 +43,7 @@ struct ConfirmExpeditionScreen::Impl {
     ostra::lark::TextSpot text;
     ostra::lark::ImageSpot image;
     // The required respect, shown when the expedition cannot start.
-    ostra::lark::StringSpot respect;
+    std::unique_ptr<RespectSpot> respect;
     bool can_start = false;
     std::string text_path;
 
@@ -71,8 +72,8 @@ ConfirmExpeditionScreen::ConfirmExpeditionScreen(GameScreensContext& context,
     setup_image_spot(d.image, at("/image"), {{"%expedition-id%", id}});
     detail::style_text_spot(d.description, at("/description"));
     d.description.set_text(detail::skin_text(at("/" + id + "/@label")));
-    detail::style_string_spot(d.respect, at("/respect-spot"));
-    detail::set_fitted_text(d.respect, std::to_wstring(expedition.n_respects_required()));
+    d.respect = std::make_unique<RespectSpot>(context.session, at("/respect-spot"));
+    d.respect->set_respect(static_cast<float>(expedition.n_respects_required()));
 
     const core::CampaignPlayer& campaign = campaign_of(*context.session);
     const ExpeditionStartChoice choice =
@@ -87,7 +88,7 @@ ConfirmExpeditionScreen::ConfirmExpeditionScreen(GameScreensContext& context,
     d.yes->set_visible(d.can_start);
     d.no->set_visible(d.can_start);
     d.ok->set_visible(!d.can_start);
-    d.respect.set_visible(!d.can_start);
+    d.respect->set_visible(!d.can_start);
 }
 
 ConfirmExpeditionScreen::~ConfirmExpeditionScreen() = default;
@@ -111,7 +112,7 @@ void ConfirmExpeditionScreen::on_draw(Lark::Graphics& g) {
     impl_->image.draw(&g);
     impl_->description.draw(&g);
     impl_->text.draw(&g);
-    impl_->respect.draw(&g);
+    impl_->respect->draw(&g);
 }
 
 bool ConfirmExpeditionScreen::can_start() const {
@@ -119,6 +120,9 @@ bool ConfirmExpeditionScreen::can_start() const {
 }
 const std::string& ConfirmExpeditionScreen::text_path() const {
     return impl_->text_path;
+}
+const RespectSpot& ConfirmExpeditionScreen::respect_spot() const {
+    return *impl_->respect;
 }
 std::wstring ConfirmExpeditionScreen::text() const {
     return impl_->text.text();

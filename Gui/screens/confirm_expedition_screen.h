@@ -21,6 +21,7 @@ class ExpeditionDescriptor;
 namespace ostra::varnwick::gui {
 
 struct GameScreensContext;
+class RespectSpot;
 
 // The spot shows the language-skin image named by the path's "path" attribute with the
 // substitutions applied, sized to the image, its top-left corner at the path's position.
@@ -45,6 +46,8 @@ public:
     bool ok_visible() const;
     // The chosen text path, relative to "root/confirm-expedition", and the text shown.
     const std::string& text_path() const;
+    // The required respect's stars.
+    const RespectSpot& respect_spot() const;
     std::wstring text() const;
     void click_yes();
     void click_no();

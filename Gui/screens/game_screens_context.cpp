@@ -8,6 +8,7 @@
 #include "Gui/app/pause_break.h"
 #include "Gui/app/screen_system.h"
 #include "Gui/app/session_controller.h"
+#include "Gui/controls/tutorial_viewer.h"
 #include "Gui/screens/campaign_screen.h"
 #include "Gui/screens/screens_context.h"
 
@@ -46,6 +47,15 @@ GameScreensContext make_game_screens_context(ScreenSystem& screens) {
         auto options = create_options_screen(*system);
         options->set_on_close(std::move(on_close));
         return options;
+    };
+    context.install_tutorial_viewer = [system, session = context.session] {
+        if (!session)
+            return;
+        TutorialHost host;
+        host.screens = system;
+        host.session = session;
+        host.step_time_ms = [system] { return system->get_step_time_ms(); };
+        session->set_tutorial_view(std::make_shared<TutorialViewerController>(host));
     };
     context.show_system_balloon = [system](const std::string& name) { system->show_system_balloon(name); };
     context.stop_music = [system] { system->stop_music(); };

@@ -8,9 +8,12 @@
 #include "Core/item_descriptor.h"
 #include "Core/session.h"
 #include "Core/shop_descriptor.h"
+#include "Gui/controls/game_buttons.h"
+#include "Gui/controls/screen_controls.h"
 #include "Gui/scene/desktop_shop_renderer.h"
 #include "Gui/scene/effect_renderers.h"
 #include "Gui/scene/item_visual.h"
+#include "Gui/scene/scene_spots.h"
 #include "Gui/screens/active_items_screen.h"
 #include "Gui/screens/bonuses_screen.h"
 #include "Gui/screens/campaign_actions.h"
@@ -55,7 +58,7 @@ struct ShopScreen::Impl {
     std::unique_ptr<ostra::lark::StaticString> day_caption;
     std::unique_ptr<ostra::lark::StaticString> day_value;
     std::unique_ptr<ostra::lark::StaticString> money;
-    ostra::lark::StringSpot respect;
+    RespectSpot respect{&session, at("/respect-spot")};
     ostra::lark::ImageSpot shop_background;
     ostra::lark::ImageSpot background;
     ostra::lark::ImageSpot bottom;
@@ -63,11 +66,13 @@ struct ShopScreen::Impl {
     std::shared_ptr<logic::Shop> shop = std::make_shared<logic::Shop>();
     std::shared_ptr<logic::ItemSystem> items{shop, &shop->items()};
     std::unique_ptr<DesktopShopRenderer> shop_renderer;
-    std::map<std::string, std::unique_ptr<ostra::lark::ImagePushButton>> item_buttons;
+    std::map<std::string, std::unique_ptr<ShopItemButton>> item_buttons;
     std::map<std::string, std::unique_ptr<ostra::lark::StringSpot>> price_labels;
     std::vector<std::string> offered;
     std::vector<std::shared_ptr<AnimationSpotRenderer>> sparkles;
     std::shared_ptr<logic::Item> pending;
+    // Ctrl+F10 and Ctrl+F11: money and respect for the current player.
+    std::unique_ptr<CheatsControl> cheats;
 
     Impl(ShopScreen& owner, GameScreensContext& c) : screen(owner), context(c), session(*c.session) {}
 
@@ -103,14 +108,14 @@ struct ShopScreen::Impl {
         }
     }
 
-    std::unique_ptr<ostra::lark::ImagePushButton> create_item_button(const std::string& id, int slot) {
-        auto button = std::make_unique<ostra::lark::ImagePushButton>(&root(), at("/item-button"),
-                                                                     ostra::lark::kLangPropertyManagerId);
+    // The item's own picture, shrunk into the skin's box when it is larger.
+    std::unique_ptr<ShopItemButton> create_item_button(const std::string& id, int slot) {
+        auto button =
+            std::make_unique<ShopItemButton>(&root(), at("/item-button"), session, make_item(session, id));
         const ostra::lark::Size box = detail::skin_dimensions(at("/item-button"));
-        ostra::lark::Size size = box;
-        if (const auto& image = button->normal_image(); image && box.width > 0 && box.height > 0) {
-            const ButtonSize fitted =
-                fit_item_button(box.width, box.height, image->GetWidth(), image->GetHeight());
+        ostra::lark::Size size = button->image_size();
+        if (box.width > 0 && box.height > 0) {
+            const ButtonSize fitted = fit_item_button(box.width, box.height, size.width, size.height);
             size = {fitted.width, fitted.height};
         }
         button->set_dimensions(size);
@@ -248,7 +253,8 @@ ShopScreen::ShopScreen(GameScreensContext& context)
     show_image(d.bottom, at("/bottom-image"));
     detail::style_string_spot(d.item_value, at("/active-item-price"));
     d.item_value.set_centered();
-    detail::style_string_spot(d.respect, at("/respect-spot"));
+    d.cheats = std::make_unique<CheatsControl>(&control(), d.session);
+    d.cheats->set_money_handler([this] { impl_->update_money(); });
 }
 
 ShopScreen::~ShopScreen() = default;
@@ -275,8 +281,7 @@ void ShopScreen::on_activate() {
 void ShopScreen::calculate() {
     BasicScreen::calculate();
     const float dt = impl_->context.step_seconds();
-    detail::set_fitted_text(impl_->respect,
-                            detail::decimal(static_cast<long long>(impl_->campaign().respect())));
+    impl_->respect.update(dt);
     impl_->shop_renderer->update(dt);
     if (impl_->pending) {
         impl_->start_appearing_effect(*impl_->pending);
@@ -330,6 +335,9 @@ bool ShopScreen::start_game_enabled() const {
 }
 unsigned ShopScreen::sparkle_count() const {
     return static_cast<unsigned>(impl_->sparkles.size());
+}
+const RespectSpot& ShopScreen::respect_spot() const {
+    return impl_->respect;
 }
 
 std::shared_ptr<ShopScreen> create_shop_screen(GameScreensContext& context) {

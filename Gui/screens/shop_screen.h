@@ -16,6 +16,7 @@ class ItemSystem;
 namespace ostra::varnwick::gui {
 
 struct GameScreensContext;
+class RespectSpot;
 
 class ShopScreen : public BasicScreen {
 public:
@@ -38,6 +39,8 @@ public:
     const std::shared_ptr<logic::ItemSystem>& item_system() const;
     bool start_game_enabled() const;
     unsigned sparkle_count() const;
+    // The stars of the player's respect.
+    const RespectSpot& respect_spot() const;
 
     struct Impl;
 

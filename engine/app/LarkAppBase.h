@@ -43,6 +43,7 @@ class D3DInterface;
 class SoundManager;
 class MusicInterface;
 class ResourceManager;
+class ResourceSoundHost;
 class BaseCursorDrawer;
 class Image;
 class DemoHooks;
@@ -445,6 +446,9 @@ protected:
     bool Recording() const { return mRecording && !mLoadingPause; }
     void AccumulateTime();
     bool RegistryKeyPath(const std::string& name, std::string* key, std::string* value) const;
+    // What a resource manager asks of the application for its sounds (ids, files, volume and
+    // pan); a derived application hands it to the resource manager it installs.
+    ResourceSoundHost* GetResourceSoundHost() const;
 
     std::unique_ptr<WidgetManager> mWidgetManager;
     std::unique_ptr<D3DInterface> mD3D;

@@ -178,6 +178,10 @@ void LarkAppBase::RegisterResourceLoaders() {
         Lark::RegisterResourceLoaders(*mResourceRegistry);
 }
 
+ResourceSoundHost* LarkAppBase::GetResourceSoundHost() const {
+    return mHosts ? &mHosts->mSounds : nullptr;
+}
+
 void LarkAppBase::SetResourceManager(std::unique_ptr<ResourceManager> manager) {
     mResourceManager = std::move(manager);
 }

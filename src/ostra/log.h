@@ -197,6 +197,10 @@ bool is_log_enabled(const char* channel_name, int kind, int level);
 // For each kind in the mask (1 error, 2 warning, 4 info), in the global and the default set:
 // threshold = min(threshold, from_level - 1).
 void disable_log_levels(int kind_mask, int from_level);
+// The program entry's logging defaults: the same lowering of the thresholds.
+inline void set_log_defaults(int kind_mask, int level) {
+    disable_log_levels(kind_mask, level);
+}
 // "!" the global set, "*" the default set, any other name its entry or null.
 LogLevels* log_levels_of(const char* name);
 // As log_levels_of, creating a missing entry as a copy of the default set.

@@ -268,6 +268,26 @@ TEST(SessionTutorial, HandOverRecordsOnceAndShowsOnce) {
     set_config("tutorial/@enabled", "true");
 }
 
+TEST(SessionTutorial, ResetTransientStateLetsTheViewGoAndKeepsThePlayer) {
+    varnwick_test::SessionData data;
+    ProfilesStore store(data.path("user/profiles.dat"));
+    SingleSession session(store);
+    store.add(std::make_shared<Profile>("Anna"));
+    session.set_profile(store.profile("Anna"));
+    auto view = std::make_shared<CountingView>();
+    const std::weak_ptr<CountingView> watched = view;
+    session.set_tutorial_view(view);
+    view.reset();
+    session.reset_transient_state();
+    EXPECT_TRUE(watched.expired()) << "the session no longer keeps the screens' view alive";
+    EXPECT_EQ(session.tutorial_view(), nullptr);
+    EXPECT_EQ(session.level_items(), nullptr);
+    session.tutorial_manager().assistant_reached_item();
+    session.update(16);  // no view: the hint waits
+    EXPECT_EQ(session.tutorial_manager().pending_count(), 1u);
+    EXPECT_TRUE(session.is_logged_in());
+}
+
 TEST(SessionTutorial, GameActionsByKindMoodAndBoughtDevices) {
     varnwick_test::SessionData data;
     set_config("tutorial/@enabled", "true");

@@ -29,6 +29,7 @@
 #include "src/ostra/lark/a3d/texture_cache.h"
 #include "src/ostra/lark/gui/property_wnd.h"
 #include "src/ostra/lark/gui/property_wnd_info_holder.h"
+#include "src/ostra/lark/gui/resource_manager.h"
 #include "src/ostra/lark/gui/skin.h"
 #include "src/ostra/lark/paths.h"
 #include "src/resources/group_resource_manager.h"
@@ -287,6 +288,11 @@ App::App() {
     if (!mProgramFolder.empty())
         SetCurrentDirectoryA(mProgramFolder.c_str());
     mCompanyName = "Ostravel42";
+    // The maker's manager replaces the engine's plain one; it loads sounds through the same
+    // application sound host.
+    auto resources = std::make_unique<ResourceManager>(GetResourceSoundHost());
+    resource_manager_ = resources.get();
+    SetResourceManager(std::move(resources));
     step_widget_ = std::make_unique<StepWidget>(this);
     if (mWidgetManager)
         mWidgetManager->AddWidget(step_widget_.get());

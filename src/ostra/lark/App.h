@@ -23,6 +23,7 @@ namespace ostra::lark {
 
 class PropertyManagerSelecter;
 class DemoValueStore;
+class ResourceManager;
 
 // What the application needs of the screen system that runs the screens: one calculation per
 // update step, every window message, the notice that the window was made again, and clearing at
@@ -88,6 +89,9 @@ public:
     // Makes the screen system during Init; none by default (the game's class makes its own).
     virtual std::unique_ptr<ScreenSystemHook> create_screen_system() { return nullptr; }
     ScreenSystemHook* screen_system() const { return screen_system_.get(); }
+    // The maker's resource manager (loading-bar counters, language-local sounds and images),
+    // installed by the constructor as the engine's resource manager, which owns it.
+    ResourceManager* resource_manager() const { return resource_manager_; }
     // Application steps per second, measured over the last interval.
     float frames_per_second() const { return frames_per_second_; }
     void set_properties_file(const std::string& path) { properties_file_ = path; }
@@ -136,6 +140,7 @@ private:
     void remove_hooks();
 
     std::unique_ptr<ScreenSystemHook> screen_system_;
+    ResourceManager* resource_manager_ = nullptr;
     std::unique_ptr<DemoValueStore> demo_values_;
     LarkVisualHoldersManager visual_holders_;
     std::int32_t group_start_flag_ = 0;

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "Core/level_result.h"
+#include "Gui/controls/screen_controls.h"
+#include "Gui/scene/scene_spots.h"
 #include "Gui/screens/active_items_screen.h"
 #include "Gui/screens/bonuses_screen.h"
 #include "Gui/screens/campaign_screen.h"
@@ -52,6 +54,14 @@ TEST(CampaignFlow, NewProfileBuysAShopEntersItAndStartsALevel) {
     ASSERT_EQ(for_sale.size(), 4u);
     EXPECT_EQ(offered, std::vector<std::string>(for_sale.begin(), for_sale.begin() + 2));
     EXPECT_TRUE(shop->start_game_enabled());
+
+    // The respect shows as stars that follow the player: one whole and a part for 1.5.
+    const float respect = f.campaign.player().respect();
+    f.campaign.player().add_respect(1.5f - respect);
+    f.step();
+    EXPECT_FLOAT_EQ(shop->respect_spot().respect(), 1.5f);
+    EXPECT_EQ(shop->respect_spot().stars().size(), 2u);
+    f.campaign.player().add_respect(respect - 1.5f);
 
     // Buying asks first; anything but OK leaves everything as it was.
     shop->click_item(offered[0]);
@@ -247,6 +257,11 @@ TEST(CampaignFlow, BonusesOfferedBoughtAndLocked) {
     // Upgrade 1 needs 4.5 respect: a placeholder now.
     EXPECT_EQ(bonuses->button_kinds(), std::vector<int>{carpet});
     EXPECT_EQ(bonuses->placeholder_kinds(), std::vector<int>{coffee});
+    // The locked upgrade's stars: what it needs, at most three.
+    const gui::DummyBonusControl* locked = bonuses->placeholder(coffee);
+    ASSERT_TRUE(locked);
+    EXPECT_FLOAT_EQ(locked->stars().respect(), 3.0f);
+    EXPECT_EQ(bonuses->placeholder(carpet), nullptr);
 
     f.campaign.player().change_money(-900);
     bonuses->click_upgrade(carpet);

@@ -7,6 +7,8 @@
 #include "Gui/app/message_box.h"
 #include "Gui/app/pause_break.h"
 #include "Gui/app/session_controller.h"
+#include "Gui/controls/tutorial_viewer.h"
+#include "Gui/scene/scene_spots.h"
 #include "Gui/screens/confirm_expedition_screen.h"
 #include "Gui/screens/expedition_game_over_screen.h"
 #include "Gui/screens/screens_context.h"
@@ -71,6 +73,10 @@ TEST(CampaignDialogs, ExpeditionConfirmationFollowsTheCanStartTable) {
         EXPECT_EQ(dialog->text_path(), k.text);
         EXPECT_EQ(dialog->yes_visible(), k.can_start);
         EXPECT_EQ(dialog->ok_visible(), !k.can_start);
+        // The stars show what the expedition asks, not what the player has, and only when it
+        // cannot start.
+        EXPECT_FLOAT_EQ(dialog->respect_spot().respect(), 1.0f);
+        EXPECT_EQ(dialog->respect_spot().is_visible(), !k.can_start);
         int confirmed = 0, cancelled = 0;
         dialog->on_escape();  // no handler: nothing
         dialog->set_on_confirm([&] { ++confirmed; });
@@ -112,6 +118,7 @@ TEST(CampaignDialogs, ExpeditionOverTextIsTheRootsOrTheExpeditions) {
 
 TEST(CampaignDialogs, TheProgramsContextMakesItsOwnScreens) {
     screens_test::Flow f;
+    f.skins.reset();  // the program's screens without a look
     const gui::GameScreensContext context = gui::make_game_screens_context(f.game_screens);
     EXPECT_EQ(context.game_screens, &f.game_screens);
     ASSERT_TRUE(context.session);
@@ -125,4 +132,9 @@ TEST(CampaignDialogs, TheProgramsContextMakesItsOwnScreens) {
     EXPECT_EQ(answered, 1);
     EXPECT_TRUE(dynamic_cast<gui::GameBreakScreen*>(context.make_break_screen([](int) {}).get()));
     EXPECT_TRUE(dynamic_cast<gui::GamePauseScreen*>(context.make_pause_screen([] {}).get()));
+    // The campaign map hands the session the game's tutorial viewer.
+    ASSERT_TRUE(context.install_tutorial_viewer);
+    context.install_tutorial_viewer();
+    EXPECT_TRUE(dynamic_cast<gui::TutorialViewerController*>(context.session->tutorial_view().get()));
+    context.session->reset_tutorial_view();
 }

@@ -10,7 +10,9 @@
 
 #include <boost/make_shared.hpp>
 #include "Gui/app/screen_system.h"
+#include "Gui/controls/order_balloons.h"
 #include "Gui/screens/screens_context.h"
+#include "engine/graphics/MemoryImage.h"
 #include "engine/graphics/Rect.h"
 #include "engine/widgets/WidgetManager.h"
 #include "ostra/lark/gui/basic_screen.h"
@@ -99,6 +101,14 @@ class Flow {
 public:
     Flow() {
         platform::headless::reset();
+        // Every item has a small picture for its button.
+        ostra::varnwick::gui::ItemPictureSource pictures;
+        pictures.by_path = [](const std::string&) {
+            auto picture = boost::make_shared<Lark::MemoryImage>();
+            picture->Create(20, 10);
+            return boost::shared_ptr<Lark::Image>(picture);
+        };
+        ostra::varnwick::gui::set_item_picture_source(pictures);
         manager.SetMouseRects(Lark::Rect(0, 0, 800, 600), Lark::Rect(0, 0, 800, 600));
         context.session = campaign.session.get();
         context.game_screens = &game_screens;
@@ -132,6 +142,7 @@ public:
     ~Flow() {
         screens.clear();
         game_screens.clear();
+        ostra::varnwick::gui::set_item_picture_source({});
         platform::headless::reset();
     }
 
@@ -153,6 +164,8 @@ public:
         stand_in->answer(value);
     }
 
+    // Empty skins unless a test makes its own: the respect stars read the language skin.
+    std::unique_ptr<Skins> skins = std::make_unique<Skins>("", "", "");
     Campaign campaign;
     Lark::WidgetManager manager;
     ostra::lark::ScreenSystem screens{&manager, nullptr};

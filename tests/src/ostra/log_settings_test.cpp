@@ -106,6 +106,30 @@ TEST_F(LogSettings, ChannelsFollowTheirEntryAndNamelessOnesTheDefaultSet) {
     EXPECT_FALSE(named.enabled(ostra::kLogInfo, 3));
 }
 
+TEST_F(LogSettings, LogDefaultsLowerTheMaskedKindsOfBothSetsOnly) {
+    struct Case {
+        int mask, level;
+        int error, warning, info;  // thresholds of both sets afterwards
+    };
+    // The first case is the program entry's call: every kind off. Each case starts from a fresh
+    // registry; a second call with a higher level never raises a threshold, and the lowest level
+    // does not wrap around.
+    const Case cases[] = {
+        {7, -2147483647, kOff, kOff, kOff},
+        {2 | 4, 1, kLogLevelAll, 0, 0},
+        {2, 5, kLogLevelAll, 4, kLogLevelAll},
+        {1, -2147483647 - 1, kOff, kLogLevelAll, kLogLevelAll},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.level);
+        ostra::reset_log_settings_for_tests();
+        ostra::set_log_defaults(c.mask, c.level);
+        ostra::set_log_defaults(c.mask, 100);
+        thresholds_are("!", c.error, c.warning, c.info);
+        thresholds_are("*", c.error, c.warning, c.info);
+    }
+}
+
 TEST_F(LogSettings, SuspensionBlocksEverything) {
     ostra::LogLevels* global = ostra::log_levels_of("!");
     ASSERT_NE(global, nullptr);

@@ -170,6 +170,12 @@ std::string read_file(const std::string& path, bool& exists) {
     return bytes;
 }
 
+// The identity texts are read by the sender thread: each is written under the service's lock.
+void assign_locked(std::recursive_mutex& lock, std::string& field, const std::string& text) {
+    std::lock_guard<std::recursive_mutex> hold(lock);
+    field = text;
+}
+
 }  // namespace
 
 WebStatistics& WebStatistics::instance() {
@@ -187,28 +193,23 @@ WebStatistics::~WebStatistics() {
 }
 
 void WebStatistics::set_title(const std::string& text) {
-    std::lock_guard<std::recursive_mutex> hold(lock_);
-    title_ = text;
+    assign_locked(lock_, title_, text);
 }
 
 void WebStatistics::set_publisher(const std::string& text) {
-    std::lock_guard<std::recursive_mutex> hold(lock_);
-    publisher_ = text;
+    assign_locked(lock_, publisher_, text);
 }
 
 void WebStatistics::set_language(const std::string& text) {
-    std::lock_guard<std::recursive_mutex> hold(lock_);
-    language_ = text;
+    assign_locked(lock_, language_, text);
 }
 
 void WebStatistics::set_version(const std::string& text) {
-    std::lock_guard<std::recursive_mutex> hold(lock_);
-    version_ = text;
+    assign_locked(lock_, version_, text);
 }
 
 void WebStatistics::set_endpoint(const std::string& base_url) {
-    std::lock_guard<std::recursive_mutex> hold(lock_);
-    endpoint_ = base_url;
+    assign_locked(lock_, endpoint_, base_url);
 }
 
 void WebStatistics::set_poster(Poster poster) {

@@ -8,6 +8,7 @@
 #include "platform/window.h"
 #include "src/ostra/lark/App.h"
 #include "src/ostra/lark/gui/property_wnd.h"
+#include "src/ostra/lark/gui/resource_manager.h"
 #include "src/ostra/lark/gui/visual_holders.h"
 #include "src/ostra/lark/paths.h"
 #include "src/resources/group_resource_manager.h"
@@ -229,6 +230,39 @@ TEST_F(AppStartup, F9CtrlPAndCtrlH) {
         EXPECT_EQ(holders.is_shown(), shown);
     }
     ostra::lark::LarkVisualHoldersManager::set_instance(published);
+}
+
+TEST_F(AppStartup, TheMakersResourceManagerTakesTheLanguagesSounds) {
+    for (const char* file : {"data/sounds/a.ogg", "data/en/sounds/a.ogg", "data/sounds/b.ogg"})
+        tmp_.file(std::string("program/") + file, "x");
+    tmp_.write("program/resources.xml",
+               "<ResourceManifest><Resources id=\"Sounds\">"
+               "<Sound id=\"A\" path=\"data/sounds/a\"/><Sound id=\"B\" path=\"data/sounds/b\"/>"
+               "</Resources></ResourceManifest>");
+    ScreenCalls calls;
+    TestApp app(program_, &calls);
+    ostra::lark::ResourceManager* resources = app.resource_manager();
+    ASSERT_NE(resources, nullptr);
+    EXPECT_EQ(app.GetResourceManager(), resources);  // installed as the engine's manager
+    app.Init();
+    ASSERT_TRUE(app.IsInitialised());
+    ASSERT_EQ(app.language(), "en");
+    ASSERT_TRUE(resources->ParseResourcesFile("resources.xml")) << resources->GetErrorText();
+    resources->start_loading("Sounds");
+    EXPECT_EQ(resources->total_count(), 2);
+    while (resources->loaded_count() < resources->total_count())
+        resources->load_next();
+    EXPECT_TRUE(resources->GroupIsLoaded("Sounds"));
+    const struct {
+        const char* id;
+        const char* path;
+    } cases[] = {{"A", "data/en/sounds/a"}, {"B", "data/sounds/b"}};
+    for (const auto& c : cases) {
+        const Lark::ResourceManager::SoundRes* sound = resources->GetSoundRes(c.id);
+        ASSERT_NE(sound, nullptr) << c.id;
+        EXPECT_EQ(sound->mPath, c.path) << c.id;
+        EXPECT_GE(sound->mSoundId, 0) << c.id;  // an id of the application's sound manager
+    }
 }
 
 }  // namespace

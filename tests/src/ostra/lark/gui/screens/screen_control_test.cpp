@@ -1,6 +1,9 @@
 // The screen control's background lookup, heat map and drawing; the inactive-screen drawer; the
 // loading screen's bar; pictures of screens.
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
+#include <thread>
 
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/MemoryImage.h"
@@ -13,6 +16,8 @@
 #include "ostra/lark/gui/screen_control.h"
 #include "ostra/lark/gui/skin.h"
 #include "ostra/properties/property_manager_selecter.h"
+#include "resources/group_resource_manager.h"
+#include "resources/resource.h"
 #include "resources/resource_manager.h"
 #include "tests/src/ostra/lark/gui/screens/screens_fixture.h"
 #include "tests/support/temp_folder.h"
@@ -281,6 +286,109 @@ TEST_F(SkinnedScreensTest, LoadingBarFollowsTheRealProgressSmoothly) {
     EXPECT_EQ(out.GetBits()[5 * 800 + 799], 0xFFFFFFFFu);   // the shown bar, full width
     EXPECT_EQ(out.GetBits()[15 * 800 + 799], 0xFFFF0000u);  // the real one under it
     EXPECT_EQ(out.GetBits()[100 * 800 + 5], 0xFF000000u);
+}
+
+// A loader whose loads wait at a gate the test opens one resource at a time.
+class GatedLoader : public ostra::resources::ResourceLoader {
+public:
+    std::shared_ptr<ostra::resources::Resource> load(const std::string& path,
+                                                     const std::string& data) override {
+        std::unique_lock<std::mutex> hold(mutex);
+        ++waiting;
+        changed.notify_all();
+        changed.wait(hold, [this] { return permits > 0; });
+        --permits;
+        --waiting;
+        ++loaded;
+        changed.notify_all();
+        return std::make_shared<ostra::resources::Resource>(path, data);
+    }
+    // Lets one load through and waits until it has finished.
+    void let_one_through() {
+        std::unique_lock<std::mutex> hold(mutex);
+        const int before = loaded;
+        ++permits;
+        changed.notify_all();
+        changed.wait(hold, [&] { return loaded > before; });
+    }
+    void wait_until_waiting() {
+        std::unique_lock<std::mutex> hold(mutex);
+        changed.wait(hold, [this] { return waiting > 0; });
+    }
+    void open() {
+        std::lock_guard<std::mutex> hold(mutex);
+        permits = 1000;
+        changed.notify_all();
+    }
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    int waiting = 0;
+    int permits = 0;
+    int loaded = 0;
+};
+
+class GroupHost : public TestHost {
+public:
+    ostra::resources::GroupResourceManager* group_resource_manager() override { return grm; }
+    ostra::resources::GroupResourceManager* grm = nullptr;
+};
+
+TEST_F(SkinnedScreensTest, LoadingBarOfARealGroupNeverRunsAheadAndEndsOnceItIsLoaded) {
+    auto gate = std::make_shared<GatedLoader>();
+    ostra::resources::GroupResourceManager grm;
+    grm.register_loader("test::gated", gate);
+    grm.set_worker_count(1);  // one resource at a time: the real progress moves in thirds
+    grm.start(folder / "grm.dat", "", 0);
+    for (const char* file : {"a", "b", "c"})
+        grm.group("Screen")->add_resource("test::gated", file, "");
+    GroupHost group_host;
+    group_host.grm = &grm;
+    set_screen_system_host(&group_host);
+    // Whatever happens, the worker is let go and the fixture's host comes back before the
+    // manager stops.
+    struct Release {
+        GatedLoader& gate;
+        TestHost& host;
+        ~Release() {
+            gate.open();
+            set_screen_system_host(&host);
+        }
+    } release{*gate, host};
+
+    int completions = 0;
+    GrmLoadingScreen loading;
+    loading.set_groups({"Screen"});
+    loading.set_completion([&] { ++completions; });
+    loading.load();
+    EXPECT_EQ(completions, 0);
+    for (int loaded = 0; loaded < 3; ++loaded) {
+        gate->wait_until_waiting();  // the worker took the next resource and waits at the gate
+        const float real = grm.progress();
+        EXPECT_NEAR(real, (loaded + 1) / 3.0f, 1e-5f);
+        // The bar catches up with the real progress without passing it, then waits there.
+        int frames = 0;
+        while (loading.shown_progress() < real - 1e-5f && frames < 5000) {
+            loading.calculate();
+            ++frames;
+            ASSERT_LE(loading.shown_progress(), real + 1e-6f);
+        }
+        EXPECT_NEAR(loading.shown_progress(), real, 1e-5f) << frames << " frames";
+        for (int frame = 0; frame < 5; ++frame)
+            loading.calculate();
+        EXPECT_NEAR(loading.shown_progress(), real, 1e-5f);
+        EXPECT_EQ(completions, 0) << "a resource is still loading";
+        if (loaded < 2)
+            gate->let_one_through();
+    }
+    gate->open();
+    while (!grm.is_idle())
+        std::this_thread::yield();
+    loading.calculate();
+    EXPECT_EQ(completions, 1);
+    EXPECT_TRUE(grm.is_group_ready("Screen"));
+    loading.calculate();
+    EXPECT_EQ(completions, 1);
 }
 
 }  // namespace
