@@ -23,6 +23,7 @@
 #include "Core/session.h"
 #include "Gui/app/game_screen_host.h"
 #include "Gui/app/message_box.h"
+#include "Gui/app/pause_break.h"
 #include "Gui/app/screen_system.h"
 #include "Gui/app/session_controller.h"
 #include "Gui/controls/tutorial_viewer.h"
@@ -161,6 +162,10 @@ std::string language_skin() {
     return "<game><seller-obstacles-map path=\"maps/%shop_id%-seller.png\"/></game>"
            "<bonuses><bonus-images><shop_items_quantity-ingame path=\"upgrades/shelf-%upgrade-number%.png\">"
            "<shop-0 position=\"420;110\"/></shop_items_quantity-ingame></bonus-images></bonuses>"
+           "<game-pause dimensions=\"400;300\"><text position=\"0;100\" dimensions=\"400;50\"/></game-pause>"
+           "<game-break dimensions=\"400;300\"><continue position=\"150;40\" dimensions=\"100;40\"/>"
+           "<options position=\"150;120\" dimensions=\"100;40\"/><exit position=\"150;200\" "
+           "dimensions=\"100;40\"/></game-break>"
            "<mission-complete dimensions=\"400;300\"><ok position=\"150;220\" dimensions=\"100;40\"/>"
            "</mission-complete>";
 }
@@ -370,6 +375,44 @@ TEST_F(GameLevelTest, TheShopStartsTheLevelWhichPlaysToTheMissionCompleteAndRetu
     message->on_enter();
     screens->calculate();
     EXPECT_TRUE(top<ShopScreen>() != nullptr);
+}
+
+TEST_F(GameLevelTest, TheProgramsPauseAndBreakScreensCoverTheLevelAndTheExitReturnsToTheShop) {
+    const int day = campaign().day();
+    const int money = campaign().money();
+    GameScreen& level = start_from_shop();
+    GameDesktop& desktop = level.desktop();
+    screens->calculate();
+    session().change_money(500);
+
+    // The window loses the focus: the pause screen; its resume closes it and the level runs.
+    screens->set_app_active(false);
+    screens->calculate();
+    screens->calculate();
+    auto* pause = top<GamePauseScreen>();
+    ASSERT_TRUE(pause);
+    EXPECT_TRUE(desktop.is_game_paused());
+    screens->set_app_active(true);
+    pause->request_resume();
+    screens->calculate();
+    screens->calculate();
+    EXPECT_EQ(top<GameScreen>(), &level);
+    EXPECT_FALSE(desktop.is_game_paused());
+
+    // Two requests of the break menu open one; its exit rolls the day back and closes the level.
+    level.flow().show_game_break();
+    screens->calculate();
+    level.flow().show_game_break();
+    screens->calculate();
+    auto* menu = top<GameBreakScreen>();
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(screens->stack().size(), 4u);  // the bottom screen, the shop, the level, the menu
+    menu->report(GameBreakScreen::kExit);
+    screens->calculate();
+    EXPECT_TRUE(top<ShopScreen>() != nullptr);
+    EXPECT_FALSE(session().profile()->in_transaction<core::CampaignPlayer>());
+    EXPECT_EQ(campaign().day(), day);
+    EXPECT_EQ(campaign().money(), money);
 }
 
 TEST_F(GameLevelTest, TheObstaclesGridsComeFromTheSkinMaps) {
