@@ -166,8 +166,10 @@ private:
 
 class WaveMover : public SubjectMover {
 public:
-    WaveMover(const std::shared_ptr<logic::Subject>& subject, const ObstaclesGrid* grid)
-        : controller_(std::make_shared<SubjectAnimationWaveController>(subject, grid)) {
+    WaveMover(const std::shared_ptr<logic::Subject>& subject, const ObstaclesGrid* grid, int direction)
+        : controller_(direction < 0
+                          ? std::make_shared<SubjectAnimationWaveController>(subject, grid)
+                          : std::make_shared<SubjectAnimationWaveController>(subject, grid, direction)) {
         controller_->set_updates_subject(true);
     }
     void move_to(DesktopPoint target, bool force, std::function<void()> on_arrival) override {
@@ -181,7 +183,9 @@ public:
     void reset() override { controller_->reset(); }
     void update(float dt) override { controller_->update(dt); }
     void draw_debug(Lark::Graphics& g) override { controller_->draw_debug(g); }
-    std::shared_ptr<SubjectAnimationControllerBase> movement_controller() const override { return controller_; }
+    std::shared_ptr<SubjectAnimationControllerBase> movement_controller() const override {
+        return controller_;
+    }
 
 private:
     std::shared_ptr<SubjectAnimationWaveController> controller_;
@@ -202,17 +206,22 @@ MoverFactory make_wave_movers(const ObstaclesGrid* seller, const ObstaclesGrid* 
                               const ObstaclesGrid* customers) {
     return [=](const std::shared_ptr<logic::Subject>& subject) -> std::unique_ptr<SubjectMover> {
         const ObstaclesGrid* grid = assistants;
-        if (dynamic_cast<const logic::Customer*>(subject.get()))
+        int direction = -1;
+        if (dynamic_cast<const logic::Customer*>(subject.get())) {
             grid = customers;
-        else if (dynamic_cast<const logic::Seller*>(subject.get()))
+        } else if (dynamic_cast<const logic::Seller*>(subject.get())) {
+            // The seller starts facing down, towards the hall.
             grid = seller;
-        return std::make_unique<WaveMover>(subject, grid);
+            direction = kDirectionDown;
+        }
+        return std::make_unique<WaveMover>(subject, grid, direction);
     };
 }
 
 AnimationFactory make_strip_animations() {
     return [](const std::shared_ptr<logic::Subject>& subject,
-              const std::shared_ptr<SubjectAnimationControllerBase>& movement, unsigned index) -> SubjectDrawing {
+              const std::shared_ptr<SubjectAnimationControllerBase>& movement,
+              unsigned index) -> SubjectDrawing {
         if (!subject || !movement)
             return {};
         if (const auto customer = std::dynamic_pointer_cast<logic::Customer>(subject)) {
@@ -222,7 +231,8 @@ AnimationFactory make_strip_animations() {
         }
         if (dynamic_cast<const logic::Seller*>(subject.get()))
             return {std::make_shared<SellerAnimationActionController>(movement), nullptr};
-        return {std::make_shared<AssistantAnimationActionController>(movement, "assistant-" + std::to_string(index)),
+        return {std::make_shared<AssistantAnimationActionController>(movement,
+                                                                     "assistant-" + std::to_string(index)),
                 nullptr};
     };
 }

@@ -10,6 +10,7 @@
 #include "Core/names.h"
 #include "Core/profile.h"
 #include "Core/session.h"
+#include "Gui/controls/tutorial_viewer.h"
 #include "Gui/desktop/desktop_bonus_controller.h"
 #include "Gui/desktop/desktop_scene.h"
 #include "Gui/desktop/obstacles_grid.h"
@@ -17,7 +18,6 @@
 #include "Gui/scene/coin_renderer.h"
 #include "Gui/scene/desktop_shop_renderer.h"
 #include "Gui/scene/effect_renderers.h"
-#include "Gui/controls/tutorial_viewer.h"
 #include "Gui/scene/interface.h"
 #include "Gui/scene/item_visual.h"
 #include "Gui/scene/movable_text_renderer.h"
@@ -138,8 +138,8 @@ void build_assistant_grid(ObstaclesGrid& grid, core::Session& session) {
 // A grid from the image of a skin path as it is.
 void build_skin_grid(ObstaclesGrid& grid, ostra::lark::Skin* skin, const std::string& path,
                      const std::string& shop) {
-    const auto map =
-        skin ? skin->image_from_path_attribute(path, shop_substitution(shop)) : boost::shared_ptr<Lark::Image>();
+    const auto map = skin ? skin->image_from_path_attribute(path, shop_substitution(shop))
+                          : boost::shared_ptr<Lark::Image>();
     build_obstacles_grid(grid, map.get(), obstacle_cell_size());
 }
 
@@ -202,7 +202,8 @@ struct GameDesktop::Impl_ : DesktopView, ShopPlaces, DeviceButtons {
           recycle_bin(&desktop, "root/game/desktop/recycle-bin", ostra::lark::kLangPropertyManagerId),
           scene([this](const std::string& path) { return image(path); }),
           core(session, *this, *this,
-               setup.obstacle_maps ? make_wave_movers(&seller_grid, &assistant_grid, &customer_grid) : setup.movers,
+               setup.obstacle_maps ? make_wave_movers(&seller_grid, &assistant_grid, &customer_grid)
+                                   : setup.movers,
                setup.settings, setup.common_properties, setup.language_properties),
           bonuses(core, *this, *this, *this) {
         if (!setup.places)
