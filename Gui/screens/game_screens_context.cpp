@@ -1,6 +1,7 @@
 #include <memory>
 
 #include "Core/session.h"
+#include "Gui/app/game_screen_host.h"
 #include "Gui/app/greeting_screen.h"
 #include "Gui/app/main_menu.h"
 #include "Gui/app/message_box.h"
@@ -57,6 +58,7 @@ GameScreensContext make_game_screens_context(ScreenSystem& screens) {
         host.step_time_ms = [system] { return system->get_step_time_ms(); };
         session->set_tutorial_view(std::make_shared<TutorialViewerController>(host));
     };
+    context.make_game_screen = level_screen_factory(screens);
     context.show_system_balloon = [system](const std::string& name) { system->show_system_balloon(name); };
     context.stop_music = [system] { system->stop_music(); };
     context.start_music = [system] { system->start_music(); };
