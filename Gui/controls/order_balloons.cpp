@@ -124,6 +124,35 @@ boost::shared_ptr<Lark::MemoryImage> crossed_picture(const Lark::Image& picture)
 
 // ---- CustomerOrderTooltipControl ---------------------------------------------------------------
 
+boost::shared_ptr<ostra::lark::StringSpot> request_text_spot(const std::string& style_path,
+                                                             const logic::CustomerRequest& request, int state,
+                                                             bool answered_by_hovered_item) {
+    boost::shared_ptr<ostra::lark::StringSpot> spot;
+    if (!answered_by_hovered_item && state == kRequestUnreachable) {
+        spot = boost::make_shared<CrossedStringSpot>(style_path + "/unreachable-request-string");
+    } else {
+        const std::string key =
+            style_path + (answered_by_hovered_item ? "/active-request-string" : "/request-string");
+        ostra::lark::Skin& skin = controls_detail::language_skin();
+        spot = boost::make_shared<ostra::lark::StringSpot>();
+        spot->set_font(skin.font_at_path(key + "/font"));
+        spot->set_color(skin.color(key));
+    }
+    spot->set_position({0, 0});
+    const std::string key =
+        "root/pack-requests/" + request.text() + "/request-" + std::to_string(request.number()) + "/@text";
+    if (ostra::lark::Skin::text_exists(key)) {
+        spot->set_text(ostra::lark::Skin::text(key));
+    } else {
+        std::wstring wide;
+        const std::string tags = request.tags().to_string();
+        ostra::wide_from_narrow(tags.data(), tags.size(), wide);
+        spot->set_text(wide);
+    }
+    spot->set_dimensions(spot->get_text_size());
+    return spot;
+}
+
 struct CustomerOrderTooltipControl::Impl {
     CustomerOrderTooltipControl* owner;
     std::string style_path;
@@ -139,34 +168,8 @@ struct CustomerOrderTooltipControl::Impl {
         return item && item_matches_request(*item, request);
     }
 
-    boost::shared_ptr<ostra::lark::StringSpot> styled_string(const std::string& key) const {
-        ostra::lark::Skin& skin = controls_detail::language_skin();
-        auto spot = boost::make_shared<ostra::lark::StringSpot>();
-        spot->set_font(skin.font_at_path(key + "/font"));
-        spot->set_color(skin.color(key));
-        spot->set_position({0, 0});
-        return spot;
-    }
-
-    static std::wstring request_text(const logic::CustomerRequest& request) {
-        const std::string key = "root/pack-requests/" + request.text() + "/request-" +
-                                std::to_string(request.number()) + "/@text";
-        if (ostra::lark::Skin::text_exists(key))
-            return ostra::lark::Skin::text(key);
-        std::wstring wide;
-        const std::string tags = request.tags().to_string();
-        ostra::wide_from_narrow(tags.data(), tags.size(), wide);
-        return wide;
-    }
-
     boost::shared_ptr<ostra::lark::StringSpot> text_spot(const logic::CustomerRequest& request) const {
-        const char* style = active_matches(request)    ? "/active-request-string"
-                            : request.satisfied() == 2 ? "/unreachable-request-string"
-                                                       : "/request-string";
-        auto spot = styled_string(style_path + style);
-        spot->set_text(request_text(request));
-        spot->set_dimensions(spot->get_text_size());
-        return spot;
+        return request_text_spot(style_path, request, request.satisfied(), active_matches(request));
     }
 
     boost::shared_ptr<ostra::lark::ImageSpot> picture_spot(const logic::CustomerRequest& request) {
@@ -185,7 +188,7 @@ struct CustomerOrderTooltipControl::Impl {
         boost::shared_ptr<Lark::Image> shown = fit_order_picture(picture);
         if (shown != picture)
             images.push_back(shown);
-        if (request.satisfied() == 2) {
+        if (request.satisfied() == kRequestUnreachable) {
             shown = crossed_picture(*shown);
             images.push_back(shown);
         }

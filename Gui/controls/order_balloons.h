@@ -34,7 +34,8 @@ class MemoryImage;
 }  // namespace Lark
 namespace ostra::lark {
 class BasicSpot;
-}
+class StringSpot;
+}  // namespace ostra::lark
 namespace ostra::varnwick::logic {
 class Customer;
 class Item;
@@ -67,6 +68,18 @@ bool item_matches_request(const logic::Item& item, const logic::CustomerRequest&
 boost::shared_ptr<Lark::Image> fit_order_picture(const boost::shared_ptr<Lark::Image>& picture);
 // A copy of the picture with a red cross corner to corner.
 boost::shared_ptr<Lark::MemoryImage> crossed_picture(const Lark::Image& picture);
+
+// Request states of an order: open, satisfied (holds its item), unreachable.
+enum RequestState { kRequestOpen = 0, kRequestSatisfied = 1, kRequestUnreachable = 2 };
+
+// The text line of a request in the given state, at (0, 0) and sized to its text. Styled from
+// style path + "/active-request-string" when the hovered item answers it; else an unreachable
+// request gets a CrossedStringSpot from "/unreachable-request-string" (its "/cross-image" over
+// the text); else "/request-string". The text is the pack's request text, or the tags joined by
+// ", ".
+boost::shared_ptr<ostra::lark::StringSpot> request_text_spot(const std::string& style_path,
+                                                             const logic::CustomerRequest& request, int state,
+                                                             bool answered_by_hovered_item);
 
 class CustomerOrderTooltipControl : public ostra::lark::Control {
 public:

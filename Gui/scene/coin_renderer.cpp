@@ -8,6 +8,7 @@
 #include "engine/graphics/Image.h"
 #include "ostra/exception.h"
 #include "ostra/lark/a3d/cubic.h"
+#include "ostra/lark/gui/animation_spot.h"
 #include "ostra/lark/gui/skin.h"
 #include "platform/crt.h"
 
@@ -21,7 +22,7 @@ const std::string kStars = kRoot + "/stars";
 struct CoinRenderer::Impl {
     std::function<void()> arrival_handler;
     ostra::g::InterpolatorsManager path;
-    detail::Strip coin;
+    ostra::lark::AnimationSpot coin;
     float base_speed = 0.0f, current_speed = 0.0f, acceleration = 0.0f;
     TimedRendererList stars;
     std::multiset<float> spawn_times;
@@ -79,7 +80,7 @@ void CoinRenderer::set_arrival_handler(std::function<void()> handler) {
 }
 
 bool CoinRenderer::is_finished() {
-    return impl_->path.is_finished() || !impl_->coin.image();
+    return impl_->path.is_finished() || !impl_->coin.has_animation();
 }
 
 void CoinRenderer::Impl::spawn_star() {
@@ -104,7 +105,7 @@ void CoinRenderer::update(float dt) {
     d.current_speed += d.acceleration * dt;
     d.coin.update(dt);
     d.path.update(dt * d.current_speed / d.base_speed);
-    if (!d.path.has_no_position_keys() && d.coin.image()) {
+    if (!d.path.has_no_position_keys() && d.coin.has_animation()) {
         const math::Vector2F at = d.path.position();
         d.coin.set_exact_position(at.x - d.coin.image()->GetCelWidth() * 0.5f,
                                   at.y - d.coin.image()->GetCelHeight() * 0.5f);
@@ -124,7 +125,7 @@ void CoinRenderer::update(float dt) {
 
 void CoinRenderer::draw_control(Lark::Graphics& g) {
     impl_->stars.draw(g);
-    impl_->coin.draw(g);
+    impl_->coin.draw(&g);
 }
 
 ostra::lark::BasicStatic* CoinRenderer::control() const {

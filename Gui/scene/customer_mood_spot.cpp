@@ -4,6 +4,7 @@
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/Image.h"
 #include "logic/customer.h"
+#include "ostra/lark/gui/animation_spot.h"
 #include "ostra/lark/gui/skin.h"
 #include "ostra/log.h"
 
@@ -25,14 +26,14 @@ struct CustomerAdditionalRendererSpot::Impl {
     SceneIntPoint smile_position;
     int shown_mood = -1;
     int seen_state = -1;
-    std::unique_ptr<detail::Strip> effect;
+    std::unique_ptr<ostra::lark::AnimationSpot> effect;
     int effect_mood = -1;
 
     // The effect of the mood being left; a new one replaces one still playing.
     void start_effect(int mood) {
         ostra::lark::Skin& skin = detail::common_skin();
         const std::string path = kRoot + "/effects/" + logic::customer_mood_kind_name_of(mood);
-        effect = std::make_unique<detail::Strip>();
+        effect = std::make_unique<ostra::lark::AnimationSpot>();
         detail::load_strip(*effect, skin, path, true, false);
         if (mood == kDissatisfied)
             effect->set_play_time(skin.float_variator(path, "play-time") * 0.5f);
@@ -77,8 +78,8 @@ void CustomerAdditionalRendererSpot::update(float dt) {
     const int w = d.smile ? d.smile->GetWidth() : 0, h = d.smile ? d.smile->GetHeight() : 0;
     d.smile_position = {x - w / 2 + o.x, y + o.y - h / 2};
     if (d.effect) {
-        const int ew = d.effect->frame_width(), eh = d.effect->frame_height();
-        d.effect->set_position(x - ew / 2 + o.x, y + o.y - eh / 2);
+        const std::pair<int, int> frame = d.effect->get_frame_size();
+        d.effect->set_position(ostra::lark::Point{x - frame.first / 2 + o.x, y + o.y - frame.second / 2});
         d.effect->update(dt);
         if (!d.effect->is_playing()) {
             d.effect.reset();
@@ -92,7 +93,7 @@ void CustomerAdditionalRendererSpot::draw(Lark::Graphics& g) {
     if (customer && customer->state() != logic::kCustomerLeaving && impl_->smile)
         g.DrawImage(impl_->smile.get(), impl_->smile_position.x, impl_->smile_position.y);
     if (impl_->effect)
-        impl_->effect->draw(g);
+        impl_->effect->draw(&g);
 }
 
 int CustomerAdditionalRendererSpot::shown_mood() const {
@@ -102,9 +103,8 @@ SceneIntPoint CustomerAdditionalRendererSpot::smile_position() const {
     return impl_->smile_position;
 }
 SceneIntPoint CustomerAdditionalRendererSpot::effect_position() const {
-    return impl_->effect
-               ? SceneIntPoint{detail::to_int(impl_->effect->x()), detail::to_int(impl_->effect->y())}
-               : SceneIntPoint{};
+    return impl_->effect ? SceneIntPoint{impl_->effect->position().x, impl_->effect->position().y}
+                         : SceneIntPoint{};
 }
 bool CustomerAdditionalRendererSpot::effect_playing() const {
     return impl_->effect != nullptr;

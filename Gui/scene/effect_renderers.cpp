@@ -5,6 +5,7 @@
 #include "Gui/scene/internal.h"
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/Image.h"
+#include "ostra/lark/gui/animation_spot.h"
 
 namespace ostra::varnwick::gui {
 
@@ -24,7 +25,7 @@ bool effects_enabled() {
 
 struct AnimationSpotRenderer::Impl {
     boost::shared_ptr<Lark::Image> animation;
-    detail::Strip spot;
+    ostra::lark::AnimationSpot spot;
     ScenePoint position, half_size, velocity, acceleration;
     float time_left = 0.0f;
     bool always_drawn = false;
@@ -49,12 +50,16 @@ AnimationSpotRenderer::AnimationSpotRenderer(boost::shared_ptr<Lark::Image> anim
     d.spot.set_loop(false);
     d.spot.set_play_time(to);
     d.spot.seek(from);
-    d.spot.set_rotation(rotation);
+    d.spot.set_angle(rotation);
+    // A renderer outliving its animation (a negative `from`, or an owner waiting for its finish
+    // condition) keeps showing the last frame unless the owner asks to hide it.
+    d.spot.set_hide_when_stopped(false);
     if (loop) {
         d.spot.set_loop(true);
         d.time_left = std::numeric_limits<float>::infinity();
     }
-    d.spot.set_additive(additive);
+    if (additive)
+        d.spot.set_additive(true);
     // Playing starts over at time 0: `from` only shortens the renderer's life.
     d.spot.play();
     if (d.animation)
@@ -70,7 +75,7 @@ bool AnimationSpotRenderer::is_finished() {
 
 void AnimationSpotRenderer::draw(Lark::Graphics& g) {
     if (impl_->always_drawn || effects_enabled())
-        impl_->spot.draw(g);
+        impl_->spot.draw(&g);
 }
 
 void AnimationSpotRenderer::update(float dt) {

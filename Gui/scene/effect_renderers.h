@@ -50,7 +50,8 @@ public:
     void update(float dt) override;
     bool visible_when_paused() override { return false; }
 
-    // Hides the last frame once the animation has stopped.
+    // Hides the last frame once the animation has stopped; without it the last frame stays until
+    // the renderer ends.
     void set_hide_when_stopped(bool hide);
     ScenePoint position() const;
     float time_left() const;

@@ -10,6 +10,7 @@
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/Image.h"
 #include "logic/items.h"
+#include "ostra/lark/gui/animation_spot.h"
 #include "ostra/lark/gui/buttons.h"
 #include "ostra/lark/gui/skin.h"
 #include "ostra/lark/gui/spots.h"
@@ -51,7 +52,7 @@ struct Interface::Impl {
     std::function<void()> menu_handler;
     ostra::lark::TextSpot item_info;
     ostra::lark::StringSpot item_price, level_time, money, clock_closed, respect;
-    detail::Strip clock;
+    ostra::lark::AnimationSpot clock;
     bool clock_started = false;
     std::unique_ptr<RespectSpot> stars;
 };
@@ -85,8 +86,9 @@ Interface::Interface(ostra::lark::Control* parent, core::Session& session)
     const std::string clock = kRoot + "/clock";
     d.clock.set_animation(detail::strip_image(skin, clock, true));
     d.clock.set_loop(false);
-    const ostra::lark::Point at = skin.position(clock);
-    d.clock.set_position(at.x, at.y);
+    // The day's last frame stays once the level time is over.
+    d.clock.set_hide_when_stopped(false);
+    d.clock.set_position(skin.position(clock));
     d.stars = std::make_unique<RespectSpot>(&session, kRoot + "/respect-spot");
 }
 
@@ -109,7 +111,7 @@ void Interface::on_draw(Lark::Graphics* g) {
     d.item_info.draw(g);
     d.item_price.draw(g);
     d.money.draw(g);
-    d.clock.draw(*g);
+    d.clock.draw(g);
     d.level_time.draw(g);
     d.clock_closed.draw(g);
     d.stars->draw(g);

@@ -41,7 +41,10 @@ inline bool write_png(const std::string& path, const std::uint32_t* pixels, int 
     return png_image_write_to_file(&image, path.c_str(), 0, pixels, 0, nullptr) != 0;
 }
 
-inline void expect_golden(const std::string& golden, const std::uint32_t* pixels, int width, int height) {
+// Only the bits of `compared` count (0x00FFFFFF: the colours, where the drawing's alpha is not
+// exact).
+inline void expect_golden(const std::string& golden, const std::uint32_t* pixels, int width, int height,
+                          std::uint32_t compared = 0xFFFFFFFFu) {
     if (const char* update = std::getenv("VARNWICK_UPDATE_GOLDEN"); update && *update == '1') {
         std::filesystem::create_directories(std::filesystem::path(golden).parent_path());
         ASSERT_TRUE(write_png(golden, pixels, width, height)) << golden;
@@ -55,7 +58,7 @@ inline void expect_golden(const std::string& golden, const std::uint32_t* pixels
     ASSERT_EQ(eh, height) << golden;
     int different = 0;
     for (int i = 0; i < width * height; ++i)
-        different += expected[static_cast<std::size_t>(i)] != pixels[i];
+        different += (expected[static_cast<std::size_t>(i)] & compared) != (pixels[i] & compared);
     if (different) {
         const std::string actual = std::string(VARNWICK_BINARY_DIR) + "/" +
                                    std::filesystem::path(golden).stem().string() + "_actual.png";

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "Gui/scene/item_visual.h"
+#include "Gui/scene/scene_spots.h"
 #include "Gui/scene/subject_renderer.h"
 #include "engine/graphics/Graphics.h"
 #include "logic/customer.h"
@@ -64,6 +65,7 @@ struct BalloonTest : game_controls_test::ControlsFixture {
         images["data/Gui/Items/ta"] = framed(20, 40, 0xFFC08040);
         images["data/Gui/Items/tb"] = framed(30, 41, 0xFF4080C0);
         images["data/Gui/Items/tc"] = framed(16, 16, 0xFF40C040);
+        images["data/cross.png"] = scene_test::solid(6, 2, 0xFFFF00FF);
         const std::string style = "<font id=\"fixed\"/>";
         load_skins("",
                    "<game><customer-order-balloon>"
@@ -75,7 +77,7 @@ struct BalloonTest : game_controls_test::ControlsFixture {
                        "</active-request-string>"
                        "<unreachable-request-string color=\"255;0;0\">" +
                        style +
-                       "</unreachable-request-string>"
+                       "<cross-image path=\"cross.png\" offset=\"2;3\"/></unreachable-request-string>"
                        "</customer-order-balloon></game>",
                    "<pack-requests><pack-0><request-3 text=\"a lamp\"/></pack-0></pack-requests>"
                    "<game><customer-order-balloon order_by_count_format=\"%request% x%number%\"/></game>");
@@ -194,6 +196,63 @@ TEST_F(BalloonTest, TextLinesAndTheCountedLine) {
         }
         EXPECT_EQ(b->get_dimensions(), c.size);
     }
+}
+
+TEST_F(BalloonTest, RequestLinesTakeTheirStyleFromStateAndHover) {
+    const logic::CustomerRequest lamp("pack-0", 3, logic::Tags{"ta"});
+    const logic::CustomerRequest plain("pack-0", 9, logic::Tags{"tb", "tc"});
+    struct Case {
+        const logic::CustomerRequest* request;
+        int state;
+        bool hovered;
+        bool crossed;
+        std::uint32_t color;  // 0xRRGGBB
+        const wchar_t* text;
+    } cases[] = {
+        {&lamp, gui::kRequestOpen, false, false, 0xFFFFFF, L"a lamp"},
+        {&lamp, gui::kRequestOpen, true, false, 0xFFFF00, L"a lamp"},
+        {&lamp, gui::kRequestUnreachable, false, true, 0xFF0000, L"a lamp"},
+        {&plain, gui::kRequestUnreachable, false, true, 0xFF0000, L"tb, tc"},
+        {&lamp, gui::kRequestUnreachable, true, false, 0xFFFF00, L"a lamp"},  // the hover wins
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.state << " " << c.hovered);
+        const auto spot =
+            gui::request_text_spot("root/game/customer-order-balloon", *c.request, c.state, c.hovered);
+        const auto* crossed = dynamic_cast<gui::CrossedStringSpot*>(spot.get());
+        EXPECT_EQ(crossed != nullptr, c.crossed);
+        EXPECT_EQ(spot->text(), c.text);
+        const Lark::Color color = spot->color();
+        EXPECT_EQ(static_cast<std::uint32_t>(color.mRed << 16 | color.mGreen << 8 | color.mBlue), c.color);
+        EXPECT_EQ(spot->position(), (ostra::lark::Point{0, 0}));
+        EXPECT_EQ(spot->get_dimensions(),
+                  (ostra::lark::Size{10 * static_cast<int>(spot->text().size()) + 20, 12}));
+    }
+}
+
+TEST_F(BalloonTest, AnUnreachableLineIsDrawnWithTheCrossOverIt) {
+    order(logic::kOrderByTag, {{"ta", 3}, {"tb", 4}});
+    // No request can be marked unreachable through the order itself: the line is made as the
+    // balloon makes the second one, at the second line's place.
+    const auto spot =
+        gui::request_text_spot("root/game/customer-order-balloon", *(customer->order().requests_begin() + 1),
+                               gui::kRequestUnreachable, false);
+    spot->set_position({0, 12});
+    auto* crossed = dynamic_cast<gui::CrossedStringSpot*>(spot.get());
+    ASSERT_NE(crossed, nullptr);
+    EXPECT_EQ(crossed->cross().position(), (ostra::lark::Point{2, 15})) << "the cross follows the line";
+
+    Lark::MemoryImage target;
+    target.Create(40, 30);
+    {
+        Lark::Graphics g(&target);
+        spot->draw(&g);
+    }
+    const auto at = [&](int x, int y) { return target.GetBits()[y * 40 + x]; };
+    EXPECT_GE(at(2, 15) >> 16 & 0xFF, 250u);
+    EXPECT_GE(at(7, 16) & 0xFF, 250u);
+    EXPECT_EQ(at(8, 16) >> 24, 0u);
+    EXPECT_EQ(at(2, 14) >> 24, 0u);
 }
 
 TEST_F(BalloonTest, UpdatesRebuildOnOrderChangesAndStopWithTheCustomer) {

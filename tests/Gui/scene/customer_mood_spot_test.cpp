@@ -114,6 +114,8 @@ TEST_F(MoodTest, LeavingDissatisfiedPlaysTheDissatisfiedEffectAtDoubleSpeed) {
         EXPECT_LT((effect >> 8) & 0xFF, 16u);
         EXPECT_EQ(target.GetBits()[145 * 200 + 92] >> 24, 0u);  // no green smile
         spot.update(0.5f);
+        EXPECT_TRUE(spot.effect_playing()) << "it plays through its whole play time";
+        spot.update(0.001f);
         EXPECT_FALSE(spot.effect_playing());
     }
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -42,8 +43,9 @@ TEST(AnimationSpotRenderer, LivesToMinusFromSecondsOfPlayingTime) {
         {0.0f, 1.0f, false, 2, 0.5f, false},
         {0.0f, 1.0f, false, 4, 0.0f, true},
         {0.5f, 1.0f, false, 2, 0.0f, true},  // from shortens the life, the animation starts at 0
-        // A negative from: the animation stops after `to` seconds with time still left.
-        {-1.0f, 1.0f, false, 8, 1.0f, false},
+        // A negative from: the animation stops after `to` seconds with time still left. It still
+        // plays at exactly `to` and stops in the update that passes it (the fifth).
+        {-1.0f, 1.0f, false, 8, 0.75f, false},
         {0.0f, 1.0f, true, 40, std::numeric_limits<float>::infinity(), false},
     };
     for (const Case& c : cases) {
@@ -55,6 +57,34 @@ TEST(AnimationSpotRenderer, LivesToMinusFromSecondsOfPlayingTime) {
             r.update(0.25f);
         EXPECT_FLOAT_EQ(r.time_left(), c.time_left);
         EXPECT_EQ(r.is_finished(), c.finished);
+    }
+}
+
+TEST(AnimationSpotRenderer, OutlivingItsAnimationItShowsTheLastFrameUnlessHidden) {
+    // Two 4 x 4 frames stacked: red, then blue.
+    std::vector<std::uint32_t> bits(32, 0xFFFF0000u);
+    std::fill(bits.begin() + 16, bits.end(), 0xFF0000FFu);
+    auto frames = boost::make_shared<Lark::MemoryImage>();
+    frames->SetBits(bits.data(), 4, 8);
+    frames->mNumRows = 2;
+    for (const bool hide : {false, true}) {
+        SCOPED_TRACE(hide);
+        // From -1 to 1: the animation ends after 1 s with a second still left.
+        AnimationSpotRenderer r(frames, {4, 4}, 0, {}, {}, -1.0f, 1.0f, false, 0, false, true);
+        if (hide)
+            r.set_hide_when_stopped(true);
+        for (int i = 0; i < 5; ++i)
+            r.update(0.25f);
+        EXPECT_FALSE(r.is_finished());
+        Lark::MemoryImage target;
+        target.Create(8, 8);
+        Lark::Graphics g(&target);
+        r.draw(g);
+        if (hide) {
+            EXPECT_EQ(pixel(target, 3, 3) >> 24, 0u);
+        } else {
+            EXPECT_TRUE(close_to(pixel(target, 3, 3), 0xFF0000FFu)) << std::hex << pixel(target, 3, 3);
+        }
     }
 }
 

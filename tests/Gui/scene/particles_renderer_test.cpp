@@ -4,7 +4,6 @@
 // golden picture (VARNWICK_UPDATE_GOLDEN=1 rewrites it; look at it before committing).
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -126,22 +125,7 @@ TEST_F(ParticlesTest, DrawnThroughTheWidgetTreeOverAParentSizedLater) {
     for (int i = 0; i < width * height; ++i)
         lit += (pixels[i] & 0xFFFFFF) != 0;
     EXPECT_GT(lit, 20);
-    const std::string golden = std::string(VARNWICK_SOURCE_DIR) + "/tests/Gui/scene/golden/particles.png";
-    if (const char* update = std::getenv("VARNWICK_UPDATE_GOLDEN"); update && *update == '1')
-        ASSERT_TRUE(font_test::WritePng(golden, pixels, width, height));
-    std::vector<std::uint32_t> expected;
-    int ew = 0, eh = 0;
-    ASSERT_TRUE(font_test::ReadPng(golden, expected, ew, eh)) << golden << " is missing";
-    ASSERT_EQ(ew, width);
-    ASSERT_EQ(eh, height);
-    int different = 0;
-    for (std::size_t i = 0; i < expected.size(); ++i)
-        different += (expected[i] & 0xFFFFFF) != (pixels[i] & 0xFFFFFF);
-    if (different) {
-        const std::string actual = std::string(VARNWICK_BINARY_DIR) + "/particles_actual.png";
-        font_test::WritePng(actual, pixels, width, height);
-        ADD_FAILURE() << different << " pixels differ from " << golden << "; drawn: " << actual;
-    }
+    scene_test::expect_golden("particles.png", pixels, width, height);
 }
 
 }  // namespace

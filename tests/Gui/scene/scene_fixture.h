@@ -24,6 +24,7 @@
 #include "ostra/properties/property_manager_selecter.h"
 #include "platform/crt.h"
 #include "tests/engine/graphics/font/font_fixture.h"
+#include "tests/support/golden_png.h"
 #include "tests/support/temp_folder.h"
 
 namespace scene_test {
@@ -49,6 +50,13 @@ inline boost::shared_ptr<Lark::MemoryImage> solid(int width, int height, std::ui
     image->mNumRows = rows;
     image->mNumCols = cols;
     return image;
+}
+
+// Compares a drawing with the folder's golden picture NAME ("golden/NAME"), colours only: the
+// software drawing leaves opaque pixels at an alpha of 253 or 254.
+inline void expect_golden(const std::string& name, const std::uint32_t* pixels, int width, int height) {
+    test_support::expect_golden(std::string(VARNWICK_SOURCE_DIR) + "/tests/Gui/scene/golden/" + name, pixels,
+                                width, height, 0x00FFFFFFu);
 }
 
 struct SceneFixture : ::testing::Test {

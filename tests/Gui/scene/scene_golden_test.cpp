@@ -3,8 +3,6 @@
 // picture from the current drawing (look at it before committing).
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include "Gui/scene/basic_renderer.h"
 #include "Gui/scene/coin_renderer.h"
 #include "Gui/scene/effect_renderers.h"
@@ -16,8 +14,6 @@
 namespace {
 
 using namespace ostra::varnwick::gui;
-
-const std::string kGolden = std::string(VARNWICK_SOURCE_DIR) + "/tests/Gui/scene/golden/";
 
 // Two cels stacked: the first orange, the second cyan.
 boost::shared_ptr<Lark::MemoryImage> two_frames() {
@@ -84,24 +80,7 @@ TEST_F(SceneGolden, LayersMessagesStripsAndCoins) {
         desktop.draw_to(&g, 0, 0);
     }
 
-    const int width = 160, height = 120;
-    const std::uint32_t* pixels = target.GetBits();
-    const std::string golden = kGolden + "scene.png";
-    if (const char* update = std::getenv("VARNWICK_UPDATE_GOLDEN"); update && *update == '1')
-        ASSERT_TRUE(font_test::WritePng(golden, pixels, width, height));
-    std::vector<std::uint32_t> expected;
-    int ew = 0, eh = 0;
-    ASSERT_TRUE(font_test::ReadPng(golden, expected, ew, eh)) << golden << " is missing";
-    ASSERT_EQ(ew, width);
-    ASSERT_EQ(eh, height);
-    int different = 0;
-    for (std::size_t i = 0; i < expected.size(); ++i)
-        different += (expected[i] & 0xFFFFFF) != (pixels[i] & 0xFFFFFF);
-    if (different) {
-        const std::string actual = std::string(VARNWICK_BINARY_DIR) + "/scene_actual.png";
-        font_test::WritePng(actual, pixels, width, height);
-        ADD_FAILURE() << different << " pixels differ from " << golden << "; drawn: " << actual;
-    }
+    scene_test::expect_golden("scene.png", target.GetBits(), 160, 120);
 }
 
 }  // namespace

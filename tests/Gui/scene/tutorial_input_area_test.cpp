@@ -8,11 +8,18 @@
 #include <fstream>
 #include <sstream>
 
+#include "Core/profiles_store.h"
+#include "Core/session.h"
+#include "Gui/scene/item_visual.h"
 #include "engine/widgets/Widget.h"
+#include "logic/customer.h"
+#include "logic/order.h"
 #include "ostra/lark/gui/basic_screen.h"
 #include "ostra/lark/gui/events.h"
 #include "ostra/lark/gui/particles.h"
+#include "tests/Core/session_fixture.h"
 #include "tests/Gui/scene/scene_fixture.h"
+#include "tests/logic/level_fixture.h"
 
 namespace {
 
@@ -140,6 +147,92 @@ TEST_F(TutorialAreaTest, OnlyTheAreaTakesTheMouseAndAPressInsideAdvances) {
     area->setup_input_area("root/tutorial/flat");
     EXPECT_TRUE(key(13));
     EXPECT_EQ(advanced, 3);
+}
+
+// The item mode: the area is the picture of the first shop item that an open request of the
+// first customer being served accepts, and its inside is the picture's opaque pixels.
+TEST_F(TutorialAreaTest, AnItemStepTakesTheWantedItemsPicture) {
+    namespace logic = ostra::varnwick::logic;
+    varnwick_test::SessionData data;
+    ostra::varnwick::core::ProfilesStore store(data.path("user/profiles.dat"));
+    ostra::varnwick::core::SingleSession session(store);
+    logic::Game game;
+    logic::testing::Level level;
+    level.waves = {{1, 1, 1000.0f}};
+    logic::testing::start(game, level);
+    game.update(1.0f);
+    ASSERT_EQ(game.waves_manager().present_customers().size(), 1u);
+    const std::shared_ptr<logic::Customer> customer = game.waves_manager().present_customers()[0];
+
+    // 4 x 4 pictures whose bottom-right pixel is clear.
+    std::vector<std::uint32_t> bits(16, 0xFF00FF00u);
+    bits[15] = 0;
+    auto items = std::make_shared<logic::ItemSystem>();
+    const std::pair<const char*, logic::Point2f> stock[] = {{"ta", {30.7f, 40.2f}}, {"tb", {50.9f, 60.5f}}};
+    for (const auto& [tag, at] : stock) {
+        auto item = std::make_shared<logic::Item>(tag, 1, 2, logic::Tags{tag});
+        auto picture = boost::make_shared<Lark::MemoryImage>();
+        picture->SetBits(bits.data(), 4, 4);
+        item->set_property(std::make_shared<ItemVisualProperty>(picture));
+        item->set_position(at);
+        items->add(item);
+    }
+    session.set_level_items(items);
+    area->set_level(&session, &game);
+
+    struct Case {
+        const char* name;
+        int state;
+        std::vector<const char*> wanted;  // request tags; a leading '+' marks one satisfied
+        const char* item;                 // nullptr: the skin rectangle stays
+        SceneRect rect;
+    } cases[] = {
+        {"served, wants tb", logic::kCustomerAtDesk, {"tb"}, "tb", {50, 60, 54, 64}},
+        {"served, ta already given", logic::kCustomerAtDesk, {"+ta", "tb"}, "tb", {50, 60, 54, 64}},
+        {"served, wants ta then tb", logic::kCustomerAtDesk, {"ta", "tb"}, "ta", {30, 40, 34, 44}},
+        {"served, nothing in the shop", logic::kCustomerAtDesk, {"tz"}, nullptr, {1, 2, 4, 6}},
+        {"served, everything given", logic::kCustomerAtDesk, {"+tb"}, nullptr, {1, 2, 4, 6}},
+        {"still waiting", logic::kCustomerWaiting, {"tb"}, nullptr, {1, 2, 4, 6}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        logic::CustomerOrder order(logic::kOrderByTag);
+        for (const char* tag : c.wanted)
+            order.add_request(logic::CustomerRequest("pack-0", 0, logic::Tags{tag + (tag[0] == '+')}));
+        for (std::size_t i = 0; i < c.wanted.size(); ++i) {
+            if (c.wanted[i][0] == '+')
+                (order.requests_begin() + static_cast<std::ptrdiff_t>(i))->set_satisfied();
+        }
+        customer->order() = order;
+        customer->set_state(c.state);
+        area->setup_input_area("root/tutorial/shop-item");
+        EXPECT_EQ(area->item_mode(), c.item != nullptr);
+        EXPECT_EQ(area->target_item() ? area->target_item()->id() : "", c.item ? c.item : "");
+        EXPECT_EQ(area->input_rect(), c.rect);
+        // The border runs around whichever rectangle it is.
+        EXPECT_EQ(area->border_points().size(),
+                  2u * static_cast<std::size_t>(c.rect.right - c.rect.left + c.rect.bottom - c.rect.top));
+    }
+
+    // In item mode only the picture's opaque pixels let the mouse through and advance.
+    customer->order() = logic::CustomerOrder(logic::kOrderByTag);
+    customer->order().add_request(logic::CustomerRequest("pack-0", 0, logic::Tags{"tb"}));
+    customer->set_state(logic::kCustomerAtDesk);
+    area->setup_input_area("root/tutorial/shop-item");
+    ASSERT_TRUE(area->item_mode());
+    const struct {
+        int x, y;
+        bool inside;
+    } places[] = {{50, 60, true}, {53, 62, true}, {53, 63, false}, {54, 61, false}, {49, 60, false}};
+    for (const auto& p : places) {
+        EXPECT_EQ(move(p.x, p.y), !p.inside) << p.x << "," << p.y;
+        EXPECT_EQ(mouse_passes(), p.inside) << p.x << "," << p.y;
+    }
+    EXPECT_TRUE(cursor<ostra::lark::SelectPressEvent>(53, 63));
+    EXPECT_EQ(advanced, 0);
+    EXPECT_FALSE(cursor<ostra::lark::SelectPressEvent>(51, 61));
+    EXPECT_EQ(advanced, 1);
+    area->set_level(nullptr, nullptr);
 }
 
 }  // namespace

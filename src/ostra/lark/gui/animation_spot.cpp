@@ -318,13 +318,29 @@ bool AnimationSpot::update_frame_() {
     int index = 0;
     if (d.frame_duration != 0)
         index = std::min(d.time / d.frame_duration, count - 1);
-    index = std::max(index, 0);
-    if (index == d.frame_index)
+    return show_frame_(std::max(index, 0));
+}
+
+bool AnimationSpot::show_frame_(int index) {
+    Data& d = *data_;
+    if (!d.frames || index < 0 || index == d.frame_index)
         return false;
     d.frame_index = index;
     const SpriteFrame& f = d.frames->frame(index);
     d.frame = Lark::Rect(f.left, f.top, f.right - f.left, f.bottom - f.top);
     return true;
+}
+
+void AnimationSpot::end_pass_(int time, int frame) {
+    // The spot stays on the frame the pass ended on: an owner that keeps a finished spot visible
+    // (hide-when-stopped off) shows the end of the animation, not its start. An explicit stop
+    // still rewinds.
+    Data& d = *data_;
+    d.playing = false;
+    d.finished = true;
+    d.time = time;
+    show_frame_(frame);
+    BasicSpot::update(0);
 }
 
 bool AnimationSpot::advance_(float dt) {
@@ -338,8 +354,7 @@ bool AnimationSpot::advance_(float dt) {
             d.time = 0;
             return true;
         }
-        seek(play_time());
-        stop();
+        end_pass_(d.play_time, frame_count() - 1);
         return false;
     }
     if (d.direction == kBackward) {
@@ -350,8 +365,7 @@ bool AnimationSpot::advance_(float dt) {
             d.time = d.play_time;
             return true;
         }
-        seek(0);
-        stop();
+        end_pass_(0, 0);
         return false;
     }
     throw_exception("NOT IMPLEMENTED");

@@ -11,8 +11,10 @@
 //     if (coin.update(dt)) control.mark_dirty();
 //     coin.draw(g);
 //
-// A direction other than 0 (forward) or 1 (backward) throws "NOT IMPLEMENTED" at the next update
-// of a playing spot. Main thread only.
+// A pass that ends without looping stops on its last frame (the first when playing backward):
+// hidden by default, still drawn after set_hide_when_stopped(false). stop() rewinds to the first
+// frame. A direction other than 0 (forward) or 1 (backward) throws "NOT IMPLEMENTED" at the next
+// update of a playing spot. Main thread only.
 #pragma once
 
 #include <memory>
@@ -73,7 +75,9 @@ public:
     const boost::shared_ptr<Lark::Image>& image() const noexcept;
     void set_play_time(float seconds);
     float play_time() const noexcept;
+    // Restarts at time 0.
     void play();
+    // Not playing, finished, back at time 0 and the first frame.
     void stop();
     void seek(float seconds);
     void pause();
@@ -91,6 +95,8 @@ public:
     bool is_mirrored() const noexcept;
     void set_additive(bool on);
     bool is_additive() const noexcept;
+    // On (the default): a stopped or finished spot draws nothing. Off: a finished spot keeps
+    // drawing the frame it stopped on.
     void set_hide_when_stopped(bool on);
     bool hides_when_stopped() const noexcept;
     void set_direction(int direction);
@@ -124,6 +130,10 @@ public:
 private:
     struct Data;
     bool update_frame_();
+    // Makes the frame of that index current; false when it already is or there is none.
+    bool show_frame_(int index);
+    // Stops at the end of a pass, keeping the end time and showing the given frame.
+    void end_pass_(int time, int frame);
     bool advance_(float dt);
     math::Matrix4 frame_matrix_() const;
     std::unique_ptr<Data> data_;

@@ -195,6 +195,19 @@ boost::shared_ptr<LarkPropertyHolder> LarkPropertyHolder::linked_holder(LarkProp
     return boost::shared_ptr<LarkPropertyHolder>(new LarkPropertyHolder(&holder, base, holder.manager_id()));
 }
 
+void LarkPropertyHolder::install_holder(PropertyHolderKeeper& keeper, const std::string& path,
+                                        const std::string& manager_id) {
+    keeper.keep_holder(boost::shared_ptr<LarkPropertyHolder>(new LarkPropertyHolder(path, manager_id)));
+}
+
+properties::PropertyValueUpdaterPtr make_position_updater(boost::function<void(const Point&)> setter) {
+    return properties::make_property_value_updater<const Point&>(std::move(setter));
+}
+
+properties::PropertyValueUpdaterPtr make_dimensions_updater(boost::function<void(const Size&)> setter) {
+    return properties::make_property_value_updater<const Size&>(std::move(setter));
+}
+
 // ---- Rectangle holders -------------------------------------------------------------------------
 
 RectanglePropertyHolder::RectanglePropertyHolder(const std::string& path, bool common)

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include <boost/function.hpp>
 #include <boost/shared_ptr.hpp>
 
 #include "engine/graphics/Color.h"
@@ -36,7 +37,21 @@ bool parse_float_pair(const std::string& text, float& first, float& second);
 // black and false.
 bool parse_color(const std::string& text, Lark::Color& color);
 
+// Updaters that turn an edited "x; y" text into a call of the setter; a text without exactly two
+// numbers calls nothing. An empty setter throws boost::bad_function_call when a pair arrives.
+properties::PropertyValueUpdaterPtr make_position_updater(boost::function<void(const Point&)> setter);
+properties::PropertyValueUpdaterPtr make_dimensions_updater(boost::function<void(const Size&)> setter);
+
 // ---- Holders -------------------------------------------------------------------------------------
+
+class LarkPropertyHolder;
+
+// An object that keeps a property holder for its own lifetime (see LarkPropertyHolder::install_holder).
+class PropertyHolderKeeper {
+public:
+    virtual ~PropertyHolderKeeper() = default;
+    virtual void keep_holder(const boost::shared_ptr<LarkPropertyHolder>& holder) = 0;
+};
 
 class LarkPropertyHolder : public properties::PropertyHolder {
 public:
@@ -71,6 +86,9 @@ public:
     static boost::shared_ptr<LarkPropertyHolder> linked_holder(LarkPropertyHolder& holder,
                                                                const std::string& link_name,
                                                                const std::string& default_path);
+    // Hands the keeper a new holder of the path in the manager of that id.
+    static void install_holder(PropertyHolderKeeper& keeper, const std::string& path,
+                               const std::string& manager_id);
 
 private:
     std::string add_pair_(const std::string& name, const std::string& text, const char* kind,

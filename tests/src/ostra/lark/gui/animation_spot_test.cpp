@@ -2,6 +2,8 @@
 // sub-pixel positions, what drawing leaves on the context, and clones.
 #include "ostra/lark/gui/animation_spot.h"
 
+#include <cstdint>
+
 #include <gtest/gtest.h>
 
 #include "controls_fixture.h"
@@ -40,7 +42,7 @@ TEST_F(AnimationSpotTest, FramesFollowTimeAndAPassEnds) {
     EXPECT_TRUE(spot.update(0.001f)) << "the pass ended";
     EXPECT_FALSE(spot.is_playing());
     EXPECT_TRUE(spot.is_finished());
-    EXPECT_EQ(spot.current_frame(), 0);
+    EXPECT_EQ(spot.current_frame(), 9) << "a finished pass stays on its last frame";
 
     Lark::MemoryImage target;
     target.Create(20, 20);
@@ -51,6 +53,90 @@ TEST_F(AnimationSpotTest, FramesFollowTimeAndAPassEnds) {
     spot.draw(&g);
     EXPECT_EQ(target.GetBits()[0] >> 24, 0xFFu);
     EXPECT_GE((target.GetBits()[0] >> 8) & 0xFF, 250u);
+}
+
+// A 100 x 10 sheet whose ten frames differ in their blue channel: frame i is 20 i + 10.
+boost::shared_ptr<Lark::Image> numbered_sheet() {
+    auto image = controls_test::filled_image(100, 10, 0);
+    std::uint32_t* bits = image->GetBits();
+    for (int y = 0; y < 10; ++y) {
+        for (int x = 0; x < 100; ++x)
+            bits[y * 100 + x] = 0xFF000000u | static_cast<std::uint32_t>(x / 10 * 20 + 10);
+    }
+    image->BitsChanged();
+    image->mNumCols = 10;
+    return image;
+}
+
+// The frame a spot at (0, 0) leaves at the target's centre of its first cel, or -1 for none.
+int drawn_frame(AnimationSpot& spot) {
+    Lark::MemoryImage target;
+    target.Create(10, 10);
+    Lark::Graphics g(&target);
+    spot.draw(&g);
+    const std::uint32_t pixel = target.GetBits()[5 * 10 + 5];
+    if ((pixel >> 24) == 0)
+        return -1;
+    // The rasteriser may round a channel by a step or two.
+    return static_cast<int>((pixel & 0xFF) + 5) / 20;
+}
+
+TEST_F(AnimationSpotTest, WhatEachStateShows) {
+    enum Step { kNone, kMidPass, kPastEnd, kStop };
+    struct Case {
+        const char* name;
+        bool loop, backward;
+        Step step;
+        bool playing;
+        int frame;
+        int shown_hiding;   // drawn frame with hide-when-stopped on, -1 for nothing
+        int shown_keeping;  // ... and off
+    } cases[] = {
+        {"idle", false, false, kNone, false, -1, -1, -1},
+        {"running", false, false, kMidPass, true, 5, 5, 5},
+        {"looped running", true, false, kMidPass, true, 5, 5, 5},
+        {"looped past the end", true, false, kPastEnd, true, 0, 0, 0},
+        {"finished pass", false, false, kPastEnd, false, 9, -1, 9},
+        {"finished backward pass", false, true, kPastEnd, false, 0, -1, 0},
+        {"stopped while running", false, false, kStop, false, 0, -1, 0},
+        {"looped, stopped", true, false, kStop, false, 0, -1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AnimationSpot spot;  // a fresh spot per case
+        spot.set_animation(numbered_sheet());
+        spot.set_play_time(1.0f);
+        spot.set_loop(c.loop);
+        if (c.step != kNone) {
+            spot.play();
+            if (c.backward) {
+                spot.set_direction(AnimationSpot::kBackward);
+                spot.seek(1.0f);
+            }
+            spot.update(c.step == kPastEnd ? 1.1f : 0.55f);
+            if (c.step == kStop)
+                spot.stop();
+        }
+        EXPECT_EQ(spot.is_playing(), c.playing);
+        EXPECT_EQ(spot.is_finished(), c.step == kStop || (c.step == kPastEnd && !c.loop));
+        if (c.step != kNone) {
+            EXPECT_EQ(spot.current_frame(), c.frame);
+        }
+        EXPECT_EQ(drawn_frame(spot), c.shown_hiding);
+        spot.set_hide_when_stopped(false);
+        EXPECT_EQ(drawn_frame(spot), c.shown_keeping);
+    }
+}
+
+TEST_F(AnimationSpotTest, APlayAfterAFinishedPassStartsOver) {
+    spot.play();
+    spot.update(1.2f);
+    ASSERT_EQ(spot.current_frame(), 9);
+    spot.play();
+    EXPECT_EQ(spot.current_frame(), 0);
+    EXPECT_EQ(spot.time_ms(), 0);
+    EXPECT_TRUE(spot.is_playing());
+    EXPECT_FALSE(spot.is_finished());
 }
 
 TEST_F(AnimationSpotTest, LoopingAndBackwardPlay) {

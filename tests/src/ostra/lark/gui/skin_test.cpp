@@ -18,6 +18,7 @@
 #include "ostra/properties/properties.h"
 #include "ostra/properties/property_manager.h"
 #include "ostra/properties/property_manager_selecter.h"
+#include "ostra/properties/value_updater.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -310,6 +311,53 @@ TEST_F(SkinTest, CommonHolderTakesThePropertyFromTheLanguageManager) {
     EXPECT_EQ(ostra::properties::find_property_view("root/m", "offset")->kind(), "string");
     EXPECT_EQ(ostra::properties::find_property_view("root/m", "color")->kind(), "color");
     ostra::properties::destroy_property_view_registry();
+}
+
+TEST_F(SkinTest, InstalledHolderReadsItsManager) {
+    struct Keeper : ostra::lark::PropertyHolderKeeper {
+        boost::shared_ptr<LarkPropertyHolder> held;
+        void keep_holder(const boost::shared_ptr<LarkPropertyHolder>& holder) override { held = holder; }
+    };
+    store(common(), "root/k", "name", "common text");
+    store(lang(), "root/k", "name", "language text");
+    for (const char* id : {ostra::lark::kCommonPropertyManagerId, ostra::lark::kLangPropertyManagerId}) {
+        SCOPED_TRACE(id);
+        Keeper keeper;
+        LarkPropertyHolder::install_holder(keeper, "root/k", id);
+        ASSERT_TRUE(keeper.held);
+        EXPECT_EQ(keeper.held->manager_id(), id);
+        EXPECT_EQ(keeper.held->path(), "root/k");
+        EXPECT_EQ(keeper.held->properties()->own_property("name")->value(),
+                  std::string(id) == ostra::lark::kCommonPropertyManagerId ? "common text" : "language text");
+    }
+}
+
+TEST_F(SkinTest, PositionAndDimensionsUpdatersTakeExactlyTwoNumbers) {
+    struct Case {
+        const char* text;
+        bool taken;
+        int first, second;
+    } cases[] = {{"7; 8", true, 7, 8},     {"-3;12", true, -3, 12}, {"7", false, 0, 0},
+                 {"1; 2; 3", false, 0, 0}, {"", false, 0, 0},       {"a; b", false, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Point at{-1, -1};
+        Size extent{-1, -1};
+        ostra::lark::make_position_updater([&](const Point& p) { at = p; })->update(c.text);
+        ostra::lark::make_dimensions_updater([&](const Size& s) { extent = s; })->update(c.text);
+        EXPECT_EQ(at, c.taken ? (Point{c.first, c.second}) : (Point{-1, -1}));
+        EXPECT_EQ(extent, c.taken ? (Size{c.first, c.second}) : (Size{-1, -1}));
+    }
+
+    // Bound to a holder's property: called at once with the stored text, then on every edit.
+    store(lang(), "root/u", "position", "10; 20");
+    LarkPropertyHolder holder("root/u", false);
+    Point at;
+    holder.add_point_property("position", Point{0, 0},
+                              ostra::lark::make_position_updater([&](const Point& p) { at = p; }));
+    EXPECT_EQ(at, (Point{10, 20}));
+    lang()->find_properties("root/u")->own_property("position")->set_value("30; 40");
+    EXPECT_EQ(at, (Point{30, 40}));
 }
 
 // ---- Control and spot holders -------------------------------------------------------------------
