@@ -191,6 +191,12 @@ def round_button(w, h, state, glyph=None):
     return c
 
 
+def plate_picture(w, h):
+    c = Canvas(w, h)
+    c.panel(2, 1, w - 4, h - 2, rgba("amber_light"), rgba("amber"), rgba("amber_dark"), r=12)
+    return c
+
+
 def balloon_panel(w, h):
     c = Canvas(w, h)
     c.panel(2, 1, w - 4, h - 3, rgba("white"), rgba("paper"), rgba("brown_dark"), r=10)
@@ -214,7 +220,10 @@ def build_menus(s):
 
     # the shared look: captions, the menu buttons' style, tooltips and balloons
     s.lang("caption", color=colour("brown_dark"), font="caption")
-    s.lang("text-buttons/menu", font="button", on_select_scale="0.95")
+    font_id = "root/text-buttons/menu/font"
+    s.lang("text-buttons/menu", font="button", on_select_scale="0.95", normal_font=font_id,
+           active_font=font_id, disabled_font=font_id, normal_color=colour("brown_dark"),
+           active_color=colour("amber_dark"), disabled_color=colour("grey"))
     s.lang("text-buttons/menu/normal", color=colour("brown_dark"))
     s.lang("text-buttons/menu/active", color=colour("amber_dark"))
     s.lang("text-buttons/menu/disabled", color=colour("grey"))
@@ -233,10 +242,17 @@ def build_menus(s):
     s.lang("main/billet", s.picture("data/images/screens/menu_billet", menu_billet),
            position=pair(280, 170))
     s.common_el("main/version", font="body", position=pair(12, 578), color=colour("cream"))
+    plate = s.picture("data/images/screens/menu_plate", lambda: plate_picture(200, 44))
     for n, (name, label) in enumerate((("play", "Play"), ("options", "Options"),
                                        ("results", "Best results"), ("exit", "Exit"))):
-        s.button("main/" + name, 320, 200 + n * 56, label)
-    s.lang("main/logoff", position=pair(300, 430), dimensions=pair(200, 30))
+        s.lang("main/" + name, position=pair(300, 196 + n * 62), dimensions=pair(200, 44),
+               button_style="root/text-buttons/menu", align="center",
+               rect_alignment_hor="center", rect_alignment_ver="center",
+               back_image=plate, auto_resize_by_content="false")
+        s.text("main/" + name, label=label)
+    s.lang("main/logoff", position=pair(250, 452), dimensions=pair(300, 30),
+           button_style="root/text-buttons/menu", align="center", rect_alignment_hor="center",
+           auto_resize_by_content="false")
     s.text("main/logoff", label="Not %name%? Change player")
 
     # new player and select player
@@ -327,9 +343,11 @@ PLACEMENT = ("position", "dimensions")
 
 def language_properties():
     out = []
-    for table in (built().language, built().common):
-        for path, (_, _, attributes) in table.items():
-            placed = {k: v for k, v in attributes.items() if k in PLACEMENT}
-            if placed:
-                out.append((path, placed))
+    for path, (_, _, attributes) in built().language.items():
+        if attributes:
+            out.append((path, dict(attributes)))
+    for path, (_, _, attributes) in built().common.items():
+        placed = {k: v for k, v in attributes.items() if k in PLACEMENT}
+        if placed:
+            out.append((path, placed))
     return out
