@@ -197,6 +197,22 @@ def plate_picture(w, h):
     return c
 
 
+def slider_knob():
+    c = Canvas(18, 22)
+    c.panel(1, 1, 16, 21, rgba("amber_light"), rgba("amber"), rgba("amber_dark"), r=6)
+    return c
+
+
+def results_background():
+    c = Canvas(SCREEN_W, SCREEN_H)
+    sky(c)
+    street(c, 520, 2)
+    c.panel(110, 40, 580, 460, rgba("paper", 240), rgba("cream", 240), rgba("brown"), r=18)
+    for n in range(10):
+        c.rounded_rect(140, 146 + n * 34, 520, 28, 6, rgba("cream_dark" if n % 2 else "cream", 200))
+    return c
+
+
 def balloon_panel(w, h):
     c = Canvas(w, h)
     c.panel(2, 1, w - 4, h - 3, rgba("white"), rgba("paper"), rgba("brown_dark"), r=10)
@@ -292,9 +308,63 @@ def build_menus(s):
         s.button(root + "/custom", 130, 156, "More")
 
 
+def image_button(s, path, x, y, w, h, glyph):
+    """A button of four pictures (normal, active, selected, disabled) at its place."""
+    for state, name in enumerate(("normal", "active", "selected", "disabled")):
+        rid = s.picture("data/images/screens/button_%s_%dx%d_%s" % (glyph, w, h, name),
+                        lambda st=state: round_button(w, h, st, glyph))
+        s.common_el(path + "/" + name, rid)
+    s.lang(path, position=pair(x, y), dimensions=pair(w, h))
+
+
+def check_button(s, path, x, y):
+    for checked in (False, True):
+        for state, name in enumerate(("normal", "active", "selected", "disabled")):
+            rid = s.picture("data/images/screens/check_%s_%s" % ("on" if checked else "off", name),
+                            lambda c=checked, st=state: check_cel(c, st))
+            s.common_el(path + "/" + ("checked-" + name if checked else name), rid)
+    s.lang(path, position=pair(x, y), dimensions=pair(24, 24))
+
+
+def slider(s, path, x, y):
+    s.common_el(path + "/track", "data/images/ui/slider_track")
+    s.common_el(path + "/thumb", s.picture("data/images/screens/slider_thumb", slider_knob))
+    s.lang(path, position=pair(x, y), dimensions=pair(160, 22))
+
+
+def build_options(s):
+    root = "options"
+    s.dialog(root, 440, 360, "Options")
+    rows = (("music", "Music"), ("sound", "Sounds"), ("full-screen", "Full screen"),
+            ("acceleration", "3D acceleration"), ("custom-cursors", "Game cursors"))
+    for n, (name, text) in enumerate(rows):
+        y = 80 + n * 44
+        s.label("%s/%s-string" % (root, name), 40, y, font="button", text=text)
+        if n < 2:
+            slider(s, "%s/%s" % (root, name), 230, y)
+        else:
+            check_button(s, "%s/%s" % (root, name), 230, y - 2)
+    s.button(root + "/ok", 140, 300, "OK")
+
+
+def build_best_results(s):
+    root = "best-results"
+    s.full_screen(root, s.picture("data/images/screens/results_background", results_background))
+    s.lang(root + "/caption", position=pair(300, 60))
+    s.text(root + "/caption", label="Best results")
+    s.lang(root + "/row", start_y="150", dy="34")
+    for column, x in (("entry-number", 150), ("name", 200), ("n_days", 460), ("money", 560)):
+        s.lang("%s/row/%s" % (root, column), position=pair(x, 0))
+        s.lang("%s/%s" % (root, column), font="body" if column == "name" else "numbers",
+               color=colour("brown_dark"))
+    image_button(s, root + "/menu", 368, 520, 64, 48, "back")
+
+
 def build_all():
     s = Skins()
     build_menus(s)
+    build_options(s)
+    build_best_results(s)
     return s
 
 
