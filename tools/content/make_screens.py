@@ -353,7 +353,15 @@ def build_best_results(s):
     s.lang(root + "/caption", position=pair(300, 60))
     s.text(root + "/caption", label="Best results")
     s.lang(root + "/row", start_y="150", dy="34")
-    for column, x in (("entry-number", 150), ("name", 200), ("n_days", 460), ("money", 560)):
+    # the table a new player sees before any result of their own
+    for n, (name, days, money) in enumerate((
+            ("Mabel Quire", 36, 48200), ("Tobias Fern", 36, 41750), ("Ida Cogwheel", 34, 36900),
+            ("Silas Nightjar", 30, 29400), ("Hester Inkwell", 26, 22150),
+            ("Jonah Lantern", 22, 17800), ("Wren Thimble", 18, 12600), ("Olive Brass", 14, 8450),
+            ("Percy Moth", 10, 5200), ("Nell Pebble", 6, 2100))):
+        s.common_el("%s/defaults/row-%d" % (root, n), n_days=days, money=money)
+        s.text("%s/defaults/row-%d" % (root, n), name=name)
+    for column, x in (("entry-number", 160), ("name", 210), ("n_days", 480), ("money", 570)):
         s.lang("%s/row/%s" % (root, column), position=pair(x, 0))
         s.lang("%s/%s" % (root, column), font="body" if column == "name" else "numbers",
                color=colour("brown_dark"))
