@@ -1,8 +1,8 @@
 // varnwick-asset-load: loads the engine's assets of a game-data folder through the engine's own
-// readers: the "Loading" and "Common" groups of "data/resources.xml" (pictures through the image codecs, sounds
-// through the sound manager's loader chain, fonts through the font loaders), the music tracks
-// through the music back-end, the logo video through the video images (Theora, and VP8 with its
-// alpha companion), every ".a3d" animation with its textures and every "_anim.dat" frame table
+// readers: the "Loading" and "Common" groups of "data/resources.xml" (pictures through the image
+// codecs, sounds through the sound manager's loader chain, fonts through the font loaders), the
+// music tracks through the music back-end, the logo video through the video images (Theora, and
+// VP8 with its alpha companion), every ".a3d" animation with its textures and every "_anim.dat" frame table
 // through the animation library, and the two skins through the skin reader, which must find
 // every picture a skin names by its path and every font by its id, and every particle effect's
 // definition through the particle reader.
@@ -394,7 +394,8 @@ void load_all(const std::filesystem::path& scratch) {
                 if (!resources.LoadGroup(group))
                     problem(std::string("group ") + group + ": " + resources.GetErrorText());
                 else
-                    std::printf("group %s: %d resources loaded\n", group, resources.CountGroupResources(group));
+                    std::printf("group %s: %d resources loaded\n", group,
+                                resources.CountGroupResources(group));
             }
         }
         for (const char* id : {"root/loading/background", "root/common/button"}) {
