@@ -14,6 +14,7 @@ holds a missing-resource message or an error notice, or when a screenshot is mis
 import argparse
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -103,6 +104,15 @@ def run(program, tour, sheet_file=None):
     problems = []
     program = os.path.abspath(program)
     folder = os.path.dirname(program)
+    # The program's property files are copies (the game writes them back): they are refreshed
+    # from the content, so the run sees the rectangles the content gives its controls.
+    content = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "content", "data")
+    for name in sorted(os.listdir(content)):
+        if name.startswith("properties") and name.endswith(".xml"):
+            target = os.path.join(folder, "data", name)
+            if os.path.islink(target):
+                continue
+            shutil.copyfile(os.path.join(content, name), target)
     log = os.path.join(folder, "varnwick.log")
     with tempfile.TemporaryDirectory() as scratch:
         shots = os.path.join(scratch, "shots")

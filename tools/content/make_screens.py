@@ -368,8 +368,113 @@ def build_best_results(s):
     image_button(s, root + "/menu", 368, 520, 64, 48, "back")
 
 
+SHOPS = ["shop-0", "shop-1", "shop-2", "shop-3"]
+EXPEDITIONS = [("lighthouse", 620, 120), ("observatory", 90, 110)]
+
+
+def shop_front(n, w=120, h=110):
+    c = Canvas(w, h)
+    roof = ("brown", "teal", "amber_dark", "brown_dark")[n]
+    c.rounded_rect(8, 30, w - 16, h - 32, 4, rgba("cream_dark"), rgba("cream"))
+    c.polygon([(2, 34), (w // 2, 2), (w - 2, 34)], rgba(roof))
+    c.rounded_rect(20, 50, 30, 26, 3, rgba("teal_light"), rgba("teal"))
+    c.rounded_rect(w - 50, 50, 30, 26, 3, rgba("teal_light"), rgba("teal"))
+    c.rounded_rect(w // 2 - 12, h - 36, 24, 34, 3, rgba("brown"))
+    return c
+
+
+def tower(kind, w=80, h=120):
+    c = Canvas(w, h)
+    if kind == "lighthouse":
+        c.polygon([(22, h - 2), (30, 24), (50, 24), (58, h - 2)], rgba("paper"))
+        for k in range(3):
+            c.rounded_rect(24 + k * 2, 40 + k * 26, 32 - k * 4, 9, 2, rgba("amber_dark"))
+        c.rounded_rect(28, 8, 24, 18, 4, rgba("amber_light"))
+    else:
+        c.rounded_rect(18, 40, 44, h - 42, 4, rgba("grey_light"), rgba("grey"))
+        c.rounded_rect(12, 14, 56, 40, 20, rgba("teal"), rgba("teal_light"))
+        c.line(40, 30, 66, 8, 5, rgba("brown_dark"))
+    return c
+
+
+def lantern_strip(rows=8, side=32):
+    c = Canvas(side, side * rows)
+    for n in range(rows):
+        glow = 0.5 + 0.5 * math.sin(n * 2 * math.pi / rows)
+        y = n * side
+        c.rounded_rect(8, y + 6, 16, 20, 5, rgba("amber_light", int(120 + 135 * glow)))
+        c.rounded_rect(12, y + 10, 8, 12, 3, rgba("white", int(80 + 175 * glow)))
+        c.rounded_rect(10, y + 2, 12, 4, 2, rgba("brown_dark"))
+    return c
+
+
+def campaign_map():
+    c = Canvas(SCREEN_W, SCREEN_H)
+    sky(c, "teal_light", "sky_top")
+    c.rounded_rect(0, 300, SCREEN_W, 300, 0, rgba("cream_dark"), rgba("amber_light"))
+    # the high street winding from shop to shop
+    for k in range(60):
+        t = k / 59.0
+        x = 80 + t * 640
+        y = 420 - math.sin(t * math.pi * 2) * 60
+        c.rounded_rect(int(x) - 14, int(y) - 8, 28, 16, 8, rgba("cream"))
+    c.rounded_rect(0, 560, SCREEN_W, 40, 0, rgba("brown"), rgba("brown_dark"))
+    return c
+
+
+def build_campaign(s):
+    root = "campaign"
+    s.full_screen(root, s.picture("data/images/screens/campaign_map", campaign_map))
+    image_button(s, root + "/menu", 16, 540, 48, 48, "menu")
+    for n, shop in enumerate(SHOPS):
+        path = "%s/shop-buttons/%s" % (root, shop)
+        for state, name in enumerate(("normal", "active", "selected", "disabled")):
+            rid = s.picture("data/images/screens/campaign_%s_%s" % (shop, name),
+                            lambda k=n, st=state: lit(shop_front(k), st))
+            s.common_el(path + "/" + name, rid)
+        s.lang(path, position=pair(90 + n * 170, 330 + (40 if n % 2 else -30)), dimensions=pair(120, 110))
+    for exp, x, y in EXPEDITIONS:
+        path = "%s/expedition-buttons/%s" % (root, exp)
+        for state, name in enumerate(("normal", "active", "selected", "disabled")):
+            rid = s.picture("data/images/screens/campaign_%s_%s" % (exp, name),
+                            lambda e=exp, st=state: lit(tower(e), st))
+            s.common_el(path + "/" + name, rid)
+        s.lang(path, position=pair(x, y), dimensions=pair(80, 120))
+    s.label(root + "/day-string", 600, 20, font="button", text="Day")
+    s.text(root + "/day", "Day")
+    s.label(root + "/day-value", 660, 20, font="numbers", text="1")
+    s.label(root + "/money", 300, 20, font="numbers", w=160, h=24)
+    s.label(root + "/respect-spot", 470, 20, font="numbers", w=100, h=24)
+    lantern = s.picture("data/images/screens/lantern", lantern_strip)
+    s.common_el(root + "/animation-spots", n_spots=2)
+    for n, (x, y) in enumerate(((250, 300), (560, 300))):
+        s.common_el("%s/animation-spots/spot-%d" % (root, n), lantern, position=pair(x, y),
+                    n_rows=8, loop="true", fps=8)
+    s.common_el("particles/shop-available-for-buy", "data/images/particles/sparkle",
+                psi="particles/available.psi")
+
+
+def lit(canvas, state):
+    """A picture as a button state: brighter when pointed at, shifted when pressed, grey when
+    disabled."""
+    out = Canvas(canvas.width, canvas.height)
+    for i in range(canvas.width * canvas.height):
+        r, g, b, a = canvas.pixels[i * 4:i * 4 + 4]
+        if state == 1:
+            r, g, b = (min(255, v + 30) for v in (r, g, b))
+        elif state == 3:
+            r = g = b = (r + g + b) // 3
+        out.pixels[i * 4:i * 4 + 4] = bytes((r, g, b, a))
+    if state == 2:
+        shifted = Canvas(canvas.width, canvas.height)
+        shifted.blit(out, 1, 2)
+        return shifted
+    return out
+
+
 def build_all():
     s = Skins()
+    build_campaign(s)
     build_menus(s)
     build_options(s)
     build_best_results(s)
