@@ -213,6 +213,13 @@ def results_background():
     return c
 
 
+def frame_picture(w, h, face, edge):
+    c = Canvas(w, h)
+    c.rounded_rect(0, 0, w, h, 10, rgba(edge))
+    c.rounded_rect(2, 2, w - 4, h - 4, 8, rgba(face), rgba("cream" if face != "cream" else "paper"))
+    return c
+
+
 def balloon_panel(w, h):
     c = Canvas(w, h)
     c.panel(2, 1, w - 4, h - 3, rgba("white"), rgba("paper"), rgba("brown_dark"), r=10)
@@ -220,10 +227,11 @@ def balloon_panel(w, h):
 
 
 def page_picture(n):
-    """A greeting page: the high street at a time of day, a framed picture."""
-    c = Canvas(520, 300)
+    """A story page: the high street at a time of day, a bar for the buttons at the bottom."""
+    c = Canvas(SCREEN_W, SCREEN_H)
     sky(c, ("sky_top", "cream", "teal_light")[n % 3], ("sky_bottom", "amber", "teal")[n % 3])
-    street(c, 240, n)
+    street(c, 500, n)
+    c.rounded_rect(0, 530, SCREEN_W, 70, 0, rgba("cream_dark"), rgba("cream"))
     return c
 
 
@@ -472,8 +480,90 @@ def lit(canvas, state):
     return out
 
 
+def message_box(s, root, caption, text, ok="OK", cancel=None, w=420, h=220):
+    """A dialog of the message-box kind: caption, text and one or two buttons."""
+    s.dialog(root, w, h, caption)
+    s.lang(root + "/text", position=pair(30, 70), dimensions=pair(w - 60, h - 150),
+           color=colour("brown_dark"))
+    s.text(root + "/text", text)
+    if cancel is None:
+        s.button(root + "/ok", w // 2 - 20, h - 64, ok)
+    else:
+        s.button(root + "/ok", 40, h - 64, ok)
+        s.button(root + "/cancel", w - 160, h - 64, cancel)
+    s.button(root + "/custom", w // 2 - 20, h - 64, "More")
+
+
+def framed(s, path, w, h, face="paper", edge="brown_dark", text_tone="brown_dark", border=12):
+    """A balloon or tooltip: its nine-slice frame (the common skin's Image resource of the
+    path), the borders and padding that cut it, the font and the text colour."""
+    rid = s.picture("data/images/screens/frame_%s_%s_%dx%d" % (face, edge, w, h),
+                    lambda: frame_picture(w, h, face, edge))
+    s.common_el(path, rid)
+    s.lang(path, font="body")
+    for side in ("left", "top", "right", "bottom"):
+        s.lang(path + "/border", **{side: border})
+        s.lang(path + "/padding", **{side: border})
+    s.lang(path + "/text", color=colour(text_tone))
+
+
+def build_balloons(s):
+    framed(s, "tooltip", 48, 36)
+    framed(s, "tooltips/item", 48, 36)
+    framed(s, "balloon", 64, 48, face="white")
+    s.lang("balloon", tail_offset=16)
+    framed(s, "customer-request-balloon", 64, 48, face="white")
+    framed(s, "assistant-items-balloon", 64, 48, face="white")
+    s.lang("assistant-items-balloon", tail_offset=12)
+    # system balloons: a short notice at a place on the screen
+    s.lang("system-balloons/new-bonuses-available", position=pair(560, 470), lifetime=6, delay=0)
+    s.text("system-balloons/new-bonuses-available", "New upgrades for your shop!")
+    s.common_el("particles/cursor", "data/images/particles/sparkle",
+                psi="particles/cursor_sparkle.psi")
+
+
+def build_pause_break(s):
+    s.dialog("game-pause", 380, 200, "Pause")
+    s.label("game-pause/text", 30, 80, w=320, h=60, text="The shop waits for you. Click to go on.")
+    s.dialog("game-break", 380, 300, "Break")
+    for n, (name, text) in enumerate((("continue", "Continue"), ("options", "Options"),
+                                      ("exit", "Main menu"))):
+        s.button("game-break/" + name, 140, 90 + n * 60, text)
+
+
+def build_greetings(s):
+    pages = {
+        "greeting": [
+            ("Welcome to Varnwick!", "Your aunt left you a little shop on the high street."),
+            ("Serve every customer", "Pick what they ask for and take it to the counter."),
+            ("Grow your trade", "Buy goods, upgrades and new shops between working days."),
+        ],
+        "game-over": [
+            ("The high street is yours", "Four shops, two expeditions and a town that loves you."),
+            ("Thank you for playing", "Varnwick will keep the lamps lit for your return."),
+        ],
+    }
+    for root, texts in pages.items():
+        # full-screen pages: each page's picture is the whole screen
+        s.lang(root, position=pair(0, 0), dimensions=pair(SCREEN_W, SCREEN_H))
+        s.button(root + "/ok", 660, 548, "Next")
+        s.button(root + "/skip", 60, 548, "Skip")
+        framed(s, root + "/balloon", 64, 48, face="white")
+        s.lang(root + "/balloon", tail_offset=20)
+        for n, (title, line) in enumerate(texts):
+            page = "%s/screen-%d" % (root, n)
+            s.common_el(page + "/background",
+                        s.picture("data/images/screens/page_%s_%d" % (root, n),
+                                  lambda k=n + (3 if root == "game-over" else 0): page_picture(k)))
+            s.common_el(page + "/messages/message-0", position=pair(220, 150), text_width=360)
+            s.text(page + "/messages/message-0", label="%s %s" % (title, line))
+
+
 def build_all():
     s = Skins()
+    build_balloons(s)
+    build_pause_break(s)
+    build_greetings(s)
     build_campaign(s)
     build_menus(s)
     build_options(s)
