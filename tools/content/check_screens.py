@@ -144,6 +144,8 @@ def run(program, tour, sheet_file=None):
         wanted = re.findall(r"^screenshot\s+(\S+)", script, re.MULTILINE)
         missing = [path for path in wanted if not os.path.isfile(path)]
         problems += ["no screenshot %s" % os.path.basename(path) for path in missing]
+        if missing and result.returncode == 0:
+            problems.append("the program's output:\n" + output)
         if sheet_file and not missing and wanted:
             with open(sheet_file, "wb") as f:
                 f.write(sheet(wanted).png())

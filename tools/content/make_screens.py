@@ -39,6 +39,7 @@ class Skins:
         self.common = {}     # element path -> [picture id, font name, attributes]
         self.language = {}
         self.texts = {}      # element path -> {attribute: text}
+        self.files = {}      # file under the data folder -> (drawing, its arguments)
 
     def picture(self, rid, draw, **attributes):
         if rid not in self.pictures:
@@ -46,20 +47,20 @@ class Skins:
             self.order.append(rid)
         return rid
 
-    def element(self, skin, path, picture=None, font=None, **attributes):
+    def element(self, skin, where, picture=None, font=None, **attributes):
         table = self.common if skin == "common" else self.language
-        entry = table.setdefault(path, [None, None, {}])
+        entry = table.setdefault(where, [None, None, {}])
         if picture:
             entry[0] = picture
         if font:
             entry[1] = font
         entry[2].update({k.replace("__", "-"): str(v) for k, v in attributes.items()})
 
-    def common_el(self, path, picture=None, font=None, **attributes):
-        self.element("common", path, picture, font, **attributes)
+    def common_el(self, where, picture=None, font=None, **attributes):
+        self.element("common", where, picture, font, **attributes)
 
-    def lang(self, path, picture=None, font=None, **attributes):
-        self.element("language", path, picture, font, **attributes)
+    def lang(self, where, picture=None, font=None, **attributes):
+        self.element("language", where, picture, font, **attributes)
 
     def text(self, path, value=None, **attributes):
         entry = self.texts.setdefault(path, {})
@@ -185,6 +186,19 @@ def round_button(w, h, state, glyph=None):
     if glyph == "menu":
         for k in range(3):
             c.rounded_rect(w // 2 - 9, h // 2 - 7 + k * 6, 18, 3, 1, rgba("brown_dark"))
+    elif glyph == "bonuses":
+        c.polygon([(w // 2, h // 2 - 10), (w // 2 + 10, h // 2 + 8), (w // 2 - 10, h // 2 + 8)],
+                  rgba("brown_dark"))
+    elif glyph == "expedition":
+        c.rounded_rect(w // 2 - 10, h // 2 - 10, 20, 20, 10, rgba("brown_dark"))
+        c.line(w // 2, h // 2, w // 2 + 5, h // 2 - 7, 3, rgba("amber_light"))
+    elif glyph in ("next", "close"):
+        if glyph == "next":
+            c.polygon([(w // 2 - 5, h // 2 - 7), (w // 2 + 7, h // 2), (w // 2 - 5, h // 2 + 7)],
+                      rgba("brown_dark"))
+        else:
+            c.line(w // 2 - 6, h // 2 - 6, w // 2 + 6, h // 2 + 6, 3, rgba("brown_dark"))
+            c.line(w // 2 + 6, h // 2 - 6, w // 2 - 6, h // 2 + 6, 3, rgba("brown_dark"))
     elif glyph == "back":
         c.polygon([(w // 2 + 6, h // 2 - 8), (w // 2 - 7, h // 2), (w // 2 + 6, h // 2 + 8)],
                   rgba("brown_dark"))
@@ -210,6 +224,113 @@ def results_background():
     c.panel(110, 40, 580, 460, rgba("paper", 240), rgba("cream", 240), rgba("brown"), r=18)
     for n in range(10):
         c.rounded_rect(140, 146 + n * 34, 520, 28, 6, rgba("cream_dark" if n % 2 else "cream", 200))
+    return c
+
+
+def shop_top():
+    """The shop screen's frame: a bar along the top with money, respect and the day, the
+    middle clear for the shop."""
+    c = Canvas(SCREEN_W, SCREEN_H)
+    c.rounded_rect(0, 0, SCREEN_W, 46, 0, rgba("brown"), rgba("brown_dark"))
+    c.rounded_rect(0, 44, SCREEN_W, 4, 0, rgba("amber_dark"))
+    for x in (80, 290, 550):
+        c.rounded_rect(x, 8, 160 if x != 550 else 150, 32, 8, rgba("cream", 230))
+    c.blit(assets.coin_face(24), 52, 12)
+    star = [(24 + 11 * math.cos(math.pi / 2 + k * math.pi / 5) * (1 if k % 2 == 0 else 0.45),
+             24 - 11 * math.sin(math.pi / 2 + k * math.pi / 5) * (1 if k % 2 == 0 else 0.45))
+            for k in range(10)]
+    c.polygon([(x + 238, y) for x, y in star], rgba("amber"))
+    return c
+
+
+def shop_bottom():
+    c = Canvas(SCREEN_W, 80)
+    c.rounded_rect(0, 0, SCREEN_W, 4, 0, rgba("amber_dark"))
+    c.rounded_rect(0, 4, SCREEN_W, 76, 0, rgba("brown"), rgba("brown_dark"))
+    return c
+
+
+def item_frame(state):
+    c = Canvas(88, 88)
+    edge = ("brown", "amber", "teal", "grey")[state]
+    c.rounded_rect(0, 0, 88, 88, 12, rgba(edge))
+    c.rounded_rect(3, 3, 82, 82, 10, rgba("paper", 200), rgba("cream", 200))
+    return c
+
+
+def sparkle_strip(rows=8, side=24):
+    c = Canvas(side, side * rows)
+    for n in range(rows):
+        reach = 3 + 8 * math.sin(math.pi * (n + 0.5) / rows)
+        cy = n * side + side / 2.0
+        c.line(side / 2.0 - reach, cy, side / 2.0 + reach, cy, 2, rgba("white"))
+        c.line(side / 2.0, cy - reach, side / 2.0, cy + reach, 2, rgba("amber_light"))
+    return c
+
+
+BONUS_TONES = ["teal", "amber", "brown", "teal_light", "amber_dark", "grey", "amber_light",
+               "teal", "brown_dark", "amber", "teal_light", "brown"]
+
+
+def bonus_picture(kind, level, side):
+    """A device or upgrade: a coloured token with one pip per level."""
+    c = Canvas(side, side)
+    c.panel(2, 2, side - 4, side - 4, rgba(BONUS_TONES[kind]), rgba("cream_dark"),
+            rgba("brown_dark"), r=side // 4)
+    sides = 3 + kind % 5
+    cx, cy, radius = side / 2.0, side / 2.0 - 4, side / 4.0
+    c.polygon([(cx + radius * math.cos(2 * math.pi * k / sides - math.pi / 2),
+                cy + radius * math.sin(2 * math.pi * k / sides - math.pi / 2))
+               for k in range(sides)], rgba("paper"))
+    for k in range(level + 1):
+        c.rounded_rect(int(side / 2 - (level + 1) * 4 + k * 8), side - 14, 6, 6, 3, rgba("amber_dark"))
+    return c
+
+
+def bonus_button(kind, level, state):
+    picture = bonus_picture(kind, level, 56)
+    return lit(picture, {"normal": 0, "normal-active": 1, "selected": 2}[state])
+
+
+def expedition_board():
+    c = Canvas(SCREEN_W, SCREEN_H)
+    sky(c, "teal_light", "teal")
+    c.panel(30, 60, 340, 380, rgba("paper", 240), rgba("cream", 240), rgba("brown"), r=16)
+    c.panel(390, 60, 380, 380, rgba("paper", 240), rgba("cream", 240), rgba("brown"), r=16)
+    c.rounded_rect(0, 450, SCREEN_W, 150, 0, rgba("brown"), rgba("brown_dark"))
+    return c
+
+
+def price_billet():
+    c = Canvas(72, 28)
+    c.panel(1, 1, 70, 26, rgba("amber_light"), rgba("amber"), rgba("amber_dark"), r=8)
+    return c
+
+
+def riddle_mark(done):
+    c = Canvas(28, 28)
+    c.rounded_rect(1, 1, 26, 26, 13, rgba("teal" if done else "grey"))
+    if done:
+        c.line(8, 14, 12, 19, 3, rgba("white"))
+        c.line(12, 19, 20, 8, 3, rgba("white"))
+    else:
+        c.rounded_rect(11, 6, 6, 11, 3, rgba("white"))
+        c.rounded_rect(11, 19, 6, 5, 3, rgba("white"))
+    return c
+
+
+def clock_strip(rows=12, side=48):
+    """The level's clock: the hand goes once round, one row per step."""
+    c = Canvas(side, side * rows)
+    for n in range(rows):
+        cy = n * side + side / 2.0
+        c.rounded_rect(2, n * side + 2, side - 4, side - 4, side / 2.0 - 2, rgba("brown_dark"))
+        c.rounded_rect(5, n * side + 5, side - 10, side - 10, side / 2.0 - 5, rgba("paper"),
+                       rgba("cream"))
+        angle = 2 * math.pi * n / rows - math.pi / 2
+        c.line(side / 2.0, cy, side / 2.0 + math.cos(angle) * 15, cy + math.sin(angle) * 15, 3,
+               rgba("amber_dark"))
+        c.line(side / 2.0, cy, side / 2.0, cy - 10, 3, rgba("brown_dark"))
     return c
 
 
@@ -559,8 +680,245 @@ def build_greetings(s):
             s.text(page + "/messages/message-0", label="%s %s" % (title, line))
 
 
+def game_tables():
+    """The shops, expeditions and bonus upgrades of the sample game."""
+    import make_content
+    return make_content.SHOPS, make_content.EXPEDITIONS, make_content.BONUS_UPGRADES
+
+
+def top_bar(s, root, with_day=True):
+    """Money, respect and (between levels) the day, along the top of a full-screen screen."""
+    if with_day:
+        s.label(root + "/day-string", 560, 14, font="button", w=60, h=24)
+        s.text(root + "/day-string", "Day")
+        s.text(root + "/day", "Day")
+        s.label(root + "/day-value", 630, 14, font="numbers", w=60, h=24)
+        s.text(root + "/day-value", "1")
+    s.label(root + "/money", 90, 14, font="numbers", w=140, h=24)
+    s.text(root + "/money", "0")
+    s.label(root + "/respect-spot", 300, 14, font="numbers", w=120, h=24)
+
+
+def build_shop(s):
+    shops, _, _ = game_tables()
+    root = "shop"
+    # the screen's background picture is drawn again over the shop's own background: a frame
+    # with a clear middle
+    s.lang(root, position=pair(0, 0), dimensions=pair(SCREEN_W, SCREEN_H))
+    s.lang(root + "/background-image", s.picture("data/images/screens/shop_top", shop_top),
+           position=pair(0, 0))
+    s.lang(root + "/bottom-image", s.picture("data/images/screens/shop_bottom", shop_bottom),
+           position=pair(0, 520))
+    top_bar(s, root)
+    image_button(s, root + "/menu", 16, 540, 48, 48, "menu")
+    image_button(s, root + "/bonuses", 88, 540, 48, 48, "bonuses")
+    image_button(s, root + "/expedition", 160, 540, 48, 48, "expedition")
+    s.lang(root + "/start-game", position=pair(600, 542), dimensions=pair(180, 44),
+           button_style="root/text-buttons/menu", align="center", rect_alignment_hor="center",
+           rect_alignment_ver="center", back_image="data/images/screens/menu_plate",
+           auto_resize_by_content="false")
+    s.text(root + "/start-game", label="Open the shop")
+    # twelve shelf places, four by three, each with its price below
+    for n in range(12):
+        x, y = 250 + (n % 4) * 130, 110 + (n // 4) * 130
+        s.lang("%s/item-slots/slot-%d" % (root, n), position=pair(x, y))
+        s.lang("%s/price-slots/slot-%d" % (root, n), position=pair(x, y + 52))
+    for state, name in enumerate(("normal", "active", "selected", "disabled")):
+        s.common_el(root + "/item-button/" + name,
+                    s.picture("data/images/screens/item_frame_" + name, lambda st=state: item_frame(st)))
+    s.lang(root + "/item-button", dimensions=pair(88, 88))
+    s.label(root + "/item-price", 0, 0, font="numbers", tone="amber_dark")
+    s.label(root + "/active-item-price", 120, 470, font="numbers", tone="amber_dark")
+    s.label(root + "/item-description", 24, 110, w=200, h=340)
+    s.common_el(root + "/appearing-effect", "data/images/screens/sparkle_strip", n_rows=8)
+    s.picture("data/images/screens/sparkle_strip", sparkle_strip)
+    for shop in shops:
+        for item_id, category, tint, trait in shop["items"]:
+            s.text("item-descriptions/%s" % item_id,
+                   text="%s: a %s %s %s." % (item_id.replace("_", " ").capitalize(), trait, tint,
+                                             category))
+    message_box(s, "confirm-buy-item", "Buy goods", "Put these goods on your shelves?", "Buy",
+                "Not now")
+    message_box(s, "no-money-to-buy-item", "Not enough money",
+                "You cannot pay for these goods yet. Sell some more first.")
+
+    info = "shop-information"
+    s.dialog(info, 480, 400, "A shop for sale")
+    s.lang(info + "/shop-images", position=pair(180, 70))
+    for n, shop in enumerate(shops):
+        s.common_el("%s/shop-images/%s" % (info, shop["id"]),
+                    s.picture("data/images/screens/shop_front_%d" % n, lambda k=n: shop_front(k)))
+        s.text("%s/description/%s" % (info, shop["id"]),
+               label="%s sells %s." % (shop["name"], shop["theme"]))
+    s.label(info + "/description", 40, 190, w=400, h=80)
+    s.label(info + "/price", 40, 280, font="numbers", text="Price: %price%")
+    for name, x, label in (("buy", 60, "Buy"), ("cancel", 280, "Not now")):
+        s.lang("%s/%s" % (info, name), position=pair(x, 330), dimensions=pair(140, 40),
+               button_style="root/text-buttons/menu", align="center",
+               rect_alignment_hor="center", rect_alignment_ver="center",
+               back_image="data/images/screens/menu_plate", auto_resize_by_content="false")
+        s.text("%s/%s" % (info, name), label=label)
+
+
+def build_bonuses(s):
+    shops, _, upgrades = game_tables()
+    root = "bonuses"
+    s.lang(root, position=pair(0, 0), dimensions=pair(SCREEN_W, SCREEN_H))
+    s.lang(root + "/background-image", "data/images/screens/shop_top", position=pair(0, 0))
+    top_bar(s, root, with_day=False)
+    image_button(s, root + "/menu", 16, 540, 48, 48, "back")
+    s.label(root + "/bonus-desc", 240, 530, w=540, h=60)
+    s.lang(root + "/bonus-button", dimensions=pair(56, 56))
+    for n, (kind, levels) in enumerate(sorted(upgrades.items())):
+        x, y = 70 + (n % 6) * 130, 80 + (n // 6) * 70
+        s.common_el("%s/button-slots/%s" % (root, kind), position=pair(x, y))
+        s.common_el("%s/price-slots/%s" % (root, kind), position=pair(x, y + 36))
+        s.common_el("%s/bonus-button/%s" % (root, kind),
+                    path="images/bonuses/buttons/%bonus-kind%-%upgrade-number%-%state%")
+        s.common_el("%s/bonus-images/%s" % (root, kind),
+                    path="images/bonuses/%bonus-kind%-%upgrade-number%", level=n + 1)
+        for shop in shops:
+            s.common_el("%s/bonus-images/%s/%s" % (root, kind, shop["id"]),
+                        position=pair(120 + (n % 4) * 180, 260 + (n // 4) * 90))
+        for level in range(len(levels)):
+            s.files["images/bonuses/%s-%d.png" % (kind, level)] = (bonus_picture, (n, level, 64))
+            for state in ("normal", "normal-active", "selected"):
+                s.files["images/bonuses/buttons/%s-%d-%s.png" % (kind, level, state)] = (
+                    bonus_button, (n, level, state))
+            s.text("bonus-descriptions/%s-%d" % (kind, level),
+                   "%s, level %d." % (kind.replace("_", " ").capitalize(), level + 1))
+    message_box(s, "confirm-upgrade-bonus", "Upgrade", "Buy this upgrade for your shop?", "Buy",
+                "Not now")
+    message_box(s, "no-money-to-upgrade-bonus", "Not enough money",
+                "This upgrade costs more than you have.")
+
+
+def build_expedition_dialogs(s):
+    _, expeditions, _ = game_tables()
+    root = "active-items"
+    s.full_screen(root, s.picture("data/images/screens/expedition_board", expedition_board))
+    top_bar(s, root, with_day=False)
+    image_button(s, root + "/menu", 16, 540, 48, 48, "back")
+    image_button(s, root + "/expedition", 700, 520, 64, 64, "expedition")
+    s.common_el(root + "/price-billet", s.picture("data/images/screens/price_billet", price_billet))
+    s.label(root + "/item-price", 0, 0, font="numbers", tone="brown_dark")
+    s.lang(root + "/item-button", dimensions=pair(72, 72))
+    s.label(root + "/riddle", 0, 0, w=300, h=40)
+    s.common_el(root + "/riddle-complete", s.picture("data/images/screens/riddle_done",
+                                                     lambda: riddle_mark(True)))
+    s.common_el(root + "/riddle-not-complete", s.picture("data/images/screens/riddle_open",
+                                                         lambda: riddle_mark(False)))
+    for n in range(6):
+        s.common_el("%s/riddle-slots/slot-%d" % (root, n), position=pair(450, 110 + n * 60))
+        s.common_el("%s/riddle-status-slots/slot-%d" % (root, n), position=pair(410, 110 + n * 60))
+        s.common_el("%s/active-item-slots/slot-%d" % (root, n), position=pair(60 + n * 56, 460))
+    for exp in expeditions:
+        for n, (item_id, _, riddle) in enumerate(exp["active_items"]):
+            x, y = 80 + (n % 3) * 110, 110 + (n // 3) * 130
+            s.common_el("%s/item-slots/%s/%s" % (root, exp["id"], item_id), position=pair(x, y))
+            s.common_el("%s/price-billet-positions/%s/%s" % (root, exp["id"], item_id),
+                        position=pair(x - 36, y + 44))
+            s.common_el("%s/price-positions/%s/%s" % (root, exp["id"], item_id),
+                        position=pair(x - 24, y + 50))
+            if riddle:
+                name = item_id.replace("_", " ")
+                s.text("%s/riddles/%s" % (root, riddle), guessed="Solved: the %s." % name,
+                       **{"not-guessed": "Something opens what is locked... (%s)" % riddle.replace("_", " ")})
+
+    root = "confirm-expedition"
+    s.dialog(root, 480, 400, "An expedition")
+    s.lang(root + "/image", position=pair(40, 70), path="images/screens/expedition_%expedition-id%")
+    for n, exp in enumerate(expeditions):
+        s.picture("data/images/screens/expedition_%s" % exp["id"],
+                  lambda e=exp["id"]: lit(tower(e), 0))
+        s.text("%s/%s" % (root, exp["id"]), label=EXPEDITION_TEXTS.get(exp["id"], exp["id"]))
+    s.label(root + "/description", 140, 70, w=300, h=120)
+    s.label(root + "/respect-spot", 140, 200, font="numbers", tone="amber_dark")
+    s.label(root + "/text", 40, 230, w=400, h=80)
+    for state, text in (("bought/can-start", "Your tickets are bought. Set off now?"),
+                        ("bought/cannot-start", "You need more respect before you set off."),
+                        ("not-bought/can-start", "The trip costs %price%. Set off now?"),
+                        ("not-bought/cannot-start",
+                         "The trip costs %price% and more respect than you have.")):
+        s.text("%s/%s/text" % (root, state), label=text)
+    s.button(root + "/yes", 60, 336, "Set off")
+    s.button(root + "/no", 300, 336, "Not now")
+    s.button(root + "/ok", 200, 336, "OK")
+
+    for root, caption, text in (("expedition-complete", "Expedition complete",
+                                 "You found what you were looking for!"),
+                                ("expedition-failed", "Expedition failed",
+                                 "Time ran out before you found everything.")):
+        s.dialog(root, 420, 240, caption)
+        s.text(root, label=text)
+        for exp in expeditions:
+            s.text("%s/%s" % (root, exp["id"]), label=text)
+        s.button(root + "/ok", 190, 176, "OK")
+
+
+EXPEDITION_TEXTS = {
+    "lighthouse": "An old lighthouse on a foggy cove: oil the lantern, open the captain's chest "
+                  "and find the treasure map.",
+    "observatory": "An astronomer's tower: build the gear train and open the clockwork door.",
+}
+
+
+def build_level_interface(s):
+    root = "game/interface"
+    s.lang(root, position=pair(0, 0), dimensions=pair(SCREEN_W, 60))
+    image_button(s, root + "/menu", 744, 6, 48, 48, "menu")
+    s.label(root + "/money", 70, 22, font="numbers")
+    s.label(root + "/respect", 250, 20, font="numbers")
+    s.label(root + "/level-time", 600, 20, font="numbers")
+    s.label(root + "/clock-closed", 560, 20, font="button", tone="amber_dark")
+    s.text(root + "/clock-closed", "Closed")
+    s.lang(root + "/clock", s.picture("data/images/screens/clock_strip", clock_strip),
+           position=pair(680, 6), n_rows=12)
+    s.lang(root + "/respect-spot", position=pair(300, 16), dimensions=pair(120, 24))
+    s.label(root + "/active-item-info", 20, 560, w=400, h=36)
+    s.label(root + "/active-item-price", 460, 566, font="numbers", tone="amber_dark")
+
+    messages = "game/messages"
+    s.common_el(messages, inertia_k="0.9", accel_k="6", viewing_time="1.5")
+    s.common_el(messages + "/default", color=colour("brown_dark"))
+    s.common_el(messages + "/smile", font="caption", n_smiles=1, color=colour("amber_dark"))
+    for name, text in (("customer-pick-item-satisfied", "Thank you!"),
+                       ("respect-increase", "Respect grows!"),
+                       ("respect-not-changed", "A steady day."),
+                       ("respect-decrease", "Respect falls..."),
+                       ("active-item-bought", "Bought for the expedition"),
+                       ("dummy-item-bought", "Bought - is it any use?")):
+        s.common_el("%s/%s" % (messages, name), font="caption", color=colour("amber_dark"))
+        s.common_el("%s/%s/start" % (messages, name), position=pair(400, 320))
+        s.common_el("%s/%s/end" % (messages, name), position=pair(400, 200))
+        s.text("%s/%s" % (messages, name), text)
+    for n in range(2, 7):
+        name = "click-combination-length%d" % n
+        s.common_el("%s/%s" % (messages, name), font="caption", color=colour("teal"))
+        s.common_el("%s/%s/start" % (messages, name), position=pair(400, 320))
+        s.common_el("%s/%s/end" % (messages, name), position=pair(400, 200))
+        s.text("%s/%s" % (messages, name), "Combo x%d!" % n)
+        s.common_el("particles/" + name, "data/images/particles/sparkle",
+                    psi="particles/available.psi")
+    for name in ("respect-increase", "respect-not-changed", "respect-decrease",
+                 "tutorial-input-area", "click"):
+        s.common_el("particles/" + name, "data/images/particles/sparkle",
+                    psi="particles/cursor_sparkle.psi")
+
+    # the tutorial's balloon and its buttons
+    framed(s, "tutorial/balloon", 64, 48, face="white")
+    s.lang("tutorial/balloon", tail_offset=16)
+    s.lang("tutorial/balloon-content", font="body", color=colour("brown_dark"))
+    image_button(s, "tutorial/balloon-content/next", 0, 0, 40, 32, "next")
+    image_button(s, "tutorial/balloon-content/close", 0, 0, 40, 32, "close")
+
+
 def build_all():
     s = Skins()
+    build_shop(s)
+    build_bonuses(s)
+    build_expedition_dialogs(s)
+    build_level_interface(s)
     build_balloons(s)
     build_pause_break(s)
     build_greetings(s)
@@ -587,6 +945,11 @@ def built():
 def pictures():
     s = built()
     return [(rid,) + s.pictures[rid] for rid in s.order]
+
+
+def files(root=None):
+    s = built()
+    return [(rel, draw(*args).png()) for rel, (draw, args) in sorted(s.files.items())]
 
 
 def fonts():
