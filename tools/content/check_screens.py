@@ -122,9 +122,13 @@ def run(program, tour, sheet_file=None):
         script_file = os.path.join(scratch, "tour.txt")
         with open(script_file, "w") as f:
             f.write(script)
+        # Its own per-user and runtime folders: a fresh player, and no other running copy of the
+        # game (whose instance lock lives in the runtime folder) makes this one step aside.
+        runtime = os.path.join(scratch, "runtime")
+        os.makedirs(runtime, mode=0o700)
         env = dict(os.environ, VARNWICK_HEADLESS="1", HOME=scratch,
                    XDG_DATA_HOME=os.path.join(scratch, "data"),
-                   XDG_CONFIG_HOME=os.path.join(scratch, "config"))
+                   XDG_CONFIG_HOME=os.path.join(scratch, "config"), XDG_RUNTIME_DIR=runtime)
         if os.path.exists(log):
             os.remove(log)
         result = subprocess.run([program, "--script", script_file], env=env, cwd=folder,
