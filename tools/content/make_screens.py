@@ -334,6 +334,27 @@ def clock_strip(rows=12, side=48):
     return c
 
 
+def expedition_panel():
+    c = Canvas(SCREEN_W, 100)
+    c.panel(0, 0, SCREEN_W, 100, rgba("cream", 240), rgba("cream_dark", 240), rgba("brown_dark"),
+            r=14, shadow=False)
+    for n in range(4):
+        c.rounded_rect(170 + n * 76, 20, 60, 60, 10, rgba("brown", 90))
+    c.rounded_rect(510, 4, 170, 92, 8, rgba("paper", 200))
+    return c
+
+
+def cursor_strip(glyph, name):
+    """A cursor animation: the hand of the pointer cursors, bobbing over four rows."""
+    hand = assets.cursor(glyph)
+    c = Canvas(32, 32 * 4)
+    for n in range(4):
+        c.blit(hand, 0, n * 32 + (0, 1, 2, 1)[n])
+        if name == "hand-put":
+            c.rounded_rect(22, n * 32 + 2, 8, 8, 4, rgba("teal"))
+    return c
+
+
 def frame_picture(w, h, face, edge):
     c = Canvas(w, h)
     c.rounded_rect(0, 0, w, h, 10, rgba(edge))
@@ -913,8 +934,44 @@ def build_level_interface(s):
     image_button(s, "tutorial/balloon-content/close", 0, 0, 40, 32, "close")
 
 
+def build_expedition_interface(s):
+    """The search game's interface: a panel along the bottom with money, clock, hint, the four
+    toolbar slots and the order slots; the expedition cursor; the sparkles of a taken item."""
+    root = "expedition/game-control"
+    s.lang(root, position=pair(0, 0), dimensions=pair(SCREEN_W, SCREEN_H))
+    panel = s.picture("data/images/screens/expedition_panel", expedition_panel)
+    s.lang(root + "/interface-background", panel, position=pair(0, 500))
+    s.lang(root + "/interface-background/mask", panel)
+    s.label(root + "/money", 80, 540, font="numbers")
+    image_button(s, root + "/menu", 16, 520, 48, 48, "menu")
+    s.text(root + "/back", "Back to the shop")
+    s.lang(root + "/clock", "data/images/screens/clock_strip", position=pair(736, 524), n_rows=12)
+    s.lang(root + "/hint", position=pair(630, 540), dimensions=pair(90, 40),
+           button_style="root/text-buttons/menu", align="center", rect_alignment_hor="center",
+           rect_alignment_ver="center", back_image="data/images/screens/hint_plate",
+           auto_resize_by_content="false")
+    s.picture("data/images/screens/hint_plate", lambda: plate_picture(90, 40))
+    s.text(root + "/hint", label="Hint")
+    for n in range(4):
+        s.common_el("%s/toolbar/slots/slot-%d" % (root, n), position=pair(200 + n * 76, 550))
+    s.lang(root + "/order-button", dimensions=pair(150, 24), button_style="root/text-buttons/menu")
+    for n in range(4):
+        s.lang("%s/order-slots/slot-%d" % (root, n), position=pair(520, 506 + n * 22))
+    s.lang(root + "/target-item", position=pair(470, 550))
+    cursors = "expedition/cursors"
+    for name, glyph in (("hand-normal", "hand"), ("hand-take", "dragging"), ("hand-put", "hand")):
+        s.common_el("%s/%s" % (cursors, name),
+                    s.picture("data/images/screens/expedition_cursor_" + name,
+                              lambda g=glyph, n=name: cursor_strip(g, n)),
+                    n_rows=4, **{"play-time": "0.6"})
+    s.common_el("expedition/disappearing-effect", "data/images/screens/sparkle_strip", n_rows=8)
+    s.common_el("particles/selected-incorrect-item", "data/images/particles/sparkle",
+                psi="particles/cursor_sparkle.psi")
+
+
 def build_all():
     s = Skins()
+    build_expedition_interface(s)
     build_shop(s)
     build_bonuses(s)
     build_expedition_dialogs(s)
