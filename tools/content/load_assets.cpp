@@ -338,6 +338,9 @@ void check_skin(bool common, const std::string& file, Lark::ResourceManager& res
                 if (!ostra::lark::read_particle_definition(definition, info) || info.emission <= 0)
                     problem(file + ": " + element + ": the particle definition " + definition +
                             " does not read or emits nothing");
+            } else if (ends_with(key, "/@path") && entry.second.find(L'%') != std::wstring::npos) {
+                // A family of pictures the screen completes ("%upgrade-number%"): no resource of
+                // its own; the generator's checker finds its members.
             } else if (ends_with(key, "/@path")) {
                 const std::string element = key.substr(0, key.size() - std::string("/@path").size());
                 if (!skin.image_at_path(element))
