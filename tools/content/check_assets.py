@@ -1,6 +1,7 @@
 """Checks of the engine's assets in a game-data folder: the resource description, the files it
 names, the particle definitions and the size limits of the content."""
 
+import glob
 import os
 import re
 import struct
@@ -174,7 +175,14 @@ def check_skins(data_root):
         def walk(element, at):
             where = at + "/" + element.tag if at else element.tag
             value = element.get("path")
-            if value is not None and name != "en.xml":
+            if value is not None and name != "en.xml" and "%" in value:
+                # A family of pictures the screen completes ("%upgrade-number%" and the like):
+                # no resource of its own, but some picture of the family must be there.
+                pattern = re.sub(r"%[^%]*%", "*", value)
+                if not glob.glob(os.path.join(data_root, pattern) + ".*"):
+                    problems.append("%s: %s/@path %s names no picture in the data folder"
+                                    % (name, where, value))
+            elif value is not None and name != "en.xml":
                 if where not in ids["Image"]:
                     problems.append("%s: %s shows a picture but is no Image resource" % (name, where))
                 if not existing(os.path.join(data_root, value), IMAGE_EXTENSIONS):
