@@ -341,6 +341,8 @@ class World:
                 origin, targets = walks[who]
                 if origin is None:
                     continue
+                if who == "assistant":
+                    free = free - self.stamped_cells(language, shop_id, cell)
                 start_cell = cell_of(origin, cell, columns, lines)
                 if start_cell not in free:
                     self.report("%s: the %ss start on a blocked cell %s" % (rel, who, start_cell))
@@ -357,6 +359,30 @@ class World:
                         self.report("%s: %s %d;%d of %s cannot be reached"
                                     % (rel, name, target[0], target[1], shop_id))
         return places
+
+    def stamped_cells(self, language, shop_id, cell):
+        """The cells the largest bought shelves block in the assistants' map: the upgrade's
+        picture, centred on the shop's point, is stamped black."""
+        at = "root/bonuses/bonus-images/shop_items_quantity-ingame"
+        pattern = language.get(at, {}).get("path")
+        centre = language.get(at + "/" + shop_id, {}).get("position")
+        if not pattern or not centre:
+            return set()
+        cx, cy = point(centre)
+        blocked = set()
+        upgrade = 0
+        while True:
+            found = self.picture(pattern.replace("%upgrade-number%", str(upgrade)).replace(
+                "%shop-id%", shop_id))
+            if not found:
+                break
+            width, height, _, _ = png_header(found)
+            left, top = cx - width // 2, cy - height // 2
+            for r in range(max(0, top) // cell, (top + height - 1) // cell + 1):
+                for c in range(max(0, left) // cell, (left + width - 1) // cell + 1):
+                    blocked.add((c, r))
+            upgrade += 1
+        return blocked
 
     # ---- pictures the game forms paths for --------------------------------------------------
 

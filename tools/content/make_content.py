@@ -253,7 +253,7 @@ BONUS_ATTRIBUTE_ORDER = [
 COMMON_GRAPHICS = {
     "sprites": [
         {"id": "common/entrance-door", "position": "0;118", "level": "5"},
-        {"id": "common/trade-desk-front", "position": "220;300", "level": "420"},
+        {"id": "common/trade-desk-front", "position": "180;320", "level": "420"},
         {"id": "common/floor-rug", "position": "250;470", "level": "2"},
     ],
     "animated-sprites": [

@@ -46,7 +46,8 @@ ASSISTANT_PARKING = [(60 + 60 * i, 560) for i in range(MAX_ASSISTANTS)]
 CUSTOMERS_START = (-30, 240)
 # The items shelf: the items ranger lies over it (bonuses' items_ranger_bounds).
 SHELF = (80, 380, 640, 150)
-DOOR = (0, 150, 40, 146)  # the entrance: x, y, width, height of its gap in the left wall
+DOOR = (0, 150, 40, 146)
+SHELF_STAMP = (420, 575)  # centre of the bought shelves in the staff's floor  # the entrance: x, y, width, height of its gap in the left wall
 
 SHOP_IDS = ["shop-%d" % n for n in range(4)]
 
@@ -618,7 +619,7 @@ def sprite_picture(sprite_id, n_cols=1, n_rows=1):
     trim = SHOP_LOOKS.get(shop, SHOP_LOOKS["shop-0"])[1]
     count = n_cols * n_rows
     frames = []
-    size = {"front": (160, 100), "entrance-door": (40, 180), "trade-desk-front": (360, 40),
+    size = {"front": (160, 100), "entrance-door": (40, 180), "trade-desk-front": (520, 18),
             "floor-rug": (300, 90), "bookcase-left": (160, 150), "bookcase-right": (160, 150),
             "hanging-maps": (200, 70), "fern-stand": (90, 140), "glass-roof": (800, 60),
             "gear-wall": (180, 110), "toy-shelf": (170, 130), "silk-curtain": (120, 220),
@@ -909,6 +910,13 @@ def language_elements():
     """Elements of skin_en.xml."""
     elements = [("game/seller-obstacles-map", None, None,
                  {"path": "images/shops/%shop_id%/seller-obstacles"})]
+    # The larger shelves of the shop_items_quantity upgrade stand in the staff's floor: the
+    # level stamps the picture into the assistants' obstacle map, centred on the shop's point.
+    elements.append(("bonuses/bonus-images/shop_items_quantity-ingame", None, None,
+                     {"path": "images/devices/shop_items_quantity-%upgrade-number%"}))
+    for shop_id in SHOP_IDS:
+        elements.append(("bonuses/bonus-images/shop_items_quantity-ingame/" + shop_id, None, None,
+                         {"position": "%d;%d" % SHELF_STAMP}))
     _, expeditions, _ = _tables()
     for index, _exp in enumerate(expeditions):
         elements.append(("expedition/game-control/background-image%d" % index,

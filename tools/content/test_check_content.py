@@ -202,6 +202,10 @@ CASES = [
     ("assistant parking the assistants cannot reach",
      edit("properties.xml", 'assistant-parking-position-2="[^"]*"', 'assistant-parking-position-2="5;590"'),
      "assistant-parking-position-2 5;590 of shop-0 lies on a blocked cell"),
+    ("bought shelves stamped over a trade slot",
+     edit("skin_en.xml", '<shop-0 position="420;575"/>', '<shop-0 position="220;356"/>'),
+     "images/shops/shop-0/assistant-obstacles: right-slot-position-0 220;356 of shop-0 lies on a "
+     "blocked cell"),
     ("trade hall place missing",
      edit("properties.xml", ' seller-parking-position="[^"]*"', ""),
      "properties.xml: game/trade-hall/shop-0/@seller-parking-position is missing"),
