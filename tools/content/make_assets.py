@@ -831,20 +831,32 @@ def write_bytes(root, rel, data, written):
     written.append(rel)
 
 
+# The loading screen shows its pictures and texts while the "Common" group loads: they are the
+# "Loading" group, which the screen loads first.
+LOADING_GROUP_PREFIX = "root/loading/"
+
+
 def resources_xml():
-    lines = ['<?xml version="1.0" encoding="utf-8"?>', "<ResourceManifest>",
-             '  <Resources id="Common">']
+    groups = {"Loading": [], "Common": []}
+
+    def add(kind, rid, path, extra):
+        group = "Loading" if rid.startswith(LOADING_GROUP_PREFIX) else "Common"
+        groups[group].append('    <%s id="%s" path="%s"%s/>' % (kind, rid, path, extra))
+
     for rid, path, attributes in image_resources():
-        extra = "".join(' %s="%s"' % item for item in sorted(attributes.items()))
-        lines.append('    <Image id="%s" path="%s"%s/>' % (rid, path, extra))
+        add("Image", rid, path, "".join(' %s="%s"' % item for item in sorted(attributes.items())))
     for rid, _ in SOUNDS:
-        lines.append('    <Sound id="%s" path="%s"/>' % (rid, rid))
+        add("Sound", rid, rid, "")
     for rid, path, extra in font_resources():
-        lines.append('    <Font id="%s" path="%s"%s/>' % (rid, path, extra))
+        add("Font", rid, path, extra)
     for kind, rid, path, attributes in module_resources():
-        extra = "".join(' %s="%s"' % item for item in sorted(attributes.items()))
-        lines.append('    <%s id="%s" path="%s"%s/>' % (kind, rid, path, extra))
-    lines += ["  </Resources>", "</ResourceManifest>", ""]
+        add(kind, rid, path, "".join(' %s="%s"' % item for item in sorted(attributes.items())))
+    lines = ['<?xml version="1.0" encoding="utf-8"?>', "<ResourceManifest>"]
+    for group in ("Loading", "Common"):
+        lines.append('  <Resources id="%s">' % group)
+        lines += groups[group]
+        lines.append("  </Resources>")
+    lines += ["</ResourceManifest>", ""]
     return "\n".join(lines).encode("ascii")
 
 
@@ -916,7 +928,11 @@ TEXTS = {
 #   language_elements()  the same for skin_en.xml
 #   texts()              {element path under root: {attribute: text}}: en.xml
 #   resources()          [(kind, id, path, attributes)]: further resources of the Common group
-#   files(root)          [(path under the data folder, bytes)]: further files (strips, tables)
+#   properties()         [(element path under root, attributes)]: properties.xml, the common
+#                        property file (controls' positions and dimensions, the game's places)
+#   language_properties() the same for properties_en.xml
+#   files(root)          [(path under the data folder, bytes)]: further files (strips, tables);
+#                        not the files the assembler writes
 #   sheet()              [Canvas]: extra pictures for the contact sheet
 # The assembler takes the engine's own part first, then the modules in this order, so the same
 # run writes the same bytes. A module's element may not repeat an element path of another part.
@@ -974,13 +990,30 @@ def all_texts():
     return texts
 
 
+def all_properties(hook):
+    entries = {}
+    for part in gathered(hook):
+        for path, attributes in part:
+            entries.setdefault(path, {}).update(attributes)
+    return sorted(entries.items())
+
+
+ASSEMBLED = ("resources.xml", "common_skin.xml", "skin_en.xml", "en.xml", "properties.xml",
+             "properties_en.xml")
+
+
 def module_resources():
     return [r for part in gathered("resources") for r in part]
 
 
 
+def escape(text):
+    return text.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;")
+
+
 def xml_tree(entries):
-    """Nested XML of (element path, attributes, children's attributes) under "root"."""
+    """Nested XML of (element path, attributes) under "root"; the attribute "#text" is the
+    element's own text."""
     tree = {}
     for path, attributes in entries:
         node = tree
@@ -991,13 +1024,19 @@ def xml_tree(entries):
 
     def emit(name, node, depth):
         pad = "  " * depth
-        attributes = "".join(' %s="%s"' % (k, v.replace("&", "&amp;").replace('"', "&quot;"))
-                             for k, v in sorted(node["@"].items()))
+        attributes = "".join(' %s="%s"' % (k, escape(v).replace('"', "&quot;"))
+                             for k, v in sorted(node["@"].items()) if k != "#text")
         children = [(k, v) for k, v in node.items() if k != "@"]
+        text = node["@"].get("#text")
+        if text is not None and not children:
+            lines.append("%s<%s%s>%s</%s>" % (pad, name, attributes, escape(text), name))
+            return
         if not children:
             lines.append("%s<%s%s/>" % (pad, name, attributes))
             return
         lines.append("%s<%s%s>" % (pad, name, attributes))
+        if text is not None:
+            lines.append("%s  %s" % (pad, escape(text)))
         for child, value in children:
             emit(child, value, depth + 1)
         lines.append("%s</%s>" % (pad, name))
@@ -1047,11 +1086,15 @@ def write_assets(root, preview=None):
     for module in content_modules():
         if hasattr(module, "files"):
             for rel, data in module.files(root):
+                assert rel not in ASSEMBLED, "%s: %s is assembled from the modules' hooks" % (
+                    module.__name__, rel)
                 write_bytes(root, rel, data, written)
     write_bytes(root, "resources.xml", resources_xml(), written)
     write_bytes(root, "common_skin.xml", skin_xml(all_skin_elements()), written)
     write_bytes(root, "skin_en.xml", skin_xml(all_language_elements()), written)
     write_bytes(root, "en.xml", xml_tree(sorted(all_texts().items())), written)
+    write_bytes(root, "properties.xml", xml_tree(all_properties("properties")), written)
+    write_bytes(root, "properties_en.xml", xml_tree(all_properties("language_properties")), written)
     if preview:
         fonts = [tinted(read_png(os.path.join(root, "fonts", os.path.basename(rid) + ".png")))
                  for rid, _, _, _ in all_fonts()]

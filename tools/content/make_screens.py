@@ -4,22 +4,986 @@ and the interface of the level and expedition screens.
 A content module of make_assets.py: it offers its pictures, skin elements and texts as plain
 data, and the assembler writes them into common_skin.xml, skin_en.xml, en.xml and resources.xml
 with the engine's own part. Everything is drawn with the canvas and palette of make_assets.py.
+
+Values follow the skin readers: positions and dimensions are "x; y" pairs, colours
+"r; g; b; a"; a picture element P holds "path" and its picture is the Image resource P; a font
+element P + "/font" holds "id", the Font resource P + "/font". The screen is 800 x 600.
 """
 
-import make_assets as assets  # noqa: F401
+import math
+
+import make_assets as assets
+from make_assets import Canvas, rgba
+
+SCREEN_W, SCREEN_H = 800, 600
+
+# ---- Colours as the skins spell them -------------------------------------------------------
+
+
+def colour(name, alpha=255):
+    r, g, b = assets.PALETTE[name]
+    return "%d; %d; %d; %d" % (r, g, b, alpha)
+
+
+def pair(a, b):
+    return "%d; %d" % (a, b)
+
+
+# ---- The module's tables, filled once by build() -------------------------------------------
+
+
+class Skins:
+    def __init__(self):
+        self.pictures = {}   # picture id -> (drawing, Image attributes)
+        self.order = []      # picture ids in the order they were first named
+        self.common = {}     # element path -> [picture id, font name, attributes]
+        self.language = {}
+        self.texts = {}      # element path -> {attribute: text}
+        self.files = {}      # file under the data folder -> (drawing, its arguments)
+
+    def picture(self, rid, draw, **attributes):
+        if rid not in self.pictures:
+            self.pictures[rid] = (draw, {k: str(v) for k, v in attributes.items()})
+            self.order.append(rid)
+        return rid
+
+    def element(self, skin, where, picture=None, font=None, **attributes):
+        table = self.common if skin == "common" else self.language
+        entry = table.setdefault(where, [None, None, {}])
+        if picture:
+            entry[0] = picture
+        if font:
+            entry[1] = font
+        entry[2].update({k.replace("__", "-"): str(v) for k, v in attributes.items()})
+
+    def common_el(self, where, picture=None, font=None, **attributes):
+        self.element("common", where, picture, font, **attributes)
+
+    def lang(self, where, picture=None, font=None, **attributes):
+        self.element("language", where, picture, font, **attributes)
+
+    def text(self, path, value=None, **attributes):
+        entry = self.texts.setdefault(path, {})
+        if value is not None:
+            entry["#text"] = value
+        entry.update(attributes)
+
+    # ---- Shapes several screens share --------------------------------------------------------
+
+    def label(self, path, x, y, font="body", tone="brown_dark", skin="language", text=None,
+              w=None, h=None):
+        """A text spot: position, colour and font element, and its text."""
+        extra = {"position": pair(x, y), "color": colour(tone)}
+        if w is not None:
+            extra["dimensions"] = pair(w, h)
+        self.element(skin, path, None, font, **extra)
+        if text is not None:
+            self.text(path, text)
+
+    def button(self, path, x, y, label):
+        """A push button with a text label in the menu style."""
+        self.lang(path, position=pair(x, y), dimensions=pair(160, 36))
+        self.text(path, label=label)
+
+    def dialog(self, root, w, h, caption=None, tone="cream"):
+        """A modal screen: a centred panel as its background, with a caption."""
+        rid = self.picture("data/images/screens/dialog_%dx%d" % (w, h),
+                           lambda: dialog_panel(w, h, tone))
+        x, y = (SCREEN_W - w) // 2, (SCREEN_H - h) // 2
+        self.lang(root, position=pair(x, y), dimensions=pair(w, h))
+        self.common_el(root + "/background", rid)
+        if caption is not None:
+            self.lang(root + "/caption", position=pair(24, 18))
+            self.text(root + "/caption", label=caption)
+        return x, y
+
+    def full_screen(self, root, rid):
+        self.lang(root, position=pair(0, 0), dimensions=pair(SCREEN_W, SCREEN_H))
+        self.common_el(root + "/background", rid)
+
+
+# ---- Drawings ------------------------------------------------------------------------------
+
+
+def dialog_panel(w, h, tone="cream"):
+    c = Canvas(w, h)
+    top, bottom = ("paper", "cream") if tone == "cream" else ("cream", "cream_dark")
+    c.panel(3, 1, w - 6, h - 3, rgba(top), rgba(bottom), rgba("brown_dark"), r=16)
+    # a thin inner rule under the caption band
+    c.rounded_rect(20, 54, w - 40, 2, 1, rgba("amber", 160))
+    return c
+
+
+def sky(c, top="sky_top", bottom="sky_bottom"):
+    for row in range(c.height):
+        t = row / max(c.height - 1, 1)
+        colour_ = tuple(int(round(assets.PALETTE[top][k] + (assets.PALETTE[bottom][k] -
+                                                             assets.PALETTE[top][k]) * t))
+                        for k in range(3)) + (255,)
+        c.span(0, c.width, row, colour_)
+
+
+def street(c, ground=470, seed=0):
+    """Shop fronts along the high street, the pavement below."""
+    for n in range(6):
+        x = 10 + n * 135
+        height = 150 + ((n * 37 + seed * 11) % 60)
+        top = ground - height
+        c.rounded_rect(x, top, 115, height, 4, rgba("cream_dark"), rgba("cream"))
+        roof = ("brown", "amber_dark", "teal")[(n + seed) % 3]
+        c.polygon([(x - 8, top + 4), (x + 57, top - 40), (x + 123, top + 4)], rgba(roof))
+        c.rounded_rect(x + 12, top + 30, 36, 30, 3, rgba("teal_light"), rgba("teal"))
+        c.rounded_rect(x + 66, top + 30, 36, 30, 3, rgba("teal_light"), rgba("teal"))
+        c.rounded_rect(x + 40, ground - 70, 34, 70, 3, rgba("brown"))
+    c.rounded_rect(0, ground, c.width, c.height - ground, 0, rgba("brown_dark"), rgba("shadow"))
+
+
+def loading_bar():
+    c = Canvas(300, 24)
+    c.rounded_rect(0, 0, 300, 24, 10, rgba("brown"))
+    c.rounded_rect(2, 2, 296, 20, 8, rgba("teal_light"), rgba("teal"))
+    return c
+
+
+def menu_background():
+    c = Canvas(SCREEN_W, SCREEN_H)
+    sky(c)
+    street(c, 480)
+    # the sign board behind the title
+    c.panel(190, 40, 420, 96, rgba("paper"), rgba("cream"), rgba("brown"), r=18)
+    return c
+
+
+def menu_billet():
+    c = Canvas(240, 330)
+    c.panel(0, 0, 240, 330, rgba("paper", 235), rgba("cream", 235), rgba("brown"), r=18)
+    return c
+
+
+def edit_field(w, h):
+    c = Canvas(w, h)
+    c.rounded_rect(0, 0, w, h, 6, rgba("brown"))
+    c.rounded_rect(2, 2, w - 4, h - 4, 5, rgba("white"), rgba("paper"))
+    return c
+
+
+def check_cel(checked, state):
+    size = 24
+    c = Canvas(size, size)
+    edge = ("brown", "amber_dark", "teal", "grey")[state]
+    c.panel(1, 1, size - 2, size - 2, rgba("paper"), rgba("cream"), rgba(edge), r=5, shadow=False)
+    if checked:
+        ink = rgba("grey" if state == 3 else "teal")
+        c.line(6, 12, 10, 17, 3, ink)
+        c.line(10, 17, 18, 6, 3, ink)
+    return c
+
+
+def round_button(w, h, state, glyph=None):
+    top, bottom, edge = assets.BUTTON_STATES[state]
+    c = Canvas(w, h)
+    c.panel(1, 1, w - 2, h - 2, rgba(top), rgba(bottom), rgba(edge), r=min(w, h) // 2 - 2)
+    if glyph == "menu":
+        for k in range(3):
+            c.rounded_rect(w // 2 - 9, h // 2 - 7 + k * 6, 18, 3, 1, rgba("brown_dark"))
+    elif glyph == "bonuses":
+        c.polygon([(w // 2, h // 2 - 10), (w // 2 + 10, h // 2 + 8), (w // 2 - 10, h // 2 + 8)],
+                  rgba("brown_dark"))
+    elif glyph == "expedition":
+        c.rounded_rect(w // 2 - 10, h // 2 - 10, 20, 20, 10, rgba("brown_dark"))
+        c.line(w // 2, h // 2, w // 2 + 5, h // 2 - 7, 3, rgba("amber_light"))
+    elif glyph in ("next", "close"):
+        if glyph == "next":
+            c.polygon([(w // 2 - 5, h // 2 - 7), (w // 2 + 7, h // 2), (w // 2 - 5, h // 2 + 7)],
+                      rgba("brown_dark"))
+        else:
+            c.line(w // 2 - 6, h // 2 - 6, w // 2 + 6, h // 2 + 6, 3, rgba("brown_dark"))
+            c.line(w // 2 + 6, h // 2 - 6, w // 2 - 6, h // 2 + 6, 3, rgba("brown_dark"))
+    elif glyph == "back":
+        c.polygon([(w // 2 + 6, h // 2 - 8), (w // 2 - 7, h // 2), (w // 2 + 6, h // 2 + 8)],
+                  rgba("brown_dark"))
+    return c
+
+
+def plate_picture(w, h):
+    c = Canvas(w, h)
+    c.panel(2, 1, w - 4, h - 2, rgba("amber_light"), rgba("amber"), rgba("amber_dark"), r=12)
+    return c
+
+
+def slider_knob():
+    c = Canvas(18, 22)
+    c.panel(1, 1, 16, 21, rgba("amber_light"), rgba("amber"), rgba("amber_dark"), r=6)
+    return c
+
+
+def results_background():
+    c = Canvas(SCREEN_W, SCREEN_H)
+    sky(c)
+    street(c, 520, 2)
+    c.panel(110, 40, 580, 460, rgba("paper", 240), rgba("cream", 240), rgba("brown"), r=18)
+    for n in range(10):
+        c.rounded_rect(140, 146 + n * 34, 520, 28, 6, rgba("cream_dark" if n % 2 else "cream", 200))
+    return c
+
+
+def shop_top():
+    """The shop screen's frame: a bar along the top with money, respect and the day, the
+    middle clear for the shop."""
+    c = Canvas(SCREEN_W, SCREEN_H)
+    c.rounded_rect(0, 0, SCREEN_W, 46, 0, rgba("brown"), rgba("brown_dark"))
+    c.rounded_rect(0, 44, SCREEN_W, 4, 0, rgba("amber_dark"))
+    for x in (80, 290, 550):
+        c.rounded_rect(x, 8, 160 if x != 550 else 150, 32, 8, rgba("cream", 230))
+    c.blit(assets.coin_face(24), 52, 12)
+    star = [(24 + 11 * math.cos(math.pi / 2 + k * math.pi / 5) * (1 if k % 2 == 0 else 0.45),
+             24 - 11 * math.sin(math.pi / 2 + k * math.pi / 5) * (1 if k % 2 == 0 else 0.45))
+            for k in range(10)]
+    c.polygon([(x + 238, y) for x, y in star], rgba("amber"))
+    return c
+
+
+def shop_bottom():
+    c = Canvas(SCREEN_W, 80)
+    c.rounded_rect(0, 0, SCREEN_W, 4, 0, rgba("amber_dark"))
+    c.rounded_rect(0, 4, SCREEN_W, 76, 0, rgba("brown"), rgba("brown_dark"))
+    return c
+
+
+def item_frame(state):
+    c = Canvas(88, 88)
+    edge = ("brown", "amber", "teal", "grey")[state]
+    c.rounded_rect(0, 0, 88, 88, 12, rgba(edge))
+    c.rounded_rect(3, 3, 82, 82, 10, rgba("paper", 200), rgba("cream", 200))
+    return c
+
+
+def sparkle_strip(rows=8, side=24):
+    c = Canvas(side, side * rows)
+    for n in range(rows):
+        reach = 3 + 8 * math.sin(math.pi * (n + 0.5) / rows)
+        cy = n * side + side / 2.0
+        c.line(side / 2.0 - reach, cy, side / 2.0 + reach, cy, 2, rgba("white"))
+        c.line(side / 2.0, cy - reach, side / 2.0, cy + reach, 2, rgba("amber_light"))
+    return c
+
+
+BONUS_TONES = ["teal", "amber", "brown", "teal_light", "amber_dark", "grey", "amber_light",
+               "teal", "brown_dark", "amber", "teal_light", "brown"]
+
+
+def bonus_picture(kind, level, side):
+    """A device or upgrade: a coloured token with one pip per level."""
+    c = Canvas(side, side)
+    c.panel(2, 2, side - 4, side - 4, rgba(BONUS_TONES[kind]), rgba("cream_dark"),
+            rgba("brown_dark"), r=side // 4)
+    sides = 3 + kind % 5
+    cx, cy, radius = side / 2.0, side / 2.0 - 4, side / 4.0
+    c.polygon([(cx + radius * math.cos(2 * math.pi * k / sides - math.pi / 2),
+                cy + radius * math.sin(2 * math.pi * k / sides - math.pi / 2))
+               for k in range(sides)], rgba("paper"))
+    for k in range(level + 1):
+        c.rounded_rect(int(side / 2 - (level + 1) * 4 + k * 8), side - 14, 6, 6, 3, rgba("amber_dark"))
+    return c
+
+
+def bonus_button(kind, level, state):
+    picture = bonus_picture(kind, level, 56)
+    return lit(picture, {"normal": 0, "normal-active": 1, "selected": 2}[state])
+
+
+def expedition_board():
+    c = Canvas(SCREEN_W, SCREEN_H)
+    sky(c, "teal_light", "teal")
+    c.panel(30, 60, 340, 380, rgba("paper", 240), rgba("cream", 240), rgba("brown"), r=16)
+    c.panel(390, 60, 380, 380, rgba("paper", 240), rgba("cream", 240), rgba("brown"), r=16)
+    c.rounded_rect(0, 450, SCREEN_W, 150, 0, rgba("brown"), rgba("brown_dark"))
+    return c
+
+
+def price_billet():
+    c = Canvas(72, 28)
+    c.panel(1, 1, 70, 26, rgba("amber_light"), rgba("amber"), rgba("amber_dark"), r=8)
+    return c
+
+
+def riddle_mark(done):
+    c = Canvas(28, 28)
+    c.rounded_rect(1, 1, 26, 26, 13, rgba("teal" if done else "grey"))
+    if done:
+        c.line(8, 14, 12, 19, 3, rgba("white"))
+        c.line(12, 19, 20, 8, 3, rgba("white"))
+    else:
+        c.rounded_rect(11, 6, 6, 11, 3, rgba("white"))
+        c.rounded_rect(11, 19, 6, 5, 3, rgba("white"))
+    return c
+
+
+def clock_strip(rows=12, side=48):
+    """The level's clock: the hand goes once round, one row per step."""
+    c = Canvas(side, side * rows)
+    for n in range(rows):
+        cy = n * side + side / 2.0
+        c.rounded_rect(2, n * side + 2, side - 4, side - 4, side / 2.0 - 2, rgba("brown_dark"))
+        c.rounded_rect(5, n * side + 5, side - 10, side - 10, side / 2.0 - 5, rgba("paper"),
+                       rgba("cream"))
+        angle = 2 * math.pi * n / rows - math.pi / 2
+        c.line(side / 2.0, cy, side / 2.0 + math.cos(angle) * 15, cy + math.sin(angle) * 15, 3,
+               rgba("amber_dark"))
+        c.line(side / 2.0, cy, side / 2.0, cy - 10, 3, rgba("brown_dark"))
+    return c
+
+
+def frame_picture(w, h, face, edge):
+    c = Canvas(w, h)
+    c.rounded_rect(0, 0, w, h, 10, rgba(edge))
+    c.rounded_rect(2, 2, w - 4, h - 4, 8, rgba(face), rgba("cream" if face != "cream" else "paper"))
+    return c
+
+
+def balloon_panel(w, h):
+    c = Canvas(w, h)
+    c.panel(2, 1, w - 4, h - 3, rgba("white"), rgba("paper"), rgba("brown_dark"), r=10)
+    return c
+
+
+def page_picture(n):
+    """A story page: the high street at a time of day, a bar for the buttons at the bottom."""
+    c = Canvas(SCREEN_W, SCREEN_H)
+    sky(c, ("sky_top", "cream", "teal_light")[n % 3], ("sky_bottom", "amber", "teal")[n % 3])
+    street(c, 500, n)
+    c.rounded_rect(0, 530, SCREEN_W, 70, 0, rgba("cream_dark"), rgba("cream"))
+    return c
+
+
+# ---- The screens ---------------------------------------------------------------------------
+
+
+def build_menus(s):
+    s.text("application-title", "Varnwick")
+    s.text("loading", "Opening the shops...")
+
+    # the shared look: captions, the menu buttons' style, tooltips and balloons
+    s.lang("caption", color=colour("brown_dark"), font="caption")
+    font_id = "root/text-buttons/menu/font"
+    s.lang("text-buttons/menu", font="button", on_select_scale="0.95", normal_font=font_id,
+           active_font=font_id, disabled_font=font_id, normal_color=colour("brown_dark"),
+           active_color=colour("amber_dark"), disabled_color=colour("grey"))
+    s.lang("text-buttons/menu/normal", color=colour("brown_dark"))
+    s.lang("text-buttons/menu/active", color=colour("amber_dark"))
+    s.lang("text-buttons/menu/disabled", color=colour("grey"))
+    s.lang("tooltip", font="body", color=colour("brown_dark"))
+
+    # loading
+    s.lang("loading/title", font="caption", position=pair(330, 178), color=colour("brown_dark"))
+    s.lang("loading/loading", font="body", position=pair(340, 212), color=colour("brown"))
+    s.lang("loading/progress", position=pair(250, 300))
+    # the bar the loading screen fills, by its file
+    s.picture("data/gui/images/loading-progress-background", loading_bar)
+
+    # main menu
+    s.full_screen("main", s.picture("data/images/screens/menu_background", menu_background))
+    s.lang("main/title", font="title", position=pair(300, 66), color=colour("brown_dark"))
+    s.lang("main/billet", s.picture("data/images/screens/menu_billet", menu_billet),
+           position=pair(280, 170))
+    s.common_el("main/version", font="body", position=pair(12, 578), color=colour("cream"))
+    plate = s.picture("data/images/screens/menu_plate", lambda: plate_picture(200, 44))
+    for n, (name, label) in enumerate((("play", "Play"), ("options", "Options"),
+                                       ("results", "Best results"), ("exit", "Exit"))):
+        s.lang("main/" + name, position=pair(300, 196 + n * 62), dimensions=pair(200, 44),
+               button_style="root/text-buttons/menu", align="center",
+               rect_alignment_hor="center", rect_alignment_ver="center",
+               back_image=plate, auto_resize_by_content="false")
+        s.text("main/" + name, label=label)
+    s.lang("main/logoff", position=pair(250, 452), dimensions=pair(300, 30),
+           button_style="root/text-buttons/menu", align="center", rect_alignment_hor="center",
+           auto_resize_by_content="false")
+    s.text("main/logoff", label="Not %name%? Change player")
+
+    # new player and select player
+    x, y = s.dialog("new-player", 400, 220, "New player")
+    s.lang("new-player/edit", s.picture("data/images/screens/edit_field", lambda: edit_field(300, 34)),
+           font="body", position=pair(50, 80), dimensions=pair(300, 34), max_chars="16")
+    s.lang("new-player/edit/text", color=colour("brown_dark"))
+    s.text("new-player/text", "Your name:")
+    s.button("new-player/ok", 40, 150, "OK")
+    s.button("new-player/cancel", 210, 150, "Cancel")
+
+    s.dialog("select-player", 440, 400, "Select a player")
+    s.lang("select-player/list-box", font="body", position=pair(40, 70), dimensions=pair(360, 220))
+    s.lang("select-player/list-box/background",
+           s.picture("data/images/screens/list_field", lambda: edit_field(360, 220)))
+    s.lang("select-player/list-box/text", color=colour("brown_dark"))
+    s.lang("select-player/list-box/hilite", color=colour("amber_light"))
+    s.lang("select-player/list-box/select", color=colour("teal"))
+    s.lang("select-player/list-box/select_text", color=colour("white"))
+    s.button("select-player/ok", 20, 330, "OK")
+    s.button("select-player/new-player", 140, 330, "New")
+    s.button("select-player/remove-player", 260, 330, "Remove")
+
+    # message boxes: exit, remove, the error notice
+    for root, caption, text, labels in (
+            ("exit-confirmation", "Leaving Varnwick", "Close the shops for today?", ("Yes", "No")),
+            ("confirm-remove-player", "Remove player", "Remove this player and all progress?",
+             ("Remove", "Keep")),
+            ("global-error-screen", "Something went wrong",
+             "Varnwick met an error it cannot go on from.", ("OK", "Cancel"))):
+        s.dialog(root, 420, 220, caption)
+        s.lang(root + "/text", position=pair(30, 70), dimensions=pair(360, 70),
+               color=colour("brown_dark"))
+        s.text(root + "/text", text)
+        s.button(root + "/ok", 40, 156, labels[0])
+        s.button(root + "/cancel", 220, 156, labels[1])
+        s.button(root + "/custom", 130, 156, "More")
+
+
+def image_button(s, path, x, y, w, h, glyph):
+    """A button of four pictures (normal, active, selected, disabled) at its place."""
+    for state, name in enumerate(("normal", "active", "selected", "disabled")):
+        rid = s.picture("data/images/screens/button_%s_%dx%d_%s" % (glyph, w, h, name),
+                        lambda st=state: round_button(w, h, st, glyph))
+        s.common_el(path + "/" + name, rid)
+    s.lang(path, position=pair(x, y), dimensions=pair(w, h))
+
+
+def check_button(s, path, x, y):
+    for checked in (False, True):
+        for state, name in enumerate(("normal", "active", "selected", "disabled")):
+            rid = s.picture("data/images/screens/check_%s_%s" % ("on" if checked else "off", name),
+                            lambda c=checked, st=state: check_cel(c, st))
+            s.common_el(path + "/" + ("checked-" + name if checked else name), rid)
+    s.lang(path, position=pair(x, y), dimensions=pair(24, 24))
+
+
+def slider(s, path, x, y):
+    s.common_el(path + "/track", "data/images/ui/slider_track")
+    s.common_el(path + "/thumb", s.picture("data/images/screens/slider_thumb", slider_knob))
+    s.lang(path, position=pair(x, y), dimensions=pair(160, 22))
+
+
+def build_options(s):
+    root = "options"
+    s.dialog(root, 440, 360, "Options")
+    rows = (("music", "Music"), ("sound", "Sounds"), ("full-screen", "Full screen"),
+            ("acceleration", "3D acceleration"), ("custom-cursors", "Game cursors"))
+    for n, (name, text) in enumerate(rows):
+        y = 80 + n * 44
+        s.label("%s/%s-string" % (root, name), 40, y, font="button", text=text)
+        if n < 2:
+            slider(s, "%s/%s" % (root, name), 230, y)
+        else:
+            check_button(s, "%s/%s" % (root, name), 230, y - 2)
+    s.button(root + "/ok", 140, 300, "OK")
+
+
+def build_best_results(s):
+    root = "best-results"
+    s.full_screen(root, s.picture("data/images/screens/results_background", results_background))
+    s.lang(root + "/caption", position=pair(300, 60))
+    s.text(root + "/caption", label="Best results")
+    s.lang(root + "/row", start_y="150", dy="34")
+    # the table a new player sees before any result of their own
+    for n, (name, days, money) in enumerate((
+            ("Mabel Quire", 36, 48200), ("Tobias Fern", 36, 41750), ("Ida Cogwheel", 34, 36900),
+            ("Silas Nightjar", 30, 29400), ("Hester Inkwell", 26, 22150),
+            ("Jonah Lantern", 22, 17800), ("Wren Thimble", 18, 12600), ("Olive Brass", 14, 8450),
+            ("Percy Moth", 10, 5200), ("Nell Pebble", 6, 2100))):
+        s.common_el("%s/defaults/row-%d" % (root, n), n_days=days, money=money)
+        s.text("%s/defaults/row-%d" % (root, n), name=name)
+    for column, x in (("entry-number", 160), ("name", 210), ("n_days", 480), ("money", 570)):
+        s.lang("%s/row/%s" % (root, column), position=pair(x, 0))
+        s.lang("%s/%s" % (root, column), font="body" if column == "name" else "numbers",
+               color=colour("brown_dark"))
+    image_button(s, root + "/menu", 368, 520, 64, 48, "back")
+
+
+SHOPS = ["shop-0", "shop-1", "shop-2", "shop-3"]
+EXPEDITIONS = [("lighthouse", 620, 120), ("observatory", 90, 110)]
+
+
+def shop_front(n, w=120, h=110):
+    c = Canvas(w, h)
+    roof = ("brown", "teal", "amber_dark", "brown_dark")[n]
+    c.rounded_rect(8, 30, w - 16, h - 32, 4, rgba("cream_dark"), rgba("cream"))
+    c.polygon([(2, 34), (w // 2, 2), (w - 2, 34)], rgba(roof))
+    c.rounded_rect(20, 50, 30, 26, 3, rgba("teal_light"), rgba("teal"))
+    c.rounded_rect(w - 50, 50, 30, 26, 3, rgba("teal_light"), rgba("teal"))
+    c.rounded_rect(w // 2 - 12, h - 36, 24, 34, 3, rgba("brown"))
+    return c
+
+
+def tower(kind, w=80, h=120):
+    c = Canvas(w, h)
+    if kind == "lighthouse":
+        c.polygon([(22, h - 2), (30, 24), (50, 24), (58, h - 2)], rgba("paper"))
+        for k in range(3):
+            c.rounded_rect(24 + k * 2, 40 + k * 26, 32 - k * 4, 9, 2, rgba("amber_dark"))
+        c.rounded_rect(28, 8, 24, 18, 4, rgba("amber_light"))
+    else:
+        c.rounded_rect(18, 40, 44, h - 42, 4, rgba("grey_light"), rgba("grey"))
+        c.rounded_rect(12, 14, 56, 40, 20, rgba("teal"), rgba("teal_light"))
+        c.line(40, 30, 66, 8, 5, rgba("brown_dark"))
+    return c
+
+
+def lantern_strip(rows=8, side=32):
+    c = Canvas(side, side * rows)
+    for n in range(rows):
+        glow = 0.5 + 0.5 * math.sin(n * 2 * math.pi / rows)
+        y = n * side
+        c.rounded_rect(8, y + 6, 16, 20, 5, rgba("amber_light", int(120 + 135 * glow)))
+        c.rounded_rect(12, y + 10, 8, 12, 3, rgba("white", int(80 + 175 * glow)))
+        c.rounded_rect(10, y + 2, 12, 4, 2, rgba("brown_dark"))
+    return c
+
+
+def campaign_map():
+    c = Canvas(SCREEN_W, SCREEN_H)
+    sky(c, "teal_light", "sky_top")
+    c.rounded_rect(0, 300, SCREEN_W, 300, 0, rgba("cream_dark"), rgba("amber_light"))
+    # the high street winding from shop to shop
+    for k in range(60):
+        t = k / 59.0
+        x = 80 + t * 640
+        y = 420 - math.sin(t * math.pi * 2) * 60
+        c.rounded_rect(int(x) - 14, int(y) - 8, 28, 16, 8, rgba("cream"))
+    c.rounded_rect(0, 560, SCREEN_W, 40, 0, rgba("brown"), rgba("brown_dark"))
+    return c
+
+
+def build_campaign(s):
+    root = "campaign"
+    s.full_screen(root, s.picture("data/images/screens/campaign_map", campaign_map))
+    image_button(s, root + "/menu", 16, 540, 48, 48, "menu")
+    for n, shop in enumerate(SHOPS):
+        path = "%s/shop-buttons/%s" % (root, shop)
+        for state, name in enumerate(("normal", "active", "selected", "disabled")):
+            rid = s.picture("data/images/screens/campaign_%s_%s" % (shop, name),
+                            lambda k=n, st=state: lit(shop_front(k), st))
+            s.common_el(path + "/" + name, rid)
+        s.lang(path, position=pair(90 + n * 170, 330 + (40 if n % 2 else -30)), dimensions=pair(120, 110))
+    for exp, x, y in EXPEDITIONS:
+        path = "%s/expedition-buttons/%s" % (root, exp)
+        for state, name in enumerate(("normal", "active", "selected", "disabled")):
+            rid = s.picture("data/images/screens/campaign_%s_%s" % (exp, name),
+                            lambda e=exp, st=state: lit(tower(e), st))
+            s.common_el(path + "/" + name, rid)
+        s.lang(path, position=pair(x, y), dimensions=pair(80, 120))
+    s.label(root + "/day-string", 600, 20, font="button", text="Day")
+    s.text(root + "/day", "Day")
+    s.label(root + "/day-value", 660, 20, font="numbers", text="1")
+    s.label(root + "/money", 300, 20, font="numbers", w=160, h=24)
+    s.label(root + "/respect-spot", 470, 20, font="numbers", w=100, h=24)
+    lantern = s.picture("data/images/screens/lantern", lantern_strip)
+    s.common_el(root + "/animation-spots", n_spots=2)
+    for n, (x, y) in enumerate(((250, 300), (560, 300))):
+        s.common_el("%s/animation-spots/spot-%d" % (root, n), lantern, position=pair(x, y),
+                    n_rows=8, loop="true", fps=8)
+    s.common_el("particles/shop-available-for-buy", "data/images/particles/sparkle",
+                psi="particles/available.psi")
+
+
+def lit(canvas, state):
+    """A picture as a button state: brighter when pointed at, shifted when pressed, grey when
+    disabled."""
+    out = Canvas(canvas.width, canvas.height)
+    for i in range(canvas.width * canvas.height):
+        r, g, b, a = canvas.pixels[i * 4:i * 4 + 4]
+        if state == 1:
+            r, g, b = (min(255, v + 30) for v in (r, g, b))
+        elif state == 3:
+            r = g = b = (r + g + b) // 3
+        out.pixels[i * 4:i * 4 + 4] = bytes((r, g, b, a))
+    if state == 2:
+        shifted = Canvas(canvas.width, canvas.height)
+        shifted.blit(out, 1, 2)
+        return shifted
+    return out
+
+
+def message_box(s, root, caption, text, ok="OK", cancel=None, w=420, h=220):
+    """A dialog of the message-box kind: caption, text and one or two buttons."""
+    s.dialog(root, w, h, caption)
+    s.lang(root + "/text", position=pair(30, 70), dimensions=pair(w - 60, h - 150),
+           color=colour("brown_dark"))
+    s.text(root + "/text", text)
+    if cancel is None:
+        s.button(root + "/ok", w // 2 - 20, h - 64, ok)
+    else:
+        s.button(root + "/ok", 40, h - 64, ok)
+        s.button(root + "/cancel", w - 160, h - 64, cancel)
+    s.button(root + "/custom", w // 2 - 20, h - 64, "More")
+
+
+def framed(s, path, w, h, face="paper", edge="brown_dark", text_tone="brown_dark", border=12):
+    """A balloon or tooltip: its nine-slice frame (the common skin's Image resource of the
+    path), the borders and padding that cut it, the font and the text colour."""
+    rid = s.picture("data/images/screens/frame_%s_%s_%dx%d" % (face, edge, w, h),
+                    lambda: frame_picture(w, h, face, edge))
+    s.common_el(path, rid)
+    s.lang(path, font="body")
+    for side in ("left", "top", "right", "bottom"):
+        s.lang(path + "/border", **{side: border})
+        s.lang(path + "/padding", **{side: border})
+    s.lang(path + "/text", color=colour(text_tone))
+
+
+def build_balloons(s):
+    framed(s, "tooltip", 48, 36)
+    framed(s, "tooltips/item", 48, 36)
+    framed(s, "balloon", 64, 48, face="white")
+    s.lang("balloon", tail_offset=16)
+    framed(s, "customer-request-balloon", 64, 48, face="white")
+    framed(s, "assistant-items-balloon", 64, 48, face="white")
+    s.lang("assistant-items-balloon", tail_offset=12)
+    # system balloons: a short notice at a place on the screen
+    s.lang("system-balloons/new-bonuses-available", position=pair(560, 470), lifetime=6, delay=0)
+    s.text("system-balloons/new-bonuses-available", "New upgrades for your shop!")
+    s.common_el("particles/cursor", "data/images/particles/sparkle",
+                psi="particles/cursor_sparkle.psi")
+
+
+def build_pause_break(s):
+    s.dialog("game-pause", 380, 200, "Pause")
+    s.label("game-pause/text", 30, 80, w=320, h=60, text="The shop waits for you. Click to go on.")
+    s.dialog("game-break", 380, 300, "Break")
+    for n, (name, text) in enumerate((("continue", "Continue"), ("options", "Options"),
+                                      ("exit", "Main menu"))):
+        s.button("game-break/" + name, 140, 90 + n * 60, text)
+
+
+def build_greetings(s):
+    pages = {
+        "greeting": [
+            ("Welcome to Varnwick!", "Your aunt left you a little shop on the high street."),
+            ("Serve every customer", "Pick what they ask for and take it to the counter."),
+            ("Grow your trade", "Buy goods, upgrades and new shops between working days."),
+        ],
+        "game-over": [
+            ("The high street is yours", "Four shops, two expeditions and a town that loves you."),
+            ("Thank you for playing", "Varnwick will keep the lamps lit for your return."),
+        ],
+    }
+    for root, texts in pages.items():
+        # full-screen pages: each page's picture is the whole screen
+        s.lang(root, position=pair(0, 0), dimensions=pair(SCREEN_W, SCREEN_H))
+        s.button(root + "/ok", 660, 548, "Next")
+        s.button(root + "/skip", 60, 548, "Skip")
+        framed(s, root + "/balloon", 64, 48, face="white")
+        s.lang(root + "/balloon", tail_offset=20)
+        for n, (title, line) in enumerate(texts):
+            page = "%s/screen-%d" % (root, n)
+            s.common_el(page + "/background",
+                        s.picture("data/images/screens/page_%s_%d" % (root, n),
+                                  lambda k=n + (3 if root == "game-over" else 0): page_picture(k)))
+            s.common_el(page + "/messages/message-0", position=pair(220, 150), text_width=360)
+            s.text(page + "/messages/message-0", label="%s %s" % (title, line))
+
+
+def game_tables():
+    """The shops, expeditions and bonus upgrades of the sample game."""
+    import make_content
+    return make_content.SHOPS, make_content.EXPEDITIONS, make_content.BONUS_UPGRADES
+
+
+def top_bar(s, root, with_day=True):
+    """Money, respect and (between levels) the day, along the top of a full-screen screen."""
+    if with_day:
+        s.label(root + "/day-string", 560, 14, font="button", w=60, h=24)
+        s.text(root + "/day-string", "Day")
+        s.text(root + "/day", "Day")
+        s.label(root + "/day-value", 630, 14, font="numbers", w=60, h=24)
+        s.text(root + "/day-value", "1")
+    s.label(root + "/money", 90, 14, font="numbers", w=140, h=24)
+    s.text(root + "/money", "0")
+    s.label(root + "/respect-spot", 300, 14, font="numbers", w=120, h=24)
+
+
+def build_shop(s):
+    shops, _, _ = game_tables()
+    root = "shop"
+    # the screen's background picture is drawn again over the shop's own background: a frame
+    # with a clear middle
+    s.lang(root, position=pair(0, 0), dimensions=pair(SCREEN_W, SCREEN_H))
+    s.lang(root + "/background-image", s.picture("data/images/screens/shop_top", shop_top),
+           position=pair(0, 0))
+    s.lang(root + "/bottom-image", s.picture("data/images/screens/shop_bottom", shop_bottom),
+           position=pair(0, 520))
+    top_bar(s, root)
+    image_button(s, root + "/menu", 16, 540, 48, 48, "menu")
+    image_button(s, root + "/bonuses", 88, 540, 48, 48, "bonuses")
+    image_button(s, root + "/expedition", 160, 540, 48, 48, "expedition")
+    s.lang(root + "/start-game", position=pair(600, 542), dimensions=pair(180, 44),
+           button_style="root/text-buttons/menu", align="center", rect_alignment_hor="center",
+           rect_alignment_ver="center", back_image="data/images/screens/menu_plate",
+           auto_resize_by_content="false")
+    s.text(root + "/start-game", label="Open the shop")
+    # twelve shelf places, four by three, each with its price below
+    for n in range(12):
+        x, y = 250 + (n % 4) * 130, 110 + (n // 4) * 130
+        s.lang("%s/item-slots/slot-%d" % (root, n), position=pair(x, y))
+        s.lang("%s/price-slots/slot-%d" % (root, n), position=pair(x, y + 52))
+    for state, name in enumerate(("normal", "active", "selected", "disabled")):
+        s.common_el(root + "/item-button/" + name,
+                    s.picture("data/images/screens/item_frame_" + name, lambda st=state: item_frame(st)))
+    s.lang(root + "/item-button", dimensions=pair(88, 88))
+    s.label(root + "/item-price", 0, 0, font="numbers", tone="amber_dark")
+    s.label(root + "/active-item-price", 120, 470, font="numbers", tone="amber_dark")
+    s.label(root + "/item-description", 24, 110, w=200, h=340)
+    s.common_el(root + "/appearing-effect", "data/images/screens/sparkle_strip", n_rows=8)
+    s.picture("data/images/screens/sparkle_strip", sparkle_strip)
+    for shop in shops:
+        for item_id, category, tint, trait in shop["items"]:
+            s.text("item-descriptions/%s" % item_id,
+                   text="%s: a %s %s %s." % (item_id.replace("_", " ").capitalize(), trait, tint,
+                                             category))
+    message_box(s, "confirm-buy-item", "Buy goods", "Put these goods on your shelves?", "Buy",
+                "Not now")
+    message_box(s, "no-money-to-buy-item", "Not enough money",
+                "You cannot pay for these goods yet. Sell some more first.")
+
+    info = "shop-information"
+    s.dialog(info, 480, 400, "A shop for sale")
+    s.lang(info + "/shop-images", position=pair(180, 70))
+    for n, shop in enumerate(shops):
+        s.common_el("%s/shop-images/%s" % (info, shop["id"]),
+                    s.picture("data/images/screens/shop_front_%d" % n, lambda k=n: shop_front(k)))
+        s.text("%s/description/%s" % (info, shop["id"]),
+               label="%s sells %s." % (shop["name"], shop["theme"]))
+    s.label(info + "/description", 40, 190, w=400, h=80)
+    s.label(info + "/price", 40, 280, font="numbers", text="Price: %price%")
+    for name, x, label in (("buy", 60, "Buy"), ("cancel", 280, "Not now")):
+        s.lang("%s/%s" % (info, name), position=pair(x, 330), dimensions=pair(140, 40),
+               button_style="root/text-buttons/menu", align="center",
+               rect_alignment_hor="center", rect_alignment_ver="center",
+               back_image="data/images/screens/menu_plate", auto_resize_by_content="false")
+        s.text("%s/%s" % (info, name), label=label)
+
+
+def build_bonuses(s):
+    shops, _, upgrades = game_tables()
+    root = "bonuses"
+    s.lang(root, position=pair(0, 0), dimensions=pair(SCREEN_W, SCREEN_H))
+    s.lang(root + "/background-image", "data/images/screens/shop_top", position=pair(0, 0))
+    top_bar(s, root, with_day=False)
+    image_button(s, root + "/menu", 16, 540, 48, 48, "back")
+    s.label(root + "/bonus-desc", 240, 530, w=540, h=60)
+    s.lang(root + "/bonus-button", dimensions=pair(56, 56))
+    for n, (kind, levels) in enumerate(sorted(upgrades.items())):
+        x, y = 70 + (n % 6) * 130, 80 + (n // 6) * 70
+        s.common_el("%s/button-slots/%s" % (root, kind), position=pair(x, y))
+        s.common_el("%s/price-slots/%s" % (root, kind), position=pair(x, y + 36))
+        s.common_el("%s/bonus-button/%s" % (root, kind),
+                    path="images/bonuses/buttons/%bonus-kind%-%upgrade-number%-%state%")
+        s.common_el("%s/bonus-images/%s" % (root, kind),
+                    path="images/bonuses/%bonus-kind%-%upgrade-number%", level=n + 1)
+        for shop in shops:
+            s.common_el("%s/bonus-images/%s/%s" % (root, kind, shop["id"]),
+                        position=pair(120 + (n % 4) * 180, 260 + (n // 4) * 90))
+        for level in range(len(levels)):
+            s.files["images/bonuses/%s-%d.png" % (kind, level)] = (bonus_picture, (n, level, 64))
+            for state in ("normal", "normal-active", "selected"):
+                s.files["images/bonuses/buttons/%s-%d-%s.png" % (kind, level, state)] = (
+                    bonus_button, (n, level, state))
+            s.text("bonus-descriptions/%s-%d" % (kind, level),
+                   "%s, level %d." % (kind.replace("_", " ").capitalize(), level + 1))
+    message_box(s, "confirm-upgrade-bonus", "Upgrade", "Buy this upgrade for your shop?", "Buy",
+                "Not now")
+    message_box(s, "no-money-to-upgrade-bonus", "Not enough money",
+                "This upgrade costs more than you have.")
+
+
+def build_expedition_dialogs(s):
+    _, expeditions, _ = game_tables()
+    root = "active-items"
+    s.full_screen(root, s.picture("data/images/screens/expedition_board", expedition_board))
+    top_bar(s, root, with_day=False)
+    image_button(s, root + "/menu", 16, 540, 48, 48, "back")
+    image_button(s, root + "/expedition", 700, 520, 64, 64, "expedition")
+    s.common_el(root + "/price-billet", s.picture("data/images/screens/price_billet", price_billet))
+    s.label(root + "/item-price", 0, 0, font="numbers", tone="brown_dark")
+    s.lang(root + "/item-button", dimensions=pair(72, 72))
+    s.label(root + "/riddle", 0, 0, w=300, h=40)
+    s.common_el(root + "/riddle-complete", s.picture("data/images/screens/riddle_done",
+                                                     lambda: riddle_mark(True)))
+    s.common_el(root + "/riddle-not-complete", s.picture("data/images/screens/riddle_open",
+                                                         lambda: riddle_mark(False)))
+    for n in range(6):
+        s.common_el("%s/riddle-slots/slot-%d" % (root, n), position=pair(450, 110 + n * 60))
+        s.common_el("%s/riddle-status-slots/slot-%d" % (root, n), position=pair(410, 110 + n * 60))
+        s.common_el("%s/active-item-slots/slot-%d" % (root, n), position=pair(60 + n * 56, 460))
+    for exp in expeditions:
+        for n, (item_id, _, riddle) in enumerate(exp["active_items"]):
+            x, y = 80 + (n % 3) * 110, 110 + (n // 3) * 130
+            s.common_el("%s/item-slots/%s/%s" % (root, exp["id"], item_id), position=pair(x, y))
+            s.common_el("%s/price-billet-positions/%s/%s" % (root, exp["id"], item_id),
+                        position=pair(x - 36, y + 44))
+            s.common_el("%s/price-positions/%s/%s" % (root, exp["id"], item_id),
+                        position=pair(x - 24, y + 50))
+            if riddle:
+                name = item_id.replace("_", " ")
+                s.text("%s/riddles/%s" % (root, riddle), guessed="Solved: the %s." % name,
+                       **{"not-guessed": "Something opens what is locked... (%s)" % riddle.replace("_", " ")})
+
+    root = "confirm-expedition"
+    s.dialog(root, 480, 400, "An expedition")
+    s.lang(root + "/image", position=pair(40, 70), path="images/screens/expedition_%expedition-id%")
+    for n, exp in enumerate(expeditions):
+        s.picture("data/images/screens/expedition_%s" % exp["id"],
+                  lambda e=exp["id"]: lit(tower(e), 0))
+        s.text("%s/%s" % (root, exp["id"]), label=EXPEDITION_TEXTS.get(exp["id"], exp["id"]))
+    s.label(root + "/description", 140, 70, w=300, h=120)
+    s.label(root + "/respect-spot", 140, 200, font="numbers", tone="amber_dark")
+    s.label(root + "/text", 40, 230, w=400, h=80)
+    for state, text in (("bought/can-start", "Your tickets are bought. Set off now?"),
+                        ("bought/cannot-start", "You need more respect before you set off."),
+                        ("not-bought/can-start", "The trip costs %price%. Set off now?"),
+                        ("not-bought/cannot-start",
+                         "The trip costs %price% and more respect than you have.")):
+        s.text("%s/%s/text" % (root, state), label=text)
+    s.button(root + "/yes", 60, 336, "Set off")
+    s.button(root + "/no", 300, 336, "Not now")
+    s.button(root + "/ok", 200, 336, "OK")
+
+    for root, caption, text in (("expedition-complete", "Expedition complete",
+                                 "You found what you were looking for!"),
+                                ("expedition-failed", "Expedition failed",
+                                 "Time ran out before you found everything.")):
+        s.dialog(root, 420, 240, caption)
+        s.text(root, label=text)
+        for exp in expeditions:
+            s.text("%s/%s" % (root, exp["id"]), label=text)
+        s.button(root + "/ok", 190, 176, "OK")
+
+
+EXPEDITION_TEXTS = {
+    "lighthouse": "An old lighthouse on a foggy cove: oil the lantern, open the captain's chest "
+                  "and find the treasure map.",
+    "observatory": "An astronomer's tower: build the gear train and open the clockwork door.",
+}
+
+
+def build_level_interface(s):
+    root = "game/interface"
+    s.lang(root, position=pair(0, 0), dimensions=pair(SCREEN_W, 60))
+    image_button(s, root + "/menu", 744, 6, 48, 48, "menu")
+    s.label(root + "/money", 70, 22, font="numbers")
+    s.label(root + "/respect", 250, 20, font="numbers")
+    s.label(root + "/level-time", 600, 20, font="numbers")
+    s.label(root + "/clock-closed", 560, 20, font="button", tone="amber_dark")
+    s.text(root + "/clock-closed", "Closed")
+    s.lang(root + "/clock", s.picture("data/images/screens/clock_strip", clock_strip),
+           position=pair(680, 6), n_rows=12)
+    s.lang(root + "/respect-spot", position=pair(300, 16), dimensions=pair(120, 24))
+    s.label(root + "/active-item-info", 20, 560, w=400, h=36)
+    s.label(root + "/active-item-price", 460, 566, font="numbers", tone="amber_dark")
+
+    messages = "game/messages"
+    s.common_el(messages, inertia_k="0.9", accel_k="6", viewing_time="1.5")
+    s.common_el(messages + "/default", color=colour("brown_dark"))
+    s.common_el(messages + "/smile", font="caption", n_smiles=1, color=colour("amber_dark"))
+    for name, text in (("customer-pick-item-satisfied", "Thank you!"),
+                       ("respect-increase", "Respect grows!"),
+                       ("respect-not-changed", "A steady day."),
+                       ("respect-decrease", "Respect falls..."),
+                       ("active-item-bought", "Bought for the expedition"),
+                       ("dummy-item-bought", "Bought - is it any use?")):
+        s.common_el("%s/%s" % (messages, name), font="caption", color=colour("amber_dark"))
+        s.common_el("%s/%s/start" % (messages, name), position=pair(400, 320))
+        s.common_el("%s/%s/end" % (messages, name), position=pair(400, 200))
+        s.text("%s/%s" % (messages, name), text)
+    for n in range(2, 7):
+        name = "click-combination-length%d" % n
+        s.common_el("%s/%s" % (messages, name), font="caption", color=colour("teal"))
+        s.common_el("%s/%s/start" % (messages, name), position=pair(400, 320))
+        s.common_el("%s/%s/end" % (messages, name), position=pair(400, 200))
+        s.text("%s/%s" % (messages, name), "Combo x%d!" % n)
+        s.common_el("particles/" + name, "data/images/particles/sparkle",
+                    psi="particles/available.psi")
+    for name in ("respect-increase", "respect-not-changed", "respect-decrease",
+                 "tutorial-input-area", "click"):
+        s.common_el("particles/" + name, "data/images/particles/sparkle",
+                    psi="particles/cursor_sparkle.psi")
+
+    # the tutorial's balloon and its buttons
+    framed(s, "tutorial/balloon", 64, 48, face="white")
+    s.lang("tutorial/balloon", tail_offset=16)
+    s.lang("tutorial/balloon-content", font="body", color=colour("brown_dark"))
+    image_button(s, "tutorial/balloon-content/next", 0, 0, 40, 32, "next")
+    image_button(s, "tutorial/balloon-content/close", 0, 0, 40, 32, "close")
+
+
+def build_all():
+    s = Skins()
+    build_shop(s)
+    build_bonuses(s)
+    build_expedition_dialogs(s)
+    build_level_interface(s)
+    build_balloons(s)
+    build_pause_break(s)
+    build_greetings(s)
+    build_campaign(s)
+    build_menus(s)
+    build_options(s)
+    build_best_results(s)
+    return s
+
+
+_built = None
+
+
+def built():
+    global _built
+    if _built is None:
+        _built = build_all()
+    return _built
+
+
+# ---- The hooks the assembler calls ---------------------------------------------------------
 
 
 def pictures():
-    return []
+    s = built()
+    return [(rid,) + s.pictures[rid] for rid in s.order]
+
+
+def files(root=None):
+    s = built()
+    return [(rel, draw(*args).png()) for rel, (draw, args) in sorted(s.files.items())]
+
+
+def fonts():
+    return [("data/fonts/title", "DejaVuSans-Bold.ttf", 30, True)]
+
+
+def _elements(table):
+    return [(path, entry[0], entry[1], entry[2]) for path, entry in table.items()]
 
 
 def skin_elements():
-    return []
+    return _elements(built().common)
 
 
 def language_elements():
-    return []
+    return _elements(built().language)
 
 
 def texts():
-    return {}
+    return built().texts
+
+
+# Controls read their rectangle through the language property manager: every element with a
+# position or dimensions gives them to properties_en.xml as well.
+PLACEMENT = ("position", "dimensions")
+
+
+def language_properties():
+    out = []
+    for path, (_, _, attributes) in built().language.items():
+        if attributes:
+            out.append((path, dict(attributes)))
+    for path, (_, _, attributes) in built().common.items():
+        placed = {k: v for k, v in attributes.items() if k in PLACEMENT}
+        if placed:
+            out.append((path, placed))
+    return out

@@ -961,42 +961,31 @@ def texts():
     return out
 
 
-def property_files():
-    """properties.xml (the trade hall's places, the slots' balloons and payments, the
-    customers' patience and the mission's thresholds) and properties_en.xml."""
-    lines = ['<?xml version="1.0" encoding="utf-8"?>', "<root>", "  <game>", "    <trade-hall>"]
+def properties():
+    """Entries of properties.xml: the trade hall's places, the slots' balloons and payments,
+    the customers' patience and the day's respect thresholds."""
+    out = []
     for shop_id in SHOP_IDS:
-        attributes = [("recycle-bin-position", "%d;%d" % RECYCLE_BIN),
-                      ("seller-parking-position", "%d;%d" % SELLER_PARKING)]
+        hall = {"recycle-bin-position": "%d;%d" % RECYCLE_BIN,
+                "seller-parking-position": "%d;%d" % SELLER_PARKING}
+        slots = {}
         for i in range(MAX_SLOTS):
-            customer, seller, _, _ = slot_places(i)
-            attributes.append(("left-slot-position-%d" % i, "%d;%d" % customer))
-            attributes.append(("right-slot-position-%d" % i, "%d;%d" % seller))
+            customer, seller, balloon, payment = slot_places(i)
+            hall["left-slot-position-%d" % i] = "%d;%d" % customer
+            hall["right-slot-position-%d" % i] = "%d;%d" % seller
+            slots["balloon-position-%d" % i] = "%d;%d" % balloon
+            slots["payment-position-%d" % i] = "%d;%d" % payment
         for i, place in enumerate(ASSISTANT_PARKING):
-            attributes.append(("assistant-parking-position-%d" % i, "%d;%d" % place))
-        lines.append("      <%s %s/>" % (shop_id, " ".join('%s="%s"' % a for a in attributes)))
-    lines.append("    </trade-hall>")
-    lines.append("    <slots>")
-    for shop_id in SHOP_IDS:
-        attributes = []
-        for i in range(MAX_SLOTS):
-            _, _, balloon, payment = slot_places(i)
-            attributes.append(("balloon-position-%d" % i, "%d;%d" % balloon))
-            attributes.append(("payment-position-%d" % i, "%d;%d" % payment))
-        lines.append("      <%s %s/>" % (shop_id, " ".join('%s="%s"' % a for a in attributes)))
-    lines.append("    </slots>")
-    lines.append("    <customers>")
-    lines.append("      <waiting-time %s/>" % " ".join(
-        '%s="%d"' % (kind, WAITING_TIME[kind]) for kind in CUSTOMER_KINDS))
-    lines.append("      <mood %s/>" % " ".join(
-        '%s="%s"' % (mood, t) for mood, t in zip(MOODS, ("0.2", "0.4", "0.6", "0.8", "1"))))
-    lines.append("    </customers>")
-    lines.append('    <mission satisfied_customers_threshold_precent="0.7" '
-                 'dissatisfied_customers_threshold_precent="0.3"/>')
-    lines += ["  </game>", "</root>", ""]
-    common = "\n".join(lines).encode("ascii")
-    language = b'<?xml version="1.0" encoding="utf-8"?>\n<root/>\n'
-    return common, language
+            hall["assistant-parking-position-%d" % i] = "%d;%d" % place
+        out.append(("game/trade-hall/" + shop_id, hall))
+        out.append(("game/slots/" + shop_id, slots))
+    out.append(("game/customers/waiting-time",
+                {kind: str(WAITING_TIME[kind]) for kind in CUSTOMER_KINDS}))
+    out.append(("game/customers/mood",
+                dict(zip(MOODS, ("0.2", "0.4", "0.6", "0.8", "1")))))
+    out.append(("game/mission", {"satisfied_customers_threshold_precent": "0.7",
+                                 "dissatisfied_customers_threshold_precent": "0.3"}))
+    return out
 
 
 # How long each customer kind waits before its mood worsens (seconds): the calm ones longer.
@@ -1058,9 +1047,6 @@ def files(root=None):
         out.append(("music/%s.ogg" % exp_id, assets.ogg_bytes(assets.tone(melody, volume=0.35))))
         out.append(("music/%s.txt" % exp_id, ("data/music/%s.ogg\n" % exp_id).encode("ascii")))
     out.append(("music/playlist.txt", b"data/music/theme.ogg\n"))
-    common, language = property_files()
-    out.append(("properties.xml", common))
-    out.append(("properties_en.xml", language))
     return out
 
 
