@@ -149,6 +149,15 @@ LEVELS_IN_LEVELSET = 30
 LEVELSETS = 2
 # Kinds that lose patience quickly (their waiting time in properties.xml is under 40 seconds).
 IMPATIENT = {"businessman", "punk", "rapper", "mafioso", "driver", "nightlady"}
+# Each kind's weight on the first day; the impatient kinds gain weight day by day.
+BASE_KIND_WEIGHTS = {
+    "businessman": 5, "aged": 4, "boy": 3, "policeman": 3, "punk": 2, "rapper": 2, "mafioso": 1,
+    "grandmother": 4, "oldwoman": 1, "lady": 3, "oldlady": 3, "monk": 2, "adviser": 2,
+    "chineseboy": 3, "driver": 2, "nightlady": 1,
+}
+# The first day's waves: (min customers, max customers, seconds to the next wave); busier days
+# repeat them with more customers and shorter pauses.
+FIRST_WAVES = [(1, 2, 15), (2, 2, 20), (2, 3, 25)]
 
 
 def level_table(number):
@@ -164,16 +173,13 @@ def level_table(number):
     orders = (int(round(3 * d)), int(round(2 * d)), 3 - int(round(2 * d)), 1 + int(round(d)))
     waves = []
     for j in range(3 + int(4 * d)):
-        low = 1 + int(3 * d + (j % 2) * d)
-        high = low + 1 + int(5 * d)
-        pause = max(6, int(round(22 - 15 * d - j)))
-        waves.append((low, high, pause))
+        low, high, pause = FIRST_WAVES[j % len(FIRST_WAVES)]
+        low += int(3 * d + (j % 2) * d)
+        high += int(5 * d + (j % 2) * d)
+        waves.append((low, high, max(6, int(round(pause * (1 - 0.6 * d))))))
     weights = {}
     for kind in CUSTOMER_KINDS:
-        if kind in IMPATIENT:
-            weights[kind] = 1 + int(round(4 * d))
-        else:
-            weights[kind] = 3 - int(round(d))
+        weights[kind] = BASE_KIND_WEIGHTS[kind] + (int(round(5 * d)) if kind in IMPATIENT else 0)
     return home, time, slots, requests, tags, orders, waves, weights
 
 
