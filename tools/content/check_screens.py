@@ -150,7 +150,7 @@ def run(program, tour, sheet_file=None):
         problems += ["no screenshot %s" % os.path.basename(path) for path in missing]
         if missing and result.returncode == 0:
             problems.append("the program's output:\n" + output)
-        if sheet_file and not missing and wanted:
+        if sheet_file and not missing and wanted:  # also for a failed run: it shows why
             with open(sheet_file, "wb") as f:
                 f.write(sheet(wanted).png())
     return problems

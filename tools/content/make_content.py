@@ -628,7 +628,9 @@ def configuration():
         ]),
         ("expeditions", [("use_hint_time", "20"), ("default_hint_recharge_time", "5")]),
         ("tutorial", [("enabled", "true")]),
-        ("debug", [("greeting_enabled", "true")]),
+        # The greeting pages before the first campaign day are a developer's switch: the
+        # sample goes from the main menu straight to the campaign map.
+        ("debug", [("greeting_enabled", "false")]),
     ]
 
 

@@ -231,6 +231,13 @@ def shop_top():
     """The shop screen's frame: a bar along the top with money, respect and the day, the
     middle clear for the shop."""
     c = Canvas(SCREEN_W, SCREEN_H)
+    draw_top_bar(c)
+    return c
+
+
+def draw_top_bar(c):
+    """The bar along the top of the screens between levels: fields for money (a coin), respect
+    (a star) and the day."""
     c.rounded_rect(0, 0, SCREEN_W, 46, 0, rgba("brown"), rgba("brown_dark"))
     c.rounded_rect(0, 44, SCREEN_W, 4, 0, rgba("amber_dark"))
     for x in (80, 290, 550):
@@ -240,7 +247,6 @@ def shop_top():
              24 - 11 * math.sin(math.pi / 2 + k * math.pi / 5) * (1 if k % 2 == 0 else 0.45))
             for k in range(10)]
     c.polygon([(x + 238, y) for x, y in star], rgba("amber"))
-    return c
 
 
 def shop_bottom():
@@ -298,6 +304,7 @@ def expedition_board():
     c.panel(30, 60, 340, 380, rgba("paper", 240), rgba("cream", 240), rgba("brown"), r=16)
     c.panel(390, 60, 380, 380, rgba("paper", 240), rgba("cream", 240), rgba("brown"), r=16)
     c.rounded_rect(0, 450, SCREEN_W, 150, 0, rgba("brown"), rgba("brown_dark"))
+    draw_top_bar(c)
     return c
 
 
@@ -331,6 +338,55 @@ def clock_strip(rows=12, side=48):
         c.line(side / 2.0, cy, side / 2.0 + math.cos(angle) * 15, cy + math.sin(angle) * 15, 3,
                rgba("amber_dark"))
         c.line(side / 2.0, cy, side / 2.0, cy - 10, 3, rgba("brown_dark"))
+    return c
+
+
+def expedition_panel():
+    c = Canvas(SCREEN_W, 100)
+    c.panel(0, 0, SCREEN_W, 100, rgba("cream", 240), rgba("cream_dark", 240), rgba("brown_dark"),
+            r=14, shadow=False)
+    for n in range(4):
+        c.rounded_rect(170 + n * 76, 20, 60, 60, 10, rgba("brown", 90))
+    c.rounded_rect(510, 4, 170, 92, 8, rgba("paper", 200))
+    return c
+
+
+def cursor_strip(glyph, name):
+    """A cursor animation: the hand of the pointer cursors, bobbing over four rows."""
+    hand = assets.cursor(glyph)
+    c = Canvas(32, 32 * 4)
+    for n in range(4):
+        c.blit(hand, 0, n * 32 + (0, 1, 2, 1)[n])
+        if name == "hand-put":
+            c.rounded_rect(22, n * 32 + 2, 8, 8, 4, rgba("teal"))
+    return c
+
+
+def star_picture(fill):
+    """A respect star, filled from the left up to the given share."""
+    c = Canvas(20, 20)
+    points = [(10 + 9 * math.cos(-math.pi / 2 + k * math.pi / 5) * (1 if k % 2 == 0 else 0.45),
+               10 + 9 * math.sin(-math.pi / 2 + k * math.pi / 5) * (1 if k % 2 == 0 else 0.45))
+              for k in range(10)]
+    c.polygon(points, rgba("grey", 160))
+    full = Canvas(20, 20)
+    full.polygon(points, rgba("amber"))
+    limit = int(round(20 * fill))
+    for row in range(20):
+        i = row * 20 * 4
+        for col in range(limit):
+            px = full.pixels[i + col * 4:i + col * 4 + 4]
+            if px[3]:
+                c.put(col, row, tuple(px))
+    return c
+
+
+def locked_bonus():
+    c = bonus_picture(5, 0, 64)
+    c.rounded_rect(22, 28, 20, 16, 3, rgba("brown_dark"))
+    c.line(26, 28, 26, 20, 3, rgba("brown_dark"))
+    c.line(38, 28, 38, 20, 3, rgba("brown_dark"))
+    c.line(26, 20, 38, 20, 3, rgba("brown_dark"))
     return c
 
 
@@ -548,6 +604,7 @@ def campaign_map():
         y = 420 - math.sin(t * math.pi * 2) * 60
         c.rounded_rect(int(x) - 14, int(y) - 8, 28, 16, 8, rgba("cream"))
     c.rounded_rect(0, 560, SCREEN_W, 40, 0, rgba("brown"), rgba("brown_dark"))
+    draw_top_bar(c)
     return c
 
 
@@ -569,11 +626,7 @@ def build_campaign(s):
                             lambda e=exp, st=state: lit(tower(e), st))
             s.common_el(path + "/" + name, rid)
         s.lang(path, position=pair(x, y), dimensions=pair(80, 120))
-    s.label(root + "/day-string", 600, 20, font="button", text="Day")
-    s.text(root + "/day", "Day")
-    s.label(root + "/day-value", 660, 20, font="numbers", text="1")
-    s.label(root + "/money", 300, 20, font="numbers", w=160, h=24)
-    s.label(root + "/respect-spot", 470, 20, font="numbers", w=100, h=24)
+    top_bar(s, root)
     lantern = s.picture("data/images/screens/lantern", lantern_strip)
     s.common_el(root + "/animation-spots", n_spots=2)
     for n, (x, y) in enumerate(((250, 300), (560, 300))):
@@ -913,8 +966,71 @@ def build_level_interface(s):
     image_button(s, "tutorial/balloon-content/close", 0, 0, 40, 32, "close")
 
 
+def build_expedition_interface(s):
+    """The search game's interface: a panel along the bottom with money, clock, hint, the four
+    toolbar slots and the order slots; the expedition cursor; the sparkles of a taken item."""
+    root = "expedition/game-control"
+    s.lang(root, position=pair(0, 0), dimensions=pair(SCREEN_W, SCREEN_H))
+    panel = s.picture("data/images/screens/expedition_panel", expedition_panel)
+    s.lang(root + "/interface-background", panel, position=pair(0, 500))
+    s.lang(root + "/interface-background/mask", panel)
+    s.label(root + "/money", 80, 540, font="numbers")
+    image_button(s, root + "/menu", 16, 520, 48, 48, "menu")
+    s.text(root + "/back", "Back to the shop")
+    s.lang(root + "/clock", "data/images/screens/clock_strip", position=pair(736, 524), n_rows=12)
+    s.lang(root + "/hint", position=pair(630, 540), dimensions=pair(90, 40),
+           button_style="root/text-buttons/menu", align="center", rect_alignment_hor="center",
+           rect_alignment_ver="center", back_image="data/images/screens/hint_plate",
+           auto_resize_by_content="false")
+    s.picture("data/images/screens/hint_plate", lambda: plate_picture(90, 40))
+    s.text(root + "/hint", label="Hint")
+    for n in range(4):
+        s.common_el("%s/toolbar/slots/slot-%d" % (root, n), position=pair(200 + n * 76, 550))
+    s.lang(root + "/order-button", dimensions=pair(150, 24), button_style="root/text-buttons/menu")
+    for n in range(4):
+        s.lang("%s/order-slots/slot-%d" % (root, n), position=pair(520, 506 + n * 22))
+    s.lang(root + "/target-item", position=pair(470, 550))
+    cursors = "expedition/cursors"
+    for name, glyph in (("hand-normal", "hand"), ("hand-take", "dragging"), ("hand-put", "hand")):
+        s.common_el("%s/%s" % (cursors, name),
+                    s.picture("data/images/screens/expedition_cursor_" + name,
+                              lambda g=glyph, n=name: cursor_strip(g, n)),
+                    n_rows=4, **{"play-time": "0.6"})
+    s.common_el("expedition/disappearing-effect", "data/images/screens/sparkle_strip", n_rows=8)
+    s.common_el("particles/selected-incorrect-item", "data/images/particles/sparkle",
+                psi="particles/cursor_sparkle.psi")
+
+
+def respect_stars(s, path):
+    """The respect stars of a respect spot: whole stars side by side, and the parts of a star
+    (a quarter to three quarters and more) at the place of the next one."""
+    star = s.picture("data/images/screens/star", lambda: star_picture(1.0))
+    for part in range(4):
+        s.lang("%s/star-part-%d" % (path, part),
+               s.picture("data/images/screens/star_part_%d" % part,
+                         lambda k=part: star_picture((k + 1) / 5.0)))
+    for n in range(8):
+        s.lang("%s/star-%d" % (path, n), star, position=pair(n * 20, 0))
+
+
+def build_respect_and_results(s):
+    for path in ("campaign/respect-spot", "shop/respect-spot", "bonuses/respect-spot",
+                 "active-items/respect-spot", "game/interface/respect-spot",
+                 "dummy-bonus/respect-spot"):
+        respect_stars(s, path)
+    s.common_el("dummy-bonus/image", s.picture("data/images/screens/locked_bonus", locked_bonus),
+                position=pair(0, 0))
+    s.common_el("dummy-bonus/respect", offset=pair(0, 20))
+    message_box(s, "mission-complete", "The day is over",
+                "Well done! Your customers went home happy.")
+    message_box(s, "mission-failed", "The day is over",
+                "Too many customers left without what they wanted. Try this day again.")
+
+
 def build_all():
     s = Skins()
+    build_respect_and_results(s)
+    build_expedition_interface(s)
     build_shop(s)
     build_bonuses(s)
     build_expedition_dialogs(s)
