@@ -343,6 +343,10 @@ void check_skin(bool common, const std::string& file, Lark::ResourceManager& res
                 // its own; the generator's checker finds its members.
             } else if (ends_with(key, "/@path")) {
                 const std::string element = key.substr(0, key.size() - std::string("/@path").size());
+                // A path with placeholders ("%shop_id%", "%subject-kind%") is a pattern the game
+                // fills in and loads by file: the content checker expands it.
+                if (skin.attribute(element, "path", "").find('%') != std::string::npos)
+                    continue;
                 if (!skin.image_at_path(element))
                     problem(file + ": " + element + ": no picture at " + skin.path(element));
                 skin.image(element);  // throws without the resource
