@@ -59,6 +59,7 @@ public:
     explicit ProgramFolder(Data data);
     test_support::TempFolder& folder() { return folder_; }
     std::string program() const { return folder_ / "program/varnwick"; }
+    std::string program_folder() const { return folder_ / "program/"; }
     // The per-user folders of one player's machine: several runs in one program folder each
     // get their own.
     std::string home(const std::string& user = "home") const { return folder_ / user; }
