@@ -6,11 +6,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 #include "tests/Gui/app/game_fixture.h"
 #include "tests/support/golden_png.h"
@@ -183,7 +185,7 @@ void ProgramFolder::use_user_folders(const std::string& user) const {
     setenv("XDG_CONFIG_HOME", (home(user) + "/config").c_str(), 1);
 }
 
-RunResult run_program(const std::vector<std::string>& args, const std::string& output_file) {
+int start_program(const std::vector<std::string>& args, const std::string& output_file) {
     std::vector<std::string> copy = args;
     std::vector<char*> argv;
     for (std::string& a : copy)
@@ -191,25 +193,46 @@ RunResult run_program(const std::vector<std::string>& args, const std::string& o
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, output_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const std::string output = output_file.empty() ? std::string("/dev/null") : output_file;
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
     pid_t pid = 0;
-    const int failed = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    const int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
+    return failed ? -1 : pid;
+}
+
+RunResult wait_program(int pid, const std::string& output_file, double timeout) {
     RunResult run;
-    if (failed) {
-        run.output = "cannot start " + args[0];
+    if (pid <= 0) {
+        run.output = "the program could not be started";
         return run;
     }
     int status = 0;
-    if (waitpid(pid, &status, 0) == pid) {
-        if (WIFEXITED(status))
-            run.exit_code = WEXITSTATUS(status);
-        else if (WIFSIGNALED(status))
-            run.signal = WTERMSIG(status);
+    if (timeout > 0) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout);
+        while (waitpid(pid, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > end) {
+                kill(pid, SIGKILL);
+                waitpid(pid, &status, 0);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    } else {
+        waitpid(pid, &status, 0);
     }
-    run.output = test_support::read_file(output_file);
+    if (WIFEXITED(status))
+        run.exit_code = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status))
+        run.signal = WTERMSIG(status);
+    if (!output_file.empty())
+        run.output = test_support::read_file(output_file);
     return run;
+}
+
+RunResult run_program(const std::vector<std::string>& args, const std::string& output_file) {
+    return wait_program(start_program(args, output_file), output_file);
 }
 
 std::uint64_t hash_bytes(const void* data, std::size_t size, std::uint64_t seed) {
