@@ -1,8 +1,8 @@
 // varnwick-asset-load: loads the engine's assets of a game-data folder through the engine's own
-// readers: the "Common" group of "data/resources.xml" (pictures through the image codecs, sounds
-// through the sound manager's loader chain, fonts through the font loaders), the music tracks
-// through the music back-end, the logo video through the video images (Theora, and VP8 with its
-// alpha companion), every ".a3d" animation with its textures and every "_anim.dat" frame table
+// readers: the "Loading" and "Common" groups of "data/resources.xml" (pictures through the image
+// codecs, sounds through the sound manager's loader chain, fonts through the font loaders), the
+// music tracks through the music back-end, the logo video through the video images (Theora, and
+// VP8 with its alpha companion), every ".a3d" animation with its textures and every "_anim.dat" frame table
 // through the animation library, and the two skins through the skin reader, which must find
 // every picture a skin names by its path and every font by its id, and every particle effect's
 // definition through the particle reader.
@@ -388,10 +388,15 @@ void load_all(const std::filesystem::path& scratch) {
         Lark::ResourceManager resources(&host);
         if (!resources.ParseResourcesFile("data/resources.xml")) {
             problem("data/resources.xml: " + resources.GetErrorText());
-        } else if (!resources.LoadGroup("Common")) {
-            problem("group Common: " + resources.GetErrorText());
         } else {
-            std::printf("group Common: %d resources loaded\n", resources.CountGroupResources("Common"));
+            // The loading screen's own group first, as the game loads them.
+            for (const char* group : {"Loading", "Common"}) {
+                if (!resources.LoadGroup(group))
+                    problem(std::string("group ") + group + ": " + resources.GetErrorText());
+                else
+                    std::printf("group %s: %d resources loaded\n", group,
+                                resources.CountGroupResources(group));
+            }
         }
         for (const char* id : {"root/loading/background", "root/common/button"}) {
             const auto image = resources.FindImage(id);

@@ -740,7 +740,7 @@ def font_file(name):
     """The resource path and extra attributes of a font by its name."""
     if name in SYSTEM_FONTS:
         return SYSTEM_FONTS[name]
-    assert any(rid == "data/fonts/" + name for rid, _, _, _ in FONTS), name
+    assert any(rid == "data/fonts/" + name for rid, _, _, _ in all_fonts()), name
     return "data/fonts/%s.txt" % name, ""
 
 
@@ -773,7 +773,7 @@ def write_fonts(root, written):
     maker = tool("VARNWICK_CONTENT_FONT", "tools/content/varnwick-content-font")
     folder = os.path.join(root, "fonts")
     os.makedirs(folder, exist_ok=True)
-    for rid, ttf, size, shadow in FONTS:
+    for rid, ttf, size, shadow in all_fonts():
         name = os.path.basename(rid)
         command = [maker, "--ttf", DEJAVU + ttf, "--size", str(size), "--name", name,
                    "--out", folder]
@@ -803,7 +803,7 @@ def font_resources():
     """(id, path, attributes) of every Font resource: one per font element of the skins, whose id
     is the element's path, and the message boxes' font, which the screens ask for by name."""
     fonts = []
-    for path, _, font, _ in SKIN_CONTROLS + LANGUAGE_CONTROLS:
+    for path, _, font, _ in all_skin_elements() + all_language_elements():
         if font:
             fonts.append(("root/%s/font" % path,) + font_file(font))
     return fonts + [("message-box-font",) + font_file("body")]
@@ -812,9 +812,10 @@ def font_resources():
 def image_resources():
     """(id, path, attributes) of every Image resource: one per picture element of the skins,
     whose id is the element's path."""
-    attributes = {rid: extra for rid, _, extra in PICTURES}
-    images = [("root/" + path, image, attributes[image]) for path, image, _, _ in SKIN_CONTROLS if image]
-    unused = set(attributes) - set(image for _, image, _ in images)
+    attributes = {rid: extra for rid, _, extra in all_pictures()}
+    images = [("root/" + path, image, attributes[image])
+              for path, image, _, _ in all_skin_elements() + all_language_elements() if image]
+    unused = set(rid for rid, _, _ in PICTURES) - set(image for _, image, _ in images)
     assert not unused, "pictures no skin element shows: %s" % sorted(unused)
     return images
 
@@ -830,17 +831,32 @@ def write_bytes(root, rel, data, written):
     written.append(rel)
 
 
+# The loading screen shows its pictures and texts while the "Common" group loads: they are the
+# "Loading" group, which the screen loads first.
+LOADING_GROUP_PREFIX = "root/loading/"
+
+
 def resources_xml():
-    lines = ['<?xml version="1.0" encoding="utf-8"?>', "<ResourceManifest>",
-             '  <Resources id="Common">']
+    groups = {"Loading": [], "Common": []}
+
+    def add(kind, rid, path, extra):
+        group = "Loading" if rid.startswith(LOADING_GROUP_PREFIX) else "Common"
+        groups[group].append('    <%s id="%s" path="%s"%s/>' % (kind, rid, path, extra))
+
     for rid, path, attributes in image_resources():
-        extra = "".join(' %s="%s"' % item for item in sorted(attributes.items()))
-        lines.append('    <Image id="%s" path="%s"%s/>' % (rid, path, extra))
+        add("Image", rid, path, "".join(' %s="%s"' % item for item in sorted(attributes.items())))
     for rid, _ in SOUNDS:
-        lines.append('    <Sound id="%s" path="%s"/>' % (rid, rid))
+        add("Sound", rid, rid, "")
     for rid, path, extra in font_resources():
-        lines.append('    <Font id="%s" path="%s"%s/>' % (rid, path, extra))
-    lines += ["  </Resources>", "</ResourceManifest>", ""]
+        add("Font", rid, path, extra)
+    for kind, rid, path, attributes in module_resources():
+        add(kind, rid, path, "".join(' %s="%s"' % item for item in sorted(attributes.items())))
+    lines = ['<?xml version="1.0" encoding="utf-8"?>', "<ResourceManifest>"]
+    for group in ("Loading", "Common"):
+        lines.append('  <Resources id="%s">' % group)
+        lines += groups[group]
+        lines.append("  </Resources>")
+    lines += ["</ResourceManifest>", ""]
     return "\n".join(lines).encode("ascii")
 
 
@@ -899,8 +915,105 @@ TEXTS = {
 }
 
 
+# ---- Content modules -----------------------------------------------------------------------
+#
+# The screens and the world add to the skins through modules beside this file. A module offers,
+# as plain data, any of:
+#   pictures()           [(picture id "data/images/...", drawing -> Canvas, Image attributes)],
+#                        written as the id's path + ".png"; an element that shows one makes its
+#                        Image resource
+#   fonts()              [(font id "data/fonts/NAME", TrueType file, pixel size, shadow layer)]
+#   skin_elements()      [(element path under root, picture id or None, font name or None,
+#                          attributes)]: elements of common_skin.xml
+#   language_elements()  the same for skin_en.xml
+#   texts()              {element path under root: {attribute: text}}: en.xml
+#   resources()          [(kind, id, path, attributes)]: further resources of the Common group
+#   properties()         [(element path under root, attributes)]: properties.xml, the common
+#                        property file (controls' positions and dimensions, the game's places)
+#   language_properties() the same for properties_en.xml
+#   files(root)          [(path under the data folder, bytes)]: further files (strips, tables);
+#                        not the files the assembler writes
+#   sheet()              [Canvas]: extra pictures for the contact sheet
+# The assembler takes the engine's own part first, then the modules in this order, so the same
+# run writes the same bytes. A module's element may not repeat an element path of another part.
+
+CONTENT_MODULES = ["make_screens"]
+
+
+def content_modules():
+    import importlib
+    return [importlib.import_module(name) for name in CONTENT_MODULES]
+
+
+def gathered(hook):
+    """Every module's answer to hook, in module order (modules without it add nothing)."""
+    out = []
+    for module in content_modules():
+        if hasattr(module, hook):
+            out.append(getattr(module, hook)())
+    return out
+
+
+def all_pictures():
+    return PICTURES + [p for part in gathered("pictures") for p in part]
+
+
+def all_fonts():
+    return FONTS + [f for part in gathered("fonts") for f in part]
+
+
+def unique_elements(elements, where):
+    seen = set()
+    for path, _, _, _ in elements:
+        assert path not in seen, "%s: element %s made twice" % (where, path)
+        seen.add(path)
+    return elements
+
+
+def all_skin_elements():
+    return unique_elements(SKIN_CONTROLS + [e for part in gathered("skin_elements") for e in part],
+                           "common_skin.xml")
+
+
+def all_language_elements():
+    return unique_elements(
+        LANGUAGE_CONTROLS + [e for part in gathered("language_elements") for e in part],
+        "skin_en.xml")
+
+
+def all_texts():
+    texts = dict(TEXTS)
+    for part in gathered("texts"):
+        for path, attributes in part.items():
+            texts.setdefault(path, {})
+            texts[path] = dict(texts[path], **attributes)
+    return texts
+
+
+def all_properties(hook):
+    entries = {}
+    for part in gathered(hook):
+        for path, attributes in part:
+            entries.setdefault(path, {}).update(attributes)
+    return sorted(entries.items())
+
+
+ASSEMBLED = ("resources.xml", "common_skin.xml", "skin_en.xml", "en.xml", "properties.xml",
+             "properties_en.xml")
+
+
+def module_resources():
+    return [r for part in gathered("resources") for r in part]
+
+
+
+def escape(text):
+    return text.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;")
+
+
 def xml_tree(entries):
-    """Nested XML of (element path, attributes, children's attributes) under "root"."""
+    """Nested XML of (element path, attributes) under "root"; the attribute "#text" is the
+    element's own text."""
     tree = {}
     for path, attributes in entries:
         node = tree
@@ -911,13 +1024,19 @@ def xml_tree(entries):
 
     def emit(name, node, depth):
         pad = "  " * depth
-        attributes = "".join(' %s="%s"' % (k, v.replace("&", "&amp;").replace('"', "&quot;"))
-                             for k, v in sorted(node["@"].items()))
+        attributes = "".join(' %s="%s"' % (k, escape(v).replace('"', "&quot;"))
+                             for k, v in sorted(node["@"].items()) if k != "#text")
         children = [(k, v) for k, v in node.items() if k != "@"]
+        text = node["@"].get("#text")
+        if text is not None and not children:
+            lines.append("%s<%s%s>%s</%s>" % (pad, name, attributes, escape(text), name))
+            return
         if not children:
             lines.append("%s<%s%s/>" % (pad, name, attributes))
             return
         lines.append("%s<%s%s>" % (pad, name, attributes))
+        if text is not None:
+            lines.append("%s  %s" % (pad, escape(text)))
         for child, value in children:
             emit(child, value, depth + 1)
         lines.append("%s</%s>" % (pad, name))
@@ -943,7 +1062,7 @@ def write_assets(root, preview=None):
     written = []
     drawn = []
     frames = []
-    for rid, draw, _ in PICTURES:
+    for rid, draw, _ in all_pictures():
         canvas = draw()
         drawn.append(canvas)
         write_bytes(root, rid[len("data/"):] + ".png", canvas.png(), written)
@@ -964,14 +1083,23 @@ def write_assets(root, preview=None):
     write_fonts(root, written)
     textures = write_animations(root, written)
     video = write_video(root, written)
+    for module in content_modules():
+        if hasattr(module, "files"):
+            for rel, data in module.files(root):
+                assert rel not in ASSEMBLED, "%s: %s is assembled from the modules' hooks" % (
+                    module.__name__, rel)
+                write_bytes(root, rel, data, written)
     write_bytes(root, "resources.xml", resources_xml(), written)
-    write_bytes(root, "common_skin.xml", skin_xml(SKIN_CONTROLS), written)
-    write_bytes(root, "skin_en.xml", skin_xml(LANGUAGE_CONTROLS), written)
-    write_bytes(root, "en.xml", xml_tree(sorted(TEXTS.items())), written)
+    write_bytes(root, "common_skin.xml", skin_xml(all_skin_elements()), written)
+    write_bytes(root, "skin_en.xml", skin_xml(all_language_elements()), written)
+    write_bytes(root, "en.xml", xml_tree(sorted(all_texts().items())), written)
+    write_bytes(root, "properties.xml", xml_tree(all_properties("properties")), written)
+    write_bytes(root, "properties_en.xml", xml_tree(all_properties("language_properties")), written)
     if preview:
         fonts = [tinted(read_png(os.path.join(root, "fonts", os.path.basename(rid) + ".png")))
-                 for rid, _, _, _ in FONTS]
-        sections = [drawn + textures, fonts] + frames + [video[::2]]
+                 for rid, _, _, _ in all_fonts()]
+        extra = [c for part in gathered("sheet") for c in part]
+        sections = [drawn + textures, fonts] + frames + [video[::2]] + ([extra] if extra else [])
         sheet = contact_sheet(sections)
         os.makedirs(os.path.dirname(os.path.abspath(preview)), exist_ok=True)
         with open(preview, "wb") as f:

@@ -1,0 +1,157 @@
+#!/usr/bin/env python3
+"""Walks the game program through its screens headless and reports every missing resource.
+
+    check_screens.py PROGRAM [--tour FILE] [--sheet OUT.png]
+
+PROGRAM is the built `varnwick` (its data folder beside it). The tour (screens_tour.txt by
+default) is a script of the program's `--script` commands; "{shots}" in it names a scratch
+folder for screenshots. The run has a fresh per-user folder, so it starts with the new-player
+dialog. It fails when the program does not end by itself, when the log beside the program
+holds a missing-resource message or an error notice, or when a screenshot is missing. With
+--sheet the screenshots are laid out on a contact sheet (content/screens.png).
+"""
+
+import argparse
+import os
+import re
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import make_assets as assets  # noqa: E402
+
+# Log lines that mean a screen lacks something of the content.
+FAULTS = re.compile(r"resource not found|Error during the update|error notice|message box|"
+                    r"Resource file not found|Attempt to read incorrect value|Cannot load image|"
+                    r"not an image", re.IGNORECASE)
+
+
+def read_rgb_png(path):
+    """A screenshot (8-bit RGB or RGBA, not interlaced) as a canvas."""
+    import struct
+    import zlib
+    with open(path, "rb") as f:
+        data = f.read()
+    pos, idat, header = 8, b"", None
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        if kind == b"IHDR":
+            header = struct.unpack(">IIBBBBB", body)
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + length
+    width, height, depth, colour_type, _, _, interlace = header
+    if depth != 8 or colour_type not in (2, 6) or interlace:
+        raise ValueError("%s: not an 8-bit RGB picture" % path)
+    n = 4 if colour_type == 6 else 3
+    raw = zlib.decompress(idat)
+    stride = width * n
+    canvas = assets.Canvas(width, height)
+    previous = bytearray(stride)
+    for row in range(height):
+        kind = raw[row * (stride + 1)]
+        line = bytearray(raw[row * (stride + 1) + 1:(row + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - n] if i >= n else 0
+            b = previous[i]
+            c = previous[i - n] if i >= n else 0
+            if kind == 1:
+                line[i] = (line[i] + a) & 0xFF
+            elif kind == 2:
+                line[i] = (line[i] + b) & 0xFF
+            elif kind == 3:
+                line[i] = (line[i] + (a + b) // 2) & 0xFF
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 0xFF
+        for x in range(width):
+            j = (row * width + x) * 4
+            canvas.pixels[j:j + 3] = line[x * n:x * n + 3]
+            canvas.pixels[j + 3] = 255
+        previous = line
+    return canvas
+
+
+def shrink(canvas, factor):
+    out = assets.Canvas(canvas.width // factor, canvas.height // factor)
+    for y in range(out.height):
+        for x in range(out.width):
+            i = ((y * factor) * canvas.width + x * factor) * 4
+            j = (y * out.width + x) * 4
+            out.pixels[j:j + 4] = canvas.pixels[i:i + 4]
+    return out
+
+
+def sheet(shots, columns=3):
+    """The screenshots at half size, three to a row."""
+    small = [shrink(read_rgb_png(path), 2) for path in shots]
+    w, h = small[0].width, small[0].height
+    rows = (len(small) + columns - 1) // columns
+    out = assets.Canvas(8 + columns * (w + 8), 8 + rows * (h + 8), assets.rgba("grey_light"))
+    for n, canvas in enumerate(small):
+        x, y = 8 + (n % columns) * (w + 8), 8 + (n // columns) * (h + 8)
+        for row in range(canvas.height):
+            i = ((y + row) * out.width + x) * 4
+            out.pixels[i:i + w * 4] = canvas.pixels[row * w * 4:(row + 1) * w * 4]
+    return out
+
+
+def run(program, tour, sheet_file=None):
+    problems = []
+    program = os.path.abspath(program)
+    folder = os.path.dirname(program)
+    log = os.path.join(folder, "varnwick.log")
+    with tempfile.TemporaryDirectory() as scratch:
+        shots = os.path.join(scratch, "shots")
+        os.makedirs(shots)
+        with open(tour) as f:
+            script = f.read().replace("{shots}", shots)
+        script_file = os.path.join(scratch, "tour.txt")
+        with open(script_file, "w") as f:
+            f.write(script)
+        env = dict(os.environ, VARNWICK_HEADLESS="1", HOME=scratch,
+                   XDG_DATA_HOME=os.path.join(scratch, "data"),
+                   XDG_CONFIG_HOME=os.path.join(scratch, "config"))
+        if os.path.exists(log):
+            os.remove(log)
+        result = subprocess.run([program, "--script", script_file], env=env, cwd=folder,
+                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=600)
+        output = result.stdout.decode("utf-8", "replace")
+        if result.returncode != 0:
+            problems.append("the program ended with %d:\n%s" % (result.returncode, output))
+        try:
+            with open(log, encoding="utf-8", errors="replace") as f:
+                lines = f.read().splitlines()
+        except OSError:
+            lines = []
+            problems.append("%s: no log written" % log)
+        for line in lines:
+            if FAULTS.search(line):
+                problems.append("log: " + line.strip())
+        wanted = re.findall(r"^screenshot\s+(\S+)", script, re.MULTILINE)
+        missing = [path for path in wanted if not os.path.isfile(path)]
+        problems += ["no screenshot %s" % os.path.basename(path) for path in missing]
+        if sheet_file and not missing and wanted:
+            with open(sheet_file, "wb") as f:
+                f.write(sheet(wanted).png())
+    return problems
+
+
+def main(argv):
+    here = os.path.dirname(os.path.abspath(__file__))
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("program")
+    parser.add_argument("--tour", default=os.path.join(here, "screens_tour.txt"))
+    parser.add_argument("--sheet", help="write the screenshots' contact sheet here")
+    args = parser.parse_args(argv)
+    problems = run(args.program, args.tour, args.sheet)
+    for problem in problems:
+        print(problem)
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
