@@ -14,7 +14,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "tests/Gui/app/game_fixture.h"
+#include "platform/headless.h"
 #include "tests/support/golden_png.h"
 
 extern char** environ;
@@ -52,6 +52,9 @@ std::vector<ScriptLine> read_script(const std::string& path) {
             line.kind = ScriptLine::type;
             std::getline(words >> std::ws, line.text);
             read = !line.text.empty();
+        } else if (command == "wait") {
+            line.kind = ScriptLine::wait;
+            read = static_cast<bool>(words >> line.text >> line.a);
         } else if (command == "expect" || command == "point") {
             line.kind = command == "expect" ? ScriptLine::expect : ScriptLine::point;
             read = static_cast<bool>(words >> line.text);
@@ -77,17 +80,24 @@ int steps_of(const ScriptLine& line) {
         case ScriptLine::type:
             return 1;
         case ScriptLine::point:
-            return 1;  // the screenshot draws one more frame
         case ScriptLine::expect:
+            return 1;  // the screenshot draws one more frame
+        case ScriptLine::wait:
             return 0;
     }
     return 0;
 }
 
+std::string picture_name(const ScriptLine& line) {
+    if (line.kind == ScriptLine::expect)
+        return "line" + std::to_string(line.number) + "-" + line.text + ".png";
+    return line.text + ".png";
+}
+
 namespace {
 
 std::string shot_line(const std::string& shots, const ScriptLine& line) {
-    return "screenshot " + shots + "/" + line.text + ".png\n";
+    return "screenshot " + shots + "/" + picture_name(line) + "\n";
 }
 
 }  // namespace
@@ -108,8 +118,11 @@ std::string recording_script(const std::vector<ScriptLine>& lines, const std::st
             case ScriptLine::type:
                 script += "type " + line.text + "\n";
                 break;
+            case ScriptLine::wait:
+                script += "wait " + line.text + " " + std::to_string(line.a) + "\n";
+                break;
             case ScriptLine::expect:
-                script += "top\n";
+                script += "top\n" + shot_line(shots, line);
                 break;
             case ScriptLine::point:
                 script += shot_line(shots, line);
@@ -123,7 +136,9 @@ std::string replay_script(const std::vector<ScriptLine>& lines, const std::strin
     std::string script;
     for (const ScriptLine& line : lines) {
         if (line.kind == ScriptLine::expect)
-            script += "top\n";
+            script += "top\n" + shot_line(shots, line);
+        else if (line.kind == ScriptLine::wait)
+            script += "wait " + line.text + " " + std::to_string(line.a) + "\n";
         else if (line.kind == ScriptLine::point)
             script += shot_line(shots, line);
         else
@@ -145,6 +160,16 @@ std::vector<std::string> screens_named(const std::string& output) {
     return names;
 }
 
+std::vector<int> steps_waited(const std::string& output) {
+    std::vector<int> steps;
+    std::istringstream lines(output);
+    std::string line;
+    while (std::getline(lines, line))
+        if (const std::size_t at = line.find("waited "); at != std::string::npos)
+            steps.push_back(std::atoi(line.c_str() + at + 7));
+    return steps;
+}
+
 std::vector<std::string> expected_screens(const std::vector<ScriptLine>& lines) {
     std::vector<std::string> names;
     for (const ScriptLine& line : lines)
@@ -153,31 +178,31 @@ std::vector<std::string> expected_screens(const std::vector<ScriptLine>& lines) 
     return names;
 }
 
-ProgramFolder::ProgramFolder(Data data) : folder_("varnwick-e2e") {
+ProgramFolder::ProgramFolder() : folder_("varnwick-e2e") {
     const std::string program = folder_ / "program";
     fs::create_directories(program + "/data");
     fs::create_directories(program + "/config");
     const std::string content = std::string(VARNWICK_SOURCE_DIR) + "/content/data";
-    if (data == Data::fixture) {
-        folder_.write("program/data/resources.xml", game_test::kResources);
-        folder_.write("program/data/skin_en.xml", game_test::kSkin);
-        folder_.write("program/data/properties_en.xml", game_test::kSkin);
-        folder_.write("program/data/common_skin.xml", game_test::kCommonSkin);
-        folder_.write("program/data/en.xml", game_test::kTexts);
-        folder_.write("program/config/Varnwick.cfg.xml", game_test::app_config());
-        fs::create_directory_symlink(content + "/fonts", program + "/data/fonts");
-        fs::create_directory_symlink(content + "/images", program + "/data/images");
-    } else {
-        // Links to every entry of the sample data, as the build's program folder has them: what
-        // the game writes beside its data stays in the temporary folder.
-        for (const auto& entry : fs::directory_iterator(content))
-            fs::create_symlink(entry.path(), fs::path(program) / "data" / entry.path().filename());
-        folder_.write(
-            "program/config/Varnwick.cfg.xml",
-            "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<config>\n  <game check_updates=\"false\"/>\n"
-            "  <screen show_logo=\"false\"/>\n</config>\n");
+    // Links to the sample data's entries, as the build's program folder has them; the property
+    // files are copies, since the game writes them back when it ends.
+    for (const auto& entry : fs::directory_iterator(content)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("properties", 0) == 0 && entry.path().extension() == ".xml")
+            fs::copy_file(entry.path(), fs::path(program) / "data" / name);
+        else
+            fs::create_symlink(entry.path(), fs::path(program) / "data" / name);
     }
+    folder_.write("program/config/Varnwick.cfg.xml",
+                  "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<config>\n  <game check_updates=\"false\"/>\n"
+                  "  <screen show_logo=\"false\"/>\n</config>\n");
     fs::copy_file(VARNWICK_GAME_PROGRAM, program + "/varnwick");
+}
+
+InProcessGame::InProcessGame(const std::string& program_folder) {
+    mTitle = L"VarnwickEndToEnd" + std::to_wstring(getpid());
+    mNoSound = true;
+    mCommandLineParsed = true;
+    mProgramFolder = program_folder;
 }
 
 void ProgramFolder::use_user_folders(const std::string& user) const {

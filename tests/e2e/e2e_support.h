@@ -2,8 +2,8 @@
 // play and what they become for each way of running them, and the checks of what a run left.
 //
 // A script of play holds the lines the program's scripted run reads ("steps N", "click X Y",
-// "key VK", "type TEXT") and three lines of its own:
-//   expect SCREEN   the screen on top must be SCREEN here;
+// "key VK", "type TEXT", "wait SCREEN N") and three lines of its own:
+//   expect SCREEN   the screen on top must be SCREEN here (its frame is kept and compared too);
 //   point NAME      a fixed point: the frame drawn here is kept as NAME.png and compared;
 //   # ...           a comment.
 // From one script come the recording run's script (the program's "top" and "screenshot" lines),
@@ -16,16 +16,17 @@
 #include <string>
 #include <vector>
 
+#include "Gui/app/game_app.h"
 #include "tests/support/temp_folder.h"
 
 namespace e2e {
 
 // One line of a script of play.
 struct ScriptLine {
-    enum Kind { steps, click, key, type, expect, point } kind = steps;
-    int a = 0;         // steps: the count; click: x; key: the virtual key
+    enum Kind { steps, click, key, type, wait, expect, point } kind = steps;
+    int a = 0;         // steps: the count; click: x; key: the virtual key; wait: the most steps
     int b = 0;         // click: y
-    std::string text;  // type: the text; expect: the screen; point: the name
+    std::string text;  // type: the text; wait, expect: the screen; point: the name
     int number = 0;    // the line in the file
 };
 
@@ -33,7 +34,10 @@ struct ScriptLine {
 // does not know.
 std::vector<ScriptLine> read_script(const std::string& path);
 
-// The update steps a line runs in the program's scripted run.
+// The file name of the frame kept at an expect or a point line.
+std::string picture_name(const ScriptLine& line);
+
+// The update steps a line runs in the program's scripted run (a wait: 0, it depends on the run).
 int steps_of(const ScriptLine& line);
 
 // The program's script for the recording run: input as written, "top" for each expect and
@@ -47,16 +51,15 @@ std::string replay_script(const std::vector<ScriptLine>& lines, const std::strin
 std::vector<std::string> screens_named(const std::string& output);
 // The screens a script expects, in order.
 std::vector<std::string> expected_screens(const std::vector<ScriptLine>& lines);
+// The steps each wait took, from the program's "waited N steps for ..." lines, in order.
+std::vector<int> steps_waited(const std::string& output);
 
-// Which data the program folder holds: the game fixture's small skins over the sample fonts and
-// pictures, or the sample content itself.
-enum class Data { fixture, sample };
-
-// A program folder in a temporary folder: the program, its data and configuration, and the
-// per-user folders (XDG_DATA_HOME, XDG_CONFIG_HOME) of the runs made in it.
+// A program folder in a temporary folder: the program, the sample data and a configuration
+// without logos and patch check, and the per-user folders (XDG_DATA_HOME, XDG_CONFIG_HOME) of the
+// runs made in it.
 class ProgramFolder {
 public:
-    explicit ProgramFolder(Data data);
+    ProgramFolder();
     test_support::TempFolder& folder() { return folder_; }
     std::string program() const { return folder_ / "program/varnwick"; }
     std::string program_folder() const { return folder_ / "program/"; }
@@ -72,6 +75,13 @@ public:
 
 private:
     test_support::TempFolder folder_;
+};
+
+// The game run inside a test process (a child the test forks), as the program runs it: in the
+// program folder, headless, without sound.
+class InProcessGame : public ostra::varnwick::GameApp {
+public:
+    explicit InProcessGame(const std::string& program_folder);
 };
 
 // The result of a run of the program.

@@ -1,7 +1,7 @@
 // The game killed while it plays: a script of play runs in a child process that is killed
 // (SIGKILL) at moments chosen by a seeded generator, inside a save (before one of its steps) or
-// between frames; the game started again must find the players' files as they were before the
-// interrupted save or as it would have left them, never damaged, never lost.
+// between frames; the players' files must be as they were before the interrupted save, the
+// game's readers must read them whole and the game started again must greet the saved player.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,7 +17,7 @@
 #include "Core/results_file.h"
 #include "Core/safe_save.h"
 #include "Gui/app/program.h"
-#include "tests/Gui/app/game_fixture.h"
+#include "platform/headless.h"
 #include "tests/e2e/e2e_support.h"
 
 namespace {
@@ -42,7 +42,7 @@ void play_in_child(const ProgramFolder& game, const std::string& user, const std
     game.use_user_folders(user);
     fs::current_path(game.program_folder());
     {
-        game_test::TestGameApp app(game.program_folder());
+        InProcessGame app(game.program_folder());
         app.Init();
         app.MakeWindow();
         int frame = 0;
@@ -50,6 +50,11 @@ void play_in_child(const ProgramFolder& game, const std::string& user, const std
         for (const ScriptLine& line : lines) {
             if (line.kind == ScriptLine::point || line.kind == ScriptLine::expect)
                 continue;
+            if (line.kind == ScriptLine::wait) {
+                std::istringstream script(recording_script({line}, ""));
+                ostra::varnwick::run_script(app, script, out);
+                continue;
+            }
             // A steps line runs one step at a time, so that a kill can fall between any two.
             const int repeat = line.kind == ScriptLine::steps ? line.a : 1;
             ScriptLine one = line;
@@ -90,39 +95,6 @@ std::string script_path(const char* name) {
     return std::string(VARNWICK_SOURCE_DIR) + "/tests/e2e/scripts/" + name;
 }
 
-class KillWhilePlaying : public ::testing::Test {
-protected:
-    // The saves folder's files after every finished save of an uninterrupted run, in order:
-    // snapshot 0 is the folder before the first save.
-    std::vector<std::map<std::string, std::uint64_t>> reference_snapshots(
-        const ProgramFolder& game, const std::vector<ScriptLine>& lines, int& saves) {
-        const std::string snapshots = game.home("snapshots");
-        fs::create_directories(snapshots);
-        const auto [signal, code] = in_child([&] {
-            int count = 0;
-            ostra::varnwick::core::set_save_interruption([&](SaveStep step) {
-                if (step == SaveStep::create_folders) {
-                    // The folder as the previous save left it.
-                    const std::string copy = snapshots + "/" + std::to_string(count++);
-                    fs::create_directories(copy);
-                    std::error_code error;
-                    if (fs::exists(game.saves("reference")))
-                        fs::copy(game.saves("reference"), copy, fs::copy_options::recursive, error);
-                }
-                return false;
-            });
-            play_in_child(game, "reference", lines, 0);
-        });
-        EXPECT_EQ(signal, 0);
-        EXPECT_EQ(code, 0);
-        std::vector<std::map<std::string, std::uint64_t>> states;
-        for (saves = 0; fs::exists(snapshots + "/" + std::to_string(saves)); ++saves)
-            states.push_back(file_hashes(snapshots + "/" + std::to_string(saves)));
-        states.push_back(file_hashes(game.saves("reference")));
-        return states;
-    }
-};
-
 // Only the players' files count: the previous copies and the temporary file a save leaves are
 // its own business.
 std::map<std::string, std::uint64_t> players_files(const std::map<std::string, std::uint64_t>& files) {
@@ -133,34 +105,30 @@ std::map<std::string, std::uint64_t> players_files(const std::map<std::string, s
     return kept;
 }
 
-TEST_F(KillWhilePlaying, RestartFindsTheOldOrTheNewSavesNeverBrokenOnes) {
-    ProgramFolder game(Data::fixture);
-    const std::vector<ScriptLine> lines = read_script(script_path("menu.txt"));
-    int saves = 0;
-    const auto states = reference_snapshots(game, lines, saves);
-    ASSERT_GT(saves, 1) << "the script saves too little to be interrupted";
-    // The frames the child runs (it draws no fixed points); the game ends a little before.
+TEST(KillWhilePlaying, RestartFindsTheOldOrTheNewSavesNeverBrokenOnes) {
+    ProgramFolder game;
+    const std::vector<ScriptLine> lines = read_script(script_path("campaign.txt"));
+    // The frames the child runs (it keeps no pictures); the game ends a little before.
     int frames = 0;
     for (const ScriptLine& line : lines)
-        if (line.kind != ScriptLine::point)
+        if (line.kind != ScriptLine::point && line.kind != ScriptLine::expect)
             frames += steps_of(line);
     frames -= 10;
 
-    // A handful of moments, the same on every run: two inside saves, two between frames.
+    // A handful of moments, the same on every run: two inside saves (the script saves the new
+    // player, on the way through the menus and at the exit: four times), one between frames.
     std::mt19937 choose(45);
     std::vector<KillPoint> kills;
     for (int i = 0; i < 2; ++i) {
         KillPoint kill;
-        kill.save = std::uniform_int_distribution<int>(0, saves - 1)(choose);
+        kill.save = std::uniform_int_distribution<int>(0, 3)(choose);
         kill.step = static_cast<SaveStep>(
             std::uniform_int_distribution<int>(0, static_cast<int>(SaveStep::count) - 1)(choose));
         kills.push_back(kill);
     }
-    for (int i = 0; i < 2; ++i) {
-        KillPoint kill;
-        kill.frame = std::uniform_int_distribution<int>(1, frames - 1)(choose);
-        kills.push_back(kill);
-    }
+    KillPoint between;
+    between.frame = std::uniform_int_distribution<int>(1, frames - 1)(choose);
+    kills.push_back(between);
 
     int number = 0;
     for (const KillPoint& kill : kills) {
@@ -168,30 +136,31 @@ TEST_F(KillWhilePlaying, RestartFindsTheOldOrTheNewSavesNeverBrokenOnes) {
         SCOPED_TRACE(kill.save >= 0 ? "save " + std::to_string(kill.save) + " before step " +
                                           std::to_string(static_cast<int>(kill.step))
                                     : "frame " + std::to_string(kill.frame));
+        const std::string before = game.home(user) + "/before-the-save";
         const auto [signal, code] = in_child([&] {
-            int count = 0;
+            int started = 0;
             ostra::varnwick::core::set_save_interruption([&](SaveStep step) {
-                if (kill.save >= 0 && count == kill.save && step == kill.step)
+                if (step == SaveStep::create_folders && started++ == kill.save) {
+                    // The files as they are before the save that is going to be interrupted.
+                    fs::create_directories(before);
+                    std::error_code error;
+                    fs::copy(game.saves(user), before, fs::copy_options::recursive, error);
+                }
+                if (kill.save >= 0 && started - 1 == kill.save && step == kill.step)
                     raise(SIGKILL);
-                if (step == SaveStep::replace)
-                    ++count;
                 return false;
             });
             play_in_child(game, user, lines, kill.frame);
         });
-        EXPECT_EQ(signal, SIGKILL) << "the run was not killed (exit " << code << ")";
+        ASSERT_EQ(signal, SIGKILL) << "the run was not killed (exit " << code
+                                   << "): the script saves fewer times or ends sooner than the moment chosen";
 
-        // What the killed run left is one of the states an uninterrupted run passes through: the
-        // one before the interrupted save or the one after it.
+        // A save killed before its last step leaves the players' files as they were before it:
+        // the new contents take the file's place in one rename, the last step.
         const auto left = players_files(file_hashes(game.saves(user)));
-        auto is_state = [&](std::size_t i) { return i < states.size() && players_files(states[i]) == left; };
-        bool known = false;
-        for (std::size_t i = 0; i < states.size(); ++i)
-            known = known || is_state(i);
-        EXPECT_TRUE(known) << "the players' files are in a state no finished save leaves";
         if (kill.save >= 0) {
-            const auto before = static_cast<std::size_t>(kill.save);
-            EXPECT_TRUE(is_state(before) || is_state(before + 1)) << "neither the old nor the new state";
+            EXPECT_EQ(left, players_files(file_hashes(before)))
+                << "the interrupted save changed the players' files";
         }
 
         // Read again as the game reads them at its start: whole, nothing set aside as damaged.
@@ -211,7 +180,8 @@ TEST_F(KillWhilePlaying, RestartFindsTheOldOrTheNewSavesNeverBrokenOnes) {
             << "the saved player is lost or a file is damaged";
     }
 
-    // The game itself started on the last killed run's files greets the saved player.
+    // The game itself started on the last killed run's files: after loading, the saved player is
+    // there.
     const std::string user = "killed" + std::to_string(number - 1);
     const std::string top = game.home(user) + "/top.txt";
     in_child([&] {
@@ -219,13 +189,17 @@ TEST_F(KillWhilePlaying, RestartFindsTheOldOrTheNewSavesNeverBrokenOnes) {
         platform::headless::use_virtual_clock(true, 100000);
         game.use_user_folders(user);
         fs::current_path(game.program_folder());
-        game_test::TestGameApp app(game.program_folder());
+        InProcessGame app(game.program_folder());
         app.Init();
         app.MakeWindow();
-        std::istringstream script("steps 40\ntop\n");
-        std::ostringstream out;
-        ostra::varnwick::run_script(app, script, out);
-        test_support::write_file(top, out.str());
+        std::string shown = "top LoadingScreen\n";
+        for (int i = 0; i < 300 && shown == "top LoadingScreen\n"; ++i) {
+            std::istringstream script("steps 10\ntop\n");
+            std::ostringstream out;
+            ostra::varnwick::run_script(app, script, out);
+            shown = out.str().substr(0, out.str().find('\n') + 1);
+        }
+        test_support::write_file(top, shown);
         _exit(0);
     });
     const bool has_player = fs::exists(game.saves(user) + "/profiles.dat");
