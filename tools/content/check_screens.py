@@ -14,6 +14,7 @@ holds a missing-resource message or an error notice, or when a screenshot is mis
 import argparse
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -103,6 +104,15 @@ def run(program, tour, sheet_file=None):
     problems = []
     program = os.path.abspath(program)
     folder = os.path.dirname(program)
+    # The program's property files are copies (the game writes them back): they are refreshed
+    # from the content, so the run sees the rectangles the content gives its controls.
+    content = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "content", "data")
+    for name in sorted(os.listdir(content)):
+        if name.startswith("properties") and name.endswith(".xml"):
+            target = os.path.join(folder, "data", name)
+            if os.path.islink(target):
+                continue
+            shutil.copyfile(os.path.join(content, name), target)
     log = os.path.join(folder, "varnwick.log")
     with tempfile.TemporaryDirectory() as scratch:
         shots = os.path.join(scratch, "shots")
@@ -112,9 +122,13 @@ def run(program, tour, sheet_file=None):
         script_file = os.path.join(scratch, "tour.txt")
         with open(script_file, "w") as f:
             f.write(script)
+        # Its own per-user and runtime folders: a fresh player, and no other running copy of the
+        # game (whose instance lock lives in the runtime folder) makes this one step aside.
+        runtime = os.path.join(scratch, "runtime")
+        os.makedirs(runtime, mode=0o700)
         env = dict(os.environ, VARNWICK_HEADLESS="1", HOME=scratch,
                    XDG_DATA_HOME=os.path.join(scratch, "data"),
-                   XDG_CONFIG_HOME=os.path.join(scratch, "config"))
+                   XDG_CONFIG_HOME=os.path.join(scratch, "config"), XDG_RUNTIME_DIR=runtime)
         if os.path.exists(log):
             os.remove(log)
         result = subprocess.run([program, "--script", script_file], env=env, cwd=folder,
@@ -134,6 +148,8 @@ def run(program, tour, sheet_file=None):
         wanted = re.findall(r"^screenshot\s+(\S+)", script, re.MULTILINE)
         missing = [path for path in wanted if not os.path.isfile(path)]
         problems += ["no screenshot %s" % os.path.basename(path) for path in missing]
+        if missing and result.returncode == 0:
+            problems.append("the program's output:\n" + output)
         if sheet_file and not missing and wanted:
             with open(sheet_file, "wb") as f:
                 f.write(sheet(wanted).png())

@@ -39,6 +39,7 @@ class Skins:
         self.common = {}     # element path -> [picture id, font name, attributes]
         self.language = {}
         self.texts = {}      # element path -> {attribute: text}
+        self.files = {}      # file under the data folder -> (drawing, its arguments)
 
     def picture(self, rid, draw, **attributes):
         if rid not in self.pictures:
@@ -46,20 +47,20 @@ class Skins:
             self.order.append(rid)
         return rid
 
-    def element(self, skin, path, picture=None, font=None, **attributes):
+    def element(self, skin, where, picture=None, font=None, **attributes):
         table = self.common if skin == "common" else self.language
-        entry = table.setdefault(path, [None, None, {}])
+        entry = table.setdefault(where, [None, None, {}])
         if picture:
             entry[0] = picture
         if font:
             entry[1] = font
         entry[2].update({k.replace("__", "-"): str(v) for k, v in attributes.items()})
 
-    def common_el(self, path, picture=None, font=None, **attributes):
-        self.element("common", path, picture, font, **attributes)
+    def common_el(self, where, picture=None, font=None, **attributes):
+        self.element("common", where, picture, font, **attributes)
 
-    def lang(self, path, picture=None, font=None, **attributes):
-        self.element("language", path, picture, font, **attributes)
+    def lang(self, where, picture=None, font=None, **attributes):
+        self.element("language", where, picture, font, **attributes)
 
     def text(self, path, value=None, **attributes):
         entry = self.texts.setdefault(path, {})
@@ -185,6 +186,19 @@ def round_button(w, h, state, glyph=None):
     if glyph == "menu":
         for k in range(3):
             c.rounded_rect(w // 2 - 9, h // 2 - 7 + k * 6, 18, 3, 1, rgba("brown_dark"))
+    elif glyph == "bonuses":
+        c.polygon([(w // 2, h // 2 - 10), (w // 2 + 10, h // 2 + 8), (w // 2 - 10, h // 2 + 8)],
+                  rgba("brown_dark"))
+    elif glyph == "expedition":
+        c.rounded_rect(w // 2 - 10, h // 2 - 10, 20, 20, 10, rgba("brown_dark"))
+        c.line(w // 2, h // 2, w // 2 + 5, h // 2 - 7, 3, rgba("amber_light"))
+    elif glyph in ("next", "close"):
+        if glyph == "next":
+            c.polygon([(w // 2 - 5, h // 2 - 7), (w // 2 + 7, h // 2), (w // 2 - 5, h // 2 + 7)],
+                      rgba("brown_dark"))
+        else:
+            c.line(w // 2 - 6, h // 2 - 6, w // 2 + 6, h // 2 + 6, 3, rgba("brown_dark"))
+            c.line(w // 2 + 6, h // 2 - 6, w // 2 - 6, h // 2 + 6, 3, rgba("brown_dark"))
     elif glyph == "back":
         c.polygon([(w // 2 + 6, h // 2 - 8), (w // 2 - 7, h // 2), (w // 2 + 6, h // 2 + 8)],
                   rgba("brown_dark"))
@@ -213,6 +227,141 @@ def results_background():
     return c
 
 
+def shop_top():
+    """The shop screen's frame: a bar along the top with money, respect and the day, the
+    middle clear for the shop."""
+    c = Canvas(SCREEN_W, SCREEN_H)
+    c.rounded_rect(0, 0, SCREEN_W, 46, 0, rgba("brown"), rgba("brown_dark"))
+    c.rounded_rect(0, 44, SCREEN_W, 4, 0, rgba("amber_dark"))
+    for x in (80, 290, 550):
+        c.rounded_rect(x, 8, 160 if x != 550 else 150, 32, 8, rgba("cream", 230))
+    c.blit(assets.coin_face(24), 52, 12)
+    star = [(24 + 11 * math.cos(math.pi / 2 + k * math.pi / 5) * (1 if k % 2 == 0 else 0.45),
+             24 - 11 * math.sin(math.pi / 2 + k * math.pi / 5) * (1 if k % 2 == 0 else 0.45))
+            for k in range(10)]
+    c.polygon([(x + 238, y) for x, y in star], rgba("amber"))
+    return c
+
+
+def shop_bottom():
+    c = Canvas(SCREEN_W, 80)
+    c.rounded_rect(0, 0, SCREEN_W, 4, 0, rgba("amber_dark"))
+    c.rounded_rect(0, 4, SCREEN_W, 76, 0, rgba("brown"), rgba("brown_dark"))
+    return c
+
+
+def item_frame(state):
+    c = Canvas(88, 88)
+    edge = ("brown", "amber", "teal", "grey")[state]
+    c.rounded_rect(0, 0, 88, 88, 12, rgba(edge))
+    c.rounded_rect(3, 3, 82, 82, 10, rgba("paper", 200), rgba("cream", 200))
+    return c
+
+
+def sparkle_strip(rows=8, side=24):
+    c = Canvas(side, side * rows)
+    for n in range(rows):
+        reach = 3 + 8 * math.sin(math.pi * (n + 0.5) / rows)
+        cy = n * side + side / 2.0
+        c.line(side / 2.0 - reach, cy, side / 2.0 + reach, cy, 2, rgba("white"))
+        c.line(side / 2.0, cy - reach, side / 2.0, cy + reach, 2, rgba("amber_light"))
+    return c
+
+
+BONUS_TONES = ["teal", "amber", "brown", "teal_light", "amber_dark", "grey", "amber_light",
+               "teal", "brown_dark", "amber", "teal_light", "brown"]
+
+
+def bonus_picture(kind, level, side):
+    """A device or upgrade: a coloured token with one pip per level."""
+    c = Canvas(side, side)
+    c.panel(2, 2, side - 4, side - 4, rgba(BONUS_TONES[kind]), rgba("cream_dark"),
+            rgba("brown_dark"), r=side // 4)
+    sides = 3 + kind % 5
+    cx, cy, radius = side / 2.0, side / 2.0 - 4, side / 4.0
+    c.polygon([(cx + radius * math.cos(2 * math.pi * k / sides - math.pi / 2),
+                cy + radius * math.sin(2 * math.pi * k / sides - math.pi / 2))
+               for k in range(sides)], rgba("paper"))
+    for k in range(level + 1):
+        c.rounded_rect(int(side / 2 - (level + 1) * 4 + k * 8), side - 14, 6, 6, 3, rgba("amber_dark"))
+    return c
+
+
+def bonus_button(kind, level, state):
+    picture = bonus_picture(kind, level, 56)
+    return lit(picture, {"normal": 0, "normal-active": 1, "selected": 2}[state])
+
+
+def expedition_board():
+    c = Canvas(SCREEN_W, SCREEN_H)
+    sky(c, "teal_light", "teal")
+    c.panel(30, 60, 340, 380, rgba("paper", 240), rgba("cream", 240), rgba("brown"), r=16)
+    c.panel(390, 60, 380, 380, rgba("paper", 240), rgba("cream", 240), rgba("brown"), r=16)
+    c.rounded_rect(0, 450, SCREEN_W, 150, 0, rgba("brown"), rgba("brown_dark"))
+    return c
+
+
+def price_billet():
+    c = Canvas(72, 28)
+    c.panel(1, 1, 70, 26, rgba("amber_light"), rgba("amber"), rgba("amber_dark"), r=8)
+    return c
+
+
+def riddle_mark(done):
+    c = Canvas(28, 28)
+    c.rounded_rect(1, 1, 26, 26, 13, rgba("teal" if done else "grey"))
+    if done:
+        c.line(8, 14, 12, 19, 3, rgba("white"))
+        c.line(12, 19, 20, 8, 3, rgba("white"))
+    else:
+        c.rounded_rect(11, 6, 6, 11, 3, rgba("white"))
+        c.rounded_rect(11, 19, 6, 5, 3, rgba("white"))
+    return c
+
+
+def clock_strip(rows=12, side=48):
+    """The level's clock: the hand goes once round, one row per step."""
+    c = Canvas(side, side * rows)
+    for n in range(rows):
+        cy = n * side + side / 2.0
+        c.rounded_rect(2, n * side + 2, side - 4, side - 4, side / 2.0 - 2, rgba("brown_dark"))
+        c.rounded_rect(5, n * side + 5, side - 10, side - 10, side / 2.0 - 5, rgba("paper"),
+                       rgba("cream"))
+        angle = 2 * math.pi * n / rows - math.pi / 2
+        c.line(side / 2.0, cy, side / 2.0 + math.cos(angle) * 15, cy + math.sin(angle) * 15, 3,
+               rgba("amber_dark"))
+        c.line(side / 2.0, cy, side / 2.0, cy - 10, 3, rgba("brown_dark"))
+    return c
+
+
+def expedition_panel():
+    c = Canvas(SCREEN_W, 100)
+    c.panel(0, 0, SCREEN_W, 100, rgba("cream", 240), rgba("cream_dark", 240), rgba("brown_dark"),
+            r=14, shadow=False)
+    for n in range(4):
+        c.rounded_rect(170 + n * 76, 20, 60, 60, 10, rgba("brown", 90))
+    c.rounded_rect(510, 4, 170, 92, 8, rgba("paper", 200))
+    return c
+
+
+def cursor_strip(glyph, name):
+    """A cursor animation: the hand of the pointer cursors, bobbing over four rows."""
+    hand = assets.cursor(glyph)
+    c = Canvas(32, 32 * 4)
+    for n in range(4):
+        c.blit(hand, 0, n * 32 + (0, 1, 2, 1)[n])
+        if name == "hand-put":
+            c.rounded_rect(22, n * 32 + 2, 8, 8, 4, rgba("teal"))
+    return c
+
+
+def frame_picture(w, h, face, edge):
+    c = Canvas(w, h)
+    c.rounded_rect(0, 0, w, h, 10, rgba(edge))
+    c.rounded_rect(2, 2, w - 4, h - 4, 8, rgba(face), rgba("cream" if face != "cream" else "paper"))
+    return c
+
+
 def balloon_panel(w, h):
     c = Canvas(w, h)
     c.panel(2, 1, w - 4, h - 3, rgba("white"), rgba("paper"), rgba("brown_dark"), r=10)
@@ -220,10 +369,11 @@ def balloon_panel(w, h):
 
 
 def page_picture(n):
-    """A greeting page: the high street at a time of day, a framed picture."""
-    c = Canvas(520, 300)
+    """A story page: the high street at a time of day, a bar for the buttons at the bottom."""
+    c = Canvas(SCREEN_W, SCREEN_H)
     sky(c, ("sky_top", "cream", "teal_light")[n % 3], ("sky_bottom", "amber", "teal")[n % 3])
-    street(c, 240, n)
+    street(c, 500, n)
+    c.rounded_rect(0, 530, SCREEN_W, 70, 0, rgba("cream_dark"), rgba("cream"))
     return c
 
 
@@ -368,8 +518,468 @@ def build_best_results(s):
     image_button(s, root + "/menu", 368, 520, 64, 48, "back")
 
 
+SHOPS = ["shop-0", "shop-1", "shop-2", "shop-3"]
+EXPEDITIONS = [("lighthouse", 620, 120), ("observatory", 90, 110)]
+
+
+def shop_front(n, w=120, h=110):
+    c = Canvas(w, h)
+    roof = ("brown", "teal", "amber_dark", "brown_dark")[n]
+    c.rounded_rect(8, 30, w - 16, h - 32, 4, rgba("cream_dark"), rgba("cream"))
+    c.polygon([(2, 34), (w // 2, 2), (w - 2, 34)], rgba(roof))
+    c.rounded_rect(20, 50, 30, 26, 3, rgba("teal_light"), rgba("teal"))
+    c.rounded_rect(w - 50, 50, 30, 26, 3, rgba("teal_light"), rgba("teal"))
+    c.rounded_rect(w // 2 - 12, h - 36, 24, 34, 3, rgba("brown"))
+    return c
+
+
+def tower(kind, w=80, h=120):
+    c = Canvas(w, h)
+    if kind == "lighthouse":
+        c.polygon([(22, h - 2), (30, 24), (50, 24), (58, h - 2)], rgba("paper"))
+        for k in range(3):
+            c.rounded_rect(24 + k * 2, 40 + k * 26, 32 - k * 4, 9, 2, rgba("amber_dark"))
+        c.rounded_rect(28, 8, 24, 18, 4, rgba("amber_light"))
+    else:
+        c.rounded_rect(18, 40, 44, h - 42, 4, rgba("grey_light"), rgba("grey"))
+        c.rounded_rect(12, 14, 56, 40, 20, rgba("teal"), rgba("teal_light"))
+        c.line(40, 30, 66, 8, 5, rgba("brown_dark"))
+    return c
+
+
+def lantern_strip(rows=8, side=32):
+    c = Canvas(side, side * rows)
+    for n in range(rows):
+        glow = 0.5 + 0.5 * math.sin(n * 2 * math.pi / rows)
+        y = n * side
+        c.rounded_rect(8, y + 6, 16, 20, 5, rgba("amber_light", int(120 + 135 * glow)))
+        c.rounded_rect(12, y + 10, 8, 12, 3, rgba("white", int(80 + 175 * glow)))
+        c.rounded_rect(10, y + 2, 12, 4, 2, rgba("brown_dark"))
+    return c
+
+
+def campaign_map():
+    c = Canvas(SCREEN_W, SCREEN_H)
+    sky(c, "teal_light", "sky_top")
+    c.rounded_rect(0, 300, SCREEN_W, 300, 0, rgba("cream_dark"), rgba("amber_light"))
+    # the high street winding from shop to shop
+    for k in range(60):
+        t = k / 59.0
+        x = 80 + t * 640
+        y = 420 - math.sin(t * math.pi * 2) * 60
+        c.rounded_rect(int(x) - 14, int(y) - 8, 28, 16, 8, rgba("cream"))
+    c.rounded_rect(0, 560, SCREEN_W, 40, 0, rgba("brown"), rgba("brown_dark"))
+    return c
+
+
+def build_campaign(s):
+    root = "campaign"
+    s.full_screen(root, s.picture("data/images/screens/campaign_map", campaign_map))
+    image_button(s, root + "/menu", 16, 540, 48, 48, "menu")
+    for n, shop in enumerate(SHOPS):
+        path = "%s/shop-buttons/%s" % (root, shop)
+        for state, name in enumerate(("normal", "active", "selected", "disabled")):
+            rid = s.picture("data/images/screens/campaign_%s_%s" % (shop, name),
+                            lambda k=n, st=state: lit(shop_front(k), st))
+            s.common_el(path + "/" + name, rid)
+        s.lang(path, position=pair(90 + n * 170, 330 + (40 if n % 2 else -30)), dimensions=pair(120, 110))
+    for exp, x, y in EXPEDITIONS:
+        path = "%s/expedition-buttons/%s" % (root, exp)
+        for state, name in enumerate(("normal", "active", "selected", "disabled")):
+            rid = s.picture("data/images/screens/campaign_%s_%s" % (exp, name),
+                            lambda e=exp, st=state: lit(tower(e), st))
+            s.common_el(path + "/" + name, rid)
+        s.lang(path, position=pair(x, y), dimensions=pair(80, 120))
+    s.label(root + "/day-string", 600, 20, font="button", text="Day")
+    s.text(root + "/day", "Day")
+    s.label(root + "/day-value", 660, 20, font="numbers", text="1")
+    s.label(root + "/money", 300, 20, font="numbers", w=160, h=24)
+    s.label(root + "/respect-spot", 470, 20, font="numbers", w=100, h=24)
+    lantern = s.picture("data/images/screens/lantern", lantern_strip)
+    s.common_el(root + "/animation-spots", n_spots=2)
+    for n, (x, y) in enumerate(((250, 300), (560, 300))):
+        s.common_el("%s/animation-spots/spot-%d" % (root, n), lantern, position=pair(x, y),
+                    n_rows=8, loop="true", fps=8)
+    s.common_el("particles/shop-available-for-buy", "data/images/particles/sparkle",
+                psi="particles/available.psi")
+
+
+def lit(canvas, state):
+    """A picture as a button state: brighter when pointed at, shifted when pressed, grey when
+    disabled."""
+    out = Canvas(canvas.width, canvas.height)
+    for i in range(canvas.width * canvas.height):
+        r, g, b, a = canvas.pixels[i * 4:i * 4 + 4]
+        if state == 1:
+            r, g, b = (min(255, v + 30) for v in (r, g, b))
+        elif state == 3:
+            r = g = b = (r + g + b) // 3
+        out.pixels[i * 4:i * 4 + 4] = bytes((r, g, b, a))
+    if state == 2:
+        shifted = Canvas(canvas.width, canvas.height)
+        shifted.blit(out, 1, 2)
+        return shifted
+    return out
+
+
+def message_box(s, root, caption, text, ok="OK", cancel=None, w=420, h=220):
+    """A dialog of the message-box kind: caption, text and one or two buttons."""
+    s.dialog(root, w, h, caption)
+    s.lang(root + "/text", position=pair(30, 70), dimensions=pair(w - 60, h - 150),
+           color=colour("brown_dark"))
+    s.text(root + "/text", text)
+    if cancel is None:
+        s.button(root + "/ok", w // 2 - 20, h - 64, ok)
+    else:
+        s.button(root + "/ok", 40, h - 64, ok)
+        s.button(root + "/cancel", w - 160, h - 64, cancel)
+    s.button(root + "/custom", w // 2 - 20, h - 64, "More")
+
+
+def framed(s, path, w, h, face="paper", edge="brown_dark", text_tone="brown_dark", border=12):
+    """A balloon or tooltip: its nine-slice frame (the common skin's Image resource of the
+    path), the borders and padding that cut it, the font and the text colour."""
+    rid = s.picture("data/images/screens/frame_%s_%s_%dx%d" % (face, edge, w, h),
+                    lambda: frame_picture(w, h, face, edge))
+    s.common_el(path, rid)
+    s.lang(path, font="body")
+    for side in ("left", "top", "right", "bottom"):
+        s.lang(path + "/border", **{side: border})
+        s.lang(path + "/padding", **{side: border})
+    s.lang(path + "/text", color=colour(text_tone))
+
+
+def build_balloons(s):
+    framed(s, "tooltip", 48, 36)
+    framed(s, "tooltips/item", 48, 36)
+    framed(s, "balloon", 64, 48, face="white")
+    s.lang("balloon", tail_offset=16)
+    framed(s, "customer-request-balloon", 64, 48, face="white")
+    framed(s, "assistant-items-balloon", 64, 48, face="white")
+    s.lang("assistant-items-balloon", tail_offset=12)
+    # system balloons: a short notice at a place on the screen
+    s.lang("system-balloons/new-bonuses-available", position=pair(560, 470), lifetime=6, delay=0)
+    s.text("system-balloons/new-bonuses-available", "New upgrades for your shop!")
+    s.common_el("particles/cursor", "data/images/particles/sparkle",
+                psi="particles/cursor_sparkle.psi")
+
+
+def build_pause_break(s):
+    s.dialog("game-pause", 380, 200, "Pause")
+    s.label("game-pause/text", 30, 80, w=320, h=60, text="The shop waits for you. Click to go on.")
+    s.dialog("game-break", 380, 300, "Break")
+    for n, (name, text) in enumerate((("continue", "Continue"), ("options", "Options"),
+                                      ("exit", "Main menu"))):
+        s.button("game-break/" + name, 140, 90 + n * 60, text)
+
+
+def build_greetings(s):
+    pages = {
+        "greeting": [
+            ("Welcome to Varnwick!", "Your aunt left you a little shop on the high street."),
+            ("Serve every customer", "Pick what they ask for and take it to the counter."),
+            ("Grow your trade", "Buy goods, upgrades and new shops between working days."),
+        ],
+        "game-over": [
+            ("The high street is yours", "Four shops, two expeditions and a town that loves you."),
+            ("Thank you for playing", "Varnwick will keep the lamps lit for your return."),
+        ],
+    }
+    for root, texts in pages.items():
+        # full-screen pages: each page's picture is the whole screen
+        s.lang(root, position=pair(0, 0), dimensions=pair(SCREEN_W, SCREEN_H))
+        s.button(root + "/ok", 660, 548, "Next")
+        s.button(root + "/skip", 60, 548, "Skip")
+        framed(s, root + "/balloon", 64, 48, face="white")
+        s.lang(root + "/balloon", tail_offset=20)
+        for n, (title, line) in enumerate(texts):
+            page = "%s/screen-%d" % (root, n)
+            s.common_el(page + "/background",
+                        s.picture("data/images/screens/page_%s_%d" % (root, n),
+                                  lambda k=n + (3 if root == "game-over" else 0): page_picture(k)))
+            s.common_el(page + "/messages/message-0", position=pair(220, 150), text_width=360)
+            s.text(page + "/messages/message-0", label="%s %s" % (title, line))
+
+
+def game_tables():
+    """The shops, expeditions and bonus upgrades of the sample game."""
+    import make_content
+    return make_content.SHOPS, make_content.EXPEDITIONS, make_content.BONUS_UPGRADES
+
+
+def top_bar(s, root, with_day=True):
+    """Money, respect and (between levels) the day, along the top of a full-screen screen."""
+    if with_day:
+        s.label(root + "/day-string", 560, 14, font="button", w=60, h=24)
+        s.text(root + "/day-string", "Day")
+        s.text(root + "/day", "Day")
+        s.label(root + "/day-value", 630, 14, font="numbers", w=60, h=24)
+        s.text(root + "/day-value", "1")
+    s.label(root + "/money", 90, 14, font="numbers", w=140, h=24)
+    s.text(root + "/money", "0")
+    s.label(root + "/respect-spot", 300, 14, font="numbers", w=120, h=24)
+
+
+def build_shop(s):
+    shops, _, _ = game_tables()
+    root = "shop"
+    # the screen's background picture is drawn again over the shop's own background: a frame
+    # with a clear middle
+    s.lang(root, position=pair(0, 0), dimensions=pair(SCREEN_W, SCREEN_H))
+    s.lang(root + "/background-image", s.picture("data/images/screens/shop_top", shop_top),
+           position=pair(0, 0))
+    s.lang(root + "/bottom-image", s.picture("data/images/screens/shop_bottom", shop_bottom),
+           position=pair(0, 520))
+    top_bar(s, root)
+    image_button(s, root + "/menu", 16, 540, 48, 48, "menu")
+    image_button(s, root + "/bonuses", 88, 540, 48, 48, "bonuses")
+    image_button(s, root + "/expedition", 160, 540, 48, 48, "expedition")
+    s.lang(root + "/start-game", position=pair(600, 542), dimensions=pair(180, 44),
+           button_style="root/text-buttons/menu", align="center", rect_alignment_hor="center",
+           rect_alignment_ver="center", back_image="data/images/screens/menu_plate",
+           auto_resize_by_content="false")
+    s.text(root + "/start-game", label="Open the shop")
+    # twelve shelf places, four by three, each with its price below
+    for n in range(12):
+        x, y = 250 + (n % 4) * 130, 110 + (n // 4) * 130
+        s.lang("%s/item-slots/slot-%d" % (root, n), position=pair(x, y))
+        s.lang("%s/price-slots/slot-%d" % (root, n), position=pair(x, y + 52))
+    for state, name in enumerate(("normal", "active", "selected", "disabled")):
+        s.common_el(root + "/item-button/" + name,
+                    s.picture("data/images/screens/item_frame_" + name, lambda st=state: item_frame(st)))
+    s.lang(root + "/item-button", dimensions=pair(88, 88))
+    s.label(root + "/item-price", 0, 0, font="numbers", tone="amber_dark")
+    s.label(root + "/active-item-price", 120, 470, font="numbers", tone="amber_dark")
+    s.label(root + "/item-description", 24, 110, w=200, h=340)
+    s.common_el(root + "/appearing-effect", "data/images/screens/sparkle_strip", n_rows=8)
+    s.picture("data/images/screens/sparkle_strip", sparkle_strip)
+    for shop in shops:
+        for item_id, category, tint, trait in shop["items"]:
+            s.text("item-descriptions/%s" % item_id,
+                   text="%s: a %s %s %s." % (item_id.replace("_", " ").capitalize(), trait, tint,
+                                             category))
+    message_box(s, "confirm-buy-item", "Buy goods", "Put these goods on your shelves?", "Buy",
+                "Not now")
+    message_box(s, "no-money-to-buy-item", "Not enough money",
+                "You cannot pay for these goods yet. Sell some more first.")
+
+    info = "shop-information"
+    s.dialog(info, 480, 400, "A shop for sale")
+    s.lang(info + "/shop-images", position=pair(180, 70))
+    for n, shop in enumerate(shops):
+        s.common_el("%s/shop-images/%s" % (info, shop["id"]),
+                    s.picture("data/images/screens/shop_front_%d" % n, lambda k=n: shop_front(k)))
+        s.text("%s/description/%s" % (info, shop["id"]),
+               label="%s sells %s." % (shop["name"], shop["theme"]))
+    s.label(info + "/description", 40, 190, w=400, h=80)
+    s.label(info + "/price", 40, 280, font="numbers", text="Price: %price%")
+    for name, x, label in (("buy", 60, "Buy"), ("cancel", 280, "Not now")):
+        s.lang("%s/%s" % (info, name), position=pair(x, 330), dimensions=pair(140, 40),
+               button_style="root/text-buttons/menu", align="center",
+               rect_alignment_hor="center", rect_alignment_ver="center",
+               back_image="data/images/screens/menu_plate", auto_resize_by_content="false")
+        s.text("%s/%s" % (info, name), label=label)
+
+
+def build_bonuses(s):
+    shops, _, upgrades = game_tables()
+    root = "bonuses"
+    s.lang(root, position=pair(0, 0), dimensions=pair(SCREEN_W, SCREEN_H))
+    s.lang(root + "/background-image", "data/images/screens/shop_top", position=pair(0, 0))
+    top_bar(s, root, with_day=False)
+    image_button(s, root + "/menu", 16, 540, 48, 48, "back")
+    s.label(root + "/bonus-desc", 240, 530, w=540, h=60)
+    s.lang(root + "/bonus-button", dimensions=pair(56, 56))
+    for n, (kind, levels) in enumerate(sorted(upgrades.items())):
+        x, y = 70 + (n % 6) * 130, 80 + (n // 6) * 70
+        s.common_el("%s/button-slots/%s" % (root, kind), position=pair(x, y))
+        s.common_el("%s/price-slots/%s" % (root, kind), position=pair(x, y + 36))
+        s.common_el("%s/bonus-button/%s" % (root, kind),
+                    path="images/bonuses/buttons/%bonus-kind%-%upgrade-number%-%state%")
+        s.common_el("%s/bonus-images/%s" % (root, kind),
+                    path="images/bonuses/%bonus-kind%-%upgrade-number%", level=n + 1)
+        for shop in shops:
+            s.common_el("%s/bonus-images/%s/%s" % (root, kind, shop["id"]),
+                        position=pair(120 + (n % 4) * 180, 260 + (n // 4) * 90))
+        for level in range(len(levels)):
+            s.files["images/bonuses/%s-%d.png" % (kind, level)] = (bonus_picture, (n, level, 64))
+            for state in ("normal", "normal-active", "selected"):
+                s.files["images/bonuses/buttons/%s-%d-%s.png" % (kind, level, state)] = (
+                    bonus_button, (n, level, state))
+            s.text("bonus-descriptions/%s-%d" % (kind, level),
+                   "%s, level %d." % (kind.replace("_", " ").capitalize(), level + 1))
+    message_box(s, "confirm-upgrade-bonus", "Upgrade", "Buy this upgrade for your shop?", "Buy",
+                "Not now")
+    message_box(s, "no-money-to-upgrade-bonus", "Not enough money",
+                "This upgrade costs more than you have.")
+
+
+def build_expedition_dialogs(s):
+    _, expeditions, _ = game_tables()
+    root = "active-items"
+    s.full_screen(root, s.picture("data/images/screens/expedition_board", expedition_board))
+    top_bar(s, root, with_day=False)
+    image_button(s, root + "/menu", 16, 540, 48, 48, "back")
+    image_button(s, root + "/expedition", 700, 520, 64, 64, "expedition")
+    s.common_el(root + "/price-billet", s.picture("data/images/screens/price_billet", price_billet))
+    s.label(root + "/item-price", 0, 0, font="numbers", tone="brown_dark")
+    s.lang(root + "/item-button", dimensions=pair(72, 72))
+    s.label(root + "/riddle", 0, 0, w=300, h=40)
+    s.common_el(root + "/riddle-complete", s.picture("data/images/screens/riddle_done",
+                                                     lambda: riddle_mark(True)))
+    s.common_el(root + "/riddle-not-complete", s.picture("data/images/screens/riddle_open",
+                                                         lambda: riddle_mark(False)))
+    for n in range(6):
+        s.common_el("%s/riddle-slots/slot-%d" % (root, n), position=pair(450, 110 + n * 60))
+        s.common_el("%s/riddle-status-slots/slot-%d" % (root, n), position=pair(410, 110 + n * 60))
+        s.common_el("%s/active-item-slots/slot-%d" % (root, n), position=pair(60 + n * 56, 460))
+    for exp in expeditions:
+        for n, (item_id, _, riddle) in enumerate(exp["active_items"]):
+            x, y = 80 + (n % 3) * 110, 110 + (n // 3) * 130
+            s.common_el("%s/item-slots/%s/%s" % (root, exp["id"], item_id), position=pair(x, y))
+            s.common_el("%s/price-billet-positions/%s/%s" % (root, exp["id"], item_id),
+                        position=pair(x - 36, y + 44))
+            s.common_el("%s/price-positions/%s/%s" % (root, exp["id"], item_id),
+                        position=pair(x - 24, y + 50))
+            if riddle:
+                name = item_id.replace("_", " ")
+                s.text("%s/riddles/%s" % (root, riddle), guessed="Solved: the %s." % name,
+                       **{"not-guessed": "Something opens what is locked... (%s)" % riddle.replace("_", " ")})
+
+    root = "confirm-expedition"
+    s.dialog(root, 480, 400, "An expedition")
+    s.lang(root + "/image", position=pair(40, 70), path="images/screens/expedition_%expedition-id%")
+    for n, exp in enumerate(expeditions):
+        s.picture("data/images/screens/expedition_%s" % exp["id"],
+                  lambda e=exp["id"]: lit(tower(e), 0))
+        s.text("%s/%s" % (root, exp["id"]), label=EXPEDITION_TEXTS.get(exp["id"], exp["id"]))
+    s.label(root + "/description", 140, 70, w=300, h=120)
+    s.label(root + "/respect-spot", 140, 200, font="numbers", tone="amber_dark")
+    s.label(root + "/text", 40, 230, w=400, h=80)
+    for state, text in (("bought/can-start", "Your tickets are bought. Set off now?"),
+                        ("bought/cannot-start", "You need more respect before you set off."),
+                        ("not-bought/can-start", "The trip costs %price%. Set off now?"),
+                        ("not-bought/cannot-start",
+                         "The trip costs %price% and more respect than you have.")):
+        s.text("%s/%s/text" % (root, state), label=text)
+    s.button(root + "/yes", 60, 336, "Set off")
+    s.button(root + "/no", 300, 336, "Not now")
+    s.button(root + "/ok", 200, 336, "OK")
+
+    for root, caption, text in (("expedition-complete", "Expedition complete",
+                                 "You found what you were looking for!"),
+                                ("expedition-failed", "Expedition failed",
+                                 "Time ran out before you found everything.")):
+        s.dialog(root, 420, 240, caption)
+        s.text(root, label=text)
+        for exp in expeditions:
+            s.text("%s/%s" % (root, exp["id"]), label=text)
+        s.button(root + "/ok", 190, 176, "OK")
+
+
+EXPEDITION_TEXTS = {
+    "lighthouse": "An old lighthouse on a foggy cove: oil the lantern, open the captain's chest "
+                  "and find the treasure map.",
+    "observatory": "An astronomer's tower: build the gear train and open the clockwork door.",
+}
+
+
+def build_level_interface(s):
+    root = "game/interface"
+    s.lang(root, position=pair(0, 0), dimensions=pair(SCREEN_W, 60))
+    image_button(s, root + "/menu", 744, 6, 48, 48, "menu")
+    s.label(root + "/money", 70, 22, font="numbers")
+    s.label(root + "/respect", 250, 20, font="numbers")
+    s.label(root + "/level-time", 600, 20, font="numbers")
+    s.label(root + "/clock-closed", 560, 20, font="button", tone="amber_dark")
+    s.text(root + "/clock-closed", "Closed")
+    s.lang(root + "/clock", s.picture("data/images/screens/clock_strip", clock_strip),
+           position=pair(680, 6), n_rows=12)
+    s.lang(root + "/respect-spot", position=pair(300, 16), dimensions=pair(120, 24))
+    s.label(root + "/active-item-info", 20, 560, w=400, h=36)
+    s.label(root + "/active-item-price", 460, 566, font="numbers", tone="amber_dark")
+
+    messages = "game/messages"
+    s.common_el(messages, inertia_k="0.9", accel_k="6", viewing_time="1.5")
+    s.common_el(messages + "/default", color=colour("brown_dark"))
+    s.common_el(messages + "/smile", font="caption", n_smiles=1, color=colour("amber_dark"))
+    for name, text in (("customer-pick-item-satisfied", "Thank you!"),
+                       ("respect-increase", "Respect grows!"),
+                       ("respect-not-changed", "A steady day."),
+                       ("respect-decrease", "Respect falls..."),
+                       ("active-item-bought", "Bought for the expedition"),
+                       ("dummy-item-bought", "Bought - is it any use?")):
+        s.common_el("%s/%s" % (messages, name), font="caption", color=colour("amber_dark"))
+        s.common_el("%s/%s/start" % (messages, name), position=pair(400, 320))
+        s.common_el("%s/%s/end" % (messages, name), position=pair(400, 200))
+        s.text("%s/%s" % (messages, name), text)
+    for n in range(2, 7):
+        name = "click-combination-length%d" % n
+        s.common_el("%s/%s" % (messages, name), font="caption", color=colour("teal"))
+        s.common_el("%s/%s/start" % (messages, name), position=pair(400, 320))
+        s.common_el("%s/%s/end" % (messages, name), position=pair(400, 200))
+        s.text("%s/%s" % (messages, name), "Combo x%d!" % n)
+        s.common_el("particles/" + name, "data/images/particles/sparkle",
+                    psi="particles/available.psi")
+    for name in ("respect-increase", "respect-not-changed", "respect-decrease",
+                 "tutorial-input-area", "click"):
+        s.common_el("particles/" + name, "data/images/particles/sparkle",
+                    psi="particles/cursor_sparkle.psi")
+
+    # the tutorial's balloon and its buttons
+    framed(s, "tutorial/balloon", 64, 48, face="white")
+    s.lang("tutorial/balloon", tail_offset=16)
+    s.lang("tutorial/balloon-content", font="body", color=colour("brown_dark"))
+    image_button(s, "tutorial/balloon-content/next", 0, 0, 40, 32, "next")
+    image_button(s, "tutorial/balloon-content/close", 0, 0, 40, 32, "close")
+
+
+def build_expedition_interface(s):
+    """The search game's interface: a panel along the bottom with money, clock, hint, the four
+    toolbar slots and the order slots; the expedition cursor; the sparkles of a taken item."""
+    root = "expedition/game-control"
+    s.lang(root, position=pair(0, 0), dimensions=pair(SCREEN_W, SCREEN_H))
+    panel = s.picture("data/images/screens/expedition_panel", expedition_panel)
+    s.lang(root + "/interface-background", panel, position=pair(0, 500))
+    s.lang(root + "/interface-background/mask", panel)
+    s.label(root + "/money", 80, 540, font="numbers")
+    image_button(s, root + "/menu", 16, 520, 48, 48, "menu")
+    s.text(root + "/back", "Back to the shop")
+    s.lang(root + "/clock", "data/images/screens/clock_strip", position=pair(736, 524), n_rows=12)
+    s.lang(root + "/hint", position=pair(630, 540), dimensions=pair(90, 40),
+           button_style="root/text-buttons/menu", align="center", rect_alignment_hor="center",
+           rect_alignment_ver="center", back_image="data/images/screens/hint_plate",
+           auto_resize_by_content="false")
+    s.picture("data/images/screens/hint_plate", lambda: plate_picture(90, 40))
+    s.text(root + "/hint", label="Hint")
+    for n in range(4):
+        s.common_el("%s/toolbar/slots/slot-%d" % (root, n), position=pair(200 + n * 76, 550))
+    s.lang(root + "/order-button", dimensions=pair(150, 24), button_style="root/text-buttons/menu")
+    for n in range(4):
+        s.lang("%s/order-slots/slot-%d" % (root, n), position=pair(520, 506 + n * 22))
+    s.lang(root + "/target-item", position=pair(470, 550))
+    cursors = "expedition/cursors"
+    for name, glyph in (("hand-normal", "hand"), ("hand-take", "dragging"), ("hand-put", "hand")):
+        s.common_el("%s/%s" % (cursors, name),
+                    s.picture("data/images/screens/expedition_cursor_" + name,
+                              lambda g=glyph, n=name: cursor_strip(g, n)),
+                    n_rows=4, **{"play-time": "0.6"})
+    s.common_el("expedition/disappearing-effect", "data/images/screens/sparkle_strip", n_rows=8)
+    s.common_el("particles/selected-incorrect-item", "data/images/particles/sparkle",
+                psi="particles/cursor_sparkle.psi")
+
+
 def build_all():
     s = Skins()
+    build_expedition_interface(s)
+    build_shop(s)
+    build_bonuses(s)
+    build_expedition_dialogs(s)
+    build_level_interface(s)
+    build_balloons(s)
+    build_pause_break(s)
+    build_greetings(s)
+    build_campaign(s)
     build_menus(s)
     build_options(s)
     build_best_results(s)
@@ -392,6 +1002,11 @@ def built():
 def pictures():
     s = built()
     return [(rid,) + s.pictures[rid] for rid in s.order]
+
+
+def files(root=None):
+    s = built()
+    return [(rel, draw(*args).png()) for rel, (draw, args) in sorted(s.files.items())]
 
 
 def fonts():
