@@ -144,6 +144,9 @@ T required(const char* key) {
 
 SubjectMover::~SubjectMover() = default;
 void SubjectMover::draw_debug(Lark::Graphics&) {}
+std::shared_ptr<SubjectAnimationControllerBase> SubjectMover::movement_controller() const {
+    return nullptr;
+}
 ShopPlaces::~ShopPlaces() = default;
 
 std::unique_ptr<SubjectMover> make_straight_mover(const std::shared_ptr<logic::Subject>& subject,

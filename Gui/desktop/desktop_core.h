@@ -48,6 +48,8 @@ struct GameAction;
 
 namespace ostra::varnwick::gui {
 
+class SubjectAnimationControllerBase;
+
 inline constexpr unsigned kCustomerPlaces = 6;
 
 struct SceneRectangle {
@@ -76,6 +78,9 @@ public:
     virtual void update(float dt) = 0;
     // The developer overlay of the walk: the path and the queued targets (nothing by default).
     virtual void draw_debug(Lark::Graphics& g);
+    // The scene's movement controller behind the mover, which the character's animation and the
+    // walking-target labels read; null by default.
+    virtual std::shared_ptr<SubjectAnimationControllerBase> movement_controller() const;
 };
 using MoverFactory = std::function<std::unique_ptr<SubjectMover>(const std::shared_ptr<logic::Subject>&)>;
 

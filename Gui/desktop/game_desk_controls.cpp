@@ -1,7 +1,8 @@
 // The game's own parts of the desktop: the trade desk and the items ranger control as the
-// desktop's controls, the trade hall's navigator as its places, and the wave controllers as the
-// characters' movers.
+// desktop's controls, the trade hall's navigator as its places, the wave controllers as the
+// characters' movers, the characters' strips and mood smiles, and the whole game set-up.
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "Core/bonuses_settings.h"
@@ -11,12 +12,16 @@
 #include "Gui/controls/items_ranger_control.h"
 #include "Gui/controls/trade_desk.h"
 #include "Gui/desktop/game_desktop.h"
+#include "Gui/scene/customer_mood_spot.h"
+#include "Gui/scene/item_visual.h"
 #include "Gui/scene/shop_positions_navigator.h"
+#include "Gui/scene/subject_animation_actions.h"
 #include "Gui/scene/subject_movement_controller.h"
 #include "logic/customer.h"
 #include "logic/game.h"
 #include "logic/items.h"
 #include "logic/subject.h"
+#include "ostra/properties/property_manager_selecter.h"
 
 namespace ostra::varnwick::gui {
 
@@ -176,6 +181,7 @@ public:
     void reset() override { controller_->reset(); }
     void update(float dt) override { controller_->update(dt); }
     void draw_debug(Lark::Graphics& g) override { controller_->draw_debug(g); }
+    std::shared_ptr<SubjectAnimationControllerBase> movement_controller() const override { return controller_; }
 
 private:
     std::shared_ptr<SubjectAnimationWaveController> controller_;
@@ -202,6 +208,39 @@ MoverFactory make_wave_movers(const ObstaclesGrid* seller, const ObstaclesGrid* 
             grid = seller;
         return std::make_unique<WaveMover>(subject, grid);
     };
+}
+
+AnimationFactory make_strip_animations() {
+    return [](const std::shared_ptr<logic::Subject>& subject,
+              const std::shared_ptr<SubjectAnimationControllerBase>& movement, unsigned index) -> SubjectDrawing {
+        if (!subject || !movement)
+            return {};
+        if (const auto customer = std::dynamic_pointer_cast<logic::Customer>(subject)) {
+            auto animation = std::make_shared<CustomerAnimationActionController>(movement, customer);
+            auto smile = std::make_shared<CustomerAdditionalRendererSpot>(customer, animation);
+            return {std::move(animation), std::move(smile)};
+        }
+        if (dynamic_cast<const logic::Seller*>(subject.get()))
+            return {std::make_shared<SellerAnimationActionController>(movement), nullptr};
+        return {std::make_shared<AssistantAnimationActionController>(movement, "assistant-" + std::to_string(index)),
+                nullptr};
+    };
+}
+
+GameDesktopSetup make_game_desktop_setup(core::Session& session) {
+    GameDesktopSetup setup;
+    setup.settings = DesktopSettings::from_configuration();
+    setup.places = make_navigator_places(session.current_shop());
+    setup.obstacle_maps = true;
+    setup.animations = make_strip_animations();
+    setup.controls = make_trade_desk_controls(session, setup.floor);
+    setup.common_properties = ostra::lark::common_property_manager();
+    setup.language_properties = ostra::lark::lang_property_manager();
+    core::Session* game_session = &session;
+    setup.item_visuals = [game_session](logic::Item& item) {
+        item.set_property(load_item_visual(game_session->item_descriptor(item.id())));
+    };
+    return setup;
 }
 
 }  // namespace ostra::varnwick::gui

@@ -12,15 +12,20 @@
 #include "Core/session.h"
 #include "Gui/desktop/desktop_bonus_controller.h"
 #include "Gui/desktop/desktop_scene.h"
+#include "Gui/desktop/obstacles_grid.h"
 #include "Gui/scene/bonuses_renderer.h"
 #include "Gui/scene/coin_renderer.h"
+#include "Gui/scene/desktop_shop_renderer.h"
 #include "Gui/scene/effect_renderers.h"
+#include "Gui/controls/tutorial_viewer.h"
 #include "Gui/scene/interface.h"
+#include "Gui/scene/item_visual.h"
 #include "Gui/scene/movable_text_renderer.h"
 #include "Gui/scene/selection_renderers.h"
 #include "Gui/scene/subject_renderer.h"
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/Image.h"
+#include "engine/graphics/MemoryImage.h"
 #include "engine/resources/media/sounds.h"
 #include "logic/customer.h"
 #include "logic/game.h"
@@ -76,6 +81,68 @@ private:
     boost::shared_ptr<Lark::Image> image_;
 };
 
+// "%shop_id%" of the obstacles maps' paths.
+ostra::Substitutions shop_substitution(const std::string& shop_id) {
+    ostra::Substitutions subs;
+    subs.set("%shop_id%", shop_id);
+    return subs;
+}
+
+// The 32-bit pixels of an image, row after row; empty when it cannot be read.
+std::vector<std::uint32_t> image_pixels(Lark::Image& image) {
+    const int width = image.GetWidth(), height = image.GetHeight();
+    std::vector<std::uint32_t> pixels;
+    if (width < 1 || height < 1)
+        return pixels;
+    Lark::Image::Lock lock(image, Lark::Rect(0, 0, width, height), Lark::Image::kLockRead);
+    if (!lock.IsLocked())
+        return pixels;
+    pixels.resize(static_cast<std::size_t>(width) * height);
+    for (int y = 0; y < height; ++y)
+        std::copy_n(lock.Row(y), width, pixels.begin() + static_cast<std::ptrdiff_t>(y) * width);
+    return pixels;
+}
+
+// The assistants' grid: the common skin's map, with the rectangle of the shop's bought
+// shop-items-quantity upgrade blocked (its in-game picture stands there on the floor).
+void build_assistant_grid(ObstaclesGrid& grid, core::Session& session) {
+    constexpr int kShopItemsQuantity = 10;
+    ostra::lark::Skin* skin = common_skin();
+    const std::string& shop = session.current_shop();
+    const auto map = skin ? skin->image_from_path_attribute("root/game/assistant-obstacles-map",
+                                                            shop_substitution(shop), true)
+                          : boost::shared_ptr<Lark::Image>();
+    if (!map)
+        OSTRA_THROW_RUNTIME("Attempt to load non-existent obstacles map");
+    std::vector<std::uint32_t> pixels = image_pixels(*map);
+    const auto profile = session.profile();
+    const auto campaign = profile ? profile->get_property<core::CampaignPlayer>() : nullptr;
+    const int upgrade = campaign ? campaign->bonus_level(shop, kShopItemsQuantity) : -1;
+    ostra::lark::Skin* language = ostra::lark::Skin::language_skin();
+    if (upgrade >= 0 && language && !pixels.empty()) {
+        const std::string path =
+            std::string("root/bonuses/bonus-images/") + core::bonus_kind_name(kShopItemsQuantity) + "-ingame";
+        ostra::Substitutions subs;
+        subs.set("%upgrade-number%", upgrade);
+        subs.set("%shop-id%", shop);
+        if (const auto stamp = language->image_from_path_attribute(path, subs)) {
+            const auto centre = language->position(path + "/" + shop);
+            stamp_obstacle(pixels.data(), map->GetWidth(), map->GetHeight(), stamp->GetWidth(),
+                           stamp->GetHeight(), centre.x, centre.y);
+        }
+    }
+    build_obstacles_grid(grid, pixels.empty() ? nullptr : pixels.data(), map->GetWidth(), map->GetHeight(),
+                         obstacle_cell_size());
+}
+
+// A grid from the image of a skin path as it is.
+void build_skin_grid(ObstaclesGrid& grid, ostra::lark::Skin* skin, const std::string& path,
+                     const std::string& shop) {
+    const auto map =
+        skin ? skin->image_from_path_attribute(path, shop_substitution(shop)) : boost::shared_ptr<Lark::Image>();
+    build_obstacles_grid(grid, map.get(), obstacle_cell_size());
+}
+
 void play_skin_sound(const std::string& path) {
     ostra::lark::Skin* skin = common_skin();
     if (!skin)
@@ -104,6 +171,10 @@ struct GameDesktop::Impl_ : DesktopView, ShopPlaces, DeviceButtons {
     GameDesktop& owner;
     core::Session& session_;
     GameDesktopSetup setup;
+    // The obstacles grids the wave controllers walk over (with `obstacle_maps`).
+    ObstaclesGrid assistant_grid;
+    ObstaclesGrid customer_grid;
+    ObstaclesGrid seller_grid;
     std::unique_ptr<DesktopControls> controls;
     Interface hud;
     ostra::lark::ImagePushButton recycle_bin;
@@ -118,7 +189,9 @@ struct GameDesktop::Impl_ : DesktopView, ShopPlaces, DeviceButtons {
     std::shared_ptr<ActiveAssistantRenderer> active_assistant;
     std::shared_ptr<ActiveCustomerRenderer> active_customer;
     std::shared_ptr<SubjectTargetsRenderer> targets;
+    std::shared_ptr<DesktopShopRenderer> shop_renderer;
     std::map<const logic::Subject*, std::weak_ptr<SubjectRenderer>> subjects;
+    std::size_t shop_items_seen = 0;
 
     Impl_(GameDesktop& desktop, core::Session& session, GameDesktopSetup given)
         : owner(desktop),
@@ -128,8 +201,9 @@ struct GameDesktop::Impl_ : DesktopView, ShopPlaces, DeviceButtons {
           hud(&desktop, session),
           recycle_bin(&desktop, "root/game/desktop/recycle-bin", ostra::lark::kLangPropertyManagerId),
           scene([this](const std::string& path) { return image(path); }),
-          core(session, *this, *this, setup.movers, setup.settings, setup.common_properties,
-               setup.language_properties),
+          core(session, *this, *this,
+               setup.obstacle_maps ? make_wave_movers(&seller_grid, &assistant_grid, &customer_grid) : setup.movers,
+               setup.settings, setup.common_properties, setup.language_properties),
           bonuses(core, *this, *this, *this) {
         if (!setup.places)
             OSTRA_THROW_RUNTIME("The game desktop needs the shop's places");
@@ -139,6 +213,41 @@ struct GameDesktop::Impl_ : DesktopView, ShopPlaces, DeviceButtons {
         core.set_bonus_receiver(
             [this](const logic::GameAction* actions, unsigned n) { bonuses.on_game_actions(actions, n); });
         core.set_bonus_update([this](float dt) { bonuses.update(dt); });
+        if (setup.obstacle_maps) {
+            build_assistant_grid(assistant_grid, session_);
+            build_skin_grid(customer_grid, common_skin(), "root/game/customer-obstacles-map",
+                            session_.current_shop());
+        }
+    }
+
+    // The seller's grid, built when the level is prepared.
+    void build_seller_grid() {
+        if (setup.obstacle_maps)
+            build_skin_grid(seller_grid, ostra::lark::Skin::language_skin(), "root/game/seller-obstacles-map",
+                            session_.current_shop());
+    }
+
+    // The session's tutorial view follows the level's game; an empty view is left alone.
+    void hand_game_to_tutorial(logic::Game* game) {
+        if (const auto view = std::dynamic_pointer_cast<TutorialViewerController>(session_.tutorial_view()))
+            view->set_current_game(game);
+    }
+    // The view forgets the game when it is still this level's.
+    void take_game_from_tutorial() {
+        if (const auto view = std::dynamic_pointer_cast<TutorialViewerController>(session_.tutorial_view()))
+            if (view->current_game() == &core.game())
+                view->set_current_game(nullptr);
+    }
+
+    // Every shop item without a picture gets one (once per change of the shop's item count).
+    void give_items_pictures() {
+        const auto shop = core.game().shop();
+        if (!setup.item_visuals || !shop || shop->items().size() == shop_items_seen)
+            return;
+        shop_items_seen = shop->items().size();
+        for (const auto& item : shop->items())
+            if (item && !item->property<ItemVisualProperty>())
+                setup.item_visuals(*item);
     }
 
     boost::shared_ptr<Lark::Image> image(const std::string& path) {
@@ -242,10 +351,15 @@ struct GameDesktop::Impl_ : DesktopView, ShopPlaces, DeviceButtons {
     void set_active_assistant(const std::shared_ptr<logic::Assistant>& a) override {
         if (active_assistant)
             active_assistant->set_target(a);
+        if (targets) {
+            SubjectMover* mover = a ? core.mover_of(*a) : nullptr;
+            targets->set_controller(mover ? mover->movement_controller() : nullptr);
+            targets->refresh();
+        }
     }
     void set_recycle_bin_enabled(bool enabled) override { recycle_bin.set_enabled(enabled); }
     void customer_placed(const std::shared_ptr<logic::Customer>& customer, unsigned place) override {
-        add_subject(customer, kCustomerLayer + static_cast<int>(place));
+        add_subject(customer, kCustomerLayer + static_cast<int>(place), place);
     }
     void customer_seated(const std::shared_ptr<logic::Customer>& customer, int layer) override {
         if (const auto it = subjects.find(customer.get()); it != subjects.end())
@@ -305,6 +419,20 @@ struct GameDesktop::Impl_ : DesktopView, ShopPlaces, DeviceButtons {
     void level_prepared() override {
         logic::Game& game = core.game();
         bonuses.prepare();
+        // The items of the shop, under every character.
+        shop_items_seen = 0;
+        give_items_pictures();
+        if (const auto shop = game.shop()) {
+            shop_renderer = std::make_shared<DesktopShopRenderer>(
+                *shop, [](const std::vector<std::shared_ptr<logic::Item>>& items) {
+                    LinearRanger::Items none;
+                    LinearRanger ranger(none, [](const logic::Item& item) -> RangerItemVisual* {
+                        return item.property<ItemVisualProperty>().get();
+                    });
+                    ranger.put_on_top(items.data(), static_cast<unsigned>(items.size()));
+                });
+            scene.add_renderer(shop_renderer);
+        }
         messages = std::make_shared<MovableTextRenderer>(&owner);
         scene.add_renderer(messages);
         particles = std::make_shared<ParticlesRenderer>(&owner);
@@ -316,12 +444,16 @@ struct GameDesktop::Impl_ : DesktopView, ShopPlaces, DeviceButtons {
         active_customer = std::make_shared<ActiveCustomerRenderer>();
         active_customer->set_target(core.active_customer());
         scene.add_renderer(active_customer);
+        // The numbered walking targets of the chosen assistant.
+        targets = std::make_shared<SubjectTargetsRenderer>();
+        scene.add_renderer(targets);
+        set_active_assistant(core.active_assistant());
         scene.add_renderer(
             std::make_shared<BonusesRenderer>(session_, [this](int kind) { return is_bonus_visible(kind); }));
         if (game.seller())
-            add_subject(game.seller(), kSellerLayer);
+            add_subject(game.seller(), kSellerLayer, 0);
         for (unsigned i = 0; i < game.assistants_number(); ++i)
-            add_subject(game.assistant(i), kAssistantLayer);
+            add_subject(game.assistant(i), kAssistantLayer, i);
         controls->create(owner);
         hud.set_game_settings(game.settings());
     }
@@ -336,10 +468,13 @@ struct GameDesktop::Impl_ : DesktopView, ShopPlaces, DeviceButtons {
         return session_.bonuses_settings().bonus(kind, static_cast<unsigned>(level)).visible_in_game();
     }
 
-    void add_subject(const std::shared_ptr<logic::Subject>& subject, int layer) {
-        std::shared_ptr<SubjectAnimationActionController> animation;
-        if (setup.animations)
-            animation = setup.animations(subject);
+    void add_subject(const std::shared_ptr<logic::Subject>& subject, int layer, unsigned index) {
+        SubjectDrawing drawing;
+        if (setup.animations) {
+            SubjectMover* mover = core.mover_of(*subject);
+            drawing = setup.animations(subject, mover ? mover->movement_controller() : nullptr, index);
+        }
+        std::shared_ptr<SubjectAnimationActionController> animation = drawing.animation;
         if (!animation) {
             ostra::lark::Skin* skin = common_skin();
             animation = std::make_shared<StandInAnimation>(
@@ -347,11 +482,14 @@ struct GameDesktop::Impl_ : DesktopView, ShopPlaces, DeviceButtons {
                 skin ? skin->image_at_path("root/game/subject-frame") : boost::shared_ptr<Lark::Image>());
         }
         auto renderer = std::make_shared<SubjectRenderer>(layer, &owner, subject, animation);
+        if (drawing.extra)
+            renderer->set_extra_spot(drawing.extra);
         subjects[subject.get()] = renderer;
         scene.add_renderer(renderer);
     }
 
     void update(float dt) override {
+        give_items_pictures();
         controls->update(dt);
         update_interface(dt);
     }
@@ -402,6 +540,7 @@ GameDesktop::GameDesktop(ostra::lark::Control* parent, core::Session& session, G
       impl_(std::make_unique<Impl_>(*this, session, std::move(setup))) {}
 
 GameDesktop::~GameDesktop() {
+    impl_->take_game_from_tutorial();
     impl_->core.reset_game();
     impl_.reset();
 }
@@ -409,7 +548,9 @@ GameDesktop::~GameDesktop() {
 void GameDesktop::prepare_level() {
     impl_->scene.clear(impl_->core.game().game_time());
     impl_->subjects.clear();
+    impl_->build_seller_grid();
     impl_->core.prepare_level();
+    impl_->hand_game_to_tutorial(&impl_->core.game());
 }
 
 bool GameDesktop::is_prepared() const {
@@ -487,6 +628,18 @@ SubjectMover* GameDesktop::seller_controller() {
 
 ShopPlaces& GameDesktop::navigator() {
     return *impl_;
+}
+
+const ObstaclesGrid& GameDesktop::assistant_grid() const {
+    return impl_->assistant_grid;
+}
+
+const ObstaclesGrid& GameDesktop::customer_grid() const {
+    return impl_->customer_grid;
+}
+
+const ObstaclesGrid& GameDesktop::seller_grid() const {
+    return impl_->seller_grid;
 }
 
 MovableTextRenderer* GameDesktop::message_renderer() const {

@@ -30,7 +30,10 @@ namespace ostra::varnwick::gui {
 
 class GameDesktop;
 class Interface;
+class ObstaclesGrid;
 class SubjectAnimationActionController;
+class SubjectAnimationControllerBase;
+class SubjectExtraSpot;
 
 // The trade desk and the items of the shop floor as the desktop sees them: child controls of the
 // desktop whose clicks go to the desktop's handlers (DesktopCore's on_parking_clicked,
@@ -76,13 +79,26 @@ std::unique_ptr<DesktopControls> make_trade_desk_controls(core::Session& session
 // The trade hall's places of the shop (ShopPositionsNavigator).
 std::unique_ptr<ShopPlaces> make_navigator_places(const std::string& shop_id);
 // Wave controllers over the obstacles grids, by kind of character; the grids outlive the movers.
-class ObstaclesGrid;
 MoverFactory make_wave_movers(const ObstaclesGrid* seller, const ObstaclesGrid* assistants,
                               const ObstaclesGrid* customers);
 
-// What draws one character: its animation chooser, given the character.
-using AnimationFactory = std::function<std::shared_ptr<SubjectAnimationActionController>(
-    const std::shared_ptr<logic::Subject>& subject)>;
+// How one character is drawn: its animation chooser and an optional spot drawn with it (a
+// customer's mood smile).
+struct SubjectDrawing {
+    std::shared_ptr<SubjectAnimationActionController> animation;
+    std::shared_ptr<SubjectExtraSpot> extra;
+};
+// The drawing of a character, given the character, the movement controller its mover walks it
+// with (null when the mover has none) and its index (the assistant's number, the customer's
+// place; 0 for the seller). An empty animation falls back to the stand-in picture.
+using AnimationFactory = std::function<SubjectDrawing(
+    const std::shared_ptr<logic::Subject>& subject,
+    const std::shared_ptr<SubjectAnimationControllerBase>& movement, unsigned index)>;
+// The game's characters: the strip animation choosers of Gui/scene over the characters' movement
+// controllers (the seller's "root/game/seller", assistant i's "root/game/assistant/assistant-<i>",
+// a customer's "root/game/customer/<kind>") and the mood smile over every customer. A character
+// whose mover has no movement controller gets none. A missing strip is a runtime error.
+AnimationFactory make_strip_animations();
 
 // What the desktop is built with.
 struct GameDesktopSetup {
@@ -92,10 +108,22 @@ struct GameDesktopSetup {
     std::unique_ptr<ShopPlaces> places;
     // The characters' movement controllers; empty: straight walks.
     MoverFactory movers;
-    // The characters' animation choosers; empty: each character is drawn as the common skin's
-    // image "root/game/subject-frame" (nothing when the skin has none), 40 x 80 pixels standing
-    // on its position.
+    // True: the desktop builds its three obstacles grids from the skin maps and walks every
+    // character over its grid with a wave controller (`movers` is not used): the assistants' map
+    // "root/game/assistant-obstacles-map" (stamped with the shop's bought shop-items-quantity
+    // upgrade) and the customers' map "root/game/customer-obstacles-map" of the common skin when
+    // the desktop is made, the seller's map "root/game/seller-obstacles-map" of the language
+    // skin when the level is prepared, each path with "%shop_id%" replaced by the current shop.
+    // A missing map is the runtime error "Attempt to load non-existent obstacles map"; the cell
+    // size is "game/@obstacle_cell_size".
+    bool obstacle_maps = false;
+    // The characters' drawing; empty (or an empty animation): each character is drawn as the
+    // common skin's image "root/game/subject-frame" (nothing when the skin has none), 40 x 80
+    // pixels standing on its position.
     AnimationFactory animations;
+    // Gives a shop item without a picture its ItemVisualProperty when the level is prepared or
+    // the item enters the shop; empty: items without one are not drawn.
+    std::function<void(logic::Item& item)> item_visuals;
     // The trade desk and the floor items; empty: make_simple_desktop_controls over the floor
     // rectangle below.
     std::unique_ptr<DesktopControls> controls;
@@ -109,6 +137,12 @@ struct GameDesktopSetup {
     // The application's current frame rate ("debug/@draw_fps"); empty: nothing is drawn.
     std::function<float()> frame_rate;
 };
+
+// The game's desktop for the session's current shop: the "game/@..." settings of the
+// configuration, the navigator's places, the obstacles grids from the skin maps with wave walks,
+// the characters' strips and mood smiles, the trade desk and the items ranger over the floor,
+// the items' pictures from their descriptors and the common and language property managers.
+GameDesktopSetup make_game_desktop_setup(core::Session& session);
 
 class GameDesktop : public ostra::lark::Control {
 public:
@@ -142,6 +176,11 @@ public:
     ostra::lark::Control& recycle_bin_button();
     SubjectMover* seller_controller();
     ShopPlaces& navigator();
+    // The obstacles grids (empty without `obstacle_maps`; the seller's until the level is
+    // prepared).
+    const ObstaclesGrid& assistant_grid() const;
+    const ObstaclesGrid& customer_grid() const;
+    const ObstaclesGrid& seller_grid() const;
     // The level's floating-message renderer; null before the level is prepared.
     class MovableTextRenderer* message_renderer() const;
 

@@ -62,7 +62,7 @@ RespectThresholds respect_thresholds(properties::PropertyManager* manager) {
     return thresholds;
 }
 
-int levels_in_levelset() {
+int levels_in_levelset_setting() {
     try {
         return ostra::lark::ConfigRegistry::application().get_int(kLevelsKey, 0);
     } catch (const std::exception&) {

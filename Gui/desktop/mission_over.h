@@ -50,8 +50,9 @@ DayResult close_working_day(core::CampaignPlayer& campaign, const DayCounts& cou
 // registered with 0); a null manager gives both 0.
 RespectThresholds respect_thresholds(properties::PropertyManager* manager);
 
-// "game/@levels_in_levelset" from the application configuration.
-int levels_in_levelset();
+// "game/@levels_in_levelset" from the application configuration as it stands (the campaign
+// screens have their own reading with a default, levels_in_levelset).
+int levels_in_levelset_setting();
 
 // The skin paths of the result's floating message and particle effect; empty for none.
 std::string day_result_message_path(DayResult result);

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
+#include "engine/graphics/Image.h"
 #include "ostra/exception.h"
 #include "ostra/properties/config_registry.h"
 
@@ -225,6 +227,22 @@ void build_obstacles_grid(ObstaclesGrid& grid, const std::uint32_t* pixels, int 
                 grid.block(c, r);
         }
     }
+}
+
+void build_obstacles_grid(ObstaclesGrid& grid, Lark::Image* image, unsigned cell_size) {
+    if (image == nullptr)
+        OSTRA_THROW_RUNTIME("Attempt to load non-existent obstacles map");
+    const int width = image->GetWidth(), height = image->GetHeight();
+    std::vector<std::uint32_t> pixels;
+    if (width > 0 && height > 0) {
+        Lark::Image::Lock lock(image, Lark::Rect(0, 0, width, height), Lark::Image::kLockRead);
+        if (lock.IsLocked()) {
+            pixels.resize(static_cast<std::size_t>(width) * height);
+            for (int y = 0; y < height; ++y)
+                std::copy_n(lock.Row(y), width, pixels.begin() + static_cast<std::ptrdiff_t>(y) * width);
+        }
+    }
+    build_obstacles_grid(grid, pixels.empty() ? nullptr : pixels.data(), width, height, cell_size);
 }
 
 unsigned obstacle_cell_size() {

@@ -13,6 +13,10 @@
 #include <memory>
 #include <vector>
 
+namespace Lark {
+class Image;
+}
+
 namespace ostra::varnwick::gui {
 
 // (column, row); (-1, -1) stands for no cell.
@@ -89,6 +93,10 @@ GridCell nearest_free_cell(const ObstaclesGrid& grid, GridCell cell);
 // naming "game/@obstacle_cell_size".
 void build_obstacles_grid(ObstaclesGrid& grid, const std::uint32_t* pixels, int width, int height,
                           unsigned cell_size);
+
+// The same from an image's 32-bit pixels; a null image is the runtime error "Attempt to load
+// non-existent obstacles map".
+void build_obstacles_grid(ObstaclesGrid& grid, Lark::Image* image, unsigned cell_size);
 
 // "game/@obstacle_cell_size" from the application configuration; absent or 0 is a runtime error
 // naming the key.

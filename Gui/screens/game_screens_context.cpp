@@ -1,6 +1,7 @@
 #include <memory>
 
 #include "Core/session.h"
+#include "Gui/app/game_screen_host.h"
 #include "Gui/app/greeting_screen.h"
 #include "Gui/app/main_menu.h"
 #include "Gui/app/message_box.h"
@@ -47,6 +48,7 @@ GameScreensContext make_game_screens_context(ScreenSystem& screens) {
         options->set_on_close(std::move(on_close));
         return options;
     };
+    context.make_game_screen = level_screen_factory(screens);
     context.show_system_balloon = [system](const std::string& name) { system->show_system_balloon(name); };
     context.stop_music = [system] { system->stop_music(); };
     context.start_music = [system] { system->start_music(); };
