@@ -284,13 +284,17 @@ std::map<std::string, std::uint64_t> file_hashes(const std::string& folder) {
     return hashes;
 }
 
-std::uint64_t picture_hash(const std::string& png) {
-    std::vector<std::uint32_t> pixels;
-    int width = 0, height = 0;
-    if (!test_support::read_png(png, pixels, width, height))
-        return 0;
-    const std::uint64_t size = hash_bytes(&width, sizeof width, hash_bytes(&height, sizeof height));
-    return hash_bytes(pixels.data(), pixels.size() * sizeof(std::uint32_t), size);
+long pixels_differing(const std::string& a, const std::string& b) {
+    std::vector<std::uint32_t> first, second;
+    int width = 0, height = 0, second_width = 0, second_height = 0;
+    if (!test_support::read_png(a, first, width, height) ||
+        !test_support::read_png(b, second, second_width, second_height) || width != second_width ||
+        height != second_height)
+        return -1;
+    long differing = 0;
+    for (std::size_t i = 0; i < first.size(); ++i)
+        differing += (first[i] & 0xFFFFFFu) != (second[i] & 0xFFFFFFu);
+    return differing;
 }
 
 std::string artefact_folder(const std::string& name) {

@@ -105,8 +105,8 @@ std::map<std::string, std::uint64_t> file_hashes(const std::string& folder);
 // FNV-1a of the bytes.
 std::uint64_t hash_bytes(const void* data, std::size_t size, std::uint64_t seed = 1469598103934665603ull);
 
-// The PNG's pixels hashed, or 0 when it cannot be read.
-std::uint64_t picture_hash(const std::string& png);
+// The pixels in which two PNG files differ; -1 when either cannot be read or their sizes differ.
+long pixels_differing(const std::string& a, const std::string& b);
 
 // Where a test keeps what a run made for people to look at: <build>/e2e/<name>, made empty.
 std::string artefact_folder(const std::string& name);

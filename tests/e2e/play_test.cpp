@@ -1,6 +1,6 @@
 // The scripted campaign run by the real program: recorded headless as a demo, then replayed from
-// the demo alone (the same screens, the same frames at every expect and fixed point, the same
-// saved files), and played once more in a real window under Xvfb with real X input (xdotool).
+// the demo alone (the same screens, the same frames at every expect and fixed point but for the
+// particle cursor's trail, the same saved files), and played once more in a real window under Xvfb with real X input (xdotool).
 // Under X the program runs on the real clock: steps become waits of the frame period, and at
 // every expect and fixed point the window's picture is read from the X server until it shows
 // what the headless run drew there (the same size, the same colour at nine in ten of a grid of
@@ -145,6 +145,9 @@ private:
     std::string window_;
 };
 
+// The most pixels the particle cursor's trail may change in a frame.
+constexpr long kCursorTrailPixels = 1500;
+
 // The recording run, made once for the suite: its frames are what the replay and the real
 // window must show.
 class CampaignPlay : public ::testing::Test {
@@ -199,9 +202,13 @@ TEST_F(CampaignPlay, DemoReplaysToTheSameScreensFramesAndSaves) {
     for (const ScriptLine& line : lines()) {
         if (line.kind != ScriptLine::point && line.kind != ScriptLine::expect)
             continue;
-        const std::uint64_t first = picture_hash(recorded() + "/" + picture_name(line));
-        EXPECT_NE(first, 0u) << "no frame kept at line " << line.number;
-        EXPECT_EQ(picture_hash(replayed + "/" + picture_name(line)), first)
+        // The same frame, but for the trail of the particle cursor: it follows the system's
+        // mouse position, which a replay does not move (the demo gives its positions to the
+        // widgets, not to the system).
+        const long differing =
+            pixels_differing(recorded() + "/" + picture_name(line), replayed + "/" + picture_name(line));
+        EXPECT_GE(differing, 0) << "line " << line.number << ": no frame kept, or frames of other sizes";
+        EXPECT_LE(differing, kCursorTrailPixels)
             << "line " << line.number << ": the replay drew another frame (" << recorded() << ", " << replayed
             << ")";
     }
