@@ -174,7 +174,9 @@ def check_skins(data_root):
         def walk(element, at):
             where = at + "/" + element.tag if at else element.tag
             value = element.get("path")
-            if value is not None and name != "en.xml":
+            # A path with placeholders ("%shop_id%", "%subject-kind%") is a pattern the game
+            # fills in and loads by file; the world's checks expand it.
+            if value is not None and name != "en.xml" and "%" not in value:
                 if where not in ids["Image"]:
                     problems.append("%s: %s shows a picture but is no Image resource" % (name, where))
                 if not existing(os.path.join(data_root, value), IMAGE_EXTENSIONS):

@@ -29,6 +29,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from game_names import (ACTIONS, BONUS_KINDS, CUSTOMER_KINDS, MOODS,  # noqa: E402
                         ORDER_KINDS, SHOP_TO_PACK)
 import check_assets  # noqa: E402
+import check_world  # noqa: E402
 
 PACKS_VALIDATOR_TAGS = 4   # "debug/@packs_validator_request_tags_number" default
 FLT_MAX = 3.4028234663852886e38
@@ -192,8 +193,11 @@ def number_list(text, kind, limit):
 
 
 class Checker:
-    def __init__(self, root):
+    def __init__(self, root, config=None):
+        """root: the data folder; config: the application configuration (default: config/
+        Varnwick.cfg.xml beside the data folder)."""
         self.root = root
+        self.config = config
         self.problems = []
         self.maps = {}
 
@@ -460,14 +464,17 @@ class Checker:
             for key in m.entries:
                 if key.startswith("level/customers/probability/@") and key.split("@")[1] not in CUSTOMER_KINDS:
                     self.report("%s: customers/probability@%s is not a customer kind" % (rel, key.split("@")[1]))
+            # A level is played in whichever shop the player opens, and the shop lets in only
+            # its own kinds: every shop must find customers in every level.
             positive = {k for k, w in weights.items() if w > 0}
-            homes = [sid for sid, shop in self.shops.items() if positive <= set(shop["customers"])]
             if not positive:
                 self.report("%s: no customer kind has a weight" % rel)
-            elif not homes:
-                self.report("%s: no shop admits every kind the level weighs" % rel)
-            elif all(self.shops[h]["n_slots"] < m.uint(s + "n_slots") for h in homes):
-                self.report("%s: n_slots above its shop's" % rel)
+            else:
+                for sid, shop in sorted(self.shops.items()):
+                    if not positive & set(shop["customers"]):
+                        self.report("%s: %s admits no kind the level weighs" % (rel, sid))
+                if all(shop["n_slots"] < m.uint(s + "n_slots") for shop in self.shops.values()):
+                    self.report("%s: n_slots above every shop's" % rel)
             waves = 0
             while m.uint("level/customers/waves/wave.%05d/@min_n_customers" % (waves + 1), 2**32 - 1) != 2**32 - 1:
                 w = "level/customers/waves/wave.%05d/@" % (waves + 1)
@@ -793,11 +800,15 @@ class Checker:
                         check_assets.check_sizes(os.path.dirname(os.path.normpath(self.root)))):
             self.report(problem)
 
+    def check_world(self):
+        for problem in check_world.check_world(self.root, self.config):
+            self.report(problem)
+
     def run(self):
         steps = [self.check_file_names, self.check_items, self.check_packs, self.check_shops,
                  self.check_bonuses, self.check_levels, self.check_respects,
                  self.check_customer_bonuses, self.check_graphics, self.check_expeditions,
-                 self.check_assets]
+                 self.check_assets, self.check_world]
         for step in steps:
             try:
                 step()
@@ -809,12 +820,25 @@ class Checker:
 
 
 def compare_with_generator(root, generator):
-    """Runs the generator into a scratch folder and compares the folder with what it wrote."""
+    """Runs the generator into a scratch folder and compares the folder (with the configuration
+    beside it) with what it wrote."""
     with tempfile.TemporaryDirectory() as scratch, tempfile.TemporaryDirectory() as sheet:
         preview = os.path.join(sheet, "preview.png")
-        subprocess.run([sys.executable, generator, "--out", scratch, "--preview", preview],
-                       check=True, stdout=subprocess.DEVNULL)
-        return compare_with_output(root, scratch, preview)
+        subprocess.run([sys.executable, generator, "--out", scratch, "--preview", preview,
+                        "--config", sheet], check=True, stdout=subprocess.DEVNULL)
+        problems = compare_with_output(root, scratch, preview)
+        beside = os.path.dirname(os.path.normpath(root))
+        for rel in CONFIG_FILES:
+            mine = os.path.join(beside, rel)
+            if not os.path.isfile(mine):
+                problems.append("%s: missing next to the data folder" % rel)
+            elif not filecmp.cmp(mine, os.path.join(sheet, rel), shallow=False):
+                problems.append("%s: differs from what the generator writes" % rel)
+        return problems
+
+
+# The files the generator writes beside the data folder.
+CONFIG_FILES = ["config/Varnwick.cfg.xml", "publisher/app.xml"]
 
 
 def compare_with_output(root, generated, generated_preview):

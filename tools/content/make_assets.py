@@ -937,7 +937,7 @@ TEXTS = {
 # The assembler takes the engine's own part first, then the modules in this order, so the same
 # run writes the same bytes. A module's element may not repeat an element path of another part.
 
-CONTENT_MODULES = ["make_screens"]
+CONTENT_MODULES = ["make_screens", "make_world"]
 
 
 def content_modules():

@@ -138,28 +138,44 @@ MOOD_SHARE = [1.0, 0.75, 0.5, 0.25, 0.0]
 
 # ---- Levels --------------------------------------------------------------------------------
 #
-# Three working days per shop, in campaign order. Each level weighs only the customer kinds its
-# shop admits; the rest are written as 0.
+# Level ids are formed from the day within a level set: with "game/@levels_in_levelset" 30 the
+# first set (before the lighthouse) is level_001 to level_030 and the second set (before the
+# observatory) level_031 to level_060. A level is played in whichever shop the player opens, and
+# the shop admits only its own customer kinds, so every level weighs all sixteen kinds. The
+# days grow harder through the campaign: longer and busier, more requests per order, more of
+# the impatient kinds, and fewer orders by picture.
 
-LEVELS = [
-    # shop, time, slots, max requests, max tags, orders (tag, count, image, request), waves
-    (0, 120, 3, 1, 2, (0, 0, 3, 1), [(1, 2, 15), (2, 2, 20), (2, 3, 25)]),
-    (0, 150, 4, 2, 2, (1, 0, 2, 2), [(2, 2, 15), (2, 3, 20), (3, 3, 25), (1, 2, 10)]),
-    (0, 180, 4, 2, 3, (2, 1, 1, 2), [(2, 3, 15), (3, 4, 20), (2, 3, 20), (3, 4, 25)]),
-    (1, 150, 4, 2, 2, (1, 0, 2, 2), [(2, 2, 15), (2, 3, 20), (3, 3, 25)]),
-    (1, 180, 5, 2, 3, (2, 1, 1, 2), [(2, 3, 15), (3, 3, 20), (2, 4, 25), (1, 2, 10)]),
-    (1, 210, 5, 3, 3, (2, 2, 1, 1), [(3, 3, 15), (3, 4, 20), (3, 4, 20), (2, 3, 15)]),
-    (2, 180, 4, 2, 2, (2, 1, 1, 2), [(2, 3, 15), (3, 3, 20), (3, 4, 25)]),
-    (2, 210, 5, 3, 3, (2, 2, 1, 1), [(3, 3, 15), (3, 4, 20), (2, 3, 15), (3, 4, 20)]),
-    (2, 240, 5, 3, 3, (3, 2, 1, 1), [(3, 4, 15), (4, 4, 20), (3, 4, 15), (4, 5, 25)]),
-    (3, 210, 5, 3, 3, (2, 2, 1, 1), [(3, 3, 15), (3, 4, 20), (3, 4, 25)]),
-    (3, 240, 6, 3, 3, (3, 2, 1, 1), [(3, 4, 15), (4, 4, 20), (3, 5, 20), (2, 3, 15)]),
-    (3, 270, 6, 4, 4, (3, 3, 1, 1), [(4, 4, 15), (4, 5, 20), (4, 5, 20), (3, 4, 15), (5, 5, 30)]),
-]
+LEVELS_IN_LEVELSET = 30
+LEVELSETS = 2
+# Kinds that lose patience quickly (their waiting time in properties.xml is under 40 seconds).
+IMPATIENT = {"businessman", "punk", "rapper", "mafioso", "driver", "nightlady"}
 
-# Customer weights per level: every admitted kind gets a weight from this list, in the shop's
-# order, rotated by the level's place within its shop so each day has its own crowd.
-KIND_WEIGHTS = [5, 4, 3, 3, 2, 2, 1]
+
+def level_table(number):
+    """(home shop, time, slots, max requests, max tags, orders (tag, count, image, request),
+    waves, kind weights) of level number 1 ... LEVELS_IN_LEVELSET * LEVELSETS."""
+    d = (number - 1) / float(LEVELS_IN_LEVELSET * LEVELSETS - 1)
+    levelset = (number - 1) // LEVELS_IN_LEVELSET
+    home = min(3, levelset * 2 + (number - 1) % LEVELS_IN_LEVELSET // 15)
+    time = 120 + int(round(15 * d)) * 10
+    slots = min(6, 3 + int(3 * d + 0.5))
+    requests = 1 + int(6 * d + 0.5)
+    tags = 2 if d < 0.4 else 3
+    orders = (int(round(3 * d)), int(round(2 * d)), 3 - int(round(2 * d)), 1 + int(round(d)))
+    waves = []
+    for j in range(3 + int(4 * d)):
+        low = 1 + int(3 * d + (j % 2) * d)
+        high = low + 1 + int(5 * d)
+        pause = max(6, int(round(22 - 15 * d - j)))
+        waves.append((low, high, pause))
+    weights = {}
+    for kind in CUSTOMER_KINDS:
+        if kind in IMPATIENT:
+            weights[kind] = 1 + int(round(4 * d))
+        else:
+            weights[kind] = 3 - int(round(d))
+    return home, time, slots, requests, tags, orders, waves, weights
+
 
 # ---- Bonus settings ------------------------------------------------------------------------
 #
@@ -237,7 +253,7 @@ BONUS_ATTRIBUTE_ORDER = [
 COMMON_GRAPHICS = {
     "sprites": [
         {"id": "common/entrance-door", "position": "0;118", "level": "5"},
-        {"id": "common/trade-desk-front", "position": "220;300", "level": "420"},
+        {"id": "common/trade-desk-front", "position": "180;320", "level": "420"},
         {"id": "common/floor-rug", "position": "250;470", "level": "2"},
     ],
     "animated-sprites": [
@@ -310,7 +326,9 @@ EXPEDITIONS = [
         "file": "expedition-descriptor-1.xml",
         "id": "lighthouse",
         "attributes": {"price": "300", "n_respects_required": "1", "level_time": "240",
-                       "hint_cost": "40", "max_simultaneous_requests": "3"},
+                       "hint_cost": "40", "max_simultaneous_requests": "3",
+                       "sounds_file": "expeditions-xml/lighthouse-sounds.xml",
+                       "music_file": "data/music/lighthouse.txt"},
         "active_items": [
             ("oil_can", 120, "riddle-oil-can"),
             ("brass_key", 150, "riddle-brass-key"),
@@ -444,7 +462,9 @@ EXPEDITIONS = [
         "file": "expedition-descriptor-2.xml",
         "id": "observatory",
         "attributes": {"price": "700", "n_respects_required": "3", "level_time": "300",
-                       "hint_cost": "60", "max_simultaneous_requests": "2"},
+                       "hint_cost": "60", "max_simultaneous_requests": "2",
+                       "sounds_file": "expeditions-xml/observatory-sounds.xml",
+                       "music_file": "data/music/observatory.txt"},
         "active_items": [
             ("star_atlas", 200, "riddle-star-atlas"),
             ("lens_cloth", 180, "riddle-lens-cloth"),
@@ -554,6 +574,74 @@ CONDITION_ATTRIBUTES = ["help_id", "invisible_items", "visible_items", "active_i
 ITEM_ATTRIBUTES = ["file_name", "position", "fit_item", "is_active", "visible", "transparent",
                    "scale", "angle", "brightness", "contrast", "opacity", "saturation",
                    "colors_shift", "need_coloring", "coloring_color"]
+
+# ---- The application configuration ---------------------------------------------------------
+#
+# "config/Varnwick.cfg.xml" and "publisher/app.xml" beside the program: every key the game reads
+# without a default, and the settings a new profile starts with. The trade hall's sizes and
+# places come from make_world, which draws the halls and their obstacle maps.
+
+def configuration():
+    import make_world as world
+    return [
+        ("app", [("dt", "0.02")]),
+        ("data", [("path", "data/"), ("music_playlist", "data/music/playlist.txt")]),
+        ("screen", [("lx", world.SCENE[0]), ("ly", world.SCENE[1]),
+                    # Players start the game often: the logos are shown by the installer's
+                    # first run, not on every start.
+                    ("show_logo", "false")]),
+        ("game", [
+            ("check_updates", "false"),
+            ("levels_in_levelset", LEVELS_IN_LEVELSET),
+            ("max_slots_number", world.MAX_SLOTS),
+            ("max_n_assistants", world.MAX_ASSISTANTS),
+            ("obstacle_cell_size", world.CELL),
+            ("customers_start_x", world.CUSTOMERS_START[0]),
+            ("customers_start_y", world.CUSTOMERS_START[1]),
+            ("default_customer_speed", "90"),
+            ("appearing_customer_speed_min", "70"),
+            ("appearing_customer_speed_max", "120"),
+            ("default_seller_speed", "150"),
+            ("default_assistant_speed", "130"),
+            ("seller_parking_time", "4"),
+            ("click_combination_length1", "3"),
+            ("click_combination_length2", "5"),
+            ("click_combination_length3", "8"),
+            ("item_movement_dead_zone", "4"),
+            ("item_image_lx", "50"),
+            ("assistant_items_max_image_ly", "40"),
+            ("assistant_items_min_balloon_lx", "64"),
+        ]),
+        ("default_profile_settings", [
+            ("money", "500"),
+            ("n_default_items", "7"),
+            ("shops_opened", "shop-0"),
+            ("shops_available_for_buy", ""),
+            ("packs_available_for_game", "pack-0"),
+            ("packs_available_for_buy", ""),
+        ]),
+        ("expeditions", [("use_hint_time", "20"), ("default_hint_recharge_time", "5")]),
+        ("tutorial", [("enabled", "true")]),
+        ("debug", [("greeting_enabled", "true")]),
+    ]
+
+
+def write_configuration(folder):
+    """Writes config/Varnwick.cfg.xml and publisher/app.xml under folder; returns their paths."""
+    root = Element("config")
+    for name, attributes in configuration():
+        root.add(name, attributes)
+    publisher = Element("app", [("language", "en"), ("publisher", "ostravel42")])
+    written = []
+    for relative, element in (("config/Varnwick.cfg.xml", root), ("publisher/app.xml", publisher)):
+        path = os.path.join(folder, relative)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        lines = ['<?xml version="1.0" encoding="utf-8"?>'] + element.lines()
+        with open(path, "w", encoding="ascii", newline="\n") as out:
+            out.write("\n".join(lines) + "\n")
+        written.append(relative)
+    return written
+
 
 # ---- XML writing ---------------------------------------------------------------------------
 
@@ -735,30 +823,15 @@ def write_graphics(w):
         w.write("shops-xml/%s-graphics.xml" % shop["id"], graphics(table))
 
 
-def level_weights(shop, place):
-    """Weights of the sixteen kinds for a level of the shop; kinds it lacks weigh 0."""
-    admitted = shop["customers"]
-    rotated = KIND_WEIGHTS[place:] + KIND_WEIGHTS[:place]
-    weights = {kind: 0 for kind in CUSTOMER_KINDS}
-    for kind, weight in zip(admitted, rotated):
-        weights[kind] = weight
-    return weights
-
-
 def write_levels(w):
-    places = {}
-    for number_, level in enumerate(LEVELS, start=1):
-        shop_index, time, slots, max_requests, max_tags, orders, waves = level
-        shop = SHOPS[shop_index]
-        place = places.get(shop_index, 0)
-        places[shop_index] = place + 1
+    for number_ in range(1, LEVELS_IN_LEVELSET * LEVELSETS + 1):
+        home, time, slots, max_requests, max_tags, orders, waves, weights = level_table(number_)
         level_id = "level_%03d" % number_
         root = Element("data")
-        lvl = root.add("level", [("id", level_id), ("background", "%s/background" % shop["id"])])
+        lvl = root.add("level", [("id", level_id), ("background", "shop-%d/background" % home)])
         lvl.add("settings", [("level_time", time), ("max_requests_per_order", max_requests),
                              ("n_slots", slots), ("max_tags_per_request", max_tags)])
         customers = lvl.add("customers")
-        weights = level_weights(shop, place)
         customers.add("probability", [(kind, weights[kind]) for kind in CUSTOMER_KINDS])
         wave_list = customers.add("waves")
         for low, high, pause in waves:
@@ -766,8 +839,9 @@ def write_levels(w):
                                     ("time_to_next_wave", pause)])
         # Prediction orders make no order, so they never weigh anything.
         lvl.add("orders").add("probability", list(zip(ORDER_KINDS, (0,) + tuple(orders))))
+        levelset, day = divmod(number_ - 1, LEVELS_IN_LEVELSET)
         w.write("levels-xml/%s.xml" % level_id, root,
-                "Day %d of the campaign, in %s" % (number_, shop["name"].replace("&", "and")))
+                "Day %d of level set %d" % (day + 1, levelset + 1))
 
 
 def write_respects(w):
@@ -845,8 +919,10 @@ def write_expeditions(w):
         w.write(active_file, active)
 
 
-def write_all(root, preview=None):
+def write_all(root, preview=None, config=None):
     w = Writer(root)
+    if config:
+        write_configuration(config)
     write_items(w)
     write_packs(w)
     write_shops(w)
@@ -866,11 +942,17 @@ def main(argv):
     parser.add_argument("--out", default=default_out, help="folder to write (default %(default)s)")
     parser.add_argument("--preview", help="contact sheet of the pictures to write (default: "
                         "content/preview.png when --out is not given)")
+    parser.add_argument("--config", help="folder to write config/ and publisher/ into (default: "
+                        "content/ when --out is not given)")
     args = parser.parse_args(argv)
     preview = args.preview
-    if preview is None and args.out == default_out:
-        preview = os.path.join(os.path.dirname(default_out), "preview.png")
-    written = write_all(args.out, preview)
+    config = args.config
+    if args.out == default_out:
+        if preview is None:
+            preview = os.path.join(os.path.dirname(default_out), "preview.png")
+        if config is None:
+            config = os.path.dirname(default_out)
+    written = write_all(args.out, preview, config)
     print("%d files written to %s" % (len(written), args.out))
     return 0
 

@@ -16,6 +16,7 @@ import check_content  # noqa: E402
 
 DATA = os.path.normpath(os.path.join(HERE, "..", "..", "content", "data"))
 PREVIEW = os.path.join(os.path.dirname(DATA), "preview.png")
+CONFIG = os.path.join(os.path.dirname(DATA), "config")
 
 
 def edit(relative, old, new, count=1):
@@ -76,9 +77,10 @@ CASES = [
     ("wave without its minimum ends the waves early",
      edit("levels-xml/level_002.xml", r'(<wave\. )min_n_customers="\d+" ', r"\1", count=1),
      "levels-xml/level_002.xml: no waves"),
-    ("level weighing a kind its shop lacks",
-     edit("levels-xml/level_001.xml", 'punk="0"', 'punk="2"'),
-     "no shop admits every kind the level weighs"),
+    ("level leaving a shop without customers",
+     edit("levels-xml/level_001.xml", r' (businessman|aged|boy|lady|monk|adviser|oldwoman)="\d+"',
+          ' \\1="0"', count=7),
+     "levels-xml/level_001.xml: shop-0 admits no kind the level weighs"),
     ("level without requests per order",
      edit("levels-xml/level_003.xml", r'max_requests_per_order="\d+"', 'max_requests_per_order="0"'),
      "settings@max_requests_per_order must be above 0"),
@@ -192,6 +194,48 @@ CASES = [
     ("file the game does not read",
      add_file("images/ui/notes.doc", 3),
      "images/ui/notes.doc: not a kind of file the game reads"),
+    # The world: what the level screen and the expeditions load by the paths they form.
+    ("trade slot inside the wall",
+     edit("properties.xml", 'left-slot-position-0="[^"]*"', 'left-slot-position-0="400;100"'),
+     "images/shops/shop-0/customer-obstacles: left-slot-position-0 400;100 of shop-0 lies on a "
+     "blocked cell"),
+    ("assistant parking the assistants cannot reach",
+     edit("properties.xml", 'assistant-parking-position-2="[^"]*"', 'assistant-parking-position-2="5;590"'),
+     "assistant-parking-position-2 5;590 of shop-0 lies on a blocked cell"),
+    ("bought shelves stamped over a trade slot",
+     edit("skin_en.xml", '<shop-0 position="420;575"/>', '<shop-0 position="220;356"/>'),
+     "images/shops/shop-0/assistant-obstacles: right-slot-position-0 220;356 of shop-0 lies on a "
+     "blocked cell"),
+    ("trade hall place missing",
+     edit("properties.xml", ' seller-parking-position="[^"]*"', ""),
+     "properties.xml: game/trade-hall/shop-0/@seller-parking-position is missing"),
+    ("character strip missing",
+     remove("images/characters/boy/move-up.png"),
+     "root/game/customer/boy/move-up: no picture images/characters/boy/move-up"),
+    ("strip whose height is no whole number of frames",
+     edit("common_skin.xml", '(<move-up loop="true") n_rows="8"', r'\1 n_rows="7"'),
+     "not 7 frames of one height"),
+    ("item without its picture",
+     remove("gui/items/jade_frog.png"),
+     "gui/items/jade_frog: the item jade_frog has no picture"),
+    ("scene sprite without its picture",
+     remove("gui/sprites/shop-1/fountain.png"),
+     "sprite shop-1/fountain has no picture gui/sprites/shop-1/fountain"),
+    ("expedition item without its picture",
+     remove("gui/expedition-items/lighthouse/starfish.png"),
+     "gui/expedition-items/lighthouse/starfish: missing (party 0 of lighthouse)"),
+    ("expedition sound missing",
+     remove("sounds/expeditions/lighthouse-gull.wav"),
+     "sound data/sounds/expeditions/lighthouse-gull.wav missing"),
+    ("request without its text",
+     edit("en.xml", r'(<request-1) text="[^"]*"', r"\1"),
+     "en.xml: expeditions/lighthouse/party-0/request-1/@text is missing"),
+    ("level id the campaign forms without its file",
+     remove("levels-xml/level_060.xml"),
+     "levels-xml: level_060.xml missing (30 levels per level set, 2 level sets)"),
+    ("configuration without a key the game needs",
+     edit("../config/Varnwick.cfg.xml", r' obstacle_cell_size="\d+"', ""),
+     "Varnwick.cfg.xml: game/@obstacle_cell_size is missing"),
 ]
 
 
@@ -201,6 +245,7 @@ class CheckerFindsFaults(unittest.TestCase):
         self.root = os.path.join(self.scratch, "data")
         shutil.copytree(DATA, self.root)
         shutil.copy(PREVIEW, self.scratch)
+        shutil.copytree(CONFIG, os.path.join(self.scratch, "config"))
 
     def tearDown(self):
         shutil.rmtree(self.scratch)
@@ -213,6 +258,8 @@ class CheckerFindsFaults(unittest.TestCase):
             with self.subTest(what):
                 shutil.rmtree(self.root)
                 shutil.copytree(DATA, self.root)
+                shutil.rmtree(os.path.join(self.scratch, "config"))
+                shutil.copytree(CONFIG, os.path.join(self.scratch, "config"))
                 change(self.root)
                 problems = check_content.Checker(self.root).run()
                 self.assertTrue(any(expected in p for p in problems),

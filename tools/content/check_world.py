@@ -1,0 +1,499 @@
+"""Checks of the sample world, reading the files the way the game does: the characters' strips
+through the subject pattern, the obstacle maps as grids of cells with the trade hall's places
+on them, item, sprite and expedition pictures by the paths the game forms, the expeditions'
+sound lists and playlists, the application configuration and the level ids it implies.
+
+Each check returns a list of problems, each naming the file and the fault.
+"""
+
+import os
+import re
+import struct
+import xml.etree.ElementTree as ET
+import zlib
+from collections import deque
+
+from game_names import CUSTOMER_KINDS, MOODS
+
+DIRECTIONS = ["up", "down", "left", "right", "up-left", "up-right", "down-left", "down-right"]
+STAFF_ANIMATIONS = ["%s-%s" % (a, d) for a in ("stand", "move") for d in DIRECTIONS]
+CUSTOMER_ANIMATIONS = (["stand-right"] + ["move-" + d for d in DIRECTIONS] +
+                       ["fake-action0-right", "fake-action1-right"])
+
+# Keys the game reads from the application configuration without a default of its own.
+REQUIRED_KEYS = [
+    "game/@obstacle_cell_size", "game/@max_slots_number", "game/@max_n_assistants",
+    "game/@customers_start_x", "game/@customers_start_y", "game/@default_customer_speed",
+    "game/@appearing_customer_speed_min", "game/@appearing_customer_speed_max",
+    "game/@default_seller_speed", "game/@seller_parking_time", "game/@click_combination_length1",
+    "game/@click_combination_length2", "game/@click_combination_length3",
+    "game/@levels_in_levelset", "game/@item_movement_dead_zone",
+    "game/@assistant_items_max_image_ly", "game/@assistant_items_min_balloon_lx",
+]
+
+
+def flat(path):
+    """{"a/b/@c": value} of an XML file whose root element is dropped."""
+    out = {}
+
+    def walk(element, at):
+        for key, value in element.attrib.items():
+            out["%s/@%s" % (at, key) if at else "@" + key] = value
+        for child in element:
+            walk(child, at + "/" + child.tag if at else child.tag)
+
+    walk(ET.parse(path).getroot(), "")
+    return out
+
+
+def skin_elements(path):
+    """{"root/a/b": {attributes}} of a skin file."""
+    out = {}
+
+    def walk(element, at):
+        out[at] = dict(element.attrib)
+        for child in element:
+            walk(child, at + "/" + child.tag)
+
+    root = ET.parse(path).getroot()
+    walk(root, root.tag)
+    return out
+
+
+def png_header(path):
+    with open(path, "rb") as f:
+        head = f.read(33)
+    if head[:8] != b"\x89PNG\r\n\x1a\n":
+        raise ValueError("not a PNG file")
+    return struct.unpack(">IIBB", head[16:26])
+
+
+_NONZERO = bytes([0] + [1] * 255)
+_GRIDS = {}
+
+
+def map_grid(path, cell):
+    """(free cells, columns, rows) of an obstacle map as the game builds its grid: a cell with
+    one pixel whose red, green and blue are all 0 is blocked (alpha is not looked at). Maps
+    with the same bytes share one result."""
+    with open(path, "rb") as f:
+        data = f.read()
+    key = (zlib.crc32(data), len(data), cell)
+    if key not in _GRIDS:
+        _GRIDS[key] = _grid_of_png(data, cell)
+    return _GRIDS[key]
+
+
+def _grid_of_png(data, cell):
+    pos, idat, header = 8, b"", None
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        if kind == b"IHDR":
+            header = struct.unpack(">IIBBBBB", body)
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + length
+    width, height, depth, colour, _, _, interlace = header
+    if depth != 8 or colour != 6 or interlace:
+        raise ValueError("not an 8-bit RGBA picture")
+    raw = zlib.decompress(idat)
+    stride = width * 4
+    columns, lines = width // cell, height // cell
+    blocked = set()
+    for y in range(lines * cell):
+        start = y * (stride + 1)
+        if raw[start] != 0:
+            raise ValueError("row %d is filtered; the check reads unfiltered maps" % y)
+        line = raw[start + 1:start + 1 + stride]
+        lit = (int.from_bytes(line[0::4].translate(_NONZERO), "big") |
+               int.from_bytes(line[1::4].translate(_NONZERO), "big") |
+               int.from_bytes(line[2::4].translate(_NONZERO), "big")).to_bytes(width, "big")
+        if b"\0" not in lit[:columns * cell]:
+            continue
+        r = y // cell
+        for c in range(columns):
+            if (c, r) not in blocked and b"\0" in lit[c * cell:(c + 1) * cell]:
+                blocked.add((c, r))
+    free = {(c, r) for r in range(lines) for c in range(columns)} - blocked
+    return free, columns, lines
+
+
+def cell_of(point, cell, columns, lines):
+    """The cell of a point, clamped onto the grid as the movement searches do."""
+    c = max(0, min(columns - 1, int(point[0]) // cell if point[0] >= 0 else 0))
+    r = max(0, min(lines - 1, int(point[1]) // cell if point[1] >= 0 else 0))
+    return c, r
+
+
+def reachable(free, start):
+    seen = {start} if start in free else set()
+    todo = deque(seen)
+    while todo:
+        c, r = todo.popleft()
+        for dc in (-1, 0, 1):
+            for dr in (-1, 0, 1):
+                n = (c + dc, r + dr)
+                if n in free and n not in seen:
+                    seen.add(n)
+                    todo.append(n)
+    return seen
+
+
+def point(text):
+    parts = re.split(r"[;,]\s*", text.strip())
+    return int(parts[0]), int(parts[1])
+
+
+class World:
+    def __init__(self, data_root, config_path):
+        self.root = data_root
+        self.config_path = config_path
+        self.problems = []
+        self.listings = {}
+
+    def report(self, text):
+        self.problems.append(text)
+
+    def file(self, relative):
+        """The file under the data folder, found without regard to case."""
+        at = self.root
+        for part in relative.replace("\\", "/").split("/"):
+            if at not in self.listings:
+                self.listings[at] = ({n.lower(): n for n in os.listdir(at)}
+                                     if os.path.isdir(at) else {})
+            names = self.listings[at]
+            if part.lower() not in names:
+                return None
+            at = os.path.join(at, names[part.lower()])
+        return at
+
+    def picture(self, relative):
+        """The picture file a path without an extension names, as the image loader finds it."""
+        if os.path.splitext(relative)[1]:
+            return self.file(relative)
+        for extension in (".tga", ".jpg", ".gif", ".png"):
+            found = self.file(relative + extension)
+            if found:
+                return found
+        return None
+
+    # ---- the configuration ----------------------------------------------------------------
+
+    def check_configuration(self):
+        if not os.path.isfile(self.config_path):
+            self.report("%s: missing" % self.config_path)
+            return {}
+        config = {k: v for k, v in flat(self.config_path).items()}
+        name = os.path.basename(self.config_path)
+        for key in REQUIRED_KEYS:
+            if key not in config:
+                self.report("%s: %s is missing (the game reads it without a default)" % (name, key))
+            elif not re.fullmatch(r"-?\d+(\.\d+)?", config[key]):
+                self.report("%s: %s is %r, not a number" % (name, key, config[key]))
+        if config.get("game/@check_updates") != "false":
+            self.report("%s: game/@check_updates must be false in the sample" % name)
+        for key in ("game/@obstacle_cell_size", "game/@max_slots_number", "game/@levels_in_levelset"):
+            if re.fullmatch(r"\d+", config.get(key, "")) and int(config[key]) < 1:
+                self.report("%s: %s must be at least 1" % (name, key))
+        return config
+
+    def check_level_ids(self, config):
+        """Every level id the campaign forms (levels_in_levelset x level set + level, one level
+        set per expedition) has its file, and no level file lies outside them."""
+        per_set = int(config.get("game/@levels_in_levelset", "0") or 0)
+        folder = self.file("expeditions-xml")
+        sets = len([n for n in os.listdir(folder) if n.lower().startswith("expedition-descriptor")])
+        wanted = {"level_%03d" % n for n in range(1, per_set * sets + 1)}
+        levels = self.file("levels-xml")
+        found = {os.path.splitext(n)[0].lower() for n in os.listdir(levels)
+                 if n.lower().startswith("level_")}
+        for level in sorted(wanted - found):
+            self.report("levels-xml: %s.xml missing (%d levels per level set, %d level sets)"
+                        % (level, per_set, sets))
+        for level in sorted(found - wanted):
+            self.report("levels-xml: %s.xml is never played (%d levels per level set, %d level sets)"
+                        % (level, per_set, sets))
+
+    # ---- characters -----------------------------------------------------------------------
+
+    def check_characters(self, config):
+        skin = skin_elements(os.path.join(self.root, "common_skin.xml"))
+        pattern = skin.get("root/game/subject", {}).get("path")
+        if not pattern:
+            self.report("common_skin.xml: root/game/subject has no path pattern")
+            return
+        assistants = int(config.get("game/@max_n_assistants", "0") or 0)
+        subjects = [("seller", "root/game/seller", STAFF_ANIMATIONS)]
+        subjects += [("assistant-%d" % n, "root/game/assistant/assistant-%d" % n, STAFF_ANIMATIONS)
+                     for n in range(assistants)]
+        subjects += [(kind, "root/game/customer/" + kind, CUSTOMER_ANIMATIONS)
+                     for kind in self.customer_kinds()]
+        for kind, base, animations in subjects:
+            for animation in animations:
+                where = base + "/" + animation
+                element = skin.get(where)
+                if element is None:
+                    self.report("common_skin.xml: %s is missing" % where)
+                    continue
+                rows = element.get("n_rows", "")
+                if not re.fullmatch(r"[1-9]\d*", rows):
+                    self.report("common_skin.xml: %s/@n_rows %r is not a frame count" % (where, rows))
+                    continue
+                if "offset" in element and not re.fullmatch(r"-?\d+;-?\d+", element["offset"]):
+                    self.report("common_skin.xml: %s/@offset %r is not x;y" % (where, element["offset"]))
+                if element.get("loop", "false") not in ("true", "false", "1", "0"):
+                    self.report("common_skin.xml: %s/@loop %r is not a boolean" % (where, element["loop"]))
+                rel = pattern.replace("%subject-kind%", kind).replace("%action-direction%", animation)
+                found = self.picture(rel)
+                if not found:
+                    self.report("common_skin.xml: %s: no picture %s" % (where, rel))
+                    continue
+                width, height, _, _ = png_header(found)
+                if height % int(rows):
+                    self.report("%s: %d pixels high, not %s frames of one height"
+                                % (os.path.relpath(found, self.root), height, rows))
+        for mood in MOODS:
+            if "path" not in skin.get("root/game/customer-mood-smile/" + mood, {}):
+                self.report("common_skin.xml: root/game/customer-mood-smile/%s has no picture" % mood)
+            effect = skin.get("root/game/customer-mood-smile/effects/" + mood, {})
+            if "path" not in effect or "n_rows" not in effect or "play-time" not in effect:
+                self.report("common_skin.xml: root/game/customer-mood-smile/effects/%s needs path, "
+                            "n_rows and play-time" % mood)
+
+    def customer_kinds(self):
+        """The customer kinds some shop admits, in the game's order."""
+        admitted = set()
+        folder = self.file("shops-xml")
+        for name in sorted(os.listdir(folder)):
+            if name.lower().startswith("shop-descriptor"):
+                text = flat(os.path.join(folder, name)).get("shop/settings/@available_customers", "")
+                admitted.update(k.strip() for k in text.split(",") if k.strip())
+        return [k for k in CUSTOMER_KINDS if k in admitted]
+
+    # ---- the trade hall -------------------------------------------------------------------
+
+    def check_halls(self, config):
+        cell = int(config.get("game/@obstacle_cell_size", "0") or 0)
+        slots = int(config.get("game/@max_slots_number", "0") or 0)
+        assistants = int(config.get("game/@max_n_assistants", "0") or 0)
+        if cell < 1:
+            return
+        start = (int(config.get("game/@customers_start_x", "0")),
+                 int(config.get("game/@customers_start_y", "0")))
+        common = skin_elements(os.path.join(self.root, "common_skin.xml"))
+        language = skin_elements(os.path.join(self.root, "skin_en.xml"))
+        patterns = {
+            "assistant": common.get("root/game/assistant-obstacles-map", {}).get("path"),
+            "customer": common.get("root/game/customer-obstacles-map", {}).get("path"),
+            "seller": language.get("root/game/seller-obstacles-map", {}).get("path"),
+        }
+        for who, pattern in sorted(patterns.items()):
+            if not pattern:
+                self.report("skins: root/game/%s-obstacles-map has no path" % who)
+        properties = flat(os.path.join(self.root, "properties.xml"))
+        shops = sorted(os.path.splitext(n)[0][len("shop-descriptor-"):]
+                       for n in os.listdir(self.file("shops-xml"))
+                       if n.lower().startswith("shop-descriptor-"))
+        for n in shops:
+            shop_id = "shop-" + n
+            hall = "game/trade-hall/%s/@" % shop_id
+            places = {}
+
+            def place(name):
+                key = hall + name
+                if key not in properties:
+                    self.report("properties.xml: %s%s is missing" % (hall, name))
+                    return None
+                return point(properties[key])
+
+            bin_ = place("recycle-bin-position")
+            parking = place("seller-parking-position")
+            lefts = [place("left-slot-position-%d" % i) for i in range(slots)]
+            rights = [place("right-slot-position-%d" % i) for i in range(slots)]
+            homes = [place("assistant-parking-position-%d" % i) for i in range(assistants)]
+            for i in range(slots):
+                for what in ("balloon-position-%d" % i, "payment-position-%d" % i):
+                    if "game/slots/%s/@%s" % (shop_id, what) not in properties:
+                        self.report("properties.xml: game/slots/%s/@%s is missing" % (shop_id, what))
+            # Who walks from where to which places.
+            walks = {
+                "customer": (start, [("left-slot-position-%d" % i, p) for i, p in enumerate(lefts)]),
+                "seller": (parking, [("right-slot-position-%d" % i, p) for i, p in enumerate(rights)]),
+                "assistant": (homes[0] if homes else None,
+                              [("right-slot-position-%d" % i, p) for i, p in enumerate(rights)] +
+                              [("assistant-parking-position-%d" % i, p) for i, p in enumerate(homes)] +
+                              [("recycle-bin-position", bin_)]),
+            }
+            for who, pattern in sorted(patterns.items()):
+                if not pattern:
+                    continue
+                rel = pattern.replace("%shop_id%", shop_id)
+                found = self.picture(rel)
+                if not found:
+                    self.report("%s: obstacle map of the %ss missing for %s" % (rel, who, shop_id))
+                    continue
+                try:
+                    free, columns, lines = map_grid(found, cell)
+                except ValueError as error:
+                    self.report("%s: %s" % (rel, error))
+                    continue
+                origin, targets = walks[who]
+                if origin is None:
+                    continue
+                if who == "assistant":
+                    free = free - self.stamped_cells(language, shop_id, cell)
+                start_cell = cell_of(origin, cell, columns, lines)
+                if start_cell not in free:
+                    self.report("%s: the %ss start on a blocked cell %s" % (rel, who, start_cell))
+                    continue
+                reach = reachable(free, start_cell)
+                for name, target in targets:
+                    if target is None:
+                        continue
+                    c = cell_of(target, cell, columns, lines)
+                    if c not in free:
+                        self.report("%s: %s %d;%d of %s lies on a blocked cell"
+                                    % (rel, name, target[0], target[1], shop_id))
+                    elif c not in reach:
+                        self.report("%s: %s %d;%d of %s cannot be reached"
+                                    % (rel, name, target[0], target[1], shop_id))
+        return places
+
+    def stamped_cells(self, language, shop_id, cell):
+        """The cells the largest bought shelves block in the assistants' map: the upgrade's
+        picture, centred on the shop's point, is stamped black."""
+        at = "root/bonuses/bonus-images/shop_items_quantity-ingame"
+        pattern = language.get(at, {}).get("path")
+        centre = language.get(at + "/" + shop_id, {}).get("position")
+        if not pattern or not centre:
+            return set()
+        cx, cy = point(centre)
+        blocked = set()
+        upgrade = 0
+        while True:
+            found = self.picture(pattern.replace("%upgrade-number%", str(upgrade)).replace(
+                "%shop-id%", shop_id))
+            if not found:
+                break
+            width, height, _, _ = png_header(found)
+            left, top = cx - width // 2, cy - height // 2
+            for r in range(max(0, top) // cell, (top + height - 1) // cell + 1):
+                for c in range(max(0, left) // cell, (left + width - 1) // cell + 1):
+                    blocked.add((c, r))
+            upgrade += 1
+        return blocked
+
+    # ---- pictures the game forms paths for --------------------------------------------------
+
+    def check_pictures(self):
+        items = self.file("items-xml")
+        for name in sorted(os.listdir(items)):
+            item_id = flat(os.path.join(items, name)).get("item/@id")
+            if item_id and not self.picture("gui/items/" + item_id):
+                self.report("gui/items/%s: the item %s has no picture" % (item_id, item_id))
+        graphics = [os.path.join(self.file("levels-xml"), "common-graphics.xml")]
+        shops = self.file("shops-xml")
+        graphics += [os.path.join(shops, n) for n in sorted(os.listdir(shops)) if n.endswith("-graphics.xml")]
+        for path in graphics:
+            values = flat(path)
+            for key, sprite_id in sorted(values.items()):
+                if not key.endswith("/@id"):
+                    continue
+                found = self.picture("gui/sprites/" + sprite_id)
+                rel = os.path.relpath(path, self.root)
+                if not found:
+                    self.report("%s: sprite %s has no picture gui/sprites/%s" % (rel, sprite_id, sprite_id))
+                    continue
+                base = key[:-len("@id")]
+                if base + "@n_cols" in values:
+                    cols, rows = int(values[base + "@n_cols"]), int(values[base + "@n_rows"])
+                    width, height, _, _ = png_header(found)
+                    if width % cols or height % rows:
+                        self.report("%s: sprite %s is %dx%d, not %dx%d frames of one size"
+                                    % (rel, sprite_id, width, height, cols, rows))
+        self.check_expedition_pictures()
+
+    def check_expedition_pictures(self):
+        folder = self.file("expeditions-xml")
+        texts = flat(os.path.join(self.root, "en.xml"))
+        language = skin_elements(os.path.join(self.root, "skin_en.xml"))
+        descriptors = sorted(n for n in os.listdir(folder) if n.lower().startswith("expedition-descriptor"))
+        for index, name in enumerate(descriptors):
+            values = flat(os.path.join(folder, name))
+            exp_id = values.get("level/@id", "")
+            background = language.get("root/expedition/game-control/background-image%d" % index, {})
+            if "path" not in background:
+                self.report("skin_en.xml: root/expedition/game-control/background-image%d has no "
+                            "picture (%s)" % (index, exp_id))
+            party = 0
+            while self.file("expeditions-xml/items/%s-party_%d.xml" % (exp_id, party)):
+                items = flat(self.file("expeditions-xml/items/%s-party_%d.xml" % (exp_id, party)))
+                for key, file_name in sorted(items.items()):
+                    if key.endswith("/@file_name") and not self.picture(
+                            "gui/expedition-items/%s/%s" % (exp_id, file_name)):
+                        self.report("gui/expedition-items/%s/%s: missing (party %d of %s)"
+                                    % (exp_id, file_name, party, exp_id))
+                    if key.endswith("/@is_active") and items[key] == "true":
+                        item = items[key[:-len("is_active")] + "file_name"]
+                        if not self.picture("gui/expedition-toolbar-items/" + item):
+                            self.report("gui/expedition-toolbar-items/%s: missing (%s)" % (item, exp_id))
+                requests = 0
+                while ("level/parties/party-%d/requests/request-%d/@item_ids" % (party, requests)) in values:
+                    key = "expeditions/%s/party-%d/request-%d/@text" % (exp_id, party, requests)
+                    if key not in texts:
+                        self.report("en.xml: %s is missing" % key)
+                    requests += 1
+                party += 1
+            for key, result in sorted(values.items()):
+                if key.endswith("/@result_item_id") and not self.picture(
+                        "gui/expedition-toolbar-items/" + result):
+                    self.report("gui/expedition-toolbar-items/%s: missing (%s)" % (result, exp_id))
+            active = self.file(values.get("level/@active_items_file", "")[len("data/"):])
+            if active:
+                for key, item_id in sorted(flat(active).items()):
+                    if key.endswith("/@id"):
+                        for sub in ("gui/expedition-active-items/", "gui/expedition-toolbar-items/"):
+                            if not self.picture(sub + item_id):
+                                self.report("%s%s: missing (%s)" % (sub, item_id, exp_id))
+            self.check_sounds(name, values)
+
+    def check_sounds(self, name, values):
+        sounds = values.get("level/@sounds_file")
+        if sounds:
+            found = self.file(sounds)
+            if not found:
+                self.report("expeditions-xml/%s: sounds_file %s missing" % (name, sounds))
+            else:
+                for key, fname in sorted(flat(found).items()):
+                    if key.endswith("/@fname") and not self.file(fname[len("data/"):]):
+                        self.report("%s: sound %s missing" % (sounds, fname))
+        music = values.get("level/@music_file")
+        if music:
+            found = self.file(music[len("data/"):]) if music.lower().startswith("data/") else None
+            if not found:
+                self.report("expeditions-xml/%s: music_file %s missing" % (name, music))
+            else:
+                with open(found) as f:
+                    for line in f.read().splitlines():
+                        if line and not (line.lower().startswith("data/") and self.file(line[5:])):
+                            self.report("%s: music %s missing" % (music, line))
+
+    def run(self):
+        try:
+            config = self.check_configuration()
+            if config:
+                self.check_level_ids(config)
+                self.check_characters(config)
+                self.check_halls(config)
+            self.check_pictures()
+        except (OSError, ET.ParseError, ValueError, KeyError) as error:
+            self.report("world: %s" % error)
+        return self.problems
+
+
+def check_world(data_root, config_path=None):
+    if config_path is None:
+        config_path = os.path.join(os.path.dirname(os.path.normpath(data_root)), "config",
+                                   "Varnwick.cfg.xml")
+    return World(data_root, config_path).run()

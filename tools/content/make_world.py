@@ -1,0 +1,1071 @@
+"""The world of Varnwick: the characters of the shop scene, the items, the shops' halls with their
+obstacle maps and scene sprites, the bought devices, the expeditions' pictures and sounds, and
+the property files that place the trade hall.
+
+A content module of make_assets.py: it offers its skin elements, texts and contact-sheet
+pictures as plain data, and its picture and sound files through files(). Everything is drawn
+with the canvas and palette of make_assets.py, with flat fills row by row so the whole world
+costs a few seconds.
+
+The layout of a shop's hall (800 x 600 scene pixels), shared by the obstacle maps, the property
+files and the pictures:
+
+    back wall   y 0 .. 180      shelves and the shop's sprites
+    customers   y 180 .. 296    the customers' floor, entered from the door on the left
+    counter     y 296 .. 336    the trade desk; slot i is centred at SLOT_X[i]
+    staff       y 336 .. 600    the seller's and the assistants' floor, with the items shelf
+"""
+
+import math
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import make_assets as assets  # noqa: E402
+from make_assets import Canvas, PALETTE, rgba  # noqa: E402
+from game_names import BONUS_KINDS, CUSTOMER_KINDS, MOODS  # noqa: E402
+
+# ---- Sizes and the hall --------------------------------------------------------------------
+
+SCENE = (800, 600)
+CELL = 10                 # "game/@obstacle_cell_size"
+MAX_SLOTS = 6             # "game/@max_slots_number"
+MAX_ASSISTANTS = 3        # "game/@max_n_assistants"
+FRAME = (40, 64)          # a character's frame
+ITEM_SIDE = 48            # item pictures (within "game/@item_image_lx")
+
+WALL_BOTTOM = 180
+COUNTER_TOP, COUNTER_BOTTOM = 296, 336
+COUNTER_LEFT, COUNTER_RIGHT = 180, 700
+SLOT_X = [220 + 80 * i for i in range(MAX_SLOTS)]
+CUSTOMER_Y = 276          # where a customer stands in front of a slot (feet)
+SELLER_Y = 356            # where the seller stands behind a slot
+RECYCLE_BIN = (752, 560)
+SELLER_PARKING = (730, 372)
+ASSISTANT_PARKING = [(60 + 60 * i, 560) for i in range(MAX_ASSISTANTS)]
+CUSTOMERS_START = (-30, 240)
+# The items shelf: the items ranger lies over it (bonuses' items_ranger_bounds).
+SHELF = (80, 380, 640, 150)
+DOOR = (0, 150, 40, 146)
+SHELF_STAMP = (420, 575)  # centre of the bought shelves in the staff's floor  # the entrance: x, y, width, height of its gap in the left wall
+
+SHOP_IDS = ["shop-%d" % n for n in range(4)]
+
+# Each shop's hall colours: wall, wall trim, floor, floor line.
+SHOP_LOOKS = {
+    "shop-0": ((214, 190, 150), (150, 104, 64), (176, 132, 88), (150, 108, 70)),
+    "shop-1": ((196, 222, 180), (96, 140, 88), (170, 150, 112), (140, 122, 88)),
+    "shop-2": ((206, 196, 184), (120, 112, 104), (160, 140, 120), (128, 110, 94)),
+    "shop-3": ((120, 60, 84), (222, 170, 80), (96, 52, 64), (74, 38, 50)),
+}
+
+
+def slot_places(i):
+    """(customer's place, seller's place, balloon, payment) of trade slot i."""
+    x = SLOT_X[i]
+    return (x, CUSTOMER_Y), (x, SELLER_Y), (x - 36, CUSTOMER_Y - 150), (x - 12, COUNTER_TOP + 4)
+
+
+# ---- Flat drawing --------------------------------------------------------------------------
+
+
+def mix(a, b, t):
+    return tuple(int(round(a[k] + (b[k] - a[k]) * t)) for k in range(3))
+
+
+def shade(colour, k):
+    return tuple(max(0, min(255, int(c * k))) for c in colour[:3]) + (255,)
+
+
+def rect(c, x, y, w, h, colour):
+    colour = tuple(colour) + ((255,) if len(colour) == 3 else ())
+    for row in range(int(y), int(y + h)):
+        c.span(int(x), int(x + w), row, colour)
+
+
+def ellipse(c, cx, cy, rx, ry, colour):
+    colour = tuple(colour) + ((255,) if len(colour) == 3 else ())
+    for row in range(int(cy - ry), int(math.ceil(cy + ry)) + 1):
+        dy = (row + 0.5 - cy) / ry
+        if abs(dy) >= 1:
+            continue
+        half = rx * math.sqrt(1 - dy * dy)
+        c.span(int(round(cx - half)), int(round(cx + half)), row, colour)
+
+
+def triangle(c, a, b, d, colour):
+    colour = tuple(colour) + ((255,) if len(colour) == 3 else ())
+    pts = sorted([a, b, d], key=lambda p: p[1])
+    for row in range(int(pts[0][1]), int(math.ceil(pts[2][1]))):
+        y = row + 0.5
+        xs = []
+        for (x0, y0), (x1, y1) in ((pts[0], pts[1]), (pts[1], pts[2]), (pts[0], pts[2])):
+            if y0 != y1 and min(y0, y1) <= y <= max(y0, y1):
+                xs.append(x0 + (x1 - x0) * (y - y0) / (y1 - y0))
+        if len(xs) >= 2:
+            c.span(int(round(min(xs))), int(round(max(xs))), row, colour)
+
+
+def mirrored(c):
+    out = Canvas(c.width, c.height)
+    stride = c.width * 4
+    for row in range(c.height):
+        line = c.pixels[row * stride:(row + 1) * stride]
+        out.pixels[row * stride:(row + 1) * stride] = b"".join(
+            bytes(line[i:i + 4]) for i in range(stride - 4, -4, -4))
+    return out
+
+
+def stacked(frames):
+    """Frames one above the other: a strip of one column."""
+    out = Canvas(frames[0].width, frames[0].height * len(frames))
+    size = len(frames[0].pixels)
+    for n, frame in enumerate(frames):
+        out.pixels[n * size:(n + 1) * size] = frame.pixels
+    return out
+
+
+def side_by_side(frames):
+    w, h = frames[0].width, frames[0].height
+    out = Canvas(w * len(frames), h)
+    for n, frame in enumerate(frames):
+        for row in range(h):
+            out.pixels[(row * out.width + n * w) * 4:(row * out.width + (n + 1) * w) * 4] = \
+                frame.pixels[row * w * 4:(row + 1) * w * 4]
+    return out
+
+
+def grid(frames, cols):
+    rows = [side_by_side(frames[r * cols:(r + 1) * cols]) for r in range(len(frames) // cols)]
+    return stacked(rows)
+
+
+# ---- Characters ----------------------------------------------------------------------------
+#
+# Every character is one figure: shoes, legs, a coat, arms, a head with hair or a hat. A look
+# gives its colours and its hat; eight directions come from four views (front, back, side and
+# the three-quarter views), the left-facing ones mirrored.
+
+SKIN_TONES = [(246, 210, 176), (226, 180, 140), (196, 146, 104), (150, 104, 70)]
+
+# kind: (coat, trousers, hair or hat colour, skin tone index, hat kind, height in pixels)
+LOOKS = {
+    "seller": ((64, 148, 140), (70, 46, 28), (104, 70, 44), 0, "hair", 56),
+    "businessman": ((60, 64, 80), (40, 42, 52), (40, 30, 20), 0, "hair", 58),
+    "aged": ((140, 120, 100), (90, 80, 70), (220, 220, 220), 1, "hair", 52),
+    "boy": ((220, 80, 60), (60, 90, 160), (120, 70, 30), 0, "cap", 44),
+    "policeman": ((40, 60, 120), (30, 40, 90), (30, 40, 90), 1, "cap", 58),
+    "punk": ((40, 40, 40), (90, 40, 110), (230, 40, 160), 0, "mohawk", 56),
+    "rapper": ((250, 190, 40), (60, 60, 60), (30, 30, 30), 3, "cap", 56),
+    "mafioso": ((30, 30, 34), (20, 20, 24), (20, 20, 24), 1, "hat", 58),
+    "grandmother": ((170, 90, 140), (120, 60, 100), (200, 200, 210), 0, "bun", 50),
+    "oldwoman": ((110, 130, 90), (80, 90, 60), (180, 180, 180), 2, "scarf", 50),
+    "lady": ((200, 60, 90), (200, 60, 90), (160, 90, 40), 0, "long", 56),
+    "oldlady": ((150, 140, 200), (110, 100, 160), (230, 230, 240), 1, "bun", 52),
+    "monk": ((190, 120, 50), (190, 120, 50), (196, 146, 104), 2, "bald", 54),
+    "adviser": ((90, 110, 100), (50, 60, 56), (80, 50, 30), 1, "hair", 56),
+    "chineseboy": ((200, 40, 40), (40, 40, 40), (20, 20, 20), 0, "hair", 44),
+    "driver": ((110, 90, 60), (60, 50, 40), (80, 60, 40), 2, "cap", 56),
+    "nightlady": ((60, 20, 80), (60, 20, 80), (20, 10, 30), 1, "long", 58),
+}
+ASSISTANT_COATS = [(238, 156, 60), (120, 196, 184), (196, 112, 34)]
+for _n, _coat in enumerate(ASSISTANT_COATS):
+    LOOKS["assistant-%d" % _n] = (_coat, (70, 46, 28), (90, 60, 36), (_n + 1) % 4, "hair", 54)
+
+DIRECTIONS = ["up", "down", "left", "right", "up-left", "up-right", "down-left", "down-right"]
+STAND_FRAMES = 4
+MOVE_FRAMES = 8
+FAKE_FRAMES = 12
+
+
+def figure(look, view, pose, phase):
+    """One frame. view: front, back, side (facing right), front3 or back3 (three-quarter to the
+    right); pose: stand, move, wave or hop; phase in [0, 1)."""
+    coat, trousers, hair, tone, hat, height = look
+    skin = SKIN_TONES[tone]
+    w, h = FRAME
+    c = Canvas(w, h)
+    cx = w / 2.0
+    feet = h - 4
+    bob = 0
+    if pose == "stand":
+        bob = 1 if phase >= 0.5 else 0
+    elif pose == "hop":
+        bob = -int(round(6 * math.sin(math.pi * phase)))
+    swing = math.sin(2 * math.pi * phase) if pose == "move" else 0.0
+    # shadow
+    ellipse(c, cx, feet + 1, 11, 3, (60, 36, 20, 90))
+    scale = height / 56.0
+    leg = int(14 * scale)
+    body = int(20 * scale)
+    head = 7 * scale
+    hip = feet - leg + bob
+    shoulder = hip - body
+    neck = shoulder - 1
+    head_cy = neck - head + 1
+    side = view == "side"
+    # legs and shoes
+    spread = 4 if not side else 2
+    for k, sgn in enumerate((-1, 1)):
+        dx = sgn * spread + (swing * 5 * sgn if side or view in ("front3", "back3") else 0)
+        lift = int(abs(swing) * 3) if (swing * sgn) > 0 and not side else 0
+        rect(c, cx + dx - 2.5, hip, 5, leg - lift + min(bob, 0) * -1 if bob < 0 else leg - lift,
+             shade(trousers, 0.9 if k else 1.0))
+        rect(c, cx + dx - 3 + (2 if side else 0), feet - lift - 3 + (bob if bob < 0 else 0), 7, 3,
+             (50, 34, 24))
+    # coat
+    rect(c, cx - 8 * scale, shoulder + 2, 16 * scale, body - 1, coat)
+    ellipse(c, cx, shoulder + 3, 8 * scale, 3, coat)
+    rect(c, cx - 8 * scale, hip - 2, 16 * scale, 3, shade(coat, 0.75))
+    if view in ("front", "front3"):
+        rect(c, cx - 1, shoulder + 4, 2, body - 6, shade(coat, 0.8))
+    # arms
+    arm_len = body - 2
+    for sgn in (-1, 1):
+        ax = cx + sgn * 9.5 * scale
+        if side and sgn < 0:
+            continue
+        if side:
+            ax = cx + swing * 4
+        if pose == "wave" and sgn > 0:
+            lift = int(arm_len * (0.6 + 0.3 * math.sin(4 * math.pi * phase)))
+            rect(c, ax - 2, shoulder + 2 - lift, 4, lift + 2, shade(coat, 0.85))
+            ellipse(c, ax, shoulder + 1 - lift, 2.5, 2.5, skin)
+            continue
+        off = int(swing * 3 * sgn) if not side else 0
+        rect(c, ax - 2, shoulder + 3 + off, 4, arm_len, shade(coat, 0.85))
+        ellipse(c, ax, shoulder + 3 + off + arm_len, 2.5, 2.5, skin)
+    # head
+    hx = cx + (2 if side else 1 if view in ("front3", "back3") else 0)
+    ellipse(c, hx, head_cy, head, head + 0.5, skin)
+    top = head_cy - head
+    if hat == "hair" or hat == "long":
+        ellipse(c, hx, head_cy - head * 0.45, head + 0.5, head * 0.6, hair)
+        if view in ("back", "back3"):
+            ellipse(c, hx, head_cy, head, head, hair)
+        if hat == "long":
+            rect(c, hx - head - 0.5, head_cy - 2, 3, head + 6, hair)
+            rect(c, hx + head - 2.5, head_cy - 2, 3, head + 6, hair)
+    elif hat == "cap":
+        ellipse(c, hx, head_cy - head * 0.5, head + 0.5, head * 0.55, hair)
+        if view != "back":
+            bx = hx + (head if side else 0)
+            rect(c, bx - 5, head_cy - head * 0.3, 10 if view != "side" else 7, 2, shade(hair, 0.7))
+    elif hat == "hat":
+        rect(c, hx - head - 3, top + 3, 2 * head + 6, 2, hair)
+        rect(c, hx - head + 1, top - 3, 2 * head - 2, 7, hair)
+    elif hat == "mohawk":
+        rect(c, hx - 1.5, top - 5, 3, 8, hair)
+    elif hat == "bun":
+        ellipse(c, hx, head_cy - head * 0.45, head + 0.5, head * 0.6, hair)
+        ellipse(c, hx, top - 1, 3.5, 3, hair)
+    elif hat == "scarf":
+        ellipse(c, hx, head_cy - head * 0.2, head + 1.5, head * 0.95, hair)
+        if view not in ("back", "back3"):
+            ellipse(c, hx + (2 if side else 0), head_cy + 1, head * 0.7, head * 0.7, skin)
+    # face
+    eye = (40, 30, 24)
+    ey = int(head_cy)
+    if view == "front":
+        rect(c, hx - 3, ey, 2, 2, eye)
+        rect(c, hx + 2, ey, 2, 2, eye)
+        rect(c, hx - 1.5, ey + 3, 3, 1, (170, 80, 70))
+    elif view == "front3":
+        rect(c, hx - 1, ey, 2, 2, eye)
+        rect(c, hx + 3, ey, 2, 2, eye)
+    elif view == "side":
+        rect(c, hx + head - 3, ey, 2, 2, eye)
+    return c
+
+
+VIEWS = {
+    "up": ("back", False), "down": ("front", False), "right": ("side", False),
+    "left": ("side", True), "up-right": ("back3", False), "up-left": ("back3", True),
+    "down-right": ("front3", False), "down-left": ("front3", True),
+}
+
+
+def strip(look, direction, pose, count):
+    view, flip = VIEWS[direction]
+    frames = [figure(look, view, pose, n / float(count)) for n in range(count)]
+    if flip:
+        frames = [mirrored(f) for f in frames]
+    return stacked(frames)
+
+
+# Where a character's frame is drawn from its position (the feet): the strips' offset.
+STRIP_OFFSET = "%d;%d" % (-FRAME[0] // 2, -(FRAME[1] - 4))
+
+
+def character_strips():
+    """[(subject kind, animation name, strip, loop)] of the seller, the assistants and every
+    customer kind."""
+    out = []
+    staff = ["seller"] + ["assistant-%d" % n for n in range(MAX_ASSISTANTS)]
+    for kind in staff:
+        for direction in DIRECTIONS:
+            out.append((kind, "stand-" + direction, strip(LOOKS[kind], direction, "stand",
+                                                          STAND_FRAMES), True))
+            out.append((kind, "move-" + direction, strip(LOOKS[kind], direction, "move",
+                                                         MOVE_FRAMES), True))
+    for kind in CUSTOMER_KINDS:
+        look = LOOKS[kind]
+        out.append((kind, "stand-right", strip(look, "right", "stand", STAND_FRAMES), True))
+        for direction in DIRECTIONS:
+            out.append((kind, "move-" + direction, strip(look, direction, "move", MOVE_FRAMES),
+                        True))
+        out.append((kind, "fake-action0-right", strip(look, "down-right", "wave", FAKE_FRAMES),
+                    False))
+        out.append((kind, "fake-action1-right", strip(look, "down", "hop", FAKE_FRAMES), False))
+    return out
+
+
+def character_path(kind, animation):
+    return "images/characters/%s/%s.png" % (kind, animation)
+
+
+def character_elements(strips):
+    elements = [("game/subject", None, None,
+                 {"path": "images/characters/%subject-kind%/%action-direction%"})]
+    for kind, animation, canvas, loop in strips:
+        if kind == "seller":
+            base = "game/seller"
+        elif kind.startswith("assistant-"):
+            base = "game/assistant/" + kind
+        else:
+            base = "game/customer/" + kind
+        attributes = {"n_rows": str(canvas.height // FRAME[1]), "offset": STRIP_OFFSET}
+        if loop:
+            attributes["loop"] = "true"
+        elements.append((base + "/" + animation, None, None, attributes))
+    # The whole-character offsets the controllers subtract from the position.
+    elements.append(("game/seller", None, None, {"offset": "0;0"}))
+    elements.append(("game/assistant", None, None, {"offset": "0;0"}))
+    for kind in CUSTOMER_KINDS:
+        elements.append(("game/customer/" + kind, None, None, {"offset": "0;0"}))
+    return elements
+
+
+# ---- Moods, coins, stars and the clock -----------------------------------------------------
+
+MOOD_COLOURS = [(96, 180, 80), (170, 200, 70), (240, 200, 60), (240, 140, 50), (220, 60, 50)]
+
+
+def smile(mood):
+    n = MOODS.index(mood)
+    c = Canvas(22, 22)
+    ellipse(c, 11, 11, 10.5, 10.5, (70, 46, 28))
+    ellipse(c, 11, 11, 9, 9, MOOD_COLOURS[n])
+    rect(c, 7, 7, 2, 3, (70, 46, 28))
+    rect(c, 13, 7, 2, 3, (70, 46, 28))
+    # the mouth bends from a smile (mood 0) to a frown (mood 4)
+    bend = 2 - n
+    for k in range(9):
+        x = 7 + k
+        y = 14 - int(round(bend * (1 - ((k - 4) / 4.0) ** 2)))
+        rect(c, x, y, 1, 2, (70, 46, 28))
+    return c
+
+
+def mood_effect(mood, count=6):
+    n = MOODS.index(mood)
+    frames = []
+    for k in range(count):
+        c = Canvas(32, 32)
+        r = 4 + k * 2.2
+        colour = MOOD_COLOURS[n] + (255,)
+        for a in range(8):
+            ang = a * math.pi / 4 + k * 0.2
+            ellipse(c, 16 + r * math.cos(ang), 16 + r * math.sin(ang), 2.2 - k * 0.25,
+                    2.2 - k * 0.25, colour)
+        frames.append(c)
+    return stacked(frames)
+
+
+def coin_strip(count=8):
+    frames = []
+    for k in range(count):
+        c = Canvas(24, 24)
+        half = max(1.0, 10 * abs(math.cos(math.pi * k / count)))
+        ellipse(c, 12, 12, half + 1, 11, PALETTE["amber_dark"])
+        ellipse(c, 12, 12, half, 10, PALETTE["amber"])
+        if half > 4:
+            ellipse(c, 12, 12, half * 0.55, 5.5, PALETTE["amber_light"])
+        frames.append(c)
+    return stacked(frames)
+
+
+def star_strip(count=4):
+    frames = []
+    for k in range(count):
+        c = Canvas(16, 16)
+        r = 7 - k * 1.5
+        col = mix(PALETTE["amber_light"], PALETTE["white"], k / 4.0) + (255,)
+        triangle(c, (8, 8 - r), (8 - r * 0.35, 8), (8 + r * 0.35, 8), col)
+        triangle(c, (8, 8 + r), (8 - r * 0.35, 8), (8 + r * 0.35, 8), col)
+        triangle(c, (8 - r, 8), (8, 8 - r * 0.35), (8, 8 + r * 0.35), col)
+        triangle(c, (8 + r, 8), (8, 8 - r * 0.35), (8, 8 + r * 0.35), col)
+        frames.append(c)
+    return stacked(frames)
+
+
+def clock_strip(count=12):
+    """The working day's clock: the hand goes once round in count frames, the face darkening."""
+    frames = []
+    for k in range(count):
+        c = Canvas(40, 40)
+        ellipse(c, 20, 20, 19, 19, PALETTE["brown_dark"])
+        ellipse(c, 20, 20, 16.5, 16.5, mix(PALETTE["paper"], PALETTE["amber"], k / float(count)))
+        ang = 2 * math.pi * k / (count - 1) - math.pi / 2
+        for s in range(13):
+            t = s / 12.0
+            ellipse(c, 20 + 13 * t * math.cos(ang), 20 + 13 * t * math.sin(ang), 1.5, 1.5,
+                    PALETTE["brown_dark"])
+        ellipse(c, 20, 20, 2.5, 2.5, PALETTE["amber_dark"])
+        frames.append(c)
+    return stacked(frames)
+
+
+# ---- Items ---------------------------------------------------------------------------------
+
+COLOURS = {
+    "red": (200, 50, 50), "blue": (50, 90, 190), "green": (60, 150, 70), "black": (50, 46, 50),
+    "yellow": (240, 200, 50), "white": (240, 238, 230), "purple": (140, 80, 170),
+    "orange": (236, 130, 40), "silver": (190, 196, 206), "brass": (200, 160, 70),
+    "wood": (150, 100, 60), "tin": (150, 160, 160), "gold": (230, 180, 40),
+    "crimson": (170, 20, 50), "jade": (70, 170, 130), "pearl": (236, 228, 220),
+}
+OUTLINE = (70, 46, 28)
+
+
+def outlined(draw, c, colour):
+    """A shape with the house outline: drawn once grown in the outline colour, then in colour."""
+    draw(c, 1.0, OUTLINE)
+    draw(c, 0.0, colour)
+
+
+def item_picture(category, colour_name, trait):
+    col = COLOURS[colour_name]
+    dark = shade(col, 0.7)
+    light = mix(col, (255, 255, 255), 0.4)
+    c = Canvas(ITEM_SIDE, ITEM_SIDE)
+    m = ITEM_SIDE / 48.0
+
+    def r(x, y, w, h, colour, grow=0.0):
+        rect(c, (x - grow) * m, (y - grow) * m, (w + 2 * grow) * m, (h + 2 * grow) * m, colour)
+
+    def e(x, y, rx, ry, colour, grow=0.0):
+        ellipse(c, x * m, y * m, (rx + grow) * m, (ry + grow) * m, colour)
+
+    if category == "book":
+        r(10, 8, 28, 34, OUTLINE, 1)
+        r(10, 8, 28, 34, col)
+        r(12, 10, 3, 30, dark)
+        r(18, 14, 16, 4, light)
+        r(36, 10, 2, 30, (250, 246, 230))
+    elif category == "pen":
+        for k in range(30):
+            e(12 + k, 38 - k, 3.5, 3.5, OUTLINE)
+        for k in range(30):
+            e(12 + k, 38 - k, 2.5, 2.5, col)
+        triangle(c, (6 * m, 44 * m), (9 * m, 35 * m), (15 * m, 41 * m), (230, 210, 170))
+        e(41, 9, 3, 3, dark)
+    elif category == "paper":
+        r(9, 7, 30, 36, OUTLINE, 1)
+        r(9, 7, 30, 36, mix(col, (255, 255, 255), 0.6))
+        for k in range(5):
+            r(13, 13 + 6 * k, 22, 1.5, dark)
+    elif category == "plant":
+        r(15, 32, 18, 12, (160, 90, 50), 1)
+        r(15, 32, 18, 12, (190, 110, 60))
+        e(24, 26, 4, 8, (60, 130, 60))
+        for ang in range(0, 360, 60):
+            a = math.radians(ang)
+            e(24 + 8 * math.cos(a), 16 + 8 * math.sin(a), 5, 5, col)
+        e(24, 16, 4, 4, dark)
+    elif category == "seed":
+        r(11, 8, 26, 34, OUTLINE, 1)
+        r(11, 8, 26, 34, (230, 214, 170))
+        e(24, 22, 8, 8, col)
+        for k in range(3):
+            e(16 + 8 * k, 35, 2, 3, (120, 80, 40))
+    elif category == "tool":
+        r(21, 6, 6, 24, (130, 90, 50), 1)
+        r(21, 6, 6, 24, (150, 100, 60))
+        e(24, 34, 10, 10, OUTLINE)
+        e(24, 34, 9, 9, col)
+        e(22, 32, 3, 3, light)
+    elif category == "clock":
+        e(24, 24, 19, 19, OUTLINE)
+        e(24, 24, 17, 17, col)
+        e(24, 24, 13, 13, (250, 246, 236))
+        r(23, 13, 2, 11, OUTLINE)
+        r(23, 23, 9, 2, OUTLINE)
+    elif category == "toy":
+        r(10, 18, 28, 20, OUTLINE, 1)
+        r(10, 18, 28, 20, col)
+        r(16, 8, 16, 12, dark)
+        e(16, 40, 5, 5, OUTLINE)
+        e(32, 40, 5, 5, OUTLINE)
+        r(14, 22, 6, 6, light)
+    elif category == "gadget":
+        e(24, 24, 18, 18, OUTLINE)
+        e(24, 24, 16, 16, col)
+        e(24, 24, 11, 11, light)
+        triangle(c, (24 * m, 13 * m), (21 * m, 24 * m), (27 * m, 24 * m), (200, 50, 50))
+        triangle(c, (24 * m, 35 * m), (21 * m, 24 * m), (27 * m, 24 * m), OUTLINE)
+    elif category == "jewel":
+        e(24, 28, 14, 14, OUTLINE)
+        e(24, 28, 12, 12, col)
+        e(24, 28, 8, 8, (0, 0, 0, 0))
+        triangle(c, (24 * m, 6 * m), (17 * m, 16 * m), (31 * m, 16 * m), light)
+    elif category == "mask":
+        e(24, 24, 19, 15, OUTLINE)
+        e(24, 24, 17, 13, col)
+        e(16, 22, 5, 3.5, (30, 20, 20))
+        e(32, 22, 5, 3.5, (30, 20, 20))
+        e(24, 32, 4, 2, dark)
+    elif category == "trinket":
+        e(24, 26, 15, 15, OUTLINE)
+        e(24, 26, 13, 13, col)
+        e(20, 22, 4, 4, light)
+        r(22, 6, 4, 8, OUTLINE)
+    # the trait: a small mark in the top-right corner
+    marks = {"pocket": (120, 190, 240), "old": (150, 120, 90), "gift": (230, 60, 120),
+             "fancy": (250, 210, 80), "large": (80, 160, 90), "rare": (170, 110, 220),
+             "fragrant": (240, 150, 200), "small": (140, 200, 230), "tiny": (200, 220, 240),
+             "heavy": (110, 110, 120), "musical": (250, 180, 60), "windup": (180, 180, 150),
+             "shiny": (255, 250, 200), "antique": (170, 140, 100), "carved": (120, 90, 60),
+             "mystic": (110, 80, 200)}
+    mark = marks.get(trait, (200, 200, 200))
+    e(41, 7, 5, 5, OUTLINE)
+    e(41, 7, 4, 4, mark)
+    return c
+
+
+# ---- Shops: halls, obstacle maps, sprites, devices -----------------------------------------
+
+
+def hall_background(shop_id):
+    wall, trim, floor, line = SHOP_LOOKS[shop_id]
+    w, h = SCENE
+    c = Canvas(w, h)
+    for row in range(WALL_BOTTOM):
+        c.span(0, w, row, mix(shade(wall, 1.08), wall, row / float(WALL_BOTTOM)) + (255,))
+    rect(c, 0, WALL_BOTTOM - 10, w, 10, trim)
+    for row in range(WALL_BOTTOM, h):
+        t = (row - WALL_BOTTOM) / float(h - WALL_BOTTOM)
+        c.span(0, w, row, mix(floor, shade(floor, 0.85), t) + (255,))
+    for row in range(WALL_BOTTOM + 20, h, 28):
+        rect(c, 0, row, w, 2, line)
+    for x in range(0, w, 120):
+        for row in range(WALL_BOTTOM, h, 56):
+            rect(c, x + (60 if (row // 56) % 2 else 0), row, 2, 28, line)
+    # the door on the left
+    x, y, dw, dh = DOOR
+    rect(c, x, y - 30, dw + 6, dh + 30, shade(trim, 0.8))
+    rect(c, x, y - 24, dw, dh + 24, (60, 40, 30))
+    # wall shelves
+    for k in range(3):
+        sx = 120 + 220 * k
+        rect(c, sx, 60, 160, 8, trim)
+        rect(c, sx, 120, 160, 8, trim)
+    # the counter
+    rect(c, COUNTER_LEFT - 2, COUNTER_TOP - 2, COUNTER_RIGHT - COUNTER_LEFT + 4,
+         COUNTER_BOTTOM - COUNTER_TOP + 6, PALETTE["brown_dark"])
+    rect(c, COUNTER_LEFT, COUNTER_TOP, COUNTER_RIGHT - COUNTER_LEFT, 12, PALETTE["amber_light"])
+    rect(c, COUNTER_LEFT, COUNTER_TOP + 12, COUNTER_RIGHT - COUNTER_LEFT,
+         COUNTER_BOTTOM - COUNTER_TOP - 12, shade(trim, 1.0))
+    for x in SLOT_X:
+        rect(c, x - 30, COUNTER_TOP + 2, 60, 8, PALETTE["paper"])
+    # the items shelf
+    sx, sy, sw, sh = SHELF
+    rect(c, sx, sy + sh - 18, sw, 18, shade(trim, 0.8))
+    rect(c, sx, sy + 40, sw, 6, shade(trim, 0.9))
+    # the recycle bin
+    bx, by = RECYCLE_BIN
+    rect(c, bx - 16, by - 30, 32, 34, (90, 96, 100))
+    rect(c, bx - 18, by - 34, 36, 6, (120, 126, 130))
+    return c
+
+
+def obstacle_map(who):
+    """Opaque white floor where `who` may stand, opaque black elsewhere."""
+    w, h = SCENE
+    c = Canvas(w, h, (0, 0, 0, 255))
+    white = (255, 255, 255, 255)
+    if who == "customer":
+        # the customers' floor in front of the counter and the doorway to the left
+        rect(c, 0, WALL_BOTTOM, w - 60, COUNTER_TOP - WALL_BOTTOM, white)
+    else:
+        rect(c, 40, COUNTER_BOTTOM, w - 40, h - COUNTER_BOTTOM, white)
+        if who == "assistant":
+            # assistants walk round the counter's right end to hand items over
+            rect(c, COUNTER_RIGHT + 10, WALL_BOTTOM, w - COUNTER_RIGHT - 10, h - WALL_BOTTOM,
+                 white)
+    return c
+
+
+SHOP_SPRITES = {
+    # sprite id: (width, height, cells per row, rows) for animated sprites, (w, h) for still ones
+}
+
+
+def sprite_picture(sprite_id, n_cols=1, n_rows=1):
+    """A scene sprite, drawn from the kind of thing its id names; animated ones get n_cols x
+    n_rows frames."""
+    name = sprite_id.split("/")[-1]
+    shop = sprite_id.split("/")[0]
+    trim = SHOP_LOOKS.get(shop, SHOP_LOOKS["shop-0"])[1]
+    count = n_cols * n_rows
+    frames = []
+    size = {"front": (160, 100), "entrance-door": (40, 180), "trade-desk-front": (520, 18),
+            "floor-rug": (300, 90), "bookcase-left": (160, 150), "bookcase-right": (160, 150),
+            "hanging-maps": (200, 70), "fern-stand": (90, 140), "glass-roof": (800, 60),
+            "gear-wall": (180, 110), "toy-shelf": (170, 130), "silk-curtain": (120, 220),
+            "lantern-string": (440, 50), "carpet-pile": (150, 80)}.get(name, (48, 48))
+    if count > 1:
+        size = {"wall-clock": (40, 40), "dust-motes": (64, 64), "candle-flame": (16, 28),
+                "butterfly": (24, 20), "fountain": (60, 60), "pendulum": (30, 80),
+                "incense-smoke": (30, 60)}.get(name, (32, 32))
+    for k in range(count):
+        t = k / float(count)
+        c = Canvas(*size)
+        w, h = size
+        if name in ("front",):
+            rect(c, 0, 20, w, h - 20, trim)
+            triangle(c, (0, 22), (w / 2.0, 0), (w, 22), shade(trim, 0.7))
+            rect(c, w * 0.4, h * 0.5, w * 0.2, h * 0.5, (60, 40, 30))
+            rect(c, 12, h * 0.45, w * 0.25, h * 0.25, PALETTE["paper"])
+            rect(c, w * 0.68, h * 0.45, w * 0.25, h * 0.25, PALETTE["paper"])
+        elif name in ("entrance-door",):
+            rect(c, 0, 0, w, h, (90, 60, 40))
+            rect(c, 4, 4, w - 8, h - 8, (120, 80, 50))
+            ellipse(c, w - 10, h / 2.0, 3, 3, PALETTE["amber"])
+        elif name in ("bookcase-left", "bookcase-right", "toy-shelf", "gear-wall"):
+            rect(c, 0, 0, w, h, shade(trim, 0.8))
+            for s in range(4):
+                y = 6 + s * (h - 12) // 4
+                rect(c, 6, y + (h - 12) // 4 - 4, w - 12, 4, shade(trim, 0.6))
+                for b in range(8):
+                    bc = list(COLOURS.values())[(b * 3 + s) % len(COLOURS)]
+                    rect(c, 10 + b * (w - 20) // 8, y + 4, (w - 20) // 8 - 2,
+                         (h - 12) // 4 - 8, bc)
+        elif name in ("trade-desk-front",):
+            rect(c, 0, 0, w, h, PALETTE["brown_dark"])
+            rect(c, 3, 3, w - 6, h - 6, PALETTE["brown"])
+        elif name in ("floor-rug", "carpet-pile"):
+            ellipse(c, w / 2.0, h / 2.0, w / 2.0, h / 2.0, (150, 40, 50))
+            ellipse(c, w / 2.0, h / 2.0, w / 2.0 - 8, h / 2.0 - 6, (200, 150, 70))
+        elif name in ("glass-roof",):
+            rect(c, 0, 0, w, h, (200, 230, 240, 120))
+            for x in range(0, w, 80):
+                rect(c, x, 0, 4, h, (90, 120, 90))
+        elif name in ("hanging-maps", "lantern-string", "silk-curtain", "fern-stand"):
+            colours = [PALETTE["amber"], PALETTE["teal"], (200, 60, 80), (120, 180, 80)]
+            parts = 4
+            for p in range(parts):
+                x = p * w // parts
+                rect(c, x + 4, 4, w // parts - 8, h - 8, colours[p % 4])
+            rect(c, 0, 0, w, 4, PALETTE["brown_dark"])
+        elif name == "wall-clock":
+            ellipse(c, 20, 20, 19, 19, PALETTE["brown_dark"])
+            ellipse(c, 20, 20, 16, 16, PALETTE["paper"])
+            a = 2 * math.pi * t - math.pi / 2
+            for s in range(10):
+                ellipse(c, 20 + 1.4 * s * math.cos(a), 20 + 1.4 * s * math.sin(a), 1.2, 1.2,
+                        PALETTE["brown_dark"])
+        elif name in ("candle-flame",):
+            ellipse(c, 8, 18 - 2 * math.sin(2 * math.pi * t), 5, 9, PALETTE["amber"])
+            ellipse(c, 8, 20, 3, 5, PALETTE["amber_light"])
+        elif name == "butterfly":
+            spread = 10 * abs(math.cos(math.pi * t))
+            ellipse(c, 12 - spread / 2, 10, spread / 2 + 1, 7, (240, 140, 200))
+            ellipse(c, 12 + spread / 2, 10, spread / 2 + 1, 7, (240, 140, 200))
+            rect(c, 11, 4, 2, 12, PALETTE["brown_dark"])
+        elif name == "fountain":
+            rect(c, 10, 40, 40, 18, (150, 150, 160))
+            for d in range(5):
+                ellipse(c, 30 + (d - 2) * 6, 36 - 20 * math.sin(math.pi * ((t + d * 0.2) % 1)),
+                        2, 2, (120, 180, 240))
+        elif name == "pendulum":
+            x = 15 + 12 * math.sin(2 * math.pi * t)
+            for s in range(20):
+                ellipse(c, 15 + (x - 15) * s / 20.0, s * 3, 1, 1, PALETTE["brown_dark"])
+            ellipse(c, x, 66, 8, 8, PALETTE["amber"])
+        else:
+            # dust motes and smoke: drifting soft dots
+            for d in range(6):
+                x = (d * 11 + t * w) % w
+                y = h - ((d * 17 + t * h) % h)
+                ellipse(c, x, y, 2.5, 2.5, (250, 240, 220, 140))
+        frames.append(c)
+    if count == 1:
+        return frames[0]
+    return grid(frames, n_cols)
+
+
+DEVICE_KINDS = ["coffee_device", "adrenalin_device", "wallpaper", "carpet",
+                "number_of_assistants", "shop_items_quantity"]
+
+
+def device_picture(kind, upgrade):
+    """A bought device as the level shows it; a higher upgrade is larger and brighter."""
+    grow = 1.0 + 0.25 * upgrade
+    w, h = int(48 * grow), int(48 * grow)
+    if kind == "shop_items_quantity":
+        w, h = int(80 * grow), 24
+    c = Canvas(w, h)
+    base = {"coffee_device": (120, 80, 60), "adrenalin_device": (200, 60, 60),
+            "wallpaper": (200, 180, 120), "carpet": (150, 40, 50),
+            "number_of_assistants": (64, 148, 140), "shop_items_quantity": (150, 104, 64)}[kind]
+    base = mix(base, (255, 255, 255), 0.15 * upgrade)
+    rect(c, 0, 0, w, h, OUTLINE)
+    rect(c, 2, 2, w - 4, h - 4, base)
+    if kind == "coffee_device":
+        ellipse(c, w / 2.0, h * 0.6, w * 0.25, h * 0.2, PALETTE["paper"])
+    elif kind == "adrenalin_device":
+        triangle(c, (w * 0.55, 4), (w * 0.3, h * 0.55), (w * 0.5, h * 0.55), PALETTE["amber_light"])
+        triangle(c, (w * 0.45, h - 4), (w * 0.5, h * 0.45), (w * 0.7, h * 0.45),
+                 PALETTE["amber_light"])
+    elif kind == "number_of_assistants":
+        ellipse(c, w / 2.0, h * 0.35, w * 0.15, h * 0.15, SKIN_TONES[0])
+        rect(c, w * 0.3, h * 0.5, w * 0.4, h * 0.4, ASSISTANT_COATS[0])
+    return c
+
+
+# ---- Expeditions ---------------------------------------------------------------------------
+
+
+def expedition_background(index):
+    w, h = SCENE
+    c = Canvas(w, h)
+    if index == 0:
+        top, bottom, ground = (170, 190, 200), (220, 226, 224), (120, 110, 96)
+    else:
+        top, bottom, ground = (30, 30, 70), (90, 70, 120), (80, 70, 90)
+    for row in range(h):
+        c.span(0, w, row, mix(top, bottom, row / float(h)) + (255,))
+    rect(c, 0, 440, w, h - 440, ground)
+    if index == 0:
+        # the lighthouse and the sea
+        rect(c, 0, 380, w, 60, (80, 120, 150))
+        triangle(c, (330, 440), (370, 80), (430, 440), (236, 230, 220))
+        for k in range(4):
+            rect(c, 340 + k * 4, 160 + k * 70, 80 - k * 8, 20, (200, 60, 50))
+        rect(c, 355, 60, 50, 30, PALETTE["amber_light"])
+    else:
+        # the observatory's dome and stars
+        for k in range(40):
+            x, y = (k * 97) % w, (k * 53) % 300
+            ellipse(c, x, y, 1.5, 1.5, (250, 250, 220))
+        ellipse(c, 420, 300, 160, 120, (150, 150, 170))
+        rect(c, 260, 300, 320, 140, (130, 130, 150))
+        rect(c, 400, 190, 40, 110, (40, 40, 60))
+    return c
+
+
+def scene_item(name, index):
+    """An expedition item: a simple emblem whose shape and colour come from its name."""
+    seed = sum(ord(ch) * (k + 1) for k, ch in enumerate(name))
+    palette = [PALETTE["amber"], PALETTE["teal"], (200, 60, 80), (120, 170, 80),
+               (150, 120, 200), (90, 110, 150), (200, 170, 110), PALETTE["brown"]]
+    col = palette[seed % len(palette)]
+    w = 40 + (seed % 3) * 8
+    h = 40 + ((seed // 3) % 3) * 8
+    c = Canvas(w, h)
+    shape = (seed // 9) % 3
+    if shape == 0:
+        ellipse(c, w / 2.0, h / 2.0, w / 2.0 - 1, h / 2.0 - 1, OUTLINE)
+        ellipse(c, w / 2.0, h / 2.0, w / 2.0 - 3, h / 2.0 - 3, col)
+    elif shape == 1:
+        rect(c, 1, 1, w - 2, h - 2, OUTLINE)
+        rect(c, 3, 3, w - 6, h - 6, col)
+    else:
+        triangle(c, (w / 2.0, 1), (1, h - 1), (w - 1, h - 1), OUTLINE)
+        triangle(c, (w / 2.0, 5), (5, h - 3), (w - 5, h - 3), col)
+    ellipse(c, w * 0.35, h * 0.4, 3, 3, mix(col, (255, 255, 255), 0.6))
+    return c
+
+
+def toolbar_picture(name, active):
+    """A toolbar or active-item picture: the item's emblem on a round plate."""
+    item = scene_item(name, 0)
+    c = Canvas(56, 56)
+    ellipse(c, 28, 28, 27, 27, PALETTE["brown_dark"])
+    ellipse(c, 28, 28, 25, 25, PALETTE["cream"] if active else PALETTE["paper"])
+    ox, oy = (56 - item.width) // 2, (56 - item.height) // 2
+    for row in range(item.height):
+        for col in range(item.width):
+            i = (row * item.width + col) * 4
+            if item.pixels[i + 3]:
+                j = ((row + oy) * 56 + col + ox) * 4
+                c.pixels[j:j + 4] = item.pixels[i:i + 4]
+    return c
+
+
+EXPEDITION_SOUNDS = {
+    "lighthouse": [("waves", True, "0;0", [(110, 1.2, "sine"), (98, 1.0, "sine")]),
+                   ("gull", False, "4;9", [(1320, 0.12, "sine"), (1175, 0.18, "sine")]),
+                   ("bell", False, "10;20", [(523, 0.6, "bell")])],
+    "observatory": [("hum", True, "0;0", [(146, 1.4, "sine")]),
+                    ("tick", False, "1;3", [(2000, 0.03, "click")]),
+                    ("chime", False, "8;15", [(784, 0.4, "bell"), (988, 0.5, "bell")])],
+}
+EXPEDITION_MELODIES = {
+    "lighthouse": [57, 60, 64, 62, 60, 57, 55, 57],
+    "observatory": [64, 67, 71, 74, 71, 67, 69, 72],
+}
+
+
+def request_text(item_ids):
+    names = [i.strip().replace("_", " ") for i in item_ids.replace(",", " ").split()]
+    if len(names) == 1:
+        return "Find the " + names[0]
+    return "Find the " + ", the ".join(names[:-1]) + " and the " + names[-1]
+
+
+# ---- What the module offers ----------------------------------------------------------------
+
+_CACHE = {}
+
+
+def _tables():
+    import make_content
+    return make_content.SHOPS, make_content.EXPEDITIONS, make_content
+
+
+def _strips():
+    if "strips" not in _CACHE:
+        _CACHE["strips"] = character_strips()
+    return _CACHE["strips"]
+
+
+def expedition_pictures():
+    """{expedition id: (scene item names, toolbar item names, active item names)}."""
+    _, expeditions, _ = _tables()
+    out = {}
+    for exp in expeditions:
+        scene = []
+        toolbar = []
+        for party in exp["parties"]:
+            for item in party["items"]:
+                scene.append(item["file_name"])
+                if item.get("is_active") == "true":
+                    toolbar.append(item["file_name"])
+        for src, dst, result in exp["toolbar"]:
+            for name in (src, dst, result):
+                if name not in toolbar:
+                    toolbar.append(name)
+        active = [item_id for item_id, _, _ in exp["active_items"]]
+        for name in active:
+            if name not in toolbar:
+                toolbar.append(name)
+        out[exp["id"]] = (scene, toolbar, active)
+    return out
+
+
+def all_sprites():
+    """[(sprite id, n_cols, n_rows)] of every level graphics file."""
+    _, _, content = _tables()
+    out = []
+    for table in [content.COMMON_GRAPHICS] + content.SHOP_GRAPHICS:
+        for sprite in table.get("sprites", []):
+            out.append((sprite["id"], 1, 1))
+        for sprite in table.get("animated-sprites", []):
+            out.append((sprite["id"], int(sprite["n_cols"]), int(sprite["n_rows"])))
+    return out
+
+
+def skin_elements():
+    """Elements of common_skin.xml."""
+    elements = character_elements(_strips())
+    for mood in MOODS:
+        elements.append(("game/customer-mood-smile/" + mood, "data/images/world/moods/" + mood,
+                         None, {}))
+        elements.append(("game/customer-mood-smile/effects/" + mood,
+                         "data/images/world/moods/effect-" + mood, None,
+                         {"n_rows": "6", "play-time": "0.6"}))
+    for kind in CUSTOMER_KINDS:
+        elements.append(("game/customer-mood-smile/offsets/" + kind, None, None,
+                         {"offset": "%d;%d" % (14, -(LOOKS[kind][5] + 12))}))
+    elements.append(("coin-renderer", None, None, {"speed": "420", "acceleration": "300"}))
+    elements.append(("coin-renderer/finish-position", None, None, {"position": "70;22"}))
+    elements.append(("coin-renderer/coin", "data/images/world/coin", None,
+                     {"n_rows": "8", "play-time": "0.5"}))
+    elements.append(("coin-renderer/stars", "data/images/world/star", None,
+                     {"num_rows": "4", "stars_per_sec": "12", "speed_abs": "40", "accel": "-30",
+                      "play_time": "0.6"}))
+    for shop_id in SHOP_IDS:
+        elements.append(("game/shop-backgrounds/" + shop_id,
+                         "data/images/shops/%s/background" % shop_id, None, {}))
+    elements.append(("game/assistant-obstacles-map", None, None,
+                     {"path": "images/shops/%shop_id%/assistant-obstacles"}))
+    elements.append(("game/customer-obstacles-map", None, None,
+                     {"path": "images/shops/%shop_id%/customer-obstacles"}))
+    return elements
+
+
+def language_elements():
+    """Elements of skin_en.xml."""
+    elements = [("game/seller-obstacles-map", None, None,
+                 {"path": "images/shops/%shop_id%/seller-obstacles"})]
+    # The larger shelves of the shop_items_quantity upgrade stand in the staff's floor: the
+    # level stamps the picture into the assistants' obstacle map, centred on the shop's point.
+    elements.append(("bonuses/bonus-images/shop_items_quantity-ingame", None, None,
+                     {"path": "images/devices/shop_items_quantity-%upgrade-number%"}))
+    for shop_id in SHOP_IDS:
+        elements.append(("bonuses/bonus-images/shop_items_quantity-ingame/" + shop_id, None, None,
+                         {"position": "%d;%d" % SHELF_STAMP}))
+    _, expeditions, _ = _tables()
+    for index, _exp in enumerate(expeditions):
+        elements.append(("expedition/game-control/background-image%d" % index,
+                         "data/images/expeditions/background-%d" % index, None,
+                         {"position": "0;0"}))
+    return elements
+
+
+def pictures():
+    """The pictures skin elements show (each becomes an Image resource)."""
+    out = []
+    for mood in MOODS:
+        out.append(("data/images/world/moods/" + mood, lambda m=mood: smile(m), {}))
+        out.append(("data/images/world/moods/effect-" + mood, lambda m=mood: mood_effect(m), {}))
+    out.append(("data/images/world/coin", coin_strip, {}))
+    out.append(("data/images/world/star", star_strip, {}))
+    out.append(("data/images/world/clock", clock_strip, {}))
+    for shop_id in SHOP_IDS:
+        out.append(("data/images/shops/%s/background" % shop_id,
+                    lambda s=shop_id: hall_background(s), {}))
+    _, expeditions, _ = _tables()
+    for index, _exp in enumerate(expeditions):
+        out.append(("data/images/expeditions/background-%d" % index,
+                    lambda i=index: expedition_background(i), {}))
+    return out
+
+
+def texts():
+    """Texts of en.xml: the expeditions' requests, their items' descriptions and tooltips."""
+    _, expeditions, _ = _tables()
+    out = {}
+    for exp in expeditions:
+        for p, party in enumerate(exp["parties"]):
+            for r, request in enumerate(party["requests"]):
+                out["expeditions/%s/party-%d/request-%d" % (exp["id"], p, r)] = {
+                    "text": request_text(request["item_ids"])}
+    for exp_id, (scene, toolbar, _active) in sorted(expedition_pictures().items()):
+        for name in scene + toolbar:
+            out["expeditions/item-descriptions/" + name] = {"text": name.replace("_", " ").capitalize()}
+            if name in toolbar:
+                out["expedition/toolbar/" + name] = {"text": name.replace("_", " ").capitalize()}
+    return out
+
+
+def properties():
+    """Entries of properties.xml: the trade hall's places, the slots' balloons and payments,
+    the customers' patience and the day's respect thresholds."""
+    out = []
+    for shop_id in SHOP_IDS:
+        hall = {"recycle-bin-position": "%d;%d" % RECYCLE_BIN,
+                "seller-parking-position": "%d;%d" % SELLER_PARKING}
+        slots = {}
+        for i in range(MAX_SLOTS):
+            customer, seller, balloon, payment = slot_places(i)
+            hall["left-slot-position-%d" % i] = "%d;%d" % customer
+            hall["right-slot-position-%d" % i] = "%d;%d" % seller
+            slots["balloon-position-%d" % i] = "%d;%d" % balloon
+            slots["payment-position-%d" % i] = "%d;%d" % payment
+        for i, place in enumerate(ASSISTANT_PARKING):
+            hall["assistant-parking-position-%d" % i] = "%d;%d" % place
+        out.append(("game/trade-hall/" + shop_id, hall))
+        out.append(("game/slots/" + shop_id, slots))
+    out.append(("game/customers/waiting-time",
+                {kind: str(WAITING_TIME[kind]) for kind in CUSTOMER_KINDS}))
+    out.append(("game/customers/mood",
+                dict(zip(MOODS, ("0.2", "0.4", "0.6", "0.8", "1")))))
+    out.append(("game/mission", {"satisfied_customers_threshold_precent": "0.7",
+                                 "dissatisfied_customers_threshold_precent": "0.3"}))
+    return out
+
+
+# How long each customer kind waits before its mood worsens (seconds): the calm ones longer.
+WAITING_TIME = {
+    "businessman": 30, "aged": 55, "boy": 40, "policeman": 45, "punk": 24, "rapper": 28,
+    "mafioso": 22, "grandmother": 60, "oldwoman": 55, "lady": 40, "oldlady": 55, "monk": 60,
+    "adviser": 40, "chineseboy": 40, "driver": 30, "nightlady": 26,
+}
+
+
+def files(root=None):
+    """[(path under the data folder, bytes)]: strips, items, maps, sprites, devices, the
+    expeditions' pictures, sounds and music, and the property files."""
+    out = []
+    for kind, animation, canvas, _ in _strips():
+        out.append((character_path(kind, animation), canvas.png()))
+    shops, expeditions, _ = _tables()
+    items = []
+    for shop in shops:
+        for item_id, category, colour, trait in shop["items"]:
+            picture = item_picture(category, colour, trait)
+            items.append(picture)
+            out.append(("gui/items/%s.png" % item_id, picture.png()))
+    _CACHE["items"] = items
+    for shop_id in SHOP_IDS:
+        for who in ("customer", "assistant", "seller"):
+            out.append(("images/shops/%s/%s-obstacles.png" % (shop_id, who),
+                        obstacle_map(who).png()))
+    sprites = []
+    for sprite_id, cols, rows in all_sprites():
+        picture = sprite_picture(sprite_id, cols, rows)
+        sprites.append(picture)
+        out.append(("gui/sprites/%s.png" % sprite_id, picture.png()))
+    _CACHE["sprites"] = sprites
+    for kind in DEVICE_KINDS:
+        for upgrade in range(3):
+            out.append(("images/devices/%s-%d.png" % (kind, upgrade),
+                        device_picture(kind, upgrade).png()))
+    for exp_id, (scene, toolbar, active) in sorted(expedition_pictures().items()):
+        for n, name in enumerate(scene):
+            out.append(("gui/expedition-items/%s/%s.png" % (exp_id, name),
+                        scene_item(name, n).png()))
+        for name in toolbar:
+            out.append(("gui/expedition-toolbar-items/%s.png" % name,
+                        toolbar_picture(name, False).png()))
+        for name in active:
+            out.append(("gui/expedition-active-items/%s.png" % name,
+                        toolbar_picture(name, True).png()))
+    for exp_id, sounds in sorted(EXPEDITION_SOUNDS.items()):
+        lines = ['<?xml version="1.0" encoding="utf-8"?>', "<data>", "  <sounds>"]
+        for n, (name, looped, interval, notes) in enumerate(sounds):
+            rel = "sounds/expeditions/%s-%s.wav" % (exp_id, name)
+            out.append((rel, assets.wav_bytes(assets.tone(notes, volume=0.3))))
+            lines.append('    <sound%d fname="data/%s" looped="%s" time_interval="%s"/>'
+                         % (n, rel, "true" if looped else "false", interval))
+        lines += ["  </sounds>", "</data>", ""]
+        out.append(("expeditions-xml/%s-sounds.xml" % exp_id, "\n".join(lines).encode("ascii")))
+        melody = [(assets.midi_freq(n), 0.35, "bell") for n in EXPEDITION_MELODIES[exp_id]]
+        out.append(("music/%s.ogg" % exp_id, assets.ogg_bytes(assets.tone(melody, volume=0.35))))
+        out.append(("music/%s.txt" % exp_id, ("data/music/%s.ogg\n" % exp_id).encode("ascii")))
+    out.append(("music/playlist.txt", b"data/music/theme.ogg\n"))
+    return out
+
+
+def sheet():
+    """Pictures for the contact sheet: one strip of each character, the items, the sprites and
+    the obstacle maps of one shop."""
+    out = []
+    for kind, animation, canvas, _ in _strips():
+        if animation in ("move-down", "move-right") or animation == "fake-action0-right":
+            out.append(side_by_side([_frame(canvas, n) for n in range(0, canvas.height // FRAME[1], 2)]))
+    if "items" not in _CACHE:
+        files()
+    out += _CACHE["items"] + _CACHE["sprites"]
+    out += [obstacle_map(who) for who in ("customer", "assistant", "seller")]
+    return out
+
+
+def _frame(canvas, n):
+    w, h = FRAME
+    frame = Canvas(w, h)
+    frame.pixels[:] = canvas.pixels[n * w * h * 4:(n + 1) * w * h * 4]
+    return frame
