@@ -871,17 +871,27 @@ struct ExpeditionGameControl::Impl {
             hint->set_enabled(campaign().money() >= descriptor().hint_cost());
     }
 
+    // Items may share an id (a request may ask for two cups): an id is visible while any of
+    // its items is.
+    bool any_visible(const std::string& id) const {
+        return std::any_of(items.begin(), items.end(),
+                           [&](const ItemPtr& item) { return item->id() == id && item_visible(*item); });
+    }
+    // The first item of the id in the scene, else the first of the id (a toolbar item).
+    ItemPtr shown_item(const std::string& id) const {
+        for (const ItemPtr& item : items)
+            if (item->id() == id && item_visible(*item))
+                return item;
+        return find_item(id);
+    }
+
     bool condition_holds(const core::ExpeditionItemHelpCondition& condition) const {
-        for (unsigned i = 0; i < condition.n_invisible_items(); ++i) {
-            ItemPtr item = find_item(condition.invisible_item(i));
-            if (item && item_visible(*item))
+        for (unsigned i = 0; i < condition.n_invisible_items(); ++i)
+            if (any_visible(condition.invisible_item(i)))
                 return false;
-        }
-        for (unsigned i = 0; i < condition.n_visible_items(); ++i) {
-            ItemPtr item = find_item(condition.visible_item(i));
-            if (!item || !item_visible(*item))
+        for (unsigned i = 0; i < condition.n_visible_items(); ++i)
+            if (!any_visible(condition.visible_item(i)))
                 return false;
-        }
         for (const std::string& id : condition.active_items_on_toolbar())
             if (!is_on_toolbar(id))
                 return false;
@@ -892,8 +902,7 @@ struct ExpeditionGameControl::Impl {
     }
 
     bool in_play(const std::string& id) const {
-        ItemPtr item = find_item(id);
-        return item && (is_on_toolbar(id) || item_visible(*item));
+        return find_item(id) && (is_on_toolbar(id) || any_visible(id));
     }
 
     const core::ExpeditionItemHelpCondition* matching_hint_condition(const std::string& id) const {
@@ -945,12 +954,10 @@ struct ExpeditionGameControl::Impl {
             hint_used = true;
         }
         for (const std::string& id : chosen.highlight_items())
-            for (const ItemPtr& item : items)
-                if (item->id() == id) {
-                    sparkle_item(item);
-                    hint_used = true;
-                    break;
-                }
+            if (ItemPtr item = shown_item(id)) {
+                sparkle_item(item);
+                hint_used = true;
+            }
         if (!hint_used)
             return;
         hint->set_enabled(false);
