@@ -210,7 +210,8 @@ int run_script(GameApp& app, std::istream& script, std::ostream& out) {
             for (; waited < limit && !app.IsShuttingDown() && top_screen_name(app) != screen; ++waited)
                 scripted_step(app);
             if (top_screen_name(app) != screen) {
-                out << "script line " << number << ": no " << screen << " within " << limit << " steps" << std::endl;
+                out << "script line " << number << ": no " << screen << " within " << limit << " steps"
+                    << std::endl;
                 return 6;
             }
             out << "waited " << waited << " steps for " << screen << std::endl;

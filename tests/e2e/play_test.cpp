@@ -1,10 +1,10 @@
 // The scripted campaign run by the real program: recorded headless as a demo, then replayed from
 // the demo alone (the same screens, the same frames at every expect and fixed point but for the
-// particle cursor's trail, the same saved files), and played once more in a real window under Xvfb with real X input (xdotool).
-// Under X the program runs on the real clock: steps become waits of the frame period, and at
-// every expect and fixed point the window's picture is read from the X server until it shows
-// what the headless run drew there (the same size, the same colour at nine in ten of a grid of
-// pixels: the real clock moves animations a little). Every picture is kept in <build>/e2e/.
+// particle cursor's trail, the same saved files), and played once more in a real window under Xvfb with real
+// X input (xdotool). Under X the program runs on the real clock: steps become waits of the frame period, and
+// at every expect and fixed point the window's picture is read from the X server until it shows what the
+// headless run drew there (the same size, the same colour at nine in ten of a grid of pixels: the real clock
+// moves animations a little). Every picture is kept in <build>/e2e/.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
