@@ -203,6 +203,21 @@ int run_script(GameApp& app, std::istream& script, std::ostream& out) {
             std::getline(words >> std::ws, text);
             platform::headless::type_text(text);
             scripted_step(app);
+        } else if (command == "wait") {
+            // Loading runs on threads at their own pace: a script waits for the screen instead of
+            // counting the steps it takes.
+            std::string screen;
+            int limit = 0;
+            words >> screen >> limit;
+            int waited = 0;
+            for (; waited < limit && !app.IsShuttingDown() && top_screen_name(app) != screen; ++waited)
+                scripted_step(app);
+            if (top_screen_name(app) != screen) {
+                out << "script line " << number << ": no " << screen << " within " << limit << " steps"
+                    << std::endl;
+                return 6;
+            }
+            out << "waited " << waited << " steps for " << screen << std::endl;
         } else if (command == "top") {
             out << "top " << top_screen_name(app) << std::endl;
         } else if (command == "screenshot") {

@@ -24,9 +24,10 @@ int run_program(int argc, char** argv);
 
 class GameApp;
 // Runs a script of lines "steps N", "click X Y", "key VK", "type TEXT", "top" (writes the top
-// screen's class), "screenshot FILE" (the next frame as PNG); "#" starts a comment. Answers 0
+// screen's class), "wait SCREEN N" (steps until that screen is on top, at most N; writes the
+// steps taken), "screenshot FILE" (the next frame as PNG); "#" starts a comment. Answers 0
 // when the game ended by itself, 4 when the script ran out first, 2 for an unknown command, 5
-// when no frame could be written.
+// when no frame could be written, 6 when a waited-for screen did not come.
 int run_script(GameApp& app, std::istream& script, std::ostream& out);
 
 // The exit-time files, relative to the program's folder, in the order they are handled.

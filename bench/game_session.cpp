@@ -1,0 +1,237 @@
+// The game program as a player meets it, over the sample content, headless:
+// - StartToMainMenu: from the application's construction to the main menu drawn for a returning
+//   player (loading included), in CPU seconds of the whole process (the loading threads count)
+//   and in wall seconds; the goal is half a second on one core. The baseline is copying one
+//   800 x 600 frame, so the ratio reads "a start costs this many frame copies".
+// - CampaignPeakRss: the real program (the Release build's varnwick) running the end-to-end
+//   campaign script: its peak resident memory in MB (goal: 150 or less), against the peak of the
+//   same program that only starts and draws its first frame.
+// - RssOverRounds: ten rounds of menu -> campaign map -> menu in one running game: the resident
+//   memory after each round (MB) and the last round's against the first (no growth: 1.0).
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Gui/app/game_app.h"
+#include "Gui/app/program.h"
+#include "Gui/app/screen_system.h"
+#include "Gui/app/session_controller.h"
+#include "bench/bench_support.h"
+#include "platform/headless.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+double process_seconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+double wall_seconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+// The resident memory of this process in MB.
+double resident_mb() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::atof(line.c_str() + 6) / 1024.0;
+    return 0;
+}
+
+// A program folder over the sample content in a temporary folder, as the build's has it: links
+// to the data, copies of the property files (the game writes them back), a configuration without
+// logos and patch check, and per-user folders inside.
+class GameFolder {
+public:
+    GameFolder() {
+        std::string pattern = (fs::temp_directory_path() / "varnwick-bench-XXXXXX").string();
+        if (!mkdtemp(pattern.data()))
+            std::abort();
+        root_ = pattern;
+        const fs::path data = root_ / "program/data";
+        fs::create_directories(data);
+        fs::create_directories(root_ / "program/config");
+        for (const auto& entry : fs::directory_iterator(std::string(VARNWICK_SOURCE_DIR) + "/content/data")) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind("properties", 0) == 0 && entry.path().extension() == ".xml")
+                fs::copy_file(entry.path(), data / name);
+            else
+                fs::create_symlink(entry.path(), data / name);
+        }
+        std::ofstream(root_ / "program/config/Varnwick.cfg.xml")
+            << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<config>\n  <game check_updates=\"false\"/>\n"
+               "  <screen show_logo=\"false\"/>\n</config>\n";
+        setenv("XDG_DATA_HOME", (root_ / "home").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (root_ / "config-home").c_str(), 1);
+    }
+    ~GameFolder() {
+        std::error_code ignored;
+        fs::remove_all(root_, ignored);
+    }
+    std::string program_folder() const { return (root_ / "program/").string(); }
+    std::string file(const std::string& name, const std::string& text) const {
+        const std::string path = (root_ / name).string();
+        std::ofstream(path) << text;
+        return path;
+    }
+
+private:
+    fs::path root_;
+};
+
+class BenchGame : public ostra::varnwick::GameApp {
+public:
+    explicit BenchGame(const std::string& folder) {
+        mTitle = L"VarnwickBench" + std::to_wstring(getpid());
+        mNoSound = true;
+        mCommandLineParsed = true;
+        mProgramFolder = folder;
+    }
+};
+
+// Runs script lines in the game; answers its output.
+std::string run(BenchGame& game, const std::string& lines) {
+    std::istringstream script(lines);
+    std::ostringstream out;
+    ostra::varnwick::run_script(game, script, out);
+    return out.str();
+}
+
+// Starts the game in the folder and answers it, constructed and initialised.
+std::unique_ptr<BenchGame> start(const GameFolder& folder) {
+    platform::headless::reset();
+    platform::headless::use_virtual_clock(true, 100000);
+    fs::current_path(folder.program_folder());
+    auto game = std::make_unique<BenchGame>(folder.program_folder());
+    game->Init();
+    game->MakeWindow();
+    return game;
+}
+
+void BM_StartToMainMenu(benchmark::State& state) {
+    setenv("VARNWICK_HEADLESS", "1", 1);
+    GameFolder folder;
+    // The first start makes the player; the starts measured greet her.
+    {
+        auto game = start(folder);
+        run(*game, "wait NewPlayerScreen 5000\ntype Ann\nkey 13\nsteps 10\n");
+    }
+    const std::vector<std::uint8_t> from = bench::touched_buffer(800 * 600 * 4, 1);
+    std::vector<std::uint8_t> to = bench::touched_buffer(800 * 600 * 4);
+    bench::Best cpu, baseline;
+    double best_wall = 1e30;
+    bool reached = true;
+    for (auto _ : state) {
+        baseline.add(bench::cpu_seconds_of([&] { std::memcpy(to.data(), from.data(), from.size()); }));
+        const double cpu0 = process_seconds(), wall0 = wall_seconds();
+        auto game = start(folder);
+        const std::string out = run(*game, "wait MainMenuScreen 5000\n");
+        cpu.add(process_seconds() - cpu0);
+        best_wall = std::min(best_wall, wall_seconds() - wall0);
+        reached = reached && out.find("waited") != std::string::npos;
+        state.PauseTiming();
+        game.reset();
+        state.ResumeTiming();
+    }
+    if (!reached)
+        state.SkipWithError("the main menu did not come");
+    bench::report_ratio(state, "x_frame_copy", cpu, baseline);
+    state.counters["cpu_s"] = cpu.seconds;
+    state.counters["wall_s"] = best_wall;
+}
+BENCHMARK(BM_StartToMainMenu)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// The real program's peak resident memory (MB) over a script.
+double program_peak_mb(const GameFolder& folder, const std::string& script) {
+    const std::string program = folder.program_folder() + "varnwick";
+    if (!fs::exists(program))
+        fs::copy_file(VARNWICK_GAME_PROGRAM, program);
+    std::string args[] = {program, "--script", script};
+    char* argv[] = {args[0].data(), args[1].data(), args[2].data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    pid_t pid = 0;
+    const int failed = posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed)
+        return 0;
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid)
+        return 0;
+    return double(usage.ru_maxrss) / 1024.0;
+}
+
+std::string campaign_script() {
+    // The end-to-end script without its own lines (expect, point).
+    std::ifstream in(std::string(VARNWICK_SOURCE_DIR) + "/tests/e2e/scripts/campaign.txt");
+    std::string text, line;
+    while (std::getline(in, line))
+        if (line.rfind("expect", 0) != 0 && line.rfind("point", 0) != 0)
+            text += line + "\n";
+    return text;
+}
+
+void BM_CampaignPeakRss(benchmark::State& state) {
+    GameFolder folder;
+    const std::string campaign = folder.file("campaign.txt", campaign_script());
+    const std::string first_frame = folder.file("first.txt", "steps 1\n");
+    double peak = 0, baseline = 0;
+    for (auto _ : state) {
+        baseline = program_peak_mb(folder, first_frame);
+        peak = std::max(peak, program_peak_mb(folder, campaign));
+    }
+    state.counters["peak_mb"] = peak;
+    state.counters["first_frame_mb"] = baseline;
+    state.counters["x_first_frame"] = baseline > 0 ? peak / baseline : 0;
+}
+BENCHMARK(BM_CampaignPeakRss)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+void BM_RssOverRounds(benchmark::State& state) {
+    setenv("VARNWICK_HEADLESS", "1", 1);
+    GameFolder folder;
+    for (auto _ : state) {
+        auto game = start(folder);
+        run(*game, "wait NewPlayerScreen 5000\ntype Ann\nkey 13\nsteps 20\n");
+        std::vector<double> rss;
+        for (int round = 0; round < 10; ++round) {
+            run(*game, "click 400 217\nsteps 40\nkey 27\nsteps 30\n");
+            rss.push_back(resident_mb());
+        }
+        for (int round = 0; round < 10; ++round)
+            state.counters["rss_mb_" + std::to_string(round + 1)] = rss[static_cast<std::size_t>(round)];
+        state.counters["x_first_round"] = rss.back() / rss.front();
+        state.PauseTiming();
+        game.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_RssOverRounds)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

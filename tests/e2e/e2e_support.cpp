@@ -1,0 +1,308 @@
+#include "tests/e2e/e2e_support.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+#include "platform/headless.h"
+#include "tests/support/golden_png.h"
+
+extern char** environ;
+
+namespace e2e {
+
+namespace fs = std::filesystem;
+
+std::vector<ScriptLine> read_script(const std::string& path) {
+    std::ifstream in(path);
+    if (!in)
+        throw std::runtime_error("cannot read the script " + path);
+    std::vector<ScriptLine> lines;
+    std::string text;
+    int number = 0;
+    while (std::getline(in, text)) {
+        ++number;
+        std::istringstream words(text);
+        std::string command;
+        if (!(words >> command) || command[0] == '#')
+            continue;
+        ScriptLine line;
+        line.number = number;
+        bool read = true;
+        if (command == "steps") {
+            line.kind = ScriptLine::steps;
+            read = static_cast<bool>(words >> line.a) && line.a >= 0;
+        } else if (command == "click") {
+            line.kind = ScriptLine::click;
+            read = static_cast<bool>(words >> line.a >> line.b);
+        } else if (command == "key") {
+            line.kind = ScriptLine::key;
+            read = static_cast<bool>(words >> line.a);
+        } else if (command == "type") {
+            line.kind = ScriptLine::type;
+            std::getline(words >> std::ws, line.text);
+            read = !line.text.empty();
+        } else if (command == "wait") {
+            line.kind = ScriptLine::wait;
+            read = static_cast<bool>(words >> line.text >> line.a);
+        } else if (command == "expect" || command == "point") {
+            line.kind = command == "expect" ? ScriptLine::expect : ScriptLine::point;
+            read = static_cast<bool>(words >> line.text);
+        } else {
+            throw std::runtime_error(path + ":" + std::to_string(number) + ": unknown command " + command);
+        }
+        if (!read)
+            throw std::runtime_error(path + ":" + std::to_string(number) + ": " + command +
+                                     " lacks its values");
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+int steps_of(const ScriptLine& line) {
+    switch (line.kind) {
+        case ScriptLine::steps:
+            return line.a;
+        case ScriptLine::click:
+            return 3;  // move, press, release: one step each
+        case ScriptLine::key:
+            return 2;
+        case ScriptLine::type:
+            return 1;
+        case ScriptLine::point:
+        case ScriptLine::expect:
+            return 1;  // the screenshot draws one more frame
+        case ScriptLine::wait:
+            return 0;
+    }
+    return 0;
+}
+
+std::string picture_name(const ScriptLine& line) {
+    if (line.kind == ScriptLine::expect)
+        return "line" + std::to_string(line.number) + "-" + line.text + ".png";
+    return line.text + ".png";
+}
+
+namespace {
+
+std::string shot_line(const std::string& shots, const ScriptLine& line) {
+    return "screenshot " + shots + "/" + picture_name(line) + "\n";
+}
+
+}  // namespace
+
+std::string recording_script(const std::vector<ScriptLine>& lines, const std::string& shots) {
+    std::string script;
+    for (const ScriptLine& line : lines) {
+        switch (line.kind) {
+            case ScriptLine::steps:
+                script += "steps " + std::to_string(line.a) + "\n";
+                break;
+            case ScriptLine::click:
+                script += "click " + std::to_string(line.a) + " " + std::to_string(line.b) + "\n";
+                break;
+            case ScriptLine::key:
+                script += "key " + std::to_string(line.a) + "\n";
+                break;
+            case ScriptLine::type:
+                script += "type " + line.text + "\n";
+                break;
+            case ScriptLine::wait:
+                script += "wait " + line.text + " " + std::to_string(line.a) + "\n";
+                break;
+            case ScriptLine::expect:
+                script += "top\n" + shot_line(shots, line);
+                break;
+            case ScriptLine::point:
+                script += shot_line(shots, line);
+                break;
+        }
+    }
+    return script;
+}
+
+std::string replay_script(const std::vector<ScriptLine>& lines, const std::string& shots, int tail_steps) {
+    std::string script;
+    for (const ScriptLine& line : lines) {
+        if (line.kind == ScriptLine::expect)
+            script += "top\n" + shot_line(shots, line);
+        else if (line.kind == ScriptLine::wait)
+            script += "wait " + line.text + " " + std::to_string(line.a) + "\n";
+        else if (line.kind == ScriptLine::point)
+            script += shot_line(shots, line);
+        else
+            script += "steps " + std::to_string(steps_of(line)) + "\n";
+    }
+    script += "steps " + std::to_string(tail_steps) + "\n";
+    return script;
+}
+
+std::vector<std::string> screens_named(const std::string& output) {
+    std::vector<std::string> names;
+    std::istringstream lines(output);
+    std::string line;
+    // The platform's debug output may share the line, without a line end of its own.
+    while (std::getline(lines, line))
+        if (const std::size_t at = line.rfind("top ");
+            at != std::string::npos && line.find(' ', at + 4) == std::string::npos)
+            names.push_back(line.substr(at + 4));
+    return names;
+}
+
+std::vector<int> steps_waited(const std::string& output) {
+    std::vector<int> steps;
+    std::istringstream lines(output);
+    std::string line;
+    while (std::getline(lines, line))
+        if (const std::size_t at = line.find("waited "); at != std::string::npos)
+            steps.push_back(std::atoi(line.c_str() + at + 7));
+    return steps;
+}
+
+std::vector<std::string> expected_screens(const std::vector<ScriptLine>& lines) {
+    std::vector<std::string> names;
+    for (const ScriptLine& line : lines)
+        if (line.kind == ScriptLine::expect)
+            names.push_back(line.text);
+    return names;
+}
+
+ProgramFolder::ProgramFolder() : folder_("varnwick-e2e") {
+    const std::string program = folder_ / "program";
+    fs::create_directories(program + "/data");
+    fs::create_directories(program + "/config");
+    const std::string content = std::string(VARNWICK_SOURCE_DIR) + "/content/data";
+    // Links to the sample data's entries, as the build's program folder has them; the property
+    // files are copies, since the game writes them back when it ends.
+    for (const auto& entry : fs::directory_iterator(content)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("properties", 0) == 0 && entry.path().extension() == ".xml")
+            fs::copy_file(entry.path(), fs::path(program) / "data" / name);
+        else
+            fs::create_symlink(entry.path(), fs::path(program) / "data" / name);
+    }
+    folder_.write("program/config/Varnwick.cfg.xml",
+                  "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<config>\n  <game check_updates=\"false\"/>\n"
+                  "  <screen show_logo=\"false\"/>\n</config>\n");
+    fs::copy_file(VARNWICK_GAME_PROGRAM, program + "/varnwick");
+}
+
+InProcessGame::InProcessGame(const std::string& program_folder) {
+    mTitle = L"VarnwickEndToEnd" + std::to_wstring(getpid());
+    mNoSound = true;
+    mCommandLineParsed = true;
+    mProgramFolder = program_folder;
+}
+
+void ProgramFolder::use_user_folders(const std::string& user) const {
+    setenv("XDG_DATA_HOME", home(user).c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home(user) + "/config").c_str(), 1);
+}
+
+int start_program(const std::vector<std::string>& args, const std::string& output_file) {
+    std::vector<std::string> copy = args;
+    std::vector<char*> argv;
+    for (std::string& a : copy)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const std::string output = output_file.empty() ? std::string("/dev/null") : output_file;
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    pid_t pid = 0;
+    const int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return failed ? -1 : pid;
+}
+
+RunResult wait_program(int pid, const std::string& output_file, double timeout) {
+    RunResult run;
+    if (pid <= 0) {
+        run.output = "the program could not be started";
+        return run;
+    }
+    int status = 0;
+    if (timeout > 0) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout);
+        while (waitpid(pid, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > end) {
+                kill(pid, SIGKILL);
+                waitpid(pid, &status, 0);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    } else {
+        waitpid(pid, &status, 0);
+    }
+    if (WIFEXITED(status))
+        run.exit_code = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status))
+        run.signal = WTERMSIG(status);
+    if (!output_file.empty())
+        run.output = test_support::read_file(output_file);
+    return run;
+}
+
+RunResult run_program(const std::vector<std::string>& args, const std::string& output_file) {
+    return wait_program(start_program(args, output_file), output_file);
+}
+
+std::uint64_t hash_bytes(const void* data, std::size_t size, std::uint64_t seed) {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    std::uint64_t hash = seed;
+    for (std::size_t i = 0; i < size; ++i) {
+        hash ^= bytes[i];
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
+
+std::map<std::string, std::uint64_t> file_hashes(const std::string& folder) {
+    std::map<std::string, std::uint64_t> hashes;
+    std::error_code error;
+    if (!fs::is_directory(folder, error))
+        return hashes;
+    for (const auto& entry : fs::recursive_directory_iterator(folder, error)) {
+        if (!entry.is_regular_file())
+            continue;
+        const std::string bytes = test_support::read_file(entry.path().string());
+        hashes[fs::relative(entry.path(), folder).string()] = hash_bytes(bytes.data(), bytes.size());
+    }
+    return hashes;
+}
+
+long pixels_differing(const std::string& a, const std::string& b) {
+    std::vector<std::uint32_t> first, second;
+    int width = 0, height = 0, second_width = 0, second_height = 0;
+    if (!test_support::read_png(a, first, width, height) ||
+        !test_support::read_png(b, second, second_width, second_height) || width != second_width ||
+        height != second_height)
+        return -1;
+    long differing = 0;
+    for (std::size_t i = 0; i < first.size(); ++i)
+        differing += (first[i] & 0xFFFFFFu) != (second[i] & 0xFFFFFFu);
+    return differing;
+}
+
+std::string artefact_folder(const std::string& name) {
+    const fs::path folder = fs::path(VARNWICK_BINARY_DIR) / "e2e" / name;
+    std::error_code error;
+    fs::remove_all(folder, error);
+    fs::create_directories(folder);
+    return folder.string();
+}
+
+}  // namespace e2e

@@ -1,0 +1,114 @@
+// The game played end to end: a program folder with the real program and its data, scripts of
+// play and what they become for each way of running them, and the checks of what a run left.
+//
+// A script of play holds the lines the program's scripted run reads ("steps N", "click X Y",
+// "key VK", "type TEXT", "wait SCREEN N") and three lines of its own:
+//   expect SCREEN   the screen on top must be SCREEN here (its frame is kept and compared too);
+//   point NAME      a fixed point: the frame drawn here is kept as NAME.png and compared;
+//   # ...           a comment.
+// From one script come the recording run's script (the program's "top" and "screenshot" lines),
+// the replay's (every input line becomes the steps it took, the demo brings the input back) and
+// the actions of the run under X (xdotool input, waiting for drawn frames).
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Gui/app/game_app.h"
+#include "tests/support/temp_folder.h"
+
+namespace e2e {
+
+// One line of a script of play.
+struct ScriptLine {
+    enum Kind { steps, click, key, type, wait, expect, point } kind = steps;
+    int a = 0;         // steps: the count; click: x; key: the virtual key; wait: the most steps
+    int b = 0;         // click: y
+    std::string text;  // type: the text; wait, expect: the screen; point: the name
+    int number = 0;    // the line in the file
+};
+
+// Reads a script of play; throws std::runtime_error naming the file, the line and the word it
+// does not know.
+std::vector<ScriptLine> read_script(const std::string& path);
+
+// The file name of the frame kept at an expect or a point line.
+std::string picture_name(const ScriptLine& line);
+
+// The update steps a line runs in the program's scripted run (a wait: 0, it depends on the run).
+int steps_of(const ScriptLine& line);
+
+// The program's script for the recording run: input as written, "top" for each expect and
+// "screenshot <folder>/<name>.png" for each point.
+std::string recording_script(const std::vector<ScriptLine>& lines, const std::string& shots);
+// The program's script for the replay: every input line becomes the steps it took, then
+// `tail_steps` more so that a run whose end came a little later still ends.
+std::string replay_script(const std::vector<ScriptLine>& lines, const std::string& shots, int tail_steps);
+
+// The screens the program's output names on its "top ..." lines, in order.
+std::vector<std::string> screens_named(const std::string& output);
+// The screens a script expects, in order.
+std::vector<std::string> expected_screens(const std::vector<ScriptLine>& lines);
+// The steps each wait took, from the program's "waited N steps for ..." lines, in order.
+std::vector<int> steps_waited(const std::string& output);
+
+// A program folder in a temporary folder: the program, the sample data and a configuration
+// without logos and patch check, and the per-user folders (XDG_DATA_HOME, XDG_CONFIG_HOME) of the
+// runs made in it.
+class ProgramFolder {
+public:
+    ProgramFolder();
+    test_support::TempFolder& folder() { return folder_; }
+    std::string program() const { return folder_ / "program/varnwick"; }
+    std::string program_folder() const { return folder_ / "program/"; }
+    // The per-user folders of one player's machine: several runs in one program folder each
+    // get their own.
+    std::string home(const std::string& user = "home") const { return folder_ / user; }
+    // The saves folder of the players' files.
+    std::string saves(const std::string& user = "home") const {
+        return home(user) + "/Ostravel42/Varnwick/ostravel42/saves";
+    }
+    // Points the per-user folders of the programs started from now on into this folder.
+    void use_user_folders(const std::string& user = "home") const;
+
+private:
+    test_support::TempFolder folder_;
+};
+
+// The game run inside a test process (a child the test forks), as the program runs it: in the
+// program folder, headless, without sound.
+class InProcessGame : public ostra::varnwick::GameApp {
+public:
+    explicit InProcessGame(const std::string& program_folder);
+};
+
+// The result of a run of the program.
+struct RunResult {
+    int exit_code = -1;  // -1: it did not exit by itself
+    int signal = 0;      // the signal that ended it
+    std::string output;  // standard output and error
+};
+
+// Starts the program with the arguments and waits for its end.
+RunResult run_program(const std::vector<std::string>& args, const std::string& output_file);
+// Starts the program (its output into the file, or nowhere when the name is empty); answers its
+// process id, or -1.
+int start_program(const std::vector<std::string>& args, const std::string& output_file);
+// Waits for the end of a program started so; with a timeout (seconds) the program still running
+// then is killed and answers exit code -1 and signal SIGKILL.
+RunResult wait_program(int pid, const std::string& output_file, double timeout = 0);
+
+// A hash of every file below the folder, by relative path (an empty map for no folder).
+std::map<std::string, std::uint64_t> file_hashes(const std::string& folder);
+// FNV-1a of the bytes.
+std::uint64_t hash_bytes(const void* data, std::size_t size, std::uint64_t seed = 1469598103934665603ull);
+
+// The pixels in which two PNG files differ; -1 when either cannot be read or their sizes differ.
+long pixels_differing(const std::string& a, const std::string& b);
+
+// Where a test keeps what a run made for people to look at: <build>/e2e/<name>, made empty.
+std::string artefact_folder(const std::string& name);
+
+}  // namespace e2e

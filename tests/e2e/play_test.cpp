@@ -1,0 +1,268 @@
+// The scripted campaign run by the real program: recorded headless as a demo, then replayed from
+// the demo alone (the same screens, the same frames at every expect and fixed point but for the
+// particle cursor's trail, the same saved files), and played once more in a real window under Xvfb with real
+// X input (xdotool). Under X the program runs on the real clock: steps become waits of the frame period, and
+// at every expect and fixed point the window's picture is read from the X server until it shows what the
+// headless run drew there (the same size, the same colour at nine in ten of a grid of pixels: the real clock
+// moves animations a little). Every picture is kept in <build>/e2e/.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "tests/e2e/e2e_support.h"
+#include "tests/support/golden_png.h"
+#include "tests/support/xvfb_display.h"
+
+namespace {
+
+using namespace e2e;
+namespace fs = std::filesystem;
+
+// The game's frame period (its configuration's "app/@dt").
+constexpr int kFrameMs = 20;
+
+// The keysym xdotool sends for a virtual key of the scripts.
+std::string keysym(int vk) {
+    switch (vk) {
+        case 8:
+            return "BackSpace";
+        case 9:
+            return "Tab";
+        case 13:
+            return "Return";
+        case 27:
+            return "Escape";
+        case 32:
+            return "space";
+        default:
+            break;
+    }
+    if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9'))
+        return std::string(1, static_cast<char>(std::tolower(vk)));
+    if (vk >= 112 && vk <= 123)
+        return "F" + std::to_string(vk - 111);
+    return std::string();
+}
+
+struct Picture {
+    std::vector<std::uint32_t> pixels;
+    int width = 0;
+    int height = 0;
+};
+
+// Nine in ten of a grid of pixels alike.
+bool alike(const Picture& a, const Picture& b) {
+    if (a.width != b.width || a.height != b.height || a.width == 0)
+        return false;
+    int same = 0, total = 0;
+    for (int y = 10; y < a.height; y += 20)
+        for (int x = 10; x < a.width; x += 20, ++total) {
+            const std::size_t at = static_cast<std::size_t>(y) * a.width + x;
+            same += (a.pixels[at] & 0xFFFFFFu) == (b.pixels[at] & 0xFFFFFFu);
+        }
+    return same * 10 >= total * 9;
+}
+
+class XPlayer {
+public:
+    explicit XPlayer(int pid) : pid_(pid), display_(XOpenDisplay(nullptr)) {}
+    ~XPlayer() {
+        if (display_)
+            XCloseDisplay(display_);
+    }
+    XPlayer(const XPlayer&) = delete;
+    XPlayer& operator=(const XPlayer&) = delete;
+
+    bool xdotool(std::vector<std::string> words) {
+        words.insert(words.begin(), "xdotool");
+        return test_support::run_program(words) == 0;
+    }
+    // The program's window, found by its process; false when none shows within the wait.
+    bool find_window(const std::string& output) {
+        const int pid = start_program(
+            {"xdotool", "search", "--sync", "--onlyvisible", "--pid", std::to_string(pid_)}, output);
+        const RunResult found = wait_program(pid, output, 60);
+        window_ = found.output.substr(0, found.output.find('\n'));
+        return display_ && found.exit_code == 0 && !window_.empty();
+    }
+    // Plays an input line and waits the steps it takes.
+    bool play(const ScriptLine& line) {
+        bool done = true;
+        if (line.kind == ScriptLine::click) {
+            done = xdotool({"mousemove", "--sync", "--window", window_, std::to_string(line.a),
+                            std::to_string(line.b)}) &&
+                   xdotool({"click", "1"});
+        } else if (line.kind == ScriptLine::key) {
+            done = xdotool({"key", keysym(line.a)});
+        } else if (line.kind == ScriptLine::type) {
+            done = xdotool({"type", "--delay", "40", line.text});
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(kFrameMs * steps_of(line)));
+        return done;
+    }
+    // The window's picture as the X server holds it.
+    Picture grab() {
+        Picture picture;
+        const Window window = static_cast<Window>(std::stoul(window_));
+        XWindowAttributes attributes{};
+        if (!XGetWindowAttributes(display_, window, &attributes))
+            return picture;
+        XImage* image =
+            XGetImage(display_, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
+        if (!image)
+            return picture;
+        picture.width = attributes.width;
+        picture.height = attributes.height;
+        picture.pixels.resize(static_cast<std::size_t>(picture.width) * picture.height);
+        for (int y = 0; y < picture.height; ++y)
+            for (int x = 0; x < picture.width; ++x)
+                picture.pixels[static_cast<std::size_t>(y) * picture.width + x] =
+                    0xFF000000u | static_cast<std::uint32_t>(XGetPixel(image, x, y) & 0xFFFFFFu);
+        XDestroyImage(image);
+        return picture;
+    }
+    // Reads the window until it shows what was expected, at most `seconds`; answers the last
+    // picture read.
+    Picture wait_for(const Picture& expected, double seconds) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        Picture shown = grab();
+        while (!alike(shown, expected) && std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            shown = grab();
+        }
+        return shown;
+    }
+
+private:
+    int pid_;
+    Display* display_;
+    std::string window_;
+};
+
+// The most pixels the particle cursor's trail may change in a frame.
+constexpr long kCursorTrailPixels = 1500;
+
+// The recording run, made once for the suite: its frames are what the replay and the real
+// window must show.
+class CampaignPlay : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        lines_ = new std::vector<ScriptLine>(
+            read_script(std::string(VARNWICK_SOURCE_DIR) + "/tests/e2e/scripts/campaign.txt"));
+        game_ = new ProgramFolder();
+        recorded_ = new std::string(artefact_folder("campaign-recorded"));
+        // The script's own input, typed text included, recorded into the demo.
+        game_->use_user_folders("recording");
+        const std::string script = game_->folder().write("record.txt", recording_script(*lines_, *recorded_));
+        record_ = new RunResult(
+            run_program({game_->program(), "--script", script, "-record", "-demofile=" + demo()},
+                        game_->folder() / "record.out"));
+    }
+    static void TearDownTestSuite() {
+        delete record_;
+        delete recorded_;
+        delete game_;
+        delete lines_;
+    }
+    void SetUp() override {
+        ASSERT_EQ(record_->exit_code, 0) << "the game did not end where the script ends\n" << record_->output;
+        ASSERT_EQ(screens_named(record_->output), expected_screens(lines())) << record_->output;
+    }
+
+    static const std::vector<ScriptLine>& lines() { return *lines_; }
+    static ProgramFolder& game() { return *game_; }
+    static const std::string& recorded() { return *recorded_; }
+    static std::string demo() { return game_->folder() / "campaign.dmo"; }
+
+private:
+    static inline std::vector<ScriptLine>* lines_ = nullptr;
+    static inline ProgramFolder* game_ = nullptr;
+    static inline std::string* recorded_ = nullptr;
+    static inline RunResult* record_ = nullptr;
+};
+
+TEST_F(CampaignPlay, DemoReplaysToTheSameScreensFramesAndSaves) {
+    ASSERT_TRUE(fs::exists(demo()));
+    // Steps only, on another player's machine: the demo brings the input back.
+    const std::string replayed = artefact_folder("campaign-replayed");
+    game().use_user_folders("replay");
+    const std::string script = game().folder().write("replay.txt", replay_script(lines(), replayed, 50));
+    const RunResult replay =
+        run_program({game().program(), "--script", script, "-play", "-demofile=" + demo()},
+                    game().folder() / "replay.out");
+    EXPECT_EQ(replay.exit_code, 0) << "the replay did not end the game\n" << replay.output;
+    EXPECT_EQ(screens_named(replay.output), expected_screens(lines())) << replay.output;
+
+    for (const ScriptLine& line : lines()) {
+        if (line.kind != ScriptLine::point && line.kind != ScriptLine::expect)
+            continue;
+        // The same frame, but for the trail of the particle cursor: it follows the system's
+        // mouse position, which a replay does not move (the demo gives its positions to the
+        // widgets, not to the system).
+        const long differing =
+            pixels_differing(recorded() + "/" + picture_name(line), replayed + "/" + picture_name(line));
+        EXPECT_GE(differing, 0) << "line " << line.number << ": no frame kept, or frames of other sizes";
+        EXPECT_LE(differing, kCursorTrailPixels)
+            << "line " << line.number << ": the replay drew another frame (" << recorded() << ", " << replayed
+            << ")";
+    }
+    const auto saved = file_hashes(game().saves("recording"));
+    EXPECT_FALSE(saved.empty()) << "the run saved nothing";
+    EXPECT_EQ(file_hashes(game().saves("replay")), saved);
+}
+
+TEST_F(CampaignPlay, RealWindowUnderXvfbShowsTheSameFrames) {
+    test_support::XvfbDisplay x(500);
+    if (!x.started())
+        GTEST_SKIP() << "no X server for the real window: " << x.reason();
+    const std::string shots = artefact_folder("campaign-x11");
+    game().use_user_folders("x11");
+    // The system's D-Bus library that SDL loads under X keeps a block to the end: not the game's.
+    const std::string suppressions = game().folder().write("lsan.supp", "leak:libdbus-1.so\n");
+    const char* old_lsan = getenv("LSAN_OPTIONS");
+    const std::string lsan = old_lsan ? old_lsan : "";
+    unsetenv("VARNWICK_HEADLESS");
+    setenv("LSAN_OPTIONS", ("suppressions=" + suppressions).c_str(), 1);
+    const int pid = start_program({game().program()}, game().folder() / "x11.out");
+    if (lsan.empty())
+        unsetenv("LSAN_OPTIONS");
+    else
+        setenv("LSAN_OPTIONS", lsan.c_str(), 1);
+    setenv("VARNWICK_HEADLESS", "1", 1);
+    ASSERT_GT(pid, 0);
+
+    XPlayer player(pid);
+    if (!player.find_window(game().folder() / "xdotool.out")) {
+        wait_program(pid, game().folder() / "x11.out", 0.01);
+        FAIL() << "the program's window did not show\n"
+               << test_support::read_file(game().folder() / "x11.out");
+    }
+    for (const ScriptLine& line : lines()) {
+        if (line.kind != ScriptLine::expect && line.kind != ScriptLine::point) {
+            ASSERT_TRUE(player.play(line)) << "line " << line.number << ": xdotool failed";
+            continue;
+        }
+        Picture expected;
+        ASSERT_TRUE(test_support::read_png(recorded() + "/" + picture_name(line), expected.pixels,
+                                           expected.width, expected.height))
+            << line.text;
+        const Picture shown = player.wait_for(expected, line.number == lines().front().number ? 60 : 20);
+        test_support::write_png(shots + "/" + picture_name(line), shown.pixels.data(), shown.width,
+                                shown.height);
+        EXPECT_EQ(shown.width, 800);
+        EXPECT_EQ(shown.height, 600);
+        ASSERT_TRUE(alike(shown, expected))
+            << "line " << line.number << ": the window does not show " << picture_name(line) << " (" << shots
+            << ", " << recorded() << ")";
+    }
+    const RunResult run = wait_program(pid, game().folder() / "x11.out", 30);
+    EXPECT_EQ(run.exit_code, 0) << "the game did not end where the script ends\n" << run.output;
+}
+
+}  // namespace
