@@ -41,6 +41,11 @@ if(VARNWICK_TSAN_BUILD OR CMAKE_BUILD_TYPE STREQUAL "test")
     add_link_options(-fuse-ld=lld)
   endif()
 endif()
+# The test build's programs are not position independent: a position-independent one makes the
+# loader patch some 600000 addresses in every test process before its first test runs.
+if(CMAKE_BUILD_TYPE STREQUAL "test")
+  add_link_options($<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-no-pie>)
+endif()
 
 # Fuzz: clang with libFuzzer instrumentation; the fuzz targets link the fuzzer driver.
 set(VARNWICK_FUZZ_FLAGS "-O1 -g -fno-omit-frame-pointer -fsanitize=address,undefined,fuzzer-no-link")
