@@ -32,6 +32,21 @@ else()
   set(VARNWICK_TSAN_BUILD FALSE)
 endif()
 
+# The sanitizer builds link with lld: their programs are large (instrumented code, line tables,
+# every library a fuzz target or benchmark touches) and the default linker spends a good part of
+# the build reading and writing them.
+if(VARNWICK_TSAN_BUILD OR CMAKE_BUILD_TYPE STREQUAL "test")
+  find_program(VARNWICK_LLD ld.lld)
+  if(VARNWICK_LLD)
+    add_link_options(-fuse-ld=lld)
+  endif()
+endif()
+# The test build's programs are not position independent: a position-independent one makes the
+# loader patch some 600000 addresses in every test process before its first test runs.
+if(CMAKE_BUILD_TYPE STREQUAL "test")
+  add_link_options($<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-no-pie>)
+endif()
+
 # Fuzz: clang with libFuzzer instrumentation; the fuzz targets link the fuzzer driver.
 set(VARNWICK_FUZZ_FLAGS "-O1 -g -fno-omit-frame-pointer -fsanitize=address,undefined,fuzzer-no-link")
 set(CMAKE_C_FLAGS_FUZZ "${VARNWICK_FUZZ_FLAGS}" CACHE STRING "" FORCE)
@@ -39,6 +54,43 @@ set(CMAKE_CXX_FLAGS_FUZZ "${VARNWICK_FUZZ_FLAGS}" CACHE STRING "" FORCE)
 set(CMAKE_EXE_LINKER_FLAGS_FUZZ "-fsanitize=address,undefined" CACHE STRING "" FORCE)
 
 add_compile_options(-Wall -Wextra)
+
+# Unity builds: in the test and tsan builds every library and program compiles its sources in
+# batches of VARNWICK_UNITY_BATCH_SIZE files, one compiler run a batch, so the headers its files
+# share are read, and their inline code compiled, once a batch instead of once a file. Files whose
+# private names collide inside a batch are listed in cmake/UnityExclude.cmake and compiled alone.
+# -DVARNWICK_UNITY=OFF compiles file by file (quicker rebuilds after editing one file).
+if(CMAKE_BUILD_TYPE STREQUAL "test" OR CMAKE_BUILD_TYPE STREQUAL "tsan")
+  set(unity_default ON)
+else()
+  set(unity_default OFF)
+endif()
+option(VARNWICK_UNITY "Compile each target's sources in batches (unity build)" ${unity_default})
+set(VARNWICK_UNITY_BATCH_SIZE 8 CACHE STRING "Source files a unity batch holds")
+if(VARNWICK_UNITY)
+  set(CMAKE_UNITY_BUILD ON)
+  set(CMAKE_UNITY_BUILD_BATCH_SIZE ${VARNWICK_UNITY_BATCH_SIZE})
+  include(${CMAKE_CURRENT_LIST_DIR}/UnityExclude.cmake)
+  # Marks the listed files in every folder of the build once all folders are read.
+  function(varnwick_unity_exclude_in dir files)
+    set_source_files_properties(${files} DIRECTORY ${dir} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    foreach(sub IN LISTS subdirs)
+      varnwick_unity_exclude_in(${sub} "${files}")
+    endforeach()
+  endfunction()
+  function(varnwick_unity_exclude)
+    set(files)
+    foreach(pattern IN LISTS VARNWICK_UNITY_EXCLUDE)
+      file(GLOB matched ${CMAKE_SOURCE_DIR}/${pattern})
+      list(APPEND files ${matched})
+    endforeach()
+    if(files)
+      varnwick_unity_exclude_in(${CMAKE_SOURCE_DIR} "${files}")
+    endif()
+  endfunction()
+  cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL varnwick_unity_exclude)
+endif()
 
 find_package(Threads REQUIRED)
 
