@@ -14,6 +14,7 @@ set(VARNWICK_UNITY_EXCLUDE
   Gui/app/player_screens.cpp
   Gui/controls/screen_controls.cpp
   Gui/desktop/game_desk_controls.cpp
+  Gui/expedition/expedition_game_control.cpp
   Gui/scene/customer_mood_spot.cpp
   Gui/scene/interface.cpp
   Gui/scene/movable_text_renderer.cpp
@@ -21,6 +22,7 @@ set(VARNWICK_UNITY_EXCLUDE
   Gui/scene/subject_animation_actions.cpp
   Gui/scene/subject_movement_controller.cpp
   Gui/scene/subject_renderer.cpp
+  Gui/scene/subject_sprites.cpp
   Gui/screens/bonuses_screen.cpp
   Gui/screens/campaign_screen.cpp
   Gui/screens/confirm_expedition_screen.cpp
@@ -73,6 +75,7 @@ set(VARNWICK_UNITY_EXCLUDE
   tests/Gui/desktop/game_screen_test.cpp
   tests/Gui/desktop/level_screen_flow_test.cpp
   tests/Gui/desktop/linear_ranger_test.cpp
+  tests/Gui/desktop/obstacles_grid_test.cpp
   tests/Gui/desktop/scene_sprites_test.cpp
   tests/Gui/desktop/simple_game_creator_test.cpp
   tests/Gui/scene/coin_renderer_test.cpp
