@@ -29,9 +29,6 @@ namespace ostra::varnwick {
 
 namespace {
 
-// The lowest level there is: with it every threshold drops below any record's level.
-constexpr int kProgramLogLevel = -2147483647;
-
 bool is_web_address(const std::string& url) {
     auto starts = [&](const char* prefix) {
         const std::size_t n = std::strlen(prefix);
@@ -286,8 +283,6 @@ int run_program(int argc, char** argv) {
     }
 
     ProfileScope scope("Main");
-    // Every kind of record is off unless the program's ".log.ini" switches channels on.
-    set_log_defaults(kLogErrorFlag | kLogWarningFlag | kLogInfoFlag, kProgramLogLevel);
 
     // The program's folder becomes the working folder, so the data beside it is found from
     // wherever the program was started.

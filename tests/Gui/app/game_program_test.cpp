@@ -58,6 +58,12 @@ int wait_exit(pid_t pid) {
 void private_user_folders(GameFolder& game) {
     setenv("XDG_DATA_HOME", (game.folder() / "home").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (game.folder() / "config-home").c_str(), 1);
+    // The game's instance lock lives in the runtime folder: a private one, so that another copy
+    // of the game running at the same time does not make this one step aside.
+    const std::filesystem::path runtime = std::filesystem::path(game.folder() / "runtime");
+    std::filesystem::create_directories(runtime);
+    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
 }
 
 TEST(GameProgram, ScriptedHeadlessRunReachesTheMenuAndExitsZero) {

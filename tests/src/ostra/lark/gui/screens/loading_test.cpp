@@ -75,7 +75,7 @@ TEST_F(LoadingTest, CommonGroupOfTheSampleContentFillsTheBar) {
     EXPECT_FLOAT_EQ(loading.progress(), 0.0f);
     int frames = 0;
     float last = 0.0f;
-    while (finished == 0 && frames < 100) {
+    while (finished == 0 && frames <= total) {
         loading.update(2);  // a budget of 5 in steps of 2: three resources a frame
         ++frames;
         ASSERT_GE(loading.progress(), last);
@@ -90,7 +90,7 @@ TEST_F(LoadingTest, CommonGroupOfTheSampleContentFillsTheBar) {
     const int loading_frames = (total + 2) / 3;
     EXPECT_EQ(frames, loading_frames + (total % 3 == 0 ? 2 : 1));
     EXPECT_TRUE(resources.GroupIsLoaded("Common"));
-    EXPECT_TRUE(resources.FindImage("root/loading/progress"));
+    EXPECT_TRUE(resources.FindImage("root/common/panel"));
     EXPECT_TRUE(resources.FindFont("root/common/text/font"));
     EXPECT_EQ(sounds.loaded.size(), 8u);
 }
