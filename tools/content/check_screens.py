@@ -30,49 +30,18 @@ FAULTS = re.compile(r"resource not found|Error during the update|error notice|me
 
 def read_rgb_png(path):
     """A screenshot (8-bit RGB or RGBA, not interlaced) as a canvas."""
-    import struct
-    import zlib
     with open(path, "rb") as f:
-        data = f.read()
-    pos, idat, header = 8, b"", None
-    while pos < len(data):
-        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
-        body = data[pos + 8:pos + 8 + length]
-        if kind == b"IHDR":
-            header = struct.unpack(">IIBBBBB", body)
-        elif kind == b"IDAT":
-            idat += body
-        pos += 12 + length
-    width, height, depth, colour_type, _, _, interlace = header
-    if depth != 8 or colour_type not in (2, 6) or interlace:
+        parts = assets.png_rows(f.read())
+    if parts is None or parts[2] not in (2, 6):
         raise ValueError("%s: not an 8-bit RGB picture" % path)
+    width, height, colour_type, raw = parts
     n = 4 if colour_type == 6 else 3
-    raw = zlib.decompress(idat)
-    stride = width * n
     canvas = assets.Canvas(width, height)
-    previous = bytearray(stride)
-    for row in range(height):
-        kind = raw[row * (stride + 1)]
-        line = bytearray(raw[row * (stride + 1) + 1:(row + 1) * (stride + 1)])
-        for i in range(stride):
-            a = line[i - n] if i >= n else 0
-            b = previous[i]
-            c = previous[i - n] if i >= n else 0
-            if kind == 1:
-                line[i] = (line[i] + a) & 0xFF
-            elif kind == 2:
-                line[i] = (line[i] + b) & 0xFF
-            elif kind == 3:
-                line[i] = (line[i] + (a + b) // 2) & 0xFF
-            elif kind == 4:
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 0xFF
+    for row, line in enumerate(assets.unfiltered_lines(raw, height, width * n, n)):
         for x in range(width):
             j = (row * width + x) * 4
             canvas.pixels[j:j + 3] = line[x * n:x * n + 3]
             canvas.pixels[j + 3] = 255
-        previous = line
     return canvas
 
 

@@ -13,6 +13,8 @@ import xml.etree.ElementTree as ET
 import zlib
 from collections import deque
 
+import make_assets
+
 from game_names import CUSTOMER_KINDS, MOODS
 
 DIRECTIONS = ["up", "down", "left", "right", "up-left", "up-right", "down-left", "down-right"]
@@ -85,19 +87,10 @@ def map_grid(path, cell):
 
 
 def _grid_of_png(data, cell):
-    pos, idat, header = 8, b"", None
-    while pos < len(data):
-        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
-        body = data[pos + 8:pos + 8 + length]
-        if kind == b"IHDR":
-            header = struct.unpack(">IIBBBBB", body)
-        elif kind == b"IDAT":
-            idat += body
-        pos += 12 + length
-    width, height, depth, colour, _, _, interlace = header
-    if depth != 8 or colour != 6 or interlace:
+    parts = make_assets.png_rows(data)
+    if parts is None or parts[2] != 6:
         raise ValueError("not an 8-bit RGBA picture")
-    raw = zlib.decompress(idat)
+    width, height, _, raw = parts
     stride = width * 4
     columns, lines = width // cell, height // cell
     blocked = set()

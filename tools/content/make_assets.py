@@ -1110,10 +1110,9 @@ def write_assets(root, preview=None):
 # ---- The contact sheet ---------------------------------------------------------------------
 
 
-def read_png(path):
-    """A PNG file of 8-bit RGBA pixels, not interlaced (what the font tool writes)."""
-    with open(path, "rb") as f:
-        data = f.read()
+def png_rows(data):
+    """The width, height, colour type and inflated row data of a non-interlaced 8-bit PNG, or
+    None for anything else."""
     pos, idat, header = 8, b"", None
     while pos < len(data):
         length, kind = struct.unpack(">I4s", data[pos:pos + 8])
@@ -1124,19 +1123,21 @@ def read_png(path):
             idat += body
         pos += 12 + length
     width, height, depth, colour, _, _, interlace = header
-    if depth != 8 or colour != 6 or interlace:
-        raise ValueError("%s: not an 8-bit RGBA picture" % path)
-    raw = zlib.decompress(idat)
-    stride = width * 4
-    canvas = Canvas(width, height)
+    if depth != 8 or interlace:
+        return None
+    return width, height, colour, zlib.decompress(idat)
+
+
+def unfiltered_lines(raw, height, stride, n):
+    """The rows of inflated PNG data with their filters undone; n bytes a pixel."""
     previous = bytearray(stride)
     for row in range(height):
         kind = raw[row * (stride + 1)]
         line = bytearray(raw[row * (stride + 1) + 1:(row + 1) * (stride + 1)])
         for i in range(stride):
-            a = line[i - 4] if i >= 4 else 0
+            a = line[i - n] if i >= n else 0
             b = previous[i]
-            c = previous[i - 4] if i >= 4 else 0
+            c = previous[i - n] if i >= n else 0
             if kind == 1:
                 line[i] = (line[i] + a) & 0xFF
             elif kind == 2:
@@ -1147,8 +1148,21 @@ def read_png(path):
                 p = a + b - c
                 pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
                 line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 0xFF
-        canvas.pixels[row * stride:(row + 1) * stride] = line
+        yield line
         previous = line
+
+
+def read_png(path):
+    """A PNG file of 8-bit RGBA pixels, not interlaced (what the font tool writes)."""
+    with open(path, "rb") as f:
+        parts = png_rows(f.read())
+    if parts is None or parts[2] != 6:
+        raise ValueError("%s: not an 8-bit RGBA picture" % path)
+    width, height, _, raw = parts
+    stride = width * 4
+    canvas = Canvas(width, height)
+    for row, line in enumerate(unfiltered_lines(raw, height, stride, 4)):
+        canvas.pixels[row * stride:(row + 1) * stride] = line
     return canvas
 
 
