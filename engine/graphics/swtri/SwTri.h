@@ -65,6 +65,15 @@ enum : int32_t {
     kFeatureTexture = 16,     // textured
 };
 
+// Draw modes. Normal blends the source over the destination; additive adds the source colour,
+// weighted by its alpha, to the destination (each channel held at 255); multiplicative multiplies
+// the destination by the source colour. The last two keep the destination's alpha.
+enum : int32_t {
+    kDrawModeNormal = 0,
+    kDrawModeAdditive = 1,
+    kDrawModeMultiply = 2,
+};
+
 // Destination format codes and their block bases. Any code not listed draws as 0x8888.
 enum : int32_t {
     kFormat8888 = 0x8888,  // 32-bit ARGB, block 0
@@ -79,8 +88,9 @@ constexpr int kRoutineCount = 128;
 // empty entry makes DrawTriangles skip its triangles.
 extern TriangleRoutine RoutineTable[kRoutineCount];
 
-// Fills all 128 entries (71 distinct routines). Run once before anything is drawn; running it
-// again stores the same values.
+// Fills all 128 entries (71 distinct routines) of the normal draw mode. Run once before anything
+// is drawn; running it again stores the same values. The additive and multiplicative routines
+// are fixed at build time and need nothing run.
 void InitRoutineTable();
 
 // Block base of a destination format code (0, 32, 64 or 96).
@@ -116,8 +126,8 @@ int32_t SelectRoutine(int32_t format, const SourceTexture* texture, const ArgbCo
                       bool vertexColors);
 
 // Draws the strip of `count` vertices: triangle k uses vertices k, k+1, k+2 (k even) or
-// k, k+2, k+1 (k odd), so every triangle keeps the winding of the first. A nonzero draw mode
-// draws nothing. The clip rectangle is first cut to the destination; nothing outside the result
+// k, k+2, k+1 (k odd), so every triangle keeps the winding of the first. Draw modes other than
+// the three above draw nothing. The clip rectangle is first cut to the destination; nothing outside the result
 // is ever written. Triangles with a non-finite position, a non-finite texture coordinate on a
 // textured call, or a position beyond the 16.16 range are skipped; texture coordinates beyond
 // that range are clamped to it. Nothing is reported.

@@ -223,7 +223,7 @@ bool Finite(const InputVertex& v, bool textured) {
 void DrawTriangles(const InputVertex* vertices, int32_t count, const SourceTexture* texture,
                    const ArgbColor& color, int32_t drawMode, const ClipRect& clip,
                    const Destination& destination, bool linearFilter, bool vertexColors) {
-    if (drawMode != 0)
+    if (drawMode != kDrawModeNormal && drawMode != kDrawModeAdditive && drawMode != kDrawModeMultiply)
         return;
     if (!vertices || count < 3 || !destination.bits)
         return;
@@ -271,8 +271,9 @@ void DrawTriangles(const InputVertex* vertices, int32_t count, const SourceTextu
         texHeight = static_cast<float>(texture->height);
     }
 
+    const int32_t index = SelectRoutine(destination.format, texture, argb, linearFilter, vertexColors);
     const TriangleRoutine routine =
-        RoutineTable[SelectRoutine(destination.format, texture, argb, linearFilter, vertexColors)];
+        drawMode == kDrawModeNormal ? RoutineTable[index] : ModeRoutineFor(drawMode, index);
     if (!routine)
         return;
     const bool textured = texture != nullptr;

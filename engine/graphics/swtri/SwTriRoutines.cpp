@@ -100,6 +100,10 @@ inline int32_t ClampChannel(int32_t q) {
 struct Px8888 {
     static constexpr int kSize = 4;
     static void Opaque(uint8_t* p, uint32_t c) { Store32(p, c | 0xFF000000); }
+    // Read(p): the pixel as 0xAARRGGBB; Keep(p, c): stores the colour 0x??RRGGBB and keeps the
+    // pixel's own alpha (the additive and multiplicative writes).
+    static uint32_t Read(const uint8_t* p) { return Load32(p); }
+    static void Keep(uint8_t* p, uint32_t c) { Store32(p, (Load32(p) & 0xFF000000) | (c & 0xFFFFFF)); }
     static void Translucent(uint8_t* p, uint32_t s, uint32_t w) { Store32(p, BlendArgb(Load32(p), s, w)); }
     static void Gouraud(uint8_t* p, uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
         const uint32_t alpha = a >> 16;
@@ -131,6 +135,8 @@ struct WeightedGouraud {
 struct Px888 : WeightedGouraud<Px888> {
     static constexpr int kSize = 4;
     static void Opaque(uint8_t* p, uint32_t c) { Store32(p, c | 0xFF000000); }
+    static uint32_t Read(const uint8_t* p) { return Load32(p); }
+    static void Keep(uint8_t* p, uint32_t c) { Store32(p, c | 0xFF000000); }
     // The destination keeps (255 - w) / 256 of each channel; its top byte takes no part, and
     // the channel sums never pass 255, so they are added as one word.
     static void Translucent(uint8_t* p, uint32_t s, uint32_t w) {
@@ -139,14 +145,24 @@ struct Px888 : WeightedGouraud<Px888> {
 };
 
 // The 16-bit formats differ only in their packing and weighted write.
-template <uint16_t (*Pack)(uint32_t), uint16_t (*Mix)(uint16_t, uint32_t, uint32_t)>
-struct Px16 : WeightedGouraud<Px16<Pack, Mix>> {
+template <uint16_t (*Pack)(uint32_t), uint16_t (*Mix)(uint16_t, uint32_t, uint32_t), bool k565>
+struct Px16 : WeightedGouraud<Px16<Pack, Mix, k565>> {
     static constexpr int kSize = 2;
     static void Opaque(uint8_t* p, uint32_t c) { Store16(p, Pack(c)); }
     static void Translucent(uint8_t* p, uint32_t s, uint32_t w) { Store16(p, Mix(Load16(p), s, w)); }
+    // Each field widened to eight bits by repeating its top bits, so that a full field reads 255.
+    static uint32_t Read(const uint8_t* p) {
+        const uint32_t w = Load16(p);
+        const uint32_t r = k565 ? (w >> 11) & 31 : (w >> 10) & 31;
+        const uint32_t g = k565 ? (w >> 5) & 63 : (w >> 5) & 31;
+        const uint32_t b = w & 31;
+        const uint32_t g8 = k565 ? (g << 2) | (g >> 4) : (g << 3) | (g >> 2);
+        return 0xFF000000u | Rgb((r << 3) | (r >> 2), g8, (b << 3) | (b >> 2));
+    }
+    static void Keep(uint8_t* p, uint32_t c) { Store16(p, Pack(c)); }
 };
-using Px565 = Px16<Pack565, Blend565>;
-using Px555 = Px16<Pack555, Blend555>;
+using Px565 = Px16<Pack565, Blend565, true>;
+using Px555 = Px16<Pack555, Blend555, false>;
 
 // ---- Texture sampling ------------------------------------------------------------------
 
@@ -449,6 +465,109 @@ struct TexturedStep {
 #endif
 };
 
+
+// The two draw modes besides the normal one, as the device blends them: additive adds the
+// source colour weighted by its alpha to the destination, each channel held at 255;
+// multiplicative multiplies the destination by the source colour, whatever the source alpha.
+// Both keep the destination's alpha. The source is the texel (or, untextured, the vertex colour)
+// modulated by the constant colour or the interpolated vertex colours, as in the normal mode.
+// Factors k of 0-255 scale by (k + 1) / 256, so that 255 leaves a value unchanged.
+enum class BlendMode { kAdditive, kMultiply };
+
+// The four neighbours of the bilinear sample, their colour weighted by position only: the
+// straight filtered colour the multiplicative mode needs (there the source alpha takes no part).
+inline uint32_t SampleBilinearStraight(const TextureDesc& t, int32_t u, int32_t v) {
+    const int32_t up = Add32(u, -0x8000);
+    const int32_t vp = Add32(v, -0x8000);
+    const int32_t iu = static_cast<int32_t>(static_cast<uint32_t>(up) & 0xFFFF0000u);
+    const int32_t iv = static_cast<int32_t>(static_cast<uint32_t>(vp) & 0xFFFF0000u);
+    const uint32_t width = static_cast<uint32_t>(t.width);
+    const uint32_t index = static_cast<uint32_t>(iv >> 16) * width + static_cast<uint32_t>(iu >> 16);
+    const uint32_t t00 = Texel(t, index);
+    const uint32_t t01 = Texel(t, index + 1);
+    const uint32_t t10 = Texel(t, index + width);
+    const uint32_t t11 = Texel(t, index + width + 1);
+    const uint32_t fu = ((static_cast<uint32_t>(up) - static_cast<uint32_t>(iu)) & 0xFFFE) + 1;
+    const uint32_t fv = ((static_cast<uint32_t>(vp) - static_cast<uint32_t>(iv)) & 0xFFFE) + 1;
+    const uint32_t w00 = ((0x10000 - fu) * (0x10000 - fv)) >> 16;
+    const uint32_t w01 = (fu * (0x10000 - fv)) >> 16;
+    const uint32_t w10 = ((0x10000 - fu) * fv) >> 16;
+    const uint32_t w11 = (fu * fv) >> 16;
+    auto filter = [&](int shift) {
+        const uint64_t sum = uint64_t{Channel(t00, shift)} * w00 + uint64_t{Channel(t01, shift)} * w01 +
+                             uint64_t{Channel(t10, shift)} * w10 + uint64_t{Channel(t11, shift)} * w11;
+        return static_cast<uint32_t>(std::min<uint64_t>((sum + 0x8000) >> 16, 255));
+    };
+    return Rgb(filter(16), filter(8), filter(0));
+}
+
+template <class Px, BlendMode Mode, bool Bilinear, bool Textured, bool ByVertex>
+struct ModeStep {
+    static constexpr int kSize = Px::kSize;
+    static constexpr bool kScale = ByVertex;
+    static constexpr auto kFields = [] {
+        if constexpr (ByVertex && Textured) {
+            return std::array<Field, 6>{kA, kR, kG, kB, kU, kV};
+        } else if constexpr (ByVertex) {
+            return std::array<Field, 4>{kA, kR, kG, kB};
+        } else {
+            return std::array<Field, 2>{kU, kV};
+        }
+    }();
+
+    const TextureDesc* texture;
+    const ArgbColor* color;
+
+    static uint32_t Scale(uint32_t c, uint32_t k) { return (c * (k + 1)) >> 8; }
+
+    void Pixel(uint8_t* p, const int32_t* q) const {
+        constexpr int n = static_cast<int>(kFields.size());
+        uint32_t ka, kr, kg, kb;
+        if constexpr (ByVertex) {
+            ka = static_cast<uint32_t>(ClampChannel(q[0])) >> 16;
+            kr = static_cast<uint32_t>(ClampChannel(q[1])) >> 16;
+            kg = static_cast<uint32_t>(ClampChannel(q[2])) >> 16;
+            kb = static_cast<uint32_t>(ClampChannel(q[3])) >> 16;
+        } else {
+            ka = static_cast<uint32_t>(color->alpha);
+            kr = static_cast<uint32_t>(color->red);
+            kg = static_cast<uint32_t>(color->green);
+            kb = static_cast<uint32_t>(color->blue);
+        }
+        const uint32_t d = Px::Read(p);
+        uint32_t out;
+        if constexpr (Mode == BlendMode::kAdditive) {
+            // The source colour premultiplied by its alpha, then by the factors' alpha.
+            uint32_t sr, sg, sb;
+            if constexpr (!Textured) {
+                sr = kr, sg = kg, sb = kb;
+            } else if constexpr (Bilinear) {
+                const uint32_t s = SampleBilinear(*texture, q[n - 2], q[n - 1]);
+                sr = Scale(Channel(s, 16), kr), sg = Scale(Channel(s, 8), kg), sb = Scale(Channel(s, 0), kb);
+            } else {
+                const uint32_t s = SamplePoint(*texture, q[n - 2], q[n - 1]);
+                const uint32_t a = s >> 24;
+                sr = Scale(Scale(Channel(s, 16), a), kr);
+                sg = Scale(Scale(Channel(s, 8), a), kg);
+                sb = Scale(Scale(Channel(s, 0), a), kb);
+            }
+            auto add = [&](int shift, uint32_t c) { return std::min<uint32_t>(Channel(d, shift) + Scale(c, ka), 255); };
+            out = Rgb(add(16, sr), add(8, sg), add(0, sb));
+        } else {
+            uint32_t sr, sg, sb;
+            if constexpr (!Textured) {
+                sr = kr, sg = kg, sb = kb;
+            } else {
+                const uint32_t s = Bilinear ? SampleBilinearStraight(*texture, q[n - 2], q[n - 1])
+                                            : SamplePoint(*texture, q[n - 2], q[n - 1]);
+                sr = Scale(Channel(s, 16), kr), sg = Scale(Channel(s, 8), kg), sb = Scale(Channel(s, 0), kb);
+            }
+            out = Rgb(Scale(Channel(d, 16), sr), Scale(Channel(d, 8), sg), Scale(Channel(d, 0), sb));
+        }
+        Px::Keep(p, out);
+    }
+};
+
 // ---- The frame -------------------------------------------------------------------------
 
 template <class Step>
@@ -643,10 +762,51 @@ constexpr std::array<TriangleRoutine, kRoutineCount> MakeRoutines(std::integer_s
 constexpr std::array<TriangleRoutine, kRoutineCount> kRoutines =
     MakeRoutines(std::make_integer_sequence<int, kRoutineCount>{});
 
+
+// The routines of the additive (Mode kAdditive) and multiplicative tables: the same index as the
+// normal table; the blend bit changes nothing here, since the source alpha always takes part.
+template <BlendMode Mode, int Index>
+constexpr TriangleRoutine PickMode() {
+    constexpr int block = Index >> 5;
+    constexpr int entry = Index & 31;
+    constexpr bool linear = entry & kFeatureLinear;
+    constexpr bool byVertex = entry & kFeatureVertexColor;
+    constexpr bool textured = entry & kFeatureTexture;
+    using Px = FormatOf<block>;
+    if constexpr (!textured && !byVertex) {
+        return &DrawNothing;
+    } else {
+        return &Routine<ModeStep<Px, Mode, linear && textured, textured, byVertex>>;
+    }
+}
+
+template <BlendMode Mode, int... I>
+constexpr std::array<TriangleRoutine, kRoutineCount> MakeModeRoutines(std::integer_sequence<int, I...>) {
+    return {PickMode<Mode, I>()...};
+}
+
+constexpr std::array<TriangleRoutine, kRoutineCount> kAdditiveRoutines =
+    MakeModeRoutines<BlendMode::kAdditive>(std::make_integer_sequence<int, kRoutineCount>{});
+constexpr std::array<TriangleRoutine, kRoutineCount> kMultiplyRoutines =
+    MakeModeRoutines<BlendMode::kMultiply>(std::make_integer_sequence<int, kRoutineCount>{});
+
 }  // namespace
 
 TriangleRoutine RoutineFor(int32_t index) {
     return index >= 0 && index < kRoutineCount ? kRoutines[index] : nullptr;
+}
+
+TriangleRoutine ModeRoutineFor(int32_t drawMode, int32_t index) {
+    if (index < 0 || index >= kRoutineCount)
+        return nullptr;
+    switch (drawMode) {
+        case kDrawModeAdditive:
+            return kAdditiveRoutines[index];
+        case kDrawModeMultiply:
+            return kMultiplyRoutines[index];
+        default:
+            return nullptr;
+    }
 }
 
 }  // namespace swtri

@@ -9,4 +9,8 @@ namespace swtri {
 // pointer. Never null for an index in range.
 TriangleRoutine RoutineFor(int32_t index);
 
+// The routine of entry `index` for the additive or multiplicative draw mode; null for any other
+// mode or an index out of range.
+TriangleRoutine ModeRoutineFor(int32_t drawMode, int32_t index);
+
 }  // namespace swtri

@@ -147,9 +147,13 @@ TEST(TransformedBlits, MatrixBlitCentresTheSource) {
     // The quad spans 7.5 to 11.5 on both axes.
     EXPECT_GE(drawn.mX, 7);
     EXPECT_LE(drawn.mX, 8);
-    // Draw modes other than 0 draw nothing through the rasterizer.
+    // Additive covers the same pixels; replace is not a mode of the rasterizer and draws nothing.
+    auto additive = Filled(20, 20, 0xFF000000);
+    additive->BltMatrix(src.get(), 10, 10, identity, kWide, kWhite, 1, Rect(0, 0, 4, 4), false);
+    EXPECT_EQ(Changed(*additive, 0xFF000000), drawn);
+    EXPECT_EQ(At(*additive, drawn.mX, drawn.mY), 0xFFFFFFFFu);
     auto other = Filled(20, 20, 0xFF000000);
-    other->BltMatrix(src.get(), 10, 10, identity, kWide, kWhite, 1, Rect(0, 0, 4, 4), false);
+    other->BltMatrix(src.get(), 10, 10, identity, kWide, kWhite, 3, Rect(0, 0, 4, 4), false);
     EXPECT_EQ(Changed(*other, 0xFF000000), Rect());
 }
 

@@ -145,10 +145,10 @@ TEST(Dispatcher, CallsThatDrawNothing) {
                                            {0, 4, 0, 0, kOpaqueWhite},
                                            {4, 4, 0, 0, kOpaqueWhite}};
     const std::string empty = "....\n....\n....\n....\n";
-    {
+    for (int32_t mode : {-1, 3, 4}) {
         GuardedImage image(4, 4, 4);
-        DrawColoured(image, quad, {0, 0, 4, 4}, kWhite, 1);
-        EXPECT_EQ(Picture(image), empty) << "draw mode 1";
+        DrawColoured(image, quad, {0, 0, 4, 4}, kWhite, mode);
+        EXPECT_EQ(Picture(image), empty) << "draw mode " << mode;
     }
     {
         GuardedImage image(4, 4, 4);
