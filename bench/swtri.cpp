@@ -1,7 +1,7 @@
 // Software triangle rasterizer.
 //
 // Quads: 10,000 textured 64 x 64 quads drawn into an 800 x 600 32-bit image, point-sampled and
-// bilinear, opaque and blended. Counters: "Mpixels", the fill rate in millions of pixels per
+// bilinear, opaque and blended, and blended in the additive draw mode. Counters: "Mpixels", the fill rate in millions of pixels per
 // second of thread CPU time, and "vs_copy", the speed as a ratio to plain row copies of the same
 // 10,000 rectangles timed in the same loop (higher is better).
 //
@@ -39,14 +39,14 @@ struct Random {
 // Draws the quad with corners (x, y) and (x + w, y + h), the whole texture stretched over it;
 // the half-pixel shift puts pixel centres on texel centres.
 void DrawQuad(const swtri::SourceTexture& texture, const swtri::ArgbColor& color,
-              const swtri::Destination& destination, int x, int y, int w, int h, bool linear) {
+              const swtri::Destination& destination, int x, int y, int w, int h, bool linear, int mode = 0) {
     const swtri::ClipRect clip{0, 0, destination.width, destination.height};
     const float left = float(x) - 0.5f, top = float(y) - 0.5f;
     const swtri::InputVertex quad[4] = {{left, top, 0, 0, 0},
                                         {left + float(w), top, 1, 0, 0},
                                         {left, top + float(h), 0, 1, 0},
                                         {left + float(w), top + float(h), 1, 1, 0}};
-    swtri::DrawTriangles(quad, 4, &texture, color, 0, clip, destination, linear, false);
+    swtri::DrawTriangles(quad, 4, &texture, color, mode, clip, destination, linear, false);
 }
 
 // ---- Quads ------------------------------------------------------------------------------
@@ -74,7 +74,7 @@ struct QuadScene {
     std::vector<std::array<int, 2>> positions;
 };
 
-void Quads(benchmark::State& state, bool linear, bool blended) {
+void Quads(benchmark::State& state, bool linear, bool blended, int mode = 0) {
     swtri::InitRoutineTable();
     static QuadScene s;
     const std::vector<uint32_t>& texels = blended ? s.translucent : s.texture;
@@ -95,7 +95,7 @@ void Quads(benchmark::State& state, bool linear, bool blended) {
         }));
         subject.add(bench::cpu_seconds_of([&] {
             for (const auto& p : s.positions)
-                DrawQuad(texture, white, destination, p[0], p[1], kSide, kSide, linear);
+                DrawQuad(texture, white, destination, p[0], p[1], kSide, kSide, linear, mode);
             benchmark::DoNotOptimize(s.image.data());
         }));
     }
@@ -108,6 +108,8 @@ BENCHMARK_CAPTURE(Quads, point_opaque, false, false)->Unit(benchmark::kMilliseco
 BENCHMARK_CAPTURE(Quads, point_blended, false, true)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK_CAPTURE(Quads, bilinear_opaque, true, false)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK_CAPTURE(Quads, bilinear_blended, true, true)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(Quads, point_additive, false, true, 1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(Quads, bilinear_additive, true, true, 1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // ---- Sprites against SDL2's software renderer ---------------------------------------------
 
