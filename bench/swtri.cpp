@@ -1,9 +1,10 @@
 // Software triangle rasterizer.
 //
 // Quads: 10,000 textured 64 x 64 quads drawn into an 800 x 600 32-bit image, point-sampled and
-// bilinear, opaque and blended, and blended in the additive draw mode. Counters: "Mpixels", the fill rate in millions of pixels per
-// second of thread CPU time, and "vs_copy", the speed as a ratio to plain row copies of the same
-// 10,000 rectangles timed in the same loop (higher is better).
+// bilinear, opaque and blended, and blended in the additive draw mode. Counters: "Mpixels", the
+// fill rate in millions of pixels per second of thread CPU time, and "vs_copy", the speed as a
+// ratio to plain row copies of the same 10,000 rectangles timed in the same loop (higher is
+// better).
 //
 // Sprites: SDL2's software renderer (SDL_CreateSoftwareRenderer on an 800 x 600 ARGB surface)
 // and the rasterizer draw the same scene: an 800 x 600 opaque background and 200 blended,

@@ -18,7 +18,8 @@ namespace swtri {
 
 // Runs InitRoutineTable once per process, then draws the strip of count vertices (texture
 // coordinates 0-1 of the texture) as swtri::DrawTriangles does, in the normal, additive or
-// multiplicative draw mode (any other draws nothing). Nothing outside the clip rectangle cut to the destination is written.
+// multiplicative draw mode (any other draws nothing). Nothing outside the clip rectangle cut to
+// the destination is written.
 void DrawTriangles(const InputVertex* vertices, int32_t count, Lark::MemoryImage* texture,
                    const Lark::Color& color, int32_t drawMode, const Lark::Rect& clip,
                    const Destination& destination, bool linearFilter, bool vertexColors);

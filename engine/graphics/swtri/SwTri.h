@@ -127,10 +127,10 @@ int32_t SelectRoutine(int32_t format, const SourceTexture* texture, const ArgbCo
 
 // Draws the strip of `count` vertices: triangle k uses vertices k, k+1, k+2 (k even) or
 // k, k+2, k+1 (k odd), so every triangle keeps the winding of the first. Draw modes other than
-// the three above draw nothing. The clip rectangle is first cut to the destination; nothing outside the result
-// is ever written. Triangles with a non-finite position, a non-finite texture coordinate on a
-// textured call, or a position beyond the 16.16 range are skipped; texture coordinates beyond
-// that range are clamped to it. Nothing is reported.
+// the three above draw nothing. The clip rectangle is first cut to the destination; nothing
+// outside the result is ever written. Triangles with a non-finite position, a non-finite texture
+// coordinate on a textured call, or a position beyond the 16.16 range are skipped; texture
+// coordinates beyond that range are clamped to it. Nothing is reported.
 void DrawTriangles(const InputVertex* vertices, int32_t count, const SourceTexture* texture,
                    const ArgbColor& color, int32_t drawMode, const ClipRect& clip,
                    const Destination& destination, bool linearFilter, bool vertexColors);

@@ -465,7 +465,6 @@ struct TexturedStep {
 #endif
 };
 
-
 // The two draw modes besides the normal one, as the device blends them: additive adds the
 // source colour weighted by its alpha to the destination, each channel held at 255;
 // multiplicative multiplies the destination by the source colour, whatever the source alpha.
@@ -551,7 +550,9 @@ struct ModeStep {
                 sg = Scale(Scale(Channel(s, 8), a), kg);
                 sb = Scale(Scale(Channel(s, 0), a), kb);
             }
-            auto add = [&](int shift, uint32_t c) { return std::min<uint32_t>(Channel(d, shift) + Scale(c, ka), 255); };
+            auto add = [&](int shift, uint32_t c) {
+                return std::min<uint32_t>(Channel(d, shift) + Scale(c, ka), 255);
+            };
             out = Rgb(add(16, sr), add(8, sg), add(0, sb));
         } else {
             uint32_t sr, sg, sb;
@@ -761,7 +762,6 @@ constexpr std::array<TriangleRoutine, kRoutineCount> MakeRoutines(std::integer_s
 
 constexpr std::array<TriangleRoutine, kRoutineCount> kRoutines =
     MakeRoutines(std::make_integer_sequence<int, kRoutineCount>{});
-
 
 // The routines of the additive (Mode kAdditive) and multiplicative tables: the same index as the
 // normal table; the blend bit changes nothing here, since the source alpha always takes part.

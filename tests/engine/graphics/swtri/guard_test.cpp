@@ -123,13 +123,25 @@ TEST(Hostile, DrawingStaysInsideTheClipAndTheDestination) {
                             h.coordinate(1.0f), h.coordinate(1.0f), h.bits()};
         }
         const ArgbColor color{h.below(300) - 20, h.below(300) - 20, h.below(300) - 20, h.below(300) - 20};
-        DrawTriangles(strip.data(), int32_t(strip.size()), h.below(3) ? &source : nullptr, color, 0, clip,
-                      image.destination(format), h.below(2) == 0, h.below(2) == 0);
+        const bool vertexColors = h.below(2) == 0;
+        const bool linear = h.below(2) == 0;
+        const SourceTexture* texture = h.below(3) ? &source : nullptr;
+        DrawTriangles(strip.data(), int32_t(strip.size()), texture, color, 0, clip, image.destination(format),
+                      linear, vertexColors);
 
         const int32_t left = std::max(clip.x, 0), top = std::max(clip.y, 0);
         const int32_t right = std::min(clip.x + clip.width, image.width);
         const int32_t bottom = std::min(clip.y + clip.height, image.height);
         ASSERT_TRUE(OnlyInside(before, image, left, top, right, bottom)) << "round " << round;
+
+        // The additive and multiplicative routines walk the same spans.
+        for (int32_t mode : {1, 2}) {
+            GuardedImage other = before;
+            DrawTriangles(strip.data(), int32_t(strip.size()), texture, color, mode, clip,
+                          other.destination(format), linear, vertexColors);
+            ASSERT_TRUE(OnlyInside(before, other, left, top, right, bottom))
+                << "round " << round << " mode " << mode;
+        }
     }
 }
 
