@@ -543,6 +543,37 @@ def item_picture(category, colour_name, trait):
     return c
 
 
+def hit_mask(picture):
+    """The picking mask of a picture (same size): opaque white where the picture shows its
+    shape (alpha of at least 100, the game's own alpha test) and in the holes the shape encloses,
+    opaque black around it. The game picks an item where the mask is not black, so a click in
+    a ring's middle or between a plant's leaves still takes the item, and one in the free
+    corners of its square does not."""
+    w, h = picture.width, picture.height
+    alpha = picture.pixels[3::4]
+    solid = [a >= 100 for a in alpha]
+    # Everything outside the shape that the picture's border reaches is around it.
+    around = [False] * (w * h)
+    todo = [i for i in range(w * h)
+            if not solid[i] and (i % w in (0, w - 1) or i // w in (0, h - 1))]
+    for i in todo:
+        around[i] = True
+    while todo:
+        i = todo.pop()
+        x, y = i % w, i // w
+        for n in ((i - 1) if x > 0 else -1, (i + 1) if x < w - 1 else -1,
+                  (i - w) if y > 0 else -1, (i + w) if y < h - 1 else -1):
+            if n >= 0 and not solid[n] and not around[n]:
+                around[n] = True
+                todo.append(n)
+    mask = Canvas(w, h, (0, 0, 0, 255))
+    white = bytes((255, 255, 255, 255))
+    for i in range(w * h):
+        if not around[i]:
+            mask.pixels[i * 4:i * 4 + 4] = white
+    return mask
+
+
 # ---- Shops: halls, obstacle maps, sprites, devices -----------------------------------------
 
 
@@ -707,6 +738,12 @@ def sprite_picture(sprite_id, n_cols=1, n_rows=1):
 
 DEVICE_KINDS = ["coffee_device", "adrenalin_device", "wallpaper", "carpet",
                 "number_of_assistants", "shop_items_quantity"]
+# Where the level draws a bought upgrade in every shop's hall (the picture's centre): the
+# wallpaper on the back wall, the carpet on the customers' floor by the door, the assistants'
+# badge by their parking places and the larger shelves in the staff's floor. The coffee and
+# adrenalin devices are the level's device buttons, placed by the bonuses' own entries.
+DRAWN_DEVICES = {"wallpaper": (752, 90), "carpet": (110, 240), "number_of_assistants": (250, 560),
+                 "shop_items_quantity": SHELF_STAMP}
 
 
 def device_picture(kind, upgrade):
@@ -899,6 +936,13 @@ def skin_elements():
     for shop_id in SHOP_IDS:
         elements.append(("game/shop-backgrounds/" + shop_id,
                          "data/images/shops/%s/background" % shop_id, None, {}))
+    # The bought upgrades the level draws in the hall, each upgrade with its own picture.
+    for kind, place in sorted(DRAWN_DEVICES.items()):
+        elements.append(("bonuses/bonus-images/%s-ingame" % kind, None, None,
+                         {"path": "images/devices/%s-%%upgrade-number%%" % kind}))
+        for shop_id in SHOP_IDS:
+            elements.append(("bonuses/bonus-images/%s-ingame/%s" % (kind, shop_id), None, None,
+                             {"position": "%d;%d" % place}))
     elements.append(("game/assistant-obstacles-map", None, None,
                      {"path": "images/shops/%shop_id%/assistant-obstacles"}))
     elements.append(("game/customer-obstacles-map", None, None,
@@ -1007,8 +1051,10 @@ def files(root=None):
     for shop in shops:
         for item_id, category, colour, trait in shop["items"]:
             picture = item_picture(category, colour, trait)
-            items.append(picture)
+            mask = hit_mask(picture)
+            items += [picture, mask]
             out.append(("gui/items/%s.png" % item_id, picture.png()))
+            out.append(("gui/items/%s-mask.png" % item_id, mask.png()))
     _CACHE["items"] = items
     for shop_id in SHOP_IDS:
         for who in ("customer", "assistant", "seller"):
