@@ -399,9 +399,13 @@ struct GameDesktop::Impl_ : DesktopView, ShopPlaces, DeviceButtons {
     }
     SceneSpriteSink* sprite_sink() override { return &scene; }
     void set_background(const std::string& shop_id) override {
+        // The language skin names the hall, as for the shop and bonuses screens; a skin set
+        // that gives it only in the common skin still gets its hall.
         const std::string path = "root/game/shop-backgrounds/" + shop_id;
         boost::shared_ptr<Lark::Image> picture;
-        if (ostra::lark::Skin* skin = common_skin())
+        if (ostra::lark::Skin* skin = ostra::lark::Skin::language_skin())
+            picture = skin->image_at_path(path);
+        if (ostra::lark::Skin* skin = common_skin(); !picture && skin)
             picture = skin->image_at_path(path);
         if (picture)
             scene.set_background(picture, false);
