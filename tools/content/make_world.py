@@ -1013,9 +1013,8 @@ def level_language_elements():
             {"position": "%d;%d" % (bx - 20, by - 40), "dimensions": "40;44"})]
     for kind, count in sorted(DESK_BUTTONS.items()):
         for state in ("normal", "active", "selected", "disabled"):
-            out.append(("game/trade-desk/%s/%s" % (kind, state), None, None,
-                        {"path": (LEVEL_DIR + "%s-%s" % (kind, state))[len("data/"):],
-                         "n_rows": str(count), "play-time": "0.6"}))
+            out.append(("game/trade-desk/%s/%s" % (kind, state), LEVEL_DIR + "%s-%s" % (kind, state),
+                        None, {"n_rows": str(count), "play-time": "0.6"}))
     for name, colour in (("request-string", OUTLINE), ("active-request-string", (30, 120, 110)),
                          ("unreachable-request-string", (150, 140, 130))):
         out.append(("game/customer-order-balloon/" + name, None, "body",
