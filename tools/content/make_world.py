@@ -1127,6 +1127,9 @@ def language_elements():
         elements.append(("bonuses/bonus-images/shop_items_quantity-ingame/" + shop_id, None, None,
                          {"position": "%d;%d" % SHELF_STAMP}))
     elements += level_language_elements()
+    # The game's own cursors, which the application installs from the language skin.
+    for name in ("pointer", "hand", "dragging"):
+        elements.append(("cursor/" + name, "data/images/cursors/" + name, None, {}))
     _, expeditions, _ = _tables()
     for index, _exp in enumerate(expeditions):
         elements.append(("expedition/game-control/background-image%d" % index,
