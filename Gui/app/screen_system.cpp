@@ -30,6 +30,13 @@ bool custom_cursors_setting() {
     return g_custom_cursors.value();
 }
 
+boost::shared_ptr<Lark::Image> cursor_image(lark::Skin& skin, const std::string& name) {
+    const std::string path = "cursor/" + name;
+    if (boost::shared_ptr<Lark::Image> image = skin.image_at_path(path))
+        return image;
+    return skin.image_at_path("root/" + path);
+}
+
 BalloonPlacement place_balloon(int x, int y, int w, int h, int sx, int sy, int sw) {
     BalloonPlacement p;
     p.x = x - w + 15;
@@ -203,9 +210,9 @@ std::string ScreenSystem::app_version() const {
 void ScreenSystem::install_cursors() {
     lark::Skin* skin = lark::Skin::language_skin();
     if (impl_->app && skin) {
-        const char* paths[] = {"cursor/pointer", "cursor/hand", "cursor/dragging"};
+        const char* names[] = {"pointer", "hand", "dragging"};
         for (int kind = 0; kind < 3; ++kind) {
-            boost::shared_ptr<Lark::Image> image = skin->image_at_path(paths[kind]);
+            boost::shared_ptr<Lark::Image> image = cursor_image(*skin, names[kind]);
             if (image)
                 impl_->app->SetCursorImage(kind, image);
         }

@@ -18,6 +18,9 @@
 #include "ostra/lark/gui/lark_property_holder.h"
 #include "ostra/lark/gui/lark_screen_system.h"
 
+namespace Lark {
+class Image;
+}  // namespace Lark
 namespace ostra::varnwick {
 class GameApp;
 }
@@ -25,8 +28,9 @@ namespace ostra::varnwick::core {
 class ProfilesStore;
 }
 namespace ostra::lark {
+class Skin;
 class TextTooltip;
-}
+}  // namespace ostra::lark
 
 namespace ostra::varnwick::gui {
 
@@ -34,6 +38,11 @@ class SessionControllerBase;
 
 // "screen/@custom_cursors" of the user configuration (default false).
 bool custom_cursors_setting();
+
+// The skin's picture of the game cursor `name` (pointer, hand, dragging): the "path" of
+// "cursor/<name>", read below the skin's root element ("root/cursor/<name>") since every skin
+// key starts with it.
+boost::shared_ptr<Lark::Image> cursor_image(lark::Skin& skin, const std::string& name);
 
 class ScreenSystem : public lark::ScreenSystem {
 public:

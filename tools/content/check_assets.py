@@ -175,7 +175,12 @@ def check_skins(data_root):
         def walk(element, at):
             where = at + "/" + element.tag if at else element.tag
             value = element.get("path")
-            if value is not None and name != "en.xml" and "%" in value:
+            if value is not None and name != "en.xml" and where.startswith("root/game/sounds/"):
+                # The level's sounds: played by the path the skin gives them.
+                if not existing(os.path.join(data_root, value), SOUND_EXTENSIONS):
+                    problems.append("%s: %s/@path %s is no sound in the data folder"
+                                    % (name, where, value))
+            elif value is not None and name != "en.xml" and "%" in value:
                 # A family of pictures the screen completes ("%upgrade-number%" and the like):
                 # no resource of its own, but some picture of the family must be there.
                 pattern = re.sub(r"%[^%]*%", "*", value)

@@ -338,6 +338,8 @@ void check_skin(bool common, const std::string& file, Lark::ResourceManager& res
                 if (!ostra::lark::read_particle_definition(definition, info) || info.emission <= 0)
                     problem(file + ": " + element + ": the particle definition " + definition +
                             " does not read or emits nothing");
+            } else if (ends_with(key, "/@path") && key.rfind("root/game/sounds/", 0) == 0) {
+                // The level's sounds, played by their path: the generator's checker finds them.
             } else if (ends_with(key, "/@path") && entry.second.find(L'%') != std::wstring::npos) {
                 // A family of pictures the screen completes ("%upgrade-number%"): no resource of
                 // its own; the generator's checker finds its members.

@@ -52,7 +52,7 @@ SHOPS = [
     },
     {
         "id": "shop-1", "name": "Fernhollow Greenhouse", "theme": "plants, seeds and garden tools",
-        "price": 2500, "respect_limit": 1, "item_price_k": 1.1, "n_slots": 5,
+        "price": 500, "respect_limit": 1, "item_price_k": 1.1, "n_slots": 5,
         "customers": ["grandmother", "oldlady", "lady", "boy", "policeman", "driver", "oldwoman"],
         "price_scale": 1.5, "scs": (3, 8, 20),
         "categories": ["plant", "seed", "tool"],
@@ -331,7 +331,7 @@ EXPEDITIONS = [
     {
         "file": "expedition-descriptor-1.xml",
         "id": "lighthouse",
-        "attributes": {"price": "300", "n_respects_required": "1", "level_time": "240",
+        "attributes": {"price": "300", "n_respects_required": "0", "level_time": "240",
                        "hint_cost": "40", "max_simultaneous_requests": "3",
                        "sounds_file": "expeditions-xml/lighthouse-sounds.xml",
                        "music_file": "data/music/lighthouse.txt"},
@@ -462,7 +462,7 @@ EXPEDITIONS = [
             ],
             "treasure_map": [{"visible_items": "treasure_map", "highlight_items": "treasure_map"}],
         },
-        "post": {"shop": "shop-1", "packs": "pack-1"},
+        "post": {"shop": "shop-2", "packs": "pack-2"},
     },
     {
         "file": "expedition-descriptor-2.xml",
@@ -571,7 +571,7 @@ EXPEDITIONS = [
             "meteor_stone": [{"visible_items": "meteor_stone", "highlight_items": "meteor_stone"}],
             "quill_box": [{"visible_items": "quill_box", "highlight_items": "quill_box"}],
         },
-        "post": {"shop": "shop-2", "packs": "pack-2, pack-3"},
+        "post": {"shop": "shop-3", "packs": "pack-3"},
     },
 ]
 
@@ -619,18 +619,17 @@ def configuration():
             ("assistant_items_min_balloon_lx", "64"),
         ]),
         ("default_profile_settings", [
-            ("money", "500"),
+            ("money", "1200"),
             ("n_default_items", "7"),
             ("shops_opened", "shop-0"),
-            ("shops_available_for_buy", ""),
+            ("shops_available_for_buy", "shop-1"),
             ("packs_available_for_game", "pack-0"),
-            ("packs_available_for_buy", ""),
+            ("packs_available_for_buy", "pack-1"),
         ]),
         ("expeditions", [("use_hint_time", "20"), ("default_hint_recharge_time", "5")]),
         ("tutorial", [("enabled", "true")]),
-        # The greeting pages before the first campaign day are a developer's switch: the
-        # sample goes from the main menu straight to the campaign map.
-        ("debug", [("greeting_enabled", "false")]),
+        # A new campaign opens with the greeting pages before its first day.
+        ("debug", [("greeting_enabled", "true")]),
     ]
 
 

@@ -8,12 +8,15 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/make_shared.hpp>
+
 #include "Gui/app/basic_screen.h"
 #include "Gui/app/best_results_screen.h"
 #include "Gui/app/main_menu.h"
 #include "Gui/app/program.h"
 #include "Gui/app/screen_system.h"
 #include "engine/graphics/MemoryImage.h"
+#include "ostra/lark/gui/skin.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -143,6 +146,26 @@ TEST(GameUtils, FadeValues) {
     EXPECT_FALSE(gui::nearly_equal(1.0f, 0.9999f));
     EXPECT_TRUE(gui::nearly_equal(1000.0f, std::nextafter(1000.0f, 2000.0f)));
     EXPECT_FALSE(gui::nearly_equal(0.5f, 0.5f + 3e-7f));
+}
+
+// The game cursors of a skin whose keys, like every skin's, start with its root element.
+TEST(GameUtils, CursorImagesBelowTheSkinsRoot) {
+    test_support::TempFolder folder("varnwick-cursors");
+    const std::string file =
+        folder.write("skin.xml", "<root><cursor><pointer path=\"p\"/><hand path=\"h\"/></cursor></root>");
+    std::vector<std::string> asked;
+    ostra::lark::set_skin_image_source({[&](const std::string& path) -> boost::shared_ptr<Lark::Image> {
+        asked.push_back(path);
+        return boost::make_shared<Lark::MemoryImage>();
+    }});
+    {
+        ostra::lark::Skin skin(false, file, nullptr);
+        EXPECT_NE(cursor_image(skin, "pointer"), nullptr);
+        EXPECT_NE(cursor_image(skin, "hand"), nullptr);
+        EXPECT_EQ(cursor_image(skin, "dragging"), nullptr);
+    }
+    ostra::lark::set_skin_image_source({});
+    EXPECT_EQ(asked, (std::vector<std::string>{"data/p", "data/h"}));
 }
 
 TEST(GameUtils, BalloonPlacement) {
