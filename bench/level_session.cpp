@@ -11,9 +11,11 @@
 //   The baseline is copying one 800 x 600 frame: the ratio reads "a frame costs this many
 //   frame copies".
 // - TenLevelsRss: the sample's first ten levels one after the other in one running game, each
-//   in its own shop: the resident memory after each level's screen has closed, the peak, and
-//   the last level's figure against the first (no growth: 1.0).
+//   in its own shop: the resident memory and the allocator's bytes in use after each level's
+//   screen has closed, the peak, and the last level's resident memory against the first (no
+//   growth: 1.0).
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -126,9 +128,15 @@ void write_language_properties(const fs::path& from, const fs::path& to) {
     std::ofstream(to) << text;
 }
 
+// The bytes the allocator has handed out and not had back, in MB: unlike the resident memory
+// it does not keep what freed blocks left behind.
+double heap_in_use_mb() {
+    return double(mallinfo2().uordblks) / (1024.0 * 1024.0);
+}
+
 // A program folder over the sample content in a temporary folder, as the build's has it: links
-// to the data and the publisher's file, copies of the property files (the game writes them
-// back) and of the sample configuration, and the per-user folders inside.
+// to the data, copies of the files the game writes back (the property files, the publisher's
+// file) and of the sample configuration, and the per-user folders inside.
 class GameFolder {
 public:
     GameFolder() {
@@ -151,7 +159,8 @@ public:
                 fs::create_symlink(entry.path(), program / "data" / name);
         }
         fs::copy_file(content / "config/Varnwick.cfg.xml", program / "config/Varnwick.cfg.xml");
-        fs::create_symlink(content / "publisher", program / "publisher");
+        fs::create_directories(program / "publisher");
+        fs::copy_file(content / "publisher/app.xml", program / "publisher/app.xml");
         setenv("XDG_DATA_HOME", (root_ / "home").c_str(), 1);
         setenv("XDG_CONFIG_HOME", (root_ / "config-home").c_str(), 1);
         setenv("XDG_RUNTIME_DIR", root_.c_str(), 1);
@@ -442,7 +451,7 @@ void BM_TenLevelsRss(benchmark::State& state) {
     for (auto _ : state) {
         auto game = start(folder);
         const double started = status_mb("VmRSS:");
-        std::vector<double> rss;
+        std::vector<double> rss, heap;
         std::string failure;
         int stalled = 0;
         for (int n = 1; n <= 10; ++n) {
@@ -453,12 +462,15 @@ void BM_TenLevelsRss(benchmark::State& state) {
             if (!times.completed && !times.stalled && failure.empty())
                 failure = id + (": " + (times.error.empty() ? "no mission-complete message" : times.error));
             rss.push_back(status_mb("VmRSS:"));
+            heap.push_back(heap_in_use_mb());
         }
         if (!failure.empty())
             state.SkipWithError(failure.c_str());
         state.counters["rss_mb_start"] = started;
-        for (std::size_t n = 0; n < rss.size(); ++n)
+        for (std::size_t n = 0; n < rss.size(); ++n) {
             state.counters["rss_mb_" + std::to_string(n + 1)] = rss[n];
+            state.counters["heap_mb_" + std::to_string(n + 1)] = heap[n];
+        }
         state.counters["peak_mb"] = status_mb("VmHWM:");
         state.counters["left_by_break_menu"] = stalled;
         state.counters["x_first_level"] = rss.back() / rss.front();
