@@ -539,7 +539,8 @@ struct DesktopCore::Impl_ : LevelSetupHost {
         free_customer_place(customer);
         if (SubjectMover* mover = mover_of(customer.get())) {
             const std::weak_ptr<logic::Customer> weak = customer;
-            mover->move_to({kCustomerOffSceneX, static_cast<int>(customer->position().y)}, false, [weak] {
+            // Forced: a walk that ends where the customer stands must still see it gone.
+            mover->move_to({kCustomerOffSceneX, static_cast<int>(customer->position().y)}, true, [weak] {
                 if (const auto c = weak.lock())
                     c->set_gone();
             });

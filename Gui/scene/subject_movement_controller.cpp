@@ -60,8 +60,21 @@ struct SubjectAnimationWaveController::Impl {
 
     GridCell position_cell() const { return grid->cell_of_point(position.x, position.y); }
 
+    // The walk from one cell to another. A character off the grid or shut in by blocked cells
+    // (a customer entering the hall beside the door) walks from the nearest free cell instead,
+    // straight there first, rather than never moving.
+    std::vector<GridCell> find_walk(GridCell from, GridCell to) const {
+        std::vector<GridCell> found = find_path(*grid, from, to);
+        if (found.empty()) {
+            const GridCell free = nearest_free_cell(*grid, from);
+            if (free != kNoCell && free != grid->clamp(from))
+                found = find_path(*grid, free, to);
+        }
+        return found;
+    }
+
     void start_leg() {
-        const std::vector<GridCell> found = find_path(*grid, position_cell(), targets.front().cell);
+        const std::vector<GridCell> found = find_walk(position_cell(), targets.front().cell);
         path.assign(found.begin(), found.end());
         state = 1;
     }
@@ -123,7 +136,7 @@ void SubjectAnimationWaveController::move_to(IntPoint point, bool force, std::fu
     }
     if (!force && cell == from)
         return;
-    if (!find_path(grid, from, cell).empty())
+    if (!d.find_walk(from, cell).empty())
         d.targets.push_back({cell, std::move(on_arrival)});
     if (d.targets.size() == 1)
         d.start_leg();

@@ -102,12 +102,12 @@ struct Level {
     std::vector<logic::GameAction> actions;  // every batch, as the bonus receiver sees it
     bool complete = false;
 
-    explicit Level(unsigned seed, DesktopSettings settings = test_settings())
+    explicit Level(
+        unsigned seed, DesktopSettings settings = test_settings(),
+        MoverFactory movers =
+            [](const std::shared_ptr<logic::Subject>& s) { return make_straight_mover(s, 600.0f); })
         : runner(sample(seed)),
-          desktop(
-              runner.session(), view, places,
-              [](const std::shared_ptr<logic::Subject>& s) { return make_straight_mover(s, 600.0f); },
-              settings, properties.get()) {
+          desktop(runner.session(), view, places, std::move(movers), settings, properties.get()) {
         desktop.set_bonus_receiver([this](const logic::GameAction* batch, unsigned n) {
             actions.insert(actions.end(), batch, batch + n);
         });
@@ -240,6 +240,51 @@ TEST(DesktopCore, PlaysALevelToTheEndThroughItsOwnHandlers) {
         EXPECT_EQ(level.view.days.size(), 1u);
         EXPECT_TRUE(level.runner.session().profile()->in_transaction<core::CampaignPlayer>());
     }
+}
+
+// A mover that drops a walk to where the character stands unless forced, as the walks over the
+// obstacles grid do when the target is the character's own cell.
+class DroppingMover : public SubjectMover {
+public:
+    explicit DroppingMover(const std::shared_ptr<logic::Subject>& s)
+        : subject_(s), straight_(make_straight_mover(s, 600.0f)) {}
+    void move_to(DesktopPoint target, bool force, std::function<void()> on_arrival) override {
+        const logic::Point2f at = subject_->position();
+        if (!force && straight_->targets_empty() && static_cast<int>(at.x) == target.x &&
+            static_cast<int>(at.y) == target.y)
+            return;
+        straight_->move_to(target, force, std::move(on_arrival));
+    }
+    bool targets_empty() const override { return straight_->targets_empty(); }
+    float speed() const override { return straight_->speed(); }
+    void set_speed(float speed) override { straight_->set_speed(speed); }
+    void set_direction(int direction) override { straight_->set_direction(direction); }
+    int direction() const override { return straight_->direction(); }
+    void reset() override { straight_->reset(); }
+    void update(float dt) override { straight_->update(dt); }
+
+private:
+    std::shared_ptr<logic::Subject> subject_;
+    std::unique_ptr<SubjectMover> straight_;
+};
+
+// Customers whose first stop is where they come in, left alone until their patience runs out:
+// each walk out ends where the customer stands, and every one of them is still gone, so the
+// day ends.
+TEST(DesktopCore, CustomersLeavingFromWhereTheirWalkOutEndsAreGone) {
+    DesktopSettings settings = test_settings();
+    settings.customers_start_x = kCustomerOffSceneX;
+    Level level(1, settings, [](const std::shared_ptr<logic::Subject>& s) -> std::unique_ptr<SubjectMover> {
+        if (std::dynamic_pointer_cast<logic::Customer>(s))
+            return std::make_unique<DroppingMover>(s);
+        return make_straight_mover(s, 600.0f);
+    });
+    level.desktop.prepare_level();
+    const float limit = level.desktop.game().settings().level_time + 600.0f;
+    while (!level.complete && level.desktop.game().game_time() < limit)
+        level.desktop.calculate(kStep);
+    EXPECT_TRUE(level.complete);
+    EXPECT_GT(level.count(logic::kActionCustomerWantsToLeave), 0);
 }
 
 }  // namespace

@@ -50,6 +50,7 @@
 #include "ostra/properties/property_manager.h"
 #include "ostra/properties/property_manager_selecter.h"
 #include "platform/headless.h"
+#include "tests/Gui/desktop/level_screen_fixture.h"
 #include "tests/Gui/scene/scene_fixture.h"
 #include "tests/support/golden_png.h"
 #include "tools/varnwick-level/headless_level.h"
@@ -60,18 +61,6 @@ namespace {
 constexpr int kWidth = 800;
 constexpr int kHeight = 600;
 constexpr int kCell = 20;
-
-class AppHost : public ostra::lark::ScreenSystemHost {
-public:
-    int cursor() const override { return 0; }
-    void set_cursor(int) override {}
-    bool is_windowed() const override { return true; }
-    void switch_screen_mode(bool, bool) override {}
-    void set_custom_cursors(bool) override {}
-    std::uint64_t step_time_ms() const override { return 100; }
-    int width() const override { return kWidth; }
-    int height() const override { return kHeight; }
-};
 
 // The first screen of the controller's start: it stays at the bottom of the stack.
 class Bottom : public ostra::lark::BasicScreen {
@@ -223,30 +212,15 @@ void configure() {
     set_waiting_time("2");
 }
 
-tools::HeadlessLevelOptions sample() {
-    tools::HeadlessLevelOptions o;
-    o.data = std::string(VARNWICK_SOURCE_DIR) + "/content/data";
-    o.seed = 1;
-    return o;
-}
+struct GameLevelTest : level_test::LevelScreenFixture {
+    GameLevelTest() : LevelScreenFixture(kWidth, kHeight, 100) {}
 
-struct GameLevelTest : scene_test::SceneFixture {
-    // Sets the per-user folder and the data folders for the session below.
-    tools::HeadlessLevel runner{sample()};
-    AppHost app;
-    Lark::WidgetManager manager;
     std::unique_ptr<ScreenSystem> screens;
     GameScreensContext context;
-    Lark::MemoryImage target;
 
     void SetUp() override {
-        SceneFixture::SetUp();
-        platform::headless::use_virtual_clock(true, 1000);
-        ostra::lark::set_screen_system_host(&app);
+        LevelScreenFixture::SetUp();
         set_logo_screen_factory(&bottom_screen);
-        target.Create(kWidth, kHeight);
-        manager.SetMouseRects(Lark::Rect(0, 0, kWidth, kHeight), Lark::Rect(0, 0, kWidth, kHeight));
-        add_plain_font();
         // The message box's buttons and text.
         for (const char* id : {"root/text-buttons/menu/font", "message-box-font"})
             fonts.add(id, boost::make_shared<Lark::ImageFont>(
@@ -259,8 +233,6 @@ struct GameLevelTest : scene_test::SceneFixture {
                  return generated(path);
              },
              {}});
-        images["data/background.png"] = scene_test::solid(kWidth, kHeight, 0xFF30281E);
-        images["data/mark.png"] = scene_test::solid(10, 10, 0xFF40E040);
         images["data/maps/shop-0-assistants.png"] = obstacles_map({{10, 5}, {11, 5}});
         images["data/maps/shop-0-customers.png"] = obstacles_map({{0, 0}, {39, 29}});
         images["data/maps/shop-0-seller.png"] = obstacles_map({{30, 20}});
@@ -287,8 +259,7 @@ struct GameLevelTest : scene_test::SceneFixture {
             screens->clear();
         screens.reset();
         set_logo_screen_factory(nullptr);
-        ostra::lark::set_screen_system_host(nullptr);
-        SceneFixture::TearDown();
+        LevelScreenFixture::TearDown();
     }
 
     static boost::shared_ptr<Lark::Image> generated(const std::string& path) {
@@ -320,11 +291,6 @@ struct GameLevelTest : scene_test::SceneFixture {
     template <class T>
     T* top() const {
         return dynamic_cast<T*>(screens->top_screen().get());
-    }
-    void draw() {
-        manager.UpdateFrame();
-        manager.mImage = &target;
-        manager.DrawScreen();
     }
     // The shop of the session's current shop on the stack, and its start-game.
     GameScreen& start_from_shop() {

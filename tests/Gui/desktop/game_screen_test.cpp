@@ -31,6 +31,7 @@
 #include "ostra/properties/config_registry.h"
 #include "ostra/properties/lark_property_manager.h"
 #include "platform/headless.h"
+#include "tests/Gui/desktop/level_screen_fixture.h"
 #include "tests/Gui/scene/scene_fixture.h"
 #include "tests/support/golden_png.h"
 #include "tools/varnwick-level/headless_level.h"
@@ -50,18 +51,6 @@ struct Places : ShopPlaces {
         return {560, 300 + 40 * static_cast<int>(i)};
     }
     DesktopPoint slot_position(unsigned) override { return {}; }
-};
-
-class AppHost : public ostra::lark::ScreenSystemHost {
-public:
-    int cursor() const override { return 0; }
-    void set_cursor(int) override {}
-    bool is_windowed() const override { return true; }
-    void switch_screen_mode(bool, bool) override {}
-    void set_custom_cursors(bool) override {}
-    std::uint64_t step_time_ms() const override { return 32; }
-    int width() const override { return kWidth; }
-    int height() const override { return kHeight; }
 };
 
 // A screen the game pushes over the level (pause, break menu, options, message): a plain root
@@ -111,13 +100,6 @@ struct Host : GameScreenHost {
     void close_top() override { screens.close_top(); }
     void play_next_music() override { ++music; }
 };
-
-tools::HeadlessLevelOptions sample() {
-    tools::HeadlessLevelOptions o;
-    o.data = std::string(VARNWICK_SOURCE_DIR) + "/content/data";
-    o.seed = 1;
-    return o;
-}
 
 DesktopSettings settings() {
     DesktopSettings s;
@@ -189,27 +171,18 @@ std::string texts() {
            "</messages></game>";
 }
 
-struct GameScreenTest : scene_test::SceneFixture {
-    tools::HeadlessLevel runner{sample()};
+struct GameScreenTest : level_test::LevelScreenFixture {
+    GameScreenTest() : LevelScreenFixture(kWidth, kHeight, 32) {}
+
     std::unique_ptr<ostra::lark::LarkPropertyManager> properties;
-    AppHost app;
-    Lark::WidgetManager manager;
     ostra::lark::ScreenSystem screens{&manager, nullptr};
     Host host{screens, runner.session()};
     std::shared_ptr<GameScreen> screen;
-    Lark::MemoryImage target;
 
     void SetUp() override {
-        SceneFixture::SetUp();
-        platform::headless::use_virtual_clock(true, 1000);
-        ostra::lark::set_screen_system_host(&app);
-        target.Create(kWidth, kHeight);
-        manager.SetMouseRects(Lark::Rect(0, 0, kWidth, kHeight), Lark::Rect(0, 0, kWidth, kHeight));
-        add_plain_font();
-        images["data/background.png"] = scene_test::solid(kWidth, kHeight, 0xFF30281E);
+        LevelScreenFixture::SetUp();
         images["data/subject.png"] = scene_test::solid(20, 40, 0xFF4080C0);
         images["data/coin.png"] = scene_test::solid(8, 8, 0xFFFFD700);
-        images["data/mark.png"] = scene_test::solid(10, 10, 0xFF40E040);
         load_skins(common_skin(), language_skin(""), texts());
         properties = std::make_unique<ostra::lark::LarkPropertyManager>();
         properties->set_read_only();
@@ -235,8 +208,7 @@ struct GameScreenTest : scene_test::SceneFixture {
         ostra::lark::ConfigRegistry::application().set_string("game/@max_slots_number", "");
         screens.clear();
         screen.reset();
-        ostra::lark::set_screen_system_host(nullptr);
-        SceneFixture::TearDown();
+        LevelScreenFixture::TearDown();
     }
 
     GameDesktop& desktop() { return screen->desktop(); }
@@ -244,9 +216,7 @@ struct GameScreenTest : scene_test::SceneFixture {
     // One update step and one draw of the screen.
     void frame() {
         screens.calculate();
-        manager.UpdateFrame();
-        manager.mImage = &target;
-        manager.DrawScreen();
+        draw();
     }
     void click(DesktopPoint p) {
         manager.MouseMove(p.x, p.y);
@@ -296,6 +266,18 @@ public:
                 if (!slots.slot(i)->customer() && !slots.slot(i)->payment_pending())
                     return click_slot(i);
         return serve(slots);
+    }
+
+    // Acts and runs a frame until the money has grown from money_before, 4000 frames at the
+    // most; answers the growth.
+    int play_until_paid(int money_before) {
+        for (int i = 0; i < 4000; ++i) {
+            act();
+            t_.frame();
+            if (const int paid = t_.money() - money_before; paid != 0)
+                return paid;
+        }
+        return 0;
     }
 
     // The totals of the payments clicked.
@@ -354,12 +336,7 @@ TEST_F(GameScreenTest, ServesACustomerByClicksAndShowsTheScene) {
 
     // Until the first payment is collected: the money grows by the payment shown at the slot.
     ClickingPlayer player(*this);
-    int paid = 0;
-    for (int i = 0; i < 4000 && paid == 0; ++i) {
-        player.act();
-        frame();
-        paid = money() - money_before;
-    }
+    const int paid = player.play_until_paid(money_before);
     ASSERT_GT(paid, 0) << "no payment was collected by clicks";
     EXPECT_EQ(paid, player.clicked_payments);
     frame();
@@ -423,12 +400,7 @@ TEST_F(GameScreenTest, ServesThroughTheTradeDeskAndTheItemsRanger) {
     const int money_before = money();
     ClickingPlayer player(*this);
     player.trade_slot_point = [](unsigned n) { return DesktopPoint{430, 130 + 80 * static_cast<int>(n)}; };
-    int paid = 0;
-    for (int i = 0; i < 4000 && paid == 0; ++i) {
-        player.act();
-        frame();
-        paid = money() - money_before;
-    }
+    const int paid = player.play_until_paid(money_before);
     ASSERT_GT(paid, 0) << "no payment was collected by clicks";
     EXPECT_EQ(paid, player.clicked_payments);
 }

@@ -133,6 +133,24 @@ TEST(SubjectMovement, TargetsAreBroughtOntoTheGrid) {
     EXPECT_EQ(walled.arrivals, 0);
 }
 
+// A character entering off the grid beside a wall (a customer coming in next to the door) walks
+// from the nearest free cell instead of never moving; so does one shut in by blocked cells.
+TEST(SubjectMovement, ACharacterOnABlockedCellWalksFromTheNearestFreeOne) {
+    for (const Point2f start : {Point2f{-90, 450}, Point2f{50, 450}}) {
+        Walk w(start);
+        for (int row = 3; row < 6; ++row)
+            for (int column = 0; column < 8; ++column)
+                w.grid.block(column, row);
+        w.walker->move_to({250, 150}, false, w.count());
+        ASSERT_EQ(w.walker->targets_count(), 1u) << start.x;
+        for (int i = 0; i < 20 && w.arrivals == 0; ++i)
+            w.walker->update(1.0f);
+        EXPECT_EQ(w.arrivals, 1) << start.x;
+        EXPECT_TRUE(w.grid.is_free(w.grid.cell_of_point(w.subject->position().x, w.subject->position().y)))
+            << start.x;
+    }
+}
+
 TEST(SubjectMovement, QueuedTargetsWalkInTurnAndResetDropsThem) {
     Walk w({50, 50});
     std::vector<int> order;

@@ -1,0 +1,486 @@
+// Real levels of the sample content played on the level screen of the running game, headless
+// (the software device draws every frame), by an automatic player that serves the customers
+// through the desktop's own click handlers:
+// - BusiestLevelFrame: the level with the most customers in one wave (ties: the longest one),
+//   from its first frame to the mission-complete message. Every frame is one update step and
+//   one drawing pass on one thread (the rasterizer's workers off); the mean and the worst
+//   frame in ms (goal: 4 or less on one core, `taskset -c N`), and their parts as measured
+//   each on its own: the simulation (the update step: the desktop's frame, the characters'
+//   walks, the renderers' animations), the scene (the widget tree drawn into the device: the
+//   desktop's controls and sprites) and the device (rasterizing the frame and presenting it).
+//   The baseline is copying one 800 x 600 frame: the ratio reads "a frame costs this many
+//   frame copies".
+// - TenLevelsRss: the sample's first ten levels one after the other in one running game, each
+//   in its own shop: the resident memory and the allocator's bytes in use after each level's
+//   screen has closed, the peak, and the last level's resident memory against the first (no
+//   growth: 1.0).
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Core/data_folders.h"
+#include "Core/descriptors_container.h"
+#include "Core/level_descriptor.h"
+#include "Core/session.h"
+#include "Gui/app/game_app.h"
+#include "Gui/app/game_screen_host.h"
+#include "Gui/app/message_box.h"
+#include "Gui/app/pause_break.h"
+#include "Gui/app/program.h"
+#include "Gui/app/screen_system.h"
+#include "Gui/app/session_controller.h"
+#include "Gui/desktop/desktop_core.h"
+#include "Gui/desktop/game_desktop.h"
+#include "Gui/desktop/game_screen.h"
+#include "Gui/desktop/simple_game_creator.h"
+#include "bench/bench_support.h"
+#include "logic/customer.h"
+#include "logic/game.h"
+#include "logic/items.h"
+#include "logic/order.h"
+#include "logic/subject.h"
+#include "platform/crt.h"
+#include "platform/d3d9/raster/raster.h"
+#include "platform/headless.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace ostra::varnwick;
+
+const std::string kData = std::string(VARNWICK_SOURCE_DIR) + "/content/data";
+
+// The resident memory of this process in MB, now and at its peak.
+double status_mb(const char* key) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(key, 0) == 0)
+            return std::atof(line.c_str() + std::strlen(key)) / 1024.0;
+    return 0;
+}
+
+// The level screen's entries of the common skin that the sample's lacks: elements of "game"
+// added while the sample has none of that name, and the particle effects of the day's end and
+// of the click streaks, which need their start delay ("rects").
+const char* const kLevelSkinEntries[][2] = {
+    {"active-assistant",
+     "<active-assistant path=\"images/anim/sparkle_burst\" n_rows=\"1\" n_cols=\"4\" play-time=\"0.6\">"
+     "<mark-offset offset=\"0;-60\"/></active-assistant>"},
+    {"active-customer",
+     "<active-customer path=\"images/anim/sparkle_burst\" n_rows=\"1\" n_cols=\"4\" play-time=\"0.6\"/>"},
+};
+const char* const kLevelParticles[] = {"respect-increase",          "respect-not-changed",
+                                       "respect-decrease",          "click-combination-length1",
+                                       "click-combination-length2", "click-combination-length3"};
+
+bool has_element(const std::string& text, const std::string& name, std::size_t from = 0) {
+    return text.find("<" + name + " ", from) != std::string::npos ||
+           text.find("<" + name + ">", from) != std::string::npos;
+}
+
+void write_common_skin(const fs::path& from, const fs::path& to) {
+    std::ifstream in(from);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string added;
+    for (const auto& [name, xml] : kLevelSkinEntries)
+        if (!has_element(text, name))
+            added += xml;
+    if (const std::size_t game = text.find("<game>"); game != std::string::npos)
+        text.insert(game + 6, added);
+    const std::size_t particles = text.find("<particles>");
+    if (particles != std::string::npos)
+        for (const std::string name : kLevelParticles) {
+            const std::size_t at = text.find("<" + name + " ", particles);
+            const std::size_t end = at == std::string::npos ? at : text.find("/>", at);
+            const std::string rects = "<rects delay=\"0\"/>";
+            if (end != std::string::npos && text.find('>', at) == end + 1)
+                text.replace(end, 2, ">" + rects + "</" + name + ">");
+            else if (at == std::string::npos)
+                text.insert(particles + 11, "<" + name +
+                                                " path=\"images/particles/sparkle\" "
+                                                "psi=\"particles/cursor_sparkle.psi\">" +
+                                                rects + "</" + name + ">");
+        }
+    std::ofstream(to) << text;
+}
+
+// The language property file with the level screen filling the logical screen, which the
+// sample's leaves without dimensions (its root control would be 50 x 50 pixels).
+void write_language_properties(const fs::path& from, const fs::path& to) {
+    std::ifstream in(from);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (const std::size_t game = text.find("<game>"); game != std::string::npos)
+        text.replace(game, 6, "<game dimensions=\"800; 600\" position=\"0; 0\">");
+    std::ofstream(to) << text;
+}
+
+// The bytes the allocator has handed out and not had back, in MB: unlike the resident memory
+// it does not keep what freed blocks left behind.
+double heap_in_use_mb() {
+    return double(mallinfo2().uordblks) / (1024.0 * 1024.0);
+}
+
+// A program folder over the sample content in a temporary folder, as the build's has it: links
+// to the data, copies of the files the game writes back (the property files, the publisher's
+// file) and of the sample configuration, and the per-user folders inside.
+class GameFolder {
+public:
+    GameFolder() {
+        std::string pattern = (fs::temp_directory_path() / "varnwick-levels-XXXXXX").string();
+        if (!mkdtemp(pattern.data()))
+            std::abort();
+        root_ = pattern;
+        const fs::path program = root_ / "program", content = fs::path(VARNWICK_SOURCE_DIR) / "content";
+        fs::create_directories(program / "data");
+        fs::create_directories(program / "config");
+        for (const auto& entry : fs::directory_iterator(content / "data")) {
+            const std::string name = entry.path().filename().string();
+            if (name == "common_skin.xml")
+                write_common_skin(entry.path(), program / "data" / name);
+            else if (name == "properties_en.xml")
+                write_language_properties(entry.path(), program / "data" / name);
+            else if (name.rfind("properties", 0) == 0 && entry.path().extension() == ".xml")
+                fs::copy_file(entry.path(), program / "data" / name);
+            else
+                fs::create_symlink(entry.path(), program / "data" / name);
+        }
+        fs::copy_file(content / "config/Varnwick.cfg.xml", program / "config/Varnwick.cfg.xml");
+        fs::create_directories(program / "publisher");
+        fs::copy_file(content / "publisher/app.xml", program / "publisher/app.xml");
+        setenv("XDG_DATA_HOME", (root_ / "home").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (root_ / "config-home").c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", root_.c_str(), 1);
+    }
+    ~GameFolder() {
+        std::error_code ignored;
+        fs::remove_all(root_, ignored);
+    }
+    GameFolder(const GameFolder&) = delete;
+    GameFolder& operator=(const GameFolder&) = delete;
+    std::string program_folder() const { return (root_ / "program/").string(); }
+
+private:
+    fs::path root_;
+};
+
+// Thread CPU seconds spent in the update steps, the drawing passes and their presenting.
+struct PhaseClock {
+    double update = 0, draw = 0, present = 0;
+};
+
+// The game with its update and drawing passes timed.
+class TimedGame : public GameApp {
+public:
+    explicit TimedGame(const std::string& folder) {
+        mTitle = L"VarnwickLevels" + std::to_wstring(getpid());
+        mNoSound = true;
+        mCommandLineParsed = true;
+        mProgramFolder = folder;
+    }
+    bool DoUpdateFrames() override {
+        const double start = bench::thread_seconds();
+        const bool result = GameApp::DoUpdateFrames();
+        phases.update += bench::thread_seconds() - start;
+        return result;
+    }
+    bool DrawDirtyStuff() override {
+        const double start = bench::thread_seconds();
+        const bool result = GameApp::DrawDirtyStuff();
+        phases.draw += bench::thread_seconds() - start;
+        return result;
+    }
+    void Redraw() override {
+        const double start = bench::thread_seconds();
+        GameApp::Redraw();
+        phases.present += bench::thread_seconds() - start;
+    }
+
+    PhaseClock phases;
+};
+
+void run(TimedGame& game, const std::string& lines) {
+    std::istringstream script(lines);
+    std::ostringstream out;
+    run_script(game, script, out);
+}
+
+// The game started in the folder with a new player past her name, on one thread.
+std::unique_ptr<TimedGame> start(const GameFolder& folder) {
+    setenv("VARNWICK_HEADLESS", "1", 1);
+    platform::raster::set_worker_threads(1);
+    platform::headless::reset();
+    platform::headless::use_virtual_clock(true, 100000);
+    fs::current_path(folder.program_folder());
+    auto game = std::make_unique<TimedGame>(folder.program_folder());
+    game->Init();
+    game->MakeWindow();
+    run(*game, "wait NewPlayerScreen 5000\ntype Ann\nkey 13\nsteps 30\n");
+    return game;
+}
+
+// Serves the customers as a player would, one click a frame at the most, through the desktop's
+// click handlers: parks the chosen waiting customer at a free slot, opens the orders at the
+// desk, sends the active assistant for the best matching floor item and to the customer once
+// it carries one, and collects the payments.
+class HandlerPlayer {
+public:
+    explicit HandlerPlayer(gui::DesktopCore& core) : core_(core) {}
+
+    void act() {
+        ++frame_;
+        logic::SlotsManager& slots = core_.game().slots_manager();
+        for (unsigned i = 0; i < slots.slots_number(); ++i) {
+            const auto customer = slots.slot(i)->customer();
+            if (core_.shown_payment(i)) {
+                if (paying_.insert(i).second)
+                    return core_.on_payment_clicked(i);
+            } else {
+                paying_.erase(i);
+            }
+            // Asked again after a while: the seller may have been busy.
+            if (customer && customer->state() == logic::kCustomerAtDesk && customer->order().empty() &&
+                frame_ >= opened_[customer.get()]) {
+                opened_[customer.get()] = frame_ + 30;
+                return core_.on_open_order_clicked(i);
+            }
+        }
+        if (const auto waiting = core_.active_customer();
+            waiting && waiting->state() == logic::kCustomerWaiting)
+            for (unsigned i = 0; i < slots.slots_number(); ++i)
+                if (!slots.slot(i)->customer() && !slots.slot(i)->payment_pending())
+                    return core_.on_parking_clicked(i);
+        serve(slots);
+    }
+
+private:
+    void serve(logic::SlotsManager& slots) {
+        const auto assistant = core_.active_assistant();
+        gui::SubjectMover* mover = assistant ? core_.mover_of(*assistant) : nullptr;
+        if (!mover || !mover->targets_empty())
+            return;
+        for (unsigned i = 0; i < slots.slots_number(); ++i) {
+            const auto customer = slots.slot(i)->customer();
+            if (!customer || customer->state() != logic::kCustomerAtDesk ||
+                customer->order().unsatisfied_number() == 0)
+                continue;
+            for (auto it = customer->order().requests_begin(); it != customer->order().requests_end(); ++it) {
+                if (it->satisfied())
+                    continue;
+                if (logic::best_matching_item(assistant->items(), it->tags()))
+                    return core_.on_trade_slot_clicked(i);
+                if (const auto item = logic::best_matching_item(core_.game().shop()->items(), it->tags()))
+                    return core_.on_item_selected(item);
+                break;
+            }
+        }
+    }
+
+    gui::DesktopCore& core_;
+    std::map<const logic::Customer*, unsigned> opened_;
+    unsigned frame_ = 0;
+    std::set<unsigned> paying_;
+};
+
+// The shop a level is made for: the first part of its background ("shop-2/background").
+std::string home_shop(const core::LevelDescriptor& level) {
+    const std::string& background = level.background();
+    const std::size_t cut = background.find('/');
+    return cut == std::string::npos ? std::string("shop-0") : background.substr(0, cut);
+}
+
+struct FrameTimes {
+    std::vector<double> frames;  // thread CPU seconds of each frame, the first one included
+    PhaseClock phases;           // summed over the frames
+    bool completed = false;      // the mission-complete message came
+    std::string error;           // the error notice the level stopped with
+    bool stalled = false;        // the day ended, but its floating texts never settled
+};
+
+// Plays the level in its home shop on a level screen pushed over whatever is on top, to the
+// mission-complete message, which it closes; times every frame.
+FrameTimes play_level(TimedGame& game, const std::string& level_id, unsigned seed) {
+    gui::ScreenSystem& screens = *game.game_screens();
+    core::Session& session = *screens.get_session_controller()->session();
+    const std::string shop = home_shop(session.level_descriptors().descriptor(level_id));
+    platform::srand(seed);
+    session.set_current_shop(shop);
+    session.set_playing_level(level_id);
+    session.clear_game_packs();
+    session.add_game_pack(session.pack_id_by_shop_id(shop));
+    gui::stock_level_items(session, shop);
+    auto level = gui::create_level_screen(screens);
+    screens.push(level);
+
+    FrameTimes result;
+    std::unique_ptr<HandlerPlayer> player;
+    int stalled = 0;
+    const float level_time = session.level_descriptors().descriptor(level_id).settings().level_time();
+    const auto step_ms = static_cast<DWORD>(game.GetFrameTime() * 1000 + 0.5);
+    const int limit = static_cast<int>((level_time + 600.0f) * 1000.0f / static_cast<float>(step_ms));
+    for (int i = 0; i < limit && !game.IsShuttingDown(); ++i) {
+        if (auto* box = dynamic_cast<gui::MessageBoxScreen*>(screens.top_screen().get())) {
+            // The error notice is a message box as well.
+            result.error = game.last_error();
+            result.completed = result.error.empty();
+            box->on_enter();
+            break;
+        }
+        // Once the day is over only the last floating texts play; a level whose texts never
+        // settle is left through the break menu after five seconds of them.
+        if (level->desktop().core().mission_complete_pending() &&
+            ++stalled > 5000 / static_cast<int>(step_ms)) {
+            result.stalled = true;
+            break;
+        }
+        if (!player && level->desktop().is_prepared())
+            player = std::make_unique<HandlerPlayer>(level->desktop().core());
+        if (player && screens.top_screen() == level)
+            player->act();
+        platform::headless::advance_virtual_clock(step_ms);
+        const PhaseClock before = game.phases;
+        const double start = bench::thread_seconds();
+        game.UpdateApp();
+        result.frames.push_back(bench::thread_seconds() - start);
+        result.phases.update += game.phases.update - before.update;
+        result.phases.draw += game.phases.draw - before.draw;
+        result.phases.present += game.phases.present - before.present;
+    }
+    if (result.stalled) {
+        level->flow().show_game_break();
+        run(game, "steps 2\n");
+        if (auto* menu = dynamic_cast<gui::GameBreakScreen*>(screens.top_screen().get()))
+            menu->report(gui::GameBreakScreen::kExit);
+    }
+    // The level screen closes with the message; the frames after it let the stack settle.
+    level.reset();
+    run(game, "steps 10\n");
+    return result;
+}
+
+// The level with the most customers in one wave; the longest of those.
+std::string busiest_level() {
+    core::DescriptorsContainer<core::LevelDescriptor> levels(kData + "/levels-xml", core::kLevelsMask);
+    std::string id;
+    unsigned most = 0;
+    float longest = 0;
+    for (const auto& level : levels) {
+        unsigned wave_most = 0;
+        for (const auto& wave : level.customers().waves())
+            wave_most = std::max(wave_most, wave.max_n_customers);
+        const float time = level.settings().level_time();
+        if (wave_most > most || (wave_most == most && time > longest)) {
+            most = wave_most;
+            longest = time;
+            id = level.descriptor_id();
+        }
+    }
+    return id;
+}
+
+void BM_BusiestLevelFrame(benchmark::State& state) {
+    GameFolder folder;
+    const std::string level_id = busiest_level();
+    const std::vector<std::uint8_t> from = bench::touched_buffer(800 * 600 * 4, 1);
+    std::vector<std::uint8_t> to = bench::touched_buffer(800 * 600 * 4);
+    bench::Best mean, baseline;
+    double worst = 0, first = 0, update = 0, scene = 0, device = 0;
+    std::size_t frames = 0;
+    std::string failure;
+    bool stalled = false;
+    for (auto _ : state) {
+        for (int i = 0; i < 100; ++i)
+            baseline.add(bench::cpu_seconds_of([&] { std::memcpy(to.data(), from.data(), from.size()); }));
+        auto game = start(folder);
+        const FrameTimes times = play_level(*game, level_id, 1);
+        if (!times.completed && !times.stalled)
+            failure = level_id + ": " + (times.error.empty() ? "no mission-complete message" : times.error);
+        stalled = stalled || times.stalled;
+        if (times.frames.size() < 2)
+            continue;
+        double sum = 0;
+        for (std::size_t i = 1; i < times.frames.size(); ++i) {
+            sum += times.frames[i];
+            worst = std::max(worst, times.frames[i]);
+        }
+        const double n = double(times.frames.size() - 1);
+        if (sum / n < mean.seconds) {
+            mean.add(sum / n);
+            first = times.frames[0];
+            frames = times.frames.size();
+            // Every frame's parts, the level's first frame (which builds the level) included.
+            const double all = double(times.frames.size());
+            update = times.phases.update / all;
+            scene = (times.phases.draw - times.phases.present) / all;
+            device = times.phases.present / all;
+        }
+        state.PauseTiming();
+        game.reset();
+        state.ResumeTiming();
+    }
+    if (!failure.empty())
+        state.SkipWithError(failure.c_str());
+    state.SetLabel(level_id +
+                   (stalled ? " (left through the break menu: the day's texts never settled)" : ""));
+    bench::report_ratio(state, "x_frame_copy", mean, baseline);
+    state.counters["mean_ms"] = mean.seconds * 1e3;
+    state.counters["worst_ms"] = worst * 1e3;
+    state.counters["first_frame_ms"] = first * 1e3;
+    state.counters["frames"] = double(frames);
+    state.counters["simulation_ms"] = update * 1e3;
+    state.counters["scene_ms"] = scene * 1e3;
+    state.counters["device_ms"] = device * 1e3;
+}
+BENCHMARK(BM_BusiestLevelFrame)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+void BM_TenLevelsRss(benchmark::State& state) {
+    GameFolder folder;
+    for (auto _ : state) {
+        auto game = start(folder);
+        const double started = status_mb("VmRSS:");
+        std::vector<double> rss, heap;
+        std::string failure;
+        int stalled = 0;
+        for (int n = 1; n <= 10; ++n) {
+            char id[16];
+            std::snprintf(id, sizeof id, "level_%03d", n);
+            const FrameTimes times = play_level(*game, id, static_cast<unsigned>(n));
+            stalled += times.stalled ? 1 : 0;
+            if (!times.completed && !times.stalled && failure.empty())
+                failure = id + (": " + (times.error.empty() ? "no mission-complete message" : times.error));
+            rss.push_back(status_mb("VmRSS:"));
+            heap.push_back(heap_in_use_mb());
+        }
+        if (!failure.empty())
+            state.SkipWithError(failure.c_str());
+        state.counters["rss_mb_start"] = started;
+        for (std::size_t n = 0; n < rss.size(); ++n) {
+            state.counters["rss_mb_" + std::to_string(n + 1)] = rss[n];
+            state.counters["heap_mb_" + std::to_string(n + 1)] = heap[n];
+        }
+        state.counters["peak_mb"] = status_mb("VmHWM:");
+        state.counters["left_by_break_menu"] = stalled;
+        state.counters["x_first_level"] = rss.back() / rss.front();
+        state.PauseTiming();
+        game.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_TenLevelsRss)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
