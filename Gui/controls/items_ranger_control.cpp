@@ -30,6 +30,8 @@ struct ItemsRangerControl::Impl {
     LinearRanger::VisualLookup visuals;
     std::unique_ptr<LinearRanger> ranger;
     std::shared_ptr<logic::Item> hovered;
+    // The item under the cursor when the button went down; only it can be dragged by this press.
+    std::shared_ptr<logic::Item> grabbed;
     unsigned char pressed = 0;
     unsigned char drag_enabled = 1;
     unsigned char dragging = 0;
@@ -87,7 +89,8 @@ struct ItemsRangerControl::Impl {
         }
         const int dx = cursor.x - press_point.x, dy = cursor.y - press_point.y;
         const int distance = static_cast<int>(std::sqrt(static_cast<double>(dx * dx + dy * dy)));
-        if (pressed && hovered && !dragging && distance > dead_zone) {
+        // A press on the bare floor that then passes over an item does not pick the item up.
+        if (pressed && hovered && hovered == grabbed && !dragging && distance > dead_zone) {
             dragging = 1;
             // The move that starts the drag keeps the item inside the bounds like every later
             // one: a position outside them would be saved into the player's campaign.
@@ -154,12 +157,14 @@ ostra::lark::EventHandled ItemsRangerControl::handle_event(const ostra::lark::ev
             return false;
         d.pressed = 1;
         d.press_point = press->position();
+        d.grabbed = d.hovered;
         return true;
     }
     if (auto* release = as<ostra::lark::SelectReleaseEvent>(event)) {
         if (!d.drag_enabled || event.handled_by())
             return false;
         d.pressed = 0;
+        d.grabbed.reset();
         if (!d.dragging) {
             if (d.hovered && d.click)
                 d.click(d.hovered);
@@ -197,6 +202,7 @@ void ItemsRangerControl::reset_press() {
     impl_->pressed = 0;
     impl_->dragging = 0;
     impl_->press_point = {0, 0};
+    impl_->grabbed.reset();
 }
 
 void ItemsRangerControl::set_item_clicked_handler(

@@ -1,6 +1,7 @@
 // The items ranger control: hover and click with dragging off, the dead zone that starts a drag,
-// drags kept strictly inside the bounds (the move that starts a drag too), hover kept or left when
-// another control takes the event, and new items placed at the next update.
+// drags kept strictly inside the bounds (the move that starts a drag too), only the item pressed
+// on is dragged, hover kept or left when another control takes the event, and new items placed
+// at the next update.
 #include "Gui/controls/items_ranger_control.h"
 
 #include <gtest/gtest.h>
@@ -111,6 +112,16 @@ TEST_F(RangerTest, TheMoveThatStartsADragKeepsTheItemInside) {
     EXPECT_TRUE(floor->is_dragging());
     EXPECT_EQ(position().x, 270.0f);
     EXPECT_LT(saved("a").first + 20.0f, 300.0f) << "no position outside the bounds is saved";
+}
+
+TEST_F(RangerTest, APressOnTheBareFloorPicksUpNoItemItPassesOver) {
+    move(*floor, 120, 120);
+    send<SelectPressEvent>(*floor);
+    for (int x = 121; x <= 160; ++x)
+        move(*floor, x, 155);
+    EXPECT_EQ(floor->hovered_item(), items[0]);
+    EXPECT_FALSE(floor->is_dragging());
+    EXPECT_EQ(position().x, 150.0f);
 }
 
 TEST_F(RangerTest, HoverSurvivesEventsTakenElsewhereWhileInside) {
