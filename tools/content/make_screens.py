@@ -627,6 +627,8 @@ def build_campaign(s):
             s.common_el(path + "/" + name, rid)
         s.lang(path, position=pair(x, y), dimensions=pair(80, 120))
     top_bar(s, root)
+    # the map's money is a text centred on its position: the middle of the money box
+    s.lang(root + "/money", position=pair(160, 14))
     lantern = s.picture("data/images/screens/lantern", lantern_strip)
     s.common_el(root + "/animation-spots", n_spots=2)
     for n, (x, y) in enumerate(((250, 300), (560, 300))):
