@@ -15,6 +15,8 @@ ASSET_EXTENSIONS = {".xml", ".png", ".jpg", ".gif", ".wav", ".ogg", ".au", ".mod
                     ".ogv", ".ivf", ".a3d", ".dat", ".txt"}
 IMAGE_EXTENSIONS = (".jpg", ".png", ".gif", ".j2k", ".jp2")
 SOUND_EXTENSIONS = (".wav", ".ogg", ".mp3", ".au")
+# Skin elements whose "path" names a sound, not a picture.
+SOUND_ELEMENTS = "root/game/sounds/"
 
 
 def resolve(data_root, path):
@@ -175,11 +177,10 @@ def check_skins(data_root):
         def walk(element, at):
             where = at + "/" + element.tag if at else element.tag
             value = element.get("path")
-            if value is not None and name != "en.xml" and where.startswith("root/game/sounds/"):
-                # The level's sounds: played by the path the skin gives them.
+            if value is not None and name != "en.xml" and where.startswith(SOUND_ELEMENTS):
+                # the sound the game plays for an event: a file, no picture
                 if not existing(os.path.join(data_root, value), SOUND_EXTENSIONS):
-                    problems.append("%s: %s/@path %s is no sound in the data folder"
-                                    % (name, where, value))
+                    problems.append("%s: %s/@path %s is no sound in the data folder" % (name, where, value))
             elif value is not None and name != "en.xml" and "%" in value:
                 # A family of pictures the screen completes ("%upgrade-number%" and the like):
                 # no resource of its own, but some picture of the family must be there.

@@ -343,6 +343,9 @@ void check_skin(bool common, const std::string& file, Lark::ResourceManager& res
             } else if (ends_with(key, "/@path") && entry.second.find(L'%') != std::wstring::npos) {
                 // A family of pictures the screen completes ("%upgrade-number%"): no resource of
                 // its own; the generator's checker finds its members.
+            } else if (ends_with(key, "/@path") && key.rfind("root/game/sounds/", 0) == 0) {
+                // The sound the game plays for an event: a file the sound manager loads, no
+                // picture; the generator's checker finds the file.
             } else if (ends_with(key, "/@path")) {
                 const std::string element = key.substr(0, key.size() - std::string("/@path").size());
                 // A path with placeholders ("%shop_id%", "%subject-kind%") is a pattern the game

@@ -627,6 +627,8 @@ def build_campaign(s):
             s.common_el(path + "/" + name, rid)
         s.lang(path, position=pair(x, y), dimensions=pair(80, 120))
     top_bar(s, root)
+    # the map's money is a text centred on its position: the middle of the money box
+    s.lang(root + "/money", position=pair(160, 14))
     lantern = s.picture("data/images/screens/lantern", lantern_strip)
     s.common_el(root + "/animation-spots", n_spots=2)
     for n, (x, y) in enumerate(((250, 300), (560, 300))):
@@ -729,7 +731,9 @@ def build_greetings(s):
             s.common_el(page + "/background",
                         s.picture("data/images/screens/page_%s_%d" % (root, n),
                                   lambda k=n + (3 if root == "game-over" else 0): page_picture(k)))
-            s.common_el(page + "/messages/message-0", position=pair(220, 150), text_width=360)
+            # the balloon stands above and to the left of the point its tail shows
+            s.common_el(page + "/messages/message-0", position=pair(470 + 70 * (n % 3), 280),
+                        text_width=360)
             s.text(page + "/messages/message-0", label="%s %s" % (title, line))
 
 
@@ -763,6 +767,7 @@ def build_shop(s):
     s.lang(root + "/bottom-image", s.picture("data/images/screens/shop_bottom", shop_bottom),
            position=pair(0, 520))
     top_bar(s, root)
+    # the hall of the shop under the frame: the world's picture, from the language skin
     image_button(s, root + "/menu", 16, 540, 48, 48, "menu")
     image_button(s, root + "/bonuses", 88, 540, 48, 48, "bonuses")
     image_button(s, root + "/expedition", 160, 540, 48, 48, "expedition")
@@ -932,7 +937,10 @@ def build_level_interface(s):
     s.label(root + "/active-item-price", 460, 566, font="numbers", tone="amber_dark")
 
     messages = "game/messages"
-    s.common_el(messages, inertia_k="0.9", accel_k="6", viewing_time="1.5")
+    # Each step a message is pulled toward its end by accel_k times the distance and keeps
+    # inertia_k of its speed: these two bring it there in about thirty steps without swinging
+    # out (a pull near 1 or above throws it ever further).
+    s.common_el(messages, inertia_k="0.8", accel_k="0.08", viewing_time="1.5")
     s.common_el(messages + "/default", color=colour("brown_dark"))
     s.common_el(messages + "/smile", font="caption", n_smiles=1, color=colour("amber_dark"))
     for name, text in (("customer-pick-item-satisfied", "Thank you!"),
@@ -964,6 +972,24 @@ def build_level_interface(s):
     s.lang("tutorial/balloon-content", font="body", color=colour("brown_dark"))
     image_button(s, "tutorial/balloon-content/next", 0, 0, 40, 32, "next")
     image_button(s, "tutorial/balloon-content/close", 0, 0, 40, 32, "close")
+
+
+def build_level_scene(s):
+    """What the level scene reads beside the world's pictures (make_world gives the marks, the
+    counter's and the recycle bin's pictures, the shadow, the coffee and the day's sounds): the
+    mark's place over each customer kind, the counter buttons' size, the order balloon's count
+    format and the sounds of the bonus devices other than the two the world gives."""
+    from game_names import BONUS_KINDS, CUSTOMER_KINDS
+    for kind in CUSTOMER_KINDS:
+        s.common_el("game/active-customer/offsets/" + kind, offset="0;4")
+    for glyph in ("parking", "open-order", "payment"):
+        s.lang("game/trade-desk/" + glyph, dimensions=pair(36, 36))
+    s.text("game/customer-order-balloon", order_by_count_format="%request% x%number%")
+    for kind in BONUS_KINDS:
+        if kind in ("coffee_device", "adrenalin_device"):
+            continue
+        s.common_el("game/sounds/%s-activated" % kind, path="sounds/ui/open")
+        s.common_el("game/sounds/%s-recharged" % kind, path="sounds/ui/coin")
 
 
 def build_expedition_interface(s):
@@ -1038,6 +1064,7 @@ def build_all():
     build_balloons(s)
     build_pause_break(s)
     build_greetings(s)
+    build_level_scene(s)
     build_campaign(s)
     build_menus(s)
     build_options(s)
