@@ -125,6 +125,9 @@ std::vector<std::string> open_exit_time_files(const std::string& folder,
 
 namespace {
 
+// The lowest level there is but one: every threshold then lies below every record's level.
+constexpr int kLogDefaultsLevel = -2147483647;
+
 // One step of the scripted run: the virtual clock moves by one frame period, then the
 // application runs its update step (messages, updates, drawing).
 void scripted_step(GameApp& app) {
@@ -283,6 +286,10 @@ int run_program(int argc, char** argv) {
     }
 
     ProfileScope scope("Main");
+
+    // Every record is off from here on: the log settings beside the program ("varnwick.log.ini",
+    // read at the first record) switch on what is logged, and without them nothing is.
+    set_log_defaults(kLogErrorFlag | kLogWarningFlag | kLogInfoFlag, kLogDefaultsLevel);
 
     // The program's folder becomes the working folder, so the data beside it is found from
     // wherever the program was started.

@@ -54,6 +54,12 @@ int wait_exit(pid_t pid) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// The program's log beside it ("" when none was written).
+std::string log_text(GameFolder& game) {
+    const std::string log = game.program() + "varnwick.log";
+    return std::filesystem::exists(log) ? test_support::read_file(log) : std::string();
+}
+
 // The per-user folders inside the temporary folder for the programs started.
 void private_user_folders(GameFolder& game) {
     setenv("XDG_DATA_HOME", (game.folder() / "home").c_str(), 1);
@@ -86,6 +92,42 @@ TEST(GameProgram, ScriptedHeadlessRunReachesTheMenuAndExitsZero) {
     EXPECT_TRUE(
         std::filesystem::exists(game.folder() / "home/Ostravel42/Varnwick/ostravel42/saves/profiles.dat"))
         << "the new player was saved";
+    // Without log settings beside the program every record stays off.
+    EXPECT_EQ(log_text(game), "");
+}
+
+// The log settings beside the program decide what its log holds: the sample's own let errors
+// through and keep information records off; settings that switch everything on bring them back.
+TEST(GameProgram, LogSettingsBesideTheProgramChooseItsRecords) {
+    const std::string shipped =
+        test_support::read_file(std::string(VARNWICK_SOURCE_DIR) + "/content/varnwick.log.ini");
+    ASSERT_FALSE(shipped.empty());
+    struct Case {
+        const char* name;
+        std::string settings;
+        std::vector<std::string> present, absent;
+    };
+    const Case cases[] = {
+        {"the sample's", shipped, {"[] error: Program folder: "}, {"[ScreenSystem] "}},
+        {"everything on", "[!]\n*\n[*]\n*\n", {"[] error: Program folder: ", "[ScreenSystem] "}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameFolder game;
+        private_user_folders(game);
+        const std::string program = install_program(game);
+        game.folder().write("program/varnwick.log.ini", c.settings);
+        const std::string script = game.folder().write("run.txt", "steps 5\n");
+        const pid_t pid =
+            start_program({program, "--headless", "--script", script}, game.folder() / "out.txt");
+        ASSERT_GT(pid, 0);
+        EXPECT_EQ(wait_exit(pid), 4) << test_support::read_file(game.folder() / "out.txt");
+        const std::string log = log_text(game);
+        for (const std::string& text : c.present)
+            EXPECT_NE(log.find(text), std::string::npos) << text << " in\n" << log;
+        for (const std::string& text : c.absent)
+            EXPECT_EQ(log.find(text), std::string::npos) << text << " in\n" << log;
+    }
 }
 
 TEST(GameProgram, RealWindowUnderXvfbShowsTheMenu) {
