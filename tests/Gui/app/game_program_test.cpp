@@ -108,8 +108,8 @@ TEST(GameProgram, LogSettingsBesideTheProgramChooseItsRecords) {
         std::vector<std::string> present, absent;
     };
     const Case cases[] = {
-        {"the sample's", shipped, {"[] error: Program folder: "}, {"[ScreenSystem] "}},
-        {"everything on", "[!]\n*\n[*]\n*\n", {"[] error: Program folder: ", "[ScreenSystem] "}, {}},
+        {"the sample's", shipped, {"[] error: Program folder: "}, {"[ostra.io] '"}},
+        {"everything on", "[!]\n*\n[*]\n*\n", {"[] error: Program folder: ", "[ostra.io] '"}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
