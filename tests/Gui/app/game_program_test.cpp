@@ -9,10 +9,12 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <sstream>
 #include <thread>
 
 #include <gtest/gtest.h>
 
+#include "ostra/log.h"
 #include "tests/Gui/app/game_fixture.h"
 #include "tests/support/golden_png.h"
 #include "tests/support/xvfb_display.h"
@@ -178,6 +180,35 @@ TEST(GameProgram, RealWindowUnderXvfbShowsTheMenu) {
         for (int x = 300; x < 420; ++x)
             lit += (pixels[y * width + x] & 0xFFu) > 64;
     EXPECT_GT(lit, 50) << "the title is drawn";
+}
+
+// The sample's log settings over the program's defaults, channel by channel: what the content
+// check and an error report read passes (errors and warnings everywhere, the platform's message
+// boxes, the animations' missing pictures); the other information records do not. The levels are
+// process-wide, so this runs last in its suite.
+TEST(GameProgram, SampleLogSettingsLetFaultsThrough) {
+    ostra::set_log_defaults(ostra::kLogErrorFlag | ostra::kLogWarningFlag | ostra::kLogInfoFlag, -2147483647);
+    std::istringstream settings(
+        test_support::read_file(std::string(VARNWICK_SOURCE_DIR) + "/content/varnwick.log.ini"));
+    ostra::parse_log_settings(settings);
+    struct Case {
+        const char* channel;
+        int kind;
+        int level;
+        bool passes;
+    };
+    const Case cases[] = {
+        {"", ostra::kLogError, 0, true},
+        {"exception", ostra::kLogError, 0, true},
+        {"Varnwick.GameDesktop", ostra::kLogWarning, 0, true},
+        {"platform", ostra::kLogInfo, 0, true},
+        {"animationA3d", ostra::kLogInfo, 0, true},
+        {"ostra.io", ostra::kLogInfo, 5, false},
+        {"Logic.Game", ostra::kLogInfo, 0, false},
+        {"", ostra::kLogInfo, 0, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ostra::is_log_enabled(c.channel, c.kind, c.level), c.passes) << c.channel << " " << c.kind;
 }
 
 }  // namespace
