@@ -9,6 +9,7 @@
 #include <sstream>
 #include <typeinfo>
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include "Gui/app/game_app.h"
@@ -271,7 +272,15 @@ std::shared_ptr<screens::Screen> make_logo_screen(gui::ScreenSystem&, std::funct
 
 }  // namespace
 
+void use_program_allocator_settings() {
+    constexpr int kLargestHeapBlock = 32 * 1024 * 1024;  // the most the allocator takes
+    constexpr int kKeptFreeHeap = 128 * 1024 * 1024;
+    mallopt(M_MMAP_THRESHOLD, kLargestHeapBlock);
+    mallopt(M_TRIM_THRESHOLD, kKeptFreeHeap);
+}
+
 int run_program(int argc, char** argv) {
+    use_program_allocator_settings();
     std::string script_file;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--headless") == 0)
