@@ -1,8 +1,9 @@
 // The game program as a player meets it, over the sample content, headless:
 // - StartToMainMenu: from the application's construction to the main menu drawn for a returning
 //   player (loading included), in CPU seconds of the whole process (the loading threads count)
-//   and in wall seconds; the goal is half a second on one core. The baseline is copying one
-//   800 x 600 frame, so the ratio reads "a start costs this many frame copies".
+//   and in wall seconds, allocating and logging as the program does; the goal is half a second
+//   on one core. The baseline is copying one 800 x 600 frame, so the ratio reads "a start costs
+//   this many frame copies".
 // - CampaignPeakRss: the real program (the Release build's varnwick) running the end-to-end
 //   campaign script: its peak resident memory in MB (goal: 150 or less), against the peak of the
 //   same program that only starts and draws its first frame.
@@ -30,6 +31,7 @@
 #include "Gui/app/screen_system.h"
 #include "Gui/app/session_controller.h"
 #include "bench/bench_support.h"
+#include "ostra/log.h"
 #include "platform/headless.h"
 
 extern char** environ;
@@ -130,8 +132,19 @@ std::unique_ptr<BenchGame> start(const GameFolder& folder) {
     return game;
 }
 
+// The game program's settings: its allocator's, and its logging: every record off at the start,
+// then the sample's settings (what the program reads beside itself), so the runs here allocate
+// and log as a player's game does.
+void use_program_settings() {
+    ostra::varnwick::use_program_allocator_settings();
+    ostra::set_log_defaults(ostra::kLogErrorFlag | ostra::kLogWarningFlag | ostra::kLogInfoFlag, -2147483647);
+    std::ifstream settings(std::string(VARNWICK_SOURCE_DIR) + "/content/varnwick.log.ini");
+    ostra::parse_log_settings(settings);
+}
+
 void BM_StartToMainMenu(benchmark::State& state) {
     setenv("VARNWICK_HEADLESS", "1", 1);
+    use_program_settings();
     GameFolder folder;
     // The first start makes the player; the starts measured greet her.
     {
@@ -213,6 +226,7 @@ BENCHMARK(BM_CampaignPeakRss)->Unit(benchmark::kMillisecond)->Iterations(1)->Use
 
 void BM_RssOverRounds(benchmark::State& state) {
     setenv("VARNWICK_HEADLESS", "1", 1);
+    use_program_settings();
     GameFolder folder;
     for (auto _ : state) {
         auto game = start(folder);

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -35,8 +36,17 @@ std::string folded(const std::string& s) {
 // One folder's names, identified by device and inode and checked against its modification time.
 struct Listing {
     timespec mtime{};
+    timespec read_at{};              // the wall clock when the names were read
     std::vector<std::string> names;  // sorted by byte order
 };
+
+// Whether the folder's last change lies well before its names were read. A change within the
+// same tick of the file system's clock as the one before it leaves the modification time as it
+// was, so only a listing read soon after a change can miss a name that came later; a listing
+// read seconds after the change cannot, and a miss in it needs no second reading.
+bool settled(const Listing& listing) {
+    return listing.read_at.tv_sec - listing.mtime.tv_sec > 2;
+}
 
 struct PathCache {
     std::mutex mutex;
@@ -52,6 +62,7 @@ bool read_listing(const std::string& folder, Listing& listing) {
     DIR* dir = opendir(folder.c_str());
     if (!dir)
         return false;
+    clock_gettime(CLOCK_REALTIME, &listing.read_at);
     listing.names.clear();
     while (dirent* entry = readdir(dir)) {
         if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
@@ -97,8 +108,8 @@ Match find_in_folder(const std::string& folder, const std::string& name, std::st
                 return Match::folded;
             }
         }
-        if (!fresh)
-            break;  // just read: no need to read again
+        if (!fresh || settled(listing))
+            break;  // just read, or read long after the last change: no need to read again
     }
     return Match::none;
 }
@@ -174,8 +185,19 @@ std::string resolve_path(const std::string& path) {
         return finish(normal);
 
     std::string result = absolute ? "/" : "";
+    std::size_t first = 0;
+    // Most missing paths (a name tried with one extension after another) lie in a folder spelt
+    // as on disk: every name of that folder then matches exactly, and only the last is looked up.
+    if (parts.size() > 1) {
+        const std::size_t slash = normal.rfind('/');
+        const std::string parent = slash == 0 ? std::string("/") : normal.substr(0, slash);
+        if (stat(parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+            result = parent;
+            first = parts.size() - 1;
+        }
+    }
     bool matching = true;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
+    for (std::size_t i = first; i < parts.size(); ++i) {
         const std::string& name = parts[i];
         std::string spelt = name;
         if (matching && name != "..") {

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 #include "Gui/app/screen_system.h"
+#include "Gui/app/session_controller.h"
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/MemoryImage.h"
 #include "engine/graphics/Rect.h"
@@ -118,6 +120,14 @@ ScreenSystem& BasicScreen::get_screen_system() const noexcept {
 
 const std::shared_ptr<SessionControllerBase>& BasicScreen::get_session_controller() const {
     return impl_->screens->get_session_controller();
+}
+
+core::Session& BasicScreen::get_session() const {
+    const std::shared_ptr<SessionControllerBase>& controller = get_session_controller();
+    core::Session* session = controller ? controller->session() : nullptr;
+    if (!session)
+        throw std::logic_error("The screen has no session");
+    return *session;
 }
 
 void BasicScreen::set_keep_background(bool keep) {

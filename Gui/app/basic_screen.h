@@ -23,6 +23,9 @@ class MemoryImage;
 namespace ostra::lark {
 class Control;
 }
+namespace ostra::varnwick::core {
+class Session;
+}
 
 namespace ostra::varnwick::gui {
 
@@ -45,6 +48,9 @@ public:
     ScreenSystem& get_screen_system() const noexcept;
     // The session controller held by the screen system (empty after the system was cleared).
     const std::shared_ptr<SessionControllerBase>& get_session_controller() const;
+    // The session controller's session; throws std::logic_error "The screen has no session" when
+    // there is no controller or it holds no session.
+    core::Session& get_session() const;
 
     // false: no snapshot is taken any more and a kept one is dropped (the screen appears
     // without the cross-fade).

@@ -114,18 +114,6 @@ MainMenuScreen::MainMenuScreen(ScreenSystem& screens) : BasicScreen(screens, kRo
 
 MainMenuScreen::~MainMenuScreen() = default;
 
-namespace {
-
-core::Session& session_of(const BasicScreen& screen) {
-    const std::shared_ptr<SessionControllerBase>& controller = screen.get_session_controller();
-    core::Session* session = controller ? controller->session() : nullptr;
-    if (!session)
-        throw std::logic_error("The screen has no session");
-    return *session;
-}
-
-}  // namespace
-
 void MainMenuScreen::on_activate() {
     BasicScreen::on_activate();
     ensure_player();
@@ -134,7 +122,7 @@ void MainMenuScreen::on_activate() {
         control().add_child(d.cursor.get());
         d.cursor->set_position(get_screen_system().get_mouse_position());
     }
-    core::Session& session = session_of(*this);
+    core::Session& session = get_session();
     if (session.is_logged_in()) {
         const std::wstring label = substitute_name(lark::Skin::text(std::string(kRoot) + "/logoff/@label"),
                                                    to_wide_string(session.profile()->name()));
@@ -162,7 +150,7 @@ void MainMenuScreen::on_draw(Lark::Graphics& g) {
 }
 
 void MainMenuScreen::ensure_player() {
-    core::Session& session = session_of(*this);
+    core::Session& session = get_session();
     if (session.is_logged_in())
         return;
     core::ProfilesStore& store = session.profiles();
@@ -182,7 +170,7 @@ void MainMenuScreen::ensure_player() {
 }
 
 void MainMenuScreen::on_play() {
-    core::Session& session = session_of(*this);
+    core::Session& session = get_session();
     if (!session.is_logged_in())
         return;
     std::shared_ptr<core::CampaignPlayer> campaign = session.profile()->get_property<core::CampaignPlayer>();
@@ -198,7 +186,7 @@ void MainMenuScreen::on_play() {
 
 void MainMenuScreen::on_greeting_closed() {
     get_screen_system().close_top();
-    core::Session& session = session_of(*this);
+    core::Session& session = get_session();
     if (session.is_logged_in()) {
         if (auto campaign = session.profile()->get_property<core::CampaignPlayer>())
             campaign->set_show_greeting(false);
@@ -238,7 +226,7 @@ void MainMenuScreen::on_new_player_name(const std::string& name) {
     get_screen_system().close_top();
     if (name.empty())
         return;
-    core::Session& session = session_of(*this);
+    core::Session& session = get_session();
     core::ProfilesStore& store = session.profiles();
     store.add(std::make_shared<core::Profile>(name));
     session.set_profile(store.profile(name));

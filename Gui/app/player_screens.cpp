@@ -22,14 +22,6 @@ constexpr char kButtonStyle[] = "root/text-buttons/menu";
 constexpr char kNewPlayerRoot[] = "root/new-player";
 constexpr char kSelectPlayerRoot[] = "root/select-player";
 
-core::Session& session_of(const BasicScreen& screen) {
-    const std::shared_ptr<SessionControllerBase>& controller = screen.get_session_controller();
-    core::Session* session = controller ? controller->session() : nullptr;
-    if (!session)
-        throw std::logic_error("The screen has no session");
-    return *session;
-}
-
 }  // namespace
 
 // ---- New player ------------------------------------------------------------------------------
@@ -86,7 +78,7 @@ bool NewPlayerScreen::acceptable(const std::wstring& text) const {
     if (text.empty())
         return false;
     const std::string name = to_narrow_string(text);
-    return !name.empty() && !session_of(*this).profiles().contains(name);
+    return !name.empty() && !get_session().profiles().contains(name);
 }
 
 void NewPlayerScreen::on_text_changed() {
@@ -143,7 +135,7 @@ SelectPlayerScreen::~SelectPlayerScreen() = default;
 void SelectPlayerScreen::on_activate() {
     BasicModalScreen::on_activate();
     Impl& d = *impl_;
-    core::Session& session = session_of(*this);
+    core::Session& session = get_session();
     core::ProfilesStore& store = session.profiles();
     d.list->remove_all();
     d.list->take_focus();
@@ -188,7 +180,7 @@ void SelectPlayerScreen::on_enter() {
 void SelectPlayerScreen::select_player(int index) {
     if (index < 0)
         return;
-    core::Session& session = session_of(*this);
+    core::Session& session = get_session();
     core::ProfilePtr profile = session.profiles().profile_at(static_cast<unsigned>(index));
     if (!profile)
         return;
@@ -207,7 +199,7 @@ void SelectPlayerScreen::on_new_player_name(const std::string& name) {
     get_screen_system().close_top();
     if (name.empty())
         return;
-    core::Session& session = session_of(*this);
+    core::Session& session = get_session();
     core::ProfilesStore& store = session.profiles();
     store.add(std::make_shared<core::Profile>(name));
     session.set_profile(store.profile(name));
@@ -227,7 +219,7 @@ void SelectPlayerScreen::on_remove_answer(int result) {
     const int index = impl_->list->selected_index();
     if (index < 0)
         return;
-    core::Session& session = session_of(*this);
+    core::Session& session = get_session();
     core::ProfilesStore& store = session.profiles();
     core::ProfilePtr removed = store.profile_at(static_cast<unsigned>(index));
     if (!removed)

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <typeinfo>
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include "Gui/app/game_app.h"
@@ -124,6 +125,9 @@ std::vector<std::string> open_exit_time_files(const std::string& folder,
 }
 
 namespace {
+
+// The lowest level there is but one: every threshold then lies below every record's level.
+constexpr int kLogDefaultsLevel = -2147483647;
 
 // One step of the scripted run: the virtual clock moves by one frame period, then the
 // application runs its update step (messages, updates, drawing).
@@ -268,7 +272,15 @@ std::shared_ptr<screens::Screen> make_logo_screen(gui::ScreenSystem&, std::funct
 
 }  // namespace
 
+void use_program_allocator_settings() {
+    constexpr int kLargestHeapBlock = 32 * 1024 * 1024;  // the most the allocator takes
+    constexpr int kKeptFreeHeap = 128 * 1024 * 1024;
+    mallopt(M_MMAP_THRESHOLD, kLargestHeapBlock);
+    mallopt(M_TRIM_THRESHOLD, kKeptFreeHeap);
+}
+
 int run_program(int argc, char** argv) {
+    use_program_allocator_settings();
     std::string script_file;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--headless") == 0)
@@ -283,6 +295,10 @@ int run_program(int argc, char** argv) {
     }
 
     ProfileScope scope("Main");
+
+    // Every record is off from here on: the log settings beside the program ("varnwick.log.ini",
+    // read at the first record) switch on what is logged, and without them nothing is.
+    set_log_defaults(kLogErrorFlag | kLogWarningFlag | kLogInfoFlag, kLogDefaultsLevel);
 
     // The program's folder becomes the working folder, so the data beside it is found from
     // wherever the program was started.

@@ -22,6 +22,12 @@ namespace ostra::varnwick {
 // the exit code is then run_script's).
 int run_program(int argc, char** argv);
 
+// The allocator settings run_program starts with: blocks up to 32 MB (frame-sized pictures,
+// render targets and their read-back copies, made and freed at every screen change) come from
+// the heap, and up to 128 MB of freed heap is kept for reuse, instead of pages mapped and
+// unmapped each time, each of which costs a fault when it is touched again.
+void use_program_allocator_settings();
+
 class GameApp;
 // Runs a script of lines "steps N", "click X Y", "key VK", "type TEXT", "top" (writes the top
 // screen's class), "wait SCREEN N" (steps until that screen is on top, at most N; writes the

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -66,6 +67,16 @@ TEST(Resolver, RelativePathsAndChangesOnDisk) {
     std::filesystem::remove(tree.path("Saves/Results.BIN"));
     tree.file("Saves/RESULTS.bin", "r");
     EXPECT_EQ(platform::resolve_path("saves/results.bin"), "Saves/RESULTS.bin");
+
+    // A folder listed long after its last change, whose miss is not looked at twice, still finds
+    // a file created afterwards.
+    tree.file("Old/Keep.txt", "k");
+    std::filesystem::last_write_time(tree.path("Old"),
+                                     std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+    EXPECT_EQ(platform::resolve_path("old/new.TXT"), "Old/new.TXT");
+    tree.file("Old/New.txt", "n");
+    EXPECT_EQ(platform::resolve_path("old/new.TXT"), "Old/New.txt");
+    EXPECT_EQ(platform::resolve_path("Old/NEW.txt"), "Old/New.txt");
     ASSERT_TRUE(SetCurrentDirectoryA(previous.c_str()));
 }
 

@@ -838,7 +838,7 @@ def compare_with_generator(root, generator):
 
 
 # The files the generator writes beside the data folder.
-CONFIG_FILES = ["config/Varnwick.cfg.xml", "publisher/app.xml"]
+CONFIG_FILES = ["config/Varnwick.cfg.xml", "publisher/app.xml", "varnwick.log.ini"]
 
 
 def compare_with_output(root, generated, generated_preview):

@@ -20,6 +20,7 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from game_names import ACTIONS, BONUS_KINDS, CUSTOMER_KINDS, MOODS, ORDER_KINDS  # noqa: E402
 from make_assets import write_assets  # noqa: E402
+from make_log_settings import write_log_settings  # noqa: E402
 
 # ---- Shops and their themes ----------------------------------------------------------------
 #
@@ -635,7 +636,8 @@ def configuration():
 
 
 def write_configuration(folder):
-    """Writes config/Varnwick.cfg.xml and publisher/app.xml under folder; returns their paths."""
+    """Writes config/Varnwick.cfg.xml, publisher/app.xml and the log settings under folder; returns
+    their paths."""
     root = Element("config")
     for name, attributes in configuration():
         root.add(name, attributes)
@@ -648,6 +650,7 @@ def write_configuration(folder):
         with open(path, "w", encoding="ascii", newline="\n") as out:
             out.write("\n".join(lines) + "\n")
         written.append(relative)
+    written.append(write_log_settings(folder))
     return written
 
 

@@ -9,10 +9,12 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <sstream>
 #include <thread>
 
 #include <gtest/gtest.h>
 
+#include "ostra/log.h"
 #include "tests/Gui/app/game_fixture.h"
 #include "tests/support/golden_png.h"
 #include "tests/support/xvfb_display.h"
@@ -54,6 +56,12 @@ int wait_exit(pid_t pid) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// The program's log beside it ("" when none was written).
+std::string log_text(GameFolder& game) {
+    const std::string log = game.program() + "varnwick.log";
+    return std::filesystem::exists(log) ? test_support::read_file(log) : std::string();
+}
+
 // The per-user folders inside the temporary folder for the programs started.
 void private_user_folders(GameFolder& game) {
     setenv("XDG_DATA_HOME", (game.folder() / "home").c_str(), 1);
@@ -86,6 +94,42 @@ TEST(GameProgram, ScriptedHeadlessRunReachesTheMenuAndExitsZero) {
     EXPECT_TRUE(
         std::filesystem::exists(game.folder() / "home/Ostravel42/Varnwick/ostravel42/saves/profiles.dat"))
         << "the new player was saved";
+    // Without log settings beside the program every record stays off.
+    EXPECT_EQ(log_text(game), "");
+}
+
+// The log settings beside the program decide what its log holds: the sample's own let errors
+// through and keep information records off; settings that switch everything on bring them back.
+TEST(GameProgram, LogSettingsBesideTheProgramChooseItsRecords) {
+    const std::string shipped =
+        test_support::read_file(std::string(VARNWICK_SOURCE_DIR) + "/content/varnwick.log.ini");
+    ASSERT_FALSE(shipped.empty());
+    struct Case {
+        const char* name;
+        std::string settings;
+        std::vector<std::string> present, absent;
+    };
+    const Case cases[] = {
+        {"the sample's", shipped, {"[] error: Program folder: "}, {"[ostra.io] '"}},
+        {"everything on", "[!]\n*\n[*]\n*\n", {"[] error: Program folder: ", "[ostra.io] '"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameFolder game;
+        private_user_folders(game);
+        const std::string program = install_program(game);
+        game.folder().write("program/varnwick.log.ini", c.settings);
+        const std::string script = game.folder().write("run.txt", "steps 5\n");
+        const pid_t pid =
+            start_program({program, "--headless", "--script", script}, game.folder() / "out.txt");
+        ASSERT_GT(pid, 0);
+        EXPECT_EQ(wait_exit(pid), 4) << test_support::read_file(game.folder() / "out.txt");
+        const std::string log = log_text(game);
+        for (const std::string& text : c.present)
+            EXPECT_NE(log.find(text), std::string::npos) << text << " in\n" << log;
+        for (const std::string& text : c.absent)
+            EXPECT_EQ(log.find(text), std::string::npos) << text << " in\n" << log;
+    }
 }
 
 TEST(GameProgram, RealWindowUnderXvfbShowsTheMenu) {
@@ -136,6 +180,35 @@ TEST(GameProgram, RealWindowUnderXvfbShowsTheMenu) {
         for (int x = 300; x < 420; ++x)
             lit += (pixels[y * width + x] & 0xFFu) > 64;
     EXPECT_GT(lit, 50) << "the title is drawn";
+}
+
+// The sample's log settings over the program's defaults, channel by channel: what the content
+// check and an error report read passes (errors and warnings everywhere, the platform's message
+// boxes, the animations' missing pictures); the other information records do not. The levels are
+// process-wide, so this runs last in its suite.
+TEST(GameProgram, SampleLogSettingsLetFaultsThrough) {
+    ostra::set_log_defaults(ostra::kLogErrorFlag | ostra::kLogWarningFlag | ostra::kLogInfoFlag, -2147483647);
+    std::istringstream settings(
+        test_support::read_file(std::string(VARNWICK_SOURCE_DIR) + "/content/varnwick.log.ini"));
+    ostra::parse_log_settings(settings);
+    struct Case {
+        const char* channel;
+        int kind;
+        int level;
+        bool passes;
+    };
+    const Case cases[] = {
+        {"", ostra::kLogError, 0, true},
+        {"exception", ostra::kLogError, 0, true},
+        {"Varnwick.GameDesktop", ostra::kLogWarning, 0, true},
+        {"platform", ostra::kLogInfo, 0, true},
+        {"animationA3d", ostra::kLogInfo, 0, true},
+        {"ostra.io", ostra::kLogInfo, 5, false},
+        {"Logic.Game", ostra::kLogInfo, 0, false},
+        {"", ostra::kLogInfo, 0, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ostra::is_log_enabled(c.channel, c.kind, c.level), c.passes) << c.channel << " " << c.kind;
 }
 
 }  // namespace
