@@ -1,6 +1,6 @@
 // Every script of play in tests/e2e/scripts/ run by the real program: recorded headless as a demo,
 // then replayed from the demo alone (the same screens, the same frames at every expect and fixed
-// point but for the particle cursor's trail, the same saved files), and played once more in a real
+// point, pixel for pixel, the same saved files), and played once more in a real
 // window under Xvfb with real X input (xdotool). Under X the program runs on the real clock: steps
 // become waits of the frame period, and at every expect and fixed point the window's picture is
 // read from the X server until it shows what the headless run drew there (the same size, the same
@@ -149,9 +149,6 @@ private:
     std::string window_;
 };
 
-// The most pixels the particle cursor's trail may change in a frame.
-constexpr long kCursorTrailPixels = 1500;
-
 // A script's recording run, made once per process: its frames are what the replay and the real
 // window must show.
 struct Recording {
@@ -247,9 +244,8 @@ void DemoReplay::TestBody() {
         const long differing =
             pixels_differing(recorded() + "/" + picture_name(line), replayed + "/" + picture_name(line));
         EXPECT_GE(differing, 0) << "line " << line.number << ": no frame kept, or frames of other sizes";
-        EXPECT_LE(differing, kCursorTrailPixels)
-            << "line " << line.number << ": the replay drew another frame (" << recorded() << ", " << replayed
-            << ")";
+        EXPECT_LE(differing, 0) << "line " << line.number << ": the replay drew another frame, " << differing
+                                << " pixels differ (" << recorded() << ", " << replayed << ")";
     }
     const auto saved = file_hashes(game().saves("recording"));
     EXPECT_FALSE(saved.empty()) << "the run saved nothing";
