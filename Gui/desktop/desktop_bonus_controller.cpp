@@ -16,7 +16,9 @@
 #include "logic/items.h"
 #include "logic/subject.h"
 #include "logic/waves.h"
+#include "ostra/lark/gui/skin.h"
 #include "ostra/log.h"
+#include "ostra/text.h"
 
 namespace ostra::varnwick::gui {
 
@@ -34,6 +36,23 @@ std::string kind_name(int kind) {
 }  // namespace
 
 DeviceButtons::~DeviceButtons() = default;
+
+DeviceButtonLook device_button_look(ostra::lark::Skin& skin, int kind, unsigned upgrade,
+                                    const std::string& shop) {
+    const std::string path = "root/bonuses/bonus-images/" + kind_name(kind);
+    ostra::Substitutions subs;
+    subs.set("%bonus-kind%", kind_name(kind));
+    subs.set("%upgrade-number%", upgrade);
+    subs.set("%shop-id%", shop);
+    DeviceButtonLook look;
+    look.normal = skin.image_from_path_attribute(path, subs);
+    look.disabled = skin.image_from_path_attribute(path + "/disable-image", subs);
+    if (!look.disabled)
+        look.disabled = look.normal;
+    const auto p = skin.position(path + "/" + shop);
+    look.centre = {p.x, p.y};
+    return look;
+}
 
 struct DesktopBonusController::Impl {
     DesktopCore& desktop;

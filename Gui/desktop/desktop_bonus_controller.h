@@ -8,9 +8,18 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+
+#include <boost/shared_ptr.hpp>
 
 #include "Gui/desktop/simple_game_creator.h"
 
+namespace Lark {
+class Image;
+}
+namespace ostra::lark {
+class Skin;
+}
 namespace ostra::varnwick::logic {
 struct GameAction;
 }
@@ -31,6 +40,20 @@ public:
     // Where the device stands ("root/bonuses/bonus-images/<kind name>/<shop id>").
     virtual DesktopPoint device_position(int kind) = 0;
 };
+
+// What a device's button shows and where the device stands, from the common skin's
+// "root/bonuses/bonus-images/<kind name>": its "path" with "%upgrade-number%" and "%shop-id%"
+// filled, and "%bonus-kind%" as well (the bonuses screen's button paths name the kind that way,
+// and a device picture named by the same pattern would otherwise never be found); the disabled
+// picture at ".../disable-image" (the normal one when there is none); the place at
+// ".../<shop id>".
+struct DeviceButtonLook {
+    boost::shared_ptr<Lark::Image> normal;
+    boost::shared_ptr<Lark::Image> disabled;
+    DesktopPoint centre{};
+};
+DeviceButtonLook device_button_look(ostra::lark::Skin& skin, int kind, unsigned upgrade,
+                                    const std::string& shop);
 
 class DesktopBonusController {
 public:

@@ -272,22 +272,15 @@ struct GameDesktop::Impl_ : DesktopView, ShopPlaces, DeviceButtons {
     void make_button(int kind, unsigned upgrade, std::function<void()> on_click) override {
         auto button =
             std::make_unique<ostra::lark::ImagePushButton>(&owner, "", ostra::lark::kLangPropertyManagerId);
-        const std::string path = std::string("root/bonuses/bonus-images/") + core::bonus_kind_name(kind);
         DesktopPoint centre{};
         if (ostra::lark::Skin* skin = common_skin()) {
-            ostra::Substitutions subs;
-            subs.set("%upgrade-number%", upgrade);
-            subs.set("%shop-id%", session_.current_shop());
-            const auto normal = skin->image_from_path_attribute(path, subs);
-            auto disabled = skin->image_from_path_attribute(path + "/disable-image", subs);
-            if (!disabled)
-                disabled = normal;
+            const DeviceButtonLook look = device_button_look(*skin, kind, upgrade, session_.current_shop());
+            const auto& normal = look.normal;
             button->set_normal_image(normal);
             button->set_active_image(normal);
             button->set_selected_image(normal);
-            button->set_disabled_image(disabled);
-            const auto p = skin->position(path + "/" + session_.current_shop());
-            centre = {p.x, p.y};
+            button->set_disabled_image(look.disabled);
+            centre = look.centre;
             if (normal) {
                 button->set_dimensions({normal->GetWidth(), normal->GetHeight()});
                 button->set_position({centre.x - normal->GetWidth() / 2, centre.y - normal->GetHeight() / 2});
@@ -406,9 +399,13 @@ struct GameDesktop::Impl_ : DesktopView, ShopPlaces, DeviceButtons {
     }
     SceneSpriteSink* sprite_sink() override { return &scene; }
     void set_background(const std::string& shop_id) override {
+        // The language skin names the hall, as for the shop and bonuses screens; a skin set
+        // that gives it only in the common skin still gets its hall.
         const std::string path = "root/game/shop-backgrounds/" + shop_id;
         boost::shared_ptr<Lark::Image> picture;
-        if (ostra::lark::Skin* skin = common_skin())
+        if (ostra::lark::Skin* skin = ostra::lark::Skin::language_skin())
+            picture = skin->image_at_path(path);
+        if (ostra::lark::Skin* skin = common_skin(); !picture && skin)
             picture = skin->image_at_path(path);
         if (picture)
             scene.set_background(picture, false);

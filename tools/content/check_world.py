@@ -112,6 +112,38 @@ def _grid_of_png(data, cell):
     return free, columns, lines
 
 
+def rgba_pixels(path):
+    """(width, height, RGBA bytes) of an 8-bit RGBA PNG file."""
+    with open(path, "rb") as f:
+        parts = make_assets.png_rows(f.read())
+    if parts is None or parts[2] != 6:
+        raise ValueError("%s: not an 8-bit RGBA picture" % path)
+    width, height, _, raw = parts
+    pixels = bytearray()
+    for line in make_assets.unfiltered_lines(raw, height, width * 4, 4):
+        pixels += line
+    return width, height, pixels
+
+
+def mask_fault(picture, mask):
+    """What is wrong with an item's picking mask, or None. The game reads the mask at the
+    picture's coordinates (another size is not handled) and picks the item where the mask's
+    red, green or blue is not 0; without the mask it would pick where the picture's alpha is at
+    least 100, so the mask must take at least those pixels, and it must leave some pixel out or
+    it is no more than the picture's rectangle."""
+    pw, ph, ppix = rgba_pixels(picture)
+    mw, mh, mpix = rgba_pixels(mask)
+    if (pw, ph) != (mw, mh):
+        return "%dx%d, the picture is %dx%d" % (mw, mh, pw, ph)
+    inside = [any(mpix[i * 4:i * 4 + 3]) for i in range(mw * mh)]
+    missed = sum(1 for i in range(pw * ph) if ppix[i * 4 + 3] >= 100 and not inside[i])
+    if missed:
+        return "%d pixels of the item's shape are black in the mask (not picked)" % missed
+    if all(inside):
+        return "the mask takes the whole rectangle"
+    return None
+
+
 def cell_of(point, cell, columns, lines):
     """The cell of a point, clamped onto the grid as the movement searches do."""
     c = max(0, min(columns - 1, int(point[0]) // cell if point[0] >= 0 else 0))
@@ -383,8 +415,19 @@ class World:
         items = self.file("items-xml")
         for name in sorted(os.listdir(items)):
             item_id = flat(os.path.join(items, name)).get("item/@id")
-            if item_id and not self.picture("gui/items/" + item_id):
+            if not item_id:
+                continue
+            picture = self.picture("gui/items/" + item_id)
+            if not picture:
                 self.report("gui/items/%s: the item %s has no picture" % (item_id, item_id))
+                continue
+            mask = self.picture("gui/items/%s-mask" % item_id)
+            if not mask:
+                self.report("gui/items/%s-mask: the item %s has no picking mask" % (item_id, item_id))
+                continue
+            problem = mask_fault(picture, mask)
+            if problem:
+                self.report("%s: %s" % (os.path.relpath(mask, self.root), problem))
         graphics = [os.path.join(self.file("levels-xml"), "common-graphics.xml")]
         shops = self.file("shops-xml")
         graphics += [os.path.join(shops, n) for n in sorted(os.listdir(shops)) if n.endswith("-graphics.xml")]
@@ -406,6 +449,35 @@ class World:
                         self.report("%s: sprite %s is %dx%d, not %dx%d frames of one size"
                                     % (rel, sprite_id, width, height, cols, rows))
         self.check_expedition_pictures()
+        self.check_devices()
+
+    def check_devices(self):
+        """Every upgrade the level draws in the hall (an "-ingame" entry of the common skin, a
+        kind visible in the game) has its picture in every shop that sells it."""
+        skin = skin_elements(os.path.join(self.root, "common_skin.xml"))
+        folder = self.file("shops-xml")
+        for name in sorted(os.listdir(folder)):
+            if not name.lower().startswith("bonuses-settings-"):
+                continue
+            shop_id = os.path.splitext(name)[0][len("bonuses-settings-"):]
+            settings = flat(os.path.join(folder, name))
+            for key in sorted(settings):
+                parts = key.split("/")
+                if len(parts) != 3 or not parts[1].startswith("upgrade-") or parts[2] != "@price":
+                    continue
+                kind, upgrade = parts[0], parts[1][len("upgrade-"):]
+                if settings.get("%s/%s/@visible_in_game" % (kind, parts[1])) == "false":
+                    continue
+                at = "root/bonuses/bonus-images/%s-ingame" % kind
+                pattern = skin.get(at, {}).get("path")
+                if not pattern:
+                    continue
+                rel = pattern.replace("%upgrade-number%", upgrade).replace("%shop-id%", shop_id)
+                if not self.picture(rel):
+                    self.report("common_skin.xml: %s: no picture %s (%s, upgrade %s)"
+                                % (at, rel, shop_id, upgrade))
+                if "position" not in skin.get(at + "/" + shop_id, {}):
+                    self.report("common_skin.xml: %s/%s has no position" % (at, shop_id))
 
     def check_expedition_pictures(self):
         folder = self.file("expeditions-xml")

@@ -543,6 +543,37 @@ def item_picture(category, colour_name, trait):
     return c
 
 
+def hit_mask(picture):
+    """The picking mask of a picture (same size): opaque white where the picture shows its
+    shape (alpha of at least 100, the game's own alpha test) and in the holes the shape encloses,
+    opaque black around it. The game picks an item where the mask is not black, so a click in
+    a ring's middle or between a plant's leaves still takes the item, and one in the free
+    corners of its square does not."""
+    w, h = picture.width, picture.height
+    alpha = picture.pixels[3::4]
+    solid = [a >= 100 for a in alpha]
+    # Everything outside the shape that the picture's border reaches is around it.
+    around = [False] * (w * h)
+    todo = [i for i in range(w * h)
+            if not solid[i] and (i % w in (0, w - 1) or i // w in (0, h - 1))]
+    for i in todo:
+        around[i] = True
+    while todo:
+        i = todo.pop()
+        x, y = i % w, i // w
+        for n in ((i - 1) if x > 0 else -1, (i + 1) if x < w - 1 else -1,
+                  (i - w) if y > 0 else -1, (i + w) if y < h - 1 else -1):
+            if n >= 0 and not solid[n] and not around[n]:
+                around[n] = True
+                todo.append(n)
+    mask = Canvas(w, h, (0, 0, 0, 255))
+    white = bytes((255, 255, 255, 255))
+    for i in range(w * h):
+        if not around[i]:
+            mask.pixels[i * 4:i * 4 + 4] = white
+    return mask
+
+
 # ---- Shops: halls, obstacle maps, sprites, devices -----------------------------------------
 
 
@@ -707,6 +738,12 @@ def sprite_picture(sprite_id, n_cols=1, n_rows=1):
 
 DEVICE_KINDS = ["coffee_device", "adrenalin_device", "wallpaper", "carpet",
                 "number_of_assistants", "shop_items_quantity"]
+# Where the level draws a bought upgrade in every shop's hall (the picture's centre): the
+# wallpaper on the back wall, the carpet on the customers' floor by the door, the assistants'
+# badge by their parking places and the larger shelves in the staff's floor. The coffee and
+# adrenalin devices are the level's device buttons, placed by the bonuses' own entries.
+DRAWN_DEVICES = {"wallpaper": (752, 90), "carpet": (110, 240), "number_of_assistants": (250, 560),
+                 "shop_items_quantity": SHELF_STAMP}
 
 
 def device_picture(kind, upgrade):
@@ -825,6 +862,167 @@ def request_text(item_ids):
     return "Find the " + ", the ".join(names[:-1]) + " and the " + names[-1]
 
 
+# ---- The level's scene: markers, the coffee, shadows, the trade desk's buttons --------------
+
+
+def marker_strip(colour, count=4):
+    """A ring that pulses over the chosen character, count frames one above the other."""
+    frames = []
+    for k in range(count):
+        c = Canvas(28, 14)
+        grow = 1.5 * math.sin(math.pi * k / count)
+        ellipse(c, 14, 7, 12 + grow, 5.5 + grow / 2, OUTLINE)
+        ellipse(c, 14, 7, 10.5 + grow, 4.2 + grow / 2, colour)
+        ellipse(c, 14, 7, 7 + grow, 2.2, (0, 0, 0, 0))
+        frames.append(c)
+    return stacked(frames)
+
+
+def coffee_strip(count=6):
+    """A cup of coffee rising and fading over a customer who took it."""
+    frames = []
+    for k in range(count):
+        c = Canvas(32, 32)
+        alpha = int(255 * (1 - k / float(count + 1)))
+        cup = PALETTE["paper"][:3] + (alpha,)
+        dy = -2 * k
+        rect(c, 8, 14 + dy, 14, 12, OUTLINE[:3] + (alpha,))
+        rect(c, 9, 15 + dy, 12, 10, cup)
+        rect(c, 22, 17 + dy, 4, 5, OUTLINE[:3] + (alpha,))
+        rect(c, 10, 15 + dy, 10, 3, (110, 70, 40, alpha))
+        for n in range(2):
+            ellipse(c, 12 + 5 * n, 9 + dy - k % 2, 1.5, 3, (250, 250, 250, alpha // 2))
+        frames.append(c)
+    return stacked(frames)
+
+
+def shadow_picture():
+    c = Canvas(36, 12)
+    ellipse(c, 18, 6, 17, 5.5, (40, 24, 16, 80))
+    return c
+
+
+def target_badge():
+    """The round plate a walking target's number stands on."""
+    c = Canvas(22, 22)
+    ellipse(c, 11, 11, 10.5, 10.5, OUTLINE)
+    ellipse(c, 11, 11, 9, 9, PALETTE["amber_light"])
+    return c
+
+
+def desk_button(kind, state, count=1):
+    """The trade desk's buttons: a parking mark, an order to open, a payment to collect; the
+    active and selected states are lighter, the disabled one grey."""
+    base = {"parking": PALETTE["teal"], "open-order": (240, 240, 230),
+            "payment": PALETTE["amber"]}[kind]
+    if state == "disabled":
+        base = (170, 170, 170)
+    elif state != "normal":
+        base = mix(base, (255, 255, 255), 0.3 if state == "active" else 0.15)
+    frames = []
+    for k in range(count):
+        c = Canvas(36, 36)
+        r = 15 + (1 if k % 2 else 0)
+        ellipse(c, 18, 18, r + 1.5, r + 1.5, OUTLINE)
+        ellipse(c, 18, 18, r, r, base)
+        if kind == "parking":
+            triangle(c, (18, 9), (10, 24), (26, 24), shade(base, 0.6))
+        elif kind == "open-order":
+            rect(c, 11, 11, 14, 3, OUTLINE)
+            rect(c, 11, 17, 14, 3, OUTLINE)
+            rect(c, 11, 23, 9, 3, OUTLINE)
+        else:
+            ellipse(c, 18, 18, 8, 8, PALETTE["amber_dark"])
+            ellipse(c, 18, 18, 5, 5, PALETTE["amber_light"])
+        frames.append(c)
+    return stacked(frames)
+
+
+def recycle_bin_button(state):
+    c = Canvas(40, 44)
+    lid = {"normal": (120, 126, 130), "active": (150, 156, 160), "selected": (100, 106, 110),
+           "disabled": (170, 170, 170)}[state]
+    rect(c, 4, 8, 32, 36, OUTLINE)
+    rect(c, 6, 10, 28, 32, shade(lid, 0.8))
+    rect(c, 1, 2, 38, 7, OUTLINE)
+    rect(c, 2, 3, 36, 5, lid)
+    for x in (12, 19, 26):
+        rect(c, x, 14, 2, 24, shade(lid, 0.6))
+    return c
+
+
+LEVEL_SOUNDS = {
+    "assistant-reached-item": "ui/open", "assistant-reached-recycle-bin": "ui/close",
+    "coin-finish": "ui/coin", "customer-make-payment": "ui/coin",
+    "customer-mood-improved": "ui/open", "customer-mood-worsened": "ui/error",
+    "customer-served": "ui/coin", "customer-took-coffee": "ui/open",
+    "expedition-take-item": "ui/open", "game-prepared": "ui/open", "item-selected": "ui/close",
+    "mission-time-over": "ui/error", "seller-reached-adrenalin-device": "ui/open",
+    "seller-reached-coffee-device": "ui/open", "seller-reached-payment": "ui/coin",
+    "tutorial-activated": "ui/open",
+    "coffee_device-activated": "ui/close", "coffee_device-recharged": "ui/open",
+    "adrenalin_device-activated": "ui/close", "adrenalin_device-recharged": "ui/open",
+}
+DESK_BUTTONS = {"parking": 1, "open-order": 2, "payment": 2}
+LEVEL_DIR = "data/images/world/level/"
+
+
+def level_pictures():
+    out = [(LEVEL_DIR + "active-assistant", lambda: marker_strip(PALETTE["teal"]), {}),
+           (LEVEL_DIR + "active-customer", lambda: marker_strip(PALETTE["amber"]), {}),
+           (LEVEL_DIR + "coffee", coffee_strip, {}),
+           (LEVEL_DIR + "shadow", shadow_picture, {}),
+           (LEVEL_DIR + "subject-frame", lambda: figure(LOOKS["seller"], "front", "stand", 0), {}),
+           (LEVEL_DIR + "target", target_badge, {})]
+    for kind, count in sorted(DESK_BUTTONS.items()):
+        for state in ("normal", "active", "selected", "disabled"):
+            out.append((LEVEL_DIR + "%s-%s" % (kind, state),
+                        lambda k=kind, st=state, n=count: desk_button(k, st, n), {}))
+    for state in ("normal", "active", "selected", "disabled"):
+        out.append((LEVEL_DIR + "recycle-bin-" + state, lambda st=state: recycle_bin_button(st), {}))
+    return out
+
+
+def level_common_elements():
+    out = [("game/active-assistant", LEVEL_DIR + "active-assistant", None,
+            {"n_rows": "4", "play-time": "0.8"}),
+           ("game/active-assistant/mark-offset", None, None, {"offset": "0;4"}),
+           ("game/active-customer", LEVEL_DIR + "active-customer", None,
+            {"n_rows": "4", "play-time": "0.8"}),
+           ("game/customer-received-coffee", LEVEL_DIR + "coffee", None,
+            {"n_rows": "6", "play_time": "1"}),
+           ("subjects/shadow", LEVEL_DIR + "shadow", None, {}),
+           ("game/subject-frame", LEVEL_DIR + "subject-frame", None, {})]
+    for kind in CUSTOMER_KINDS:
+        out.append(("game/customer-received-coffee/offsets/" + kind, None, None,
+                    {"offset": "0;%d" % -(LOOKS[kind][5] + 16)}))
+    for name, sound in sorted(LEVEL_SOUNDS.items()):
+        out.append(("game/sounds/" + name, None, None, {"path": "sounds/" + sound}))
+    for state in ("normal", "active", "selected", "disabled"):
+        out.append(("game/desktop/recycle-bin/" + state, LEVEL_DIR + "recycle-bin-" + state,
+                    None, {}))
+    return out
+
+
+def level_language_elements():
+    bx, by = RECYCLE_BIN
+    out = [("game/subject-targets-renderer/background", LEVEL_DIR + "target", None, {}),
+           ("game/subject-targets-renderer/marker", None, "numbers",
+            {"color": "%d;%d;%d" % OUTLINE}),
+           ("game/desktop/recycle-bin", None, None,
+            {"position": "%d;%d" % (bx - 20, by - 40), "dimensions": "40;44"})]
+    for kind, count in sorted(DESK_BUTTONS.items()):
+        for state in ("normal", "active", "selected", "disabled"):
+            out.append(("game/trade-desk/%s/%s" % (kind, state), None, None,
+                        {"path": (LEVEL_DIR + "%s-%s" % (kind, state))[len("data/"):],
+                         "n_rows": str(count), "play-time": "0.6"}))
+    for name, colour in (("request-string", OUTLINE), ("active-request-string", (30, 120, 110)),
+                         ("unreachable-request-string", (150, 140, 130))):
+        out.append(("game/customer-order-balloon/" + name, None, "body",
+                    {"color": "%d;%d;%d" % colour}))
+    return out
+
+
 # ---- What the module offers ----------------------------------------------------------------
 
 _CACHE = {}
@@ -899,6 +1097,14 @@ def skin_elements():
     for shop_id in SHOP_IDS:
         elements.append(("game/shop-backgrounds/" + shop_id,
                          "data/images/shops/%s/background" % shop_id, None, {}))
+    # The bought upgrades the level draws in the hall, each upgrade with its own picture.
+    for kind, place in sorted(DRAWN_DEVICES.items()):
+        elements.append(("bonuses/bonus-images/%s-ingame" % kind, None, None,
+                         {"path": "images/devices/%s-%%upgrade-number%%" % kind}))
+        for shop_id in SHOP_IDS:
+            elements.append(("bonuses/bonus-images/%s-ingame/%s" % (kind, shop_id), None, None,
+                             {"position": "%d;%d" % place}))
+    elements += level_common_elements()
     elements.append(("game/assistant-obstacles-map", None, None,
                      {"path": "images/shops/%shop_id%/assistant-obstacles"}))
     elements.append(("game/customer-obstacles-map", None, None,
@@ -910,6 +1116,10 @@ def language_elements():
     """Elements of skin_en.xml."""
     elements = [("game/seller-obstacles-map", None, None,
                  {"path": "images/shops/%shop_id%/seller-obstacles"})]
+    # The shop and bonuses screens draw the hall from the language skin.
+    for shop_id in SHOP_IDS:
+        elements.append(("game/shop-backgrounds/" + shop_id, None, None,
+                         {"path": "images/shops/%s/background" % shop_id, "position": "0;0"}))
     # The larger shelves of the shop_items_quantity upgrade stand in the staff's floor: the
     # level stamps the picture into the assistants' obstacle map, centred on the shop's point.
     elements.append(("bonuses/bonus-images/shop_items_quantity-ingame", None, None,
@@ -917,6 +1127,7 @@ def language_elements():
     for shop_id in SHOP_IDS:
         elements.append(("bonuses/bonus-images/shop_items_quantity-ingame/" + shop_id, None, None,
                          {"position": "%d;%d" % SHELF_STAMP}))
+    elements += level_language_elements()
     _, expeditions, _ = _tables()
     for index, _exp in enumerate(expeditions):
         elements.append(("expedition/game-control/background-image%d" % index,
@@ -934,6 +1145,7 @@ def pictures():
     out.append(("data/images/world/coin", coin_strip, {}))
     out.append(("data/images/world/star", star_strip, {}))
     out.append(("data/images/world/clock", clock_strip, {}))
+    out += level_pictures()
     for shop_id in SHOP_IDS:
         out.append(("data/images/shops/%s/background" % shop_id,
                     lambda s=shop_id: hall_background(s), {}))
@@ -1007,8 +1219,10 @@ def files(root=None):
     for shop in shops:
         for item_id, category, colour, trait in shop["items"]:
             picture = item_picture(category, colour, trait)
-            items.append(picture)
+            mask = hit_mask(picture)
+            items += [picture, mask]
             out.append(("gui/items/%s.png" % item_id, picture.png()))
+            out.append(("gui/items/%s-mask.png" % item_id, mask.png()))
     _CACHE["items"] = items
     for shop_id in SHOP_IDS:
         for who in ("customer", "assistant", "seller"):

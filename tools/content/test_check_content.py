@@ -53,6 +53,10 @@ def truncate(relative, size):
     return apply
 
 
+def copy(source, relative):
+    return lambda root: shutil.copyfile(os.path.join(root, source), os.path.join(root, relative))
+
+
 def add_file(relative, size):
     def apply(root):
         with open(os.path.join(root, relative), "wb") as f:
@@ -218,6 +222,18 @@ CASES = [
     ("item without its picture",
      remove("gui/items/jade_frog.png"),
      "gui/items/jade_frog: the item jade_frog has no picture"),
+    ("item without its picking mask",
+     remove("gui/items/jade_frog-mask.png"),
+     "gui/items/jade_frog-mask: the item jade_frog has no picking mask"),
+    ("item mask of another size than the picture",
+     copy("images/world/coin.png", "gui/items/jade_frog-mask.png"),
+     "gui/items/jade_frog-mask.png: 24x192, the picture is 48x48"),
+    ("item mask that leaves out part of the item",
+     copy("gui/items/jade_frog.png", "gui/items/bound_ledger-mask.png"),
+     "pixels of the item's shape are black in the mask"),
+    ("item mask that takes the whole rectangle",
+     copy("images/devices/coffee_device-0.png", "gui/items/bound_ledger-mask.png"),
+     "gui/items/bound_ledger-mask.png: the mask takes the whole rectangle"),
     ("scene sprite without its picture",
      remove("gui/sprites/shop-1/fountain.png"),
      "sprite shop-1/fountain has no picture gui/sprites/shop-1/fountain"),

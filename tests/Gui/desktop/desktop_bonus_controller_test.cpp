@@ -9,16 +9,21 @@
 #include <string>
 #include <vector>
 
+#include <boost/make_shared.hpp>
+
 #include "Core/bonuses_settings.h"
 #include "Core/campaign_player.h"
 #include "Core/session.h"
 #include "Gui/desktop/desktop_core.h"
+#include "engine/graphics/MemoryImage.h"
+#include "engine/resources/ImageCodec.h"
 #include "logic/bonus.h"
 #include "logic/customer.h"
 #include "logic/game.h"
 #include "logic/game_action.h"
 #include "logic/items.h"
 #include "logic/subject.h"
+#include "ostra/lark/gui/skin.h"
 #include "ostra/properties/lark_property_manager.h"
 #include "tools/varnwick-level/headless_level.h"
 
@@ -165,6 +170,43 @@ TEST(DesktopBonusController, DisabledWhileAliveThenRechargedInKindOrder) {
     EXPECT_EQ(d.view.effects, (std::vector<std::string>{"root/particles/bonus-coffee_device-recharged",
                                                         "root/particles/bonus-adrenalin_device-recharged"}));
     EXPECT_FALSE(d.controller.is_recharging(kAdrenalin));
+}
+
+// The sample's own skin and pictures: a bought coffee or adrenalin device in each shop and at
+// each upgrade shows the picture its skin entry names, and the disabled look falls back to it.
+TEST(DesktopBonusController, SampleDevicesShowTheirPictures) {
+    const std::string root = std::string(VARNWICK_SOURCE_DIR) + "/content/data/";
+    std::vector<std::string> missing;
+    ostra::lark::set_skin_image_source({[&](const std::string& path) -> boost::shared_ptr<Lark::Image> {
+        std::unique_ptr<ImageCodec::Image> file(ImageCodec::LoadImageFile(path, true));
+        if (!file) {
+            missing.push_back(path);
+            return {};
+        }
+        auto image = boost::make_shared<Lark::MemoryImage>();
+        image->SetBits(file->mBits, file->mWidth, file->mHeight);
+        return image;
+    }});
+    ostra::lark::Skin::set_data_folder(root.c_str());
+    {
+        ostra::lark::Skin skin(true, root + "common_skin.xml", nullptr);
+        for (const std::string shop : {"shop-0", "shop-3"})
+            for (const int kind : {kCoffee, kAdrenalin})
+                for (const unsigned upgrade : {0u, 1u}) {
+                    SCOPED_TRACE(shop + " kind " + std::to_string(kind) + " upgrade " +
+                                 std::to_string(upgrade));
+                    const DeviceButtonLook look = device_button_look(skin, kind, upgrade, shop);
+                    ASSERT_NE(look.normal, nullptr);
+                    EXPECT_GT(look.normal->GetWidth(), 0);
+                    EXPECT_EQ(look.disabled, look.normal);
+                    EXPECT_NE(look.centre.x, 0);
+                    EXPECT_NE(look.centre.y, 0);
+                }
+    }
+    ostra::lark::Skin::set_data_folder("data/");
+    ostra::lark::set_skin_image_source({});
+    for (const std::string& path : missing)
+        ADD_FAILURE() << "no picture " << path;
 }
 
 }  // namespace
