@@ -299,7 +299,8 @@ void RealWindowUnderXvfb::TestBody() {
             << "line " << line.number << ": the window does not show " << picture_name(line) << " (" << shots
             << ", " << recorded() << ")";
     }
-    const RunResult run = wait_program(pid, game().folder() / "x11.out", 30);
+    // A loaded machine under the sanitizers may take a while over the end (the saves, the leak check).
+    const RunResult run = wait_program(pid, game().folder() / "x11.out", 90);
     EXPECT_EQ(run.exit_code, 0) << "the game did not end where the script ends\n" << run.output;
 }
 
