@@ -6,9 +6,11 @@
 #include "engine/app/util/TextPrompt.h"
 #include "engine/resources/media/SoundManager.h"
 #include "engine/widgets/WidgetManager.h"
+#include "platform/driver_choice.h"
 #include "platform/messagebox.h"
 #include "platform/registry.h"
 #include "platform/time.h"
+#include "platform/window.h"
 
 #include <cstdio>
 #include <cstring>
@@ -157,6 +159,10 @@ public:
     void ShowMarkerList();
 
 private:
+    // Headless, the recorded mouse is the system's mouse too: what reads the system's cursor
+    // position (the game's particle cursor, hover checks) then sees what it saw while recording.
+    // A real mouse stays the player's; the cursor thread draws the recorded one over it.
+    void MoveSystemMouse(int x, int y);
     // The recorder, started at its first use: the application decides when it records.
     Demo& Recorder() {
         if (!mDemo.RecordingOn() && !mDemo.PlayingOn())
@@ -183,18 +189,31 @@ private:
     double mSpeedBeforePause = 1.0;
 };
 
+void AppDemoHooks::MoveSystemMouse(int x, int y) {
+    if (platform::chosen_backend() != platform::Backend::headless)
+        return;
+    // The headless window's client area is the logical screen.
+    POINT p{x, y};
+    if (HWND window = mApp.GetWindow())
+        ClientToScreen(window, &p);
+    SetCursorPos(p.x, p.y);
+}
+
 void AppDemoHooks::Replay(const DemoEvent& e) {
     WidgetManager* wm = mApp.GetWidgetManager();
     if (!wm)
         return;
     switch (e.kind) {
         case DemoEvent::MouseMove:
+            MoveSystemMouse(e.x, e.y);
             wm->MouseMove(e.x, e.y);
             break;
         case DemoEvent::MouseDown:
+            MoveSystemMouse(e.x, e.y);
             wm->MouseDown(e.x, e.y, e.value);
             break;
         case DemoEvent::MouseUp:
+            MoveSystemMouse(e.x, e.y);
             wm->MouseUp(e.x, e.y, e.value);
             break;
         case DemoEvent::Activate:

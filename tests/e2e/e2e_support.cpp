@@ -192,9 +192,9 @@ ProgramFolder::ProgramFolder() : folder_("varnwick-e2e") {
         else
             fs::create_symlink(entry.path(), fs::path(program) / "data" / name);
     }
-    folder_.write("program/config/Varnwick.cfg.xml",
-                  "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<config>\n  <game check_updates=\"false\"/>\n"
-                  "  <screen show_logo=\"false\"/>\n</config>\n");
+    // The sample's own configuration (its starting state, the greeting; no logos, no patch check).
+    fs::copy_file(std::string(VARNWICK_SOURCE_DIR) + "/content/config/Varnwick.cfg.xml",
+                  program + "/config/Varnwick.cfg.xml");
     fs::copy_file(VARNWICK_GAME_PROGRAM, program + "/varnwick");
 }
 

@@ -54,9 +54,8 @@ std::vector<std::string> expected_screens(const std::vector<ScriptLine>& lines);
 // The steps each wait took, from the program's "waited N steps for ..." lines, in order.
 std::vector<int> steps_waited(const std::string& output);
 
-// A program folder in a temporary folder: the program, the sample data and a configuration
-// without logos and patch check, and the per-user folders (XDG_DATA_HOME, XDG_CONFIG_HOME) of the
-// runs made in it.
+// A program folder in a temporary folder: the program, the sample data and its configuration, and
+// the per-user folders (XDG_DATA_HOME, XDG_CONFIG_HOME) of the runs made in it.
 class ProgramFolder {
 public:
     ProgramFolder();

@@ -1,7 +1,8 @@
 // The game killed while it plays: a script of play runs in a child process that is killed
 // (SIGKILL) at moments chosen by a seeded generator, inside a save (before one of its steps) or
-// between frames; the players' files must be as they were before the interrupted save, the
-// game's readers must read them whole and the game started again must greet the saved player.
+// between frames, some of them around the purchase of a shop and the end of a level; the
+// players' files must be as they were before the interrupted save, the game's readers must read
+// them whole and the game started again must greet the saved player.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,13 +27,19 @@ using namespace e2e;
 namespace fs = std::filesystem;
 using ostra::varnwick::core::SaveStep;
 
-// Where a child run is killed: before `step` of save number `save` (counted from 0), or, when
-// save is negative, before update step `frame`.
+// Where a child run is killed: before `step` of save number `save` (counted from 0) or of the
+// first save that starts at update step `from_frame` or later; or, when both are negative,
+// before update step `frame`.
 struct KillPoint {
     int save = -1;
+    int from_frame = -1;
     SaveStep step = SaveStep::create_folders;
     int frame = 0;
+    bool in_save() const { return save >= 0 || from_frame >= 0; }
 };
+
+// The update steps the child has run so far (the save hook runs in the same process).
+int g_frames_played = 0;
 
 // The game of the program folder run in this (child) process, on the virtual clock.
 void play_in_child(const ProgramFolder& game, const std::string& user, const std::vector<ScriptLine>& lines,
@@ -67,6 +74,7 @@ void play_in_child(const ProgramFolder& game, const std::string& user, const std
                 if (ostra::varnwick::run_script(app, script, out) == 0)
                     break;
                 frame += steps_of(one);
+                g_frames_played = frame;
             }
             if (app.IsShuttingDown())
                 break;
@@ -93,6 +101,32 @@ std::pair<int, int> in_child(F&& body) {
 
 std::string script_path(const char* name) {
     return std::string(VARNWICK_SOURCE_DIR) + "/tests/e2e/scripts/" + name;
+}
+
+// The update steps the child runs before each line of the script (waits count none).
+std::vector<int> frames_before(const std::vector<ScriptLine>& lines) {
+    std::vector<int> frames;
+    int frame = 0;
+    for (const ScriptLine& line : lines) {
+        frames.push_back(frame);
+        if (line.kind != ScriptLine::point && line.kind != ScriptLine::expect)
+            frame += steps_of(line);
+    }
+    return frames;
+}
+
+// The moment a fixed point of the script shows the outcome of: from the last click or key before
+// it to the point, in update steps; {-1, -1} when the script has no such point.
+std::pair<int, int> moment_before(const std::vector<ScriptLine>& lines, const std::string& point) {
+    const std::vector<int> frames = frames_before(lines);
+    int input = -1;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].kind == ScriptLine::click || lines[i].kind == ScriptLine::key)
+            input = static_cast<int>(i);
+        if (lines[i].kind == ScriptLine::point && lines[i].text == point && input >= 0)
+            return {frames[input], frames[i]};
+    }
+    return {-1, -1};
 }
 
 // Only the players' files count: the previous copies and the temporary file a save leaves are
@@ -129,24 +163,48 @@ TEST(KillWhilePlaying, RestartFindsTheOldOrTheNewSavesNeverBrokenOnes) {
     KillPoint between;
     between.frame = std::uniform_int_distribution<int>(1, frames - 1)(choose);
     kills.push_back(between);
+    // The moments that change the most: the purchase of a shop and the end of a level, each killed
+    // once between the click and its outcome and once inside the first save after the click.
+    for (const char* point : {"shop-bought", "mission-complete"}) {
+        const auto [from, to] = moment_before(lines, point);
+        if (from < 0)
+            continue;
+        KillPoint inside;
+        inside.frame = std::uniform_int_distribution<int>(from + 1, to)(choose);
+        kills.push_back(inside);
+        KillPoint saving;
+        saving.from_frame = from;
+        saving.step = static_cast<SaveStep>(
+            std::uniform_int_distribution<int>(0, static_cast<int>(SaveStep::count) - 1)(choose));
+        kills.push_back(saving);
+    }
 
     int number = 0;
     for (const KillPoint& kill : kills) {
         const std::string user = "killed" + std::to_string(number++);
-        SCOPED_TRACE(kill.save >= 0 ? "save " + std::to_string(kill.save) + " before step " +
-                                          std::to_string(static_cast<int>(kill.step))
+        SCOPED_TRACE(kill.in_save() ? "save " +
+                                          (kill.save >= 0 ? std::to_string(kill.save)
+                                                          : "from frame " + std::to_string(kill.from_frame)) +
+                                          " before step " + std::to_string(static_cast<int>(kill.step))
                                     : "frame " + std::to_string(kill.frame));
         const std::string before = game.home(user) + "/before-the-save";
         const auto [signal, code] = in_child([&] {
             int started = 0;
+            int started_late = 0;  // the saves started from kill.from_frame on
+            bool chosen = false;   // the save under way is the one to interrupt
             ostra::varnwick::core::set_save_interruption([&](SaveStep step) {
-                if (step == SaveStep::create_folders && started++ == kill.save) {
-                    // The files as they are before the save that is going to be interrupted.
-                    fs::create_directories(before);
-                    std::error_code error;
-                    fs::copy(game.saves(user), before, fs::copy_options::recursive, error);
+                if (step == SaveStep::create_folders) {
+                    const int number = started++;
+                    const bool late = kill.from_frame >= 0 && g_frames_played >= kill.from_frame;
+                    chosen = kill.save >= 0 ? number == kill.save : late && started_late++ == 0;
+                    if (chosen) {
+                        // The files as they are before the save that is going to be interrupted.
+                        fs::create_directories(before);
+                        std::error_code error;
+                        fs::copy(game.saves(user), before, fs::copy_options::recursive, error);
+                    }
                 }
-                if (kill.save >= 0 && started - 1 == kill.save && step == kill.step)
+                if (chosen && step == kill.step)
                     raise(SIGKILL);
                 return false;
             });
@@ -158,7 +216,7 @@ TEST(KillWhilePlaying, RestartFindsTheOldOrTheNewSavesNeverBrokenOnes) {
         // A save killed before its last step leaves the players' files as they were before it:
         // the new contents take the file's place in one rename, the last step.
         const auto left = players_files(file_hashes(game.saves(user)));
-        if (kill.save >= 0) {
+        if (kill.in_save()) {
             EXPECT_EQ(left, players_files(file_hashes(before)))
                 << "the interrupted save changed the players' files";
         }

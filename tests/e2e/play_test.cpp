@@ -1,15 +1,19 @@
-// The scripted campaign run by the real program: recorded headless as a demo, then replayed from
-// the demo alone (the same screens, the same frames at every expect and fixed point but for the
-// particle cursor's trail, the same saved files), and played once more in a real window under Xvfb with real
-// X input (xdotool). Under X the program runs on the real clock: steps become waits of the frame period, and
-// at every expect and fixed point the window's picture is read from the X server until it shows what the
-// headless run drew there (the same size, the same colour at nine in ten of a grid of pixels: the real clock
-// moves animations a little). Every picture is kept in <build>/e2e/.
+// Every script of play in tests/e2e/scripts/ run by the real program: recorded headless as a demo,
+// then replayed from the demo alone (the same screens, the same frames at every expect and fixed
+// point, pixel for pixel, the same saved files), and played once more in a real
+// window under Xvfb with real X input (xdotool). Under X the program runs on the real clock: steps
+// become waits of the frame period, and at every expect and fixed point the window's picture is
+// read from the X server until it shows what the headless run drew there (the same size, the same
+// colour at nine in ten of a grid of pixels: the real clock moves animations a little). Every
+// picture is kept in <build>/e2e/. A new script is one more file in the folder.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <thread>
 
@@ -145,52 +149,87 @@ private:
     std::string window_;
 };
 
-// The most pixels the particle cursor's trail may change in a frame.
-constexpr long kCursorTrailPixels = 1500;
-
-// The recording run, made once for the suite: its frames are what the replay and the real
+// A script's recording run, made once per process: its frames are what the replay and the real
 // window must show.
-class CampaignPlay : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        lines_ = new std::vector<ScriptLine>(
-            read_script(std::string(VARNWICK_SOURCE_DIR) + "/tests/e2e/scripts/campaign.txt"));
-        game_ = new ProgramFolder();
-        recorded_ = new std::string(artefact_folder("campaign-recorded"));
-        // The script's own input, typed text included, recorded into the demo.
-        game_->use_user_folders("recording");
-        const std::string script = game_->folder().write("record.txt", recording_script(*lines_, *recorded_));
-        record_ = new RunResult(
-            run_program({game_->program(), "--script", script, "-record", "-demofile=" + demo()},
-                        game_->folder() / "record.out"));
-    }
-    static void TearDownTestSuite() {
-        delete record_;
-        delete recorded_;
-        delete game_;
-        delete lines_;
-    }
-    void SetUp() override {
-        ASSERT_EQ(record_->exit_code, 0) << "the game did not end where the script ends\n" << record_->output;
-        ASSERT_EQ(screens_named(record_->output), expected_screens(lines())) << record_->output;
-    }
-
-    static const std::vector<ScriptLine>& lines() { return *lines_; }
-    static ProgramFolder& game() { return *game_; }
-    static const std::string& recorded() { return *recorded_; }
-    static std::string demo() { return game_->folder() / "campaign.dmo"; }
-
-private:
-    static inline std::vector<ScriptLine>* lines_ = nullptr;
-    static inline ProgramFolder* game_ = nullptr;
-    static inline std::string* recorded_ = nullptr;
-    static inline RunResult* record_ = nullptr;
+struct Recording {
+    std::vector<ScriptLine> lines;
+    ProgramFolder game;
+    std::string pictures;  // the frames kept at the expect and fixed points
+    RunResult run;
+    std::string demo() { return game.folder() / "play.dmo"; }
 };
 
-TEST_F(CampaignPlay, DemoReplaysToTheSameScreensFramesAndSaves) {
+// Every script of play in tests/e2e/scripts/, by its name without ".txt", in name order.
+std::vector<std::string> script_names() {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry :
+         fs::directory_iterator(std::string(VARNWICK_SOURCE_DIR) + "/tests/e2e/scripts", error))
+        if (entry.path().extension() == ".txt")
+            names.push_back(entry.path().stem().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// One suite per script ("ScriptedPlay_<name>"), each run by CTest in a process of its own.
+class ScriptedPlay : public ::testing::Test {
+public:
+    explicit ScriptedPlay(std::string name) : name_(std::move(name)) {}
+
+protected:
+    void SetUp() override {
+        Recording& made = recording();
+        ASSERT_EQ(made.run.exit_code, 0) << name_ << ": the game did not end where the script ends\n"
+                                         << made.run.output;
+        ASSERT_EQ(screens_named(made.run.output), expected_screens(made.lines)) << made.run.output;
+    }
+
+    const std::string& name() const { return name_; }
+    const std::vector<ScriptLine>& lines() { return recording().lines; }
+    ProgramFolder& game() { return recording().game; }
+    const std::string& recorded() { return recording().pictures; }
+    std::string demo() { return recording().demo(); }
+
+private:
+    Recording& recording() {
+        static std::map<std::string, std::unique_ptr<Recording>> made;
+        std::unique_ptr<Recording>& kept = made[name_];
+        if (!kept) {
+            kept = std::make_unique<Recording>();
+            kept->lines =
+                read_script(std::string(VARNWICK_SOURCE_DIR) + "/tests/e2e/scripts/" + name_ + ".txt");
+            kept->pictures = artefact_folder(name_ + "-recorded");
+            // The script's own input, typed text included, recorded into the demo.
+            kept->game.use_user_folders("recording");
+            const std::string script =
+                kept->game.folder().write("record.txt", recording_script(kept->lines, kept->pictures));
+            kept->run = run_program(
+                {kept->game.program(), "--script", script, "-record", "-demofile=" + kept->demo()},
+                kept->game.folder() / "record.out");
+        }
+        return *kept;
+    }
+
+    std::string name_;
+};
+
+class DemoReplay : public ScriptedPlay {
+public:
+    using ScriptedPlay::ScriptedPlay;
+    void TestBody() override;
+};
+
+class RealWindowUnderXvfb : public ScriptedPlay {
+public:
+    using ScriptedPlay::ScriptedPlay;
+    void TestBody() override;
+};
+
+// Steps only, on another player's machine: the demo brings the input back, and with it the
+// mouse position the particle cursor follows, so every kept frame is the recorded one.
+void DemoReplay::TestBody() {
     ASSERT_TRUE(fs::exists(demo()));
-    // Steps only, on another player's machine: the demo brings the input back.
-    const std::string replayed = artefact_folder("campaign-replayed");
+    const std::string replayed = artefact_folder(name() + "-replayed");
     game().use_user_folders("replay");
     const std::string script = game().folder().write("replay.txt", replay_script(lines(), replayed, 50));
     const RunResult replay =
@@ -202,26 +241,22 @@ TEST_F(CampaignPlay, DemoReplaysToTheSameScreensFramesAndSaves) {
     for (const ScriptLine& line : lines()) {
         if (line.kind != ScriptLine::point && line.kind != ScriptLine::expect)
             continue;
-        // The same frame, but for the trail of the particle cursor: it follows the system's
-        // mouse position, which a replay does not move (the demo gives its positions to the
-        // widgets, not to the system).
         const long differing =
             pixels_differing(recorded() + "/" + picture_name(line), replayed + "/" + picture_name(line));
         EXPECT_GE(differing, 0) << "line " << line.number << ": no frame kept, or frames of other sizes";
-        EXPECT_LE(differing, kCursorTrailPixels)
-            << "line " << line.number << ": the replay drew another frame (" << recorded() << ", " << replayed
-            << ")";
+        EXPECT_LE(differing, 0) << "line " << line.number << ": the replay drew another frame, " << differing
+                                << " pixels differ (" << recorded() << ", " << replayed << ")";
     }
     const auto saved = file_hashes(game().saves("recording"));
     EXPECT_FALSE(saved.empty()) << "the run saved nothing";
     EXPECT_EQ(file_hashes(game().saves("replay")), saved);
 }
 
-TEST_F(CampaignPlay, RealWindowUnderXvfbShowsTheSameFrames) {
+void RealWindowUnderXvfb::TestBody() {
     test_support::XvfbDisplay x(500);
     if (!x.started())
         GTEST_SKIP() << "no X server for the real window: " << x.reason();
-    const std::string shots = artefact_folder("campaign-x11");
+    const std::string shots = artefact_folder(name() + "-x11");
     game().use_user_folders("x11");
     // The system's D-Bus library that SDL loads under X keeps a block to the end: not the game's.
     const std::string suppressions = game().folder().write("lsan.supp", "leak:libdbus-1.so\n");
@@ -243,6 +278,8 @@ TEST_F(CampaignPlay, RealWindowUnderXvfbShowsTheSameFrames) {
         FAIL() << "the program's window did not show\n"
                << test_support::read_file(game().folder() / "x11.out");
     }
+    // The first picture waits for the loading, the others for a few frames of the real clock.
+    bool first = true;
     for (const ScriptLine& line : lines()) {
         if (line.kind != ScriptLine::expect && line.kind != ScriptLine::point) {
             ASSERT_TRUE(player.play(line)) << "line " << line.number << ": xdotool failed";
@@ -252,7 +289,8 @@ TEST_F(CampaignPlay, RealWindowUnderXvfbShowsTheSameFrames) {
         ASSERT_TRUE(test_support::read_png(recorded() + "/" + picture_name(line), expected.pixels,
                                            expected.width, expected.height))
             << line.text;
-        const Picture shown = player.wait_for(expected, line.number == lines().front().number ? 60 : 20);
+        const Picture shown = player.wait_for(expected, first ? 60 : 20);
+        first = false;
         test_support::write_png(shots + "/" + picture_name(line), shown.pixels.data(), shown.width,
                                 shown.height);
         EXPECT_EQ(shown.width, 800);
@@ -261,8 +299,30 @@ TEST_F(CampaignPlay, RealWindowUnderXvfbShowsTheSameFrames) {
             << "line " << line.number << ": the window does not show " << picture_name(line) << " (" << shots
             << ", " << recorded() << ")";
     }
-    const RunResult run = wait_program(pid, game().folder() / "x11.out", 30);
+    // A loaded machine under the sanitizers may take a while over the end (the saves, the leak check).
+    const RunResult run = wait_program(pid, game().folder() / "x11.out", 90);
     EXPECT_EQ(run.exit_code, 0) << "the game did not end where the script ends\n" << run.output;
 }
+
+// A suite name of the letters, digits and underscores of the script's name.
+std::string suite_name(const std::string& script) {
+    std::string suite = "ScriptedPlay_";
+    for (const char c : script)
+        suite += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    return suite;
+}
+
+const bool registered = [] {
+    for (const std::string& script : script_names()) {
+        const std::string suite = suite_name(script);
+        ::testing::RegisterTest(suite.c_str(), "DemoReplaysToTheSameScreensFramesAndSaves", nullptr, nullptr,
+                                __FILE__, __LINE__,
+                                [script]() -> ScriptedPlay* { return new DemoReplay(script); });
+        ::testing::RegisterTest(suite.c_str(), "RealWindowUnderXvfbShowsTheSameFrames", nullptr, nullptr,
+                                __FILE__, __LINE__,
+                                [script]() -> ScriptedPlay* { return new RealWindowUnderXvfb(script); });
+    }
+    return true;
+}();
 
 }  // namespace

@@ -1,5 +1,6 @@
 // A headless run recorded by the application's demo hooks and played back: the widgets receive
-// the same input at the same update steps and the device shows the same frames.
+// the same input at the same update steps, the system's mouse is where it was, and the device
+// shows the same frames.
 #include "engine/app/AppDemo.h"
 #include "engine/app/Demo.h"
 #include "engine/app/LarkAppBase.h"
@@ -10,6 +11,7 @@
 #include "platform/present.h"
 #include "platform/registry.h"
 #include "platform/time.h"
+#include "platform/window.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -44,7 +46,7 @@ public:
     void MouseMove(int x, int y) override {
         mX = x;
         mY = y;
-        Log("move " + std::to_string(x) + "," + std::to_string(y));
+        Log("move " + std::to_string(x) + "," + std::to_string(y) + SystemMouse());
         MarkDirty();
     }
     void MouseDown(int x, int y, int button, int clicks) override {
@@ -71,6 +73,13 @@ public:
 
 private:
     void Log(const std::string& text) { log.push_back(std::to_string(mApp.GetUpdateCount()) + " " + text); }
+    // Where the system's mouse is, as code that reads it rather than the widgets' input sees it.
+    std::string SystemMouse() const {
+        POINT p{};
+        GetCursorPos(&p);
+        ScreenToClient(mApp.GetWindow(), &p);
+        return " at " + std::to_string(p.x) + "," + std::to_string(p.y);
+    }
     Lark::LarkAppBase& mApp;
     int mX = 0;
     int mY = 0;
