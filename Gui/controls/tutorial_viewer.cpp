@@ -56,6 +56,25 @@ int actions_count(core::Session& session) {
     return player ? static_cast<int>(player->size()) : 0;
 }
 
+std::string action_path_of(const std::string& name) {
+    return kTutorialPath + "/actions/" + name;
+}
+
+// An action is presented only when the language gives it a hint text. A balloon without words
+// tells the player nothing, and a step the skin does not describe has neither a button nor an
+// input area, so the screen would hold every click of the screen below for good.
+bool has_hint(const std::string& name) {
+    return ostra::lark::Skin::text_exists(action_path_of(name) + "/@label");
+}
+
+// Whether the step lets the player act somewhere in the level: a positive input rectangle, or
+// the shop item the customer asks for.
+bool has_input_area(ostra::lark::Skin& skin, const std::string& action_path) {
+    const ostra::lark::Size size = skin.dimensions(action_path + "/input-box");
+    return (size.width > 0 && size.height > 0) ||
+           skin.boolean(action_path + "/input-box", "item_from_shop", false);
+}
+
 }  // namespace
 
 TutorialRootControl::~TutorialRootControl() = default;
@@ -84,10 +103,12 @@ TutorialViewerTooltipControl::TutorialViewerTooltipControl(const std::string& co
             impl->click();
     });
     const ostra::lark::Point q = skin.position(action_path + "/close-button");
+    // A step without a button advances only by a click in the input area; without an input area
+    // either, the button stays (placed under the text) so that the player can always go on.
+    const bool keep_button = q.x != 0 || q.y != 0 || !has_input_area(skin, action_path);
     if (q.x != 0 || q.y != 0) {
         d.button->set_position(q);
-    } else {
-        // A step without a button advances only by a click in the input area.
+    } else if (!keep_button) {
         d.button->hide();
         d.has_button = false;
     }
@@ -98,6 +119,11 @@ TutorialViewerTooltipControl::TutorialViewerTooltipControl(const std::string& co
     d.text.set_dimensions(skin.dimensions(action_path + "/balloon/content"));
     d.text.set_text(ostra::lark::Skin::text(action_path + "/@label"));
     d.text.fit_to_text();
+    if (d.has_button && q.x == 0 && q.y == 0) {
+        const ostra::lark::Point at = d.text.position();
+        const ostra::lark::Size size = d.text.get_dimensions(), button = d.button->get_dimensions();
+        d.button->set_position({std::max(at.x, at.x + size.width - button.width), at.y + size.height});
+    }
     const ostra::lark::Point tp = d.text.position(), bp = d.button->get_position();
     const ostra::lark::Size ts = d.text.get_dimensions(), bs = d.button->get_dimensions();
     set_dimensions(
@@ -141,6 +167,15 @@ struct TutorialViewerScreen::Impl {
     boost::shared_ptr<TutorialViewerTooltipControl> content;
     std::unique_ptr<TutorialRootControl> root;
     logic::Game* game = nullptr;
+
+    // The index of the first action from `from` on that has a hint; the list's size when none.
+    int next_with_hint(int from) const {
+        const auto player = host.session ? tutorial_player(*host.session) : nullptr;
+        const int size = player ? static_cast<int>(player->size()) : 0;
+        while (from < size && !has_hint(player->tutorial_action(static_cast<unsigned>(from))))
+            ++from;
+        return from;
+    }
 };
 
 TutorialViewerScreen::TutorialViewerScreen(const TutorialHost& host)
@@ -168,11 +203,16 @@ void TutorialViewerScreen::calculate() {
     update_(static_cast<float>(ms) / 1000.0f);
 }
 
+bool TutorialViewerScreen::has_action_to_present() {
+    Impl& d = *impl_;
+    d.index = d.next_with_hint(d.index);
+    return d.host.session && d.index < actions_count(*d.host.session);
+}
+
 void TutorialViewerScreen::next_step() {
     Impl& d = *impl_;
-    const auto player = d.host.session ? tutorial_player(*d.host.session) : nullptr;
-    if (player && d.index < static_cast<int>(player->size())) {
-        d.pending = player->tutorial_action(static_cast<unsigned>(d.index));
+    if (has_action_to_present()) {
+        d.pending = tutorial_player(*d.host.session)->tutorial_action(static_cast<unsigned>(d.index));
         return;
     }
     if (d.host.screens)
@@ -198,8 +238,9 @@ void TutorialViewerScreen::show_action_(const std::string& name) {
         d.balloon->detach();
     d.balloon = boost::make_shared<ostra::lark::Tooltip>(kBalloonPath, ostra::lark::kCommonPropertyManagerId);
     d.root->control().add_child(d.balloon.get());
-    const std::string action_path = kTutorialPath + "/actions/" + name;
-    const bool last = d.host.session && d.index == actions_count(*d.host.session);
+    const std::string action_path = action_path_of(name);
+    // Last when no further action has a hint to present.
+    const bool last = d.host.session && d.next_with_hint(d.index) == actions_count(*d.host.session);
     d.content = boost::make_shared<TutorialViewerTooltipControl>(kContentPath, action_path, last);
     d.content->set_click_callback([this] { next_step(); });
     d.balloon->set_content(d.content);
@@ -249,6 +290,9 @@ TutorialViewerController::~TutorialViewerController() = default;
 void TutorialViewerController::show() {
     Impl& d = *impl_;
     if (!d.host.screens || d.host.screens->top_screen() == d.screen)
+        return;
+    // Nothing is pushed for actions without a hint: the screen below keeps its clicks.
+    if (!d.screen->has_action_to_present())
         return;
     if (d.host.push_modal)
         d.host.push_modal(d.screen);

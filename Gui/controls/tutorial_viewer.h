@@ -97,6 +97,9 @@ public:
 
     // Presents the next action, or closes the screen when none waits.
     void next_step();
+    // Moves past the waiting actions that have no hint text (they are never presented); true
+    // when an action with a hint waits.
+    bool has_action_to_present();
     TutorialRootControl& root() const;
     // The balloon on show; null before the first.
     ostra::lark::Tooltip* balloon() const;
@@ -120,7 +123,7 @@ public:
     ~TutorialViewerController() override;
 
     // Pushes the tutorial screen and plays "root/game/sounds/tutorial-activated" unless the
-    // screen is already on top.
+    // screen is already on top or none of the new actions has a hint text to present.
     void show() override;
     const std::shared_ptr<TutorialViewerScreen>& screen() const;
     // The level's game (not owned), stored by the desktop when it prepares a level; null

@@ -244,6 +244,8 @@ CampaignScreen::CampaignScreen(GameScreensContext& context)
     d.day_value->set_centered();
     detail::style_string_spot(d.money, at("/money"));
     d.money.set_centered();
+    if (context.install_tutorial_viewer)
+        context.install_tutorial_viewer();
     d.create_animation_spots();
 }
 

@@ -9,6 +9,8 @@
 #include "Core/session.h"
 #include "Core/shop_descriptor.h"
 #include "Gui/controls/game_buttons.h"
+#include "Gui/controls/items_ranger_control.h"
+#include "Gui/controls/order_balloons.h"
 #include "Gui/controls/screen_controls.h"
 #include "Gui/scene/desktop_shop_renderer.h"
 #include "Gui/scene/effect_renderers.h"
@@ -43,6 +45,25 @@ void show_image(ostra::lark::ImageSpot& spot, const std::string& path) {
     spot.set_position(detail::skin_position(path));
 }
 
+// Every item without a picture gets the one its shop button shows, with its hit mask, so that
+// the floor draws it and the ranger can place, hover and drag it. An item whose picture is
+// missing stays without one (it is neither drawn nor movable).
+void give_pictures(const logic::ItemSystem& items) {
+    const ItemPictureSource& source = item_picture_source();
+    for (const logic::ItemPtr& item : items) {
+        if (item->property<ItemVisualProperty>())
+            continue;
+        const std::string path = "Gui/Items/" + item->id();
+        const boost::shared_ptr<Lark::Image> picture = source.by_path(path);
+        if (!picture)
+            continue;
+        auto visual = std::make_shared<ItemVisualProperty>(picture);
+        visual->set_mask(source.by_path(path + "-mask"));
+        visual->set_depth(0);
+        item->set_property(visual);
+    }
+}
+
 }  // namespace
 
 struct ShopScreen::Impl {
@@ -69,6 +90,10 @@ struct ShopScreen::Impl {
     std::map<std::string, std::unique_ptr<ShopItemButton>> item_buttons;
     std::map<std::string, std::unique_ptr<ostra::lark::StringSpot>> price_labels;
     std::vector<std::string> offered;
+    // The owned items as the ranger sees them (the list object stays the same), and the ranger
+    // over the shop floor: hover, click and dragging, each position kept in the campaign.
+    ItemsRangerControl::Items floor_items;
+    std::unique_ptr<ItemsRangerControl> ranger;
     std::vector<std::shared_ptr<AnimationSpotRenderer>> sparkles;
     std::shared_ptr<logic::Item> pending;
     // Ctrl+F10 and Ctrl+F11: money and respect for the current player.
@@ -81,6 +106,10 @@ struct ShopScreen::Impl {
     const std::string& shop_id() const { return session.current_shop(); }
 
     void update_money() { money->set_text(detail::decimal(campaign().money())); }
+
+    // Keeps the ranger's list in step with the item system; the ranger places what is new at
+    // its next update.
+    void refresh_floor_items() { floor_items.assign(items->begin(), items->end()); }
 
     void show_item_info(bool shown, const logic::Item* item) {
         if (shown && item) {
@@ -167,6 +196,7 @@ struct ShopScreen::Impl {
         if (auto it = price_labels.find(id); it != price_labels.end())
             it->second->set_visible(false);
         pending = buy_shop_item(session, *items, id);
+        give_pictures(*items);
         start_game->set_enabled(!campaign().items_available_for_game(shop_id()).empty());
         update_money();
     }
@@ -213,7 +243,8 @@ struct ShopScreen::Impl {
         core::CampaignPlayer& player = campaign();
         const core::BonusEffects& state = player.bonus_effects(shop_id());
         const core::BoundsRect& area = state.items_ranger_bounds();
-        (void)area;
+        ranger->set_position({area.left, area.top});
+        ranger->set_dimensions({area.right - area.left, area.bottom - area.top});
         if (state.max_shop_items() > 0)
             items->set_capacity(state.max_shop_items());
         const unsigned capacity = items->capacity();
@@ -237,6 +268,10 @@ ShopScreen::ShopScreen(GameScreensContext& context)
     d.day_caption = std::make_unique<ostra::lark::StaticString>(&control(), at("/day-string"));
     d.day_value = std::make_unique<ostra::lark::StaticString>(&control(), at("/day-value"));
     d.money = std::make_unique<ostra::lark::StaticString>(&control(), at("/money"));
+    d.ranger = std::make_unique<ItemsRangerControl>(&control(), d.session, d.floor_items);
+    d.ranger->set_drag_enabled(1);
+    d.ranger->set_item_clicked_handler(
+        [this](const std::shared_ptr<logic::Item>& item) { impl_->show_item_info(true, item.get()); });
     d.start_game->set_on_click([this] { start_game(); });
     d.menu->set_on_click([this] { on_escape(); });
     d.bonuses->set_on_click([this] { impl_->context.push(create_bonuses_screen(impl_->context)); });
@@ -249,6 +284,7 @@ ShopScreen::ShopScreen(GameScreensContext& context)
     show_image(d.shop_background, "root/game/shop-backgrounds/" + d.shop_id());
     show_image(d.background, at("/background-image"));
     fill_item_system(d.session, *d.items);
+    give_pictures(*d.items);
     d.shop_renderer = std::make_unique<DesktopShopRenderer>(*d.shop, nullptr);
     show_image(d.bottom, at("/bottom-image"));
     detail::style_string_spot(d.item_value, at("/active-item-price"));
@@ -282,6 +318,8 @@ void ShopScreen::calculate() {
     BasicScreen::calculate();
     const float dt = impl_->context.step_seconds();
     impl_->respect.update(dt);
+    impl_->refresh_floor_items();
+    impl_->ranger->update(dt);
     impl_->shop_renderer->update(dt);
     if (impl_->pending) {
         impl_->start_appearing_effect(*impl_->pending);
@@ -338,6 +376,12 @@ unsigned ShopScreen::sparkle_count() const {
 }
 const RespectSpot& ShopScreen::respect_spot() const {
     return impl_->respect;
+}
+ItemsRangerControl& ShopScreen::items_ranger() const {
+    return *impl_->ranger;
+}
+const std::wstring& ShopScreen::shown_item_value() const {
+    return impl_->item_value.text();
 }
 
 std::shared_ptr<ShopScreen> create_shop_screen(GameScreensContext& context) {

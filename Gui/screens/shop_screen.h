@@ -1,11 +1,13 @@
 // One shop of the campaign between levels: the items the player owns laid out as they will
-// stand, the items for sale on buttons with their prices, the value of an item under the mouse,
-// day, money and respect, and the ways to the bonuses screen, the expedition's active items and
-// the next level. Main thread only.
+// stand (the player drags them about the floor; the arrangement is kept in the campaign), the
+// items for sale on buttons with their prices, the value of an item under the mouse, day, money
+// and respect, and the ways to the bonuses screen, the expedition's active items and the next
+// level. Main thread only.
 #pragma once
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Gui/app/basic_screen.h"
 
@@ -16,6 +18,7 @@ class ItemSystem;
 namespace ostra::varnwick::gui {
 
 struct GameScreensContext;
+class ItemsRangerControl;
 class RespectSpot;
 
 class ShopScreen : public BasicScreen {
@@ -41,6 +44,10 @@ public:
     unsigned sparkle_count() const;
     // The stars of the player's respect.
     const RespectSpot& respect_spot() const;
+    // The control over the shop floor that places the owned items and lets the player drag them.
+    ItemsRangerControl& items_ranger() const;
+    // The value of the item whose information shows; empty when none shows.
+    const std::wstring& shown_item_value() const;
 
     struct Impl;
 

@@ -21,7 +21,7 @@ using gui::TutorialViewerController;
 // An action's skin: its balloon's place and flips, its text area and the button's place
 // ("" leaves the button out).
 std::string action(const std::string& name, const char* point, const char* button, bool flip_h = false,
-                   bool flip_v = false) {
+                   bool flip_v = false, const std::string& more = "") {
     std::string xml =
         "<" + name + "><balloon position=\"" + point + "\" flip_horizontal=\"" + (flip_h ? "true" : "false") +
         "\" flip_vertical=\"" + (flip_v ? "true" : "false") +
@@ -29,7 +29,7 @@ std::string action(const std::string& name, const char* point, const char* butto
         "<description position=\"0;0\" color=\"255;255;255\"><font id=\"fixed\"/></description>";
     if (*button)
         xml += std::string("<close-button position=\"") + button + "\"/>";
-    return xml + "</" + name + ">";
+    return xml + more + "</" + name + ">";
 }
 
 struct TutorialTest : game_controls_test::ControlsFixture {
@@ -48,16 +48,19 @@ struct TutorialTest : game_controls_test::ControlsFixture {
         fonts.add("fixed", boost::make_shared<game_controls_test::FixedFont>());
         images["data/next.png"] = scene_test::solid(20, 10, 0xFF00FF00);
         images["data/close.png"] = scene_test::solid(20, 10, 0xFFFF0000);
-        load_skins("<game><sounds><tutorial-activated path=\"tutorial.ogg\"/></sounds></game>",
-                   "<tutorial><balloon tail_offset=\"20\"/><balloon-content>"
-                   "<next><normal path=\"next.png\"/></next><close><normal path=\"close.png\"/></close>"
-                   "</balloon-content><actions>" +
-                       action("a1", "400;300", "180;90") + action("a2", "400;300", "180;90", true) +
-                       action("a3", "400;300", "180;90", false, true) +
-                       action("a4", "400;300", "180;90", true, true) + action("silent", "100;100", "") +
-                       "</actions></tutorial>",
-                   "<tutorial><actions><a1 label=\"First\"/><a2 label=\"Second\"/><a3 label=\"Third\"/>"
-                   "<a4 label=\"Fourth\"/><silent label=\"Quiet\"/></actions></tutorial>");
+        load_skins(
+            "<game><sounds><tutorial-activated path=\"tutorial.ogg\"/></sounds></game>",
+            "<tutorial><balloon tail_offset=\"20\"/><balloon-content>"
+            "<next><normal path=\"next.png\"/></next><close><normal path=\"close.png\"/></close>"
+            "</balloon-content><actions>" +
+                action("a1", "400;300", "180;90") + action("a2", "400;300", "180;90", true) +
+                action("a3", "400;300", "180;90", false, true) +
+                action("a4", "400;300", "180;90", true, true) +
+                action("silent", "100;100", "", false, false,
+                       "<input-box position=\"10;10\" dimensions=\"50;20\"/>") +
+                action("trap", "100;100", "") + "</actions></tutorial>",
+            "<tutorial><actions><a1 label=\"First\"/><a2 label=\"Second\"/><a3 label=\"Third\"/>"
+            "<a4 label=\"Fourth\"/><silent label=\"Quiet\"/><trap label=\"Stuck?\"/></actions></tutorial>");
         // The buttons' size is a stored property, as the property files give it (set after the
         // skins, which start from empty property managers).
         for (const char* name : {"next", "close"})
@@ -165,6 +168,46 @@ TEST_F(TutorialTest, AStepWithoutAButtonPositionShowsNoButton) {
     step();
     EXPECT_EQ(view->screen()->balloon_content()->text(), L"Quiet");
     EXPECT_EQ(button_of(*view->screen()), "");
+}
+
+TEST_F(TutorialTest, AStepWithNeitherButtonNorInputAreaKeepsItsButtonUnderTheText) {
+    auto view = controller();
+    player->add("trap");
+    view->show();
+    step();
+    gui::TutorialViewerScreen& screen = *view->screen();
+    EXPECT_EQ(button_of(screen), "close");
+    // "Stuck?" in 10-pixel characters, 12 high, at (0, 0): the 20 x 10 button under its right end.
+    EXPECT_EQ(screen.balloon_content()->button()->get_position(), (ostra::lark::Point{40, 12}));
+    press(screen);
+    step();
+    EXPECT_NE(screens->top_screen(), view->screen()) << "the player can always go on";
+}
+
+TEST_F(TutorialTest, ActionsWithoutAHintTextAreNeverPresented) {
+    auto view = controller();
+    // Nothing to present: nothing is pushed over the screen below, no sound.
+    player->add("unknown");
+    view->show();
+    step();
+    EXPECT_EQ(pushes, 0);
+    EXPECT_TRUE(sounds.empty());
+    EXPECT_EQ(view->screen()->next_index(), 1);
+
+    // Among others, they are passed over, and the last one with a text closes.
+    player->add("unknown-2");
+    player->add("a1");
+    player->add("unknown-3");
+    view->show();
+    step();
+    gui::TutorialViewerScreen& screen = *view->screen();
+    EXPECT_EQ(pushes, 1);
+    EXPECT_EQ(screen.balloon_content()->text(), L"First");
+    EXPECT_EQ(button_of(screen), "close");
+    press(screen);
+    step();
+    EXPECT_NE(screens->top_screen(), view->screen());
+    EXPECT_EQ(screen.next_index(), 4);
 }
 
 TEST_F(TutorialTest, ActionsSeenBeforeTheScreenWasMadeAreNotPresentedAgain) {

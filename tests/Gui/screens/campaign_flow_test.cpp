@@ -1,11 +1,12 @@
 // The campaign screens together, scripted through their buttons: a new profile on the map buys
 // a shop for sale, enters it, buys an item and starts a level; the map's offers after a return;
 // the expedition prepared, confirmed, played and ended; the break menu's exit; the final
-// greeting once; the bonuses bought.
+// greeting once; the bonuses bought; the map with its tutorial viewer, clicked as the player does.
 #include <gtest/gtest.h>
 
 #include "Core/level_result.h"
 #include "Gui/controls/screen_controls.h"
+#include "Gui/controls/tutorial_viewer.h"
 #include "Gui/scene/scene_spots.h"
 #include "Gui/screens/active_items_screen.h"
 #include "Gui/screens/bonuses_screen.h"
@@ -17,6 +18,8 @@
 #include "Gui/screens/shop_information_screen.h"
 #include "Gui/screens/shop_screen.h"
 #include "logic/items.h"
+#include "ostra/lark/gui/buttons.h"
+#include "ostra/lark/gui/screen_control.h"
 #include "tests/Gui/screens/flow_fixture.h"
 
 namespace gui = ostra::varnwick::gui;
@@ -267,4 +270,125 @@ TEST(CampaignFlow, BonusesOfferedBoughtAndLocked) {
     bonuses->click_upgrade(carpet);
     f.step();
     EXPECT_EQ(f.top_name(), "root/no-money-to-upgrade-bonus 1");
+}
+
+// The map with the game's tutorial viewer installed, clicked through the widget manager as the
+// player does. The menu button sits at (40, 562), shop-0's button at (300, 200); hints, when the
+// language has them, come with a next or close button at (100, 40) of their balloon.
+struct MapWithTutorial {
+    explicit MapWithTutorial(const std::string& hints) {
+        f.skins.reset();
+        f.skins = std::make_unique<screens_test::Skins>(
+            "",
+            "<tutorial><balloon "
+            "tail_offset=\"10\"/><balloon-content><next/><close/></balloon-content>"
+            "<actions>" +
+                hint_look("campaign-activated") + hint_look("campaign-first-shop") + "</actions></tutorial>",
+            "<tutorial><actions>" + hints + "</actions></tutorial>");
+        // The buttons' places and sizes are stored properties, as the property files give them.
+        struct Look {
+            const char* path;
+            ostra::lark::Point position;
+            ostra::lark::Size size;
+        };
+        const Look looks[] = {{"root/campaign/menu", {40, 562}, {40, 30}},
+                              {"root/campaign/shop-buttons/shop-0", {300, 200}, {50, 50}},
+                              {"root/tutorial/balloon-content/next", {0, 0}, {20, 10}},
+                              {"root/tutorial/balloon-content/close", {0, 0}, {20, 10}}};
+        for (const Look& look : looks) {
+            ostra::lark::LarkPropertyHolder holder(look.path, ostra::lark::kLangPropertyManagerId);
+            holder.add_point_property("position", look.position);
+            holder.add_dimensions_property("dimensions", look.size);
+        }
+        f.context.install_tutorial_viewer = [this] {
+            gui::TutorialHost host;
+            host.screens = &f.screens;
+            host.session = f.campaign.session.get();
+            host.step_time_ms = [] { return std::uint64_t{32}; };
+            host.play_sound = [](const std::string&) {};
+            auto view = std::make_shared<gui::TutorialViewerController>(host);
+            view->screen()->root().control().set_dimensions({800, 600});
+            f.campaign.session->set_tutorial_view(view);
+        };
+        map = gui::create_campaign_screen(f.context);
+        map->control().set_dimensions({800, 600});
+        f.screens.push(map);
+        f.step();  // shown: the map posts its actions
+        frame();
+    }
+    static std::string hint_look(const std::string& name) {
+        return "<" + name +
+               "><balloon position=\"400;300\"><content dimensions=\"150;60\"/></balloon>"
+               "<description position=\"0;0\"><font id=\"plain\"/></description>"
+               "<close-button position=\"100;40\"/></" +
+               name + ">";
+    }
+    // One frame of the program: the session hands new hints to its view, then the screens run.
+    void frame() {
+        f.campaign.session->update(32);
+        f.step();
+        f.step();
+    }
+    void click(ostra::lark::Point at) {
+        f.manager.MouseMove(at.x, at.y);
+        f.manager.MouseDown(at.x, at.y, 1);
+        f.manager.MouseUp(at.x, at.y, 1);
+        frame();
+    }
+    gui::TutorialViewerController& view() const {
+        return dynamic_cast<gui::TutorialViewerController&>(*f.campaign.session->tutorial_view());
+    }
+    // The hint on show, "" when the tutorial screen is not on top.
+    std::wstring hint() const {
+        const auto& screen = view().screen();
+        return f.top() == screen && screen->balloon_content() ? screen->balloon_content()->text() : L"";
+    }
+    void click_balloon_button() {
+        const ostra::lark::ImagePushButton* button = view().screen()->balloon_content()->button();
+        ASSERT_TRUE(button);
+        const ostra::lark::Point at = button->get_absolute_position();
+        click({at.x + 5, at.y + 5});
+    }
+
+    screens_test::Flow f;
+    std::shared_ptr<gui::CampaignScreen> map;
+};
+
+TEST(CampaignFlow, TheMapWithItsTutorialViewerTakesItsClicks) {
+    // The language has no hint for the map's actions: nothing covers the map.
+    MapWithTutorial m("");
+    ASSERT_TRUE(m.f.campaign.session->tutorial_view());
+    EXPECT_EQ(m.f.top().get(), m.map.get());
+    m.click({310, 210});
+    ASSERT_TRUE(m.f.top_as<gui::ShopScreen>()) << "the shop button opens the shop";
+    EXPECT_EQ(m.f.campaign.session->current_shop(), "shop-0");
+    m.f.screens.close_top();
+    m.frame();
+    ASSERT_EQ(m.f.top().get(), m.map.get());
+    m.click({50, 570});
+    EXPECT_FALSE(m.f.screens.contains(m.map.get())) << "the menu button leaves the map";
+}
+
+TEST(CampaignFlow, TheMapsHintsShowOneAtATimeThenTheMapTakesItsClicksAgain) {
+    MapWithTutorial m("<campaign-activated label=\"Your map\"/><campaign-first-shop label=\"Your shop\"/>");
+    EXPECT_EQ(m.hint(), L"Your map");
+    // While a hint shows, the map below takes no click.
+    m.click({50, 570});
+    EXPECT_EQ(m.hint(), L"Your map");
+    m.click({310, 210});
+    EXPECT_EQ(m.hint(), L"Your map");
+    EXPECT_TRUE(m.f.screens.contains(m.map.get()));
+    m.click_balloon_button();  // next
+    EXPECT_EQ(m.hint(), L"Your shop");
+    m.click_balloon_button();  // close
+    EXPECT_EQ(m.hint(), L"");
+    ASSERT_EQ(m.f.top().get(), m.map.get());
+    // Seen hints do not come back on the next show of the map.
+    m.click({310, 210});
+    ASSERT_TRUE(m.f.top_as<gui::ShopScreen>());
+    m.f.screens.close_top();
+    m.frame();
+    EXPECT_EQ(m.f.top().get(), m.map.get());
+    m.click({50, 570});
+    EXPECT_FALSE(m.f.screens.contains(m.map.get()));
 }

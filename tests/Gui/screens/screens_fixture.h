@@ -1,8 +1,9 @@
 // A small campaign for the screens' tests on top of the session's data fixture: nine items a-i
-// in pack-0 (a-f also in pack-1), shop-0 (open, price coefficient 1.5) and shop-1 (for sale at 300), two
-// respect levels, bonus upgrades of the coffee device and the carpet, two expeditions with active items
-// (exp-0: riddles on r2 and r1, a dummy d; exp-1: no riddles), the levels level_001 and
-// level_031, and a logged-in player "Anna" with 1000 money.
+// in pack-0 (a-f also in pack-1), shop-0 (open, price coefficient 1.5, its floor 400 x 200 at
+// (100, 300)) and shop-1 (for sale at 300), two respect levels, bonus upgrades of the coffee
+// device and the carpet, two expeditions with active items (exp-0: riddles on r2 and r1, a
+// dummy d; exp-1: no riddles), the levels level_001 and level_031, and a logged-in player "Anna"
+// with 1000 money.
 #pragma once
 
 #include <memory>
@@ -46,7 +47,8 @@ public:
         data.xml("shops/bonuses-settings-shop-1.xml",
                  "<shop_items_quantity><upgrade-0 price=\"0\" max_shop_items=\"4\"/></shop_items_quantity>");
         data.xml("shops/bonuses-settings-shop-0.xml",
-                 "<shop_items_quantity><upgrade-0 price=\"0\" max_shop_items=\"4\" item_price_k=\"1.1\"/>"
+                 "<shop_items_quantity><upgrade-0 price=\"0\" max_shop_items=\"4\" item_price_k=\"1.1\" "
+                 "items_ranger_bounds=\"100;300;400;200\"/>"
                  "</shop_items_quantity>"
                  "<coffee_device><upgrade-0 price=\"100\" respect=\"0\"/><upgrade-1 price=\"200\" "
                  "respect=\"4.5\"/></coffee_device>"
