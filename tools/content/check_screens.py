@@ -5,10 +5,12 @@
 
 PROGRAM is the built `varnwick` (its data folder beside it). The tour (screens_tour.txt by
 default) is a script of the program's `--script` commands; "{shots}" in it names a scratch
-folder for screenshots. The run has a fresh per-user folder, so it starts with the new-player
-dialog. It fails when the program does not end by itself, when the log beside the program
-holds a missing-resource message or an error notice, or when a screenshot is missing. With
---sheet the screenshots are laid out on a contact sheet (content/screens.png).
+folder for screenshots, and its "config SECTION/@KEY VALUE" lines set configuration values for
+the run. The program runs from a folder of its own (linked to the build's program and data,
+with the sample configuration) and a fresh per-user folder, so it starts with the new-player
+dialog. It fails when the program does not end by itself, when its log holds a
+missing-resource message or an error notice, or when a screenshot is missing. With --sheet
+the screenshots are laid out on a contact sheet (content/screens.png).
 """
 
 import argparse
@@ -18,6 +20,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+from xml.etree import ElementTree
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import make_assets as assets  # noqa: E402
@@ -69,25 +72,80 @@ def sheet(shots, columns=3):
     return out
 
 
+CONTENT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "content")
+
+
+def tour_settings(script):
+    """The tour's "config SECTION/@KEY VALUE" lines (taken out of the script the program runs):
+    configuration values the run needs beyond the sample's, such as the debug keys that end an
+    expedition at once."""
+    settings, lines = [], []
+    for line in script.splitlines(keepends=True):
+        words = line.split()
+        if words and words[0] == "config":
+            if len(words) != 3 or "/@" not in words[1]:
+                raise ValueError("tour: %s: not \"config SECTION/@KEY VALUE\"" % line.strip())
+            section, key = words[1].split("/@")
+            settings.append((section, key, words[2]))
+        else:
+            lines.append(line)
+    return settings, "".join(lines)
+
+
+def configured(settings):
+    """The sample configuration with the tour's values set."""
+    with open(os.path.join(CONTENT, "config", "Varnwick.cfg.xml"), "rb") as f:
+        tree = ElementTree.ElementTree(ElementTree.fromstring(f.read()))
+    root = tree.getroot()
+    for section, key, value in settings:
+        element = root.find(section)
+        if element is None:
+            element = ElementTree.SubElement(root, section)
+        element.set(key, value)
+    return ElementTree.tostring(root, encoding="utf-8", xml_declaration=True)
+
+
+def program_folder(program, scratch, settings):
+    """A program folder of its own for the run: the program (a hard link where the file system
+    allows), links to the build's data entries, fresh copies of the property files (the game
+    writes them back when it ends) and the sample configuration with the tour's values. The
+    build's folder, its configuration and its log stay untouched."""
+    folder = os.path.dirname(program)
+    game = os.path.join(scratch, "game")
+    os.makedirs(os.path.join(game, "data"))
+    os.makedirs(os.path.join(game, "config"))
+    target = os.path.join(game, os.path.basename(program))
+    try:
+        os.link(program, target)
+    except OSError:
+        shutil.copy2(program, target)
+    for name in sorted(os.listdir(os.path.join(folder, "data"))):
+        if name.startswith("properties") and name.endswith(".xml"):
+            continue
+        os.symlink(os.path.realpath(os.path.join(folder, "data", name)),
+                   os.path.join(game, "data", name))
+    data = os.path.join(CONTENT, "data")
+    for name in sorted(os.listdir(data)):
+        if name.startswith("properties") and name.endswith(".xml"):
+            shutil.copyfile(os.path.join(data, name), os.path.join(game, "data", name))
+    shutil.copytree(os.path.join(CONTENT, "publisher"), os.path.join(game, "publisher"))
+    with open(os.path.join(game, "config", "Varnwick.cfg.xml"), "wb") as f:
+        f.write(configured(settings))
+    return target
+
+
 def run(program, tour, sheet_file=None):
     problems = []
     program = os.path.abspath(program)
-    folder = os.path.dirname(program)
-    # The program's property files are copies (the game writes them back): they are refreshed
-    # from the content, so the run sees the rectangles the content gives its controls.
-    content = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "content", "data")
-    for name in sorted(os.listdir(content)):
-        if name.startswith("properties") and name.endswith(".xml"):
-            target = os.path.join(folder, "data", name)
-            if os.path.islink(target):
-                continue
-            shutil.copyfile(os.path.join(content, name), target)
-    log = os.path.join(folder, "varnwick.log")
-    with tempfile.TemporaryDirectory() as scratch:
+    # The scratch folder sits beside the program, so that the program can be linked, not copied.
+    with tempfile.TemporaryDirectory(dir=os.path.dirname(program), prefix="screens-") as scratch:
+        with open(tour) as f:
+            settings, script = tour_settings(f.read())
+        game = program_folder(program, scratch, settings)
+        log = os.path.join(os.path.dirname(game), "varnwick.log")
         shots = os.path.join(scratch, "shots")
         os.makedirs(shots)
-        with open(tour) as f:
-            script = f.read().replace("{shots}", shots)
+        script = script.replace("{shots}", shots)
         script_file = os.path.join(scratch, "tour.txt")
         with open(script_file, "w") as f:
             f.write(script)
@@ -98,9 +156,7 @@ def run(program, tour, sheet_file=None):
         env = dict(os.environ, VARNWICK_HEADLESS="1", HOME=scratch,
                    XDG_DATA_HOME=os.path.join(scratch, "data"),
                    XDG_CONFIG_HOME=os.path.join(scratch, "config"), XDG_RUNTIME_DIR=runtime)
-        if os.path.exists(log):
-            os.remove(log)
-        result = subprocess.run([program, "--script", script_file], env=env, cwd=folder,
+        result = subprocess.run([game, "--script", script_file], env=env, cwd=os.path.dirname(game),
                                 stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=600)
         output = result.stdout.decode("utf-8", "replace")
         if result.returncode != 0:

@@ -240,8 +240,9 @@ BONUS_UPGRADES = {
         {"price": 1500, "respect": "2.5", "max_shop_items": "12",
          "items_ranger_bounds": "80;360;640;180"},
     ],
+    # The first carpet asks no respect: the one upgrade a new player can buy on the first day.
     "carpet": [
-        {"price": 250, "respect": "0.5", "speed_k": "1.1", "inc_respect": "0.2"},
+        {"price": 250, "respect": "0", "speed_k": "1.1", "inc_respect": "0.2"},
         {"price": 600, "respect": "2", "speed_k": "1.1", "inc_respect": "0.3"},
     ],
 }

@@ -729,7 +729,9 @@ def build_greetings(s):
             s.common_el(page + "/background",
                         s.picture("data/images/screens/page_%s_%d" % (root, n),
                                   lambda k=n + (3 if root == "game-over" else 0): page_picture(k)))
-            s.common_el(page + "/messages/message-0", position=pair(220, 150), text_width=360)
+            # the balloon stands above and to the left of the point its tail shows
+            s.common_el(page + "/messages/message-0", position=pair(470 + 70 * (n % 3), 280),
+                        text_width=360)
             s.text(page + "/messages/message-0", label="%s %s" % (title, line))
 
 
@@ -763,6 +765,11 @@ def build_shop(s):
     s.lang(root + "/bottom-image", s.picture("data/images/screens/shop_bottom", shop_bottom),
            position=pair(0, 520))
     top_bar(s, root)
+    # the hall of the shop under the frame (the shop and bonuses screens read it from the
+    # language skin; the hall's picture is the world's)
+    for shop in shops:
+        s.lang("game/shop-backgrounds/" + shop["id"],
+               path="images/shops/%s/background" % shop["id"], position=pair(0, 0))
     image_button(s, root + "/menu", 16, 540, 48, 48, "menu")
     image_button(s, root + "/bonuses", 88, 540, 48, 48, "bonuses")
     image_button(s, root + "/expedition", 160, 540, 48, 48, "expedition")
@@ -932,7 +939,10 @@ def build_level_interface(s):
     s.label(root + "/active-item-price", 460, 566, font="numbers", tone="amber_dark")
 
     messages = "game/messages"
-    s.common_el(messages, inertia_k="0.9", accel_k="6", viewing_time="1.5")
+    # Each step a message is pulled toward its end by accel_k times the distance and keeps
+    # inertia_k of its speed: these two bring it there in about thirty steps without swinging
+    # out (a pull near 1 or above throws it ever further).
+    s.common_el(messages, inertia_k="0.8", accel_k="0.08", viewing_time="1.5")
     s.common_el(messages + "/default", color=colour("brown_dark"))
     s.common_el(messages + "/smile", font="caption", n_smiles=1, color=colour("amber_dark"))
     for name, text in (("customer-pick-item-satisfied", "Thank you!"),
@@ -964,6 +974,119 @@ def build_level_interface(s):
     s.lang("tutorial/balloon-content", font="body", color=colour("brown_dark"))
     image_button(s, "tutorial/balloon-content/next", 0, 0, 40, 32, "next")
     image_button(s, "tutorial/balloon-content/close", 0, 0, 40, 32, "close")
+
+
+def marker_strip(tone, rows=8, side=32):
+    """A looping mark over a chosen character: a chevron that bobs up and down."""
+    c = Canvas(side, side * rows)
+    for n in range(rows):
+        dy = int(round(3 * math.sin(2 * math.pi * n / rows)))
+        y = n * side + 8 + dy
+        c.polygon([(6, y), (side - 6, y), (side // 2, y + 14)], rgba(tone))
+        c.polygon([(11, y + 3), (side - 11, y + 3), (side // 2, y + 10)], rgba("paper"))
+    return c
+
+
+def shadow_picture(w=36, h=12):
+    c = Canvas(w, h)
+    c.rounded_rect(0, 0, w, h, h // 2, rgba("shadow", 70))
+    return c
+
+
+def steam_strip(rows=6, side=24):
+    """The steam over a cup of coffee a customer took."""
+    c = Canvas(side, side * rows)
+    for n in range(rows):
+        y = n * side
+        c.rounded_rect(6, y + 14, 12, 8, 3, rgba("brown"))
+        for k in range(2):
+            top = y + 12 - (n + 2 * k) % 6 * 2
+            c.line(9 + 6 * k, top, 9 + 6 * k, top - 4, 2, rgba("white", 180))
+    return c
+
+
+def desk_button(w, h, state, glyph):
+    """The counter's buttons: a round token with a coin (payment), a bell (order) or an arrow
+    (parking)."""
+    c = round_button(w, h, state)
+    cx, cy = w // 2, h // 2
+    if glyph == "payment":
+        c.rounded_rect(cx - 8, cy - 8, 16, 16, 8, rgba("amber"), rgba("amber_dark"))
+    elif glyph == "open-order":
+        c.polygon([(cx - 8, cy + 5), (cx, cy - 8), (cx + 8, cy + 5)], rgba("brown_dark"))
+        c.rounded_rect(cx - 2, cy + 5, 4, 4, 2, rgba("brown_dark"))
+    else:
+        c.polygon([(cx - 6, cy - 8), (cx + 7, cy), (cx - 6, cy + 8)], rgba("teal"))
+    return c
+
+
+def recycle_bin_picture(w, h, state):
+    top, bottom, edge = assets.BUTTON_STATES[state]
+    c = Canvas(w, h)
+    c.panel(6, 10, w - 12, h - 12, rgba(top), rgba(bottom), rgba(edge), r=6)
+    c.rounded_rect(2, 4, w - 4, 6, 3, rgba(edge))
+    for k in range(3):
+        c.line(14 + k * (w - 28) // 2, 16, 14 + k * (w - 28) // 2, h - 8, 2, rgba(edge))
+    return c
+
+
+# What the day's events sound like: a few short sounds of the engine's assets.
+LEVEL_SOUNDS = {
+    "game-prepared": "open", "customer-served": "coin", "customer-make-payment": "coin",
+    "coin-finish": "coin", "mission-time-over": "close", "customer-mood-worsened": "error",
+    "customer-mood-improved": "open", "assistant-reached-item": "close",
+    "assistant-reached-recycle-bin": "close", "item-selected": "open",
+    "seller-reached-payment": "coin", "seller-reached-coffee-device": "open",
+    "seller-reached-adrenalin-device": "open", "customer-took-coffee": "open",
+    "tutorial-activated": "open", "expedition-take-item": "open",
+}
+
+
+def build_level_scene(s):
+    """The level scene's marks, buttons and sounds: the marks over the chosen assistant and the
+    chosen customer, the walking targets, the counter's buttons and order balloons, the recycle
+    bin, the characters' shadow and stand-in frame, the coffee's steam and the sounds of the
+    day's events (bonus devices sound when used and when recharged)."""
+    from game_names import BONUS_KINDS, CUSTOMER_KINDS
+    s.common_el("game/active-assistant",
+                s.picture("data/images/screens/mark_assistant", lambda: marker_strip("teal")),
+                n_rows=8, **{"play-time": "0.8"})
+    s.common_el("game/active-assistant/mark-offset", offset="0;-78")
+    s.common_el("game/active-customer",
+                s.picture("data/images/screens/mark_customer", lambda: marker_strip("amber")),
+                n_rows=8, **{"play-time": "0.8"})
+    steam = s.picture("data/images/screens/coffee_steam", steam_strip)
+    s.common_el("game/customer-received-coffee", steam, n_rows=6, play_time="1")
+    for kind in CUSTOMER_KINDS:
+        s.common_el("game/active-customer/offsets/" + kind, offset="0;-78")
+        s.common_el("game/customer-received-coffee/offsets/" + kind, offset="14;-52")
+    targets = "game/subject-targets-renderer"
+    s.lang(targets + "/background",
+           s.picture("data/images/screens/target_plate", lambda: plate_picture(24, 24)))
+    s.lang(targets + "/marker", font="numbers", color=colour("brown_dark"))
+    s.common_el("subjects/shadow", s.picture("data/images/screens/shadow", shadow_picture))
+    s.common_el("game/subject-frame", "data/images/screens/mark_customer", n_rows=8)
+    for glyph in ("parking", "open-order", "payment"):
+        for state, name in enumerate(("normal", "active", "selected", "disabled")):
+            rid = s.picture("data/images/screens/desk_%s_%s" % (glyph, name),
+                            lambda st=state, g=glyph: desk_button(36, 36, st, g))
+            s.lang("game/trade-desk/%s/%s" % (glyph, name), rid)
+        s.lang("game/trade-desk/" + glyph, dimensions=pair(36, 36))
+    for state, name in enumerate(("normal", "active", "selected", "disabled")):
+        rid = s.picture("data/images/screens/recycle_bin_" + name,
+                        lambda st=state: recycle_bin_picture(48, 52, st))
+        s.common_el("game/desktop/recycle-bin/" + name, rid)
+    s.lang("game/desktop/recycle-bin", position=pair(36, 440), dimensions=pair(48, 52))
+    balloon = "game/customer-order-balloon"
+    for name, tone in (("request-string", "brown_dark"), ("active-request-string", "amber_dark"),
+                       ("unreachable-request-string", "grey")):
+        s.lang("%s/%s" % (balloon, name), font="body", color=colour(tone))
+    s.text(balloon, order_by_count_format="%request% x%number%")
+    for name, sound in sorted(LEVEL_SOUNDS.items()):
+        s.common_el("game/sounds/" + name, path="sounds/ui/" + sound)
+    for kind in BONUS_KINDS:
+        s.common_el("game/sounds/%s-activated" % kind, path="sounds/ui/open")
+        s.common_el("game/sounds/%s-recharged" % kind, path="sounds/ui/coin")
 
 
 def build_expedition_interface(s):
@@ -1038,6 +1161,7 @@ def build_all():
     build_balloons(s)
     build_pause_break(s)
     build_greetings(s)
+    build_level_scene(s)
     build_campaign(s)
     build_menus(s)
     build_options(s)
