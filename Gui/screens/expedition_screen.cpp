@@ -1,8 +1,11 @@
 #include "Gui/screens/expedition_screen.h"
 
+#include <algorithm>
+
 #include "Core/campaign_player.h"
 #include "Core/expedition_descriptor.h"
 #include "Core/session.h"
+#include "Gui/app/screen_system.h"
 #include "Gui/screens/campaign_actions.h"
 #include "Gui/screens/expedition_game_control.h"
 #include "Gui/screens/expedition_game_over_screen.h"
@@ -42,6 +45,20 @@ struct ExpeditionScreen::Impl {
     std::unique_ptr<ExpeditionRun> run;
 
     Impl(ExpeditionScreen& owner, GameScreensContext& c) : screen(owner), context(c), session(*c.session) {}
+
+    // The game gets the screen's place and size. The expedition fills the window: a skin that
+    // gives the screen's root no size leaves it a control's small default size (given again
+    // whenever the screen is shown), and the game would draw and take clicks only there.
+    void fill_screen() {
+        ostra::lark::Control& root = screen.control();
+        const ostra::lark::Size size = root.get_dimensions();
+        const int width = context.game_screens->get_screen_width();
+        const int height = context.game_screens->get_screen_height();
+        if (size.width < width || size.height < height)
+            root.set_dimensions({std::max(size.width, width), std::max(size.height, height)});
+        game->set_position(ostra::lark::Point{0, 0});
+        game->set_dimensions(root.get_dimensions());
+    }
 
     void finish() const {
         if (on_finish)
@@ -118,8 +135,7 @@ ExpeditionScreen::ExpeditionScreen(GameScreensContext& context)
     const core::ExpeditionDescriptor& descriptor =
         d.session.expedition_descriptor_at(static_cast<unsigned>(campaign_of(d.session).levelset()));
     d.run = std::make_unique<ExpeditionRun>(d.session);
-    d.game->set_position(ostra::lark::Point{0, 0});
-    d.game->set_dimensions(control().get_dimensions());
+    d.fill_screen();
     d.game->set_on_menu([this] { impl_->show_game_break(); });
     d.game->set_on_complete([this] { impl_->on_expedition_over(true); });
     d.game->set_on_failed([this] { impl_->on_expedition_over(false); });
@@ -146,6 +162,7 @@ void ExpeditionScreen::on_show() {
     if (impl_->context.stop_music)
         impl_->context.stop_music();
     impl_->music.play();
+    impl_->fill_screen();
     impl_->game->start();
     impl_->session.tutorial_manager().add_action("expedition-activated");
 }

@@ -226,6 +226,8 @@ struct Expedition : scene_test::SceneFixture {
 TEST_F(Expedition, PlayedToTheEndThroughClicksToolbarAndCombination) {
     play();
     gui::ExpeditionGameControl& g = game();
+    // The skin gives the screen's root no size: the game still fills the screen.
+    EXPECT_EQ(g.get_dimensions(), (ostra::lark::Size{800, 600}));
     EXPECT_EQ(campaign().money(), 900);                         // the price, inside the game's transaction
     EXPECT_EQ(g.toolbar(), (Strings{"rope", "hook", "", ""}));  // bought, in purchase order
     EXPECT_EQ(g.current_orders(), (std::vector<int>{0, 1}));
