@@ -980,6 +980,8 @@ def build_level_scene(s):
     mark's place over each customer kind, the counter buttons' size, the order balloon's count
     format and the sounds of the bonus devices other than the two the world gives."""
     from game_names import BONUS_KINDS, CUSTOMER_KINDS
+    # the level screen's root covers the window
+    s.lang("game", position=pair(0, 0), dimensions=pair(SCREEN_W, SCREEN_H))
     for kind in CUSTOMER_KINDS:
         s.common_el("game/active-customer/offsets/" + kind, offset="0;4")
     for glyph in ("parking", "open-order", "payment"):

@@ -1165,13 +1165,15 @@ def texts():
     for exp in expeditions:
         for p, party in enumerate(exp["parties"]):
             for r, request in enumerate(party["requests"]):
+                # the order button's label: the element's own text
                 out["expeditions/%s/party-%d/request-%d" % (exp["id"], p, r)] = {
-                    "text": request_text(request["item_ids"])}
+                    "#text": request_text(request["item_ids"])}
     for exp_id, (scene, toolbar, _active) in sorted(expedition_pictures().items()):
         for name in scene + toolbar:
             out["expeditions/item-descriptions/" + name] = {"text": name.replace("_", " ").capitalize()}
             if name in toolbar:
-                out["expedition/toolbar/" + name] = {"text": name.replace("_", " ").capitalize()}
+                # the toolbar button's tooltip: the element's own text
+                out["expedition/toolbar/" + name] = {"#text": name.replace("_", " ").capitalize()}
     return out
 
 
