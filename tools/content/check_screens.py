@@ -129,6 +129,8 @@ def program_folder(program, scratch, settings):
         if name.startswith("properties") and name.endswith(".xml"):
             shutil.copyfile(os.path.join(data, name), os.path.join(game, "data", name))
     shutil.copytree(os.path.join(CONTENT, "publisher"), os.path.join(game, "publisher"))
+    # the sample's log settings: without them the program logs nothing
+    shutil.copyfile(os.path.join(CONTENT, "varnwick.log.ini"), os.path.join(game, "varnwick.log.ini"))
     with open(os.path.join(game, "config", "Varnwick.cfg.xml"), "wb") as f:
         f.write(configured(settings))
     return target

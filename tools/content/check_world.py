@@ -35,12 +35,14 @@ REQUIRED_KEYS = [
 
 
 def flat(path):
-    """{"a/b/@c": value} of an XML file whose root element is dropped."""
+    """{"a/b/@c": value, "a/b": text} of an XML file whose root element is dropped."""
     out = {}
 
     def walk(element, at):
         for key, value in element.attrib.items():
             out["%s/@%s" % (at, key) if at else "@" + key] = value
+        if at and element.text and element.text.strip():
+            out[at] = element.text
         for child in element:
             walk(child, at + "/" + child.tag if at else child.tag)
 
@@ -505,9 +507,10 @@ class World:
                             self.report("gui/expedition-toolbar-items/%s: missing (%s)" % (item, exp_id))
                 requests = 0
                 while ("level/parties/party-%d/requests/request-%d/@item_ids" % (party, requests)) in values:
-                    key = "expeditions/%s/party-%d/request-%d/@text" % (exp_id, party, requests)
+                    # the order button's label is the element's own text
+                    key = "expeditions/%s/party-%d/request-%d" % (exp_id, party, requests)
                     if key not in texts:
-                        self.report("en.xml: %s is missing" % key)
+                        self.report("en.xml: %s has no text" % key)
                     requests += 1
                 party += 1
             for key, result in sorted(values.items()):
