@@ -19,6 +19,7 @@
 #include "engine/widgets/Widget.h"
 #include "engine/widgets/WidgetManager.h"
 #include "platform/crt.h"
+#include "platform/driver_choice.h"
 #include "platform/files.h"
 #include "platform/messagebox.h"
 #include "platform/registry.h"
@@ -462,7 +463,9 @@ void LarkAppBase::OnNotifyMessage(WPARAM wParam, LPARAM) {
 void LarkAppBase::Start() {
     if (mShuttingDown)
         return;
-    if (!mCursorThreadRunning.load()) {
+    if (platform::chosen_backend() == platform::Backend::headless) {
+        InstallCursorPositionSource();
+    } else if (!mCursorThreadRunning.load()) {
         SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_ABOVE_NORMAL);
         StartCursorThread();
     }
@@ -758,6 +761,9 @@ void LarkAppBase::DoUpdateFramesF(float fraction) {
 
 bool LarkAppBase::DrawDirtyStuff() {
     AlternateRandomScope random;
+    // Without the cursor thread (headless) the frame moves the drawn cursor itself.
+    if (!mCursorThreadRunning.load())
+        MoveDrawnCursor();
     if (mOverlayRefresh)
         mOverlayRefresh();
     // The device counts the work of a scene from its start; a scene still open from an earlier

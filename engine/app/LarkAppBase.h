@@ -308,7 +308,9 @@ public:
     // interface; an empty image removes it.
     void SetCursorImage(int kind, const boost::shared_ptr<Image>& image);
     // The cursor thread: polls the logical mouse position every 10 ms and hands it to the 3D
-    // interface. Started once by Start; Shutdown waits for it.
+    // interface. Started once by Start, except headless, where each drawn frame moves the
+    // cursor instead (frames on the virtual clock must not depend on real time); Shutdown
+    // waits for it.
     void StartCursorThread();
     void StopCursorThread();
     bool CursorThreadRunning() const { return mCursorThreadRunning.load(); }
@@ -487,6 +489,14 @@ protected:
     std::atomic<bool> mCursorThreadRunning{false};
     std::atomic<bool> mCursorThreadStop{false};
     CursorPositionSource mCursorPositionSource;
+    // The cursor position the 3D interface was last given (-1, -1 before the first).
+    std::atomic<int> mDrawnCursorX{-1};
+    std::atomic<int> mDrawnCursorY{-1};
+    // Hands the mouse position (the recorded one while a demo plays) to the 3D interface when
+    // it moved; false when the position is unknown.
+    bool MoveDrawnCursor();
+    // The default position source (the platform's cursor in the main window) unless one is set.
+    void InstallCursorPositionSource();
     std::shared_ptr<BaseCursorDrawer> mCursorDrawers[13];
     HCURSOR mHandCursor = nullptr;
     HCURSOR mDraggingCursor = nullptr;

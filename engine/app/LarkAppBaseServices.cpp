@@ -559,11 +559,38 @@ void LarkAppBase::SetCursorPositionSource(CursorPositionSource source) {
     mCursorPositionSource = std::move(source);
 }
 
+bool LarkAppBase::MoveDrawnCursor() {
+    int x = 0, y = 0;
+    if (mDemo && mDemoPlayingAtomic.load())
+        mDemo->DemoMousePosition(x, y);
+    else if (!mCursorPositionSource || !mCursorPositionSource(x, y))
+        return false;
+    if (x != mDrawnCursorX.load() || y != mDrawnCursorY.load()) {
+        if (D3DInterface* d3d = mD3D.get())
+            d3d->SetCursorPosition(x, y);
+        mDrawnCursorX = x;
+        mDrawnCursorY = y;
+    }
+    return true;
+}
+
 void LarkAppBase::StartCursorThread() {
     if (mCursorThreadRunning.load())
         return;
     mCursorThreadStop = false;
     mCursorThreadRunning = true;
+    InstallCursorPositionSource();
+    mCursorThread = std::thread([this] {
+        while (!mCursorThreadStop.load() && !mShuttingDownAtomic.load()) {
+            MoveDrawnCursor();
+            // Real time on purpose: the cursor follows the real mouse, not the game's clock.
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        mCursorThreadRunning = false;
+    });
+}
+
+void LarkAppBase::InstallCursorPositionSource() {
     if (!mCursorPositionSource) {
         mCursorPositionSource = [this](int& x, int& y) {
             // Only the cursor position is asked of the system here; the window's client origin
@@ -577,28 +604,6 @@ void LarkAppBase::StartCursorThread() {
             return true;
         };
     }
-    mCursorThread = std::thread([this] {
-        int lastX = -1, lastY = -1;
-        while (!mCursorThreadStop.load() && !mShuttingDownAtomic.load()) {
-            int x = 0, y = 0;
-            bool known;
-            if (mDemo && mDemoPlayingAtomic.load()) {
-                mDemo->DemoMousePosition(x, y);
-                known = true;
-            } else {
-                known = mCursorPositionSource(x, y);
-            }
-            if (known && (x != lastX || y != lastY)) {
-                if (D3DInterface* d3d = mD3D.get())
-                    d3d->SetCursorPosition(x, y);
-                lastX = x;
-                lastY = y;
-            }
-            // Real time on purpose: the cursor follows the real mouse, not the game's clock.
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        mCursorThreadRunning = false;
-    });
 }
 
 void LarkAppBase::StopCursorThread() {

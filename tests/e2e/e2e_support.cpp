@@ -291,6 +291,10 @@ std::map<std::string, std::uint64_t> file_hashes(const std::string& folder) {
 }
 
 long pixels_differing(const std::string& a, const std::string& b) {
+    return pixels_differing(a, b, PixelBox{});
+}
+
+long pixels_differing(const std::string& a, const std::string& b, const PixelBox& skipped) {
     std::vector<std::uint32_t> first, second;
     int width = 0, height = 0, second_width = 0, second_height = 0;
     if (!test_support::read_png(a, first, width, height) ||
@@ -298,8 +302,13 @@ long pixels_differing(const std::string& a, const std::string& b) {
         height != second_height)
         return -1;
     long differing = 0;
-    for (std::size_t i = 0; i < first.size(); ++i)
+    for (std::size_t i = 0; i < first.size(); ++i) {
+        const int x = static_cast<int>(i % static_cast<std::size_t>(width));
+        const int y = static_cast<int>(i / static_cast<std::size_t>(width));
+        if (x >= skipped.left && x < skipped.right && y >= skipped.top && y < skipped.bottom)
+            continue;
         differing += (first[i] & 0xFFFFFFu) != (second[i] & 0xFFFFFFu);
+    }
     return differing;
 }
 

@@ -106,6 +106,11 @@ std::uint64_t hash_bytes(const void* data, std::size_t size, std::uint64_t seed 
 
 // The pixels in which two PNG files differ; -1 when either cannot be read or their sizes differ.
 long pixels_differing(const std::string& a, const std::string& b);
+// The same, not counting the pixels inside the box [left, right) x [top, bottom).
+struct PixelBox {
+    int left = 0, top = 0, right = 0, bottom = 0;
+};
+long pixels_differing(const std::string& a, const std::string& b, const PixelBox& skipped);
 
 // Where a test keeps what a run made for people to look at: <build>/e2e/<name>, made empty.
 std::string artefact_folder(const std::string& name);

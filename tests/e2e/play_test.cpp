@@ -238,11 +238,17 @@ void DemoReplay::TestBody() {
     EXPECT_EQ(replay.exit_code, 0) << "the replay did not end the game\n" << replay.output;
     EXPECT_EQ(screens_named(replay.output), expected_screens(lines())) << replay.output;
 
+    // A demo's playback draws the recorded mouse with the game's pointer, which the recording
+    // (the system's cursor, not part of the frame) did not have: the box around the mouse's last
+    // place is left out of the comparison.
+    PixelBox cursor;
     for (const ScriptLine& line : lines()) {
+        if (line.kind == ScriptLine::click)
+            cursor = PixelBox{line.a - 24, line.b - 24, line.a + 24, line.b + 24};
         if (line.kind != ScriptLine::point && line.kind != ScriptLine::expect)
             continue;
-        const long differing =
-            pixels_differing(recorded() + "/" + picture_name(line), replayed + "/" + picture_name(line));
+        const long differing = pixels_differing(recorded() + "/" + picture_name(line),
+                                                replayed + "/" + picture_name(line), cursor);
         EXPECT_GE(differing, 0) << "line " << line.number << ": no frame kept, or frames of other sizes";
         EXPECT_LE(differing, 0) << "line " << line.number << ": the replay drew another frame, " << differing
                                 << " pixels differ (" << recorded() << ", " << replayed << ")";
