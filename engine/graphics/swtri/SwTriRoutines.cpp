@@ -178,10 +178,14 @@ inline uint32_t SamplePoint(const TextureDesc& t, int32_t u, int32_t v) {
     return Texel(t, row * static_cast<uint32_t>(t.width) + column);
 }
 
-// Four neighbours around the point half a texel up and left, each weighted by its own alpha;
-// the result is the filtered colour premultiplied by the filtered alpha (at most 254), which
-// is returned in the top byte.
-inline uint32_t SampleBilinear(const TextureDesc& t, int32_t u, int32_t v) {
+// The four neighbours around the point half a texel up and left of (u, v) and their weights by
+// position, which sum to about 0x10000.
+struct BilinearTaps {
+    uint32_t t00, t01, t10, t11;
+    uint32_t w00, w01, w10, w11;
+};
+
+inline BilinearTaps BilinearTapsAt(const TextureDesc& t, int32_t u, int32_t v) {
     const int32_t up = Add32(u, -0x8000);
     const int32_t vp = Add32(v, -0x8000);
     // The arithmetic floor of the shifted position, negative positions included.
@@ -200,6 +204,16 @@ inline uint32_t SampleBilinear(const TextureDesc& t, int32_t u, int32_t v) {
     const uint32_t w01 = (fu * (0x10000 - fv)) >> 16;
     const uint32_t w10 = ((0x10000 - fu) * fv) >> 16;
     const uint32_t w11 = (fu * fv) >> 16;
+    return BilinearTaps{t00, t01, t10, t11, w00, w01, w10, w11};
+}
+
+// Four neighbours around the point half a texel up and left, each weighted by its own alpha;
+// the result is the filtered colour premultiplied by the filtered alpha (at most 254), which
+// is returned in the top byte.
+inline uint32_t SampleBilinear(const TextureDesc& t, int32_t u, int32_t v) {
+    const BilinearTaps taps = BilinearTapsAt(t, u, v);
+    const uint32_t t00 = taps.t00, t01 = taps.t01, t10 = taps.t10, t11 = taps.t11;
+    const uint32_t w00 = taps.w00, w01 = taps.w01, w10 = taps.w10, w11 = taps.w11;
     const uint32_t a00 = (w00 * (t00 >> 24)) >> 16;
     const uint32_t a01 = (w01 * (t01 >> 24)) >> 16;
     const uint32_t a10 = (w10 * (t10 >> 24)) >> 16;
@@ -476,22 +490,9 @@ enum class BlendMode { kAdditive, kMultiply };
 // The four neighbours of the bilinear sample, their colour weighted by position only: the
 // straight filtered colour the multiplicative mode needs (there the source alpha takes no part).
 inline uint32_t SampleBilinearStraight(const TextureDesc& t, int32_t u, int32_t v) {
-    const int32_t up = Add32(u, -0x8000);
-    const int32_t vp = Add32(v, -0x8000);
-    const int32_t iu = static_cast<int32_t>(static_cast<uint32_t>(up) & 0xFFFF0000u);
-    const int32_t iv = static_cast<int32_t>(static_cast<uint32_t>(vp) & 0xFFFF0000u);
-    const uint32_t width = static_cast<uint32_t>(t.width);
-    const uint32_t index = static_cast<uint32_t>(iv >> 16) * width + static_cast<uint32_t>(iu >> 16);
-    const uint32_t t00 = Texel(t, index);
-    const uint32_t t01 = Texel(t, index + 1);
-    const uint32_t t10 = Texel(t, index + width);
-    const uint32_t t11 = Texel(t, index + width + 1);
-    const uint32_t fu = ((static_cast<uint32_t>(up) - static_cast<uint32_t>(iu)) & 0xFFFE) + 1;
-    const uint32_t fv = ((static_cast<uint32_t>(vp) - static_cast<uint32_t>(iv)) & 0xFFFE) + 1;
-    const uint32_t w00 = ((0x10000 - fu) * (0x10000 - fv)) >> 16;
-    const uint32_t w01 = (fu * (0x10000 - fv)) >> 16;
-    const uint32_t w10 = ((0x10000 - fu) * fv) >> 16;
-    const uint32_t w11 = (fu * fv) >> 16;
+    const BilinearTaps taps = BilinearTapsAt(t, u, v);
+    const uint32_t t00 = taps.t00, t01 = taps.t01, t10 = taps.t10, t11 = taps.t11;
+    const uint32_t w00 = taps.w00, w01 = taps.w01, w10 = taps.w10, w11 = taps.w11;
     auto filter = [&](int shift) {
         const uint64_t sum = uint64_t{Channel(t00, shift)} * w00 + uint64_t{Channel(t01, shift)} * w01 +
                              uint64_t{Channel(t10, shift)} * w10 + uint64_t{Channel(t11, shift)} * w11;
