@@ -1,5 +1,6 @@
 #include "Gui/screens/expedition_run.h"
 
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,19 @@
 #include "platform/text.h"
 
 namespace ostra::varnwick::gui {
+
+namespace {
+
+// A shop without a recorded state has never been the player's.
+bool owns_shop(const core::CampaignPlayer& campaign, const std::string& shop_id) {
+    try {
+        return campaign.get_shop_state(shop_id) == core::ShopState::opened;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+}  // namespace
 
 ExpeditionRun::ExpeditionRun(core::Session& session) : session_(session) {
     core::CampaignPlayer& campaign = campaign_of(session_);
@@ -48,8 +62,10 @@ void ExpeditionRun::complete() {
         const core::ExpeditionDescriptor& expedition =
             session_.expedition_descriptor_at(static_cast<unsigned>(e));
         campaign.set_expedition_state(expedition.descriptor_id(), core::LevelState::completed);
-        if (!expedition.shop_available_for_buy().empty())
-            campaign.set_shop_state(expedition.shop_available_for_buy(), core::ShopState::for_sale);
+        // The shop an expedition offers may have been bought already: it stays the player's.
+        const std::string& offered = expedition.shop_available_for_buy();
+        if (!offered.empty() && !owns_shop(campaign, offered))
+            campaign.set_shop_state(offered, core::ShopState::for_sale);
         std::vector<std::string> packs(expedition.n_packs_available_for_buy());
         expedition.packs_available_for_buy(packs.data(), static_cast<unsigned>(packs.size()));
         for (const std::string& pack : packs)

@@ -58,6 +58,14 @@ TEST(ExpeditionRun, CompletionGrantsRewardsMovesOnAndIsSaved) {
         EXPECT_EQ(p.day(), 2);
     };
     check(c.player());
+    // A shop the player already owns is not put back on sale by the expedition that offers it.
+    {
+        screens_test::Campaign owner;
+        owner.player().set_shop_state("shop-1", core::ShopState::opened);
+        gui::ExpeditionRun run(*owner.session);
+        run.complete();
+        EXPECT_EQ(owner.player().get_shop_state("shop-1"), core::ShopState::opened);
+    }
     // Saved after the commit: a crash now keeps the completed expedition.
     check(*c.saved());
     EXPECT_EQ(c.session->best_results_count(), 0u);
