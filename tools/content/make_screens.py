@@ -1000,14 +1000,16 @@ TUTORIAL_HINTS = [
     ("shop-activated", (700, 540), False, False,
      "Your shop. Drag the goods on the shelf where you want them, buy upgrades with the "
      "bonuses button, then click Open the shop to start the day."),
-    # the level: the door the customers come in by, the shelf, the money
+    # the level: the door the customers come in by, the shelf, the counter's coins
     ("customer-appeared", (60, 200), True, False,
-     "A customer comes in. Click the customer at the counter to take the order, before "
-     "their patience runs out."),
+     "A customer comes in! Click the customer, then a free place at the counter; once "
+     "there, click the button at their place to send the seller for the order."),
     ("order-activated", (200, 400), True, False,
-     "Now click the goods the customer asks for: your staff fetch them to the counter."),
-    ("customer-make-payment", (90, 40), True, True,
-     "The customer pays! A happy customer pays more, and your respect grows."),
+     "The order! Click the goods it asks for on the shelf: your staff bring them to the "
+     "customer before their patience runs out."),
+    ("customer-make-payment", (190, 340), True, True,
+     "The customer has paid. Click the coins at the counter and the seller collects them; "
+     "a happy customer pays more."),
 ]
 
 
