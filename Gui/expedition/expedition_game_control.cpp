@@ -230,6 +230,7 @@ struct ExpeditionGameControl::Impl {
     std::vector<ItemPtr> items;
     std::unique_ptr<LinearRanger> picker;
     std::unique_ptr<lark::StaticString> money;
+    lark::Size money_box;  // the skin's box the money is centred in; none: the text's own size
     std::unique_ptr<lark::StaticImage> target;
     std::unique_ptr<lark::ImagePushButton> menu;
     std::map<int, std::vector<std::string>> remaining;
@@ -335,6 +336,11 @@ struct ExpeditionGameControl::Impl {
             money->set_font(font);
         money->set_color(detail::skin_color(money_path));
         money->set_position(detail::skin_position(money_path));
+        // A control draws only inside its own size: the money is centred in the skin's box,
+        // or, without one, takes its text's size whenever it changes.
+        money_box = detail::skin_dimensions(money_path);
+        if (money_box.width > 0 && money_box.height > 0)
+            money->set_dimensions(money_box);
         money->set_centered();
 
         menu->set_on_click([this] {
@@ -413,8 +419,11 @@ struct ExpeditionGameControl::Impl {
 
     void setup_clock() {
         const std::string clock_path = path + "/clock";
-        if (auto image = sheet_at(clock_path, false))
+        // A control draws only inside its own size: the clock takes one frame's.
+        if (auto image = sheet_at(clock_path, false)) {
             clock->set_animation(image);
+            clock->set_dimensions({image->GetWidth(), image->GetHeight() / image->mNumRows});
+        }
         clock->set_loop(false);
         clock->set_hide_when_stopped(false);
         clock->set_position(detail::skin_position(clock_path));
@@ -863,6 +872,12 @@ struct ExpeditionGameControl::Impl {
     // ---- Clock, money, hint ------------------------------------------------------------------
     void update_money() {
         money->set_text(detail::decimal(campaign().money()));
+        if (money_box.width <= 0 || money_box.height <= 0) {
+            money->set_dimensions(money->text_size());
+            money->set_centered();
+        }
+        // The text is drawn as wide as its spot: the spot takes the new text's size.
+        money->spot().set_dimensions(money->text_size());
         refresh_hint_button();
     }
 

@@ -779,6 +779,17 @@ class Checker:
                                 "validator stops the game)" % (rel, n, k, name))
             if m.bool(e + "separate") and m.bool(e + "visible_in_interface") and len(listed) != 1:
                 self.report("%s: party-%d request-%d is separate and shown, so it must hold one item" % (rel, n, k))
+        # An item hidden for good while a request still asks for it can never be clicked: the
+        # expedition could no longer be finished once that action ran.
+        shown = set(name for item in items for action, listed in item["references"]
+                    if action == "show_items" for name in listed)
+        for k in requests:
+            for name in split_list(m.text("%s/requests/request-%d/@item_ids" % (r, k))):
+                for item in items:
+                    for action, listed in item["references"]:
+                        if action == "hide_items" and name in listed and name not in shown:
+                            self.report("%s: party-%d %s hides %s for good, which request-%d asks for"
+                                        % (rel, n, item["file_name"], name, k))
         return items
 
     # ---- everything -------------------------------------------------------------------------

@@ -347,7 +347,7 @@ def expedition_panel():
             r=14, shadow=False)
     for n in range(4):
         c.rounded_rect(170 + n * 76, 20, 60, 60, 10, rgba("brown", 90))
-    c.rounded_rect(510, 4, 170, 92, 8, rgba("paper", 200))
+    c.rounded_rect(464, 4, 246, 92, 8, rgba("paper", 200))
     return c
 
 
@@ -918,6 +918,8 @@ def build_expedition_dialogs(s):
                                 ("expedition-failed", "Expedition failed",
                                  "Time ran out before you found everything.")):
         s.dialog(root, 420, 240, caption)
+        s.lang(root + "/image", position=pair(40, 50), path="images/screens/expedition_%expedition-id%")
+        s.label(root + "/text", 140, 70, w=250, h=90)
         s.text(root, label=text)
         for exp in expeditions:
             s.text("%s/%s" % (root, exp["id"]), label=text)
@@ -1053,22 +1055,26 @@ def build_expedition_interface(s):
     panel = s.picture("data/images/screens/expedition_panel", expedition_panel)
     s.lang(root + "/interface-background", panel, position=pair(0, 500))
     s.lang(root + "/interface-background/mask", panel)
-    s.label(root + "/money", 80, 540, font="numbers")
+    # The money, the clock and the target picture are children of the panel: their places are
+    # the panel's own.
+    s.label(root + "/money", 70, 28, font="numbers", w=80, h=24)
     image_button(s, root + "/menu", 16, 520, 48, 48, "menu")
     s.text(root + "/back", "Back to the shop")
-    s.lang(root + "/clock", "data/images/screens/clock_strip", position=pair(736, 524), n_rows=12)
-    s.lang(root + "/hint", position=pair(630, 540), dimensions=pair(90, 40),
+    s.lang(root + "/clock", "data/images/screens/clock_strip", position=pair(744, 48), n_rows=12)
+    s.lang(root + "/hint", position=pair(716, 506), dimensions=pair(80, 36),
            button_style="root/text-buttons/menu", align="center", rect_alignment_hor="center",
            rect_alignment_ver="center", back_image="data/images/screens/hint_plate",
            auto_resize_by_content="false")
-    s.picture("data/images/screens/hint_plate", lambda: plate_picture(90, 40))
+    s.picture("data/images/screens/hint_plate", lambda: plate_picture(80, 36))
     s.text(root + "/hint", label="Hint")
     for n in range(4):
         s.common_el("%s/toolbar/slots/slot-%d" % (root, n), position=pair(200 + n * 76, 550))
-    s.lang(root + "/order-button", dimensions=pair(150, 24), button_style="root/text-buttons/menu")
+    # The orders, one line each, between the toolbar and the hint; a separate request's
+    # picture below its single order.
+    s.lang(root + "/order-button", dimensions=pair(240, 22), button_style="root/text-buttons/menu")
     for n in range(4):
-        s.lang("%s/order-slots/slot-%d" % (root, n), position=pair(520, 506 + n * 22))
-    s.lang(root + "/target-item", position=pair(470, 550))
+        s.lang("%s/order-slots/slot-%d" % (root, n), position=pair(470, 506 + n * 22))
+    s.lang(root + "/target-item", position=pair(590, 65))
     cursors = "expedition/cursors"
     for name, glyph in (("hand-normal", "hand"), ("hand-take", "dragging"), ("hand-put", "hand")):
         s.common_el("%s/%s" % (cursors, name),

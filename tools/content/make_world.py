@@ -825,6 +825,29 @@ def scene_item(name, index):
     return c
 
 
+# The scene effects an expedition's items show: {effect id: (frame size, top-left in the scene,
+# colour)}. Each is centred on the item that starts it and loops until an item hides it.
+EXPEDITION_EFFECTS = {
+    "bell-ring": (64, (524, 110), (250, 220, 140)),
+    "star-glow": (64, (372, 132), (170, 190, 250)),
+}
+
+
+def effect_strip(effect_id, count=8):
+    """Rings of dots spreading from the centre, drawn additively over the scene."""
+    side, _, colour = EXPEDITION_EFFECTS[effect_id]
+    frames = []
+    for k in range(count):
+        c = Canvas(side, side)
+        r = 6 + k * (side / 2.0 - 10) / count
+        for a in range(12):
+            ang = a * math.pi / 6 + k * 0.15
+            ellipse(c, side / 2.0 + r * math.cos(ang), side / 2.0 + r * math.sin(ang), 2.0, 2.0,
+                    colour + (255 - k * 24,))
+        frames.append(c)
+    return stacked(frames)
+
+
 def toolbar_picture(name, active):
     """A toolbar or active-item picture: the item's emblem on a round plate."""
     item = scene_item(name, 0)
@@ -893,10 +916,15 @@ EXPEDITION_MELODIES = {
 
 
 def request_text(item_ids):
+    """An order's label: the items it asks for, short enough for one line of the interface
+    panel's order slot."""
     names = [i.strip().replace("_", " ") for i in item_ids.replace(",", " ").split()]
     if len(names) == 1:
         return "Find the " + names[0]
-    return "Find the " + ", the ".join(names[:-1]) + " and the " + names[-1]
+    text = ", ".join(names)
+    if len(text) > 26:
+        text = ", ".join(name.split()[-1] for name in names)
+    return text.capitalize()
 
 
 # ---- The level's scene: markers, the coffee, shadows, the trade desk's buttons --------------
@@ -1141,6 +1169,10 @@ def skin_elements():
             elements.append(("bonuses/bonus-images/%s-ingame/%s" % (kind, shop_id), None, None,
                              {"position": "%d;%d" % place}))
     elements += level_common_elements()
+    for effect_id, (_, (x, y), _) in sorted(EXPEDITION_EFFECTS.items()):
+        elements.append(("expedition/effects/" + effect_id,
+                         "data/images/expeditions/effect-" + effect_id, None,
+                         {"n_rows": "8", "loop": "true", "position": "%d;%d" % (x, y)}))
     elements.append(("game/assistant-obstacles-map", None, None,
                      {"path": "images/shops/%shop_id%/assistant-obstacles"}))
     elements.append(("game/customer-obstacles-map", None, None,
@@ -1192,6 +1224,9 @@ def pictures():
     for index, _exp in enumerate(expeditions):
         out.append(("data/images/expeditions/background-%d" % index,
                     lambda i=index: expedition_background(i), {}))
+    for effect_id in sorted(EXPEDITION_EFFECTS):
+        out.append(("data/images/expeditions/effect-" + effect_id,
+                    lambda e=effect_id: effect_strip(e), {}))
     return out
 
 

@@ -482,6 +482,23 @@ TEST_F(Expedition, SceneWithSparklesMatchesItsPicture) {
                                 image.GetBits(), 200, 160);
 }
 
+TEST_F(Expedition, PanelDrawsTheClock) {
+    // The clock is a child of the interface panel: it draws only inside its own size, which
+    // must be one frame of its strip (16 x 16 at the panel's (165, 40)).
+    play();
+    Lark::MemoryImage image;
+    image.Create(200, 160);
+    {
+        Lark::Graphics g(&image);
+        manager.DrawTopWidgets(&g);
+    }
+    // The light grey of the strip (within the filter's rounding), and nothing below the frame.
+    const auto blue = [&](int x, int y) { return image.GetBits()[y * 200 + x] & 0xFFu; };
+    EXPECT_GE(blue(165, 40), 0xD8u);
+    EXPECT_GE(blue(180, 55), 0xD8u);
+    EXPECT_EQ(blue(172, 60), 0u);
+}
+
 // ---- The exact rules -------------------------------------------------------------------------
 
 TEST(ExpeditionRules, HintIndexSparklesAndPlaces) {
