@@ -15,7 +15,7 @@ from collections import deque
 
 import make_assets
 
-from game_names import CUSTOMER_KINDS, MOODS
+from game_names import BONUS_KINDS, CUSTOMER_KINDS, MOODS
 
 DIRECTIONS = ["up", "down", "left", "right", "up-left", "up-right", "down-left", "down-right"]
 STAFF_ANIMATIONS = ["%s-%s" % (a, d) for a in ("stand", "move") for d in DIRECTIONS]
@@ -144,6 +144,10 @@ def mask_fault(picture, mask):
     if all(inside):
         return "the mask takes the whole rectangle"
     return None
+
+
+# The bonus kinds the seller walks to in the level (the device buttons).
+SELLER_DEVICES = ("coffee_device", "adrenalin_device")
 
 
 def cell_of(point, cell, columns, lines):
@@ -346,7 +350,8 @@ class World:
             # Who walks from where to which places.
             walks = {
                 "customer": (start, [("left-slot-position-%d" % i, p) for i, p in enumerate(lefts)]),
-                "seller": (parking, [("right-slot-position-%d" % i, p) for i, p in enumerate(rights)]),
+                "seller": (parking, [("right-slot-position-%d" % i, p) for i, p in enumerate(rights)] +
+                           self.seller_devices(common, shop_id)),
                 "assistant": (homes[0] if homes else None,
                               [("right-slot-position-%d" % i, p) for i, p in enumerate(rights)] +
                               [("assistant-parking-position-%d" % i, p) for i, p in enumerate(homes)] +
@@ -386,6 +391,24 @@ class World:
                         self.report("%s: %s %d;%d of %s cannot be reached"
                                     % (rel, name, target[0], target[1], shop_id))
         return places
+
+    def seller_devices(self, common, shop_id):
+        """[(name, point)]: the devices the shop sells that the seller walks to when the player
+        clicks them; the level's device button, and the seller's goal, is the centre the common
+        skin gives the kind's picture in that shop."""
+        settings = self.file("shops-xml/bonuses-settings-%s.xml" % shop_id)
+        kinds = flat(settings) if settings else {}
+        out = []
+        for kind in SELLER_DEVICES:
+            if not any(key.startswith(kind + "/upgrade-") for key in kinds):
+                continue
+            at = "root/bonuses/bonus-images/%s/%s" % (kind, shop_id)
+            position = common.get(at, {}).get("position")
+            if position is None:
+                self.report("common_skin.xml: %s has no position" % at)
+                continue
+            out.append((kind, point(position)))
+        return out
 
     def stamped_cells(self, language, shop_id, cell):
         """The cells the largest bought shelves block in the assistants' map: the upgrade's
@@ -452,6 +475,39 @@ class World:
                                     % (rel, sprite_id, width, height, cols, rows))
         self.check_expedition_pictures()
         self.check_devices()
+        self.check_bonus_pictures()
+
+    def check_bonus_pictures(self):
+        """The bonuses screen's pictures of every upgrade each shop sells: the kind's path with
+        only the upgrade number and the shop filled in (the screen fills in nothing else), and
+        the picture's place in the shop."""
+        skin = skin_elements(os.path.join(self.root, "common_skin.xml"))
+        folder = self.file("shops-xml")
+        # the kinds the screen shows: all but the two rewards earned in play
+        shown = BONUS_KINDS[2:]
+        for name in sorted(os.listdir(folder)):
+            if not name.lower().startswith("bonuses-settings-"):
+                continue
+            shop_id = os.path.splitext(name)[0][len("bonuses-settings-"):]
+            settings = flat(os.path.join(folder, name))
+            for key in sorted(settings):
+                parts = key.split("/")
+                if len(parts) != 3 or not parts[1].startswith("upgrade-") or parts[2] != "@price":
+                    continue
+                kind, upgrade = parts[0], parts[1][len("upgrade-"):]
+                if kind not in shown:
+                    continue
+                at = "root/bonuses/bonus-images/" + kind
+                pattern = skin.get(at, {}).get("path")
+                if not pattern:
+                    self.report("common_skin.xml: %s has no path" % at)
+                    continue
+                rel = pattern.replace("%upgrade-number%", upgrade).replace("%shop-id%", shop_id)
+                if not self.picture(rel):
+                    self.report("common_skin.xml: %s: no picture %s (%s, upgrade %s)"
+                                % (at, rel, shop_id, upgrade))
+                if "position" not in skin.get(at + "/" + shop_id, {}):
+                    self.report("common_skin.xml: %s/%s has no position" % (at, shop_id))
 
     def check_devices(self):
         """Every upgrade the level draws in the hall (an "-ingame" entry of the common skin, a
@@ -521,7 +577,9 @@ class World:
             if active:
                 for key, item_id in sorted(flat(active).items()):
                     if key.endswith("/@id"):
-                        for sub in ("gui/expedition-active-items/", "gui/expedition-toolbar-items/"):
+                        # the item in the list, in the toolbar, and its icon once bought
+                        for sub in ("gui/expedition-active-items/", "gui/expedition-toolbar-items/",
+                                    "gui/expedition-active-items/icons/"):
                             if not self.picture(sub + item_id):
                                 self.report("%s%s: missing (%s)" % (sub, item_id, exp_id))
             self.check_sounds(name, values)

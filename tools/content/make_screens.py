@@ -818,6 +818,13 @@ def build_shop(s):
         s.text("%s/%s" % (info, name), label=label)
 
 
+# The level puts the device buttons where the bonuses screen shows the devices, and the
+# seller walks there: the adrenalin device stands on the staff's floor right of the shelf,
+# clear of the items, the seller's parking and the bin (the others' places in the grid below
+# are on that floor already or are not walked to).
+DEVICE_PLACES = {"adrenalin_device": (765, 460)}
+
+
 def build_bonuses(s):
     shops, _, upgrades = game_tables()
     root = "bonuses"
@@ -833,11 +840,14 @@ def build_bonuses(s):
         s.common_el("%s/price-slots/%s" % (root, kind), position=pair(x, y + 36))
         s.common_el("%s/bonus-button/%s" % (root, kind),
                     path="images/bonuses/buttons/%bonus-kind%-%upgrade-number%-%state%")
+        # The owned and next upgrades' pictures fill in only the upgrade number and the shop,
+        # so each kind names its own pictures.
         s.common_el("%s/bonus-images/%s" % (root, kind),
-                    path="images/bonuses/%bonus-kind%-%upgrade-number%", level=n + 1)
+                    path="images/bonuses/%s-%%upgrade-number%%" % kind, level=n + 1)
         for shop in shops:
             s.common_el("%s/bonus-images/%s/%s" % (root, kind, shop["id"]),
-                        position=pair(120 + (n % 4) * 180, 260 + (n // 4) * 90))
+                        position=pair(*DEVICE_PLACES.get(kind, (120 + (n % 4) * 180,
+                                                                260 + (n // 4) * 90))))
         for level in range(len(levels)):
             s.files["images/bonuses/%s-%d.png" % (kind, level)] = (bonus_picture, (n, level, 64))
             for state in ("normal", "normal-active", "selected"):
@@ -971,12 +981,52 @@ def build_level_interface(s):
             "click-combination-length%d" % n for n in range(2, 7)]:
         s.common_el("particles/%s/rects" % name, delay="0")
 
-    # the tutorial's balloon and its buttons
+    # the tutorial's screen covers the window (its balloons and the frame around the place to
+    # click are drawn anywhere on it); its balloon and the balloon's buttons
+    s.lang("tutorial", position=pair(0, 0), dimensions=pair(SCREEN_W, SCREEN_H))
     framed(s, "tutorial/balloon", 64, 48, face="white")
     s.lang("tutorial/balloon", tail_offset=16)
     s.lang("tutorial/balloon-content", font="body", color=colour("brown_dark"))
     image_button(s, "tutorial/balloon-content/next", 0, 0, 40, 32, "next")
     image_button(s, "tutorial/balloon-content/close", 0, 0, 40, 32, "close")
+    build_tutorial_hints(s)
+
+
+# The hints a new player meets: where each balloon points (its tail), whether it opens to the
+# right of that point (flip_horizontal) or below it (flip_vertical), and its text. Every hint's
+# input area is the whole screen: the player's next click anywhere both closes the balloon and
+# does what it would have done on the screen below, so a hint never holds up the game.
+TUTORIAL_HINTS = [
+    # the campaign map: the player's shop on the left of the high street
+    ("campaign-activated", (150, 318), True, False,
+     "Welcome to Varnwick's high street! Click your shop to stock it and open it for the day. "
+     "A shop for sale sparkles; the lighthouse is an expedition."),
+    # the shop: the button that starts the working day
+    ("shop-activated", (700, 540), False, False,
+     "Your shop. Drag the goods on the shelf where you want them, buy upgrades with the "
+     "bonuses button, then click Open the shop to start the day."),
+    # the level: the door the customers come in by, the shelf, the counter's coins
+    ("customer-appeared", (60, 200), True, False,
+     "A customer comes in! Click the customer, then a free place at the counter; once "
+     "there, click the button at their place to send the seller for the order."),
+    ("order-activated", (200, 400), True, False,
+     "The order! Click the goods it asks for on the shelf: your staff bring them to the "
+     "customer before their patience runs out."),
+    ("customer-make-payment", (190, 340), True, True,
+     "The customer has paid. Click the coins at the counter and the seller collects them; "
+     "a happy customer pays more."),
+]
+
+
+def build_tutorial_hints(s):
+    for name, (x, y), flip_h, flip_v, text in TUTORIAL_HINTS:
+        path = "tutorial/actions/" + name
+        s.lang(path + "/balloon", position=pair(x, y), flip_horizontal=str(flip_h).lower(),
+               flip_vertical=str(flip_v).lower())
+        s.lang(path + "/balloon/content", dimensions=pair(300, 120))
+        s.label(path + "/description", 0, 0)
+        s.lang(path + "/input-box", position=pair(0, 0), dimensions=pair(SCREEN_W, SCREEN_H))
+        s.text(path, label=text)
 
 
 def build_level_scene(s):
@@ -1120,6 +1170,13 @@ def language_elements():
 
 def texts():
     return built().texts
+
+
+def properties():
+    """The tutorial's balloon is a tooltip of the common property manager: its frame's borders
+    and the padding around the hint come from properties.xml."""
+    return [("tutorial/balloon/border", {side: "12" for side in ("left", "top", "right", "bottom")}),
+            ("tutorial/balloon/padding", {side: "12" for side in ("left", "top", "right", "bottom")})]
 
 
 # Controls read their rectangle through the language property manager: every element with a

@@ -841,6 +841,43 @@ def toolbar_picture(name, active):
     return c
 
 
+ICON_SIDE = 44  # a bought active item's icon: the active items screen's slots are 56 apart
+
+
+def scaled(canvas, w, h):
+    """The canvas resampled to w x h: each target pixel averages the source area it covers
+    (alpha-weighted, so that transparent pixels do not darken the edges)."""
+    out = Canvas(w, h)
+    fx, fy = canvas.width / float(w), canvas.height / float(h)
+    src = canvas.pixels
+    for y in range(h):
+        y0, y1 = int(y * fy), max(int(y * fy) + 1, int(math.ceil((y + 1) * fy)))
+        for x in range(w):
+            x0, x1 = int(x * fx), max(int(x * fx) + 1, int(math.ceil((x + 1) * fx)))
+            total = [0, 0, 0, 0]
+            n = 0
+            for sy in range(y0, min(y1, canvas.height)):
+                for sx in range(x0, min(x1, canvas.width)):
+                    i = (sy * canvas.width + sx) * 4
+                    a = src[i + 3]
+                    total[0] += src[i] * a
+                    total[1] += src[i + 1] * a
+                    total[2] += src[i + 2] * a
+                    total[3] += a
+                    n += 1
+            j = (y * w + x) * 4
+            if total[3]:
+                out.pixels[j:j + 3] = bytes(int(round(t / float(total[3]))) for t in total[:3])
+                out.pixels[j + 3] = int(round(total[3] / float(n)))
+    return out
+
+
+def active_item_icon(name):
+    """The icon of a bought active item on the active items screen: the item's own plate, as
+    the list of items shows it, at icon size."""
+    return scaled(toolbar_picture(name, True), ICON_SIDE, ICON_SIDE)
+
+
 EXPEDITION_SOUNDS = {
     "lighthouse": [("waves", True, "0;0", [(110, 1.2, "sine"), (98, 1.0, "sine")]),
                    ("gull", False, "4;9", [(1320, 0.12, "sine"), (1175, 0.18, "sine")]),
@@ -1252,6 +1289,8 @@ def files(root=None):
         for name in active:
             out.append(("gui/expedition-active-items/%s.png" % name,
                         toolbar_picture(name, True).png()))
+            out.append(("gui/expedition-active-items/icons/%s.png" % name,
+                        active_item_icon(name).png()))
     for exp_id, sounds in sorted(EXPEDITION_SOUNDS.items()):
         lines = ['<?xml version="1.0" encoding="utf-8"?>', "<data>", "  <sounds>"]
         for n, (name, looped, interval, notes) in enumerate(sounds):
