@@ -15,7 +15,7 @@ from collections import deque
 
 import make_assets
 
-from game_names import BONUS_KINDS, CUSTOMER_KINDS, MOODS
+from game_names import BONUS_KINDS, CUSTOMER_KINDS, MOODS, TUTORIAL_ACTIONS
 
 DIRECTIONS = ["up", "down", "left", "right", "up-left", "up-right", "down-left", "down-right"]
 STAFF_ANIMATIONS = ["%s-%s" % (a, d) for a in ("stand", "move") for d in DIRECTIONS]
@@ -477,6 +477,38 @@ class World:
         self.check_devices()
         self.check_bonus_pictures()
 
+    # ---- the tutorial ---------------------------------------------------------------------
+
+    def check_tutorial(self):
+        """Every hint of the language is filed under an action the game posts (a misspelt one
+        never shows) and has what its balloon reads: where it points, the size of its text,
+        the text's place, colour and font; the tutorial's screen has a size (without one it
+        keeps a control's small default and its balloons are cut off)."""
+        texts = flat(os.path.join(self.root, "en.xml"))
+        language = skin_elements(os.path.join(self.root, "skin_en.xml"))
+        fonts = {font.get("id") for font in
+                 ET.parse(os.path.join(self.root, "resources.xml")).getroot().iter("Font")}
+        prefix, suffix = "tutorial/actions/", "/@label"
+        hints = sorted(key[len(prefix):-len(suffix)] for key in texts
+                       if key.startswith(prefix) and key.endswith(suffix))
+        if hints and "dimensions" not in language.get("root/tutorial", {}):
+            self.report("skin_en.xml: root/tutorial has no dimensions (the tutorial's balloons "
+                        "are cut off)")
+        for name in hints:
+            if name not in TUTORIAL_ACTIONS:
+                self.report("en.xml: tutorial/actions/%s: no tutorial action of that name, the "
+                            "hint never shows" % name)
+            at = "root/tutorial/actions/" + name
+            for path, key in (("/balloon", "position"), ("/balloon/content", "dimensions"),
+                              ("/description", "position"), ("/description", "color")):
+                if key not in language.get(at + path, {}):
+                    self.report("skin_en.xml: %s%s has no %s" % (at, path, key))
+            font = language.get(at + "/description/font", {}).get("id")
+            if font is None:
+                self.report("skin_en.xml: %s/description/font has no id" % at)
+            elif font not in fonts:
+                self.report("resources.xml: no Font %s (the hint %s)" % (font, name))
+
     def check_bonus_pictures(self):
         """The bonuses screen's pictures of every upgrade each shop sells: the kind's path with
         only the upgrade number and the shop filled in (the screen fills in nothing else), and
@@ -613,6 +645,7 @@ class World:
                 self.check_characters(config)
                 self.check_halls(config)
             self.check_pictures()
+            self.check_tutorial()
         except (OSError, ET.ParseError, ValueError, KeyError) as error:
             self.report("world: %s" % error)
         return self.problems

@@ -20,3 +20,18 @@ ACTIONS = ["inc_time", "inc_money", "animation_to_xy", "show_items", "hide_items
            "hide_effect", "set_transparent", "reset_transparent", "help"]
 # The session's fixed table of which pack stocks which shop.
 SHOP_TO_PACK = {"shop-%d" % n: "pack-%d" % n for n in range(4)}
+# The tutorial's action names, which the hints of the language are filed under.
+TUTORIAL_ACTIONS = [
+    "campaign-activated", "campaign-players-money", "campaign-players-respect",
+    "campaign-first-shop", "shop-activated", "customer-appeared", "customer-parking",
+    "order-activated", "customer-start-operate", "assistant-reached-first-item",
+    "assistant-reached-second-item", "customer-make-payment", "seller-reached-payment",
+    "first-item-bought", "customer-left-dissatisfied", "customer-left-satisfied",
+    "mission-over-by-time", "first-day-complete", "first-day-complete-part2",
+    "second-day-complete", "third-day-complete", "fourth-day-complete", "expedition-available",
+    "expedition-activated", "expedition-inc-money", "expedition-inc-time", "expedition-dec-time",
+    "active-items-activated", "first-active-item-bought", "first-dummy-item-bought",
+    "first-all-active-items-bought", "first-expedition-complete", "shop-is-full",
+    "tips-money-appeared", "assistant-cannot-take-item", "active-item-took",
+    "adrenalin-device-appeared", "customer-mood-worsened",
+]

@@ -994,8 +994,9 @@ def build_level_interface(s):
 
 # The hints a new player meets: where each balloon points (its tail), whether it opens to the
 # right of that point (flip_horizontal) or below it (flip_vertical), and its text. Every hint's
-# input area is the whole screen: the player's next click anywhere both closes the balloon and
-# does what it would have done on the screen below, so a hint never holds up the game.
+# input area is the whole screen, so that the player's next click anywhere closes the balloon:
+# on the map and in the shop the same click also works the button under it; the working day
+# waits while a hint shows, so there the click only closes the hint.
 TUTORIAL_HINTS = [
     # the campaign map: the player's shop on the left of the high street
     ("campaign-activated", (150, 318), True, False,
