@@ -975,11 +975,6 @@ def build_level_interface(s):
                  "tutorial-input-area", "click"):
         s.common_el("particles/" + name, "data/images/particles/sparkle",
                     psi="particles/cursor_sparkle.psi")
-    # The level starts these through its particles renderer, which reads the delay between the
-    # effects of its rectangles; without rectangles an effect starts at once at its place.
-    for name in ["respect-increase", "respect-not-changed", "respect-decrease"] + [
-            "click-combination-length%d" % n for n in range(2, 7)]:
-        s.common_el("particles/%s/rects" % name, delay="0")
 
     # the tutorial's screen covers the window (its balloons and the frame around the place to
     # click are drawn anywhere on it); its balloon and the balloon's buttons
