@@ -8,6 +8,7 @@
 #include <iostream>
 #include <sstream>
 #include <typeinfo>
+#include <vector>
 
 #include <malloc.h>
 #include <unistd.h>
@@ -193,12 +194,19 @@ int run_script(GameApp& app, std::istream& script, std::ostream& out) {
             platform::headless::mouse_up(window, platform::headless::Button::left, x, y);
             scripted_step(app);
         } else if (command == "key") {
-            unsigned code = 0;
-            words >> code;
-            platform::headless::key_down(code);
-            scripted_step(app);
-            platform::headless::key_up(code);
-            scripted_step(app);
+            // "key VK" presses and releases one key; "key 17 121" holds the first keys (Ctrl)
+            // while the last is pressed, and lets them go in reverse order.
+            std::vector<unsigned> codes;
+            for (unsigned code = 0; words >> code;)
+                codes.push_back(code);
+            for (unsigned code : codes) {
+                platform::headless::key_down(code);
+                scripted_step(app);
+            }
+            for (auto code = codes.rbegin(); code != codes.rend(); ++code) {
+                platform::headless::key_up(*code);
+                scripted_step(app);
+            }
         } else if (command == "type") {
             std::string text;
             std::getline(words >> std::ws, text);

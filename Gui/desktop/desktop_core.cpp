@@ -186,6 +186,7 @@ SceneSpriteSink* DesktopView::sprite_sink() {
     return nullptr;
 }
 void DesktopView::set_background(const std::string&) {}
+void DesktopView::level_preparing() {}
 void DesktopView::level_prepared() {}
 void DesktopView::clear_selection() {}
 void DesktopView::update(float) {}
@@ -219,6 +220,8 @@ DesktopSettings DesktopSettings::from_configuration() {
         OSTRA_THROW_RUNTIME("Configuration value must be positive: game/@max_slots_number");
     auto& config = ostra::lark::ConfigRegistry::application();
     s.debug_keys = config.has("debug/@debug_keys") && config.get_bool("debug/@debug_keys", false);
+    if (config.has("game/@default_assistant_speed"))
+        s.default_assistant_speed = required<float>("game/@default_assistant_speed");
     return s;
 }
 
@@ -285,7 +288,12 @@ struct DesktopCore::Impl_ : LevelSetupHost {
         return places.assistant_parking_position(index);
     }
     void attach_assistant(const std::shared_ptr<logic::Assistant>& assistant, DesktopPoint parking) override {
-        movers[assistant.get()] = {assistant, make_mover(assistant), parking};
+        MoverEntry& entry = movers[assistant.get()];
+        entry = {assistant, make_mover(assistant), parking};
+        // A mover that comes without a speed of its own (the obstacle grids' walkers) would keep
+        // the assistant standing at its first errand for the rest of the level.
+        if (entry.mover && !(entry.mover->speed() > 0.0f))
+            entry.mover->set_speed(settings.default_assistant_speed);
     }
     SceneSpriteSink* sprite_sink() override { return view.sprite_sink(); }
     void set_background(const std::string& shop_id) override { view.set_background(shop_id); }
@@ -314,6 +322,7 @@ struct DesktopCore::Impl_ : LevelSetupHost {
     // ---- Frame ------------------------------------------------------------------------------
 
     void prepare_level() {
+        view.level_preparing();
         assignments.clear();
         movers.clear();
         seller_mover.reset();

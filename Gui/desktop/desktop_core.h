@@ -145,6 +145,9 @@ public:
     // The level set-up's scene: where its sprites go (null: none) and the shop's background.
     virtual SceneSpriteSink* sprite_sink();
     virtual void set_background(const std::string& shop_id);
+    // The level is about to be built, before anything of it exists: the view drops what the
+    // last level left and readies what the characters' movers walk over.
+    virtual void level_preparing();
     // The level was built and the characters have their movers: the scene's standing renderers
     // (the seller, the assistants, the indicators, the messages) are made here.
     virtual void level_prepared();
@@ -169,6 +172,9 @@ struct DesktopSettings {
     unsigned click_combination_length[3] = {3, 6, 9};
     float seller_parking_time = 1.0f;
     float default_seller_speed = 100.0f;
+    // For assistants whose movers come without a speed ("game/@default_assistant_speed", 100
+    // when the configuration has none).
+    float default_assistant_speed = 100.0f;
     int levels_in_levelset = 6;
     // How many waiting or served customers a click is tested against.
     unsigned max_slots_number = 6;

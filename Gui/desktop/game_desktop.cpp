@@ -413,8 +413,17 @@ struct GameDesktop::Impl_ : DesktopView, ShopPlaces, DeviceButtons {
     void clear_selection() override { controls->clear_selection(); }
     bool show_order(unsigned slot) override { return controls->show_order(slot); }
 
+    // Whoever prepares the level (the level screen prepares the desktop's core), the scene
+    // starts empty and the seller's grid is there before the seller's mover is made.
+    void level_preparing() override {
+        scene.clear(core.game().game_time());
+        subjects.clear();
+        build_seller_grid();
+    }
+
     // The scene's standing renderers, made once the level is built.
     void level_prepared() override {
+        hand_game_to_tutorial(&core.game());
         logic::Game& game = core.game();
         bonuses.prepare();
         // The items of the shop, under every character.
@@ -544,11 +553,7 @@ GameDesktop::~GameDesktop() {
 }
 
 void GameDesktop::prepare_level() {
-    impl_->scene.clear(impl_->core.game().game_time());
-    impl_->subjects.clear();
-    impl_->build_seller_grid();
     impl_->core.prepare_level();
-    impl_->hand_game_to_tutorial(&impl_->core.game());
 }
 
 bool GameDesktop::is_prepared() const {

@@ -161,6 +161,11 @@ BASE_KIND_WEIGHTS = {
 FIRST_WAVES = [(1, 2, 15), (2, 2, 20), (2, 3, 25)]
 
 
+# The first day is short and light, so that a new player's first day ends soon and is won by
+# serving its few customers: (seconds, waves).
+FIRST_DAY = (24, [(1, 1, 12)])
+
+
 def level_table(number):
     """(home shop, time, slots, max requests, max tags, orders (tag, count, image, request),
     waves, kind weights) of level number 1 ... LEVELS_IN_LEVELSET * LEVELSETS."""
@@ -178,6 +183,8 @@ def level_table(number):
         low += int(3 * d + (j % 2) * d)
         high += int(5 * d + (j % 2) * d)
         waves.append((low, high, max(6, int(round(pause * (1 - 0.6 * d))))))
+    if number == 1:
+        time, waves = FIRST_DAY[0], list(FIRST_DAY[1])
     weights = {}
     for kind in CUSTOMER_KINDS:
         weights[kind] = BASE_KIND_WEIGHTS[kind] + (int(round(5 * d)) if kind in IMPATIENT else 0)

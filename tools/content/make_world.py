@@ -1030,6 +1030,9 @@ LEVEL_SOUNDS = {
 }
 DESK_BUTTONS = {"parking": 1, "open-order": 2, "payment": 2}
 LEVEL_DIR = "data/images/world/level/"
+LEVEL_EFFECTS = ("click-combination-length1", "click-combination-length2",
+                 "click-combination-length3", "respect-increase", "respect-not-changed",
+                 "respect-decrease")
 
 
 def level_pictures():
@@ -1066,6 +1069,16 @@ def level_common_elements():
     for state in ("normal", "active", "selected", "disabled"):
         out.append(("game/desktop/recycle-bin/" + state, LEVEL_DIR + "recycle-bin-" + state,
                     None, {}))
+    # The shortest streak of errands has its message and effect like the longer ones; every
+    # effect the level starts (the streaks', the day's result) gives its start delay.
+    streak = "game/messages/click-combination-length1"
+    out += [(streak, None, "caption", {"color": "64; 148; 140; 255"}),
+            (streak + "/start", None, None, {"position": "400;320"}),
+            (streak + "/end", None, None, {"position": "400;200"}),
+            ("particles/click-combination-length1", "data/images/particles/sparkle", None,
+             {"psi": "particles/available.psi"})]
+    for name in LEVEL_EFFECTS:
+        out.append(("particles/%s/rects" % name, None, None, {"delay": "0"}))
     return out
 
 
@@ -1231,9 +1244,10 @@ def pictures():
 
 
 def texts():
-    """Texts of en.xml: the expeditions' requests, their items' descriptions and tooltips."""
+    """Texts of en.xml: the level's shortest streak, the expeditions' requests, their items'
+    descriptions and tooltips."""
     _, expeditions, _ = _tables()
-    out = {}
+    out = {"game/messages/click-combination-length1": {"#text": "Combo!"}}
     for exp in expeditions:
         for p, party in enumerate(exp["parties"]):
             for r, request in enumerate(party["requests"]):

@@ -327,8 +327,8 @@ class CheckerFindsFaults(unittest.TestCase):
                 f.write(b"\0")
 
         cases = [
-            ("hand edit", edit("levels-xml/level_001.xml", 'level_time="120"', 'level_time="125"'),
-             ["levels-xml/level_001.xml: differs from what the generator writes"]),
+            ("hand edit", edit("levels-xml/level_002.xml", 'level_time="120"', 'level_time="125"'),
+             ["levels-xml/level_002.xml: differs from what the generator writes"]),
             ("file removed", remove("sounds/ui/error.wav"),
              ["sounds/ui/error.wav: written by the generator but missing here"]),
             ("file added", add_file("images/ui/extra.png", 8),

@@ -17,6 +17,7 @@
 #include "Gui/app/pause_break.h"
 #include "Gui/app/player_screens.h"
 #include "Gui/app/session_controller.h"
+#include "Gui/controls/screen_controls.h"
 #include "engine/graphics/MemoryImage.h"
 #include "engine/resources/LoadingManager.h"
 #include "ostra/lark/gui/buttons.h"
@@ -419,6 +420,31 @@ TEST_F(GameScreens, StoryPagesAndBalloons) {
     EXPECT_EQ(closed, 1);
     story->skip();
     EXPECT_EQ(closed, 2);
+}
+
+// A script's "key 17 121" holds Ctrl while F10 goes down, as a player's chord does; F10 alone is
+// no chord. The shop's cheats answer the chords.
+TEST_F(GameScreens, ScriptedKeyChordsReachTheCheats) {
+    auto screen = std::make_shared<PlainScreen>(screens());
+    gui::CheatsControl cheats(&screen->control(), session());
+    int money_shown = 0;
+    cheats.set_money_handler([&] { ++money_shown; });
+    controller().push_screen(screen);
+    steps(3);
+    const auto player = session().profile()->get_property<core::CampaignPlayer>();
+    const int money = player->money();
+    const float respect = player->respect();
+    run("key 121\nkey 17\nkey 122\nsteps 2\n");
+    EXPECT_EQ(player->money(), money);
+    EXPECT_EQ(player->respect(), respect);
+    run("key 17 121\nkey 17 122\nsteps 2\n");
+    EXPECT_EQ(player->money(), money + 1000);
+    EXPECT_EQ(money_shown, 1);
+    EXPECT_FLOAT_EQ(player->respect(), respect + 1.0f);
+    run("key 121\nsteps 2\n");
+    EXPECT_EQ(player->money(), money + 1000) << "Ctrl was let go after the chord";
+    screens().close_top();
+    steps(2);
 }
 
 }  // namespace

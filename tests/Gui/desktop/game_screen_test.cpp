@@ -15,6 +15,7 @@
 #include "Core/names.h"
 #include "Core/profile.h"
 #include "Core/session.h"
+#include "Gui/desktop/obstacles_grid.h"
 #include "Gui/scene/effect_renderers.h"
 #include "Gui/scene/interface.h"
 #include "engine/graphics/Graphics.h"
@@ -206,6 +207,7 @@ struct GameScreenTest : level_test::LevelScreenFixture {
     }
     void TearDown() override {
         ostra::lark::ConfigRegistry::application().set_string("game/@max_slots_number", "");
+        ostra::lark::ConfigRegistry::application().set_string("game/@obstacle_cell_size", "");
         screens.clear();
         screen.reset();
         LevelScreenFixture::TearDown();
@@ -347,6 +349,35 @@ TEST_F(GameScreenTest, ServesACustomerByClicksAndShowsTheScene) {
         frame();
     test_support::expect_golden(std::string(VARNWICK_SOURCE_DIR) + "/tests/Gui/desktop/golden/served.png",
                                 target.GetBits(), kWidth, kHeight);
+}
+
+// With the shop's obstacle maps the characters walk over grids, the seller's among them: the
+// level screen's first frame must build that one too, or the seller never walks to an order.
+TEST_F(GameScreenTest, ServesByClicksOverTheObstacleMaps) {
+    ostra::lark::ConfigRegistry::application().set_string("game/@obstacle_cell_size", "10");
+    images["data/floor.png"] = scene_test::solid(800, 600, 0xFFFFFFFF);
+    std::string common = common_skin();
+    common.insert(common.find("<game>") + 6,
+                  "<customer-obstacles-map path=\"floor.png\"/><assistant-obstacles-map path=\"floor.png\"/>");
+    load_skins(common, language_skin("<seller-obstacles-map path=\"floor.png\"/>"), texts());
+    GameDesktopSetup setup;
+    setup.settings = settings();
+    setup.places = std::make_unique<Places>();
+    setup.obstacle_maps = true;
+    setup.common_properties = properties.get();
+    setup.floor = {60, 390, 560, 470};
+    screen = create_game_screen(host, std::move(setup));
+    screen->control().set_dimensions({kWidth, kHeight});
+    screens.push(screen);
+    frame();
+    ASSERT_TRUE(desktop().is_prepared());
+    EXPECT_EQ(desktop().seller_grid().columns(), 80);
+
+    const int money_before = money();
+    ClickingPlayer player(*this);
+    const int paid = player.play_until_paid(money_before);
+    ASSERT_GT(paid, 0) << "no payment was collected by clicks";
+    EXPECT_EQ(paid, player.clicked_payments);
 }
 
 // The item pictures of the floor: squares of 24 pixels that take every point.
