@@ -16,6 +16,7 @@
 
 #include "platform/headless.h"
 #include "tests/support/golden_png.h"
+#include "tests/support/user_folders.h"
 
 extern char** environ;
 
@@ -206,14 +207,7 @@ InProcessGame::InProcessGame(const std::string& program_folder) {
 }
 
 void ProgramFolder::use_user_folders(const std::string& user) const {
-    setenv("XDG_DATA_HOME", home(user).c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (home(user) + "/config").c_str(), 1);
-    // The game's instance lock lives in the runtime folder: a private one, so that another copy
-    // of the game running at the same time does not make this one step aside.
-    const std::string runtime = home(user) + "/runtime";
-    std::filesystem::create_directories(runtime);
-    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
-    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    test_support::use_private_user_folders(home(user), home(user) + "/config", home(user) + "/runtime");
 }
 
 int start_program(const std::vector<std::string>& args, const std::string& output_file) {

@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <thread>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -99,9 +100,14 @@ public:
     bool play(const ScriptLine& line) {
         bool done = true;
         if (line.kind == ScriptLine::click) {
-            done = xdotool({"mousemove", "--sync", "--window", window_, std::to_string(line.a),
-                            std::to_string(line.b)}) &&
-                   xdotool({"click", "1"});
+            // "--sync" waits for the pointer's motion, and a move to where it already is brings
+            // none: xdotool gives up after seconds of the real clock. A second click at the same
+            // place only clicks.
+            if (pointer_ != std::make_pair(line.a, line.b))
+                done = xdotool({"mousemove", "--sync", "--window", window_, std::to_string(line.a),
+                                std::to_string(line.b)});
+            pointer_ = {line.a, line.b};
+            done = done && xdotool({"click", "1"});
         } else if (line.kind == ScriptLine::key) {
             done = xdotool({"key", keysym(line.a)});
         } else if (line.kind == ScriptLine::type) {
@@ -147,6 +153,7 @@ private:
     int pid_;
     Display* display_;
     std::string window_;
+    std::pair<int, int> pointer_{-1, -1};  // where the last click moved the pointer
 };
 
 // A script's recording run, made once per process: its frames are what the replay and the real

@@ -17,6 +17,7 @@
 #include "ostra/log.h"
 #include "tests/Gui/app/game_fixture.h"
 #include "tests/support/golden_png.h"
+#include "tests/support/user_folders.h"
 #include "tests/support/xvfb_display.h"
 
 extern char** environ;
@@ -64,14 +65,8 @@ std::string log_text(GameFolder& game) {
 
 // The per-user folders inside the temporary folder for the programs started.
 void private_user_folders(GameFolder& game) {
-    setenv("XDG_DATA_HOME", (game.folder() / "home").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (game.folder() / "config-home").c_str(), 1);
-    // The game's instance lock lives in the runtime folder: a private one, so that another copy
-    // of the game running at the same time does not make this one step aside.
-    const std::filesystem::path runtime = std::filesystem::path(game.folder() / "runtime");
-    std::filesystem::create_directories(runtime);
-    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
-    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    test_support::use_private_user_folders(game.folder() / "home", game.folder() / "config-home",
+                                           game.folder() / "runtime");
 }
 
 TEST(GameProgram, ScriptedHeadlessRunReachesTheMenuAndExitsZero) {
