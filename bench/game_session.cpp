@@ -31,6 +31,7 @@
 #include "Gui/app/screen_system.h"
 #include "Gui/app/session_controller.h"
 #include "bench/bench_support.h"
+#include "bench/game_folder.h"
 #include "ostra/log.h"
 #include "platform/headless.h"
 
@@ -62,46 +63,10 @@ double resident_mb() {
     return 0;
 }
 
-// A program folder over the sample content in a temporary folder, as the build's has it: links
-// to the data, copies of the property files (the game writes them back), a configuration without
-// logos and patch check, and per-user folders inside.
-class GameFolder {
-public:
-    GameFolder() {
-        std::string pattern = (fs::temp_directory_path() / "varnwick-bench-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            std::abort();
-        root_ = pattern;
-        const fs::path data = root_ / "program/data";
-        fs::create_directories(data);
-        fs::create_directories(root_ / "program/config");
-        for (const auto& entry : fs::directory_iterator(std::string(VARNWICK_SOURCE_DIR) + "/content/data")) {
-            const std::string name = entry.path().filename().string();
-            if (name.rfind("properties", 0) == 0 && entry.path().extension() == ".xml")
-                fs::copy_file(entry.path(), data / name);
-            else
-                fs::create_symlink(entry.path(), data / name);
-        }
-        std::ofstream(root_ / "program/config/Varnwick.cfg.xml")
-            << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<config>\n  <game check_updates=\"false\"/>\n"
-               "  <screen show_logo=\"false\"/>\n</config>\n";
-        setenv("XDG_DATA_HOME", (root_ / "home").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (root_ / "config-home").c_str(), 1);
-    }
-    ~GameFolder() {
-        std::error_code ignored;
-        fs::remove_all(root_, ignored);
-    }
-    std::string program_folder() const { return (root_ / "program/").string(); }
-    std::string file(const std::string& name, const std::string& text) const {
-        const std::string path = (root_ / name).string();
-        std::ofstream(path) << text;
-        return path;
-    }
-
-private:
-    fs::path root_;
-};
+// The program's configuration here: no logos, no patch check.
+const char* const kConfig =
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<config>\n  <game check_updates=\"false\"/>\n"
+    "  <screen show_logo=\"false\"/>\n</config>\n";
 
 class BenchGame : public ostra::varnwick::GameApp {
 public:
@@ -122,7 +87,7 @@ std::string run(BenchGame& game, const std::string& lines) {
 }
 
 // Starts the game in the folder and answers it, constructed and initialised.
-std::unique_ptr<BenchGame> start(const GameFolder& folder) {
+std::unique_ptr<BenchGame> start(const bench::GameFolder& folder) {
     platform::headless::reset();
     platform::headless::use_virtual_clock(true, 100000);
     fs::current_path(folder.program_folder());
@@ -145,7 +110,7 @@ void use_program_settings() {
 void BM_StartToMainMenu(benchmark::State& state) {
     setenv("VARNWICK_HEADLESS", "1", 1);
     use_program_settings();
-    GameFolder folder;
+    bench::GameFolder folder("varnwick-bench", kConfig);
     // The first start makes the player; the starts measured greet her.
     {
         auto game = start(folder);
@@ -177,7 +142,7 @@ void BM_StartToMainMenu(benchmark::State& state) {
 BENCHMARK(BM_StartToMainMenu)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 // The real program's peak resident memory (MB) over a script.
-double program_peak_mb(const GameFolder& folder, const std::string& script) {
+double program_peak_mb(const bench::GameFolder& folder, const std::string& script) {
     const std::string program = folder.program_folder() + "varnwick";
     if (!fs::exists(program))
         fs::copy_file(VARNWICK_GAME_PROGRAM, program);
@@ -200,17 +165,17 @@ double program_peak_mb(const GameFolder& folder, const std::string& script) {
 }
 
 std::string campaign_script() {
-    // The end-to-end script without its own lines (expect, point).
+    // The end-to-end script with a frame for each of its own lines (expect, point), as its
+    // recording takes a frame for each picture: the same game, its level served to the end.
     std::ifstream in(std::string(VARNWICK_SOURCE_DIR) + "/tests/e2e/scripts/campaign.txt");
     std::string text, line;
     while (std::getline(in, line))
-        if (line.rfind("expect", 0) != 0 && line.rfind("point", 0) != 0)
-            text += line + "\n";
+        text += line.rfind("expect", 0) != 0 && line.rfind("point", 0) != 0 ? line + "\n" : "steps 1\n";
     return text;
 }
 
 void BM_CampaignPeakRss(benchmark::State& state) {
-    GameFolder folder;
+    bench::GameFolder folder("varnwick-bench", kConfig);
     const std::string campaign = folder.file("campaign.txt", campaign_script());
     const std::string first_frame = folder.file("first.txt", "steps 1\n");
     double peak = 0, baseline = 0;
@@ -227,7 +192,7 @@ BENCHMARK(BM_CampaignPeakRss)->Unit(benchmark::kMillisecond)->Iterations(1)->Use
 void BM_RssOverRounds(benchmark::State& state) {
     setenv("VARNWICK_HEADLESS", "1", 1);
     use_program_settings();
-    GameFolder folder;
+    bench::GameFolder folder("varnwick-bench", kConfig);
     for (auto _ : state) {
         auto game = start(folder);
         run(*game, "wait NewPlayerScreen 5000\ntype Ann\nkey 13\nsteps 20\n");

@@ -23,7 +23,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <set>
@@ -38,7 +37,6 @@
 #include "Gui/app/game_app.h"
 #include "Gui/app/game_screen_host.h"
 #include "Gui/app/message_box.h"
-#include "Gui/app/pause_break.h"
 #include "Gui/app/program.h"
 #include "Gui/app/screen_system.h"
 #include "Gui/app/session_controller.h"
@@ -47,6 +45,7 @@
 #include "Gui/desktop/game_screen.h"
 #include "Gui/desktop/simple_game_creator.h"
 #include "bench/bench_support.h"
+#include "bench/game_folder.h"
 #include "logic/customer.h"
 #include "logic/game.h"
 #include "logic/items.h"
@@ -55,6 +54,7 @@
 #include "platform/crt.h"
 #include "platform/d3d9/raster/raster.h"
 #include "platform/headless.h"
+#include "tests/support/desk_player.h"
 
 namespace {
 
@@ -73,109 +73,11 @@ double status_mb(const char* key) {
     return 0;
 }
 
-// The level screen's entries of the common skin that the sample's lacks: elements of "game"
-// added while the sample has none of that name, and the particle effects of the day's end and
-// of the click streaks, which need their start delay ("rects").
-const char* const kLevelSkinEntries[][2] = {
-    {"active-assistant",
-     "<active-assistant path=\"images/anim/sparkle_burst\" n_rows=\"1\" n_cols=\"4\" play-time=\"0.6\">"
-     "<mark-offset offset=\"0;-60\"/></active-assistant>"},
-    {"active-customer",
-     "<active-customer path=\"images/anim/sparkle_burst\" n_rows=\"1\" n_cols=\"4\" play-time=\"0.6\"/>"},
-};
-const char* const kLevelParticles[] = {"respect-increase",          "respect-not-changed",
-                                       "respect-decrease",          "click-combination-length1",
-                                       "click-combination-length2", "click-combination-length3"};
-
-bool has_element(const std::string& text, const std::string& name, std::size_t from = 0) {
-    return text.find("<" + name + " ", from) != std::string::npos ||
-           text.find("<" + name + ">", from) != std::string::npos;
-}
-
-void write_common_skin(const fs::path& from, const fs::path& to) {
-    std::ifstream in(from);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::string added;
-    for (const auto& [name, xml] : kLevelSkinEntries)
-        if (!has_element(text, name))
-            added += xml;
-    if (const std::size_t game = text.find("<game>"); game != std::string::npos)
-        text.insert(game + 6, added);
-    const std::size_t particles = text.find("<particles>");
-    if (particles != std::string::npos)
-        for (const std::string name : kLevelParticles) {
-            const std::size_t at = text.find("<" + name + " ", particles);
-            const std::size_t end = at == std::string::npos ? at : text.find("/>", at);
-            const std::string rects = "<rects delay=\"0\"/>";
-            if (end != std::string::npos && text.find('>', at) == end + 1)
-                text.replace(end, 2, ">" + rects + "</" + name + ">");
-            else if (at == std::string::npos)
-                text.insert(particles + 11, "<" + name +
-                                                " path=\"images/particles/sparkle\" "
-                                                "psi=\"particles/cursor_sparkle.psi\">" +
-                                                rects + "</" + name + ">");
-        }
-    std::ofstream(to) << text;
-}
-
-// The language property file with the level screen filling the logical screen, which the
-// sample's leaves without dimensions (its root control would be 50 x 50 pixels).
-void write_language_properties(const fs::path& from, const fs::path& to) {
-    std::ifstream in(from);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (const std::size_t game = text.find("<game>"); game != std::string::npos)
-        text.replace(game, 6, "<game dimensions=\"800; 600\" position=\"0; 0\">");
-    std::ofstream(to) << text;
-}
-
 // The bytes the allocator has handed out and not had back, in MB: unlike the resident memory
 // it does not keep what freed blocks left behind.
 double heap_in_use_mb() {
     return double(mallinfo2().uordblks) / (1024.0 * 1024.0);
 }
-
-// A program folder over the sample content in a temporary folder, as the build's has it: links
-// to the data, copies of the files the game writes back (the property files, the publisher's
-// file) and of the sample configuration, and the per-user folders inside.
-class GameFolder {
-public:
-    GameFolder() {
-        std::string pattern = (fs::temp_directory_path() / "varnwick-levels-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            std::abort();
-        root_ = pattern;
-        const fs::path program = root_ / "program", content = fs::path(VARNWICK_SOURCE_DIR) / "content";
-        fs::create_directories(program / "data");
-        fs::create_directories(program / "config");
-        for (const auto& entry : fs::directory_iterator(content / "data")) {
-            const std::string name = entry.path().filename().string();
-            if (name == "common_skin.xml")
-                write_common_skin(entry.path(), program / "data" / name);
-            else if (name == "properties_en.xml")
-                write_language_properties(entry.path(), program / "data" / name);
-            else if (name.rfind("properties", 0) == 0 && entry.path().extension() == ".xml")
-                fs::copy_file(entry.path(), program / "data" / name);
-            else
-                fs::create_symlink(entry.path(), program / "data" / name);
-        }
-        fs::copy_file(content / "config/Varnwick.cfg.xml", program / "config/Varnwick.cfg.xml");
-        fs::create_directories(program / "publisher");
-        fs::copy_file(content / "publisher/app.xml", program / "publisher/app.xml");
-        setenv("XDG_DATA_HOME", (root_ / "home").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (root_ / "config-home").c_str(), 1);
-        setenv("XDG_RUNTIME_DIR", root_.c_str(), 1);
-    }
-    ~GameFolder() {
-        std::error_code ignored;
-        fs::remove_all(root_, ignored);
-    }
-    GameFolder(const GameFolder&) = delete;
-    GameFolder& operator=(const GameFolder&) = delete;
-    std::string program_folder() const { return (root_ / "program/").string(); }
-
-private:
-    fs::path root_;
-};
 
 // Thread CPU seconds spent in the update steps, the drawing passes and their presenting.
 struct PhaseClock {
@@ -219,7 +121,7 @@ void run(TimedGame& game, const std::string& lines) {
 }
 
 // The game started in the folder with a new player past her name, on one thread.
-std::unique_ptr<TimedGame> start(const GameFolder& folder) {
+std::unique_ptr<TimedGame> start(const bench::GameFolder& folder) {
     setenv("VARNWICK_HEADLESS", "1", 1);
     platform::raster::set_worker_threads(1);
     platform::headless::reset();
@@ -231,69 +133,6 @@ std::unique_ptr<TimedGame> start(const GameFolder& folder) {
     run(*game, "wait NewPlayerScreen 5000\ntype Ann\nkey 13\nsteps 30\n");
     return game;
 }
-
-// Serves the customers as a player would, one click a frame at the most, through the desktop's
-// click handlers: parks the chosen waiting customer at a free slot, opens the orders at the
-// desk, sends the active assistant for the best matching floor item and to the customer once
-// it carries one, and collects the payments.
-class HandlerPlayer {
-public:
-    explicit HandlerPlayer(gui::DesktopCore& core) : core_(core) {}
-
-    void act() {
-        ++frame_;
-        logic::SlotsManager& slots = core_.game().slots_manager();
-        for (unsigned i = 0; i < slots.slots_number(); ++i) {
-            const auto customer = slots.slot(i)->customer();
-            if (core_.shown_payment(i)) {
-                if (paying_.insert(i).second)
-                    return core_.on_payment_clicked(i);
-            } else {
-                paying_.erase(i);
-            }
-            // Asked again after a while: the seller may have been busy.
-            if (customer && customer->state() == logic::kCustomerAtDesk && customer->order().empty() &&
-                frame_ >= opened_[customer.get()]) {
-                opened_[customer.get()] = frame_ + 30;
-                return core_.on_open_order_clicked(i);
-            }
-        }
-        if (const auto waiting = core_.active_customer();
-            waiting && waiting->state() == logic::kCustomerWaiting)
-            for (unsigned i = 0; i < slots.slots_number(); ++i)
-                if (!slots.slot(i)->customer() && !slots.slot(i)->payment_pending())
-                    return core_.on_parking_clicked(i);
-        serve(slots);
-    }
-
-private:
-    void serve(logic::SlotsManager& slots) {
-        const auto assistant = core_.active_assistant();
-        gui::SubjectMover* mover = assistant ? core_.mover_of(*assistant) : nullptr;
-        if (!mover || !mover->targets_empty())
-            return;
-        for (unsigned i = 0; i < slots.slots_number(); ++i) {
-            const auto customer = slots.slot(i)->customer();
-            if (!customer || customer->state() != logic::kCustomerAtDesk ||
-                customer->order().unsatisfied_number() == 0)
-                continue;
-            for (auto it = customer->order().requests_begin(); it != customer->order().requests_end(); ++it) {
-                if (it->satisfied())
-                    continue;
-                if (logic::best_matching_item(assistant->items(), it->tags()))
-                    return core_.on_trade_slot_clicked(i);
-                if (const auto item = logic::best_matching_item(core_.game().shop()->items(), it->tags()))
-                    return core_.on_item_selected(item);
-                break;
-            }
-        }
-    }
-
-    gui::DesktopCore& core_;
-    std::map<const logic::Customer*, unsigned> opened_;
-    unsigned frame_ = 0;
-    std::set<unsigned> paying_;
-};
 
 // The shop a level is made for: the first part of its background ("shop-2/background").
 std::string home_shop(const core::LevelDescriptor& level) {
@@ -307,7 +146,6 @@ struct FrameTimes {
     PhaseClock phases;           // summed over the frames
     bool completed = false;      // the mission-complete message came
     std::string error;           // the error notice the level stopped with
-    bool stalled = false;        // the day ended, but its floating texts never settled
 };
 
 // Plays the level in its home shop on a level screen pushed over whatever is on top, to the
@@ -326,8 +164,7 @@ FrameTimes play_level(TimedGame& game, const std::string& level_id, unsigned see
     screens.push(level);
 
     FrameTimes result;
-    std::unique_ptr<HandlerPlayer> player;
-    int stalled = 0;
+    std::unique_ptr<test_support::DeskPlayer> player;
     const float level_time = session.level_descriptors().descriptor(level_id).settings().level_time();
     const auto step_ms = static_cast<DWORD>(game.GetFrameTime() * 1000 + 0.5);
     const int limit = static_cast<int>((level_time + 600.0f) * 1000.0f / static_cast<float>(step_ms));
@@ -339,15 +176,8 @@ FrameTimes play_level(TimedGame& game, const std::string& level_id, unsigned see
             box->on_enter();
             break;
         }
-        // Once the day is over only the last floating texts play; a level whose texts never
-        // settle is left through the break menu after five seconds of them.
-        if (level->desktop().core().mission_complete_pending() &&
-            ++stalled > 5000 / static_cast<int>(step_ms)) {
-            result.stalled = true;
-            break;
-        }
         if (!player && level->desktop().is_prepared())
-            player = std::make_unique<HandlerPlayer>(level->desktop().core());
+            player = std::make_unique<test_support::DeskPlayer>(level->desktop().core());
         if (player && screens.top_screen() == level)
             player->act();
         platform::headless::advance_virtual_clock(step_ms);
@@ -358,12 +188,6 @@ FrameTimes play_level(TimedGame& game, const std::string& level_id, unsigned see
         result.phases.update += game.phases.update - before.update;
         result.phases.draw += game.phases.draw - before.draw;
         result.phases.present += game.phases.present - before.present;
-    }
-    if (result.stalled) {
-        level->flow().show_game_break();
-        run(game, "steps 2\n");
-        if (auto* menu = dynamic_cast<gui::GameBreakScreen*>(screens.top_screen().get()))
-            menu->report(gui::GameBreakScreen::kExit);
     }
     // The level screen closes with the message; the frames after it let the stack settle.
     level.reset();
@@ -392,7 +216,7 @@ std::string busiest_level() {
 }
 
 void BM_BusiestLevelFrame(benchmark::State& state) {
-    GameFolder folder;
+    bench::GameFolder folder("varnwick-levels");
     const std::string level_id = busiest_level();
     const std::vector<std::uint8_t> from = bench::touched_buffer(800 * 600 * 4, 1);
     std::vector<std::uint8_t> to = bench::touched_buffer(800 * 600 * 4);
@@ -400,15 +224,13 @@ void BM_BusiestLevelFrame(benchmark::State& state) {
     double worst = 0, first = 0, update = 0, scene = 0, device = 0;
     std::size_t frames = 0;
     std::string failure;
-    bool stalled = false;
     for (auto _ : state) {
         for (int i = 0; i < 100; ++i)
             baseline.add(bench::cpu_seconds_of([&] { std::memcpy(to.data(), from.data(), from.size()); }));
         auto game = start(folder);
         const FrameTimes times = play_level(*game, level_id, 1);
-        if (!times.completed && !times.stalled)
+        if (!times.completed)
             failure = level_id + ": " + (times.error.empty() ? "no mission-complete message" : times.error);
-        stalled = stalled || times.stalled;
         if (times.frames.size() < 2)
             continue;
         double sum = 0;
@@ -433,8 +255,7 @@ void BM_BusiestLevelFrame(benchmark::State& state) {
     }
     if (!failure.empty())
         state.SkipWithError(failure.c_str());
-    state.SetLabel(level_id +
-                   (stalled ? " (left through the break menu: the day's texts never settled)" : ""));
+    state.SetLabel(level_id);
     bench::report_ratio(state, "x_frame_copy", mean, baseline);
     state.counters["mean_ms"] = mean.seconds * 1e3;
     state.counters["worst_ms"] = worst * 1e3;
@@ -447,19 +268,17 @@ void BM_BusiestLevelFrame(benchmark::State& state) {
 BENCHMARK(BM_BusiestLevelFrame)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 void BM_TenLevelsRss(benchmark::State& state) {
-    GameFolder folder;
+    bench::GameFolder folder("varnwick-levels");
     for (auto _ : state) {
         auto game = start(folder);
         const double started = status_mb("VmRSS:");
         std::vector<double> rss, heap;
         std::string failure;
-        int stalled = 0;
         for (int n = 1; n <= 10; ++n) {
             char id[16];
             std::snprintf(id, sizeof id, "level_%03d", n);
             const FrameTimes times = play_level(*game, id, static_cast<unsigned>(n));
-            stalled += times.stalled ? 1 : 0;
-            if (!times.completed && !times.stalled && failure.empty())
+            if (!times.completed && failure.empty())
                 failure = id + (": " + (times.error.empty() ? "no mission-complete message" : times.error));
             rss.push_back(status_mb("VmRSS:"));
             heap.push_back(heap_in_use_mb());
@@ -472,7 +291,6 @@ void BM_TenLevelsRss(benchmark::State& state) {
             state.counters["heap_mb_" + std::to_string(n + 1)] = heap[n];
         }
         state.counters["peak_mb"] = status_mb("VmHWM:");
-        state.counters["left_by_break_menu"] = stalled;
         state.counters["x_first_level"] = rss.back() / rss.front();
         state.PauseTiming();
         game.reset();

@@ -22,6 +22,7 @@ TEST(HeadlessLevelPatience, ShortWaitingLeavesCustomersUnservedAndPaysByTheTable
         SCOPED_TRACE(seed);
         HeadlessLevelOptions o;
         o.data = std::string(VARNWICK_SOURCE_DIR) + "/content/data";
+        o.level = "level_002";  // a day with customers enough to lose some
         o.seed = seed;
         o.customer_waiting_time = 2.0f;
         HeadlessLevel level(o);

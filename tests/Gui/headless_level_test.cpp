@@ -23,7 +23,8 @@ namespace {
 
 const std::string kData = std::string(VARNWICK_SOURCE_DIR) + "/content/data";
 
-HeadlessLevelOptions options(unsigned seed, const std::string& level = "level_001") {
+// The second day: busy enough that seeds tell runs apart (the first has only two customers).
+HeadlessLevelOptions options(unsigned seed, const std::string& level = "level_002") {
     HeadlessLevelOptions o;
     o.data = kData;
     o.shop = "shop-0";
@@ -105,7 +106,7 @@ TEST(HeadlessLevel, LevelIsSetUpFromTheSession) {
     core::Session& session = level.session();
     ASSERT_TRUE(session.is_logged_in());
     EXPECT_EQ(session.current_shop(), "shop-0");
-    EXPECT_EQ(session.playing_level(), "level_001");
+    EXPECT_EQ(session.playing_level(), "level_002");
     EXPECT_EQ(session.game_packs(), std::vector<std::string>{"pack-0"});
     // The customer bonuses file was found: every kind and mood has its amount.
     EXPECT_EQ(session.customer_bonuses().size(), 80u);

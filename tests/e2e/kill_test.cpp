@@ -55,8 +55,16 @@ void play_in_child(const ProgramFolder& game, const std::string& user, const std
         int frame = 0;
         std::ostringstream out;
         for (const ScriptLine& line : lines) {
-            if (line.kind == ScriptLine::point || line.kind == ScriptLine::expect)
+            if (line.kind == ScriptLine::point || line.kind == ScriptLine::expect) {
+                // The recording takes a frame for the picture: so does the child, so that it
+                // plays the recorded game (the level's floor and orders follow every frame run).
+                if (kill_frame > 0 && frame >= kill_frame)
+                    raise(SIGKILL);
+                std::istringstream script("steps 1\n");
+                ostra::varnwick::run_script(app, script, out);
+                g_frames_played = ++frame;
                 continue;
+            }
             if (line.kind == ScriptLine::wait) {
                 std::istringstream script(recording_script({line}, ""));
                 ostra::varnwick::run_script(app, script, out);
@@ -103,14 +111,19 @@ std::string script_path(const char* name) {
     return std::string(VARNWICK_SOURCE_DIR) + "/tests/e2e/scripts/" + name;
 }
 
-// The update steps the child runs before each line of the script (waits count none).
+// The update steps the child runs for a line: a picture's frame for a fixed point or an
+// expect, none for a wait.
+int child_steps(const ScriptLine& line) {
+    return line.kind == ScriptLine::point || line.kind == ScriptLine::expect ? 1 : steps_of(line);
+}
+
+// The update steps the child runs before each line of the script.
 std::vector<int> frames_before(const std::vector<ScriptLine>& lines) {
     std::vector<int> frames;
     int frame = 0;
     for (const ScriptLine& line : lines) {
         frames.push_back(frame);
-        if (line.kind != ScriptLine::point && line.kind != ScriptLine::expect)
-            frame += steps_of(line);
+        frame += child_steps(line);
     }
     return frames;
 }
@@ -145,8 +158,7 @@ TEST(KillWhilePlaying, RestartFindsTheOldOrTheNewSavesNeverBrokenOnes) {
     // The frames the child runs (it keeps no pictures); the game ends a little before.
     int frames = 0;
     for (const ScriptLine& line : lines)
-        if (line.kind != ScriptLine::point && line.kind != ScriptLine::expect)
-            frames += steps_of(line);
+        frames += child_steps(line);
     frames -= 10;
 
     // A handful of moments, the same on every run: two inside saves (the script saves the new

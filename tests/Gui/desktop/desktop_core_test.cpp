@@ -23,6 +23,7 @@
 #include "logic/waves.h"
 #include "ostra/properties/config_registry.h"
 #include "ostra/properties/lark_property_manager.h"
+#include "tests/support/desk_player.h"
 #include "tools/varnwick-level/headless_level.h"
 
 namespace ostra::varnwick::gui {
@@ -127,81 +128,6 @@ struct Level {
     }
 };
 
-// Plays as a player would, through the desktop's click handlers only.
-class ClickingPlayer {
-public:
-    explicit ClickingPlayer(DesktopCore& desktop) : d_(desktop) {}
-
-    void act() {
-        logic::Game& game = d_.game();
-        logic::SlotsManager& slots = game.slots_manager();
-        const unsigned n = slots.slots_number();
-        for (unsigned i = 0; i < n; ++i) {
-            const auto customer = slots.slot(i)->customer();
-            if (d_.shown_payment(i) && !payment_asked_.count(i)) {
-                d_.on_payment_clicked(i);
-                payment_asked_.insert(i);
-            }
-            if (!d_.shown_payment(i))
-                payment_asked_.erase(i);
-            if (customer && customer->state() == logic::kCustomerAtDesk && customer->order().empty() &&
-                !order_asked_.count(customer.get())) {
-                d_.on_open_order_clicked(i);
-                order_asked_.insert(customer.get());
-            }
-        }
-        if (const auto waiting = d_.active_customer();
-            waiting && waiting->state() == logic::kCustomerWaiting) {
-            for (unsigned i = 0; i < n; ++i) {
-                if (!slots.slot(i)->customer() && !slots.slot(i)->payment_pending()) {
-                    d_.on_parking_clicked(i);
-                    break;
-                }
-            }
-        }
-        serve(slots);
-    }
-
-private:
-    void serve(logic::SlotsManager& slots) {
-        const auto assistant = d_.active_assistant();
-        SubjectMover* mover = assistant ? d_.mover_of(*assistant) : nullptr;
-        if (!mover || !mover->targets_empty())
-            return;
-        // The first customer at the desk with an open request, and a shop item for it.
-        for (unsigned i = 0; i < slots.slots_number(); ++i) {
-            const auto customer = slots.slot(i)->customer();
-            if (!customer || customer->state() != logic::kCustomerAtDesk ||
-                customer->order().unsatisfied_number() == 0)
-                continue;
-            const logic::CustomerRequest* open = nullptr;
-            for (auto it = customer->order().requests_begin(); it != customer->order().requests_end(); ++it)
-                if (!it->satisfied()) {
-                    open = &*it;
-                    break;
-                }
-            const bool carries_answer =
-                logic::best_matching_item(assistant->items(), open->tags()) != nullptr;
-            if (carries_answer) {
-                d_.on_trade_slot_clicked(i);
-                return;
-            }
-            if (!assistant->items().empty() && assistant->items().full()) {
-                d_.on_recycle_bin_clicked();
-                return;
-            }
-            if (const auto item = logic::best_matching_item(d_.game().shop()->items(), open->tags())) {
-                d_.on_item_selected(item);
-                return;
-            }
-        }
-    }
-
-    DesktopCore& d_;
-    std::set<unsigned> payment_asked_;
-    std::set<const logic::Customer*> order_asked_;
-};
-
 void place_items(logic::Game& game) {
     int i = 0;
     for (const auto& item : game.shop()->items())
@@ -218,7 +144,7 @@ TEST(DesktopCore, PlaysALevelToTheEndThroughItsOwnHandlers) {
         EXPECT_EQ(level.desktop.game().game_time(), 0.0f);  // the first frame advances nothing
         place_items(level.desktop.game());
 
-        ClickingPlayer player(level.desktop);
+        test_support::DeskPlayer player(level.desktop);
         const float limit = level.desktop.game().settings().level_time + 600.0f;
         while (!level.complete && level.desktop.game().game_time() < limit) {
             player.act();

@@ -333,7 +333,7 @@ TEST_F(GameLevelTest, TheShopStartsTheLevelWhichPlaysToTheMissionCompleteAndRetu
     ASSERT_TRUE(message) << "the mission-complete message did not come: game time "
                          << desktop.core().game().game_time() << ", pending "
                          << desktop.core().mission_complete_pending();
-    EXPECT_GE(seen.size(), 3u);
+    EXPECT_GE(seen.size(), 2u);  // both of the first day's customers
     EXPECT_FALSE(session().profile()->in_transaction<core::CampaignPlayer>());
     EXPECT_EQ(campaign().day(), day + 1);
 

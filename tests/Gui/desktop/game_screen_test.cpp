@@ -357,8 +357,9 @@ TEST_F(GameScreenTest, ServesByClicksOverTheObstacleMaps) {
     ostra::lark::ConfigRegistry::application().set_string("game/@obstacle_cell_size", "10");
     images["data/floor.png"] = scene_test::solid(800, 600, 0xFFFFFFFF);
     std::string common = common_skin();
-    common.insert(common.find("<game>") + 6,
-                  "<customer-obstacles-map path=\"floor.png\"/><assistant-obstacles-map path=\"floor.png\"/>");
+    common.insert(
+        common.find("<game>") + 6,
+        "<customer-obstacles-map path=\"floor.png\"/><assistant-obstacles-map path=\"floor.png\"/>");
     load_skins(common, language_skin("<seller-obstacles-map path=\"floor.png\"/>"), texts());
     GameDesktopSetup setup;
     setup.settings = settings();
