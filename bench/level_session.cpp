@@ -34,6 +34,7 @@
 #include "Core/descriptors_container.h"
 #include "Core/level_descriptor.h"
 #include "Core/session.h"
+#include "Core/tutorial_player.h"
 #include "Gui/app/game_app.h"
 #include "Gui/app/game_screen_host.h"
 #include "Gui/app/message_box.h"
@@ -141,6 +142,10 @@ std::string home_shop(const core::LevelDescriptor& level) {
     return cut == std::string::npos ? std::string("shop-0") : background.substr(0, cut);
 }
 
+struct SilentTutorialView final : core::TutorialViewBase {
+    void show() override {}
+};
+
 struct FrameTimes {
     std::vector<double> frames;  // thread CPU seconds of each frame, the first one included
     PhaseClock phases;           // summed over the frames
@@ -160,6 +165,10 @@ FrameTimes play_level(TimedGame& game, const std::string& level_id, unsigned see
     session.clear_game_packs();
     session.add_game_pack(session.pack_id_by_shop_id(shop));
     gui::stock_level_items(session, shop);
+    // The campaign screen gives the session the tutorial's view, which takes the queued hints
+    // every frame; here the hints are taken and shown nowhere, so that no hint stops the day and
+    // the queue does not grow from level to level.
+    session.set_tutorial_view(std::make_shared<SilentTutorialView>());
     auto level = gui::create_level_screen(screens);
     screens.push(level);
 

@@ -291,8 +291,10 @@ void RealWindowUnderXvfb::TestBody() {
         FAIL() << "the program's window did not show\n"
                << test_support::read_file(game().folder() / "x11.out");
     }
-    // The first picture waits for the loading, the others for a few frames of the real clock.
-    bool first = true;
+    // The first picture waits for the loading. A working day on the real clock is not the
+    // recording's (its floor and orders come from the random numbers, which move with every
+    // frame), so the customers the script served in the recording may instead wait out their
+    // patience before the day's message comes: every picture may take as long.
     for (const ScriptLine& line : lines()) {
         if (line.kind != ScriptLine::expect && line.kind != ScriptLine::point) {
             ASSERT_TRUE(player.play(line)) << "line " << line.number << ": xdotool failed";
@@ -302,8 +304,7 @@ void RealWindowUnderXvfb::TestBody() {
         ASSERT_TRUE(test_support::read_png(recorded() + "/" + picture_name(line), expected.pixels,
                                            expected.width, expected.height))
             << line.text;
-        const Picture shown = player.wait_for(expected, first ? 60 : 20);
-        first = false;
+        const Picture shown = player.wait_for(expected, 60);
         test_support::write_png(shots + "/" + picture_name(line), shown.pixels.data(), shown.width,
                                 shown.height);
         EXPECT_EQ(shown.width, 800);
