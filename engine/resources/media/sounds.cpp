@@ -78,7 +78,11 @@ std::string part(const std::string& text, ostra::TextRange range) {
 }  // namespace
 
 void set_sound_host(SoundHost* host) {
-    gHost.store(host);
+    // The ids, the playing instances and the failed names belong to the sound manager of the host
+    // that made them: a new host (or none, when the application goes with its manager) starts
+    // without them, so that nothing later reaches an instance its manager has freed.
+    if (gHost.exchange(host) != host)
+        detail::reset_sound_tables();
 }
 
 SoundHost* sound_host() {

@@ -201,6 +201,21 @@ TEST_F(SoundsTest, VolumesAndMusicGoThroughTheHost) {
     EXPECT_EQ(lark::play_sound_id(5, false), 0);
 }
 
+TEST_F(SoundsTest, ANewHostStartsWithoutTheSoundsOfTheOldOne) {
+    put("t/a.wav", wav16(200));
+    ASSERT_NE(lark::play_sound_id(lark::acquire_sound("t/a.wav", false), true), 0);
+    // The application that played it goes, and its sound manager frees the instance; the next
+    // one plays again, which first purges the finished sounds it knows.
+    lark::set_sound_host(nullptr);
+    host_ = std::make_unique<TestHost>();
+    host_->sounds->SetCacheFolder(path("cache"));
+    lark::set_sound_host(host_.get());
+    const int id = lark::acquire_sound("t/a.wav", false);
+    ASSERT_NE(id, -1);
+    EXPECT_NE(lark::play_sound_id(id, false), 0);
+    EXPECT_EQ(lark::detail::sound_reference_count(id), 1);
+}
+
 TEST_F(SoundsTest, LoadingThreadsShareIdsWithoutLosingCounts) {
     for (const char* name : {"t/a.wav", "t/b.wav", "t/c.wav"})
         put(name, wav16(200));
