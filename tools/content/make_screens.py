@@ -844,10 +844,14 @@ def build_bonuses(s):
         # so each kind names its own pictures.
         s.common_el("%s/bonus-images/%s" % (root, kind),
                     path="images/bonuses/%s-%%upgrade-number%%" % kind, level=n + 1)
+        place = DEVICE_PLACES.get(kind, (120 + (n % 4) * 180, 260 + (n // 4) * 90))
         for shop in shops:
-            s.common_el("%s/bonus-images/%s/%s" % (root, kind, shop["id"]),
-                        position=pair(*DEVICE_PLACES.get(kind, (120 + (n % 4) * 180,
-                                                                260 + (n // 4) * 90))))
+            s.common_el("%s/bonus-images/%s/%s" % (root, kind, shop["id"]), position=pair(*place))
+        # A device that has recharged in the working day sparkles where it stands.
+        effect = "particles/bonus-%s-recharged" % kind
+        s.common_el(effect, "data/images/particles/sparkle", psi="particles/available.psi")
+        s.common_el(effect + "/rects", delay="0")
+        s.lang(effect, position=pair(*place))
         for level in range(len(levels)):
             s.files["images/bonuses/%s-%d.png" % (kind, level)] = (bonus_picture, (n, level, 64))
             for state in ("normal", "normal-active", "selected"):
