@@ -21,6 +21,18 @@
 
 namespace test_support {
 
+// The first request still open of a customer standing at the desk; null for anyone else.
+inline const ostra::varnwick::logic::CustomerRequest* open_request_at_desk(
+    const ostra::varnwick::logic::Customer* customer) {
+    namespace logic = ostra::varnwick::logic;
+    if (!customer || customer->state() != logic::kCustomerAtDesk)
+        return nullptr;
+    for (auto it = customer->order().requests_begin(); it != customer->order().requests_end(); ++it)
+        if (!it->satisfied())
+            return &*it;
+    return nullptr;
+}
+
 class DeskPlayer {
 public:
     explicit DeskPlayer(ostra::varnwick::gui::DesktopCore& desktop) : d_(desktop) {}
@@ -61,16 +73,9 @@ private:
             return;
         // The first customer at the desk with an open request, and a shop item for it.
         for (unsigned i = 0; i < slots.slots_number(); ++i) {
-            const auto customer = slots.slot(i)->customer();
-            if (!customer || customer->state() != logic::kCustomerAtDesk ||
-                customer->order().unsatisfied_number() == 0)
+            const logic::CustomerRequest* open = open_request_at_desk(slots.slot(i)->customer().get());
+            if (!open)
                 continue;
-            const logic::CustomerRequest* open = nullptr;
-            for (auto it = customer->order().requests_begin(); it != customer->order().requests_end(); ++it)
-                if (!it->satisfied()) {
-                    open = &*it;
-                    break;
-                }
             if (logic::best_matching_item(assistant->items(), open->tags()))
                 return d_.on_trade_slot_clicked(i);
             if (!assistant->items().empty() && assistant->items().full())

@@ -514,9 +514,22 @@ class World:
         only the upgrade number and the shop filled in (the screen fills in nothing else), and
         the picture's place in the shop."""
         skin = skin_elements(os.path.join(self.root, "common_skin.xml"))
-        folder = self.file("shops-xml")
         # the kinds the screen shows: all but the two rewards earned in play
         shown = BONUS_KINDS[2:]
+        for shop_id, kind, upgrade, settings in self.upgrades_on_sale():
+            if kind not in shown:
+                continue
+            at = "root/bonuses/bonus-images/" + kind
+            pattern = skin.get(at, {}).get("path")
+            if not pattern:
+                self.report("common_skin.xml: %s has no path" % at)
+                continue
+            self.check_upgrade_picture(skin, at, pattern, shop_id, upgrade)
+
+    def upgrades_on_sale(self):
+        """(shop id, kind, upgrade number, the shop's bonus settings) of every upgrade with a
+        price in the shops' bonus settings."""
+        folder = self.file("shops-xml")
         for name in sorted(os.listdir(folder)):
             if not name.lower().startswith("bonuses-settings-"):
                 continue
@@ -524,50 +537,29 @@ class World:
             settings = flat(os.path.join(folder, name))
             for key in sorted(settings):
                 parts = key.split("/")
-                if len(parts) != 3 or not parts[1].startswith("upgrade-") or parts[2] != "@price":
-                    continue
-                kind, upgrade = parts[0], parts[1][len("upgrade-"):]
-                if kind not in shown:
-                    continue
-                at = "root/bonuses/bonus-images/" + kind
-                pattern = skin.get(at, {}).get("path")
-                if not pattern:
-                    self.report("common_skin.xml: %s has no path" % at)
-                    continue
-                rel = pattern.replace("%upgrade-number%", upgrade).replace("%shop-id%", shop_id)
-                if not self.picture(rel):
-                    self.report("common_skin.xml: %s: no picture %s (%s, upgrade %s)"
-                                % (at, rel, shop_id, upgrade))
-                if "position" not in skin.get(at + "/" + shop_id, {}):
-                    self.report("common_skin.xml: %s/%s has no position" % (at, shop_id))
+                if len(parts) == 3 and parts[1].startswith("upgrade-") and parts[2] == "@price":
+                    yield shop_id, parts[0], parts[1][len("upgrade-"):], settings
 
     def check_devices(self):
         """Every upgrade the level draws in the hall (an "-ingame" entry of the common skin, a
         kind visible in the game) has its picture in every shop that sells it."""
         skin = skin_elements(os.path.join(self.root, "common_skin.xml"))
-        folder = self.file("shops-xml")
-        for name in sorted(os.listdir(folder)):
-            if not name.lower().startswith("bonuses-settings-"):
+        for shop_id, kind, upgrade, settings in self.upgrades_on_sale():
+            if settings.get("%s/upgrade-%s/@visible_in_game" % (kind, upgrade)) == "false":
                 continue
-            shop_id = os.path.splitext(name)[0][len("bonuses-settings-"):]
-            settings = flat(os.path.join(folder, name))
-            for key in sorted(settings):
-                parts = key.split("/")
-                if len(parts) != 3 or not parts[1].startswith("upgrade-") or parts[2] != "@price":
-                    continue
-                kind, upgrade = parts[0], parts[1][len("upgrade-"):]
-                if settings.get("%s/%s/@visible_in_game" % (kind, parts[1])) == "false":
-                    continue
-                at = "root/bonuses/bonus-images/%s-ingame" % kind
-                pattern = skin.get(at, {}).get("path")
-                if not pattern:
-                    continue
-                rel = pattern.replace("%upgrade-number%", upgrade).replace("%shop-id%", shop_id)
-                if not self.picture(rel):
-                    self.report("common_skin.xml: %s: no picture %s (%s, upgrade %s)"
-                                % (at, rel, shop_id, upgrade))
-                if "position" not in skin.get(at + "/" + shop_id, {}):
-                    self.report("common_skin.xml: %s/%s has no position" % (at, shop_id))
+            at = "root/bonuses/bonus-images/%s-ingame" % kind
+            pattern = skin.get(at, {}).get("path")
+            if pattern:
+                self.check_upgrade_picture(skin, at, pattern, shop_id, upgrade)
+
+    def check_upgrade_picture(self, skin, at, pattern, shop_id, upgrade):
+        """The picture of one upgrade in one shop, and its place there."""
+        rel = pattern.replace("%upgrade-number%", upgrade).replace("%shop-id%", shop_id)
+        if not self.picture(rel):
+            self.report("common_skin.xml: %s: no picture %s (%s, upgrade %s)"
+                        % (at, rel, shop_id, upgrade))
+        if "position" not in skin.get(at + "/" + shop_id, {}):
+            self.report("common_skin.xml: %s/%s has no position" % (at, shop_id))
 
     def check_expedition_pictures(self):
         folder = self.file("expeditions-xml")

@@ -34,6 +34,7 @@
 #include "platform/headless.h"
 #include "tests/Gui/desktop/level_screen_fixture.h"
 #include "tests/Gui/scene/scene_fixture.h"
+#include "tests/support/desk_player.h"
 #include "tests/support/golden_png.h"
 #include "tools/varnwick-level/headless_level.h"
 
@@ -297,16 +298,10 @@ private:
         if (!mover || !mover->targets_empty())
             return false;
         for (unsigned i = 0; i < slots.slots_number(); ++i) {
-            const auto customer = slots.slot(i)->customer();
-            if (!customer || customer->state() != logic::kCustomerAtDesk ||
-                customer->order().unsatisfied_number() == 0)
+            const logic::CustomerRequest* open =
+                test_support::open_request_at_desk(slots.slot(i)->customer().get());
+            if (!open)
                 continue;
-            const logic::CustomerRequest* open = nullptr;
-            for (auto it = customer->order().requests_begin(); it != customer->order().requests_end(); ++it)
-                if (!it->satisfied()) {
-                    open = &*it;
-                    break;
-                }
             if (logic::best_matching_item(assistant->items(), open->tags())) {
                 if (!trade_slot_point)
                     return click_slot(i);
