@@ -223,7 +223,6 @@ TEST_F(AppTest, KnownSwitchesSetTheirFlags) {
 }
 
 TEST(AppCommandLineDeathTest, UnknownSwitchExitsWithFailure) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             platform::headless::reset();
