@@ -145,6 +145,7 @@ void writer_loop() {
     sigfillset(&all);
     pthread_sigmask(SIG_BLOCK, &all, nullptr);  // asynchronous signals go to other threads
     crash_state.writer_thread = thread_id();
+    crash_state.writer_thread.notify_all();
     for (;;) {
         char byte;
         const ssize_t got = read(crash_state.to_writer[0], &byte, 1);
@@ -230,6 +231,10 @@ void install_crash_handler() {
     } catch (const std::system_error&) {
         return;
     }
+    // Wait until the writer runs: a thread that is starting takes the allocator's and the thread
+    // list's locks for moments, and a process forked in such a moment (a test's child, a death
+    // test) would find them held for good.
+    crash_state.writer_thread.wait(0);
 
     // Keep an alternate stack someone else set up; otherwise use ours, so that a stack overflow
     // of this thread can still be reported.
