@@ -8,8 +8,8 @@
 #include "bench/bench_support.h"
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/MemoryImage.h"
-#include "ostra/lark/a3d/animation.h"
-#include "ostra/lark/a3d/factories.h"
+#include "framework/a3d/animation.h"
+#include "framework/a3d/factories.h"
 
 namespace {
 

@@ -22,10 +22,10 @@
 #include <string>
 #include <vector>
 
+#include "base/foundation/factory.h"
+#include "base/foundation/io_stream.h"
+#include "base/foundation/log.h"
 #include "bench/bench_support.h"
-#include "ostra/factory.h"
-#include "ostra/io_stream.h"
-#include "ostra/log.h"
 
 namespace {
 

@@ -11,12 +11,12 @@
 
 #include "bench/bench_support.h"
 #include "bench/d3d9_scene.h"
+#include "engine/d3d/D3DImageOwner.h"
+#include "engine/d3d/D3DInterface.h"
+#include "engine/d3d/D3dScreenImage.h"
+#include "engine/d3d/TextureLayout.h"
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/MemoryImage.h"
-#include "engine/graphics/d3d/D3DImageOwner.h"
-#include "engine/graphics/d3d/D3DInterface.h"
-#include "engine/graphics/d3d/D3dScreenImage.h"
-#include "engine/graphics/d3d/TextureLayout.h"
 #include "platform/window.h"
 
 namespace {

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "bench/bench_support.h"
+#include "engine/font/FontData.h"
+#include "engine/font/ImageFont.h"
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/MemoryImage.h"
-#include "engine/graphics/font/FontData.h"
-#include "engine/graphics/font/ImageFont.h"
 
 namespace {
 

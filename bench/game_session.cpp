@@ -26,14 +26,14 @@
 #include <string>
 #include <vector>
 
-#include "Gui/app/game_app.h"
-#include "Gui/app/program.h"
-#include "Gui/app/screen_system.h"
-#include "Gui/app/session_controller.h"
+#include "base/foundation/log.h"
 #include "bench/bench_support.h"
 #include "bench/game_folder.h"
-#include "ostra/log.h"
+#include "game/app/game_app.h"
+#include "game/app/game_screen_system.h"
+#include "game/app/session_controller.h"
 #include "platform/headless.h"
+#include "tools/varnwick/program.h"
 
 extern char** environ;
 

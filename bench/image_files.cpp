@@ -25,12 +25,12 @@
 // jpeglib.h needs FILE first.
 #include <jpeglib.h>
 
+#include "base/foundation/log.h"
+#include "base/resources/group_resource_manager.h"
 #include "bench/bench_support.h"
 #include "engine/resources/ImageCodec.h"
 #include "engine/resources/ResourceHooks.h"
 #include "engine/resources/SharedResources.h"
-#include "ostra/log.h"
-#include "resources/group_resource_manager.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "base/imaging/operations.h"
 #include "bench/bench_support.h"
-#include "ostra/g/operations.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "bench/bench_support.h"
-#include "logic/game.h"
+#include "game/logic/game.h"
 #include "tools/varnwick-level/headless_level.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "bench/bench_support.h"
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/MemoryImage.h"
-#include "ostra/lark/gui/particles.h"
+#include "framework/gui/particles.h"
 
 namespace {
 

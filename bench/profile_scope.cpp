@@ -8,8 +8,8 @@
 
 #include <cstdint>
 
+#include "base/foundation/profiler.h"
 #include "bench/bench_support.h"
-#include "ostra/profiler.h"
 
 namespace {
 

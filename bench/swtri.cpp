@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "bench/bench_support.h"
-#include "engine/graphics/swtri/SwTri.h"
+#include "engine/swtri/SwTri.h"
 
 namespace {
 

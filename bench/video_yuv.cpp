@@ -11,7 +11,7 @@
 
 #include "bench/bench_support.h"
 #include "engine/graphics/MemoryImage.h"
-#include "engine/resources/media/ivf_internal.h"
+#include "engine/media/ivf_internal.h"
 
 namespace {
 

@@ -25,8 +25,8 @@
 
 #include <pugixml.hpp>
 
+#include "base/properties/xml_parser.h"
 #include "bench/bench_support.h"
-#include "ostra/properties/xml_parser.h"
 
 // Every allocation through operator new is counted, so that the engine parser's peak memory
 // can be read around one parse (pugixml allocates through malloc and is not counted).

@@ -16,10 +16,10 @@ set(CMAKE_SHARED_LINKER_FLAGS_TEST "${VARNWICK_SANITIZE}" CACHE STRING "" FORCE)
 # one line below.
 set(VARNWICK_TSAN_DIRS
   platform
-  src/ostra
-  engine/app/util
-  engine/resources/pak
-  src/resources
+  base/foundation
+  base/util
+  base/pak
+  base/resources
 )
 set(VARNWICK_TSAN_FLAGS "-O1 -g1 -fno-omit-frame-pointer -fsanitize=thread")
 set(CMAKE_C_FLAGS_TSAN "${VARNWICK_TSAN_FLAGS}" CACHE STRING "" FORCE)
@@ -129,9 +129,9 @@ endfunction()
 
 # varnwick_library(NAME [RECURSE] [DEPS targets...] [EXTRA sources...])
 # A static library of every .cpp/.c file in the current folder; with RECURSE, of its subfolders
-# too (a front end with its back-end drivers in window/sdl/, window/headless/ and so on). Headers are included
-# from the repository root or from src/: "platform/time.h", "ostra/log.h",
-# "engine/app/Timer.h", "Core/Session.h".
+# too (a front end with its back-end drivers in window/sdl/, window/headless/ and so on). Headers are
+# included from the repository root: "platform/time.h", "base/foundation/log.h",
+# "engine/app/LarkAppBase.h", "game/core/session.h".
 function(varnwick_library name)
   cmake_parse_arguments(ARG "RECURSE" "" "DEPS;EXTRA" ${ARGN})
   if(ARG_RECURSE)
@@ -147,7 +147,7 @@ function(varnwick_library name)
     add_library(${name} INTERFACE)
     set(scope INTERFACE)
   endif()
-  target_include_directories(${name} ${scope} ${VARNWICK_ROOT} ${VARNWICK_ROOT}/src)
+  target_include_directories(${name} ${scope} ${VARNWICK_ROOT})
   target_link_libraries(${name} ${scope} ${ARG_DEPS} Threads::Threads)
   set_property(GLOBAL APPEND PROPERTY VARNWICK_LIBRARIES ${name})
 endfunction()

@@ -4,9 +4,9 @@
 #include <sstream>
 #include <string>
 
-#include "ostra/io_stream.h"
-#include "ostra/lark/a3d/animation.h"
-#include "ostra/log.h"
+#include "base/foundation/io_stream.h"
+#include "base/foundation/log.h"
+#include "framework/a3d/animation.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // Rejected input is the common case here: keep the log quiet.

@@ -5,9 +5,9 @@
 #include <sstream>
 #include <string>
 
-#include "ostra/io_stream.h"
-#include "ostra/lark/a3d/animation_data.h"
-#include "ostra/log.h"
+#include "base/foundation/io_stream.h"
+#include "base/foundation/log.h"
+#include "framework/a3d/animation_data.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // Rejected input is the common case here: keep the log quiet.

@@ -14,14 +14,14 @@
 #include <string>
 #include <vector>
 
-#include "ostra/allocator.h"
-#include "ostra/error_info.h"
-#include "ostra/factory.h"
-#include "ostra/io_registry.h"
-#include "ostra/io_shared.h"
-#include "ostra/io_stream.h"
-#include "ostra/log.h"
-#include "ostra/ptr.h"
+#include "base/foundation/allocator.h"
+#include "base/foundation/error_info.h"
+#include "base/foundation/factory.h"
+#include "base/foundation/io_registry.h"
+#include "base/foundation/io_shared.h"
+#include "base/foundation/io_stream.h"
+#include "base/foundation/log.h"
+#include "base/foundation/ptr.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/properties/config_registry.h"
 #include "fuzz/fuzz_support.h"
-#include "ostra/properties/config_registry.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <sstream>
 #include <string>
 
+#include "base/foundation/io_stream.h"
+#include "base/foundation/log.h"
 #include "engine/app/Demo.h"
-#include "ostra/io_stream.h"
-#include "ostra/log.h"
 
 namespace {
 

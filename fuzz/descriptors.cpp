@@ -12,18 +12,18 @@
 #include <exception>
 #include <string>
 
-#include "Core/bonuses_settings.h"
-#include "Core/data_folders.h"
-#include "Core/expedition_descriptor.h"
-#include "Core/item_descriptor.h"
-#include "Core/items_pack_descriptor.h"
-#include "Core/level_descriptor.h"
-#include "Core/level_graphics.h"
-#include "Core/respects_settings.h"
-#include "Core/shop_descriptor.h"
+#include "base/properties/attribute_map.h"
+#include "base/properties/config_registry.h"
 #include "fuzz/fuzz_support.h"
-#include "ostra/properties/attribute_map.h"
-#include "ostra/properties/config_registry.h"
+#include "game/core/bonuses_settings.h"
+#include "game/core/data_folders.h"
+#include "game/core/expedition_descriptor.h"
+#include "game/core/item_descriptor.h"
+#include "game/core/items_pack_descriptor.h"
+#include "game/core/level_descriptor.h"
+#include "game/core/level_graphics.h"
+#include "game/core/respects_settings.h"
+#include "game/core/shop_descriptor.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "Gui/screens/random_sounds_player.h"
+#include "base/foundation/log.h"
 #include "fuzz/fuzz_support.h"
-#include "ostra/log.h"
+#include "game/campaign/random_sounds_player.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const bool quiet = [] {

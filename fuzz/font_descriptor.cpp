@@ -8,10 +8,10 @@
 
 #include <boost/make_shared.hpp>
 
+#include "engine/font/FontHost.h"
+#include "engine/font/ImageFont.h"
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/MemoryImage.h"
-#include "engine/graphics/font/FontHost.h"
-#include "engine/graphics/font/ImageFont.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {

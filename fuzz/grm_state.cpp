@@ -5,9 +5,9 @@
 #include <sstream>
 #include <string>
 
-#include "ostra/io_stream.h"
-#include "ostra/log.h"
-#include "resources/group_state_internal.h"
+#include "base/foundation/io_stream.h"
+#include "base/foundation/log.h"
+#include "base/resources/group_state_internal.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool quiet = [] {

@@ -5,7 +5,7 @@
 #include <exception>
 #include <string>
 
-#include "engine/resources/media/VideoImage.h"
+#include "engine/media/VideoImage.h"
 #include "fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

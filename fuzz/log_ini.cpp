@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "ostra/log.h"
+#include "base/foundation/log.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ostra::reset_log_settings_for_tests();

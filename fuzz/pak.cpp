@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/resources/pak/PakFormat.h"
-#include "engine/resources/pak/PakInterface.h"
+#include "base/foundation/log.h"
+#include "base/pak/PakFormat.h"
+#include "base/pak/PakInterface.h"
 #include "fuzz/fuzz_support.h"
-#include "ostra/log.h"
 #include "platform/files.h"
 
 namespace {

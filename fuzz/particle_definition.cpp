@@ -3,10 +3,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/foundation/log.h"
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/MemoryImage.h"
-#include "ostra/lark/gui/particles.h"
-#include "ostra/log.h"
+#include "framework/gui/particles.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // Rejected input is the common case here: keep the log quiet.

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ostra/lark/net/patches_downloader.h"
+#include "framework/net/patches_downloader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using ostra::lark::patches::PatchesDownloader;

@@ -7,8 +7,8 @@
 #include <sstream>
 #include <string>
 
-#include "ostra/io_stream.h"
-#include "ostra/lark/positions_path.h"
+#include "base/foundation/io_stream.h"
+#include "framework/app/positions_path.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using ostra::lark::PositionsPath;

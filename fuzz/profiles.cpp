@@ -9,8 +9,8 @@
 #include <fstream>
 #include <string>
 
-#include "Core/profiles_store.h"
-#include "Core/results_file.h"
+#include "game/core/profiles_store.h"
+#include "game/core/results_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     namespace core = ostra::varnwick::core;

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "base/properties/lark_property_manager.h"
+#include "base/properties/properties.h"
 #include "fuzz/fuzz_support.h"
-#include "ostra/properties/lark_property_manager.h"
-#include "ostra/properties/properties.h"
 
 namespace {
 

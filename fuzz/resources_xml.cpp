@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/foundation/log.h"
 #include "engine/resources/ResourceManager.h"
 #include "fuzz/fuzz_support.h"
-#include "ostra/log.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string path = [] {

@@ -6,8 +6,8 @@
 #include <sstream>
 #include <string>
 
-#include "d3d/shaders.h"
-#include "ostra/io_stream.h"
+#include "base/device/shaders.h"
+#include "base/foundation/io_stream.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::stringbuf buffer(std::string(reinterpret_cast<const char*>(data), size),

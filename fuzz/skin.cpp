@@ -11,10 +11,10 @@
 
 #include <boost/shared_ptr.hpp>
 
+#include "base/properties/property_manager.h"
+#include "base/properties/property_manager_selecter.h"
+#include "framework/gui/skin.h"
 #include "fuzz/fuzz_support.h"
-#include "ostra/lark/gui/skin.h"
-#include "ostra/properties/property_manager.h"
-#include "ostra/properties/property_manager_selecter.h"
 
 namespace {
 

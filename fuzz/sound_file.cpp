@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/resources/media/sound_files_internal.h"
+#include "engine/media/sound_files_internal.h"
 
 namespace {
 

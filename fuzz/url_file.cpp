@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "Gui/app/program.h"
+#include "tools/varnwick/program.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string url =

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "ostra/lark/net/web_statistics.h"
+#include "framework/net/web_statistics.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);

@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/properties/attribute_map.h"
+#include "base/properties/xml_parser.h"
 #include "fuzz/fuzz_support.h"
-#include "ostra/properties/attribute_map.h"
-#include "ostra/properties/xml_parser.h"
 
 namespace {
 

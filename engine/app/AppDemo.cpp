@@ -1,10 +1,10 @@
 // The application's demo hooks over Lark::Demo.
 #include "engine/app/AppDemo.h"
 
+#include "base/util/TextPrompt.h"
 #include "engine/app/Demo.h"
 #include "engine/app/LarkAppBase.h"
-#include "engine/app/util/TextPrompt.h"
-#include "engine/resources/media/SoundManager.h"
+#include "engine/media/SoundManager.h"
 #include "engine/widgets/WidgetManager.h"
 #include "platform/driver_choice.h"
 #include "platform/messagebox.h"

@@ -1,9 +1,9 @@
 // The demo's command stream, its file and its playback.
 #include "engine/app/Demo.h"
 
-#include "engine/app/util/Utilities.h"
-#include "engine/resources/pak/PakInterface.h"
-#include "ostra/io_stream.h"
+#include "base/foundation/io_stream.h"
+#include "base/pak/PakInterface.h"
+#include "base/util/Utilities.h"
 #include "platform/crt.h"
 #include "platform/files.h"
 #include "platform/window.h"

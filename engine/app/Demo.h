@@ -16,8 +16,8 @@
 // the recording was asked for explicitly, and clipboard contents are never recorded.
 #pragma once
 
-#include "engine/app/util/Buffer.h"
-#include "engine/app/util/HTTPTransfer.h"
+#include "base/util/Buffer.h"
+#include "base/util/HTTPTransfer.h"
 #include "platform/window.h"
 
 #include <cstdint>

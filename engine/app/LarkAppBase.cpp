@@ -2,20 +2,21 @@
 // the registry, the command line and the cursor choice.
 #include "engine/app/LarkAppBase.h"
 
+#include "base/pak/PakInterface.h"
+#include "base/resources/resource_manager.h"
+#include "base/util/Utilities.h"
 #include "engine/app/AppDemo.h"
 #include "engine/app/DemoHooks.h"
 #include "engine/app/DevKeys.h"
 #include "engine/app/LarkAppBaseHosts.h"
-#include "engine/app/util/Utilities.h"
+#include "engine/d3d/D3DInterface.h"
+#include "engine/d3d/D3dScreenImage.h"
 #include "engine/graphics/Graphics.h"
-#include "engine/graphics/d3d/D3DInterface.h"
-#include "engine/graphics/d3d/D3dScreenImage.h"
+#include "engine/media/DSoundManager.h"
+#include "engine/media/MusicInterface.h"
+#include "engine/media/VideoImage.h"
 #include "engine/resources/ImageLinkCache.h"
 #include "engine/resources/ResourceManager.h"
-#include "engine/resources/media/DSoundManager.h"
-#include "engine/resources/media/MusicInterface.h"
-#include "engine/resources/media/VideoImage.h"
-#include "engine/resources/pak/PakInterface.h"
 #include "engine/widgets/Widget.h"
 #include "engine/widgets/WidgetManager.h"
 #include "platform/crt.h"
@@ -26,7 +27,6 @@
 #include "platform/shell.h"
 #include "platform/threads.h"
 #include "platform/time.h"
-#include "src/resources/resource_manager.h"
 
 #include <algorithm>
 #include <cmath>

@@ -8,10 +8,10 @@
 //     app.Start();         // runs until Shutdown
 #pragma once
 
+#include "engine/d3d/D3DApplication.h"
 #include "engine/graphics/MemoryImage.h"
 #include "engine/graphics/Rect.h"
-#include "engine/graphics/d3d/D3DApplication.h"
-#include "engine/resources/media/sounds.h"
+#include "engine/media/sounds.h"
 #include "engine/widgets/ButtonWidget.h"
 #include "engine/widgets/Dialog.h"
 #include "engine/widgets/WidgetHost.h"

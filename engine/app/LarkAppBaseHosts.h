@@ -5,11 +5,11 @@
 // they are still its own) in its destructor.
 #pragma once
 
+#include "base/util/Buffer.h"
+#include "base/util/CrashCatcher.h"
+#include "base/util/HTTPTransfer.h"
 #include "engine/app/LarkAppBase.h"
-#include "engine/app/util/Buffer.h"
-#include "engine/app/util/CrashCatcher.h"
-#include "engine/app/util/HTTPTransfer.h"
-#include "engine/graphics/font/FontHost.h"
+#include "engine/font/FontHost.h"
 #include "engine/resources/ResourceHooks.h"
 
 namespace Lark {

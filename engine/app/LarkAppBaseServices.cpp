@@ -1,18 +1,19 @@
 // The application object's services beside the loop: the hooks it fills for other libraries,
 // resources and the live image set, dialogs and message boxes, crash information, URLs, the
 // clipboard, demo sync points and the cursor thread.
+#include "base/resources/resource_manager.h"
+#include "base/util/Utilities.h"
 #include "engine/app/CrashReporterLaunch.h"
 #include "engine/app/DemoHooks.h"
 #include "engine/app/LarkAppBase.h"
 #include "engine/app/LarkAppBaseHosts.h"
-#include "engine/app/util/Utilities.h"
-#include "engine/graphics/d3d/CursorDrawer.h"
-#include "engine/graphics/d3d/D3DImage.h"
-#include "engine/graphics/d3d/D3DInterface.h"
+#include "engine/d3d/CursorDrawer.h"
+#include "engine/d3d/D3DImage.h"
+#include "engine/d3d/D3DInterface.h"
+#include "engine/media/MusicInterface.h"
+#include "engine/media/SoundManager.h"
 #include "engine/resources/ResourceManager.h"
 #include "engine/resources/SharedResources.h"
-#include "engine/resources/media/MusicInterface.h"
-#include "engine/resources/media/SoundManager.h"
 #include "engine/widgets/WidgetManager.h"
 #include "platform/files.h"
 #include "platform/messagebox.h"
@@ -20,7 +21,6 @@
 #include "platform/text.h"
 #include "platform/threads.h"
 #include "platform/time.h"
-#include "src/resources/resource_manager.h"
 
 #include <unistd.h>
 

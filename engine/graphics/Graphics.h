@@ -21,11 +21,11 @@
 
 #include <boost/shared_ptr.hpp>
 
+#include "base/foundation/matrix.h"
 #include "engine/graphics/Color.h"
 #include "engine/graphics/Font.h"
 #include "engine/graphics/Image.h"
 #include "engine/graphics/Rect.h"
-#include "ostra/matrix.h"
 
 namespace Lark {
 
@@ -222,7 +222,7 @@ public:
     void DrawNineSliceBox(const Rect& src, const Rect& dest, Image* image);
     void DrawNineSliceBox(const Rect& dest, Image* image);
 
-    // ---- Formatted text (built by the fonts library, engine/graphics/font) ------------------------
+    // ---- Formatted text (built by the fonts library, engine/font) ------------------------
     // One line with ^RRGGBB^ colour codes, justified in the width (0 centred, 1 right, else
     // left); answers the width written. oldColor -1 means the current colour.
     int DrawCodedString(const std::wstring& text, int x, int y, int width, int justification,

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <atomic>
 
+#include "base/foundation/profiler.h"
 #include "engine/graphics/AnimationInfo.h"
-#include "ostra/profiler.h"
 
 namespace Lark {
 

@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/foundation/profiler.h"
 #include "engine/graphics/PurgeCompressor.h"
-#include "ostra/profiler.h"
 
 namespace Lark {
 

@@ -19,7 +19,7 @@
 
 #include <cstdint>
 
-#include "engine/app/util/Utilities.h"
+#include "base/util/Utilities.h"
 #include "engine/graphics/Image.h"
 
 namespace Lark {

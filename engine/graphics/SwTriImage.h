@@ -8,7 +8,7 @@
 
 #include "engine/graphics/Color.h"
 #include "engine/graphics/Rect.h"
-#include "engine/graphics/swtri/SwTri.h"
+#include "engine/swtri/SwTri.h"
 
 namespace Lark {
 class MemoryImage;

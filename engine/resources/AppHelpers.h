@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "engine/app/util/Utilities.h"
+#include "base/util/Utilities.h"
 #include "platform/types.h"
 
 namespace Lark {

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <new>
 
+#include "base/pak/PakInterface.h"
 #include "engine/resources/ImageCodec_internal.h"
-#include "engine/resources/pak/PakInterface.h"
 
 namespace ImageCodec {
 

@@ -3,8 +3,8 @@
 // of them or older than version 0x120000 is freed and JPEG-2000 files then do not load.
 #include <mutex>
 
+#include "base/pak/PakInterface.h"
 #include "engine/resources/ImageCodec_internal.h"
-#include "engine/resources/pak/PakInterface.h"
 #include "platform/j2k.h"
 
 namespace ImageCodec {

@@ -5,9 +5,9 @@
 #include <memory>
 #include <vector>
 
+#include "base/pak/PakInterface.h"
 #include "engine/graphics/MemoryImage.h"
 #include "engine/resources/ImageCodec.h"
-#include "engine/resources/pak/PakInterface.h"
 
 namespace Lark {
 namespace {

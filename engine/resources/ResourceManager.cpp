@@ -8,16 +8,16 @@
 #include <memory>
 #include <mutex>
 
-#include "engine/app/util/StringHelpers.h"
-#include "engine/app/util/Utilities.h"
+#include "base/properties/xml_parser.h"
+#include "base/util/StringHelpers.h"
+#include "base/util/Utilities.h"
+#include "engine/font/FontData.h"
+#include "engine/font/ImageFont.h"
+#include "engine/font/SysFont.h"
 #include "engine/graphics/MemoryImage.h"
-#include "engine/graphics/font/FontData.h"
-#include "engine/graphics/font/ImageFont.h"
-#include "engine/graphics/font/SysFont.h"
 #include "engine/resources/ImageCodec.h"
 #include "engine/resources/ResourceHooks.h"
 #include "engine/resources/SharedResources.h"
-#include "ostra/properties/xml_parser.h"
 
 namespace Lark {
 namespace {

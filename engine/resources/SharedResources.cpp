@@ -3,13 +3,13 @@
 #include <cstdio>
 #include <memory>
 
+#include "base/foundation/path.h"
+#include "base/pak/PakInterface.h"
+#include "base/resources/resource_manager.h"
+#include "engine/font/ImageFont.h"
 #include "engine/graphics/MemoryImage.h"
-#include "engine/graphics/font/ImageFont.h"
 #include "engine/resources/ImageLinkCache.h"
 #include "engine/resources/ResourceHooks.h"
-#include "engine/resources/pak/PakInterface.h"
-#include "ostra/path.h"
-#include "resources/resource_manager.h"
 
 namespace ostra::lark {
 

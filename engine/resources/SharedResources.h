@@ -21,8 +21,8 @@
 
 #include <boost/shared_ptr.hpp>
 
+#include "base/resources/resource.h"
 #include "engine/resources/ImageCodec.h"
-#include "resources/resource.h"
 
 namespace ostra::resources {
 class ResourceManager;

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/font/SysFont.h"
 #include "engine/graphics/Graphics.h"
-#include "engine/graphics/font/SysFont.h"
 #include "engine/widgets/WidgetManager.h"
 #include "platform/font.h"
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "Gui/app/game_app.h"
+#include "game/app/game_app.h"
 #include "tests/support/temp_folder.h"
 
 namespace e2e {

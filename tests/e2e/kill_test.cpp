@@ -14,12 +14,12 @@
 
 #include <gtest/gtest.h>
 
-#include "Core/profiles_store.h"
-#include "Core/results_file.h"
-#include "Core/safe_save.h"
-#include "Gui/app/program.h"
+#include "game/core/profiles_store.h"
+#include "game/core/results_file.h"
+#include "game/core/safe_save.h"
 #include "platform/headless.h"
 #include "tests/e2e/e2e_support.h"
+#include "tools/varnwick/program.h"
 
 namespace {
 

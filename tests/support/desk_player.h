@@ -12,12 +12,12 @@
 #include <memory>
 #include <set>
 
-#include "Gui/desktop/desktop_core.h"
-#include "logic/customer.h"
-#include "logic/game.h"
-#include "logic/items.h"
-#include "logic/order.h"
-#include "logic/subject.h"
+#include "game/desktop/desktop_core.h"
+#include "game/logic/customer.h"
+#include "game/logic/game.h"
+#include "game/logic/items.h"
+#include "game/logic/order.h"
+#include "game/logic/subject.h"
 
 namespace test_support {
 

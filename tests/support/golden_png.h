@@ -3,7 +3,7 @@
 // file instead (look at it before committing). A difference also writes the drawn picture into
 // the build folder as NAME_actual.png.
 //
-//     test_support::expect_golden(VARNWICK_SOURCE_DIR "/tests/src/ostra/lark/golden/quad.png",
+//     test_support::expect_golden(VARNWICK_SOURCE_DIR "/tests/framework/app/golden/quad.png",
 //                                 image.GetBits(), 32, 32);
 #pragma once
 

@@ -14,19 +14,19 @@
 #include <exception>
 #include <string>
 
-#include "Core/bonuses_settings.h"
-#include "Core/data_folders.h"
-#include "Core/data_validators.h"
-#include "Core/descriptors_container.h"
-#include "Core/expedition_descriptor.h"
-#include "Core/item_descriptor.h"
-#include "Core/items_pack_descriptor.h"
-#include "Core/level_descriptor.h"
-#include "Core/level_graphics.h"
-#include "Core/respects_settings.h"
-#include "Core/shop_descriptor.h"
-#include "ostra/log.h"
-#include "ostra/properties/config_registry.h"
+#include "base/foundation/log.h"
+#include "base/properties/config_registry.h"
+#include "game/core/bonuses_settings.h"
+#include "game/core/data_folders.h"
+#include "game/core/data_validators.h"
+#include "game/core/descriptors_container.h"
+#include "game/core/expedition_descriptor.h"
+#include "game/core/item_descriptor.h"
+#include "game/core/items_pack_descriptor.h"
+#include "game/core/level_descriptor.h"
+#include "game/core/level_graphics.h"
+#include "game/core/respects_settings.h"
+#include "game/core/shop_descriptor.h"
 
 namespace core = ostra::varnwick::core;
 

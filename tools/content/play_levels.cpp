@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "Core/level_descriptor.h"
-#include "Core/session.h"
-#include "logic/auto_player.h"
+#include "game/core/level_descriptor.h"
+#include "game/core/session.h"
+#include "game/logic/auto_player.h"
 #include "tools/varnwick-level/headless_level.h"
 
 namespace {

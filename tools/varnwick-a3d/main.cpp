@@ -8,10 +8,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "engine/resources/pak/PakIFStream.h"
-#include "ostra/lark/a3d/animation.h"
-#include "ostra/lark/a3d/factories.h"
-#include "ostra/lark/a3d/writer.h"
+#include "base/pak/PakIFStream.h"
+#include "framework/a3d/animation.h"
+#include "framework/a3d/factories.h"
+#include "framework/a3d/writer.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <exception>
 #include <string>
 
-#include "Core/session.h"
-#include "logic/auto_player.h"
-#include "logic/game.h"
+#include "game/core/session.h"
+#include "game/logic/auto_player.h"
+#include "game/logic/game.h"
 #include "tools/varnwick-level/headless_level.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/resources/pak/PakWriter.h"
+#include "base/pak/PakWriter.h"
 #include "platform/time.h"
 
 namespace {

@@ -6,7 +6,7 @@
 // bad command line.
 #include <cstdio>
 
-#include "ostra/lark/net/crash_upload.h"
+#include "framework/net/crash_upload.h"
 
 int main(int argc, char** argv) {
     ostra::lark::CrashReporterOptions options;

@@ -1,5 +1,5 @@
 // The game program's entry: everything happens in run_program.
-#include "Gui/app/program.h"
+#include "tools/varnwick/program.h"
 
 int main(int argc, char** argv) {
     return ostra::varnwick::run_program(argc, argv);

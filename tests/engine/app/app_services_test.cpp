@@ -3,13 +3,13 @@
 // the demo call points.
 #include <gtest/gtest.h>
 
+#include "base/util/Buffer.h"
+#include "base/util/CrashCatcher.h"
+#include "base/util/HTTPTransfer.h"
 #include "engine/app/DemoHooks.h"
 #include "engine/app/LarkAppBase.h"
-#include "engine/app/util/Buffer.h"
-#include "engine/app/util/CrashCatcher.h"
-#include "engine/app/util/HTTPTransfer.h"
+#include "engine/font/FontHost.h"
 #include "engine/graphics/MemoryImage.h"
-#include "engine/graphics/font/FontHost.h"
 #include "engine/resources/ImageCodec.h"
 #include "engine/resources/ImageLinkCache.h"
 #include "engine/widgets/WidgetManager.h"

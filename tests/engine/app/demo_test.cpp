@@ -2,7 +2,7 @@
 // answers, the file with its errors, and the playback keys.
 #include "engine/app/Demo.h"
 
-#include "ostra/io_stream.h"
+#include "base/foundation/io_stream.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>

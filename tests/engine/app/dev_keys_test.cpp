@@ -1,8 +1,8 @@
 // The developer keys on a headless application: screenshots numbered after the ones present and
 // showing the frame, single steps, the slow speed, wireframe, and which keys the widgets still see.
+#include "base/util/Utilities.h"
 #include "engine/app/DevKeys.h"
 #include "engine/app/LarkAppBase.h"
-#include "engine/app/util/Utilities.h"
 #include "engine/graphics/Graphics.h"
 #include "engine/resources/ImageCodec.h"
 #include "engine/widgets/Widget.h"

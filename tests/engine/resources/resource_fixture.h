@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "base/resources/group_resource_manager.h"
 #include "engine/resources/ImageLinkCache.h"
 #include "engine/resources/ResourceHooks.h"
 #include "engine/resources/SharedResources.h"
 #include "image_files.h"
-#include "resources/group_resource_manager.h"
 #include "tests/support/temp_folder.h"
 
 namespace resources_test {

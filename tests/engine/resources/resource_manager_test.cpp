@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/font/ImageFont.h"
 #include "engine/graphics/MemoryImage.h"
-#include "engine/graphics/font/ImageFont.h"
 #include "engine/resources/LoadingManager.h"
 #include "resource_fixture.h"
 

@@ -1,0 +1,7 @@
+#include "base/foundation/ptr.h"
+
+namespace ostra {
+
+PtrRefs::~PtrRefs() = default;
+
+}  // namespace ostra

@@ -1,0 +1,174 @@
+#include "base/properties/property_holder.h"
+
+#include <sstream>
+
+#include "base/properties/property_manager.h"
+#include "base/properties/value_updater.h"
+
+namespace ostra::properties {
+
+namespace {
+
+std::unique_ptr<PropertyViewRegistry>& view_registry() {
+    static std::unique_ptr<PropertyViewRegistry> registry;
+    return registry;
+}
+
+void record_view(const std::string& path, const std::string& name, const char* kind) {
+    if (PropertyViewRegistry* registry = property_view_registry())
+        registry->record(path, name, kind);
+}
+
+template <class T>
+std::string stream_text(T value) {
+    std::ostringstream out;
+    out << value;
+    return out.str();
+}
+
+}  // namespace
+
+// ---- PropertyHolder -------------------------------------------------------------------------------
+
+PropertyHolder::PropertyHolder(PropertyManager* manager, const std::string& path) : manager_(manager) {
+    if (!manager_)
+        return;
+    properties_ = manager_->find_properties(path);
+    if (!properties_)
+        properties_ = manager_->create_properties(path);
+    manager_->register_holder(this);
+}
+
+PropertyHolder::PropertyHolder(PropertyManager* manager, PropertyHolder* owner, Properties* properties)
+    : manager_(manager), properties_(properties), owner_(owner) {
+    if (manager_)
+        manager_->register_holder(this);
+}
+
+PropertyHolder::~PropertyHolder() {
+    // A style holder's bindings belong to its owner and go with the owner.
+    if (properties_ && !owner_)
+        properties_->unbind(this);
+    if (manager_)
+        manager_->unregister_holder(this);
+}
+
+std::string PropertyHolder::add_property(const std::string& name, const std::string& default_text,
+                                         const PropertyValueUpdaterPtr& updater) {
+    if (!properties_)
+        return default_text;
+    Property* property = properties_->property(name);
+    if (!property) {
+        const PropertyPtr created(new Property(name, default_text));
+        properties_->insert_property(created);
+        property = created.get();
+    }
+    // The property may go while listeners and updaters run: work on its text.
+    const std::string text = property->value();
+    Properties* bound_in = properties_;
+    PropertyHolder* bound_under = this;
+    if (owner_ && owner_->properties_) {
+        bound_in = owner_->properties_;
+        bound_under = owner_;
+        if (!bound_in->property(name))
+            bound_in->insert_property(PropertyPtr(new Property(name, default_text)));
+    }
+    if (updater) {
+        if (!owner_ || owner_->properties_)
+            bound_in->bind(name, bound_under, updater);
+        updater->update(text);
+    }
+    record_view(properties_ ? properties_->path() : std::string(), name, kStringView);
+    return text;
+}
+
+bool PropertyHolder::bool_property(const std::string& name, bool default_value,
+                                   const PropertyValueUpdaterPtr& updater) {
+    if (!properties_)
+        return default_value;
+    const bool value = text_to_bool(add_property(name, default_value ? "true" : "false", updater));
+    record_view(path(), name, kBoolView);
+    return value;
+}
+
+int PropertyHolder::int_property(const std::string& name, int default_value,
+                                 const PropertyValueUpdaterPtr& updater) {
+    if (!properties_)
+        return default_value;
+    const int value = text_to_int(add_property(name, stream_text(default_value), updater));
+    record_view(path(), name, kIntegerView);
+    return value;
+}
+
+float PropertyHolder::float_property(const std::string& name, float default_value,
+                                     const PropertyValueUpdaterPtr& updater) {
+    if (!properties_)
+        return default_value;
+    const float value = text_to_float(add_property(name, stream_text(default_value), updater));
+    record_view(path(), name, kFloatView);
+    return value;
+}
+
+Properties* PropertyHolder::inherit_from(const std::string& link_name, const std::string& default_path) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (!properties_)
+            return nullptr;
+        const std::string target = add_property(link_name, default_path, PropertyValueUpdaterPtr());
+        if (!properties_)
+            return nullptr;
+        // The link is always this object's own property, so that changing it moves this object.
+        Property* link = properties_->own_property(link_name);
+        if (!link) {
+            const PropertyPtr own(new Property(link_name, target));
+            properties_->insert_property(own);
+            link = own.get();
+        }
+        link->set_link(true);
+        if (Properties* base = properties_->add_base(target))
+            return base;
+        if (attempt == 0 && manager_ && !manager_->find_properties(target)) {
+            manager_->create_properties(target);
+            continue;
+        }
+        return nullptr;  // the target is this object or inherits from it
+    }
+    return nullptr;
+}
+
+std::string PropertyHolder::path() const {
+    return properties_ ? properties_->path() : std::string();
+}
+
+// ---- Property views -------------------------------------------------------------------------------
+
+void PropertyViewRegistry::record(const std::string& path, const std::string& name, const std::string& kind) {
+    views_[path][name] = boost::shared_ptr<PropertyView>(new PropertyView(kind));
+}
+
+PropertyView* PropertyViewRegistry::find(const std::string& path, const std::string& name) const {
+    const auto element = views_.find(path);
+    if (element == views_.end())
+        return nullptr;
+    const auto view = element->second.find(name);
+    return view != element->second.end() ? view->second.get() : nullptr;
+}
+
+PropertyViewRegistry* property_view_registry() noexcept {
+    return view_registry().get();
+}
+
+void create_property_view_registry() {
+    if (!view_registry())
+        view_registry() = std::make_unique<PropertyViewRegistry>();
+}
+
+void destroy_property_view_registry() noexcept {
+    view_registry().reset();
+}
+
+PropertyView* find_property_view(const std::string& path, const std::string& name) {
+    const PropertyViewRegistry* registry = property_view_registry();
+    return registry ? registry->find(path, name) : nullptr;
+}
+
+}  // namespace ostra::properties

@@ -1,0 +1,37 @@
+#include "base/properties/text_convert.h"
+
+#include "base/foundation/text.h"
+#include "platform/text.h"
+
+namespace ostra::lark {
+
+std::string to_narrow_string(std::wstring_view text) {
+    std::string narrow;
+    if (text.empty() || ostra::narrow_from_wide(text.data(), text.size(), narrow) < 0)
+        return std::string();
+    return narrow;
+}
+
+std::wstring to_wide_string(std::string_view text) {
+    std::wstring wide;
+    if (text.empty() || ostra::wide_from_narrow(text.data(), text.size(), wide) < 0)
+        return std::wstring();
+    return wide;
+}
+
+std::string utf8_from_narrow(std::string_view text) {
+    return platform::utf8_from_cp1251(text);
+}
+
+std::string narrow_from_utf8(std::string_view text) {
+    return platform::cp1251_from_utf8(text);
+}
+
+std::string to_string_zero_padded(int number) {
+    std::string text = std::to_string(number);
+    if (text.size() < 5)
+        text.insert(0, 5 - text.size(), '0');
+    return text;
+}
+
+}  // namespace ostra::lark

@@ -1,0 +1,72 @@
+#include "base/properties/value_updater.h"
+
+#include <cfloat>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <exception>
+#include <sstream>
+
+namespace ostra::properties {
+
+namespace {
+
+FontLookup& font_lookup() {
+    static FontLookup lookup;
+    return lookup;
+}
+
+}  // namespace
+
+bool text_to_bool(const std::string& text) noexcept {
+    return text == "true";
+}
+
+int text_to_int(const std::string& text) noexcept {
+    // strtol reads what atoi reads; the clamp keeps huge numbers defined.
+    const long long value = std::strtoll(text.c_str(), nullptr, 10);
+    if (value > INT_MAX)
+        return INT_MAX;
+    if (value < INT_MIN)
+        return INT_MIN;
+    return static_cast<int>(value);
+}
+
+float text_to_float(const std::string& text) noexcept {
+    // Out of float's range the value becomes an infinity, as the processor's conversion gives.
+    const double value = std::strtod(text.c_str(), nullptr);
+    if (value > FLT_MAX)
+        return HUGE_VALF;
+    if (value < -FLT_MAX)
+        return -HUGE_VALF;
+    return static_cast<float>(value);
+}
+
+std::vector<int> text_to_numbers(const std::string& text) {
+    std::vector<int> numbers;
+    std::istringstream in(text);
+    int number = 0;
+    char separator = 0;
+    while (in >> number) {
+        numbers.push_back(number);
+        if (!(in >> separator))
+            break;
+    }
+    return numbers;
+}
+
+void set_font_lookup(FontLookup lookup) {
+    font_lookup() = std::move(lookup);
+}
+
+boost::shared_ptr<Lark::Font> find_font(const std::string& name) noexcept {
+    try {
+        if (font_lookup())
+            return font_lookup()(name);
+    } catch (const std::exception&) {
+        // A missing font is an empty pointer, whatever the lookup thinks of it.
+    }
+    return boost::shared_ptr<Lark::Font>();
+}
+
+}  // namespace ostra::properties

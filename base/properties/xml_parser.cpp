@@ -1,0 +1,1376 @@
+#include "base/properties/xml_parser.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <stdexcept>
+#include <string_view>
+
+#include "base/pak/PakInterface.h"
+#include "base/properties/text_convert.h"
+
+namespace Lark {
+
+namespace {
+
+constexpr std::size_t kReadBlock = 64 * 1024;
+
+// White space of the C locale: U+0009 to U+000D and the blank. Other Unicode spaces are
+// ordinary characters, so the result does not depend on the user's locale.
+inline bool IsSpace(wchar_t c) {
+    return c == L' ' || (c >= 0x09 && c <= 0x0D);
+}
+
+inline bool EndsWith(const std::wstring& text, const wchar_t* suffix, std::size_t length) {
+    return text.size() >= length && text.compare(text.size() - length, length, suffix) == 0;
+}
+
+// Entity decoding in place, for wide texts and for texts in the attribute table's form (whose
+// multi-byte characters hold no ASCII byte, so they read as characters outside every entity
+// name). "&lt;", "&amp;", "&gt;", "&quot;", "&apos;", "&nbsp;" (a blank) and "&cr;" (a line
+// feed) become their characters, another name between "&" and the next ";" becomes "&", and
+// an "&" with no ";" after it stays. The next ";" is found once for all the "&" before it, so
+// a text of many "&" without one costs its length, not its length squared.
+template <class Text>
+void DecodeEntities(Text& text) {
+    using Char = typename Text::value_type;
+    const std::size_t size = text.size();
+    std::size_t read = 0;
+    while (read < size && text[read] != Char('&'))
+        ++read;
+    if (read == size)
+        return;
+    std::size_t write = read;
+    std::size_t semicolon = 0;  // the next ";" at or after `read`, once looked for
+    bool looked = false;
+    while (read < size) {
+        const Char c = text[read];
+        if (c != Char('&')) {
+            text[write++] = c;
+            ++read;
+            continue;
+        }
+        if (!looked || (semicolon != Text::npos && semicolon < read)) {
+            semicolon = text.find(Char(';'), read);
+            looked = true;
+        }
+        if (semicolon == Text::npos) {
+            text[write++] = c;
+            ++read;
+            continue;
+        }
+        const std::size_t length = semicolon - read - 1;
+        const Char* name = text.data() + read + 1;
+        auto is = [&](const char* entity) {
+            for (std::size_t i = 0; i < length; ++i)
+                if (entity[i] == 0 || name[i] != Char(static_cast<unsigned char>(entity[i])))
+                    return false;
+            return entity[length] == 0;
+        };
+        Char out = Char('&');
+        if (is("lt"))
+            out = Char('<');
+        else if (is("amp"))
+            out = Char('&');
+        else if (is("gt"))
+            out = Char('>');
+        else if (is("quot"))
+            out = Char('"');
+        else if (is("apos"))
+            out = Char('\'');
+        else if (is("nbsp"))
+            out = Char(' ');
+        else if (is("cr"))
+            out = Char('\n');
+        text[write++] = out;
+        read = semicolon + 1;
+    }
+    text.resize(write);
+}
+
+// Most names and values hold no entity; skip the decoder for them.
+template <class Text>
+inline void DecodeInPlace(Text& text) {
+    // Most are a few characters: a loop costs less than a library call.
+    for (auto c : text) {
+        if (c == typename Text::value_type('&')) {
+            DecodeEntities(text);
+            return;
+        }
+    }
+}
+
+// Appends the bytes [first, last) as code units of the same values.
+inline void AppendBytes(std::wstring& target, const unsigned char* first, const unsigned char* last) {
+    const std::size_t old = target.size();
+    target.resize(old + static_cast<std::size_t>(last - first));
+    wchar_t* out = target.data() + old;
+    // Blocks of eight and four widen as vector moves; the rest one by one.
+    for (; last - first >= 8; first += 8, out += 8)
+        for (int i = 0; i < 8; ++i)
+            out[i] = first[i];
+    if (last - first >= 4) {
+        for (int i = 0; i < 4; ++i)
+            out[i] = first[i];
+        first += 4;
+        out += 4;
+    }
+    while (first != last)
+        *out++ = *first++;
+}
+
+// ---- The attribute table's form of text ----------------------------------------------------------
+//
+// Every character value in UTF-8's variable-length form: one byte below 0x80, up to six bytes
+// below 2^31 (the original UTF-8 rules), and seven (0xFE and six continuation bytes) for the
+// rest, which no reader produces. The form is one-to-one, holds an ASCII byte only for that
+// character, and its byte order is the order of the values below 2^31.
+
+inline void AppendUtf8(std::string& out, wchar_t c) {
+    const std::uint32_t v = static_cast<std::uint32_t>(c);
+    if (v < 0x80) {
+        out.push_back(static_cast<char>(v));
+        return;
+    }
+    int extra;
+    unsigned char lead;
+    if (v < 0x800)
+        extra = 1, lead = 0xC0;
+    else if (v < 0x10000)
+        extra = 2, lead = 0xE0;
+    else if (v < 0x200000)
+        extra = 3, lead = 0xF0;
+    else if (v < 0x4000000)
+        extra = 4, lead = 0xF8;
+    else if (v < 0x80000000u)
+        extra = 5, lead = 0xFC;
+    else
+        extra = 6, lead = 0xFE;
+    char bytes[7];
+    bytes[0] = static_cast<char>(lead | (extra == 6 ? 0 : (v >> (6 * extra))));
+    for (int i = 1; i <= extra; ++i)
+        bytes[i] = static_cast<char>(0x80 | ((v >> (6 * (extra - i))) & 0x3F));
+    out.append(bytes, static_cast<std::size_t>(extra + 1));
+}
+
+// Makes room for `needed` characters in a text that only grows by small steps, such as a path
+// in a deeply nested file: by a quarter at a time instead of doubling, so that the text and
+// its copy being made never take much more than twice what it holds (a string's own growth
+// may take three times).
+template <class Text>
+[[gnu::noinline]] void GrowText(Text& text, std::size_t needed) {
+    Text grown;
+    grown.reserve(std::max(needed, text.capacity() + text.capacity() / 4));
+    grown.append(text);
+    text.swap(grown);
+}
+
+template <class Text>
+inline void MakeRoom(Text& text, std::size_t needed) {
+    if (needed > text.capacity())
+        GrowText(text, needed);
+}
+
+inline void AppendUtf8(std::string& out, const std::wstring& text) {
+    MakeRoom(out, out.size() + text.size());
+    for (wchar_t c : text)
+        AppendUtf8(out, c);
+}
+
+// Appends bytes that each stand for the character of the same value.
+inline void AppendLatin1(std::string& out, const unsigned char* first, const unsigned char* last) {
+    while (first != last) {
+        const unsigned char* run = first;
+        while (run != last && *run < 0x80)
+            ++run;
+        out.append(reinterpret_cast<const char*>(first), static_cast<std::size_t>(run - first));
+        for (first = run; first != last && *first >= 0x80; ++first) {
+            out.push_back(static_cast<char>(0xC0 | (*first >> 6)));
+            out.push_back(static_cast<char>(0x80 | (*first & 0x3F)));
+        }
+    }
+}
+
+inline void AppendBytes(std::string& target, const unsigned char* first, const unsigned char* last) {
+    AppendLatin1(target, first, last);
+}
+
+inline std::size_t Utf8Length(std::string_view bytes) {
+    std::size_t n = 0;
+    for (unsigned char b : bytes)
+        n += (b & 0xC0) != 0x80;
+    return n;
+}
+
+// Appends the characters of text in the table's form to a wide text.
+void AppendFromUtf8(std::wstring& out, std::string_view bytes) {
+    if (bytes.size() <= 8) {
+        // A step of a path: mostly a few ASCII bytes.
+        bool ascii = true;
+        for (char b : bytes)
+            ascii = ascii && static_cast<unsigned char>(b) < 0x80;
+        if (ascii) {
+            MakeRoom(out, out.size() + bytes.size());
+            for (char b : bytes)
+                out.push_back(static_cast<wchar_t>(static_cast<unsigned char>(b)));
+            return;
+        }
+    }
+    const std::size_t old = out.size();
+    const std::size_t length = Utf8Length(bytes);
+    MakeRoom(out, old + length);
+    out.resize(old + length);
+    wchar_t* to = out.data() + old;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const unsigned char* const end = p + bytes.size();
+    while (p != end) {
+        const unsigned char lead = *p++;
+        if (lead < 0x80) {
+            *to++ = static_cast<wchar_t>(lead);
+            continue;
+        }
+        int extra = lead >= 0xFE   ? 6
+                    : lead >= 0xFC ? 5
+                    : lead >= 0xF8 ? 4
+                    : lead >= 0xF0 ? 3
+                    : lead >= 0xE0 ? 2
+                                   : 1;
+        std::uint32_t v = extra == 6 ? 0 : (lead & (0x3F >> extra));
+        for (; extra > 0 && p != end; --extra)
+            v = (v << 6) | (*p++ & 0x3F);
+        *to++ = static_cast<wchar_t>(v);
+    }
+}
+
+inline void AssignFromUtf8(std::wstring& out, std::string_view bytes) {
+    out.clear();
+    AppendFromUtf8(out, bytes);
+}
+
+}  // namespace
+
+// ---- XMLAttributeTable --------------------------------------------------------------------------
+
+XMLAttributeTable::XMLAttributeTable() = default;
+XMLAttributeTable::~XMLAttributeTable() = default;
+XMLAttributeTable::XMLAttributeTable(XMLAttributeTable&&) noexcept = default;
+XMLAttributeTable& XMLAttributeTable::operator=(XMLAttributeTable&&) noexcept = default;
+
+XMLAttributeTable::XMLAttributeTable(const XMLAttributeTable& other)
+    : text_(other.text_), records_(other.records_) {
+    settled_ = materialized_ = records_.empty();
+}
+
+XMLAttributeTable& XMLAttributeTable::operator=(const XMLAttributeTable& other) {
+    if (this != &other)
+        *this = XMLAttributeTable(other);
+    return *this;
+}
+
+namespace {
+
+// Code-unit order, as std::wstring compares; inline, since attribute names are short.
+inline bool NameLess(const std::wstring& a, const std::wstring& b) {
+    const std::size_t n = std::min(a.size(), b.size());
+    const wchar_t* x = a.data();
+    const wchar_t* y = b.data();
+    for (std::size_t i = 0; i < n; ++i)
+        if (x[i] != y[i])
+            return x[i] < y[i];
+    return a.size() < b.size();
+}
+
+inline bool NameEqual(const std::wstring& a, const std::wstring& b) {
+    return a.size() == b.size() && std::char_traits<wchar_t>::compare(a.data(), b.data(), a.size()) == 0;
+}
+
+}  // namespace
+
+void XMLAttributeTable::clear() {
+    text_.clear();
+    records_.clear();
+    groups_.clear();
+    listed_.clear();
+    sorted_.clear();
+    settled_ = materialized_ = true;
+}
+
+void XMLAttributeTable::Add_(std::string_view name, std::string_view value) {
+    const std::size_t at = text_.size();
+    if (name.size() + value.size() > 0xFFFFFFFFu - at)
+        throw std::length_error("XMLAttributeTable: the attributes of one tag exceed 4 GB");
+    records_.push_back(Record{static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(name.size()),
+                              static_cast<std::uint32_t>(value.size())});
+    text_.append(name);
+    text_.append(value);
+    settled_ = materialized_ = false;
+}
+
+void XMLAttributeTable::AddBytes_(const unsigned char* name, std::size_t name_length,
+                                  const unsigned char* value, std::size_t value_length) {
+    const std::size_t at = text_.size();
+    AppendLatin1(text_, name, name + name_length);
+    const std::size_t name_end = text_.size();
+    AppendLatin1(text_, value, value + value_length);
+    if (text_.size() > 0xFFFFFFFFu) {
+        text_.resize(at);
+        throw std::length_error("XMLAttributeTable: the attributes of one tag exceed 4 GB");
+    }
+    records_.push_back(Record{static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(name_end - at),
+                              static_cast<std::uint32_t>(text_.size() - name_end)});
+    settled_ = materialized_ = false;
+}
+
+void XMLAttributeTable::AddLastAgain_(bool drop_last_byte) {
+    Record again = records_.back();
+    if (drop_last_byte && again.value_length > 0)
+        --again.value_length;
+    records_.push_back(again);
+    settled_ = materialized_ = false;
+}
+
+std::string_view XMLAttributeTable::LastValue_() const {
+    return ValueOf_(records_.back());
+}
+
+void XMLAttributeTable::Settle_() const {
+    if (settled_)
+        return;
+    const std::uint32_t n = static_cast<std::uint32_t>(records_.size());
+    // The records by name, those of one name in the order they were added.
+    scratch_.resize(n);
+    for (std::uint32_t i = 0; i < n; ++i)
+        scratch_[i] = i;
+    std::sort(scratch_.begin(), scratch_.end(), [this](std::uint32_t a, std::uint32_t b) {
+        const int order = NameOf_(records_[a]).compare(NameOf_(records_[b]));
+        return order != 0 ? order < 0 : a < b;
+    });
+    groups_.clear();
+    listed_.resize(n);
+    for (std::uint32_t i = 0; i < n;) {
+        const std::string_view name = NameOf_(records_[scratch_[i]]);
+        std::uint32_t j = i + 1;
+        while (j < n && NameOf_(records_[scratch_[j]]) == name)
+            ++j;
+        groups_.emplace_back(scratch_[i], scratch_[j - 1]);
+        for (std::uint32_t k = i; k < j; ++k)
+            listed_[scratch_[k]] = scratch_[i];
+        i = j;
+    }
+    std::size_t kept = 0;
+    for (std::uint32_t i = 0; i < n; ++i)
+        if (NameOf_(records_[i]) != "/")
+            listed_[kept++] = listed_[i];
+    listed_.resize(kept);
+    settled_ = true;
+}
+
+void XMLAttributeTable::Materialize_() const {
+    if (materialized_)
+        return;
+    Settle_();
+    std::uint32_t slots = 0;
+    for (const auto& group : groups_)
+        slots = std::max(slots, group.first + 1);
+    if (entries_.size() < slots)
+        entries_.resize(slots);
+    sorted_.clear();
+    sorted_.reserve(groups_.size());
+    for (const auto& [first, last] : groups_) {
+        value_type& entry = entries_[first];
+        AssignFromUtf8(entry.first, NameOf_(records_[first]));
+        AssignFromUtf8(entry.second, ValueOf_(records_[last]));
+        sorted_.push_back(&entry);
+    }
+    materialized_ = true;
+}
+
+XMLAttributeTable::const_iterator XMLAttributeTable::find(const std::wstring& name) const {
+    Materialize_();
+    auto it = std::lower_bound(
+        sorted_.begin(), sorted_.end(), name,
+        [](const value_type* entry, const std::wstring& key) { return NameLess(entry->first, key); });
+    if (it == sorted_.end() || !NameEqual((*it)->first, name))
+        return end();
+    return const_iterator(sorted_.data() + (it - sorted_.begin()));
+}
+
+const std::wstring& XMLAttributeTable::at(const std::wstring& name) const {
+    const_iterator it = find(name);
+    if (it == end())
+        throw std::out_of_range("XMLAttributeTable::at: no such attribute");
+    return it->second;
+}
+
+void XMLAttributeTable::assign(const std::wstring& name, const std::wstring& value) {
+    std::string name_bytes, value_bytes;
+    AppendUtf8(name_bytes, name);
+    AppendUtf8(value_bytes, value);
+    Add_(name_bytes, value_bytes);
+}
+
+bool operator==(const XMLAttributeTable& a, const XMLAttributeTable& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const auto& x, const auto& y) { return x == y; });
+}
+
+// ---- XMLElement ---------------------------------------------------------------------------------
+
+XMLElement::XMLElement(const XMLElement& other)
+    : type(other.type),
+      path(other.path),
+      value(other.value),
+      instruction(other.instruction),
+      attributes(other.attributes) {}
+
+XMLElement& XMLElement::operator=(const XMLElement& other) {
+    if (this != &other) {
+        type = other.type;
+        path = other.path;
+        value = other.value;
+        instruction = other.instruction;
+        attributes = other.attributes;
+    }
+    return *this;
+}
+
+XMLElement::XMLElement(XMLElement&& other) noexcept
+    : type(other.type),
+      path(std::move(other.path)),
+      value(std::move(other.value)),
+      instruction(std::move(other.instruction)),
+      attributes(std::move(other.attributes)) {}
+
+XMLElement& XMLElement::operator=(XMLElement&& other) noexcept {
+    if (this != &other) {
+        type = other.type;
+        path = std::move(other.path);
+        value = std::move(other.value);
+        instruction = std::move(other.instruction);
+        attributes = std::move(other.attributes);
+    }
+    return *this;
+}
+
+void XMLElement::Reset(const std::wstring& open_path) {
+    type = ElementNone;
+    path = open_path;
+    value.clear();
+    instruction.clear();
+    attributes.clear();
+}
+
+void XMLElement::AddAttribute(const std::wstring& name, const std::wstring& text) {
+    attributes.assign(name, text);
+}
+
+void XMLElement::ClearFields_() {
+    type = ElementNone;
+    value.clear();
+    instruction.clear();
+    attributes.clear();
+}
+
+// ---- XMLParser ----------------------------------------------------------------------------------
+
+XMLParser::XMLParser() = default;
+
+XMLParser::~XMLParser() {
+    Close_();
+}
+
+void XMLParser::Close_() {
+    if (file_)
+        packlib::pak_fclose(file_);
+    file_ = nullptr;
+}
+
+bool XMLParser::OpenFile(const std::string& name) {
+    Close_();
+    pushed_back_.clear();
+    made_up_end_ = false;
+    buffer_pos_ = buffer_end_ = 0;
+    // Binary mode: the readers see every byte, so a UTF-16 file keeps its 0x0D bytes.
+    file_ = packlib::pak_fopen(name.c_str(), "rb");
+    if (!file_) {
+        line_number = 0;
+        failed = true;
+        error_text = L"Unable to open file " + ostra::lark::to_wide_string(name);
+        return false;
+    }
+
+    // The read-ahead block: the whole file when it is small (most are a few kilobytes, and a
+    // block of the full size would be cleared for each of them), else the full size.
+    block_size_ = kReadBlock;
+    if (packlib::pak_fseek(file_, 0, SEEK_END) == 0) {
+        const long length = packlib::pak_ftell(file_);
+        if (length >= 0 && static_cast<unsigned long>(length) < kReadBlock)
+            block_size_ = static_cast<std::size_t>(length) + 1;  // + 1: the end is seen in one read
+        if (packlib::pak_fseek(file_, 0, SEEK_SET) != 0)
+            block_size_ = 0;
+    }
+    if (block_size_ == 0) {
+        // Moved to its end and unable to come back: nothing could be read from the start.
+        Close_();
+        line_number = 0;
+        failed = true;
+        error_text = L"Unable to open file " + ostra::lark::to_wide_string(name);
+        return false;
+    }
+
+    encoding_ = Encoding8Bit;
+    Refill_();
+    const unsigned char* bytes = buffer_.data();
+    if (buffer_end_ > 1 && ((bytes[0] == 0xFF && bytes[1] == 0xFE) || (bytes[0] == 0xFE && bytes[1] == 0xFF)))
+        encoding_ = EncodingUtf16;
+    else if (buffer_end_ > 2 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF)
+        encoding_ = EncodingUtf8;
+
+    file_name = name;
+    open_path_.clear();
+    open_path_chars_ = 0;
+    error_text.clear();
+    line_number = 1;
+    failed = false;
+    first_char_ = true;
+    byte_swap_ = false;
+    return true;
+}
+
+std::string XMLParser::NarrowText(const std::wstring& text) const {
+    if (encoding_ != Encoding8Bit)
+        return ostra::lark::to_narrow_string(text);
+    std::string bytes(text.size(), '?');
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (text[i] >= 0 && text[i] <= 0xFF)
+            bytes[i] = static_cast<char>(text[i]);
+    return bytes;
+}
+
+std::wstring XMLParser::WideText(const std::wstring& text) const {
+    return encoding_ == Encoding8Bit ? ostra::lark::to_wide_string(NarrowText(text)) : text;
+}
+
+bool XMLParser::Refill_() {
+    if (!file_)
+        return false;
+    if (buffer_.size() < block_size_)
+        buffer_.resize(block_size_);
+    buffer_pos_ = 0;
+    buffer_end_ = packlib::pak_fread(buffer_.data(), 1, block_size_, file_);
+    return buffer_end_ > 0;
+}
+
+inline bool XMLParser::NextByte_(unsigned char& byte) {
+    if (buffer_pos_ == buffer_end_ && !Refill_())
+        return false;
+    byte = buffer_[buffer_pos_++];
+    return true;
+}
+
+bool XMLParser::ReadUtf8_(wchar_t& c, bool& invalid) {
+    for (;;) {
+        unsigned char lead;
+        if (!NextByte_(lead))
+            return false;
+        std::uint32_t code = lead;
+        if (lead >= 0x80) {
+            int extra;
+            std::uint32_t minimum;
+            if ((lead & 0xE0) == 0xC0) {
+                extra = 1, code = lead & 0x1F, minimum = 0x80;
+            } else if ((lead & 0xF0) == 0xE0) {
+                extra = 2, code = lead & 0x0F, minimum = 0x800;
+            } else if ((lead & 0xF8) == 0xF0) {
+                extra = 3, code = lead & 0x07, minimum = 0x10000;
+            } else if ((lead & 0xFC) == 0xF8) {
+                extra = 4, code = lead & 0x03, minimum = 0x200000;
+            } else if ((lead & 0xFE) == 0xFC) {
+                extra = 5, code = lead & 0x01, minimum = 0x4000000;
+            } else {
+                invalid = true;
+                return false;
+            }
+            for (int i = 0; i < extra; ++i) {
+                unsigned char next;
+                if (!NextByte_(next) || (next & 0xC0) != 0x80) {
+                    invalid = true;
+                    return false;
+                }
+                code = (code << 6) | (next & 0x3F);
+            }
+            if (code < minimum || (code >= 0xD800 && code <= 0xDFFF) || code == 0xFFFE || code == 0xFFFF) {
+                invalid = true;
+                return false;
+            }
+        }
+        if (first_char_) {
+            first_char_ = false;
+            if (code == 0xFEFF)
+                continue;  // the byte-order mark
+        }
+        // Wide text holds whole code points; beyond Unicode becomes the replacement character.
+        if (code > 0x10FFFF)
+            code = 0xFFFD;
+        c = static_cast<wchar_t>(code);
+        return true;
+    }
+}
+
+bool XMLParser::ReadUtf16_(wchar_t& c, bool& invalid) {
+    auto unit = [this](std::uint16_t& u) {
+        unsigned char a, b;
+        if (!NextByte_(a) || !NextByte_(b))
+            return false;
+        u = byte_swap_ ? static_cast<std::uint16_t>((a << 8) | b) : static_cast<std::uint16_t>((b << 8) | a);
+        return true;
+    };
+    std::uint16_t u;
+    if (!unit(u))
+        return false;
+    if (first_char_) {
+        first_char_ = false;
+        if (u == 0xFEFF || u == 0xFFFE) {
+            byte_swap_ = (u == 0xFFFE);
+            if (!unit(u))
+                return false;
+        }
+    }
+    if ((u & 0xFC00) == 0xD800) {
+        // A high surrogate needs its low half; the pair becomes one code point.
+        std::uint16_t low;
+        if (!unit(low) || (low & 0xFC00) != 0xDC00) {
+            invalid = true;
+            return false;
+        }
+        c = static_cast<wchar_t>(0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
+        return true;
+    }
+    c = static_cast<wchar_t>(u);
+    return true;
+}
+
+inline bool XMLParser::ReadChar_(wchar_t& c, bool& invalid) {
+    if (!pushed_back_.empty()) {
+        c = pushed_back_.back();
+        pushed_back_.pop_back();
+        return true;
+    }
+    if (!file_)
+        return false;
+    switch (encoding_) {
+        case Encoding8Bit: {
+            unsigned char byte;
+            if (!NextByte_(byte))
+                return false;
+            c = byte;
+            return true;
+        }
+        case EncodingUtf8:
+            return ReadUtf8_(c, invalid);
+        case EncodingUtf16:
+            return ReadUtf16_(c, invalid);
+    }
+    return false;
+}
+
+bool XMLParser::Fail_(const wchar_t* text) {
+    failed = true;
+    error_text = text;
+    return false;
+}
+
+bool XMLParser::Fail_(const std::wstring& text) {
+    failed = true;
+    error_text = text;
+    return false;
+}
+
+void XMLParser::CommitAttribute_(XMLElement& e) {
+    DecodeInPlace(pending_name_);
+    DecodeInPlace(pending_value_);
+    e.attributes.Add_(pending_name_, pending_value_);
+    pending_name_.clear();
+    pending_value_.clear();
+    last_pending_ = false;
+}
+
+bool XMLParser::Finish_(XMLElement& e) {
+    if (!pending_name_.empty())
+        CommitAttribute_(e);
+    DecodeInPlace(e.value);
+    return true;
+}
+
+bool XMLParser::FinishStartTag_(XMLElement& e, bool unquoted_slash) {
+    bool empty = false;
+    if (pending_name_.size() == 1 && pending_name_[0] == '/') {
+        empty = true;
+    } else if (!pending_name_.empty()) {
+        DecodeInPlace(pending_name_);
+        DecodeInPlace(pending_value_);
+        e.attributes.Add_(pending_name_, pending_value_);
+        last_pending_ = true;
+        pending_name_.clear();
+        pending_value_.clear();
+    }
+    if (last_pending_) {
+        // The attribute was the last one added, so its entry holds the value just stored.
+        const std::string_view stored = e.attributes.LastValue_();
+        if (unquoted_slash && !stored.empty() && stored.back() == '/') {
+            // The value is decoded already: only the slash goes, and the attribute is added
+            // again with the rest.
+            e.attributes.AddLastAgain_(true);
+            empty = true;
+        }
+    } else if (unquoted_slash && !e.value.empty() && e.value.back() == L'/') {
+        e.value.pop_back();
+        empty = true;
+    }
+    return CloseStartTag_(e, empty);
+}
+
+void XMLParser::PushPath_(const std::wstring& name) {
+    MakeRoom(open_path_, open_path_.size() + 1 + name.size());
+    if (!open_path_.empty()) {
+        open_path_.push_back('/');
+        ++open_path_chars_;
+    }
+    const std::size_t before = open_path_.size();
+    AppendUtf8(open_path_, name);
+    open_path_chars_ += name.size();
+    made_up_length_ = open_path_.size() - before;
+}
+
+bool XMLParser::CloseStartTag_(XMLElement& e, bool empty, bool plain_tag) {
+    if (plain_tag) {
+        // Read whole from the buffer: the name reads back as itself, nothing is pending and
+        // nothing needs decoding.
+        made_up_end_ = empty;
+        made_up_decode_ = false;
+        PushPath_(e.value);
+        return true;
+    }
+    if (empty) {
+        // The matching end tag comes next. A name that reads back as itself in an end tag
+        // (no blank, control character, quote, bracket or slash) is closed directly by the
+        // next call; any other goes back to the input to be read by the character rules.
+        bool plain = !e.value.empty();
+        for (wchar_t c : e.value)
+            if (static_cast<std::uint32_t>(c) <= 0x20 || c == L'"' || c == L'<' || c == L'>' || c == L'/')
+                plain = false;
+        if (plain) {
+            made_up_end_ = true;
+            made_up_decode_ = true;
+        } else {
+            pushed_back_.push_back(L'>');
+            for (auto it = e.value.rbegin(); it != e.value.rend(); ++it)
+                pushed_back_.push_back(*it);
+            pushed_back_.push_back(L'/');
+            pushed_back_.push_back(L'<');
+        }
+        pending_name_.clear();
+    }
+    PushPath_(e.value);
+    return Finish_(e);
+}
+
+bool XMLParser::FinishEndTag_(XMLElement& e) {
+    const std::size_t slash = open_path_.rfind('/');
+    if (slash == std::string::npos && open_path_.empty())
+        return Fail_(L"Unexpected End");
+    const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+    // Names are mostly ASCII, whose characters are their bytes in the path.
+    bool ascii = true;
+    for (wchar_t c : e.value)
+        ascii = ascii && static_cast<std::uint32_t>(c) < 0x80;
+    bool same;
+    if (ascii) {
+        same = open_path_.size() - start == e.value.size();
+        for (std::size_t i = 0; same && i < e.value.size(); ++i)
+            same =
+                static_cast<unsigned char>(open_path_[start + i]) == static_cast<unsigned char>(e.value[i]);
+    } else {
+        end_name_.clear();
+        AppendUtf8(end_name_, e.value);
+        same = open_path_.compare(start, std::string::npos, end_name_) == 0;
+    }
+    if (!same) {
+        std::wstring open_name;
+        AppendFromUtf8(open_name, std::string_view(open_path_).substr(start));
+        return Fail_(L"End '" + e.value + L"' Doesn't Match Start '" + open_name + L"'");
+    }
+    open_path_.resize(slash == std::string::npos ? 0 : slash);
+    open_path_chars_ -= e.value.size() + (slash == std::string::npos ? 0 : 1);
+    return Finish_(e);
+}
+
+bool XMLParser::MadeUpEndTag_(XMLElement& e) {
+    // The innermost open element is the empty one, and its plain name matches itself. A plain
+    // name holds no "/", so it is the last made_up_length_ bytes of the path.
+    const std::size_t start = open_path_.size() - made_up_length_;
+    e.type = ElementEnd;
+    AssignFromUtf8(e.value, std::string_view(open_path_).substr(start));
+    open_path_.resize(start == 0 ? 0 : start - 1);
+    open_path_chars_ -= e.value.size() + (start == 0 ? 0 : 1);
+    if (made_up_decode_)
+        DecodeInPlace(e.value);
+    return true;
+}
+
+namespace {
+
+// Bytes of the read-ahead buffer by their role in a tag, for the 8-bit and the UTF-8 reader
+// (which takes bytes from 0x80 up to the character rules).
+enum : unsigned char {
+    kNameByte = 1,        // a character of a name: above the blank, without a rule of its own
+    kSpaceByte = 2,       // white space
+    kQuotedByte = 4,      // a character inside quotes other than the quote
+    kQuotedPlainByte = 8  // the same except the line feed, which the line count needs
+};
+
+struct ByteClasses {
+    unsigned char of[256];
+};
+
+constexpr ByteClasses MakeByteClasses(bool utf8) {
+    ByteClasses classes{};
+    for (int b = 0; b < 256; ++b) {
+        unsigned char k = 0;
+        if (utf8 && b >= 0x80) {
+            classes.of[b] = 0;
+            continue;
+        }
+        if (b > 0x20 && b != '"' && b != '<' && b != '>' && b != '/' && b != '?' && b != '=')
+            k |= kNameByte;
+        if (b == ' ' || (b >= 0x09 && b <= 0x0D))
+            k |= kSpaceByte;
+        if (b != '"')
+            k |= kQuotedByte;
+        if (b != '"' && b != '\n')
+            k |= kQuotedPlainByte;
+        classes.of[b] = k;
+    }
+    return classes;
+}
+
+constexpr ByteClasses kBytes8Bit = MakeByteClasses(false);
+constexpr ByteClasses kBytesUtf8 = MakeByteClasses(true);
+
+// The end of the run of name bytes that starts at p. The UTF-8 reader stops at every byte
+// from 0x80 up.
+inline std::size_t ScanName(const unsigned char* bytes, std::size_t p, std::size_t end, bool utf8) {
+    const unsigned char* const of = (utf8 ? kBytesUtf8 : kBytes8Bit).of;
+    while (p < end && (of[bytes[p]] & kNameByte))
+        ++p;
+    return p;
+}
+
+// The end of the run of bytes inside quotes that starts at p (up to the closing quote, or for
+// the UTF-8 reader a byte from 0x80 up); adds the line feeds in the run to lines.
+inline std::size_t ScanQuoted(const unsigned char* bytes, std::size_t p, std::size_t end, bool utf8,
+                              int& lines) {
+    const unsigned char* const of = (utf8 ? kBytesUtf8 : kBytes8Bit).of;
+    for (;;) {
+        while (p < end && (of[bytes[p]] & kQuotedPlainByte))
+            ++p;
+        if (p == end || bytes[p] != '\n')
+            return p;
+        ++lines;
+        ++p;
+    }
+}
+
+}  // namespace
+
+// A whole start or end tag of the common form, read straight from the read-ahead buffer:
+// "<name", then attributes each as one blank run, a name, "=" and a double-quoted value, then
+// optional white space and ">", "/>". The results are those the character rules give; -1
+// leaves the input untouched for them (another form, a tag that crosses the end of the buffer,
+// a UTF-8 sequence above ASCII).
+int XMLParser::FastTag_(XMLElement& e) {
+    const unsigned char* const bytes = buffer_.data();
+    const unsigned char* const of = (encoding_ == Encoding8Bit ? kBytes8Bit : kBytesUtf8).of;
+    const std::size_t end = buffer_end_;
+    std::size_t p = buffer_pos_ + 1;  // past "<"
+    int lines = 0;
+    auto skip_space = [&] {
+        const std::size_t from = p;
+        while (p < end && (of[bytes[p]] & kSpaceByte)) {
+            if (bytes[p] == '\n')
+                ++lines;
+            ++p;
+        }
+        return p != from;
+    };
+    const bool utf8 = encoding_ != Encoding8Bit;
+    auto skip_name = [&] {
+        const std::size_t from = p;
+        p = ScanName(bytes, p, end, utf8);
+        return p != from;
+    };
+
+    if (p < end && bytes[p] == '/') {
+        ++p;
+        const std::size_t name = p;
+        if (!skip_name())
+            return -1;
+        const std::size_t name_end = p;
+        skip_space();
+        if (p >= end || bytes[p] != '>')
+            return -1;
+        e.type = ElementEnd;
+        AppendBytes(e.value, bytes + name, bytes + name_end);
+        line_number += lines;
+        buffer_pos_ = p + 1;
+        return FinishEndTag_(e) ? 1 : 0;
+    }
+
+    const std::size_t name = p;
+    if (!skip_name() || bytes[name] == '!')
+        return -1;
+    const std::size_t name_end = p;
+
+    constexpr int kMaxAttributes = 32;
+    struct Span {
+        std::size_t name, name_end, value, value_end;
+    } spans[kMaxAttributes];
+    int count = 0;
+    bool slash_after_space = false;  // "... />": the slash starts a pending attribute of its own
+    bool slash_direct = false;       // "name/>" or "value"/>": the slash ends the name or the value
+    for (;;) {
+        const bool space = skip_space();
+        if (p >= end)
+            return -1;
+        if (bytes[p] == '>')
+            break;
+        if (bytes[p] == '/') {
+            if (p + 1 >= end || bytes[p + 1] != '>')
+                return -1;
+            (space ? slash_after_space : slash_direct) = true;
+            ++p;
+            break;
+        }
+        if (!space || count == kMaxAttributes)
+            return -1;
+        Span& span = spans[count++];
+        span.name = p;
+        if (!skip_name())
+            return -1;
+        span.name_end = p;
+        if (p + 1 >= end || bytes[p] != '=' || bytes[p + 1] != '"')
+            return -1;
+        p += 2;
+        span.value = p;
+        p = ScanQuoted(bytes, p, end, utf8, lines);
+        if (p >= end || bytes[p] != '"')
+            return -1;
+        span.value_end = p++;
+    }
+
+    // The tag is whole: take it as the character rules would.
+    e.type = ElementStart;
+    AppendBytes(e.value, bytes + name, bytes + name_end);
+    line_number += lines;
+    buffer_pos_ = p + 1;
+    if (!std::memchr(bytes + name, '&', p - name)) {
+        // Nothing to decode: the attributes go straight into the record. Each is committed by
+        // what follows it; the last one, followed by "/>", is taken with the slash and then
+        // again without it, as the character rules do.
+        for (int i = 0; i < count; ++i) {
+            e.attributes.AddBytes_(bytes + spans[i].name, spans[i].name_end - spans[i].name,
+                                   bytes + spans[i].value, spans[i].value_end - spans[i].value);
+            if (i + 1 == count && slash_direct)
+                e.attributes.AddLastAgain_(false);
+        }
+        return CloseStartTag_(e, slash_direct || slash_after_space, true);
+    }
+    for (int i = 0; i < count; ++i) {
+        pending_name_.clear();
+        pending_value_.clear();
+        AppendLatin1(pending_name_, bytes + spans[i].name, bytes + spans[i].name_end);
+        AppendLatin1(pending_value_, bytes + spans[i].value, bytes + spans[i].value_end);
+        // Each attribute is committed by the blank before the next one; the last one is left
+        // pending for ">" unless a blank and "/" follow it.
+        if (i + 1 < count || slash_after_space)
+            CommitAttribute_(e);
+    }
+    if (slash_direct) {
+        if (count == 0)
+            e.value.push_back(L'/');
+        else
+            pending_value_.push_back('/');
+    }
+    if (slash_after_space)
+        pending_name_.assign(1, '/');
+    return FinishStartTag_(e, slash_direct || slash_after_space) ? 1 : 0;
+}
+
+// Whole attributes of the form name="value" that follow white space in a start tag, each with
+// the white space after it, taken from the read-ahead buffer with the effect the character
+// rules have: the blank before a name commits the attribute under way (or starts the first),
+// the name, "=" and the quoted value become the pending attribute. It stops before anything
+// else (another form, a character the UTF-8 reader must decode, the end of the buffer) and
+// leaves it to the rules, with the flags as they would have them.
+void XMLParser::TakeAttributes_(XMLElement& e, bool& has_space, bool& doing_attribute, bool& attribute_value,
+                                bool& got_end_quote, bool& unquoted_slash) {
+    const bool utf8 = encoding_ != Encoding8Bit;
+    const unsigned char* const of = (utf8 ? kBytesUtf8 : kBytes8Bit).of;
+    const unsigned char* const bytes = buffer_.data();
+    const std::size_t end = buffer_end_;
+    std::size_t p = buffer_pos_;
+    while (has_space && p < end) {
+        const std::size_t name_end = ScanName(bytes, p, end, utf8);
+        if (name_end == p || name_end + 1 >= end || bytes[name_end] != '=' || bytes[name_end + 1] != '"')
+            return;
+        int lines = 0;
+        const std::size_t value_end = ScanQuoted(bytes, name_end + 2, end, utf8, lines);
+        if (value_end >= end || bytes[value_end] != '"')
+            return;
+        // The blank before the name, as the rules see it at the name's first character.
+        if (!doing_attribute) {
+            doing_attribute = true;
+        } else if (!attribute_value || !pending_value_.empty() || got_end_quote) {
+            CommitAttribute_(e);
+        } else {
+            return;  // "= name": the name would go on the value begun by "="
+        }
+        AppendLatin1(pending_name_, bytes + p, bytes + name_end);
+        AppendLatin1(pending_value_, bytes + name_end + 2, bytes + value_end);
+        attribute_value = true;
+        got_end_quote = true;
+        unquoted_slash = false;
+        line_number += lines;
+        p = value_end + 1;
+        const std::size_t blank = p;
+        while (p < end && (of[bytes[p]] & kSpaceByte)) {
+            if (bytes[p] == '\n')
+                ++line_number;
+            ++p;
+        }
+        has_space = p != blank;
+        buffer_pos_ = p;
+    }
+}
+
+void XMLParser::ResetRecord_(XMLElement& e) {
+    // Since the previous element the open path has grown by one element or lost some: the
+    // path left in the record is a prefix of the new one, or the new one a prefix of it.
+    if (&e == given_record_ && e.path.data() == given_path_data_ && e.path.size() == given_path_size_) {
+        if (open_path_chars_ >= e.path.size())
+            AppendFromUtf8(e.path, std::string_view(open_path_).substr(given_path_bytes_));
+        else
+            e.path.resize(open_path_chars_);
+    } else {
+        AssignFromUtf8(e.path, open_path_);
+    }
+    e.ClearFields_();
+    given_record_ = &e;
+    given_path_data_ = e.path.data();
+    given_path_size_ = e.path.size();
+    given_path_bytes_ = open_path_.size();
+}
+
+// Makes room for the rest of a quoted text that goes on past the read-ahead buffer: the file is
+// scanned ahead to the next quote byte and put back, so that a long value is built in one
+// allocation instead of growing by doubling (which would need up to three times its size at
+// once). Every character takes at least one byte, so the count of bytes is enough room.
+template <class Text>
+void XMLParser::ReserveQuoted_(Text& target, std::size_t in_buffer) {
+    const long start = packlib::pak_ftell(file_);
+    if (start < 0)
+        return;
+    std::vector<unsigned char> block(block_size_);
+    std::size_t ahead = 0;
+    for (;;) {
+        const std::size_t n = packlib::pak_fread(block.data(), 1, block.size(), file_);
+        if (n == 0)
+            break;
+        const void* quote = std::memchr(block.data(), '"', n);
+        ahead +=
+            quote ? static_cast<std::size_t>(static_cast<const unsigned char*>(quote) - block.data()) : n;
+        if (quote)
+            break;
+    }
+    if (packlib::pak_fseek(file_, start, SEEK_SET) != 0) {
+        failed = true;  // the file cannot be put back: stop rather than read on from elsewhere
+        error_text = L"Unable to read file " + ostra::lark::to_wide_string(file_name);
+        return;
+    }
+    target.reserve(target.size() + in_buffer + ahead + 1);  // 1: a slash the rules may add
+}
+
+bool XMLParser::NextElement(XMLElement* element) {
+    if (failed)
+        return false;
+    XMLElement& e = *element;
+    ResetRecord_(e);
+    if (made_up_end_) {
+        made_up_end_ = false;
+        return MadeUpEndTag_(e);
+    }
+
+    bool has_space = false;
+    bool in_quote = false;
+    bool got_end_quote = false;
+    bool doing_attribute = false;
+    bool attribute_value = false;
+    // Whether the last character taken into a start tag was a "/" outside quotes: only such a
+    // slash makes the element empty, so a quoted value may end in "/" (path="data/").
+    bool unquoted_slash = false;
+    std::string& name = pending_name_;
+    std::string& value = pending_value_;
+    name.clear();
+    value.clear();
+    last_pending_ = false;
+
+    auto restart = [&] {
+        ResetRecord_(e);
+        has_space = in_quote = got_end_quote = doing_attribute = attribute_value = unquoted_slash = false;
+        name.clear();
+        value.clear();
+        last_pending_ = false;
+    };
+    auto process = [&](wchar_t c) {
+        if (e.type == ElementNone)
+            e.type = ElementText;
+        if (e.type != ElementStart) {
+            if (has_space) {
+                e.value.push_back(L' ');
+                has_space = false;
+            }
+            e.value.push_back(c);
+            return;
+        }
+        if (has_space) {
+            if (!doing_attribute) {
+                doing_attribute = true;
+                attribute_value = false;
+            } else if ((!attribute_value && c != L'=') ||
+                       (attribute_value && (!value.empty() || got_end_quote))) {
+                CommitAttribute_(e);
+                attribute_value = false;
+            }
+            has_space = false;
+        }
+        unquoted_slash = (c == L'/' && !in_quote);
+        if (!doing_attribute) {
+            e.value.push_back(c);
+        } else if (c == L'=' && !in_quote) {
+            attribute_value = true;
+            got_end_quote = false;
+        } else if (attribute_value) {
+            AppendUtf8(value, c);
+        } else {
+            AppendUtf8(name, c);
+        }
+    };
+
+    for (;;) {
+        // Fast paths over the read-ahead buffer for the long runs of plain characters: white
+        // space and whole tags between elements, quoted stretches and names of a start tag, and
+        // text. They take exactly what the rules below would, and leave every other character
+        // to them.
+        if (pushed_back_.empty() && buffer_pos_ < buffer_end_ && e.type == ElementComment &&
+            (encoding_ == Encoding8Bit || (encoding_ == EncodingUtf8 && !first_char_))) {
+            // A comment's body up to its next ">", which the rules below take to see whether
+            // it ends the comment.
+            const bool utf8 = encoding_ != Encoding8Bit;
+            std::size_t pos = buffer_pos_;
+            while (pos < buffer_end_) {
+                const unsigned char b = buffer_[pos];
+                if (b == '>' || (utf8 && b >= 0x80))
+                    break;
+                if (b == '\n')
+                    ++line_number;
+                ++pos;
+            }
+            AppendBytes(e.instruction, buffer_.data() + buffer_pos_, buffer_.data() + pos);
+            buffer_pos_ = pos;
+        } else if (pushed_back_.empty() && buffer_pos_ < buffer_end_ && has_space && !in_quote &&
+                   e.type == ElementStart &&
+                   (encoding_ == Encoding8Bit || (encoding_ == EncodingUtf8 && !first_char_))) {
+            // Whole attributes after white space, as in a tag too long for FastTag_.
+            TakeAttributes_(e, has_space, doing_attribute, attribute_value, got_end_quote, unquoted_slash);
+        } else if (pushed_back_.empty() && buffer_pos_ < buffer_end_ && !has_space &&
+                   (encoding_ == Encoding8Bit || (encoding_ == EncodingUtf8 && !first_char_))) {
+            const unsigned char limit = encoding_ == Encoding8Bit ? 0xFF : 0x7F;
+            if (e.type == ElementNone) {
+                std::size_t pos = buffer_pos_;
+                while (pos < buffer_end_) {
+                    const unsigned char b = buffer_[pos];
+                    if (b != ' ' && (b < 0x09 || b > 0x0D))
+                        break;
+                    if (b == '\n')
+                        ++line_number;
+                    ++pos;
+                }
+                buffer_pos_ = pos;
+                if (pos < buffer_end_ && buffer_[pos] == '<') {
+                    const int result = FastTag_(e);
+                    if (result >= 0)
+                        return result != 0;
+                }
+            } else if (in_quote && e.type == ElementStart) {
+                std::size_t pos = buffer_pos_;
+                while (pos < buffer_end_) {
+                    const unsigned char b = buffer_[pos];
+                    if (b == '"' || b == '\n' || b > limit)
+                        break;
+                    ++pos;
+                }
+                if (pos != buffer_pos_)
+                    unquoted_slash = false;
+                auto take = [&](auto& target) {
+                    // A text that must grow and goes on past the buffer gets its whole room at
+                    // once.
+                    if (target.capacity() - target.size() < pos - buffer_pos_ &&
+                        !std::memchr(buffer_.data() + pos, '"', buffer_end_ - pos)) {
+                        ReserveQuoted_(target, buffer_end_ - buffer_pos_);
+                        if (failed)
+                            return false;
+                    }
+                    AppendBytes(target, buffer_.data() + buffer_pos_, buffer_.data() + pos);
+                    return true;
+                };
+                if (!(doing_attribute ? take(attribute_value ? value : name) : take(e.value)))
+                    return false;
+                buffer_pos_ = pos;
+            } else if (!in_quote && e.type == ElementStart && !e.value.empty()) {
+                // Names and unquoted values; every character with a rule of its own stops.
+                std::size_t pos = buffer_pos_;
+                while (pos < buffer_end_) {
+                    const unsigned char b = buffer_[pos];
+                    if (b <= 0x20 || b > limit || b == '"' || b == '<' || b == '>' || b == '/' || b == '?' ||
+                        b == '=')
+                        break;
+                    ++pos;
+                }
+                if (pos != buffer_pos_)
+                    unquoted_slash = false;
+                const unsigned char* const from = buffer_.data() + buffer_pos_;
+                if (!doing_attribute)
+                    AppendBytes(e.value, from, buffer_.data() + pos);
+                else
+                    AppendBytes(attribute_value ? value : name, from, buffer_.data() + pos);
+                buffer_pos_ = pos;
+            } else if (!in_quote && e.type == ElementText) {
+                std::size_t pos = buffer_pos_;
+                while (pos < buffer_end_) {
+                    const unsigned char b = buffer_[pos];
+                    if (b > 0x20 && b != '<' && b != '>' && b != '"' && b <= limit) {
+                        if (has_space) {
+                            e.value.push_back(L' ');
+                            has_space = false;
+                        }
+                        std::size_t end = pos + 1;
+                        while (end < buffer_end_) {
+                            const unsigned char n = buffer_[end];
+                            if (n <= 0x20 || n == '<' || n == '>' || n == '"' || n > limit)
+                                break;
+                            ++end;
+                        }
+                        AppendBytes(e.value, buffer_.data() + pos, buffer_.data() + end);
+                        pos = end;
+                    } else if (b == ' ' || (b >= 0x09 && b <= 0x0D)) {
+                        if (b == '\n')
+                            ++line_number;
+                        has_space = true;
+                        ++pos;
+                    } else {
+                        break;
+                    }
+                }
+                buffer_pos_ = pos;
+                // "<" ends the text and stays in the input for the next element.
+                if (pos < buffer_end_ && buffer_[pos] == '<')
+                    return Finish_(e);
+            }
+        }
+
+        wchar_t c;
+        bool invalid = false;
+        if (!ReadChar_(c, invalid)) {
+            if (invalid)
+                Fail_(L"Illegal Character");
+            if (e.type != ElementNone)
+                Fail_(L"Unexpected End of File");
+            return false;
+        }
+        if (c == L'\n')
+            ++line_number;
+
+        if (e.type == ElementComment) {
+            e.instruction.push_back(c);
+            if (c == L'>' && EndsWith(e.instruction, L"-->", 3))
+                restart();
+            continue;
+        }
+        if (e.type == ElementInstruction) {
+            std::wstring& target = (e.instruction.empty() && !IsSpace(c)) ? e.value : e.instruction;
+            target.push_back(c);
+            if (c == L'>' && EndsWith(target, L"?>", 2)) {
+                target.resize(target.size() - 2);
+                return Finish_(e);
+            }
+            continue;
+        }
+        if (c == L'"') {
+            in_quote = !in_quote;
+            if (!in_quote)
+                got_end_quote = true;
+            if (e.type == ElementNone || e.type == ElementText)
+                process(c);
+            continue;
+        }
+        if (in_quote) {
+            process(c);
+            continue;
+        }
+        switch (c) {
+            case L'<':
+                if (e.type == ElementText) {
+                    pushed_back_.push_back(c);
+                    return Finish_(e);
+                }
+                if (e.type != ElementNone)
+                    return Fail_(L"Unexpected '<'");
+                e.type = ElementStart;
+                continue;
+            case L'>':
+                if (e.type == ElementStart)
+                    return FinishStartTag_(e, unquoted_slash);
+                if (e.type == ElementEnd)
+                    return FinishEndTag_(e);
+                return Fail_(L"Unexpected '>'");
+            case L'/':
+                if (e.type == ElementStart && e.value.empty()) {
+                    e.type = ElementEnd;
+                    continue;
+                }
+                break;
+            case L'?':
+                if (e.type == ElementStart && e.value.empty()) {
+                    e.type = ElementInstruction;
+                    continue;
+                }
+                break;
+            default:
+                break;
+        }
+        if (IsSpace(c)) {
+            if (!e.value.empty())
+                has_space = true;
+            if (e.type == ElementStart && e.value.size() == 3 && e.value == L"!--")
+                e.type = ElementComment;
+            continue;
+        }
+        if (static_cast<std::uint32_t>(c) > 0x20) {
+            process(c);
+            continue;
+        }
+        return Fail_(L"Illegal Character");
+    }
+}
+
+}  // namespace Lark

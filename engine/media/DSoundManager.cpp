@@ -1,0 +1,747 @@
+#include "engine/media/DSoundManager.h"
+
+#include <vorbis/vorbisfile.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "base/pak/PakInterface.h"
+#include "base/util/Utilities.h"
+#include "engine/media/FModLibrary.h"
+#include "engine/media/internal.h"
+#include "engine/media/sound_files_internal.h"
+#include "platform/files.h"
+#include "platform/modules.h"
+#include "platform/sound.h"
+#include "platform/time.h"
+
+namespace Lark {
+
+namespace {
+
+using detail::gMediaLog;
+using detail::WaveOutVolume;
+
+// Flags of every sound buffer: static, mixed in software, with frequency, pan and volume
+// controls and the exact play cursor.
+constexpr DWORD kSoundBufferFlags = DSBCAPS_STATIC | DSBCAPS_LOCSOFTWARE | DSBCAPS_CTRLFREQUENCY |
+                                    DSBCAPS_CTRLPAN | DSBCAPS_CTRLVOLUME | DSBCAPS_GETCURRENTPOSITION2;
+// The size of the 32-bit buffer description, which the output accepts as well as its own.
+constexpr DWORD kBufferDescSize = 20;
+// Finished instances are swept at most this often outside the channel search.
+constexpr std::uint32_t kCleanupIntervalMs = 1000;
+
+// Loading, releasing and reading sound buffers across threads; re-entrant.
+CriticalSection& sound_lock() {
+    static CriticalSection lock;
+    return lock;
+}
+
+bool valid_id(int id) {
+    return id >= 0 && id < SoundManager::kSoundCount;
+}
+
+// The whole file through the pack layer; false when it cannot be opened or read.
+bool read_whole_file(const std::string& path, std::vector<std::uint8_t>& out) {
+    packlib::PakFile* file = packlib::pak_fopen(path.c_str(), "rb");
+    if (!file)
+        return false;
+    bool ok = packlib::pak_fseek(file, 0, SEEK_END) == 0;
+    const long size = ok ? packlib::pak_ftell(file) : -1;
+    ok = ok && size >= 0 && packlib::pak_fseek(file, 0, SEEK_SET) == 0;
+    if (ok) {
+        out.resize(static_cast<std::size_t>(size));
+        ok = size == 0 || packlib::pak_fread(out.data(), 1, out.size(), file) == out.size();
+    }
+    packlib::pak_fclose(file);
+    return ok;
+}
+
+const char* duplicate_error_name(HRESULT hr) {
+    switch (hr) {
+        case DSERR_INVALIDPARAM:
+            return "DSERR_INVALIDPARAM";
+        case DSERR_OUTOFMEMORY:
+            return "DSERR_OUTOFMEMORY";
+        case DSERR_ALLOCATED:
+            return "DSERR_ALLOCATED";
+        case DSERR_INVALIDCALL:
+            return "DSERR_INVALIDCALL";
+        case DSERR_UNINITIALIZED:
+            return "DSERR_UNINITIALIZED";
+        default:
+            return nullptr;
+    }
+}
+
+// libvorbisfile's stream callbacks over the pack layer.
+std::size_t ogg_read(void* buffer, std::size_t size, std::size_t count, void* source) {
+    return packlib::pak_fread(buffer, size, count, static_cast<packlib::PakFile*>(source));
+}
+
+int ogg_seek(void* source, ogg_int64_t offset, int origin) {
+    if (!source)
+        return -1;
+    if (offset < LONG_MIN || offset > LONG_MAX)
+        return -1;
+    return packlib::pak_fseek(static_cast<packlib::PakFile*>(source), static_cast<long>(offset), origin);
+}
+
+int ogg_close(void* source) {
+    return packlib::pak_fclose(static_cast<packlib::PakFile*>(source));
+}
+
+long ogg_tell(void* source) {
+    return packlib::pak_ftell(static_cast<packlib::PakFile*>(source));
+}
+
+}  // namespace
+
+// ---- DSoundInstance ----------------------------------------------------------------------------
+
+DSoundInstance::DSoundInstance(DSoundManager* manager, IDirectSoundBuffer* source)
+    : mManager(manager), mSourceBuffer(source) {
+    if (mSourceBuffer && mManager && mManager->GetDevice()) {
+        const HRESULT hr = mManager->GetDevice()->DuplicateSoundBuffer(mSourceBuffer, &mBuffer);
+        if (hr != DS_OK) {
+            // The instance stays silent: a sound that cannot play is no reason to end the game.
+            const char* name = duplicate_error_name(hr);
+            gMediaLog.record() << "cannot duplicate a sound buffer ("
+                               << (name ? name : "error " + std::to_string(static_cast<unsigned>(hr)))
+                               << "): the sound stays silent" << std::endl;
+            mBuffer = nullptr;
+        }
+    }
+    if (mBuffer) {
+        mBuffer->GetFormat(reinterpret_cast<WAVEFORMATEX*>(mFormat), sizeof(mFormat), nullptr);
+        DWORD frequency = 0;
+        if (mBuffer->GetFrequency(&frequency) == DS_OK && frequency != 0)
+            mBaseFrequency = frequency;
+    }
+    ApplyVolume();
+}
+
+DSoundInstance::~DSoundInstance() {
+    if (mBuffer)
+        mBuffer->Release();
+}
+
+void DSoundInstance::Release() {
+    Stop();
+    mReleased = true;
+}
+
+void DSoundInstance::SetBaseVolume(double volume) {
+    mBaseVolume = volume;
+    ApplyVolume();
+}
+
+void DSoundInstance::SetBasePan(int pan) {
+    mBasePan = pan;
+    if (mBuffer)
+        mBuffer->SetPan(std::clamp(mBasePan + mPan, int{DSBPAN_LEFT}, int{DSBPAN_RIGHT}));
+}
+
+void DSoundInstance::FadeOut(bool stopWhenFaded, double speed, bool autoRelease) {
+    mFadeStep = -speed;
+    mStopWhenFaded = stopWhenFaded;
+    mAutoRelease = autoRelease;
+}
+
+void DSoundInstance::FadeIn(double speed) {
+    mVolume = 0.0;
+    mFadeStep = speed;
+    ApplyVolume();
+}
+
+void DSoundInstance::SetAutoRelease(bool autoRelease) {
+    mAutoRelease = autoRelease;
+}
+
+void DSoundInstance::SetPositionSeconds(float seconds) {
+    if (!mBuffer)
+        return;
+    const auto* format = reinterpret_cast<const WAVEFORMATEX*>(mFormat);
+    const double bytes = std::max(0.0, double{seconds} * format->nAvgBytesPerSec);
+    mBuffer->SetCurrentPosition(static_cast<DWORD>(std::min(bytes, static_cast<double>(mByteSize))));
+}
+
+float DSoundInstance::GetLengthSeconds() {
+    const auto* format = reinterpret_cast<const WAVEFORMATEX*>(mFormat);
+    if (!mBuffer || format->nAvgBytesPerSec == 0)
+        return 0.0f;
+    return static_cast<float>(mByteSize) / static_cast<float>(format->nAvgBytesPerSec);
+}
+
+unsigned DSoundInstance::GetByteLength() {
+    return mByteSize;
+}
+
+void DSoundInstance::AdjustPitch(double semitones) {
+    if (!mBuffer)
+        return;
+    double frequency = mBaseFrequency * std::pow(1.0594630943592953, semitones);
+    frequency = std::clamp(frequency, 100.0, 100000.0);
+    mBuffer->SetFrequency(static_cast<DWORD>(frequency));
+}
+
+void DSoundInstance::SetVolume(double volume) {
+    mVolume = volume;
+    ApplyVolume();
+}
+
+void DSoundInstance::SetPan(int pan) {
+    mPan = pan;
+    if (mBuffer)
+        mBuffer->SetPan(std::clamp(mPan + mBasePan, int{DSBPAN_LEFT}, int{DSBPAN_RIGHT}));
+}
+
+bool DSoundInstance::Play(bool looping, bool autoRelease) {
+    Stop();
+    mPlayed = true;
+    mAutoRelease = autoRelease;
+    if (!mBuffer)
+        return false;
+    return mBuffer->Play(0, 0, looping ? DSBPLAY_LOOPING : 0) == DS_OK;
+}
+
+void DSoundInstance::Stop() {
+    if (!mBuffer)
+        return;
+    mBuffer->Stop();
+    mBuffer->SetCurrentPosition(0);
+    mAutoRelease = false;
+}
+
+bool DSoundInstance::IsPlaying() {
+    DWORD status = 0;
+    return mPlayed && mBuffer && mBuffer->GetStatus(&status) == DS_OK && (status & DSBSTATUS_PLAYING) != 0;
+}
+
+bool DSoundInstance::IsReleased() {
+    if (!mReleased && mAutoRelease && mPlayed && !IsPlaying())
+        Release();
+    return mReleased;
+}
+
+double DSoundInstance::GetVolume() {
+    return mVolume;
+}
+
+void DSoundInstance::Update() {
+    if (mFadeStep == 0.0)
+        return;
+    mVolume += mFadeStep;
+    // Only a rising fade stops at the base volume: a falling one that starts above it (volume
+    // 1 on a sound whose base volume is lower) must go on down to silence.
+    if (mFadeStep > 0.0 && mVolume > mBaseVolume) {
+        mVolume = mBaseVolume;
+        mFadeStep = 0.0;
+    } else if (mVolume < 0.0) {
+        mVolume = 0.0;
+        mFadeStep = 0.0;
+        if (mStopWhenFaded)
+            Stop();
+    }
+    ApplyVolume();
+}
+
+void DSoundInstance::ApplyVolume() {
+    if (!mBuffer)
+        return;
+    const double master = mManager ? mManager->GetMasterVolume() : 1.0;
+    mBuffer->SetVolume(DSoundManager::VolumeToAttenuation(mVolume * mBaseVolume * master));
+}
+
+// ---- DSoundManager -----------------------------------------------------------------------------
+
+long DSoundManager::VolumeToAttenuation(double volume) {
+    const double x = 9.0 * volume + 1.0;
+    if (!(x > 0.0))
+        return DSBVOLUME_MIN;
+    const double a = std::trunc((std::log10(x) - 1.0) * 2333.0);
+    if (a < -2000.0)
+        return DSBVOLUME_MIN;
+    return static_cast<long>(std::min(a, double{DSBVOLUME_MAX}));
+}
+
+DSoundManager::DSoundManager(HWND window, bool decodeWithFMOD) {
+    mBaseVolumes.fill(1.0);
+    mBasePans.fill(0);
+    mCacheFolder = GetAppDataFolder() + "cached";
+    if (!window)
+        return;
+    mDSoundModule = LoadLibraryA("dsound.dll");
+    if (!mDSoundModule) {
+        gMediaLog.record() << "Can't find dsound.dll: sound effects are off" << std::endl;
+        return;
+    }
+    const auto create = platform::export_cast<decltype(&DirectSoundCreate)>(
+        GetProcAddress(mDSoundModule, "DirectSoundCreate"));
+    if (!create) {
+        gMediaLog.record() << "\"DirectSoundCreate\" function not found in dsound.dll: sound effects are off"
+                           << std::endl;
+        return;
+    }
+    if (create(nullptr, &mDevice, nullptr) != DS_OK) {
+        mDevice = nullptr;
+        gMediaLog.record() << "the sound output cannot be opened: sound effects are off" << std::endl;
+        return;
+    }
+    if (decodeWithFMOD) {
+        if (FMOD_INSTANCE* fmod = AcquireSharedFMod()) {
+            mDecodeWithFMod = true;
+            fmod->FSOUND_SetHWND(window);
+            fmod->FSOUND_SetBufferSize(200);
+            fmod->FSOUND_Init(44100, 64, 2);
+        }
+    }
+    if (mDevice->SetCooperativeLevel(window, DSSCL_PRIORITY) != DS_OK) {
+        mDevice->SetCooperativeLevel(window, DSSCL_NORMAL);
+        return;
+    }
+    DSBUFFERDESC desc{kBufferDescSize, DSBCAPS_PRIMARYBUFFER, 0, 0, nullptr};
+    if (mDevice->CreateSoundBuffer(&desc, &mPrimaryBuffer, nullptr) != DS_OK) {
+        mPrimaryBuffer = nullptr;
+        return;
+    }
+    const WAVEFORMATEX format{WAVE_FORMAT_PCM, 2, 44100, 176400, 4, 16, 0};
+    mPrimaryBuffer->SetFormat(&format);
+}
+
+DSoundManager::~DSoundManager() {
+    for (DSoundInstance*& instance : mChannels) {
+        delete instance;
+        instance = nullptr;
+    }
+    ReleaseAllSounds();
+    if (mPrimaryBuffer)
+        mPrimaryBuffer->Release();
+    if (mDevice) {
+        if (mDecodeWithFMod) {
+            if (FMOD_INSTANCE* fmod = AcquireSharedFMod()) {
+                fmod->FSOUND_Close();
+                ReleaseSharedFMod();
+            }
+            ReleaseSharedFMod();
+        }
+        mDevice->Release();
+    }
+    if (mDSoundModule)
+        FreeLibrary(mDSoundModule);
+}
+
+bool DSoundManager::IsInitialized() {
+    return mDevice != nullptr;
+}
+
+int DSoundManager::LoadSoundFile(const std::string& name) {
+    AutoCrit lock(sound_lock());
+    if (!name.empty()) {
+        for (int id = 0; id < kSoundCount; ++id) {
+            if (mSoundNames[id] == name)
+                return id;
+        }
+    }
+    for (int id = kSoundCount - 1; id >= 0; --id) {
+        if (!mSoundBuffers[id])
+            return LoadSoundFileAt(id, name) ? id : -1;
+    }
+    return -1;
+}
+
+bool DSoundManager::LoadSoundFileAt(int id, const std::string& name) {
+    if (!valid_id(id))
+        return false;
+    AutoCrit lock(sound_lock());
+    ReleaseSound(id);
+    if (!mDevice)
+        return true;
+    mSoundNames[id] = name;
+
+    std::string cachePath;
+    if (name.size() > 2 && name[0] != '\\' && name[0] != '/' && name[1] != ':') {
+        cachePath = mCacheFolder + "\\" + name + ".wav";
+        if (ReadWaveFile(id, cachePath))
+            return true;
+        platform::create_folders(GetPathDirectory(cachePath, false));
+    }
+    bool loaded = ReadWaveFile(id, name + ".wav");
+    if (!loaded && mDecodeWithFMod && LoadMp3File(id, name + ".mp3")) {
+        WriteCacheFile(id, cachePath, name + ".mp3");
+        loaded = true;
+    }
+    if (!loaded && LoadOggFile(id, name + ".ogg")) {
+        WriteCacheFile(id, cachePath, name + ".ogg");
+        loaded = true;
+    }
+    if (!loaded && LoadAuFile(id, name + ".au")) {
+        WriteCacheFile(id, cachePath, name + ".au");
+        loaded = true;
+    }
+    // A name left on a failed id would answer later requests with an id that holds no sound.
+    if (!loaded)
+        mSoundNames[id].clear();
+    return loaded;
+}
+
+void DSoundManager::ReleaseSound(int id) {
+    if (!valid_id(id))
+        return;
+    AutoCrit lock(sound_lock());
+    if (mSoundBuffers[id]) {
+        mSoundBuffers[id]->Release();
+        mSoundBuffers[id] = nullptr;
+    }
+    mByteSizes[id] = 0;
+    mSoundNames[id].clear();
+}
+
+float DSoundManager::GetSoundSeconds(int id) {
+    if (!valid_id(id))
+        return 0.0f;
+    AutoCrit lock(sound_lock());
+    if (!mSoundBuffers[id])
+        return 0.0f;
+    WAVEFORMATEX format{};
+    if (mSoundBuffers[id]->GetFormat(&format, sizeof(format), nullptr) != DS_OK ||
+        format.nAvgBytesPerSec == 0)
+        return 0.0f;
+    return static_cast<float>(mByteSizes[id]) / static_cast<float>(format.nAvgBytesPerSec);
+}
+
+unsigned DSoundManager::GetSoundBytes(int id) {
+    if (!valid_id(id))
+        return 0;
+    AutoCrit lock(sound_lock());
+    return mSoundBuffers[id] ? mByteSizes[id] : 0;
+}
+
+void DSoundManager::SetVolume(double volume) {
+    mMasterVolume = volume;
+    for (DSoundInstance* instance : mChannels) {
+        if (instance)
+            instance->ApplyVolume();
+    }
+}
+
+bool DSoundManager::SetBaseVolume(int id, double volume) {
+    if (!valid_id(id))
+        return false;
+    mBaseVolumes[id] = volume;
+    return true;
+}
+
+bool DSoundManager::SetBasePan(int id, int pan) {
+    if (!valid_id(id))
+        return false;
+    mBasePans[id] = pan;
+    return true;
+}
+
+void DSoundManager::SweepReleased() {
+    for (DSoundInstance*& instance : mChannels) {
+        if (instance && instance->IsReleased()) {
+            delete instance;
+            instance = nullptr;
+        }
+    }
+}
+
+int DSoundManager::FindFreeChannel() {
+    const std::uint32_t now = GetTickCount();
+    if (now - mLastCleanupTick > kCleanupIntervalMs) {
+        SweepReleased();
+        mLastCleanupTick = now;
+    }
+    for (int channel = 0; channel < kChannelCount; ++channel) {
+        DSoundInstance*& instance = mChannels[channel];
+        if (!instance)
+            return channel;
+        if (instance->IsReleased()) {
+            delete instance;
+            instance = nullptr;
+            return channel;
+        }
+    }
+    return -1;
+}
+
+SoundInstance* DSoundManager::CreateInstance(int id) {
+    if (!valid_id(id))
+        return nullptr;
+    const int channel = FindFreeChannel();
+    if (channel < 0)
+        return nullptr;
+    DSoundInstance* instance = nullptr;
+    if (mDevice) {
+        AutoCrit lock(sound_lock());
+        if (!mSoundBuffers[id])
+            return nullptr;
+        instance = new DSoundInstance(this, mSoundBuffers[id]);
+        instance->SetByteSize(mByteSizes[id]);
+    } else {
+        instance = new DSoundInstance(this, nullptr);
+    }
+    mChannels[channel] = instance;
+    instance->SetBasePan(mBasePans[id]);
+    instance->SetBaseVolume(mBaseVolumes[id]);
+    return instance;
+}
+
+void DSoundManager::ReleaseAllSounds() {
+    AutoCrit lock(sound_lock());
+    for (int id = 0; id < kSoundCount; ++id)
+        ReleaseSound(id);
+}
+
+void DSoundManager::ReleaseAllInstances() {
+    for (DSoundInstance*& instance : mChannels) {
+        delete instance;
+        instance = nullptr;
+    }
+}
+
+double DSoundManager::GetSystemVolume() {
+    WaveOutVolume mixer;
+    DWORD value = 0;
+    if (!mixer.Get(value))
+        return 0.0;
+    return value / 65535.0;
+}
+
+void DSoundManager::SetSystemVolume(double volume) {
+    WaveOutVolume mixer;
+    mixer.Set(static_cast<DWORD>(std::clamp(volume, 0.0, 1.0) * 65535.0));
+}
+
+void DSoundManager::Update() {
+    for (DSoundInstance* instance : mChannels) {
+        if (instance)
+            instance->Update();
+    }
+}
+
+void DSoundManager::Flush() {}
+
+void DSoundManager::SetCooperativeWindow(HWND window, int) {
+    if (mDevice)
+        mDevice->SetCooperativeLevel(window, DSSCL_NORMAL);
+}
+
+void DSoundManager::StopAllSounds() {
+    for (DSoundInstance* instance : mChannels) {
+        if (!instance)
+            continue;
+        // Stop clears auto-release; keeping it lets the stopped instances still be swept.
+        const bool autoRelease = instance->GetAutoRelease();
+        instance->Stop();
+        instance->SetAutoRelease(autoRelease);
+    }
+}
+
+int DSoundManager::GetFreeSoundId() {
+    AutoCrit lock(sound_lock());
+    for (int id = 0; id < kSoundCount; ++id) {
+        if (!mSoundBuffers[id])
+            return id;
+    }
+    return -1;
+}
+
+int DSoundManager::GetSoundCount() {
+    AutoCrit lock(sound_lock());
+    return static_cast<int>(std::count_if(mSoundBuffers.begin(), mSoundBuffers.end(),
+                                          [](IDirectSoundBuffer* b) { return b != nullptr; }));
+}
+
+void DSoundManager::GetChannelStats(int& total, int& free, int& playing) {
+    SweepReleased();
+    total = kChannelCount;
+    free = 0;
+    playing = 0;
+    for (DSoundInstance* instance : mChannels) {
+        if (!instance)
+            ++free;
+        else if (instance->IsPlaying())
+            ++playing;
+    }
+}
+
+std::string DSoundManager::GetSoundName(int id) {
+    if (!valid_id(id))
+        return {};
+    AutoCrit lock(sound_lock());
+    return mSoundNames[id];
+}
+
+bool DSoundManager::RecordSoundFade(int id, bool, double) {
+    return valid_id(id);
+}
+
+void DSoundManager::SetCacheFolder(const std::string& path) {
+    AutoCrit lock(sound_lock());
+    mCacheFolder = path;
+}
+
+// ---- the loader chain --------------------------------------------------------------------------
+
+bool DSoundManager::FillBuffer(int id, const WAVEFORMATEX& format, const std::uint8_t* bytes,
+                               std::size_t size) {
+    if (size < DSBSIZE_MIN || size > DSBSIZE_MAX)
+        return false;
+    WAVEFORMATEX f = format;
+    DSBUFFERDESC desc{kBufferDescSize, kSoundBufferFlags, static_cast<DWORD>(size), 0, &f};
+    IDirectSoundBuffer* buffer = nullptr;
+    if (mDevice->CreateSoundBuffer(&desc, &buffer, nullptr) != DS_OK || !buffer)
+        return false;
+    void* part1 = nullptr;
+    void* part2 = nullptr;
+    DWORD bytes1 = 0;
+    DWORD bytes2 = 0;
+    if (buffer->Lock(0, static_cast<DWORD>(size), &part1, &bytes1, &part2, &bytes2, 0) != DS_OK) {
+        buffer->Release();
+        return false;
+    }
+    std::memcpy(part1, bytes, std::min<std::size_t>(bytes1, size));
+    if (buffer->Unlock(part1, bytes1, part2, bytes2) != DS_OK) {
+        buffer->Release();
+        return false;
+    }
+    mSoundBuffers[id] = buffer;
+    mByteSizes[id] = static_cast<unsigned>(size);
+    return true;
+}
+
+bool DSoundManager::ReadWaveFile(int id, const std::string& path) {
+    std::vector<std::uint8_t> file;
+    if (!read_whole_file(path, file))
+        return false;
+    detail::PcmSound sound;
+    const auto fileTime = [](const std::string& source) { return platform::file_write_time(source); };
+    if (!detail::ParseWave(file.data(), file.size(), fileTime, sound))
+        return false;
+    return FillBuffer(id, sound.format, sound.bytes.data(), sound.bytes.size());
+}
+
+bool DSoundManager::LoadAuFile(int id, const std::string& path) {
+    std::vector<std::uint8_t> file;
+    if (!read_whole_file(path, file))
+        return false;
+    detail::PcmSound sound;
+    if (!detail::ParseAu(file.data(), file.size(), sound))
+        return false;
+    return FillBuffer(id, sound.format, sound.bytes.data(), sound.bytes.size());
+}
+
+bool DSoundManager::LoadOggFile(int id, const std::string& path) {
+    packlib::PakFile* file = packlib::pak_fopen(path.c_str(), "rb");
+    if (!file)
+        return false;
+    const ov_callbacks callbacks{ogg_read, ogg_seek, ogg_close, ogg_tell};
+    OggVorbis_File ogg;
+    if (ov_open_callbacks(file, &ogg, nullptr, 0, callbacks) != 0) {
+        packlib::pak_fclose(file);
+        return false;
+    }
+    const vorbis_info* info = ov_info(&ogg, -1);
+    const ogg_int64_t frames = ov_pcm_total(&ogg, -1);
+    bool ok = info && (info->channels == 1 || info->channels == 2) && info->rate >= long{DSBFREQUENCY_MIN} &&
+              info->rate <= long{DSBFREQUENCY_MAX} && frames > 0 &&
+              frames <= ogg_int64_t{DSBSIZE_MAX} / (info->channels * 2);
+    if (ok) {
+        const std::size_t size = static_cast<std::size_t>(frames) * info->channels * 2;
+        std::vector<std::uint8_t> pcm(size);
+        std::size_t filled = 0;
+        int section = 0;
+        while (filled < size) {
+            const long n =
+                ov_read(&ogg, reinterpret_cast<char*>(pcm.data() + filled),
+                        static_cast<int>(std::min<std::size_t>(size - filled, 65536)), 0, 2, 1, &section);
+            if (n <= 0)
+                break;
+            filled += static_cast<std::size_t>(n);
+        }
+        WAVEFORMATEX format{};
+        format.wFormatTag = WAVE_FORMAT_PCM;
+        format.nChannels = static_cast<WORD>(info->channels);
+        format.nSamplesPerSec = static_cast<DWORD>(info->rate);
+        format.wBitsPerSample = 16;
+        format.nBlockAlign = static_cast<WORD>(info->channels * 2);
+        format.nAvgBytesPerSec = format.nBlockAlign * format.nSamplesPerSec;
+        ok = filled == size && FillBuffer(id, format, pcm.data(), size);
+    }
+    ov_clear(&ogg);  // closes the file through the callbacks
+    return ok;
+}
+
+bool DSoundManager::LoadMp3File(int id, const std::string& path) {
+    FMOD_INSTANCE* fmod = mDecodeWithFMod ? AcquireSharedFMod() : nullptr;
+    if (!fmod)
+        return false;
+    bool ok = false;
+    if (FSOUND_SAMPLE* sample = fmod->FSOUND_Sample_Load(-1, platform::resolve_path(path).c_str(), 0, 0)) {
+        const unsigned mode = fmod->FSOUND_Sample_GetMode(sample);
+        int frequency = 0;
+        fmod->FSOUND_Sample_GetDefaults(sample, &frequency, nullptr, nullptr, nullptr);
+        const unsigned bits = (mode & 0x08) ? 8 : 16;
+        const unsigned channels = (mode & 0x20) ? 1 : 2;
+        WAVEFORMATEX format{};
+        format.wFormatTag = WAVE_FORMAT_PCM;
+        format.nChannels = static_cast<WORD>(channels);
+        format.nSamplesPerSec = static_cast<DWORD>(std::max(frequency, 0));
+        format.wBitsPerSample = static_cast<WORD>(bits);
+        format.nBlockAlign = static_cast<WORD>(channels * bits / 8);
+        format.nAvgBytesPerSec = format.nBlockAlign * format.nSamplesPerSec;
+        const std::size_t size = std::size_t{fmod->FSOUND_Sample_GetLength(sample)} * format.nBlockAlign;
+        void* part1 = nullptr;
+        void* part2 = nullptr;
+        unsigned bytes1 = 0;
+        unsigned bytes2 = 0;
+        if (size > 0 &&
+            fmod->FSOUND_Sample_Lock(sample, 0, static_cast<int>(size), &part1, &part2, &bytes1, &bytes2)) {
+            std::vector<std::uint8_t> pcm(size);
+            std::memcpy(pcm.data(), part1, std::min<std::size_t>(bytes1, size));
+            fmod->FSOUND_Sample_Unlock(sample, part1, part2, bytes1, bytes2);
+            ok = FillBuffer(id, format, pcm.data(), size);
+        }
+        fmod->FSOUND_Sample_Free(sample);
+    }
+    ReleaseSharedFMod();
+    return ok;
+}
+
+bool DSoundManager::WriteCacheFile(int id, const std::string& cachePath, const std::string& sourceName) {
+    if (cachePath.empty() || !valid_id(id) || !mSoundBuffers[id])
+        return false;
+    IDirectSoundBuffer* buffer = mSoundBuffers[id];
+    const DWORD size = mByteSizes[id];
+    WAVEFORMATEX format{};
+    if (buffer->GetFormat(&format, sizeof(format), nullptr) != DS_OK)
+        return false;
+    void* part1 = nullptr;
+    void* part2 = nullptr;
+    DWORD bytes1 = 0;
+    DWORD bytes2 = 0;
+    if (buffer->Lock(0, size, &part1, &bytes1, &part2, &bytes2, 0) != DS_OK)
+        return false;
+    const std::vector<std::uint8_t> file =
+        detail::BuildCacheWave(format, sourceName, platform::file_write_time(sourceName),
+                               static_cast<const std::uint8_t*>(part1), std::min<DWORD>(bytes1, size));
+    const bool unlocked = buffer->Unlock(part1, bytes1, part2, bytes2) == DS_OK;
+    std::FILE* out = platform::fopen(cachePath, "wb");
+    if (!out)
+        return false;
+    const bool written = std::fwrite(file.data(), 1, file.size(), out) == file.size();
+    const bool closed = std::fclose(out) == 0;
+    if (!written || !closed) {
+        // A torn cache file would only be refused and rewritten next time; remove it now.
+        std::remove(platform::resolve_path(cachePath).c_str());
+        return false;
+    }
+    return unlocked;
+}
+
+}  // namespace Lark

@@ -1,0 +1,232 @@
+// The sound file formats of sound_files_internal.h.
+
+#include <cstring>
+
+#include "engine/media/sound_files_internal.h"
+
+namespace Lark::detail {
+
+namespace {
+
+std::uint16_t le16(const std::uint8_t* p) {
+    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
+
+std::uint32_t le32(const std::uint8_t* p) {
+    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+std::uint64_t le64(const std::uint8_t* p) {
+    return static_cast<std::uint64_t>(le32(p)) | (static_cast<std::uint64_t>(le32(p + 4)) << 32);
+}
+
+std::uint32_t be32(const std::uint8_t* p) {
+    return (static_cast<std::uint32_t>(p[0]) << 24) | (static_cast<std::uint32_t>(p[1]) << 16) |
+           (static_cast<std::uint32_t>(p[2]) << 8) | static_cast<std::uint32_t>(p[3]);
+}
+
+// Formats the output takes: PCM of 1 or 2 channels, 8 or 16 bits, a rate it can play.
+bool usable_format(unsigned channels, unsigned bits, std::uint32_t rate) {
+    return (channels == 1 || channels == 2) && (bits == 8 || bits == 16) && rate >= DSBFREQUENCY_MIN &&
+           rate <= DSBFREQUENCY_MAX;
+}
+
+WAVEFORMATEX pcm_format(unsigned channels, std::uint32_t rate, unsigned bits) {
+    WAVEFORMATEX f{};
+    f.wFormatTag = WAVE_FORMAT_PCM;
+    f.nChannels = static_cast<WORD>(channels);
+    f.nSamplesPerSec = rate;
+    f.wBitsPerSample = static_cast<WORD>(bits);
+    f.nBlockAlign = static_cast<WORD>(channels * bits / 8);
+    f.nAvgBytesPerSec = f.nBlockAlign * rate;
+    f.cbSize = 0;
+    return f;
+}
+
+void put16(std::vector<std::uint8_t>& out, std::uint32_t v) {
+    out.push_back(static_cast<std::uint8_t>(v));
+    out.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+
+void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+    put16(out, v & 0xFFFF);
+    put16(out, v >> 16);
+}
+
+void put_tag(std::vector<std::uint8_t>& out, const char* tag) {
+    out.insert(out.end(), tag, tag + 4);
+}
+
+}  // namespace
+
+bool ParseWave(const std::uint8_t* data, std::size_t size, const FileTimeQuery& fileTime, PcmSound& out) {
+    if (size < 12 || std::memcmp(data, "RIFF", 4) != 0 || std::memcmp(data + 8, "WAVE", 4) != 0)
+        return false;
+    unsigned channels = 1;
+    unsigned bits = 16;
+    std::uint32_t rate = 22050;
+    std::uint8_t transform = 0;
+    std::size_t pos = 12;
+    while (pos + 4 <= size) {
+        const std::uint8_t* id = data + pos;
+        if (pos + 8 > size)
+            return false;  // the length cannot be read
+        const std::uint32_t length = le32(data + pos + 4);
+        pos += 8;
+        const std::size_t left = size - pos;
+        const std::uint8_t* body = data + pos;
+        if (std::memcmp(id, "data", 4) == 0) {
+            if (length > left || !usable_format(channels, bits, rate))
+                return false;
+            out.format = pcm_format(channels, rate, bits);
+            out.bytes.assign(body, body + length);
+            if (transform != 0) {
+                for (std::uint8_t& b : out.bytes)
+                    b ^= transform;
+            }
+            return true;
+        }
+        if (length > left)
+            return false;
+        if (std::memcmp(id, "fmt ", 4) == 0) {
+            if (length < 16 || le16(body) != WAVE_FORMAT_PCM)
+                return false;
+            channels = le16(body + 2);
+            rate = le32(body + 4);
+            bits = le16(body + 14);
+        } else if (std::memcmp(id, "dep ", 4) == 0) {
+            if (length < 2)
+                return false;
+            std::size_t n = le16(body);
+            if (n > 255)
+                n = 255;
+            if (2 + n + 8 > length)
+                return false;
+            const std::string name(reinterpret_cast<const char*>(body + 2), n);
+            const std::uint64_t stored = le64(body + 2 + n);
+            if (!fileTime || fileTime(name) != stored)
+                return false;
+        } else if (std::memcmp(id, "xor ", 4) == 0) {
+            if (length < 1)
+                return false;
+            transform = body[0];
+        }
+        pos += length;
+        // A chunk of odd size is followed by a pad byte in RIFF files; cache files have none, and
+        // a chunk id never starts with a zero byte.
+        if ((length & 1) != 0 && pos < size && data[pos] == 0)
+            ++pos;
+    }
+    return false;
+}
+
+std::int16_t MuLawSample(std::uint8_t b) {
+    const int sign = b >= 128 ? 1 : -1;
+    const int c = b | 128;
+    int magnitude;
+    if (c >= 240)
+        magnitude = (255 - c) * 2;
+    else if (c >= 224)
+        magnitude = (247 - c) * 4;
+    else if (c >= 208)
+        magnitude = (235 - c) * 8;
+    else if (c >= 192)
+        magnitude = (221 - c) * 16;
+    else if (c >= 176)
+        magnitude = (206 - c) * 32;
+    else if (c >= 160)
+        magnitude = 12192 - 64 * c;
+    else if (c >= 144)
+        magnitude = 22368 - 128 * c;
+    else
+        magnitude = 40672 - 256 * c;
+    return static_cast<std::int16_t>(sign * magnitude * 4);
+}
+
+bool ParseAu(const std::uint8_t* data, std::size_t size, PcmSound& out) {
+    if (size < 24 || std::memcmp(data, ".snd", 4) != 0)
+        return false;
+    const std::uint32_t offset = be32(data + 4);
+    const std::uint32_t count = be32(data + 8);
+    const std::uint32_t encoding = be32(data + 12);
+    const std::uint32_t rate = be32(data + 16);
+    const std::uint32_t channels = be32(data + 20);
+    if (encoding != 1 && encoding != 2)
+        return false;
+    const unsigned bits = encoding == 1 ? 16 : 8;
+    if (offset > size || count > size - offset || channels > 2 || !usable_format(channels, bits, rate))
+        return false;
+    out.format = pcm_format(channels, rate, bits);
+    const std::uint8_t* samples = data + offset;
+    if (encoding == 2) {
+        out.bytes.assign(samples, samples + count);
+        return true;
+    }
+    out.bytes.resize(std::size_t{count} * 2);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const auto s = static_cast<std::uint16_t>(MuLawSample(samples[i]));
+        out.bytes[2 * i] = static_cast<std::uint8_t>(s);
+        out.bytes[2 * i + 1] = static_cast<std::uint8_t>(s >> 8);
+    }
+    return true;
+}
+
+std::vector<std::uint8_t> BuildCacheWave(const WAVEFORMATEX& format, const std::string& sourceName,
+                                         std::uint64_t sourceTime, const std::uint8_t* pcm, std::size_t bytes,
+                                         std::uint8_t xorValue) {
+    const std::string name = sourceName.substr(0, 0xFFFF);
+    const WAVEFORMATEX f = pcm_format(format.nChannels, format.nSamplesPerSec, format.wBitsPerSample);
+    std::vector<std::uint8_t> out;
+    out.reserve(80 + name.size() + bytes);
+    put_tag(out, "RIFF");
+    put32(out, static_cast<std::uint32_t>(4 + 24 + 18 + name.size() + 9 + 8 + bytes));
+    put_tag(out, "WAVE");
+    put_tag(out, "fmt ");
+    put32(out, 16);
+    put16(out, WAVE_FORMAT_PCM);
+    put16(out, f.nChannels);
+    put32(out, f.nSamplesPerSec);
+    put32(out, f.nAvgBytesPerSec);
+    put16(out, f.nBlockAlign);
+    put16(out, f.wBitsPerSample);
+    put_tag(out, "dep ");
+    put32(out, static_cast<std::uint32_t>(name.size() + 10));
+    put16(out, static_cast<std::uint32_t>(name.size()));
+    out.insert(out.end(), name.begin(), name.end());
+    put32(out, static_cast<std::uint32_t>(sourceTime));
+    put32(out, static_cast<std::uint32_t>(sourceTime >> 32));
+    put_tag(out, "xor ");
+    put32(out, 1);
+    out.push_back(xorValue);
+    put_tag(out, "data");
+    put32(out, static_cast<std::uint32_t>(bytes));
+    for (std::size_t i = 0; i < bytes; ++i)
+        out.push_back(pcm[i] ^ xorValue);
+    return out;
+}
+
+const std::vector<std::uint8_t>& PlaceholderWave() {
+    static const std::vector<std::uint8_t> bytes = [] {
+        std::vector<std::uint8_t> out;
+        put_tag(out, "RIFF");
+        put32(out, 42);
+        put_tag(out, "WAVE");
+        put_tag(out, "fmt ");
+        put32(out, 18);
+        put16(out, WAVE_FORMAT_PCM);
+        put16(out, 1);
+        put32(out, 22050);
+        put32(out, 44100);
+        put16(out, 2);
+        put16(out, 16);
+        put16(out, 0);
+        put_tag(out, "data");
+        put32(out, 4);
+        put32(out, 0);
+        return out;
+    }();
+    return bytes;
+}
+
+}  // namespace Lark::detail

@@ -1,0 +1,82 @@
+#include "framework/gui/input_processor.h"
+
+#include <string>
+
+#include "base/foundation/text.h"
+#include "framework/gui/gui_utils.h"
+#include "framework/gui/lark_screen_system.h"
+
+namespace ostra::lark {
+
+LarkInputProcessor::LarkInputProcessor(ScreenSystem* system) : system_(system) {}
+
+namespace {
+
+// The sink that hands each built event to the screen system's dispatch.
+EventSink dispatcher(ScreenSystem* system) {
+    return [system](events::Event& event) { system->dispatch(event); };
+}
+
+}  // namespace
+
+void LarkInputProcessor::MouseMoved(int x, int y) {
+    if (visual_holders_overlay_on())
+        return;
+    builder_.mouse_moved(x, y, dispatcher(system_));
+    system_->hide_tooltip_at(x, y);
+    if (ScreenSystemHost* host = screen_system_host())
+        host->rearm_hover();
+}
+
+void LarkInputProcessor::MousePressed(int x, int y, int clickCode) {
+    (void)x, (void)y;
+    if (visual_holders_overlay_on())
+        return;
+    builder_.mouse_pressed(clickCode, dispatcher(system_));
+}
+
+void LarkInputProcessor::MouseReleased(int x, int y, int clickCode) {
+    (void)x, (void)y;
+    if (visual_holders_overlay_on())
+        return;
+    builder_.mouse_released(clickCode, dispatcher(system_));
+}
+
+void LarkInputProcessor::MouseWheel(int notches) {
+    if (visual_holders_overlay_on())
+        return;
+    builder_.wheel(notches, dispatcher(system_));
+}
+
+void LarkInputProcessor::MouseHover(int x, int y) {
+    system_->update_tooltip(x, y);
+}
+
+void LarkInputProcessor::MouseLeftWindow() {
+    if (ScreenSystemHost* host = screen_system_host())
+        host->rearm_hover();
+}
+
+void LarkInputProcessor::KeyReleased(int key) {
+    if (visual_holders_overlay_on())
+        return;
+    builder_.key_released(key, dispatcher(system_));
+}
+
+void LarkInputProcessor::KeyPressed(int key) {
+    if (visual_holders_overlay_on())
+        return;
+    builder_.key_pressed(key, dispatcher(system_));
+}
+
+void LarkInputProcessor::KeyChar(wchar_t c) {
+    if (visual_holders_overlay_on())
+        return;
+    // Controls take characters as one byte of the system code page.
+    std::string narrow;
+    const wchar_t text[2] = {c, 0};
+    ostra::narrow_from_wide(text, 1, narrow);
+    builder_.character(narrow.empty() ? '?' : narrow[0], dispatcher(system_));
+}
+
+}  // namespace ostra::lark

@@ -1,0 +1,40 @@
+// The input processor the GUI screen system registers with the widget manager: every input call
+// the widgets got is turned into the maker's event objects (left press, double click, wheel,
+// cursor move, key press, character...) and dispatched over the controls of the screens; a
+// resting cursor shows the tooltip under it, a moving one closes a tooltip it moves onto.
+//
+// While the visual property-holders overlay is editing, the processor does nothing. Main thread
+// only.
+#pragma once
+
+#include "engine/widgets/WidgetManager.h"
+#include "framework/gui/events.h"
+
+namespace ostra::lark {
+
+class ScreenSystem;
+
+class LarkInputProcessor : public Lark::InputProcessorBase {
+public:
+    explicit LarkInputProcessor(ScreenSystem* system);
+
+    void MouseMoved(int x, int y) override;
+    void MousePressed(int x, int y, int clickCode) override;
+    void MouseReleased(int x, int y, int clickCode) override;
+    void MouseWheel(int notches) override;
+    void MouseHover(int x, int y) override;
+    void MouseLeftWindow() override;
+    void KeyReleased(int key) override;
+    void KeyPressed(int key) override;
+    void KeyChar(wchar_t c) override;
+
+    const Input& input() const noexcept { return input_; }
+    Input& input() noexcept { return input_; }
+
+private:
+    ScreenSystem* system_;
+    Input input_;
+    EventBuilder builder_{&input_};
+};
+
+}  // namespace ostra::lark

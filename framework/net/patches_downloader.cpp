@@ -1,0 +1,202 @@
+#include "framework/net/patches_downloader.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <random>
+#include <set>
+#include <sstream>
+
+#include <curl/curl.h>
+#include <pugixml.hpp>
+
+#include "base/foundation/guid.h"
+#include "base/util/StringHelpers.h"
+#include "platform/types.h"
+
+namespace ostra::lark::patches {
+
+namespace {
+
+// libcurl is set up once per process, before the first easy handle.
+void init_curl_once() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_ALL); });
+}
+
+// Takes every received block whole; the reply is capped so a runaway server cannot fill memory.
+constexpr std::size_t kMaxReply = 4u * 1024u * 1024u;
+
+size_t append_reply(char* data, size_t size, size_t count, void* user) {
+    auto* reply = static_cast<std::string*>(user);
+    const size_t bytes = size * count;
+    if (reply->size() + bytes > kMaxReply)
+        return 0;  // ends the transfer with an error
+    reply->append(data, bytes);
+    return bytes;
+}
+
+std::string new_guid_text() {
+    std::random_device device;
+    GUID guid{};
+    guid.Data1 = device();
+    guid.Data2 = static_cast<std::uint16_t>(device());
+    guid.Data3 = static_cast<std::uint16_t>((device() & 0x0FFF) | 0x4000);
+    for (auto& b : guid.Data4)
+        b = static_cast<std::uint8_t>(device());
+    guid.Data4[0] = static_cast<std::uint8_t>((guid.Data4[0] & 0x3F) | 0x80);
+    std::ostringstream out;
+    write_guid(out, guid);
+    return out.str();
+}
+
+void put_u32(std::ostream& out, std::uint32_t value) {
+    const char bytes[4] = {static_cast<char>(value), static_cast<char>(value >> 8),
+                           static_cast<char>(value >> 16), static_cast<char>(value >> 24)};
+    out.write(bytes, 4);
+}
+
+bool get_u32(std::istream& in, std::uint32_t& value) {
+    unsigned char bytes[4];
+    if (!in.read(reinterpret_cast<char*>(bytes), 4))
+        return false;
+    value = bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (static_cast<std::uint32_t>(bytes[3]) << 24);
+    return true;
+}
+
+// The registry form of an identifier is 38 characters; a longer stored length is damage.
+constexpr std::uint32_t kMaxIdLength = 64;
+
+}  // namespace
+
+PatchesDownloader::PatchesDownloader(const std::string& servers, const std::string& publisher,
+                                     const std::string& code, const std::string& language,
+                                     Environment environment)
+    : servers_(servers),
+      language_(language),
+      code_(code),
+      publisher_(publisher),
+      environment_(std::move(environment)) {
+    read_or_make_id();
+    worker_ = std::thread([this] { run(); });
+}
+
+PatchesDownloader::~PatchesDownloader() {
+    wait();
+}
+
+void PatchesDownloader::wait() {
+    if (worker_.joinable())
+        worker_.join();
+}
+
+void PatchesDownloader::read_or_make_id() {
+    const std::filesystem::path folder = std::filesystem::path(environment_.user_folder) / "guid_path";
+    const std::filesystem::path file = folder / "guid.bin";
+    {
+        std::ifstream in(file, std::ios::binary);
+        std::uint32_t version = 0, length = 0;
+        if (in && get_u32(in, version) && get_u32(in, length) && length > 0 && length <= kMaxIdLength) {
+            std::string text(length, '\0');
+            if (in.read(text.data(), length)) {
+                installation_id_ = text;
+                return;
+            }
+        }
+    }
+    installation_id_ = new_guid_text();
+    // A folder or file that cannot be written leaves the identifier for this run only.
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    put_u32(out, 0);
+    put_u32(out, static_cast<std::uint32_t>(installation_id_.size()));
+    out.write(installation_id_.data(), static_cast<std::streamsize>(installation_id_.size()));
+}
+
+std::string PatchesDownloader::user_agent() const {
+    return installation_id_ + ";" + environment_.product + ";" + publisher_ + ";" +
+           environment_.library_version + ";" + environment_.library_build + ";" +
+           environment_.library_revision + ";" + code_ + ";" + language_;
+}
+
+std::vector<std::string> PatchesDownloader::split_list(const std::string& text) {
+    std::vector<std::string> pieces;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = text.find(';', start);
+        const std::string piece =
+            ::Lark::Trim(text.substr(start, end == std::string::npos ? end : end - start));
+        if (!piece.empty())
+            pieces.push_back(piece);
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    return pieces;
+}
+
+bool PatchesDownloader::parse_reply(const std::string& reply, const std::string& language,
+                                    const std::string& library_version, std::vector<Patch>& patches) {
+    if (reply.empty())
+        return false;
+    pugi::xml_document document;
+    if (!document.load_buffer(reply.data(), reply.size()))
+        return false;
+    const double version = std::atof(library_version.c_str());
+    const pugi::xml_node list = document.first_element_by_path("root/patches", '/');
+    for (const pugi::xml_node child : list.children()) {
+        if (child.type() != pugi::node_element)
+            continue;
+        const std::vector<std::string> languages = split_list(child.attribute("languages").as_string());
+        if (std::find(languages.begin(), languages.end(), language) == languages.end())
+            continue;
+        if (version < child.attribute("game_version").as_float(0.0f))
+            continue;
+        Patch patch;
+        patch.id = child.attribute("id").as_string();
+        patch.patch_size = child.attribute("patch_size").as_uint(0);
+        patch.url = child.attribute("url").as_string();
+        patch.md5 = child.attribute("md5").as_string();
+        patches.push_back(std::move(patch));
+    }
+    return true;
+}
+
+void PatchesDownloader::run() {
+    const std::vector<std::string> servers = split_list(servers_);
+    if (!servers.empty()) {
+        init_curl_once();
+        if (CURL* curl = curl_easy_init()) {
+            std::string reply;
+            const std::string agent = user_agent();
+            curl_easy_setopt(curl, CURLOPT_URL,
+                             servers[static_cast<std::size_t>(std::rand()) % servers.size()].c_str());
+            curl_easy_setopt(curl, CURLOPT_USERAGENT, agent.c_str());
+            curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
+            curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, append_reply);
+            curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply);
+            curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+            curl_easy_setopt(curl, CURLOPT_TIMEOUT, kTotalTimeoutSeconds);
+            curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+            const CURLcode result = curl_easy_perform(curl);
+            long status = 0;
+            curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+            // Only a complete 200 reply is read; an error page or a cut transfer lists nothing.
+            if (result == CURLE_OK && status == 200) {
+                reply_parsed_ = parse_reply(reply, language_, environment_.library_version, patches_);
+                if (reply_parsed_) {
+                    std::error_code error;
+                    std::filesystem::create_directories(
+                        std::filesystem::path(environment_.user_folder) / "patches", error);
+                }
+            }
+            curl_easy_cleanup(curl);
+        }
+    }
+    finished_ = true;
+}
+
+}  // namespace ostra::lark::patches

@@ -1,0 +1,241 @@
+#include "game/app/game_app.h"
+
+#include <cstdio>
+#include <exception>
+
+#include "base/foundation/log.h"
+#include "base/properties/config_registry.h"
+#include "base/properties/config_value.h"
+#include "engine/swtri/SwTri.h"
+#include "framework/app/app_screens.h"
+#include "framework/app/music_player.h"
+#include "framework/app/paths.h"
+#include "framework/gui/skin.h"
+#include "framework/net/patches_downloader.h"
+#include "game/app/game_screen_system.h"
+#include "game/app/game_utils.h"
+#include "game/app/message_box.h"
+#include "game/app/session_controller.h"
+#include "game/core/campaign_player.h"
+#include "game/core/profile.h"
+#include "game/core/profiles_store.h"
+#include "game/core/session.h"
+#include "game/core/session_settings.h"
+#include "platform/messagebox.h"
+#include "platform/window.h"
+
+namespace ostra::varnwick {
+
+namespace {
+
+using lark::ConfigValueReadOnly;
+
+// The game's frame period default: registered before the application layer's own, so a
+// configuration without the key gets 0.02 s.
+ConfigValueReadOnly<float> g_dt("app/@dt", 0.02f);
+ConfigValueReadOnly<std::string> g_data_path("data/@path", "Data/");
+ConfigValueReadOnly<int> g_lx("screen/@lx", 800);
+ConfigValueReadOnly<int> g_ly("screen/@ly", 600);
+ConfigValueReadOnly<std::string> g_playlist("data/@music_playlist", "Data/Music/playlist.txt");
+ConfigValueReadOnly<float> g_fade_in("music/@music_fadein_speed", 0.006f);
+ConfigValueReadOnly<float> g_fade_out("music/@music_fadeout_speed", 0.006f);
+ConfigValueReadOnly<std::string> g_profiles("saves/@profiles", "saves/profiles.dat");
+ConfigValueReadOnly<bool> g_check_updates("game/@check_updates", true);
+lark::UserConfigValueReadOnly<int> g_sound_volume("sound/@volume", 50);
+lark::UserConfigValueReadOnly<int> g_music_volume("music/@volume", 50);
+lark::UserConfigValueReadOnly<bool> g_full_screen("screen/@full_screen", false);
+// Read and written where it is used; registered here so that a missing key gets its default.
+lark::UserConfigValue<bool> g_acceleration("screen/@acceleration_3d", true);
+
+}  // namespace
+
+GameApp::GameApp() : music_(std::make_unique<lark::MusicPlayer>()) {
+    mCompanyName = kCompanyName;
+    mProductName = kProductName;
+    mTitle = L"Varnwick";
+    mRegKey = mCompanyName + "\\" + mProductName;
+    set_config_name(kConfigName);
+}
+
+GameApp::~GameApp() {
+    if (lark::ScreenSystemHook* hook = screen_system())
+        hook->clear();
+    lark::Skin::destroy_language_skin();
+    lark::Skin::destroy_common_skin();
+    music_->stop();
+    screens_ = nullptr;
+}
+
+void GameApp::on_configuration_loaded() {
+    core::settings::set_user_folder(lark::product_path());
+    gui::set_data_folder(g_data_path.value());
+    load_properties();
+}
+
+void GameApp::load_properties() {
+    const std::string& folder = gui::game_data_folder();
+    set_language_properties_file(folder + "properties_" + language() + ".xml");
+    set_properties_file(folder + "properties.xml");
+}
+
+void GameApp::Init() {
+    mWidth = 800;
+    mHeight = 600;
+    lark::App::Init();
+    if (!IsInitialised())
+        return;
+
+    // The registered default of "screen/@acceleration_3d" (true) holds when the key is absent.
+    const bool acceleration = lark::ConfigRegistry::user().get_bool("screen/@acceleration_3d", true);
+    const bool windowed = !g_full_screen.value();
+    if (mMainWindow)
+        SwitchScreenMode(windowed, acceleration, false);
+    else
+        mWindowedRequested = windowed;
+
+    const std::string data = g_data_path.value();
+    lark::Skin::set_language(language().c_str());
+    lark::Skin::set_language_skin_file((data + "/skin_" + language() + ".xml").c_str());
+    lark::Skin::set_data_folder(data.c_str());
+    lark::Skin::set_texts_file((data + language() + ".xml").c_str());
+    lark::Skin::set_resources_file("data/resources.xml");
+    lark::Skin::set_screen_size(g_lx.value(), g_ly.value());
+    lark::Skin::create_language_skin(GetResourceManager());
+    lark::Skin::set_common_skin_file((data + "/common_skin.xml").c_str());
+    lark::Skin::create_common_skin(GetResourceManager());
+
+    SetSfxVolume(g_sound_volume.value() / 100.0);
+    SetMusicVolume(g_music_volume.value() / 100.0);
+
+    music_->load_playlist(g_playlist.value());
+    music_->set_fade_in_speed(g_fade_in.value());
+    music_->set_fade_out_speed(g_fade_out.value());
+    music_->set_order(lark::MusicPlayer::kInFileOrder);
+    music_->play();
+
+    swtri::InitRoutineTable();
+
+    const std::wstring title = lark::Skin::text("root/application-title");
+    if (!title.empty())
+        mTitle = title;
+    if (mMainWindow)
+        SetWindowTextW(mMainWindow, mTitle.c_str());
+
+    if (g_check_updates.value()) {
+        std::string address;
+        if (lark::Skin* common = lark::Skin::common_skin())
+            address = common->string_attribute("root/common/patches_url", "url", kPatchListAddress);
+        lark::patches::Environment environment;
+        environment.user_folder = lark::product_path();
+        environment.product = mProductName;
+        // Destroyed at the end of the block: waits for the check, which its time-outs bound.
+        lark::patches::PatchesDownloader check(address, publisher(), "ne", language(), environment);
+    }
+}
+
+std::unique_ptr<lark::ScreenSystemHook> GameApp::create_screen_system() {
+    profiles_ = std::make_unique<core::ProfilesStore>(lark::user_path(g_profiles.value()));
+    auto screens =
+        std::make_unique<gui::ScreenSystem>(GetWidgetManager(), GetResourceManager(), *profiles_, this);
+    screens_ = screens.get();
+    return lark::make_screen_system_hook(*this, std::move(screens));
+}
+
+bool GameApp::UpdateApp() {
+    try {
+        lark::App::UpdateApp();
+        music_->update();
+        return true;
+    } catch (const std::exception& error) {
+        if (!screens_)
+            throw;
+        on_update_error(error);
+        return true;
+    }
+}
+
+bool GameApp::DoUpdateFrames() {
+    try {
+        return lark::App::DoUpdateFrames();
+    } catch (const std::exception& error) {
+        if (!screens_)
+            throw;
+        on_update_error(error);
+        return true;
+    }
+}
+
+void GameApp::on_update_error(const std::exception& error) {
+    // The skins' files go with the text: a missing entry names its path, not its file.
+    last_error_ = std::string(error.what()) + " (skins " + lark::Skin::language_skin_file() + ", " +
+                  lark::Skin::common_skin_file() + "; resources " + lark::Skin::resources_file() + ")";
+    ostra::anonymous_log0.record() << "Error during the update: " << last_error_ << std::endl;
+    std::fprintf(stderr, "Varnwick: %s\n", last_error_.c_str());
+    show_global_error();
+}
+
+bool GameApp::HandleUnknownParam(const std::string& name, const std::string& value) {
+    if (name == "--headless")
+        return true;
+    for (const std::string& word : own_parameters_)
+        if (name == word)
+            return true;
+    return lark::App::HandleUnknownParam(name, value);
+}
+
+void GameApp::OnGotFocus() {
+    lark::App::OnGotFocus();
+    if (screens_)
+        screens_->set_app_active(true);
+}
+
+void GameApp::OnLostFocus() {
+    lark::App::OnLostFocus();
+    if (screens_)
+        screens_->set_app_active(false);
+}
+
+bool GameApp::should_quit() const {
+    return screens_ && screens_->is_started() && screens_->stack_empty() && screens_->nothing_pending();
+}
+
+void GameApp::show_global_error() {
+    const std::shared_ptr<gui::SessionControllerBase>& controller = screens_->get_session_controller();
+    if (core::Session* session = controller ? controller->session() : nullptr) {
+        core::ProfilePtr profile = session->profile();
+        if (profile && profile->in_transaction<core::CampaignPlayer>())
+            profile->rollback_transaction<core::CampaignPlayer>();
+    }
+    try {
+        auto box = gui::create_message_box_screen(*screens_, "root/global-error-screen", 1, L"");
+        box->set_on_close([this](int) { close_all_screens(); });
+        if (controller)
+            controller->push_modal_screen(box);
+        else
+            screens_->push_modal(box);
+    } catch (const std::exception& error) {
+        // Without a usable notice the game cannot go on: tell the user and end the run.
+        ostra::anonymous_log0.record() << "The error notice cannot be shown: " << error.what() << std::endl;
+        ShowMessageBox(last_error_ + "\n" + error.what(), mProductName, MB_OK | MB_ICONERROR);
+        screens_->clear();
+        Shutdown();
+    }
+}
+
+void GameApp::close_all_screens() {
+    while (!screens_->stack_empty() && screens_->top_screen()->is_modal())
+        screens_->close_top_now();
+    if (!screens_->stack_empty())
+        screens_->close_top();
+}
+
+void GameApp::switch_screen_mode(bool windowed, bool acceleration) {
+    if (windowed != mWindowedRequested || !acceleration)
+        SwitchScreenMode(windowed, acceleration, false);
+}
+
+void GameApp::enable_custom_cursors(bool on) {
+    EnableCustomCursorImage(on);
+}
+
+}  // namespace ostra::varnwick

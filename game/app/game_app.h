@@ -1,0 +1,92 @@
+// The game's application object: the maker's application layer with the game's identity
+// (company "Ostravel42", product "Varnwick", version "1.019", configuration "Varnwick"), its
+// start-up steps, its screen system, its music player and its recovery from errors: an
+// exception thrown during an update rolls back the logged-in profile's open campaign
+// transaction and opens the "root/global-error-screen" notice, whose answer closes the dialogs
+// and the screen on top. The program ends when the last screen closes.
+//
+//     ostra::varnwick::GameApp app;
+//     app.Init(); app.MakeWindow(); app.Start();
+//
+// Main thread only; the patch check runs on its own thread while Init waits for it (bounded by
+// the transfer's time-outs).
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/app/App.h"
+
+namespace ostra::lark {
+class MusicPlayer;
+}
+namespace ostra::varnwick::core {
+class ProfilesStore;
+}
+
+namespace ostra::varnwick {
+
+namespace gui {
+class ScreenSystem;
+}
+
+inline constexpr char kCompanyName[] = "Ostravel42";
+inline constexpr char kProductName[] = "Varnwick";
+inline constexpr char kProductVersion[] = "1.019";
+inline constexpr char kConfigName[] = "Varnwick";
+// The patch list asked for when the common skin names none at "root/common/patches_url".
+inline constexpr char kPatchListAddress[] = "https://patches.varnwick.example/patches.xml";
+
+class GameApp : public lark::App {
+public:
+    GameApp();
+    ~GameApp() override;
+
+    void Init() override;
+    bool UpdateApp() override;
+    // The update steps; an error thrown by a screen, the session or the simulation opens the
+    // error notice instead of leaving the loop.
+    bool DoUpdateFrames() override;
+    std::unique_ptr<lark::ScreenSystemHook> create_screen_system() override;
+    bool should_shut_down() override { return should_quit(); }
+    void OnGotFocus() override;
+    void OnLostFocus() override;
+    void on_configuration_loaded() override;
+    // Accepts "--headless" and the words the program entry took for itself (accept_parameter).
+    bool HandleUnknownParam(const std::string& name, const std::string& value) override;
+    void accept_parameter(const std::string& word) { own_parameters_.push_back(word); }
+
+    // True once the session started and no screen is left or pending.
+    bool should_quit() const;
+    // Language and common property files of the data folder.
+    void load_properties();
+    // The error notice (after rolling back an open campaign transaction).
+    void show_global_error();
+    // The notice's answer: closes the modal screens at once, then queues the close of the top.
+    void close_all_screens();
+
+    gui::ScreenSystem* game_screens() const noexcept { return screens_; }
+    core::ProfilesStore* profiles() const noexcept { return profiles_.get(); }
+    lark::MusicPlayer& music() noexcept { return *music_; }
+    const std::string& product_version() const noexcept { return product_version_; }
+    bool windowed() const noexcept { return mWindowedRequested; }
+    // Switches the screen mode only when the flags differ from the current ones.
+    void switch_screen_mode(bool windowed, bool acceleration);
+    void enable_custom_cursors(bool on);
+
+    // The message of the last error the update turned into the notice ("" when none).
+    const std::string& last_error() const noexcept { return last_error_; }
+
+private:
+    void on_update_error(const std::exception& error);
+
+    std::unique_ptr<core::ProfilesStore> profiles_;
+    std::unique_ptr<lark::MusicPlayer> music_;
+    gui::ScreenSystem* screens_ = nullptr;
+    std::string last_error_;
+    std::string product_version_ = kProductVersion;
+    std::vector<std::string> own_parameters_;
+};
+
+}  // namespace ostra::varnwick

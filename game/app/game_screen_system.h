@@ -1,0 +1,117 @@
+// The game's screen system: the library's screen stack extended with what the game needs around
+// it. It owns and starts the session controller, asks every pushed game screen for its
+// cross-fade snapshot at the moment of the request, tells the controller when a screen closed,
+// keeps the application-active flag, installs the custom cursors, shows system balloons (hints
+// with a delay and a lifetime) and offers shortcuts into the application.
+//
+//     auto screens = std::make_unique<ScreenSystem>(widgets, resources, profiles, &app);
+//     screens->get_session_controller()->push_screen(...);
+//
+// The session starts at the end of the first calculation. Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <string>
+
+#include "framework/gui/lark_property_holder.h"
+#include "framework/gui/lark_screen_system.h"
+
+namespace Lark {
+class Image;
+}  // namespace Lark
+namespace ostra::varnwick {
+class GameApp;
+}
+namespace ostra::varnwick::core {
+class ProfilesStore;
+}
+namespace ostra::lark {
+class Skin;
+class TextTooltip;
+}  // namespace ostra::lark
+
+namespace ostra::varnwick::gui {
+
+class SessionControllerBase;
+
+// "screen/@custom_cursors" of the user configuration (default false).
+bool custom_cursors_setting();
+
+// The skin's picture of the game cursor `name` (pointer, hand, dragging): the "path" of
+// "cursor/<name>", read below the skin's root element ("root/cursor/<name>") since every skin
+// key starts with it.
+boost::shared_ptr<Lark::Image> cursor_image(lark::Skin& skin, const std::string& name);
+
+class ScreenSystem : public lark::ScreenSystem {
+public:
+    static constexpr float kForever = std::numeric_limits<float>::max();
+
+    // `app` may be null (the shortcuts into the application then answer from the screen-system
+    // host, and the music shortcuts do nothing).
+    ScreenSystem(Lark::WidgetManager* widgets, Lark::ResourceManager* resources,
+                 core::ProfilesStore& profiles, GameApp* app);
+    ~ScreenSystem() override;
+
+    const std::shared_ptr<SessionControllerBase>& get_session_controller() const noexcept;
+    GameApp* app() const noexcept;
+    // The resource manager the screens load through: the one given at construction, else the
+    // application's (which it makes after the screen system).
+    Lark::ResourceManager* resources() const;
+    std::uint64_t get_step_time_ms() const;
+    float get_app_fps() const;
+    int get_screen_width() const;
+    int get_screen_height() const;
+    lark::Point get_mouse_position() const;
+    bool is_started() const noexcept;
+    bool is_app_active() const noexcept;
+    void set_app_active(bool active) noexcept;
+    void start_music();
+    void stop_music();
+    void play_next_music();
+    std::string app_version() const;
+    // The language skin's "cursor/pointer", "cursor/hand" and "cursor/dragging" as cursors 0, 1
+    // and 2; the current cursor becomes 0; custom cursors by "screen/@custom_cursors".
+    void install_cursors();
+
+    // System balloons: the text at "root/system-balloons/<name>" in a "root/balloon" tooltip
+    // on the top screen, shown once the delay has run out and removed when its lifetime ends,
+    // when its screen leaves the stack or when the user closes it. The name-only form reads
+    // position, "delay" and "lifetime" from the language skin.
+    void show_system_balloon(const std::string& name);
+    void show_system_balloon_at(const std::string& name, lark::Point position, float delay = 0,
+                                float lifetime = kForever);
+    void clear_system_balloons();
+    // The balloon's control, null when there is no such balloon; for checks.
+    lark::TextTooltip* system_balloon(const std::string& name) const;
+    std::size_t system_balloon_count() const;
+
+    // The balloon update with dt in seconds (run after every calculation pass).
+    void update_balloons(float dt);
+
+protected:
+    void on_push_requested(screens::Screen* screen) override;
+    void on_push_modal_requested(screens::Screen* screen) override;
+    void on_pushed(screens::Screen* screen) override;
+    void on_pushed_modal(screens::Screen* screen) override;
+    void on_closed() override;
+    void on_calculated() override;
+    void on_cleared() override;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// Places a balloon of size (w, h) so that its tail points at (x, y) and it stays within the
+// screen whose root control starts at (sx, sy) with width sw: the position and the mirror flags.
+struct BalloonPlacement {
+    int x = 0;
+    int y = 0;
+    bool mirrored_horizontally = false;
+    bool mirrored_vertically = false;
+};
+BalloonPlacement place_balloon(int x, int y, int w, int h, int sx, int sy, int sw);
+
+}  // namespace ostra::varnwick::gui

@@ -1,0 +1,255 @@
+#include "game/app/main_menu.h"
+
+#include "base/properties/config_value.h"
+#include "framework/gui/skin.h"
+#include "framework/gui/spots.h"
+#include "framework/gui/string_button.h"
+#include "game/app/best_results_screen.h"
+#include "game/app/game_screen_system.h"
+#include "game/app/game_utils.h"
+#include "game/app/greeting_screen.h"
+#include "game/app/message_box.h"
+#include "game/app/options_screen.h"
+#include "game/app/player_screens.h"
+#include "game/app/session_controller.h"
+#include "game/controls/screen_controls.h"
+#include "game/core/campaign_player.h"
+#include "game/core/profile.h"
+#include "game/core/profiles_store.h"
+#include "game/core/session.h"
+
+namespace ostra::varnwick::gui {
+
+namespace {
+
+constexpr char kRoot[] = "root/main";
+
+lark::ConfigValueReadOnly<bool> g_greeting_enabled("debug/@greeting_enabled", false);
+lark::ConfigValueReadOnly<std::string> g_playing_level("game/@playing_level", "");
+
+CampaignScreenFactory g_campaign_factory = nullptr;
+
+}  // namespace
+
+bool greeting_enabled_setting() {
+    return g_greeting_enabled.value();
+}
+
+void set_campaign_screen_factory(CampaignScreenFactory factory) {
+    g_campaign_factory = factory;
+}
+
+std::wstring substitute_name(const std::wstring& text, const std::wstring& name) {
+    static const std::wstring key = L"%name%";
+    std::wstring out;
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t at = text.find(key, from);
+        if (at == std::wstring::npos)
+            break;
+        out.append(text, from, at - from);
+        out += name;
+        from = at + key.size();
+    }
+    out.append(text, from, std::wstring::npos);
+    return out;
+}
+
+struct MainMenuScreen::Impl {
+    std::unique_ptr<lark::StringButton> options;
+    std::unique_ptr<lark::StringButton> play;
+    std::unique_ptr<lark::StringButton> exit;
+    std::unique_ptr<lark::StringButton> results;
+    std::unique_ptr<lark::StringButton> logoff;
+    std::unique_ptr<CursorControl> cursor;
+    lark::StringSpot title;
+    lark::ImageSpot billet;
+    lark::StringSpot version;
+};
+
+MainMenuScreen::MainMenuScreen(ScreenSystem& screens) : BasicScreen(screens, kRoot), impl_(new Impl) {
+    Impl& d = *impl_;
+    const std::string root = kRoot;
+    d.options = std::make_unique<lark::StringButton>(&control(), root + "/options", std::wstring());
+    d.play = std::make_unique<lark::StringButton>(&control(), root + "/play", std::wstring());
+    d.exit = std::make_unique<lark::StringButton>(&control(), root + "/exit", std::wstring());
+    d.results = std::make_unique<lark::StringButton>(&control(), root + "/results", std::wstring());
+    d.logoff = std::make_unique<lark::StringButton>(&control(), root + "/logoff", std::wstring());
+    d.cursor = std::make_unique<CursorControl>();
+    // Each button's label is the language text at its path followed by "/@label".
+    for (const auto& [button, name] :
+         {std::pair{d.options.get(), "/options"}, std::pair{d.play.get(), "/play"},
+          std::pair{d.exit.get(), "/exit"}, std::pair{d.results.get(), "/results"}}) {
+        const std::string label = root + name + "/@label";
+        if (lark::Skin::text_exists(label))
+            button->set_label(lark::Skin::text(label));
+    }
+    d.play->set_on_click([this] { on_play(); });
+    d.options->set_on_click([this] { on_options(); });
+    d.results->set_on_click([this] { on_results(); });
+    d.exit->set_on_click([this] { on_exit(); });
+    d.logoff->set_on_click([this] { on_logoff(); });
+
+    d.title.set_text(lark::Skin::text("root/application-title"));
+    if (lark::Skin* skin = lark::Skin::language_skin()) {
+        d.title.set_position(skin->position(root + "/title"));
+        d.title.set_font(skin->font_at_path(root + "/title/font"));
+        d.title.set_color(skin->color(root + "/title"));
+        d.title.set_dimensions(d.title.get_text_size());
+        d.billet.set_image(skin->image_at_path(root + "/billet"));
+        d.billet.set_position(skin->position(root + "/billet"));
+        d.billet.set_dimensions(d.billet.get_image_dimensions());
+    }
+    if (lark::Skin* common = lark::Skin::common_skin()) {
+        d.version.set_font(common->font_at_path(root + "/version/font"));
+        d.version.set_color(common->color(root + "/version"));
+        d.version.set_position(common->position(root + "/version"));
+    }
+    d.version.set_text(to_wide_string(screens.app_version()));
+    d.version.set_dimensions(d.version.get_text_size());
+    d.logoff->set_label(std::wstring());
+    d.cursor->set_dimensions(control().get_dimensions());
+    screens.start_music();
+}
+
+MainMenuScreen::~MainMenuScreen() = default;
+
+void MainMenuScreen::on_activate() {
+    BasicScreen::on_activate();
+    ensure_player();
+    Impl& d = *impl_;
+    if (get_screen_system().effects_enabled()) {
+        control().add_child(d.cursor.get());
+        d.cursor->set_position(get_screen_system().get_mouse_position());
+    }
+    core::Session& session = get_session();
+    if (session.is_logged_in()) {
+        const std::wstring label = substitute_name(lark::Skin::text(std::string(kRoot) + "/logoff/@label"),
+                                                   to_wide_string(session.profile()->name()));
+        d.logoff->set_label(label);
+        const lark::Point at = d.logoff->get_position();
+        const int width = d.logoff->get_dimensions().width;
+        d.logoff->set_position(lark::Point{(get_screen_system().get_screen_width() - width) / 2, at.y});
+    }
+}
+
+void MainMenuScreen::on_deactivate() {
+    BasicScreen::on_deactivate();
+    impl_->cursor->detach();
+}
+
+void MainMenuScreen::calculate() {
+    BasicScreen::calculate();
+    impl_->cursor->update(static_cast<float>(get_screen_system().get_step_time_ms()) / 1000.0f);
+}
+
+void MainMenuScreen::on_draw(Lark::Graphics& g) {
+    impl_->billet.draw(&g);
+    impl_->title.draw(&g);
+    impl_->version.draw(&g);
+}
+
+void MainMenuScreen::ensure_player() {
+    core::Session& session = get_session();
+    if (session.is_logged_in())
+        return;
+    core::ProfilesStore& store = session.profiles();
+    const std::shared_ptr<SessionControllerBase>& controller = get_session_controller();
+    if (store.empty()) {
+        auto dialog = create_new_player_screen(get_screen_system(), false);
+        dialog->set_on_name([this](const std::string& name) { on_new_player_name(name); });
+        controller->push_modal_screen(dialog);
+        return;
+    }
+    const std::string last = session.last_logged_profile_name();
+    if (store.contains(last)) {
+        session.set_profile(store.profile(last));
+        return;
+    }
+    controller->push_modal_screen(create_select_player_screen(get_screen_system()));
+}
+
+void MainMenuScreen::on_play() {
+    core::Session& session = get_session();
+    if (!session.is_logged_in())
+        return;
+    std::shared_ptr<core::CampaignPlayer> campaign = session.profile()->get_property<core::CampaignPlayer>();
+    if (greeting_enabled_setting() && campaign && campaign->show_greeting()) {
+        auto greeting = create_greeting_screen(get_screen_system(), "root/greeting");
+        greeting->set_on_close([this] { on_greeting_closed(); });
+        get_session_controller()->push_screen(greeting);
+        return;
+    }
+    if (g_campaign_factory)
+        get_session_controller()->push_screen(g_campaign_factory(get_screen_system()));
+}
+
+void MainMenuScreen::on_greeting_closed() {
+    get_screen_system().close_top();
+    core::Session& session = get_session();
+    if (session.is_logged_in()) {
+        if (auto campaign = session.profile()->get_property<core::CampaignPlayer>())
+            campaign->set_show_greeting(false);
+    }
+    if (g_campaign_factory)
+        get_session_controller()->push_screen(g_campaign_factory(get_screen_system()));
+}
+
+void MainMenuScreen::on_options() {
+    auto options = create_options_screen(get_screen_system());
+    ScreenSystem* screens = &get_screen_system();
+    options->set_on_close([screens] { screens->close_top(); });
+    get_session_controller()->push_modal_screen(options);
+}
+
+void MainMenuScreen::on_results() {
+    get_session_controller()->push_screen(create_best_results_screen(get_screen_system()));
+}
+
+void MainMenuScreen::on_exit() {
+    auto box = create_message_box_screen(get_screen_system(), "root/exit-confirmation", 3, L"");
+    box->set_on_close([this](int result) { on_exit_answer(result); });
+    get_session_controller()->push_modal_screen(box);
+}
+
+void MainMenuScreen::on_exit_answer(int result) {
+    get_screen_system().close_top();
+    if (result == 1)
+        get_screen_system().close_top();
+}
+
+void MainMenuScreen::on_logoff() {
+    get_session_controller()->push_modal_screen(create_select_player_screen(get_screen_system()));
+}
+
+void MainMenuScreen::on_new_player_name(const std::string& name) {
+    get_screen_system().close_top();
+    if (name.empty())
+        return;
+    core::Session& session = get_session();
+    core::ProfilesStore& store = session.profiles();
+    store.add(std::make_shared<core::Profile>(name));
+    session.set_profile(store.profile(name));
+}
+
+lark::StringButton& MainMenuScreen::play_button() const {
+    return *impl_->play;
+}
+lark::StringButton& MainMenuScreen::options_button() const {
+    return *impl_->options;
+}
+lark::StringButton& MainMenuScreen::results_button() const {
+    return *impl_->results;
+}
+lark::StringButton& MainMenuScreen::exit_button() const {
+    return *impl_->exit;
+}
+lark::StringButton& MainMenuScreen::logoff_button() const {
+    return *impl_->logoff;
+}
+
+std::shared_ptr<MainMenuScreen> create_main_menu_screen(ScreenSystem& screens) {
+    return std::make_shared<MainMenuScreen>(screens);
+}
+
+}  // namespace ostra::varnwick::gui

@@ -1,0 +1,64 @@
+// The main menu: play, options, best results, exit and a log-off button that names the current
+// player, the game's title, the billet picture and the version text over a particle cursor.
+// Whenever it becomes the active screen it makes sure a player is logged in: the last player is
+// logged in again, a first player's name is asked (a dialog that cannot be cancelled) when no
+// player is stored, or the player list is shown. Building it starts the music.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "game/app/game_basic_screen.h"
+
+namespace ostra::lark {
+class StringButton;
+}
+
+namespace ostra::varnwick::gui {
+
+// "debug/@greeting_enabled" (default false).
+bool greeting_enabled_setting();
+
+// The log-off label: every "%name%" of the template replaced by the name in one pass, so a
+// name that itself holds "%name%" is written as it is.
+std::wstring substitute_name(const std::wstring& text, const std::wstring& name);
+
+class MainMenuScreen : public BasicScreen {
+public:
+    explicit MainMenuScreen(ScreenSystem& screens);
+    ~MainMenuScreen() override;
+
+    void on_activate() override;
+    void on_deactivate() override;
+    void calculate() override;
+    void on_draw(Lark::Graphics& g) override;
+
+    void ensure_player();
+    void on_play();
+    void on_options();
+    void on_results();
+    void on_exit();
+    void on_logoff();
+    void on_exit_answer(int result);
+    void on_new_player_name(const std::string& name);
+    void on_greeting_closed();
+
+    lark::StringButton& play_button() const;
+    lark::StringButton& options_button() const;
+    lark::StringButton& results_button() const;
+    lark::StringButton& exit_button() const;
+    lark::StringButton& logoff_button() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+std::shared_ptr<MainMenuScreen> create_main_menu_screen(ScreenSystem& screens);
+
+// The campaign screen the play button opens; installed by the campaign screens' library (until
+// then play opens nothing). The factory gets the screen system and answers the screen.
+using CampaignScreenFactory = std::shared_ptr<BasicScreen> (*)(ScreenSystem& screens);
+void set_campaign_screen_factory(CampaignScreenFactory factory);
+
+}  // namespace ostra::varnwick::gui

@@ -1,0 +1,122 @@
+#include "game/app/pause_break.h"
+
+#include "framework/gui/buttons.h"
+#include "framework/gui/skin.h"
+#include "framework/gui/spots.h"
+#include "game/app/game_screen_system.h"
+#include "game/controls/screen_controls.h"
+
+namespace ostra::varnwick::gui {
+
+namespace {
+
+constexpr char kButtonStyle[] = "root/text-buttons/menu";
+
+}  // namespace
+
+struct GamePauseScreen::Impl {
+    std::unique_ptr<DummyAnyKeyScreenControl> catcher;
+    std::function<void()> on_resume;
+    bool resume_requested = false;
+    lark::TextSpot message;
+};
+
+GamePauseScreen::GamePauseScreen(ScreenSystem& screens)
+    : BasicModalScreen(screens, "root/game-pause"), impl_(new Impl) {
+    const std::string root = "root/game-pause";
+    impl_->catcher = std::make_unique<DummyAnyKeyScreenControl>(&control());
+    set_keep_background(false);
+    impl_->catcher->set_position(lark::Point{0, 0});
+    impl_->catcher->set_dimensions(control().get_dimensions());
+    impl_->catcher->set_continue_handler([this] { request_resume(); });
+    if (lark::Skin* skin = lark::Skin::language_skin()) {
+        impl_->message.set_font(skin->font_at_path(root + "/text/font"));
+        impl_->message.set_position(skin->position(root + "/text"));
+        impl_->message.set_dimensions(skin->dimensions(root + "/text"));
+        impl_->message.set_color(skin->color(root + "/text"));
+    }
+    impl_->message.set_align(1);
+    impl_->message.set_text(lark::Skin::text(root + "/text"));
+}
+
+GamePauseScreen::~GamePauseScreen() = default;
+
+void GamePauseScreen::set_on_resume(std::function<void()> handler) {
+    impl_->on_resume = std::move(handler);
+}
+
+void GamePauseScreen::request_resume() {
+    impl_->resume_requested = true;
+}
+
+bool GamePauseScreen::resume_requested() const noexcept {
+    return impl_->resume_requested;
+}
+
+void GamePauseScreen::calculate() {
+    BasicModalScreen::calculate();
+    if (!impl_->resume_requested)
+        return;
+    impl_->resume_requested = false;
+    get_screen_system().close_top();
+    if (auto handler = impl_->on_resume)
+        handler();
+}
+
+void GamePauseScreen::on_draw(Lark::Graphics& g) {
+    impl_->message.draw(&g);
+}
+
+struct GameBreakScreen::Impl {
+    std::function<void(ButtonId)> handler;
+    std::unique_ptr<lark::StringPushButton> continue_button;
+    std::unique_ptr<lark::StringPushButton> options_button;
+    std::unique_ptr<lark::StringPushButton> exit_button;
+};
+
+GameBreakScreen::GameBreakScreen(ScreenSystem& screens)
+    : BasicModalScreen(screens, "root/game-break"), impl_(new Impl) {
+    const std::string root = "root/game-break";
+    impl_->continue_button =
+        std::make_unique<lark::StringPushButton>(&control(), root + "/continue", kButtonStyle);
+    impl_->options_button =
+        std::make_unique<lark::StringPushButton>(&control(), root + "/options", kButtonStyle);
+    impl_->exit_button = std::make_unique<lark::StringPushButton>(&control(), root + "/exit", kButtonStyle);
+    set_keep_background(false);
+    impl_->continue_button->set_on_click([this] { report(kContinue); });
+    impl_->options_button->set_on_click([this] { report(kOptions); });
+    impl_->exit_button->set_on_click([this] { report(kExit); });
+}
+
+GameBreakScreen::~GameBreakScreen() = default;
+
+void GameBreakScreen::set_on_close(std::function<void(ButtonId)> handler) {
+    impl_->handler = std::move(handler);
+}
+
+void GameBreakScreen::report(ButtonId id) {
+    if (auto handler = impl_->handler)
+        handler(id);
+}
+
+lark::StringPushButton& GameBreakScreen::continue_button() const {
+    return *impl_->continue_button;
+}
+
+lark::StringPushButton& GameBreakScreen::options_button() const {
+    return *impl_->options_button;
+}
+
+lark::StringPushButton& GameBreakScreen::exit_button() const {
+    return *impl_->exit_button;
+}
+
+std::shared_ptr<GamePauseScreen> create_game_pause_screen(ScreenSystem& screens) {
+    return std::make_shared<GamePauseScreen>(screens);
+}
+
+std::shared_ptr<GameBreakScreen> create_game_break_screen(ScreenSystem& screens) {
+    return std::make_shared<GameBreakScreen>(screens);
+}
+
+}  // namespace ostra::varnwick::gui

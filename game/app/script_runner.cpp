@@ -1,0 +1,163 @@
+#include "game/app/script_runner.h"
+
+#include <cctype>
+#include <filesystem>
+#include <istream>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include "framework/gui/screen_system.h"
+#include "game/app/game_app.h"
+#include "game/app/game_screen_system.h"
+#include "platform/headless.h"
+#include "platform/window.h"
+
+namespace ostra::varnwick {
+
+namespace {
+
+// One step of the scripted run: the virtual clock moves by one frame period, then the
+// application runs its update step (messages, updates, drawing).
+void scripted_step(GameApp& app) {
+    if (app.IsShuttingDown())
+        return;
+    platform::headless::advance_virtual_clock(static_cast<DWORD>(app.GetFrameTime() * 1000 + 0.5));
+    app.UpdateApp();
+}
+
+std::string top_screen_name(GameApp& app) {
+    gui::ScreenSystem* screens = app.game_screens();
+    if (!screens || screens->stack_empty())
+        return "none";
+    screens::Screen& top = *screens->top_screen();
+    std::string name = typeid(top).name();
+    // The class name without its namespaces and length prefixes, as the log shows it.
+    std::string plain;
+    for (std::size_t i = 0; i < name.size();) {
+        if (std::isdigit(static_cast<unsigned char>(name[i]))) {
+            std::size_t length = 0;
+            while (i < name.size() && std::isdigit(static_cast<unsigned char>(name[i])))
+                length = length * 10 + static_cast<std::size_t>(name[i++] - '0');
+            plain = name.substr(i, length);
+            i += length;
+        } else {
+            ++i;
+        }
+    }
+    return plain.empty() ? name : plain;
+}
+
+}  // namespace
+
+int run_script(GameApp& app, std::istream& script, std::ostream& out) {
+    // The window is shown (as the main loop's start does) and has the focus, so scripted input
+    // goes to it as to the window a player works in.
+    if (HWND window = app.GetWindow()) {
+        ShowWindow(window, SW_SHOW);
+        platform::headless::focus(window);
+    }
+    std::string line;
+    int number = 0;
+    while (std::getline(script, line)) {
+        ++number;
+        std::istringstream words(line);
+        std::string command;
+        if (!(words >> command) || command[0] == '#')
+            continue;
+        HWND window = app.GetWindow();
+        if (command == "steps") {
+            int count = 0;
+            words >> count;
+            for (int i = 0; i < count && !app.IsShuttingDown(); ++i)
+                scripted_step(app);
+        } else if (command == "click") {
+            int x = 0, y = 0;
+            words >> x >> y;
+            platform::headless::mouse_move(window, x, y);
+            scripted_step(app);
+            platform::headless::mouse_down(window, platform::headless::Button::left, x, y);
+            scripted_step(app);
+            platform::headless::mouse_up(window, platform::headless::Button::left, x, y);
+            scripted_step(app);
+        } else if (command == "key") {
+            // "key VK" presses and releases one key; "key 17 121" holds the first keys (Ctrl)
+            // while the last is pressed, and lets them go in reverse order.
+            std::vector<unsigned> codes;
+            for (unsigned code = 0; words >> code;)
+                codes.push_back(code);
+            for (unsigned code : codes) {
+                platform::headless::key_down(code);
+                scripted_step(app);
+            }
+            for (auto code = codes.rbegin(); code != codes.rend(); ++code) {
+                platform::headless::key_up(*code);
+                scripted_step(app);
+            }
+        } else if (command == "type") {
+            std::string text;
+            std::getline(words >> std::ws, text);
+            platform::headless::type_text(text);
+            scripted_step(app);
+        } else if (command == "wait") {
+            // Loading runs on threads at their own pace: a script waits for the screen instead of
+            // counting the steps it takes.
+            std::string screen;
+            int limit = 0;
+            words >> screen >> limit;
+            int waited = 0;
+            for (; waited < limit && !app.IsShuttingDown() && top_screen_name(app) != screen; ++waited)
+                scripted_step(app);
+            if (top_screen_name(app) != screen) {
+                out << "script line " << number << ": no " << screen << " within " << limit << " steps"
+                    << std::endl;
+                return 6;
+            }
+            out << "waited " << waited << " steps for " << screen << std::endl;
+        } else if (command == "top") {
+            out << "top " << top_screen_name(app) << std::endl;
+        } else if (command == "screenshot") {
+            std::string file;
+            words >> file;
+            const std::filesystem::path folder =
+                std::filesystem::temp_directory_path() / ("varnwick-shot-" + std::to_string(getpid()));
+            std::error_code error;
+            std::filesystem::remove_all(folder, error);
+            std::filesystem::create_directories(folder, error);
+            setenv("VARNWICK_SCREENSHOT_DIR", folder.c_str(), 1);
+            scripted_step(app);
+            unsetenv("VARNWICK_SCREENSHOT_DIR");
+            std::filesystem::path newest;
+            for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+                if (newest.empty() || entry.path().filename() > newest.filename())
+                    newest = entry.path();
+            if (newest.empty() ||
+                !std::filesystem::copy_file(newest, file, std::filesystem::copy_options::overwrite_existing,
+                                            error)) {
+                out << "script line " << number << ": no frame to write to " << file << std::endl;
+                std::filesystem::remove_all(folder, error);
+                return 5;
+            }
+            std::filesystem::remove_all(folder, error);
+            out << "screenshot " << file << std::endl;
+        } else {
+            out << "script line " << number << ": unknown command " << command << std::endl;
+            return 2;
+        }
+        if (app.IsShuttingDown())
+            break;
+    }
+    if (!app.IsShuttingDown()) {
+        out << "the script ended while the game runs" << std::endl;
+        return 4;
+    }
+    out << "the game ended" << std::endl;
+    return 0;
+}
+
+}  // namespace ostra::varnwick

@@ -1,0 +1,21 @@
+// Scripted runs of the game's application: input, steps and screenshots from a script on the
+// virtual clock of the headless back-end, one frame per step. The game program runs one with
+// --script FILE; the tests drive the game through the same lines.
+//
+//     std::istringstream script("wait MainMenuScreen 600\nclick 400 300\nsteps 10\n");
+//     int status = run_script(app, script, std::cout);
+#pragma once
+
+#include <iosfwd>
+
+namespace ostra::varnwick {
+
+class GameApp;
+// Runs a script of lines "steps N", "click X Y", "key VK", "type TEXT", "top" (writes the top
+// screen's class), "wait SCREEN N" (steps until that screen is on top, at most N; writes the
+// steps taken), "screenshot FILE" (the next frame as PNG); "#" starts a comment. Answers 0
+// when the game ended by itself, 4 when the script ran out first, 2 for an unknown command, 5
+// when no frame could be written, 6 when a waited-for screen did not come.
+int run_script(GameApp& app, std::istream& script, std::ostream& out);
+
+}  // namespace ostra::varnwick

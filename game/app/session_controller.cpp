@@ -1,0 +1,210 @@
+#include "game/app/session_controller.h"
+
+#include <algorithm>
+
+#include "base/foundation/log.h"
+#include "base/properties/config_value.h"
+#include "framework/gui/skin.h"
+#include "game/app/game_basic_screen.h"
+#include "game/app/game_screen_system.h"
+#include "game/app/game_utils.h"
+#include "game/app/loading_screen.h"
+#include "game/app/main_menu.h"
+#include "game/core/level_result.h"
+#include "game/core/session.h"
+#include "game/core/session_settings.h"
+#include "platform/threads.h"
+
+namespace ostra::varnwick::gui {
+
+namespace {
+
+lark::ConfigValueReadOnly<bool> g_show_logo("screen/@show_logo", true);
+
+LogoScreenFactory g_logo_factory = nullptr;
+
+}  // namespace
+
+bool show_logo_setting() {
+    return g_show_logo.value();
+}
+
+unsigned max_results_setting() {
+    return core::settings::max_best_results();
+}
+
+void set_logo_screen_factory(LogoScreenFactory factory) {
+    g_logo_factory = factory;
+}
+
+// ---- SessionControllerBase -------------------------------------------------------------------
+
+struct SessionControllerBase::Impl {
+    ScreenSystem* screens = nullptr;
+    core::ProfilesStore* profiles = nullptr;
+    core::Session* session = nullptr;
+    std::list<std::shared_ptr<BasicScreen>> list;
+    bool prune_needed = false;
+};
+
+SessionControllerBase::SessionControllerBase(ScreenSystem& screens, core::ProfilesStore& profiles)
+    : impl_(new Impl) {
+    impl_->screens = &screens;
+    impl_->profiles = &profiles;
+}
+
+SessionControllerBase::~SessionControllerBase() = default;
+
+ScreenSystem& SessionControllerBase::get_screen_system() const noexcept {
+    return *impl_->screens;
+}
+
+core::ProfilesStore& SessionControllerBase::profiles() const noexcept {
+    return *impl_->profiles;
+}
+
+core::Session* SessionControllerBase::session() const noexcept {
+    return impl_->session;
+}
+
+void SessionControllerBase::set_session(core::Session* session) noexcept {
+    impl_->session = session;
+}
+
+void SessionControllerBase::push_screen(const std::shared_ptr<BasicScreen>& screen) {
+    impl_->list.push_back(screen);
+    impl_->screens->push(screen);
+}
+
+void SessionControllerBase::push_modal_screen(const std::shared_ptr<BasicScreen>& screen) {
+    impl_->list.push_back(screen);
+    impl_->screens->push_modal(screen);
+}
+
+void SessionControllerBase::update(std::uint64_t step_ms) {
+    on_update();
+    if (impl_->prune_needed) {
+        impl_->list.remove_if([](const std::shared_ptr<BasicScreen>& s) { return s->is_closed(); });
+        impl_->prune_needed = false;
+    }
+    if (impl_->session)
+        impl_->session->update(step_ms);
+}
+
+void SessionControllerBase::on_screen_closed(BasicScreen* screen) {
+    (void)screen;
+    impl_->prune_needed = true;
+}
+
+void SessionControllerBase::clear() {
+    impl_->list.clear();
+    impl_->prune_needed = false;
+    on_clear();
+}
+
+const std::list<std::shared_ptr<BasicScreen>>& SessionControllerBase::screens() const noexcept {
+    return impl_->list;
+}
+
+// ---- SingleSessionController -----------------------------------------------------------------
+
+struct SingleSessionController::Impl {
+    explicit Impl(core::ProfilesStore& profiles) : session(profiles) {}
+    core::SingleSession session;
+    int saved_priority = 0;
+    bool priority_raised = false;
+};
+
+SingleSessionController::SingleSessionController(ScreenSystem& screens, core::ProfilesStore& profiles)
+    : SessionControllerBase(screens, profiles), impl_(new Impl(profiles)) {
+    set_session(&impl_->session);
+}
+
+SingleSessionController::~SingleSessionController() {
+    set_session(nullptr);
+}
+
+core::SingleSession& SingleSessionController::single_session() noexcept {
+    return impl_->session;
+}
+
+void SingleSessionController::start() {
+    if (show_logo_setting() && g_logo_factory) {
+        std::shared_ptr<screens::Screen> logo = g_logo_factory(get_screen_system(), [this] { to_loading(); });
+        if (logo) {
+            get_screen_system().push(logo);
+            return;
+        }
+    }
+    to_loading();
+}
+
+void SingleSessionController::to_loading() {
+    ScreenSystem& screens = get_screen_system();
+    screens.close_top();
+    if (!impl_->priority_raised) {
+        impl_->saved_priority = GetThreadPriority(GetCurrentThread());
+        SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_HIGHEST);
+        impl_->priority_raised = true;
+    }
+    std::shared_ptr<LoadingScreen> loading = create_loading_screen(screens);
+    loading->set_on_close([this] { loading_done(); });
+    push_screen(loading);
+}
+
+void SingleSessionController::loading_done() {
+    if (impl_->priority_raised) {
+        SetThreadPriority(GetCurrentThread(), impl_->saved_priority);
+        impl_->priority_raised = false;
+    }
+    make_default_best_results(impl_->session);
+    get_screen_system().install_cursors();
+    push_screen(create_main_menu_screen(get_screen_system()));
+}
+
+void SingleSessionController::on_clear() {
+    impl_->session.reset_transient_state();
+}
+
+// ---- Registry ----------------------------------------------------------------------------------
+
+SessionControllersRegistry::SessionControllersRegistry(ScreenSystem& screens, core::ProfilesStore& profiles)
+    : screens_(screens), profiles_(profiles) {}
+
+SessionControllersRegistry::~SessionControllersRegistry() = default;
+
+std::shared_ptr<SingleSessionController> SessionControllersRegistry::single_session_controller() {
+    const std::string key = typeid(SingleSessionController).name();
+    auto found = controllers_.find(key);
+    if (found != controllers_.end())
+        return std::static_pointer_cast<SingleSessionController>(found->second);
+    auto made = std::make_shared<SingleSessionController>(screens_, profiles_);
+    controllers_[key] = made;
+    return made;
+}
+
+void SessionControllersRegistry::clear() {
+    controllers_.clear();
+}
+
+void make_default_best_results(core::Session& session) {
+    if (session.best_results_count() != 0)
+        return;
+    const unsigned rows = max_results_setting();
+    lark::Skin* common = lark::Skin::common_skin();
+    for (unsigned i = 0; i < rows; ++i) {
+        const std::string row = "root/best-results/defaults/row-" + std::to_string(i);
+        const std::wstring name = lark::Skin::text(row + "/@name");
+        int money = 0;
+        int days = 0;
+        if (common) {
+            money = common->int_variator_or(row, "money", 0);
+            days = common->int_variator_or(row, "n_days", 0);
+        }
+        session.add_best_result(
+            core::BestResult(to_u16(name), static_cast<std::uint32_t>(std::max(days, 0)), money));
+    }
+    session.save_results();
+}
+
+}  // namespace ostra::varnwick::gui

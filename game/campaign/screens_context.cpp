@@ -1,0 +1,26 @@
+#include "game/campaign/screens_context.h"
+
+#include "framework/gui/screen_system.h"
+
+namespace ostra::varnwick::gui {
+
+void GameScreensContext::push(const AnyScreenPtr& screen) const {
+    if (screens != nullptr && screen)
+        screens->push(screen);
+}
+
+void GameScreensContext::push_modal(const AnyScreenPtr& screen) const {
+    if (screens != nullptr && screen)
+        screens->push_modal(screen);
+}
+
+void GameScreensContext::close_top() const {
+    if (screens != nullptr)
+        screens->close_top();
+}
+
+float GameScreensContext::step_seconds() const {
+    return step_time_ms ? static_cast<float>(step_time_ms()) / 1000.0f : 0.0f;
+}
+
+}  // namespace ostra::varnwick::gui

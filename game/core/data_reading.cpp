@@ -1,0 +1,139 @@
+#include "game/core/data_reading.h"
+
+#include <filesystem>
+#include <locale>
+#include <sstream>
+
+#include "base/foundation/exception.h"
+#include "base/properties/xml_parser.h"
+#include "platform/files.h"
+
+namespace ostra::varnwick::core::data {
+
+namespace {
+
+// The map is built by a lenient reader that keeps what it read before a syntax error; this pass
+// tells a complete file from a broken one.
+void check_well_formed(const std::string& file) {
+    Lark::XMLParser parser;
+    if (!parser.OpenFile(file))
+        return;
+    Lark::XMLElement element;
+    std::vector<std::wstring> open;
+    bool any_element = false;
+    while (parser.NextElement(&element)) {
+        if (element.type == Lark::ElementStart) {
+            open.push_back(element.value);
+            any_element = true;
+        } else if (element.type == Lark::ElementEnd && !open.empty()) {
+            open.pop_back();
+        }
+    }
+    std::string problem;
+    if (parser.failed)
+        problem = parser.NarrowText(parser.error_text);
+    else if (!open.empty())
+        problem = "unexpected end of file: element '" + parser.NarrowText(open.back()) + "' is not closed";
+    else if (!any_element)
+        problem = "no element";
+    if (!problem.empty())
+        throw DataError(file + ": line " + std::to_string(parser.line_number) + ": " + problem);
+}
+
+template <class T, class Convert>
+T converted(const AttributeMap& map, const std::string& path, T default_value, Convert convert) {
+    const auto& entries = map.entries();
+    auto found = entries.find(path);
+    if (found == entries.end())
+        return default_value;
+    try {
+        return convert(found->second);
+    } catch (const std::exception& failure) {
+        throw DataError(path + ": " + failure.what() + " ('" + found->second.text() + "')");
+    }
+}
+
+template <class T>
+int parse_numbers(const std::string& text, T* out, int count) {
+    std::istringstream in(text);
+    in.imbue(std::locale::classic());
+    int n = 0;
+    while (n < count) {
+        T value;
+        if (!(in >> value))
+            break;
+        out[n++] = value;
+        char separator;
+        in >> separator;
+    }
+    return n;
+}
+
+}  // namespace
+
+bool open_map(AttributeMap& map, const std::string& file) {
+    // A folder opens as an empty stream here; it is not a file that can be read.
+    std::error_code ignored;
+    if (std::filesystem::is_directory(platform::resolve_path(file), ignored))
+        return false;
+    if (!map.load(file.c_str()))
+        return false;
+    check_well_formed(file);
+    return true;
+}
+
+void fail_in_file(const std::string& file, const std::exception& failure) {
+    throw_runtime_error(OSTRA_HERE, file + ": " + failure.what());
+}
+
+std::string text(const AttributeMap& map, const std::string& path) {
+    return map.get_text(path);
+}
+
+int get_int(const AttributeMap& map, const std::string& path, int default_value) {
+    return converted(map, path, default_value, [](const auto& a) { return a.to_int(); });
+}
+
+unsigned get_uint(const AttributeMap& map, const std::string& path, unsigned default_value) {
+    return converted(map, path, default_value, [](const auto& a) { return a.to_uint(); });
+}
+
+float get_float(const AttributeMap& map, const std::string& path, float default_value) {
+    return converted(map, path, default_value, [](const auto& a) { return a.to_float(); });
+}
+
+bool get_bool(const AttributeMap& map, const std::string& path, bool default_value) {
+    return map.get_bool(path, default_value);
+}
+
+std::vector<std::string> split_list(const std::string& text) {
+    std::vector<std::string> tokens;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t stop = text.find_first_of(", ", start);
+        const std::size_t end = stop == std::string::npos ? text.size() : stop;
+        if (end > start)
+            tokens.emplace_back(text, start, end - start);
+        start = end + 1;
+    }
+    return tokens;
+}
+
+int parse_ints(const std::string& text, int* out, int count) {
+    return parse_numbers(text, out, count);
+}
+
+int parse_floats(const std::string& text, float* out, int count) {
+    return parse_numbers(text, out, count);
+}
+
+bool read_int_pair(const AttributeMap& map, const std::string& path, int& x, int& y) {
+    int v[3];
+    if (parse_ints(text(map, path), v, 3) != 2)
+        return false;
+    x = v[0];
+    y = v[1];
+    return true;
+}
+
+}  // namespace ostra::varnwick::core::data

@@ -1,0 +1,102 @@
+// Helpers shared by the game-data readers: opening a data file as an attribute map, typed reads
+// whose failures name the attribute, failures that name the file, the list rule and the number
+// lists of position-like attributes.
+//
+//     return data::load_file(file, [&](const AttributeMap& map) { read(map); });
+//     // false when the file cannot be opened; failures name the file
+#pragma once
+
+#include <exception>
+#include <stdexcept>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "base/properties/attribute_map.h"
+
+namespace ostra::varnwick::core::data {
+
+using ostra::lark::xml::AttributeMap;
+
+// A data file or value that cannot be read. The message names the file and the attribute.
+class DataError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Loads the file into the map. False when it cannot be opened; a file that is not well-formed
+// XML (a syntax error, an element left open at the end, no element at all) throws DataError
+// "<file>: line <n>: <problem>".
+bool open_map(AttributeMap& map, const std::string& file);
+
+// Reports the failure and throws a runtime error whose message is "<file>: " and the failure's.
+[[noreturn]] void fail_in_file(const std::string& file, const std::exception& failure);
+
+// Runs the reader; any failure it raises leaves as a runtime error that names the file.
+template <class Reader>
+decltype(auto) in_file(const std::string& file, Reader&& reader) {
+    try {
+        return reader();
+    } catch (const std::exception& failure) {
+        fail_in_file(file, failure);
+    }
+}
+
+// Opens the file as a map and runs read(map) on it with failures naming the file (as in_file).
+// False when the file cannot be opened; otherwise the reader's result when it returns a bool,
+// true when it returns nothing.
+template <class Reader>
+bool load_file(const std::string& file, Reader&& read) {
+    AttributeMap map;
+    if (!open_map(map, file))
+        return false;
+    return in_file(file, [&]() -> bool {
+        if constexpr (std::is_void_v<std::invoke_result_t<Reader&, const AttributeMap&>>) {
+            read(map);
+            return true;
+        } else {
+            return read(map);
+        }
+    });
+}
+
+// The attribute's text, empty when absent.
+std::string text(const AttributeMap& map, const std::string& path);
+// Typed reads: the default when absent; a text that does not convert throws DataError
+// "<path>: Cannot convert value to Int ('<text>')" (UInt, float likewise).
+int get_int(const AttributeMap& map, const std::string& path, int default_value);
+unsigned get_uint(const AttributeMap& map, const std::string& path, unsigned default_value);
+float get_float(const AttributeMap& map, const std::string& path, float default_value);
+// "true" and "1" are true, any other text false; never fails.
+bool get_bool(const AttributeMap& map, const std::string& path, bool default_value);
+
+// Splits at every "," and " "; runs of them separate once, no empty tokens ("a, b,c" -> a b c).
+std::vector<std::string> split_list(const std::string& text);
+
+// Reads up to count numbers, each followed by one separator character of any kind (blanks
+// skipped): "10;20;" gives 10 and 20. Stops at the end or at a number that does not parse
+// (out of range included); returns how many were stored.
+int parse_ints(const std::string& text, int* out, int count);
+int parse_floats(const std::string& text, float* out, int count);
+// Reads a position-like attribute of exactly two whole numbers ("10;20") into x and y; a third
+// number, too few, or no attribute leaves both as they are. True when it stored them.
+bool read_int_pair(const AttributeMap& map, const std::string& path, int& x, int& y);
+
+// Reads the numbered elements stem + "0", stem + "1", ... while read(path) returns true.
+template <class Read>
+void for_numbered(const std::string& stem, Read&& read) {
+    for (unsigned n = 0;; ++n)
+        if (!read(stem + std::to_string(n)))
+            return;
+}
+
+// Copies the first min(n, size) elements into the caller's array; returns how many.
+template <class T>
+unsigned copy_first(const std::vector<T>& from, T* out, unsigned n) {
+    const unsigned count = n < from.size() ? n : static_cast<unsigned>(from.size());
+    for (unsigned i = 0; i < count; ++i)
+        out[i] = from[i];
+    return count;
+}
+
+}  // namespace ostra::varnwick::core::data

@@ -1,0 +1,70 @@
+// Every player profile of the installation, kept in "saves/profiles.dat" in the per-user folder.
+// The application creates one store at start-up; the session and the player screens use it.
+//
+//     ProfilesStore store(user_path(profiles_file_setting()));
+//     store.add(std::make_shared<Profile>("Anna"));
+//     session.set_profile(store.profile("Anna"));
+//     store.save();
+//
+// The file: the archive header, int32 0, int32 N (a reader also takes -2 then N) and N profile
+// records. Saves never leave a half-written file (see safe_save.h) and keep the previous file as
+// "profiles.prev.dat". A file that cannot be read completely is copied to "<file>.bad" and the
+// previous copy is loaded when it reads whole; when neither does, the store keeps the larger set
+// of profiles read before the damage. The damage is logged on "Core.Profiles" and kept in
+// load_problem(); the next save then leaves the previous copy as it is.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game/core/profile.h"
+
+namespace ostra::varnwick::core {
+
+class ProfilesStore {
+public:
+    // Loads the file at the full path (a missing file gives an empty store).
+    explicit ProfilesStore(std::string path);
+    // Saves; a failure is logged, never thrown.
+    ~ProfilesStore();
+    ProfilesStore(const ProfilesStore&) = delete;
+    ProfilesStore& operator=(const ProfilesStore&) = delete;
+
+    bool contains(const std::string& name) const;
+    // The profile with exactly this name, or empty.
+    ProfilePtr profile(const std::string& name) const;
+    // Empty when the index is not below count().
+    ProfilePtr profile_at(unsigned index) const;
+    unsigned count() const noexcept { return static_cast<unsigned>(profiles_.size()); }
+    bool empty() const noexcept { return profiles_.empty(); }
+    // Appends unless a profile of the same name (case-sensitive) is stored, or it is empty.
+    void add(ProfilePtr profile);
+    // The last profile takes the index's place; an index out of range does nothing.
+    void remove(unsigned index);
+
+    // Writes the whole file. A folder that cannot be made is logged; a file that cannot be
+    // written is logged and thrown as a runtime error naming it. The old file is then intact.
+    void save();
+
+    const std::string& path() const noexcept { return path_; }
+    // What the load found damaged and what it used instead, naming the files; empty when the
+    // file read whole or was missing.
+    const std::string& load_problem() const noexcept { return load_problem_; }
+
+    // The bytes of the file for the profiles (the archive header included).
+    static std::string file_bytes(const std::vector<ProfilePtr>& profiles);
+
+private:
+    void load_();
+
+    std::vector<ProfilePtr> profiles_;
+    std::string path_;
+    std::string load_problem_;
+    bool keep_previous_on_save_ = true;
+};
+
+// The configuration value "saves/@profiles" ("saves/profiles.dat" until synchronised).
+std::string profiles_file_setting();
+
+}  // namespace ostra::varnwick::core

@@ -1,0 +1,115 @@
+#include "game/core/results_file.h"
+
+#include <algorithm>
+#include <exception>
+#include <filesystem>
+#include <sstream>
+#include <system_error>
+
+#include "base/foundation/io_stream.h"
+#include "base/foundation/log.h"
+#include "base/foundation/path.h"
+#include "game/core/safe_save.h"
+
+namespace ostra::varnwick::core {
+
+namespace {
+ostra::LogChannel log_error("Core.Session_Impl_", ostra::kLogErrorFlag, 0);
+constexpr std::uint32_t kRaise = ostra::io::Stream::fail | ostra::io::Stream::bad;
+}  // namespace
+
+namespace {
+
+// Reads the rows of one file; the reason when it cannot be read completely, empty when it can.
+std::string read_rows(const std::string& path, std::vector<BestResult>& rows) {
+    rows.clear();
+    std::error_code ignored;
+    if (std::filesystem::is_directory(ostra::system_path(path.c_str()), ignored))
+        return "it is a folder, not a file";
+    try {
+        ostra::io::IFStream in;
+        in.open(path, 0, kRaise);
+        std::int32_t version = 0;
+        in.read_int32(version);
+        std::uint32_t count = 0;
+        if (!ostra::io::detail::read_sequence_count(in, count))
+            return "bad row count";
+        rows.reserve(std::min<std::uint32_t>(count, 1024));  // the count is not trusted before the rows
+        for (std::uint32_t i = 0; i < count; ++i) {
+            BestResult row;
+            row.read(in);
+            rows.push_back(std::move(row));
+        }
+    } catch (const std::exception& failure) {
+        return *failure.what() ? failure.what() : "read failure";
+    }
+    return {};
+}
+
+}  // namespace
+
+BestResultsLoad load_best_results_checked(const std::string& path) {
+    BestResultsLoad load;
+    if (!ostra::file_exists(path))
+        return load;
+    const std::string problem = read_rows(path, load.rows);
+    if (problem.empty())
+        return load;
+    const bool kept = keep_file_aside(path, ".bad");
+    load.problem = "Best results file " + path + " cannot be read completely (" + problem + "); " +
+                   (kept ? "it is kept as " + path + ".bad" : std::string("it could not be kept aside"));
+    const std::string previous = previous_file_path(path);
+    std::vector<BestResult> from_previous;
+    std::string previous_problem = "it is missing";
+    if (ostra::file_exists(previous))
+        previous_problem = read_rows(previous, from_previous);
+    if (previous_problem.empty() || from_previous.size() > load.rows.size()) {
+        load.rows = std::move(from_previous);
+        load.problem += "; the rows of the previous copy " + previous + " are used";
+        if (!previous_problem.empty())
+            load.problem += " (damaged too: " + previous_problem + ")";
+    } else {
+        load.problem += "; the previous copy " + previous + " cannot be used either (" + previous_problem +
+                        "), " + std::to_string(load.rows.size()) + " readable rows are used";
+    }
+    load.keep_previous_on_save = false;
+    log_error.record() << load.problem << std::endl;
+    return load;
+}
+
+std::vector<BestResult> load_best_results(const std::string& path) {
+    return load_best_results_checked(path).rows;
+}
+
+std::string best_results_bytes(const std::vector<BestResult>& rows) {
+    std::stringbuf buffer(std::ios::out | std::ios::binary);
+    ostra::io::OStream out(static_cast<std::streambuf*>(&buffer));
+    out.write_header();
+    out.write_int32(0);
+    out.write_int32(static_cast<std::int32_t>(rows.size()));
+    for (const BestResult& row : rows)
+        row.write(out);
+    return buffer.str();
+}
+
+bool save_best_results(const std::string& path, const std::vector<BestResult>& rows, bool keep_previous) {
+    std::string error;
+    if (save_file_safely(path, best_results_bytes(rows), error, keep_previous))
+        return true;
+    log_error.record() << "Best results not saved: " << error << std::endl;
+    return false;
+}
+
+void add_best_result(std::vector<BestResult>& rows, const BestResult& row, unsigned max_results) {
+    rows.push_back(row);
+    // Fewer days first; among equal days more money first; full ties keep their order.
+    std::stable_sort(rows.begin(), rows.end(), [](const BestResult& a, const BestResult& b) {
+        if (a.n_days() != b.n_days())
+            return a.n_days() < b.n_days();
+        return a.money() > b.money();
+    });
+    if (rows.size() > max_results)
+        rows.erase(rows.begin() + max_results, rows.end());
+}
+
+}  // namespace ostra::varnwick::core

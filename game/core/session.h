@@ -1,0 +1,144 @@
+// The game's session: the one access point of the screens and the level to the game data
+// (descriptors, bonus, respect and customer-bonus settings), the profiles store and the
+// logged-in profile, the current shop and the level about to be played, the tutorial manager
+// and the best results. The session controller creates one SingleSession after the profiles
+// store and keeps it until shutdown:
+//
+//     ProfilesStore profiles(settings::user_path(profiles_file_setting()));
+//     SingleSession session(profiles);        // loads every descriptor folder
+//     session.set_profile(profiles.profile(session.last_logged_profile_name()));
+//     session.set_current_shop("shop-0");     // stocks and prices the shop
+//
+// Operations that change or read the logged-in campaign fail with "Attempt to take a profile
+// of the non-logged player" when nobody is logged in.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "game/core/level_result.h"
+#include "game/core/profile.h"
+#include "game/core/tutorial_manager.h"
+
+namespace ostra::varnwick::logic {
+class ItemSystem;
+}
+
+namespace ostra::varnwick::core {
+
+class ProfilesStore;
+class ItemDescriptor;
+class ItemsPackDescriptor;
+class LevelDescriptor;
+class ShopDescriptor;
+class ExpeditionDescriptor;
+class BonusesSettings;
+class RespectSettings;
+class TutorialViewBase;
+template <class T>
+class DescriptorsContainer;
+class Session_Impl_;
+
+// (customer kind, mood) -> what a customer of that kind pays in that mood.
+using CustomerBonuses = std::map<std::pair<std::int32_t, std::int32_t>, std::int32_t>;
+
+class Session {
+public:
+    virtual ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // Profiles and login.
+    ProfilesStore& profiles() const;
+    ProfilePtr profile() const;
+    bool is_logged_in() const;
+    // Logs the profile in (empty: nobody); a profile without a campaign gets the defaults of
+    // the new campaign and the store is saved.
+    void set_profile(ProfilePtr profile);
+    void logout();
+    std::string last_logged_profile_name() const;
+    void change_money(std::int32_t delta);
+    void cheat_add_money();
+    void cheat_add_respect();
+
+    // Descriptors.
+    const ItemDescriptor& item_descriptor(const std::string& id) const;
+    const ItemsPackDescriptor& pack_descriptor(const std::string& id) const;
+    const DescriptorsContainer<LevelDescriptor>& level_descriptors() const;
+    // Unknown: "Attempt to take non-existent level descriptor".
+    const LevelDescriptor& level_descriptor(const std::string& id) const;
+    unsigned shops_count() const;
+    const ShopDescriptor& shop_descriptor_at(unsigned index) const;
+    const ShopDescriptor& shop_descriptor(const std::string& id) const;
+    unsigned expeditions_count() const;
+    const ExpeditionDescriptor& expedition_descriptor_at(unsigned index) const;
+    const ExpeditionDescriptor& expedition_descriptor(const std::string& id) const;
+    // The expedition at the logged-in campaign's levelset.
+    const ExpeditionDescriptor& current_expedition() const;
+    // "shop-N" -> "pack-N" for N 0-3; others: "Attempt to take non-existent pack".
+    std::string pack_id_by_shop_id(const std::string& shop_id) const;
+    // Drops from every pack the requests with more than n tags (the level's limit).
+    void remove_from_packs(unsigned n);
+
+    // Current shop and level.
+    const std::string& current_shop() const;
+    // Stocks the shop on the first visit, prices its items, grants its base upgrade.
+    void set_current_shop(const std::string& shop_id);
+    void reset_current_shop();
+    const std::string& playing_level() const;
+    void set_playing_level(const std::string& level_id);
+    const std::vector<std::string>& game_packs() const;
+    void add_game_pack(const std::string& pack_id);
+    void clear_game_packs();
+    const std::shared_ptr<logic::ItemSystem>& level_items() const;
+    void set_level_items(std::shared_ptr<logic::ItemSystem> items);
+    // The current shop's; none: "Attempt to take non-existent bonuses settings".
+    const BonusesSettings& bonuses_settings() const;
+    const RespectSettings& respect_settings() const;
+    const CustomerBonuses& customer_bonuses() const;
+
+    // Tutorial.
+    TutorialManager& tutorial_manager();
+    void on_game_actions(const TutorialGameAction* actions, unsigned count);
+    void set_tutorial_view(std::shared_ptr<TutorialViewBase> view);
+    void reset_tutorial_view();
+    const std::shared_ptr<TutorialViewBase>& tutorial_view() const;
+    // Drops what the campaign screen hands the session for the next level: the tutorial view
+    // and the items prepared for the level. The game's screens are cleared with it, so nothing
+    // of theirs is kept alive or reached through the session afterwards.
+    void reset_transient_state();
+    // Hands queued hints to the player's TutorialPlayer and shows them (needs a view).
+    void update(std::uint64_t milliseconds);
+
+    // Best results.
+    void add_best_result(const BestResult& result);
+    unsigned best_results_count() const;
+    // Out of range: "Attempt to take non-existent best result".
+    const BestResult& best_result(unsigned index) const;
+    void save_results();
+
+    // The damage found in the player's files when the session started (the profiles and the
+    // best-results files), one message per file naming it and what was used instead; the game
+    // shows them to the player. Empty when every file read whole.
+    const std::vector<std::string>& load_problems() const;
+
+protected:
+    explicit Session(Session_Impl_* impl);
+    Session();
+    void set_impl_(Session_Impl_* impl);
+
+private:
+    Session_Impl_* impl_ = nullptr;
+};
+
+class SingleSession : public Session {
+public:
+    explicit SingleSession(ProfilesStore& profiles);
+    ~SingleSession() override;
+};
+
+}  // namespace ostra::varnwick::core

@@ -1,0 +1,256 @@
+// The game's own parts of the desktop: the trade desk and the items ranger control as the
+// desktop's controls, the trade hall's navigator as its places, the wave controllers as the
+// characters' movers, the characters' strips and mood smiles, and the whole game set-up.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/properties/property_manager_selecter.h"
+#include "game/controls/items_ranger_control.h"
+#include "game/controls/trade_desk.h"
+#include "game/core/bonuses_settings.h"
+#include "game/core/campaign_player.h"
+#include "game/core/profile.h"
+#include "game/core/session.h"
+#include "game/desktop/game_desktop.h"
+#include "game/logic/customer.h"
+#include "game/logic/game.h"
+#include "game/logic/items.h"
+#include "game/logic/subject.h"
+#include "game/scene/customer_mood_spot.h"
+#include "game/scene/item_visual.h"
+#include "game/scene/shop_positions_navigator.h"
+#include "game/scene/subject_animation_actions.h"
+#include "game/scene/subject_movement_controller.h"
+
+namespace ostra::varnwick::gui {
+
+namespace {
+
+class TradeDeskControls : public DesktopControls {
+public:
+    TradeDeskControls(core::Session& session, RangerBounds floor, LinearRanger::VisualLookup visuals)
+        : session_(session), floor_(floor), visuals_(std::move(visuals)) {}
+
+    void create(GameDesktop& desktop) override {
+        desktop_ = &desktop;
+        DesktopCore& core = desktop.core();
+        desk_ = std::make_unique<TradeDesk>(&desktop, session_);
+        desk_->create(core.game().slots_manager());
+        desk_->set_open_order_handler([&core](TradeSlot& slot) { core.on_open_order_clicked(index(slot)); });
+        desk_->set_slot_handler([&core](TradeSlot& slot) { core.on_trade_slot_clicked(index(slot)); });
+        desk_->set_parking_handler([&core](TradeSlot& slot) { core.on_parking_clicked(index(slot)); });
+        desk_->set_payment_handler(
+            [&core](TradeSlot& slot, const logic::Payment&) { core.on_payment_clicked(index(slot)); });
+
+        refresh_items();
+        ranger_ = std::make_unique<ItemsRangerControl>(&desktop, session_, items_, visuals_);
+        ranger_->set_drag_enabled(0);
+        // The shop's bought upgrades give the floor's rectangle; the given one stands in when they
+        // give none.
+        RangerBounds floor = floor_;
+        if (const auto profile = session_.profile())
+            if (const auto campaign = profile->get_property<core::CampaignPlayer>()) {
+                const core::BoundsRect& r =
+                    campaign->bonus_effects(session_.current_shop()).items_ranger_bounds();
+                if (r.right > r.left && r.bottom > r.top)
+                    floor = {r.left, r.top, r.right, r.bottom};
+            }
+        ranger_->set_position({floor.left, floor.top});
+        ranger_->set_dimensions({floor.right - floor.left, floor.bottom - floor.top});
+        ranger_->set_item_clicked_handler(
+            [&core](const std::shared_ptr<logic::Item>& item) { core.on_item_selected(item); });
+        ranger_->set_item_hover_handler([&core](const std::shared_ptr<logic::Item>& item, bool entered) {
+            core.on_item_hover(item, entered);
+        });
+    }
+    void update(float dt) override {
+        if (ranger_) {
+            refresh_items();
+            ranger_->update(dt);
+        }
+        if (desk_)
+            desk_->update(dt);
+    }
+    DesktopPoint slot_position(unsigned slot) override {
+        if (!desk_)
+            return {};
+        const ostra::lark::Point p = desk_->slot_position(slot);
+        return {p.x, p.y};
+    }
+    void start_operate(const std::shared_ptr<logic::Customer>& customer) override {
+        if (desk_)
+            desk_->start_operate(customer);
+    }
+    void finish_operate(const std::shared_ptr<logic::Customer>& customer) override {
+        if (desk_)
+            desk_->finish_operate(customer);
+    }
+    void show_payment(unsigned slot, const logic::Payment& payment) override {
+        if (!desk_ || !desktop_)
+            return;
+        logic::SlotsManager& slots = desktop_->core().game().slots_manager();
+        if (slot < slots.slots_number())
+            if (const auto customer = slots.slot(slot)->customer())
+                desk_->add_payment(customer, payment);
+    }
+    void payment_collected(unsigned slot) override {
+        if (desk_)
+            desk_->payment_collected(slot);
+    }
+    bool show_order(unsigned slot) override {
+        if (!desk_)
+            return false;
+        desk_->show_order(slot);
+        return true;
+    }
+    void set_selected_customer(const std::shared_ptr<logic::Customer>& customer) override {
+        if (desk_)
+            desk_->set_selected_customer(customer);
+    }
+    void item_hovered(const std::shared_ptr<logic::Item>& item, bool entered) override {
+        if (!desk_)
+            return;
+        if (entered && item)
+            desk_->set_active_item(item);
+        else
+            desk_->clear_active_item();
+    }
+    void clear_selection() override {
+        if (desk_)
+            desk_->clear_selection();
+    }
+    void reset_press() override {
+        if (ranger_)
+            ranger_->reset_press();
+    }
+
+private:
+    static unsigned index(const TradeSlot& slot) { return static_cast<unsigned>(slot.slot_index()); }
+
+    // The shop's items as the ranger sees them; the list object stays the same.
+    void refresh_items() {
+        items_.clear();
+        if (desktop_)
+            if (const auto shop = desktop_->core().game().shop())
+                for (const auto& item : shop->items())
+                    items_.push_back(item);
+    }
+
+    core::Session& session_;
+    RangerBounds floor_;
+    LinearRanger::VisualLookup visuals_;
+    GameDesktop* desktop_ = nullptr;
+    ItemsRangerControl::Items items_;
+    std::unique_ptr<TradeDesk> desk_;
+    std::unique_ptr<ItemsRangerControl> ranger_;
+};
+
+class NavigatorPlaces : public ShopPlaces {
+public:
+    explicit NavigatorPlaces(const std::string& shop_id) : navigator_(shop_id) {}
+    DesktopPoint right_slot_position(unsigned n) override { return point(navigator_.right_slot_position(n)); }
+    DesktopPoint left_slot_position(unsigned n) override { return point(navigator_.left_slot_position(n)); }
+    DesktopPoint recycle_bin_position() override { return point(navigator_.recycle_bin_position()); }
+    DesktopPoint seller_parking_position() override { return point(navigator_.seller_parking_position()); }
+    DesktopPoint assistant_parking_position(unsigned i) override {
+        return point(navigator_.assistant_parking_position(i));
+    }
+    // The trade desk gives the payments' points.
+    DesktopPoint slot_position(unsigned) override { return {}; }
+
+private:
+    static DesktopPoint point(ShopPositionsNavigator::Position p) { return {p.x, p.y}; }
+    ShopPositionsNavigator navigator_;
+};
+
+class WaveMover : public SubjectMover {
+public:
+    WaveMover(const std::shared_ptr<logic::Subject>& subject, const ObstaclesGrid* grid, int direction)
+        : controller_(direction < 0
+                          ? std::make_shared<SubjectAnimationWaveController>(subject, grid)
+                          : std::make_shared<SubjectAnimationWaveController>(subject, grid, direction)) {
+        controller_->set_updates_subject(true);
+    }
+    void move_to(DesktopPoint target, bool force, std::function<void()> on_arrival) override {
+        controller_->move_to({target.x, target.y}, force, std::move(on_arrival));
+    }
+    bool targets_empty() const override { return controller_->targets_empty(); }
+    float speed() const override { return controller_->speed(); }
+    void set_speed(float speed) override { controller_->set_speed(speed); }
+    void set_direction(int direction) override { controller_->set_direction(direction); }
+    int direction() const override { return controller_->direction(); }
+    void reset() override { controller_->reset(); }
+    void update(float dt) override { controller_->update(dt); }
+    void draw_debug(Lark::Graphics& g) override { controller_->draw_debug(g); }
+    std::shared_ptr<SubjectAnimationControllerBase> movement_controller() const override {
+        return controller_;
+    }
+
+private:
+    std::shared_ptr<SubjectAnimationWaveController> controller_;
+};
+
+}  // namespace
+
+std::unique_ptr<DesktopControls> make_trade_desk_controls(core::Session& session, RangerBounds floor,
+                                                          LinearRanger::VisualLookup visuals) {
+    return std::make_unique<TradeDeskControls>(session, floor, std::move(visuals));
+}
+
+std::unique_ptr<ShopPlaces> make_navigator_places(const std::string& shop_id) {
+    return std::make_unique<NavigatorPlaces>(shop_id);
+}
+
+MoverFactory make_wave_movers(const ObstaclesGrid* seller, const ObstaclesGrid* assistants,
+                              const ObstaclesGrid* customers) {
+    return [=](const std::shared_ptr<logic::Subject>& subject) -> std::unique_ptr<SubjectMover> {
+        const ObstaclesGrid* grid = assistants;
+        int direction = -1;
+        if (dynamic_cast<const logic::Customer*>(subject.get())) {
+            grid = customers;
+        } else if (dynamic_cast<const logic::Seller*>(subject.get())) {
+            // The seller starts facing down, towards the hall.
+            grid = seller;
+            direction = kDirectionDown;
+        }
+        return std::make_unique<WaveMover>(subject, grid, direction);
+    };
+}
+
+AnimationFactory make_strip_animations() {
+    return [](const std::shared_ptr<logic::Subject>& subject,
+              const std::shared_ptr<SubjectAnimationControllerBase>& movement,
+              unsigned index) -> SubjectDrawing {
+        if (!subject || !movement)
+            return {};
+        if (const auto customer = std::dynamic_pointer_cast<logic::Customer>(subject)) {
+            auto animation = std::make_shared<CustomerAnimationActionController>(movement, customer);
+            auto smile = std::make_shared<CustomerAdditionalRendererSpot>(customer, animation);
+            return {std::move(animation), std::move(smile)};
+        }
+        if (dynamic_cast<const logic::Seller*>(subject.get()))
+            return {std::make_shared<SellerAnimationActionController>(movement), nullptr};
+        return {std::make_shared<AssistantAnimationActionController>(movement,
+                                                                     "assistant-" + std::to_string(index)),
+                nullptr};
+    };
+}
+
+GameDesktopSetup make_game_desktop_setup(core::Session& session) {
+    GameDesktopSetup setup;
+    setup.settings = DesktopSettings::from_configuration();
+    setup.places = make_navigator_places(session.current_shop());
+    setup.obstacle_maps = true;
+    setup.animations = make_strip_animations();
+    setup.controls = make_trade_desk_controls(session, setup.floor);
+    setup.common_properties = ostra::lark::common_property_manager();
+    setup.language_properties = ostra::lark::lang_property_manager();
+    core::Session* game_session = &session;
+    setup.item_visuals = [game_session](logic::Item& item) {
+        item.set_property(load_item_visual(game_session->item_descriptor(item.id())));
+    };
+    return setup;
+}
+
+}  // namespace ostra::varnwick::gui

@@ -1,0 +1,52 @@
+// The expedition's cursor: an animation that follows the pointer instead of the system cursor and
+// shows what a click would do ("hand-normal", "hand-take", "hand-put") or the toolbar item the
+// player holds (its id). The animation of a name is the common-skin image at
+// "root/expedition/cursors/<name>" with its "n_rows" and "play-time", looping. The pointer passes
+// through the control; it never consumes an event. Main thread only.
+//
+//     ExpeditionCursorControl cursor(&game);
+//     cursor.set_cursor("hand-take");      // the same name again does not restart it
+//     cursor.set_position(pointer);        // the frame's centre on the pointer
+//     cursor.update(dt);
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include <boost/shared_ptr.hpp>
+
+#include "framework/gui/statics.h"
+
+namespace ostra::lark {
+class AnimationSpot;
+}
+
+namespace ostra::varnwick::gui {
+
+class ExpeditionCursorControl : public ostra::lark::BasicStatic {
+public:
+    explicit ExpeditionCursorControl(ostra::lark::Control* parent);
+    ~ExpeditionCursorControl() override;
+
+    // Pointer moves only; the event is never consumed.
+    ostra::lark::EventInterest wants_event(const ostra::lark::events::Event& event) override;
+    ostra::lark::EventHandled handle_event(const ostra::lark::events::Event& event) override;
+    void on_draw(Lark::Graphics* g) override;
+
+    // A new looping animation from time 0 unless the name is the current one. A name without an
+    // image leaves no animation (nothing is drawn) but still becomes current.
+    void set_cursor(const std::string& name);
+    void update(float dt);
+    // Places the animation's frame centre on the point (integer halves of the frame size).
+    void set_cursor_position(const ostra::lark::Point& point);
+
+    const std::string& cursor_name() const noexcept;
+    // Null before the first set_cursor or for a name without an image.
+    const boost::shared_ptr<ostra::lark::AnimationSpot>& animation() const noexcept;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace ostra::varnwick::gui

@@ -1,0 +1,226 @@
+#include "game/expedition/expedition_screen.h"
+
+#include <algorithm>
+
+#include "base/foundation/log.h"
+#include "base/properties/config_value.h"
+#include "framework/app/music_player.h"
+#include "framework/gui/screen_system.h"
+#include "game/app/game_screen_system.h"
+#include "game/campaign/campaign_actions.h"
+#include "game/campaign/screen_skin.h"
+#include "game/campaign/screens_context.h"
+#include "game/core/campaign_player.h"
+#include "game/core/expedition_descriptor.h"
+#include "game/core/session.h"
+#include "game/expedition/expedition_game_control.h"
+#include "game/expedition/expedition_game_over_screen.h"
+#include "game/expedition/expedition_run.h"
+
+namespace ostra::varnwick::gui {
+
+namespace {
+
+constexpr char kRoot[] = "root/expedition";
+
+ostra::lark::ConfigValueReadOnly<float> fade_in_speed("music/@music_fadein_speed", 0.006f);
+ostra::lark::ConfigValueReadOnly<float> fade_out_speed("music/@music_fadeout_speed", 0.006f);
+ostra::LogChannel log_expedition("Varnwick.ExpeditionScreen", ostra::kLogInfoFlag, 0);
+
+// The break menu's buttons.
+enum BreakButton { kExit = 0, kContinue = 1, kOptions = 2 };
+
+}  // namespace
+
+struct ExpeditionScreen::Impl {
+    ExpeditionScreen& screen;
+    GameScreensContext& context;
+    core::Session& session;
+    std::unique_ptr<ExpeditionGameControl> game;
+    std::function<void()> on_finish;
+    ostra::lark::MusicPlayer music;
+    bool app_active = true;
+    bool paused = false;
+    // Charges the price, advances the day and opens the campaign's transaction.
+    std::unique_ptr<ExpeditionRun> run;
+
+    Impl(ExpeditionScreen& owner, GameScreensContext& c) : screen(owner), context(c), session(*c.session) {}
+
+    // The game gets the screen's place and size. The expedition fills the window: a skin that
+    // gives the screen's root no size leaves it a control's small default size (given again
+    // whenever the screen is shown), and the game would draw and take clicks only there.
+    void fill_screen() {
+        ostra::lark::Control& root = screen.control();
+        const ostra::lark::Size size = root.get_dimensions();
+        const int width = context.game_screens->get_screen_width();
+        const int height = context.game_screens->get_screen_height();
+        if (size.width < width || size.height < height)
+            root.set_dimensions({std::max(size.width, width), std::max(size.height, height)});
+        game->set_position(ostra::lark::Point{0, 0});
+        game->set_dimensions(root.get_dimensions());
+    }
+
+    void finish() const {
+        if (on_finish)
+            on_finish();
+    }
+
+    void pause_expedition() {
+        paused = true;
+        if (context.make_pause_screen)
+            context.push_modal(context.make_pause_screen([this] { paused = false; }));
+    }
+
+    void show_game_break() {
+        paused = true;
+        if (context.make_break_screen)
+            context.push_modal(
+                context.make_break_screen([this](int button) { on_game_break_closed(button); }));
+    }
+
+    void on_game_break_closed(int button) {
+        context.close_top();
+        switch (button) {
+            case kExit:
+                // Left like a failure, without a result and without the finish function.
+                run->leave();
+                context.close_top();
+                break;
+            case kContinue:
+                paused = false;
+                break;
+            case kOptions:
+                if (context.make_options_screen)
+                    context.push_modal(context.make_options_screen([this] {
+                        context.close_top();
+                        paused = false;
+                    }));
+                break;
+            default:
+                break;
+        }
+    }
+
+    const core::ExpeditionDescriptor& reported_expedition() const {
+        const int number = detail::expedition_number_setting();
+        const int index = number == -1 ? campaign_of(session).levelset() : number;
+        return session.expedition_descriptor_at(static_cast<unsigned>(index));
+    }
+
+    void on_expedition_over(bool complete) {
+        paused = true;
+        run->save_before_result();
+        auto dialog = create_expedition_game_over_screen(
+            context, complete ? "root/expedition-complete" : "root/expedition-failed", reported_expedition());
+        dialog->set_on_ok([this, complete] { on_result_closed(complete); });
+        context.push_modal(dialog);
+    }
+
+    void on_result_closed(bool complete) {
+        paused = false;
+        context.close_top();
+        if (complete)
+            run->complete();
+        else
+            run->fail();
+        finish();
+    }
+};
+
+ExpeditionScreen::ExpeditionScreen(GameScreensContext& context)
+    : BasicScreen(*context.game_screens, kRoot), impl_(std::make_unique<Impl>(*this, context)) {
+    Impl& d = *impl_;
+    d.game =
+        std::make_unique<ExpeditionGameControl>(context, &control(), std::string(kRoot) + "/game-control");
+    const core::ExpeditionDescriptor& descriptor =
+        d.session.expedition_descriptor_at(static_cast<unsigned>(campaign_of(d.session).levelset()));
+    d.run = std::make_unique<ExpeditionRun>(d.session);
+    d.fill_screen();
+    d.game->set_on_menu([this] { impl_->show_game_break(); });
+    d.game->set_on_complete([this] { impl_->on_expedition_over(true); });
+    d.game->set_on_failed([this] { impl_->on_expedition_over(false); });
+    if (!descriptor.music_file().empty()) {
+        d.music.load_playlist(descriptor.music_file());
+        d.music.set_fade_in_speed(fade_in_speed.value());
+        d.music.set_fade_out_speed(fade_out_speed.value());
+        d.music.set_order(0);
+    }
+}
+
+ExpeditionScreen::~ExpeditionScreen() = default;
+
+void ExpeditionScreen::set_on_finish(std::function<void()> on_finish) {
+    impl_->on_finish = std::move(on_finish);
+}
+
+std::shared_ptr<ostra::lark::GrmLoadingScreen> ExpeditionScreen::make_loading_screen() {
+    return nullptr;
+}
+
+void ExpeditionScreen::on_show() {
+    BasicScreen::on_show();
+    if (impl_->context.stop_music)
+        impl_->context.stop_music();
+    impl_->music.play();
+    impl_->fill_screen();
+    impl_->game->start();
+    impl_->session.tutorial_manager().add_action("expedition-activated");
+}
+
+void ExpeditionScreen::on_hide() {
+    BasicScreen::on_hide();
+    impl_->game->stop_sounds();
+    impl_->music.stop();
+    if (impl_->context.start_music)
+        impl_->context.start_music();
+}
+
+void ExpeditionScreen::on_activate() {
+    BasicScreen::on_activate();
+    impl_->game->show_cursor();
+}
+
+void ExpeditionScreen::on_deactivate() {
+    BasicScreen::on_deactivate();
+    impl_->game->hide_cursor();
+}
+
+void ExpeditionScreen::calculate() {
+    BasicScreen::calculate();
+    Impl& d = *impl_;
+    if (d.context.is_app_active) {
+        const bool active = d.context.is_app_active();
+        if (active != d.app_active) {
+            d.app_active = active;
+            // Only the top screen pauses: a dialog above it already holds the game.
+            const bool on_top = d.context.screens && d.context.screens->top_screen().get() == this;
+            if (!active && on_top)
+                d.pause_expedition();
+        }
+    }
+    if (d.paused)
+        return;
+    d.game->update(d.context.step_seconds());
+    d.music.update();
+}
+
+void ExpeditionScreen::on_escape() {
+    impl_->show_game_break();
+}
+
+void ExpeditionScreen::on_draw(Lark::Graphics& g) {
+    (void)g;
+}
+
+ExpeditionGameControl& ExpeditionScreen::game() {
+    return *impl_->game;
+}
+bool ExpeditionScreen::is_paused() const {
+    return impl_->paused;
+}
+
+std::shared_ptr<ExpeditionScreen> create_expedition_screen(GameScreensContext& context) {
+    return std::make_shared<ExpeditionScreen>(context);
+}
+
+}  // namespace ostra::varnwick::gui

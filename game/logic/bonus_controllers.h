@@ -1,0 +1,94 @@
+// Bonus controllers: they watch the applied game actions and the seller's properties, make the
+// live bonuses and change the customers' payments.
+#pragma once
+
+#include <memory>
+
+#include "game/logic/game_action.h"
+
+namespace ostra::varnwick::logic {
+
+class BonusManager;
+
+class BonusController {
+public:
+    explicit BonusController(BonusManager& manager) : manager_(manager) {}
+    virtual ~BonusController();
+    virtual void update(float dt) = 0;
+    virtual void on_customer_served(const GameAction& action);
+    virtual void on_bonus_appeared(const GameAction& action);
+    virtual void on_bonus_disappeared(const GameAction& action);
+    virtual void on_customer_finish_operate(const GameAction& action);
+
+    // Calls the hook of the action's kind; other kinds reach no hook.
+    void dispatch(const GameAction& action);
+
+protected:
+    BonusManager& manager() const noexcept { return manager_; }
+
+private:
+    BonusManager& manager_;
+};
+
+// Rewards a server who serves N customers of one kind in a row.
+class SameCustomersServedBonusController : public BonusController {
+public:
+    explicit SameCustomersServedBonusController(BonusManager& manager);
+    ~SameCustomersServedBonusController() override;
+    void update(float dt) override;
+    void on_customer_served(const GameAction& action) override;
+    void on_bonus_appeared(const GameAction& action) override;
+    void on_bonus_disappeared(const GameAction& action) override;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// Turns the device property hung on the seller into a timed bonus, one live at a time.
+class DeviceBonusController : public BonusController {
+public:
+    void on_bonus_appeared(const GameAction& action) override;
+    void on_bonus_disappeared(const GameAction& action) override;
+
+protected:
+    DeviceBonusController(BonusManager& manager, int bonus_kind)
+        : BonusController(manager), bonus_kind_(bonus_kind) {}
+    // No bonus of this device is live.
+    bool idle() const noexcept { return live_ == 0; }
+
+private:
+    int bonus_kind_;
+    int live_ = 0;
+};
+
+class AdrenalinDeviceBonusController : public DeviceBonusController {
+public:
+    explicit AdrenalinDeviceBonusController(BonusManager& manager);
+    void update(float dt) override;
+};
+
+class CoffeeDeviceBonusController : public DeviceBonusController {
+public:
+    explicit CoffeeDeviceBonusController(BonusManager& manager);
+    void update(float dt) override;
+};
+
+// Rewards a customer served by as many subjects as there are assistants (two or more).
+class SeveralAssistantsServedCustomerBonusController : public BonusController {
+public:
+    explicit SeveralAssistantsServedCustomerBonusController(BonusManager& manager);
+    ~SeveralAssistantsServedCustomerBonusController() override;
+    void update(float dt) override;
+    void on_customer_served(const GameAction& action) override;
+    void on_customer_finish_operate(const GameAction& action) override;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// The game's number-in-range draw: min + r * (max - min + 1), limited to max, truncated.
+int random_in_range(int min, int max);
+
+}  // namespace ostra::varnwick::logic

@@ -1,0 +1,122 @@
+#include "game/logic/items.h"
+
+#include <algorithm>
+
+#include "base/foundation/exception.h"
+#include "game/logic/customer.h"
+
+namespace ostra::varnwick::logic {
+
+Item::Item(std::string id) : id_(std::move(id)) {}
+Item::Item(std::string id, int purchase_price, int sale_price, Tags tags)
+    : id_(std::move(id)),
+      purchase_price_(purchase_price),
+      sale_price_(sale_price),
+      base_price_(sale_price),
+      tags_(std::move(tags)) {}
+Item::Item(const Item& other) = default;
+Item& Item::operator=(const Item& other) = default;
+Item::~Item() = default;
+
+bool Item::matches(const Tags& request_tags) const {
+    if (tags_.contains_all(request_tags))
+        return true;
+    return request_tags.size() == 1 && *request_tags.begin() == id_;
+}
+
+void ItemSystem::set_capacity(unsigned n) {
+    capacity_ = n;
+    if (size() > n)
+        OSTRA_THROW_RUNTIME("Invariant failed for ItemSystem capacity");
+}
+
+bool ItemSystem::contains(const ItemPtr& item) const {
+    return std::find(items_.begin(), items_.end(), item) != items_.end();
+}
+
+ItemPtr ItemSystem::find(const std::string& id) const {
+    for (const auto& item : items_)
+        if (item->id() == id)
+            return item;
+    return nullptr;
+}
+
+unsigned ItemSystem::copy_items(std::vector<ItemPtr>& out, unsigned n) const {
+    const unsigned count = std::min(n, size());
+    out.assign(items_.begin(), items_.begin() + count);
+    return count;
+}
+
+void ItemSystem::add(ItemPtr item) {
+    // Unsigned comparison as the capacity is unsigned; size + 1 cannot wrap below the limit.
+    if (static_cast<unsigned long long>(size()) + 1 > capacity_)
+        return;
+    items_.push_back(std::move(item));
+    clean_ = false;
+}
+
+void ItemSystem::add_all(const ItemSystem& other) {
+    if (static_cast<unsigned long long>(size()) + other.size() > capacity_)
+        return;
+    // other may be this very system: copy first.
+    const std::vector<ItemPtr> incoming = other.items_;
+    items_.insert(items_.end(), incoming.begin(), incoming.end());
+    clean_ = false;
+}
+
+void ItemSystem::remove(const ItemPtr& item) {
+    auto found = std::find(items_.begin(), items_.end(), item);
+    if (found != items_.end())
+        items_.erase(found);
+    clean_ = false;
+}
+
+void ItemSystem::clear() {
+    if (items_.empty())
+        return;
+    items_.clear();
+    clean_ = false;
+}
+
+unsigned ItemSystem::revision() {
+    if (!clean_) {
+        ++revision_;
+        clean_ = true;
+    }
+    return revision_;
+}
+
+ItemHolder::~ItemHolder() = default;
+
+Slot::Slot(int index) : index_(index) {}
+
+void Slot::scale_customer_waiting_time() {
+    if (auto customer = customer_.lock())
+        customer->scale_waiting_time();
+}
+
+SlotsManager::SlotsManager(Game* game) : game_(game) {}
+
+void SlotsManager::create_slots(unsigned n) {
+    slots_.resize(n);
+    for (unsigned i = 0; i < n; ++i)
+        slots_[i] = std::make_shared<Slot>(static_cast<int>(i));
+}
+
+SlotPtr SlotsManager::slot(unsigned index) const {
+    if (index >= slots_.size())
+        OSTRA_THROW_RUNTIME("Attempt to take non-existent slot");
+    return slots_[index];
+}
+
+bool SlotsManager::any_payment_pending() const noexcept {
+    return std::any_of(slots_.begin(), slots_.end(),
+                       [](const SlotPtr& slot) { return slot->payment_pending(); });
+}
+
+void SlotsManager::assign(const SlotPtr& slot, const std::shared_ptr<Customer>& customer) {
+    customer->set_slot(slot);
+    slot->set_customer(customer);
+}
+
+}  // namespace ostra::varnwick::logic

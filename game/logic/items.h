@@ -1,0 +1,147 @@
+// Items, the capacity-limited item systems that hold them, the shop's stock and the
+// trade-desk slots.
+#pragma once
+
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game/logic/obj.h"
+#include "game/logic/order.h"
+
+namespace ostra::varnwick::logic {
+
+class Customer;
+class Game;
+
+class Item : public Obj {
+public:
+    explicit Item(std::string id);
+    // The base price is the sale price the item was created with.
+    Item(std::string id, int purchase_price, int sale_price, Tags tags);
+    Item(const Item& other);
+    Item& operator=(const Item& other);
+    ~Item() override;
+
+    const std::string& id() const noexcept { return id_; }
+    int purchase_price() const noexcept { return purchase_price_; }
+    int sale_price() const noexcept { return sale_price_; }
+    void set_sale_price(int price) noexcept { sale_price_ = price; }
+    int base_price() const noexcept { return base_price_; }
+    const Tags& tags() const noexcept { return tags_; }
+    Tags& tags() noexcept { return tags_; }
+
+    // The item's tags contain all the given tags, or the one given tag is the identifier.
+    bool matches(const Tags& request_tags) const;
+
+private:
+    std::string id_;
+    int purchase_price_ = 0;
+    int sale_price_ = 0;
+    int base_price_ = 0;
+    Tags tags_;
+};
+
+using ItemPtr = std::shared_ptr<Item>;
+
+class ItemSystem {
+public:
+    using const_iterator = std::vector<ItemPtr>::const_iterator;
+    static constexpr unsigned kUnlimited = std::numeric_limits<unsigned>::max();
+
+    bool empty() const noexcept { return items_.empty(); }
+    unsigned size() const noexcept { return static_cast<unsigned>(items_.size()); }
+    unsigned capacity() const noexcept { return capacity_; }
+    // Keeps the new capacity; a size above it is reported as a runtime error.
+    void set_capacity(unsigned n);
+    bool full() const noexcept { return size() >= capacity_; }
+
+    const_iterator begin() const noexcept { return items_.begin(); }
+    const_iterator end() const noexcept { return items_.end(); }
+
+    bool contains(const ItemPtr& item) const;
+    ItemPtr find(const std::string& id) const;
+    unsigned copy_items(std::vector<ItemPtr>& out, unsigned n) const;
+
+    // Appended only when it fits; otherwise nothing happens.
+    void add(ItemPtr item);
+    // All or nothing.
+    void add_all(const ItemSystem& other);
+    void remove(const ItemPtr& item);
+    void clear();
+
+    // Changes since the last call give a new value.
+    unsigned revision();
+
+private:
+    std::vector<ItemPtr> items_;
+    unsigned capacity_ = kUnlimited;
+    unsigned revision_ = 0;
+    bool clean_ = false;
+};
+
+class ItemHolder {
+public:
+    virtual ~ItemHolder();
+    ItemSystem& items() noexcept { return items_; }
+    const ItemSystem& items() const noexcept { return items_; }
+    void set_capacity(unsigned n) { items_.set_capacity(n); }
+    void clear_items() { items_.clear(); }
+
+private:
+    ItemSystem items_;
+};
+
+using ItemHolderPtr = std::shared_ptr<ItemHolder>;
+
+// The shop's stock.
+class Shop : public ItemHolder {
+public:
+    Shop() = default;
+    Shop(const Shop&) = delete;
+    Shop& operator=(const Shop&) = delete;
+};
+
+class Slot : public ItemHolder {
+public:
+    explicit Slot(int index);
+
+    int index() const noexcept { return index_; }
+    // Empty when no customer was assigned or it is gone.
+    std::shared_ptr<Customer> customer() const { return customer_.lock(); }
+    void set_customer(std::weak_ptr<Customer> customer) { customer_ = std::move(customer); }
+
+    void set_payment_pending() noexcept { payment_pending_ = true; }
+    void clear_payment_pending() noexcept { payment_pending_ = false; }
+    bool payment_pending() const noexcept { return payment_pending_; }
+
+    // The customer at the slot (if any) takes its place at the desk.
+    void scale_customer_waiting_time();
+
+private:
+    int index_;
+    std::weak_ptr<Customer> customer_;
+    bool payment_pending_ = false;
+};
+
+using SlotPtr = std::shared_ptr<Slot>;
+
+class SlotsManager {
+public:
+    explicit SlotsManager(Game* game = nullptr);
+
+    void create_slots(unsigned n);
+    // An index not below the count is a runtime error.
+    SlotPtr slot(unsigned index) const;
+    unsigned slots_number() const noexcept { return static_cast<unsigned>(slots_.size()); }
+    bool any_payment_pending() const noexcept;
+    void assign(const SlotPtr& slot, const std::shared_ptr<Customer>& customer);
+    void clear() { slots_.clear(); }
+
+private:
+    Game* game_;
+    std::vector<SlotPtr> slots_;
+};
+
+}  // namespace ostra::varnwick::logic

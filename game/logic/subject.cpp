@@ -1,0 +1,7 @@
+#include "game/logic/subject.h"
+
+namespace ostra::varnwick::logic {
+
+Subject::~Subject() = default;
+
+}  // namespace ostra::varnwick::logic

@@ -1,0 +1,167 @@
+#include "game/scene/movable_text_renderer.h"
+
+#include <cmath>
+#include <list>
+
+#include "base/foundation/exception.h"
+#include "engine/graphics/Font.h"
+#include "engine/media/sounds.h"
+#include "framework/gui/skin.h"
+#include "framework/gui/spots.h"
+#include "game/scene/internal.h"
+
+namespace ostra::varnwick::gui {
+
+namespace {
+const std::string kRoot = "root/game/messages";
+
+struct Message {
+    ostra::lark::StringSpot text;
+    float x = 0, y = 0;
+    float vx = 0, vy = 0;
+    float tx = 0, ty = 0;
+    float viewing_time_left = 0;
+    bool done = false;
+};
+}  // namespace
+
+struct MovableTextRenderer::Impl {
+    ostra::lark::Control* parent = nullptr;
+    bool attached = false;
+    float inertia_k = 0, accel_k = 0, viewing_time = 0;
+    std::list<std::shared_ptr<Message>> messages;
+    std::unique_ptr<detail::RendererControl> control;
+
+    void add(const std::wstring& text, boost::shared_ptr<Lark::Font> font, const Lark::Color& color,
+             const std::string& sound, SceneIntPoint start, SceneIntPoint end);
+    static boost::shared_ptr<Lark::Font> default_font() {
+        return detail::common_skin().font_at_path(kRoot + "/default/font");
+    }
+    static Lark::Color default_color() { return detail::common_skin().color(kRoot + "/default"); }
+};
+
+MovableTextRenderer::MovableTextRenderer(ostra::lark::Control* parent)
+    : BasicRenderer(40000), impl_(std::make_unique<Impl>()) {
+    Impl& d = *impl_;
+    d.parent = parent;
+    d.control = std::make_unique<detail::RendererControl>([this](Lark::Graphics& g) { draw(g); });
+    ostra::lark::Skin& skin = detail::common_skin();
+    d.inertia_k = skin.float_variator(kRoot, "inertia_k");
+    d.accel_k = skin.float_variator(kRoot, "accel_k");
+    d.viewing_time = skin.float_variator(kRoot, "viewing_time");
+    // The velocity is multiplied by inertia_k at every step: from 1 on it never decays, so a
+    // message would never settle on its target and never leave.
+    if (!(d.inertia_k < 1.0f))
+        OSTRA_THROW_RUNTIME("The messages' inertia must be below 1: parameter 'inertia_k' on a path '" +
+                            kRoot + "'");
+}
+
+MovableTextRenderer::~MovableTextRenderer() = default;
+
+void MovableTextRenderer::attach_to_parent() {
+    impl_->attached = true;
+}
+
+bool MovableTextRenderer::is_idle() const {
+    return impl_->messages.empty();
+}
+
+void MovableTextRenderer::Impl::add(const std::wstring& text, boost::shared_ptr<Lark::Font> font,
+                                    const Lark::Color& color, const std::string& sound, SceneIntPoint start,
+                                    SceneIntPoint end) {
+    auto m = std::make_shared<Message>();
+    m->text.set_font(std::move(font));
+    m->text.set_color(color);
+    m->text.set_text(text);
+    m->text.set_dimensions(m->text.get_text_size());
+    m->text.set_centered();
+    m->x = static_cast<float>(start.x);
+    m->y = static_cast<float>(start.y);
+    m->tx = static_cast<float>(end.x);
+    m->ty = static_cast<float>(end.y);
+    m->viewing_time_left = messages.empty() ? viewing_time : viewing_time * 0.5f;
+    m->text.set_position(ostra::lark::Point{detail::to_int(m->x), detail::to_int(m->y)});
+    messages.push_back(std::move(m));
+    if (!sound.empty())
+        ostra::lark::play_sound(sound, false, false);
+    // Brings the messages in front of the parent's other children.
+    if (attached)
+        control->attach(parent);
+}
+
+void MovableTextRenderer::show_text(const std::wstring& text, SceneIntPoint start, SceneIntPoint end) {
+    impl_->add(text, Impl::default_font(), Impl::default_color(), std::string(), start, end);
+}
+
+void MovableTextRenderer::show_message_at(const std::string& path, SceneIntPoint start, SceneIntPoint end) {
+    ostra::lark::Skin& skin = detail::common_skin();
+    boost::shared_ptr<Lark::Font> font = skin.font_at_path(path + "/font");
+    if (!font)
+        font = Impl::default_font();
+    const Lark::Color color = skin.has_attribute(path, "color") ? skin.color(path) : Impl::default_color();
+    // A path without a sound entry plays nothing (the bare data folder is no sound).
+    const std::string sound = skin.string_attribute(path + "/sound", "path", std::string()).empty()
+                                  ? std::string()
+                                  : skin.path(path + "/sound");
+    impl_->add(ostra::lark::Skin::text(path), std::move(font), color, sound, start, end);
+}
+
+void MovableTextRenderer::show_message(const std::string& path) {
+    ostra::lark::Skin& skin = detail::common_skin();
+    const ostra::lark::Point start = skin.position(path + "/start");
+    const ostra::lark::Point end = skin.position(path + "/end");
+    show_message_at(path, {start.x, start.y}, {end.x, end.y});
+}
+
+void MovableTextRenderer::show_smile(const std::wstring& text, SceneIntPoint start, SceneIntPoint end) {
+    ostra::lark::Skin& skin = detail::common_skin();
+    const int n = skin.int_variator(kRoot + "/smile", "n_smiles");
+    const int i = static_cast<int>(random_in_range(0.0f, static_cast<float>(n - 1)));
+    impl_->add(text + std::to_wstring(i), skin.font_at_path(kRoot + "/smile/font"),
+               skin.color(kRoot + "/smile"), std::string(), start, end);
+}
+
+void MovableTextRenderer::draw(Lark::Graphics& g) {
+    for (const auto& m : impl_->messages)
+        m->text.draw(&g);
+}
+
+void MovableTextRenderer::update(float dt) {
+    Impl& d = *impl_;
+    for (const auto& m : d.messages) {
+        const float dx = m->tx - m->x, dy = m->ty - m->y;
+        const float distance = std::hypot(dx, dy);
+        // A pull proportional to the distance; one step per call, not scaled by dt.
+        if (distance > 1.0f) {
+            m->vx += dx / distance * (distance * d.accel_k);
+            m->vy += dy / distance * (distance * d.accel_k);
+        }
+        m->vx *= d.inertia_k;
+        m->vy *= d.inertia_k;
+        m->x += m->vx;
+        m->y += m->vy;
+        m->text.set_position(ostra::lark::Point{detail::to_int(m->x), detail::to_int(m->y)});
+        if (std::hypot(m->tx - m->x, m->ty - m->y) < 1.0f) {
+            m->viewing_time_left -= dt;
+            if (m->viewing_time_left <= 0.0f) {
+                m->x = m->tx;
+                m->y = m->ty;
+                m->done = true;
+            }
+        }
+    }
+    d.messages.remove_if([](const std::shared_ptr<Message>& m) { return m->done; });
+}
+
+ostra::lark::BasicStatic* MovableTextRenderer::control() const {
+    return nullptr;
+}
+
+std::vector<MovableTextRenderer::MessageView> MovableTextRenderer::messages() const {
+    std::vector<MessageView> out;
+    for (const auto& m : impl_->messages)
+        out.push_back({m->text.text(), m->x, m->y, m->viewing_time_left});
+    return out;
+}
+
+}  // namespace ostra::varnwick::gui

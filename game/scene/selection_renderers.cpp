@@ -1,0 +1,192 @@
+#include "game/scene/selection_renderers.h"
+
+#include "base/foundation/log.h"
+#include "engine/graphics/Graphics.h"
+#include "engine/graphics/Image.h"
+#include "framework/gui/animation_spot.h"
+#include "framework/gui/skin.h"
+#include "framework/gui/spots.h"
+#include "game/logic/customer.h"
+#include "game/logic/subject.h"
+#include "game/scene/internal.h"
+
+namespace ostra::varnwick::gui {
+
+namespace {
+
+ostra::LogChannel g_assistant_log("Varnwick.ActiveAssistantRenderer", ostra::kLogInfoFlag, 0);
+ostra::LogChannel g_customer_log("Varnwick.ActiveCustomerRenderer", ostra::kLogInfoFlag, 0);
+ostra::LogChannel g_targets_log("Varnwick.SubjectTargetsRenderer", ostra::kLogInfoFlag, 0);
+
+const std::string kAssistant = "root/game/active-assistant";
+const std::string kCustomer = "root/game/active-customer";
+const std::string kTargets = "root/game/subject-targets-renderer";
+
+// A looping indicator over a subject, offset from its position.
+struct Indicator {
+    ostra::lark::AnimationSpot spot;
+    int width = 0, height = 0;
+    SceneIntPoint offset;
+
+    explicit Indicator(const std::string& path) {
+        ostra::lark::Skin& skin = detail::common_skin();
+        spot.set_animation(detail::strip_image(skin, path, true));
+        spot.set_loop(true);
+        spot.set_play_time(skin.float_variator(path, "play-time"));
+        spot.play();
+        const std::pair<int, int> frame = spot.get_frame_size();
+        width = frame.first;
+        height = frame.second;
+    }
+    // Nothing moves once the subject has gone.
+    void reposition(const std::shared_ptr<logic::Obj>& target) {
+        if (!target)
+            return;
+        const logic::Point2f p = target->position();
+        const int x = detail::to_int(p.x), y = detail::to_int(p.y);
+        spot.set_position(ostra::lark::Point{x - width / 2 + offset.x, y + offset.y - height / 2});
+    }
+    SceneIntPoint position() const { return {spot.position().x, spot.position().y}; }
+};
+
+}  // namespace
+
+struct ActiveAssistantRenderer::Impl {
+    std::weak_ptr<logic::Subject> target;
+    Indicator indicator{kAssistant};
+};
+
+ActiveAssistantRenderer::ActiveAssistantRenderer() : BasicRenderer(600), impl_(std::make_unique<Impl>()) {}
+ActiveAssistantRenderer::~ActiveAssistantRenderer() = default;
+
+void ActiveAssistantRenderer::set_target(const std::shared_ptr<logic::Subject>& target) {
+    impl_->target = target;
+    const math::Vector2<int> offset = detail::common_skin().offset(kAssistant + "/mark-offset");
+    impl_->indicator.offset = {offset.x, offset.y};
+    impl_->indicator.reposition(impl_->target.lock());
+}
+
+SceneIntPoint ActiveAssistantRenderer::indicator_position() const {
+    return impl_->indicator.position();
+}
+
+void ActiveAssistantRenderer::draw(Lark::Graphics& g) {
+    impl_->indicator.spot.draw(&g);
+}
+
+void ActiveAssistantRenderer::update(float dt) {
+    impl_->indicator.spot.update(dt);
+    impl_->indicator.reposition(impl_->target.lock());
+}
+
+struct ActiveCustomerRenderer::Impl {
+    std::weak_ptr<logic::Customer> target;
+    Indicator indicator{kCustomer};
+};
+
+ActiveCustomerRenderer::ActiveCustomerRenderer() : BasicRenderer(601), impl_(std::make_unique<Impl>()) {}
+ActiveCustomerRenderer::~ActiveCustomerRenderer() = default;
+
+void ActiveCustomerRenderer::set_target(const std::shared_ptr<logic::Customer>& target) {
+    impl_->target = target;
+    if (target) {
+        const math::Vector2<int> offset =
+            detail::common_skin().offset(kCustomer + "/offsets/" + logic::name_of(target->kind()));
+        impl_->indicator.offset = {offset.x, offset.y};
+        impl_->indicator.reposition(target);
+    }
+    impl_->indicator.spot.set_visible(target != nullptr);
+}
+
+SceneIntPoint ActiveCustomerRenderer::indicator_position() const {
+    return impl_->indicator.position();
+}
+bool ActiveCustomerRenderer::indicator_visible() const {
+    return impl_->indicator.spot.is_visible();
+}
+
+void ActiveCustomerRenderer::draw(Lark::Graphics& g) {
+    impl_->indicator.spot.draw(&g);
+}
+
+void ActiveCustomerRenderer::update(float dt) {
+    const std::shared_ptr<logic::Customer> target = impl_->target.lock();
+    if (!target)
+        return;
+    impl_->indicator.spot.update(dt);
+    impl_->indicator.reposition(target);
+}
+
+struct SubjectTargetsRenderer::Impl {
+    std::shared_ptr<SubjectAnimationControllerBase> controller;
+    unsigned last_count = 0;
+    std::vector<std::unique_ptr<ostra::lark::StringSpot>> labels;
+    boost::shared_ptr<Lark::Image> background;
+
+    void rebuild() {
+        labels.clear();
+        if (!controller)
+            return;
+        ostra::lark::Skin& skin = detail::language_skin();
+        const unsigned n = controller->targets_count();
+        for (unsigned i = 0; i < n; ++i) {
+            const SubjectAnimationControllerBase::IntPoint q = controller->target(i);
+            auto label = std::make_unique<ostra::lark::StringSpot>();
+            label->set_font(skin.font_at_path(kTargets + "/marker/font"));
+            label->set_color(skin.color(kTargets + "/marker"));
+            label->set_text(std::to_wstring(i + 1));
+            const ostra::lark::Size size = label->get_text_size();
+            label->set_position(ostra::lark::Point{q.x - size.width / 2, q.y - size.height / 2});
+            label->set_dimensions(size);
+            labels.push_back(std::move(label));
+        }
+    }
+};
+
+SubjectTargetsRenderer::SubjectTargetsRenderer() : BasicRenderer(50), impl_(std::make_unique<Impl>()) {
+    impl_->background = detail::language_skin().image_at_path(kTargets + "/background");
+}
+
+SubjectTargetsRenderer::~SubjectTargetsRenderer() = default;
+
+void SubjectTargetsRenderer::set_controller(std::shared_ptr<SubjectAnimationControllerBase> controller) {
+    impl_->controller = std::move(controller);
+}
+
+void SubjectTargetsRenderer::refresh() {
+    if (!impl_->controller)
+        return;
+    impl_->last_count = impl_->controller->targets_count();
+    impl_->rebuild();
+}
+
+std::vector<SubjectTargetsRenderer::Label> SubjectTargetsRenderer::labels() const {
+    std::vector<Label> out;
+    for (const auto& l : impl_->labels) {
+        const ostra::lark::SpotRect& r = l->get_position();
+        out.push_back({l->text(), r.left, r.top, r.right - r.left, r.bottom - r.top});
+    }
+    return out;
+}
+
+void SubjectTargetsRenderer::draw(Lark::Graphics& g) {
+    const boost::shared_ptr<Lark::Image>& background = impl_->background;
+    for (const auto& label : impl_->labels) {
+        // Each number sits on its own copy of the background.
+        if (background) {
+            const ostra::lark::SpotRect& r = label->get_position();
+            const int cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2;
+            g.DrawImage(background.get(), cx - background->GetWidth() / 2, cy - background->GetHeight() / 2);
+        }
+        label->draw(&g);
+    }
+}
+
+void SubjectTargetsRenderer::update(float) {
+    if (impl_->controller && impl_->controller->targets_count() != impl_->last_count) {
+        impl_->last_count = impl_->controller->targets_count();
+        impl_->rebuild();
+    }
+}
+
+}  // namespace ostra::varnwick::gui

@@ -1,0 +1,86 @@
+// The player's choices in the scene: a looping indicator over the active seller or assistant
+// (layer 600, "root/game/active-assistant") and over the chosen customer (layer 601,
+// "root/game/active-customer"), and the numbers 1, 2, ... on the active character's walking
+// targets (layer 50, "root/game/subject-targets-renderer"), rebuilt when the target count changes.
+#pragma once
+
+#include <memory>
+
+#include "game/scene/basic_renderer.h"
+#include "game/scene/subject_controllers.h"
+
+namespace ostra::varnwick::logic {
+class Subject;
+class Customer;
+}  // namespace ostra::varnwick::logic
+
+namespace ostra::varnwick::gui {
+
+class ActiveAssistantRenderer : public BasicRenderer {
+public:
+    ActiveAssistantRenderer();
+    ~ActiveAssistantRenderer() override;
+
+    void set_target(const std::shared_ptr<logic::Subject>& target);
+    // The indicator's top-left.
+    SceneIntPoint indicator_position() const;
+
+    bool is_finished() override { return false; }
+    void draw(Lark::Graphics& g) override;
+    void draw_underlay(Lark::Graphics&) override {}
+    void update(float dt) override;
+    bool visible_when_paused() override { return true; }
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+class ActiveCustomerRenderer : public BasicRenderer {
+public:
+    ActiveCustomerRenderer();
+    ~ActiveCustomerRenderer() override;
+
+    // An empty customer hides the indicator.
+    void set_target(const std::shared_ptr<logic::Customer>& target);
+    SceneIntPoint indicator_position() const;
+    bool indicator_visible() const;
+
+    bool is_finished() override { return false; }
+    void draw(Lark::Graphics& g) override;
+    void draw_underlay(Lark::Graphics&) override {}
+    void update(float dt) override;
+    bool visible_when_paused() override { return true; }
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+class SubjectTargetsRenderer : public BasicRenderer {
+public:
+    SubjectTargetsRenderer();
+    ~SubjectTargetsRenderer() override;
+
+    // Stores the controller without rebuilding the labels.
+    void set_controller(std::shared_ptr<SubjectAnimationControllerBase> controller);
+    void refresh();
+    // The labels' texts and top-lefts, in target order.
+    struct Label {
+        std::wstring text;
+        int x = 0, y = 0, width = 0, height = 0;
+    };
+    std::vector<Label> labels() const;
+
+    bool is_finished() override { return false; }
+    void draw(Lark::Graphics& g) override;
+    void draw_underlay(Lark::Graphics&) override {}
+    void update(float dt) override;
+    bool visible_when_paused() override { return true; }
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace ostra::varnwick::gui

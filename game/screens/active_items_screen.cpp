@@ -1,0 +1,335 @@
+#include "game/screens/active_items_screen.h"
+
+#include <map>
+#include <vector>
+
+#include "base/foundation/log.h"
+#include "engine/graphics/Graphics.h"
+#include "engine/graphics/Image.h"
+#include "framework/gui/buttons.h"
+#include "framework/gui/skin.h"
+#include "framework/gui/spots.h"
+#include "framework/gui/statics.h"
+#include "game/campaign/campaign_actions.h"
+#include "game/campaign/campaign_rules.h"
+#include "game/campaign/screen_skin.h"
+#include "game/campaign/screens_context.h"
+#include "game/controls/game_buttons.h"
+#include "game/core/campaign_player.h"
+#include "game/core/expedition_descriptor.h"
+#include "game/core/session.h"
+#include "game/expedition/expedition_screen.h"
+#include "game/logic/items.h"
+#include "game/scene/movable_text_renderer.h"
+#include "game/scene/scene_spots.h"
+#include "game/screens/confirm_expedition_screen.h"
+
+namespace ostra::varnwick::gui {
+
+namespace {
+
+constexpr char kRoot[] = "root/active-items";
+ostra::LogChannel log_active_items("Varnwick.ActiveItemsScreen", ostra::kLogInfoFlag, 0);
+
+std::string at(const std::string& relative) {
+    return std::string(kRoot) + relative;
+}
+
+void centre_image_spot(ostra::lark::ImageSpot& spot, const boost::shared_ptr<Lark::Image>& image,
+                       const ostra::lark::Point& centre) {
+    spot.set_image(image);
+    const ostra::lark::Size size = spot.get_image_dimensions();
+    spot.set_dimensions(size);
+    const Corner corner = centred_corner(centre.x, centre.y, size.width, size.height);
+    spot.set_position({corner.x, corner.y});
+}
+
+}  // namespace
+
+struct ActiveItemsScreen::Impl {
+    ActiveItemsScreen& screen;
+    GameScreensContext& context;
+    core::Session& session;
+    std::vector<std::pair<std::string, std::unique_ptr<ShopItemButton>>> item_buttons;
+    std::map<std::string, std::string> riddles;  // item id -> riddle id, by item id
+    std::vector<std::unique_ptr<ostra::lark::TextSpot>> riddle_texts;
+    std::vector<std::unique_ptr<ostra::lark::ImageSpot>> riddle_statuses;
+    std::vector<std::pair<std::string, std::unique_ptr<ostra::lark::ImageSpot>>> icons;
+    std::vector<ostra::lark::Point> billet_positions;
+    std::vector<std::unique_ptr<ostra::lark::StringSpot>> prices;
+    std::unique_ptr<ostra::lark::FakeDrawingControl> overlay;
+    boost::shared_ptr<Lark::Image> billet;
+    std::unique_ptr<ostra::lark::ImagePushButton> menu;
+    std::unique_ptr<ostra::lark::ImagePushButton> expedition;
+    bool refresh = false;
+    std::unique_ptr<ostra::lark::StaticString> money;
+    RespectSpot respect{&session, at("/respect-spot")};
+    std::unique_ptr<MovableTextRenderer> messages;
+
+    Impl(ActiveItemsScreen& owner, GameScreensContext& c) : screen(owner), context(c), session(*c.session) {}
+
+    ostra::lark::Control& root() const { return screen.control(); }
+    core::CampaignPlayer& campaign() const { return campaign_of(session); }
+    const core::ExpeditionDescriptor& current() const { return session.current_expedition(); }
+
+    void update_money() { money->set_text(detail::decimal(campaign().money())); }
+
+    void check_all_bought() {
+        if (gui::check_all_bought(session))
+            expedition->set_enabled(true);
+    }
+
+    void refresh_item_buttons() {
+        item_buttons.clear();
+        billet_positions.clear();
+        prices.clear();
+        const core::ExpeditionDescriptor& descriptor = current();
+        const std::string& exp = descriptor.descriptor_id();
+        for (unsigned i = 0; i < descriptor.n_active_items(); ++i) {
+            const core::ExpeditionActiveItem& item = descriptor.get_active_item(i);
+            if (campaign().is_item_active(exp, item.id) || campaign().has_dummy_item(item.id))
+                continue;
+            // The active item's own picture, at its size.
+            auto button = std::make_unique<ShopItemButton>(&root(), at("/item-button"), session,
+                                                           std::make_shared<logic::Item>(item.id),
+                                                           ItemPictures::kActiveItems);
+            const std::string id = item.id;
+            button->set_dimensions(button->image_size());
+            const ostra::lark::Point centre =
+                detail::skin_position(at("/item-slots/" + exp + "/" + id), true);
+            const ostra::lark::Size size = button->get_dimensions();
+            const Corner corner = centred_corner(centre.x, centre.y, size.width, size.height);
+            button->set_position({corner.x, corner.y});
+            button->set_on_click([this, id] { buy_item(id); });
+            item_buttons.emplace_back(id, std::move(button));
+            billet_positions.push_back(
+                detail::skin_position(at("/price-billet-positions/" + exp + "/" + id), true));
+            auto price = std::make_unique<ostra::lark::StringSpot>();
+            if (auto font = detail::skin_font(at("/item-price")))
+                price->set_font(font);
+            price->set_color(detail::skin_color(at("/item-price")));
+            detail::set_fitted_text(*price, detail::decimal(item.price));
+            price->set_position(detail::skin_position(at("/price-positions/" + exp + "/" + id), true));
+            prices.push_back(std::move(price));
+        }
+        // Made last, the overlay lies above the item buttons.
+        overlay.reset();
+        overlay = std::make_unique<ostra::lark::FakeDrawingControl>(&root());
+        overlay->set_draw_handler([this](Lark::Graphics* g) { draw_prices(*g); });
+        overlay->set_position(ostra::lark::Point{0, 0});
+        overlay->set_dimensions(root().get_dimensions());
+    }
+
+    void draw_prices(Lark::Graphics& g) {
+        if (billet)
+            for (const ostra::lark::Point& p : billet_positions)
+                g.DrawImage(billet.get(), p.x, p.y);
+        for (const auto& price : prices)
+            price->draw(&g);
+        messages->draw(g);
+    }
+
+    bool bought(const std::string& item_id) const {
+        return campaign().is_item_active(current().descriptor_id(), item_id);
+    }
+
+    void refresh_riddles() {
+        riddle_texts.clear();
+        riddle_statuses.clear();
+        int i = 0;
+        for (const auto& [item_id, riddle_id] : riddles) {
+            auto text = std::make_unique<ostra::lark::TextSpot>();
+            detail::style_text_spot(*text, at("/riddle"));
+            text->set_text(detail::skin_text(
+                at("/riddles/" + riddle_id + (bought(item_id) ? "/@guessed" : "/@not-guessed"))));
+            text->set_position(detail::skin_position(at("/riddle-slots/slot-" + std::to_string(i)), true));
+            riddle_texts.push_back(std::move(text));
+            auto status = std::make_unique<ostra::lark::ImageSpot>();
+            centre_image_spot(
+                *status,
+                detail::skin_image(at(bought(item_id) ? "/riddle-complete" : "/riddle-not-complete")),
+                detail::skin_position(at("/riddle-status-slots/slot-" + std::to_string(i)), true));
+            riddle_statuses.push_back(std::move(status));
+            ++i;
+        }
+    }
+
+    void refresh_active_item_icons() {
+        icons.clear();
+        const std::string& exp = current().descriptor_id();
+        std::vector<std::string> ids(campaign().active_items_count(exp));
+        campaign().copy_active_items(exp, ids.data(), static_cast<unsigned>(ids.size()));
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            auto icon = std::make_unique<ostra::lark::ImageSpot>();
+            boost::shared_ptr<Lark::Image> image;
+            if (ostra::lark::Skin* skin = ostra::lark::Skin::language_skin())
+                image = skin->get_image(detail::data_path("Gui/Expedition-Active-Items/Icons/" + ids[i]));
+            centre_image_spot(
+                *icon, image,
+                detail::skin_position(at("/active-item-slots/slot-" + std::to_string(i)), true));
+            icons.emplace_back(ids[i], std::move(icon));
+        }
+    }
+
+    void buy_item(const std::string& id) {
+        switch (buy_active_item(session, id)) {
+            case ActiveItemPurchase::no_money:
+                if (context.make_message_box)
+                    context.push_modal(context.make_message_box("root/no-money-to-buy-item", 1,
+                                                                std::wstring(),
+                                                                [this](int) { context.close_top(); }));
+                return;
+            case ActiveItemPurchase::riddle_item:
+                messages->show_message("root/game/messages/active-item-bought");
+                break;
+            case ActiveItemPurchase::dummy_item:
+                messages->show_message("root/game/messages/dummy-item-bought");
+                break;
+        }
+        refresh = true;
+        update_money();
+        check_all_bought();
+    }
+
+    void on_expedition() {
+        const core::ExpeditionDescriptor& descriptor =
+            session.expedition_descriptor_at(static_cast<unsigned>(campaign().levelset()));
+        auto dialog = create_confirm_expedition_screen(context, descriptor);
+        dialog->set_on_confirm([this] { on_expedition_confirmed(); });
+        dialog->set_on_cancel([this] { context.close_top(); });
+        context.push_modal(dialog);
+    }
+
+    void on_expedition_confirmed() {
+        context.close_top();
+        auto expedition_screen = create_expedition_screen(context);
+        expedition_screen->set_on_finish([this] { on_expedition_over(); });
+        context.push(expedition_screen);
+    }
+
+    void on_expedition_over() {
+        // Opened from a shop, three screens close (expedition, this one, the shop); from the
+        // campaign, two. The campaign clears the current shop whenever it shows.
+        const bool from_shop = !session.current_shop().empty();
+        context.close_top();
+        context.close_top();
+        if (from_shop)
+            context.close_top();
+    }
+};
+
+ActiveItemsScreen::ActiveItemsScreen(GameScreensContext& context)
+    : BasicScreen(*context.game_screens, kRoot), impl_(std::make_unique<Impl>(*this, context)) {
+    Impl& d = *impl_;
+    const auto pm = ostra::lark::kLangPropertyManagerId;
+    d.menu = std::make_unique<ostra::lark::ImagePushButton>(&control(), at("/menu"), pm);
+    d.expedition = std::make_unique<ostra::lark::ImagePushButton>(&control(), at("/expedition"), pm);
+    d.money = std::make_unique<ostra::lark::StaticString>(&control(), at("/money"));
+    d.messages = std::make_unique<MovableTextRenderer>(&control());
+    const core::ExpeditionDescriptor& descriptor = d.current();
+    for (unsigned i = 0; i < descriptor.n_active_items(); ++i) {
+        const std::string id = descriptor.get_active_item(i).id;
+        const std::string riddle = descriptor.active_item_riddle_id(id);
+        if (!riddle.empty())
+            d.riddles[id] = riddle;
+    }
+    d.menu->set_on_click([this] { impl_->context.close_top(); });
+    d.expedition->set_on_click([this] { impl_->on_expedition(); });
+    d.expedition->disable();
+    d.money->set_centered();
+    d.billet = detail::skin_image(at("/price-billet"), true);
+}
+
+ActiveItemsScreen::~ActiveItemsScreen() {
+    impl_->overlay.reset();
+}
+
+std::shared_ptr<ostra::lark::GrmLoadingScreen> ActiveItemsScreen::make_loading_screen() {
+    return nullptr;
+}
+
+void ActiveItemsScreen::on_show() {
+    BasicScreen::on_show();
+    impl_->check_all_bought();
+    impl_->refresh = true;
+    impl_->session.tutorial_manager().add_action("active-items-activated");
+}
+
+void ActiveItemsScreen::on_activate() {
+    BasicScreen::on_activate();
+    impl_->update_money();
+}
+
+void ActiveItemsScreen::calculate() {
+    BasicScreen::calculate();
+    Impl& d = *impl_;
+    const float dt = d.context.step_seconds();
+    if (d.refresh) {
+        d.refresh_item_buttons();
+        d.refresh_riddles();
+        d.refresh_active_item_icons();
+        d.respect.update(dt);
+        d.refresh = false;
+    }
+    d.messages->update(dt);
+}
+
+void ActiveItemsScreen::on_escape() {
+    impl_->context.close_top();
+}
+
+void ActiveItemsScreen::on_draw(Lark::Graphics& g) {
+    for (const auto& text : impl_->riddle_texts)
+        text->draw(&g);
+    for (const auto& status : impl_->riddle_statuses)
+        status->draw(&g);
+    for (const auto& [id, icon] : impl_->icons)
+        icon->draw(&g);
+    impl_->respect.draw(&g);
+}
+
+void ActiveItemsScreen::buy_item(const std::string& item_id) {
+    impl_->buy_item(item_id);
+}
+void ActiveItemsScreen::click_expedition() {
+    if (impl_->expedition->is_enabled())
+        impl_->on_expedition();
+}
+void ActiveItemsScreen::on_expedition_over() {
+    impl_->on_expedition_over();
+}
+bool ActiveItemsScreen::expedition_enabled() const {
+    return impl_->expedition->is_enabled();
+}
+
+std::vector<std::string> ActiveItemsScreen::riddle_items() const {
+    std::vector<std::string> out;
+    for (const auto& [id, riddle] : impl_->riddles)
+        out.push_back(id);
+    return out;
+}
+std::vector<std::string> ActiveItemsScreen::items_on_sale() const {
+    std::vector<std::string> out;
+    for (const auto& [id, button] : impl_->item_buttons)
+        out.push_back(id);
+    return out;
+}
+std::vector<std::string> ActiveItemsScreen::icon_items() const {
+    std::vector<std::string> out;
+    for (const auto& [id, icon] : impl_->icons)
+        out.push_back(id);
+    return out;
+}
+
+std::vector<std::wstring> ActiveItemsScreen::riddle_texts() const {
+    std::vector<std::wstring> out;
+    for (const auto& text : impl_->riddle_texts)
+        out.push_back(text->text());
+    return out;
+}
+
+std::shared_ptr<ActiveItemsScreen> create_active_items_screen(GameScreensContext& context) {
+    return std::make_shared<ActiveItemsScreen>(context);
+}
+
+}  // namespace ostra::varnwick::gui

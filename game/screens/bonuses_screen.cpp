@@ -1,0 +1,326 @@
+#include "game/screens/bonuses_screen.h"
+
+#include <algorithm>
+#include <map>
+#include <vector>
+
+#include "base/foundation/exception.h"
+#include "base/foundation/log.h"
+#include "engine/graphics/Image.h"
+#include "framework/gui/buttons.h"
+#include "framework/gui/screen_system.h"
+#include "framework/gui/skin.h"
+#include "framework/gui/spots.h"
+#include "framework/gui/statics.h"
+#include "game/campaign/campaign_actions.h"
+#include "game/campaign/campaign_rules.h"
+#include "game/campaign/screen_skin.h"
+#include "game/campaign/screens_context.h"
+#include "game/controls/screen_controls.h"
+#include "game/core/bonuses_settings.h"
+#include "game/core/campaign_player.h"
+#include "game/core/level_graphics.h"
+#include "game/core/session.h"
+#include "game/core/shop_descriptor.h"
+#include "game/logic/bonus.h"
+#include "game/scene/scene_spots.h"
+#include "game/screens/confirm_expedition_screen.h"
+
+namespace ostra::varnwick::gui {
+
+namespace {
+
+constexpr char kRoot[] = "root/bonuses";
+ostra::LogChannel log_bonuses("Varnwick.BonusesScreen", ostra::kLogInfoFlag, 0);
+
+std::string at(const std::string& relative) {
+    return std::string(kRoot) + relative;
+}
+
+std::string kind_name(int kind) {
+    return logic::bonus::name_of(static_cast<logic::bonus::BonusKind>(kind));
+}
+
+void centre_spot(ostra::lark::BasicSpot& spot, const ostra::lark::Point& centre) {
+    const ostra::lark::Size size = spot.get_dimensions();
+    const Corner corner = centred_corner(centre.x, centre.y, size.width, size.height);
+    spot.set_position({corner.x, corner.y});
+}
+
+}  // namespace
+
+struct BonusesScreen::Impl {
+    BonusesScreen& screen;
+    GameScreensContext& context;
+    core::Session& session;
+    std::unique_ptr<ostra::lark::ImagePushButton> menu;
+    ostra::lark::ImageSpot shop_background;
+    ostra::lark::ImageSpot background;
+    ostra::lark::ImageSpot shop_sprite;
+    std::unique_ptr<ostra::lark::StaticString> money;
+    RespectSpot respect{&session, at("/respect-spot")};
+    std::map<int, std::unique_ptr<ostra::lark::ImagePushButton>> buttons;
+    std::map<int, std::shared_ptr<ostra::lark::ImageSpot>> next_images;
+    std::map<int, std::shared_ptr<ostra::lark::ImageSpot>> owned_images;
+    std::vector<std::pair<int, std::shared_ptr<ostra::lark::ImageSpot>>> drawing_order;
+    std::map<int, std::unique_ptr<ostra::lark::StringSpot>> prices;
+    bool refresh = false;
+    ostra::lark::TextSpot description;
+    // Locked upgrades: the kind and the respect shown.
+    std::map<int, float> placeholders;
+    std::map<int, std::unique_ptr<DummyBonusControl>> placeholder_controls;
+
+    Impl(BonusesScreen& owner, GameScreensContext& c) : screen(owner), context(c), session(*c.session) {}
+
+    ostra::lark::Control& root() const { return screen.control(); }
+    core::CampaignPlayer& campaign() const { return campaign_of(session); }
+    const std::string& shop_id() const { return session.current_shop(); }
+
+    void update_money() { money->set_text(detail::decimal(campaign().money())); }
+
+    std::shared_ptr<ostra::lark::ImageSpot> make_bonus_image(int kind, int upgrade) {
+        auto spot = std::make_shared<ostra::lark::ImageSpot>();
+        const std::string path = at("/bonus-images/" + kind_name(kind));
+        spot->set_image(detail::skin_image(
+            path, true, {{"%upgrade-number%", std::to_string(upgrade)}, {"%shop-id%", shop_id()}}));
+        spot->set_dimensions(spot->get_image_dimensions());
+        centre_spot(*spot, detail::skin_position(path + "/" + shop_id(), true));
+        return spot;
+    }
+
+    boost::shared_ptr<Lark::Image> button_image(int kind, int upgrade, const char* state) {
+        return detail::skin_image(at("/bonus-button/" + kind_name(kind)), true,
+                                  {{"%bonus-kind%", kind_name(kind)},
+                                   {"%upgrade-number%", std::to_string(upgrade)},
+                                   {"%state%", state},
+                                   {"%shop-id%", shop_id()}});
+    }
+
+    void create_bonus_button(int kind, int upgrade) {
+        auto button = std::make_unique<ostra::lark::ImagePushButton>(&root(), at("/bonus-button"),
+                                                                     ostra::lark::kLangPropertyManagerId);
+        const auto normal = button_image(kind, upgrade, "normal");
+        button->set_normal_image(normal);
+        button->set_active_image(button_image(kind, upgrade, "normal-active"));
+        button->set_selected_image(button_image(kind, upgrade, "selected"));
+        if (normal)
+            button->set_dimensions({normal->GetWidth(), normal->GetHeight()});
+        const ostra::lark::Point centre = detail::skin_position(at("/button-slots/" + kind_name(kind)), true);
+        const ostra::lark::Size size = button->get_dimensions();
+        const Corner corner = centred_corner(centre.x, centre.y, size.width, size.height);
+        button->set_position({corner.x, corner.y});
+        button->set_on_hover([this, kind, upgrade](bool hovered) { on_bonus_hover(hovered, kind, upgrade); });
+        button->set_on_click([this, kind, upgrade] { on_bonus_button_open(kind, upgrade); });
+        buttons[kind] = std::move(button);
+    }
+
+    void create_buttons() {
+        buttons.clear();
+        prices.clear();
+        next_images.clear();
+        placeholders.clear();
+        placeholder_controls.clear();
+        core::CampaignPlayer& player = campaign();
+        const core::BonusesSettings& settings = session.bonuses_settings();
+        for (int kind = kFirstShopBonusKind; kind <= kLastShopBonusKind; ++kind) {
+            const BonusOffer offer = next_bonus_offer(settings, kind, player.bonus_level(shop_id(), kind),
+                                                      player.offered_bonus_level(shop_id(), kind),
+                                                      player.respect(), player.money());
+            if (offer.kind == BonusOffer::Kind::nothing)
+                continue;
+            if (offer.kind == BonusOffer::Kind::button) {
+                create_bonus_button(kind, offer.upgrade);
+                if (!next_images.emplace(kind, make_bonus_image(kind, offer.upgrade)).second)
+                    OSTRA_THROW_RUNTIME("Duplicated bonus image level appeared");
+                next_images[kind]->hide();
+                player.set_offered_bonus_level(shop_id(), kind, offer.upgrade);
+            } else {
+                // The locked upgrade shows the respect it needs (at most 3 stars).
+                placeholders[kind] = placeholder_respect(offer.required_respect);
+                placeholder_controls[kind] = make_dummy_bonus(kind, placeholders[kind]);
+            }
+            auto price = std::make_unique<ostra::lark::StringSpot>();
+            detail::style_string_spot(*price,
+                                      at(offer.affordable ? "/bonus-price" : "/bonus-price-cannot-buy"));
+            detail::set_fitted_text(*price, detail::decimal(offer.price));
+            centre_spot(*price, detail::skin_position(at("/price-slots/" + kind_name(kind)), true));
+            prices[kind] = std::move(price);
+        }
+    }
+
+    std::unique_ptr<DummyBonusControl> make_dummy_bonus(int kind, float respect) {
+        auto dummy = std::make_unique<DummyBonusControl>(&root(), session);
+        dummy->set_respect(respect);
+        dummy->set_dimensions(detail::skin_dimensions(at("/slot"), true));
+        const ostra::lark::Point centre = detail::skin_position(at("/button-slots/" + kind_name(kind)), true);
+        const ostra::lark::Size size = dummy->get_dimensions();
+        const Corner corner = centred_corner(centre.x, centre.y, size.width, size.height);
+        dummy->set_position({corner.x, corner.y});
+        return dummy;
+    }
+
+    void create_owned_images() {
+        for (int kind = kFirstShopBonusKind; kind <= kLastShopBonusKind; ++kind) {
+            const int level = campaign().bonus_level(shop_id(), kind);
+            if (level != -1)
+                owned_images[kind] = make_bonus_image(kind, level);
+        }
+    }
+
+    void sort_bonus_images() {
+        drawing_order.clear();
+        for (const auto& entry : owned_images)
+            drawing_order.push_back(entry);
+        for (const auto& entry : next_images)
+            drawing_order.push_back(entry);
+        const auto level = [](int kind) {
+            return detail::skin_int(at("/bonus-images/" + kind_name(kind)), "level", 0);
+        };
+        std::sort(drawing_order.begin(), drawing_order.end(),
+                  [&](const auto& a, const auto& b) { return level(a.first) < level(b.first); });
+    }
+
+    bool is_top() const {
+        return context.screens == nullptr || context.screens->top_screen().get() == &screen;
+    }
+
+    void on_bonus_hover(bool hovered, int kind, int upgrade) {
+        if (!is_top())
+            return;
+        if (auto it = next_images.find(kind); it != next_images.end())
+            it->second->set_visible(hovered);
+        if (auto it = owned_images.find(kind); it != owned_images.end())
+            it->second->set_visible(!hovered);
+        description.set_text(
+            detail::skin_text("root/bonus-descriptions/" + kind_name(kind) + "-" + std::to_string(upgrade)));
+        description.set_visible(hovered);
+    }
+
+    void on_bonus_button_open(int kind, int upgrade) {
+        const std::wstring text =
+            detail::skin_text("root/bonus-descriptions/" + kind_name(kind) + "-" + std::to_string(upgrade));
+        const int next = campaign().bonus_level(shop_id(), kind) + 1;
+        const core::BonusesSettings& settings = session.bonuses_settings();
+        if (!settings.has_bonus(kind, static_cast<unsigned>(next)))
+            OSTRA_THROW_RUNTIME("Bonus upgrade does not exists");
+        const int price = settings.bonus(kind, static_cast<unsigned>(next)).price();
+        if (!context.make_message_box)
+            return;
+        if (campaign().money() < price) {
+            context.push_modal(context.make_message_box("root/no-money-to-upgrade-bonus", 1, std::wstring(),
+                                                        [this](int) { context.close_top(); }));
+            return;
+        }
+        context.push_modal(context.make_message_box(
+            "root/confirm-upgrade-bonus", 3, text,
+            [this, kind, next](int answer) { on_upgrade_answer(answer, kind, next); }));
+    }
+
+    void on_upgrade_answer(int answer, int kind, int upgrade) {
+        context.close_top();
+        if (answer != 1)
+            return;
+        buy_bonus_upgrade(session, kind, upgrade);
+        refresh = true;
+        update_money();
+    }
+};
+
+BonusesScreen::BonusesScreen(GameScreensContext& context)
+    : BasicScreen(*context.game_screens, kRoot), impl_(std::make_unique<Impl>(*this, context)) {
+    Impl& d = *impl_;
+    d.menu = std::make_unique<ostra::lark::ImagePushButton>(&control(), at("/menu"),
+                                                            ostra::lark::kLangPropertyManagerId);
+    d.money = std::make_unique<ostra::lark::StaticString>(&control(), at("/money"));
+    d.menu->set_on_click([this] { on_escape(); });
+    const std::string shop = d.session.shop_descriptor(d.shop_id()).descriptor_id();
+    setup_image_spot(d.shop_background, "root/game/shop-backgrounds/" + shop, {});
+    setup_image_spot(d.background, at("/background-image"), {});
+    // The shop's first sprite; a graphics file that cannot be read leaves the spot empty.
+    core::LevelGraphics graphics;
+    if (graphics.load(detail::data_path("Shops-Xml/" + shop + "-graphics.xml")) &&
+        graphics.sprites_count() > 0) {
+        const core::SpriteDescription& sprite = graphics.sprite(0);
+        if (ostra::lark::Skin* skin = ostra::lark::Skin::language_skin())
+            d.shop_sprite.set_image(skin->get_image(detail::data_path("Gui/Sprites/" + sprite.id())));
+        d.shop_sprite.set_dimensions(d.shop_sprite.get_image_dimensions());
+        d.shop_sprite.set_position({sprite.x(), sprite.y()});
+    }
+    d.money->set_centered();
+    d.update_money();
+    detail::style_text_spot(d.description, at("/bonus-desc"));
+}
+
+BonusesScreen::~BonusesScreen() = default;
+
+std::shared_ptr<ostra::lark::GrmLoadingScreen> BonusesScreen::make_loading_screen() {
+    return nullptr;
+}
+
+void BonusesScreen::on_activate() {
+    BasicScreen::on_activate();
+    impl_->refresh = true;
+}
+
+void BonusesScreen::calculate() {
+    BasicScreen::calculate();
+    Impl& d = *impl_;
+    if (d.refresh) {
+        d.create_buttons();
+        d.create_owned_images();
+        d.sort_bonus_images();
+        d.refresh = false;
+    }
+    d.respect.update(d.context.step_seconds());
+}
+
+void BonusesScreen::on_escape() {
+    impl_->context.close_top();
+}
+
+void BonusesScreen::on_draw(Lark::Graphics& g) {
+    Impl& d = *impl_;
+    d.shop_background.draw(&g);
+    d.shop_sprite.draw(&g);
+    for (const auto& [kind, spot] : d.drawing_order)
+        spot->draw(&g);
+    d.background.draw(&g);
+    for (const auto& [kind, price] : d.prices)
+        price->draw(&g);
+    d.description.draw(&g);
+    d.respect.draw(&g);
+}
+
+void BonusesScreen::click_upgrade(int kind) {
+    if (auto it = impl_->buttons.find(kind); it != impl_->buttons.end())
+        impl_->on_bonus_button_open(kind, impl_->campaign().bonus_level(impl_->shop_id(), kind) + 1);
+}
+
+void BonusesScreen::hover_upgrade(int kind, bool hovered) {
+    impl_->on_bonus_hover(hovered, kind, impl_->campaign().bonus_level(impl_->shop_id(), kind) + 1);
+}
+
+std::vector<int> BonusesScreen::button_kinds() const {
+    std::vector<int> out;
+    for (const auto& [kind, button] : impl_->buttons)
+        out.push_back(kind);
+    return out;
+}
+
+std::vector<int> BonusesScreen::placeholder_kinds() const {
+    std::vector<int> out;
+    for (const auto& [kind, respect] : impl_->placeholders)
+        out.push_back(kind);
+    return out;
+}
+
+const DummyBonusControl* BonusesScreen::placeholder(int kind) const {
+    const auto found = impl_->placeholder_controls.find(kind);
+    return found == impl_->placeholder_controls.end() ? nullptr : found->second.get();
+}
+
+std::shared_ptr<BonusesScreen> create_bonuses_screen(GameScreensContext& context) {
+    return std::make_shared<BonusesScreen>(context);
+}
+
+}  // namespace ostra::varnwick::gui

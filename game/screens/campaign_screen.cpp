@@ -1,0 +1,314 @@
+#include "game/screens/campaign_screen.h"
+
+#include <limits>
+#include <vector>
+
+#include "base/foundation/log.h"
+#include "base/properties/config_value.h"
+#include "engine/graphics/Image.h"
+#include "framework/gui/animation_spot.h"
+#include "framework/gui/buttons.h"
+#include "framework/gui/particles.h"
+#include "framework/gui/spots.h"
+#include "framework/gui/statics.h"
+#include "game/campaign/campaign_actions.h"
+#include "game/campaign/campaign_rules.h"
+#include "game/campaign/screen_skin.h"
+#include "game/campaign/screens_context.h"
+#include "game/core/campaign_player.h"
+#include "game/core/expedition_descriptor.h"
+#include "game/core/profiles_store.h"
+#include "game/core/session.h"
+#include "game/core/shop_descriptor.h"
+#include "game/expedition/expedition_screen.h"
+#include "game/scene/scene_spots.h"
+#include "game/screens/active_items_screen.h"
+#include "game/screens/confirm_expedition_screen.h"
+#include "game/screens/decorative_animations.h"
+#include "game/screens/shop_information_screen.h"
+#include "game/screens/shop_screen.h"
+
+namespace ostra::varnwick::gui {
+
+namespace {
+
+constexpr char kRoot[] = "root/campaign";
+constexpr char kForSaleEffect[] = "root/particles/shop-available-for-buy";
+
+ostra::lark::ConfigValueReadOnly<float> animation_time_min("campaign/@random_animation_time_min", 2.0f);
+ostra::lark::ConfigValueReadOnly<float> animation_time_max("campaign/@random_animation_time_max", 3.0f);
+ostra::LogChannel log_campaign("Varnwick.CampaignScreen", ostra::kLogInfoFlag, 0);
+
+std::string at(const std::string& relative) {
+    return std::string(kRoot) + relative;
+}
+
+}  // namespace
+
+struct CampaignScreen::Impl {
+    CampaignScreen& screen;
+    GameScreensContext& context;
+    core::Session& session;
+    std::vector<std::unique_ptr<ostra::lark::ImagePushButton>> shop_buttons;
+    std::vector<ostra::lark::ParticleEmitter*> effects;
+    unsigned effect_requests = 0;
+    std::unique_ptr<ostra::lark::ImagePushButton> menu;
+    std::unique_ptr<ostra::lark::StaticString> day_caption;
+    std::unique_ptr<ostra::lark::StaticString> day_value;
+    ostra::lark::ParticleSystem particles;
+    std::unique_ptr<ostra::lark::FakeDrawingControl> overlay;
+    RespectSpot respect{&session, at("/respect-spot")};
+    ostra::lark::StringSpot money;
+    int levelset_shown = std::numeric_limits<int>::max();
+    std::unique_ptr<ostra::lark::ImagePushButton> expedition;
+    std::string expedition_id;
+    std::vector<std::unique_ptr<ostra::lark::AnimationSpot>> spots;
+    DecorativeAnimationQueue queue{animation_time_min.value(), animation_time_max.value()};
+
+    Impl(CampaignScreen& owner, GameScreensContext& c) : screen(owner), context(c), session(*c.session) {}
+
+    ostra::lark::Control& root() const { return screen.control(); }
+    core::CampaignPlayer& campaign() const { return campaign_of(session); }
+
+    void start_effect_over(const ostra::lark::Control& button) {
+        const ostra::lark::Point p = button.get_position();
+        const ostra::lark::Size s = button.get_dimensions();
+        const int before = particles.emitter_count();
+        particles.start_effect_at(kForSaleEffect, p.x + s.width / 2, p.y + s.height / 2);
+        ++effect_requests;
+        if (particles.emitter_count() > before)
+            effects.push_back(particles.emitter(particles.emitter_count() - 1));
+    }
+
+    void clear_offers() {
+        expedition.reset();
+        shop_buttons.clear();
+        for (ostra::lark::ParticleEmitter* emitter : effects)
+            emitter->stop(false);
+        effects.clear();
+        effect_requests = 0;
+    }
+
+    void update_money() { detail::set_fitted_text(money, detail::decimal(campaign().money())); }
+
+    void create_shop_buttons() {
+        for (unsigned i = 0; i < session.shops_count(); ++i) {
+            const std::string id = session.shop_descriptor_at(i).descriptor_id();
+            const ShopOffer offer = shop_offer(campaign().get_shop_state(id));
+            if (offer == ShopOffer::none)
+                continue;
+            auto button = std::make_unique<ostra::lark::ImagePushButton>(&root(), at("/shop-buttons/" + id),
+                                                                         ostra::lark::kLangPropertyManagerId);
+            button->set_on_click([this, id] { on_shop_button(id); });
+            if (offer == ShopOffer::button_with_effect)
+                start_effect_over(*button);
+            shop_buttons.push_back(std::move(button));
+        }
+    }
+
+    void replace_overlay() {
+        overlay.reset();
+        overlay = std::make_unique<ostra::lark::FakeDrawingControl>(&root());
+        overlay->set_draw_handler([this](Lark::Graphics* g) { particles.draw(*g); });
+        overlay->set_position(ostra::lark::Point{0, 0});
+        overlay->set_dimensions(root().get_dimensions());
+    }
+
+    void refresh() {
+        clear_offers();
+        core::CampaignPlayer& player = campaign();
+        day_value->set_text(detail::decimal(player.day()));
+        update_money();
+        create_shop_buttons();
+        // The particles of the offers are drawn by an overlay above the buttons; every rebuild
+        // makes one, so that a screen opened after the campaign ended draws them too.
+        replace_overlay();
+
+        const int levelset = player.levelset();
+        levelset_shown = levelset;
+        const core::ExpeditionDescriptor& descriptor =
+            session.expedition_descriptor_at(static_cast<unsigned>(levelset));
+        expedition_id = descriptor.descriptor_id();
+        if (levelset == 1)
+            session.tutorial_manager().add_action("first-expedition-complete");
+        if (static_cast<unsigned>(levelset) + 1 == session.expeditions_count() &&
+            player.expedition_state(expedition_id) == core::LevelState::completed && !player.is_game_over()) {
+            player.set_game_over();
+            // Saved at once: otherwise a run that ends before the next save shows the greeting again.
+            session.profiles().save();
+            if (context.make_greeting)
+                context.push_modal(context.make_greeting("root/game-over", [this] { context.close_top(); }));
+            return;
+        }
+        if (player.is_game_over())
+            return;
+        expedition = std::make_unique<ostra::lark::ImagePushButton>(
+            &root(), at("/expedition-buttons/" + expedition_id), ostra::lark::kLangPropertyManagerId);
+        const std::string id = expedition_id;
+        expedition->set_on_click([this, id] { on_expedition_button(id, false); });
+        start_effect_over(*expedition);
+        // The overlay stays the topmost child.
+        replace_overlay();
+        if (player.is_expedition_equipped(id))
+            on_expedition_button(id, true);
+    }
+
+    void on_shop_button(const std::string& id) {
+        if (campaign().get_shop_state(id) == core::ShopState::for_sale) {
+            auto dialog = create_shop_information_screen(context, id);
+            dialog->set_on_cancel([this] { context.close_top(); });
+            dialog->set_on_buy([this, id] { on_buy_shop(id); });
+            context.push_modal(dialog);
+            return;
+        }
+        session.set_current_shop(id);
+        context.push(create_shop_screen(context));
+    }
+
+    void on_buy_shop(const std::string& id) {
+        buy_shop(session, id);
+        context.close_top();
+        session.set_current_shop(id);
+        context.push(create_shop_screen(context));
+    }
+
+    void on_expedition_button(const std::string& id, bool automatic) {
+        if (campaign().is_expedition_equipped(id)) {
+            auto dialog = create_confirm_expedition_screen(context, session.expedition_descriptor(id));
+            dialog->set_on_confirm([this] { on_expedition_confirmed(); });
+            dialog->set_on_cancel([this] { context.close_top(); });
+            context.push_modal(dialog);
+        } else if (!automatic) {
+            context.push(create_active_items_screen(context));
+        }
+    }
+
+    void on_expedition_confirmed() {
+        context.close_top();
+        auto expedition_screen = create_expedition_screen(context);
+        expedition_screen->set_on_finish([this] { context.close_top(); });
+        context.push(expedition_screen);
+    }
+
+    void create_animation_spots() {
+        const int n = detail::skin_int(at("/animation-spots"), "n_spots", 0);
+        for (int i = 0; i < n; ++i) {
+            const std::string path = at("/animation-spots/spot-" + std::to_string(i));
+            auto spot = std::make_unique<ostra::lark::AnimationSpot>();
+            const int rows = detail::skin_int(path, "n_rows", 1);
+            if (auto image = detail::skin_image(path, true)) {
+                image->mNumRows = rows > 0 ? rows : 1;
+                image->mNumCols = 1;
+                spot->set_animation(image);
+            }
+            spot->set_loop(detail::skin_bool(path, "loop", false));
+            const float fps = detail::skin_float(path, "fps", 0.0f);
+            if (fps > 0.0f)
+                spot->set_play_time(static_cast<float>(rows) / fps);
+            spot->seek(detail::skin_float(path, "start_time", 0.0f));
+            spot->set_hide_when_stopped(false);
+            spot->play();
+            const ostra::lark::Point p = detail::skin_position(path, true);
+            spot->set_exact_position(static_cast<float>(p.x), static_cast<float>(p.y));
+            spots.push_back(std::move(spot));
+        }
+    }
+
+    void update_animation_spots(float dt) {
+        std::vector<DecorativeAnimationQueue::Spot> views;
+        views.reserve(spots.size());
+        for (const auto& spot : spots) {
+            ostra::lark::AnimationSpot* s = spot.get();
+            views.push_back({s->is_looped(), [s] { return s->is_playing(); },
+                             [s] {
+                                 s->seek(0.0f);
+                                 s->play();
+                             }});
+        }
+        queue.update(dt, views);
+        for (const auto& spot : spots)
+            spot->update(dt);
+    }
+};
+
+CampaignScreen::CampaignScreen(GameScreensContext& context)
+    : BasicScreen(*context.game_screens, kRoot), impl_(std::make_unique<Impl>(*this, context)) {
+    Impl& d = *impl_;
+    d.menu = std::make_unique<ostra::lark::ImagePushButton>(&control(), at("/menu"),
+                                                            ostra::lark::kLangPropertyManagerId);
+    d.day_caption = std::make_unique<ostra::lark::StaticString>(&control(), at("/day-string"));
+    d.day_value = std::make_unique<ostra::lark::StaticString>(&control(), at("/day-value"));
+    d.menu->set_on_click([this] { impl_->context.close_top(); });
+    d.day_caption->set_text(detail::skin_text(at("/day")));
+    d.day_caption->set_centered();
+    d.day_value->set_centered();
+    detail::style_string_spot(d.money, at("/money"));
+    d.money.set_centered();
+    if (context.install_tutorial_viewer)
+        context.install_tutorial_viewer();
+    d.create_animation_spots();
+}
+
+CampaignScreen::~CampaignScreen() {
+    impl_->clear_offers();
+    impl_->overlay.reset();
+}
+
+std::shared_ptr<ostra::lark::GrmLoadingScreen> CampaignScreen::make_loading_screen() {
+    return nullptr;
+}
+
+void CampaignScreen::on_show() {
+    BasicScreen::on_show();
+    for (const char* action : {"campaign-activated", "campaign-players-money", "campaign-players-respect",
+                               "expedition-available", "campaign-first-shop"})
+        impl_->session.tutorial_manager().add_action(action);
+    impl_->session.reset_current_shop();
+    impl_->refresh();
+}
+
+void CampaignScreen::calculate() {
+    BasicScreen::calculate();
+    const float dt = impl_->context.step_seconds();
+    impl_->particles.update(dt);
+    impl_->respect.update(dt);
+    impl_->update_animation_spots(dt);
+}
+
+void CampaignScreen::on_escape() {
+    impl_->session.reset_tutorial_view();
+    impl_->context.close_top();
+}
+
+void CampaignScreen::on_draw(Lark::Graphics& g) {
+    impl_->respect.draw(&g);
+    impl_->money.draw(&g);
+    for (const auto& spot : impl_->spots)
+        spot->draw(&g);
+}
+
+void CampaignScreen::click_shop(const std::string& shop_id) {
+    impl_->on_shop_button(shop_id);
+}
+void CampaignScreen::click_expedition() {
+    if (impl_->expedition)
+        impl_->on_expedition_button(impl_->expedition_id, false);
+}
+unsigned CampaignScreen::shop_button_count() const {
+    return static_cast<unsigned>(impl_->shop_buttons.size());
+}
+unsigned CampaignScreen::running_effect_count() const {
+    return impl_->effect_requests;
+}
+bool CampaignScreen::has_expedition_button() const {
+    return impl_->expedition != nullptr;
+}
+bool CampaignScreen::has_particle_overlay() const {
+    return impl_->overlay != nullptr;
+}
+
+std::shared_ptr<CampaignScreen> create_campaign_screen(GameScreensContext& context) {
+    return std::make_shared<CampaignScreen>(context);
+}
+
+}  // namespace ostra::varnwick::gui

@@ -1,0 +1,60 @@
+// One shop of the campaign between levels: the items the player owns laid out as they will
+// stand (the player drags them about the floor; the arrangement is kept in the campaign), the
+// items for sale on buttons with their prices, the value of an item under the mouse, day, money
+// and respect, and the ways to the bonuses screen, the expedition's active items and the next
+// level. Main thread only.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game/app/game_basic_screen.h"
+
+namespace ostra::varnwick::logic {
+class ItemSystem;
+}
+
+namespace ostra::varnwick::gui {
+
+struct GameScreensContext;
+class ItemsRangerControl;
+class RespectSpot;
+
+class ShopScreen : public BasicScreen {
+public:
+    explicit ShopScreen(GameScreensContext& context);
+    ~ShopScreen() override;
+
+    void on_show() override;
+    void on_activate() override;
+    void calculate() override;
+    // The screen shows at once, without a loading screen.
+    std::shared_ptr<ostra::lark::GrmLoadingScreen> make_loading_screen() override;
+    void on_escape() override;
+    void on_draw(Lark::Graphics& g) override;
+
+    // What the buttons do, for scripted runs.
+    void click_item(const std::string& item_id);
+    void start_game();
+    // The items offered on buttons, in slot order, and the shop's item system.
+    std::vector<std::string> offered_items() const;
+    const std::shared_ptr<logic::ItemSystem>& item_system() const;
+    bool start_game_enabled() const;
+    unsigned sparkle_count() const;
+    // The stars of the player's respect.
+    const RespectSpot& respect_spot() const;
+    // The control over the shop floor that places the owned items and lets the player drag them.
+    ItemsRangerControl& items_ranger() const;
+    // The value of the item whose information shows; empty when none shows.
+    const std::wstring& shown_item_value() const;
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+std::shared_ptr<ShopScreen> create_shop_screen(GameScreensContext& context);
+
+}  // namespace ostra::varnwick::gui

@@ -1,7 +1,0 @@
-#include "logic/subject.h"
-
-namespace ostra::varnwick::logic {
-
-Subject::~Subject() = default;
-
-}  // namespace ostra::varnwick::logic

@@ -1,7 +1,0 @@
-#include "ostra/ptr.h"
-
-namespace ostra {
-
-PtrRefs::~PtrRefs() = default;
-
-}  // namespace ostra

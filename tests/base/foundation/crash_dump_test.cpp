@@ -1,0 +1,125 @@
+#include "base/foundation/crash_dump.h"
+
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/foundation/file.h"
+#include "base/foundation/log.h"
+#include "platform/files.h"
+#include "tests/support/temp_folder.h"
+
+extern char** environ;
+
+namespace {
+
+using test_support::read_file;
+using test_support::TempFolder;
+
+constexpr const char* kChildVariable = "VARNWICK_CRASH_CHILD";
+
+__attribute__((noinline, no_sanitize_address, no_sanitize_undefined)) void crash_through_null_write() {
+    volatile int* volatile target = nullptr;
+    *target = 42;
+}
+
+// Runs only as the child of the test below, which names a folder for its log.
+TEST(CrashChild, WritesThroughNull) {
+    const char* folder = std::getenv(kChildVariable);
+    if (folder == nullptr)
+        GTEST_SKIP() << "runs as the crashing child of CrashDump tests only";
+    const rlimit no_core{0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);
+    ostra::default_log_stream()->log_buffer().set_path((std::string(folder) + "/crash.log").c_str(),
+                                                       ostra::open_mode::out | ostra::open_mode::trunc);
+    crash_through_null_write();
+}
+
+// Starts this program again as the crashing child; answers its pid and the signal that ended
+// it (0 when it exited).
+std::pair<pid_t, int> run_crashing_child(const std::string& folder) {
+    std::vector<std::string> variables;
+    for (char** v = environ; *v; ++v)
+        if (std::strncmp(*v, "ASAN_OPTIONS=", 13) != 0)
+            variables.push_back(*v);
+    variables.push_back(std::string(kChildVariable) + "=" + folder);
+    // The sanitizer's own fault handler stays out of the way of the crash handler.
+    variables.push_back("ASAN_OPTIONS=handle_segv=0:detect_leaks=0");
+    std::vector<char*> env;
+    for (auto& v : variables)
+        env.push_back(v.data());
+    env.push_back(nullptr);
+
+    std::string program = platform::program_path();
+    std::string filter = "--gtest_filter=CrashChild.WritesThroughNull";
+    char* argv[] = {program.data(), filter.data(), nullptr};
+    pid_t pid = 0;
+    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, env.data()) != 0)
+        return {0, 0};
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return {pid, WIFSIGNALED(status) ? WTERMSIG(status) : 0};
+}
+
+TEST(CrashDump, ACrashingProcessLeavesItsDumpAndCallStack) {
+    const std::string dump = platform::program_folder() + ostra::dump_file_name();
+    const std::string previous =
+        dump.substr(0, dump.size() - 4) + ".prev.dmp";  // "name.dmp" keeps "name.prev.dmp"
+    std::remove(dump.c_str());
+    std::remove(previous.c_str());
+
+    TempFolder first_run;
+    const auto [first_pid, first_signal] = run_crashing_child(first_run.path());
+    ASSERT_NE(first_pid, 0);
+    EXPECT_EQ(first_signal, SIGSEGV);
+
+    const std::string log = read_file(first_run / "crash.log");
+    const std::size_t header = log.find("CallStack:");
+    ASSERT_NE(header, std::string::npos) << log;
+    EXPECT_NE(log.find("crash_through_null_write();", header), std::string::npos) << log;
+
+    const std::string record = read_file(dump);
+    EXPECT_NE(record.find("Process: " + std::to_string(first_pid) + "\n"), std::string::npos) << record;
+    EXPECT_NE(record.find("Signal: 11 (SIGSEGV), code 1, address 0x0000000000000000\n"), std::string::npos)
+        << record;
+    EXPECT_NE(record.find("RIP"), std::string::npos) << record;
+    EXPECT_NE(record.find("crash_through_null_write();"), std::string::npos) << record;
+
+    // A second crash keeps the first dump as the previous copy.
+    TempFolder second_run;
+    const auto [second_pid, second_signal] = run_crashing_child(second_run.path());
+    EXPECT_EQ(second_signal, SIGSEGV);
+    EXPECT_NE(read_file(previous).find("Process: " + std::to_string(first_pid) + "\n"), std::string::npos);
+    EXPECT_NE(read_file(dump).find("Process: " + std::to_string(second_pid) + "\n"), std::string::npos);
+    std::remove(dump.c_str());
+    std::remove(previous.c_str());
+}
+
+TEST(CrashDump, DumpPathIsTheFileActuallyWritten) {
+    // The asked folder does not exist, so the fallback opener takes the program's folder.
+    TempFolder scratch;
+    const std::string asked = scratch / "missing/probe_dump_path.dmp";
+    ASSERT_TRUE(ostra::write_minidump(asked.c_str(), nullptr));
+    const std::string written = ostra::dump_path();
+    EXPECT_EQ(platform::resolve_path(written),
+              platform::resolve_path(platform::program_folder() + "probe_dump_path.dmp"));
+    const std::string record = read_file(written);
+    EXPECT_NE(record.find("CallStack:"), std::string::npos) << record;
+    std::remove(written.c_str());
+}
+
+TEST(CrashDump, FileNameIsTheModuleBaseName) {
+    const std::string program = platform::program_path();
+    const std::string base = program.substr(program.rfind('/') + 1);
+    EXPECT_EQ(ostra::dump_file_name(), base + ".dmp");
+}
+
+}  // namespace

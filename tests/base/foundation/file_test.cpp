@@ -1,0 +1,280 @@
+// Files, the fallback opener and the file stream buffers.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <istream>
+#include <ostream>
+#include <string>
+
+#include "base/foundation/arc_formats_manager.h"
+#include "base/foundation/file.h"
+#include "base/foundation/file_buf.h"
+#include "base/foundation/io_stream.h"
+#include "base/foundation/open_for_writing.h"
+#include "base/foundation/path.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+using test_support::read_file;
+using test_support::TempFolder;
+using test_support::write_file;
+namespace mode = ostra::open_mode;
+
+std::string read_some(ostra::File& file, int count) {
+    std::string buffer(static_cast<std::size_t>(count), '\0');
+    const int got = file.read(buffer.data(), count);
+    buffer.resize(static_cast<std::size_t>(got < 0 ? 0 : got));
+    return buffer;
+}
+
+TEST(File, TextModeReadsTranslateLineEndsAndStopAtCtrlZ) {
+    TempFolder dir;
+    struct Case {
+        const char* label;
+        std::string bytes;
+        int first_count;
+        std::string first;
+        std::string second;  // the next read of up to 16 bytes
+    };
+    const Case cases[] = {
+        {"CR LF becomes LF", "a\r\nb", 16, "a\nb", ""},
+        {"a read ending right after the CR", "a\r\nb", 2, "a", "\nb"},
+        {"a lone CR stays", "a\rb\r", 16, "a\rb\r", ""},
+        {"a CR before other text at the end of a read", "a\rb", 2, "a\r", "b"},
+        {"Ctrl-Z ends the data",
+         std::string("ab\x1a"
+                     "cd",
+                     5),
+         16, "ab", ""},
+        {"Ctrl-Z first",
+         std::string("\x1a"
+                     "cd",
+                     3),
+         16, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        write_file(dir / "t.txt", c.bytes);
+        ostra::File file;
+        ASSERT_TRUE(file.open((dir / "t.txt").c_str(), mode::in));
+        EXPECT_EQ(read_some(file, c.first_count), c.first);
+        EXPECT_EQ(read_some(file, 16), c.second);
+    }
+    // Binary mode delivers the bytes as they are.
+    write_file(dir / "b.bin", std::string("a\r\n\x1a", 4));
+    ostra::File binary;
+    ASSERT_TRUE(binary.open((dir / "b.bin").c_str(), mode::in | mode::binary));
+    EXPECT_EQ(read_some(binary, 16), std::string("a\r\n\x1a", 4));
+}
+
+TEST(File, OpenModesSeeksAndLengths) {
+    TempFolder dir;
+    const std::string path = dir / "m.bin";
+    ostra::File file;
+    EXPECT_FALSE(file.open((dir / "missing").c_str(), mode::in));
+    EXPECT_FALSE(file.open(path.c_str(), mode::in | mode::app));  // not a known mode
+    ASSERT_TRUE(file.open(path.c_str(), mode::out | mode::trunc | mode::binary));
+    EXPECT_FALSE(file.open(path.c_str(), mode::out));  // already open
+    EXPECT_EQ(file.write("hello", 5), 5);
+    EXPECT_TRUE(file.flush());
+    EXPECT_EQ(file.size(), 5u);
+    EXPECT_EQ(file.seek(-1, 0), -1);
+    EXPECT_EQ(file.seek(-6, 2), -1);
+    EXPECT_EQ(file.seek(0, 7), -1);
+    EXPECT_EQ(file.seek(-2, 2), 3);
+    EXPECT_TRUE(file.close());
+    EXPECT_FALSE(file.is_open());
+
+    // Append writes at the end; "ate" starts there; write-and-truncate empties.
+    ASSERT_TRUE(file.open(path.c_str(), mode::out | mode::app | mode::binary));
+    EXPECT_EQ(file.write("!", 1), 1);
+    file.close();
+    EXPECT_EQ(read_file(path), "hello!");
+    ASSERT_TRUE(file.open(path.c_str(), mode::in | mode::out | mode::ate | mode::binary));
+    EXPECT_EQ(file.seek(0, 1), 6);
+    file.close();
+    ASSERT_TRUE(file.open(path.c_str(), mode::in | mode::out | mode::trunc));
+    EXPECT_EQ(file.size(), 0u);
+    EXPECT_EQ(file.text_length("ab\n", "ab\n" + 3), 4u);
+    file.close();
+    ASSERT_TRUE(file.open(path.c_str(), mode::in | mode::binary));
+    EXPECT_EQ(file.text_length("ab\n", "ab\n" + 3), 3u);
+    EXPECT_EQ(file.write("x", 1), 0);  // the descriptor does not write
+}
+
+TEST(File, WritersExcludeEachOtherButNotReaders) {
+    TempFolder dir;
+    const std::string path = dir / "w.txt";
+    ostra::File writer;
+    ASSERT_TRUE(writer.open(path.c_str(), mode::out));
+    ostra::File second;
+    EXPECT_FALSE(second.open(path.c_str(), mode::out));
+    char why[256];
+    second.error().describe(why, sizeof why);
+    EXPECT_STRNE(why, "");
+    ostra::File reader;
+    EXPECT_TRUE(reader.open(path.c_str(), mode::in));
+    writer.close();
+    EXPECT_TRUE(second.open(path.c_str(), mode::out));
+}
+
+TEST(FallbackOpener, KeepsThePreviousFileAndNumbersNamesInUse) {
+    TempFolder dir;
+    write_file(dir / "shop.log", "first");
+    ostra::File first;
+    ASSERT_TRUE(ostra::open_file(first, (dir / "shop.log").c_str(), mode::out | mode::trunc));
+    EXPECT_EQ(read_file(dir / "shop.prev.log"), "first");
+    EXPECT_EQ(first.path(), dir / "shop.log");
+
+    ostra::File second;
+    ASSERT_TRUE(ostra::open_file(second, (dir / "shop.log").c_str(), mode::out | mode::trunc));
+    EXPECT_EQ(second.path(), dir / "shop_1.log");
+    ostra::File third;
+    ASSERT_TRUE(ostra::open_in_folder(third, dir.path(), "shop", ".log", mode::out | mode::trunc));
+    EXPECT_EQ(third.path(), dir / "shop_2.log");
+    EXPECT_EQ(read_file(dir / "shop.prev.log"), "first");
+
+    // Reading tries only the given folder: a file elsewhere is not found.
+    ostra::File reader;
+    EXPECT_FALSE(ostra::open_file(reader, (dir / "sub/shop.log").c_str(), mode::in));
+    EXPECT_FALSE(std::filesystem::exists(dir / "sub"));
+    EXPECT_TRUE(ostra::open_file(reader, (dir / "SHOP.LOG").c_str(), mode::in));
+}
+
+TEST(FallbackOpener, ANameWithoutFolderForReadingLooksOnlyBesideTheProgram) {
+    TempFolder dir;
+    write_file(dir / "only-here.ini", "x");
+    const auto here = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    ostra::File file;
+    EXPECT_FALSE(ostra::open_file(file, "only-here.ini", mode::in));
+    std::filesystem::current_path(here);
+}
+
+TEST(FallbackOpener, AnUnwritableFolderFallsBackToTheProgramsFolder) {
+    TempFolder dir;
+    ostra::File file;
+    ASSERT_TRUE(ostra::open_file(file, "/proc/ostra-nowhere/fallback-test.log", mode::out | mode::trunc));
+    ostra::PathBuffer module;
+    ostra::module_file_name(module);
+    const std::string folder = std::filesystem::path(module.str()).parent_path().string();
+    EXPECT_EQ(std::filesystem::path(file.path()).parent_path().string(), folder);
+    const std::string opened = file.path();
+    file.close();
+    std::filesystem::remove(opened);
+}
+
+TEST(FileBuf, StreamsWriteReadPutBackAndSeek) {
+    TempFolder dir;
+    const std::string path = dir / "s.bin";
+    {
+        ostra::io::FileBuf buffer(path.c_str(), mode::out | mode::trunc | mode::binary);
+        ASSERT_TRUE(buffer.is_open());
+        EXPECT_STREQ(buffer.name(), path.c_str());
+        std::ostream out(&buffer);
+        for (int i = 0; i < 3000; ++i)
+            out << "line " << i << '\n';
+        EXPECT_TRUE(out.good());
+    }
+    std::string expected;
+    for (int i = 0; i < 3000; ++i)
+        expected += "line " + std::to_string(i) + "\n";
+    EXPECT_EQ(read_file(path), expected);
+
+    ostra::io::FileBuf buffer(path.c_str(), mode::in | mode::binary);
+    std::istream in(&buffer);
+    EXPECT_EQ(buffer.in_avail() >= 0, true);
+    std::string word;
+    in >> word;
+    EXPECT_EQ(word, "line");
+    EXPECT_EQ(in.tellg(), 4);
+    in.seekg(-2, std::ios::cur);
+    EXPECT_EQ(in.get(), 'n');
+    in.seekg(static_cast<std::streamoff>(expected.size()) - 5, std::ios::beg);
+    std::getline(in, word);
+    EXPECT_EQ(word, "2999");
+    in.clear();
+    in.seekg(0, std::ios::beg);
+    EXPECT_EQ(in.get(), 'l');
+    EXPECT_TRUE(in.unget());
+    EXPECT_EQ(in.get(), 'l');
+    // Output on an input buffer fails.
+    EXPECT_EQ(buffer.sputc('x'), std::char_traits<char>::eof());
+    EXPECT_TRUE(buffer.close());
+    EXPECT_FALSE(buffer.close());
+}
+
+TEST(FileBuf, OnePutBackBeyondTheStartOfTheInput) {
+    TempFolder dir;
+    const std::string path = dir / "p.txt";
+    write_file(path, "xyz");
+    ostra::io::FileBuf buffer;
+    ASSERT_TRUE(buffer.open(path.c_str(), mode::in));
+    EXPECT_EQ(buffer.sbumpc(), 'x');
+    EXPECT_EQ(buffer.sputbackc('x'), 'x');
+    // The start of the buffered input is reached; one more goes to the separate area.
+    EXPECT_EQ(buffer.sputbackc('w'), 'w');
+    EXPECT_EQ(buffer.sputbackc('v'), std::char_traits<char>::eof());
+    EXPECT_EQ(buffer.sbumpc(), 'w');
+    EXPECT_EQ(buffer.sbumpc(), 'x');
+    EXPECT_EQ(buffer.sbumpc(), 'y');
+    EXPECT_EQ(buffer.sbumpc(), 'z');
+    EXPECT_EQ(buffer.sbumpc(), std::char_traits<char>::eof());
+    // A text file refuses seeks by a non-zero offset.
+    EXPECT_EQ(buffer.pubseekoff(1, std::ios::beg), std::streampos(-1));
+    EXPECT_EQ(buffer.pubseekoff(0, std::ios::beg), std::streampos(0));
+}
+
+TEST(FileBuf, ReportsItsFileAndError) {
+    ostra::io::FileBuf closed;
+    EXPECT_FALSE(closed.is_open());
+    EXPECT_STREQ(closed.name(), "");
+    ASSERT_NE(closed.last_error(), nullptr);
+    EXPECT_FALSE(closed.open("/nonexistent-folder/x", mode::in));
+    EXPECT_STREQ(closed.name(), "/nonexistent-folder/x");
+    char text[256];
+    closed.last_error()->describe(text, sizeof text);
+    EXPECT_STRNE(text, "");
+}
+
+TEST(ArcFormatsManager, OpensExistingFilesForBinaryReading) {
+    TempFolder dir;
+    write_file(dir / "a.dat", std::string("\r\n\x1a!", 4));
+    std::unique_ptr<ostra::io::FileBuf> buffer(
+        ostra::ArcFormatsManager::instance().open((dir / "a.dat").c_str()));
+    ASSERT_NE(buffer, nullptr);
+    std::istream in(buffer.get());
+    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(all, std::string("\r\n\x1a!", 4));
+    EXPECT_EQ(ostra::ArcFormatsManager::instance().open((dir / "missing.dat").c_str()), nullptr);
+    // An archive input stream turns the missing file into a failure when its mask asks.
+    ostra::io::IArcStream archive;
+    try {
+        archive.open((dir / "missing.dat").c_str(), 0, ostra::io::Stream::bad);
+        FAIL() << "no throw";
+    } catch (const ostra::io::Failure& failure) {
+        EXPECT_STREQ(failure.what(), "i/o error");
+    }
+    EXPECT_EQ(&ostra::ArcFormatsManager::instance(), &ostra::ArcFormatsManager::instance());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(OpenForWriting, CreatesTheFoldersFirst) {
+    TempFolder dir;
+    ostra::io::OFStream stream;
+    ASSERT_TRUE(ostra::open_for_writing(stream, (dir / "saves/deep/profiles.dat").c_str()));
+    EXPECT_TRUE(stream.close());
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir / "saves/deep/profiles.dat"));
+
+    // A file where a folder should be: nothing is opened.
+    write_file(dir / "blocker", "");
+    ostra::io::OFStream blocked;
+    EXPECT_FALSE(ostra::open_for_writing(blocked, (dir / "blocker/inner/x.dat").c_str()));
+    EXPECT_FALSE(blocked.is_open());
+}
+
+}  // namespace

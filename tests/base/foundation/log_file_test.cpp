@@ -1,0 +1,250 @@
+// Records in the log file: prefixes, indentation, flushing, the previous log and a whole
+// program run with a settings file beside it.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/foundation/exception.h"
+#include "base/foundation/file.h"
+#include "base/foundation/log.h"
+#include "platform/types.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+using test_support::read_file;
+using test_support::TempFolder;
+using test_support::write_file;
+
+std::string spaces(std::size_t n) {
+    return std::string(n, ' ');
+}
+
+// A log file of its own with one info channel.
+struct InfoLog {
+    InfoLog(const std::string& path, const char* name)
+        : stream(buffer, path.c_str(), ostra::open_mode::trunc),
+          info(&stream, name, ostra::kLogInfoFlag, 0) {}
+    ostra::LogFileBuf buffer;
+    ostra::LogStream stream;
+    ostra::LogChannel info;
+};
+
+class LogFile : public ::testing::Test {
+protected:
+    void SetUp() override { ostra::reset_log_settings_for_tests(); }
+    void TearDown() override { ostra::reset_log_settings_for_tests(); }
+    TempFolder dir_;
+};
+
+TEST_F(LogFile, RecordsArePrefixedAndContinuationLinesIndented) {
+    const std::string path = dir_ / "t.log";
+    {
+        ostra::LogFileBuf buffer;
+        ostra::LogStream stream(buffer, path.c_str(), ostra::open_mode::trunc);
+        ostra::LogChannel warning(&stream, "Logic.Game", ostra::kLogWarningFlag, 0);
+        ostra::LogChannel error(&stream, "Core.X", ostra::kLogErrorFlag, 0);
+        ostra::LogChannel info(&stream, "Core.X", ostra::kLogInfoFlag, 0);
+        ostra::LogChannel nameless(&stream, ostra::kLogErrorFlag, 0);
+
+        warning.record() << "A\nB" << std::endl;
+        error.record() << "one\ntwo\nthree" << std::endl;
+        info.record() << "plain " << 42 << std::endl;
+        nameless.write("x") << std::endl;
+        // Two records on one channel and kind, the first without a final flush: one piece.
+        info.record() << "first ";
+        info.record() << "second" << std::endl;
+        // Pending text of another channel is flushed under its own prefix first.
+        error.record() << "pending";
+        warning.record() << "next" << std::endl;
+    }
+    const std::string expected = "[Logic.Game] warning: A\n" + spaces(22) + "B\n" + "[Core.X] error: one\n" +
+                                 spaces(16) + "two\n" + spaces(16) + "three\n" + "[Core.X] plain 42\n" +
+                                 "[] error: x\n" + "[Core.X] first second\n" +
+                                 "[Core.X] error: pending[Logic.Game] warning: next\n";
+    EXPECT_EQ(read_file(path), expected);
+}
+
+TEST_F(LogFile, LongRecordsAreWrittenInPiecesWithoutExtraIndentation) {
+    const std::string path = dir_ / "long.log";
+    const std::string line(10000, 'x');
+    {
+        InfoLog log(path, "Long");
+        log.info.record() << line << "\nend" << std::endl;
+    }
+    EXPECT_EQ(read_file(path), "[Long] " + line + "\n" + spaces(7) + "end\n");
+}
+
+TEST_F(LogFile, DisabledRecordsAndBuffersWithoutFileWriteNothing) {
+    const std::string path = dir_ / "quiet.log";
+    InfoLog log(path, "Quiet.Channel");
+    ostra::log_levels_of("Quiet.Channel")->threshold[ostra::kLogInfo] = 2;
+    EXPECT_FALSE(log.info.record(3).is_open());
+    log.info.record(3) << "hidden" << std::endl;
+    log.info.record(2) << "shown" << std::endl;
+    EXPECT_EQ(read_file(path), "[Quiet.Channel] shown\n");
+
+    // The trace channels reach no file: the record opens, its text goes nowhere.
+    ostra::trace_log0.record() << "trace" << std::endl;
+    ostra::LogFileBuf no_file;
+    ostra::LogStream bare(no_file);
+    ostra::LogChannel to_nothing(&bare, "Bare", ostra::kLogInfoFlag, 0);
+    to_nothing.record() << "lost" << std::endl;
+    EXPECT_TRUE(no_file.path().empty());
+}
+
+TEST_F(LogFile, ANewPathTakesTheFollowingRecordsAndNoPathEndsTheFile) {
+    const std::string first = dir_ / "first.log";
+    const std::string second = dir_ / "second.log";
+    InfoLog log(first, "Move");
+    log.info.record() << "one" << std::endl;
+    log.info.record() << "pending";
+    log.buffer.set_path(second.c_str(), ostra::open_mode::out | ostra::open_mode::trunc);
+    log.info.record() << "two" << std::endl;
+    log.buffer.set_path(nullptr, 0);
+    log.info.record() << "dropped" << std::endl;
+    log.buffer.set_path(first.c_str(), ostra::open_mode::out | ostra::open_mode::trunc);
+    log.info.record() << "three" << std::endl;
+    log.stream.flush();
+    EXPECT_EQ(read_file(second), "[Move] two\n");
+    EXPECT_EQ(read_file(first), "[Move] three\n");
+    EXPECT_EQ(read_file(dir_ / "first.prev.log"), "[Move] one\n[Move] pending");
+}
+
+TEST_F(LogFile, ThePreviousLogIsKeptAndALockedLogFallsBackToANumberedName) {
+    const std::string path = dir_ / "run.log";
+    write_file(path, "old\n");
+    {
+        InfoLog first(path, "Run");
+        first.info.record() << "new" << std::endl;
+        EXPECT_EQ(read_file(dir_ / "run.prev.log"), "old\n");
+        EXPECT_EQ(read_file(path), "[Run] new\n");
+
+        // While this log is open, a second one of the same name takes run_1.log.
+        InfoLog second(path, "Run");
+        second.info.record() << "second" << std::endl;
+        EXPECT_EQ(read_file(dir_ / "run_1.log"), "[Run] second\n");
+        EXPECT_EQ(read_file(path), "[Run] new\n");
+        EXPECT_EQ(read_file(dir_ / "run.prev.log"), "old\n");
+    }
+}
+
+TEST_F(LogFile, RecordsFromSeveralThreadsStayWhole) {
+    const std::string path = dir_ / "threads.log";
+    {
+        InfoLog log(path, "T");
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t) {
+            threads.emplace_back([&log, t] {
+                for (int r = 0; r < 200; ++r)
+                    log.info.record() << t << ':' << r << "\n"
+                                      << "tail" << std::endl;
+            });
+        }
+        for (auto& thread : threads)
+            thread.join();
+    }
+    std::istringstream lines(read_file(path));
+    std::string first, second;
+    int records = 0;
+    while (std::getline(lines, first) && std::getline(lines, second)) {
+        EXPECT_EQ(first.rfind("[T] ", 0), 0u) << first;
+        EXPECT_EQ(second, spaces(4) + "tail");
+        ++records;
+    }
+    EXPECT_EQ(records, 800);
+}
+
+TEST_F(LogFile, PlatformDiagnosticsBecomeRecords) {
+    platform::diagnostic("a box shown without a screen");
+    const std::string path = ostra::default_log_stream()->log_buffer().opened_path();
+    ASSERT_FALSE(path.empty());
+    const std::string text = read_file(path);
+    const std::string record = "[platform] a box shown without a screen\n";
+    ASSERT_GE(text.size(), record.size());
+    EXPECT_EQ(text.substr(text.size() - record.size()), record);
+}
+
+// ---- A whole run of a program with a settings file beside it ----------------------------------
+
+// Channels of the probe program, created before its entry switches logging off, as static
+// channels of a real program are.
+ostra::LogChannel probe_game("Logic.Game", ostra::kLogWarningFlag, 0);
+ostra::LogChannel probe_session_error("Core.Session", ostra::kLogErrorFlag, 0);
+ostra::LogChannel probe_session_info("Core.Session", ostra::kLogInfoFlag, 0);
+ostra::LogChannel probe_quiet("Core.Quiet", ostra::kLogInfoFlag, 0);
+
+// What the probe program does: the program entry's call, then records and a failure report.
+void run_probe() {
+    ostra::disable_log_levels(7, -2147483647);
+    probe_game.record() << "A\nB" << std::endl;
+    probe_session_error.record() << "failed\nbecause" << std::endl;
+    probe_session_info.record(3) << "ready" << std::endl;
+    probe_quiet.record() << "hidden" << std::endl;
+    ostra::anonymous_log0.record() << "nameless" << std::endl;
+    try {
+        ostra::throw_runtime_error(ostra::SourceLocation{"..\\src\\probe", 42, "probe::run"}, "boom");
+    } catch (const std::runtime_error&) {
+    }
+}
+
+// This test program doubles as the probe when started with OSTRA_LOG_PROBE=1.
+class ProbeEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        const char* probe = std::getenv("OSTRA_LOG_PROBE");
+        if (probe && std::string(probe) == "1") {
+            run_probe();
+            std::exit(0);
+        }
+    }
+};
+[[maybe_unused]] ::testing::Environment* const probe_environment =
+    ::testing::AddGlobalTestEnvironment(new ProbeEnvironment);
+
+// Runs the copy of this program in its folder; true when it exited with 0.
+bool run_copy(const std::string& program, const std::string& folder) {
+    const pid_t child = fork();
+    if (child == 0) {
+        if (chdir(folder.c_str()) != 0)
+            _exit(3);
+        setenv("OSTRA_LOG_PROBE", "1", 1);
+        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        _exit(4);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST_F(LogFile, AProgramRunWritesItsLogAndKeepsThePreviousOne) {
+    const std::string program = dir_ / "shop";
+    std::filesystem::copy_file("/proc/self/exe", program);
+    chmod(program.c_str(), 0755);
+    write_file(dir_ / "shop.log", "the previous run\n");
+    write_file(dir_ / "shop.log.ini", "; everything but one channel\n[!]\n*\n[Core.Quiet]\n-*\n");
+
+    ASSERT_TRUE(run_copy(program, dir_.path()));
+    const std::string expected =
+        "[Logic.Game] warning: A\n" + spaces(22) + "B\n" + "[Core.Session] error: failed\n" + spaces(22) +
+        "because\n" + "[Core.Session] ready\n" + "[exception] error: std::runtime_error\n" + spaces(19) +
+        "    ..\\src\\probe(42) : probe::run : \n" + spaces(19) + "    boom\n";
+    EXPECT_EQ(read_file(dir_ / "shop.log"), expected);
+    EXPECT_EQ(read_file(dir_ / "shop.prev.log"), "the previous run\n");
+
+    // Without a settings file nothing is logged, not even errors, and the log is not touched.
+    std::filesystem::remove(dir_ / "shop.log.ini");
+    ASSERT_TRUE(run_copy(program, dir_.path()));
+    EXPECT_EQ(read_file(dir_ / "shop.log"), expected);
+    EXPECT_EQ(read_file(dir_ / "shop.prev.log"), "the previous run\n");
+}
+
+}  // namespace

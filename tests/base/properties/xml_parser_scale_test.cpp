@@ -1,0 +1,335 @@
+// The XML parser on inputs whose size used to cost more than linear time or memory: many
+// attributes on one tag, deep nesting read into one reused record, and long quoted values
+// across the read-ahead buffer. The results must be those of a plain model of the rules.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "base/properties/xml_parser.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+std::wstring wide(const std::string& text) {
+    return std::wstring(text.begin(), text.end());
+}
+
+TEST(XmlParserScale, ManyAttributesKeepNameOrderDocumentOrderAndTheLastValue) {
+    const struct {
+        const char* what;
+        int count;
+        int repeat_every;  // every n-th attribute repeats an earlier name (0: none)
+        bool entities;     // an entity in the tag sends it through the character rules
+    } cases[] = {
+        {"a few, past the fast tag's limit", 40, 0, false},
+        {"hundreds in scrambled order", 700, 0, false},
+        {"repeated names", 700, 7, false},
+        {"repeated names through the character rules", 300, 5, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string xml = "<root";
+        std::map<std::wstring, std::wstring> model;
+        std::vector<std::pair<std::wstring, std::wstring>> order;  // name, value the entry holds at the end
+        std::vector<std::wstring> order_names;
+        for (int i = 0; i < c.count; ++i) {
+            const int n = c.repeat_every && i % c.repeat_every == c.repeat_every - 1 ? (i * 31) % (i + 1)
+                                                                                     : (i * 7919) % 100003;
+            const std::string name = "a" + std::to_string(n);
+            const std::string value = "v" + std::to_string(i) + (c.entities ? "&amp;" : "");
+            xml += " " + name + "=\"" + value + "\"";
+            model[wide(name)] = wide("v" + std::to_string(i) + (c.entities ? "&" : ""));
+            order_names.push_back(wide(name));
+        }
+        xml += "/>";
+        test_support::TempFolder scratch;
+        Lark::XMLParser parser;
+        ASSERT_TRUE(parser.OpenFile(scratch.write("in.xml", xml)));
+        Lark::XMLElement element;
+        ASSERT_TRUE(parser.NextElement(&element));
+        ASSERT_EQ(element.attributes.size(), model.size());
+        auto expected = model.begin();
+        for (const auto& [name, value] : element.attributes) {
+            EXPECT_EQ(name, expected->first);
+            EXPECT_EQ(value, expected->second) << "a repeated name keeps its last value";
+            ++expected;
+        }
+        // The last attribute, closed by "/>", is listed once more, as the rules take it with the slash
+        // and again without it.
+        ASSERT_EQ(element.attribute_order.size(), order_names.size() + 1);
+        for (std::size_t i = 0; i < order_names.size(); ++i) {
+            EXPECT_EQ(element.attribute_order[i]->first, order_names[i]) << i;
+            EXPECT_EQ(element.attribute_order[i], &*element.attributes.find(order_names[i])) << i;
+        }
+        for (const auto& [name, value] : model)
+            EXPECT_EQ(element.attributes.at(name), value);
+        // A copy of the record lists the same attributes.
+        const Lark::XMLElement copy = element;
+        EXPECT_EQ(copy.attributes, element.attributes);
+        ASSERT_TRUE(parser.NextElement(&element));
+        EXPECT_EQ(element.type, Lark::ElementEnd);
+        EXPECT_TRUE(element.attributes.empty());
+    }
+}
+
+TEST(XmlParserScale, DeepNestingGivesEveryElementItsPath) {
+    constexpr int kDepth = 1500;
+    std::string xml;
+    for (int i = 0; i < kDepth; ++i)
+        xml += "<e" + std::to_string(i % 7) + (i % 3 == 0 ? " k=\"1\"" : "") + ">";
+    xml += "text";
+    for (int i = kDepth - 1; i >= 0; --i)
+        xml += "</e" + std::to_string(i % 7) + ">";
+    xml += "<last/>";
+    test_support::TempFolder scratch;
+    const std::string file = scratch.write("deep.xml", xml);
+
+    // One record reused, two records taken in turn, and a record whose path the caller
+    // changes: each must see the path the rules give.
+    for (int mode = 0; mode < 3; ++mode) {
+        SCOPED_TRACE(mode);
+        Lark::XMLParser parser;
+        ASSERT_TRUE(parser.OpenFile(file));
+        Lark::XMLElement records[2];
+        std::vector<std::wstring> open;
+        auto joined = [&open](std::size_t n) {
+            std::wstring path;
+            for (std::size_t i = 0; i < n; ++i)
+                path += (i ? L"/" : L"") + open[i];
+            return path;
+        };
+        int read = 0;
+        for (;; ++read) {
+            Lark::XMLElement& e = records[mode == 1 ? read % 2 : 0];
+            if (!parser.NextElement(&e))
+                break;
+            if (e.type == Lark::ElementStart) {
+                ASSERT_EQ(e.path, joined(open.size())) << read;
+                open.push_back(e.value);
+            } else if (e.type == Lark::ElementEnd) {
+                ASSERT_EQ(e.path, joined(open.size())) << read;
+                open.pop_back();
+            } else {
+                ASSERT_EQ(e.path, joined(open.size())) << read;
+            }
+            if (mode == 2 && read % 5 == 0)
+                e.path += L"#changed";
+        }
+        EXPECT_FALSE(parser.failed) << std::string(parser.error_text.begin(), parser.error_text.end());
+        EXPECT_EQ(read, 2 * kDepth + 1 + 2);
+    }
+}
+
+TEST(XmlParserScale, LongValuesAcrossTheBufferAreBuiltWhole) {
+    const struct {
+        const char* what;
+        std::size_t length;
+        bool line_feeds;
+        const char* prefix;  // a byte-order mark or nothing
+    } cases[] = {
+        {"a value of several buffers", 300000, false, ""},
+        {"with line feeds", 200000, true, ""},
+        {"as UTF-8", 250000, false, "\xEF\xBB\xBF"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string value;
+        for (std::size_t i = 0; i < c.length; ++i)
+            value += (c.line_feeds && i % 1000 == 999) ? '\n' : char('a' + i % 26);
+        const std::string xml =
+            std::string(c.prefix) + "<root first=\"x\" long=\"" + value + "\" after=\"y\">\n</root>";
+        test_support::TempFolder scratch;
+        Lark::XMLParser parser;
+        ASSERT_TRUE(parser.OpenFile(scratch.write("long.xml", xml)));
+        Lark::XMLElement element;
+        ASSERT_TRUE(parser.NextElement(&element));
+        const std::wstring& read = element.attributes.at(L"long");
+        EXPECT_TRUE(read == wide(value)) << "length " << read.size() << " of " << value.size();
+        EXPECT_LT(read.capacity(), read.size() + read.size() / 8) << "built without doubling past its size";
+        EXPECT_EQ(element.attributes.at(L"after"), L"y");
+        ASSERT_TRUE(parser.NextElement(&element));
+        EXPECT_EQ(element.type, Lark::ElementEnd);
+        EXPECT_EQ(parser.line_number, 2 + int(c.line_feeds ? c.length / 1000 : 0));
+    }
+}
+
+// Every element of a file as one text: kind, path, name, the attributes in document order and
+// in name order, then the end state and the line reached.
+std::wstring read_all(const std::string& file) {
+    Lark::XMLParser parser;
+    if (!parser.OpenFile(file))
+        return L"unopened";
+    Lark::XMLElement element;
+    std::wstring out;
+    while (parser.NextElement(&element)) {
+        out += wchar_t(L'0' + element.type) + element.path + L'|' + element.value;
+        for (const auto* entry : element.attribute_order)
+            out += L' ' + entry->first + L'=' + entry->second;
+        out += L" #";
+        for (const auto& [name, value] : element.attributes)
+            out += L' ' + name + L'=' + value;
+        out += L'\n';
+    }
+    return out + (parser.failed ? parser.error_text : L"OK") + L" line " +
+           std::to_wstring(parser.line_number);
+}
+
+std::string as_utf16(const std::string& ascii) {
+    std::string bytes = "\xFF\xFE";
+    for (char c : ascii)
+        bytes += std::string{c, '\0'};
+    return bytes;
+}
+
+// A start tag of thousands of attributes runs over several read-ahead buffers; its attributes
+// are taken whole from the buffer where they fit and by the character rules elsewhere (and
+// always in a UTF-16 file). Every form of attribute, at every place in the buffer, must read
+// as the rules read it.
+TEST(XmlParserScale, LongTagsReadAlikeInEveryEncoding) {
+    const char* forms[] = {
+        " a%=\"v%\"",     " b% = \"x\"",  " c%=u%",         " bare%",      "  \n d%=\"two\nlines\"",
+        " e%=\"&amp;%\"", " f%=\"\"",     " a7=\"again%\"", " g%= \"sp\"", " h%=\"q\"i%=\"r\"",
+        "\t/ j%=\"k\"",   " &lt;%=\"n\"", " l%=\"x/\"",     " m%=\"<>\"",
+    };
+    const char* endings[] = {"/>", " />", ">\n</root>", " l=\"z/\"/>", " l=z/>"};
+    test_support::TempFolder scratch;
+    for (const char* ending : endings) {
+        SCOPED_TRACE(ending);
+        std::string xml = "<?xml version=\"1.0\"?>\n<root";
+        for (int i = 0; xml.size() < 2 * 65536 + 500; ++i) {
+            std::string form = forms[i % std::size(forms)];
+            for (std::size_t at; (at = form.find('%')) != std::string::npos;)
+                form.replace(at, 1, std::to_string(i % 997));
+            xml += form;
+        }
+        xml += ending;
+        const std::string expected = [&] {
+            std::wstring text = read_all(scratch.write("utf16.xml", as_utf16(xml)));
+            return std::string(text.begin(), text.end());
+        }();
+        EXPECT_NE(expected.find("OK line"), std::string::npos) << expected.substr(expected.size() - 200);
+        for (const std::string& file : {xml, "\xEF\xBB\xBF" + xml}) {
+            const std::wstring text = read_all(scratch.write("in.xml", file));
+            EXPECT_TRUE(std::string(text.begin(), text.end()) == expected);
+        }
+    }
+}
+
+// Names and values beyond ASCII, from every reader: the table orders them by character value
+// (as a std::map of wide strings does), and paths and end tags match them.
+TEST(XmlParserScale, CharactersBeyondAsciiKeepTheirOrderAndTheirPaths) {
+    std::u16string utf16 = u"\uFEFF<r\u00E9 ";
+    utf16 += char16_t(0xDC00);  // a low surrogate alone reads as itself
+    utf16 += u"=\"1\" \U0001F600=\"2\" ";
+    utf16 += char16_t(0xFFFF);
+    utf16 += u"=\"3\"></r\u00E9>";
+    std::string utf16_bytes;
+    for (char16_t unit : utf16)
+        utf16_bytes += std::string{char(unit & 0xFF), char(unit >> 8)};
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::vector<std::wstring> names;  // the attribute names in the file, in reading order
+        int elements;
+    } cases[] = {
+        {"8 bits",
+         "<r\xE9 \xFF=\"1\" b=\"2\" \xE9=\"3\" \x80=\"4\"><\xE0/></r\xE9>",
+         {L"\xFF", L"b", L"\xE9", L"\x80"},
+         4},
+        {"UTF-8",
+         "\xEF\xBB\xBF<r\xC3\xA9 \xF0\x9F\x98\x80=\"1\" \xE2\x82\xAC=\"2\" \xEF\xBF\xBD=\"3\" \xC3\xA9=\"4\" "
+         "a=\"5\"><\xE2\x82\xAC/></r\xC3\xA9>",
+         {L"\U0001F600", L"\x20AC", L"\xFFFD", L"\xE9", L"a"},
+         4},
+        {"UTF-16", utf16_bytes, {L"\xDC00", L"\U0001F600", L"\xFFFF"}, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test_support::TempFolder scratch;
+        Lark::XMLParser parser;
+        ASSERT_TRUE(parser.OpenFile(scratch.write("in.xml", c.bytes)));
+        Lark::XMLElement element;
+        ASSERT_TRUE(parser.NextElement(&element));
+        const std::wstring root = element.value;
+        std::map<std::wstring, std::wstring> model;
+        for (std::size_t i = 0; i < c.names.size(); ++i)
+            model[c.names[i]] = std::to_wstring(i + 1);
+        ASSERT_EQ(element.attributes.size(), model.size());
+        auto expected = model.begin();
+        for (const auto& [name, value] : element.attributes) {
+            EXPECT_TRUE(name == expected->first);
+            EXPECT_TRUE(value == expected->second);
+            ++expected;
+        }
+        ASSERT_EQ(element.attribute_order.size(), c.names.size());
+        for (std::size_t i = 0; i < c.names.size(); ++i)
+            EXPECT_TRUE(element.attribute_order[i]->first == c.names[i]) << i;
+        // The child's path holds the root's name, the end tags match the names they close.
+        int elements = 1;
+        while (parser.NextElement(&element)) {
+            ++elements;
+            if (element.type == Lark::ElementStart)
+                EXPECT_TRUE(element.path == root);
+        }
+        EXPECT_FALSE(parser.failed) << std::string(parser.error_text.begin(), parser.error_text.end());
+        EXPECT_EQ(elements, c.elements);
+    }
+
+    // A mismatched end tag names both sides as they were read.
+    test_support::TempFolder scratch;
+    Lark::XMLParser parser;
+    ASSERT_TRUE(parser.OpenFile(
+        scratch.write("bad.xml", "\xEF\xBB\xBF<\xC3\xA9><\xE2\x82\xAC></\xC3\xA9></\xC3\xA9>")));
+    Lark::XMLElement element;
+    while (parser.NextElement(&element)) {
+    }
+    EXPECT_TRUE(parser.error_text == L"End '\xE9' Doesn't Match Start '\x20AC'");
+}
+
+// Entities are decoded in one pass however many "&" a text holds: an "&" without a ";" after
+// it stays, one with a ";" later takes everything up to it.
+TEST(XmlParserScale, ManyAmpersandsDecodeInOnePass) {
+    const std::string many(200000, '&');
+    const struct {
+        const char* what;
+        std::string raw;
+        std::wstring decoded;
+    } cases[] = {
+        {"no semicolon", many + "x", std::wstring(200000, L'&') + L"x"},
+        {"a semicolon at the end", many + "amp;", L"&"},
+        {"one semicolon between", many + "&lt;" + many, L"&" + std::wstring(200000, L'&')},
+        {"mixed", "a&lt;b&&gt;&cr;&nbsp;&apos;&quot;&unknown;&", L"a<b&\n '\"&&"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test_support::TempFolder scratch;
+        Lark::XMLParser parser;
+        ASSERT_TRUE(parser.OpenFile(scratch.write("amp.xml", "<r v=\"" + c.raw + "\">" + c.raw + "</r>")));
+        Lark::XMLElement element;
+        ASSERT_TRUE(parser.NextElement(&element));
+        EXPECT_TRUE(element.attributes.at(L"v") == c.decoded);
+        ASSERT_TRUE(parser.NextElement(&element));
+        EXPECT_EQ(element.type, Lark::ElementText);
+        EXPECT_TRUE(element.value == c.decoded);
+    }
+}
+
+// An entry keeps its address while attributes are added after a lookup, and the lookup then
+// sees the later value.
+TEST(XmlParserScale, EntriesStayInPlaceAsTheTableGrows) {
+    Lark::XMLElement element;
+    element.AddAttribute(L"m", L"1");
+    const auto* entry = &*element.attributes.find(L"m");
+    for (int i = 0; i < 500; ++i)
+        element.AddAttribute(L"n" + std::to_wstring(i), L"x");
+    element.AddAttribute(L"m", L"2");
+    EXPECT_EQ(&*element.attributes.find(L"m"), entry);
+    EXPECT_EQ(entry->second, L"2");
+    EXPECT_EQ(element.attribute_order.front(), entry);
+    EXPECT_EQ(element.attribute_order.back(), entry);
+    EXPECT_EQ(element.attribute_order.size(), 502u);
+}
+
+}  // namespace

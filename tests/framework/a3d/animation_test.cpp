@@ -1,0 +1,296 @@
+// The ".a3d" top record, the ".snd" list, evaluation and length of whole animations, written by
+// the writer or by hand in old versions.
+#include "framework/a3d/animation.h"
+
+#include <gtest/gtest.h>
+
+#include "framework/a3d/factories.h"
+#include "framework/a3d/texture_animation.h"
+#include "framework/a3d/visibility.h"
+#include "tests/framework/a3d/a3d_streams.h"
+
+namespace {
+
+using namespace ostra::lark::a3d;
+using a3d_test::Body;
+
+// A stand-in image: the model only asks whether a map has one.
+boost::shared_ptr<Lark::Image> some_image() {
+    static int marker = 0;
+    return boost::shared_ptr<Lark::Image>(reinterpret_cast<Lark::Image*>(&marker), [](Lark::Image*) {});
+}
+
+std::shared_ptr<Object> quad(const std::string& name, float x) {
+    auto object = std::make_shared<Object>();
+    object->name = name;
+    object->type = 0;
+    object->material.alpha = 1;
+    object->material.map.name = "wood.png";
+    for (float dx : {0.0f, 32.0f})
+        for (float dy : {0.0f, 32.0f})
+            object->mesh.vertices.push_back({x + dx, dy, 0, dx / 32, dy / 32, 0});
+    object->mesh.indices = {0, 1, 2, 2, 1, 3};
+    return object;
+}
+
+std::shared_ptr<Animation> round_trip(const Animation& animation) {
+    auto back = std::make_shared<Animation>();
+    EXPECT_TRUE(a3d_test::read_bytes(a3d_test::write_bytes([&](auto& out) { animation.write(out); }),
+                                     [&](auto& in) { back->read(in); }));
+    return back;
+}
+
+TEST(AnimationFile, WrittenAnimationsReadBackAndEvaluate) {
+    Animation animation;
+    auto moving = quad("door", 0);
+    auto position = ostra::Ptr<ostra::g::LinearVectorTrack>(new ostra::g::LinearVectorTrack());
+    position->add_key({{0, 0, 0}, 0.0f});
+    position->add_key({{100, 50, 0}, 2.0f});
+    position->update_times();
+    moving->transformation.position = position;
+    moving->transformation.update_range();
+    animation.objects.push_back(moving);
+    animation.objects.push_back(quad("door", 64));
+    animation.nodes["hand"].default_position = {5, 6, 7};
+    auto camera = ostra::Ptr<Camera>(new Camera());
+    camera->far_plane = 10;
+    animation.cameras["main"] = camera;
+    animation.camera_switcher =
+        ostra::Ptr<ostra::g::DiscreteStringTrack>(new ostra::g::DiscreteStringTrack());
+    animation.camera_switcher->add_key({"main", 0.0f});
+    animation.fog.enabled = true;
+    animation.fog.density = 0.5f;
+    animation.reserved[0] = 11;
+
+    auto back = round_trip(animation);
+    ASSERT_EQ(back->objects.size(), 2u);
+    EXPECT_EQ(back->find_objects("door").size(), 2u);
+    EXPECT_EQ(back->find_objects("door")[1]->mesh.vertices[0].x, 64.0f);
+    EXPECT_TRUE(back->find_objects("Door").empty());
+    EXPECT_EQ(back->nodes.count("hand"), 1u);
+    EXPECT_EQ(back->cameras.at("main")->far_plane, 10.0f);
+    EXPECT_TRUE(back->fog.enabled);
+    EXPECT_EQ(back->reserved[0], 11);
+    EXPECT_EQ(back->reserved[1], -1);
+    EXPECT_EQ(back->play_time(), 2.0f);
+
+    back->objects[0]->material.map.image = some_image();
+    back->set_time(1.0f);
+    EXPECT_FLOAT_EQ(back->objects[0]->transformation.matrix.m[12], 50.0f);
+    EXPECT_FLOAT_EQ(back->objects[0]->transformation.matrix.m[13], 25.0f);
+    EXPECT_EQ(back->current_camera, back->cameras.at("main").get());
+    EXPECT_EQ(back->current_camera_name, "main");
+    // The node map placement without a camera flips y.
+    back->current_camera = nullptr;
+    const auto node = back->node_transformation("hand", 0);
+    EXPECT_FLOAT_EQ(node.m[13], -6.0f);
+    EXPECT_FLOAT_EQ(back->node_transformation("none", 0).m[13], 0.0f);
+}
+
+TEST(AnimationFile, UntexturedObjectsKeepTheirLastPlacement) {
+    Animation animation;
+    auto object = quad("a", 0);
+    object->transformation.default_position = {9, 0, 0};
+    animation.objects.push_back(object);
+    animation.set_time(1);
+    EXPECT_EQ(object->transformation.matrix.m[12], 0.0f);  // no image: not advanced
+    object->material.map.image = some_image();
+    animation.set_time(1);  // the same time again evaluates nothing
+    EXPECT_EQ(object->transformation.matrix.m[12], 0.0f);
+    animation.refresh();
+    animation.set_time(1);
+    EXPECT_EQ(object->transformation.matrix.m[12], 9.0f);
+    animation.clear();
+    EXPECT_EQ(animation.last_set_time, -1.0f);
+}
+
+// An object record of version 7 with nothing in it, as the writer makes it.
+void empty_object(ostra::io::OStream& out) {
+    Object().write_record(out);
+}
+
+TEST(AnimationFile, OldTopRecordVersions) {
+    struct Case {
+        int version;
+        bool camera_flag;
+        bool nodes, camera, fog_off;
+    };
+    for (const Case& c : {Case{0, false, false, false, true}, Case{2, false, true, false, true},
+                          Case{2, true, true, true, true}}) {
+        const std::string bytes = a3d_test::write_bytes([&](ostra::io::OStream& out) {
+            out.write_int32(c.version);
+            out.write_int32(1);
+            empty_object(out);
+            if (c.version >= 1) {
+                out.write_int32(1);
+                out.write_string("node");
+                ostra::g::TransformationController().write(out);
+            }
+            if (c.version == 2) {
+                ostra::io::write_byte(out, c.camera_flag ? 1 : 0);
+                if (c.camera_flag)
+                    Camera().write(out);
+            }
+        });
+        Animation animation;
+        animation.fog.enabled = true;
+        ASSERT_TRUE(a3d_test::read_bytes(bytes, [&](auto& in) { animation.read(in); })) << c.version;
+        EXPECT_EQ(animation.objects.size(), 1u);
+        EXPECT_EQ(animation.nodes.size(), c.nodes ? 1u : 0u);
+        EXPECT_EQ(animation.cameras.count("camera_1"), c.camera ? 1u : 0u);
+        EXPECT_EQ(static_cast<bool>(animation.camera_switcher), c.camera);
+        EXPECT_FALSE(animation.fog.enabled);
+        EXPECT_EQ(animation.reserved[0], -1);
+        EXPECT_FALSE(animation.untransformed);
+        animation.set_time(0);
+        EXPECT_EQ(animation.current_camera != nullptr, c.camera);
+    }
+}
+
+TEST(AnimationFile, ASwitcherNamingNoCameraLeavesNone) {
+    Animation animation;
+    animation.camera_switcher =
+        ostra::Ptr<ostra::g::DiscreteStringTrack>(new ostra::g::DiscreteStringTrack());
+    animation.camera_switcher->add_key({"missing", 0.0f});
+    animation.camera_switcher->update_times();
+    animation.set_time(0);
+    EXPECT_EQ(animation.current_camera, nullptr);
+    EXPECT_EQ(animation.play_time(), 0.0f);
+}
+
+TEST(SoundLists, EveryListVersion) {
+    struct Case {
+        int version;
+        std::string body;
+        std::vector<std::string> names;
+        bool flags;
+    };
+    Body v0, v1, v2, v3;
+    v0.i32(0).i32(2).f32(3).str("late").f32(1).str("early");
+    v1.i32(1).i32(2).f32(3).i32(3).str("late").f32(9).byte(1).byte(1).f32(5).f32(1).i32(1).str("early");
+    v2.i32(2).i32(-2).i32(1).i32(3).str("rain").f32(2).byte(1).byte(1).f32(4);
+    v3.i32(3).i32(1).i32(3).str("rain").f32(2).byte(1).byte(1).f32(4);
+    for (const auto& [body, names, flags] : {std::tuple{v0, std::vector<std::string>{"early", "late"}, false},
+                                             std::tuple{v1, std::vector<std::string>{"early", "late"}, false},
+                                             std::tuple{v2, std::vector<std::string>{"rain"}, true},
+                                             std::tuple{v3, std::vector<std::string>{"rain"}, true}}) {
+        Body with_loop = body;
+        with_loop.byte(1);
+        Animation animation;
+        ASSERT_TRUE(a3d_test::read_bytes(a3d_test::write_bytes([&](auto& out) { with_loop.put(out); }),
+                                         [&](auto& in) { animation.read_sounds(in); }));
+        ASSERT_EQ(animation.sounds.size(), names.size());
+        for (std::size_t i = 0; i < names.size(); ++i)
+            EXPECT_EQ(animation.sounds[i]->name, names[i]);
+        EXPECT_EQ(animation.sounds.back()->loop, flags);
+        EXPECT_EQ(animation.sounds.back()->fade_in, flags);
+        EXPECT_EQ(animation.sounds.back()->stop, flags ? 4.0f : 0.0f);
+        EXPECT_TRUE(animation.is_looped());
+    }
+    Animation plain;
+    EXPECT_TRUE(plain.sounds.empty());
+    EXPECT_FALSE(plain.is_looped());
+}
+
+TEST(SoundLists, TheWriterWritesTheNewestVersion) {
+    Animation animation;
+    auto info = std::make_shared<Animation::SoundInfo>();
+    info->name = "bell";
+    info->start = 1.5f;
+    info->stop = 2.5f;
+    info->loop = true;
+    animation.sounds.push_back(info);
+    animation.looped = true;
+    Animation back;
+    ASSERT_TRUE(a3d_test::read_bytes(a3d_test::write_bytes([&](auto& out) { animation.write_sounds(out); }),
+                                     [&](auto& in) { back.read_sounds(in); }));
+    ASSERT_EQ(back.sounds.size(), 1u);
+    EXPECT_EQ(back.sounds[0]->start, 1.5f);
+    EXPECT_EQ(back.sounds[0]->stop, 2.5f);
+    EXPECT_TRUE(back.sounds[0]->loop);
+    EXPECT_FALSE(back.sounds[0]->fade_in);
+    EXPECT_TRUE(back.is_looped());
+}
+
+TEST(OldSprites, SpriteObjectsBecomeFrames) {
+    // An object of version 6 whose sprite byte is set, with two position keys.
+    Object source = *quad("sprite", 0);
+    source.transformation.default_scale = {1, 2, 1};
+    ostra::g::DiscreteTransformationController old;
+    old.position = ostra::Ptr<ostra::g::DiscreteVectorTrack>(new ostra::g::DiscreteVectorTrack());
+    old.position->add_key({{0, 0, 0}, 0.0f});
+    old.position->add_key({{4, 2, 0}, 1.0f});
+    old.range_start = 0;
+    old.range_end = 1;
+    old.mode = 0;
+    const std::string bytes = a3d_test::write_bytes([&](ostra::io::OStream& out) {
+        out.write_int32(6);
+        source.mesh.write_record(out);
+        source.morph.write_record(out);
+        source.material.write_record(out);
+        source.transformation.write(out);
+        old.write(out);
+        ostra::io::write_byte(out, 1);
+        out.write_int32(0);
+        out.write_string("");
+        out.write_string("sprite");
+        out.write_int32(0);
+        const float visibility = 1;
+        out.write_raw(&visibility, 4);
+        out.write_int32(0);
+    });
+    Object object;
+    ASSERT_TRUE(a3d_test::read_bytes(bytes, [&](auto& in) { object.read_record(in); }));
+    EXPECT_EQ(object.type, 2);
+    ASSERT_EQ(object.material.map.frames.size(), 2u);
+    const TextureFrame& second = object.material.map.frames[1];
+    EXPECT_EQ(second.width, 32);
+    EXPECT_EQ(second.height, 32);
+    EXPECT_EQ(second.texture, "wood.png");
+    EXPECT_EQ(second.x, 19);   // -(trunc(0 - 16 - 4 + 0.5))
+    EXPECT_EQ(second.y, -17);  // trunc((0 - 16 - 2) * 1 + 0.5)
+    EXPECT_EQ(object.transformation.default_scale.z, 2.0f);
+    EXPECT_NEAR(object.transformation.default_rotation.x, 0.7071068f, 1e-6);
+    ASSERT_EQ(object.material.map.controllers().size(), 1u);
+    auto* c = dynamic_cast<TextureAnimationController*>(object.material.map.controllers().front().get());
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->mode, 0);
+    EXPECT_EQ(c->animation->frame_at(1.5f), 1);
+}
+
+// Every prefix of a valid file and every single-byte change reads without a crash or a leak.
+TEST(DamagedFiles, PrefixesAndFlippedBytesAreReadSafely) {
+    Animation animation;
+    animation.objects.push_back(quad("a", 0));
+    auto visibility = std::make_shared<VisibilityController>();
+    visibility->keys = ostra::Ptr<ostra::g::LinearVisibilityTrack>(new ostra::g::LinearVisibilityTrack());
+    visibility->keys->add_key({1.0f, 0.0f});
+    animation.objects[0]->add_controller(visibility);
+    animation.objects[0]->add_controller(visibility);
+    animation.cameras["c"] = ostra::Ptr<Camera>(new Camera());
+    const std::string bytes = a3d_test::write_bytes([&](auto& out) { animation.write(out); });
+    for (std::size_t length = 0; length < bytes.size(); length += 3) {
+        Animation back;
+        a3d_test::read_bytes(bytes.substr(0, length), [&](auto& in) { back.read(in); });
+        back.set_time(0.5f);
+        back.play_time();
+    }
+    for (std::size_t at = 21; at < bytes.size(); at += 5) {
+        std::string damaged = bytes;
+        damaged[at] = static_cast<char>(damaged[at] ^ 0xFF);
+        Animation back;
+        a3d_test::read_bytes(damaged, [&](auto& in) { back.read(in); });
+        back.set_time(0.5f);
+    }
+}
+
+TEST(DamagedFiles, HugeCountsAllocateNothingUpFront) {
+    Body b;
+    b.i32(7).i32(0x7FFFFFF0);
+    Animation animation;
+    EXPECT_FALSE(a3d_test::read_bytes(a3d_test::write_bytes([&](auto& out) { b.put(out); }),
+                                      [&](auto& in) { animation.read(in); }));
+    EXPECT_LE(animation.objects.size(), 1u);
+}
+
+}  // namespace

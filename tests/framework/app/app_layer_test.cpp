@@ -1,0 +1,131 @@
+// The maker's application layer: frame periods, the publisher file, window fitting and stored
+// positions, localised paths.
+#include <gtest/gtest.h>
+
+#include "framework/app/App.h"
+#include "framework/app/paths.h"
+#include "platform/files.h"
+#include "tests/support/temp_folder.h"
+
+#include <filesystem>
+
+namespace {
+
+// Runs a test with the working directory in a scratch folder.
+class InFolder {
+public:
+    explicit InFolder(const std::string& folder) : old_(std::filesystem::current_path()) {
+        std::filesystem::current_path(folder);
+    }
+    ~InFolder() { std::filesystem::current_path(old_); }
+
+private:
+    std::filesystem::path old_;
+};
+
+TEST(AppLayer, FramePeriodsInWholeMilliseconds) {
+    const std::pair<double, std::int64_t> cases[] = {
+        {0.032, 32}, {0.0004, 1}, {0.0, 1}, {0.0105, 11}, {0.01, 10}};
+    for (auto [dt, ms] : cases)
+        EXPECT_EQ(ostra::lark::frame_period_ms(dt), ms) << dt;
+}
+
+TEST(AppLayer, PublisherFileCreatedOnFirstRunWithDefaults) {
+    test_support::TempFolder tmp;
+    std::string path = tmp / "publisher/app.xml";
+    std::string language, publisher;
+    ASSERT_TRUE(ostra::lark::read_publisher_file(path, language, publisher));
+    EXPECT_EQ(language, "en");
+    EXPECT_EQ(publisher, "ostravel42");
+    std::string text = test_support::read_file(path);
+    EXPECT_NE(text.find("language=\"en\""), std::string::npos) << text;
+    EXPECT_NE(text.find("publisher=\"ostravel42\""), std::string::npos) << text;
+
+    // A language already chosen is kept; the publisher comes from the file.
+    tmp.file("publisher/app.xml", "<?xml version=\"1.0\"?><app language=\"de\" publisher=\"acme\"/>");
+    std::string chosen = "fr", other;
+    ASSERT_TRUE(ostra::lark::read_publisher_file(path, chosen, other));
+    EXPECT_EQ(chosen, "fr");
+    EXPECT_EQ(other, "acme");
+
+    // A broken file leaves both unset.
+    tmp.file("publisher/app.xml", "<app");
+    std::string l2, p2;
+    EXPECT_FALSE(ostra::lark::read_publisher_file(path, l2, p2));
+    EXPECT_TRUE(l2.empty());
+    EXPECT_TRUE(p2.empty());
+}
+
+TEST(AppLayer, WindowFitsIntoWorkArea) {
+    struct Case {
+        RECT work;
+        RECT expected;
+    };
+    const RECT outer{0, 0, 816, 638};
+    const RECT client{0, 0, 800, 600};
+    const Case cases[] = {
+        {{0, 0, 1024, 768}, {104, 65, 920, 703}},
+        {{0, 0, 700, 1000}, {0, 224, 700, 775}},
+        {{100, 0, 900, 600}, {117, 0, 882, 600}},  // taskbar on the left: stays inside
+    };
+    for (const Case& c : cases) {
+        RECT r = ostra::lark::fit_to_work_area(c.work, outer, client);
+        EXPECT_EQ(r.left, c.expected.left);
+        EXPECT_EQ(r.top, c.expected.top);
+        EXPECT_EQ(r.right - r.left, c.expected.right - c.expected.left);
+        EXPECT_EQ(r.bottom - r.top, c.expected.bottom - c.expected.top);
+        EXPECT_GE(r.left, c.work.left);
+        EXPECT_LE(r.right, c.work.right);
+    }
+}
+
+TEST(AppLayer, StoredWindowPositions) {
+    EXPECT_EQ(ostra::lark::window_position_key(true),
+              "Software\\Ostravel42\\CommonParam\\AppPos\\widescreen");
+    EXPECT_EQ(ostra::lark::window_position_key(false), "Software\\Ostravel42\\CommonParam\\AppPos\\3x4");
+    struct Case {
+        const char* text;
+        bool ok;
+        int x, y;
+    };
+    const Case cases[] = {
+        {"-300; 50", true, -300, 50}, {"120; 64", true, 120, 64}, {"5000; 10", false, 0, 0},
+        {"10; 2500", false, 0, 0},    {"-900; 10", false, 0, 0},  {"garbage", false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        int x = 0, y = 0;
+        EXPECT_EQ(ostra::lark::parse_window_position(c.text, 816, 638, &x, &y), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(x, c.x);
+            EXPECT_EQ(y, c.y);
+        }
+    }
+    EXPECT_TRUE(ostra::lark::storable_window_position(RECT{-300, 50, 516, 688}));
+    EXPECT_FALSE(ostra::lark::storable_window_position(RECT{-900, 50, -84, 688}));
+}
+
+TEST(AppLayer, PathLocalizerRedirectsDataFolder) {
+    test_support::TempFolder tmp;
+    tmp.file("data_de/levels/a.xml");
+    InFolder in(tmp.root());
+    platform::clear_path_cache();
+    ostra::lark::PathLocalizer de("de");
+    EXPECT_EQ(de.root(), "data_de");
+    EXPECT_EQ(de.localize("data/levels/a.xml"), "data_de/levels/a.xml");
+    EXPECT_EQ(de.localize("data\\levels\\a.xml"), "data_de/levels\\a.xml");
+    ostra::lark::PathLocalizer none("xx");
+    EXPECT_EQ(none.localize("data/levels/a.xml"), "data/levels/a.xml");
+}
+
+TEST(AppLayer, ResourceLocalPaths) {
+    EXPECT_EQ(ostra::lark::resource_local_path("Data/Images/Bg.png", "/games/shop/", "fr"),
+              "data/fr/images/bg.png");
+    EXPECT_EQ(
+        ostra::lark::resource_local_path("c:\\games\\shop\\data\\images\\x.png", "C:\\Games\\Shop\\", "fr"),
+        "data/fr\\images\\x.png");
+    // The program's folder holds "data" itself: the cut is after it.
+    EXPECT_EQ(ostra::lark::resource_local_path("/opt/mydata/game/data/a.png", "/opt/mydata/game/", "de"),
+              "data/de/a.png");
+}
+
+}  // namespace

@@ -1,0 +1,268 @@
+// The maker's application object on the headless platform: first-run files, the configuration
+// files, the hooks it fills and clears, and the screen system it drives.
+#include <gtest/gtest.h>
+
+#include "base/properties/config_value.h"
+#include "base/resources/group_resource_manager.h"
+#include "engine/resources/ResourceHooks.h"
+#include "framework/app/App.h"
+#include "framework/app/paths.h"
+#include "framework/gui/property_wnd.h"
+#include "framework/gui/resource_manager.h"
+#include "framework/gui/visual_holders.h"
+#include "platform/headless.h"
+#include "platform/window.h"
+#include "tests/support/temp_folder.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace {
+
+struct ScreenCalls {
+    int calculate = 0;
+    int messages = 0;
+    int recreated = 0;
+    int cleared = 0;
+};
+
+class FakeScreens : public ostra::lark::ScreenSystemHook {
+public:
+    explicit FakeScreens(ScreenCalls* calls) : calls_(calls) {}
+    void calculate() override { ++calls_->calculate; }
+    void window_message(UINT, WPARAM, LPARAM) override { ++calls_->messages; }
+    void window_recreated() override { ++calls_->recreated; }
+    void clear() override { ++calls_->cleared; }
+
+private:
+    ScreenCalls* calls_;
+};
+
+class TestApp : public ostra::lark::App {
+public:
+    TestApp(const std::string& program_folder, ScreenCalls* calls) : calls_(calls) {
+        mProductName = "Varnwick";
+        mTitle = L"VarnwickStartupTest" + std::to_wstring(getpid());
+        mNoSound = true;
+        mCommandLineParsed = true;  // the test program's switches are not the game's
+        mProgramFolder = program_folder;
+        std::filesystem::current_path(program_folder);
+    }
+    std::unique_ptr<ostra::lark::ScreenSystemHook> create_screen_system() override {
+        return std::make_unique<FakeScreens>(calls_);
+    }
+
+private:
+    ScreenCalls* calls_;
+};
+
+class AppStartup : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::headless::reset();
+        platform::headless::use_virtual_clock(true, 100000);
+        setenv("XDG_DATA_HOME", (tmp_ / "home").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (tmp_ / "config-home").c_str(), 1);
+        tmp_.folder("program");
+        program_ = tmp_ / "program/";
+        old_ = std::filesystem::current_path();
+    }
+    void TearDown() override {
+        std::filesystem::current_path(old_);
+        platform::headless::reset();
+    }
+    test_support::TempFolder tmp_;
+    std::string program_;
+    std::filesystem::path old_;
+};
+
+TEST_F(AppStartup, FirstRunWritesItsFilesAndFillsItsHooksUntilTeardown) {
+    ScreenCalls calls;
+    std::string app_config = program_ + "config/config.cfg.xml";
+    std::string user_config;
+    {
+        TestApp app(program_, &calls);
+        app.Init();
+        ASSERT_TRUE(app.IsInitialised());
+
+        // First-run files: the publisher file beside the program, both configuration files.
+        std::string publisher = test_support::read_file(program_ + "publisher/app.xml");
+        EXPECT_NE(publisher.find("language=\"en\""), std::string::npos) << publisher;
+        std::string config = test_support::read_file(app_config);
+        EXPECT_NE(config.find("dt="), std::string::npos) << config;
+        EXPECT_NE(config.find("grm_create="), std::string::npos) << config;
+        user_config = app.user_config_path();
+        EXPECT_EQ(user_config, tmp_ / "home/Ostravel42/Varnwick/ostravel42/config/config_user.cfg.xml");
+        EXPECT_TRUE(std::filesystem::exists(user_config));
+
+        // Hooks: the group resource manager is the shared registry; demo values have a store.
+        ASSERT_NE(ostra::lark::group_resource_manager(), nullptr);
+        EXPECT_EQ(Lark::GetSharedResourceManager(), app.GetResourceRegistry());
+        EXPECT_NE(ostra::lark::demo_value_store(), nullptr);
+        EXPECT_EQ(ostra::lark::LarkVisualHoldersManager::instance(), nullptr);  // off by default
+
+        // The screen system: made after the first window, told of the next one, handed every
+        // message, calculated once per update step.
+        EXPECT_EQ(calls.recreated, 0);
+        app.MakeWindow();
+        EXPECT_EQ(calls.recreated, 1);
+        SendMessageW(app.GetWindow(), WM_KEYDOWN, 'X', 0);
+        EXPECT_GE(calls.messages, 1);
+        for (int i = 0; i < 50; ++i) {
+            platform::headless::advance_virtual_clock(10);
+            app.UpdateAppStep();
+        }
+        EXPECT_GT(app.GetUpdateCount(), 0);
+        EXPECT_EQ(calls.calculate, app.GetUpdateCount());
+    }
+    EXPECT_EQ(calls.cleared, 1);
+    EXPECT_EQ(Lark::GetSharedResourceManager(), nullptr);
+    EXPECT_EQ(ostra::lark::demo_value_store(), nullptr);
+
+    // A second start: the application file already holds every key and is left alone; the user
+    // file is written again.
+    auto app_time = std::filesystem::last_write_time(app_config);
+    std::string app_text = test_support::read_file(app_config);
+    std::filesystem::remove(user_config);
+    {
+        ScreenCalls again;
+        TestApp app(program_, &again);
+        app.Init();
+        ASSERT_TRUE(app.IsInitialised());
+    }
+    EXPECT_EQ(std::filesystem::last_write_time(app_config), app_time);
+    EXPECT_EQ(test_support::read_file(app_config), app_text);
+    EXPECT_TRUE(std::filesystem::exists(user_config));
+}
+
+TEST_F(AppStartup, FramePeriodAndStepDisciplineComeFromTheConfiguration) {
+    tmp_.write("program/config/config.cfg.xml",
+               "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n<root>\r\n"
+               "<app dt=\"0.0004\" dt_fixed=\"1\" allow_sleep=\"0\"/>\r\n</root>\r\n");
+    ScreenCalls calls;
+    TestApp app(program_, &calls);
+    app.Init();
+    ASSERT_TRUE(app.IsInitialised());
+    EXPECT_DOUBLE_EQ(app.GetFrameTime(), 0.001);
+    EXPECT_FALSE(app.mVariableStep);
+    EXPECT_FALSE(app.mAllowSleep);
+    EXPECT_EQ(app.step_time_ms(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+class ClosingApp : public TestApp {
+public:
+    using TestApp::TestApp;
+    bool check_close() override { return allow_close; }
+    bool allow_close = false;
+};
+
+TEST_F(AppStartup, CloseRequestsAreAskedAndDeveloperKeysAct) {
+    ScreenCalls calls;
+    ClosingApp app(program_, &calls);
+    app.Init();
+    ASSERT_TRUE(app.IsInitialised());
+
+    // A refused close never reaches the engine; an allowed one is queued for the update pass.
+    app.ProcessDeferredMessages(false);
+    SendMessageW(app.GetWindow(), WM_CLOSE, 0, 0);
+    for (const Lark::DeferredMessage& m : app.DeferredQueue())
+        EXPECT_NE(m.message, WM_CLOSE);
+    app.allow_close = true;
+    SendMessageW(app.GetWindow(), WM_CLOSE, 0, 0);
+    ASSERT_FALSE(app.DeferredQueue().empty());
+    EXPECT_EQ(app.DeferredQueue().back().message, WM_CLOSE);
+
+    struct Key {
+        int key;
+        bool ctrl;
+        bool handled;
+        double speed;
+    };
+    const Key keys[] = {{VK_ADD, true, true, 2.0},      {VK_ADD, true, true, 4.0},
+                        {VK_SUBTRACT, true, true, 2.0}, {VK_ADD, false, false, 2.0},
+                        {'Q', true, false, 2.0},        {'G', true, true, 2.0},
+                        {'M', true, true, 2.0},         {'R', true, true, 2.0}};
+    for (const Key& k : keys) {
+        EXPECT_EQ(app.developer_key(k.key, k.ctrl), k.handled) << k.key;
+        EXPECT_DOUBLE_EQ(app.mSpeed, k.speed) << k.key;
+    }
+}
+
+// F9 opens the developer property window, leaving full screen first; Ctrl+P writes the profiler
+// report into the working folder; Ctrl+H shows and hides the published property-holders overlay
+// and does nothing without one.
+TEST_F(AppStartup, F9CtrlPAndCtrlH) {
+    ScreenCalls calls;
+    TestApp app(program_, &calls);
+    app.Init();
+    ASSERT_TRUE(app.IsInitialised());
+
+    app.mWindowedRequested = false;  // as if full screen
+    app.mIsWindowed = false;
+    EXPECT_TRUE(app.developer_key(VK_F9, false));
+    EXPECT_TRUE(app.mWindowedRequested);
+    EXPECT_TRUE(app.IsWindowed());
+    EXPECT_NE(app.GetWindow(), nullptr);
+    if (ostra::lark::PropertyWnd::instance()->is_shown()) {  // only where the window's library exists
+        EXPECT_TRUE(app.developer_key(VK_F9, false));
+    }
+    EXPECT_FALSE(ostra::lark::PropertyWnd::instance()->is_shown());
+    EXPECT_FALSE(app.developer_key(VK_F9, true));  // Ctrl+F9 is no developer key
+
+    std::filesystem::remove(program_ + "profile.log");
+    EXPECT_TRUE(app.developer_key('P', true));
+    EXPECT_TRUE(std::filesystem::exists(program_ + "profile.log"));
+    EXPECT_FALSE(app.developer_key('P', false));
+
+    ostra::lark::LarkVisualHoldersManager* published = ostra::lark::LarkVisualHoldersManager::instance();
+    ostra::lark::LarkVisualHoldersManager::set_instance(nullptr);
+    EXPECT_TRUE(app.developer_key('H', true));  // nothing to toggle
+    ostra::lark::LarkVisualHoldersManager holders;
+    ostra::lark::LarkVisualHoldersManager::set_instance(&holders);
+    for (bool shown : {true, false, true}) {
+        EXPECT_TRUE(app.developer_key('H', true));
+        EXPECT_EQ(holders.is_shown(), shown);
+    }
+    ostra::lark::LarkVisualHoldersManager::set_instance(published);
+}
+
+TEST_F(AppStartup, TheMakersResourceManagerTakesTheLanguagesSounds) {
+    for (const char* file : {"data/sounds/a.ogg", "data/en/sounds/a.ogg", "data/sounds/b.ogg"})
+        tmp_.file(std::string("program/") + file, "x");
+    tmp_.write("program/resources.xml",
+               "<ResourceManifest><Resources id=\"Sounds\">"
+               "<Sound id=\"A\" path=\"data/sounds/a\"/><Sound id=\"B\" path=\"data/sounds/b\"/>"
+               "</Resources></ResourceManifest>");
+    ScreenCalls calls;
+    TestApp app(program_, &calls);
+    ostra::lark::ResourceManager* resources = app.resource_manager();
+    ASSERT_NE(resources, nullptr);
+    EXPECT_EQ(app.GetResourceManager(), resources);  // installed as the engine's manager
+    app.Init();
+    ASSERT_TRUE(app.IsInitialised());
+    ASSERT_EQ(app.language(), "en");
+    ASSERT_TRUE(resources->ParseResourcesFile("resources.xml")) << resources->GetErrorText();
+    resources->start_loading("Sounds");
+    EXPECT_EQ(resources->total_count(), 2);
+    while (resources->loaded_count() < resources->total_count())
+        resources->load_next();
+    EXPECT_TRUE(resources->GroupIsLoaded("Sounds"));
+    const struct {
+        const char* id;
+        const char* path;
+    } cases[] = {{"A", "data/en/sounds/a"}, {"B", "data/sounds/b"}};
+    for (const auto& c : cases) {
+        const Lark::ResourceManager::SoundRes* sound = resources->GetSoundRes(c.id);
+        ASSERT_NE(sound, nullptr) << c.id;
+        EXPECT_EQ(sound->mPath, c.path) << c.id;
+        EXPECT_GE(sound->mSoundId, 0) << c.id;  // an id of the application's sound manager
+    }
+}
+
+}  // namespace

@@ -1,0 +1,129 @@
+// The patch-list check against a loopback server.
+#include "framework/net/patches_downloader.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/loopback_server.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+using ostra::lark::patches::Environment;
+using ostra::lark::patches::Patch;
+using ostra::lark::patches::PatchesDownloader;
+using test_support::LoopbackServer;
+using test_support::TempFolder;
+
+const char* const kReply =
+    "<root><patches>"
+    "<patch languages='en; de' game_version='0.9' id='p1' patch_size='1234' url='u1' md5='m1'/>"
+    "<patch languages='en; de' game_version='1.1' id='p2'/>"
+    "<patch languages='fr' id='p3'/>"
+    "<patch languages=' de ;fr' id='p4'/>"
+    "</patches></root>";
+
+std::string Ok(const std::string& body) {
+    return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
+           "\r\nConnection: close\r\n\r\n" + body;
+}
+
+TEST(PatchesDownloaderTest, SplitsServerAndLanguageLists) {
+    EXPECT_EQ(PatchesDownloader::split_list("http://a/x;  http://b/y "),
+              (std::vector<std::string>{"http://a/x", "http://b/y"}));
+    EXPECT_EQ(PatchesDownloader::split_list("en; de"), (std::vector<std::string>{"en", "de"}));
+    EXPECT_TRUE(PatchesDownloader::split_list(" ; ").empty());
+}
+
+TEST(PatchesDownloaderTest, ReplyKeepsPatchesForTheLanguageAndVersion) {
+    struct Case {
+        const char* language;
+        const char* version;
+        std::vector<std::string> ids;
+    };
+    const Case cases[] = {
+        {"de", "1.0.0.0", {"p1", "p4"}},
+        {"en", "1.0.0.0", {"p1"}},
+        {"en", "1.2", {"p1", "p2"}},
+        {"ru", "1.0.0.0", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language + std::string(" ") + c.version);
+        std::vector<Patch> patches;
+        ASSERT_TRUE(PatchesDownloader::parse_reply(kReply, c.language, c.version, patches));
+        std::vector<std::string> ids;
+        for (const Patch& p : patches)
+            ids.push_back(p.id);
+        EXPECT_EQ(ids, c.ids);
+    }
+    std::vector<Patch> patches;
+    ASSERT_TRUE(PatchesDownloader::parse_reply(kReply, "de", "1.0.0.0", patches));
+    EXPECT_EQ(patches[0].patch_size, 1234u);
+    EXPECT_EQ(patches[0].url, "u1");
+    EXPECT_EQ(patches[0].md5, "m1");
+    EXPECT_TRUE(PatchesDownloader::parse_reply("<root/>", "de", "1.0.0.0", patches));
+    EXPECT_FALSE(PatchesDownloader::parse_reply("", "de", "1.0.0.0", patches));
+    EXPECT_FALSE(PatchesDownloader::parse_reply("<root><unclosed>", "de", "1.0.0.0", patches));
+}
+
+TEST(PatchesDownloaderTest, AsksTheServerAndKeepsItsIdentifier) {
+    TempFolder folder;
+    Environment environment{folder.path(), "Varnwick"};
+    std::string firstId;
+    {
+        LoopbackServer server({Ok(kReply)});
+        PatchesDownloader downloader("http://" + server.Address() + "/patches/patches.php", "ostravel42",
+                                     "ne", "de", environment);
+        downloader.wait();
+        EXPECT_TRUE(downloader.reply_parsed());
+        EXPECT_TRUE(downloader.finished());
+        ASSERT_EQ(downloader.patches().size(), 2u);
+        firstId = downloader.installation_id();
+        EXPECT_EQ(firstId.size(), 38u);
+        EXPECT_NE(server.Request().find("GET /patches/patches.php HTTP/1.1\r\n"), std::string::npos);
+        EXPECT_NE(
+            server.Request().find("User-Agent: " + firstId + ";Varnwick;ostravel42;1.0.0.0;1054;;ne;de\r\n"),
+            std::string::npos)
+            << server.Request();
+        EXPECT_TRUE(std::filesystem::is_directory(folder.path() + "/patches"));
+        EXPECT_TRUE(std::filesystem::exists(folder.path() + "/guid_path/guid.bin"));
+    }
+    LoopbackServer server({Ok(kReply)});
+    PatchesDownloader again("http://" + server.Address() + "/", "ostravel42", "ne", "de", environment);
+    again.wait();
+    EXPECT_EQ(again.installation_id(), firstId);
+}
+
+TEST(PatchesDownloaderTest, FailuresListNothing) {
+    TempFolder folder;
+    Environment environment{folder.path(), "Varnwick"};
+    {
+        // An error page is not read, even when it holds a patch list.
+        LoopbackServer server({"HTTP/1.1 500 Oops\r\nContent-Length: " +
+                               std::to_string(std::string(kReply).size()) + "\r\n\r\n" + kReply});
+        PatchesDownloader downloader("http://" + server.Address() + "/", "p", "ne", "de", environment);
+        downloader.wait();
+        EXPECT_FALSE(downloader.reply_parsed());
+        EXPECT_TRUE(downloader.patches().empty());
+        EXPECT_FALSE(std::filesystem::exists(folder.path() + "/patches"));
+    }
+    {
+        // No server: no request, and the check still finishes.
+        PatchesDownloader downloader(" ; ", "p", "ne", "de", environment);
+        downloader.wait();
+        EXPECT_TRUE(downloader.finished());
+        EXPECT_FALSE(downloader.reply_parsed());
+    }
+    {
+        // A per-user folder that cannot be written: the identifier lives in memory.
+        const std::string blocked = folder.write("blocked", "a file, not a folder");
+        PatchesDownloader downloader("", "p", "ne", "de", Environment{blocked, "Varnwick"});
+        downloader.wait();
+        EXPECT_EQ(downloader.installation_id().size(), 38u);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,119 @@
+// Headless runs of the game in a fixture folder: start to the main menu, the first player, the
+// options, the best results and the exit, and the error notice.
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include "base/properties/config_registry.h"
+#include "engine/widgets/WidgetManager.h"
+#include "framework/gui/buttons.h"
+#include "framework/gui/edit_box.h"
+#include "framework/gui/slide_bar.h"
+#include "framework/gui/string_button.h"
+#include "game/app/best_results_screen.h"
+#include "game/app/main_menu.h"
+#include "game/app/options_screen.h"
+#include "game/app/player_screens.h"
+#include "game/app/session_controller.h"
+#include "game/core/profiles_store.h"
+#include "game/core/session.h"
+#include "tests/game/app/game_fixture.h"
+
+namespace {
+
+using namespace game_test;
+using namespace ostra::varnwick;
+
+class GameFlow : public GameTest {
+protected:
+    core::Session& session() { return *screens().get_session_controller()->session(); }
+    // A click at the middle of a control, in window coordinates.
+    std::string click_on(const ostra::lark::Control& control) {
+        const auto at = control.get_absolute_position();
+        const auto size = control.get_dimensions();
+        return "click " + std::to_string(at.x + size.width / 2) + " " +
+               std::to_string(at.y + size.height / 2) + "\n";
+    }
+    template <class T>
+    T* top_as() {
+        return dynamic_cast<T*>(screens().top_screen().get());
+    }
+};
+
+TEST_F(GameFlow, StartNewPlayerOptionsResultsAndExit) {
+    // No player stored: the main menu asks for one at once, and it cannot be cancelled.
+    EXPECT_EQ(run("steps 40\ntop\nkey 27\nsteps 5\ntop\n"),
+              "top NewPlayerScreen\ntop NewPlayerScreen\nthe script ended while the game runs\n");
+    EXPECT_FALSE(session().is_logged_in());
+
+    // A name, Enter: logged in and named on the log-off button, centred.
+    EXPECT_EQ(run("click 300 265\ntype Zed\nkey 13\nsteps 10\ntop\n"),
+              "top MainMenuScreen\nthe script ended while the game runs\n");
+    ASSERT_TRUE(session().is_logged_in());
+    EXPECT_EQ(session().profile()->name(), "Zed");
+    auto* menu = top_as<gui::MainMenuScreen>();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->logoff_button().label(), L"Not Zed?");
+    EXPECT_EQ(menu->logoff_button().get_position().x,
+              (800 - menu->logoff_button().get_dimensions().width) / 2);
+
+    // The default best results came from the skins and were saved.
+    ASSERT_EQ(session().best_results_count(), 3u);
+    int money = 0;
+    for (unsigned i = 0; i < 3; ++i)
+        money += session().best_result(i).money();
+    EXPECT_EQ(money, 500 + 300 - 5);
+
+    // Options: the sliders show the volumes in percent; Escape closes the dialog.
+    EXPECT_EQ(run(click_on(menu->options_button()) + "steps 5\ntop\n"),
+              "top OptionsScreen\nthe script ended while the game runs\n");
+    auto* options = top_as<gui::OptionsScreen>();
+    ASSERT_NE(options, nullptr);
+    EXPECT_EQ(options->music_slider().value_percent(), 50);
+    EXPECT_EQ(options->sound_slider().value_percent(), 50);
+    EXPECT_EQ(run("key 27\nsteps 5\ntop\n"), "top MainMenuScreen\nthe script ended while the game runs\n");
+
+    // Best results: one row per entry, centred on the column anchors; Escape goes back.
+    EXPECT_EQ(run(click_on(menu->results_button()) + "steps 5\ntop\n"),
+              "top BestResultsScreen\nthe script ended while the game runs\n");
+    auto* results = top_as<gui::BestResultsScreen>();
+    ASSERT_NE(results, nullptr);
+    const auto rows = results->rows();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0][0].text, L"1");
+    EXPECT_EQ(rows[2][0].text, L"3");
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const auto& entry = session().best_result(static_cast<unsigned>(i));
+        EXPECT_EQ(rows[i][1].text, std::wstring(entry.name().begin(), entry.name().end()));
+        EXPECT_EQ(rows[i][3].text, std::to_wstring(entry.money()));
+        if (entry.money() < 0)
+            EXPECT_EQ(rows[i][3].text, L"-5");
+    }
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const auto& name = rows[i][1];
+        EXPECT_EQ(name.x + name.width / 2, 300) << i;
+        EXPECT_EQ(name.y + name.height / 2, 100 + 30 * static_cast<int>(i)) << i;
+        const auto& money = rows[i][3];
+        EXPECT_EQ(money.y + money.height / 2, 110 + 30 * static_cast<int>(i)) << i;
+    }
+    EXPECT_EQ(run("key 13\nsteps 3\ntop\nkey 27\nsteps 5\ntop\n"),
+              "top BestResultsScreen\ntop MainMenuScreen\nthe script ended while the game runs\n");
+
+    // Exit, then Escape: the menu stays; exit, then Enter: the game ends.
+    EXPECT_EQ(run(click_on(menu->exit_button()) + "steps 5\ntop\nkey 27\nsteps 5\ntop\n"),
+              "top MessageBoxScreen\ntop MainMenuScreen\nthe script ended while the game runs\n");
+    int result = -1;
+    EXPECT_EQ(
+        run("click 10 590\n" + click_on(menu->exit_button()) + "steps 5\ntop\nkey 13\nsteps 10\n", &result),
+        "top MessageBoxScreen\nthe game ended\n");
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(app_->should_quit());
+}
+
+TEST_F(GameFlow, AConfigurationWithoutFramePeriodGetsTheGamesDefault) {
+    start(app_config(""));
+    EXPECT_DOUBLE_EQ(app_->GetFrameTime(), 0.02);
+    EXPECT_FLOAT_EQ(ostra::lark::ConfigRegistry::application().get_float("app/@dt", 0), 0.02f)
+        << "written with it";
+}
+
+}  // namespace

@@ -1,0 +1,450 @@
+// The game's screens inside a running headless game: the cross-fade, the message box, pause and
+// break, the player dialogs, system balloons, the error notice, the loading screen, the options
+// and the story screen.
+#include <cmath>
+#include <stdexcept>
+
+#include <gtest/gtest.h>
+
+#include "base/properties/config_registry.h"
+#include "engine/graphics/MemoryImage.h"
+#include "engine/resources/LoadingManager.h"
+#include "framework/gui/buttons.h"
+#include "framework/gui/edit_box.h"
+#include "framework/gui/list_box.h"
+#include "framework/gui/slide_bar.h"
+#include "framework/gui/tooltip.h"
+#include "game/app/greeting_screen.h"
+#include "game/app/loading_screen.h"
+#include "game/app/message_box.h"
+#include "game/app/options_screen.h"
+#include "game/app/pause_break.h"
+#include "game/app/player_screens.h"
+#include "game/app/session_controller.h"
+#include "game/controls/screen_controls.h"
+#include "game/core/campaign_player.h"
+#include "game/core/profile.h"
+#include "game/core/profiles_store.h"
+#include "game/core/session.h"
+#include "tests/game/app/game_fixture.h"
+
+namespace {
+
+using namespace game_test;
+using namespace ostra::varnwick;
+
+class GameScreens : public GameTest {
+protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        // To the main menu with a first player, so that dialogs open over it.
+        run("steps 40\nclick 300 265\ntype Zed\nkey 13\nsteps 10\n");
+        ASSERT_EQ(top(), "top MainMenuScreen\nthe script ended while the game runs\n");
+    }
+    core::Session& session() { return *screens().get_session_controller()->session(); }
+    gui::SessionControllerBase& controller() { return *screens().get_session_controller(); }
+    template <class T>
+    T* top_as() {
+        return dynamic_cast<T*>(screens().top_screen().get());
+    }
+    void steps(int n) { run("steps " + std::to_string(n) + "\n"); }
+};
+
+// A screen of the game without anything of its own.
+class PlainScreen : public gui::BasicScreen {
+public:
+    explicit PlainScreen(gui::ScreenSystem& s) : BasicScreen(s, "root/main") {}
+};
+
+TEST_F(GameScreens, FadeRampsOnDrawnFramesAndDimsModalSnapshots) {
+    auto screen = std::make_shared<PlainScreen>(screens());
+    screen->capture_background();
+    ASSERT_TRUE(screen->has_snapshot());
+    const std::uint32_t plain = const_cast<Lark::MemoryImage*>(screen->snapshot())->GetBits()[0];
+    EXPECT_EQ(screen->fade_speed(), 5.0f);
+    // Frames that are not drawn do not advance the fade.
+    screen->calculate();
+    screen->calculate();
+    EXPECT_TRUE(screen->has_covering_control());
+    EXPECT_EQ(screen->fade_alpha(), 0.0f);
+
+    screen->capture_dimmed_background();
+    const std::uint32_t dimmed = const_cast<Lark::MemoryImage*>(screen->snapshot())->GetBits()[0];
+    for (int shift : {0, 8, 16})
+        EXPECT_LE((dimmed >> shift) & 0xFF, ((plain >> shift) & 0xFF) / 2 + 1) << shift;
+
+    // Pushed, the fade runs with the frames: speed 5 + 2 dt, alpha + speed dt, up to 1, then done.
+    controller().push_screen(screen);
+    steps(2);
+    const float dt = static_cast<float>(screens().get_step_time_ms()) / 1000.0f;
+    ASSERT_GT(dt, 0.0f);
+    EXPECT_GT(screen->fade_alpha(), 0.0f);
+    float last = screen->fade_alpha();
+    int frames = 0;
+    while (!screen->fade_done() && frames < 200) {
+        steps(1);
+        EXPECT_GE(screen->fade_alpha(), last);
+        EXPECT_LE(screen->fade_alpha(), 1.0f);
+        last = screen->fade_alpha();
+        ++frames;
+    }
+    EXPECT_TRUE(screen->fade_done());
+    EXPECT_FALSE(screen->has_covering_control());
+    EXPECT_EQ(screen->fade_alpha(), 1.0f);
+    EXPECT_LT(frames, 30) << "about a fifth of a second of frames";
+
+    // A screen that keeps no background still runs the ramp without a snapshot.
+    auto plain_screen = std::make_shared<PlainScreen>(screens());
+    plain_screen->set_keep_background(false);
+    controller().push_screen(plain_screen);
+    steps(1);
+    EXPECT_FALSE(plain_screen->has_snapshot());
+    EXPECT_TRUE(plain_screen->has_covering_control());
+}
+
+TEST_F(GameScreens, MessageBoxKindsAndAnswers) {
+    const struct {
+        unsigned kind;
+        bool ok, cancel, custom;
+    } kinds[] = {{0, false, false, false},
+                 {1, true, false, false},
+                 {3, true, true, false},
+                 {4, false, false, true},
+                 {7, true, true, true}};
+    for (const auto& k : kinds) {
+        auto box = gui::create_message_box_screen(screens(), "root/exit-confirmation", k.kind, L"");
+        EXPECT_EQ(box->ok_button().is_visible(), k.ok) << k.kind;
+        EXPECT_EQ(box->cancel_button().is_visible(), k.cancel) << k.kind;
+        EXPECT_EQ(box->custom_button().is_visible(), k.custom) << k.kind;
+        std::vector<int> answers;
+        box->on_enter();  // no handler: nothing happens
+        box->set_on_close([&](int answer) { answers.push_back(answer); });
+        box->on_enter();
+        box->on_escape();
+        box->on_custom();
+        EXPECT_EQ(answers, (std::vector<int>{1, 2, 4})) << "whatever the kind " << k.kind;
+    }
+    auto skin_text = gui::create_message_box_screen(screens(), "root/exit-confirmation", 3, L"");
+    EXPECT_EQ(skin_text->text(), L"Leave the shop?");
+    EXPECT_EQ(skin_text->caption(), L"Exit");
+    auto own_text = gui::create_message_box_screen(screens(), "root/global-error-screen", 1, L"Own");
+    EXPECT_EQ(own_text->text(), L"Own");
+    EXPECT_EQ(own_text->caption(), L"") << "no caption label: no caption";
+
+    // Pushed: Escape answers 2 on a notice with OK alone; a handler that does not close keeps it.
+    auto notice = gui::create_message_box_screen(screens(), "root/global-error-screen", 1, L"");
+    int answer = 0;
+    notice->set_on_close([&](int a) { answer = a; });
+    controller().push_modal_screen(notice);
+    steps(3);
+    run("key 27\nsteps 2\n");
+    EXPECT_EQ(answer, 2);
+    EXPECT_EQ(top_as<gui::MessageBoxScreen>(), notice.get());
+    run("key 13\nsteps 2\n");
+    EXPECT_EQ(answer, 1);
+}
+
+TEST_F(GameScreens, PauseResumesOnReleaseOrSpaceAndBreakReports) {
+    auto pause = gui::create_game_pause_screen(screens());
+    int resumed = 0;
+    pause->set_on_resume([&] { ++resumed; });
+    EXPECT_FALSE(pause->keeps_background());
+    controller().push_modal_screen(pause);
+    steps(3);
+    HWND window = app_->GetWindow();
+    platform::headless::mouse_move(window, 400, 300);
+    platform::headless::mouse_down(window, platform::headless::Button::left, 400, 300);
+    steps(3);
+    EXPECT_EQ(resumed, 0) << "a press alone does not resume";
+    run("key 27\nkey 13\nkey 65\nsteps 2\n");
+    EXPECT_EQ(resumed, 0) << "Escape, Enter and letters pass by";
+    platform::headless::mouse_up(window, platform::headless::Button::left, 400, 300);
+    steps(3);
+    EXPECT_EQ(resumed, 1);
+    EXPECT_EQ(top(), "top MainMenuScreen\nthe script ended while the game runs\n");
+
+    auto by_space = gui::create_game_pause_screen(screens());
+    controller().push_modal_screen(by_space);  // no handler: it still closes
+    steps(3);
+    run("key 32\nsteps 3\n");
+    EXPECT_EQ(top(), "top MainMenuScreen\nthe script ended while the game runs\n");
+
+    auto menu = gui::create_game_break_screen(screens());
+    std::vector<int> reports;
+    menu->set_on_close([&](gui::GameBreakScreen::ButtonId id) { reports.push_back(id); });
+    controller().push_modal_screen(menu);
+    steps(3);
+    run("key 27\nkey 13\nsteps 2\n");
+    menu->report(gui::GameBreakScreen::kExit);
+    menu->report(gui::GameBreakScreen::kOptions);
+    EXPECT_EQ(reports, (std::vector<int>{1, 0, 2})) << "Escape continues, Enter does nothing";
+    EXPECT_EQ(top_as<gui::GameBreakScreen>(), menu.get()) << "the handler closes it, not the screen";
+}
+
+TEST_F(GameScreens, PlayerDialogs) {
+    core::ProfilesStore& store = session().profiles();
+    for (const char* name : {"Amy", "Ben"})
+        store.add(std::make_shared<core::Profile>(name));
+    ASSERT_EQ(store.count(), 3u);  // Zed, Amy, Ben
+
+    // The new-player dialog: OK only for a new, non-empty name, compared byte for byte.
+    auto fresh = gui::create_new_player_screen(screens(), true);
+    const struct {
+        const wchar_t* text;
+        bool ok;
+    } names[] = {{L"", false}, {L"Amy", false}, {L"amy", true}, {L"Amy ", true}, {L"Zed", false}};
+    for (const auto& n : names) {
+        fresh->edit_box().set_text(n.text);
+        fresh->on_text_changed();
+        EXPECT_EQ(fresh->ok_button().is_enabled(), n.ok) << n.text;
+    }
+    auto fixed = gui::create_new_player_screen(screens(), false);
+    EXPECT_FALSE(fixed->cancel_button().is_visible());
+    EXPECT_EQ(fixed->ok_button().get_position().x, (800 - fixed->ok_button().get_dimensions().width) / 2);
+    std::vector<std::string> given;
+    fixed->set_on_name([&](const std::string& name) { given.push_back(name); });
+    fixed->on_escape();
+    fixed->edit_box().set_text(L"Amy");
+    fixed->on_enter();
+    fixed->edit_box().set_text(L"Cat");
+    fixed->on_enter();
+    EXPECT_EQ(given, (std::vector<std::string>{"Cat"}));
+
+    // The list: removing line 0 of three moves the third player there; removing the logged-in
+    // player logs the session out.
+    ASSERT_EQ(session().profile()->name(), "Zed");
+    auto select = gui::create_select_player_screen(screens());
+    controller().push_modal_screen(select);
+    steps(3);
+    ASSERT_EQ(select->list_box().line_count(), 3);
+    EXPECT_EQ(select->list_box().selected_index(), 0) << "the last logged player";
+    select->on_remove_player();
+    steps(3);
+    run("key 13\nsteps 5\n");
+    EXPECT_EQ(top_as<gui::SelectPlayerScreen>(), select.get());
+    ASSERT_EQ(select->list_box().line_count(), 2);
+    EXPECT_EQ(select->list_box().line_text(0), L"Ben");
+    EXPECT_FALSE(session().is_logged_in()) << "the removed player is logged out";
+    EXPECT_FALSE(store.contains("Zed"));
+
+    // Selecting a line logs that player in and closes the list; the main menu names them.
+    select->select_player(1);
+    steps(5);
+    ASSERT_TRUE(session().is_logged_in());
+    EXPECT_EQ(session().profile()->name(), "Amy");
+    EXPECT_EQ(top(), "top MainMenuScreen\nthe script ended while the game runs\n");
+}
+
+TEST_F(GameScreens, SystemBalloons) {
+    // Shown once its delay ran out, removed when its lifetime ends.
+    screens().show_system_balloon("hint");
+    ASSERT_NE(screens().system_balloon("hint"), nullptr);
+    EXPECT_FALSE(screens().system_balloon("hint")->is_visible());
+    EXPECT_EQ(screens().system_balloon("hint")->text(), L"A hint");
+    steps(30);  // 0.6 s
+    ASSERT_NE(screens().system_balloon("hint"), nullptr);
+    EXPECT_TRUE(screens().system_balloon("hint")->is_visible());
+    steps(60);
+    EXPECT_EQ(screens().system_balloon("hint"), nullptr);
+
+    // A negative delay shows it at the next update; requesting it again reuses it.
+    screens().show_system_balloon_at("stay", ostra::lark::Point{400, 300}, -1.0f);
+    steps(1);
+    ostra::lark::TextTooltip* stay = screens().system_balloon("stay");
+    ASSERT_NE(stay, nullptr);
+    EXPECT_TRUE(stay->is_visible());
+    screens().show_system_balloon_at("stay", ostra::lark::Point{400, 300}, 5.0f);
+    EXPECT_EQ(screens().system_balloon("stay"), stay);
+    EXPECT_FALSE(stay->is_visible());
+
+    // A modal close removes only its own balloons; a balloon whose screen left before its delay
+    // ran out goes without being shown.
+    auto box = gui::create_message_box_screen(screens(), "root/exit-confirmation", 3, L"");
+    box->set_on_close([this](int) { screens().close_top(); });
+    controller().push_modal_screen(box);
+    steps(2);
+    screens().show_system_balloon_at("own", ostra::lark::Point{100, 100}, 10.0f);
+    EXPECT_EQ(screens().system_balloon_count(), 2u);
+    run("key 27\nsteps 2\n");
+    EXPECT_EQ(screens().system_balloon("own"), nullptr);
+    EXPECT_NE(screens().system_balloon("stay"), nullptr);
+    screens().clear_system_balloons();
+    EXPECT_EQ(screens().system_balloon_count(), 0u);
+}
+
+// A game screen whose step fails.
+class FailingScreen : public gui::BasicScreen {
+public:
+    explicit FailingScreen(gui::ScreenSystem& s) : BasicScreen(s, "root/main") {}
+    void calculate() override {
+        BasicScreen::calculate();
+        if (fail)
+            throw std::runtime_error("broken step");
+    }
+    bool fail = true;
+};
+
+TEST_F(GameScreens, AnErrorOpensTheNoticeAndItsAnswerClosesTheScreens) {
+    core::ProfilePtr player = session().profile();
+    player->open_transaction<core::CampaignPlayer>();
+    auto failing = std::make_shared<FailingScreen>(screens());
+    controller().push_screen(failing);
+    auto dialog = gui::create_message_box_screen(screens(), "root/exit-confirmation", 3, L"");
+    steps(3);
+    failing->fail = false;
+    EXPECT_FALSE(player->in_transaction<core::CampaignPlayer>()) << "rolled back";
+    EXPECT_NE(app_->last_error().find("broken step"), std::string::npos);
+    auto* notice = top_as<gui::MessageBoxScreen>();
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->text(), L"Something went wrong.");
+    // Another dialog over the failed screen: the answer closes both dialogs at once, then the
+    // failed screen.
+    controller().push_modal_screen(dialog);
+    steps(2);
+    app_->close_all_screens();
+    steps(3);
+    EXPECT_EQ(top(), "top MainMenuScreen\nthe script ended while the game runs\n");
+    EXPECT_TRUE(failing->is_closed());
+}
+
+// A group of three resources that loads one per call.
+class ThreeResources : public ostra::lark::GroupLoader {
+public:
+    void start_loading(const std::string&) override { ++starts; }
+    void load_next() override { ++loaded; }
+    int loaded_count() const override { return loaded; }
+    int total_count() const override { return 3; }
+    int starts = 0;
+    int loaded = 0;
+};
+
+TEST_F(GameScreens, LoadingScreenLoadsAsFramesAreDrawnAndContinuesOnce) {
+    ThreeResources group;
+    auto loading = std::make_shared<gui::LoadingScreen>(screens(), "Common", &group);
+    int continued = 0;
+    loading->set_on_close([&] { ++continued; });
+    EXPECT_EQ(loading->progress(), 0.0f);
+    controller().push_screen(loading);
+    std::vector<float> seen;
+    for (int i = 0; i < 12 && continued == 0; ++i) {
+        steps(1);
+        if (seen.empty() || seen.back() != loading->progress())
+            seen.push_back(loading->progress());
+    }
+    EXPECT_EQ(group.starts, 1);
+    EXPECT_EQ(continued, 1);
+    EXPECT_EQ(seen.back(), 1.0f);
+    EXPECT_GE(seen.size(), 3u);
+    steps(5);
+    EXPECT_EQ(continued, 1) << "the continuation runs once";
+    loading->on_activate();
+    EXPECT_EQ(group.starts, 1) << "a second activation does not restart the loading";
+}
+
+// What the options ask of the application, recorded.
+class RecordingTarget : public gui::OptionsTarget {
+public:
+    bool windowed() const override { return true; }
+    void switch_screen_mode(bool w, bool a) override {
+        switches.push_back(std::to_string(w) + std::to_string(a));
+    }
+    void enable_custom_cursors(bool) override {}
+    void set_sound_volume(int percent) override { sound = percent; }
+    void set_music_volume(int percent) override { music = percent; }
+    void play_sound(const std::string&) override { ++sounds; }
+    std::vector<std::string> switches;
+    int sound = -1;
+    int music = -1;
+    int sounds = 0;
+};
+
+TEST_F(GameScreens, OptionsWriteDefaultsSwitchOnlyOnChangeAndMeasureOnRelease) {
+    RecordingTarget target;
+    gui::set_options_target(&target);
+    ostra::lark::ConfigRegistry& user = ostra::lark::ConfigRegistry::user();
+    // A user configuration without the five keys.
+    const std::string empty = game_->folder().write("empty_user.cfg.xml", "<config><x y=\"1\"/></config>");
+    ASSERT_TRUE(user.load(empty.c_str()));
+    {
+        gui::GameOptions model(screens());
+        EXPECT_FALSE(model.full_screen());
+        EXPECT_TRUE(model.acceleration_3d());
+        EXPECT_TRUE(model.custom_cursors());
+        EXPECT_EQ(model.sound_volume(), 50);
+        EXPECT_EQ(model.music_volume(), 50);
+        EXPECT_EQ(user.get_string("screen/@full_screen"), "false");
+        EXPECT_EQ(user.get_int("music/@volume", 0), 50);
+    }
+    auto options = gui::create_options_screen(screens());
+    controller().push_modal_screen(options);
+    steps(3);
+    EXPECT_EQ(options->sound_slider().value_percent(), 50);
+    options->acceleration_box().set_checked(false);
+    options->acceleration_box().set_checked(true);
+    EXPECT_EQ(target.switches, (std::vector<std::string>{"10", "11"}));
+    options->music_slider().fire_changed(30.0);
+    EXPECT_EQ(target.music, 30);
+    EXPECT_EQ(target.switches.size(), 2u) << "a volume change does not switch the mode";
+
+    options->sound_slider().mDragging = true;
+    options->sound_slider().fire_changed(20.0);
+    options->sound_slider().fire_changed(80.0);
+    EXPECT_EQ(target.sounds, 0) << "no measuring sound while dragging";
+    EXPECT_EQ(target.sound, 80);
+    options->sound_slider().mDragging = false;
+    options->sound_slider().fire_changed(80.0);
+    EXPECT_EQ(user.get_int("sound/@volume", 0), 80);
+    run("key 27\nsteps 3\n");
+    EXPECT_EQ(top_as<gui::OptionsScreen>(), options.get()) << "closing is the handler's";
+    gui::set_options_target(nullptr);
+}
+
+TEST_F(GameScreens, StoryPagesAndBalloons) {
+    auto story = gui::create_greeting_screen(screens(), "root/greeting");
+    int closed = 0;
+    story->set_on_close([&] { ++closed; });
+    controller().push_screen(story);
+    steps(3);
+    EXPECT_EQ(story->page(), 0);
+    EXPECT_EQ(story->balloon(), nullptr) << "the first picture comes alone";
+    story->next();
+    ASSERT_NE(story->balloon(), nullptr);
+    EXPECT_EQ(story->balloon()->text(), L"Hello");
+    story->next();
+    EXPECT_EQ(story->balloon()->text(), L"Welcome");
+    EXPECT_TRUE(story->balloon()->is_mirrored_vertically());
+    story->next();
+    EXPECT_EQ(story->page(), 1);
+    EXPECT_EQ(story->balloon(), nullptr);
+    story->next();  // page 1 has no messages, page 2 no picture: the story ends
+    EXPECT_EQ(closed, 1);
+    story->skip();
+    EXPECT_EQ(closed, 2);
+}
+
+// A script's "key 17 121" holds Ctrl while F10 goes down, as a player's chord does; F10 alone is
+// no chord. The shop's cheats answer the chords.
+TEST_F(GameScreens, ScriptedKeyChordsReachTheCheats) {
+    auto screen = std::make_shared<PlainScreen>(screens());
+    gui::CheatsControl cheats(&screen->control(), session());
+    int money_shown = 0;
+    cheats.set_money_handler([&] { ++money_shown; });
+    controller().push_screen(screen);
+    steps(3);
+    const auto player = session().profile()->get_property<core::CampaignPlayer>();
+    const int money = player->money();
+    const float respect = player->respect();
+    run("key 121\nkey 17\nkey 122\nsteps 2\n");
+    EXPECT_EQ(player->money(), money);
+    EXPECT_EQ(player->respect(), respect);
+    run("key 17 121\nkey 17 122\nsteps 2\n");
+    EXPECT_EQ(player->money(), money + 1000);
+    EXPECT_EQ(money_shown, 1);
+    EXPECT_FLOAT_EQ(player->respect(), respect + 1.0f);
+    run("key 121\nsteps 2\n");
+    EXPECT_EQ(player->money(), money + 1000) << "Ctrl was let go after the chord";
+    screens().close_top();
+    steps(2);
+}
+
+}  // namespace

@@ -1,0 +1,176 @@
+// The profiles store: lookups, removal, loading damaged files and saves that survive a kill.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "game/core/campaign_player.h"
+#include "game/core/profiles_store.h"
+#include "game/core/safe_save.h"
+#include "tests/game/core/core_archive_bytes.h"
+#include "tests/support/temp_folder.h"
+
+namespace core = ostra::varnwick::core;
+using core::CampaignPlayer;
+using core::Profile;
+using core::ProfilesStore;
+using test_support::read_file;
+using test_support::TempFolder;
+using test_support::write_file;
+using varnwick_test::Bytes;
+
+namespace {
+
+core::ProfilePtr named(const std::string& name, std::int32_t money = 0) {
+    auto profile = std::make_shared<Profile>(name);
+    auto player = std::make_shared<CampaignPlayer>();
+    player->change_money(money);
+    profile->set_property(player);
+    return profile;
+}
+
+std::vector<std::string> names(const ProfilesStore& store) {
+    std::vector<std::string> result;
+    for (unsigned i = 0; i < store.count(); ++i)
+        result.push_back(store.profile_at(i)->name());
+    return result;
+}
+
+// The bytes of a file with the profiles, the count written as given.
+std::string file_with(const std::vector<core::ProfilePtr>& profiles) {
+    return ProfilesStore::file_bytes(profiles);
+}
+
+}  // namespace
+
+TEST(ProfilesStore, AddLookupAndRemove) {
+    TempFolder folder;
+    ProfilesStore store(folder / "saves/profiles.dat");
+    EXPECT_TRUE(store.empty());
+    store.add(named("Anna"));
+    store.add(named("anna"));
+    store.add(named("Bob"));
+    store.add(named("Anna", 5));  // same name: ignored
+    store.add(nullptr);
+    EXPECT_EQ(names(store), (std::vector<std::string>{"Anna", "anna", "Bob"}));
+    EXPECT_EQ(store.profile("Anna")->get_property<CampaignPlayer>()->money(), 0);
+    EXPECT_FALSE(store.profile("ANNA"));
+    EXPECT_FALSE(store.profile_at(store.count()));
+    store.remove(3);  // out of range: nothing
+    store.remove(0);
+    EXPECT_EQ(names(store), (std::vector<std::string>{"Bob", "anna"}));
+}
+
+TEST(ProfilesStore, SavesIntoNewFoldersAndLoadsEveryField) {
+    TempFolder folder;
+    const std::string path = folder / "deep/saves/profiles.dat";
+    {
+        ProfilesStore store(path);
+        store.save();
+        EXPECT_EQ(read_file(path), Bytes().header().u32(0).u32(0).str());
+        store.add(named("Anna", 120));
+        store.add(named("Bob", 7));
+    }  // the destructor saves
+    ProfilesStore back(path);
+    EXPECT_EQ(names(back), (std::vector<std::string>{"Anna", "Bob"}));
+    EXPECT_EQ(back.profile("Bob")->get_property<CampaignPlayer>()->money(), 7);
+    EXPECT_EQ(read_file(core::previous_file_path(path)), Bytes().header().u32(0).u32(0).str());
+}
+
+TEST(ProfilesStore, DamagedFilesKeepWhatWasReadAndAreKeptAside) {
+    TempFolder folder;
+    const std::string whole = file_with({named("Anna"), named("Bob"), named("Cid")});
+    const std::string one = file_with({named("Anna")});
+    const std::string two = file_with({named("Anna"), named("Bob")});
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::vector<std::string> loaded;
+        bool damaged;
+    };
+    // The count escape: -2, then the real count.
+    std::string escaped = whole;
+    escaped.replace(25, 4, Bytes().u32(0xFFFFFFFE).u32(3).str());
+    const Case cases[] = {
+        {"whole", whole, {"Anna", "Bob", "Cid"}, false},
+        {"count escape", escaped, {"Anna", "Bob", "Cid"}, false},
+        {"cut inside the second profile", whole.substr(0, (one.size() + two.size()) / 2), {"Anna"}, true},
+        {"cut after the second profile", whole.substr(0, two.size()), {"Anna", "Bob"}, true},
+        {"not an archive", "garbage", {}, true},
+        {"count larger than the data", Bytes().header().u32(0).u32(1000000).str(), {}, true},
+        {"profile without its counter record",
+         Bytes().header().u32(0).u32(1).raw(
+             varnwick_test::new_object(2, Profile::kTypeName, Bytes().u32(0).str("Eve").u32(0))),
+         {},
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = folder / "profiles.dat";
+        std::filesystem::remove(path + ".bad");
+        std::filesystem::remove(core::previous_file_path(path));  // no previous copy to fall back on
+        write_file(path, c.bytes);
+        ProfilesStore store(path);
+        EXPECT_EQ(names(store), c.loaded);
+        EXPECT_EQ(std::filesystem::exists(path + ".bad"), c.damaged);
+        if (c.damaged) {
+            EXPECT_EQ(read_file(path + ".bad"), c.bytes);
+        }
+        store.add(named("Zed"));
+        store.save();
+        ProfilesStore reread(path);
+        EXPECT_EQ(reread.count(), c.loaded.size() + 1);
+    }
+}
+
+TEST(ProfilesStore, SaveInterruptedAtAnyStepLeavesTheOldOrTheNewFile) {
+    TempFolder folder;
+    const std::string path = folder / "saves/profiles.dat";
+    {
+        ProfilesStore store(path);
+        store.add(named("Old", 1));
+    }
+    for (int step = 0; step <= static_cast<int>(core::SaveStep::count); ++step) {
+        SCOPED_TRACE(step);
+        {
+            ProfilesStore store(path);
+            ASSERT_GE(store.count(), 1u);
+            const bool old = store.profile("Old") != nullptr;
+            store.remove(0);
+            store.add(named(old ? "New" : "Old", 2));
+            core::set_save_interruption([step](core::SaveStep at) { return static_cast<int>(at) == step; });
+            if (step < static_cast<int>(core::SaveStep::count)) {
+                EXPECT_THROW(store.save(), std::runtime_error);
+            } else {
+                store.save();
+            }
+            core::set_save_interruption(nullptr);
+            ProfilesStore after(path);
+            ASSERT_EQ(after.count(), 1u);
+            const std::string name = after.profile_at(0)->name();
+            EXPECT_TRUE(name == "Old" || name == "New");
+            EXPECT_FALSE(std::filesystem::exists(path + ".bad"));
+            if (step == static_cast<int>(core::SaveStep::count)) {
+                EXPECT_NE(name == "Old", old);
+            }
+            // The store's destructor saves the new state for the next round.
+        }
+    }
+}
+
+TEST(ProfilesStore, UnwritableFolderIsLoggedAndTheDestructorDoesNotThrow) {
+    TempFolder folder;
+    write_file(folder / "file", "a file, not a folder");
+    {
+        ProfilesStore store(folder / "file/saves/profiles.dat");
+        store.add(named("Anna"));
+        EXPECT_NO_THROW(store.save());  // the folder cannot be made: logged only
+    }
+    {
+        // The folder exists but the file cannot be written: save throws, the destructor not.
+        std::filesystem::create_directories(folder / "locked/profiles.dat.tmp");
+        ProfilesStore store(folder / "locked/profiles.dat");
+        store.add(named("Anna"));
+        EXPECT_THROW(store.save(), std::runtime_error);
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder / "locked/profiles.dat"));
+}

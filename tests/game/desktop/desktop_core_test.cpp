@@ -1,0 +1,621 @@
+// The level's desktop on the sample data: a session prepared by the headless level runner, a
+// desktop over it with straight-walking characters, and a clicking player that uses only the
+// desktop's own handlers.
+#include "game/desktop/desktop_core.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "base/properties/config_registry.h"
+#include "base/properties/lark_property_manager.h"
+#include "game/core/campaign_player.h"
+#include "game/core/session.h"
+#include "game/logic/bonus.h"
+#include "game/logic/customer.h"
+#include "game/logic/game.h"
+#include "game/logic/game_action.h"
+#include "game/logic/items.h"
+#include "game/logic/order.h"
+#include "game/logic/subject.h"
+#include "game/logic/waves.h"
+#include "tests/support/desk_player.h"
+#include "tools/varnwick-level/headless_level.h"
+
+namespace ostra::varnwick::gui {
+namespace {
+
+constexpr float kStep = 0.032f;
+
+struct Places : ShopPlaces {
+    DesktopPoint right_slot_position(unsigned n) override { return {400, 150 + 80 * static_cast<int>(n)}; }
+    DesktopPoint left_slot_position(unsigned n) override { return {300, 150 + 80 * static_cast<int>(n)}; }
+    DesktopPoint recycle_bin_position() override { return {600, 500}; }
+    DesktopPoint seller_parking_position() override { return {500, 200}; }
+    DesktopPoint assistant_parking_position(unsigned i) override {
+        return {550, 450 + 30 * static_cast<int>(i)};
+    }
+    DesktopPoint slot_position(unsigned n) override { return {350, 150 + 80 * static_cast<int>(n)}; }
+};
+
+struct RecordingView : DesktopView {
+    std::vector<std::string> sounds, messages, effects;
+    std::vector<std::wstring> texts;
+    unsigned coins = 0;
+    bool last_coin_sound = false;
+    std::vector<std::pair<unsigned, int>> payments;  // slot, total when shown
+    std::vector<DayResult> days;
+
+    void play_sound(const std::string& p) override { sounds.push_back(p); }
+    void show_message(const std::string& p) override { messages.push_back(p); }
+    void show_message_at(const std::string& p, DesktopPoint, DesktopPoint) override { messages.push_back(p); }
+    void show_text(const std::wstring& t, DesktopPoint, DesktopPoint) override { texts.push_back(t); }
+    void start_effect(const std::string& p) override { effects.push_back(p); }
+    void add_coins(unsigned n, DesktopPoint, bool finish) override {
+        coins += n;
+        last_coin_sound = finish;
+    }
+    void show_payment(unsigned slot, const logic::Payment& p) override {
+        payments.push_back({slot, p.total()});
+    }
+    void day_closed(DayResult r) override { days.push_back(r); }
+};
+
+DesktopSettings test_settings() {
+    DesktopSettings s;
+    s.customers_start_x = 120;
+    s.customers_start_y = 100;
+    s.default_customer_speed = 150.0f;
+    s.appearing_customer_speed_min = 150.0f;
+    s.appearing_customer_speed_max = 200.0f;
+    s.seller_parking_time = 0.1f;
+    s.default_seller_speed = 600.0f;
+    s.levels_in_levelset = 6;
+    return s;
+}
+
+tools::HeadlessLevelOptions sample(unsigned seed) {
+    tools::HeadlessLevelOptions o;
+    o.data = std::string(VARNWICK_SOURCE_DIR) + "/content/data";
+    o.seed = seed;
+    return o;
+}
+
+// The customers' waiting times and moods of the level tool's property file.
+std::unique_ptr<ostra::lark::LarkPropertyManager> level_properties() {
+    auto manager = std::make_unique<ostra::lark::LarkPropertyManager>();
+    manager->set_read_only();
+    manager->load(std::string(VARNWICK_SOURCE_DIR) + "/tools/varnwick-level/properties.xml");
+    return manager;
+}
+
+// A desktop over a prepared session; the runner's own game stays unused.
+struct Level {
+    tools::HeadlessLevel runner;
+    std::unique_ptr<ostra::lark::LarkPropertyManager> properties = level_properties();
+    Places places;
+    RecordingView view;
+    DesktopCore desktop;
+    std::vector<logic::GameAction> actions;  // every batch, as the bonus receiver sees it
+    bool complete = false;
+
+    explicit Level(
+        unsigned seed, DesktopSettings settings = test_settings(),
+        MoverFactory movers =
+            [](const std::shared_ptr<logic::Subject>& s) { return make_straight_mover(s, 600.0f); })
+        : runner(sample(seed)),
+          desktop(runner.session(), view, places, std::move(movers), settings, properties.get()) {
+        desktop.set_bonus_receiver([this](const logic::GameAction* batch, unsigned n) {
+            actions.insert(actions.end(), batch, batch + n);
+        });
+        desktop.set_on_mission_complete([this] {
+            complete = true;
+            desktop.pause_game();
+        });
+    }
+    int count(int kind) const {
+        int n = 0;
+        for (const auto& a : actions)
+            n += a.kind == kind;
+        return n;
+    }
+    std::shared_ptr<core::CampaignPlayer> campaign() {
+        return runner.session().profile()->get_property<core::CampaignPlayer>();
+    }
+};
+
+void place_items(logic::Game& game) {
+    int i = 0;
+    for (const auto& item : game.shop()->items())
+        item->set_position({100.0f + 25.0f * static_cast<float>(i++), 420.0f});
+}
+
+TEST(DesktopCore, PlaysALevelToTheEndThroughItsOwnHandlers) {
+    for (unsigned seed : {1u, 5u}) {
+        SCOPED_TRACE(seed);
+        Level level(seed);
+        const int money_before = level.campaign()->money();
+
+        level.desktop.prepare_level();
+        EXPECT_EQ(level.desktop.game().game_time(), 0.0f);  // the first frame advances nothing
+        place_items(level.desktop.game());
+
+        test_support::DeskPlayer player(level.desktop);
+        const float limit = level.desktop.game().settings().level_time + 600.0f;
+        while (!level.complete && level.desktop.game().game_time() < limit) {
+            player.act();
+            level.desktop.calculate(kStep);
+        }
+        ASSERT_TRUE(level.complete);
+        EXPECT_TRUE(level.desktop.mission_complete_pending());
+        EXPECT_EQ(level.count(logic::kActionMissionOver), 1);
+        EXPECT_GT(level.count(logic::kActionCustomerServed), 0);
+
+        // The money the simulation asked for is the money the desktop collected.
+        int asked = 0;
+        for (const auto& [slot, total] : level.view.payments)
+            asked += total;
+        EXPECT_GT(asked, 0);
+        EXPECT_EQ(static_cast<int>(level.view.payments.size()),
+                  level.count(logic::kActionCustomerMakePayment));
+        EXPECT_EQ(level.campaign()->money() - money_before, asked);
+        EXPECT_EQ(level.view.days.size(), 1u);
+        EXPECT_TRUE(level.runner.session().profile()->in_transaction<core::CampaignPlayer>());
+    }
+}
+
+// A mover that drops a walk to where the character stands unless forced, as the walks over the
+// obstacles grid do when the target is the character's own cell.
+class DroppingMover : public SubjectMover {
+public:
+    explicit DroppingMover(const std::shared_ptr<logic::Subject>& s)
+        : subject_(s), straight_(make_straight_mover(s, 600.0f)) {}
+    void move_to(DesktopPoint target, bool force, std::function<void()> on_arrival) override {
+        const logic::Point2f at = subject_->position();
+        if (!force && straight_->targets_empty() && static_cast<int>(at.x) == target.x &&
+            static_cast<int>(at.y) == target.y)
+            return;
+        straight_->move_to(target, force, std::move(on_arrival));
+    }
+    bool targets_empty() const override { return straight_->targets_empty(); }
+    float speed() const override { return straight_->speed(); }
+    void set_speed(float speed) override { straight_->set_speed(speed); }
+    void set_direction(int direction) override { straight_->set_direction(direction); }
+    int direction() const override { return straight_->direction(); }
+    void reset() override { straight_->reset(); }
+    void update(float dt) override { straight_->update(dt); }
+
+private:
+    std::shared_ptr<logic::Subject> subject_;
+    std::unique_ptr<SubjectMover> straight_;
+};
+
+// Customers whose first stop is where they come in, left alone until their patience runs out:
+// each walk out ends where the customer stands, and every one of them is still gone, so the
+// day ends.
+TEST(DesktopCore, CustomersLeavingFromWhereTheirWalkOutEndsAreGone) {
+    DesktopSettings settings = test_settings();
+    settings.customers_start_x = kCustomerOffSceneX;
+    Level level(1, settings, [](const std::shared_ptr<logic::Subject>& s) -> std::unique_ptr<SubjectMover> {
+        if (std::dynamic_pointer_cast<logic::Customer>(s))
+            return std::make_unique<DroppingMover>(s);
+        return make_straight_mover(s, 600.0f);
+    });
+    level.desktop.prepare_level();
+    const float limit = level.desktop.game().settings().level_time + 600.0f;
+    while (!level.complete && level.desktop.game().game_time() < limit)
+        level.desktop.calculate(kStep);
+    EXPECT_TRUE(level.complete);
+    EXPECT_GT(level.count(logic::kActionCustomerWantsToLeave), 0);
+}
+
+}  // namespace
+}  // namespace ostra::varnwick::gui
+
+namespace ostra::varnwick::gui {
+namespace {
+
+void run(Level& level, unsigned frames) {
+    for (unsigned i = 0; i < frames; ++i)
+        level.desktop.calculate(kStep);
+}
+
+TEST(DesktopFrame, PausedFrameChangesNothing) {
+    Level level(1);
+    level.desktop.prepare_level();
+    run(level, 10);
+    level.desktop.pause_game();
+    level.desktop.pause_game();
+    level.desktop.game().add_action(logic::make_mission_time_over());
+    const float time = level.desktop.game().game_time();
+    const unsigned queued = level.desktop.game().actions_number();
+    const std::size_t seen = level.actions.size();
+    run(level, 5);
+    EXPECT_EQ(level.desktop.game().game_time(), time);
+    EXPECT_EQ(level.desktop.game().actions_number(), queued);
+    EXPECT_EQ(level.actions.size(), seen);
+    level.desktop.resume_game();
+    EXPECT_TRUE(level.desktop.is_game_paused());  // one pause is still held
+    level.desktop.resume_game();
+    run(level, 1);
+    EXPECT_GT(level.desktop.game().game_time(), time);
+    EXPECT_EQ(level.desktop.game().actions_number(), 0u);
+}
+
+// Every receiver sees the batch in posting order; a kind outside 0-17 reaches the bonus receiver
+// and causes no reaction.
+TEST(DesktopFrame, BatchInPostingOrder) {
+    Level level(1);
+    level.desktop.prepare_level();
+    run(level, 1);
+    level.actions.clear();
+    level.view.sounds.clear();
+    logic::GameAction odd = logic::make_mission_time_over();
+    odd.kind = 42;
+    level.desktop.game().add_action(logic::make_mission_time_over());
+    level.desktop.game().add_action(odd);
+    run(level, 1);
+    const auto first =
+        std::find_if(level.actions.begin(), level.actions.end(),
+                     [](const logic::GameAction& a) { return a.kind == logic::kActionMissionTimeOver; });
+    ASSERT_NE(first, level.actions.end());
+    ASSERT_NE(first + 1, level.actions.end());
+    EXPECT_EQ((first + 1)->kind, 42);
+    EXPECT_EQ(
+        std::count(level.view.sounds.begin(), level.view.sounds.end(), "root/game/sounds/mission-time-over"),
+        1);
+}
+
+TEST(DesktopFrame, SellerGoesHomeOnTheFourthFrame) {
+    DesktopSettings settings = test_settings();
+    settings.seller_parking_time = 0.1f;
+    Level level(1, settings);
+    level.desktop.prepare_level();
+    SubjectMover& seller = *level.desktop.mover_of(*level.desktop.game().seller());
+    level.desktop.on_open_order_clicked(0);  // an empty slot: the seller walks there and back
+    unsigned frame = 0, homeward = 0;
+    for (unsigned i = 0; i < 200; ++i) {
+        const float before = level.desktop.seller_parking_countdown();
+        level.desktop.calculate(kStep);
+        const float after = level.desktop.seller_parking_countdown();
+        if (frame == 0 && after > 0.0f)
+            frame = 1;  // the arrival set the countdown and this frame ran it down once
+        else if (frame > 0 && before > 0.0f)
+            ++frame;
+        if (before > 0.0f && after <= 0.0f) {
+            ++homeward;
+            EXPECT_FALSE(seller.targets_empty());
+            EXPECT_EQ(frame, 4u);
+        }
+    }
+    EXPECT_EQ(homeward, 1u);
+    EXPECT_TRUE(seller.targets_empty());
+    EXPECT_FLOAT_EQ(level.desktop.game().seller()->position().x, 500.0f);
+}
+
+// Six places; a seventh customer waits unseen for a freed place, and one that leaves unseen is
+// gone at once.
+TEST(DesktopFrame, SeventhCustomerIsHeldUntilAPlaceFrees) {
+    Level level(1);
+    level.desktop.prepare_level();
+    level.desktop.pause_game();  // the simulation's own customers stay away
+    std::vector<std::shared_ptr<logic::Customer>> customers;
+    for (int i = 0; i < 8; ++i) {
+        customers.push_back(std::make_shared<logic::Customer>(i));
+        customers.back()->set_waiting_time(100.0f);
+        level.desktop.game().attach_object(*customers.back());
+        level.desktop.game().add_action(logic::make_customer_appeared(customers.back()));
+    }
+    level.desktop.resume_game();
+    run(level, 1);
+    for (unsigned i = 0; i < kCustomerPlaces; ++i)
+        EXPECT_EQ(level.desktop.customer_places()[i], customers[i]) << i;
+    EXPECT_EQ(level.desktop.held_customers().size(), 2u);
+    EXPECT_EQ(level.desktop.mover_of(*customers[6]), nullptr);
+    EXPECT_EQ(level.desktop.active_customer(), customers[0]);
+    EXPECT_FLOAT_EQ(customers[2]->position().y, 100.0f + 160.0f);
+
+    level.desktop.game().add_action(logic::make_customer_wants_to_leave(customers[7]));
+    level.desktop.game().add_action(logic::make_customer_wants_to_leave(customers[2]));
+    run(level, 1);
+    EXPECT_TRUE(customers[7]->is_gone());  // never seen: gone at once
+    EXPECT_EQ(level.desktop.customer_places()[2], customers[6]);
+    const auto& held = level.desktop.held_customers();  // the simulation's own customers may wait there
+    EXPECT_EQ(std::count(held.begin(), held.end(), customers[6]), 0);
+    EXPECT_EQ(std::count(held.begin(), held.end(), customers[7]), 0);
+    EXPECT_NE(level.desktop.mover_of(*customers[6]), nullptr);
+    EXPECT_FALSE(customers[2]->is_gone());  // still walking out
+    run(level, 100);
+    EXPECT_TRUE(customers[2]->is_gone());
+}
+
+TEST(DesktopFrame, ClickCombinationRewards) {
+    const unsigned lengths[3] = {3, 6, 9};
+    struct Case {
+        unsigned count;
+        int reward;
+    };
+    for (const Case c : {Case{0, 0}, Case{2, 0}, Case{3, 1}, Case{5, 1}, Case{6, 2}, Case{9, 3}, Case{40, 3}})
+        EXPECT_EQ(click_combination_reward(c.count, lengths), c.reward) << c.count;
+}
+
+TEST(DesktopFrame, AdrenalinSpeedsUpAndBackAndIgnoresBadFactors) {
+    Level level(1);
+    level.desktop.prepare_level();
+    SubjectMover& seller = *level.desktop.mover_of(*level.desktop.game().seller());
+    seller.set_speed(100.0f);
+    struct Case {
+        float factor;
+        float during;
+    };
+    for (const Case c : {Case{1.5f, 150.0f}, Case{0.0f, 100.0f}, Case{-2.0f, 100.0f}}) {
+        auto device = std::make_shared<logic::AdrenalinDeviceBonus>(10.0f, c.factor);
+        level.desktop.game().add_action(logic::make_bonus_appeared(device));
+        run(level, 1);
+        EXPECT_FLOAT_EQ(seller.speed(), c.during) << c.factor;
+        level.desktop.game().add_action(logic::make_bonus_disappeared(device));
+        run(level, 1);
+        EXPECT_FLOAT_EQ(seller.speed(), 100.0f) << c.factor;
+    }
+}
+
+// A payment becomes money once, however often it is clicked; coins are min(total, max_coins).
+TEST(DesktopFrame, PaymentsAreCollectedOnce) {
+    struct Case {
+        int amount, tips;
+        unsigned coins;
+        bool finish_sound;
+    };
+    for (const Case c : {Case{7, 0, 7, true}, Case{12, 3, 10, false}}) {
+        Level level(1);
+        level.desktop.prepare_level();
+        run(level, 1);
+        auto customer = std::make_shared<logic::Customer>(0);
+        level.desktop.game().slots_manager().assign(level.desktop.game().slots_manager().slot(0), customer);
+        customer->payment().add_items_amount(c.amount);
+        customer->payment().add_extra_amount(c.tips);
+        const int money = level.campaign()->money();
+        level.desktop.game().add_action(logic::make_customer_make_payment(customer));
+        run(level, 1);
+        ASSERT_NE(level.desktop.shown_payment(0), nullptr);
+        EXPECT_TRUE(level.desktop.game().slots_manager().slot(0)->payment_pending());
+        level.desktop.on_payment_clicked(0);
+        level.desktop.on_payment_clicked(0);
+        run(level, 60);
+        EXPECT_EQ(level.campaign()->money() - money, c.amount + c.tips);
+        EXPECT_EQ(level.desktop.shown_payment(0), nullptr);
+        EXPECT_FALSE(level.desktop.game().slots_manager().slot(0)->payment_pending());
+        EXPECT_EQ(level.view.coins, c.coins);
+        EXPECT_EQ(level.view.last_coin_sound, c.finish_sound);
+        const bool tips_shown = std::find(level.view.texts.begin(), level.view.texts.end(),
+                                          L"+" + std::to_wstring(c.tips)) != level.view.texts.end();
+        EXPECT_EQ(tips_shown, c.tips > 0);
+    }
+}
+
+}  // namespace
+}  // namespace ostra::varnwick::gui
+
+namespace ostra::varnwick::gui {
+namespace {
+
+// Characters are drawn as 40 x 80 rectangles with their position at the top-left corner.
+struct RectView : RecordingView {
+    bool subject_rect(const logic::Subject& s, SceneRectangle& r) override {
+        const auto p = s.position();
+        r = {static_cast<int>(p.x), static_cast<int>(p.y), static_cast<int>(p.x) + 40,
+             static_cast<int>(p.y) + 80};
+        return true;
+    }
+};
+
+struct InputLevel {
+    tools::HeadlessLevel runner;
+    std::unique_ptr<ostra::lark::LarkPropertyManager> properties = level_properties();
+    Places places;
+    RectView view;
+    DesktopCore desktop;
+    unsigned breaks = 0, pauses = 0;
+
+    explicit InputLevel(DesktopSettings settings)
+        : runner(sample(1)), desktop(runner.session(), view, places, {}, settings, properties.get()) {}
+};
+
+TEST(DesktopInput, KeysAndClicks) {
+    InputLevel level(test_settings());
+    DesktopCore& d = level.desktop;
+    EXPECT_FALSE(d.on_key_press(27));  // not prepared: nothing
+    d.prepare_level();
+    EXPECT_FALSE(d.on_key_press(27));  // no break handler
+    d.set_on_break([&] { ++level.breaks; });
+    d.set_on_pause([&] { ++level.pauses; });
+    EXPECT_TRUE(d.on_key_press(27));
+    EXPECT_FALSE(d.on_key_press(32));  // the pause handler runs; the key stays not handled
+    EXPECT_EQ(level.breaks, 1u);
+    EXPECT_EQ(level.pauses, 1u);
+    EXPECT_FALSE(d.on_key_press(65));  // developer keys off
+    EXPECT_FALSE(d.draw_assistant_path());
+
+    logic::Game& game = d.game();
+    ASSERT_GE(game.assistants_number(), 1u);
+    const auto assistant = game.assistant(0);
+    assistant->set_position({100.0f, 100.0f});
+    EXPECT_TRUE(d.on_select_press({110, 110}));
+    EXPECT_EQ(d.active_assistant(), assistant);
+    EXPECT_FALSE(d.on_select_press({5, 5}));
+    d.pause_game();
+    EXPECT_FALSE(d.on_select_press({110, 110}));  // paused: clicks are ignored
+    d.resume_game();
+
+    // A right click stops the assistants where they are; their arrivals never come.
+    SubjectMover& mover = *d.mover_of(*assistant);
+    bool arrived = false;
+    mover.move_to({700, 100}, false, [&] { arrived = true; });
+    d.calculate(kStep);
+    const float x = assistant->position().x;
+    EXPECT_FALSE(d.on_context_press());
+    for (int i = 0; i < 50; ++i)
+        d.calculate(kStep);
+    EXPECT_FALSE(arrived);
+    EXPECT_FLOAT_EQ(assistant->position().x, x);
+}
+
+TEST(DesktopInput, DeveloperKeys) {
+    DesktopSettings settings = test_settings();
+    settings.debug_keys = true;
+    InputLevel level(settings);
+    DesktopCore& d = level.desktop;
+    d.prepare_level();
+    SubjectMover& seller = *d.mover_of(*d.game().seller());
+    const int direction = seller.direction();
+    for (int i = 0; i < 8; ++i)
+        EXPECT_TRUE(d.on_key_press(39));
+    EXPECT_EQ(seller.direction(), direction);
+    const float speed = seller.speed();
+    EXPECT_TRUE(d.on_key_press(38));
+    EXPECT_FLOAT_EQ(seller.speed(), speed + 1.0f);
+    EXPECT_TRUE(d.on_key_press(40));
+    EXPECT_TRUE(d.on_key_press(65));
+    EXPECT_TRUE(d.draw_assistant_path());
+    EXPECT_TRUE(d.on_key_press(83));
+    EXPECT_TRUE(d.draw_seller_path());
+    EXPECT_FALSE(d.on_key_press(66));
+}
+
+// The customer an assistant was sent to leaves the assistant's list on arrival, also when
+// another customer has taken the slot meanwhile.
+TEST(DesktopErrands, ServedCustomerLeavesTheAssistantsList) {
+    InputLevel level(test_settings());
+    DesktopCore& d = level.desktop;
+    d.prepare_level();
+    logic::Game& game = d.game();
+    const auto assistant = game.assistant(0);
+    const auto item = *game.shop()->items().begin();
+    game.give_item(item, assistant);
+    auto sent_to = std::make_shared<logic::Customer>(0);
+    auto newcomer = std::make_shared<logic::Customer>(1);
+    for (const auto& c : {sent_to, newcomer}) {
+        c->set_waiting_time(100.0f);
+        game.attach_object(*c);
+        c->order().add_request(logic::CustomerRequest("pack-0", 0, logic::Tags{"nothing-answers"}));
+    }
+    const auto slot = game.slots_manager().slot(0);
+    game.slots_manager().assign(slot, sent_to);
+
+    // An idle assistant with empty hands is not sent.
+    assistant->clear_items();
+    d.send_assistant_to_customer(sent_to);
+    EXPECT_EQ(d.assignments_of(assistant), 0u);
+
+    game.give_item(item, assistant);
+    d.send_assistant_to_customer(sent_to);
+    EXPECT_EQ(d.assignments_of(assistant), 1u);
+    game.slots_manager().assign(slot, newcomer);
+    for (int i = 0; i < 400 && d.assignments_of(assistant) != 0; ++i)
+        d.calculate(kStep);
+    EXPECT_EQ(d.assignments_of(assistant), 0u);
+}
+
+}  // namespace
+}  // namespace ostra::varnwick::gui
+
+namespace ostra::varnwick::gui {
+namespace {
+
+// The desktop's keys come from the application configuration; a missing key, and a
+// max_slots_number of 0, are refused naming the key.
+TEST(DesktopSettingsTest, ReadFromTheConfiguration) {
+    auto& config = ostra::lark::ConfigRegistry::application();
+    const char* keys[] = {"game/@customers_start_x",
+                          "game/@customers_start_y",
+                          "game/@default_customer_speed",
+                          "game/@appearing_customer_speed_min",
+                          "game/@appearing_customer_speed_max",
+                          "game/@click_combination_length1",
+                          "game/@click_combination_length2",
+                          "game/@click_combination_length3",
+                          "game/@seller_parking_time",
+                          "game/@default_seller_speed"};
+    auto refused_naming = [](const std::string& key) {
+        try {
+            DesktopSettings::from_configuration();
+        } catch (const std::runtime_error& e) {
+            return std::string(e.what()).find(key) != std::string::npos;
+        }
+        return false;
+    };
+    for (const char* key : keys)
+        config.set_string(key, "3");
+    if (!config.has("game/@levels_in_levelset"))
+        EXPECT_TRUE(refused_naming("game/@levels_in_levelset"));
+    config.set_string("game/@levels_in_levelset", "6");
+    config.set_string("game/@max_slots_number", "0");
+    EXPECT_TRUE(refused_naming("game/@max_slots_number"));
+    config.set_string("game/@max_slots_number", "5");
+    const DesktopSettings s = DesktopSettings::from_configuration();
+    EXPECT_EQ(s.max_slots_number, 5u);
+    EXPECT_EQ(s.levels_in_levelset, 6);
+    EXPECT_FLOAT_EQ(s.seller_parking_time, 3.0f);
+}
+
+}  // namespace
+}  // namespace ostra::varnwick::gui
+
+namespace ostra::varnwick::gui {
+namespace {
+
+TEST(DesktopErrands, ItemClicks) {
+    InputLevel level(test_settings());
+    DesktopCore& d = level.desktop;
+    d.prepare_level();
+    logic::Game& game = d.game();
+    const auto item = *game.shop()->items().begin();
+    const auto assistant = game.assistant(0);
+
+    d.set_active_assistant(nullptr);
+    d.on_item_selected(item);
+    EXPECT_TRUE(level.view.sounds.empty() ||
+                level.view.sounds.back() !=
+                    "root/game/sounds/item-selected");  // nobody chosen: not even the sound
+
+    // An assistant standing on the item still walks (forced) and picks it up on the next update.
+    assistant->set_position(item->position());
+    d.set_active_assistant(assistant);
+    d.on_item_selected(item);
+    EXPECT_EQ(level.view.sounds.back(), "root/game/sounds/item-selected");
+    EXPECT_FALSE(d.mover_of(*assistant)->targets_empty());
+    const unsigned clicks = d.click_count();
+    d.calculate(kStep);
+    EXPECT_EQ(assistant->items().size(), 1u);
+    EXPECT_TRUE(game.shop()->items().contains(item));  // the shop keeps its own
+    EXPECT_EQ(d.click_count(), clicks + 1);
+    EXPECT_EQ(level.view.sounds.back(), "root/game/sounds/assistant-reached-item");
+}
+
+}  // namespace
+}  // namespace ostra::varnwick::gui
+
+namespace ostra::varnwick::gui {
+namespace {
+
+TEST(DesktopFrame, BonusTextsOverTheSlots) {
+    Level level(1);
+    level.desktop.prepare_level();
+    logic::Game& game = level.desktop.game();
+    auto customer = std::make_shared<logic::Customer>(0);
+    game.slots_manager().assign(game.slots_manager().slot(1), customer);
+    game.add_action(logic::make_bonus_appeared(
+        std::make_shared<logic::SameCustomersServedBonus>(std::weak_ptr<logic::Subject>(), 2, 0, 25)));
+    game.add_action(logic::make_bonus_appeared(
+        std::make_shared<logic::SeveralAssistantsServedCustomerBonus>(customer, 3)));
+    level.view.texts.clear();
+    level.desktop.calculate(kStep);
+    EXPECT_EQ(level.view.texts, (std::vector<std::wstring>{L"+25", L"x3"}));
+}
+
+}  // namespace
+}  // namespace ostra::varnwick::gui

@@ -1,0 +1,196 @@
+// The level screen's flow over a desktop on the sample data, with a screen stack that runs
+// pushes and closes at once.
+#include "game/desktop/level_screen_flow.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/properties/lark_property_manager.h"
+#include "game/core/campaign_player.h"
+#include "game/core/session.h"
+#include "game/desktop/desktop_core.h"
+#include "game/logic/game.h"
+#include "game/logic/game_action.h"
+#include "tools/varnwick-level/headless_level.h"
+
+namespace ostra::varnwick::gui {
+namespace {
+
+struct Places : ShopPlaces {
+    DesktopPoint right_slot_position(unsigned n) override { return {400, 150 + 80 * static_cast<int>(n)}; }
+    DesktopPoint left_slot_position(unsigned n) override { return {300, 150 + 80 * static_cast<int>(n)}; }
+    DesktopPoint recycle_bin_position() override { return {600, 500}; }
+    DesktopPoint seller_parking_position() override { return {500, 200}; }
+    DesktopPoint assistant_parking_position(unsigned i) override {
+        return {550, 450 + 30 * static_cast<int>(i)};
+    }
+    DesktopPoint slot_position(unsigned n) override { return {350, 150 + 80 * static_cast<int>(n)}; }
+};
+
+// The stack: "level" at the bottom; the top screen's function is kept to be "pressed".
+struct Stack : LevelScreenHost {
+    std::vector<std::string> screens{"level"};
+    LevelScreenFlow* flow = nullptr;
+    bool app_active = true;
+    unsigned music = 0, forgotten = 0;
+    std::function<void()> resume, options_closed, message_closed;
+    std::function<void(int)> break_result;
+
+    bool is_app_active() override { return app_active; }
+    bool level_screen_on_top() override { return screens.back() == "level"; }
+    bool break_menu_on_top() override { return screens.back() == "break"; }
+    void push(const char* name) {
+        if (screens.back() == "level")
+            flow->on_deactivate();
+        screens.push_back(name);
+    }
+    void push_pause_screen(std::function<void()> f) override {
+        push("pause");
+        resume = std::move(f);
+    }
+    void push_break_menu(std::function<void(int)> f) override {
+        push("break");
+        break_result = std::move(f);
+    }
+    void push_options(std::function<void()> f) override {
+        push("options");
+        options_closed = std::move(f);
+    }
+    void push_mission_complete(std::function<void()> f) override {
+        push("mission-complete");
+        message_closed = std::move(f);
+    }
+    void close_top() override {
+        screens.pop_back();
+        if (!screens.empty() && screens.back() == "level")
+            flow->on_activate();
+    }
+    void play_next_music() override { ++music; }
+    void forget_item_press() override { ++forgotten; }
+};
+
+struct Screen {
+    tools::HeadlessLevel runner;
+    std::unique_ptr<ostra::lark::LarkPropertyManager> properties;
+    Places places;
+    DesktopView view;
+    DesktopCore desktop;
+    Stack stack;
+    LevelScreenFlow flow;
+
+    static tools::HeadlessLevelOptions options() {
+        tools::HeadlessLevelOptions o;
+        o.data = std::string(VARNWICK_SOURCE_DIR) + "/content/data";
+        return o;
+    }
+    static std::unique_ptr<ostra::lark::LarkPropertyManager> load() {
+        auto m = std::make_unique<ostra::lark::LarkPropertyManager>();
+        m->set_read_only();
+        m->load(std::string(VARNWICK_SOURCE_DIR) + "/tools/varnwick-level/properties.xml");
+        return m;
+    }
+    Screen()
+        : runner(options()),
+          properties(load()),
+          desktop(runner.session(), view, places, {}, DesktopSettings{}, properties.get()),
+          flow(desktop, stack) {
+        stack.flow = &flow;
+    }
+    // The pause counter is exactly 0: one pause stops the game, one resume starts it.
+    bool counter_is_zero() {
+        if (desktop.is_game_paused())
+            return false;
+        desktop.pause_game();
+        const bool paused = desktop.is_game_paused();
+        desktop.resume_game();
+        return paused && !desktop.is_game_paused();
+    }
+    std::shared_ptr<core::CampaignPlayer> campaign() {
+        return runner.session().profile()->get_property<core::CampaignPlayer>();
+    }
+};
+
+TEST(LevelScreenFlow, FirstFramePreparesAndAdvancesNothing) {
+    Screen s;
+    s.flow.calculate(0.032f);
+    EXPECT_TRUE(s.desktop.is_prepared());
+    EXPECT_EQ(s.stack.music, 1u);
+    EXPECT_EQ(s.desktop.game().game_time(), 0.0f);
+    s.flow.calculate(0.032f);
+    EXPECT_FLOAT_EQ(s.desktop.game().game_time(), 0.032f);
+}
+
+TEST(LevelScreenFlow, PausesAndBreaksEndWithTheCounterAtZero) {
+    Screen s;
+    s.flow.calculate(0.032f);
+
+    // Two Escapes, one break menu; continue resumes once.
+    s.flow.show_game_break();
+    s.flow.show_game_break();
+    EXPECT_EQ(s.stack.screens, (std::vector<std::string>{"level", "break"}));
+    EXPECT_TRUE(s.desktop.is_game_paused());
+    EXPECT_EQ(s.stack.forgotten, 1u);
+    // Losing the focus under the break menu pushes nothing; getting it back neither.
+    s.stack.app_active = false;
+    s.flow.calculate(0.032f);
+    s.stack.app_active = true;
+    s.flow.calculate(0.032f);
+    EXPECT_EQ(s.stack.screens.size(), 2u);
+    s.stack.break_result(kBreakContinue);
+    EXPECT_TRUE(s.counter_is_zero());
+
+    // Options keep the game paused until they close, then it resumes exactly once.
+    s.flow.show_game_break();
+    s.stack.break_result(kBreakOptions);
+    EXPECT_EQ(s.stack.screens, (std::vector<std::string>{"level", "options"}));
+    EXPECT_TRUE(s.desktop.is_game_paused());
+    s.stack.options_closed();
+    EXPECT_EQ(s.stack.screens, (std::vector<std::string>{"level"}));
+    EXPECT_TRUE(s.counter_is_zero());
+
+    // The focus lost on top: the pause screen; its resume and the activation resume once.
+    s.stack.app_active = false;
+    s.flow.calculate(0.032f);
+    EXPECT_EQ(s.stack.screens, (std::vector<std::string>{"level", "pause"}));
+    EXPECT_TRUE(s.desktop.is_game_paused());
+    s.stack.close_top();
+    s.stack.resume();
+    EXPECT_TRUE(s.counter_is_zero());
+}
+
+TEST(LevelScreenFlow, ExitRollsTheDayBackAndCompleteCommitsIt) {
+    {
+        Screen s;
+        s.flow.calculate(0.032f);
+        const int money = s.campaign()->money();
+        s.runner.session().change_money(500);
+        s.flow.show_game_break();
+        s.stack.break_result(kBreakExit);
+        EXPECT_TRUE(s.stack.screens.empty());
+        EXPECT_EQ(s.campaign()->money(), money);
+        EXPECT_FALSE(s.runner.session().profile()->in_transaction<core::CampaignPlayer>());
+        EXPECT_FALSE(s.desktop.is_prepared());
+        EXPECT_TRUE(s.counter_is_zero());
+    }
+    {
+        Screen s;
+        s.flow.calculate(0.032f);
+        const int money = s.campaign()->money();
+        s.runner.session().change_money(500);
+        // The mission ends (its state is always complete): the day closes, the message follows.
+        s.desktop.game().add_action(logic::make_mission_over(1));
+        s.flow.calculate(0.032f);
+        EXPECT_EQ(s.stack.screens, (std::vector<std::string>{"level", "mission-complete"}));
+        EXPECT_FALSE(s.runner.session().profile()->in_transaction<core::CampaignPlayer>());
+        EXPECT_EQ(s.campaign()->money(), money + 500);
+        s.stack.message_closed();
+        EXPECT_TRUE(s.stack.screens.empty());
+        EXPECT_TRUE(s.counter_is_zero());
+    }
+}
+
+}  // namespace
+}  // namespace ostra::varnwick::gui

@@ -1,0 +1,107 @@
+// Floating messages: the spring glide per update, the viewing time in game seconds, halved
+// viewing time for queued messages, smiles, messages by skin path, refused motion constants.
+#include "game/scene/movable_text_renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "tests/game/scene/scene_fixture.h"
+
+namespace {
+
+using ostra::varnwick::gui::MovableTextRenderer;
+
+struct MessagesTest : scene_test::SceneFixture {
+    void messages_skin(const std::string& inertia = "0.5") {
+        add_plain_font();
+        load_skins(
+            "<game><messages inertia_k=\"" + inertia +
+                "\" accel_k=\"0.2\" viewing_time=\"2\">"
+                "<default color=\"255;255;255\"><font id=\"plain\"/></default>"
+                "<smile n_smiles=\"3\" color=\"255;255;0\"><font id=\"plain\"/></smile>"
+                "<praise color=\"0;255;0\"><start position=\"10;100\"/><end position=\"10;20\"/></praise>"
+                "</messages></game>",
+            "", "<game><messages><praise>Well done</praise></messages></game>");
+    }
+};
+
+TEST_F(MessagesTest, GlidesToItsTargetThenStaysForTheViewingTime) {
+    messages_skin();
+    MovableTextRenderer r(nullptr);
+    EXPECT_EQ(r.layer(), 40000);
+    EXPECT_FALSE(r.visible_when_paused());
+    EXPECT_TRUE(r.is_idle());
+    r.show_text(L"Combo!", {100, 200}, {100, 100});
+    EXPECT_FALSE(r.is_idle());
+    // The glide is per call: with dt 0 (paused) the message still arrives, but stays.
+    for (int i = 0; i < 200; ++i)
+        r.update(0.0f);
+    ASSERT_EQ(r.messages().size(), 1u);
+    EXPECT_NEAR(r.messages()[0].y, 100.0f, 1.0f);
+    EXPECT_FLOAT_EQ(r.messages()[0].viewing_time_left, 2.0f);
+    r.update(1.5f);
+    EXPECT_FALSE(r.is_idle());
+    r.update(0.5f);
+    EXPECT_TRUE(r.is_idle());
+}
+
+TEST_F(MessagesTest, AMessageThatStartsAtItsEndOnlyWaits) {
+    messages_skin();
+    MovableTextRenderer r(nullptr);
+    r.show_text(L"Here", {50, 50}, {50, 50});
+    r.update(1.0f);
+    ASSERT_EQ(r.messages().size(), 1u);
+    EXPECT_FLOAT_EQ(r.messages()[0].x, 50.0f);
+    EXPECT_FLOAT_EQ(r.messages()[0].y, 50.0f);
+    r.update(1.0f);
+    EXPECT_TRUE(r.is_idle());
+}
+
+TEST_F(MessagesTest, QueuedMessagesGetHalfTheViewingTime) {
+    messages_skin();
+    MovableTextRenderer r(nullptr);
+    r.show_text(L"one", {0, 0}, {0, 0});
+    r.show_text(L"two", {0, 0}, {0, 0});
+    r.show_text(L"three", {0, 0}, {0, 0});
+    const auto m = r.messages();
+    ASSERT_EQ(m.size(), 3u);
+    EXPECT_FLOAT_EQ(m[0].viewing_time_left, 2.0f);
+    EXPECT_FLOAT_EQ(m[1].viewing_time_left, 1.0f);
+    EXPECT_FLOAT_EQ(m[2].viewing_time_left, 1.0f);
+    r.update(1.0f);
+    ASSERT_EQ(r.messages().size(), 1u);
+    EXPECT_EQ(r.messages()[0].text, L"one");
+}
+
+TEST_F(MessagesTest, SmilesAndMessagesByPath) {
+    messages_skin();
+    MovableTextRenderer r(nullptr);
+    for (int i = 0; i < 20; ++i)
+        r.show_smile(L":", {0, 0}, {0, 0});
+    for (const auto& m : r.messages()) {
+        ASSERT_EQ(m.text.size(), 2u);
+        EXPECT_TRUE(m.text[1] >= L'0' && m.text[1] <= L'2') << m.text;
+    }
+    MovableTextRenderer by_path(nullptr);
+    by_path.show_message("root/game/messages/praise");
+    ASSERT_EQ(by_path.messages().size(), 1u);
+    EXPECT_EQ(by_path.messages()[0].text, L"Well done");
+    EXPECT_FLOAT_EQ(by_path.messages()[0].y, 100.0f);
+}
+
+TEST_F(MessagesTest, AnInertiaThatNeverSettlesIsRefusedNamingTheKey) {
+    for (const char* inertia : {"1", "1.5"}) {
+        messages_skin(inertia);
+        try {
+            MovableTextRenderer r(nullptr);
+            ADD_FAILURE() << inertia << " was taken";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find("'inertia_k' on a path 'root/game/messages'"),
+                      std::string::npos)
+                << e.what();
+        }
+    }
+}
+
+}  // namespace

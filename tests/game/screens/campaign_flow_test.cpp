@@ -1,0 +1,394 @@
+// The campaign screens together, scripted through their buttons: a new profile on the map buys
+// a shop for sale, enters it, buys an item and starts a level; the map's offers after a return;
+// the expedition prepared, confirmed, played and ended; the break menu's exit; the final
+// greeting once; the bonuses bought; the map with its tutorial viewer, clicked as the player does.
+#include <gtest/gtest.h>
+
+#include "framework/gui/buttons.h"
+#include "framework/gui/screen_control.h"
+#include "game/controls/screen_controls.h"
+#include "game/controls/tutorial_viewer.h"
+#include "game/core/level_result.h"
+#include "game/expedition/expedition_game_control.h"
+#include "game/expedition/expedition_game_over_screen.h"
+#include "game/expedition/expedition_screen.h"
+#include "game/logic/items.h"
+#include "game/scene/scene_spots.h"
+#include "game/screens/active_items_screen.h"
+#include "game/screens/bonuses_screen.h"
+#include "game/screens/campaign_screen.h"
+#include "game/screens/confirm_expedition_screen.h"
+#include "game/screens/shop_information_screen.h"
+#include "game/screens/shop_screen.h"
+#include "tests/game/screens/flow_fixture.h"
+
+namespace gui = ostra::varnwick::gui;
+namespace core = ostra::varnwick::core;
+
+TEST(CampaignFlow, NewProfileBuysAShopEntersItAndStartsALevel) {
+    screens_test::Flow f;
+    auto map = gui::create_campaign_screen(f.context);
+    f.screens.push(map);
+    f.step();
+    // shop-0 open, shop-1 for sale with its particles, the expedition with its own.
+    EXPECT_EQ(map->shop_button_count(), 2u);
+    EXPECT_EQ(map->running_effect_count(), 2u);
+    EXPECT_TRUE(map->has_expedition_button());
+    EXPECT_TRUE(map->has_particle_overlay());
+
+    map->click_shop("shop-1");
+    f.step();
+    auto* offer = f.top_as<gui::ShopInformationScreen>();
+    ASSERT_TRUE(offer);
+    EXPECT_TRUE(offer->buy_enabled());
+    offer->click_buy();
+    f.step();
+    auto* shop = f.top_as<gui::ShopScreen>();
+    ASSERT_TRUE(shop);
+    EXPECT_EQ(f.campaign.player().get_shop_state("shop-1"), core::ShopState::opened);
+    EXPECT_EQ(f.campaign.player().money(), 700);
+    EXPECT_EQ(f.campaign.session->current_shop(), "shop-1");
+
+    // Two items stocked for the game, four for sale, capacity 4: only two are offered, in order.
+    EXPECT_EQ(shop->item_system()->size(), 2u);
+    const std::vector<std::string> offered = shop->offered_items();
+    ASSERT_EQ(offered.size(), 2u);
+    const std::vector<std::string> for_sale = f.campaign.player().items_available_for_buy("shop-1");
+    ASSERT_EQ(for_sale.size(), 4u);
+    EXPECT_EQ(offered, std::vector<std::string>(for_sale.begin(), for_sale.begin() + 2));
+    EXPECT_TRUE(shop->start_game_enabled());
+
+    // The respect shows as stars that follow the player: one whole and a part for 1.5.
+    const float respect = f.campaign.player().respect();
+    f.campaign.player().add_respect(1.5f - respect);
+    f.step();
+    EXPECT_FLOAT_EQ(shop->respect_spot().respect(), 1.5f);
+    EXPECT_EQ(shop->respect_spot().stars().size(), 2u);
+    f.campaign.player().add_respect(respect - 1.5f);
+
+    // Buying asks first; anything but OK leaves everything as it was.
+    shop->click_item(offered[0]);
+    f.step();
+    EXPECT_EQ(f.top_name(), "root/confirm-buy-item 3");
+    f.answer(2);
+    f.step();
+    EXPECT_EQ(f.top().get(), shop);
+    EXPECT_EQ(f.campaign.player().money(), 700);
+    shop->click_item(offered[0]);
+    f.step();
+    f.answer(1);
+    f.step();
+    EXPECT_EQ(shop->item_system()->size(), 3u);
+    EXPECT_LT(f.campaign.player().money(), 700);
+
+    shop->start_game();
+    f.step();
+    EXPECT_EQ(f.top_name(), "level");
+    EXPECT_EQ(f.campaign.session->playing_level(), "level_001");
+    EXPECT_EQ(f.campaign.session->level_items(), shop->item_system());
+    const auto saved = f.campaign.saved();
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->get_shop_state("shop-1"), core::ShopState::opened);
+    EXPECT_EQ(saved->items_available_for_game("shop-1").size(), 3u);
+
+    // Back on the map: the bought shop has lost its particles.
+    f.screens.close_top();
+    f.step();
+    f.screens.close_top();
+    f.step();
+    EXPECT_EQ(f.top().get(), map.get());
+    EXPECT_EQ(map->running_effect_count(), 1u);
+    EXPECT_EQ(f.campaign.session->current_shop(), "");
+}
+
+TEST(CampaignFlow, NoMoneyForAnItemShowsItsBox) {
+    screens_test::Flow f;
+    f.campaign.session->set_current_shop("shop-0");
+    f.campaign.player().change_money(-1000);
+    auto shop = gui::create_shop_screen(f.context);
+    f.screens.push(shop);
+    f.step();
+    shop->click_item(shop->offered_items().front());
+    f.step();
+    EXPECT_EQ(f.top_name(), "root/no-money-to-buy-item 1");
+    f.answer(1);
+    f.step();
+    EXPECT_EQ(f.top().get(), shop.get());
+}
+
+TEST(CampaignFlow, ExpeditionPreparedConfirmedPlayedAndEnded) {
+    screens_test::Flow f;
+    // The floating messages of a purchase and the result's one text for every expedition.
+    screens_test::Skins skins(
+        "<game><messages inertia_k=\"0.5\" accel_k=\"1\" viewing_time=\"1\"><active-item-bought/>"
+        "<dummy-item-bought/><smile n_smiles=\"0\"/></messages></game>",
+        "",
+        "<expedition-complete label=\"Found!\"/><active-items><riddles><q1 guessed=\"G1\" "
+        "not-guessed=\"N1\"/>"
+        "<q2 guessed=\"G2\" not-guessed=\"N2\"/></riddles></active-items>");
+    auto map = gui::create_campaign_screen(f.context);
+    f.screens.push(map);
+    f.step();
+    map->click_expedition();
+    f.step();
+    auto* items = f.top_as<gui::ActiveItemsScreen>();
+    ASSERT_TRUE(items);
+    f.step();                                                                  // the refresh after the show
+    EXPECT_EQ(items->riddle_items(), (std::vector<std::string>{"r1", "r2"}));  // by item id
+    EXPECT_EQ(items->items_on_sale(), (std::vector<std::string>{"r2", "d", "r1"}));
+    EXPECT_FALSE(items->expedition_enabled());
+    EXPECT_EQ(items->riddle_texts(), (std::vector<std::wstring>{L"N1", L"N2"}));
+    items->buy_item("r1");
+    f.step();  // the riddle switches in the frame after the purchase
+    EXPECT_EQ(items->riddle_texts(), (std::vector<std::wstring>{L"G1", L"N2"}));
+    items->buy_item("d");
+    EXPECT_FALSE(items->expedition_enabled());
+    items->buy_item("r2");
+    EXPECT_TRUE(items->expedition_enabled());
+    f.step();
+    EXPECT_EQ(items->items_on_sale(), std::vector<std::string>{});
+    EXPECT_EQ(items->icon_items(), (std::vector<std::string>{"r1", "r2"}));  // purchase order
+    EXPECT_EQ(f.campaign.player().money(), 1000 - 60 - 40 - 100);
+
+    items->click_expedition();
+    f.step();
+    auto* confirm = f.top_as<gui::ConfirmExpeditionScreen>();
+    ASSERT_TRUE(confirm);
+    EXPECT_TRUE(confirm->can_start());
+    confirm->click_yes();
+    f.step();
+    auto* expedition = f.top_as<gui::ExpeditionScreen>();
+    ASSERT_TRUE(expedition);
+    EXPECT_EQ(f.campaign.player().money(), 800 - 250);
+    EXPECT_EQ(f.campaign.player().day(), 2);
+
+    expedition->game().finish(true);
+    f.step();
+    EXPECT_TRUE(expedition->is_paused());
+    EXPECT_NE(f.top().get(), expedition);               // the result dialog
+    f.top_as<ostra::lark::BasicScreen>()->on_escape();  // acts as OK
+    f.step();
+    // Opened from the map: the expedition and the active items closed, the map rebuilt.
+    EXPECT_EQ(f.top().get(), map.get());
+    EXPECT_EQ(f.campaign.player().levelset(), 1);
+    EXPECT_EQ(f.campaign.saved()->levelset(), 1);
+}
+
+TEST(CampaignFlow, BreakMenuExitRollsBackWithoutFinishing) {
+    screens_test::Flow f;
+    int finished = 0;
+    auto expedition = gui::create_expedition_screen(f.context);
+    expedition->set_on_finish([&] { ++finished; });
+    f.screens.push(expedition);
+    f.step();
+    f.campaign.player().change_money(500);  // won during the game
+    expedition->on_escape();
+    f.step();
+    EXPECT_EQ(f.top_name(), "break");
+    f.answer(1);  // continue
+    f.step();
+    EXPECT_FALSE(expedition->is_paused());
+
+    // Losing the focus pauses only while the expedition is on top.
+    f.app_active = false;
+    f.step();
+    EXPECT_EQ(f.top_name(), "pause");
+    f.app_active = true;
+    f.answer(0);
+    f.screens.close_top();
+    f.step();
+    EXPECT_FALSE(expedition->is_paused());
+
+    expedition->game().open_menu();
+    f.step();
+    f.answer(0);  // exit
+    f.step();
+    EXPECT_FALSE(f.screens.contains(expedition.get()));
+    EXPECT_EQ(finished, 0);
+    EXPECT_FALSE(f.campaign.session->profile()->in_transaction<core::CampaignPlayer>());
+    EXPECT_EQ(f.campaign.player().money(), 750);
+    EXPECT_EQ(f.campaign.player().day(), 2);
+}
+
+TEST(CampaignFlow, FinalGreetingOnceThenOnlyShops) {
+    screens_test::Flow f;
+    f.campaign.player().set_levelset(1);
+    f.campaign.player().set_expedition_state("exp-1", core::LevelState::completed);
+    auto map = gui::create_campaign_screen(f.context);
+    f.screens.push(map);
+    f.step();
+    EXPECT_EQ(f.greetings, 1);
+    EXPECT_TRUE(f.campaign.player().is_game_over());
+    EXPECT_TRUE(f.campaign.saved()->is_game_over());
+    EXPECT_EQ(f.top_name(), "root/game-over");
+    f.answer(0);  // after its last page
+    f.step();
+    EXPECT_EQ(f.top().get(), map.get());
+    EXPECT_FALSE(map->has_expedition_button());
+
+    // A map opened after the campaign ended still draws the particles of shops for sale.
+    f.screens.close_top();
+    f.step();
+    auto later = gui::create_campaign_screen(f.context);
+    f.screens.push(later);
+    f.step();
+    EXPECT_EQ(f.greetings, 1);
+    EXPECT_FALSE(later->has_expedition_button());
+    EXPECT_EQ(later->running_effect_count(), 1u);
+    EXPECT_TRUE(later->has_particle_overlay());
+}
+
+TEST(CampaignFlow, BonusesOfferedBoughtAndLocked) {
+    screens_test::Flow f;
+    f.campaign.session->set_current_shop("shop-0");
+    auto bonuses = gui::create_bonuses_screen(f.context);
+    f.screens.push(bonuses);
+    f.step();
+    const int coffee = 2, carpet = 11;
+    EXPECT_EQ(bonuses->button_kinds(), (std::vector<int>{coffee, carpet}));
+    EXPECT_TRUE(bonuses->placeholder_kinds().empty());
+
+    bonuses->click_upgrade(coffee);
+    f.step();
+    EXPECT_EQ(f.top_name(), "root/confirm-upgrade-bonus 3");
+    bonuses->hover_upgrade(coffee, true);  // not the top screen: nothing changes
+    f.answer(1);
+    f.step();
+    EXPECT_EQ(f.campaign.player().bonus_level("shop-0", coffee), 0);
+    EXPECT_EQ(f.campaign.player().money(), 900);
+    EXPECT_EQ(f.campaign.saved()->money(), 900);
+    // Upgrade 1 needs 4.5 respect: a placeholder now.
+    EXPECT_EQ(bonuses->button_kinds(), std::vector<int>{carpet});
+    EXPECT_EQ(bonuses->placeholder_kinds(), std::vector<int>{coffee});
+    // The locked upgrade's stars: what it needs, at most three.
+    const gui::DummyBonusControl* locked = bonuses->placeholder(coffee);
+    ASSERT_TRUE(locked);
+    EXPECT_FLOAT_EQ(locked->stars().respect(), 3.0f);
+    EXPECT_EQ(bonuses->placeholder(carpet), nullptr);
+
+    f.campaign.player().change_money(-900);
+    bonuses->click_upgrade(carpet);
+    f.step();
+    EXPECT_EQ(f.top_name(), "root/no-money-to-upgrade-bonus 1");
+}
+
+// The map with the game's tutorial viewer installed, clicked through the widget manager as the
+// player does. The menu button sits at (40, 562), shop-0's button at (300, 200); hints, when the
+// language has them, come with a next or close button at (100, 40) of their balloon.
+struct MapWithTutorial {
+    explicit MapWithTutorial(const std::string& hints) {
+        f.skins.reset();
+        f.skins = std::make_unique<screens_test::Skins>(
+            "",
+            "<tutorial><balloon "
+            "tail_offset=\"10\"/><balloon-content><next/><close/></balloon-content>"
+            "<actions>" +
+                hint_look("campaign-activated") + hint_look("campaign-first-shop") + "</actions></tutorial>",
+            "<tutorial><actions>" + hints + "</actions></tutorial>");
+        // The buttons' places and sizes are stored properties, as the property files give them.
+        struct Look {
+            const char* path;
+            ostra::lark::Point position;
+            ostra::lark::Size size;
+        };
+        const Look looks[] = {{"root/campaign/menu", {40, 562}, {40, 30}},
+                              {"root/campaign/shop-buttons/shop-0", {300, 200}, {50, 50}},
+                              {"root/tutorial/balloon-content/next", {0, 0}, {20, 10}},
+                              {"root/tutorial/balloon-content/close", {0, 0}, {20, 10}}};
+        for (const Look& look : looks) {
+            ostra::lark::LarkPropertyHolder holder(look.path, ostra::lark::kLangPropertyManagerId);
+            holder.add_point_property("position", look.position);
+            holder.add_dimensions_property("dimensions", look.size);
+        }
+        f.context.install_tutorial_viewer = [this] {
+            gui::TutorialHost host;
+            host.screens = &f.screens;
+            host.session = f.campaign.session.get();
+            host.step_time_ms = [] { return std::uint64_t{32}; };
+            host.play_sound = [](const std::string&) {};
+            auto view = std::make_shared<gui::TutorialViewerController>(host);
+            view->screen()->root().control().set_dimensions({800, 600});
+            f.campaign.session->set_tutorial_view(view);
+        };
+        map = gui::create_campaign_screen(f.context);
+        map->control().set_dimensions({800, 600});
+        f.screens.push(map);
+        f.step();  // shown: the map posts its actions
+        frame();
+    }
+    static std::string hint_look(const std::string& name) {
+        return "<" + name +
+               "><balloon position=\"400;300\"><content dimensions=\"150;60\"/></balloon>"
+               "<description position=\"0;0\"><font id=\"plain\"/></description>"
+               "<close-button position=\"100;40\"/></" +
+               name + ">";
+    }
+    // One frame of the program: the session hands new hints to its view, then the screens run.
+    void frame() {
+        f.campaign.session->update(32);
+        f.step();
+        f.step();
+    }
+    void click(ostra::lark::Point at) {
+        f.manager.MouseMove(at.x, at.y);
+        f.manager.MouseDown(at.x, at.y, 1);
+        f.manager.MouseUp(at.x, at.y, 1);
+        frame();
+    }
+    gui::TutorialViewerController& view() const {
+        return dynamic_cast<gui::TutorialViewerController&>(*f.campaign.session->tutorial_view());
+    }
+    // The hint on show, "" when the tutorial screen is not on top.
+    std::wstring hint() const {
+        const auto& screen = view().screen();
+        return f.top() == screen && screen->balloon_content() ? screen->balloon_content()->text() : L"";
+    }
+    void click_balloon_button() {
+        const ostra::lark::ImagePushButton* button = view().screen()->balloon_content()->button();
+        ASSERT_TRUE(button);
+        const ostra::lark::Point at = button->get_absolute_position();
+        click({at.x + 5, at.y + 5});
+    }
+
+    screens_test::Flow f;
+    std::shared_ptr<gui::CampaignScreen> map;
+};
+
+TEST(CampaignFlow, TheMapWithItsTutorialViewerTakesItsClicks) {
+    // The language has no hint for the map's actions: nothing covers the map.
+    MapWithTutorial m("");
+    ASSERT_TRUE(m.f.campaign.session->tutorial_view());
+    EXPECT_EQ(m.f.top().get(), m.map.get());
+    m.click({310, 210});
+    ASSERT_TRUE(m.f.top_as<gui::ShopScreen>()) << "the shop button opens the shop";
+    EXPECT_EQ(m.f.campaign.session->current_shop(), "shop-0");
+    m.f.screens.close_top();
+    m.frame();
+    ASSERT_EQ(m.f.top().get(), m.map.get());
+    m.click({50, 570});
+    EXPECT_FALSE(m.f.screens.contains(m.map.get())) << "the menu button leaves the map";
+}
+
+TEST(CampaignFlow, TheMapsHintsShowOneAtATimeThenTheMapTakesItsClicksAgain) {
+    MapWithTutorial m("<campaign-activated label=\"Your map\"/><campaign-first-shop label=\"Your shop\"/>");
+    EXPECT_EQ(m.hint(), L"Your map");
+    // While a hint shows, the map below takes no click.
+    m.click({50, 570});
+    EXPECT_EQ(m.hint(), L"Your map");
+    m.click({310, 210});
+    EXPECT_EQ(m.hint(), L"Your map");
+    EXPECT_TRUE(m.f.screens.contains(m.map.get()));
+    m.click_balloon_button();  // next
+    EXPECT_EQ(m.hint(), L"Your shop");
+    m.click_balloon_button();  // close
+    EXPECT_EQ(m.hint(), L"");
+    ASSERT_EQ(m.f.top().get(), m.map.get());
+    // Seen hints do not come back on the next show of the map.
+    m.click({310, 210});
+    ASSERT_TRUE(m.f.top_as<gui::ShopScreen>());
+    m.f.screens.close_top();
+    m.frame();
+    EXPECT_EQ(m.f.top().get(), m.map.get());
+    m.click({50, 570});
+    EXPECT_FALSE(m.f.screens.contains(m.map.get()));
+}

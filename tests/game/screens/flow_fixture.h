@@ -1,0 +1,180 @@
+// The campaign screens on the engine's screen stack over a headless widget manager, with the
+// game program's own screens (message boxes, greeting, level, pause, break, options) as stand-in
+// screens that keep their handlers so that a test can answer them.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <boost/make_shared.hpp>
+#include "engine/graphics/MemoryImage.h"
+#include "engine/graphics/Rect.h"
+#include "engine/widgets/WidgetManager.h"
+#include "framework/gui/basic_screen.h"
+#include "framework/gui/lark_screen_system.h"
+#include "game/app/game_screen_system.h"
+#include "game/campaign/screens_context.h"
+#include "game/controls/order_balloons.h"
+
+#include "base/properties/property_manager_selecter.h"
+#include "engine/graphics/Font.h"
+#include "engine/resources/ResourceManager.h"
+#include "framework/gui/lark_property_holder.h"
+#include "framework/gui/skin.h"
+#include "platform/headless.h"
+#include "tests/game/campaign/screens_fixture.h"
+#include "tests/support/temp_folder.h"
+
+namespace screens_test {
+
+// Both skins and the language texts from the bodies of their "root" elements, in a folder of
+// their own, for the owner's life; the property managers start empty. The font "plain" is the
+// one font, also as the dialogs' button style "root/text-buttons/menu/font".
+class Skins {
+public:
+    Skins(const std::string& common, const std::string& language, const std::string& texts) {
+        fresh_property_managers();
+        folder_.write("common.xml", "<root>" + common + "</root>");
+        folder_.write("lang.xml", "<root>" + language + "</root>");
+        folder_.write("texts.xml", "<root>" + texts + "</root>");
+        ostra::lark::Skin::set_common_skin_file(folder_.path("common.xml").c_str());
+        ostra::lark::Skin::set_language_skin_file(folder_.path("lang.xml").c_str());
+        ostra::lark::Skin::set_texts_file(folder_.path("texts.xml").c_str());
+        ostra::lark::Skin::set_resources_file(folder_.path("resources.xml").c_str());
+        ostra::lark::Skin::create_common_skin(&resources_);
+        ostra::lark::Skin::create_language_skin(&resources_);
+    }
+    ~Skins() {
+        ostra::lark::Skin::destroy_common_skin();
+        ostra::lark::Skin::destroy_language_skin();
+        ostra::lark::set_property_manager_selecter(nullptr);
+    }
+
+private:
+    void fresh_property_managers() {
+        ostra::lark::set_property_manager_selecter(nullptr);
+        ostra::lark::set_property_manager_selecter(boost::shared_ptr<ostra::lark::PropertyManagerSelecter>(
+            new ostra::lark::PropertyManagerSelecter()));
+        ostra::lark::property_manager_selecter()->register_property_manager(
+            ostra::lark::kCommonPropertyManagerId, folder_.path("properties.xml"));
+        ostra::lark::property_manager_selecter()->register_property_manager(
+            ostra::lark::kLangPropertyManagerId, folder_.path("properties_en.xml"));
+    }
+    test_support::TempFolder folder_{"varnwick-skins"};
+    // Holds the fonts: every character 8 pixels wide.
+    class Fonts : public Lark::ResourceManager {
+    public:
+        Fonts() {
+            for (const char* id : {"plain", "root/text-buttons/menu/font"}) {
+                auto res = std::make_unique<FontRes>();
+                res->mId = id;
+                res->mFont = boost::make_shared<FixedFont>();
+                mFontMap[id] = std::move(res);
+            }
+        }
+    };
+    class FixedFont : public Lark::Font {
+    public:
+        FixedFont() {
+            mAscent = 10;
+            mHeight = 12;
+        }
+        int StringWidth(const std::wstring& text) override { return 8 * static_cast<int>(text.size()); }
+        void DrawString(Lark::Graphics*, int, int, const std::wstring&, const Lark::Color&,
+                        const Lark::Rect&) override {}
+        Lark::Font* Duplicate() override { return new FixedFont(*this); }
+    };
+    Fonts resources_;
+};
+
+class StandIn : public ostra::lark::BasicScreen {
+public:
+    explicit StandIn(std::string name) : name(std::move(name)) {}
+    std::shared_ptr<ostra::lark::GrmLoadingScreen> make_loading_screen() override { return nullptr; }
+    std::string name;
+    std::function<void(int)> answer;
+};
+
+class Flow {
+public:
+    Flow() {
+        platform::headless::reset();
+        // Every item has a small picture for its button.
+        ostra::varnwick::gui::ItemPictureSource pictures;
+        pictures.by_path = [](const std::string&) {
+            auto picture = boost::make_shared<Lark::MemoryImage>();
+            picture->Create(20, 10);
+            return boost::shared_ptr<Lark::Image>(picture);
+        };
+        ostra::varnwick::gui::set_item_picture_source(pictures);
+        manager.SetMouseRects(Lark::Rect(0, 0, 800, 600), Lark::Rect(0, 0, 800, 600));
+        context.session = campaign.session.get();
+        context.game_screens = &game_screens;
+        context.screens = &screens;
+        context.make_message_box = [this](const std::string& root, int buttons, const std::wstring&,
+                                          std::function<void(int)> on_answer) {
+            auto box = std::make_shared<StandIn>(root + " " + std::to_string(buttons));
+            box->answer = std::move(on_answer);
+            return box;
+        };
+        context.make_greeting = [this](const std::string& root, std::function<void()> on_close) {
+            ++greetings;
+            auto greeting = std::make_shared<StandIn>(root);
+            greeting->answer = [on_close](int) { on_close(); };
+            return greeting;
+        };
+        context.make_game_screen = [] { return std::make_shared<StandIn>("level"); };
+        context.make_pause_screen = [](std::function<void()> on_resume) {
+            auto pause = std::make_shared<StandIn>("pause");
+            pause->answer = [on_resume](int) { on_resume(); };
+            return pause;
+        };
+        context.make_break_screen = [](std::function<void(int)> on_close) {
+            auto menu = std::make_shared<StandIn>("break");
+            menu->answer = std::move(on_close);
+            return menu;
+        };
+        context.step_time_ms = [] { return std::uint64_t{32}; };
+        context.is_app_active = [this] { return app_active; };
+    }
+    ~Flow() {
+        screens.clear();
+        game_screens.clear();
+        ostra::varnwick::gui::set_item_picture_source({});
+        platform::headless::reset();
+    }
+
+    // Runs the queued commands and one calculation of every visible screen.
+    void step() { screens.calculate(); }
+    std::shared_ptr<ostra::screens::Screen> top() const { return screens.top_screen(); }
+    template <class T>
+    T* top_as() const {
+        return dynamic_cast<T*>(top().get());
+    }
+    std::string top_name() const {
+        const auto* stand_in = top_as<StandIn>();
+        return stand_in ? stand_in->name : std::string();
+    }
+    // Answers the stand-in on top.
+    void answer(int value) {
+        auto* stand_in = top_as<StandIn>();
+        ASSERT_TRUE(stand_in && stand_in->answer);
+        stand_in->answer(value);
+    }
+
+    // Empty skins unless a test makes its own: the respect stars read the language skin.
+    std::unique_ptr<Skins> skins = std::make_unique<Skins>("", "", "");
+    Campaign campaign;
+    Lark::WidgetManager manager;
+    ostra::lark::ScreenSystem screens{&manager, nullptr};
+    // What the game's screens are built for; never calculated, so its own session never starts
+    // (the screens are pushed on the plain stack above).
+    ostra::varnwick::gui::ScreenSystem game_screens{&manager, nullptr, *campaign.store, nullptr};
+    ostra::varnwick::gui::GameScreensContext context;
+    bool app_active = true;
+    int greetings = 0;
+};
+
+}  // namespace screens_test

@@ -1,0 +1,219 @@
+#include "tools/varnwick/program.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <typeinfo>
+#include <vector>
+
+#include <malloc.h>
+#include <unistd.h>
+
+#include "base/foundation/exception.h"
+#include "base/foundation/log.h"
+#include "base/foundation/path.h"
+#include "base/foundation/profiler.h"
+#include "base/properties/config_registry.h"
+#include "framework/gui/logo_screen.h"
+#include "game/app/game_app.h"
+#include "game/app/game_screen_system.h"
+#include "game/app/session_controller.h"
+#include "game/screens/game_screens_context.h"
+#include "platform/headless.h"
+#include "platform/shell.h"
+#include "platform/window.h"
+
+namespace ostra::varnwick {
+
+namespace {
+
+bool is_web_address(const std::string& url) {
+    auto starts = [&](const char* prefix) {
+        const std::size_t n = std::strlen(prefix);
+        if (url.size() <= n)
+            return false;
+        for (std::size_t i = 0; i < n; ++i)
+            if (std::tolower(static_cast<unsigned char>(url[i])) != prefix[i])
+                return false;
+        return true;
+    };
+    if (!starts("http://") && !starts("https://"))
+        return false;
+    for (char c : url)
+        if (static_cast<unsigned char>(c) < 0x21 || c == '"' || c == '\'' || c == '\\' || c == '`')
+            return false;
+    return true;
+}
+
+std::string trim(const std::string& text) {
+    const std::size_t first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos)
+        return std::string();
+    const std::size_t last = text.find_last_not_of(" \t\r\n");
+    return text.substr(first, last - first + 1);
+}
+
+}  // namespace
+
+const std::vector<std::string>& exit_time_files() {
+    static const std::vector<std::string> files = {"play.url", "Homepage.url", "fscommand\\wgame.exe"};
+    return files;
+}
+
+std::string parse_url_file(const std::string& text) {
+    std::istringstream lines(text);
+    std::string line;
+    std::string section;
+    std::string first_url;
+    while (std::getline(lines, line)) {
+        line = trim(line);
+        if (line.empty())
+            continue;
+        if (line.front() == '[') {
+            section = line;
+            continue;
+        }
+        if (line.size() < 4)
+            continue;
+        std::string key = line.substr(0, 4);
+        for (char& c : key)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (key != "URL=")
+            continue;
+        const std::string url = trim(line.substr(4));
+        if (section == "[InternetShortcut]")
+            return is_web_address(url) ? url : std::string();
+        if (first_url.empty())
+            first_url = url;
+    }
+    return is_web_address(first_url) ? first_url : std::string();
+}
+
+std::vector<std::string> open_exit_time_files(const std::string& folder,
+                                              const std::function<void(const std::string&)>& open_url) {
+    std::vector<std::string> opened;
+    for (const std::string& name : exit_time_files()) {
+        std::string relative = name;
+        for (char& c : relative)
+            if (c == '\\')
+                c = '/';
+        const std::filesystem::path file = std::filesystem::path(folder) / relative;
+        std::error_code error;
+        if (!std::filesystem::is_regular_file(file, error))
+            continue;
+        if (file.extension() != ".url") {
+            // A program that lies in the installation is never started from here.
+            ostra::anonymous_log0.record() << "Not starting " << file.string() << std::endl;
+            continue;
+        }
+        std::ifstream in(file, std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (text.size() > 64 * 1024)
+            continue;
+        const std::string url = parse_url_file(text);
+        if (url.empty()) {
+            ostra::anonymous_log0.record() << "No web address in " << file.string() << std::endl;
+            continue;
+        }
+        open_url(url);
+        opened.push_back(url);
+    }
+    return opened;
+}
+
+namespace {
+
+// The lowest level there is but one: every threshold then lies below every record's level.
+constexpr int kLogDefaultsLevel = -2147483647;
+
+}  // namespace
+
+namespace {
+
+// The publisher's and the game's logos before loading ("screen/@show_logo"); the controller
+// moves on to loading when they are over or skipped.
+std::shared_ptr<screens::Screen> make_logo_screen(gui::ScreenSystem&, std::function<void()> finished) {
+    auto logo = std::make_shared<lark::DefaultLogoScreen>();
+    logo->set_completion(std::move(finished));
+    return logo;
+}
+
+}  // namespace
+
+void use_program_allocator_settings() {
+    constexpr int kLargestHeapBlock = 32 * 1024 * 1024;  // the most the allocator takes
+    constexpr int kKeptFreeHeap = 128 * 1024 * 1024;
+    mallopt(M_MMAP_THRESHOLD, kLargestHeapBlock);
+    mallopt(M_TRIM_THRESHOLD, kKeptFreeHeap);
+}
+
+int run_program(int argc, char** argv) {
+    use_program_allocator_settings();
+    std::string script_file;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--headless") == 0)
+            setenv("VARNWICK_HEADLESS", "1", 1);
+        else if (std::strcmp(argv[i], "--script") == 0 && i + 1 < argc)
+            script_file = argv[++i];
+    }
+    if (!script_file.empty()) {
+        // A scripted run is headless and runs on the virtual clock, one frame per step.
+        setenv("VARNWICK_HEADLESS", "1", 1);
+        platform::headless::use_virtual_clock(true, 100000);
+    }
+
+    ProfileScope scope("Main");
+
+    // Every record is off from here on: the log settings beside the program ("varnwick.log.ini",
+    // read at the first record) switch on what is logged, and without them nothing is.
+    set_log_defaults(kLogErrorFlag | kLogWarningFlag | kLogInfoFlag, kLogDefaultsLevel);
+
+    // The program's folder becomes the working folder, so the data beside it is found from
+    // wherever the program was started.
+    std::string folder;
+    PathBuffer module;
+    if (module_file_name(module) > 0) {
+        std::error_code error;
+        folder = std::filesystem::path(module.str()).parent_path().string();
+        if (!folder.empty()) {
+            ostra::anonymous_log0.record() << "Program folder: " << folder << std::endl;
+            std::filesystem::current_path(folder, error);
+        }
+    }
+
+    gui::set_logo_screen_factory(&make_logo_screen);
+    gui::install_campaign_screens();
+    auto app = std::make_unique<GameApp>();
+    if (!script_file.empty()) {
+        app->accept_parameter("--script");
+        app->accept_parameter(script_file);
+    }
+    int script_result = 0;
+    try {
+        app->Init();
+        app->MakeWindow();
+        if (script_file.empty()) {
+            app->Start();
+        } else {
+            std::ifstream script(script_file);
+            if (!script)
+                throw std::runtime_error("Cannot read the script " + script_file);
+            script_result = run_script(*app, script, std::cout);
+        }
+    } catch (const std::exception& failure) {
+        report_exception(failure, 0, nullptr, nullptr);
+        app.reset();
+        return -1;
+    }
+    lark::ConfigRegistry::user().set_bool("screen/@full_screen", !app->windowed());
+    app.reset();
+    open_exit_time_files(folder.empty() ? std::string(".") : folder,
+                         [](const std::string& url) { platform::open_url(url); });
+    return script_result;
+}
+
+}  // namespace ostra::varnwick

@@ -1,0 +1,44 @@
+// The program's entry and exit: logging defaults, the program's folder as the working folder,
+// the game's application run to its end, the full-screen state recorded in the user
+// configuration, and after the game the exit-time files of the program's folder that exist, in
+// order: "play.url" and "Homepage.url" (internet shortcuts: their URL= line is handed to the
+// platform's URL opener; only http and https addresses are opened) and "fscommand\wgame.exe",
+// which is never run (a program named by a file in the installation is not started).
+//
+//     int main(int argc, char** argv) { return ostra::varnwick::run_program(argc, argv); }
+//
+// Returns 0 after a normal run and -1 after a start-up failure (then the screen mode is not
+// recorded and no exit-time file is opened).
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "game/app/script_runner.h"
+
+namespace ostra::varnwick {
+
+// Options: --headless (no window), --script FILE (a scripted headless run on the virtual clock;
+// the exit code is then run_script's).
+int run_program(int argc, char** argv);
+
+// The allocator settings run_program starts with: blocks up to 32 MB (frame-sized pictures,
+// render targets and their read-back copies, made and freed at every screen change) come from
+// the heap, and up to 128 MB of freed heap is kept for reuse, instead of pages mapped and
+// unmapped each time, each of which costs a fault when it is touched again.
+void use_program_allocator_settings();
+
+// The exit-time files, relative to the program's folder, in the order they are handled.
+const std::vector<std::string>& exit_time_files();
+
+// The URL of an internet shortcut's text (the value of its URL= line in the [InternetShortcut]
+// section, or the first URL= line); "" when there is none or it is not an http(s) address.
+std::string parse_url_file(const std::string& text);
+
+// Handles the exit-time files found in the folder: each existing ".url" file's address goes to
+// `open_url`; other entries are logged and skipped. Answers the addresses opened.
+std::vector<std::string> open_exit_time_files(const std::string& folder,
+                                              const std::function<void(const std::string&)>& open_url);
+
+}  // namespace ostra::varnwick
