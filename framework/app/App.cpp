@@ -282,9 +282,9 @@ resources::GroupResourceManager* group_resource_manager() {
 }
 
 App::App() {
-    // The main thread stays on the first processor (best effort: refused where the system does
-    // not allow it).
-    SetThreadAffinityMask(GetCurrentThread(), 1);
+    // The main thread is not bound to one processor: the monotonic clock reads the same on every
+    // processor here, and every thread started later (the device's band workers, the loaders,
+    // the sound thread) would inherit the binding and share that one processor.
     if (!mProgramFolder.empty())
         SetCurrentDirectoryA(mProgramFolder.c_str());
     mCompanyName = "Ostravel42";

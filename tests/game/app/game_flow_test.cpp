@@ -1,7 +1,9 @@
 // Headless runs of the game in a fixture folder: start to the main menu, the first player, the
 // options, the best results and the exit, and the error notice.
 #include <gtest/gtest.h>
+#include <sched.h>
 
+#include <filesystem>
 #include <iostream>
 #include "base/properties/config_registry.h"
 #include "engine/widgets/WidgetManager.h"
@@ -22,6 +24,14 @@ namespace {
 
 using namespace game_test;
 using namespace ostra::varnwick;
+
+// The processors this test program was given, read before any game existed.
+const cpu_set_t kGivenProcessors = [] {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    sched_getaffinity(0, sizeof set, &set);
+    return set;
+}();
 
 class GameFlow : public GameTest {
 protected:
@@ -107,6 +117,25 @@ TEST_F(GameFlow, StartNewPlayerOptionsResultsAndExit) {
         "top MessageBoxScreen\nthe game ended\n");
     EXPECT_EQ(result, 0);
     EXPECT_TRUE(app_->should_quit());
+}
+
+// The game binds no thread to fewer processors than the process was given: threads inherit
+// their creator's binding, so a bound main thread would crowd every worker onto its processor.
+TEST_F(GameFlow, EveryThreadMayRunOnEveryProcessorTheProcessWasGiven) {
+    EXPECT_EQ(run("steps 40\ntop\n"), "top NewPlayerScreen\nthe script ended while the game runs\n");
+    int threads = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        const pid_t tid = std::stoi(task.path().filename().string());
+        cpu_set_t allowed;
+        CPU_ZERO(&allowed);
+        if (sched_getaffinity(tid, sizeof allowed, &allowed) != 0)
+            continue;  // the thread ended meanwhile
+        ++threads;
+        EXPECT_TRUE(CPU_EQUAL(&allowed, &kGivenProcessors))
+            << "thread " << tid << " may run on " << CPU_COUNT(&allowed) << " of the "
+            << CPU_COUNT(&kGivenProcessors) << " processors given";
+    }
+    EXPECT_GT(threads, 1) << "the loaders run beside the main thread";
 }
 
 TEST_F(GameFlow, AConfigurationWithoutFramePeriodGetsTheGamesDefault) {
