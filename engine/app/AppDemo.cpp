@@ -1,6 +1,7 @@
 // The application's demo hooks over Lark::Demo.
 #include "engine/app/AppDemo.h"
 
+#include "base/foundation/log.h"
 #include "base/util/TextPrompt.h"
 #include "engine/app/Demo.h"
 #include "engine/app/LarkAppBase.h"
@@ -12,6 +13,7 @@
 #include "platform/time.h"
 #include "platform/window.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -19,32 +21,20 @@ namespace Lark {
 
 namespace {
 
-std::vector<std::string> ProcessArguments() {
-    std::vector<std::string> arguments;
-    std::FILE* f = std::fopen("/proc/self/cmdline", "rb");
-    if (!f)
-        return arguments;
-    std::string arg;
-    int c;
-    while ((c = std::fgetc(f)) != EOF) {
-        if (c == 0) {
-            arguments.push_back(arg);
-            arg.clear();
-        } else {
-            arg += static_cast<char>(c);
-        }
-    }
-    if (!arg.empty())
-        arguments.push_back(arg);
-    std::fclose(f);
-    return arguments;
+// Typed text goes into every demo: the game asks for no secret, and a demo that left out the
+// player's name could not replay a run past the new-player screen (nor the crash a report's
+// demo is for).
+constexpr bool kRecordTypedText = true;
+
+// Faults of the demo's files.
+ostra::LogChannel& DemoLog() {
+    static ostra::LogChannel channel("Lark.Demo", ostra::kLogErrorFlag, 0);
+    return channel;
 }
 
 class AppDemoHooks : public DemoHooks, public DemoHost {
 public:
-    explicit AppDemoHooks(LarkAppBase& app) : mApp(app), mDemo(this) {
-        mTypedText = RecordingAskedFor(ProcessArguments());
-    }
+    explicit AppDemoHooks(LarkAppBase& app) : mApp(app), mDemo(this) {}
 
     Demo& GetDemo() { return mDemo; }
     LarkAppBase& App() { return mApp; }
@@ -67,11 +57,18 @@ public:
         mApp.mRandSeed = mDemo.Seed();
         return true;
     }
-    void SaveDemoFile() override {
+    bool SaveDemoFile() override {
         if (!mDemo.RecordingOn())
-            return;
+            return false;
         mDemo.SetSeed(mApp.mRandSeed);
-        mDemo.Save(mApp.mDemoFileName, LarkAppBase::GetProductVersion());
+        errno = 0;
+        if (mDemo.Save(mApp.mDemoFileName, LarkAppBase::GetProductVersion()))
+            return true;
+        const int error = errno;
+        DemoLog().record() << "The demo " << mApp.mDemoFileName << " could not be written"
+                           << (error != 0 ? std::string(": ") + std::strerror(error) : std::string())
+                           << std::endl;
+        return false;
     }
     void ReadStartScreenMode() override {
         int number = -1;
@@ -166,7 +163,7 @@ private:
     // The recorder, started at its first use: the application decides when it records.
     Demo& Recorder() {
         if (!mDemo.RecordingOn() && !mDemo.PlayingOn())
-            mDemo.StartRecording(mTypedText);
+            mDemo.StartRecording(kRecordTypedText);
         return mDemo;
     }
     // Playback ran out: the run goes on live.
@@ -184,7 +181,6 @@ private:
 
     LarkAppBase& mApp;
     Demo mDemo;
-    bool mTypedText = false;
     bool mRunningAhead = false;
     double mSpeedBeforePause = 1.0;
 };
@@ -417,17 +413,6 @@ void AppDemoHooks::ShowMarkerList() {
 }
 
 }  // namespace
-
-bool RecordingAskedFor(const std::vector<std::string>& arguments) {
-    for (const std::string& argument : arguments) {
-        std::string name = argument.substr(0, argument.find('='));
-        if (!name.empty() && name.front() == '"')
-            name.erase(0, 1);
-        if (name == "-record" || name == "-recnum")
-            return true;
-    }
-    return false;
-}
 
 std::unique_ptr<DemoHooks> MakeAppDemoHooks(LarkAppBase& app) {
     return std::make_unique<AppDemoHooks>(app);

@@ -4,9 +4,9 @@
 //     app.SetDemoHooks(Lark::MakeAppDemoHooks(app));   // before Init
 //
 // What the hooks add to the application's own demo points:
-// - typed text (characters and the keys that type them) is recorded only when "-record" or
-//   "-recnum" is on the command line; the clipboard's contents are never recorded (the string
-//   sync records an unavailable clipboard, and playback answers that);
+// - typed text (characters and the keys that type them) is recorded in every demo; the
+//   clipboard's contents are never recorded (the string sync records an unavailable clipboard,
+//   and playback answers that);
 // - playback keys: speed ("+", "-", "="), jumps ("0", "4" to "9", "N"), fast forward ("M"),
 //   pause ("P"), mute ("S") and the two prompts ("J" Jump To Time, a typed time; "L" Marker
 //   List, one question per marker);
@@ -29,9 +29,5 @@ std::unique_ptr<DemoHooks> MakeAppDemoHooks(LarkAppBase& app);
 
 // The demo behind the application's hooks, or null when other hooks are installed.
 Demo* GetAppDemo(LarkAppBase& app);
-
-// True when the arguments ask for a recording explicitly ("-record", "-recnum", with or without a
-// value).
-bool RecordingAskedFor(const std::vector<std::string>& arguments);
 
 }  // namespace Lark

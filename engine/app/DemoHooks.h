@@ -28,8 +28,9 @@ public:
     // ---- Files ----
     // Playback: loads the demo file (it sets the seed); false with the error text to show.
     virtual bool LoadDemoFile(std::string& error) = 0;
-    // Recording: writes the demo file (failures are swallowed).
-    virtual void SaveDemoFile() = 0;
+    // Recording: writes the demo file. False when nothing was written (not recording, or the
+    // file could not be written: that is logged as an error naming the file).
+    virtual bool SaveDemoFile() = 0;
     // Playback at start-up: reads the first command header and the screen-mode record that a
     // demo starts with, and sets the application's mode fields.
     virtual void ReadStartScreenMode() = 0;

@@ -1,6 +1,7 @@
 // The developer keys, the statistics overlay, screenshots and the image dump.
 #include "engine/app/DevKeys.h"
 
+#include "base/foundation/log.h"
 #include "base/util/StringHelpers.h"
 #include "base/util/Utilities.h"
 #include "engine/app/LarkAppBase.h"
@@ -20,9 +21,11 @@
 #include "platform/time.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -47,6 +50,12 @@ std::string Folder(const std::string& name) {
     if (!folder.empty() && folder.back() != '/')
         folder += '/';
     return folder + name + "/";
+}
+
+// Faults of the developer aids' files.
+ostra::LogChannel& DevLog() {
+    static ostra::LogChannel channel("Lark.DevKeys", ostra::kLogErrorFlag, 0);
+    return channel;
 }
 
 std::string Kilobytes(std::int64_t bytes) {
@@ -116,12 +125,18 @@ bool DebugKeyDown(LarkAppBase& app, int key) {
                 app.mStepMode = 1;
             }
             return true;
-        case kKeyF11:
-            if (held(VK_SHIFT))
-                DumpImageList(app);
-            else
-                TakeScreenshot(app);
+        case kKeyF11: {
+            const bool dump = held(VK_SHIFT);
+            errno = 0;
+            if ((dump ? DumpImageList(app) : TakeScreenshot(app)).empty()) {
+                const int error = errno;
+                DevLog().record() << (dump ? "The image list" : "The screenshot")
+                                  << " could not be written to " << Folder(dump ? "_dump" : "_screenshots")
+                                  << (error != 0 ? std::string(": ") + std::strerror(error) : std::string())
+                                  << std::endl;
+            }
             return true;
+        }
         default:
             return false;
     }

@@ -2,6 +2,7 @@
 // the registry, the command line and the cursor choice.
 #include "engine/app/LarkAppBase.h"
 
+#include "base/foundation/log.h"
 #include "base/pak/PakInterface.h"
 #include "base/resources/resource_manager.h"
 #include "base/util/Utilities.h"
@@ -15,6 +16,7 @@
 #include "engine/media/DSoundManager.h"
 #include "engine/media/MusicInterface.h"
 #include "engine/media/VideoImage.h"
+#include "engine/resources/AppHelpers.h"
 #include "engine/resources/ImageLinkCache.h"
 #include "engine/resources/ResourceManager.h"
 #include "engine/widgets/Widget.h"
@@ -25,6 +27,7 @@
 #include "platform/messagebox.h"
 #include "platform/registry.h"
 #include "platform/shell.h"
+#include "platform/signals.h"
 #include "platform/threads.h"
 #include "platform/time.h"
 
@@ -45,8 +48,16 @@ namespace {
 
 LarkAppBase* gApp = nullptr;
 
+// The application object's own records on the default log: what it did, not faults.
+ostra::LogChannel& AppLog() {
+    static ostra::LogChannel channel(static_cast<const char*>(nullptr), ostra::kLogInfoFlag, 0);
+    return channel;
+}
+
 // Process exit code of a refused command line or demo.
 constexpr int kExitBadCommandLine = 2;
+// Process exit code of a run without a window that found another copy running.
+constexpr int kExitAnotherInstance = 3;
 
 std::wstring Widen(const std::string& text) {
     return std::wstring(text.begin(), text.end());
@@ -91,6 +102,8 @@ CursorChoice ChooseCursor(int kind, bool hasImage, bool customCursors, bool play
 }
 
 bool IsRelativeDemoPath(const std::string& path) {
+    if (!path.empty() && path[0] == '/')
+        return false;  // a full path of this system
     return path.size() < 2 || (path[1] != ':' && (path.size() < 3 || path[2] != '\\'));
 }
 
@@ -192,6 +205,8 @@ LarkAppBase::~LarkAppBase() {
     gApp = nullptr;
     if (mDemo && mRecording)
         mDemo->SaveDemoFile();
+    if (mAppDataFolderSet)
+        SetAppDataFolder("");
     if (mInstanceMutex)
         CloseHandle(mInstanceMutex);
 }
@@ -222,6 +237,17 @@ void LarkAppBase::Init() {
     CreateResourceManager();
     RegisterResourceLoaders();
     ReadFromRegistry();
+    // The application data folder: where the demos, screenshots and image dumps go, per user
+    // (an installation's own folder is often not writable). One set before (a tool, a test) is
+    // kept.
+    if (GetAppDataFolder().empty()) {
+        const std::string common = GetCommonAppDataFolder();
+        if (!common.empty()) {
+            SetAppDataFolder(common + "/" + mCompanyName + "/" + mProductName + "/");
+            mAppDataFolderSet = true;
+            mDemoFileName = InAppDataFolder(mDemoFileName);
+        }
+    }
     if (!mCommandLineParsed) {
         mRecording = true;
         mPlaying = false;
@@ -405,10 +431,8 @@ void LarkAppBase::MakeWindow() {
 void LarkAppBase::SwitchScreenMode(bool windowed, bool is3D, bool force) {
     if (mShuttingDown)
         return;
-    char record[96];
-    std::snprintf(record, sizeof record, "LarkAppBase::SwitchScreenMode(%d, %d, %d)", windowed ? 1 : 0,
-                  is3D ? 1 : 0, force ? 1 : 0);
-    OutputDebugStringA(record);
+    AppLog().record() << "LarkAppBase::SwitchScreenMode(" << (windowed ? 1 : 0) << ", " << (is3D ? 1 : 0)
+                      << ", " << (force ? 1 : 0) << ")" << std::endl;
     bool effective = windowed && !mWindowedRefused;
     if (effective == mWindowedRequested && !force)
         return;
@@ -446,6 +470,12 @@ void LarkAppBase::Shutdown() {
 void LarkAppBase::OnAnotherInstance() {
     if (!mSingleInstance)
         return;
+    if (platform::chosen_backend() == platform::Backend::headless) {
+        // No window to bring forward, and a run that did nothing must not pass for one that ran.
+        ShowFatalError("Another copy of " + mProductName +
+                       " is running for this user; a run without a window does not start beside it.");
+        std::exit(kExitAnotherInstance);
+    }
     PostMessageW(HWND_BROADCAST, mNotifyMessage, 0, 0);
     std::exit(0);
 }
@@ -481,7 +511,9 @@ void LarkAppBase::Start() {
     ProcessSafeDeleteList();
     mRunning = false;
     StopCursorThread();
-    OutputDebugStringA(RunStatistics((timeGetTime() - started) / 1000.0).c_str());
+    std::string statistics = RunStatistics((timeGetTime() - started) / 1000.0);
+    statistics.erase(std::remove(statistics.begin(), statistics.end(), '\r'), statistics.end());
+    AppLog().record() << statistics << std::flush;
     timeEndPeriod(1);
     AfterMainLoop();
     WriteToRegistry();
@@ -500,8 +532,9 @@ std::string LarkAppBase::RunStatistics(double seconds) const {
     add("Draw Count    = %d\r\n", mDrawCount);
     add("Draw Time     = %d\r\n", mDrawTime);
     add("Screen Blt    = %d\r\n", mLastPresentDuration);
-    if (mDrawTime + mLastPresentDuration > 0)
-        add("Avg FPS       = %d\r\n", mDrawCount * 1000 / (mDrawTime + mLastPresentDuration));
+    // Frames presented per second of the run (drawing time alone would make it thousands).
+    if (seconds > 0)
+        add("Avg FPS       = %d\r\n", static_cast<int>(std::lround(mDrawCount / seconds)));
     return text;
 }
 
@@ -550,6 +583,13 @@ bool LarkAppBase::UpdateAppStep(bool* updated) {
         while (!mShuttingDown && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
             TranslateMessage(&msg);
             DispatchMessageW(&msg);
+        }
+        // A stop signal closes the game as its window's close button does.
+        if (!mShuttingDown && platform::take_stop_request()) {
+            if (mMainWindow)
+                PostMessageW(mMainWindow, WM_CLOSE, 0, 0);
+            else
+                Shutdown();
         }
         if (mDemo && Playing())
             mDemo->PlaybackStep();
@@ -922,13 +962,10 @@ LRESULT LarkAppBase::HandleMessage(HWND window, UINT message, WPARAM wParam, LPA
         return DefWindowProcW(window, message, wParam, lParam);
     }
     switch (message) {
-        case WM_DESTROY: {
-            char text[64];
-            std::snprintf(text, sizeof text, "DESTROYED HWND: %d\r\n",
-                          static_cast<int>(reinterpret_cast<std::intptr_t>(window)));
-            OutputDebugStringA(text);
+        case WM_DESTROY:
+            AppLog().record() << "DESTROYED HWND: "
+                              << static_cast<int>(reinterpret_cast<std::intptr_t>(window)) << std::endl;
             break;
-        }
         case WM_SIZE: {
             int cw = LOWORD(lParam), ch = HIWORD(lParam);
             int ww = mD3D ? mD3D->GetClientWidth() : 0, wh = mD3D ? mD3D->GetClientHeight() : 0;
@@ -1503,10 +1540,16 @@ void LarkAppBase::ParseCommandLineText(const std::string& text) {
     flush();
 }
 
+std::string LarkAppBase::InAppDataFolder(const std::string& path) {
+    return IsRelativeDemoPath(path) ? GetAppDataFolder() + path : path;
+}
+
 int LarkAppBase::NextDemoNumber(const std::string& prefix, int keep, bool deleteOldest) {
     std::vector<int> numbers;
     std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(".", ec)) {
+    // The numbered demos are counted where they are written.
+    const std::string folder = GetAppDataFolder().empty() ? std::string(".") : GetAppDataFolder();
+    for (const auto& entry : std::filesystem::directory_iterator(platform::resolve_path(folder), ec)) {
         std::string file = entry.path().filename().string();
         if (file.size() <= prefix.size() + 4 || file.compare(0, prefix.size(), prefix) != 0)
             continue;
@@ -1522,7 +1565,8 @@ int LarkAppBase::NextDemoNumber(const std::string& prefix, int keep, bool delete
         return 0;
     std::sort(numbers.begin(), numbers.end());
     if (deleteOldest && keep - 1 < static_cast<int>(numbers.size())) {
-        std::filesystem::remove(prefix + std::to_string(numbers.front()) + ".dmo", ec);
+        std::filesystem::remove(
+            platform::resolve_path(InAppDataFolder(prefix + std::to_string(numbers.front()) + ".dmo")), ec);
     }
     return numbers.back();
 }
@@ -1535,7 +1579,8 @@ bool LarkAppBase::HandleCommandLineParam(const std::string& name, const std::str
         mPlaying = true;
         mRecording = false;
         int k = std::max(std::atoi(value.c_str()) - 1, 0);
-        mDemoFileName = mDemoPrefix + std::to_string(NextDemoNumber(mDemoPrefix, 0, false) - k) + ".dmo";
+        mDemoFileName =
+            InAppDataFolder(mDemoPrefix + std::to_string(NextDemoNumber(mDemoPrefix, 0, false) - k) + ".dmo");
     } else if (name == "-record") {
         mRecording = true;
         mPlaying = false;
@@ -1545,9 +1590,10 @@ bool LarkAppBase::HandleCommandLineParam(const std::string& name, const std::str
         int keep = std::atoi(value.c_str());
         if (keep <= 0)
             keep = 5;
-        mDemoFileName = mDemoPrefix + std::to_string(NextDemoNumber(mDemoPrefix, keep, true) + 1) + ".dmo";
+        mDemoFileName = InAppDataFolder(mDemoPrefix +
+                                        std::to_string(NextDemoNumber(mDemoPrefix, keep, true) + 1) + ".dmo");
     } else if (name == "-demofile") {
-        mDemoFileName = value;
+        mDemoFileName = InAppDataFolder(value);
     } else if (name == "-crash") {
         std::abort();
     } else if (name == "-screensaver") {

@@ -294,9 +294,12 @@ public:
     virtual void ParseCommandLineText(const std::string& text);
     virtual bool HandleCommandLineParam(const std::string& name, const std::string& value);
     virtual bool HandleUnknownParam(const std::string& name, const std::string& value);
-    // The highest numbered demo (prefix + N + ".dmo") in the working directory, 0 when none;
-    // deletes the lowest one first when asked and keep - 1 is below their count.
+    // The highest numbered demo (prefix + N + ".dmo") in the application data folder (the working
+    // directory while none is set), 0 when none; deletes the lowest one first when asked and
+    // keep - 1 is below their count.
     static int NextDemoNumber(const std::string& prefix, int keep, bool deleteOldest);
+    // A relative path prefixed with the application data folder; other paths as they are.
+    static std::string InAppDataFolder(const std::string& path);
 
     // ---- Cursors
     void SetCursor(int kind) override;
@@ -539,6 +542,7 @@ protected:
     bool mInitialized = false;
     bool mRunning = false;
     bool mRegistryRead = false;
+    bool mAppDataFolderSet = false;  // Init set the application data folder (cleared again at the end)
     bool mWindowDisabled = false;
     bool mCtrlDown = false;
     bool mAltDown = false;

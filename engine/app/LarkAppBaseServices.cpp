@@ -96,9 +96,9 @@ void AppHostAdapters::Crashes::CopyToClipboard(const std::string& text) {
 }
 
 bool AppHostAdapters::Crashes::SaveDemoForCrash(std::string& demoFile) {
+    // Only a demo that was written goes with the report.
     bool saved = false;
-    if (mApp.mDemo && mApp.mRecording) {
-        mApp.mDemo->SaveDemoFile();
+    if (mApp.mDemo && mApp.mRecording && mApp.mDemo->SaveDemoFile()) {
         demoFile = mApp.mDemoFileName;
         saved = true;
     }

@@ -2,6 +2,7 @@
 
 #include "base/foundation/log.h"
 #include "base/foundation/profiler.h"
+#include "base/pak/PakInterface.h"
 #include "base/properties/config_registry.h"
 #include "base/properties/config_value.h"
 #include "base/properties/language_text.h"
@@ -41,6 +42,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <pugixml.hpp>
+#include <stdexcept>
 
 namespace ostra::lark {
 
@@ -94,6 +96,49 @@ bool read_publisher_file(const std::string& path, std::string& language, std::st
     if (publisher.empty())
         publisher = take("publisher", "ostravel42");
     return doc.save_file(real.c_str());
+}
+
+namespace {
+
+// The full path of a file as the game opens it, for messages.
+std::string full_path(const std::string& path) {
+    std::error_code ignored;
+    const std::filesystem::path absolute = std::filesystem::absolute(platform::resolve_path(path), ignored);
+    return absolute.empty() ? path : absolute.lexically_normal().string();
+}
+
+// The reason a data file cannot be used, or "" when it reads as a whole XML document.
+std::string data_file_problem(const std::string& path) {
+    packlib::PakFile* file = packlib::pak_fopen(path.c_str(), "rb");
+    if (!file)
+        return "is missing";
+    std::string bytes;
+    char chunk[65536];
+    for (std::size_t n; (n = packlib::pak_fread(chunk, 1, sizeof chunk, file)) > 0;)
+        bytes.append(chunk, n);
+    packlib::pak_fclose(file);
+    pugi::xml_document document;
+    const pugi::xml_parse_result parsed = document.load_buffer(bytes.data(), bytes.size());
+    if (!parsed)
+        return std::string("is damaged (") + parsed.description() + " at byte " +
+               std::to_string(parsed.offset) + ")";
+    return std::string();
+}
+
+}  // namespace
+
+void require_data_files(const std::string& data_folder, const std::vector<std::string>& files) {
+    bool any = false;
+    for (const std::string& file : files)
+        any = any || packlib::pak_file_exists(file.c_str());
+    std::error_code ignored;
+    if (!any && !std::filesystem::is_directory(platform::resolve_path(data_folder), ignored))
+        throw std::runtime_error("The game's data folder " + full_path(data_folder) + " is missing.");
+    for (const std::string& file : files) {
+        const std::string problem = data_file_problem(file);
+        if (!problem.empty())
+            throw std::runtime_error("The game's data file " + full_path(file) + " " + problem + ".");
+    }
 }
 
 RECT fit_to_work_area(const RECT& work, const RECT& outer, const RECT& client) {

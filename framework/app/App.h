@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace ostra::resources {
 class GroupResourceManager;
@@ -56,6 +57,12 @@ bool read_publisher_file(const std::string& path, std::string& language, std::st
 // The publisher file's path: "./publisher/app.xml" beside the program, or the same name in the
 // per-user data folder when the program's folder cannot be written (an installed game).
 std::string publisher_file_path(const std::string& program_folder);
+
+// Throws std::runtime_error naming the first of the files (paths as the game opens them,
+// pack-aware) that is missing or is not a well-formed XML document, with its full path and the
+// reason; the message names the data folder itself when that is missing. Nothing when all are
+// there and whole.
+void require_data_files(const std::string& data_folder, const std::vector<std::string>& files);
 
 // The outer rectangle that fits a window into the work area, keeping its client aspect ratio,
 // centred.

@@ -85,6 +85,12 @@ void GameApp::Init() {
     if (!IsInitialised())
         return;
 
+    // Without its data the game can show nothing: the run ends here, before the window shows,
+    // with a message naming what is missing.
+    const std::string data = g_data_path.value();
+    lark::require_data_files(data, {data + "/skin_" + language() + ".xml", data + "/common_skin.xml",
+                                    data + language() + ".xml", "data/resources.xml"});
+
     // The registered default of "screen/@acceleration_3d" (true) holds when the key is absent.
     const bool acceleration = lark::ConfigRegistry::user().get_bool("screen/@acceleration_3d", true);
     const bool windowed = !g_full_screen.value();
@@ -93,7 +99,6 @@ void GameApp::Init() {
     else
         mWindowedRequested = windowed;
 
-    const std::string data = g_data_path.value();
     lark::Skin::set_language(language().c_str());
     lark::Skin::set_language_skin_file((data + "/skin_" + language() + ".xml").c_str());
     lark::Skin::set_data_folder(data.c_str());
@@ -115,9 +120,12 @@ void GameApp::Init() {
 
     swtri::InitRoutineTable();
 
-    const std::wstring title = lark::Skin::text("root/application-title");
-    if (!title.empty())
-        mTitle = title;
+    // The product name stays the title when the texts have none (never the text's key).
+    if (lark::Skin::text_exists("root/application-title")) {
+        const std::wstring title = lark::Skin::text("root/application-title");
+        if (!title.empty())
+            mTitle = title;
+    }
     if (mMainWindow)
         SetWindowTextW(mMainWindow, mTitle.c_str());
 
@@ -177,8 +185,10 @@ void GameApp::on_update_error(const std::exception& error) {
 bool GameApp::HandleUnknownParam(const std::string& name, const std::string& value) {
     if (name == "--headless")
         return true;
+    // The command line's parser splits a word at its first "=": a file name may hold one.
+    const std::string whole = value.empty() ? name : name + "=" + value;
     for (const std::string& word : own_parameters_)
-        if (name == word)
+        if (name == word || whole == word)
             return true;
     return lark::App::HandleUnknownParam(name, value);
 }
@@ -217,6 +227,7 @@ void GameApp::show_global_error() {
         // Without a usable notice the game cannot go on: tell the user and end the run.
         ostra::anonymous_log0.record() << "The error notice cannot be shown: " << error.what() << std::endl;
         ShowMessageBox(last_error_ + "\n" + error.what(), mProductName, MB_OK | MB_ICONERROR);
+        ended_by_failure_ = true;
         screens_->clear();
         Shutdown();
     }

@@ -77,6 +77,9 @@ public:
 
     // The message of the last error the update turned into the notice ("" when none).
     const std::string& last_error() const noexcept { return last_error_; }
+    // True when the run ended because an error left the game unable to go on (not even its
+    // error notice could be shown).
+    bool ended_by_failure() const noexcept { return ended_by_failure_; }
 
 private:
     void on_update_error(const std::exception& error);
@@ -85,6 +88,7 @@ private:
     std::unique_ptr<lark::MusicPlayer> music_;
     gui::ScreenSystem* screens_ = nullptr;
     std::string last_error_;
+    bool ended_by_failure_ = false;
     std::string product_version_ = kProductVersion;
     std::vector<std::string> own_parameters_;
 };

@@ -1,5 +1,7 @@
 #include "tools/varnwick/program.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -23,8 +25,10 @@
 #include "game/app/game_screen_system.h"
 #include "game/app/session_controller.h"
 #include "game/screens/game_screens_context.h"
+#include "platform/driver_choice.h"
 #include "platform/headless.h"
 #include "platform/shell.h"
+#include "platform/signals.h"
 #include "platform/window.h"
 
 namespace ostra::varnwick {
@@ -48,6 +52,9 @@ bool is_web_address(const std::string& url) {
             return false;
     return true;
 }
+
+// What the program tells of its run (information, not faults).
+LogChannel program_log("Varnwick.Program", kLogInfoFlag, 0);
 
 std::string trim(const std::string& text) {
     const std::size_t first = text.find_first_not_of(" \t\r\n");
@@ -107,7 +114,7 @@ std::vector<std::string> open_exit_time_files(const std::string& folder,
             continue;
         if (file.extension() != ".url") {
             // A program that lies in the installation is never started from here.
-            ostra::anonymous_log0.record() << "Not starting " << file.string() << std::endl;
+            program_log.record() << "Not starting " << file.string() << std::endl;
             continue;
         }
         std::ifstream in(file, std::ios::binary);
@@ -116,7 +123,7 @@ std::vector<std::string> open_exit_time_files(const std::string& folder,
             continue;
         const std::string url = parse_url_file(text);
         if (url.empty()) {
-            ostra::anonymous_log0.record() << "No web address in " << file.string() << std::endl;
+            program_log.record() << "No web address in " << file.string() << std::endl;
             continue;
         }
         open_url(url);
@@ -151,20 +158,100 @@ void use_program_allocator_settings() {
     mallopt(M_TRIM_THRESHOLD, kKeptFreeHeap);
 }
 
+const char* usage_text() {
+    return "Usage: varnwick [OPTION]...\n"
+           "Plays Varnwick, a shop time-management game, in a window.\n"
+           "\n"
+           "  --headless          run without a window (as VARNWICK_HEADLESS=1 does)\n"
+           "  --script FILE       run headless on the virtual clock from a script of play;\n"
+           "                      the exit status is 0 when the game ended by itself\n"
+           "  -play               replay the last run's demo\n"
+           "  -playnum=N          replay the N-th newest numbered demo\n"
+           "  -record             record the run as a demo (done by default)\n"
+           "  -recnum=N           record into a new numbered demo, keeping the newest N\n"
+           "  -demofile=FILE      the demo file to record or replay\n"
+           "  -changedir=FOLDER   read the game's data from FOLDER instead of the program's\n"
+           "  -screensaver        run as a screensaver (a second copy may run)\n"
+           "  -crash              report a crash at once (to try the crash reporter)\n"
+           "  -h, --help          show this help and exit\n";
+}
+
+ProgramOptions parse_program_options(int argc, const char* const* argv) {
+    // The engine's own switches, read again by the engine from the process's command line.
+    static const char* const engine_switches[] = {"-play",     "-playnum", "-record",      "-recnum",
+                                                  "-demofile", "-crash",   "-screensaver", "-changedir"};
+    ProgramOptions options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (word == "-h" || word == "--help") {
+            options.help = true;
+        } else if (word == "--headless") {
+            options.headless = true;
+        } else if (word == "--script") {
+            if (i + 1 >= argc) {
+                options.error = "--script needs a file";
+                return options;
+            }
+            options.script_file = argv[++i];
+        } else {
+            const std::string name = word.substr(0, word.find('='));
+            bool known = false;
+            for (const char* engine_switch : engine_switches)
+                known = known || name == engine_switch;
+            if (!known) {
+                options.error = "unknown option " + word;
+                return options;
+            }
+        }
+    }
+    return options;
+}
+
+namespace {
+
+// Exit statuses besides 0 (a normal end) and the script's own.
+constexpr int kExitStartFailed = -1;    // the game could not start or could not go on
+constexpr int kExitBadCommandLine = 2;  // an option the program does not know, a script it cannot read
+
+// Tells the player why the game cannot run: one line on the standard error, and in a window a
+// message box as well.
+void report_failure(const std::string& text) {
+    std::fprintf(stderr, "varnwick: %s\n", text.c_str());
+    std::fflush(stderr);
+    if (platform::chosen_backend() != platform::Backend::headless)
+        report_error(text.c_str(), kProductName, 0, nullptr, nullptr);
+}
+
+}  // namespace
+
 int run_program(int argc, char** argv) {
     use_program_allocator_settings();
-    std::string script_file;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--headless") == 0)
-            setenv("VARNWICK_HEADLESS", "1", 1);
-        else if (std::strcmp(argv[i], "--script") == 0 && i + 1 < argc)
-            script_file = argv[++i];
+    const ProgramOptions options = parse_program_options(argc, argv);
+    if (!options.error.empty()) {
+        std::fprintf(stderr, "varnwick: %s\n%s", options.error.c_str(), usage_text());
+        return kExitBadCommandLine;
     }
-    if (!script_file.empty()) {
+    if (options.help) {
+        std::fputs(usage_text(), stdout);
+        return 0;
+    }
+    std::ifstream script;
+    if (!options.script_file.empty()) {
+        script.open(options.script_file);
+        if (!script) {
+            std::fprintf(stderr, "varnwick: cannot read the script %s: %s\n", options.script_file.c_str(),
+                         std::strerror(errno));
+            return kExitBadCommandLine;
+        }
         // A scripted run is headless and runs on the virtual clock, one frame per step.
         setenv("VARNWICK_HEADLESS", "1", 1);
         platform::headless::use_virtual_clock(true, 100000);
     }
+    if (options.headless)
+        setenv("VARNWICK_HEADLESS", "1", 1);
+    // SIGTERM and SIGINT close the game as its window's close button does; caught before the
+    // window system starts, so that it keeps these handlers.
+    platform::catch_stop_signals();
 
     ProfileScope scope("Main");
 
@@ -180,7 +267,7 @@ int run_program(int argc, char** argv) {
         std::error_code error;
         folder = std::filesystem::path(module.str()).parent_path().string();
         if (!folder.empty()) {
-            ostra::anonymous_log0.record() << "Program folder: " << folder << std::endl;
+            program_log.record() << "Program folder: " << folder << std::endl;
             std::filesystem::current_path(folder, error);
         }
     }
@@ -188,26 +275,26 @@ int run_program(int argc, char** argv) {
     gui::set_logo_screen_factory(&make_logo_screen);
     gui::install_campaign_screens();
     auto app = std::make_unique<GameApp>();
-    if (!script_file.empty()) {
+    if (!options.script_file.empty()) {
         app->accept_parameter("--script");
-        app->accept_parameter(script_file);
+        app->accept_parameter(options.script_file);
     }
     int script_result = 0;
     try {
         app->Init();
         app->MakeWindow();
-        if (script_file.empty()) {
+        if (options.script_file.empty())
             app->Start();
-        } else {
-            std::ifstream script(script_file);
-            if (!script)
-                throw std::runtime_error("Cannot read the script " + script_file);
+        else
             script_result = run_script(*app, script, std::cout);
-        }
     } catch (const std::exception& failure) {
-        report_exception(failure, 0, nullptr, nullptr);
+        report_failure(failure.what());
         app.reset();
-        return -1;
+        return kExitStartFailed;
+    }
+    if (app->ended_by_failure()) {
+        app.reset();
+        return kExitStartFailed;
     }
     lark::ConfigRegistry::user().set_bool("screen/@full_screen", !app->windowed());
     app.reset();

@@ -20,8 +20,25 @@
 namespace ostra::varnwick {
 
 // Options: --headless (no window), --script FILE (a scripted headless run on the virtual clock;
-// the exit code is then run_script's).
+// the exit code is then run_script's), -h/--help (the usage, exit 0) and the engine's switches
+// ("-play", "-recnum=N", ...). An unknown option prints the usage and answers 2, so does a script
+// that cannot be read (one line naming it). A start that fails (no data, a broken data file)
+// tells why on the standard error, in a message box as well when a window was to show, and
+// answers -1. SIGTERM and SIGINT close the game as its window's close button does.
 int run_program(int argc, char** argv);
+
+// The command line as the program reads it: its own options and the engine's switches
+// (accepted here, read by the engine itself).
+struct ProgramOptions {
+    bool help = false;
+    bool headless = false;
+    std::string script_file;
+    std::string error;  // the first word the program does not take, "" when none
+};
+ProgramOptions parse_program_options(int argc, const char* const* argv);
+
+// The usage the program prints for --help and after an unknown option.
+const char* usage_text();
 
 // The allocator settings run_program starts with: blocks up to 32 MB (frame-sized pictures,
 // render targets and their read-back copies, made and freed at every screen change) come from

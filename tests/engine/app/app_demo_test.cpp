@@ -1,6 +1,8 @@
 // A headless run recorded by the application's demo hooks and played back: the widgets receive
-// the same input at the same update steps, the system's mouse is where it was, and the device
-// shows the same frames.
+// the same input (typed text included) at the same update steps, the system's mouse is where it was, and the
+// device shows the same frames.
+#include "base/util/CrashCatcher.h"
+#include "base/util/Utilities.h"
 #include "engine/app/AppDemo.h"
 #include "engine/app/Demo.h"
 #include "engine/app/LarkAppBase.h"
@@ -16,9 +18,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
@@ -63,6 +67,7 @@ public:
         Log("key " + std::to_string(key));
         MarkDirty();
     }
+    void KeyChar(wchar_t character) override { Log("char " + std::to_string(static_cast<int>(character))); }
     void Draw(Lark::Graphics* g) override {
         g->SetColor(Lark::Color(0, 0, 0));
         g->FillRect(0, 0, mWidth, mHeight);
@@ -145,16 +150,18 @@ TEST_F(AppDemoTest, APlayedBackRunSeesTheSameInputAndFrames) {
         app.GetWidgetManager()->AddWidget(&pad);
         app.GetWidgetManager()->SetFocus(&pad);
         HWND window = app.GetWindow();
+        // Shown and focused, as the main loop's start leaves it: keys go to the focused window.
+        ShowWindow(window, SW_SHOW);
         platform::headless::focus(window);
         // Input arrives between passes, as the window system delivers it.
         struct Input {
             int pass;
-            int kind;  // 0 move, 1 down, 2 up, 3 key
+            int kind;  // 0 move, 1 down, 2 up, 3 key, 4 typed text (a name, as a player types it)
             int x, y;
         };
-        const Input script[] = {{10, 0, 40, 30},   {12, 0, 45, 28},   {14, 1, 45, 28},
-                                {15, 2, 45, 28},   {30, 0, 200, 180}, {31, 3, VK_F9, 0},
-                                {45, 0, 190, 170}, {46, 1, 190, 170}, {47, 2, 190, 170}};
+        const Input script[] = {{10, 0, 40, 30},   {12, 0, 45, 28},   {14, 1, 45, 28}, {15, 2, 45, 28},
+                                {30, 0, 200, 180}, {31, 3, VK_F9, 0}, {38, 4, 0, 0},   {45, 0, 190, 170},
+                                {46, 1, 190, 170}, {47, 2, 190, 170}};
         std::size_t next = 0;
         for (int pass = 0; pass < 120; ++pass) {
             while (next < std::size(script) && script[next].pass == pass) {
@@ -168,6 +175,9 @@ TEST_F(AppDemoTest, APlayedBackRunSeesTheSameInputAndFrames) {
                         break;
                     case 2:
                         platform::headless::mouse_up(window, platform::headless::Button::left, in.x, in.y);
+                        break;
+                    case 4:
+                        platform::headless::type_text("Zed");
                         break;
                     default:
                         platform::headless::key_down(static_cast<UINT>(in.x));
@@ -185,6 +195,10 @@ TEST_F(AppDemoTest, APlayedBackRunSeesTheSameInputAndFrames) {
     }
     ASSERT_FALSE(recordedLog.empty());
     ASSERT_GT(recordedSteps, 20);
+    // A demo recorded without asking for it keeps the typed text too.
+    ASSERT_EQ(std::count_if(recordedLog.begin(), recordedLog.end(),
+                            [](const std::string& line) { return line.find(" char ") != std::string::npos; }),
+              3);
 
     HashApp app;
     app.mPlaying = true;
@@ -301,20 +315,61 @@ TEST_F(AppDemoTest, JumpToTimeTakesATypedTime) {
     }
 }
 
-TEST_F(AppDemoTest, RecordingIsAskedForByItsSwitches) {
-    struct Case {
-        std::vector<std::string> arguments;
-        bool asked;
-    };
-    const Case cases[] = {
-        {{"game"}, false},
-        {{"game", "-record"}, true},
-        {{"game", "-recnum=3"}, true},
-        {{"game", "-play", "-demofile=x.dmo"}, false},
-        {{"game", "-recordings"}, false},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(Lark::RecordingAskedFor(c.arguments), c.asked) << c.arguments.back();
+// The demos live in the per-user application data folder (the common data folder, the company,
+// the product): the default file, numbered demos and a relative "-demofile" name go there, a full
+// path stays as given. A demo that cannot be written is not reported as saved.
+TEST_F(AppDemoTest, DemosLiveInTheApplicationDataFolder) {
+    setenv("XDG_DATA_HOME", folder.path("home").c_str(), 1);
+    const std::string games = folder.path("home") + "/Co/Game/";
+    std::filesystem::create_directories(games);
+    for (int n = 3; n <= 7; ++n)
+        folder.write("home/Co/Game/larkapp" + std::to_string(n) + ".dmo", "old");
+    {
+        HashApp app;
+        app.mCompanyName = "Co";
+        app.mProductName = "Game";
+        app.mRecording = true;
+        app.Init();
+        ASSERT_TRUE(app.IsInitialised());
+        EXPECT_EQ(Lark::GetAppDataFolder(), games);
+        EXPECT_EQ(app.mDemoFileName, games + "larkapp.dmo");
+        const struct {
+            const char* line;
+            std::string file;
+        } cases[] = {
+            {"-demofile=mine.dmo", games + "mine.dmo"},
+            {"-demofile=/elsewhere/mine.dmo", "/elsewhere/mine.dmo"},
+            {"-recnum", games + "larkapp8.dmo"},  // keeps five: the oldest goes
+            {"-playnum=1", games + "larkapp7.dmo"},
+        };
+        for (const auto& c : cases) {
+            app.ParseCommandLineText(c.line);
+            EXPECT_EQ(app.mDemoFileName, c.file) << c.line;
+        }
+        EXPECT_FALSE(std::filesystem::exists(games + "larkapp3.dmo"));
+        app.mPlaying = false;
+        app.mRecording = true;
+        app.mDemoFileName = games + "larkapp.dmo";
+        for (int pass = 0; pass < 20; ++pass)
+            app.Pass();
+    }
+    EXPECT_TRUE(std::filesystem::exists(games + "larkapp.dmo")) << "written when the application ends";
+    EXPECT_EQ(Lark::GetAppDataFolder(), "") << "forgotten with the application that set it";
+
+    // A folder that cannot be made (a file stands in its way): the crash report gets no demo.
+    folder.write("blocked", "a file");
+    HashApp app;
+    app.mRecording = true;
+    app.mDemoFileName = folder.path("blocked") + "/run.dmo";
+    app.Init();
+    for (int pass = 0; pass < 20; ++pass)
+        app.Pass();
+    Lark::CrashHost* host = Lark::SetCrashHost(nullptr);
+    Lark::SetCrashHost(host);
+    ASSERT_NE(host, nullptr);
+    std::string demo = "none";
+    EXPECT_FALSE(host->SaveDemoForCrash(demo));
+    EXPECT_EQ(demo, "none");
 }
 
 }  // namespace

@@ -303,7 +303,10 @@ TEST_F(ServicesTest, CursorThreadPollsUntilShutdown) {
 class FakeDemo : public Lark::DemoHooks {
 public:
     bool LoadDemoFile(std::string&) override { return true; }
-    void SaveDemoFile() override { calls.push_back("save"); }
+    bool SaveDemoFile() override {
+        calls.push_back("save");
+        return true;
+    }
     void ReadStartScreenMode() override {}
     void RecordMessage(const Lark::DeferredMessage& m) override {
         calls.push_back("message " + std::to_string(m.message));

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <memory>
 
@@ -279,7 +280,8 @@ TEST_F(DevKeysTest, FrameMaximaLastAHundredPasses) {
     app->GetWidgetManager()->AddWidget(&picture);
 }
 
-// The run statistics written when the loop ends, read back line by line.
+// The run statistics written when the loop ends, read back line by line: the average frame rate
+// is the frames presented per second of the run.
 TEST_F(DevKeysTest, RunStatisticsAddDrawTimeScreenBltAndAverageRate) {
     SlowPicture slow;
     slow.Resize(0, 0, 10, 10);
@@ -297,8 +299,7 @@ TEST_F(DevKeysTest, RunStatisticsAddDrawTimeScreenBltAndAverageRate) {
                   "Seconds       = 2.5\r\nSleep Count   = %d\r\nUpdate Count  = %d\r\nDraw Count    = %d\r\n"
                   "Draw Time     = %d\r\nScreen Blt    = %d\r\nAvg FPS       = %d\r\n",
                   app->GetSleepCount(), app->GetUpdateCount(), app->GetDrawCount(), app->GetDrawTime(),
-                  app->GetLastPresentDuration(),
-                  app->GetDrawCount() * 1000 / (app->GetDrawTime() + app->GetLastPresentDuration()));
+                  app->GetLastPresentDuration(), static_cast<int>(std::lround(app->GetDrawCount() / 2.5)));
     EXPECT_EQ(app->RunStatistics(2.5), expected);
 }
 

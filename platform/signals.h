@@ -1,0 +1,27 @@
+// The stop signals: a program that catches them is asked to stop (SIGTERM from the system or a
+// session manager, SIGINT from a terminal's Ctrl+C) instead of being ended where it stands, so
+// that it can close as its window's close button closes it and keep what it has to keep. The
+// program's loop takes the request; a second signal of the same kind ends the process as the
+// system's default would, so that a stop that hangs can still be forced.
+//
+//     platform::catch_stop_signals();             // once, at the program's start
+//     ...
+//     if (platform::take_stop_request()) close(); // in the loop
+//
+// The handler only sets a flag: any thread may take it. Installed before the window system
+// starts, the handlers are the ones the process keeps (SDL leaves handlers it finds alone).
+#pragma once
+
+namespace platform {
+
+// From now on SIGTERM and SIGINT ask the program to stop instead of ending it. Answers false when
+// the system refused to install a handler.
+bool catch_stop_signals();
+
+// True when a stop was asked for since the last call; the request is taken (cleared).
+bool take_stop_request();
+
+// Asks for a stop as the signals do (for the program's own use and for tests).
+void request_stop();
+
+}  // namespace platform
