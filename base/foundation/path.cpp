@@ -1,5 +1,6 @@
 #include "base/foundation/path.h"
 
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -189,8 +190,14 @@ bool create_directories(const char* path) {
         result.append(component);
         if (component == "." || component == "..")
             continue;
-        if (!file_exists(result) && !CreateDirectoryA(result.c_str(), nullptr) && !file_exists(result))
-            return false;
+        if (!file_exists(result) && !CreateDirectoryA(result.c_str(), nullptr)) {
+            // The reason the folder could not be made stays the caller's to report.
+            const int reason = errno;
+            if (!file_exists(result)) {
+                errno = reason;
+                return false;
+            }
+        }
     }
     return true;
 }

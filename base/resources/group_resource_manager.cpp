@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <exception>
 #include <list>
@@ -513,7 +515,8 @@ bool GroupResourceManager::save_state() {
     // A temporary file beside the target replaces it only when written whole, so that a failed
     // or interrupted save leaves the previous file.
     if (!ostra::create_directories(path)) {
-        grm_error().record() << "cannot create the folder of " << path << std::endl;
+        grm_error().record() << "cannot create the folder of " << path << ": " << std::strerror(errno)
+                             << std::endl;
         return false;
     }
     const std::string target = ostra::system_path(path.c_str());
@@ -567,12 +570,13 @@ void GroupResourceManager::stop() {
         per_class[class_name_of(*resource)] += size;
         if (is_nested_key(key) || resource->is_empty())
             continue;
+        // Resources still held when the manager stops are the rule at an orderly end (the
+        // engine's shared images let go of theirs afterwards): information, not faults.
         if (resource->is_in_use())
-            resources_error().record()
-                << resource->path() << " data still using, size: " << size << std::endl;
+            resources_info().record() << resource->path() << " data still using, size: " << size << std::endl;
         if (resource.use_count() > 1)
-            resources_error().record() << resource->path() << " ref counter: " << resource.use_count()
-                                       << ", size: " << size << std::endl;
+            resources_info().record() << resource->path() << " ref counter: " << resource.use_count()
+                                      << ", size: " << size << std::endl;
     }
     for (const auto& [name, size] : per_class)
         resources_info().record() << name << ":" << size << std::endl;

@@ -248,8 +248,9 @@ bool Demo::Save(const std::string& path, const std::string& productVersion) {
         DeleteFileA(previous.c_str());
         MoveFileA(path.c_str(), previous.c_str());
     }
-    if (!folder.empty())
-        MakeFolders(folder);
+    // A folder that cannot be made ends the save with its reason still in errno.
+    if (!folder.empty() && !platform::create_folders(folder))
+        return false;
     DemoFileData data;
     data.seed = mSeed;
     data.productVersion = productVersion;

@@ -314,6 +314,26 @@ private:
     std::map<std::string, std::string> spare_;
 };
 
+// The application layer's own records on the general log: what it did, not faults.
+ostra::LogChannel& app_log() {
+    static ostra::LogChannel channel(static_cast<const char*>(nullptr), ostra::kLogInfoFlag, 0);
+    return channel;
+}
+
+// A configuration file that none of its paths gave: on a first start it simply does not exist
+// yet (the defaults are used and written); one that exists and still cannot be read is a fault.
+void report_unloaded_configuration(const char* kind, const std::vector<std::string>& paths) {
+    std::error_code ignored;
+    for (const std::string& path : paths) {
+        if (std::filesystem::exists(platform::resolve_path(path), ignored)) {
+            ostra::anonymous_log0.record()
+                << "Cannot load " << kind << " configuration file " << path << std::endl;
+            return;
+        }
+    }
+    app_log().record() << "No " << kind << " configuration file yet: the defaults are used" << std::endl;
+}
+
 bool folder_writable(const std::string& folder) {
     std::string real = platform::resolve_path(folder.empty() ? std::string(".") : folder);
     return ::access(real.c_str(), W_OK) == 0;
@@ -347,7 +367,7 @@ App::App() {
 }
 
 App::~App() {
-    ostra::anonymous_log0.record() << "lark::~App()" << std::endl;
+    app_log().record() << "lark::~App()" << std::endl;
     if (screen_system_) {
         screen_system_->clear();
         screen_system_.reset();
@@ -470,7 +490,7 @@ void App::load_configuration() {
          app.load(app_save.c_str())) ||
         app.load(app_path.c_str());
     if (!loaded)
-        ostra::anonymous_log0.record() << "Cannot load application configuration file" << std::endl;
+        report_unloaded_configuration("application", {app_save, app_path});
     if (app.sync_all()) {
         platform::create_folders(app_save.substr(0, app_save.find_last_of("/\\") + 1));
         app.save(app_save.c_str());
@@ -480,7 +500,7 @@ void App::load_configuration() {
     std::string user_file = user_config_path();
     std::string fallback = fallback_user_config_path();
     if (!user.load(user_file.c_str()) && !user.load(fallback.c_str()))
-        ostra::anonymous_log0.record() << "Cannot load user configuration file" << std::endl;
+        report_unloaded_configuration("user", {user_file, fallback});
     user.sync_all();
     platform::create_folders(user_file.substr(0, user_file.find_last_of("/\\") + 1));
     user.save(user_file.c_str());
@@ -654,7 +674,7 @@ bool App::developer_key(int key, bool ctrl) {
         case 'P':
             ostra::Profiler::write_report(1.0f);
             ostra::Profiler::reset();
-            ostra::anonymous_log0.record() << "profile.log updated" << std::endl;
+            app_log().record() << "profile.log updated" << std::endl;
             return true;
         case 'H':
             if (LarkVisualHoldersManager* holders = LarkVisualHoldersManager::instance()) {
@@ -672,8 +692,8 @@ bool App::developer_key(int key, bool ctrl) {
             if (grm) {
                 resources::MemoryUsage usage = grm->memory_usage();
                 std::uint64_t total = usage.total, used = usage.in_use;
-                ostra::anonymous_log0.record() << "Total resources memory: " << total << std::endl;
-                ostra::anonymous_log0.record() << "Using resources memory: " << used << std::endl;
+                app_log().record() << "Total resources memory: " << total << std::endl;
+                app_log().record() << "Using resources memory: " << used << std::endl;
             }
             return true;
         case 'G':

@@ -3,8 +3,13 @@
 #include "base/pak/PakInterface.h"
 #include "platform/files.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 
@@ -66,6 +71,20 @@ std::string product_path() {
     Paths& p = paths();
     std::lock_guard<std::mutex> hold(p.lock);
     return p.product;
+}
+
+std::string folder_write_problem(const std::string& folder) {
+    if (!platform::create_folders(folder))
+        return std::strerror(errno);
+    // A folder may exist and still refuse files (a read-only mount, its permissions): a file
+    // made and removed again tells.
+    const std::string probe = platform::resolve_path(folder) + "/.write-probe-" + std::to_string(getpid());
+    std::FILE* file = std::fopen(probe.c_str(), "wb");
+    if (!file)
+        return std::strerror(errno);
+    std::fclose(file);
+    std::remove(probe.c_str());
+    return std::string();
 }
 
 void set_skin_language(const std::string& language) {

@@ -20,6 +20,10 @@ std::string user_path(const std::string& relative);
 // The per-user product path ("" when none), ending in "/".
 std::string product_path();
 
+// Why files cannot be written into the folder (made first when missing): the system's reason
+// ("Read-only file system", "Permission denied"), or "" when a file can be written there.
+std::string folder_write_problem(const std::string& folder);
+
 // The skin language that localised paths use.
 void set_skin_language(const std::string& language);
 const std::string& skin_language();

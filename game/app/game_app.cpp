@@ -129,6 +129,18 @@ void GameApp::Init() {
     if (mMainWindow)
         SetWindowTextW(mMainWindow, mTitle.c_str());
 
+    // A per-user folder that takes no files keeps nothing of the session: the player hears it
+    // once, at the start, instead of finding the progress gone later.
+    const std::string folder = lark::product_path();
+    if (const std::string problem = lark::folder_write_problem(folder); !problem.empty()) {
+        ostra::anonymous_log0.record()
+            << "The per-user folder " << folder << " cannot be written: " << problem << std::endl;
+        ShowMessageBox(
+            mProductName + " cannot keep anything in " + folder + " (" + problem +
+                "): the players, their progress and the settings of this session are lost when it ends.",
+            mProductName, MB_OK | MB_ICONWARNING);
+    }
+
     if (g_check_updates.value()) {
         std::string address;
         if (lark::Skin* common = lark::Skin::common_skin())

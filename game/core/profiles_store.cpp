@@ -1,6 +1,8 @@
 #include "game/core/profiles_store.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <sstream>
@@ -85,7 +87,8 @@ std::string ProfilesStore::file_bytes(const std::vector<ProfilePtr>& profiles) {
 void ProfilesStore::save() {
     const std::string bytes = file_bytes(profiles_);
     if (!ostra::create_directories(path_)) {
-        log_error.record() << "Profiles not saved: cannot create the folder of " << path_ << std::endl;
+        log_error.record() << "Profiles not saved: cannot create the folder of " << path_ << ": "
+                           << std::strerror(errno) << std::endl;
         return;
     }
     std::string error;

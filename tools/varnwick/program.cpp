@@ -253,11 +253,13 @@ int run_program(int argc, char** argv) {
     // window system starts, so that it keeps these handlers.
     platform::catch_stop_signals();
 
-    ProfileScope scope("Main");
-
     // Every record is off from here on: the log settings beside the program ("varnwick.log.ini",
-    // read at the first record) switch on what is logged, and without them nothing is.
+    // read at the first record) switch on what is logged, and without them nothing is. Set before
+    // anything can write a record (the profiler's first scope may already tell of a refused
+    // priority), so that the settings read at that record are not switched off again.
     set_log_defaults(kLogErrorFlag | kLogWarningFlag | kLogInfoFlag, kLogDefaultsLevel);
+
+    ProfileScope scope("Main");
 
     // The program's folder becomes the working folder, so the data beside it is found from
     // wherever the program was started.

@@ -57,6 +57,41 @@ int wait_exit(pid_t pid) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// Waits for the program's end: its exit code, -1 when a signal ended it. A program still running
+// after `limit_s` seconds (the runs here end in a few) is taken for hung: killed, it answers -2.
+int wait_exit_within(pid_t pid, int limit_s) {
+    for (int i = 0; i < limit_s * 20; ++i) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return -2;
+}
+
+// Waits until the file holds the text; false when it does not within `limit_s` seconds.
+bool wait_for_text(const std::string& file, const std::string& text, int limit_s) {
+    for (int i = 0; i < limit_s * 20; ++i) {
+        std::error_code error;
+        if (std::filesystem::exists(file, error) &&
+            test_support::read_file(file).find(text) != std::string::npos)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+// The registry values the program keeps for its user (in the folders of private_user_folders).
+std::string registry_values(GameFolder& game) {
+    return game.folder() /
+           "config-home/varnwick/registry/HKEY_CURRENT_USER/SOFTWARE/Ostravel42/Varnwick/.values";
+}
+// "InProgress" is 1 from the start of a run to its orderly end.
+constexpr char kRunning[] = "\"InProgress\" 4 01000000";
+constexpr char kEnded[] = "\"InProgress\" 4 00000000";
+
 // The program's log beside it ("" when none was written).
 std::string log_text(GameFolder& game) {
     const std::string log = game.program() + "varnwick.log";
@@ -94,7 +129,9 @@ TEST(GameProgram, ScriptedHeadlessRunReachesTheMenuAndExitsZero) {
 }
 
 // The log settings beside the program decide what its log holds: the sample's own let errors
-// through and keep information records off; settings that switch everything on bring them back.
+// and warnings through and keep information records off, and a whole session from the first
+// start to the exit writes none (an error line means an error); settings that switch everything
+// on bring the information records back.
 TEST(GameProgram, LogSettingsBesideTheProgramChooseItsRecords) {
     const std::string shipped =
         test_support::read_file(std::string(VARNWICK_SOURCE_DIR) + "/content/varnwick.log.ini");
@@ -105,8 +142,12 @@ TEST(GameProgram, LogSettingsBesideTheProgramChooseItsRecords) {
         std::vector<std::string> present, absent;
     };
     const Case cases[] = {
-        {"the sample's", shipped, {"[] error: Program folder: "}, {"[ostra.io] '"}},
-        {"everything on", "[!]\n*\n[*]\n*\n", {"[] error: Program folder: ", "[ostra.io] '"}, {}},
+        {"the sample's", shipped, {}, {"error: ", "warning: ", "Program folder: "}},
+        {"everything on",
+         "[!]\n*\n[*]\n*\n",
+         {"[Varnwick.Program] Program folder: ", "[ostra.io] '", "] LarkAppBase::SwitchScreenMode(1, 1, 0)\n",
+          "] No user configuration file yet"},
+         {"error: "}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -114,17 +155,63 @@ TEST(GameProgram, LogSettingsBesideTheProgramChooseItsRecords) {
         private_user_folders(game);
         const std::string program = install_program(game);
         game.folder().write("program/varnwick.log.ini", c.settings);
-        const std::string script = game.folder().write("run.txt", "steps 5\n");
+        const std::string script = game.folder().write("run.txt",
+                                                       "steps 40\nclick 300 265\ntype Zed\nkey 13\nsteps "
+                                                       "10\nclick 400 380\nsteps 5\nkey 13\nsteps 10\n");
         const pid_t pid =
             start_program({program, "--headless", "--script", script}, game.folder() / "out.txt");
         ASSERT_GT(pid, 0);
-        EXPECT_EQ(wait_exit(pid), 4) << test_support::read_file(game.folder() / "out.txt");
+        EXPECT_EQ(wait_exit(pid), 0) << test_support::read_file(game.folder() / "out.txt");
         const std::string log = log_text(game);
         for (const std::string& text : c.present)
             EXPECT_NE(log.find(text), std::string::npos) << text << " in\n" << log;
         for (const std::string& text : c.absent)
             EXPECT_EQ(log.find(text), std::string::npos) << text << " in\n" << log;
     }
+}
+
+// A home that cannot be written (a read-only file system over the per-user data folder): the
+// game runs, tells the player once that nothing will be kept, and every fault in the log names
+// the real cause.
+TEST(GameProgram, AReadOnlyHomeIsToldOnceAndNamedInTheLog) {
+    GameFolder game;
+    private_user_folders(game);
+    const std::string program = install_program(game);
+    game.folder().write("program/varnwick.log.ini", "[!]\n*\n[*]\ne=*\nw=*\n");
+    const std::string home = game.folder() / "home";
+    std::filesystem::create_directories(home);
+    // The program started in a mount namespace of its own, the home mounted read-only there.
+    const std::string unshare = "/usr/bin/unshare";
+    const std::string mount = "mount -t tmpfs -o ro tmpfs \"$XDG_DATA_HOME\"";
+    auto in_read_only_home = [&](std::vector<std::string> args) {
+        std::vector<std::string> all = {unshare,   "--mount", "--map-root-user",         "--",
+                                        "/bin/sh", "-c",      mount + " && exec \"$@\"", "sh"};
+        all.insert(all.end(), args.begin(), args.end());
+        return all;
+    };
+    if (!std::filesystem::exists(unshare) ||
+        wait_exit_within(start_program(in_read_only_home({"/bin/true"}), game.folder() / "probe.txt"), 120) !=
+            0)
+        GTEST_SKIP() << "no read-only folder can be mounted here: "
+                     << test_support::read_file(game.folder() / "probe.txt");
+    const std::string script =
+        game.folder().write("run.txt", "steps 40\ntop\nclick 300 265\ntype Zed\nkey 13\nsteps 10\ntop\n");
+    const pid_t pid =
+        start_program(in_read_only_home({program, "--script", script}), game.folder() / "out.txt");
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(wait_exit_within(pid, 120), 4) << "the script ends while the game runs";
+    const std::string out = test_support::read_file(game.folder() / "out.txt");
+    EXPECT_NE(out.find("top NewPlayerScreen\ntop MainMenuScreen\n"), std::string::npos) << out;
+    const std::string told = "Varnwick cannot keep anything in " + home +
+                             "/Ostravel42/Varnwick/ostravel42/ (Read-only file system)";
+    const std::size_t first = out.find(told);
+    EXPECT_NE(first, std::string::npos) << out;
+    EXPECT_EQ(out.find(told, first + 1), std::string::npos) << "told once";
+    const std::string log = log_text(game);
+    EXPECT_NE(log.find("Profiles not saved: cannot create the folder of"), std::string::npos) << log;
+    EXPECT_NE(log.find("Read-only file system"), std::string::npos) << log;
+    EXPECT_EQ(log.find("No such file or directory"), std::string::npos) << log;
+    EXPECT_EQ(log.find("cannot find the path"), std::string::npos) << log;
 }
 
 TEST(GameProgram, RealWindowUnderXvfbShowsTheMenu) {
@@ -175,6 +262,148 @@ TEST(GameProgram, RealWindowUnderXvfbShowsTheMenu) {
         for (int x = 300; x < 420; ++x)
             lit += (pixels[y * width + x] & 0xFFu) > 64;
     EXPECT_GT(lit, 50) << "the title is drawn";
+}
+
+// What the program answers to its command line before it starts the game.
+TEST(GameProgram, CommandLineHelpUnknownOptionsAndAScriptItCannotRead) {
+    test_support::TempFolder folder("varnwick-options");
+    const std::string missing = folder / "no-such-script.txt";
+    const struct {
+        std::vector<std::string> args;
+        int code;
+        std::string output;  // the whole output, or its start when it ends with "..."
+    } cases[] = {
+        {{"--help"}, 0, "Usage: varnwick [OPTION]...\n..."},
+        {{"-h"}, 0, "Usage: varnwick [OPTION]...\n..."},
+        {{"--bogus"}, 2, "varnwick: unknown option --bogus\nUsage: varnwick [OPTION]...\n..."},
+        {{"--script"}, 2, "varnwick: --script needs a file\nUsage: varnwick [OPTION]...\n..."},
+        {{"--script", missing},
+         2,
+         "varnwick: cannot read the script " + missing + ": No such file or directory\n"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {VARNWICK_GAME_PROGRAM};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const std::string output = folder / "out.txt";
+        const pid_t pid = start_program(args, output);
+        ASSERT_GT(pid, 0);
+        EXPECT_EQ(wait_exit_within(pid, 120), c.code) << c.args.front();
+        const std::string out = test_support::read_file(output);
+        if (c.output.size() > 3 && c.output.compare(c.output.size() - 3, 3, "...") == 0)
+            EXPECT_EQ(out.substr(0, c.output.size() - 3), c.output.substr(0, c.output.size() - 3)) << out;
+        else
+            EXPECT_EQ(out, c.output);
+    }
+}
+
+// A program folder without its data, or with a file of it missing or damaged: the start ends at
+// once with the file or folder named, before any screen (no window, no menu), also headless
+// without a script.
+TEST(GameProgram, MissingOrDamagedDataEndsTheStartNamingIt) {
+    const struct {
+        const char* name;
+        void (*spoil)(GameFolder& game);
+        const char* named;
+    } cases[] = {
+        {"no data folder", [](GameFolder& g) { std::filesystem::remove_all(g.program() + "data"); },
+         "data folder "},
+        {"a damaged skin",
+         [](GameFolder& g) { g.folder().write("program/data/skin_en.xml", "<root><broken"); },
+         "program/data/skin_en.xml is damaged ("},
+        {"no texts", [](GameFolder& g) { std::filesystem::remove(g.program() + "data/en.xml"); },
+         "program/data/en.xml is missing."},
+        {"no resource description",
+         [](GameFolder& g) { std::filesystem::remove(g.program() + "data/resources.xml"); },
+         "program/data/resources.xml is missing."},
+    };
+    for (const auto& c : cases) {
+        for (const bool scripted : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (scripted ? ", scripted" : ", headless"));
+            GameFolder game;
+            private_user_folders(game);
+            const std::string program = install_program(game);
+            c.spoil(game);
+            const std::string script = game.folder().write("run.txt", "wait MainMenuScreen 100\ntop\n");
+            std::vector<std::string> args = {program, "--headless"};
+            if (scripted)
+                args = {program, "--script", script};
+            const pid_t pid = start_program(args, game.folder() / "out.txt");
+            ASSERT_GT(pid, 0);
+            EXPECT_EQ(wait_exit_within(pid, 120), 255);
+            const std::string out = test_support::read_file(game.folder() / "out.txt");
+            EXPECT_NE(out.find("varnwick: The game's "), std::string::npos) << out;
+            EXPECT_NE(out.find(c.named), std::string::npos) << out;
+            EXPECT_EQ(out.find("top "), std::string::npos) << out;
+            EXPECT_EQ(out.find("runtime_error"), std::string::npos) << out;
+        }
+    }
+}
+
+// With a game running, a run without a window does not pass for one that ran: it says why and
+// fails. The running game is not disturbed.
+TEST(GameProgram, ASecondCopyWithoutAWindowSaysSoAndFails) {
+    GameFolder game;
+    private_user_folders(game);
+    const std::string program = install_program(game);
+    const pid_t first = start_program({program, "--headless"}, game.folder() / "first.txt");
+    ASSERT_GT(first, 0);
+    ASSERT_TRUE(wait_for_text(registry_values(game), kRunning, 120))
+        << test_support::read_file(game.folder() / "first.txt");
+    const std::string script = game.folder().write("run.txt", "steps 5\n");
+    const pid_t second = start_program({program, "--script", script}, game.folder() / "second.txt");
+    ASSERT_GT(second, 0);
+    EXPECT_EQ(wait_exit_within(second, 120), 3);
+    EXPECT_NE(
+        test_support::read_file(game.folder() / "second.txt").find("Another copy of Varnwick is running"),
+        std::string::npos)
+        << test_support::read_file(game.folder() / "second.txt");
+    kill(first, SIGTERM);
+    EXPECT_EQ(wait_exit_within(first, 120), 0) << test_support::read_file(game.folder() / "first.txt");
+}
+
+// SIGTERM and SIGINT close the game as its window's close button does: it ends by itself with
+// status 0 and keeps what an orderly end keeps (the registry's run marker back to 0, the run's
+// demo written).
+void stop_by_signal_and_check(bool windowed) {
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGINT");
+        GameFolder game;
+        private_user_folders(game);
+        const std::string program = install_program(game);
+        // The system's D-Bus library that SDL loads under X keeps a block to the end: not the game's.
+        const std::string suppressions = game.folder().write("lsan.supp", "leak:libdbus-1.so\n");
+        const char* old_lsan = getenv("LSAN_OPTIONS");
+        const std::string lsan = old_lsan ? old_lsan : "";
+        setenv("LSAN_OPTIONS", ("suppressions=" + suppressions).c_str(), 1);
+        if (windowed)
+            unsetenv("VARNWICK_HEADLESS");
+        const pid_t pid = start_program(
+            windowed ? std::vector<std::string>{program} : std::vector<std::string>{program, "--headless"},
+            game.folder() / "out.txt");
+        setenv("VARNWICK_HEADLESS", "1", 1);
+        if (lsan.empty())
+            unsetenv("LSAN_OPTIONS");
+        else
+            setenv("LSAN_OPTIONS", lsan.c_str(), 1);
+        ASSERT_GT(pid, 0);
+        ASSERT_TRUE(wait_for_text(registry_values(game), kRunning, 120))
+            << test_support::read_file(game.folder() / "out.txt");
+        kill(pid, signal);
+        EXPECT_EQ(wait_exit_within(pid, 120), 0) << test_support::read_file(game.folder() / "out.txt");
+        EXPECT_NE(test_support::read_file(registry_values(game)).find(kEnded), std::string::npos);
+        EXPECT_TRUE(std::filesystem::exists(game.folder() / "home/Ostravel42/Varnwick/larkapp.dmo"));
+    }
+}
+
+TEST(GameProgram, StopSignalsCloseTheGameHeadless) {
+    stop_by_signal_and_check(false);
+}
+
+TEST(GameProgram, StopSignalsCloseTheGameInAWindow) {
+    test_support::XvfbDisplay x(440);
+    if (!x.started())
+        GTEST_SKIP() << x.reason();
+    stop_by_signal_and_check(true);
 }
 
 // The sample's log settings over the program's defaults, channel by channel: what the content

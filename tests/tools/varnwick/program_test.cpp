@@ -1,5 +1,5 @@
 // The program's exit-time files: internet shortcuts opened only when they name a web address,
-// and nothing run.
+// and nothing run; its command line.
 #include "tools/varnwick/program.h"
 
 #include <filesystem>
@@ -51,6 +51,44 @@ TEST(ProgramFiles, ExitTimeFilesOpenOnlyWebAddressesAndRunNothing) {
     EXPECT_EQ(opened.size(), 2u);
     EXPECT_FALSE(std::filesystem::exists(folder / "ran"));
     EXPECT_FALSE(std::filesystem::exists(folder / "fscommand/ran"));
+}
+
+// The command line: the program's own options, the engine's switches taken as they are, and
+// the first word neither knows named as the error.
+TEST(ProgramOptions, OwnOptionsEngineSwitchesAndUnknownWords) {
+    const struct {
+        std::vector<const char*> words;
+        bool help, headless;
+        std::string script, error;
+    } cases[] = {
+        {{}, false, false, "", ""},
+        {{"--help"}, true, false, "", ""},
+        {{"-h", "--headless"}, true, true, "", ""},
+        {{"--script", "run.txt", "-record"}, false, false, "run.txt", ""},
+        {{"-play", "-demofile=a b.dmo", "-playnum=2", "-recnum=3", "-changedir=x", "-screensaver"},
+         false,
+         false,
+         "",
+         ""},
+        {{"--script"}, false, false, "", "--script needs a file"},
+        {{"--bogus", "-play"}, false, false, "", "unknown option --bogus"},
+        {{"-playing"}, false, false, "", "unknown option -playing"},
+        {{"run.txt"}, false, false, "", "unknown option run.txt"},
+    };
+    for (const auto& c : cases) {
+        std::vector<const char*> argv = {"varnwick"};
+        argv.insert(argv.end(), c.words.begin(), c.words.end());
+        const auto options =
+            ostra::varnwick::parse_program_options(static_cast<int>(argv.size()), argv.data());
+        const std::string line = c.words.empty() ? std::string("(none)") : c.words.front();
+        EXPECT_EQ(options.help, c.help) << line;
+        EXPECT_EQ(options.headless, c.headless) << line;
+        EXPECT_EQ(options.script_file, c.script) << line;
+        EXPECT_EQ(options.error, c.error) << line;
+    }
+    // The usage names every option the README does.
+    for (const char* option : {"--headless", "--script FILE", "-play", "-record", "-demofile=FILE", "--help"})
+        EXPECT_NE(std::string(ostra::varnwick::usage_text()).find(option), std::string::npos) << option;
 }
 
 }  // namespace
