@@ -42,6 +42,8 @@ void buy_shop(core::Session& session, const std::string& shop_id) {
     core::CampaignPlayer& campaign = campaign_of(session);
     campaign.set_shop_state(shop_id, core::ShopState::opened);
     campaign.change_money(-price);
+    // Saved at once with its price: a kill before the next save must not undo a purchase.
+    session.profiles().save();
 }
 
 int item_value(core::Session& session, const logic::Item& item) {
@@ -89,6 +91,7 @@ std::shared_ptr<logic::Item> buy_shop_item(core::Session& session, logic::ItemSy
     campaign.change_money(-price);
     campaign.reset_sold_count(item_id);
     session.tutorial_manager().add_action("first-item-bought");
+    session.profiles().save();
     return item;
 }
 
@@ -108,6 +111,7 @@ ActiveItemPurchase buy_active_item(core::Session& session, const std::string& it
         session.tutorial_manager().add_action("first-dummy-item-bought");
     }
     campaign.change_money(-item.price);
+    session.profiles().save();
     return kind;
 }
 

@@ -2,6 +2,7 @@
 
 #include "game/core/campaign_player.h"
 #include "game/core/profile.h"
+#include "game/core/profiles_store.h"
 #include "game/core/session.h"
 #include "game/desktop/desktop_core.h"
 
@@ -56,8 +57,12 @@ struct LevelScreenFlow::Impl {
 
     void show_mission_complete() {
         const auto profile = desktop.session().profile();
-        if (profile && profile->in_transaction<core::CampaignPlayer>())
+        if (profile && profile->in_transaction<core::CampaignPlayer>()) {
             profile->commit_transaction<core::CampaignPlayer>();
+            // The day's result is saved as soon as it is the player's: a kill while its message
+            // shows must not lose the day.
+            desktop.session().profiles().save();
+        }
         desktop.pause_game();
         host.push_mission_complete([this] {
             desktop.reset_game();

@@ -14,9 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include "game/core/campaign_player.h"
 #include "game/core/profiles_store.h"
 #include "game/core/results_file.h"
 #include "game/core/safe_save.h"
+#include "game/screens/game_screens_context.h"
 #include "platform/headless.h"
 #include "tests/e2e/e2e_support.h"
 #include "tools/varnwick/program.h"
@@ -48,6 +50,8 @@ void play_in_child(const ProgramFolder& game, const std::string& user, const std
     platform::headless::use_virtual_clock(true, 100000);
     game.use_user_folders(user);
     fs::current_path(game.program_folder());
+    // The campaign's screens, as the program installs them before its game starts.
+    ostra::varnwick::gui::install_campaign_screens();
     {
         InProcessGame app(game.program_folder());
         app.Init();
@@ -281,6 +285,55 @@ TEST(KillWhilePlaying, RestartFindsTheOldOrTheNewSavesNeverBrokenOnes) {
         EXPECT_TRUE(shown[0] == "MainMenuScreen" || shown[0] == "SelectPlayerScreen") << shown[0];
     else
         EXPECT_EQ(shown[0], "NewPlayerScreen");
+}
+
+// Nothing the player has is lost to a kill: a purchase is saved at once, and a working day is
+// saved as soon as its result is the player's (its message shows). Each run is killed right
+// after the frame of the script's fixed point, before anything else saves, and the players' file
+// then holds the purchase and the day.
+TEST(KillWhilePlaying, APurchaseAndAFinishedDayAreSavedAtOnce) {
+    ProgramFolder game;
+    const std::vector<ScriptLine> lines = read_script(script_path("campaign.txt"));
+    const std::vector<int> frames = frames_before(lines);
+    auto frame_of = [&](const std::string& point) {
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            if (lines[i].kind == ScriptLine::point && lines[i].text == point)
+                return frames[i] + 1;
+        return -1;
+    };
+    struct Saved {
+        std::string shop_state;  // of the shop the script buys
+        int day = -1;
+    };
+    auto killed_after = [&](const std::string& point) {
+        const int frame = frame_of(point);
+        EXPECT_GT(frame, 0) << point;
+        const std::string user = "after-" + point;
+        const auto [signal, code] = in_child([&] { play_in_child(game, user, lines, frame); });
+        EXPECT_EQ(signal, SIGKILL) << point << ": the run was not killed (exit " << code << ")";
+        const std::string report = game.home(user) + "/saved.txt";
+        in_child([&] {
+            game.use_user_folders(user);
+            // Never destroyed: the store saves when it goes, and the file must stay as it is.
+            auto* store = new ostra::varnwick::core::ProfilesStore(game.saves(user) + "/profiles.dat");
+            std::string text = "none -1";
+            if (const auto profile = store->profile_at(0))
+                if (const auto campaign = profile->get_property<ostra::varnwick::core::CampaignPlayer>())
+                    text = std::to_string(static_cast<int>(campaign->get_shop_state("shop-1"))) + " " +
+                           std::to_string(campaign->day());
+            test_support::write_file(report, text);
+            _exit(0);
+        });
+        Saved saved;
+        std::istringstream(test_support::read_file(report)) >> saved.shop_state >> saved.day;
+        return saved;
+    };
+    const Saved bought = killed_after("shop-bought");
+    EXPECT_EQ(bought.shop_state, std::to_string(static_cast<int>(ostra::varnwick::core::ShopState::opened)))
+        << "the shop bought is the player's";
+    const Saved day = killed_after("mission-complete");
+    EXPECT_EQ(day.shop_state, bought.shop_state);
+    EXPECT_EQ(day.day, bought.day + 1) << "the working day that ended is kept";
 }
 
 }  // namespace
