@@ -37,9 +37,11 @@
 
 #include <unistd.h>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <pugixml.hpp>
 #include <stdexcept>
@@ -334,6 +336,18 @@ void report_unloaded_configuration(const char* kind, const std::vector<std::stri
     app_log().record() << "No " << kind << " configuration file yet: the defaults are used" << std::endl;
 }
 
+// Saves a configuration into its folder, made first; a folder that cannot be made is reported
+// with its reason (a read-only file system) instead of the file's missing folder.
+void save_configuration(const ConfigRegistry& registry, const std::string& path) {
+    const std::string folder = path.substr(0, path.find_last_of("/\\") + 1);
+    if (!folder.empty() && !platform::create_folders(folder)) {
+        ostra::anonymous_log0.record()
+            << "Cannot write the configuration file " << path << ": " << std::strerror(errno) << std::endl;
+        return;
+    }
+    registry.save(path.c_str());
+}
+
 bool folder_writable(const std::string& folder) {
     std::string real = platform::resolve_path(folder.empty() ? std::string(".") : folder);
     return ::access(real.c_str(), W_OK) == 0;
@@ -387,10 +401,8 @@ App::~App() {
     ProcessSafeDeleteList();
     if (mWidgetManager)
         mWidgetManager->RemoveAllWidgets(true, true);
-    if (configuration_loaded_) {
-        std::string user = user_config_path();
-        ConfigRegistry::user().save(user.c_str());
-    }
+    if (configuration_loaded_)
+        save_configuration(ConfigRegistry::user(), user_config_path());
     remove_hooks();
     if (resources::GroupResourceManager* grm = group_resource_manager()) {
         grm->dump_statistics();
@@ -491,10 +503,8 @@ void App::load_configuration() {
         app.load(app_path.c_str());
     if (!loaded)
         report_unloaded_configuration("application", {app_save, app_path});
-    if (app.sync_all()) {
-        platform::create_folders(app_save.substr(0, app_save.find_last_of("/\\") + 1));
-        app.save(app_save.c_str());
-    }
+    if (app.sync_all())
+        save_configuration(app, app_save);
 
     ConfigRegistry& user = ConfigRegistry::user();
     std::string user_file = user_config_path();
@@ -502,8 +512,7 @@ void App::load_configuration() {
     if (!user.load(user_file.c_str()) && !user.load(fallback.c_str()))
         report_unloaded_configuration("user", {user_file, fallback});
     user.sync_all();
-    platform::create_folders(user_file.substr(0, user_file.find_last_of("/\\") + 1));
-    user.save(user_file.c_str());
+    save_configuration(user, user_file);
     on_configuration_loaded();
 }
 

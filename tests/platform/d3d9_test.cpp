@@ -16,6 +16,7 @@
 
 #include "platform/headless.h"
 #include "platform/present.h"
+#include "platform/window.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -989,6 +990,36 @@ TEST_F(Device, PresentHandsTheFrameToTheWindowAndWritesScreenshots) {
 }
 
 // ---- adapter ----
+
+// Headless, the adapter's desktop is the window layer's virtual screen: a full-screen window of
+// that screen finds its mode among the device's.
+TEST(DeviceDesktop, TheHeadlessDesktopIsTheVirtualScreen) {
+    const struct {
+        int width, height;
+    } screens[] = {{0, 0}, {1280, 720}, {800, 600}};  // 0: the screen a reset leaves (1920 x 1080)
+    for (const auto& screen : screens) {
+        platform::headless::reset();
+        if (screen.width > 0)
+            platform::headless::set_screen_size(screen.width, screen.height);
+        const UINT width = static_cast<UINT>(GetSystemMetrics(SM_CXSCREEN));
+        const UINT height = static_cast<UINT>(GetSystemMetrics(SM_CYSCREEN));
+        IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
+        ASSERT_NE(d3d, nullptr);
+        D3DDISPLAYMODE desktop{};
+        ASSERT_EQ(d3d->GetAdapterDisplayMode(0, &desktop), D3D_OK);
+        EXPECT_EQ(desktop.Width, width);
+        EXPECT_EQ(desktop.Height, height);
+        bool listed = false;
+        for (UINT i = 0; i < d3d->GetAdapterModeCount(0, D3DFMT_X8R8G8B8); ++i) {
+            D3DDISPLAYMODE m{};
+            ASSERT_EQ(d3d->EnumAdapterModes(0, D3DFMT_X8R8G8B8, i, &m), D3D_OK);
+            listed = listed || (m.Width == width && m.Height == height);
+        }
+        EXPECT_TRUE(listed) << width << " x " << height;
+        EXPECT_EQ(d3d->Release(), 0u);
+    }
+    platform::headless::reset();
+}
 
 TEST_F(Device, AdapterListsItsModesAndFormats) {
     EXPECT_EQ(d3d->GetAdapterCount(), 1u);

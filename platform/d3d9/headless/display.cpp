@@ -1,6 +1,9 @@
-// Headless back-end of the software Direct3D device: a fixed virtual desktop of 1024 x 768 at
-// 60 Hz. Supports: the desktop mode. Omits: nothing else is asked of it.
+// Headless back-end of the software Direct3D device: the desktop is the headless window layer's
+// virtual screen (1920 x 1080 unless a test sets another) at 60 Hz, so that a full-screen window
+// of that screen finds its mode in the device's list. Supports: the desktop mode. Omits: nothing
+// else is asked of it.
 #include "platform/d3d9/driver.h"
+#include "platform/window.h"
 
 namespace platform::d3d9 {
 namespace {
@@ -8,10 +11,10 @@ namespace {
 class HeadlessDriver final : public Driver {
 public:
     bool desktop_mode(DesktopMode& mode) override {
-        mode.width = 1024;
-        mode.height = 768;
+        mode.width = GetSystemMetrics(SM_CXSCREEN);
+        mode.height = GetSystemMetrics(SM_CYSCREEN);
         mode.refresh = 60;
-        return true;
+        return mode.width > 0 && mode.height > 0;
     }
 };
 

@@ -25,6 +25,8 @@ std::vector<DeviceKind> kinds(const AdapterCaps& adapter) {
 class Startup : public LayerTest {};
 
 TEST_F(Startup, SoftwareAdapterRecords) {
+    // The headless desktop is the virtual screen.
+    platform::headless::set_screen_size(1024, 768);
     start();
     ASSERT_NE(direct3d(), nullptr);
     ASSERT_EQ(adapters().size(), 1u);

@@ -138,6 +138,19 @@ TEST_F(GameFlow, EveryThreadMayRunOnEveryProcessorTheProcessWasGiven) {
     EXPECT_GT(threads, 1) << "the loaders run beside the main thread";
 }
 
+// Full screen headless: the window covers the virtual screen and the device has that mode, so the
+// game goes on in it (and back) instead of ending with "You need 3D Acceleration".
+TEST_F(GameFlow, FullScreenHeadlessFindsItsModeAndGoesOn) {
+    EXPECT_EQ(run("steps 40\ntop\n"), "top NewPlayerScreen\nthe script ended while the game runs\n");
+    for (const bool windowed : {false, true}) {
+        app_->switch_screen_mode(windowed, true);
+        EXPECT_EQ(app_->IsWindowed(), windowed);
+        EXPECT_FALSE(app_->IsShuttingDown());
+        EXPECT_EQ(run("steps 5\ntop\n"), "top NewPlayerScreen\nthe script ended while the game runs\n");
+    }
+    EXPECT_TRUE(platform::headless::shown_message_boxes().empty());
+}
+
 TEST_F(GameFlow, AConfigurationWithoutFramePeriodGetsTheGamesDefault) {
     start(app_config(""));
     EXPECT_DOUBLE_EQ(app_->GetFrameTime(), 0.02);
