@@ -18,17 +18,6 @@ bool replace_file_contents(const std::string& path, const std::string& bytes, st
     }
     const std::string temporary = target + ".tmp";
     std::FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (!file && errno == ENOENT) {
-        // A missing folder is made; when it cannot be, its reason is the file's (a read-only
-        // file system rather than a missing file).
-        const std::size_t slash = target.find_last_of('/');
-        if (slash != std::string::npos && slash > 0 &&
-            !platform::create_folders(target.substr(0, slash + 1))) {
-            error = std::strerror(errno);
-            return false;
-        }
-        file = std::fopen(temporary.c_str(), "wb");
-    }
     if (!file) {
         error = std::strerror(errno);
         return false;
