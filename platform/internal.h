@@ -62,4 +62,8 @@ namespace platform::detail {
 // once, when its headless state is first made.
 void add_headless_reset(void (*hook)());
 
+// Forgets what was last presented to the window (it is gone, or its handle may come back for
+// another window): the next frame there is shown whatever it holds.
+void forget_presented_frame(HWND window);
+
 }  // namespace platform::detail

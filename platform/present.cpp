@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/internal.h"
 #include "platform/window.h"
 #include "platform/window/driver.h"
 
@@ -24,6 +25,58 @@ std::mutex kept_lock;
 std::map<HWND, Kept>& kept_frames() {
     static std::map<HWND, Kept> frames;
     return frames;
+}
+
+// What each window shows: the size and a hash of the pixels of its last frame, and whether that
+// frame differed from the one before.
+struct Shown {
+    int width = 0;
+    int height = 0;
+    std::uint64_t hash = 0;
+    bool changed = true;
+};
+
+std::mutex shown_lock;
+void forget_all_presented();
+std::map<HWND, Shown>& shown_frames() {
+    static auto* frames = [] {
+        detail::add_headless_reset(&forget_all_presented);
+        return new std::map<HWND, Shown>;
+    }();
+    return *frames;
+}
+void forget_all_presented() {
+    std::lock_guard<std::mutex> hold(shown_lock);
+    shown_frames().clear();
+}
+
+// A 64-bit hash of the frame's pixels, four words at a time (a frame is hashed at every present:
+// it has to cost far less than showing it).
+std::uint64_t frame_hash(const FrameView& frame) {
+    constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
+    std::uint64_t lanes[4] = {1, 2, 3, 4};
+    const auto* row = reinterpret_cast<const unsigned char*>(frame.pixels);
+    const std::size_t bytes = static_cast<std::size_t>(frame.width) * 4;
+    for (int y = 0; y < frame.height; ++y, row += frame.pitch) {
+        std::size_t i = 0;
+        for (; i + 32 <= bytes; i += 32) {
+            for (int lane = 0; lane < 4; ++lane) {
+                std::uint64_t word;
+                std::memcpy(&word, row + i + lane * 8, 8);
+                lanes[lane] = (lanes[lane] ^ word) * kMultiplier;
+                lanes[lane] ^= lanes[lane] >> 29;
+            }
+        }
+        for (; i < bytes; i += 4) {
+            std::uint32_t word;
+            std::memcpy(&word, row + i, 4);
+            lanes[0] = (lanes[0] ^ word) * kMultiplier;
+        }
+    }
+    std::uint64_t hash = 0;
+    for (std::uint64_t lane : lanes)
+        hash = (hash ^ lane) * kMultiplier + (hash >> 31);
+    return hash;
 }
 
 }  // namespace
@@ -43,6 +96,11 @@ void keep_frame(HWND window, const FrameView& frame) {
     }
 }
 
+void forget_presented_frame(HWND window) {
+    std::lock_guard<std::mutex> hold(shown_lock);
+    shown_frames().erase(window);
+}
+
 }  // namespace detail
 
 bool present_frame(HWND window, const FrameView& frame) {
@@ -51,11 +109,29 @@ bool present_frame(HWND window, const FrameView& frame) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return false;
     }
+    const std::uint64_t hash = frame_hash(frame);
+    {
+        std::lock_guard<std::mutex> hold(shown_lock);
+        auto found = shown_frames().find(window);
+        if (found != shown_frames().end() && found->second.width == frame.width &&
+            found->second.height == frame.height && found->second.hash == hash) {
+            found->second.changed = false;
+            return true;
+        }
+    }
     if (!detail::window_driver().present(window, frame)) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return false;
     }
+    std::lock_guard<std::mutex> hold(shown_lock);
+    shown_frames()[window] = Shown{frame.width, frame.height, hash, true};
     return true;
+}
+
+bool last_present_changed(HWND window) {
+    std::lock_guard<std::mutex> hold(shown_lock);
+    auto found = shown_frames().find(window);
+    return found == shown_frames().end() || found->second.changed;
 }
 
 bool last_presented_frame(HWND window, std::vector<std::uint32_t>& pixels, int& width, int& height) {

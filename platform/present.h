@@ -19,9 +19,16 @@ struct FrameView {
     int pitch = 0;
 };
 
-// Shows `frame` in `window`. Answers false with the last error ERROR_INVALID_PARAMETER for an
-// empty frame or a null window.
+// Shows `frame` in `window`. A frame equal to the one the window shows already is not handed to
+// the window system again (the window keeps showing it; a window that must be painted again
+// after being covered is painted by its driver). Answers false with the last error
+// ERROR_INVALID_PARAMETER for an empty frame or a null window.
 bool present_frame(HWND window, const FrameView& frame);
+
+// True when the last frame presented to `window` differed from the one before it (or was its
+// first); false when it showed the same picture again. A program that draws only when something
+// changes uses it to notice that its picture stands still.
+bool last_present_changed(HWND window);
 
 // The last frame presented to `window`, tightly packed (pitch = width * 4); false when none was.
 bool last_presented_frame(HWND window, std::vector<std::uint32_t>& pixels, int& width, int& height);

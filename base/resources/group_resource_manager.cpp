@@ -33,16 +33,15 @@
 namespace ostra::resources {
 namespace {
 
+// How long an idle loading thread sleeps before it looks again without being woken.
+constexpr std::chrono::milliseconds kIdleSleep{100};
+
 ostra::LogChannel& grm_info() {
     static ostra::LogChannel channel("grm", ostra::kLogInfoFlag, 0);
     return channel;
 }
 ostra::LogChannel& grm_error() {
     static ostra::LogChannel channel("grm", ostra::kLogErrorFlag, 0);
-    return channel;
-}
-ostra::LogChannel& resources_error() {
-    static ostra::LogChannel channel("resources", ostra::kLogErrorFlag, 0);
     return channel;
 }
 ostra::LogChannel& resources_info() {
@@ -267,10 +266,26 @@ struct GroupResourceManager::Impl {
         return found == expected.end() || found->second == 0 ? kMinimumWeight : found->second;
     }
 
-    // Sleeps up to the time unless the thread is asked to stop; false when it is.
-    bool sleep(std::stop_token token, std::chrono::milliseconds time) {
+    // The threads sleep until there is something for them (jobs queued, a change to rule on):
+    // an idle manager costs nothing. wake() tells them; each thread takes the count before it
+    // looks for work, so that a wake between its look and its sleep is not lost.
+    std::uint64_t wakeups = 0;  // under sleep_mutex
+    std::uint64_t wake_count() {
+        std::lock_guard lock(sleep_mutex);
+        return wakeups;
+    }
+    void wake() {
+        {
+            std::lock_guard lock(sleep_mutex);
+            ++wakeups;
+        }
+        sleep_cv.notify_all();
+    }
+    // Sleeps until woken after `seen`, or up to the time, unless the thread is asked to stop;
+    // false when it is.
+    bool sleep(std::stop_token token, std::uint64_t seen, std::chrono::milliseconds time) {
         std::unique_lock lock(sleep_mutex);
-        sleep_cv.wait_for(lock, token, time, [] { return false; });
+        sleep_cv.wait_for(lock, token, time, [&] { return wakeups != seen; });
         return !token.stop_requested();
     }
 
@@ -305,8 +320,11 @@ void GroupResourceManager::Impl::rebuild_jobs() {
             jobs.push_back(LoadJob{std::move(desc), mode});
         }
     }
-    std::unique_lock lock(background_mutex);
-    background_jobs = std::move(jobs);
+    {
+        std::unique_lock lock(background_mutex);
+        background_jobs = std::move(jobs);
+    }
+    wake();
 }
 
 bool GroupResourceManager::Impl::load_step() {
@@ -375,6 +393,7 @@ void GroupResourceManager::Impl::run_ruler(std::stop_token token) {
     SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL);
     std::uint64_t seen_changes = changes.load();
     while (!token.stop_requested()) {
+        const std::uint64_t seen = wake_count();
         if (jobs_dirty.exchange(false))
             rebuild_jobs();
         const std::uint64_t now = changes.load();
@@ -382,7 +401,7 @@ void GroupResourceManager::Impl::run_ruler(std::stop_token token) {
             seen_changes = now;
             self.clean_memory();
         }
-        if (!sleep(token, std::chrono::milliseconds(1)))
+        if (!sleep(token, seen, kIdleSleep))
             break;
     }
 }
@@ -390,9 +409,10 @@ void GroupResourceManager::Impl::run_ruler(std::stop_token token) {
 void GroupResourceManager::Impl::run_worker(std::stop_token token) {
     SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL);
     while (!token.stop_requested()) {
+        const std::uint64_t seen = wake_count();
         if (load_step())
             continue;
-        if (!sleep(token, std::chrono::milliseconds(10)))
+        if (!sleep(token, seen, kIdleSleep))
             break;
     }
     set_flags(false, false);
@@ -645,6 +665,8 @@ void GroupResourceManager::set_group_mode(const std::string& name, int mode) {
     // After the entries of equal mode.
     impl_->modes.emplace(mode, std::move(moved));
     impl_->jobs_dirty = true;
+    lock.unlock();
+    impl_->wake();
 }
 
 int GroupResourceManager::group_mode(const std::string& name) const {
@@ -658,6 +680,7 @@ int GroupResourceManager::group_mode(const std::string& name) const {
 void GroupResourceManager::release_group(const std::string& name) {
     set_group_mode(name, 0);
     ++impl_->changes;
+    impl_->wake();
 }
 
 // ---- Loading screen --------------------------------------------------------------------------
@@ -783,14 +806,18 @@ std::shared_ptr<Resource> GroupResourceManager::load_resource(const GroupResourc
     const std::uint64_t elapsed = static_cast<std::uint64_t>(watch.elapsed_ms());
 
     std::shared_ptr<Resource> replaced;
+    bool added = false;
     {
         std::unique_lock lock(impl_->loaded_mutex);
         auto [entry, inserted] = impl_->loaded.try_emplace(desc.key, resource);
+        added = inserted;
         if (inserted)
             ++impl_->changes;
         else
             replaced = std::exchange(entry->second, resource);  // the later store wins
     }
+    if (added)
+        impl_->wake();  // the ruler keeps the memory within its thresholds
     {
         std::unique_lock lock(impl_->measured_mutex);
         impl_->measured[desc.key] = elapsed;

@@ -25,6 +25,7 @@
 #include "platform/driver_choice.h"
 #include "platform/files.h"
 #include "platform/messagebox.h"
+#include "platform/present.h"
 #include "platform/registry.h"
 #include "platform/shell.h"
 #include "platform/signals.h"
@@ -757,7 +758,12 @@ bool LarkAppBase::ProcessUnfixed(bool allowSleep) {
     AccumulateTime();
     mUpdateState = 3;
     if (allowSleep && 1000.0 / mRefreshRate > mAccumulated) {
-        Sleep(1);
+        // A moving picture looks at the window every millisecond; one that stands still waits for
+        // its next step in one sleep (input then waits for that step, as its effect would).
+        DWORD wait = 1;
+        if (mFrameStill)
+            wait = static_cast<DWORD>(std::max(1.0, 1000.0 / mRefreshRate - mAccumulated));
+        Sleep(wait);
     } else {
         if (!(mDemo && Playing()))
             mCurrentStep = static_cast<int>(mAccumulated);
@@ -799,11 +805,27 @@ void LarkAppBase::DoUpdateFramesF(float fraction) {
         mWidgetManager->UpdateFrameFraction(fraction);
 }
 
+bool LarkAppBase::FrameWanted() const {
+    if (!mFrameStill || mInputSinceDraw || mCursorImageChanged || Playing())
+        return true;
+    if ((mWidgetManager && mWidgetManager->IsDirty()) || (mDevState && mDevState->overlayOn))
+        return true;
+    if (!mSystemCursorShown &&
+        (mDrawnCursorX.load() != mPresentedCursorX || mDrawnCursorY.load() != mPresentedCursorY))
+        return true;
+    return timeGetTime() - mLastPresent >= kStillProbeMs;
+}
+
 bool LarkAppBase::DrawDirtyStuff() {
     AlternateRandomScope random;
     // Without the cursor thread (headless) the frame moves the drawn cursor itself.
     if (!mCursorThreadRunning.load())
         MoveDrawnCursor();
+    if (!FrameWanted()) {
+        mLastDrawSkipped = true;
+        mUpdatePending = false;
+        return false;
+    }
     if (mOverlayRefresh)
         mOverlayRefresh();
     // The device counts the work of a scene from its start; a scene still open from an earlier
@@ -854,7 +876,11 @@ bool LarkAppBase::DrawDirtyStuff() {
             mOverlayDraw(g);
         }
         mLastPresent = now;
+        mPresentedCursorX = mDrawnCursorX.load();
+        mPresentedCursorY = mDrawnCursorY.load();
         Redraw();
+        mFrameStill = mMainWindow && !platform::last_present_changed(mMainWindow);
+        mInputSinceDraw = false;
         AccumulateTime();
         mLastPresentEnd = timeGetTime();
         mLastPresentDuration = static_cast<int>(mLastPresentEnd - mLastPresent);
@@ -1115,6 +1141,9 @@ bool LarkAppBase::ProcessDeferredMessages(bool oneOnly) {
         mDeferred.pop_front();
         if (mDemo && Recording() && !mShuttingDown)
             mDemo->RecordMessage(m);
+        // The timer ticks with every frame period and changes nothing drawn by itself.
+        if (m.message != WM_TIMER)
+            mInputSinceDraw = true;
         if (!Playing() && mWidgetManager)
             DispatchDeferred(m);
         if (m.message == WM_CLOSE) {

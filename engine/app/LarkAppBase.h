@@ -247,8 +247,16 @@ public:
     virtual bool DoUpdateFrames();
     virtual void UpdateFrames();
     virtual void DoUpdateFramesF(float fraction);
+    // Draws and presents a frame when one is wanted (see FrameWanted); true when one was presented.
     virtual bool DrawDirtyStuff();
     virtual void Redraw();
+    // Whether the next drawing pass may show something new. A picture that stands still (the
+    // last frame showed what the one before did) is drawn again only when something may have
+    // changed it: a widget marked itself dirty, input came, the drawn cursor moved or changed, a
+    // demo plays, the developer overlay is on, or kStillProbeMs passed since the last frame (what
+    // animates without marking itself shows that late at most, and the picture runs on again).
+    bool FrameWanted() const;
+    static constexpr DWORD kStillProbeMs = 100;
     virtual void DeleteWidgetLater(Widget* widget);
     void ProcessSafeDeleteList();
     // Resets the time base (after a modal stall).
@@ -572,6 +580,10 @@ protected:
     DWORD mLastTime = 0;
     DWORD mLastPresent = 0;
     DWORD mLastPresentEnd = 0;
+    bool mFrameStill = false;      // the last frame presented showed the same picture as the one before
+    bool mInputSinceDraw = false;  // window input was handled since the last frame
+    int mPresentedCursorX = -1;    // where the drawn cursor was in the last frame
+    int mPresentedCursorY = -1;
     DWORD mLastVSyncCheck = 0;
     DWORD mLastTimerTick = 0;
     DWORD mLastInput = 0;

@@ -82,6 +82,8 @@ bool WidgetManager::UpdateFrameFraction(float fraction) {
 }
 
 bool WidgetManager::DrawScreen() {
+    // What is marked dirty from here on counts for the next picture.
+    mDirty = false;
     Graphics g(mImage);
     mCurG = &g;
     g.SetFastStretch(false);
@@ -103,6 +105,7 @@ void WidgetManager::DrawTopWidgets(Graphics* g) {
         copy.Translate(widget->mX, widget->mY);
         widget->MarkShown();
         widget->DrawAll(&flags, &copy);
+        widget->mDirty = false;
     }
     mCurG = nullptr;
 }

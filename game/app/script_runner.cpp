@@ -12,6 +12,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include "engine/widgets/WidgetManager.h"
 #include "framework/gui/screen_system.h"
 #include "game/app/game_app.h"
 #include "game/app/game_screen_system.h"
@@ -130,6 +131,10 @@ int run_script(GameApp& app, std::istream& script, std::ostream& out) {
             std::filesystem::remove_all(folder, error);
             std::filesystem::create_directories(folder, error);
             setenv("VARNWICK_SCREENSHOT_DIR", folder.c_str(), 1);
+            // The frame is drawn even when the picture stands still (the game then draws only
+            // what may have changed).
+            if (Lark::WidgetManager* widgets = app.GetWidgetManager())
+                widgets->MarkAllDirty();
             scripted_step(app);
             unsetenv("VARNWICK_SCREENSHOT_DIR");
             std::filesystem::path newest;

@@ -402,6 +402,7 @@ void remove_window(const std::shared_ptr<Window>& w) {
                    s.timers.end());
     if (w->native)
         platform::detail::window_driver().destroy_window(w->handle);
+    platform::detail::forget_presented_frame(w->handle);
     if (w->window_class)
         --w->window_class->windows;
     platform::detail::forget_window_input(w->handle);

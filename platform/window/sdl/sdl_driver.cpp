@@ -1,6 +1,8 @@
 // The SDL window driver: one SDL window per top-level window, input through SDL's event queue
-// (converted in sdl_events.cpp), frames streamed into a texture of the window's renderer, system
-// and monochrome cursors, mouse capture and the UTF-8 clipboard.
+// (converted in sdl_events.cpp), frames copied into the window's surface (the cheapest way to show
+// a frame drawn in memory: under X it goes out as one shared-memory image; where a window has no
+// surface, into a streaming texture of its renderer instead), system and monochrome cursors,
+// mouse capture and the UTF-8 clipboard.
 // Stand-ins: a full-screen window is SDL's "fullscreen desktop" (no display mode change); a window
 // is shown without activation only as far as the window manager honours SDL's hint; the window
 // frame is the window manager's, so the outer rectangle the program sees is the client area grown
@@ -8,6 +10,7 @@
 
 #include <SDL.h>
 
+#include <cstdint>
 #include <map>
 
 #include "platform/types.h"
@@ -23,6 +26,8 @@ struct Native {
     SDL_Texture* texture = nullptr;
     int texture_width = 0;
     int texture_height = 0;
+    bool surface_refused = false;  // the window has no surface: its frames go through the renderer
+    bool surface_shown = false;    // a frame was shown through the surface
 };
 
 SDL_SystemCursor system_cursor_of(unsigned id) {
@@ -60,6 +65,10 @@ public:
             return;
         }
         SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+        // A window's surface is the system's own frame buffer (under X a shared-memory image),
+        // not a texture of an OpenGL renderer standing in for one: the frame is drawn in memory
+        // already, and without a graphics card OpenGL draws it a second time in software.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         SDL_StartTextInput();
     }
 
@@ -168,8 +177,15 @@ public:
             return found == ids_.end() ? nullptr : found->second;
         };
         SDL_Event event;
-        while (SDL_PollEvent(&event))
+        while (SDL_PollEvent(&event)) {
+            // A window painted through its surface shows the surface again once it is uncovered,
+            // whether or not the program draws a new frame.
+            if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_EXPOSED)
+                if (Native* exposed = find(window_of(event.window.windowID));
+                    exposed && exposed->surface_shown)
+                    SDL_UpdateWindowSurface(exposed->window);
             neutral_from_sdl(event, window_of, events);
+        }
     }
 
     bool wait(DWORD ms) override {
@@ -183,6 +199,8 @@ public:
         Native* n = find(window);
         if (!n)
             return false;
+        if (!n->surface_refused && present_to_surface(*n, frame))
+            return true;
         if (!n->renderer) {
             n->renderer = SDL_CreateRenderer(n->window, -1, 0);
             if (!n->renderer)
@@ -264,6 +282,17 @@ public:
     bool pointer_position(int& screen_x, int& screen_y) override {
         if (!ready_)
             return false;
+        // Over one of the program's windows SDL keeps the position of every motion event; the
+        // global query may answer only where the last button was pressed (an X server that sends
+        // no raw motion events, as Xvfb), which would leave the drawn cursor behind.
+        if (SDL_Window* over = SDL_GetMouseFocus()) {
+            int x = 0, y = 0, left = 0, top = 0;
+            SDL_GetMouseState(&x, &y);
+            SDL_GetWindowPosition(over, &left, &top);
+            screen_x = left + x;
+            screen_y = top + y;
+            return true;
+        }
         SDL_GetGlobalMouseState(&screen_x, &screen_y);
         return true;
     }
@@ -293,6 +322,29 @@ public:
     }
 
 private:
+    // The frame copied into the window's surface (stretched when the window's size differs, as
+    // full screen does) and shown. False when the window has no surface; it is then never asked
+    // again.
+    static bool present_to_surface(Native& n, const FrameView& frame) {
+        SDL_Surface* target = SDL_GetWindowSurface(n.window);
+        if (!target) {
+            n.surface_refused = true;
+            return false;
+        }
+        SDL_Surface* source =
+            SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(frame.pixels), frame.width,
+                                               frame.height, 32, frame.pitch, SDL_PIXELFORMAT_RGB888);
+        if (!source)
+            return false;
+        SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
+        const int copied = target->w == frame.width && target->h == frame.height
+                               ? SDL_BlitSurface(source, nullptr, target, nullptr)
+                               : SDL_BlitScaled(source, nullptr, target, nullptr);
+        SDL_FreeSurface(source);
+        n.surface_shown = copied == 0 && SDL_UpdateWindowSurface(n.window) == 0;
+        return n.surface_shown;
+    }
+
     Native* find(HWND window) {
         auto found = natives_.find(window);
         return found == natives_.end() ? nullptr : &found->second;

@@ -125,9 +125,10 @@ public:
     std::vector<bool> windowed;
 };
 
-// 3D that cannot be set up (a window wider than any back buffer, and no full screen headless):
-// the first failure tells the user and stops; a second failure in a row (the count is kept for
-// the process) first tries the other mode, then the windowed one, and tells the user once.
+// 3D that cannot be set up (a window wider than any back buffer, on a screen as wide, so that full
+// screen fails too): the first failure tells the user and stops; a second failure in a row (the
+// count is kept for the process) first tries the other mode, then the windowed one, and tells the
+// user once.
 TEST_F(ServicesTest, Failing3DFlipsTheModeOnTheSecondFailureAndTellsOnce) {
     const auto boxes = [] {
         int n = 0;
@@ -143,6 +144,7 @@ TEST_F(ServicesTest, Failing3DFlipsTheModeOnTheSecondFailureAndTellsOnce) {
         working.Init();
         ASSERT_TRUE(working.IsInitialised());
     }
+    platform::headless::set_screen_size(17000, 100);
     struct Case {
         std::vector<bool> windowed;  // the modes of the windows made, in order
     };
@@ -427,18 +429,18 @@ TEST_F(ServicesTest, AltEnterAsksForFullScreenUnlessRefused) {
         EXPECT_TRUE(platform::headless::shown_message_boxes().empty());
     }
     {
-        // The headless device offers no full-screen mode: the window goes back to windowed, the
-        // user is told and the program ends instead of running without a picture.
+        // The headless device offers the virtual screen's mode: the window goes full screen and
+        // back, and the program goes on.
         WindowedApp app;
         app.Init();
         ASSERT_TRUE(app.IsInitialised());
         app.Deliver(app.GetWindow(), WM_SYSKEYDOWN, VK_RETURN);
+        EXPECT_FALSE(app.IsWindowed());
+        EXPECT_FALSE(app.IsShuttingDown());
+        app.Deliver(app.GetWindow(), WM_SYSKEYDOWN, VK_RETURN);
         EXPECT_TRUE(app.IsWindowed());
-        EXPECT_TRUE(app.ModeToggleRefused());
-        EXPECT_TRUE(app.IsShuttingDown());
-        auto boxes = platform::headless::shown_message_boxes();
-        ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_EQ(boxes[0].caption, "You need 3D Acceleration");
+        EXPECT_FALSE(app.IsShuttingDown());
+        EXPECT_TRUE(platform::headless::shown_message_boxes().empty());
     }
 }
 

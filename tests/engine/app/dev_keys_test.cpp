@@ -97,6 +97,11 @@ protected:
             p &= 0xFFFFFF;
         return frame;
     }
+    // One drawing pass, whether or not anything changed.
+    void DrawPass() {
+        app->GetWidgetManager()->MarkAllDirty();
+        app->DrawDirtyStuff();
+    }
     void Passes(int n) {
         for (int i = 0; i < n; ++i) {
             bool updated = false;
@@ -251,7 +256,8 @@ TEST_F(WideDevKeysTest, TheOverlayShowsTheFrameStatisticsInTheCorner) {
     EXPECT_EQ(Frame(), picture);
 }
 
-// The maxima cover windows of 100 drawing passes; a pass that draws nothing counts nothing.
+// The maxima cover windows of 100 drawing passes; a pass that draws nothing counts nothing. (A
+// picture that stands still is not drawn again unless marked: each pass here is asked for.)
 TEST_F(DevKeysTest, FrameMaximaLastAHundredPasses) {
     Frame();
     const int most = app->GetFrameMaxima().triangles;
@@ -264,16 +270,16 @@ TEST_F(DevKeysTest, FrameMaximaLastAHundredPasses) {
     app->GetWidgetManager()->RemoveWidget(&video);
     app->GetWidgetManager()->RemoveWidget(&picture);
     app->AddVideoTime(3.5);  // decoded in the update steps before the next drawing pass
-    app->DrawDirtyStuff();   // nothing to draw
+    DrawPass();              // nothing to draw
     EXPECT_EQ(app->GetFrameStatistics().triangles, 0);
     EXPECT_EQ(app->GetFrameStatistics().videoTime, 3);
     EXPECT_EQ(app->GetFrameMaxima().videoTime, 7);
-    app->DrawDirtyStuff();
+    DrawPass();
     EXPECT_EQ(app->GetFrameStatistics().videoTime, 0);
     EXPECT_EQ(app->GetFrameStatistics().triangles, 0);
     EXPECT_EQ(app->GetFrameMaxima().triangles, most);
     for (int pass = 0; pass < 100; ++pass)
-        app->DrawDirtyStuff();
+        DrawPass();
     EXPECT_EQ(app->GetFrameMaxima().triangles, 0);
     EXPECT_EQ(app->GetFrameMaxima().drawCalls, 0);
     EXPECT_EQ(app->GetFrameMaxima().videoTime, 0);

@@ -1,8 +1,13 @@
 // The application object on the virtual clock: the fixed-step loop, volumes and mutes, the
-// deferred message queue, window placement, the command line and the cursor choice.
+// deferred message queue, window placement, the command line, the cursor choice and the pictures
+// drawn again only when something may have changed them.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "engine/app/LarkAppBase.h"
+#include "engine/graphics/Graphics.h"
+#include "engine/widgets/Widget.h"
+#include "engine/widgets/WidgetManager.h"
 #include "platform/headless.h"
 #include "platform/time.h"
 
@@ -255,6 +260,80 @@ TEST_F(AppTest, ServicesAreInstalledWhileTheApplicationLives) {
     EXPECT_EQ(Lark::GetApp(), nullptr);
     EXPECT_EQ(Lark::GetDefaultMemoryImageOwner(), nullptr);
     EXPECT_EQ(ostra::lark::sound_host(), nullptr);
+}
+
+// A picture that shows one colour or another; it counts how often it was drawn.
+class Lamp : public Lark::Widget {
+public:
+    void Draw(Lark::Graphics* g) override {
+        ++draws;
+        g->SetColor(on ? Lark::Color(255, 0, 0) : Lark::Color(0, 0, 0));
+        g->FillRect(0, 0, mWidth, mHeight);
+    }
+    bool on = false;
+    int draws = 0;
+};
+
+// A picture that stands still (its last frame showed what the one before did) is drawn again
+// only when something may have changed it: a widget marked dirty, window input (not the frame
+// timer), or the probe once kStillProbeMs passed. A change nothing marked shows at that probe,
+// and the picture then runs on at every pass until it stands still again.
+TEST_F(AppTest, AStillPictureIsDrawnAgainOnlyWhenSomethingMayHaveChangedIt) {
+    LoopApp app;
+    app.mWidth = 160;
+    app.mHeight = 120;
+    app.mNoSound = true;
+    app.mCommandLineParsed = true;
+    app.mTitle = L"VarnwickStillTest" + std::to_wstring(getpid());
+    app.Init();
+    ASSERT_TRUE(app.IsInitialised());
+    Lamp lamp;
+    lamp.Resize(0, 0, 160, 120);
+    app.GetWidgetManager()->AddWidget(&lamp);
+    const DWORD probe = Lark::LarkAppBase::kStillProbeMs;
+    const struct {
+        const char* what;
+        DWORD advance;  // virtual milliseconds before the pass
+        int event;      // 0 none, 1 the lamp switched without marking, 2 marked dirty, 3 mouse move, 4 timer
+        bool drawn;
+    } passes[] = {
+        {"the first picture", 10, 0, true},
+        {"the same again: now still", 10, 0, true},
+        {"nothing changed", 10, 0, false},
+        {"the frame timer", 10, 4, false},
+        {"a widget marked dirty", 10, 2, true},
+        {"still again", 10, 0, false},
+        {"a mouse move", 10, 3, true},
+        {"a change nobody marked, before the probe", 10, 1, false},
+        {"the probe finds it", probe, 0, true},
+        {"running: drawn again", 10, 0, true},
+        {"the same picture: still", 10, 0, false},
+    };
+    for (const auto& p : passes) {
+        platform::headless::advance_virtual_clock(p.advance);
+        switch (p.event) {
+            case 1:
+                lamp.on = !lamp.on;
+                break;
+            case 2:
+                lamp.MarkDirty();
+                break;
+            case 3:
+                app.HandleMessage(app.GetWindow(), WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
+                app.ProcessDeferredMessages(false);
+                break;
+            case 4:
+                app.HandleMessage(app.GetWindow(), WM_TIMER, 100, 0);
+                app.ProcessDeferredMessages(false);
+                break;
+            default:
+                break;
+        }
+        const int before = lamp.draws;
+        app.DrawDirtyStuff();
+        EXPECT_EQ(lamp.draws > before, p.drawn) << p.what;
+    }
+    app.GetWidgetManager()->RemoveWidget(&lamp);
 }
 
 }  // namespace
