@@ -1,5 +1,5 @@
 // The SDL back-end on a real X server: a private Xvfb display, input injected through XTest (real
-// X events, not SDL's own queue) and read back as window messages.
+// X events, not SDL's own queue) and read back as window messages and as the cursor position.
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -164,6 +164,30 @@ TEST_F(RealWindow, AnXEventArrivesAsAMessageAndTheClientSizeIsTheOneAsked) {
     xtest::move_pointer(x_, origin.x + 10, origin.y + 20);
     ASSERT_TRUE(pump_until([] { return find(WM_MOUSEMOVE) != nullptr; })) << "no WM_MOUSEMOVE arrived";
     EXPECT_EQ(find(WM_MOUSEMOVE)->lParam, MAKELPARAM(10, 20));
+
+    // The cursor position other threads read (the drawn cursor's thread asks GetCursorPos)
+    // follows every motion over the window, also a pointer put there by a program (which makes
+    // no raw input events), not only where a button was last pressed.
+    for (const POINT at : {POINT{200, 150}, POINT{300, 30}, POINT{5, 230}}) {
+        g_messages.clear();
+        xtest::warp_pointer(x_, origin.x + at.x, origin.y + at.y);
+        ASSERT_TRUE(pump_until([&] {
+            const MSG* move = find(WM_MOUSEMOVE);
+            return move && move->lParam == MAKELPARAM(at.x, at.y);
+        })) << "no WM_MOUSEMOVE at "
+            << at.x << ", " << at.y;
+        // More passes of the message pump, as the game's loop makes.
+        MSG msg;
+        for (int pass = 0; pass < 20; ++pass) {
+            while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+                DispatchMessageW(&msg);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        POINT cursor{};
+        ASSERT_TRUE(GetCursorPos(&cursor));
+        EXPECT_EQ(cursor.x, origin.x + at.x);
+        EXPECT_EQ(cursor.y, origin.y + at.y);
+    }
 
     xtest::type_letter_a(x_);
     ASSERT_TRUE(pump_until([] { return find(WM_KEYUP) != nullptr; })) << "no key messages arrived";

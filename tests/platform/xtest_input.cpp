@@ -32,6 +32,12 @@ void move_pointer(Connection* connection, int x, int y) {
     XFlush(connection->display);
 }
 
+void warp_pointer(Connection* connection, int x, int y) {
+    Display* d = connection->display;
+    XWarpPointer(d, 0, DefaultRootWindow(d), 0, 0, 0, 0, x, y);
+    XFlush(d);
+}
+
 void type_letter_a(Connection* connection) {
     const KeyCode a = XKeysymToKeycode(connection->display, XK_a);
     XTestFakeKeyEvent(connection->display, a, True, CurrentTime);

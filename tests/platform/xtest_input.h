@@ -12,6 +12,9 @@ void close(Connection* connection);
 bool has_xtest(Connection* connection);
 // Moves the pointer to screen coordinates; presses and releases the key of the letter "a".
 void move_pointer(Connection* connection, int x, int y);
+// Puts the pointer at screen coordinates the way a program does (no device motion: the X server
+// sends the motion to the window under it, but no raw input events), as xdotool's mousemove.
+void warp_pointer(Connection* connection, int x, int y);
 void type_letter_a(Connection* connection);
 
 }  // namespace xtest
