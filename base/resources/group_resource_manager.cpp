@@ -806,18 +806,14 @@ std::shared_ptr<Resource> GroupResourceManager::load_resource(const GroupResourc
     const std::uint64_t elapsed = static_cast<std::uint64_t>(watch.elapsed_ms());
 
     std::shared_ptr<Resource> replaced;
-    bool added = false;
     {
         std::unique_lock lock(impl_->loaded_mutex);
         auto [entry, inserted] = impl_->loaded.try_emplace(desc.key, resource);
-        added = inserted;
         if (inserted)
             ++impl_->changes;
         else
             replaced = std::exchange(entry->second, resource);  // the later store wins
     }
-    if (added)
-        impl_->wake();  // the ruler keeps the memory within its thresholds
     {
         std::unique_lock lock(impl_->measured_mutex);
         impl_->measured[desc.key] = elapsed;
