@@ -602,7 +602,10 @@ def configuration():
         ("screen", [("lx", world.SCENE[0]), ("ly", world.SCENE[1]),
                     # Players start the game often: the logos are shown by the installer's
                     # first run, not on every start.
-                    ("show_logo", "false")]),
+                    ("show_logo", "false"),
+                    # The loading screen takes several resources a frame (as many as 100 ms of
+                    # step time allow), so that the start does not last one frame a resource.
+                    ("loading_tick", "100")]),
         ("game", [
             ("check_updates", "false"),
             ("levels_in_levelset", LEVELS_IN_LEVELSET),

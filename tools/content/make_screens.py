@@ -430,7 +430,8 @@ def build_menus(s):
     s.lang("text-buttons/menu/disabled", color=colour("grey"))
     s.lang("tooltip", font="body", color=colour("brown_dark"))
 
-    # loading
+    # loading: the whole screen from its first frame (its background is the "Loading" group's)
+    s.lang("loading", position=pair(0, 0), dimensions=pair(SCREEN_W, SCREEN_H))
     s.lang("loading/title", font="caption", position=pair(330, 178), color=colour("brown_dark"))
     s.lang("loading/loading", font="body", position=pair(340, 212), color=colour("brown"))
     s.lang("loading/progress", position=pair(250, 300))
