@@ -1,22 +1,29 @@
-// The game program as a player meets it, over the sample content, headless:
-// - StartToMainMenu: from the application's construction to the main menu drawn for a returning
-//   player (loading included), in CPU seconds of the whole process (the loading threads count)
-//   and in wall seconds, allocating and logging as the program does; the goal is half a second
-//   on one core. The baseline is copying one 800 x 600 frame, so the ratio reads "a start costs
-//   this many frame copies".
+// The game program as a player meets it, over the sample content and its own configuration:
+// - StartToMainMenu: headless, from the application's construction to the window made, to its
+//   first frame (the loading screen) and to the main menu drawn for a returning player (loading
+//   included), in CPU seconds of the whole process (the loading threads count) and in wall
+//   seconds, allocating and logging as the program does; the goal is half a second of CPU on one
+//   core (run it with `taskset -c N` for one core; x_goal is the CPU over the goal). The baseline
+//   is copying one 800 x 600 frame, so the ratio reads "a start costs this many frame copies".
 // - CampaignPeakRss: the real program (the Release build's varnwick) running the end-to-end
 //   campaign script: its peak resident memory in MB (goal: 150 or less), against the peak of the
 //   same program that only starts and draws its first frame.
 // - RssOverRounds: ten rounds of menu -> campaign map -> menu in one running game: the resident
 //   memory after each round (MB) and the last round's against the first (no growth: 1.0).
+// - IdleInAWindow: the real program in a window of a private X server (Xvfb), standing still at
+//   its first start (the first player's dialog) and at the main menu of a returning player: the
+//   fraction of one core it takes (goal 0.05; x_goal_* is the figure over the goal).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -24,6 +31,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/foundation/log.h"
@@ -33,6 +41,7 @@
 #include "game/app/game_screen_system.h"
 #include "game/app/session_controller.h"
 #include "platform/headless.h"
+#include "tests/support/xvfb_display.h"
 #include "tools/varnwick/program.h"
 
 extern char** environ;
@@ -110,7 +119,8 @@ void use_program_settings() {
 void BM_StartToMainMenu(benchmark::State& state) {
     setenv("VARNWICK_HEADLESS", "1", 1);
     use_program_settings();
-    bench::GameFolder folder("varnwick-bench", kConfig);
+    // The sample's own configuration: the start a player's game makes.
+    bench::GameFolder folder("varnwick-bench");
     // The first start makes the player; the starts measured greet her.
     {
         auto game = start(folder);
@@ -118,13 +128,18 @@ void BM_StartToMainMenu(benchmark::State& state) {
     }
     const std::vector<std::uint8_t> from = bench::touched_buffer(800 * 600 * 4, 1);
     std::vector<std::uint8_t> to = bench::touched_buffer(800 * 600 * 4);
-    bench::Best cpu, baseline;
-    double best_wall = 1e30;
+    bench::Best cpu, baseline, cpu_window, cpu_frame;
+    double best_wall = 1e30, wall_window = 1e30, wall_frame = 1e30;
     bool reached = true;
     for (auto _ : state) {
         baseline.add(bench::cpu_seconds_of([&] { std::memcpy(to.data(), from.data(), from.size()); }));
         const double cpu0 = process_seconds(), wall0 = wall_seconds();
-        auto game = start(folder);
+        auto game = start(folder);  // the window is made
+        cpu_window.add(process_seconds() - cpu0);
+        wall_window = std::min(wall_window, wall_seconds() - wall0);
+        run(*game, "steps 1\n");  // its first frame: the loading screen
+        cpu_frame.add(process_seconds() - cpu0);
+        wall_frame = std::min(wall_frame, wall_seconds() - wall0);
         const std::string out = run(*game, "wait MainMenuScreen 5000\n");
         cpu.add(process_seconds() - cpu0);
         best_wall = std::min(best_wall, wall_seconds() - wall0);
@@ -138,6 +153,12 @@ void BM_StartToMainMenu(benchmark::State& state) {
     bench::report_ratio(state, "x_frame_copy", cpu, baseline);
     state.counters["cpu_s"] = cpu.seconds;
     state.counters["wall_s"] = best_wall;
+    state.counters["window_cpu_s"] = cpu_window.seconds;
+    state.counters["window_wall_s"] = wall_window;
+    state.counters["first_frame_cpu_s"] = cpu_frame.seconds;
+    state.counters["first_frame_wall_s"] = wall_frame;
+    // The goal: the main menu within half a second of CPU on one core.
+    state.counters["x_goal"] = cpu.seconds / 0.5;
 }
 BENCHMARK(BM_StartToMainMenu)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
@@ -210,6 +231,86 @@ void BM_RssOverRounds(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RssOverRounds)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// ---- Idle in a window ------------------------------------------------------------------------
+
+// The CPU seconds the process has used (all its threads), from /proc; -1 when it is gone.
+double process_cpu_seconds(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::size_t after_name = text.rfind(')');
+    unsigned long user = 0, system = 0;
+    // After the name: the state and fields 4 to 13, then the user (14) and system (15) times.
+    if (after_name == std::string::npos ||
+        std::sscanf(text.c_str() + after_name + 1, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu",
+                    &user, &system) != 2)
+        return -1;
+    return double(user + system) / double(sysconf(_SC_CLK_TCK));
+}
+
+// Starts the real program of the folder with the arguments, its output nowhere; answers its pid.
+pid_t spawn_program(const bench::GameFolder& folder, std::vector<std::string> args) {
+    const std::string program = folder.program_folder() + "varnwick";
+    if (!fs::exists(program))
+        fs::copy_file(VARNWICK_GAME_PROGRAM, program);
+    args.insert(args.begin(), program);
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    pid_t pid = 0;
+    const int failed = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return failed ? -1 : pid;
+}
+
+// The fraction of one core the program takes over `seconds` of real time, once `settle` seconds
+// passed since its start; then it is asked to stop (SIGTERM, as a session manager does).
+double core_fraction_standing_still(pid_t pid, double settle, double seconds) {
+    std::this_thread::sleep_for(std::chrono::duration<double>(settle));
+    const double cpu0 = process_cpu_seconds(pid), wall0 = wall_seconds();
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    const double cpu1 = process_cpu_seconds(pid), wall1 = wall_seconds();
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+    return cpu0 < 0 || cpu1 < 0 ? -1 : (cpu1 - cpu0) / (wall1 - wall0);
+}
+
+// The real program in a window of a private X server, standing still: its first start (the first
+// player's dialog over the main menu, a blinking caret), then a start that greets a player at the
+// main menu (the cursor's sparkles play there). Each figure is the fraction of one core; the goal
+// is 0.05 (x_goal_*: the figure over the goal).
+void BM_IdleInAWindow(benchmark::State& state) {
+    test_support::XvfbDisplay x(600);
+    if (!x.started()) {
+        state.SkipWithError(x.reason().c_str());
+        return;
+    }
+    unsetenv("VARNWICK_HEADLESS");
+    bench::GameFolder folder("varnwick-idle");
+    const std::string make_player = folder.file(
+        "player.txt",
+        "wait NewPlayerScreen 5000\ntype Ann\nkey 13\nsteps 10\nkey 27\nsteps 10\nkey 13\nsteps 20\n");
+    double new_player = -1, menu = -1;
+    for (auto _ : state) {
+        new_player = core_fraction_standing_still(spawn_program(folder, {}), 4, 10);
+        const pid_t maker = spawn_program(folder, {"--script", make_player});
+        waitpid(maker, nullptr, 0);
+        menu = core_fraction_standing_still(spawn_program(folder, {}), 4, 10);
+    }
+    setenv("VARNWICK_HEADLESS", "1", 1);
+    if (new_player < 0 || menu < 0)
+        state.SkipWithError("the program did not run");
+    state.counters["new_player_core"] = new_player;
+    state.counters["menu_core"] = menu;
+    state.counters["x_goal_new_player"] = new_player / 0.05;
+    state.counters["x_goal_menu"] = menu / 0.05;
+}
+BENCHMARK(BM_IdleInAWindow)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
 
