@@ -291,6 +291,8 @@ void BM_IdleInAWindow(benchmark::State& state) {
         return;
     }
     unsetenv("VARNWICK_HEADLESS");
+    // Not inside a folder an earlier benchmark removed: the programs started inherit it.
+    fs::current_path(fs::temp_directory_path());
     bench::GameFolder folder("varnwick-idle");
     const std::string make_player = folder.file(
         "player.txt",
