@@ -406,6 +406,42 @@ TEST(GameProgram, StopSignalsCloseTheGameInAWindow) {
     stop_by_signal_and_check(true);
 }
 
+// The sample game's start as a player sees it: its first frames already show the loading screen
+// over the whole window (its background to the corners, its progress bar), and the main menu
+// follows within a few dozen frames.
+TEST(GameProgram, TheSampleLoadingScreenFillsTheWindowFromItsFirstFrames) {
+    namespace fs = std::filesystem;
+    test_support::TempFolder folder("varnwick-sample");
+    const fs::path content = fs::path(VARNWICK_SOURCE_DIR) / "content";
+    const std::string program = folder / "program";
+    fs::create_directories(program + "/data");
+    for (const auto& entry : fs::directory_iterator(content / "data"))
+        fs::create_symlink(entry.path(), program + "/data/" + entry.path().filename().string());
+    fs::create_directories(program + "/config");
+    fs::copy_file(content / "config/Varnwick.cfg.xml", program + "/config/Varnwick.cfg.xml");
+    fs::create_directories(program + "/publisher");
+    fs::copy_file(content / "publisher/app.xml", program + "/publisher/app.xml");
+    fs::copy_file(VARNWICK_GAME_PROGRAM, program + "/varnwick");
+    test_support::use_private_user_folders(folder / "home", folder / "config-home", folder / "runtime");
+    const std::string shot = folder / "first.png";
+    const std::string script =
+        folder.write("run.txt", "steps 3\ntop\nscreenshot " + shot + "\nwait NewPlayerScreen 100\n");
+    const pid_t pid = start_program({program + "/varnwick", "--script", script}, folder / "out.txt");
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(wait_exit_within(pid, 120), 4) << test_support::read_file(folder / "out.txt");
+    const std::string out = test_support::read_file(folder / "out.txt");
+    EXPECT_NE(out.find("top LoadingScreen\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("waited "), std::string::npos) << "the menu's first player's dialog came\n" << out;
+    std::vector<std::uint32_t> pixels;
+    int width = 0, height = 0;
+    ASSERT_TRUE(test_support::read_png(shot, pixels, width, height)) << out;
+    ASSERT_EQ(width, 800);
+    ASSERT_EQ(height, 600);
+    // The background reaches every corner (a screen sized by nothing would leave them black).
+    for (const auto [x, y] : {std::pair{2, 2}, std::pair{797, 2}, std::pair{2, 597}, std::pair{797, 597}})
+        EXPECT_NE(pixels[static_cast<std::size_t>(y) * width + x] & 0xFFFFFFu, 0u) << x << ", " << y;
+}
+
 // The sample's log settings over the program's defaults, channel by channel: what the content
 // check and an error report read passes (errors and warnings everywhere, the platform's message
 // boxes, the animations' missing pictures); the other information records do not. The levels are
