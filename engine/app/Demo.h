@@ -12,8 +12,9 @@
 //     demo.RecordUpdateStep();
 //     demo.Save("larkapp.dmo", version);    // keeps one earlier copy as "prev_larkapp.dmo"
 //
-// Typed text (character messages and the keys that produce characters) is recorded only when
-// the recording was asked for explicitly, and clipboard contents are never recorded.
+// Typed text (character messages and the keys that produce characters) is recorded only when the
+// recording is started with it (the application's demos always are), and clipboard contents are
+// never recorded.
 #pragma once
 
 #include "base/util/Buffer.h"

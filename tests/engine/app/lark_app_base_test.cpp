@@ -241,6 +241,7 @@ TEST(AppPaths, RelativeDemoPaths) {
     EXPECT_TRUE(Lark::IsRelativeDemoPath("a"));
     EXPECT_TRUE(Lark::IsRelativeDemoPath("demo.dmo"));
     EXPECT_FALSE(Lark::IsRelativeDemoPath("c:\\x.dmo"));
+    EXPECT_FALSE(Lark::IsRelativeDemoPath("/home/player/x.dmo"));
     EXPECT_FALSE(Lark::IsRelativeDemoPath("\\\\\\x"));
 }
 
