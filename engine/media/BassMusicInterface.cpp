@@ -393,17 +393,13 @@ void BassMusicInterface::FadeInTrack(int id, int offset, double speed, bool noLo
 }
 
 void BassMusicInterface::FadeOutTrack(int id, bool stopWhenFaded, double speed) {
-    if (Track* track = Find(id)) {
-        track->fade.fadeStep = -speed;
-        track->fade.stopWhenFaded = stopWhenFaded;
-    }
+    if (Track* track = Find(id))
+        track->fade.FadeOut(stopWhenFaded, speed);
 }
 
 void BassMusicInterface::FadeOutAllTracks(bool stopWhenFaded, double speed) {
-    for (auto& [id, track] : mTracks) {
-        track.fade.fadeStep = -speed;
-        track.fade.stopWhenFaded = stopWhenFaded;
-    }
+    for (auto& [id, track] : mTracks)
+        track.fade.FadeOut(stopWhenFaded, speed);
 }
 
 void BassMusicInterface::SetTrackVolume(int id, double volume) {
@@ -452,14 +448,9 @@ void BassMusicInterface::SetTrackAmplification(int id, double factor) {
 void BassMusicInterface::Update() {
     if (!mBass)
         return;
-    for (auto& [id, track] : mTracks) {
-        bool stopped = false;
-        if (!track.fade.Step(stopped))
-            continue;
-        if (stopped)
-            mBass->ChannelStop(track.Handle());
-        ApplyVolume(track);
-    }
+    StepMusicFades(
+        mTracks, [this](int, const Track& track) { mBass->ChannelStop(track.Handle()); },
+        [this](int, const Track& track) { ApplyVolume(track); });
 }
 
 }  // namespace Lark

@@ -276,17 +276,13 @@ void FModMusicInterface::FadeInTrack(int id, int offset, double speed, bool noLo
 }
 
 void FModMusicInterface::FadeOutTrack(int id, bool stopWhenFaded, double speed) {
-    if (Track* track = Find(id)) {
-        track->fade.fadeStep = -speed;
-        track->fade.stopWhenFaded = stopWhenFaded;
-    }
+    if (Track* track = Find(id))
+        track->fade.FadeOut(stopWhenFaded, speed);
 }
 
 void FModMusicInterface::FadeOutAllTracks(bool stopWhenFaded, double speed) {
-    for (auto& [id, track] : mTracks) {
-        track.fade.fadeStep = -speed;
-        track.fade.stopWhenFaded = stopWhenFaded;
-    }
+    for (auto& [id, track] : mTracks)
+        track.fade.FadeOut(stopWhenFaded, speed);
 }
 
 void FModMusicInterface::SetTrackVolume(int id, double volume) {
@@ -322,14 +318,9 @@ void FModMusicInterface::SetMasterVolume(double volume) {
 void FModMusicInterface::Update() {
     if (!mFMod)
         return;
-    for (auto& [id, track] : mTracks) {
-        bool stopped = false;
-        if (!track.fade.Step(stopped))
-            continue;
-        if (stopped)
-            Stop(id, track);
-        ApplyVolume(id, track);
-    }
+    StepMusicFades(
+        mTracks, [this](int id, Track& track) { Stop(id, track); },
+        [this](int id, const Track& track) { ApplyVolume(id, track); });
 }
 
 }  // namespace Lark

@@ -5,16 +5,13 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
-#include <random>
 #include <set>
-#include <sstream>
 
 #include <curl/curl.h>
 #include <pugixml.hpp>
 
-#include "base/foundation/guid.h"
 #include "base/util/StringHelpers.h"
-#include "platform/types.h"
+#include "platform/shell.h"
 
 namespace ostra::lark::patches {
 
@@ -36,20 +33,6 @@ size_t append_reply(char* data, size_t size, size_t count, void* user) {
         return 0;  // ends the transfer with an error
     reply->append(data, bytes);
     return bytes;
-}
-
-std::string new_guid_text() {
-    std::random_device device;
-    GUID guid{};
-    guid.Data1 = device();
-    guid.Data2 = static_cast<std::uint16_t>(device());
-    guid.Data3 = static_cast<std::uint16_t>((device() & 0x0FFF) | 0x4000);
-    for (auto& b : guid.Data4)
-        b = static_cast<std::uint8_t>(device());
-    guid.Data4[0] = static_cast<std::uint8_t>((guid.Data4[0] & 0x3F) | 0x80);
-    std::ostringstream out;
-    write_guid(out, guid);
-    return out.str();
 }
 
 void put_u32(std::ostream& out, std::uint32_t value) {
@@ -106,7 +89,7 @@ void PatchesDownloader::read_or_make_id() {
             }
         }
     }
-    installation_id_ = new_guid_text();
+    installation_id_ = platform::guid_text(platform::new_guid());
     // A folder or file that cannot be written leaves the identifier for this run only.
     std::error_code error;
     std::filesystem::create_directories(folder, error);

@@ -2,18 +2,16 @@
 
 #include <cstdio>
 #include <cstring>
-#include <random>
-#include <sstream>
 
 #include <curl/curl.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
 #include "base/crypt/md5.h"
-#include "base/foundation/guid.h"
 #include "base/foundation/log.h"
 #include "base/util/Utilities.h"
 #include "platform/files.h"
+#include "platform/shell.h"
 #include "platform/time.h"
 #include "platform/window.h"
 
@@ -252,17 +250,7 @@ void WebStatistics::new_game() {
 }
 
 std::string WebStatistics::make_user_id() {
-    std::random_device device;
-    GUID guid{};
-    guid.Data1 = device();
-    guid.Data2 = static_cast<std::uint16_t>(device());
-    guid.Data3 = static_cast<std::uint16_t>((device() & 0x0FFF) | 0x4000);
-    for (auto& b : guid.Data4)
-        b = static_cast<std::uint8_t>(device());
-    guid.Data4[0] = static_cast<std::uint8_t>((guid.Data4[0] & 0x3F) | 0x80);
-    std::ostringstream text;
-    write_guid(text, guid);
-    const std::string registry_form = text.str();
+    const std::string registry_form = platform::guid_text(platform::new_guid());
     ostra::crypt::Md5 md5;
     md5.init();
     md5.update(registry_form.data(), registry_form.size());

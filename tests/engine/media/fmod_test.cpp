@@ -223,6 +223,40 @@ TEST_F(FModTest, SampleTracksPlayOnTheChannelOfTheirIdAndAnswerFromIt) {
     EXPECT_EQ(gCalls, (Calls{"SongIsPlaying()"}));
 }
 
+TEST_F(FModTest, FadesStepOncePerUpdateAndStopOnlyWhenAsked) {
+    put("m/a.ogg", Bytes(10, 1));
+    Lark::FModMusicInterface music;
+    ASSERT_TRUE(music.LoadSampleTrack(1, "m/a", true));
+    ASSERT_TRUE(music.LoadSampleTrack(2, "m/a", true));
+    music.PlayTrack(1, -1, false);
+    music.PlayTrack(2, -1, false);
+    music.FadeOutTrack(1, true, 0.5);
+    music.FadeOutTrack(2, false, 0.5);
+    gCalls.clear();
+    for (int i = 0; i < 4; ++i)
+        music.Update();
+    // At exactly 0 a fade goes on; the step below 0 ends it, stopping only the track that asked.
+    EXPECT_EQ(gCalls, (Calls{"SetVolume(1,50)", "SetVolume(2,50)", "SetVolume(1,0)", "SetVolume(2,0)",
+                             "StopSound(1)", "SetVolume(1,0)", "SetVolume(2,0)"}));
+    EXPECT_FALSE(music.IsTrackPlaying(1));
+    EXPECT_TRUE(music.IsTrackPlaying(2));
+    EXPECT_EQ(music.GetTrackVolume(2), 0.0);
+
+    // Fading every track out, then in again up to the full volume.
+    music.PlayTrack(1, -1, false);
+    music.PlayTrack(2, -1, false);
+    music.FadeOutAllTracks(true, 0.6);
+    gCalls.clear();
+    music.Update();
+    music.Update();
+    EXPECT_EQ(gCalls, (Calls{"SetVolume(1,40)", "SetVolume(2,40)", "StopSound(1)", "SetVolume(1,0)",
+                             "StopSound(2)", "SetVolume(2,0)"}));
+    music.FadeInTrack(1, -1, 0.75, false);
+    music.Update();
+    music.Update();
+    EXPECT_DOUBLE_EQ(music.GetTrackVolume(1), 1.0);
+}
+
 TEST_F(FModTest, TheSampleCacheIsKeyedByPathAndFollowsItsSource) {
     const std::string source = put("x/a.ogg", Bytes(10, 1));
     put("y/a.ogg", Bytes(10, 2));

@@ -23,6 +23,7 @@
 #include "game/logic/order.h"
 #include "game/logic/subject.h"
 #include "game/logic/waves.h"
+#include "tests/game/desktop/fixed_places.h"
 #include "tests/support/desk_player.h"
 #include "tools/varnwick-level/headless_level.h"
 
@@ -30,17 +31,6 @@ namespace ostra::varnwick::gui {
 namespace {
 
 constexpr float kStep = 0.032f;
-
-struct Places : ShopPlaces {
-    DesktopPoint right_slot_position(unsigned n) override { return {400, 150 + 80 * static_cast<int>(n)}; }
-    DesktopPoint left_slot_position(unsigned n) override { return {300, 150 + 80 * static_cast<int>(n)}; }
-    DesktopPoint recycle_bin_position() override { return {600, 500}; }
-    DesktopPoint seller_parking_position() override { return {500, 200}; }
-    DesktopPoint assistant_parking_position(unsigned i) override {
-        return {550, 450 + 30 * static_cast<int>(i)};
-    }
-    DesktopPoint slot_position(unsigned n) override { return {350, 150 + 80 * static_cast<int>(n)}; }
-};
 
 struct RecordingView : DesktopView {
     std::vector<std::string> sounds, messages, effects;
@@ -97,7 +87,7 @@ std::unique_ptr<ostra::lark::LarkPropertyManager> level_properties() {
 struct Level {
     tools::HeadlessLevel runner;
     std::unique_ptr<ostra::lark::LarkPropertyManager> properties = level_properties();
-    Places places;
+    desktop_test::FixedPlaces places;
     RecordingView view;
     DesktopCore desktop;
     std::vector<logic::GameAction> actions;  // every batch, as the bonus receiver sees it
@@ -416,7 +406,7 @@ struct RectView : RecordingView {
 struct InputLevel {
     tools::HeadlessLevel runner;
     std::unique_ptr<ostra::lark::LarkPropertyManager> properties = level_properties();
-    Places places;
+    desktop_test::FixedPlaces places;
     RectView view;
     DesktopCore desktop;
     unsigned breaks = 0, pauses = 0;

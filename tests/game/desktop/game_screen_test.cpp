@@ -32,6 +32,7 @@
 #include "game/scene/effect_renderers.h"
 #include "game/scene/interface.h"
 #include "platform/headless.h"
+#include "tests/game/desktop/fixed_places.h"
 #include "tests/game/desktop/level_screen_fixture.h"
 #include "tests/game/scene/scene_fixture.h"
 #include "tests/support/desk_player.h"
@@ -44,11 +45,9 @@ namespace {
 constexpr int kWidth = 640;
 constexpr int kHeight = 480;
 
-struct Places : ShopPlaces {
-    DesktopPoint right_slot_position(unsigned n) override { return {400, 150 + 80 * static_cast<int>(n)}; }
-    DesktopPoint left_slot_position(unsigned n) override { return {300, 150 + 80 * static_cast<int>(n)}; }
+// The bin and the assistants inside the 640 × 480 screen; the payment buttons come from the skin.
+struct ScreenPlaces : desktop_test::FixedPlaces {
     DesktopPoint recycle_bin_position() override { return {600, 440}; }
-    DesktopPoint seller_parking_position() override { return {500, 200}; }
     DesktopPoint assistant_parking_position(unsigned i) override {
         return {560, 300 + 40 * static_cast<int>(i)};
     }
@@ -195,7 +194,7 @@ struct GameScreenTest : level_test::LevelScreenFixture {
         GameDesktopSetup setup;
         setup.controls = std::move(controls);
         setup.settings = settings();
-        setup.places = std::make_unique<Places>();
+        setup.places = std::make_unique<ScreenPlaces>();
         setup.movers = [](const std::shared_ptr<logic::Subject>& s) {
             return make_straight_mover(s, 600.0f);
         };
@@ -358,7 +357,7 @@ TEST_F(GameScreenTest, ServesByClicksOverTheObstacleMaps) {
     load_skins(common, language_skin("<seller-obstacles-map path=\"floor.png\"/>"), texts());
     GameDesktopSetup setup;
     setup.settings = settings();
-    setup.places = std::make_unique<Places>();
+    setup.places = std::make_unique<ScreenPlaces>();
     setup.obstacle_maps = true;
     setup.common_properties = properties.get();
     setup.floor = {60, 390, 560, 470};
