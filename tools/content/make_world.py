@@ -22,8 +22,8 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import make_assets as assets  # noqa: E402
-from make_assets import Canvas, PALETTE, rgba  # noqa: E402
-from game_names import BONUS_KINDS, CUSTOMER_KINDS, MOODS  # noqa: E402
+from make_assets import Canvas, PALETTE  # noqa: E402
+from game_names import CUSTOMER_KINDS, MOODS  # noqa: E402
 
 # ---- Sizes and the hall --------------------------------------------------------------------
 
