@@ -100,7 +100,7 @@ void FactoryExc::fill_message(char* buffer) const noexcept {
 
 namespace {
 
-[[noreturn]] void throw_factory_exception_(const char* name, int line) {
+[[noreturn]] void throw_factory_failure(const char* name, int line) {
     const SourceLocation where{"..\\src\\ostra\\AbstractFactory", line, "ostra::throw_factory_exception"};
     FactoryExc failure(name ? name : "");
     if (report_failure(where, failure))
@@ -111,11 +111,11 @@ namespace {
 }  // namespace
 
 void throw_factory_exception(const std::string& name) {
-    throw_factory_exception_(name.c_str(), 306);
+    throw_factory_failure(name.c_str(), 306);
 }
 
 void throw_factory_exception(const char* name) {
-    throw_factory_exception_(name, 301);
+    throw_factory_failure(name, 301);
 }
 
 struct CloneContext::Impl_ {

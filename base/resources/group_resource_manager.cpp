@@ -73,10 +73,11 @@ std::string class_name_of(const Resource& resource) {
 
 // ---- GroupResourceDesc -----------------------------------------------------------------------
 
-GroupResourceDesc::GroupResourceDesc(std::string kind_, std::string file_, std::string object_)
-    : kind(std::move(kind_)),
-      file(std::move(file_)),
-      object(std::move(object_)),
+GroupResourceDesc::GroupResourceDesc(std::string resource_kind, std::string resource_file,
+                                     std::string resource_object)
+    : kind(std::move(resource_kind)),
+      file(std::move(resource_file)),
+      object(std::move(resource_object)),
       key(make_key(kind, file, object)) {}
 
 std::string GroupResourceDesc::make_key(const std::string& kind, const std::string& file,

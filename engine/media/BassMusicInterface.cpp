@@ -86,7 +86,7 @@ BASS_INSTANCE::BASS_INSTANCE(const std::string& library) {
     if (!mTable->loaded())
         return;
     if (!mTable->ok()) {
-        mProblem = "\"" + mTable->missingExport() + "\" function not found in bass.dll";
+        mProblem = "\"" + mTable->MissingExport() + "\" function not found in bass.dll";
         return;
     }
     if (!mTable->at(index_of("BASS_SetGlobalVolumes")) && !mTable->at(index_of("BASS_SetVolume"))) {

@@ -297,7 +297,7 @@ App::App() {
     if (mWidgetManager)
         mWidgetManager->AddWidget(step_widget_.get());
     demo_values_ = std::make_unique<AppDemoValues>(*this);
-    install_hooks();
+    install_hooks_();
     frame_interval_start_ = GetTickCount();
 }
 
@@ -326,7 +326,7 @@ App::~App() {
         std::string user = user_config_path();
         ConfigRegistry::user().save(user.c_str());
     }
-    remove_hooks();
+    remove_hooks_();
     if (resources::GroupResourceManager* grm = group_resource_manager()) {
         grm->dump_statistics();
         grm->save_state();
@@ -337,7 +337,7 @@ App::~App() {
     LanguageText::destroy_registry();
 }
 
-void App::install_hooks() {
+void App::install_hooks_() {
     SkinImageSource skin;
     skin.image_by_path = [](const std::string& path) -> boost::shared_ptr<Lark::Image> {
         Lark::LarkAppBase* app = Lark::GetApp();
@@ -360,7 +360,7 @@ void App::install_hooks() {
     set_demo_value_store(demo_values_.get());
 }
 
-void App::remove_hooks() {
+void App::remove_hooks_() {
     a3d::release_pixel_target();
     a3d::set_pixel_target_factory(a3d::PixelTargetFactory());
     a3d::TextureCache::instance().clear();
@@ -407,7 +407,7 @@ std::string App::writable_application_config_path() const {
     return user_path("config/" + config_name_ + ".cfg.xml");
 }
 
-void App::load_configuration() {
+void App::load_configuration_() {
     std::string language = skin_language();
     read_publisher_file(publisher_file_path(mProgramFolder), language, publisher_);
     set_skin_language(language);
@@ -445,7 +445,7 @@ void App::load_configuration() {
 void App::Init() {
     if (!property_manager_selecter())
         set_property_manager_selecter(create_property_manager_selecter());
-    load_configuration();
+    load_configuration_();
     if (!frame_period_set_) {
         dt_ = g_dt.value();
         fixed_step_ = g_dt_fixed.value();
@@ -533,10 +533,10 @@ void App::fit_window_to_work_area() {
     }
 }
 
-void App::SwitchScreenMode(bool windowed, bool is3D, bool force) {
+void App::SwitchScreenMode(bool windowed, bool is_3d, bool force) {
     if (g_save_window_pos.value() && mWindowedRequested && mMainWindow && PropertyWnd::instance()->is_shown())
         store_window_position(mMainWindow, IsWideAspect());
-    LarkAppBase::SwitchScreenMode(windowed, is3D, force);
+    LarkAppBase::SwitchScreenMode(windowed, is_3d, force);
 }
 
 bool App::UpdateApp() {
@@ -649,18 +649,18 @@ bool App::developer_key(int key, bool ctrl) {
     return false;
 }
 
-LRESULT CALLBACK App::window_procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK App::window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     auto* app =
         dynamic_cast<App*>(reinterpret_cast<Lark::LarkAppBase*>(GetWindowLongPtrW(window, GWLP_USERDATA)));
     if (!app || !app->previous_procedure_)
-        return DefWindowProcW(window, message, wParam, lParam);
-    if (message == WM_CLOSE && wParam == 0 && !app->check_close())
+        return DefWindowProcW(window, message, wparam, lparam);
+    if (message == WM_CLOSE && wparam == 0 && !app->check_close())
         return 0;
-    LRESULT result = CallWindowProcW(app->previous_procedure_, window, message, wParam, lParam);
+    LRESULT result = CallWindowProcW(app->previous_procedure_, window, message, wparam, lparam);
     if (message == WM_KEYDOWN)
-        app->developer_key(static_cast<int>(wParam), (GetKeyState(VK_CONTROL) & 0x8000) != 0);
+        app->developer_key(static_cast<int>(wparam), (GetKeyState(VK_CONTROL) & 0x8000) != 0);
     if (app->screen_system_)
-        app->screen_system_->window_message(message, wParam, lParam);
+        app->screen_system_->window_message(message, wparam, lparam);
     return result;
 }
 

@@ -49,7 +49,7 @@ public:
     ~AppScreenSystemHook() override;
 
     void calculate() override;
-    void window_message(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void window_message(UINT message, WPARAM wparam, LPARAM lparam) override;
     void window_recreated() override;
     void clear() override;
 

@@ -131,24 +131,24 @@ void Control_Impl_::MouseMove(int x, int y) {
     owner_->on_cursor_move(x, y);
 }
 
-void Control_Impl_::MouseDown(int x, int y, int button, int clickCount) {
-    Lark::Widget::MouseDown(x, y, button, clickCount);
+void Control_Impl_::MouseDown(int x, int y, int button, int click_count) {
+    Lark::Widget::MouseDown(x, y, button, click_count);
     if (button == 0) {
-        if (clickCount == 1)
+        if (click_count == 1)
             owner_->on_select_press(x, y);
-        else if (clickCount == 2)
+        else if (click_count == 2)
             owner_->on_open(x, y);
     } else if (button == 1) {
-        if (clickCount == 1)
+        if (click_count == 1)
             owner_->on_context_press(x, y);
-        else if (clickCount == 2)
+        else if (click_count == 2)
             owner_->on_context_open(x, y);
     }
 }
 
-void Control_Impl_::MouseUp(int x, int y, int button, int clickCount) {
-    Lark::Widget::MouseUp(x, y, button, clickCount);
-    if (clickCount != 1)
+void Control_Impl_::MouseUp(int x, int y, int button, int click_count) {
+    Lark::Widget::MouseUp(x, y, button, click_count);
+    if (click_count != 1)
         return;
     if (button == 0)
         owner_->on_select_release(x, y);

@@ -215,7 +215,7 @@ void WebStatistics::set_poster(Poster poster) {
     poster_ = std::move(poster);
 }
 
-std::string WebStatistics::line_for(const std::string& text) const {
+std::string WebStatistics::line_for_(const std::string& text) const {
     return "session=" + std::to_string(session_) + "&game=" + std::to_string(game_) +
            "&stime=" + std::to_string(session_time_) + "&gtime=" + std::to_string(game_time_) +
            "&value=" + text;
@@ -225,7 +225,7 @@ void WebStatistics::add_event(const std::string& text) {
     if (!enabled_)
         return;
     std::lock_guard<std::recursive_mutex> hold(lock_);
-    queue_.push_back(line_for(text));
+    queue_.push_back(line_for_(text));
 }
 
 void WebStatistics::add_event_once(const std::string& text) {
@@ -423,7 +423,7 @@ void WebStatistics::send_now() {
     if (sender_.joinable())
         sender_.join();
     sending_ = true;
-    sender_ = std::thread([this] { send_loop(); });
+    sender_ = std::thread([this] { send_loop_(); });
 }
 
 void WebStatistics::wait_for_sender() {
@@ -436,7 +436,7 @@ void WebStatistics::wait_for_sender() {
         sender.join();
 }
 
-void WebStatistics::send_loop() {
+void WebStatistics::send_loop_() {
     std::string leading, url;
     Poster poster;
     {

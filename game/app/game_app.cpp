@@ -149,7 +149,7 @@ bool GameApp::UpdateApp() {
     } catch (const std::exception& error) {
         if (!screens_)
             throw;
-        on_update_error(error);
+        on_update_error_(error);
         return true;
     }
 }
@@ -160,12 +160,12 @@ bool GameApp::DoUpdateFrames() {
     } catch (const std::exception& error) {
         if (!screens_)
             throw;
-        on_update_error(error);
+        on_update_error_(error);
         return true;
     }
 }
 
-void GameApp::on_update_error(const std::exception& error) {
+void GameApp::on_update_error_(const std::exception& error) {
     // The skins' files go with the text: a missing entry names its path, not its file.
     last_error_ = std::string(error.what()) + " (skins " + lark::Skin::language_skin_file() + ", " +
                   lark::Skin::common_skin_file() + "; resources " + lark::Skin::resources_file() + ")";

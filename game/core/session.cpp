@@ -54,7 +54,8 @@ constexpr char kRespectSettings[] = "ostra::varnwick::core::Session_Impl_::respe
 constexpr char kSetCurrentShop[] = "ostra::varnwick::core::Session_Impl_::set_current_shop";
 }  // namespace source
 
-[[noreturn]] void fail_(const char* function, const std::string& message, int line = __builtin_LINE()) {
+[[noreturn]] void throw_session_error(const char* function, const std::string& message,
+                                      int line = __builtin_LINE()) {
     ostra::throw_runtime_error({source::kFile, line, function}, message);
 }
 
@@ -173,7 +174,8 @@ void Session_Impl_::check_levels_invariant_() const {
     std::set<std::string> ids;
     for (const LevelDescriptor& level : levels)
         if (!ids.insert(level.descriptor_id()).second)
-            fail_(source::kCheckLevelsInvariant, "Level's id: " + level.descriptor_id() + " duplicated");
+            throw_session_error(source::kCheckLevelsInvariant,
+                                "Level's id: " + level.descriptor_id() + " duplicated");
     log_info.record() << "Levels invariant check end" << std::endl;
 }
 
@@ -182,13 +184,14 @@ void Session_Impl_::check_levels_invariant_() const {
 void Session_Impl_::check_shop_prices_() const {
     for (const ShopDescriptor& shop : shops)
         if (shop.generated_items_count() == 0)
-            fail_(source::kCheckShopPrices, "Shop's id: " + shop.descriptor_id() + " has no item prices");
+            throw_session_error(source::kCheckShopPrices,
+                                "Shop's id: " + shop.descriptor_id() + " has no item prices");
 }
 
 CampaignPlayer& Session_Impl_::player_(const char* function, int line) const {
     const auto player = profile ? profile->get_property<CampaignPlayer>() : nullptr;
     if (!player)
-        fail_(function, "Attempt to take a profile of the non-logged player", line);
+        throw_session_error(function, "Attempt to take a profile of the non-logged player", line);
     return *player;
 }
 
@@ -256,7 +259,7 @@ void Session_Impl_::stock_and_price_(const std::string& shop_id, CampaignPlayer&
     const ItemsPackDescriptor& pack = packs.descriptor(pack_id);
     const unsigned prices = shop.generated_items_count();
     if (prices == 0)
-        fail_(source::kSetCurrentShop, "Shop's id: " + shop_id + " has no item prices");
+        throw_session_error(source::kSetCurrentShop, "Shop's id: " + shop_id + " has no item prices");
 
     if (player.items_available_for_game(shop_id).empty() && player.items_available_for_buy(shop_id).empty()) {
         // First visit. An item the pack lists twice, or with a count above 1, is stocked once:
@@ -384,7 +387,7 @@ const DescriptorsContainer<LevelDescriptor>& Session::level_descriptors() const 
 }
 const LevelDescriptor& Session::level_descriptor(const std::string& id) const {
     if (!impl_->levels.contains(id))
-        fail_(source::kLevelDescriptor, "Attempt to take non-existent level descriptor");
+        throw_session_error(source::kLevelDescriptor, "Attempt to take non-existent level descriptor");
     return std::as_const(impl_->levels).descriptor(id);
 }
 unsigned Session::shops_count() const {
@@ -412,7 +415,7 @@ const ExpeditionDescriptor& Session::current_expedition() const {
 std::string Session::pack_id_by_shop_id(const std::string& shop_id) const {
     auto found = shop_packs().find(shop_id);
     if (found == shop_packs().end())
-        fail_(source::kPackIdByShopId, "Attempt to take non-existent pack");
+        throw_session_error(source::kPackIdByShopId, "Attempt to take non-existent pack");
     return found->second;
 }
 void Session::remove_from_packs(unsigned n) {
@@ -455,7 +458,7 @@ void Session::set_level_items(std::shared_ptr<logic::ItemSystem> items) {
 const BonusesSettings& Session::bonuses_settings() const {
     auto found = impl_->bonuses.find(impl_->current_shop);
     if (found == impl_->bonuses.end())
-        fail_(source::kBonusesSettings, "Attempt to take non-existent bonuses settings");
+        throw_session_error(source::kBonusesSettings, "Attempt to take non-existent bonuses settings");
     return found->second;
 }
 const RespectSettings& Session::respect_settings() const {
@@ -496,7 +499,7 @@ unsigned Session::best_results_count() const {
 }
 const BestResult& Session::best_result(unsigned index) const {
     if (index >= impl_->best_results.size())
-        fail_(source::kBestResult, "Attempt to take non-existent best result");
+        throw_session_error(source::kBestResult, "Attempt to take non-existent best result");
     return impl_->best_results[index];
 }
 const std::vector<std::string>& Session::load_problems() const {

@@ -71,7 +71,7 @@ public:
 
 private:
     static int watch(void* self, SDL_Event* event) {
-        static_cast<SdlDriver*>(self)->handle(*event);
+        static_cast<SdlDriver*>(self)->handle_(*event);
         return 0;
     }
 
@@ -85,7 +85,7 @@ private:
         return WindowEvents::Key::other;
     }
 
-    void handle(const SDL_Event& event) {
+    void handle_(const SDL_Event& event) {
         if (!window_ || !events_)
             return;
         const Uint32 id = SDL_GetWindowID(window_);

@@ -250,7 +250,7 @@ public:
             if (const logic::Payment* payment = core.shown_payment(i)) {
                 if (paying_.insert(i).second) {
                     clicked_payments += payment->total();
-                    return click_slot(i);
+                    return click_slot_(i);
                 }
             } else {
                 paying_.erase(i);
@@ -259,15 +259,15 @@ public:
             if (customer && customer->state() == logic::kCustomerAtDesk && customer->order().empty() &&
                 frame_ >= opened_[customer.get()]) {
                 opened_[customer.get()] = frame_ + 30;
-                return click_slot(i);
+                return click_slot_(i);
             }
         }
         if (const auto waiting = core.active_customer();
             waiting && waiting->state() == logic::kCustomerWaiting)
             for (unsigned i = 0; i < slots.slots_number(); ++i)
                 if (!slots.slot(i)->customer() && !slots.slot(i)->payment_pending())
-                    return click_slot(i);
-        return serve(slots);
+                    return click_slot_(i);
+        return serve_(slots);
     }
 
     // Acts and runs a frame until the money has grown from money_before, 4000 frames at the
@@ -286,11 +286,11 @@ public:
     int clicked_payments = 0;
 
 private:
-    bool click_slot(unsigned i) {
+    bool click_slot_(unsigned i) {
         t_.click(t_.desktop().navigator().slot_position(i));
         return true;
     }
-    bool serve(logic::SlotsManager& slots) {
+    bool serve_(logic::SlotsManager& slots) {
         DesktopCore& core = t_.core();
         const auto assistant = core.active_assistant();
         SubjectMover* mover = assistant ? core.mover_of(*assistant) : nullptr;
@@ -303,7 +303,7 @@ private:
                 continue;
             if (logic::best_matching_item(assistant->items(), open->tags())) {
                 if (!trade_slot_point)
-                    return click_slot(i);
+                    return click_slot_(i);
                 t_.click(trade_slot_point(i));
                 return true;
             }
