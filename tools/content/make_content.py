@@ -365,7 +365,7 @@ EXPEDITIONS = [
                     {"file_name": "sea_chart", "position": "262;446"},
                     {"file_name": "starfish", "position": "198;318"},
                     {"file_name": "gull_feather", "position": "700;118"},
-                    {"file_name": "lantern_base", "position": "604;224"},
+                    {"file_name": "lantern_base", "position": "604;224", "fit_item": "oil_can"},
                     {"file_name": "lantern_glass", "position": "610;196", "visible": "false"},
                     {"file_name": "locked_chest", "position": "404;392", "fit_item": "brass_key"},
                     {"file_name": "captain_log", "position": "410;398", "visible": "false"},
