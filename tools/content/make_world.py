@@ -685,13 +685,20 @@ EXPEDITION_MELODIES = {
 def request_text(item_ids):
     """An order's label: the items it asks for, short enough for one line of the interface
     panel's order slot."""
-    names = [i.strip().replace("_", " ") for i in item_ids.replace(",", " ").split()]
+    ids = item_ids.replace(",", " ").split()
+    names = [i.strip().replace("_", " ") for i in ids]
     if len(names) == 1:
         return "Find the " + names[0]
     text = ", ".join(names)
     if len(text) > 26:
-        text = ", ".join(name.split()[-1] for name in names)
+        # the word of each name that says what the thing is
+        text = ", ".join(SHORT_NAMES.get(i, name.split()[-1]) for i, name in zip(ids, names))
     return text.capitalize()
+
+
+# Where the last word of a name is not the thing a player looks for.
+SHORT_NAMES = {"rope_coil": "rope", "moon_globe": "moon", "owl_figurine": "owl", "comet_view": "comet",
+               "meteor_stone": "meteor"}
 
 
 # ---- The level's scene: markers, the coffee, shadows, the trade desk's buttons --------------
