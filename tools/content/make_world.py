@@ -428,16 +428,8 @@ def clock_strip(count=12):
 
 # ---- Items ----------------------------------------------------------------------------------
 #
-# The goods, their masks and every expedition picture are drawn by pictures.py; the colours
-# here are the halls' own (their sprites' wares).
+# The goods, their masks and every expedition picture are drawn by pictures.py.
 
-COLOURS = {
-    "red": (200, 50, 50), "blue": (50, 90, 190), "green": (60, 150, 70), "black": (50, 46, 50),
-    "yellow": (240, 200, 50), "white": (240, 238, 230), "purple": (140, 80, 170),
-    "orange": (236, 130, 40), "silver": (190, 196, 206), "brass": (200, 160, 70),
-    "wood": (150, 100, 60), "tin": (150, 160, 160), "gold": (230, 180, 40),
-    "crimson": (170, 20, 50), "jade": (70, 170, 130), "pearl": (236, 228, 220),
-}
 OUTLINE = (70, 46, 28)
 
 # ---- Shops: halls, obstacle maps, sprites, devices -----------------------------------------
@@ -545,7 +537,7 @@ def sprite_picture(sprite_id, n_cols=1, n_rows=1):
                 y = 6 + s * (h - 12) // 4
                 rect(c, 6, y + (h - 12) // 4 - 4, w - 12, 4, shade(trim, 0.6))
                 for b in range(8):
-                    bc = list(COLOURS.values())[(b * 3 + s) % len(COLOURS)]
+                    bc = list(art.TINTS.values())[(b * 3 + s) % len(art.TINTS)]
                     rect(c, 10 + b * (w - 20) // 8, y + 4, (w - 20) // 8 - 2,
                          (h - 12) // 4 - 8, bc)
         elif name in ("trade-desk-front",):
