@@ -999,6 +999,7 @@ def main(argv):
     parser.add_argument("--names", help="sheet of every nameable object with its name to write "
                         "(default: content/objects.png when --out is not given)")
     args = parser.parse_args(argv)
+    pictures.pil()  # before anything is written: without Pillow and the font, say what to install
     preview = args.preview
     config = args.config
     names = args.names

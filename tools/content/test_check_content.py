@@ -422,5 +422,32 @@ class AttributePaths(unittest.TestCase):
         self.assertEqual(sorted(entries), ["w/wave.00001/@a", "w/wave.00002/@a"])
 
 
+class PickingMasks(unittest.TestCase):
+    """The generator's masks follow a picture's alpha: a ring is picked on its band and in its
+    hole, never in the clear corners around it, and the checker finds the mask true."""
+
+    def test_ring(self):
+        import pictures
+        from make_assets import Canvas
+        ring = Canvas(21, 21)
+        for y in range(21):
+            for x in range(21):
+                d = ((x - 10) ** 2 + (y - 10) ** 2) ** 0.5
+                if 5 <= d <= 9:
+                    ring.put(x, y, (200, 60, 40, 255))
+        mask = pictures.hit_mask(ring)
+        picked = lambda x, y: mask.pixels[(y * 21 + x) * 4] != 0  # noqa: E731
+        cases = [((10, 2), True, "the band"), ((10, 10), True, "the hole"),
+                 ((0, 0), False, "a clear corner"), ((20, 20), False, "the far corner")]
+        for (x, y), expected, what in cases:
+            self.assertEqual(picked(x, y), expected, what)
+        with tempfile.TemporaryDirectory() as scratch:
+            paths = [os.path.join(scratch, name) for name in ("ring.png", "ring-mask.png")]
+            for path, canvas in zip(paths, (ring, mask)):
+                with open(path, "wb") as f:
+                    f.write(canvas.png())
+            self.assertIsNone(check_content.check_world.mask_fault(*paths))
+
+
 if __name__ == "__main__":
     unittest.main()
