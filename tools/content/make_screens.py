@@ -13,6 +13,7 @@ element P + "/font" holds "id", the Font resource P + "/font". The screen is 800
 import math
 
 import make_assets as assets
+import pictures as art
 from make_assets import Canvas, rgba
 
 SCREEN_W, SCREEN_H = 800, 600
@@ -279,18 +280,9 @@ BONUS_TONES = ["teal", "amber", "brown", "teal_light", "amber_dark", "grey", "am
 
 
 def bonus_picture(kind, level, side):
-    """A device or upgrade: a coloured token with one pip per level."""
-    c = Canvas(side, side)
-    c.panel(2, 2, side - 4, side - 4, rgba(BONUS_TONES[kind]), rgba("cream_dark"),
-            rgba("brown_dark"), r=side // 4)
-    sides = 3 + kind % 5
-    cx, cy, radius = side / 2.0, side / 2.0 - 4, side / 4.0
-    c.polygon([(cx + radius * math.cos(2 * math.pi * k / sides - math.pi / 2),
-                cy + radius * math.sin(2 * math.pi * k / sides - math.pi / 2))
-               for k in range(sides)], rgba("paper"))
-    for k in range(level + 1):
-        c.rounded_rect(int(side / 2 - (level + 1) * 4 + k * 8), side - 14, 6, 6, 3, rgba("amber_dark"))
-    return c
+    """A device or upgrade: its object on a token in the kind's tone, one pip per level."""
+    _, _, upgrades = game_tables()
+    return art.bonus_picture(sorted(upgrades)[kind], level, side, assets.PALETTE[BONUS_TONES[kind]])
 
 
 def bonus_button(kind, level, state):
@@ -382,12 +374,7 @@ def star_picture(fill):
 
 
 def locked_bonus():
-    c = bonus_picture(5, 0, 64)
-    c.rounded_rect(22, 28, 20, 16, 3, rgba("brown_dark"))
-    c.line(26, 28, 26, 20, 3, rgba("brown_dark"))
-    c.line(38, 28, 38, 20, 3, rgba("brown_dark"))
-    c.line(26, 20, 38, 20, 3, rgba("brown_dark"))
-    return c
+    return art.locked_picture(64, assets.PALETTE["grey"])
 
 
 def frame_picture(w, h, face, edge):
@@ -565,7 +552,7 @@ def shop_front(n, w=120, h=110):
     c.rounded_rect(20, 50, 30, 26, 3, rgba("teal_light"), rgba("teal"))
     c.rounded_rect(w - 50, 50, 30, 26, 3, rgba("teal_light"), rgba("teal"))
     c.rounded_rect(w // 2 - 12, h - 36, 24, 34, 3, rgba("brown"))
-    return c
+    return art.shop_windows(c, SHOPS[n], [(20, 50, 30, 26), (w - 50, 50, 30, 26)])
 
 
 def tower(kind, w=80, h=120):
@@ -573,13 +560,13 @@ def tower(kind, w=80, h=120):
     if kind == "lighthouse":
         c.polygon([(22, h - 2), (30, 24), (50, 24), (58, h - 2)], rgba("paper"))
         for k in range(3):
-            c.rounded_rect(24 + k * 2, 40 + k * 26, 32 - k * 4, 9, 2, rgba("amber_dark"))
+            c.rounded_rect(24 + k * 2, 40 + k * 26, 32 - k * 4, 9, 2, (200, 60, 50, 255))
         c.rounded_rect(28, 8, 24, 18, 4, rgba("amber_light"))
     else:
         c.rounded_rect(18, 40, 44, h - 42, 4, rgba("grey_light"), rgba("grey"))
         c.rounded_rect(12, 14, 56, 40, 20, rgba("teal"), rgba("teal_light"))
         c.line(40, 30, 66, 8, 5, rgba("brown_dark"))
-    return c
+    return art.tower_sign(c, kind)
 
 
 def lantern_strip(rows=8, side=32):
@@ -825,6 +812,23 @@ def build_shop(s):
 DEVICE_PLACES = {"adrenalin_device": (765, 460)}
 
 
+# What each upgrade does, after its name in its description.
+BONUS_EFFECTS = {
+    "same_customers_served": "serve the same kind of customer in a row for a bonus.",
+    "several_assistants_served_customer": "assistants fetching for one customer earn a bonus.",
+    "coffee_device": "a cup of coffee keeps a waiting customer patient.",
+    "journal_table": "magazines make waiting customers wait longer.",
+    "assistant_items_capacity": "assistants carry more goods at once.",
+    "number_of_assistants": "one more assistant fetches goods.",
+    "wallpaper": "a fresh wall draws customers in and earns respect.",
+    "adrenalin_device": "the seller runs faster for a while.",
+    "makeup_set": "a smart seller sells dearer and earns respect.",
+    "advertising_courses": "more customers notice the shop.",
+    "shop_items_quantity": "more shelves hold more goods.",
+    "carpet": "a soft carpet speeds everyone up and earns respect.",
+}
+
+
 def build_bonuses(s):
     shops, _, upgrades = game_tables()
     root = "bonuses"
@@ -858,7 +862,7 @@ def build_bonuses(s):
                 s.files["images/bonuses/buttons/%s-%d-%s.png" % (kind, level, state)] = (
                     bonus_button, (n, level, state))
             s.text("bonus-descriptions/%s-%d" % (kind, level),
-                   "%s, level %d." % (kind.replace("_", " ").capitalize(), level + 1))
+                   "%s, level %d: %s" % (art.name_of(kind), level + 1, BONUS_EFFECTS[kind]))
     message_box(s, "confirm-upgrade-bonus", "Upgrade", "Buy this upgrade for your shop?", "Buy",
                 "Not now")
     message_box(s, "no-money-to-upgrade-bonus", "Not enough money",
@@ -893,9 +897,9 @@ def build_expedition_dialogs(s):
             s.common_el("%s/price-positions/%s/%s" % (root, exp["id"], item_id),
                         position=pair(x - 24, y + 50))
             if riddle:
-                name = item_id.replace("_", " ")
-                s.text("%s/riddles/%s" % (root, riddle), guessed="Solved: the %s." % name,
-                       **{"not-guessed": "Something opens what is locked... (%s)" % riddle.replace("_", " ")})
+                question, answer = RIDDLES[riddle]
+                s.text("%s/riddles/%s" % (root, riddle), guessed=answer,
+                       **{"not-guessed": question})
 
     root = "confirm-expedition"
     s.dialog(root, 480, 400, "An expedition")
@@ -929,6 +933,18 @@ def build_expedition_dialogs(s):
             s.text("%s/%s" % (root, exp["id"]), label=text)
         s.button(root + "/ok", 190, 176, "OK")
 
+
+# Each riddle's question, and its answer once the item that solves it is bought.
+RIDDLES = {
+    "riddle-oil-can": ("The lighthouse lamp is dry. What makes it burn again?",
+                       "Solved: the oil can lights the lamp."),
+    "riddle-brass-key": ("The captain's chest is locked tight. What opens it?",
+                         "Solved: the brass key opens the chest."),
+    "riddle-star-atlas": ("The star chart's frame stands empty. What fills it?",
+                          "Solved: the star atlas fills the chart."),
+    "riddle-lens-cloth": ("The telescope's lens is dusty. What wipes it clean?",
+                          "Solved: the lens cloth cleans the lens."),
+}
 
 EXPEDITION_TEXTS = {
     "lighthouse": "An old lighthouse on a foggy cove: oil the lantern, open the captain's chest "
