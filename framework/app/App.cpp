@@ -297,7 +297,7 @@ App::App() {
     if (mWidgetManager)
         mWidgetManager->AddWidget(step_widget_.get());
     demo_values_ = std::make_unique<AppDemoValues>(*this);
-    install_hooks_();
+    install_hooks();
     frame_interval_start_ = GetTickCount();
 }
 
@@ -326,7 +326,7 @@ App::~App() {
         std::string user = user_config_path();
         ConfigRegistry::user().save(user.c_str());
     }
-    remove_hooks_();
+    remove_hooks();
     if (resources::GroupResourceManager* grm = group_resource_manager()) {
         grm->dump_statistics();
         grm->save_state();
@@ -337,7 +337,7 @@ App::~App() {
     LanguageText::destroy_registry();
 }
 
-void App::install_hooks_() {
+void App::install_hooks() {
     SkinImageSource skin;
     skin.image_by_path = [](const std::string& path) -> boost::shared_ptr<Lark::Image> {
         Lark::LarkAppBase* app = Lark::GetApp();
@@ -360,7 +360,7 @@ void App::install_hooks_() {
     set_demo_value_store(demo_values_.get());
 }
 
-void App::remove_hooks_() {
+void App::remove_hooks() {
     a3d::release_pixel_target();
     a3d::set_pixel_target_factory(a3d::PixelTargetFactory());
     a3d::TextureCache::instance().clear();
@@ -407,7 +407,7 @@ std::string App::writable_application_config_path() const {
     return user_path("config/" + config_name_ + ".cfg.xml");
 }
 
-void App::load_configuration_() {
+void App::load_configuration() {
     std::string language = skin_language();
     read_publisher_file(publisher_file_path(mProgramFolder), language, publisher_);
     set_skin_language(language);
@@ -445,7 +445,7 @@ void App::load_configuration_() {
 void App::Init() {
     if (!property_manager_selecter())
         set_property_manager_selecter(create_property_manager_selecter());
-    load_configuration_();
+    load_configuration();
     if (!frame_period_set_) {
         dt_ = g_dt.value();
         fixed_step_ = g_dt_fixed.value();

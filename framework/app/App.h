@@ -135,9 +135,9 @@ public:
     static LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 
 private:
-    void load_configuration_();
-    void install_hooks_();
-    void remove_hooks_();
+    void load_configuration();
+    void install_hooks();
+    void remove_hooks();
 
     std::unique_ptr<ScreenSystemHook> screen_system_;
     ResourceManager* resource_manager_ = nullptr;

@@ -10,6 +10,7 @@
 #include <curl/curl.h>
 #include <pugixml.hpp>
 
+#include "base/foundation/guid.h"
 #include "base/util/StringHelpers.h"
 #include "platform/shell.h"
 
@@ -62,8 +63,8 @@ PatchesDownloader::PatchesDownloader(const std::string& servers, const std::stri
       code_(code),
       publisher_(publisher),
       environment_(std::move(environment)) {
-    read_or_make_id_();
-    worker_ = std::thread([this] { run_(); });
+    read_or_make_id();
+    worker_ = std::thread([this] { run(); });
 }
 
 PatchesDownloader::~PatchesDownloader() {
@@ -75,7 +76,7 @@ void PatchesDownloader::wait() {
         worker_.join();
 }
 
-void PatchesDownloader::read_or_make_id_() {
+void PatchesDownloader::read_or_make_id() {
     const std::filesystem::path folder = std::filesystem::path(environment_.user_folder) / "guid_path";
     const std::filesystem::path file = folder / "guid.bin";
     {
@@ -148,7 +149,7 @@ bool PatchesDownloader::parse_reply(const std::string& reply, const std::string&
     return true;
 }
 
-void PatchesDownloader::run_() {
+void PatchesDownloader::run() {
     const std::vector<std::string> servers = split_list(servers_);
     if (!servers.empty()) {
         init_curl_once();

@@ -68,8 +68,8 @@ public:
                             const std::string& library_version, std::vector<Patch>& patches);
 
 private:
-    void run_();
-    void read_or_make_id_();
+    void run();
+    void read_or_make_id();
 
     std::vector<Patch> patches_;
     std::string servers_;
