@@ -533,10 +533,10 @@ void App::fit_window_to_work_area() {
     }
 }
 
-void App::SwitchScreenMode(bool windowed, bool is_3d, bool force) {
+void App::SwitchScreenMode(bool windowed, bool is3D, bool force) {
     if (g_save_window_pos.value() && mWindowedRequested && mMainWindow && PropertyWnd::instance()->is_shown())
         store_window_position(mMainWindow, IsWideAspect());
-    LarkAppBase::SwitchScreenMode(windowed, is_3d, force);
+    LarkAppBase::SwitchScreenMode(windowed, is3D, force);
 }
 
 bool App::UpdateApp() {
@@ -649,18 +649,18 @@ bool App::developer_key(int key, bool ctrl) {
     return false;
 }
 
-LRESULT CALLBACK App::window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+LRESULT CALLBACK App::window_procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     auto* app =
         dynamic_cast<App*>(reinterpret_cast<Lark::LarkAppBase*>(GetWindowLongPtrW(window, GWLP_USERDATA)));
     if (!app || !app->previous_procedure_)
-        return DefWindowProcW(window, message, wparam, lparam);
-    if (message == WM_CLOSE && wparam == 0 && !app->check_close())
+        return DefWindowProcW(window, message, wParam, lParam);
+    if (message == WM_CLOSE && wParam == 0 && !app->check_close())
         return 0;
-    LRESULT result = CallWindowProcW(app->previous_procedure_, window, message, wparam, lparam);
+    LRESULT result = CallWindowProcW(app->previous_procedure_, window, message, wParam, lParam);
     if (message == WM_KEYDOWN)
-        app->developer_key(static_cast<int>(wparam), (GetKeyState(VK_CONTROL) & 0x8000) != 0);
+        app->developer_key(static_cast<int>(wParam), (GetKeyState(VK_CONTROL) & 0x8000) != 0);
     if (app->screen_system_)
-        app->screen_system_->window_message(message, wparam, lparam);
+        app->screen_system_->window_message(message, wParam, lParam);
     return result;
 }
 
