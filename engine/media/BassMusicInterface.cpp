@@ -137,7 +137,7 @@ BASS_INSTANCE* gBass = nullptr;
 int gBassUsers = 0;
 
 // The whole file through the pack layer.
-bool read_whole_file(const std::string& path, std::vector<std::uint8_t>& out) {
+bool read_music_file(const std::string& path, std::vector<std::uint8_t>& out) {
     packlib::PakFile* file = packlib::pak_fopen(path.c_str(), "rb");
     if (!file)
         return false;
@@ -238,7 +238,7 @@ bool BassMusicInterface::LoadTrack(int id, const std::string& path) {
         return false;
     }
     Track track;
-    if (!read_whole_file(path, track.data) || track.data.empty()) {
+    if (!read_music_file(path, track.data) || track.data.empty()) {
         gMediaLog.record() << "cannot read music \"" << path << "\"" << std::endl;
         return false;
     }

@@ -44,7 +44,7 @@ bool valid_id(int id) {
 }
 
 // The whole file through the pack layer; false when it cannot be opened or read.
-bool read_whole_file(const std::string& path, std::vector<std::uint8_t>& out) {
+bool read_sound_file(const std::string& path, std::vector<std::uint8_t>& out) {
     packlib::PakFile* file = packlib::pak_fopen(path.c_str(), "rb");
     if (!file)
         return false;
@@ -617,7 +617,7 @@ bool DSoundManager::FillBuffer(int id, const WAVEFORMATEX& format, const std::ui
 
 bool DSoundManager::ReadWaveFile(int id, const std::string& path) {
     std::vector<std::uint8_t> file;
-    if (!read_whole_file(path, file))
+    if (!read_sound_file(path, file))
         return false;
     detail::PcmSound sound;
     const auto fileTime = [](const std::string& source) { return platform::file_write_time(source); };
@@ -628,7 +628,7 @@ bool DSoundManager::ReadWaveFile(int id, const std::string& path) {
 
 bool DSoundManager::LoadAuFile(int id, const std::string& path) {
     std::vector<std::uint8_t> file;
-    if (!read_whole_file(path, file))
+    if (!read_sound_file(path, file))
         return false;
     detail::PcmSound sound;
     if (!detail::ParseAu(file.data(), file.size(), sound))

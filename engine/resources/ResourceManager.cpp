@@ -49,7 +49,7 @@ std::vector<int> ReadList(const std::wstring& text) {
     return values;
 }
 
-bool StartsWith(const std::string& text, const char* prefix) {
+bool HasPrefix(const std::string& text, const char* prefix) {
     return text.rfind(prefix, 0) == 0;
 }
 
@@ -293,7 +293,7 @@ bool ResourceManager::ReadFontElement(XMLElement& element) {
         res->mImagePath = Narrow(*image);
     if (const std::wstring* tags = Attribute(element, L"tags"))
         res->mTags = Narrow(*tags);
-    if (StartsWith(res->mPath, "!sys:")) {
+    if (HasPrefix(res->mPath, "!sys:")) {
         res->mSysFont = true;
         res->mPath.erase(0, 5);
         const std::wstring* size = Attribute(element, L"size");
@@ -518,7 +518,7 @@ bool ResourceManager::LoadFont(FontRes* res) {
                 break;
             }
         }
-        if (!font && StartsWith(res->mPath, "!ref:")) {
+        if (!font && HasPrefix(res->mPath, "!ref:")) {
             const std::string id = res->mPath.substr(5);
             font = FindFont(id);
             if (!font)
