@@ -40,7 +40,7 @@ struct PiecePlace {
     float cx = 0, cy = 0, sx = 1, sy = 1;
 };
 
-Lark::WidgetHost* host_of(Control& control) {
+Lark::WidgetHost* tooltip_host_of(Control& control) {
     Lark::WidgetManager* manager = control.widget()->mManager;
     return manager ? manager->GetHost() : Lark::GetWidgetHost();
 }
@@ -419,7 +419,7 @@ void TextTooltip::construct_(const std::string& skin_path, const boost::shared_p
 
 void TextTooltip::layout_text_() {
     Record& r = *record_;
-    const int width = r.max_width != 0 ? r.max_width : host_of(*this)->GetLogicalWidth() / 3;
+    const int width = r.max_width != 0 ? r.max_width : tooltip_host_of(*this)->GetLogicalWidth() / 3;
     r.content->set_dimensions(Size{width, 0});
     r.content->fit_to_text();
     set_content(r.content);

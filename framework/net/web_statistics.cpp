@@ -63,7 +63,7 @@ namespace ostra::lark {
 
 namespace {
 
-void init_curl_once() {
+void init_curl_for_statistics() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_ALL); });
 }
@@ -79,7 +79,7 @@ size_t drop_reply(char*, size_t size, size_t count, void*) {
 }
 
 bool curl_post(const std::string& url, const std::string& body) {
-    init_curl_once();
+    init_curl_for_statistics();
     CURL* curl = curl_easy_init();
     if (!curl)
         return false;
@@ -105,13 +105,13 @@ std::int64_t now_ms() {
     return static_cast<std::int64_t>(GetTickCount64());
 }
 
-void put_u32(std::string& out, std::uint32_t value) {
+void append_u32(std::string& out, std::uint32_t value) {
     for (int i = 0; i < 4; ++i)
         out += static_cast<char>(value >> (8 * i));
 }
 
 void put_string(std::string& out, const std::string& text) {
-    put_u32(out, static_cast<std::uint32_t>(text.size()));
+    append_u32(out, static_cast<std::uint32_t>(text.size()));
     out += text;
 }
 
@@ -299,18 +299,18 @@ bool WebStatistics::read_data(const std::string& bytes, Data& data) {
 
 std::string WebStatistics::write_data(const Data& data) {
     std::string out;
-    put_u32(out, kFileVersion);
-    put_u32(out, static_cast<std::uint32_t>(data.queue.size()));
+    append_u32(out, kFileVersion);
+    append_u32(out, static_cast<std::uint32_t>(data.queue.size()));
     for (const std::string& line : data.queue)
         put_string(out, line);
-    put_u32(out, static_cast<std::uint32_t>(data.sent_once.size()));
+    append_u32(out, static_cast<std::uint32_t>(data.sent_once.size()));
     for (const std::string& text : data.sent_once)
         put_string(out, text);
     put_string(out, data.user_id);
     const auto total = static_cast<std::uint64_t>(data.total_time);
-    put_u32(out, static_cast<std::uint32_t>(total));
-    put_u32(out, static_cast<std::uint32_t>(total >> 32));
-    put_u32(out, data.session);
+    append_u32(out, static_cast<std::uint32_t>(total));
+    append_u32(out, static_cast<std::uint32_t>(total >> 32));
+    append_u32(out, data.session);
     return out;
 }
 
