@@ -16,7 +16,7 @@ namespace ostra::varnwick::gui {
 
 namespace {
 
-constexpr char kRoot[] = "root/best-results";
+constexpr char kResultsRoot[] = "root/best-results";
 const char* const kColumns[4] = {"entry-number", "name", "n_days", "money"};
 
 }  // namespace
@@ -47,7 +47,7 @@ struct BestResultsScreen::Impl {
 
     std::shared_ptr<ResultRow> make_row(unsigned i, const core::BestResult& entry) {
         lark::Skin* skin = lark::Skin::language_skin();
-        const std::string root = kRoot;
+        const std::string root = kResultsRoot;
         const int start_y = skin ? skin->int_variator(root + "/row", "start_y") : 0;
         const int dy = skin ? skin->int_variator(root + "/row", "dy") : 0;
         const int line = start_y + static_cast<int>(i) * dy;
@@ -75,9 +75,10 @@ struct BestResultsScreen::Impl {
     }
 };
 
-BestResultsScreen::BestResultsScreen(ScreenSystem& screens) : BasicScreen(screens, kRoot), impl_(new Impl) {
+BestResultsScreen::BestResultsScreen(ScreenSystem& screens)
+    : BasicScreen(screens, kResultsRoot), impl_(new Impl) {
     impl_->owner = this;
-    impl_->menu = std::make_unique<lark::ImagePushButton>(&control(), std::string(kRoot) + "/menu",
+    impl_->menu = std::make_unique<lark::ImagePushButton>(&control(), std::string(kResultsRoot) + "/menu",
                                                           "lang_property_manager_id");
     impl_->menu->set_on_click([this] { on_escape(); });
     impl_->cursor = std::make_unique<CursorControl>();

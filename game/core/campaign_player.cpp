@@ -11,7 +11,7 @@ namespace ostra::varnwick::core {
 
 namespace {
 
-ostra::LogChannel log_info("Core.CampaignPlayer", ostra::kLogInfoFlag, 0);
+ostra::LogChannel campaign_log_info("Core.CampaignPlayer", ostra::kLogInfoFlag, 0);
 
 constexpr char kBonusKindName[] = "enum ostra::varnwick::logic::bonus::BonusKind";
 constexpr std::uint8_t kLastBonusKind = 11;
@@ -118,12 +118,12 @@ void CampaignPlayer::add_respect(float x) {
 
 void CampaignPlayer::set_levelset(std::int32_t n) {
     levelset_ = n;
-    log_info.record() << "Levelset set to: " << n << std::endl;
+    campaign_log_info.record() << "Levelset set to: " << n << std::endl;
 }
 
 void CampaignPlayer::set_level(std::int32_t n) {
     level_ = n;
-    log_info.record() << "Level set to: " << n << std::endl;
+    campaign_log_info.record() << "Level set to: " << n << std::endl;
 }
 
 ShopState CampaignPlayer::get_shop_state(const std::string& shop_id) const {
