@@ -328,7 +328,7 @@ public:
     int loaded = 0;
 };
 
-class GroupHost : public TestHost {
+class ControlGroupHost : public TestHost {
 public:
     ostra::resources::GroupResourceManager* group_resource_manager() override { return grm; }
     ostra::resources::GroupResourceManager* grm = nullptr;
@@ -342,7 +342,7 @@ TEST_F(SkinnedScreensTest, LoadingBarOfARealGroupNeverRunsAheadAndEndsOnceItIsLo
     grm.start(folder / "grm.dat", "", 0);
     for (const char* file : {"a", "b", "c"})
         grm.group("Screen")->add_resource("test::gated", file, "");
-    GroupHost group_host;
+    ControlGroupHost group_host;
     group_host.grm = &grm;
     set_screen_system_host(&group_host);
     // Whatever happens, the worker is let go and the fixture's host comes back before the
