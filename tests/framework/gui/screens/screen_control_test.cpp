@@ -27,7 +27,7 @@ namespace {
 using namespace screens_test;
 using namespace ostra::lark;
 
-constexpr std::uint32_t kBackground = 0xFF2060A0u;
+constexpr std::uint32_t kScreenBackground = 0xFF2060A0u;
 
 boost::shared_ptr<Lark::Image> solid_image(int width, int height, std::uint32_t colour) {
     auto* image = new Lark::MemoryImage();
@@ -61,7 +61,7 @@ struct SkinnedScreensTest : ScreensTest {
         property_manager_selecter()->register_property_manager(kLangPropertyManagerId, "properties_en.xml");
         set_skin_image_source({[this](const std::string& path) {
                                    images_asked.push_back(path);
-                                   return solid_image(64, 32, kBackground);
+                                   return solid_image(64, 32, kScreenBackground);
                                },
                                [](const std::string& path) { return path; }});
         animations.register_loader("a3d::animation", std::make_shared<ResourceA3dLoader>());

@@ -51,7 +51,7 @@ const char* const kColours =
 // Scroll bar pictures: thumbs 16 x 20, arrows 16 x 16, the background 16 x 100; each its own
 // colour so that drawings and states can be told apart.
 constexpr std::uint32_t kThumbNormal = 0xFF000010u, kThumbActive = 0xFF000020u, kThumbSelected = 0xFF000030u;
-constexpr std::uint32_t kSkinBackground = 0xFF0000F0u;
+constexpr std::uint32_t kBackground = 0xFF0000F0u;
 
 struct SkinControlsTest : controls_test::ManagerFixture {
     test_support::TempFolder folder{"varnwick-skin-controls"};
@@ -89,7 +89,7 @@ struct SkinControlsTest : controls_test::ManagerFixture {
             resources.add_image(bar + "/thumb_normal", filled_image(16, 20, kThumbNormal));
             resources.add_image(bar + "/thumb_active", filled_image(16, 20, kThumbActive));
             resources.add_image(bar + "/thumb_selected", filled_image(16, 20, kThumbSelected));
-            resources.add_image(bar + "/background", filled_image(16, 100, kSkinBackground));
+            resources.add_image(bar + "/background", filled_image(16, 100, kBackground));
             std::uint32_t colour = 0xFF001000u;
             for (const char* button : {"/buttons/up/", "/buttons/down/"})
                 for (const char* state : {"normal", "active", "selected"})
@@ -303,8 +303,8 @@ TEST_F(SkinControlsTest, TheListScrollsByWheelArrowsAndThumbAndTheImagesFollowTh
     // The blitter may round a step off.
     const auto blue_at = [&](int y) { return static_cast<int>(out.GetBits()[y * 16 + 8] & 0xFF); };
     EXPECT_NEAR(blue_at(45), static_cast<int>(kThumbNormal & 0xFF), 2);
-    EXPECT_NEAR(blue_at(30), static_cast<int>(kSkinBackground & 0xFF), 2);
-    EXPECT_NEAR(blue_at(70), static_cast<int>(kSkinBackground & 0xFF), 2);
+    EXPECT_NEAR(blue_at(30), static_cast<int>(kBackground & 0xFF), 2);
+    EXPECT_NEAR(blue_at(70), static_cast<int>(kBackground & 0xFF), 2);
 }
 
 TEST_F(SkinControlsTest, ABarMovesBetweenListsLeavesTheLastWhenItGoesAndDoesNothingWithoutOne) {
