@@ -22,6 +22,13 @@ using test_support::LoopbackServer;
 
 const char* const kRequest = "GET /x HTTP/1.1\r\nHost: localhost\r\n\r\n";
 
+// Sends the request to a server that answers with the pieces, and waits for the transfer's end.
+void Fetch(HTTPTransfer& transfer, const std::vector<std::string>& pieces) {
+    LoopbackServer server(pieces);
+    transfer.SendRequest(server.Address(), kRequest);
+    transfer.WaitUntilDone();
+}
+
 struct ResponseCase {
     const char* name;
     std::vector<std::string> pieces;
@@ -71,10 +78,8 @@ TEST(HTTPTransferTest, ResponsesGiveResultAndContent) {
     };
     for (const ResponseCase& c : cases) {
         SCOPED_TRACE(c.name);
-        LoopbackServer server(c.pieces);
         HTTPTransfer transfer;
-        transfer.SendRequest(server.Address(), kRequest);
-        transfer.WaitUntilDone();
+        Fetch(transfer, c.pieces);
         EXPECT_EQ(transfer.GetResult(), c.result);
         if (c.result == HTTPTransfer::Done || c.result == HTTPTransfer::Disconnected) {
             EXPECT_EQ(transfer.GetContent(), c.content);
@@ -116,10 +121,8 @@ TEST(HTTPTransferTest, HeaderLinesSetTheStatusAndHowTheBodyIsRead) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        LoopbackServer server(c.pieces);
         HTTPTransfer transfer;
-        transfer.SendRequest(server.Address(), kRequest);
-        transfer.WaitUntilDone();
+        Fetch(transfer, c.pieces);
         EXPECT_EQ(transfer.GetResult(), c.result);
         if (c.result == HTTPTransfer::Done) {
             EXPECT_EQ(transfer.GetContent(), c.content);
