@@ -1,5 +1,6 @@
 // The sound file formats of sound_files_internal.h.
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/media/sound_files_internal.h"
@@ -204,6 +205,31 @@ std::vector<std::uint8_t> BuildCacheWave(const WAVEFORMATEX& format, const std::
     for (std::size_t i = 0; i < bytes; ++i)
         out.push_back(pcm[i] ^ xorValue);
     return out;
+}
+
+SoundNamePlace FoldSoundName(const std::string& name, std::string& folded) {
+    folded.clear();
+    if (!name.empty() && (name[0] == '\\' || name[0] == '/' || (name.size() > 1 && name[1] == ':')))
+        return SoundNamePlace::kAbsolute;
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        const std::size_t end = std::min(name.find_first_of("\\/", start), name.size());
+        const std::string part = name.substr(start, end - start);
+        if (part == "..") {
+            if (parts.empty())
+                return SoundNamePlace::kOutside;
+            parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        start = end + 1;
+    }
+    if (parts.empty())
+        return SoundNamePlace::kOutside;
+    for (const std::string& part : parts)
+        folded += (folded.empty() ? "" : "\\") + part;
+    return SoundNamePlace::kInside;
 }
 
 const std::vector<std::uint8_t>& PlaceholderWave() {

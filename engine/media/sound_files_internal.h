@@ -49,6 +49,17 @@ std::vector<std::uint8_t> BuildCacheWave(const WAVEFORMATEX& format, const std::
                                          std::uint64_t sourceTime, const std::uint8_t* pcm, std::size_t bytes,
                                          std::uint8_t xorValue = kCacheXorValue);
 
+// Where a sound's name (a path without extension, relative to the program's folder) leads.
+enum class SoundNamePlace {
+    kInside,    // a relative name that stays inside the program's folder
+    kAbsolute,  // begins with '\\' or '/', or has ':' as its second character
+    kOutside,   // climbs out of the program's folder with "..", or names no file at all
+};
+// Sorts the name and, for a name inside, gives it with "." and ".." folded away and its parts
+// joined by '\\' ("snd/./a/../b" is "snd\\b"): the form a file name under the sound cache's
+// folder is built from, which then stays inside that folder whatever the name was.
+SoundNamePlace FoldSoundName(const std::string& name, std::string& folded);
+
 // The 50-byte silent WAV file written in place of a missing sound: 16-bit mono 22050 Hz with
 // one silent sample pair.
 const std::vector<std::uint8_t>& PlaceholderWave();
