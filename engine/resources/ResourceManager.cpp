@@ -631,12 +631,14 @@ int ResourceManager::GetSoundOrThrow(const std::string& id) {
 
 boost::shared_ptr<Font> ResourceManager::GetFontOrThrow(const std::string& id) {
     const auto found = mFontMap.find(id);
+    std::string text = FormatString("Font resource not found: %s", id.c_str());
     if (found != mFontMap.end()) {
         const auto& font = static_cast<FontRes*>(found->second.get())->mFont;
         if (font)
             return font;
+        // A described font that gave nothing: its descriptor is missing or did not load.
+        text += " (no font from " + found->second->mPath + ")";
     }
-    const std::string text = FormatString("Font resource not found: %s", id.c_str());
     RecordError(text);
     throw ResourceManagerException(text);
 }

@@ -238,7 +238,7 @@ TEST_F(ResourceManagerTest, FontsShareByFileAndMissingOnesStayEmpty) {
         manager_.GetFontOrThrow("GONE");
         FAIL();
     } catch (const Lark::ResourceManagerException& e) {
-        EXPECT_STREQ(e.what(), "Font resource not found: GONE");
+        EXPECT_EQ(e.what(), "Font resource not found: GONE (no font from " + path("fonts/none.txt") + ")");
     }
     EXPECT_FALSE(manager_.FindFont("IMG"));
 }
