@@ -379,7 +379,7 @@ bool DSoundManager::LoadSoundFileAt(int id, const std::string& name) {
             return true;
         platform::create_folders(GetPathDirectory(cachePath, false));
     }
-    bool loaded = ReadWaveFile(id, source + ".wav");
+    bool loaded = ReadWaveFile(id, source + ".wav", true);
     if (!loaded && mDecodeWithFMod && LoadMp3File(id, source + ".mp3")) {
         WriteCacheFile(id, cachePath, source + ".mp3");
         loaded = true;
@@ -626,14 +626,18 @@ bool DSoundManager::FillBuffer(int id, const WAVEFORMATEX& format, const std::ui
     return true;
 }
 
-bool DSoundManager::ReadWaveFile(int id, const std::string& path) {
+bool DSoundManager::ReadWaveFile(int id, const std::string& path, bool report) {
     std::vector<std::uint8_t> file;
     if (!read_whole_file(path, file))
         return false;
     detail::PcmSound sound;
     const auto fileTime = [](const std::string& source) { return platform::file_write_time(source); };
-    if (!detail::ParseWave(file.data(), file.size(), fileTime, sound))
+    std::string why;
+    if (!detail::ParseWave(file.data(), file.size(), fileTime, sound, &why)) {
+        if (report)
+            gMediaLog.record() << "sound \"" << path << "\" is not read: " << why << std::endl;
         return false;
+    }
     return FillBuffer(id, sound.format, sound.bytes.data(), sound.bytes.size());
 }
 
