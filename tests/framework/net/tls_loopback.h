@@ -9,8 +9,6 @@
 //     EXPECT_NE(server.finish().find("GET / "), std::string::npos);
 #pragma once
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -24,6 +22,7 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/loopback_server.h"
 #include "tests/support/temp_folder.h"
 
 namespace net_test {
@@ -32,15 +31,7 @@ class TlsLoopback {
 public:
     explicit TlsLoopback(std::string reply) : folder_("varnwick-tls"), reply_(std::move(reply)) {
         make_certificate_();
-        listen_ = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(listen_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        socklen_t size = sizeof address;
-        getsockname(listen_, reinterpret_cast<sockaddr*>(&address), &size);
-        port_ = ntohs(address.sin_port);
-        listen(listen_, 1);
+        listen_ = test_support::listen_on_loopback(port_);
         thread_ = std::thread([this] { serve_(); });
     }
     ~TlsLoopback() {
