@@ -70,7 +70,9 @@ Image* LoadImageFile(const std::string& name, bool withAlpha,
 std::pair<std::string, std::string> FindImageFiles(const std::string& name, bool withAlpha);
 
 // One format each; null on any failure.
-// TGA: colour-mapped, true-colour and grey, plain or run-length, 8 to 32 bits, either origin.
+// TGA: colour-mapped (8-bit indices into 24- or 32-bit entries), true colour of 24 or 32 bits and
+// 8-bit grey, each plain or run-length, the first row at the bottom or at the top; other forms
+// are refused with their description logged.
 Image* LoadTga(const std::string& fileName);
 // JPEG: a file whose picture data is cut short is refused; one that lacks only its final
 // end-of-image marker loads.
