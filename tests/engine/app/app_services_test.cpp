@@ -246,6 +246,22 @@ TEST_F(ServicesTest, UrlsGoToTheOpenerAsOneArgument) {
     EXPECT_FALSE(other.OpenUrl("http://nowhere", false));
     EXPECT_FALSE(other.UrlOpenPending());
     EXPECT_FALSE(other.IsShuttingDown());
+
+    // Addresses that are not web or mail addresses never reach the opener.
+    answer = true;
+    opened.clear();
+    for (const char* refused :
+         {"file:///etc/passwd", "javascript:alert(1)", "/etc/passwd", "data/readme.txt"}) {
+        SCOPED_TRACE(refused);
+        Lark::LarkAppBase refusing;
+        EXPECT_FALSE(refusing.OpenUrl(refused, true));
+        EXPECT_FALSE(refusing.UrlOpenPending());
+        EXPECT_FALSE(refusing.IsShuttingDown());
+    }
+    EXPECT_TRUE(opened.empty());
+    Lark::LarkAppBase mail;
+    EXPECT_TRUE(mail.OpenUrl("mailto:shop@example.org", false));
+    EXPECT_EQ(opened, std::vector<std::string>{"mailto:shop@example.org"});
 }
 
 TEST_F(ServicesTest, ClipboardTextRoundTripsAndAnUnterminatedBlockIsCut) {
