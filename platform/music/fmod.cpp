@@ -178,6 +178,35 @@ Opaque* opaque(Record* record) {
     return reinterpret_cast<Opaque*>(record);
 }
 
+// Keeps a new sample and answers its handle.
+FSOUND_SAMPLE* keep(std::unique_ptr<Sample> sample) {
+    Fmod& f = fmod();
+    std::lock_guard lock(f.mutex);
+    Sample* raw = sample.get();
+    f.samples.emplace(raw, std::move(sample));
+    return opaque<Sample, FSOUND_SAMPLE>(raw);
+}
+
+// The channel itself, or for -1 the lowest one nothing plays on.
+int channel_for(const Fmod& f, int channel) {
+    if (channel != kFreeChannel)
+        return channel;
+    int free = 0;
+    while (f.channels.count(free))
+        ++free;
+    return free;
+}
+
+// Pauses or resumes a channel of the music table; pausing a channel that does not play and
+// resuming one that is not paused change nothing.
+signed char pause(DWORD handle, signed char paused) {
+    if (!handle)
+        return 0;
+    if (paused)
+        return BASS_ChannelIsActive(handle) != BASS_ACTIVE_PLAYING || BASS_ChannelPause(handle) ? 1 : 0;
+    return BASS_ChannelIsActive(handle) != BASS_ACTIVE_PAUSED || BASS_ChannelPlay(handle, FALSE) ? 1 : 0;
+}
+
 // ---- start-up ----
 
 signed char FSOUND_SetBufferSize(int) {
@@ -233,11 +262,7 @@ FSOUND_SAMPLE* FSOUND_Sample_Load(int, const char* name, unsigned, int) {
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
-    Fmod& f = fmod();
-    std::lock_guard lock(f.mutex);
-    Sample* raw = sample.get();
-    f.samples.emplace(raw, std::move(sample));
-    return opaque<Sample, FSOUND_SAMPLE>(raw);
+    return keep(std::move(sample));
 }
 
 FSOUND_SAMPLE* FSOUND_Sample_Alloc(int, int length, unsigned mode, int frequency, int volume, int pan,
@@ -259,11 +284,7 @@ FSOUND_SAMPLE* FSOUND_Sample_Alloc(int, int length, unsigned mode, int frequency
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
-    Fmod& f = fmod();
-    std::lock_guard lock(f.mutex);
-    Sample* raw = sample.get();
-    f.samples.emplace(raw, std::move(sample));
-    return opaque<Sample, FSOUND_SAMPLE>(raw);
+    return keep(std::move(sample));
 }
 
 void FSOUND_Sample_Free(FSOUND_SAMPLE* sample) {
@@ -350,11 +371,7 @@ int FSOUND_PlaySound(int channel, FSOUND_SAMPLE* sample) {
     Sample* s = find_sample(f, sample);
     if (!s || !f.initialized || channel < kFreeChannel || s->pcm.empty())
         return -1;
-    if (channel == kFreeChannel) {
-        channel = 0;
-        while (f.channels.count(channel))
-            ++channel;
-    }
+    channel = channel_for(f, channel);
     stop_channel(f, channel);
     const std::vector<std::uint8_t> wave = wave_of(*s);
     const bool looping = (s->loop & (kLoopNormal | kLoopBidi)) != 0;
@@ -392,12 +409,7 @@ signed char FSOUND_SetVolume(int channel, int volume) {
 signed char FSOUND_SetPaused(int channel, signed char paused) {
     Fmod& f = fmod();
     std::lock_guard lock(f.mutex);
-    const DWORD handle = channel_handle(f, channel);
-    if (!handle)
-        return 0;
-    if (paused)
-        return BASS_ChannelIsActive(handle) != BASS_ACTIVE_PLAYING || BASS_ChannelPause(handle) ? 1 : 0;
-    return BASS_ChannelIsActive(handle) != BASS_ACTIVE_PAUSED || BASS_ChannelPlay(handle, FALSE) ? 1 : 0;
+    return pause(channel_handle(f, channel), paused);
 }
 
 signed char FSOUND_SetLoopMode(int channel, unsigned mode) {
@@ -450,11 +462,7 @@ int FSOUND_Stream_Play(int channel, FSOUND_STREAM* stream) {
     const DWORD handle = find_handle(f.streams, stream);
     if (!handle || channel < kFreeChannel)
         return -1;
-    if (channel == kFreeChannel) {
-        channel = 0;
-        while (f.channels.count(channel))
-            ++channel;
-    }
+    channel = channel_for(f, channel);
     stop_channel(f, channel);
     std::erase_if(f.channels, [handle](const auto& entry) { return entry.second.handle == handle; });
     if (!BASS_ChannelPlay(handle, TRUE))
@@ -514,12 +522,7 @@ signed char FMUSIC_SetOrder(FMUSIC_MODULE* module, int order) {
 
 signed char FMUSIC_SetPaused(FMUSIC_MODULE* module, signed char paused) {
     std::lock_guard lock(fmod().mutex);
-    const DWORD handle = song_handle(module);
-    if (!handle)
-        return 0;
-    if (paused)
-        return BASS_ChannelIsActive(handle) != BASS_ACTIVE_PLAYING || BASS_ChannelPause(handle) ? 1 : 0;
-    return BASS_ChannelIsActive(handle) != BASS_ACTIVE_PAUSED || BASS_ChannelPlay(handle, FALSE) ? 1 : 0;
+    return pause(song_handle(module), paused);
 }
 
 signed char FMUSIC_SetMasterVolume(FMUSIC_MODULE* module, int volume) {

@@ -222,6 +222,18 @@ TEST_F(AppDemoTest, APlayedBackRunSeesTheSameInputAndFrames) {
     app.GetWidgetManager()->RemoveWidget(&pad);
 }
 
+// Starts playing the file, the window shown and focused so that typed keys reach it.
+template <class App>
+void StartPlayback(App& app, const std::string& file) {
+    app.mPlaying = true;
+    app.mRecording = false;
+    app.mDemoFileName = file;
+    app.Init();
+    ASSERT_TRUE(app.IsInitialised());
+    ShowWindow(app.GetWindow(), SW_SHOW);
+    platform::headless::focus(app.GetWindow());
+}
+
 // "J" during playback opens the "Jump To Time" prompt on the time kept in "DemoJumpTime" (h:m:s
 // before the end), selected: Enter accepts it, typing replaces it, Escape changes nothing. An
 // accepted time is kept and playback runs ahead to it at once.
@@ -245,13 +257,7 @@ TEST_F(AppDemoTest, JumpToTimeTakesATypedTime) {
 
     HashApp app;
     app.mRegKey = "Ostravel42\\JumpTest";
-    app.mPlaying = true;
-    app.mRecording = false;
-    app.mDemoFileName = file;
-    app.Init();
-    ASSERT_TRUE(app.IsInitialised());
-    ShowWindow(app.GetWindow(), SW_SHOW);
-    platform::headless::focus(app.GetWindow());
+    StartPlayback(app, file);
     for (int pass = 0; pass < 40; ++pass)
         app.Pass();
     ASSERT_LT(app.GetUpdateCount(), 100);
@@ -328,13 +334,7 @@ TEST_F(AppDemoTest, KeySZeroesBothVolumesAndShuttingDownGivesThemBack) {
     } cases[] = {{0, 0.6, 0.4}, {1, 0, 0}, {2, 0.6, 0.4}, {3, 0, 0}};
     for (const Case& c : cases) {
         HashApp app;
-        app.mPlaying = true;
-        app.mRecording = false;
-        app.mDemoFileName = file;
-        app.Init();
-        ASSERT_TRUE(app.IsInitialised());
-        ShowWindow(app.GetWindow(), SW_SHOW);
-        platform::headless::focus(app.GetWindow());
+        StartPlayback(app, file);
         app.SetMusicVolume(0.6);
         app.SetSfxVolume(0.4);
         app.Pass();
@@ -381,11 +381,7 @@ TEST_F(AppDemoTest, AVariableStepDemoReplaysEveryStepLength) {
     const std::vector<int> recorded = StepApp::recorded;
     ASSERT_EQ(static_cast<int>(recorded.size()), steps);
     StepApp app;
-    app.mPlaying = true;
-    app.mRecording = false;
-    app.mDemoFileName = file;
-    app.Init();
-    ASSERT_TRUE(app.IsInitialised());
+    StartPlayback(app, file);
     for (int pass = 0; pass < 4000 && app.GetUpdateCount() < steps + 2; ++pass) {
         app.Pass();
         Sleep(3);
@@ -419,13 +415,7 @@ TEST_F(AppDemoTest, AJumpTakesTheWindowsMessagesOnceASecond) {
     const int total = RecordRun<HashApp>(file, 2500, 10);
     ASSERT_GE(total, 2500);
     HashApp app;
-    app.mPlaying = true;
-    app.mRecording = false;
-    app.mDemoFileName = file;
-    app.Init();
-    ASSERT_TRUE(app.IsInitialised());
-    ShowWindow(app.GetWindow(), SW_SHOW);
-    platform::headless::focus(app.GetWindow());
+    StartPlayback(app, file);
     constexpr int kCloseAt = 600;
     ClockWidget clock(app, kCloseAt);
     clock.Resize(0, 0, 1, 1);

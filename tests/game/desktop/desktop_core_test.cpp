@@ -168,17 +168,12 @@ TEST(DesktopCore, PlaysALevelToTheEndThroughItsOwnHandlers) {
     }
 }
 
-// A mover that drops a walk to where the character stands unless forced, as the walks over the
-// obstacles grid do when the target is the character's own cell.
-class DroppingMover : public SubjectMover {
+// A straight mover that tests give a twist by overriding one operation.
+class ForwardingMover : public SubjectMover {
 public:
-    explicit DroppingMover(const std::shared_ptr<logic::Subject>& s)
-        : subject_(s), straight_(make_straight_mover(s, 600.0f)) {}
+    explicit ForwardingMover(const std::shared_ptr<logic::Subject>& s)
+        : straight_(make_straight_mover(s, 600.0f)) {}
     void move_to(DesktopPoint target, bool force, std::function<void()> on_arrival) override {
-        const logic::Point2f at = subject_->position();
-        if (!force && straight_->targets_empty() && static_cast<int>(at.x) == target.x &&
-            static_cast<int>(at.y) == target.y)
-            return;
         straight_->move_to(target, force, std::move(on_arrival));
     }
     bool targets_empty() const override { return straight_->targets_empty(); }
@@ -190,8 +185,24 @@ public:
     void update(float dt) override { straight_->update(dt); }
 
 private:
-    std::shared_ptr<logic::Subject> subject_;
     std::unique_ptr<SubjectMover> straight_;
+};
+
+// A mover that drops a walk to where the character stands unless forced, as the walks over the
+// obstacles grid do when the target is the character's own cell.
+class DroppingMover : public ForwardingMover {
+public:
+    explicit DroppingMover(const std::shared_ptr<logic::Subject>& s) : ForwardingMover(s), subject_(s) {}
+    void move_to(DesktopPoint target, bool force, std::function<void()> on_arrival) override {
+        const logic::Point2f at = subject_->position();
+        if (!force && targets_empty() && static_cast<int>(at.x) == target.x &&
+            static_cast<int>(at.y) == target.y)
+            return;
+        ForwardingMover::move_to(target, force, std::move(on_arrival));
+    }
+
+private:
+    std::shared_ptr<logic::Subject> subject_;
 };
 
 // Customers whose first stop is where they come in, left alone until their patience runs out:
@@ -487,24 +498,13 @@ TEST(DesktopInput, DeveloperKeys) {
 }
 
 // A straight mover that records the walking states forced on it.
-class StateRecordingMover : public SubjectMover {
+class StateRecordingMover : public ForwardingMover {
 public:
     StateRecordingMover(const std::shared_ptr<logic::Subject>& s, std::vector<int>* states)
-        : straight_(make_straight_mover(s, 600.0f)), states_(states) {}
-    void move_to(DesktopPoint target, bool force, std::function<void()> on_arrival) override {
-        straight_->move_to(target, force, std::move(on_arrival));
-    }
-    bool targets_empty() const override { return straight_->targets_empty(); }
-    float speed() const override { return straight_->speed(); }
-    void set_speed(float speed) override { straight_->set_speed(speed); }
-    void set_direction(int direction) override { straight_->set_direction(direction); }
-    int direction() const override { return straight_->direction(); }
-    void reset() override { straight_->reset(); }
-    void update(float dt) override { straight_->update(dt); }
+        : ForwardingMover(s), states_(states) {}
     void set_state(int state) override { states_->push_back(state); }
 
 private:
-    std::unique_ptr<SubjectMover> straight_;
     std::vector<int>* states_;
 };
 
