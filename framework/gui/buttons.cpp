@@ -14,8 +14,6 @@ namespace ostra::lark {
 
 namespace {
 
-int g_cursor_kind = 0;
-
 // The host of the control's manager, else the process-wide one.
 Lark::WidgetHost* host_of(Control& control) {
     Lark::WidgetManager* manager = control.widget()->mManager;
@@ -23,7 +21,6 @@ Lark::WidgetHost* host_of(Control& control) {
 }
 
 void set_cursor_of(Control& control, int kind) {
-    g_cursor_kind = kind;
     host_of(control)->SetCursor(kind);
 }
 
@@ -44,12 +41,11 @@ boost::shared_ptr<Lark::Image> skin_image(const std::string& id) {
 }  // namespace
 
 void set_cursor_kind(int kind) {
-    g_cursor_kind = kind;
     Lark::GetWidgetHost()->SetCursor(kind);
 }
 
 int cursor_kind() {
-    return g_cursor_kind;
+    return Lark::GetWidgetHost()->GetCursor();
 }
 
 // ---- BasicButton ---------------------------------------------------------------------------------
@@ -140,7 +136,8 @@ EventHandled BasicButton::handle_event(const events::Event& event) {
         }
         if (data_->own_hand) {
             if (!taken && inside) {
-                if (!(data_->hand_shown && cursor_kind() == Lark::CURSOR_HAND)) {
+                // The hand is set again when something else has changed the cursor since.
+                if (!(data_->hand_shown && host_of(*this)->GetCursor() == Lark::CURSOR_HAND)) {
                     set_cursor_of(*this, Lark::CURSOR_HAND);
                     data_->hand_shown = true;
                 }

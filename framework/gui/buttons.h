@@ -30,7 +30,7 @@ class MemoryImage;
 namespace ostra::lark {
 
 // Sets the application cursor (0 arrow, 1 hand) through the widget host; buttons give back the
-// hand they set. cursor_kind answers the kind last set here (0 at start).
+// hand they set. cursor_kind answers the application's cursor kind, whoever set it.
 void set_cursor_kind(int kind);
 int cursor_kind();
 

@@ -144,6 +144,7 @@ T required(const char* key) {
 
 SubjectMover::~SubjectMover() = default;
 void SubjectMover::draw_debug(Lark::Graphics&) {}
+void SubjectMover::set_state(int) {}
 std::shared_ptr<SubjectAnimationControllerBase> SubjectMover::movement_controller() const {
     return nullptr;
 }
@@ -263,7 +264,7 @@ struct DesktopCore::Impl_ : LevelSetupHost {
     std::function<void()> on_pause;
     bool draw_seller_path = false;
     bool draw_assistant_path = false;
-    bool seller_walking = false;
+    bool forced_walking = false;
 
     Impl_(core::Session& s, DesktopView& v, ShopPlaces& p, MoverFactory factory, DesktopSettings config,
           properties::PropertyManager* common_properties, properties::PropertyManager* language_properties)
@@ -310,6 +311,17 @@ struct DesktopCore::Impl_ : LevelSetupHost {
     std::shared_ptr<core::CampaignPlayer> campaign() const {
         const auto profile = session_.profile();
         return profile ? profile->get_property<core::CampaignPlayer>() : nullptr;
+    }
+
+    // The campaign counts every item handed to a customer once: the items the customer held
+    // before this serving (from an earlier assistant) are not counted again.
+    void count_sold_items(const logic::Customer& customer, const logic::ItemSystem& held_before) {
+        const auto player = campaign();
+        if (!player)
+            return;
+        for (const auto& item : customer.items())
+            if (!held_before.contains(item))
+                player->add_sold(item->id());
     }
 
     std::set<CustomerPtr>* assigned(const AssistantPtr& assistant) {
@@ -757,8 +769,11 @@ struct DesktopCore::Impl_ : LevelSetupHost {
         if (!assistant)
             return;
         const CustomerPtr customer = slot_customer(n);
-        if (customer && customer->state() == logic::kCustomerAtDesk)
+        if (customer && customer->state() == logic::kCustomerAtDesk) {
+            const logic::ItemSystem held_before = customer->items();
             game.serve_customer(assistant, customer);
+            count_sold_items(*customer, held_before);
+        }
         send_assistant_to_parking(assistant);
         update_recycle_bin();
         // Both the customer found at the slot and the one the assistant was sent to are done
@@ -890,7 +905,10 @@ bool DesktopCore::on_key_press(int key) {
                 return true;
             }
             case kKeyLeft:
-                d.seller_walking = !d.seller_walking;
+                d.forced_walking = !d.forced_walking;
+                for (SubjectMover* m : steered)
+                    if (m)
+                        m->set_state(d.forced_walking ? 1 : 0);
                 return true;
             case kKeyUp:
             case kKeyDown:

@@ -78,6 +78,9 @@ public:
     virtual void update(float dt) = 0;
     // The developer overlay of the walk: the path and the queued targets (nothing by default).
     virtual void draw_debug(Lark::Graphics& g);
+    // Forces the walking state the character's animation shows: 1 walking, 0 standing, until the
+    // walk itself changes it (nothing by default: a mover without an animation has no state).
+    virtual void set_state(int state);
     // The scene's movement controller behind the mover, which the character's animation and the
     // walking-target labels read; null by default.
     virtual std::shared_ptr<SubjectAnimationControllerBase> movement_controller() const;

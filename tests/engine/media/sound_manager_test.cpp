@@ -12,6 +12,7 @@
 #include "engine/media/sound_files_internal.h"
 #include "platform/files.h"
 #include "platform/modules.h"
+#include "platform/music.h"
 #include "platform/sound.h"
 #include "tests/engine/media/media_fixture.h"
 #include "tests/support/captured_log.h"
@@ -343,11 +344,15 @@ TEST_F(MediaTest, AMissingSoundLibraryOrExportLeavesTheGameSilentNotEnded) {
         EXPECT_FALSE(manager.IsInitialized());
     }
     platform::register_sound_module();
-    DSoundManager manager(fake_window(), true);  // FMOD asked for, but there is none
-    EXPECT_TRUE(manager.IsInitialized());
-    EXPECT_FALSE(manager.IsDecodingWithFMod());
-    EXPECT_EQ(Lark::AcquireSharedFMod(), nullptr);
-    EXPECT_EQ(Lark::SharedFModUsers(), 0);
+    platform::unregister_module("fmod.dll");
+    {
+        DSoundManager manager(fake_window(), true);  // FMOD asked for, but there is none
+        EXPECT_TRUE(manager.IsInitialized());
+        EXPECT_FALSE(manager.IsDecodingWithFMod());
+        EXPECT_EQ(Lark::AcquireSharedFMod(), nullptr);
+        EXPECT_EQ(Lark::SharedFModUsers(), 0);
+    }
+    platform::register_fmod_module();
 }
 
 }  // namespace
