@@ -21,7 +21,7 @@ namespace ostra::lark {
 namespace {
 
 // The draw record's entry of a control: its rectangle on the screen, whether a click on it does
-// something (an enabled button), a text button's label.
+// something (an enabled button of the top screen), a text button's label.
 void record_draw(Control& control, Lark::Graphics* g) {
     Lark::DrawRecordEntry entry;
     entry.mKind = "control";
@@ -31,7 +31,9 @@ void record_draw(Control& control, Lark::Graphics* g) {
                             size.height);
     entry.mBox = entry.mInk;
     entry.mClip = g->GetClipRect();
-    if (auto* button = dynamic_cast<BasicButton*>(&control); button && control.is_enabled())
+    // A button of a screen under the top one is drawn but takes no click.
+    if (auto* button = dynamic_cast<BasicButton*>(&control);
+        button && control.is_enabled() && control.is_on_active_screen())
         entry.mDetail = "clickable";
     if (auto* button = dynamic_cast<StringPushButton*>(&control))
         entry.mText = Lark::DrawRecord::Utf8(button->label());

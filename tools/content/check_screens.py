@@ -17,8 +17,8 @@ character with its rectangle). The check fails on
   missing screenshot;
 - a text cut by its box, a clip or the window, or drawn without some of its characters;
 - a raw key drawn instead of a text (a property path, an id in parentheses), the window title too;
-- a clickable control outside the window or cut by the clip it is drawn in (its plate cut by its
-  dialog), a text button whose label does not fit its plate;
+- a clickable control outside the window, cut by the clip it is drawn in (its plate cut by its
+  dialog) or lying on another one, a text button whose label does not fit its plate;
 - a customer (whom the player must click) mostly outside the window;
 - a tooltip without its frame;
 - an "expect" line of the tour that the screenshot before it does not meet: "expect text REGEX"
@@ -160,6 +160,13 @@ def layout_faults(entries):
     """The faults of one screenshot's layout, each a line naming what and where."""
     texts = [e for e in entries if e["kind"] == "text"]
     faults = []
+    clickable = [e for e in entries if e["kind"] == "control" and e["detail"] == "clickable"]
+    for n, first in enumerate(clickable):
+        for second in clickable[n + 1:]:
+            if area(overlap(first["ink"], second["ink"])):
+                faults.append("controls %r at %s and %r at %s overlap" % (
+                    first["text"] or first["name"], tuple(first["ink"]),
+                    second["text"] or second["name"], tuple(second["ink"])))
     for entry in entries:
         kind, where = entry["kind"], tuple(entry["ink"])
         if kind == "text":

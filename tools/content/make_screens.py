@@ -86,9 +86,11 @@ class Skins:
         self.text(path, label=label)
 
     def dialog(self, root, w, h, caption=None, tone="cream"):
-        """A modal screen: a centred panel as its background, with a caption."""
-        rid = self.picture("data/images/screens/dialog_%dx%d" % (w, h),
-                           lambda: dialog_panel(w, h, tone))
+        """A modal screen: a centred panel as its background, with a caption under which a rule
+        closes the title bar; without a caption the panel has no title bar."""
+        ruled = caption is not None
+        rid = self.picture("data/images/screens/dialog_%dx%d%s" % (w, h, "" if ruled else "_plain"),
+                           lambda: dialog_panel(w, h, tone, ruled))
         x, y = (SCREEN_W - w) // 2, (SCREEN_H - h) // 2
         self.lang(root, position=pair(x, y), dimensions=pair(w, h))
         self.common_el(root + "/background", rid)
@@ -105,12 +107,13 @@ class Skins:
 # ---- Drawings ------------------------------------------------------------------------------
 
 
-def dialog_panel(w, h, tone="cream"):
+def dialog_panel(w, h, tone="cream", ruled=True):
     c = Canvas(w, h)
     top, bottom = ("paper", "cream") if tone == "cream" else ("cream", "cream_dark")
     c.panel(3, 1, w - 6, h - 3, rgba(top), rgba(bottom), rgba("brown_dark"), r=16)
-    # a thin inner rule under the caption band
-    c.rounded_rect(20, 54, w - 40, 2, 1, rgba("amber", 160))
+    if ruled:
+        # a thin inner rule under the caption band
+        c.rounded_rect(20, 54, w - 40, 2, 1, rgba("amber", 160))
     return c
 
 
@@ -209,6 +212,12 @@ def plate_picture(w, h):
     c = Canvas(w, h)
     c.panel(2, 1, w - 4, h - 2, rgba("amber_light"), rgba("amber"), rgba("amber_dark"), r=12)
     return c
+
+
+def button_plate(s, w, h):
+    """A button plate of exactly the button's size (a plate of another size is cut square or
+    stretched out of its shape)."""
+    return s.picture("data/images/screens/plate_%dx%d" % (w, h), lambda: plate_picture(w, h))
 
 
 def slider_knob():
@@ -422,7 +431,10 @@ def build_menus(s):
     # the shared look: captions, the menu buttons' style, tooltips and balloons
     s.lang("caption", color=colour("brown_dark"), font="caption")
     font_id = "root/text-buttons/menu/font"
+    # Text push buttons whose skin gives them dimensions are plates of that size with the label
+    # centred; this is the plate they draw (dialog buttons are 160 x 36, see Skins.button).
     s.lang("text-buttons/menu", font="button", on_select_scale="0.95", normal_font=font_id,
+           plate=button_plate(s, 160, 36),
            active_font=font_id, disabled_font=font_id, normal_color=colour("brown_dark"),
            active_color=colour("amber_dark"), disabled_color=colour("grey"))
     s.lang("text-buttons/menu/normal", color=colour("brown_dark"))
@@ -465,17 +477,18 @@ def build_menus(s):
     s.button("new-player/ok", 40, 150, "OK")
     s.button("new-player/cancel", 210, 150, "Cancel")
 
-    s.dialog("select-player", 440, 400, "Select a player")
-    s.lang("select-player/list-box", font="body", position=pair(40, 70), dimensions=pair(360, 220))
+    # three 160-pixel buttons side by side set the dialog's width
+    s.dialog("select-player", 540, 400, "Select a player")
+    s.lang("select-player/list-box", font="body", position=pair(90, 70), dimensions=pair(360, 220))
     s.lang("select-player/list-box/background",
            s.picture("data/images/screens/list_field", lambda: edit_field(360, 220)))
     s.lang("select-player/list-box/text", color=colour("brown_dark"))
     s.lang("select-player/list-box/hilite", color=colour("amber_light"))
     s.lang("select-player/list-box/select", color=colour("teal"))
     s.lang("select-player/list-box/select_text", color=colour("white"))
-    s.button("select-player/ok", 20, 330, "OK")
-    s.button("select-player/new-player", 140, 330, "New")
-    s.button("select-player/remove-player", 260, 330, "Remove")
+    s.button("select-player/ok", 15, 330, "OK")
+    s.button("select-player/new-player", 190, 330, "New")
+    s.button("select-player/remove-player", 365, 330, "Remove")
 
     # message boxes: exit, remove, the error notice
     for root, caption, text, labels in (
@@ -722,8 +735,8 @@ def build_greetings(s):
     for root, texts in pages.items():
         # full-screen pages: each page's picture is the whole screen
         s.lang(root, position=pair(0, 0), dimensions=pair(SCREEN_W, SCREEN_H))
-        s.button(root + "/ok", 660, 548, "Next")
-        s.button(root + "/skip", 60, 548, "Skip")
+        s.button(root + "/ok", 620, 548, "Next")
+        s.button(root + "/skip", 20, 548, "Skip")
         framed(s, root + "/balloon", 64, 48, face="white")
         s.lang(root + "/balloon", tail_offset=20)
         for n, (title, line) in enumerate(texts):
@@ -773,7 +786,7 @@ def build_shop(s):
     image_button(s, root + "/expedition", 160, 540, 48, 48, "expedition")
     s.lang(root + "/start-game", position=pair(600, 542), dimensions=pair(180, 44),
            button_style="root/text-buttons/menu", align="center", rect_alignment_hor="center",
-           rect_alignment_ver="center", back_image="data/images/screens/menu_plate",
+           rect_alignment_ver="center", back_image=button_plate(s, 180, 44),
            auto_resize_by_content="false")
     s.text(root + "/start-game", label="Open the shop")
     # twelve shelf places, four by three, each with its price below
@@ -801,11 +814,13 @@ def build_shop(s):
                 "You cannot pay for these goods yet. Sell some more first.")
 
     info = "shop-information"
-    s.dialog(info, 480, 400, "A shop for sale")
+    # the dialog draws no caption: its panel has no title bar, the shop's picture heads it
+    s.dialog(info, 480, 400)
     s.lang(info + "/shop-images", position=pair(180, 70))
     for n, shop in enumerate(shops):
-        s.common_el("%s/shop-images/%s" % (info, shop["id"]),
-                    s.picture("data/images/screens/shop_front_%d" % n, lambda k=n: shop_front(k)))
+        # the dialog reads each shop's picture by the "path" of its language skin element
+        rid = s.picture("data/images/screens/shop_front_%d" % n, lambda k=n: shop_front(k))
+        s.lang("%s/shop-images/%s" % (info, shop["id"]), path=rid[len("data/"):])
         s.text("%s/description/%s" % (info, shop["id"]),
                label="%s sells %s." % (shop["name"], shop["theme"]))
     s.label(info + "/description", 40, 190, w=400, h=80)
@@ -814,7 +829,7 @@ def build_shop(s):
         s.lang("%s/%s" % (info, name), position=pair(x, 330), dimensions=pair(140, 40),
                button_style="root/text-buttons/menu", align="center",
                rect_alignment_hor="center", rect_alignment_ver="center",
-               back_image="data/images/screens/menu_plate", auto_resize_by_content="false")
+               back_image=button_plate(s, 140, 40), auto_resize_by_content="false")
         s.text("%s/%s" % (info, name), label=label)
 
 
