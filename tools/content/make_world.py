@@ -43,7 +43,7 @@ SELLER_Y = 356            # where the seller stands behind a slot
 RECYCLE_BIN = (752, 560)
 SELLER_PARKING = (730, 372)
 ASSISTANT_PARKING = [(60 + 60 * i, 560) for i in range(MAX_ASSISTANTS)]
-CUSTOMERS_START = (-30, 240)
+CUSTOMERS_START = (70, 240)  # inside the door: the first hint asks for a click on the customer
 # The items shelf: the items ranger lies over it (bonuses' items_ranger_bounds).
 SHELF = (80, 380, 640, 150)
 DOOR = (0, 150, 40, 146)
@@ -1261,6 +1261,15 @@ def texts():
                 # the toolbar button's tooltip: the element's own text
                 out["expedition/toolbar/" + name] = {"#text": name.replace("_", " ").capitalize()}
     return out
+
+
+def language_properties():
+    """Entries of properties_en.xml: the places of the level's controls built on the language
+    skin (a control takes its position and dimensions from the property file, not the skin)."""
+    placement = ("position", "dimensions")
+    return [(path, {k: v for k, v in attributes.items() if k in placement})
+            for path, _, _, attributes in language_elements()
+            if any(k in attributes for k in placement)]
 
 
 def properties():
