@@ -308,8 +308,14 @@ void Tooltip::on_draw(Lark::Graphics* g) {
         entry.mKind = "tooltip";
         entry.mName = d.skin_path;
         const Size size = get_dimensions();
-        entry.mInk = entry.mBox = Lark::Rect(static_cast<int>(g->GetTransX()),
-                                             static_cast<int>(g->GetTransY()), size.width, size.height);
+        entry.mInk = Lark::Rect(static_cast<int>(g->GetTransX()), static_cast<int>(g->GetTransY()),
+                                size.width, size.height);
+        // The box a text inside must keep to: within the frame's edges.
+        const int left = static_cast<int>(d.border[d.mirror_h ? 2 : 0]),
+                  top = static_cast<int>(d.border[d.mirror_v ? 3 : 1]);
+        entry.mBox = Lark::Rect(entry.mInk.mX + left, entry.mInk.mY + top,
+                                size.width - static_cast<int>(d.border[0] + d.border[2]),
+                                size.height - static_cast<int>(d.border[1] + d.border[3]));
         entry.mClip = g->GetClipRect();
         entry.mDetail = d.has_frame ? "background=1" : "background=0";
         Lark::DrawRecord::Add(g, std::move(entry));

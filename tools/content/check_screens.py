@@ -20,7 +20,8 @@ character with its rectangle). The check fails on
 - a clickable control outside the window, cut by the clip it is drawn in (its plate cut by its
   dialog) or lying on another one, a text button whose label does not fit its plate;
 - a customer (whom the player must click) mostly outside the window;
-- a tooltip without its frame;
+- a tooltip without its frame or with a frame without borders, a text over a balloon that
+  crosses its frame;
 - an "expect" line of the tour that the screenshot before it does not meet: "expect text REGEX"
   (a whole text drawn matches), "expect control NAME" (a control of that class is drawn),
   "expect tooltip" (a tooltip is shown), "expect no text REGEX" (no text drawn matches).
@@ -167,6 +168,15 @@ def layout_faults(entries):
                 faults.append("controls %r at %s and %r at %s overlap" % (
                     first["text"] or first["name"], tuple(first["ink"]),
                     second["text"] or second["name"], tuple(second["ink"])))
+    for n, text in enumerate(entries):
+        # a text over a framed tooltip (the last one drawn under it) keeps within its frame
+        if text["kind"] != "text" or not text["text"].strip():
+            continue
+        under = [e for e in entries[:n] if e["kind"] == "tooltip" and e["detail"] == "background=1"
+                 and area(overlap(text["ink"], e["ink"]))]
+        if under and not inside(text["ink"], under[-1]["box"], SLACK):
+            faults.append("text %r at %s: cut by the frame of its balloon %s" % (
+                text["text"], tuple(text["ink"]), tuple(under[-1]["box"])))
     for entry in entries:
         kind, where = entry["kind"], tuple(entry["ink"])
         if kind == "text":
@@ -176,7 +186,12 @@ def layout_faults(entries):
         elif kind == "control":
             problems = control_faults(entry, texts)
         elif kind == "tooltip":
-            problems = ["no background"] if entry["detail"] == "background=0" else []
+            if entry["detail"] == "background=0":
+                problems = ["no background"]
+            elif entry["box"] == entry["ink"]:
+                problems = ["its frame has no borders (one stretched picture)"]
+            else:
+                problems = []
         elif kind == "character" and entry["name"] == "Customer":
             visible = area(overlap(entry["ink"], WINDOW))
             problems = ["mostly outside the window"] if visible * 2 < area(entry["ink"]) else []

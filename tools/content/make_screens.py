@@ -40,6 +40,7 @@ class Skins:
         self.language = {}
         self.texts = {}      # element path -> {attribute: text}
         self.files = {}      # file under the data folder -> (drawing, its arguments)
+        self.frames = {}     # framed path -> the border (and padding) of its frame
 
     def picture(self, rid, draw, **attributes):
         if rid not in self.pictures:
@@ -690,6 +691,7 @@ def framed(s, path, w, h, face="paper", edge="brown_dark", text_tone="brown_dark
                     lambda: frame_picture(w, h, face, edge))
     s.common_el(path, rid)
     s.lang(path, font="body")
+    s.frames[path] = border
     for side in ("left", "top", "right", "bottom"):
         s.lang(path + "/border", **{side: border})
         s.lang(path + "/padding", **{side: border})
@@ -1194,10 +1196,14 @@ def texts():
 
 
 def properties():
-    """The tutorial's balloon is a tooltip of the common property manager: its frame's borders
-    and the padding around the hint come from properties.xml."""
-    return [("tutorial/balloon/border", {side: "12" for side in ("left", "top", "right", "bottom")}),
-            ("tutorial/balloon/padding", {side: "12" for side in ("left", "top", "right", "bottom")})]
+    """Text tooltips and balloons are tooltips of the common property manager: their frames'
+    borders and the padding around their texts come from properties.xml (without them a frame
+    is one stretched centre and the text touches its edges)."""
+    out = []
+    for path, border in sorted(built().frames.items()):
+        sides = {side: str(border) for side in ("left", "top", "right", "bottom")}
+        out += [(path + "/border", sides), (path + "/padding", dict(sides))]
+    return out
 
 
 # Controls read their rectangle through the language property manager: every element with a
