@@ -623,9 +623,14 @@ def campaign_map():
 
 
 def build_campaign(s):
+    shops, _, _ = game_tables()
     root = "campaign"
     s.full_screen(root, s.picture("data/images/screens/campaign_map", campaign_map))
     image_button(s, root + "/menu", 16, 540, 48, 48, "menu")
+    # the tooltips: the menu button's and each shop's (its name and what it sells)
+    s.text(root + "/back", "Back to the main menu")
+    for shop in shops:
+        s.text("%s/%s" % (root, shop["id"]), "%s: %s" % (shop["name"], shop["theme"]))
     for n, shop in enumerate(SHOPS):
         path = "%s/shop-buttons/%s" % (root, shop)
         for state, name in enumerate(("normal", "active", "selected", "disabled")):
@@ -786,6 +791,11 @@ def build_shop(s):
     image_button(s, root + "/menu", 16, 540, 48, 48, "menu")
     image_button(s, root + "/bonuses", 88, 540, 48, 48, "bonuses")
     image_button(s, root + "/expedition", 160, 540, 48, 48, "expedition")
+    for name, text in (("bonuses", "Upgrades for your shop"),
+                       ("expedition", "Goods for an expedition"),
+                       ("start-game", "Open the shop and start the working day"),
+                       ("back", "Back to the map")):
+        s.text("%s/tooltips/%s" % (root, name), text)
     s.lang(root + "/start-game", position=pair(600, 542), dimensions=pair(180, 44),
            button_style="root/text-buttons/menu", align="center", rect_alignment_hor="center",
            rect_alignment_ver="center", back_image=button_plate(s, 180, 44),
@@ -842,6 +852,24 @@ def build_shop(s):
 DEVICE_PLACES = {"adrenalin_device": (765, 460)}
 
 
+# The upgrades' names and what they do, for the descriptions shown on hover.
+BONUS_TEXTS = {
+    "same_customers_served": ("Regulars", "customers of one kind served in a row bring a reward"),
+    "several_assistants_served_customer": ("Teamwork", "assistants serving one customer together "
+                                           "bring a reward"),
+    "coffee_device": ("Coffee machine", "a cup of coffee makes the seller quicker for a while"),
+    "journal_table": ("Journal table", "waiting customers read and stay patient longer"),
+    "assistant_items_capacity": ("Bigger baskets", "assistants carry more goods at once"),
+    "number_of_assistants": ("New assistant", "one more pair of hands in the shop"),
+    "wallpaper": ("Wallpaper", "a brighter shop catches the eye and earns respect"),
+    "adrenalin_device": ("Energy drink", "the staff run faster for a while"),
+    "makeup_set": ("Make-up set", "a smart seller gets better prices"),
+    "advertising_courses": ("Advertising", "the town hears of the shop and respects it"),
+    "shop_items_quantity": ("Larger shelves", "room for more goods"),
+    "carpet": ("Carpet", "customers walk in quicker and like the shop more"),
+}
+
+
 def build_bonuses(s):
     shops, _, upgrades = game_tables()
     root = "bonuses"
@@ -849,12 +877,19 @@ def build_bonuses(s):
     s.lang(root + "/background-image", "data/images/screens/shop_top", position=pair(0, 0))
     top_bar(s, root, with_day=False)
     image_button(s, root + "/menu", 16, 540, 48, 48, "back")
+    s.text(root + "/back", "Back to the shop")
     s.label(root + "/bonus-desc", 240, 530, w=540, h=60)
+    # each offered upgrade's price under its button: brown when the money suffices, grey when not
+    s.lang(root + "/bonus-price", font="numbers", color=colour("brown_dark"))
+    s.lang(root + "/bonus-price-cannot-buy", font="numbers", color=colour("grey"))
+    # a locked upgrade's placeholder is as large as its padlock picture
+    s.common_el(root + "/slot", dimensions=pair(64, 64))
     s.lang(root + "/bonus-button", dimensions=pair(56, 56))
     for n, (kind, levels) in enumerate(sorted(upgrades.items())):
-        x, y = 70 + (n % 6) * 130, 80 + (n // 6) * 70
+        # two rows of six: a button (or a 64-pixel padlock) and its price under it
+        x, y = 70 + (n % 6) * 130, 100 + (n // 6) * 120
         s.common_el("%s/button-slots/%s" % (root, kind), position=pair(x, y))
-        s.common_el("%s/price-slots/%s" % (root, kind), position=pair(x, y + 36))
+        s.common_el("%s/price-slots/%s" % (root, kind), position=pair(x, y + 46))
         s.common_el("%s/bonus-button/%s" % (root, kind),
                     path="images/bonuses/buttons/%bonus-kind%-%upgrade-number%-%state%")
         # The owned and next upgrades' pictures fill in only the upgrade number and the shop,
@@ -874,12 +909,22 @@ def build_bonuses(s):
             for state in ("normal", "normal-active", "selected"):
                 s.files["images/bonuses/buttons/%s-%d-%s.png" % (kind, level, state)] = (
                     bonus_button, (n, level, state))
+            name, gain = BONUS_TEXTS[kind]
             s.text("bonus-descriptions/%s-%d" % (kind, level),
-                   "%s, level %d." % (kind.replace("_", " ").capitalize(), level + 1))
+                   "%s, level %d: %s." % (name, level + 1, gain))
     message_box(s, "confirm-upgrade-bonus", "Upgrade", "Buy this upgrade for your shop?", "Buy",
                 "Not now")
     message_box(s, "no-money-to-upgrade-bonus", "Not enough money",
                 "This upgrade costs more than you have.")
+
+
+# What each riddle asks while its item is not bought yet (the item answers it).
+RIDDLES = {
+    "riddle-oil-can": "A rusty hinge will not turn. What makes it quiet?",
+    "riddle-brass-key": "A locked door waits at the top of the tower. What opens it?",
+    "riddle-star-atlas": "The sky is full of stars without names. What tells them apart?",
+    "riddle-lens-cloth": "The telescope sees only fog. What clears its glass?",
+}
 
 
 def build_expedition_dialogs(s):
@@ -889,6 +934,8 @@ def build_expedition_dialogs(s):
     top_bar(s, root, with_day=False)
     image_button(s, root + "/menu", 16, 540, 48, 48, "back")
     image_button(s, root + "/expedition", 700, 520, 64, 64, "expedition")
+    s.text(root + "/back", "Back to the shop")
+    s.text(root + "/expedition", "Set off on the expedition")
     s.common_el(root + "/price-billet", s.picture("data/images/screens/price_billet", price_billet))
     s.label(root + "/item-price", 0, 0, font="numbers", tone="brown_dark")
     s.lang(root + "/item-button", dimensions=pair(72, 72))
@@ -912,7 +959,7 @@ def build_expedition_dialogs(s):
             if riddle:
                 name = item_id.replace("_", " ")
                 s.text("%s/riddles/%s" % (root, riddle), guessed="Solved: the %s." % name,
-                       **{"not-guessed": "Something opens what is locked... (%s)" % riddle.replace("_", " ")})
+                       **{"not-guessed": RIDDLES[riddle]})
 
     root = "confirm-expedition"
     s.dialog(root, 480, 400, "An expedition")
@@ -1127,8 +1174,10 @@ def build_respect_and_results(s):
     s.common_el("dummy-bonus/image", s.picture("data/images/screens/locked_bonus", locked_bonus),
                 position=pair(0, 0))
     s.common_el("dummy-bonus/respect", offset=pair(0, 20))
+    # shown whether or not every customer was served: the respect message before it tells how
+    # the day went
     message_box(s, "mission-complete", "The day is over",
-                "Well done! Your customers went home happy.")
+                "The shop is closed for today. Tomorrow brings new customers.")
     message_box(s, "mission-failed", "The day is over",
                 "Too many customers left without what they wanted. Try this day again.")
 
