@@ -703,6 +703,25 @@ def framed(s, path, w, h, face="paper", edge="brown_dark", text_tone="brown_dark
     s.lang(path + "/text", color=colour(text_tone))
 
 
+SYSTEM_BALLOONS = {
+    "use-hint": "Stuck? The Hint button shows where to look.",
+    "expedition-no-toolbar-slots-available": "Your hands are full: use an item first.",
+    "bottle-stuck": "The bottle is stuck fast. Something slippery might help.",
+    "chart-is-empty": "The chart is blank. Look for what it needs.",
+    "chest-is-locked": "The chest is locked. Its key is somewhere here.",
+    "cloth-use": "A soft cloth: it could clean something.",
+    "door-needs-gears": "The door's mechanism is missing its gears.",
+    "fog-too-thick": "The fog is too thick to see through.",
+    "gears-ready": "The gears fit together. Now find where they go.",
+    "lantern-is-dark": "The lantern is dark.",
+    "lantern-needs-oil": "The lantern needs oil before it can burn.",
+    "lens-is-dusty": "The lens is dusty. Wipe it clean first.",
+    "oil-can-use": "An oil can: something here needs oiling.",
+    "spyglass-ready": "The spyglass is ready. Look through it.",
+    "starfish-tip": "Starfish hide among the rocks by the water.",
+}
+
+
 def build_balloons(s):
     framed(s, "tooltip", 48, 36)
     framed(s, "tooltips/item", 48, 36)
@@ -714,6 +733,11 @@ def build_balloons(s):
     # system balloons: a short notice at a place on the screen
     s.lang("system-balloons/new-bonuses-available", position=pair(560, 470), lifetime=6, delay=0)
     s.text("system-balloons/new-bonuses-available", "New upgrades for your shop!")
+    # the expedition's notices: the hint reminder, a full toolbar, and what each clicked item
+    # needs (the expeditions' help ids); they point at the scene above the panel
+    for name, text in sorted(SYSTEM_BALLOONS.items()):
+        s.lang("system-balloons/" + name, position=pair(520, 300), lifetime=5, delay=0)
+        s.text("system-balloons/" + name, text)
     s.common_el("particles/cursor", "data/images/particles/sparkle",
                 psi="particles/cursor_sparkle.psi")
 
@@ -721,10 +745,12 @@ def build_balloons(s):
 def build_pause_break(s):
     s.dialog("game-pause", 380, 200, "Pause")
     s.label("game-pause/text", 30, 80, w=320, h=60, text="The shop waits for you. Click to go on.")
+    # The break menu serves the working day and the expedition: its exit leaves the one being
+    # played (back to the shop or to the expedition's goods), not to the main menu.
     s.dialog("game-break", 380, 300, "Break")
     for n, (name, text) in enumerate((("continue", "Continue"), ("options", "Options"),
-                                      ("exit", "Main menu"))):
-        s.button("game-break/" + name, 140, 90 + n * 60, text)
+                                      ("exit", "Leave"))):
+        s.button("game-break/" + name, (380 - 160) // 2, 90 + n * 60, text)
 
 
 def build_greetings(s):
