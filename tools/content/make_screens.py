@@ -657,6 +657,15 @@ def build_campaign(s):
                 psi="particles/available.psi")
 
 
+def portrait(canvas, margin=8):
+    """The picture on a framed patch of sky a margin wider on every side."""
+    w, h = canvas.width + 2 * margin, canvas.height + 2 * margin
+    out = Canvas(w, h)
+    out.panel(1, 1, w - 2, h - 2, rgba("sky_top"), rgba("sky_bottom"), rgba("brown_dark"), r=10)
+    out.blit(canvas, margin, margin)
+    return out
+
+
 def lit(canvas, state):
     """A picture as a button state: brighter when pointed at, shifted when pressed, grey when
     disabled."""
@@ -987,12 +996,14 @@ def build_expedition_dialogs(s):
                 s.text("%s/riddles/%s" % (root, riddle), guessed="Solved: the %s." % name,
                        **{"not-guessed": RIDDLES[riddle]})
 
+    # the dialog draws no caption: no title bar; the expedition's picture stands on a patch of
+    # sky, so that a pale tower shows against the paper
     root = "confirm-expedition"
-    s.dialog(root, 480, 400, "An expedition")
-    s.lang(root + "/image", position=pair(40, 70), path="images/screens/expedition_%expedition-id%")
+    s.dialog(root, 480, 400)
+    s.lang(root + "/image", position=pair(36, 40), path="images/screens/expedition_%expedition-id%")
     for n, exp in enumerate(expeditions):
         s.picture("data/images/screens/expedition_%s" % exp["id"],
-                  lambda e=exp["id"]: lit(tower(e), 0))
+                  lambda e=exp["id"]: portrait(lit(tower(e), 0)))
         s.text("%s/%s" % (root, exp["id"]), label=EXPEDITION_TEXTS.get(exp["id"], exp["id"]))
     s.label(root + "/description", 140, 70, w=300, h=120)
     s.label(root + "/respect-spot", 140, 200, font="numbers", tone="amber_dark")
