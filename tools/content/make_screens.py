@@ -233,7 +233,8 @@ def results_background():
     street(c, 520, 2)
     c.panel(110, 40, 580, 460, rgba("paper", 240), rgba("cream", 240), rgba("brown"), r=18)
     for n in range(10):
-        c.rounded_rect(140, 146 + n * 34, 520, 28, 6, rgba("cream_dark" if n % 2 else "cream", 200))
+        # under the rows of the table (start_y 170, dy 32): a stripe centred on each line
+        c.rounded_rect(140, 156 + n * 32, 520, 28, 6, rgba("cream_dark" if n % 2 else "cream", 200))
     return c
 
 
@@ -549,9 +550,13 @@ def build_options(s):
 def build_best_results(s):
     root = "best-results"
     s.full_screen(root, s.picture("data/images/screens/results_background", results_background))
-    s.lang(root + "/caption", position=pair(300, 60))
+    # the title, a note on the order and the columns' headings, each centred on its place
+    s.lang(root + "/caption", position=pair(400, 70), font="caption", color=colour("brown_dark"))
     s.text(root + "/caption", label="Best results")
-    s.lang(root + "/row", start_y="150", dy="34")
+    s.lang(root + "/caption-note", position=pair(400, 100), font="body", color=colour("brown"))
+    s.text(root + "/caption-note", label="Whole campaigns, the fewest working days first")
+    s.lang(root + "/heading", font="button", color=colour("amber_dark"))
+    s.lang(root + "/row", start_y="170", dy="32")
     # the table a new player sees before any result of their own
     for n, (name, days, money) in enumerate((
             ("Mabel Quire", 36, 48200), ("Tobias Fern", 36, 41750), ("Ida Cogwheel", 34, 36900),
@@ -560,10 +565,13 @@ def build_best_results(s):
             ("Percy Moth", 10, 5200), ("Nell Pebble", 6, 2100))):
         s.common_el("%s/defaults/row-%d" % (root, n), n_days=days, money=money)
         s.text("%s/defaults/row-%d" % (root, n), name=name)
-    for column, x in (("entry-number", 160), ("name", 210), ("n_days", 480), ("money", 570)):
+    # a name is centred on its anchor: the name column stands well clear of the place numbers
+    for column, x, heading in (("entry-number", 170, "Place"), ("name", 320, "Player"),
+                               ("n_days", 480, "Days"), ("money", 590, "Money")):
         s.lang("%s/row/%s" % (root, column), position=pair(x, 0))
         s.lang("%s/%s" % (root, column), font="body" if column == "name" else "numbers",
                color=colour("brown_dark"))
+        s.text("%s/%s" % (root, column), heading=heading)
     image_button(s, root + "/menu", 368, 520, 64, 48, "back")
 
 
