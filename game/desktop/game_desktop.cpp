@@ -367,6 +367,18 @@ struct GameDesktop::Impl_ : DesktopView, ShopPlaces, DeviceButtons {
             hud.clear_active_item();
         controls->item_hovered(item, entered);
     }
+    void customer_mood_improved(const std::shared_ptr<logic::Customer>& customer) override {
+        ostra::lark::Skin* skin = common_skin();
+        if (!messages || !skin)
+            return;
+        const std::string path = "root/game/customer-mood-improved";
+        const auto offset = skin->offset(path + "/offsets/" + logic::name_of(customer->kind()));
+        const auto finish = skin->offset(path + "/finish-offset");
+        const SceneIntPoint start{static_cast<int>(customer->position().x) + offset.x,
+                                  static_cast<int>(customer->position().y) + offset.y};
+        messages->show_smile(L"+", start, {start.x + finish.x, start.y + finish.y});
+    }
+
     void customer_took_coffee(const std::shared_ptr<logic::Customer>& customer) override {
         const std::string path = "root/game/customer-received-coffee";
         ostra::lark::Skin* skin = common_skin();

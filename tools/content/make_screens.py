@@ -875,7 +875,7 @@ def build_shop(s):
     for n, shop in enumerate(shops):
         # the dialog reads each shop's picture by the "path" of its language skin element
         rid = s.picture("data/images/screens/shop_front_%d" % n, lambda k=n: shop_front(k))
-        s.lang("%s/shop-images/%s" % (info, shop["id"]), path=rid[len("data/"):])
+        s.lang("%s/shop-images/%s" % (info, shop["id"]), rid, path=rid[len("data/"):])
         s.text("%s/description/%s" % (info, shop["id"]),
                label="%s sells %s." % (shop["name"], shop["theme"]))
     s.label(info + "/description", 40, 190, w=400, h=80)
@@ -1067,7 +1067,7 @@ def build_level_interface(s):
     # out (a pull near 1 or above throws it ever further).
     s.common_el(messages, inertia_k="0.8", accel_k="0.08", viewing_time="1.5")
     s.common_el(messages + "/default", color=colour("brown_dark"))
-    s.common_el(messages + "/smile", font="caption", n_smiles=1, color=colour("amber_dark"))
+    s.common_el(messages + "/smile", font="smile", n_smiles=1, color=colour("amber_dark"))
     for name, text in (("customer-pick-item-satisfied", "Thank you!"),
                        ("respect-increase", "Respect grows!"),
                        ("respect-not-changed", "A steady day."),
@@ -1270,7 +1270,11 @@ def files(root=None):
 
 
 def fonts():
-    return [("data/fonts/title", "DejaVuSans-Bold.ttf", 30, True)]
+    # The smile messages' font: "+" and a smiling face drawn for "0" (a smile text is its text
+    # followed by a smile number, here always 0).
+    return [("data/fonts/title", "DejaVuSans-Bold.ttf", 30, True),
+            ("data/fonts/smile", "DejaVuSans-Bold.ttf", 24, True,
+             ["--ranges", "0x2B-0x2B,0x30-0x30", "--as", "0x30=0x263A"])]
 
 
 def _elements(table):

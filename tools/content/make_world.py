@@ -1164,6 +1164,10 @@ def skin_elements():
     for kind in CUSTOMER_KINDS:
         elements.append(("game/customer-mood-smile/offsets/" + kind, None, None,
                          {"offset": "%d;%d" % (14, -(LOOKS[kind][5] + 12))}))
+        # the "+" smile of an improved mood starts over the head and rises
+        elements.append(("game/customer-mood-improved/offsets/" + kind, None, None,
+                         {"offset": "%d;%d" % (0, -(LOOKS[kind][5] + 30))}))
+    elements.append(("game/customer-mood-improved/finish-offset", None, None, {"offset": "0;-50"}))
     elements.append(("coin-renderer", None, None, {"speed": "420", "acceleration": "300"}))
     elements.append(("coin-renderer/finish-position", None, None, {"position": "70;22"}))
     elements.append(("coin-renderer/coin", "data/images/world/coin", None,
