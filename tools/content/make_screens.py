@@ -698,12 +698,13 @@ def message_box(s, root, caption, text, ok="OK", cancel=None, w=420, h=220):
     s.lang(root + "/text", position=pair(30, 70), dimensions=pair(w - 60, h - 150),
            color=colour("brown_dark"))
     s.text(root + "/text", text)
+    # the buttons are 160-pixel plates: one centred, or two 40 pixels in from the sides
     if cancel is None:
-        s.button(root + "/ok", w // 2 - 20, h - 64, ok)
+        s.button(root + "/ok", (w - 160) // 2, h - 64, ok)
     else:
         s.button(root + "/ok", 40, h - 64, ok)
-        s.button(root + "/cancel", w - 160, h - 64, cancel)
-    s.button(root + "/custom", w // 2 - 20, h - 64, "More")
+        s.button(root + "/cancel", w - 200, h - 64, cancel)
+    s.button(root + "/custom", (w - 160) // 2, h - 64, "More")
 
 
 def framed(s, path, w, h, face="paper", edge="brown_dark", text_tone="brown_dark", border=12):

@@ -1268,12 +1268,13 @@ def texts():
 
 
 def language_properties():
-    """Entries of properties_en.xml: the places of the level's controls built on the language
-    skin (a control takes its position and dimensions from the property file, not the skin)."""
+    """Entries of properties_en.xml: the places of the desktop's controls built on the language
+    skin (the recycle bin): a control takes its position and dimensions from the property file,
+    not from the skin. The level's other places stay as the scene reads them."""
     placement = ("position", "dimensions")
     return [(path, {k: v for k, v in attributes.items() if k in placement})
             for path, _, _, attributes in language_elements()
-            if any(k in attributes for k in placement)]
+            if path.startswith("game/desktop/") and any(k in attributes for k in placement)]
 
 
 def properties():
