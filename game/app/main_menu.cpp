@@ -66,17 +66,18 @@ struct MainMenuScreen::Impl {
     std::unique_ptr<lark::StringButton> logoff;
     std::unique_ptr<CursorControl> cursor;
     lark::StringSpot title;
-    // The title's "position", "dimensions", "font" and "color" properties at the root followed
-    // by "/title"; an edit in the property window shows at once.
+    // The title's "position", "font" and "color" properties at the root followed by "/title"; an
+    // edit in the property window shows at once.
     std::unique_ptr<lark::SpotPropertyHolder> title_holder;
     lark::ImageSpot billet;
     lark::StringSpot version;
 };
 
-// The title's holder on the root control. The skin's font stays until the "font" property names
-// a font resource; "color" is opaque black unless a value is stored.
+// The title's holder on the root control; its size stays the size of its text. The skin's font
+// stays until the "font" property names a font resource; "color" is opaque black unless a value
+// is stored.
 void MainMenuScreen::bind_title_properties(Impl& d, const std::string& path) {
-    d.title_holder = std::make_unique<lark::SpotPropertyHolder>(&d.title, &control(), path, false, false);
+    d.title_holder = std::make_unique<lark::SpotPropertyHolder>(&d.title, &control(), path, true, false);
     lark::PropertySpotHolder& holder = d.title_holder->holder();
     lark::StringSpot* title = &d.title;
     // A name that finds no font (the empty default among them) leaves the font as it is.

@@ -178,6 +178,7 @@ void DesktopView::set_recycle_bin_enabled(bool) {}
 void DesktopView::customer_placed(const std::shared_ptr<logic::Customer>&, unsigned) {}
 void DesktopView::customer_seated(const std::shared_ptr<logic::Customer>&, int) {}
 void DesktopView::customer_took_coffee(const std::shared_ptr<logic::Customer>&) {}
+void DesktopView::customer_mood_improved(const std::shared_ptr<logic::Customer>&) {}
 void DesktopView::item_hovered(const std::shared_ptr<logic::Item>&, bool) {}
 void DesktopView::day_closed(DayResult) {}
 bool DesktopView::subject_rect(const logic::Subject&, SceneRectangle&) {
@@ -484,6 +485,8 @@ struct DesktopCore::Impl_ : LevelSetupHost {
                     view.customer_took_coffee(customer);
                 break;
             case logic::kActionCustomerMoodImproved:
+                if (customer)
+                    view.customer_mood_improved(customer);
                 view.play_sound("root/game/sounds/customer-mood-improved");
                 break;
             case logic::kActionCustomerNotServed:
@@ -816,7 +819,9 @@ struct DesktopCore::Impl_ : LevelSetupHost {
         if (campaign())
             session_.change_money(payment.total());
         const DesktopPoint p = places.slot_position(n);
-        view.show_text(std::to_wstring(payment.total()), p, {p.x, p.y - 145});
+        // What the items fetched, and beside it the tips: the two add up to the money taken (the
+        // total beside "+tips" would count the tips twice).
+        view.show_text(std::to_wstring(payment.items_amount()), p, {p.x, p.y - 145});
         if (payment.extra_amount() > 0) {
             session_.tutorial_manager().tips_money_appeared();
             view.show_text(L"+" + std::to_wstring(payment.extra_amount()), {p.x, p.y + 25}, {p.x, p.y - 120});

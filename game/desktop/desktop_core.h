@@ -140,6 +140,8 @@ public:
     virtual void item_hovered(const std::shared_ptr<logic::Item>& item, bool entered);
     // The coffee animation over a customer.
     virtual void customer_took_coffee(const std::shared_ptr<logic::Customer>& customer);
+    // The customer's mood grew: a "+" smile rises over them.
+    virtual void customer_mood_improved(const std::shared_ptr<logic::Customer>& customer);
     // The mission is over: the day's result message and particles.
     virtual void day_closed(DayResult result);
     // The rectangle of the character's current sprite frame (left and top inclusive, right and

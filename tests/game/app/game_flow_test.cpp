@@ -103,6 +103,13 @@ TEST_F(GameFlow, StartNewPlayerOptionsResultsAndExit) {
         const auto& money = rows[i][3];
         EXPECT_EQ(money.y + money.height / 2, 110 + 30 * static_cast<int>(i)) << i;
     }
+    // A heading over each column the texts name, one row above the first (none for the others:
+    // no title text here either).
+    const auto headings = results->headings();
+    ASSERT_EQ(headings.size(), 1u);
+    EXPECT_EQ(headings[0].text, L"Player");
+    EXPECT_EQ(headings[0].x + headings[0].width / 2, 300);
+    EXPECT_EQ(headings[0].y + headings[0].height / 2, 100 - 30);
     EXPECT_EQ(run("key 13\nsteps 3\ntop\nkey 27\nsteps 5\ntop\n"),
               "top BestResultsScreen\ntop MainMenuScreen\nthe script ended while the game runs\n");
 

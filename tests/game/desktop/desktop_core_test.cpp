@@ -63,6 +63,12 @@ struct RecordingView : DesktopView {
         payments.push_back({slot, p.total()});
     }
     void day_closed(DayResult r) override { days.push_back(r); }
+    std::vector<const logic::Customer*> improved;
+    void customer_mood_improved(const std::shared_ptr<logic::Customer>& c) override {
+        improved.push_back(c.get());
+        EXPECT_TRUE(sounds.empty() || sounds.back() != "root/game/sounds/customer-mood-improved")
+            << "the smile comes before the sound";
+    }
 };
 
 DesktopSettings test_settings() {
@@ -402,10 +408,33 @@ TEST(DesktopFrame, PaymentsAreCollectedOnce) {
         EXPECT_FALSE(level.desktop.game().slots_manager().slot(0)->payment_pending());
         EXPECT_EQ(level.view.coins, c.coins);
         EXPECT_EQ(level.view.last_coin_sound, c.finish_sound);
+        // The items' amount, and beside it the tips: together the money taken.
+        EXPECT_NE(std::find(level.view.texts.begin(), level.view.texts.end(), std::to_wstring(c.amount)),
+                  level.view.texts.end());
         const bool tips_shown = std::find(level.view.texts.begin(), level.view.texts.end(),
                                           L"+" + std::to_wstring(c.tips)) != level.view.texts.end();
         EXPECT_EQ(tips_shown, c.tips > 0);
+        if (c.tips > 0)
+            EXPECT_EQ(std::find(level.view.texts.begin(), level.view.texts.end(),
+                                std::to_wstring(c.amount + c.tips)),
+                      level.view.texts.end())
+                << "the total beside the tips counts them twice";
     }
+}
+
+// A customer whose mood improves gets a "+" smile over them, then the sound.
+TEST(DesktopFrame, AnImprovedMoodShowsASmileThenPlaysItsSound) {
+    Level level(1);
+    level.desktop.prepare_level();
+    run(level, 1);
+    auto customer = std::make_shared<logic::Customer>(0);
+    level.view.sounds.clear();
+    level.desktop.game().add_action(logic::make_customer_mood_improved(customer));
+    run(level, 1);
+    ASSERT_EQ(level.view.improved.size(), 1u);
+    EXPECT_EQ(level.view.improved[0], customer.get());
+    ASSERT_FALSE(level.view.sounds.empty());
+    EXPECT_EQ(level.view.sounds[0], "root/game/sounds/customer-mood-improved");
 }
 
 }  // namespace
