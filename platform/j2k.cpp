@@ -123,6 +123,8 @@ public:
         opj_set_default_decoder_parameters(&parameters);
         if (!opj_setup_decoder(codec_, &parameters))
             return J2K_ERR_DECODE;
+        // A code stream cut short is an error, not a picture with its missing part made up.
+        opj_decoder_set_strict_mode(codec_, OPJ_TRUE);
         if (!opj_read_header(stream_, codec_, &picture_) || !picture_)
             return J2K_ERR_CORRUPT;
         return J2K_OK;

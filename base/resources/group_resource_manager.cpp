@@ -39,6 +39,10 @@ ostra::LogChannel& grm_error() {
     static ostra::LogChannel channel("grm", ostra::kLogErrorFlag, 0);
     return channel;
 }
+ostra::LogChannel& grm_warning() {
+    static ostra::LogChannel channel("grm", ostra::kLogWarningFlag, 0);
+    return channel;
+}
 ostra::LogChannel& resources_error() {
     static ostra::LogChannel channel("resources", ostra::kLogErrorFlag, 0);
     return channel;
@@ -460,8 +464,12 @@ bool GroupResourceManager::load_state(const std::string& path) {
         ostra::lark::PakIFStream in(path.c_str());
         if (!in.is_open() || !in)
             return false;
-        if (!detail::read_group_state(in, state))
+        if (!detail::read_group_state(in, state)) {
+            // Only a cost (the groups are learned again), but worth one line: the file is damaged.
+            grm_warning().record() << path << ": the resource groups file is damaged and is not used"
+                                   << std::endl;
             return false;
+        }
     }
     if (state.stamp != impl_->stamp)
         return false;

@@ -70,8 +70,13 @@ bool FModMusicInterface::LoadTrack(int id, const std::string& path) {
 FSOUND_SAMPLE* FModMusicInterface::LoadCachedSample(const std::string& path) {
     const std::string source = path + ".ogg";
     // Keyed by the whole path, so two tracks of the same file name in different folders do not
-    // share a cache file, and checked against the source's time like the sound cache.
-    const std::string cachePath = GetAppDataFolder() + "cached\\fmod\\" + path + ".wav";
+    // share a cache file, and checked against the source's time like the sound cache. The path is
+    // folded first so that the cache file stays inside the cache folder; an absolute path or one
+    // that leads out of the data folder is played uncached.
+    std::string folded;
+    if (detail::FoldSoundName(path, folded) != detail::SoundNamePlace::kInside)
+        return mFMod->FSOUND_Sample_Load(-1, platform::resolve_path(source).c_str(), 0, 0);  // not cached
+    const std::string cachePath = GetAppDataFolder() + "cached\\fmod\\" + folded + ".wav";
     platform::create_folders(GetPathDirectory(platform::resolve_path(cachePath), false));
     const std::vector<std::uint8_t> cached = read_plain_file(cachePath);
     detail::PcmSound check;

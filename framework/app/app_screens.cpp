@@ -54,6 +54,10 @@ void AppScreenSystemHost::rearm_hover() {
     TrackMouseEvent(&track);
 }
 
+bool AppScreenSystemHost::wireframe() const {
+    return app_.IsWireframe();
+}
+
 resources::GroupResourceManager* AppScreenSystemHost::group_resource_manager() {
     return ostra::lark::group_resource_manager();
 }

@@ -34,6 +34,7 @@ public:
     // One hover report after "app/@mouse_hover_time" milliseconds (the system's default when
     // the value is negative).
     void rearm_hover() override;
+    bool wireframe() const override;
     resources::GroupResourceManager* group_resource_manager() override;
     void enter_loading_pause() override;
     void leave_loading_pause() override;

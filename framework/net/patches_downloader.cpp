@@ -11,6 +11,7 @@
 #include <pugixml.hpp>
 
 #include "base/foundation/guid.h"
+#include "base/foundation/log.h"
 #include "base/util/StringHelpers.h"
 #include "platform/shell.h"
 
@@ -48,6 +49,11 @@ bool get_u32(std::istream& in, std::uint32_t& value) {
         return false;
     value = bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (static_cast<std::uint32_t>(bytes[3]) << 24);
     return true;
+}
+
+const ostra::LogChannel& patches_log() {
+    static ostra::LogChannel channel("ostra.patches", ostra::kLogErrorFlag, 0);
+    return channel;
 }
 
 // The registry form of an identifier is 38 characters; a longer stored length is damage.
@@ -150,7 +156,14 @@ bool PatchesDownloader::parse_reply(const std::string& reply, const std::string&
 }
 
 void PatchesDownloader::run() {
-    const std::vector<std::string> servers = split_list(servers_);
+    std::vector<std::string> servers;
+    for (const std::string& server : split_list(servers_)) {
+        if (server.size() > 8 && ::Lark::LowerCase(server.substr(0, 8)) == "https://")
+            servers.push_back(server);
+        else
+            patches_log().record() << "patch server \"" << server
+                                   << "\" skipped: the patch list is asked for over HTTPS only" << std::endl;
+    }
     if (!servers.empty()) {
         init_curl_once();
         if (CURL* curl = curl_easy_init()) {
@@ -165,6 +178,12 @@ void PatchesDownloader::run() {
             curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
             curl_easy_setopt(curl, CURLOPT_TIMEOUT, kTotalTimeoutSeconds);
             curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+            curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
+            curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+            curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+            curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+            if (!environment_.ca_file.empty())
+                curl_easy_setopt(curl, CURLOPT_CAINFO, environment_.ca_file.c_str());
             const CURLcode result = curl_easy_perform(curl);
             long status = 0;
             curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);

@@ -10,8 +10,10 @@
 #include "framework/app/app_screens.h"
 #include "framework/app/music_player.h"
 #include "framework/app/paths.h"
+#include "framework/gui/screen_control.h"
 #include "framework/gui/skin.h"
 #include "framework/net/patches_downloader.h"
+#include "framework/net/web_statistics.h"
 #include "game/app/game_screen_system.h"
 #include "game/app/game_utils.h"
 #include "game/app/message_box.h"
@@ -55,9 +57,16 @@ GameApp::GameApp() : music_(std::make_unique<lark::MusicPlayer>()) {
     mTitle = L"Varnwick";
     mRegKey = mCompanyName + "\\" + mProductName;
     set_config_name(kConfigName);
+    // Presses on a screen that names a heat-map location become heat-map events of the web
+    // statistics, which keep them queued until a started service sends them.
+    lark::ScreenControl::set_heatmap_sender(
+        [](const std::string& group, const std::string& location, int x, int y) {
+            lark::WebStatistics::instance().heatmap(group, location, x, y);
+        });
 }
 
 GameApp::~GameApp() {
+    lark::ScreenControl::set_heatmap_sender({});
     if (lark::ScreenSystemHook* hook = screen_system())
         hook->clear();
     lark::Skin::destroy_language_skin();

@@ -183,6 +183,7 @@ public:
     void reset() override { controller_->reset(); }
     void update(float dt) override { controller_->update(dt); }
     void draw_debug(Lark::Graphics& g) override { controller_->draw_debug(g); }
+    void set_state(int state) override { controller_->set_state(state); }
     std::shared_ptr<SubjectAnimationControllerBase> movement_controller() const override {
         return controller_;
     }

@@ -59,6 +59,7 @@ MovableTextRenderer::MovableTextRenderer(ostra::lark::Control* parent)
 MovableTextRenderer::~MovableTextRenderer() = default;
 
 void MovableTextRenderer::attach_to_parent() {
+    impl_->control->attach(impl_->parent);
     impl_->attached = true;
 }
 
@@ -154,7 +155,7 @@ void MovableTextRenderer::update(float dt) {
 }
 
 ostra::lark::BasicStatic* MovableTextRenderer::control() const {
-    return nullptr;
+    return impl_->control.get();
 }
 
 std::vector<MovableTextRenderer::MessageView> MovableTextRenderer::messages() const {

@@ -10,6 +10,7 @@
 #include "framework/gui/skin.h"
 #include "framework/gui/spots.h"
 #include "framework/gui/statics.h"
+#include "game/app/game_utils.h"
 #include "game/campaign/campaign_actions.h"
 #include "game/campaign/campaign_rules.h"
 #include "game/campaign/screen_skin.h"
@@ -239,6 +240,8 @@ ActiveItemsScreen::ActiveItemsScreen(GameScreensContext& context)
     }
     d.menu->set_on_click([this] { impl_->context.close_top(); });
     d.expedition->set_on_click([this] { impl_->on_expedition(); });
+    create_tooltip(*d.menu, detail::skin_text(active_items_at("/back")));
+    create_tooltip(*d.expedition, detail::skin_text(active_items_at("/expedition")));
     d.expedition->disable();
     d.money->set_centered();
     d.billet = detail::skin_image(active_items_at("/price-billet"), true);

@@ -12,6 +12,7 @@
 #include "framework/gui/skin.h"
 #include "framework/gui/spots.h"
 #include "framework/gui/statics.h"
+#include "game/app/game_utils.h"
 #include "game/campaign/campaign_actions.h"
 #include "game/campaign/campaign_rules.h"
 #include "game/campaign/screen_skin.h"
@@ -235,6 +236,7 @@ BonusesScreen::BonusesScreen(GameScreensContext& context)
                                                             ostra::lark::kLangPropertyManagerId);
     d.money = std::make_unique<ostra::lark::StaticString>(&control(), bonuses_at("/money"));
     d.menu->set_on_click([this] { on_escape(); });
+    create_tooltip(*d.menu, detail::skin_text(bonuses_at("/back")));
     const std::string shop = d.session.shop_descriptor(d.shop_id()).descriptor_id();
     setup_image_spot(d.shop_background, "root/game/shop-backgrounds/" + shop, {});
     setup_image_spot(d.background, bonuses_at("/background-image"), {});

@@ -11,6 +11,7 @@
 #include "framework/gui/particles.h"
 #include "framework/gui/spots.h"
 #include "framework/gui/statics.h"
+#include "game/app/game_utils.h"
 #include "game/campaign/campaign_actions.h"
 #include "game/campaign/campaign_rules.h"
 #include "game/campaign/screen_skin.h"
@@ -100,6 +101,7 @@ struct CampaignScreen::Impl {
             auto button = std::make_unique<ostra::lark::ImagePushButton>(
                 &root(), campaign_at("/shop-buttons/" + id), ostra::lark::kLangPropertyManagerId);
             button->set_on_click([this, id] { on_shop_button(id); });
+            create_tooltip(*button, detail::skin_text(campaign_at("/" + id)));
             if (offer == ShopOffer::button_with_effect)
                 start_effect_over(*button);
             shop_buttons.push_back(std::move(button));
@@ -240,6 +242,7 @@ CampaignScreen::CampaignScreen(GameScreensContext& context)
     d.day_caption = std::make_unique<ostra::lark::StaticString>(&control(), campaign_at("/day-string"));
     d.day_value = std::make_unique<ostra::lark::StaticString>(&control(), campaign_at("/day-value"));
     d.menu->set_on_click([this] { impl_->context.close_top(); });
+    create_tooltip(*d.menu, detail::skin_text(campaign_at("/back")));
     d.day_caption->set_text(detail::skin_text(campaign_at("/day")));
     d.day_caption->set_centered();
     d.day_value->set_centered();

@@ -43,7 +43,7 @@ SELLER_Y = 356            # where the seller stands behind a slot
 RECYCLE_BIN = (752, 560)
 SELLER_PARKING = (730, 372)
 ASSISTANT_PARKING = [(60 + 60 * i, 560) for i in range(MAX_ASSISTANTS)]
-CUSTOMERS_START = (-30, 240)
+CUSTOMERS_START = (70, 240)  # inside the door: the first hint asks for a click on the customer
 # The items shelf: the items ranger lies over it (bonuses' items_ranger_bounds).
 SHELF = (80, 380, 640, 150)
 DOOR = (0, 150, 40, 146)
@@ -930,6 +930,10 @@ def skin_elements():
     for kind in CUSTOMER_KINDS:
         elements.append(("game/customer-mood-smile/offsets/" + kind, None, None,
                          {"offset": "%d;%d" % (14, -(LOOKS[kind][5] + 12))}))
+        # the "+" smile of an improved mood starts over the head and rises
+        elements.append(("game/customer-mood-improved/offsets/" + kind, None, None,
+                         {"offset": "%d;%d" % (0, -(LOOKS[kind][5] + 30))}))
+    elements.append(("game/customer-mood-improved/finish-offset", None, None, {"offset": "0;-50"}))
     elements.append(("coin-renderer", None, None, {"speed": "420", "acceleration": "300"}))
     elements.append(("coin-renderer/finish-position", None, None, {"position": "70;22"}))
     elements.append(("coin-renderer/coin", "data/images/world/coin", None,
@@ -1028,6 +1032,16 @@ def texts():
                 # the toolbar button's tooltip: the element's own text
                 out["expedition/toolbar/" + name] = {"#text": art.name_of(name)}
     return out
+
+
+def language_properties():
+    """Entries of properties_en.xml: the places of the desktop's controls built on the language
+    skin (the recycle bin): a control takes its position and dimensions from the property file,
+    not from the skin. The level's other places stay as the scene reads them."""
+    placement = ("position", "dimensions")
+    return [(path, {k: v for k, v in attributes.items() if k in placement})
+            for path, _, _, attributes in language_elements()
+            if path.startswith("game/desktop/") and any(k in attributes for k in placement)]
 
 
 def properties():

@@ -330,8 +330,10 @@ TEST_F(BassRecordingTest, AMissingLibraryOrFunctionGivesTheSilentBackEnd) {
                   Lark::CreateMusicInterface(false, false, fake_window()).get()),
               nullptr);
     // Without the FMOD library the FMOD choice is silent too.
+    platform::unregister_module("fmod.dll");
     auto fmod = Lark::CreateMusicInterface(false, true, fake_window());
     EXPECT_EQ(dynamic_cast<Lark::FModMusicInterface*>(fmod.get()), nullptr);
+    platform::register_fmod_module();
     EXPECT_TRUE(gBassCalls.empty());
 }
 

@@ -55,6 +55,7 @@ inline boost::shared_ptr<FixedFont> make_font() {
 class TestHost : public Lark::WidgetHost {
 public:
     void SetCursor(int cursor) override {
+        WidgetHost::SetCursor(cursor);
         cursors.push_back(cursor);
         if (log)
             log->push_back("cursor " + std::to_string(cursor));

@@ -18,6 +18,7 @@
 #include "engine/widgets/WidgetManager.h"
 #include "framework/gui/lark_property_holder.h"
 #include "framework/gui/lark_screen_system.h"
+#include "framework/gui/statics.h"
 #include "game/core/campaign_player.h"
 #include "game/core/names.h"
 #include "game/core/profile.h"
@@ -31,6 +32,8 @@
 #include "game/logic/subject.h"
 #include "game/scene/effect_renderers.h"
 #include "game/scene/interface.h"
+#include "game/scene/movable_text_renderer.h"
+#include "game/scene/subject_renderer.h"
 #include "platform/headless.h"
 #include "tests/game/desktop/fixed_places.h"
 #include "tests/game/desktop/level_screen_fixture.h"
@@ -329,6 +332,15 @@ TEST_F(GameScreenTest, ServesACustomerByClicksAndShowsTheScene) {
     ASSERT_TRUE(desktop().is_prepared());
     EXPECT_EQ(core().game().game_time(), 0.0f);  // the first frame prepares and advances nothing
     EXPECT_EQ(host.music, 1u);
+    // The seller and the floating messages are drawn by the desktop's widget tree as well, over
+    // the scene and the interface (the seller's layer is 500).
+    ASSERT_NE(desktop().message_renderer(), nullptr);
+    EXPECT_EQ(desktop().message_renderer()->control()->parent(), &desktop());
+    int sellers_attached = 0;
+    for (const auto& renderer : desktop().renderers().renderers())
+        if (auto subject = std::dynamic_pointer_cast<SubjectRenderer>(renderer))
+            sellers_attached += subject->layer() == 500 && subject->control()->parent() == &desktop();
+    EXPECT_EQ(sellers_attached, 1);
 
     // Until the first payment is collected: the money grows by the payment shown at the slot.
     ClickingPlayer player(*this);

@@ -211,6 +211,35 @@ TEST_F(SkinnedScreensTest, HeatMapReportsPressesOnTheTopScreenOnly) {
     ScreenControl::set_heatmap_sender({});
 }
 
+TEST_F(SkinnedScreensTest, WireframeDrawingFillsTheControlGrey) {
+    common_skin("<root><none/></root>");
+    struct Case {
+        bool wireframe;
+        std::uint32_t inside;
+    } cases[] = {{false, 0xFF000000u}, {true, 0xFF646464u}};
+    for (const Case& c : cases) {
+        host.wireframe_on = c.wireframe;
+        auto s = shown("root/none", {20, 10});
+        s->control().set_position(Point{4, 2});
+        Lark::MemoryImage target;
+        target.Create(40, 20);
+        std::uint32_t* bits = target.GetBits();
+        std::fill(bits, bits + 40 * 20, 0xFF000000u);
+        target.BitsChanged();
+        Lark::Graphics g(&target);
+        g.SetColor(Lark::Color(1, 2, 3, 4));
+        s->root().on_draw(&g);
+        EXPECT_EQ(g.GetColor(), Lark::Color(1, 2, 3, 4)) << "the drawing colour is kept";
+        // The rectangle is the control's own, taken in its drawing coordinates.
+        for (auto [x, y] : {std::pair{4, 2}, {23, 11}})
+            EXPECT_EQ(target.GetBits()[y * 40 + x], c.inside) << c.wireframe << " " << x << "," << y;
+        for (auto [x, y] : {std::pair{3, 2}, {24, 11}, {4, 12}})
+            EXPECT_EQ(target.GetBits()[y * 40 + x], 0xFF000000u) << c.wireframe << " " << x << "," << y;
+        screens.clear();
+    }
+    host.wireframe_on = false;
+}
+
 TEST_F(SkinnedScreensTest, CoveredScreenTurnsGreyOverHalfASecond) {
     common_skin(
         "<root><menu><InactiveScreenDrawer><BlackAndWhite enabled=\"true\" alpha_inc_time=\"0.5\"/>"
