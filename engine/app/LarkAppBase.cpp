@@ -3,6 +3,7 @@
 #include "engine/app/LarkAppBase.h"
 
 #include "base/foundation/log.h"
+#include "base/foundation/profiler.h"
 #include "base/pak/PakInterface.h"
 #include "base/resources/resource_manager.h"
 #include "base/util/Utilities.h"
@@ -456,8 +457,14 @@ void LarkAppBase::Shutdown() {
         return;
     mShutdownDone = true;
     OnShutdown();
-    if (Playing())
-        mMusicVolume = mSavedMusicVolume > 0 ? mSavedMusicVolume : mMusicVolume;
+    if (Playing()) {
+        // Give back what the demo key "S" took, so that the settings written below keep them.
+        if (mSavedMusicVolume > 0)
+            mMusicVolume = mSavedMusicVolume;
+        if (mSavedSfxVolume > 0)
+            mSfxVolume = mSavedSfxVolume;
+        mSavedMusicVolume = mSavedSfxVolume = 0;
+    }
     // The cursor thread ends on the flag; wait for it before the window goes.
     StopCursorThread();
     if (mMusicInterface)
@@ -572,6 +579,7 @@ bool LarkAppBase::UpdateAppStep() {
 }
 
 bool LarkAppBase::UpdateAppStep(bool* updated) {
+    ostra::ProfileScope scope("LarkAppBase::UpdateAppStep");
     *updated = false;
     if (mLeaveUpdatePass)
         return false;
@@ -580,6 +588,7 @@ bool LarkAppBase::UpdateAppStep(bool* updated) {
     ++mUpdateDepth;
     mDemoPlayingAtomic = mDemo && Playing();
     if (mUpdateState == 0) {
+        ostra::ProfileScope messages("LarkAppBase::UpdateAppStep.UPDATESTATE_MESSAGES");
         MSG msg;
         while (!mShuttingDown && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
             TranslateMessage(&msg);
@@ -598,14 +607,17 @@ bool LarkAppBase::UpdateAppStep(bool* updated) {
         if (mDeferred.empty())
             mUpdateState = 1;
     } else if (mStepMode == 0) {
+        ostra::ProfileScope process("LarkAppBase::UpdateAppStep.Process");
         int before = mUpdateCount;
         Process(mAllowSleep);
         *updated = mUpdateCount != before;
     } else if (mStepMode == 2) {
+        ostra::ProfileScope sleep("LarkAppBase::UpdateAppStep.Sleep");
         Sleep(static_cast<DWORD>(mFrameTime));
         mUpdateState = 3;
         DrawDirtyStuff();
     } else {
+        ostra::ProfileScope step("LarkAppBase::UpdateAppStep.DoUpdateFrames");
         mStepMode = 2;
         DoUpdateFrames();
         DoUpdateFramesF(1.0f);
@@ -628,6 +640,7 @@ void LarkAppBase::ResetTimeBase() {
 }
 
 bool LarkAppBase::Process(bool allowSleep) {
+    ostra::ProfileScope scope("LarkAppBase::Process");
     if (mVariableStep)
         return ProcessUnfixed(allowSleep);
     bool paced =
@@ -660,6 +673,7 @@ bool LarkAppBase::Process(bool allowSleep) {
     if (!paced)
         AccumulateTime();
     if (mUpdateState == 1) {
+        ostra::ProfileScope first("LarkAppBase::Process.UPDATESTATE_PROCESS_1");
         ++mUpdatesSinceDraw;
         if (mUpdatesSinceDraw < static_cast<int>(std::ceil(mSpeed * 10))) {
             bool hasThreshold = !paced || mUpdatePending;
@@ -682,6 +696,7 @@ bool LarkAppBase::Process(bool allowSleep) {
             }
         }
     } else if (mUpdateState == 2) {
+        ostra::ProfileScope second("LarkAppBase::Process.UPDATESTATE_PROCESS_2");
         mUpdateState = 3;
         mStepRemainder += fraction - 1;
         ProcessSafeDeleteList();
@@ -709,6 +724,7 @@ bool LarkAppBase::Process(bool allowSleep) {
         if (wait > 0) {
             if (!allowSleep)
                 return false;
+            ostra::ProfileScope sleep("LarkAppBase::Process.Sleep");
             ++mSleepCount;
             Sleep(static_cast<DWORD>(wait));
         }
@@ -758,6 +774,7 @@ bool LarkAppBase::ProcessUnfixed(bool allowSleep) {
     AccumulateTime();
     mUpdateState = 3;
     if (allowSleep && 1000.0 / mRefreshRate > mAccumulated) {
+        ostra::ProfileScope sleep("LarkAppBase::ProcessUnfixed.Sleep");
         // A moving picture looks at the window every millisecond; one that stands still waits for
         // its next step in one sleep (input then waits for that step, as its effect would).
         DWORD wait = 1;
@@ -765,7 +782,12 @@ bool LarkAppBase::ProcessUnfixed(bool allowSleep) {
             wait = static_cast<DWORD>(std::max(1.0, 1000.0 / mRefreshRate - mAccumulated));
         Sleep(wait);
     } else {
-        if (!(mDemo && Playing()))
+        ostra::ProfileScope scope("LarkAppBase::ProcessUnfixed");
+        // A recorded length replayed at this step holds, also for the demo's last step, after
+        // which playback has already ended.
+        if (mStepLengthReplayed)
+            mStepLengthReplayed = false;
+        else if (!(mDemo && Playing()))
             mCurrentStep = static_cast<int>(mAccumulated);
         else
             mDemo->PlayVariableStep(mCurrentStep);
@@ -791,6 +813,7 @@ bool LarkAppBase::DoUpdateFrames() {
 }
 
 void LarkAppBase::UpdateFrames() {
+    ostra::ProfileScope scope("UpdateFrames()");
     ++mUpdateCount;
     if (!mMinimized && mWidgetManager)
         mWidgetManager->UpdateFrame();
@@ -817,6 +840,7 @@ bool LarkAppBase::FrameWanted() const {
 }
 
 bool LarkAppBase::DrawDirtyStuff() {
+    ostra::ProfileScope scope("LarkAppBase::DrawDirtyStuff");
     AlternateRandomScope random;
     // Without the cursor thread (headless) the frame moves the drawn cursor itself.
     if (!mCursorThreadRunning.load())
@@ -894,6 +918,7 @@ bool LarkAppBase::DrawDirtyStuff() {
 }
 
 void LarkAppBase::Redraw() {
+    ostra::ProfileScope scope("LarkAppBase::Redraw");
     if (!mDrawing && !mShuttingDown && mD3D && mMainWindow && mD3D->Redraw(nullptr))
         ++mRedrawCount;
 }
@@ -909,6 +934,7 @@ void LarkAppBase::DeleteWidgetLater(Widget* widget) {
 }
 
 void LarkAppBase::ProcessSafeDeleteList() {
+    ostra::ProfileScope scope("LarkAppBase::ProcessSafeDeleteList");
     for (auto it = mSafeDelete.begin(); it != mSafeDelete.end();) {
         if (it->first >= mUpdateDepth) {
             Widget* w = it->second;
@@ -1186,6 +1212,9 @@ void LarkAppBase::DispatchDeferred(const DeferredMessage& m) {
             break;
         case WM_SYSCOLORCHANGE:
         case WM_DISPLAYCHANGE:
+            // Widgets that keep something of the system (a colour, a surface of the display's
+            // format) make it again before the whole tree is redrawn.
+            mWidgetManager->SystemChangedAll();
             mWidgetManager->MarkAllDirty();
             break;
         case WM_KEYDOWN:
@@ -1385,6 +1414,20 @@ void LarkAppBase::Unmute(bool automatic) {
     }
     SetMusicVolume(mMusicVolume);
     SetSfxVolume(mSfxVolume);
+}
+
+void LarkAppBase::ToggleVolumes() {
+    auto toggle = [](double volume, double& saved) {
+        if (volume != 0) {
+            saved = volume;
+            return 0.0;
+        }
+        const double back = saved;
+        saved = 0;
+        return back;
+    };
+    SetMusicVolume(toggle(mMusicVolume, mSavedMusicVolume));
+    SetSfxVolume(toggle(mSfxVolume, mSavedSfxVolume));
 }
 
 // ---- Registry -------------------------------------------------------------------------------

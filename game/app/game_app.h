@@ -82,7 +82,7 @@ public:
     bool ended_by_failure() const noexcept { return ended_by_failure_; }
 
 private:
-    void on_update_error(const std::exception& error);
+    void on_update_error_(const std::exception& error);
 
     std::unique_ptr<core::ProfilesStore> profiles_;
     std::unique_ptr<lark::MusicPlayer> music_;
