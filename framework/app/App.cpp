@@ -376,7 +376,7 @@ App::App() {
     if (mWidgetManager)
         mWidgetManager->AddWidget(step_widget_.get());
     demo_values_ = std::make_unique<AppDemoValues>(*this);
-    install_hooks();
+    install_hooks_();
     frame_interval_start_ = GetTickCount();
 }
 
@@ -403,7 +403,7 @@ App::~App() {
         mWidgetManager->RemoveAllWidgets(true, true);
     if (configuration_loaded_)
         save_configuration(ConfigRegistry::user(), user_config_path());
-    remove_hooks();
+    remove_hooks_();
     if (resources::GroupResourceManager* grm = group_resource_manager()) {
         grm->dump_statistics();
         grm->save_state();
@@ -414,7 +414,7 @@ App::~App() {
     LanguageText::destroy_registry();
 }
 
-void App::install_hooks() {
+void App::install_hooks_() {
     SkinImageSource skin;
     skin.image_by_path = [](const std::string& path) -> boost::shared_ptr<Lark::Image> {
         Lark::LarkAppBase* app = Lark::GetApp();
@@ -437,7 +437,7 @@ void App::install_hooks() {
     set_demo_value_store(demo_values_.get());
 }
 
-void App::remove_hooks() {
+void App::remove_hooks_() {
     a3d::release_pixel_target();
     a3d::set_pixel_target_factory(a3d::PixelTargetFactory());
     a3d::TextureCache::instance().clear();
@@ -484,7 +484,7 @@ std::string App::writable_application_config_path() const {
     return user_path("config/" + config_name_ + ".cfg.xml");
 }
 
-void App::load_configuration() {
+void App::load_configuration_() {
     std::string language = skin_language();
     read_publisher_file(publisher_file_path(mProgramFolder), language, publisher_);
     set_skin_language(language);
@@ -519,7 +519,7 @@ void App::load_configuration() {
 void App::Init() {
     if (!property_manager_selecter())
         set_property_manager_selecter(create_property_manager_selecter());
-    load_configuration();
+    load_configuration_();
     if (!frame_period_set_) {
         dt_ = g_dt.value();
         fixed_step_ = g_dt_fixed.value();
@@ -607,10 +607,10 @@ void App::fit_window_to_work_area() {
     }
 }
 
-void App::SwitchScreenMode(bool windowed, bool is3D, bool force) {
+void App::SwitchScreenMode(bool windowed, bool three_d, bool force) {
     if (g_save_window_pos.value() && mWindowedRequested && mMainWindow && PropertyWnd::instance()->is_shown())
         store_window_position(mMainWindow, IsWideAspect());
-    LarkAppBase::SwitchScreenMode(windowed, is3D, force);
+    LarkAppBase::SwitchScreenMode(windowed, three_d, force);
 }
 
 bool App::UpdateApp() {
@@ -723,18 +723,18 @@ bool App::developer_key(int key, bool ctrl) {
     return false;
 }
 
-LRESULT CALLBACK App::window_procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK App::window_procedure(HWND window, UINT message, WPARAM w_param, LPARAM l_param) {
     auto* app =
         dynamic_cast<App*>(reinterpret_cast<Lark::LarkAppBase*>(GetWindowLongPtrW(window, GWLP_USERDATA)));
     if (!app || !app->previous_procedure_)
-        return DefWindowProcW(window, message, wParam, lParam);
-    if (message == WM_CLOSE && wParam == 0 && !app->check_close())
+        return DefWindowProcW(window, message, w_param, l_param);
+    if (message == WM_CLOSE && w_param == 0 && !app->check_close())
         return 0;
-    LRESULT result = CallWindowProcW(app->previous_procedure_, window, message, wParam, lParam);
+    LRESULT result = CallWindowProcW(app->previous_procedure_, window, message, w_param, l_param);
     if (message == WM_KEYDOWN)
-        app->developer_key(static_cast<int>(wParam), (GetKeyState(VK_CONTROL) & 0x8000) != 0);
+        app->developer_key(static_cast<int>(w_param), (GetKeyState(VK_CONTROL) & 0x8000) != 0);
     if (app->screen_system_)
-        app->screen_system_->window_message(message, wParam, lParam);
+        app->screen_system_->window_message(message, w_param, l_param);
     return result;
 }
 

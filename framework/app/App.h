@@ -35,7 +35,7 @@ public:
     // Queued screen commands, then every visible screen's calculation.
     virtual void calculate() = 0;
     // Every message the window procedure sees, after the engine has handled it.
-    virtual void window_message(UINT message, WPARAM wParam, LPARAM lParam) = 0;
+    virtual void window_message(UINT message, WPARAM w_param, LPARAM l_param) = 0;
     // The main window was made again (mode switch): base screens rebuild what they keep of it.
     virtual void window_recreated() = 0;
     // Drops every screen and pending command without screen callbacks.
@@ -85,7 +85,7 @@ public:
     void MakeWindow() override;
     bool UpdateApp() override;
     using Lark::LarkAppBase::SwitchScreenMode;
-    void SwitchScreenMode(bool windowed, bool is3D, bool force) override;
+    void SwitchScreenMode(bool windowed, bool three_d, bool force) override;
     // A group resource manager with four workers, started from user_path("grm.dat") with the
     // shipped "data/grm.dat" as fallback (or from the shipped one alone with "app/@grm_create").
     void CreateResourceManager() override;
@@ -139,12 +139,12 @@ public:
     // folder when the program's folder cannot be written.
     std::string writable_application_config_path() const;
 
-    static LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    static LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM w_param, LPARAM l_param);
 
 private:
-    void load_configuration();
-    void install_hooks();
-    void remove_hooks();
+    void load_configuration_();
+    void install_hooks_();
+    void remove_hooks_();
 
     std::unique_ptr<ScreenSystemHook> screen_system_;
     ResourceManager* resource_manager_ = nullptr;
