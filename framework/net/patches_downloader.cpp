@@ -69,8 +69,8 @@ PatchesDownloader::PatchesDownloader(const std::string& servers, const std::stri
       code_(code),
       publisher_(publisher),
       environment_(std::move(environment)) {
-    read_or_make_id();
-    worker_ = std::thread([this] { run(); });
+    read_or_make_id_();
+    worker_ = std::thread([this] { run_(); });
 }
 
 PatchesDownloader::~PatchesDownloader() {
@@ -82,7 +82,7 @@ void PatchesDownloader::wait() {
         worker_.join();
 }
 
-void PatchesDownloader::read_or_make_id() {
+void PatchesDownloader::read_or_make_id_() {
     const std::filesystem::path folder = std::filesystem::path(environment_.user_folder) / "guid_path";
     const std::filesystem::path file = folder / "guid.bin";
     {
@@ -155,7 +155,7 @@ bool PatchesDownloader::parse_reply(const std::string& reply, const std::string&
     return true;
 }
 
-void PatchesDownloader::run() {
+void PatchesDownloader::run_() {
     std::vector<std::string> servers;
     for (const std::string& server : split_list(servers_)) {
         if (server.size() > 8 && ::Lark::LowerCase(server.substr(0, 8)) == "https://")

@@ -72,8 +72,8 @@ public:
                             const std::string& library_version, std::vector<Patch>& patches);
 
 private:
-    void run();
-    void read_or_make_id();
+    void run_();
+    void read_or_make_id_();
 
     std::vector<Patch> patches_;
     std::string servers_;

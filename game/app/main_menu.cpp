@@ -76,7 +76,7 @@ struct MainMenuScreen::Impl {
 // The title's holder on the root control; its size stays the size of its text. The skin's font
 // stays until the "font" property names a font resource; "color" is opaque black unless a value
 // is stored.
-void MainMenuScreen::bind_title_properties(Impl& d, const std::string& path) {
+void MainMenuScreen::bind_title_properties_(Impl& d, const std::string& path) {
     d.title_holder = std::make_unique<lark::SpotPropertyHolder>(&d.title, &control(), path, true, false);
     lark::PropertySpotHolder& holder = d.title_holder->holder();
     lark::StringSpot* title = &d.title;
@@ -125,7 +125,7 @@ MainMenuScreen::MainMenuScreen(ScreenSystem& screens) : BasicScreen(screens, kRo
         d.billet.set_position(skin->position(root + "/billet"));
         d.billet.set_dimensions(d.billet.get_image_dimensions());
     }
-    bind_title_properties(d, root + "/title");
+    bind_title_properties_(d, root + "/title");
     if (lark::Skin* common = lark::Skin::common_skin()) {
         d.version.set_font(common->font_at_path(root + "/version/font"));
         d.version.set_color(common->color(root + "/version"));

@@ -54,7 +54,7 @@ public:
 
 private:
     struct Impl;
-    void bind_title_properties(Impl& d, const std::string& path);
+    void bind_title_properties_(Impl& d, const std::string& path);
     std::unique_ptr<Impl> impl_;
 };
 

@@ -42,13 +42,13 @@ struct ScriptedUser {
 
 class CrashReporterTest : public ::testing::Test {
 protected:
-    CrashReporterOptions Options(bool withDemo, bool withServer) {
+    CrashReporterOptions options(bool with_demo, bool with_server) {
         CrashReporterOptions o;
         o.report_file = folder.write("crash.txt", "Exception: ACCESS_VIOLATION\r\nat main\r\n");
         o.title = "Exception at 0001:00001234";
-        if (withDemo)
+        if (with_demo)
             o.demo_file = folder.write("larkapp.dmo", std::string("DEMO\0BYTES", 10));
-        if (withServer)
+        if (with_server)
             o.server = "https://reports.example";
         o.product = "Varnwick";
         o.version = "1.0.0.0";
@@ -62,10 +62,10 @@ TEST_F(CrashReporterTest, SendsOnlyWhatTheUserAgreedTo) {
     const std::string demo("DEMO\0BYTES", 10);
     struct Case {
         const char* name;
-        bool withDemo, withServer;
+        bool with_demo, with_server;
         std::vector<bool> answers;
         bool sent;
-        bool demoSent;
+        bool demo_sent;
     };
     const Case cases[] = {
         {"no server", true, false, {}, false, false},
@@ -79,7 +79,7 @@ TEST_F(CrashReporterTest, SendsOnlyWhatTheUserAgreedTo) {
         user.answers = c.answers;
         std::vector<std::string> bodies;
         const int exit =
-            ostra::lark::run_crash_reporter(Options(c.withDemo, c.withServer), user.user(),
+            ostra::lark::run_crash_reporter(options(c.with_demo, c.with_server), user.user(),
                                             [&](const std::string& url, const std::string& body) {
                                                 EXPECT_EQ(url, "https://reports.example");
                                                 bodies.push_back(body);
@@ -90,11 +90,12 @@ TEST_F(CrashReporterTest, SendsOnlyWhatTheUserAgreedTo) {
         ASSERT_FALSE(user.shown.empty()) << c.name;
         EXPECT_NE(user.shown[0].find(report), std::string::npos) << c.name;
         // The first question says whether a recording of the run goes with the report.
-        EXPECT_EQ(user.shown[0].find("error.dmo") != std::string::npos, c.withDemo && c.withServer) << c.name;
+        EXPECT_EQ(user.shown[0].find("error.dmo") != std::string::npos, c.with_demo && c.with_server)
+            << c.name;
         if (c.sent) {
             EXPECT_EQ(bodies[0],
                       Lark::BuildCrashReportBody({}, "Varnwick", "1.0.0.0", "", "Exception at 0001:00001234",
-                                                 report, c.demoSent ? &demo : nullptr))
+                                                 report, c.demo_sent ? &demo : nullptr))
                 << c.name;
         }
     }
@@ -106,7 +107,7 @@ TEST_F(CrashReporterTest, AFailedUploadIsRetriedOrGivenUp) {
         user.answers = {true, false, retry};
         int uploads = 0;
         const int exit = ostra::lark::run_crash_reporter(
-            Options(true, true), user.user(), [&](const std::string&, const std::string&) {
+            options(true, true), user.user(), [&](const std::string&, const std::string&) {
                 ++uploads;
                 if (uploads == 1)
                     return CrashUploadResult{false, 0, "refused"};
@@ -127,7 +128,7 @@ TEST_F(CrashReporterTest, TheDescriptionTypedByTheUserGoesWithTheReport) {
         const char* name;
         std::vector<int> boxes;  // answers to "send?" and "attach the recording?"
         const char* typed;
-        UINT closingKey;
+        UINT closing_key;
         bool sent;
         std::string description;
     };
@@ -142,11 +143,11 @@ TEST_F(CrashReporterTest, TheDescriptionTypedByTheUserGoesWithTheReport) {
         for (int answer : c.boxes)
             platform::headless::push_message_box_answer(answer);
         platform::headless::type_text(c.typed);
-        platform::headless::key_down(c.closingKey);
-        platform::headless::key_up(c.closingKey);
+        platform::headless::key_down(c.closing_key);
+        platform::headless::key_up(c.closing_key);
         std::vector<std::string> bodies;
         const int exit =
-            ostra::lark::run_crash_reporter(Options(true, true), ostra::lark::desktop_crash_reporter_user(),
+            ostra::lark::run_crash_reporter(options(true, true), ostra::lark::desktop_crash_reporter_user(),
                                             [&](const std::string&, const std::string& body) {
                                                 bodies.push_back(body);
                                                 return CrashUploadResult{true, 200, {}};
@@ -162,7 +163,7 @@ TEST_F(CrashReporterTest, TheDescriptionTypedByTheUserGoesWithTheReport) {
 }
 
 TEST_F(CrashReporterTest, AMissingReportIsToldAndNothingSent) {
-    CrashReporterOptions o = Options(false, true);
+    CrashReporterOptions o = options(false, true);
     o.report_file = folder.path("missing.txt");
     ScriptedUser user;
     int uploads = 0;
@@ -207,9 +208,9 @@ TEST(CrashReporterArgumentsTest, KnownSwitchesOnly) {
 class PlainPeer {
 public:
     PlainPeer() {
-        mListen = test_support::listen_on_loopback(mPort);
-        mThread = std::thread([this] {
-            const int peer = accept(mListen, nullptr, nullptr);
+        listen_ = test_support::listen_on_loopback(port_);
+        thread_ = std::thread([this] {
+            const int peer = accept(listen_, nullptr, nullptr);
             if (peer < 0)
                 return;
             static const char kAnswer[] = "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n";
@@ -218,16 +219,16 @@ public:
         });
     }
     ~PlainPeer() {
-        shutdown(mListen, SHUT_RDWR);
-        close(mListen);
-        mThread.join();
+        shutdown(listen_, SHUT_RDWR);
+        close(listen_);
+        thread_.join();
     }
-    int Port() const { return mPort; }
+    int port() const { return port_; }
 
 private:
-    int mListen = -1;
-    int mPort = 0;
-    std::thread mThread;
+    int listen_ = -1;
+    int port_ = 0;
+    std::thread thread_;
 };
 
 TEST(CrashUploadTest, OnlyAVerifiedHttpsServerGetsTheReport) {
@@ -238,7 +239,7 @@ TEST(CrashUploadTest, OnlyAVerifiedHttpsServerGetsTheReport) {
     // A server that cannot show a certificate is not sent the report.
     PlainPeer peer;
     const CrashUploadResult result =
-        ostra::lark::upload_crash_report("https://127.0.0.1:" + std::to_string(peer.Port()), "body");
+        ostra::lark::upload_crash_report("https://127.0.0.1:" + std::to_string(peer.port()), "body");
     EXPECT_FALSE(result.sent);
     EXPECT_FALSE(result.error.empty());
 }

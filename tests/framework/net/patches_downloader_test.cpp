@@ -27,7 +27,7 @@ const char* const kReply =
     "<patch languages=' de ;fr' id='p4'/>"
     "</patches></root>";
 
-std::string Ok(const std::string& body) {
+std::string ok_reply(const std::string& body) {
     return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
            "\r\nConnection: close\r\n\r\n" + body;
 }
@@ -72,9 +72,9 @@ TEST(PatchesDownloaderTest, ReplyKeepsPatchesForTheLanguageAndVersion) {
 
 TEST(PatchesDownloaderTest, AsksTheServerAndKeepsItsIdentifier) {
     TempFolder folder;
-    std::string firstId;
+    std::string first_id;
     {
-        TlsLoopback server(Ok(kReply));
+        TlsLoopback server(ok_reply(kReply));
         Environment environment{folder.path(), "Varnwick"};
         environment.ca_file = server.certificate_file();
         PatchesDownloader downloader("https://" + server.address() + "/patches/patches.php", "ostravel42",
@@ -83,22 +83,22 @@ TEST(PatchesDownloaderTest, AsksTheServerAndKeepsItsIdentifier) {
         EXPECT_TRUE(downloader.reply_parsed());
         EXPECT_TRUE(downloader.finished());
         ASSERT_EQ(downloader.patches().size(), 2u);
-        firstId = downloader.installation_id();
-        EXPECT_EQ(firstId.size(), 38u);
+        first_id = downloader.installation_id();
+        EXPECT_EQ(first_id.size(), 38u);
         const std::string request = server.finish();
         EXPECT_NE(request.find("GET /patches/patches.php HTTP/1.1\r\n"), std::string::npos);
-        EXPECT_NE(request.find("User-Agent: " + firstId + ";Varnwick;ostravel42;1.0.0.0;1054;;ne;de\r\n"),
+        EXPECT_NE(request.find("User-Agent: " + first_id + ";Varnwick;ostravel42;1.0.0.0;1054;;ne;de\r\n"),
                   std::string::npos)
             << request;
         EXPECT_TRUE(std::filesystem::is_directory(folder.path() + "/patches"));
         EXPECT_TRUE(std::filesystem::exists(folder.path() + "/guid_path/guid.bin"));
     }
-    TlsLoopback server(Ok(kReply));
+    TlsLoopback server(ok_reply(kReply));
     Environment environment{folder.path(), "Varnwick"};
     environment.ca_file = server.certificate_file();
     PatchesDownloader again("https://" + server.address() + "/", "ostravel42", "ne", "de", environment);
     again.wait();
-    EXPECT_EQ(again.installation_id(), firstId);
+    EXPECT_EQ(again.installation_id(), first_id);
 }
 
 // The list is asked for over HTTPS from a verified server only: a plain address is not even
@@ -106,7 +106,7 @@ TEST(PatchesDownloaderTest, AsksTheServerAndKeepsItsIdentifier) {
 TEST(PatchesDownloaderTest, OnlyAVerifiedHttpsServerIsAsked) {
     TempFolder folder;
     {
-        TlsLoopback server(Ok(kReply));
+        TlsLoopback server(ok_reply(kReply));
         Environment environment{folder.path(), "Varnwick"};
         environment.ca_file = server.certificate_file();
         test_support::CapturedLog log(folder.path("run.log"));
@@ -120,8 +120,8 @@ TEST(PatchesDownloaderTest, OnlyAVerifiedHttpsServerIsAsked) {
             << log.text();
     }
     {
-        TlsLoopback server(Ok(kReply));
-        TlsLoopback other(Ok(kReply));
+        TlsLoopback server(ok_reply(kReply));
+        TlsLoopback other(ok_reply(kReply));
         Environment environment{folder.path(), "Varnwick"};
         environment.ca_file = other.certificate_file();  // trusts another server's certificate
         PatchesDownloader downloader("https://" + server.address() + "/", "p", "ne", "de", environment);
