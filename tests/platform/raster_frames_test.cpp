@@ -13,7 +13,7 @@ namespace {
 
 using namespace platform::raster;
 
-constexpr int kFramesWidth = 64;
+constexpr int kFramesWidth = 600;  // rows of more than one chunk
 constexpr int kFramesHeight = 48;
 
 // A picture of 8 x 8 texels, half of them half transparent.
@@ -82,7 +82,7 @@ TEST(RasterFrames, AFrameDrawnInPartEqualsTheFrameDrawnWhole) {
         bool background;  // false: nothing can be drawn in part
     } cases[] = {
         {"a sprite moves and stops",
-         {{bg, at(5, 5)}, {bg, at(9.5f, 6)}, {bg, at(9.5f, 6)}, {bg, at(40, 30)}},
+         {{bg, at(5, 5)}, {bg, at(9.5f, 6)}, {bg, at(9.5f, 6)}, {bg, at(40, 30)}, {bg, at(530.5f, 30)}},
          true},
         {"sprites come and go",
          {{bg, at(5, 5)}, {bg, at(5, 5), at(20, 8), at(30, 30)}, {bg}, {bg, at(50, 2)}},

@@ -320,13 +320,17 @@ struct Queue::Impl : Recorded {
     bool previous_valid = false;
     std::vector<std::uint32_t> before;  // the pixels of the part drawn again, as they were
 
-    // Runs every command on the rows [top, bottom) of the target, split into bands.
-    void run(const Target& t, int top, int bottom);
+    // Runs every command on the part of the target, its rows split into bands.
+    void run(const Target& t, const Rect& part);
 
     void setup(const ClipVertex* v0, const ClipVertex* v1, const ClipVertex* v2, bool perspective,
                const std::shared_ptr<const Compiled>& state, const Rect& clip);
-    void run_triangle(const Command& cmd, const Target& t, int band_top, int band_bottom) const;
-    void run_line(const Command& cmd, const Target& t, int band_top, int band_bottom) const;
+    // Each draws the rows [band_top, band_bottom) and, of them, the columns [left, right), their
+    // pixels as when drawn whole.
+    void run_triangle(const Command& cmd, const Target& t, int band_top, int band_bottom, int left,
+                      int right) const;
+    void run_line(const Command& cmd, const Target& t, int band_top, int band_bottom, int left,
+                  int right) const;
 };
 
 Queue::Queue() : impl_(std::make_unique<Impl>()) {}
@@ -460,8 +464,8 @@ void Queue::Impl::setup(const ClipVertex* v0, const ClipVertex* v1, const ClipVe
     commands.push_back(std::move(cmd));
 }
 
-void Queue::Impl::run_triangle(const Command& cmd, const Target& target, int band_top,
-                               int band_bottom) const {
+void Queue::Impl::run_triangle(const Command& cmd, const Target& target, int band_top, int band_bottom,
+                               int left, int right) const {
     const TriangleCmd& t = triangles[cmd.index];
     const int ya = std::max(t.y0, band_top), yb = std::min(t.y1, band_bottom);
     Span span;
@@ -509,10 +513,11 @@ void Queue::Impl::run_triangle(const Command& cmd, const Target& target, int ban
                 break;
             }
         }
-        if (empty || lo >= hi)
+        if (empty || lo >= hi || hi <= left || lo >= right)
             continue;
         span.x = static_cast<int>(lo);
-        span.count = static_cast<int>(hi - lo);
+        span.count = static_cast<int>(std::min<std::int64_t>(hi, right) - lo);
+        span.first = lo < left ? static_cast<int>(left - lo) : 0;
         for (int k = 0; k < kAttrCount; ++k)
             span.start[k] = t.plane[k].c + t.plane[k].dx * lo + t.plane[k].dy * y;
         run_span(*cmd.state, span, target.pixels + static_cast<std::size_t>(y) * target.pitch);
@@ -537,7 +542,8 @@ void Queue::line(const Vertex& a, const Vertex& b, const std::shared_ptr<const C
 
 // Lines step along their major axis: one pixel per pixel centre from the start up to the end
 // (the end pixel too while the last-pixel state is on), the minor coordinate rounded.
-void Queue::Impl::run_line(const Command& cmd, const Target& target, int band_top, int band_bottom) const {
+void Queue::Impl::run_line(const Command& cmd, const Target& target, int band_top, int band_bottom, int left,
+                           int right) const {
     const LineCmd& l = lines[cmd.index];
     const double dx = double(l.b.x) - l.a.x, dy = double(l.b.y) - l.a.y;
     const bool x_major = std::fabs(dx) >= std::fabs(dy);
@@ -573,7 +579,7 @@ void Queue::Impl::run_line(const Command& cmd, const Target& target, int band_to
         const long long n = std::llround(std::floor(minor + 0.5));
         const long long px = x_major ? m : n, py = x_major ? n : m;
         if (py >= std::max(band_top, cmd.rect.top) && py < std::min(band_bottom, cmd.rect.bottom) &&
-            px >= cmd.rect.left && px < cmd.rect.right) {
+            px >= std::max(cmd.rect.left, left) && px < std::min(cmd.rect.right, right)) {
             const double tc = std::clamp(t, 0.0, 1.0);
             for (int k = 0; k < kAttrCount; ++k)
                 span.start[k] = va[k] + (vb[k] - va[k]) * tc;
@@ -585,8 +591,9 @@ void Queue::Impl::run_line(const Command& cmd, const Target& target, int band_to
     }
 }
 
-void Queue::Impl::run(const Target& t, int first_row, int end_row) {
-    if (commands.empty() || first_row >= end_row)
+void Queue::Impl::run(const Target& t, const Rect& part) {
+    const int first_row = part.top, end_row = part.bottom;
+    if (commands.empty() || part.empty())
         return;
     std::lock_guard<std::mutex> hold(pool_lock);
     Pool& pool = Pool::instance();
@@ -601,18 +608,19 @@ void Queue::Impl::run(const Target& t, int first_row, int end_row) {
             switch (cmd.kind) {
                 case Command::clear: {
                     const int ya = std::max(cmd.rect.top, top), yb = std::min(cmd.rect.bottom, bottom);
-                    for (int y = ya; y < yb; ++y) {
-                        std::fill(t.pixels + static_cast<std::size_t>(y) * t.pitch + cmd.rect.left,
-                                  t.pixels + static_cast<std::size_t>(y) * t.pitch + cmd.rect.right,
-                                  cmd.color);
+                    const int xa = std::max(cmd.rect.left, part.left),
+                              xb = std::min(cmd.rect.right, part.right);
+                    for (int y = ya; y < yb && xa < xb; ++y) {
+                        std::fill(t.pixels + static_cast<std::size_t>(y) * t.pitch + xa,
+                                  t.pixels + static_cast<std::size_t>(y) * t.pitch + xb, cmd.color);
                     }
                     break;
                 }
                 case Command::triangle:
-                    run_triangle(cmd, t, top, bottom);
+                    run_triangle(cmd, t, top, bottom, part.left, part.right);
                     break;
                 case Command::line:
-                    run_line(cmd, t, top, bottom);
+                    run_line(cmd, t, top, bottom, part.left, part.right);
                     break;
             }
         }
@@ -624,7 +632,7 @@ void Queue::flush() {
     Impl& im = *impl_;
     // The pixels are wanted (or the target changes): the next frame draws whole.
     im.previous_valid = false;
-    im.run(target_, 0, target_.height);
+    im.run(target_, Rect{0, 0, target_.width, target_.height});
     im.clear();
 }
 
@@ -667,7 +675,7 @@ Rect Queue::flush_frame() {
         for (int y = changed.top; y < changed.bottom; ++y)
             std::copy_n(t.pixels + static_cast<std::size_t>(y) * t.pitch + changed.left, width,
                         im.before.data() + static_cast<std::size_t>(y - changed.top) * width);
-        im.run(t, changed.top, changed.bottom);
+        im.run(t, changed);
         Rect differs;
         for (int y = changed.top; y < changed.bottom; ++y) {
             const std::uint32_t* now_row = t.pixels + static_cast<std::size_t>(y) * t.pitch + changed.left;
@@ -684,7 +692,7 @@ Rect Queue::flush_frame() {
         }
         changed = differs;
     } else if (!changed.empty()) {
-        im.run(t, changed.top, changed.bottom);
+        im.run(t, changed);
     }
     // This frame's commands are kept (with the textures they read) to compare the next one with.
     std::swap(static_cast<Recorded&>(im), im.previous);
