@@ -91,6 +91,7 @@ struct Rect {
     bool empty() const { return left >= right || top >= bottom; }
 };
 
+// NOLINTNEXTLINE(readability-identifier-naming): the names of the defaulted comparison's loop
 struct State {
     Sampler sampler[2];
     Stage stage[2];
