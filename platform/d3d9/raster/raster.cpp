@@ -467,6 +467,12 @@ void Queue::Impl::setup(const ClipVertex* v0, const ClipVertex* v1, const ClipVe
 void Queue::Impl::run_triangle(const Command& cmd, const Target& target, int band_top, int band_bottom,
                                int left, int right) const {
     const TriangleCmd& t = triangles[cmd.index];
+    if (left > 0 || right < target.width) {
+        // Drawing a part: a triangle beside it has nothing to do there.
+        const Rect box = touched(*this, cmd);
+        if (box.right <= left || box.left >= right)
+            return;
+    }
     const int ya = std::max(t.y0, band_top), yb = std::min(t.y1, band_bottom);
     Span span;
     span.perspective = t.perspective;
