@@ -11,8 +11,10 @@
 // - RssOverRounds: ten rounds of menu -> campaign map -> menu in one running game: the resident
 //   memory after each round (MB) and the last round's against the first (no growth: 1.0).
 // - IdleInAWindow: the real program in a window of a private X server (Xvfb), standing still at
-//   its first start (the first player's dialog) and at the main menu of a returning player: the
-//   fraction of one core it takes (goal 0.05; x_goal_* is the figure over the goal).
+//   its first start (the first player's dialog), at the main menu of a returning player and in a
+//   working day left to itself (customers come and wait; reached with xdotool's clicks): the
+//   fraction of one core it takes (goal 0.05 where nothing moves but the cursor's sparkles;
+//   x_goal_* is the figure over the goal; the day's is reported beside it).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -269,9 +271,24 @@ pid_t spawn_program(const bench::GameFolder& folder, std::vector<std::string> ar
 }
 
 // The fraction of one core the program takes over `seconds` of real time, once `settle` seconds
-// passed since its start; then it is asked to stop (SIGTERM, as a session manager does).
-double core_fraction_standing_still(pid_t pid, double settle, double seconds) {
+// passed since its start and the clicks were made (window coordinates, a second apart, through
+// xdotool on the program's window); then it is asked to stop (SIGTERM, as a session manager does).
+struct IdleClick {
+    int x, y;
+    double after;  // seconds to wait after the click
+};
+double core_fraction_standing_still(pid_t pid, double settle, double seconds,
+                                    const std::vector<IdleClick>& clicks = {}) {
     std::this_thread::sleep_for(std::chrono::duration<double>(settle));
+    for (const IdleClick& click : clicks) {
+        // The program's window is the last one named after it (SDL keeps a hidden one first).
+        const std::string command =
+            "w=$(xdotool search --name Varnwick | tail -1) && xdotool mousemove --window $w " +
+            std::to_string(click.x) + " " + std::to_string(click.y) + " click 1 mousemove --window $w 600 80";
+        if (std::system(command.c_str()) != 0)
+            return -1;
+        std::this_thread::sleep_for(std::chrono::duration<double>(click.after));
+    }
     const double cpu0 = process_cpu_seconds(pid), wall0 = wall_seconds();
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
     const double cpu1 = process_cpu_seconds(pid), wall1 = wall_seconds();
@@ -297,18 +314,36 @@ void BM_IdleInAWindow(benchmark::State& state) {
     const std::string make_player = folder.file(
         "player.txt",
         "wait NewPlayerScreen 5000\ntype Ann\nkey 13\nsteps 10\nkey 27\nsteps 10\nkey 13\nsteps 20\n");
-    double new_player = -1, menu = -1;
+    // From the main menu to the shop bought on the campaign map (the greeting and the hints
+    // read), headless; the windowed run then plays, picks the shop and opens it for the day, and
+    // closes the day's first hint.
+    const std::string buy_shop = folder.file(
+        "shop.txt", "wait MainMenuScreen 3000\nsteps 10\nclick 400 217\nsteps 40\n" +
+                        [] {
+                            std::string pages;
+                            for (int page = 0; page < 6; ++page)
+                                pages += "click 740 566\nsteps 40\n";
+                            return pages;
+                        }() +
+                        "click 400 120\nsteps 20\nclick 320 425\nsteps 30\nclick 290 450\nsteps 60\n"
+                        "click 400 250\nsteps 20\n");
+    const std::vector<IdleClick> to_the_day = {{400, 217, 3}, {320, 425, 3}, {690, 563, 6}, {400, 120, 2}};
+    double new_player = -1, menu = -1, day = -1;
     for (auto _ : state) {
         new_player = core_fraction_standing_still(spawn_program(folder, {}), 4, 10);
         const pid_t maker = spawn_program(folder, {"--script", make_player});
         waitpid(maker, nullptr, 0);
         menu = core_fraction_standing_still(spawn_program(folder, {}), 4, 10);
+        const pid_t buyer = spawn_program(folder, {"--script", buy_shop});
+        waitpid(buyer, nullptr, 0);
+        day = core_fraction_standing_still(spawn_program(folder, {}), 4, 10, to_the_day);
     }
     setenv("VARNWICK_HEADLESS", "1", 1);
-    if (new_player < 0 || menu < 0)
+    if (new_player < 0 || menu < 0 || day < 0)
         state.SkipWithError("the program did not run");
     state.counters["new_player_core"] = new_player;
     state.counters["menu_core"] = menu;
+    state.counters["day_core"] = day;
     state.counters["x_goal_new_player"] = new_player / 0.05;
     state.counters["x_goal_menu"] = menu / 0.05;
 }

@@ -33,6 +33,8 @@ struct Shown {
     int width = 0;
     int height = 0;
     std::uint64_t hash = 0;
+    bool hashed = false;           // the hash is of the frame shown (parts handed over leave it behind)
+    const void* source = nullptr;  // the pixels the frame shown came from
     bool changed = true;
 };
 
@@ -103,28 +105,48 @@ void forget_presented_frame(HWND window) {
 
 }  // namespace detail
 
-bool present_frame(HWND window, const FrameView& frame) {
+bool present_frame(HWND window, const FrameView& frame, const RECT* changed) {
     if (window == nullptr || frame.pixels == nullptr || frame.width <= 0 || frame.height <= 0 ||
         frame.pitch < frame.width * 4) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return false;
     }
-    const std::uint64_t hash = frame_hash(frame);
+    // Only a window that shows a frame of this size can take a part of the next one.
+    RECT area{0, 0, frame.width, frame.height};
+    bool part = false;
     {
         std::lock_guard<std::mutex> hold(shown_lock);
         auto found = shown_frames().find(window);
+        const bool same_size = found != shown_frames().end() && found->second.width == frame.width &&
+                               found->second.height == frame.height && found->second.source == frame.pixels;
+        if (same_size && changed) {
+            area = RECT{std::max<LONG>(changed->left, 0), std::max<LONG>(changed->top, 0),
+                        std::min(changed->right, static_cast<LONG>(frame.width)),
+                        std::min(changed->bottom, static_cast<LONG>(frame.height))};
+            if (area.left >= area.right || area.top >= area.bottom) {
+                found->second.changed = false;
+                return true;
+            }
+            part = true;
+        }
+    }
+    std::uint64_t hash = 0;
+    if (!part) {
+        hash = frame_hash(frame);
+        std::lock_guard<std::mutex> hold(shown_lock);
+        auto found = shown_frames().find(window);
         if (found != shown_frames().end() && found->second.width == frame.width &&
-            found->second.height == frame.height && found->second.hash == hash) {
+            found->second.height == frame.height && found->second.hashed && found->second.hash == hash) {
             found->second.changed = false;
             return true;
         }
     }
-    if (!detail::window_driver().present(window, frame)) {
+    if (!detail::window_driver().present(window, frame, area)) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return false;
     }
     std::lock_guard<std::mutex> hold(shown_lock);
-    shown_frames()[window] = Shown{frame.width, frame.height, hash, true};
+    shown_frames()[window] = Shown{frame.width, frame.height, hash, !part, frame.pixels, true};
     return true;
 }
 

@@ -23,7 +23,12 @@ struct FrameView {
 // the window system again (the window keeps showing it; a window that must be painted again
 // after being covered is painted by its driver). Answers false with the last error
 // ERROR_INVALID_PARAMETER for an empty frame or a null window.
-bool present_frame(HWND window, const FrameView& frame);
+//
+// `changed`, when given, is the only rectangle (x from left, y from top, right and bottom
+// exclusive) where the frame may differ from the one presented before it in this window: only it
+// is handed over (an empty rectangle: the same picture again). The window's driver shows the
+// whole frame when it cannot take a part (the first frame, another size, a new window surface).
+bool present_frame(HWND window, const FrameView& frame, const RECT* changed = nullptr);
 
 // True when the last frame presented to `window` differed from the one before it (or was its
 // first); false when it showed the same picture again. A program that draws only when something

@@ -775,12 +775,9 @@ bool LarkAppBase::ProcessUnfixed(bool allowSleep) {
     mUpdateState = 3;
     if (allowSleep && 1000.0 / mRefreshRate > mAccumulated) {
         ostra::ProfileScope sleep("LarkAppBase::ProcessUnfixed.Sleep");
-        // A moving picture looks at the window every millisecond; one that stands still waits for
-        // its next step in one sleep (input then waits for that step, as its effect would).
-        DWORD wait = 1;
-        if (mFrameStill)
-            wait = static_cast<DWORD>(std::max(1.0, 1000.0 / mRefreshRate - mAccumulated));
-        Sleep(wait);
+        // The loop waits for its next step in one sleep: input that arrives meanwhile is taken
+        // before that step, the first one that can show its effect.
+        Sleep(static_cast<DWORD>(std::max(1.0, 1000.0 / mRefreshRate - mAccumulated)));
     } else {
         ostra::ProfileScope scope("LarkAppBase::ProcessUnfixed");
         // A recorded length replayed at this step holds, also for the demo's last step, after

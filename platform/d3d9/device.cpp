@@ -392,12 +392,20 @@ HRESULT Device::Present(const RECT*, const RECT*, HWND override_window, const vo
         return D3DERR_DEVICELOST;
     if (in_scene_)
         return D3DERR_INVALIDCALL;
-    queue_.flush();
+    // Only the rows where this frame's drawing differs from the last one's are drawn, and only
+    // the rectangle where it may differ is handed to the window.
     HWND window =
         override_window ? override_window : (params_.hDeviceWindow ? params_.hDeviceWindow : focus_);
+    if (window != presented_window_)
+        queue_.forget_frame();  // another window: this frame is drawn and shown whole
+    presented_window_ = window;
+    const raster::Rect drawn = queue_.flush_frame();
     Storage& s = *back_storage_;
     const FrameView frame{s.argb(), s.width, s.height, s.pitch};
-    if (!present_frame(window, frame))
+    // A frame drawn whole is compared with the one shown by the window layer.
+    const RECT changed{drawn.left, drawn.top, drawn.right, drawn.bottom};
+    const bool whole = drawn == raster::Rect{0, 0, s.width, s.height};
+    if (!present_frame(window, frame, whole ? nullptr : &changed))
         return D3DERR_INVALIDCALL;
     ++frames_;
     if (const char* dir = std::getenv("VARNWICK_SCREENSHOT_DIR"); dir && *dir) {

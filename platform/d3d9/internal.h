@@ -290,6 +290,7 @@ private:
     Surface* target_ = nullptr;  // back buffer, or a render-target texture level (its texture referenced)
     IDirect3DSurface9* depth_ = nullptr;
     raster::Queue queue_;
+    HWND presented_window_ = nullptr;  // where the last frame went
 
     DWORD render_[256] = {};
     DWORD stage_[kStages][kStageStates] = {};

@@ -97,7 +97,8 @@ public:
     // empty script), so that a blocking wait would never end.
     virtual bool wait(DWORD ms) = 0;
 
-    virtual bool present(HWND window, const FrameView& frame) = 0;
+    // Shows the frame; only `area` differs from the frame shown before (a driver may show more).
+    virtual bool present(HWND window, const FrameView& frame, const RECT& area) = 0;
 
     virtual void screen_size(int& width, int& height) = 0;
     virtual RECT work_area() = 0;

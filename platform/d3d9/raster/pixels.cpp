@@ -493,7 +493,7 @@ void run_span(const Compiled& cs, const Span& span, std::uint32_t* row) {
     std::uint32_t diffuse[kChunk], tex0[kChunk], tex1[kChunk], current[kChunk], tfactor[kChunk];
     std::uint8_t keep[kChunk];
     const bool persp = span.perspective;
-    for (int done = 0; done < span.count; done += kChunk) {
+    for (int done = span.first / kChunk * kChunk; done < span.count; done += kChunk) {
         const int n = std::min(kChunk, span.count - done);
         std::uint32_t* out = row + span.x + done;
 
@@ -627,7 +627,8 @@ void run_span(const Compiled& cs, const Span& span, std::uint32_t* row) {
                 keep[i] = pass ? 1 : 0;
             }
         }
-        cs.blend(st, colour, keep, n, out);
+        const int skip = std::max(0, span.first - done);
+        cs.blend(st, colour + skip, keep + skip, n - skip, out + skip);
     }
 }
 

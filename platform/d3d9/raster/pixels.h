@@ -20,6 +20,9 @@ enum Attr { kB, kG, kR, kA, kU0, kV0, kU1, kV1, kZ, kRhw, kFog, kAttrCount };
 struct Span {
     int x = 0;
     int count = 0;
+    // The first pixel written: the ones before it are left as they are, and the ones written come
+    // out as when the whole span is drawn (its chunks are computed from the span's start).
+    int first = 0;
     bool perspective = false;
     double start[kAttrCount] = {};
     double step[kAttrCount] = {};

@@ -26,12 +26,14 @@ constexpr int kSub = 256;  // sub-pixel steps per pixel
 
 struct Plane {
     double c = 0, dx = 0, dy = 0;
+    bool operator==(const Plane&) const = default;
 };
 
 struct Edge {
     std::int64_t a = 0, b = 0, xa = 0, ya = 0;
     double inv = 0;  // 1 / (a * kSub): a first guess at the crossing, made exact by integer tests
     bool tie = false;
+    bool operator==(const Edge&) const = default;
 };
 
 struct TriangleCmd {
@@ -39,10 +41,12 @@ struct TriangleCmd {
     int y0 = 0, y1 = 0;  // rows, y1 exclusive
     bool perspective = false;
     Plane plane[kAttrCount];
+    bool operator==(const TriangleCmd&) const = default;
 };
 
 struct LineCmd {
     Vertex a, b;
+    bool operator==(const LineCmd&) const = default;
 };
 
 struct Command {
@@ -223,17 +227,110 @@ private:
 
 std::mutex pool_lock;  // one flush at a time uses the pool
 
-}  // namespace
-
-struct Queue::Impl {
+// The commands of one frame.
+struct Recorded {
     std::vector<Command> commands;
     std::vector<TriangleCmd> triangles;
     std::vector<LineCmd> lines;
 
+    void clear() {
+        commands.clear();
+        triangles.clear();
+        lines.clear();
+    }
+};
+
+// True when the state reads a texture in place (a render target): its pixels may change while
+// the pointer stays.
+bool reads_in_place(const State& state) {
+    for (const Sampler& sampler : state.sampler)
+        if (sampler.image && sampler.image->owned.empty())
+            return true;
+    return false;
+}
+
+Rect intersect(const Rect& a, const Rect& b) {
+    return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+            std::min(a.bottom, b.bottom)};
+}
+
+void unite(Rect& into, const Rect& r) {
+    if (r.empty())
+        return;
+    if (into.empty()) {
+        into = r;
+        return;
+    }
+    into = {std::min(into.left, r.left), std::min(into.top, r.top), std::max(into.right, r.right),
+            std::max(into.bottom, r.bottom)};
+}
+
+// The pixels a command may touch (a little more for triangles and lines).
+Rect touched(const Recorded& r, const Command& cmd) {
+    switch (cmd.kind) {
+        case Command::clear:
+            return cmd.rect;
+        case Command::triangle: {
+            const TriangleCmd& t = r.triangles[cmd.index];
+            std::int64_t lo = t.edge[0].xa, hi = t.edge[0].xa;
+            for (const Edge& e : t.edge) {
+                lo = std::min(lo, e.xa);
+                hi = std::max(hi, e.xa);
+            }
+            const Rect box{static_cast<int>(std::max<std::int64_t>(floor_div(lo, kSub) - 1, -1)), t.y0,
+                           static_cast<int>(std::min<std::int64_t>(floor_div(hi, kSub) + 2, 1 << 20)), t.y1};
+            return intersect(box, cmd.rect);
+        }
+        case Command::line: {
+            const LineCmd& l = r.lines[cmd.index];
+            const Rect box{static_cast<int>(std::floor(std::min(l.a.x, l.b.x))) - 1,
+                           static_cast<int>(std::floor(std::min(l.a.y, l.b.y))) - 1,
+                           static_cast<int>(std::ceil(std::max(l.a.x, l.b.x))) + 2,
+                           static_cast<int>(std::ceil(std::max(l.a.y, l.b.y))) + 2};
+            return intersect(box, cmd.rect);
+        }
+    }
+    return cmd.rect;
+}
+
+// True when the two commands draw the same pixels the same way over the same pixels.
+bool same_command(const Recorded& a, const Command& x, const Recorded& b, const Command& y) {
+    if (x.kind != y.kind || !(x.rect == y.rect))
+        return false;
+    if (x.kind == Command::clear)
+        return x.color == y.color;
+    if (x.state != y.state && !(x.state->state == y.state->state))
+        return false;
+    if (reads_in_place(x.state->state))
+        return false;
+    return x.kind == Command::triangle ? a.triangles[x.index] == b.triangles[y.index]
+                                       : a.lines[x.index] == b.lines[y.index];
+}
+
+// True when the frame begins with a command that covers the whole target.
+bool begins_with_background(const Recorded& r, const Target& t) {
+    return !r.commands.empty() && touched(r, r.commands.front()) == Rect{0, 0, t.width, t.height};
+}
+
+}  // namespace
+
+struct Queue::Impl : Recorded {
+    Recorded previous;  // the frame before, when it ended with flush_frame
+    Target previous_target;
+    bool previous_valid = false;
+    std::vector<std::uint32_t> before;  // the pixels of the part drawn again, as they were
+
+    // Runs every command on the part of the target, its rows split into bands.
+    void run(const Target& t, const Rect& part);
+
     void setup(const ClipVertex* v0, const ClipVertex* v1, const ClipVertex* v2, bool perspective,
                const std::shared_ptr<const Compiled>& state, const Rect& clip);
-    void run_triangle(const Command& cmd, const Target& t, int band_top, int band_bottom) const;
-    void run_line(const Command& cmd, const Target& t, int band_top, int band_bottom) const;
+    // Each draws the rows [band_top, band_bottom) and, of them, the columns [left, right), their
+    // pixels as when drawn whole.
+    void run_triangle(const Command& cmd, const Target& t, int band_top, int band_bottom, int left,
+                      int right) const;
+    void run_line(const Command& cmd, const Target& t, int band_top, int band_bottom, int left,
+                  int right) const;
 };
 
 Queue::Queue() : impl_(std::make_unique<Impl>()) {}
@@ -367,9 +464,15 @@ void Queue::Impl::setup(const ClipVertex* v0, const ClipVertex* v1, const ClipVe
     commands.push_back(std::move(cmd));
 }
 
-void Queue::Impl::run_triangle(const Command& cmd, const Target& target, int band_top,
-                               int band_bottom) const {
+void Queue::Impl::run_triangle(const Command& cmd, const Target& target, int band_top, int band_bottom,
+                               int left, int right) const {
     const TriangleCmd& t = triangles[cmd.index];
+    if (left > 0 || right < target.width) {
+        // Drawing a part: a triangle beside it has nothing to do there.
+        const Rect box = touched(*this, cmd);
+        if (box.right <= left || box.left >= right)
+            return;
+    }
     const int ya = std::max(t.y0, band_top), yb = std::min(t.y1, band_bottom);
     Span span;
     span.perspective = t.perspective;
@@ -416,10 +519,11 @@ void Queue::Impl::run_triangle(const Command& cmd, const Target& target, int ban
                 break;
             }
         }
-        if (empty || lo >= hi)
+        if (empty || lo >= hi || hi <= left || lo >= right)
             continue;
         span.x = static_cast<int>(lo);
-        span.count = static_cast<int>(hi - lo);
+        span.count = static_cast<int>(std::min<std::int64_t>(hi, right) - lo);
+        span.first = lo < left ? static_cast<int>(left - lo) : 0;
         for (int k = 0; k < kAttrCount; ++k)
             span.start[k] = t.plane[k].c + t.plane[k].dx * lo + t.plane[k].dy * y;
         run_span(*cmd.state, span, target.pixels + static_cast<std::size_t>(y) * target.pitch);
@@ -444,7 +548,8 @@ void Queue::line(const Vertex& a, const Vertex& b, const std::shared_ptr<const C
 
 // Lines step along their major axis: one pixel per pixel centre from the start up to the end
 // (the end pixel too while the last-pixel state is on), the minor coordinate rounded.
-void Queue::Impl::run_line(const Command& cmd, const Target& target, int band_top, int band_bottom) const {
+void Queue::Impl::run_line(const Command& cmd, const Target& target, int band_top, int band_bottom, int left,
+                           int right) const {
     const LineCmd& l = lines[cmd.index];
     const double dx = double(l.b.x) - l.a.x, dy = double(l.b.y) - l.a.y;
     const bool x_major = std::fabs(dx) >= std::fabs(dy);
@@ -480,7 +585,7 @@ void Queue::Impl::run_line(const Command& cmd, const Target& target, int band_to
         const long long n = std::llround(std::floor(minor + 0.5));
         const long long px = x_major ? m : n, py = x_major ? n : m;
         if (py >= std::max(band_top, cmd.rect.top) && py < std::min(band_bottom, cmd.rect.bottom) &&
-            px >= cmd.rect.left && px < cmd.rect.right) {
+            px >= std::max(cmd.rect.left, left) && px < std::min(cmd.rect.right, right)) {
             const double tc = std::clamp(t, 0.0, 1.0);
             for (int k = 0; k < kAttrCount; ++k)
                 span.start[k] = va[k] + (vb[k] - va[k]) * tc;
@@ -492,41 +597,115 @@ void Queue::Impl::run_line(const Command& cmd, const Target& target, int band_to
     }
 }
 
-void Queue::flush() {
-    Impl& im = *impl_;
-    if (im.commands.empty())
+void Queue::Impl::run(const Target& t, const Rect& part) {
+    const int first_row = part.top, end_row = part.bottom;
+    if (commands.empty() || part.empty())
         return;
-    const Target t = target_;
     std::lock_guard<std::mutex> hold(pool_lock);
     Pool& pool = Pool::instance();
-    int bands = std::min(pool.threads(), std::max(1, t.height / 32));
+    const int rows = end_row - first_row;
+    // A part of a frame (a cursor, a sparkle) is too little work to wake the workers for.
+    const int band_rows = rows == t.height ? 32 : 128;
+    const int bands = std::min(pool.threads(), std::max(1, rows / band_rows));
     auto job = [&](int band) {
-        const int top = static_cast<int>(std::int64_t(t.height) * band / bands);
-        const int bottom = static_cast<int>(std::int64_t(t.height) * (band + 1) / bands);
-        for (const Command& cmd : im.commands) {
+        const int top = first_row + static_cast<int>(std::int64_t(rows) * band / bands);
+        const int bottom = first_row + static_cast<int>(std::int64_t(rows) * (band + 1) / bands);
+        for (const Command& cmd : commands) {
             switch (cmd.kind) {
                 case Command::clear: {
                     const int ya = std::max(cmd.rect.top, top), yb = std::min(cmd.rect.bottom, bottom);
-                    for (int y = ya; y < yb; ++y) {
-                        std::fill(t.pixels + static_cast<std::size_t>(y) * t.pitch + cmd.rect.left,
-                                  t.pixels + static_cast<std::size_t>(y) * t.pitch + cmd.rect.right,
-                                  cmd.color);
+                    const int xa = std::max(cmd.rect.left, part.left),
+                              xb = std::min(cmd.rect.right, part.right);
+                    for (int y = ya; y < yb && xa < xb; ++y) {
+                        std::fill(t.pixels + static_cast<std::size_t>(y) * t.pitch + xa,
+                                  t.pixels + static_cast<std::size_t>(y) * t.pitch + xb, cmd.color);
                     }
                     break;
                 }
                 case Command::triangle:
-                    im.run_triangle(cmd, t, top, bottom);
+                    run_triangle(cmd, t, top, bottom, part.left, part.right);
                     break;
                 case Command::line:
-                    im.run_line(cmd, t, top, bottom);
+                    run_line(cmd, t, top, bottom, part.left, part.right);
                     break;
             }
         }
     };
     pool.run(bands, job);
-    im.commands.clear();
-    im.triangles.clear();
-    im.lines.clear();
+}
+
+void Queue::flush() {
+    Impl& im = *impl_;
+    // The pixels are wanted (or the target changes): the next frame draws whole.
+    im.previous_valid = false;
+    im.run(target_, Rect{0, 0, target_.width, target_.height});
+    im.clear();
+}
+
+void Queue::forget_frame() {
+    impl_->previous_valid = false;
+}
+
+Rect Queue::flush_frame() {
+    Impl& im = *impl_;
+    const Target& t = target_;
+    const Rect whole{0, 0, t.width, t.height};
+    Rect changed = whole;
+    const bool comparable = im.previous_valid && im.previous_target.pixels == t.pixels &&
+                            im.previous_target.width == t.width && im.previous_target.height == t.height &&
+                            im.previous_target.pitch == t.pitch && begins_with_background(im, t) &&
+                            begins_with_background(im.previous, t);
+    if (comparable) {
+        // Index by index: where the commands differ, both may have touched their pixels; a
+        // longer list's tail is new or gone. Elsewhere every pixel sees the same commands.
+        changed = Rect{};
+        const std::size_t now = im.commands.size(), before = im.previous.commands.size();
+        for (std::size_t i = 0; i < std::max(now, before); ++i) {
+            const bool in_now = i < now, in_before = i < before;
+            if (in_now && in_before && same_command(im, im.commands[i], im.previous, im.previous.commands[i]))
+                continue;
+            if (in_now)
+                unite(changed, touched(im, im.commands[i]));
+            if (in_before)
+                unite(changed, touched(im.previous, im.previous.commands[i]));
+        }
+        changed = intersect(changed, whole);
+        if (changed.empty())
+            changed = Rect{};
+    }
+    if (comparable && !changed.empty()) {
+        // The pixels there before, to narrow the answer to what the drawing really changed
+        // (commands may differ and still draw the same pixels).
+        const int width = changed.right - changed.left;
+        im.before.resize(static_cast<std::size_t>(width) * (changed.bottom - changed.top));
+        for (int y = changed.top; y < changed.bottom; ++y)
+            std::copy_n(t.pixels + static_cast<std::size_t>(y) * t.pitch + changed.left, width,
+                        im.before.data() + static_cast<std::size_t>(y - changed.top) * width);
+        im.run(t, changed);
+        Rect differs;
+        for (int y = changed.top; y < changed.bottom; ++y) {
+            const std::uint32_t* now_row = t.pixels + static_cast<std::size_t>(y) * t.pitch + changed.left;
+            const std::uint32_t* old_row =
+                im.before.data() + static_cast<std::size_t>(y - changed.top) * width;
+            if (std::equal(now_row, now_row + width, old_row))
+                continue;
+            int first = 0, last = width - 1;
+            while (now_row[first] == old_row[first])
+                ++first;
+            while (now_row[last] == old_row[last])
+                --last;
+            unite(differs, Rect{changed.left + first, y, changed.left + last + 1, y + 1});
+        }
+        changed = differs;
+    } else if (!changed.empty()) {
+        im.run(t, changed);
+    }
+    // This frame's commands are kept (with the textures they read) to compare the next one with.
+    std::swap(static_cast<Recorded&>(im), im.previous);
+    im.clear();
+    im.previous_target = t;
+    im.previous_valid = true;
+    return changed;
 }
 
 void set_worker_threads(int count) {

@@ -42,6 +42,7 @@ struct Sampler {
     Address address_u = Address::wrap;
     Address address_v = Address::wrap;
     int coord_set = 0;  // which of the vertex's two coordinate pairs it reads
+    bool operator==(const Sampler&) const = default;
 };
 
 enum class Arg : std::uint8_t { diffuse, current, texture, tfactor, specular };
@@ -54,6 +55,7 @@ struct Stage {
     Op alpha_op = Op::disable;
     Arg alpha1 = Arg::texture;
     Arg alpha2 = Arg::current;
+    bool operator==(const Stage&) const = default;
 };
 
 enum class Factor : std::uint8_t {
@@ -85,8 +87,11 @@ enum class FogMode : std::uint8_t { exp, exp2, linear };
 
 struct Rect {
     int left = 0, top = 0, right = 0, bottom = 0;  // right and bottom exclusive
+    bool operator==(const Rect&) const = default;
+    bool empty() const { return left >= right || top >= bottom; }
 };
 
+// NOLINTNEXTLINE(readability-identifier-naming): the names of the defaulted comparison's loop
 struct State {
     Sampler sampler[2];
     Stage stage[2];
@@ -108,6 +113,7 @@ struct State {
     bool gouraud = true;     // false: the first vertex's colour for the whole triangle
     bool last_pixel = true;  // lines draw their end pixel
     Rect clip;               // pixels outside are never touched (viewport, target, scissor)
+    bool operator==(const State&) const = default;
 };
 
 // A vertex in screen space: pixel centres at integer coordinates.
@@ -116,6 +122,7 @@ struct Vertex {
     float color[4] = {255, 255, 255, 255};  // b, g, r, a in 0..255
     float uv[2][2] = {};
     float fog_depth = 0;  // the depth exponential fog reads (screen z or eye distance)
+    bool operator==(const Vertex&) const = default;
 };
 
 struct Compiled;  // a State with its span routines chosen
@@ -148,6 +155,15 @@ public:
 
     // Runs every pending command; afterwards the target's pixels are final.
     void flush();
+    // Runs the pending commands of a frame that ends here (the device's present) and answers the
+    // rectangle whose pixels may differ from the frame before (empty: none). When the frame
+    // before also ended here, on the same target, with nothing run or read in between (no
+    // flush), and both frames begin by covering the whole target (a background), only the rows
+    // where the two frames' commands differ are drawn: the other pixels would come out as they
+    // are. Otherwise every command runs and the answer is the whole target.
+    Rect flush_frame();
+    // Makes the next flush_frame draw every command (the target's pixels were changed outside).
+    void forget_frame();
     bool pending() const;
 
 private:

@@ -131,7 +131,7 @@ public:
         return true;
     }
 
-    bool present(HWND window, const FrameView& frame) override {
+    bool present(HWND window, const FrameView& frame, const RECT&) override {
         keep_frame(window, frame);
         return true;
     }

@@ -26,8 +26,9 @@ struct Native {
     SDL_Texture* texture = nullptr;
     int texture_width = 0;
     int texture_height = 0;
-    bool surface_refused = false;  // the window has no surface: its frames go through the renderer
-    bool surface_shown = false;    // a frame was shown through the surface
+    bool surface_refused = false;          // the window has no surface: its frames go through the renderer
+    bool surface_shown = false;            // a frame was shown through the surface
+    SDL_Surface* shown_surface = nullptr;  // the window surface the last whole frame went to
 };
 
 SDL_SystemCursor system_cursor_of(unsigned id) {
@@ -195,11 +196,11 @@ public:
         return true;
     }
 
-    bool present(HWND window, const FrameView& frame) override {
+    bool present(HWND window, const FrameView& frame, const RECT& area) override {
         Native* n = find(window);
         if (!n)
             return false;
-        if (!n->surface_refused && present_to_surface(*n, frame))
+        if (!n->surface_refused && present_to_surface(*n, frame, area))
             return true;
         if (!n->renderer) {
             n->renderer = SDL_CreateRenderer(n->window, -1, 0);
@@ -325,12 +326,32 @@ private:
     // The frame copied into the window's surface (stretched when the window's size differs, as
     // full screen does) and shown. False when the window has no surface; it is then never asked
     // again.
-    static bool present_to_surface(Native& n, const FrameView& frame) {
+    static bool present_to_surface(Native& n, const FrameView& frame, const RECT& area) {
         SDL_Surface* target = SDL_GetWindowSurface(n.window);
         if (!target) {
             n.surface_refused = true;
             return false;
         }
+        // A part only onto the surface that shows the frame before, at the frame's size.
+        SDL_Rect part{static_cast<int>(area.left), static_cast<int>(area.top),
+                      static_cast<int>(area.right - area.left), static_cast<int>(area.bottom - area.top)};
+        const bool whole = target != n.shown_surface || target->w != frame.width ||
+                           target->h != frame.height || !n.surface_shown ||
+                           (part.w == frame.width && part.h == frame.height);
+        if (!whole) {
+            SDL_Surface* source =
+                SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(frame.pixels), frame.width,
+                                                   frame.height, 32, frame.pitch, SDL_PIXELFORMAT_RGB888);
+            if (!source)
+                return false;
+            SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
+            SDL_Rect to = part;
+            const int copied = SDL_BlitSurface(source, &part, target, &to);
+            SDL_FreeSurface(source);
+            n.surface_shown = copied == 0 && SDL_UpdateWindowSurfaceRects(n.window, &part, 1) == 0;
+            return n.surface_shown;
+        }
+        n.shown_surface = target;
         SDL_Surface* source =
             SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(frame.pixels), frame.width,
                                                frame.height, 32, frame.pitch, SDL_PIXELFORMAT_RGB888);
