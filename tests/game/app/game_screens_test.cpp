@@ -181,6 +181,39 @@ TEST_F(GameScreens, PauseResumesOnReleaseOrSpaceAndBreakReports) {
     EXPECT_EQ(top_as<gui::GameBreakScreen>(), menu.get()) << "the handler closes it, not the screen";
 }
 
+// Single clicks as a player's mouse makes them reach the button: the move, press and release
+// between two frames, right after the pointer came over the button, and a second click at the
+// same place soon after the first (which the window reports as a double click).
+TEST_F(GameScreens, EverySingleClickOnAButtonIsAClick) {
+    auto menu = gui::create_game_break_screen(screens());
+    int clicks = 0;
+    menu->set_on_close(
+        [&](gui::GameBreakScreen::ButtonId id) { clicks += id == gui::GameBreakScreen::kContinue; });
+    controller().push_modal_screen(menu);
+    steps(20);
+    const ostra::lark::Point at = menu->continue_button().get_absolute_position();
+    const std::string x = std::to_string(at.x + 20), y = std::to_string(at.y + 10);
+    const std::string here = x + " " + y;
+    const struct {
+        const char* what;
+        std::string script;
+        int clicks;
+    } cases[] = {
+        {"a click with frames between its events", "click " + here + "\nsteps 2\n", 1},
+        {"a click between two frames", "move 10 10\nsteps 2\nclick " + here + " 0\nsteps 2\n", 1},
+        {"a press on the button just hovered",
+         "move 10 10\nsteps 2\nmove " + here + "\nclick " + here + " 0\n", 1},
+        {"two quick clicks at one place", "click " + here + " 0\nclick " + here + " 0\nsteps 2\n", 2},
+        {"three quick clicks at one place",
+         "click " + here + " 0\nclick " + here + " 0\nclick " + here + " 0\n", 3},
+    };
+    for (const auto& c : cases) {
+        clicks = 0;
+        run("steps 30\n" + c.script + "steps 30\n");  // apart from the case before
+        EXPECT_EQ(clicks, c.clicks) << c.what;
+    }
+}
+
 TEST_F(GameScreens, PlayerDialogs) {
     core::ProfilesStore& store = session().profiles();
     for (const char* name : {"Amy", "Ben"})
