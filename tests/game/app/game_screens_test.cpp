@@ -11,6 +11,7 @@
 #include "engine/resources/LoadingManager.h"
 #include "framework/gui/buttons.h"
 #include "framework/gui/edit_box.h"
+#include "framework/gui/gui_utils.h"
 #include "framework/gui/list_box.h"
 #include "framework/gui/slide_bar.h"
 #include "framework/gui/tooltip.h"
@@ -100,6 +101,31 @@ TEST_F(GameScreens, FadeRampsOnDrawnFramesAndDimsModalSnapshots) {
     steps(1);
     EXPECT_FALSE(plain_screen->has_snapshot());
     EXPECT_TRUE(plain_screen->has_covering_control());
+}
+
+// While a modal screen is on top, everything beneath it is veiled in black at half strength;
+// the veil goes with the modal screen.
+TEST_F(GameScreens, AModalScreenOnTopDimsTheScreensBeneath) {
+    const auto pixel = [this](int x, int y) {
+        Lark::MemoryImage frame;
+        frame.Create(800, 600);
+        ostra::lark::capture_screen(frame, *app_->GetWidgetManager(), 800, 600);
+        return frame.GetBits()[y * 800 + x];
+    };
+    steps(30);
+    const std::uint32_t bright = pixel(5, 300);
+    auto menu = gui::create_game_break_screen(screens());
+    menu->set_on_close([this](gui::GameBreakScreen::ButtonId) { screens().close_top(); });
+    controller().push_modal_screen(menu);
+    steps(30);
+    const std::uint32_t veiled = pixel(5, 300);
+    for (int shift : {0, 8, 16}) {
+        const int plain = static_cast<int>((bright >> shift) & 0xFF);
+        EXPECT_NEAR(static_cast<int>((veiled >> shift) & 0xFF), plain / 2, 2) << shift;
+    }
+    menu->report(gui::GameBreakScreen::kContinue);
+    steps(30);
+    EXPECT_EQ(pixel(5, 300), bright);
 }
 
 TEST_F(GameScreens, MessageBoxKindsAndAnswers) {
