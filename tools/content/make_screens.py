@@ -1021,11 +1021,10 @@ def build_expedition_dialogs(s):
     s.button(root + "/no", 300, 336, "Not now")
     s.button(root + "/ok", 200, 336, "OK")
 
-    for root, caption, text in (("expedition-complete", "Expedition complete",
-                                 "You found what you were looking for!"),
-                                ("expedition-failed", "Expedition failed",
-                                 "Time ran out before you found everything.")):
-        s.dialog(root, 420, 240, caption)
+    # the result dialogs draw no caption: no title bar
+    for root, text in (("expedition-complete", "You found what you were looking for!"),
+                       ("expedition-failed", "Time ran out before you found everything.")):
+        s.dialog(root, 420, 240)
         s.lang(root + "/image", position=pair(40, 50), path="images/screens/expedition_%expedition-id%")
         s.label(root + "/text", 140, 70, w=250, h=90)
         s.text(root, label=text)
