@@ -176,7 +176,17 @@ EventHandled BasicButton::handle_event(const events::Event& event) {
     } else if (dynamic_cast<const OpenEventA*>(&event)) {
         if (!taken && hit_test(cursor->position())) {
             result.set(true);
+            const bool opens = static_cast<bool>(data_->on_open);
             on_open();
+            if (!alive.is_alive())
+                return result;
+            // The window reports a second press soon after the first at the same place as a
+            // double click, which carries no press of its own: a button without a double-click
+            // handler takes it as a press, so that a player's quick second click is a click.
+            if (!opens && !data_->selected) {
+                data_->selected = true;
+                on_selected();
+            }
         }
     }
     return result;

@@ -1,5 +1,7 @@
 #include "framework/gui/screen_control.h"
 
+#include <boost/make_shared.hpp>
+
 #include "base/pak/PakInterface.h"
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/Image.h"
@@ -19,6 +21,32 @@ ScreenControl::FaderFactory& default_fader_factory() {
     static ScreenControl::FaderFactory factory;
     return factory;
 }
+
+// The default dimming of the screens beneath a modal one: the widgets below the modal screen's
+// root are drawn as they are, then the whole window is veiled in black at half strength before
+// the modal screen draws over it.
+class BlackVeil : public Lark::WidgetsFaderEffect {
+public:
+    static constexpr int kVeilAlpha = 128;
+
+    void Update(float) override {}
+    void Arm() override { active_ = true; }
+    bool IsActive() override { return active_; }
+    void DrawVeil(Lark::Graphics* g) override {
+        active_ = false;
+        Lark::Image* window = g->GetDestImage();
+        if (!window)
+            return;
+        g->TranslateF(-g->GetTransX(), -g->GetTransY());
+        g->ClearClipRect();
+        g->SetColor(Lark::Color(0, 0, 0, kVeilAlpha));
+        g->FillRect(0, 0, window->GetWidth(), window->GetHeight());
+    }
+    void DrawOffscreen(Lark::WidgetContainer* container, Lark::Graphics* g) override { container->Draw(g); }
+
+private:
+    bool active_ = false;
+};
 
 ScreenControl::HeatmapSender& heatmap_sender() {
     static ScreenControl::HeatmapSender sender;
@@ -176,7 +204,7 @@ boost::shared_ptr<Lark::WidgetsFaderEffect> ScreenControl::make_fader_effect() {
         return impl_->fader_factory();
     if (default_fader_factory())
         return default_fader_factory()();
-    return {};
+    return boost::make_shared<BlackVeil>();
 }
 
 void ScreenControl::set_default_fader_factory(const FaderFactory& factory) {

@@ -44,8 +44,8 @@ public:
     void on_shown() override;
     void on_hidden() override;
     void on_cursor_move(int x, int y) override;
-    // The dimming effect: this control's factory's, else the default factory's (the application
-    // installs its black veil there); none leaves the tree undimmed.
+    // The dimming effect: this control's factory's, else the default factory's, else a veil of
+    // black at half strength over everything drawn before this control.
     virtual boost::shared_ptr<Lark::WidgetsFaderEffect> make_fader_effect();
 
     void set_skin_path(const std::string& path);

@@ -102,12 +102,21 @@ int run_script(GameApp& app, std::istream& script, std::ostream& out) {
             for (int i = 0; i < count && !app.IsShuttingDown(); ++i)
                 scripted_step(app);
         } else if (command == "click") {
-            int x = 0, y = 0;
+            // "click X Y" moves there, presses and releases, a step after each; "click X Y N"
+            // runs N steps after each instead (0: the move, press and release reach the
+            // window between two frames, as a quick click of a player's mouse does).
+            int x = 0, y = 0, gap = 1;
             words >> x >> y;
+            if (!(words >> gap))
+                gap = 1;
+            const auto pause = [&app, gap] {
+                for (int i = 0; i < gap && !app.IsShuttingDown(); ++i)
+                    scripted_step(app);
+            };
             platform::headless::mouse_move(window, x, y);
-            scripted_step(app);
+            pause();
             platform::headless::mouse_down(window, platform::headless::Button::left, x, y);
-            scripted_step(app);
+            pause();
             platform::headless::mouse_up(window, platform::headless::Button::left, x, y);
             scripted_step(app);
         } else if (command == "move") {

@@ -67,6 +67,10 @@ bool MovableTextRenderer::is_idle() const {
     return impl_->messages.empty();
 }
 
+void MovableTextRenderer::clear() {
+    impl_->messages.clear();
+}
+
 void MovableTextRenderer::Impl::add(const std::wstring& text, boost::shared_ptr<Lark::Font> font,
                                     const Lark::Color& color, const std::string& sound, SceneIntPoint start,
                                     SceneIntPoint end) {

@@ -28,6 +28,8 @@ public:
     // Adds the control part to the parent so the widget tree draws the messages too.
     void attach_to_parent();
     bool is_idle() const;
+    // Drops every queued message (a screen that shows one message at a time replaces the last).
+    void clear();
 
     void show_text(const std::wstring& text, SceneIntPoint start, SceneIntPoint end);
     void show_message_at(const std::string& path, SceneIntPoint start, SceneIntPoint end);

@@ -58,6 +58,9 @@ struct ActiveItemsScreen::Impl {
     std::vector<std::pair<std::string, std::unique_ptr<ostra::lark::ImageSpot>>> icons;
     std::vector<ostra::lark::Point> billet_positions;
     std::vector<std::unique_ptr<ostra::lark::StringSpot>> prices;
+    // Under each item on sale: its name, and its price tag, which buys it as the picture does.
+    std::vector<std::unique_ptr<ostra::lark::StringSpot>> names;
+    std::vector<std::unique_ptr<ostra::lark::BasicButton>> price_tags;
     std::unique_ptr<ostra::lark::FakeDrawingControl> overlay;
     boost::shared_ptr<Lark::Image> billet;
     std::unique_ptr<ostra::lark::ImagePushButton> menu;
@@ -84,6 +87,8 @@ struct ActiveItemsScreen::Impl {
         item_buttons.clear();
         billet_positions.clear();
         prices.clear();
+        names.clear();
+        price_tags.clear();
         const core::ExpeditionDescriptor& descriptor = current();
         const std::string& exp = descriptor.descriptor_id();
         for (unsigned i = 0; i < descriptor.n_active_items(); ++i) {
@@ -103,8 +108,9 @@ struct ActiveItemsScreen::Impl {
             button->set_position({corner.x, corner.y});
             button->set_on_click([this, id] { buy_item(id); });
             item_buttons.emplace_back(id, std::move(button));
-            billet_positions.push_back(
-                detail::skin_position(active_items_at("/price-billet-positions/" + exp + "/" + id), true));
+            const ostra::lark::Point billet_at =
+                detail::skin_position(active_items_at("/price-billet-positions/" + exp + "/" + id), true);
+            billet_positions.push_back(billet_at);
             auto price = std::make_unique<ostra::lark::StringSpot>();
             if (auto font = detail::skin_font(active_items_at("/item-price")))
                 price->set_font(font);
@@ -112,7 +118,9 @@ struct ActiveItemsScreen::Impl {
             detail::set_fitted_text(*price, detail::decimal(item.price));
             price->set_position(
                 detail::skin_position(active_items_at("/price-positions/" + exp + "/" + id), true));
+            add_price_tag(id, billet_at, *price);
             prices.push_back(std::move(price));
+            add_name(id, detail::skin_position(active_items_at("/name-positions/" + exp + "/" + id), true));
         }
         // Made last, the overlay lies above the item buttons.
         overlay.reset();
@@ -122,12 +130,42 @@ struct ActiveItemsScreen::Impl {
         overlay->set_dimensions(root().get_dimensions());
     }
 
+    // The billet (or, without one, the price itself) takes the clicks that buy the item.
+    void add_price_tag(const std::string& id, const ostra::lark::Point& billet_at,
+                       const ostra::lark::StringSpot& price) {
+        auto tag = std::make_unique<ostra::lark::BasicButton>(&root(), std::string(),
+                                                              ostra::lark::kLangPropertyManagerId);
+        if (billet) {
+            tag->set_position(billet_at);
+            tag->set_dimensions({billet->GetWidth(), billet->GetHeight()});
+        } else {
+            tag->set_position(price.position());
+            tag->set_dimensions(price.get_text_size());
+        }
+        tag->set_on_click([this, id] { buy_item(id); });
+        price_tags.push_back(std::move(tag));
+    }
+
+    // The item's name, centred under its price tag.
+    void add_name(const std::string& id, const ostra::lark::Point& top_centre) {
+        auto name = std::make_unique<ostra::lark::StringSpot>();
+        if (auto font = detail::skin_font(active_items_at("/item-name")))
+            name->set_font(font);
+        name->set_color(detail::skin_color(active_items_at("/item-name")));
+        detail::set_fitted_text(*name, detail::skin_text("root/expedition/toolbar/" + id));
+        name->set_position(top_centre);
+        name->set_centered();
+        names.push_back(std::move(name));
+    }
+
     void draw_prices(Lark::Graphics& g) {
         if (billet)
             for (const ostra::lark::Point& p : billet_positions)
                 g.DrawImage(billet.get(), p.x, p.y);
         for (const auto& price : prices)
             price->draw(&g);
+        for (const auto& name : names)
+            name->draw(&g);
         messages->draw(g);
     }
 
@@ -176,7 +214,8 @@ struct ActiveItemsScreen::Impl {
     }
 
     void buy_item(const std::string& id) {
-        switch (buy_active_item(session, id)) {
+        const ActiveItemPurchase outcome = buy_active_item(session, id);
+        switch (outcome) {
             case ActiveItemPurchase::no_money:
                 if (context.make_message_box)
                     context.push_modal(context.make_message_box("root/no-money-to-buy-item", 1,
@@ -184,10 +223,13 @@ struct ActiveItemsScreen::Impl {
                                                                 [this](int) { context.close_top(); }));
                 return;
             case ActiveItemPurchase::riddle_item:
-                messages->show_message("root/game/messages/active-item-bought");
-                break;
             case ActiveItemPurchase::dummy_item:
-                messages->show_message("root/game/messages/dummy-item-bought");
+                // The message of the latest purchase replaces one still on show: both fly to
+                // the same place and would be drawn over each other.
+                messages->clear();
+                messages->show_message(outcome == ActiveItemPurchase::riddle_item
+                                           ? "root/game/messages/active-item-bought"
+                                           : "root/game/messages/dummy-item-bought");
                 break;
         }
         refresh = true;

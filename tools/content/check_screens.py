@@ -22,6 +22,7 @@ character with its rectangle). The check fails on
 - a customer (whom the player must click) mostly outside the window;
 - a tooltip without its frame or with a frame without borders, a text over a balloon that
   crosses its frame;
+- two texts drawn over each other, or one text drawn twice less than a line apart;
 - an "expect" line of the tour that the screenshot before it does not meet: "expect text REGEX"
   (a whole text drawn matches), "expect control NAME" (a control of that class is drawn),
   "expect tooltip" (a tooltip is shown), "expect no text REGEX" (no text drawn matches).
@@ -157,6 +158,21 @@ def control_faults(entry, texts):
     return faults
 
 
+def grown(r, by):
+    return (r[0] - by, r[1] - by, r[2] + 2 * by, r[3] + 2 * by)
+
+
+def texts_collide(first, second):
+    """Two texts drawn over each other (their glyphs, less the antialiasing, meet), or one text
+    drawn twice less than a line apart (their shadows and outlines run into each other)."""
+    a, b = first["ink"], second["ink"]
+    if area(overlap(grown(a, -SLACK), grown(b, -SLACK))):
+        return "drawn over each other"
+    if first["text"] == second["text"] and area(overlap(grown(a, max(a[3], b[3]) // 2), b)):
+        return "the same text drawn twice, one over the other"
+    return None
+
+
 def layout_faults(entries):
     """The faults of one screenshot's layout, each a line naming what and where."""
     texts = [e for e in entries if e["kind"] == "text"]
@@ -168,6 +184,22 @@ def layout_faults(entries):
                 faults.append("controls %r at %s and %r at %s overlap" % (
                     first["text"] or first["name"], tuple(first["ink"]),
                     second["text"] or second["name"], tuple(second["ink"])))
+    # Texts of one screen (a screen's root control opens its part of the layout): a dialog's
+    # panel hides the texts of the screens beneath it.
+    screen, drawn = 0, []
+    for entry in entries:
+        if entry["kind"] == "control" and entry["name"] == "ScreenControl":
+            screen += 1
+        elif entry["kind"] == "text" and entry["text"].strip() and area(entry["ink"]):
+            drawn.append((screen, entry))
+    for n, (screen, first) in enumerate(drawn):
+        for other, second in drawn[n + 1:]:
+            if other != screen:
+                continue
+            fault = texts_collide(first, second)
+            if fault:
+                faults.append("texts %r at %s and %r at %s: %s" % (
+                    first["text"], tuple(first["ink"]), second["text"], tuple(second["ink"]), fault))
     for n, text in enumerate(entries):
         # a text over a framed tooltip (the last one drawn under it) keeps within its frame
         if text["kind"] != "text" or not text["text"].strip():

@@ -974,12 +974,14 @@ def build_expedition_dialogs(s):
     s.label(root + "/item-price", 0, 0, font="numbers", tone="brown_dark")
     s.lang(root + "/item-button", dimensions=pair(72, 72))
     s.label(root + "/riddle", 0, 0, w=300, h=40)
-    s.common_el(root + "/riddle-complete", s.picture("data/images/screens/riddle_done",
-                                                     lambda: riddle_mark(True)))
-    s.common_el(root + "/riddle-not-complete", s.picture("data/images/screens/riddle_open",
-                                                         lambda: riddle_mark(False)))
+    s.label(root + "/item-name", 0, 0, tone="brown_dark")
+    # the riddles' status marks are state pictures: the language skin's
+    s.lang(root + "/riddle-complete", s.picture("data/images/screens/riddle_done",
+                                                lambda: riddle_mark(True)))
+    s.lang(root + "/riddle-not-complete", s.picture("data/images/screens/riddle_open",
+                                                    lambda: riddle_mark(False)))
     for n in range(6):
-        s.common_el("%s/riddle-slots/slot-%d" % (root, n), position=pair(450, 110 + n * 60))
+        s.common_el("%s/riddle-slots/slot-%d" % (root, n), position=pair(450, 102 + n * 60))
         s.common_el("%s/riddle-status-slots/slot-%d" % (root, n), position=pair(410, 110 + n * 60))
         s.common_el("%s/active-item-slots/slot-%d" % (root, n), position=pair(60 + n * 56, 460))
     for exp in expeditions:
@@ -990,6 +992,9 @@ def build_expedition_dialogs(s):
                         position=pair(x - 36, y + 44))
             s.common_el("%s/price-positions/%s/%s" % (root, exp["id"], item_id),
                         position=pair(x - 24, y + 50))
+            # the name, centred under the price tag
+            s.common_el("%s/name-positions/%s/%s" % (root, exp["id"], item_id),
+                        position=pair(x, y + 78))
             if riddle:
                 question, answer = RIDDLES[riddle]
                 s.text("%s/riddles/%s" % (root, riddle), guessed=answer,
@@ -1017,11 +1022,10 @@ def build_expedition_dialogs(s):
     s.button(root + "/no", 300, 336, "Not now")
     s.button(root + "/ok", 200, 336, "OK")
 
-    for root, caption, text in (("expedition-complete", "Expedition complete",
-                                 "You found what you were looking for!"),
-                                ("expedition-failed", "Expedition failed",
-                                 "Time ran out before you found everything.")):
-        s.dialog(root, 420, 240, caption)
+    # the result dialogs draw no caption: no title bar
+    for root, text in (("expedition-complete", "You found what you were looking for!"),
+                       ("expedition-failed", "Time ran out before you found everything.")):
+        s.dialog(root, 420, 240)
         s.lang(root + "/image", position=pair(40, 50), path="images/screens/expedition_%expedition-id%")
         s.label(root + "/text", 140, 70, w=250, h=90)
         s.text(root, label=text)
@@ -1061,15 +1065,17 @@ def build_level_interface(s):
     s.common_el(messages, inertia_k="0.8", accel_k="0.08", viewing_time="1.5")
     s.common_el(messages + "/default", color=colour("brown_dark"))
     s.common_el(messages + "/smile", font="smile", n_smiles=1, color=colour("amber_dark"))
-    for name, text in (("customer-pick-item-satisfied", "Thank you!"),
-                       ("respect-increase", "Respect grows!"),
-                       ("respect-not-changed", "A steady day."),
-                       ("respect-decrease", "Respect falls..."),
-                       ("active-item-bought", "Bought for the expedition"),
-                       ("dummy-item-bought", "Bought - is it any use?")):
+    # the purchases of the active-items screen rise in the free lower part of its items' panel
+    for name, text, start, end in (
+            ("customer-pick-item-satisfied", "Thank you!", (400, 320), (400, 200)),
+            ("respect-increase", "Respect grows!", (400, 320), (400, 200)),
+            ("respect-not-changed", "A steady day.", (400, 320), (400, 200)),
+            ("respect-decrease", "Respect falls...", (400, 320), (400, 200)),
+            ("active-item-bought", "Bought for the expedition", (200, 400), (200, 340)),
+            ("dummy-item-bought", "Bought - is it any use?", (200, 400), (200, 340))):
         s.common_el("%s/%s" % (messages, name), font="caption", color=colour("amber_dark"))
-        s.common_el("%s/%s/start" % (messages, name), position=pair(400, 320))
-        s.common_el("%s/%s/end" % (messages, name), position=pair(400, 200))
+        s.common_el("%s/%s/start" % (messages, name), position=pair(*start))
+        s.common_el("%s/%s/end" % (messages, name), position=pair(*end))
         s.text("%s/%s" % (messages, name), text)
     for n in range(2, 7):
         name = "click-combination-length%d" % n

@@ -11,6 +11,7 @@
 #include "engine/resources/LoadingManager.h"
 #include "framework/gui/buttons.h"
 #include "framework/gui/edit_box.h"
+#include "framework/gui/gui_utils.h"
 #include "framework/gui/list_box.h"
 #include "framework/gui/slide_bar.h"
 #include "framework/gui/tooltip.h"
@@ -102,6 +103,31 @@ TEST_F(GameScreens, FadeRampsOnDrawnFramesAndDimsModalSnapshots) {
     EXPECT_TRUE(plain_screen->has_covering_control());
 }
 
+// While a modal screen is on top, everything beneath it is veiled in black at half strength;
+// the veil goes with the modal screen.
+TEST_F(GameScreens, AModalScreenOnTopDimsTheScreensBeneath) {
+    const auto pixel = [this](int x, int y) {
+        Lark::MemoryImage frame;
+        frame.Create(800, 600);
+        ostra::lark::capture_screen(frame, *app_->GetWidgetManager(), 800, 600);
+        return frame.GetBits()[y * 800 + x];
+    };
+    steps(30);
+    const std::uint32_t bright = pixel(5, 300);
+    auto menu = gui::create_game_break_screen(screens());
+    menu->set_on_close([this](gui::GameBreakScreen::ButtonId) { screens().close_top(); });
+    controller().push_modal_screen(menu);
+    steps(30);
+    const std::uint32_t veiled = pixel(5, 300);
+    for (int shift : {0, 8, 16}) {
+        const int plain = static_cast<int>((bright >> shift) & 0xFF);
+        EXPECT_NEAR(static_cast<int>((veiled >> shift) & 0xFF), plain / 2, 2) << shift;
+    }
+    menu->report(gui::GameBreakScreen::kContinue);
+    steps(30);
+    EXPECT_EQ(pixel(5, 300), bright);
+}
+
 TEST_F(GameScreens, MessageBoxKindsAndAnswers) {
     const struct {
         unsigned kind;
@@ -179,6 +205,39 @@ TEST_F(GameScreens, PauseResumesOnReleaseOrSpaceAndBreakReports) {
     menu->report(gui::GameBreakScreen::kOptions);
     EXPECT_EQ(reports, (std::vector<int>{1, 0, 2})) << "Escape continues, Enter does nothing";
     EXPECT_EQ(top_as<gui::GameBreakScreen>(), menu.get()) << "the handler closes it, not the screen";
+}
+
+// Single clicks as a player's mouse makes them reach the button: the move, press and release
+// between two frames, right after the pointer came over the button, and a second click at the
+// same place soon after the first (which the window reports as a double click).
+TEST_F(GameScreens, EverySingleClickOnAButtonIsAClick) {
+    auto menu = gui::create_game_break_screen(screens());
+    int clicks = 0;
+    menu->set_on_close(
+        [&](gui::GameBreakScreen::ButtonId id) { clicks += id == gui::GameBreakScreen::kContinue; });
+    controller().push_modal_screen(menu);
+    steps(20);
+    const ostra::lark::Point at = menu->continue_button().get_absolute_position();
+    const std::string x = std::to_string(at.x + 20), y = std::to_string(at.y + 10);
+    const std::string here = x + " " + y;
+    const struct {
+        const char* what;
+        std::string script;
+        int clicks;
+    } cases[] = {
+        {"a click with frames between its events", "click " + here + "\nsteps 2\n", 1},
+        {"a click between two frames", "move 10 10\nsteps 2\nclick " + here + " 0\nsteps 2\n", 1},
+        {"a press on the button just hovered",
+         "move 10 10\nsteps 2\nmove " + here + "\nclick " + here + " 0\n", 1},
+        {"two quick clicks at one place", "click " + here + " 0\nclick " + here + " 0\nsteps 2\n", 2},
+        {"three quick clicks at one place",
+         "click " + here + " 0\nclick " + here + " 0\nclick " + here + " 0\n", 3},
+    };
+    for (const auto& c : cases) {
+        clicks = 0;
+        run("steps 30\n" + c.script + "steps 30\n");  // apart from the case before
+        EXPECT_EQ(clicks, c.clicks) << c.what;
+    }
 }
 
 TEST_F(GameScreens, PlayerDialogs) {
