@@ -1120,8 +1120,8 @@ TUTORIAL_HINTS = [
      "A customer comes in! Click the customer, then a free place at the counter; once "
      "there, click the button at their place to send the seller for the order."),
     ("order-activated", (200, 400), True, False,
-     "The order! Click the goods it asks for on the shelf: your staff bring them to the "
-     "customer before their patience runs out."),
+     "The order! Click the goods it asks for: an assistant fetches them. Then click the "
+     "order's balloon to hand them over before the customer's patience runs out."),
     ("customer-make-payment", (190, 340), True, True,
      "The customer has paid. Click the coins at the counter and the seller collects them; "
      "a happy customer pays more."),
