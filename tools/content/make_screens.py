@@ -736,8 +736,9 @@ def build_balloons(s):
     framed(s, "customer-request-balloon", 64, 48, face="white")
     framed(s, "assistant-items-balloon", 64, 48, face="white")
     s.lang("assistant-items-balloon", tail_offset=12)
-    # system balloons: a short notice at a place on the screen
-    s.lang("system-balloons/new-bonuses-available", position=pair(560, 470), lifetime=6, delay=0)
+    # system balloons: a short notice at a place on the screen; the new upgrades' notice stands
+    # above the shop's bottom buttons, clear of the shop's first hint on the right
+    s.lang("system-balloons/new-bonuses-available", position=pair(330, 530), lifetime=6, delay=0)
     s.text("system-balloons/new-bonuses-available", "New upgrades for your shop!")
     # the expedition's notices: the hint reminder, a full toolbar, and what each clicked item
     # needs (the expeditions' help ids); they point at the scene above the panel
