@@ -11,14 +11,15 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "platform/driver_choice.h"
 #include "platform/present.h"
 #include "platform/window.h"
 #include "platform/window/driver.h"
+#include "tests/support/sdl_backend.h"
 #include "xtest_input.h"
 
 extern char** environ;
@@ -46,11 +47,6 @@ bool exists(const std::string& path) {
 class RealWindow : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (platform::detail::window_driver_made() &&
-            std::string(platform::detail::window_driver().name()) != "sdl") {
-            GTEST_SKIP() << "this process already chose the headless window driver; run the test on its own "
-                            "(ctest runs every test in a process of its own)";
-        }
         for (int number = 90 + getpid() % 50; number < 250 && server_ == 0; number += 7) {
             const std::string display = ":" + std::to_string(number);
             if (exists("/tmp/.X11-unix/X" + std::to_string(number)) ||
@@ -89,11 +85,12 @@ protected:
         if (!xtest::has_xtest(x_)) {
             GTEST_SKIP() << "the X server has no XTest extension";
         }
-        setenv("SDL_VIDEODRIVER", "x11", 1);
-        ASSERT_TRUE(platform::set_backend(platform::Backend::sdl)) << "the back-end was already in use";
+        sdl_.emplace();
+        ASSERT_TRUE(sdl_->chosen()) << "the back-end was already in use";
     }
 
     void TearDown() override {
+        sdl_.reset();  // SDL lets go of the display before the server goes
         xtest::close(x_);
         if (server_ != 0) {
             kill(server_, SIGTERM);
@@ -128,6 +125,7 @@ protected:
 
     xtest::Connection* x_ = nullptr;
     pid_t server_ = 0;
+    std::optional<test_support::SdlBackend> sdl_;
 };
 
 TEST_F(RealWindow, AnXEventArrivesAsAMessageAndTheClientSizeIsTheOneAsked) {
