@@ -180,6 +180,19 @@ function(varnwick_test_code_options target)
   endif()
 endfunction()
 
+# The programs of a folder (their own sources, not the libraries they link) compiled as test code
+# is: the sanitizer builds only build the benchmarks, to keep them building, and the fuzz targets'
+# replays do little besides calling the readers.
+function(varnwick_folder_as_test_code dir)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "EXECUTABLE" OR type STREQUAL "OBJECT_LIBRARY")
+      varnwick_test_code_options(${target})
+    endif()
+  endforeach()
+endfunction()
+
 # The test programs' shared entry point (tests/support/test_main.cpp), built once.
 function(varnwick_test_main)
   if(TARGET varnwick_test_main)
