@@ -102,7 +102,7 @@ public:
     // the program did instead) when it does not.
     bool find_window() {
         test_support::ProgramProgress progress(pid_, kBudget);
-        while (display_ && (window_ = shown_window()) == 0)
+        while (display_ && (window_ = shown_window_()) == 0)
             if (!progress.wait_a_moment()) {
                 why_ = progress.why();
                 return false;
@@ -112,6 +112,9 @@ public:
     // Plays an input line and waits the steps it takes.
     bool play(const ScriptLine& line) {
         bool done = true;
+        // The program makes its window anew when it changes the screen mode: the one shown now.
+        if (const Window shown = shown_window_())
+            window_ = shown;
         const std::string window = std::to_string(window_);
         if (line.kind == ScriptLine::click) {
             // "--sync" waits for the pointer's motion, and a move to where it already is brings
@@ -136,14 +139,14 @@ public:
         test_support::ProgramProgress progress(pid_, kBudget);
         for (;;) {
             // Each poll turns only the pixels alike() compares; the picture kept is read whole.
-            if (alike(grab(false), expected)) {
-                Picture shown = grab(true);
+            if (alike(grab_(false), expected)) {
+                Picture shown = grab_(true);
                 if (alike(shown, expected))
                     return shown;
             }
             if (!progress.wait_a_moment()) {
                 why_ = progress.why();
-                return grab(true);
+                return grab_(true);
             }
         }
     }
@@ -156,7 +159,7 @@ private:
     static constexpr double kBudget = 60;
 
     // The program's top-level window (its _NET_WM_PID) once it is mapped; 0 before.
-    Window shown_window() {
+    Window shown_window_() {
         const Atom pid_atom = XInternAtom(display_, "_NET_WM_PID", True);
         Window root = 0, parent = 0;
         Window* children = nullptr;
@@ -187,9 +190,11 @@ private:
         return found;
     }
     // The window's picture as the X server holds it: every pixel, or only those of alike()'s grid.
-    Picture grab(bool whole) {
+    Picture grab_(bool whole) {
         Picture picture;
         XWindowAttributes attributes{};
+        if (const Window shown = shown_window_())
+            window_ = shown;
         if (!XGetWindowAttributes(display_, window_, &attributes))
             return picture;
         XImage* image =
