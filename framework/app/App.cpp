@@ -333,8 +333,10 @@ App::~App() {
         grm->stop();
     }
     set_property_manager_selecter(boost::shared_ptr<PropertyManagerSelecter>());
-    // The language texts go with the application and are not made again afterwards.
+    // The language texts go with the application and are not made again afterwards; so do its
+    // folders and language.
     LanguageText::destroy_registry();
+    forget_paths();
 }
 
 void App::install_hooks() {

@@ -68,6 +68,17 @@ std::string product_path() {
     return p.product;
 }
 
+void forget_paths() {
+    Paths& p = paths();
+    std::lock_guard<std::mutex> hold(p.lock);
+    p.fixed = false;
+    p.process.clear();
+    p.user.clear();
+    p.product.clear();
+    p.suffix.clear();
+    p.language.clear();
+}
+
 void set_skin_language(const std::string& language) {
     Paths& p = paths();
     std::lock_guard<std::mutex> hold(p.lock);
