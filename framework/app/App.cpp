@@ -333,10 +333,8 @@ App::~App() {
         grm->stop();
     }
     set_property_manager_selecter(boost::shared_ptr<PropertyManagerSelecter>());
-    // The language texts go with the application and are not made again afterwards; so do its
-    // folders and language.
+    // The language texts go with the application and are not made again afterwards.
     LanguageText::destroy_registry();
-    forget_paths();
 }
 
 void App::install_hooks() {

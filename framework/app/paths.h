@@ -19,8 +19,8 @@ void set_product_folder(const std::string& suffix);
 std::string user_path(const std::string& relative);
 // The per-user product path ("" when none), ending in "/".
 std::string product_path();
-// Forgets the fixed paths, the suffix and the skin language: an application's end, so that the
-// next application of the process fixes them afresh.
+// Forgets the fixed paths, the suffix and the skin language, so that the next application of the
+// process (each test's own) fixes them afresh.
 void forget_paths();
 
 // The skin language that localised paths use.
