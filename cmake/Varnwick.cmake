@@ -117,6 +117,33 @@ function(varnwick_glob_recurse out)
   set(${out} ${sources} PARENT_SCOPE)
 endfunction()
 
+# The libraries of the game's rules, screens and controls, and of the application layers around
+# them, are compiled without optimisation in the test build (the sanitizers stay on): they decide
+# what happens rather than move pixels, bytes or samples, so the tests spend little time in them,
+# while their compiling at -O1 under the sanitizers costs about twice as long. The libraries that
+# decode, parse and draw keep -O1, or the tests running through them would take longer.
+set(VARNWICK_TEST_PLAIN_DIRS
+  engine/app
+  engine/widgets
+  framework/app
+  framework/gui
+  framework/net
+  framework/property_wnd
+  game
+)
+function(varnwick_plain_code_options target)
+  if(NOT CMAKE_BUILD_TYPE STREQUAL "test")
+    return()
+  endif()
+  file(RELATIVE_PATH dir ${VARNWICK_ROOT} ${CMAKE_CURRENT_SOURCE_DIR})
+  foreach(plain IN LISTS VARNWICK_TEST_PLAIN_DIRS)
+    if(dir STREQUAL plain OR dir MATCHES "^${plain}/")
+      target_compile_options(${target} PRIVATE -O0)
+      return()
+    endif()
+  endforeach()
+endfunction()
+
 # Whether a source folder is part of this build (VARNWICK_ONLY narrows it).
 function(varnwick_wanted dir out)
   if(VARNWICK_ONLY STREQUAL "")
@@ -143,6 +170,7 @@ function(varnwick_library name)
   if(sources OR ARG_EXTRA)
     add_library(${name} STATIC ${sources} ${ARG_EXTRA})
     set(scope PUBLIC)
+    varnwick_plain_code_options(${name})
   else()
     # Headers only so far.
     add_library(${name} INTERFACE)
@@ -179,6 +207,19 @@ function(varnwick_test_code_options target)
   if(CMAKE_BUILD_TYPE STREQUAL "test" OR CMAKE_BUILD_TYPE STREQUAL "tsan")
     target_compile_options(${target} PRIVATE -O0 -g0)
   endif()
+endfunction()
+
+# The programs of a folder (their own sources, not the libraries they link) compiled as test code
+# is: the sanitizer builds only build the benchmarks, to keep them building, and the fuzz targets'
+# replays do little besides calling the readers.
+function(varnwick_folder_as_test_code dir)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "EXECUTABLE" OR type STREQUAL "OBJECT_LIBRARY")
+      varnwick_test_code_options(${target})
+    endif()
+  endforeach()
 endfunction()
 
 # The test programs' shared entry point (tests/support/test_main.cpp), built once.

@@ -6,8 +6,10 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 
 namespace fuzz_support {
@@ -19,9 +21,27 @@ inline std::string scratch_folder() {
     return folder && *folder ? std::string(folder) : std::string("/tmp");
 }
 
+// The scratch files (or folders) named so far; they are removed when the process exits, whatever input it
+// ended on. Never destroyed, so that the removal at exit still finds them.
+inline std::set<std::string>& scratch_files() {
+    static auto* files = [] {
+        auto* made = new std::set<std::string>;
+        std::atexit([] {
+            std::error_code ignored;
+            for (const std::string& file : scratch_files())
+                std::filesystem::remove_all(file, ignored);
+        });
+        return made;
+    }();
+    return *files;
+}
+
 // A file name in the scratch folder of this process's own: "<folder>/varnwick_fuzz_<stem>_<pid>_<name>".
 inline std::string scratch_path(const char* stem, const char* name) {
-    return scratch_folder() + "/varnwick_fuzz_" + stem + "_" + std::to_string(::getpid()) + "_" + name;
+    std::string path =
+        scratch_folder() + "/varnwick_fuzz_" + stem + "_" + std::to_string(::getpid()) + "_" + name;
+    scratch_files().insert(path);
+    return path;
 }
 
 // Writes the bytes as the whole file; false when it cannot be opened.

@@ -9,14 +9,17 @@
 #include <fstream>
 #include <string>
 
+#include "fuzz/fuzz_support.h"
 #include "game/core/profiles_store.h"
 #include "game/core/results_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     namespace core = ostra::varnwick::core;
     static const std::string folder = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "fuzz-profiles-XXXXXX").string();
-        return std::string(mkdtemp(pattern.data()));
+        std::string made = fuzz_support::scratch_path("profiles", "folder");
+        std::error_code ignored;
+        std::filesystem::create_directories(made, ignored);
+        return made;
     }();
     const std::string path = folder + "/profiles.dat";
     {

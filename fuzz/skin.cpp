@@ -32,6 +32,9 @@ void install_managers() {
         ostra::lark::kCommonPropertyManagerId, fuzz_support::scratch_path("skin", "common.xml"));
     ostra::lark::property_manager_selecter()->register_property_manager(
         ostra::lark::kLangPropertyManagerId, fuzz_support::scratch_path("skin", "lang.xml"));
+    // The managers write their files when they go: they go before the scratch files are removed
+    // at exit (handlers run last registered first).
+    std::atexit([] { ostra::lark::set_property_manager_selecter({}); });
 }
 
 void clear_managers() {

@@ -7,6 +7,7 @@
 
 #include "platform/internal.h"
 #include "platform/types.h"
+#include "platform/window/driver.h"
 
 namespace {
 
@@ -55,6 +56,14 @@ bool set_backend(Backend backend) {
     }
     c.backend = backend;
     return true;
+}
+
+void reset_backend_choice() {
+    Choice& c = choice();
+    std::lock_guard lock(c.mutex);
+    c.backend.reset();
+    c.in_use = false;
+    detail::forget_window_driver();
 }
 
 }  // namespace platform

@@ -21,4 +21,9 @@ void note_backend_in_use();
 // ERROR_BUSY, and keeps the back-end, once a window, device or audio stream has been made.
 bool set_backend(Backend backend);
 
+// For test programs that run many tests in one process: forgets the choice and that the back-end
+// is in use, so that the next call decides afresh, as in a new process. Only for when nothing of
+// the back-end (window, device, audio stream) exists any more.
+void reset_backend_choice();
+
 }  // namespace platform

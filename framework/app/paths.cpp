@@ -87,6 +87,17 @@ std::string folder_write_problem(const std::string& folder) {
     return std::string();
 }
 
+void forget_paths() {
+    Paths& p = paths();
+    std::lock_guard<std::mutex> hold(p.lock);
+    p.fixed = false;
+    p.process.clear();
+    p.user.clear();
+    p.product.clear();
+    p.suffix.clear();
+    p.language.clear();
+}
+
 void set_skin_language(const std::string& language) {
     Paths& p = paths();
     std::lock_guard<std::mutex> hold(p.lock);

@@ -19,6 +19,9 @@ void set_product_folder(const std::string& suffix);
 std::string user_path(const std::string& relative);
 // The per-user product path ("" when none), ending in "/".
 std::string product_path();
+// Forgets the fixed paths, the suffix and the skin language, so that the next application of the
+// process (each test's own) fixes them afresh.
+void forget_paths();
 
 // Why files cannot be written into the folder (made first when missing): the system's reason
 // ("Read-only file system", "Permission denied"), or "" when a file can be written there.

@@ -1,4 +1,5 @@
-// The back-end choice of the software Direct3D device, made once on first use.
+// The software Direct3D device's driver follows the back-end choice (which cannot change while a
+// device exists).
 #include "platform/d3d9/driver.h"
 
 #include "platform/driver_choice.h"
@@ -6,9 +7,7 @@
 namespace platform::d3d9 {
 
 Driver& driver() {
-    static Driver& chosen =
-        platform::chosen_backend() == platform::Backend::sdl ? sdl_driver() : headless_driver();
-    return chosen;
+    return platform::chosen_backend() == platform::Backend::sdl ? sdl_driver() : headless_driver();
 }
 
 }  // namespace platform::d3d9

@@ -17,7 +17,7 @@ public:
     virtual bool desktop_mode(DesktopMode& mode) = 0;
 };
 
-// The driver of the chosen back-end (made on first use).
+// The driver of the chosen back-end.
 Driver& driver();
 
 Driver& sdl_driver();

@@ -1,6 +1,8 @@
-// The window driver of this process, chosen once from the back-end.
+// The window driver of this process, chosen from the back-end on first use.
 
 #include "platform/window/driver.h"
+
+#include <vector>
 
 #include "platform/driver_choice.h"
 
@@ -25,6 +27,14 @@ WindowDriver& window_driver() {
 
 bool window_driver_made() {
     return slot() != nullptr;
+}
+
+void forget_window_driver() {
+    // The driver is set aside, not destroyed: the SDL one would quit SDL's video subsystem, which
+    // unloads the X libraries with what they keep to the end of the process.
+    static auto* retired = new std::vector<std::unique_ptr<WindowDriver>>;
+    if (slot())
+        retired->push_back(std::move(slot()));
 }
 
 }  // namespace platform::detail

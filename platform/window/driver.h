@@ -123,6 +123,9 @@ public:
 WindowDriver& window_driver();
 // Whether the driver was made already (nothing then needs tearing down).
 bool window_driver_made();
+// Sets the driver aside, so that the next use makes the one of the back-end chosen then; part of
+// reset_backend_choice(), only once no window exists.
+void forget_window_driver();
 
 std::unique_ptr<WindowDriver> make_sdl_window_driver();
 std::unique_ptr<WindowDriver> make_headless_window_driver();

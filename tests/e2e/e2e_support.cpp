@@ -6,16 +6,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
-#include <thread>
 
 #include "platform/headless.h"
 #include "tests/support/golden_png.h"
+#include "tests/support/program_progress.h"
 #include "tests/support/user_folders.h"
 
 extern char** environ;
@@ -227,26 +226,12 @@ int start_program(const std::vector<std::string>& args, const std::string& outpu
     return failed ? -1 : pid;
 }
 
-RunResult wait_program(int pid, const std::string& output_file, double timeout) {
+namespace {
+
+RunResult reap(int pid, const std::string& output_file) {
     RunResult run;
-    if (pid <= 0) {
-        run.output = "the program could not be started";
-        return run;
-    }
     int status = 0;
-    if (timeout > 0) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout);
-        while (waitpid(pid, &status, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() > end) {
-                kill(pid, SIGKILL);
-                waitpid(pid, &status, 0);
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    } else {
-        waitpid(pid, &status, 0);
-    }
+    waitpid(pid, &status, 0);
     if (WIFEXITED(status))
         run.exit_code = WEXITSTATUS(status);
     else if (WIFSIGNALED(status))
@@ -254,6 +239,30 @@ RunResult wait_program(int pid, const std::string& output_file, double timeout) 
     if (!output_file.empty())
         run.output = test_support::read_file(output_file);
     return run;
+}
+
+}  // namespace
+
+RunResult wait_program(int pid, const std::string& output_file, double budget) {
+    if (pid <= 0) {
+        RunResult run;
+        run.output = "the program could not be started";
+        return run;
+    }
+    if (budget > 0) {
+        test_support::ProgramProgress progress(pid, budget);
+        while (progress.wait_a_moment()) {
+        }
+        if (test_support::process_times(pid).running)
+            kill(pid, SIGKILL);
+    }
+    return reap(pid, output_file);
+}
+
+RunResult kill_program(int pid, const std::string& output_file) {
+    if (pid > 0)
+        kill(pid, SIGKILL);
+    return wait_program(pid, output_file);
 }
 
 RunResult run_program(const std::vector<std::string>& args, const std::string& output_file) {

@@ -95,9 +95,12 @@ RunResult run_program(const std::vector<std::string>& args, const std::string& o
 // Starts the program (its output into the file, or nowhere when the name is empty); answers its
 // process id, or -1.
 int start_program(const std::vector<std::string>& args, const std::string& output_file);
-// Waits for the end of a program started so; with a timeout (seconds) the program still running
-// then is killed and answers exit code -1 and signal SIGKILL.
-RunResult wait_program(int pid, const std::string& output_file, double timeout = 0);
+// Waits for the end of a program started so. With a budget (seconds of the program's own
+// processor time, see tests/support/program_progress.h) a program that uses it up, or hangs, is
+// killed and answers exit code -1 and signal SIGKILL.
+RunResult wait_program(int pid, const std::string& output_file, double budget = 0);
+// Kills a program started so and answers how it ended.
+RunResult kill_program(int pid, const std::string& output_file);
 
 // A hash of every file below the folder, by relative path (an empty map for no folder).
 std::map<std::string, std::uint64_t> file_hashes(const std::string& folder);

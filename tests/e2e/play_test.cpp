@@ -6,6 +6,7 @@
 // read from the X server until it shows what the headless run drew there (the same size, the same
 // colour at nine in ten of a grid of pixels: the real clock moves animations a little). Every
 // picture is kept in <build>/e2e/. A new script is one more file in the folder.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -22,6 +23,7 @@
 
 #include "tests/e2e/e2e_support.h"
 #include "tests/support/golden_png.h"
+#include "tests/support/program_progress.h"
 #include "tests/support/xvfb_display.h"
 
 namespace {
@@ -61,13 +63,17 @@ struct Picture {
     int height = 0;
 };
 
-// Nine in ten of a grid of pixels alike.
+// The grid of pixels pictures are compared on.
+constexpr int kGridStart = 10;
+constexpr int kGridStep = 20;
+
+// Nine in ten of the grid's pixels alike.
 bool alike(const Picture& a, const Picture& b) {
     if (a.width != b.width || a.height != b.height || a.width == 0)
         return false;
     int same = 0, total = 0;
-    for (int y = 10; y < a.height; y += 20)
-        for (int x = 10; x < a.width; x += 20, ++total) {
+    for (int y = kGridStart; y < a.height; y += kGridStep)
+        for (int x = kGridStart; x < a.width; x += kGridStep, ++total) {
             const std::size_t at = static_cast<std::size_t>(y) * a.width + x;
             same += (a.pixels[at] & 0xFFFFFFu) == (b.pixels[at] & 0xFFFFFFu);
         }
@@ -76,7 +82,11 @@ bool alike(const Picture& a, const Picture& b) {
 
 class XPlayer {
 public:
-    explicit XPlayer(int pid) : pid_(pid), display_(XOpenDisplay(nullptr)) {}
+    explicit XPlayer(int pid) : pid_(pid), display_(XOpenDisplay(nullptr)) {
+        // A window listed a moment ago may be gone when it is asked about (the program's windows
+        // come and go while it starts): the request fails, and only that.
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    }
     ~XPlayer() {
         if (display_)
             XCloseDisplay(display_);
@@ -88,23 +98,30 @@ public:
         words.insert(words.begin(), "xdotool");
         return test_support::run_program(words) == 0;
     }
-    // The program's window, found by its process; false when none shows within the wait.
-    bool find_window(const std::string& output) {
-        const int pid = start_program(
-            {"xdotool", "search", "--sync", "--onlyvisible", "--pid", std::to_string(pid_)}, output);
-        const RunResult found = wait_program(pid, output, 60);
-        window_ = found.output.substr(0, found.output.find('\n'));
-        return display_ && found.exit_code == 0 && !window_.empty();
+    // Waits for the program's window to show, on the program's progress; false (why() says what
+    // the program did instead) when it does not.
+    bool find_window() {
+        test_support::ProgramProgress progress(pid_, kBudget);
+        while (display_ && (window_ = shown_window_()) == 0)
+            if (!progress.wait_a_moment()) {
+                why_ = progress.why();
+                return false;
+            }
+        return window_ != 0;
     }
     // Plays an input line and waits the steps it takes.
     bool play(const ScriptLine& line) {
         bool done = true;
+        // The program makes its window anew when it changes the screen mode: the one shown now.
+        if (const Window shown = shown_window_())
+            window_ = shown;
+        const std::string window = std::to_string(window_);
         if (line.kind == ScriptLine::click) {
             // "--sync" waits for the pointer's motion, and a move to where it already is brings
             // none: xdotool gives up after seconds of the real clock. A second click at the same
             // place only clicks.
             if (pointer_ != std::make_pair(line.a, line.b))
-                done = xdotool({"mousemove", "--sync", "--window", window_, std::to_string(line.a),
+                done = xdotool({"mousemove", "--sync", "--window", window, std::to_string(line.a),
                                 std::to_string(line.b)});
             pointer_ = {line.a, line.b};
             done = done && xdotool({"click", "1"});
@@ -116,44 +133,91 @@ public:
         std::this_thread::sleep_for(std::chrono::milliseconds(kFrameMs * steps_of(line)));
         return done;
     }
-    // The window's picture as the X server holds it.
-    Picture grab() {
+    // Reads the window until it shows what was expected, on the program's progress; answers the
+    // last picture read (why() says why it is not the expected one).
+    Picture wait_for(const Picture& expected) {
+        test_support::ProgramProgress progress(pid_, kBudget);
+        for (;;) {
+            // Each poll turns only the pixels alike() compares; the picture kept is read whole.
+            if (alike(grab_(false), expected)) {
+                Picture shown = grab_(true);
+                if (alike(shown, expected))
+                    return shown;
+            }
+            if (!progress.wait_a_moment()) {
+                why_ = progress.why();
+                return grab_(true);
+            }
+        }
+    }
+    const std::string& why() const { return why_; }
+
+private:
+    // The processor time (seconds) the program may use on the way to a window or a picture: the
+    // first picture waits for the loading, and the customers of a working day on the real clock
+    // may wait out their patience before a picture comes.
+    static constexpr double kBudget = 60;
+
+    // The program's top-level window (its _NET_WM_PID) once it is mapped; 0 before.
+    Window shown_window_() {
+        const Atom pid_atom = XInternAtom(display_, "_NET_WM_PID", True);
+        Window root = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (pid_atom == None ||
+            !XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count))
+            return 0;
+        Window found = 0;
+        for (unsigned i = 0; i < count && found == 0; ++i) {
+            Atom type = None;
+            int format = 0;
+            unsigned long items = 0, after = 0;
+            unsigned char* data = nullptr;
+            if (XGetWindowProperty(display_, children[i], pid_atom, 0, 1, False, XA_CARDINAL, &type, &format,
+                                   &items, &after, &data) != Success ||
+                !data)
+                continue;
+            XWindowAttributes attributes{};
+            if (format == 32 && items == 1 &&
+                *reinterpret_cast<unsigned long*>(data) == static_cast<unsigned>(pid_) &&
+                XGetWindowAttributes(display_, children[i], &attributes) &&
+                attributes.map_state == IsViewable)
+                found = children[i];
+            XFree(data);
+        }
+        if (children)
+            XFree(children);
+        return found;
+    }
+    // The window's picture as the X server holds it: every pixel, or only those of alike()'s grid.
+    Picture grab_(bool whole) {
         Picture picture;
-        const Window window = static_cast<Window>(std::stoul(window_));
         XWindowAttributes attributes{};
-        if (!XGetWindowAttributes(display_, window, &attributes))
+        if (const Window shown = shown_window_())
+            window_ = shown;
+        if (!XGetWindowAttributes(display_, window_, &attributes))
             return picture;
         XImage* image =
-            XGetImage(display_, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
+            XGetImage(display_, window_, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
         if (!image)
             return picture;
         picture.width = attributes.width;
         picture.height = attributes.height;
         picture.pixels.resize(static_cast<std::size_t>(picture.width) * picture.height);
-        for (int y = 0; y < picture.height; ++y)
-            for (int x = 0; x < picture.width; ++x)
+        const int from = whole ? 0 : kGridStart, step = whole ? 1 : kGridStep;
+        for (int y = from; y < picture.height; y += step)
+            for (int x = from; x < picture.width; x += step)
                 picture.pixels[static_cast<std::size_t>(y) * picture.width + x] =
                     0xFF000000u | static_cast<std::uint32_t>(XGetPixel(image, x, y) & 0xFFFFFFu);
         XDestroyImage(image);
         return picture;
     }
-    // Reads the window until it shows what was expected, at most `seconds`; answers the last
-    // picture read.
-    Picture wait_for(const Picture& expected, double seconds) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        Picture shown = grab();
-        while (!alike(shown, expected) && std::chrono::steady_clock::now() < end) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            shown = grab();
-        }
-        return shown;
-    }
 
-private:
     int pid_;
     Display* display_;
-    std::string window_;
+    Window window_ = 0;
     std::pair<int, int> pointer_{-1, -1};  // where the last click moved the pointer
+    std::string why_;
 };
 
 // A script's recording run, made once per process: its frames are what the replay and the real
@@ -266,7 +330,7 @@ void DemoReplay::TestBody() {
 }
 
 void RealWindowUnderXvfb::TestBody() {
-    test_support::XvfbDisplay x(500);
+    test_support::XvfbDisplay x;
     if (!x.started())
         GTEST_SKIP() << "no X server for the real window: " << x.reason();
     const std::string shots = artefact_folder(name() + "-x11");
@@ -286,10 +350,9 @@ void RealWindowUnderXvfb::TestBody() {
     ASSERT_GT(pid, 0);
 
     XPlayer player(pid);
-    if (!player.find_window(game().folder() / "xdotool.out")) {
-        wait_program(pid, game().folder() / "x11.out", 0.01);
-        FAIL() << "the program's window did not show\n"
-               << test_support::read_file(game().folder() / "x11.out");
+    if (!player.find_window()) {
+        FAIL() << "the program's window did not show: " << player.why() << "\n"
+               << kill_program(pid, game().folder() / "x11.out").output;
     }
     // The first picture waits for the loading. A working day on the real clock is not the
     // recording's (its floor and orders come from the random numbers, which move with every
@@ -304,17 +367,18 @@ void RealWindowUnderXvfb::TestBody() {
         ASSERT_TRUE(test_support::read_png(recorded() + "/" + picture_name(line), expected.pixels,
                                            expected.width, expected.height))
             << line.text;
-        const Picture shown = player.wait_for(expected, 60);
+        const Picture shown = player.wait_for(expected);
         test_support::write_png(shots + "/" + picture_name(line), shown.pixels.data(), shown.width,
                                 shown.height);
         EXPECT_EQ(shown.width, 800);
         EXPECT_EQ(shown.height, 600);
-        ASSERT_TRUE(alike(shown, expected))
-            << "line " << line.number << ": the window does not show " << picture_name(line) << " (" << shots
-            << ", " << recorded() << ")";
+        if (!alike(shown, expected))
+            FAIL() << "line " << line.number << ": the window does not show " << picture_name(line) << " ("
+                   << shots << ", " << recorded() << "): " << player.why() << "\n"
+                   << kill_program(pid, game().folder() / "x11.out").output;
     }
-    // A loaded machine under the sanitizers may take a while over the end (the saves, the leak check).
-    const RunResult run = wait_program(pid, game().folder() / "x11.out", 90);
+    // The end (the saves, the leak check) on the program's progress too.
+    const RunResult run = wait_program(pid, game().folder() / "x11.out", 60);
     EXPECT_EQ(run.exit_code, 0) << "the game did not end where the script ends\n" << run.output;
 }
 

@@ -10,9 +10,10 @@
 
 // The back-end can be chosen freely until something of it exists; front ends follow the
 // choice on their next call. Once a window, device or stream exists, switching is refused and
-// the back-end stays as it was. The process keeps the headless back-end throughout, so that
-// nothing here opens a real box or launches a program.
+// the back-end stays as it was, until a test program's reset. The process keeps the headless
+// back-end throughout, so that nothing here opens a real box or launches a program.
 TEST(DriverChoice, SwitchingIsRefusedOnceTheBackEndIsInUse) {
+    platform::reset_backend_choice();  // as a new process has it, whatever the tests before did
     ASSERT_EQ(platform::chosen_backend(), platform::Backend::headless)
         << "tests run with VARNWICK_HEADLESS=1";
     EXPECT_TRUE(platform::set_backend(platform::Backend::sdl));
@@ -39,6 +40,14 @@ TEST(DriverChoice, SwitchingIsRefusedOnceTheBackEndIsInUse) {
         EXPECT_EQ(GetLastError(), c.error) << static_cast<int>(c.asked);
         EXPECT_EQ(platform::chosen_backend(), platform::Backend::headless);
     }
+
+    // A test program's reset forgets the choice and its use, as a new process starts: the
+    // back-end can be switched again, and otherwise comes from the environment.
+    platform::reset_backend_choice();
+    EXPECT_TRUE(platform::set_backend(platform::Backend::sdl));
+    EXPECT_EQ(platform::chosen_backend(), platform::Backend::sdl);
+    platform::reset_backend_choice();
+    EXPECT_EQ(platform::chosen_backend(), platform::Backend::headless);
 }
 
 // One reset puts every headless section back: the clock, the box script and its record, the

@@ -11,14 +11,17 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "platform/driver_choice.h"
 #include "platform/present.h"
 #include "platform/window.h"
 #include "platform/window/driver.h"
+#include "tests/support/sdl_backend.h"
+#include "tests/support/xvfb_display.h"
 #include "xtest_input.h"
 
 extern char** environ;
@@ -38,73 +41,34 @@ LRESULT CALLBACK keep_all(HWND window, UINT message, WPARAM wparam, LPARAM lpara
     return DefWindowProcW(window, message, wparam, lparam);
 }
 
-bool exists(const std::string& path) {
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0;
-}
-
 class RealWindow : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (platform::detail::window_driver_made() &&
-            std::string(platform::detail::window_driver().name()) != "sdl") {
-            GTEST_SKIP() << "this process already chose the headless window driver; run the test on its own "
-                            "(ctest runs every test in a process of its own)";
-        }
-        for (int number = 90 + getpid() % 50; number < 250 && server_ == 0; number += 7) {
-            const std::string display = ":" + std::to_string(number);
-            if (exists("/tmp/.X11-unix/X" + std::to_string(number)) ||
-                exists("/tmp/.X" + std::to_string(number) + "-lock")) {
-                continue;
-            }
-            std::string program = "Xvfb";
-            std::string screen = "0";
-            std::string geometry = "1280x1024x24";
-            std::string no_tcp = "tcp";
-            char screen_flag[] = "-screen";
-            char listen_flag[] = "-nolisten";
-            std::string d = display;
-            char* argv[] = {program.data(),  d.data(),    screen_flag,   screen.data(),
-                            geometry.data(), listen_flag, no_tcp.data(), nullptr};
-            pid_t pid = 0;
-            if (posix_spawnp(&pid, "Xvfb", nullptr, nullptr, argv, environ) != 0)
-                break;
-            for (int i = 0; i < 100 && x_ == nullptr; ++i) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-                x_ = xtest::open(display.c_str());
-                int status = 0;
-                if (x_ == nullptr && waitpid(pid, &status, WNOHANG) == pid)
-                    break;  // it gave up
-            }
-            if (x_ != nullptr) {
-                server_ = pid;
-                setenv("DISPLAY", display.c_str(), 1);
-            } else {
-                kill(pid, SIGTERM);
-                waitpid(pid, nullptr, 0);
-            }
-        }
-        if (server_ == 0)
-            GTEST_SKIP() << "no X server could be started (Xvfb from scripts/setup is missing or refused)";
+        // The server is up once it names its display (see tests/support/xvfb_display.h).
+        server_ = std::make_unique<test_support::XvfbDisplay>();
+        if (!server_->started())
+            GTEST_SKIP() << server_->reason();
+        x_ = xtest::open(std::getenv("DISPLAY"));
+        if (x_ == nullptr)
+            GTEST_SKIP() << "the X server started but takes no client";
         if (!xtest::has_xtest(x_)) {
             GTEST_SKIP() << "the X server has no XTest extension";
         }
-        setenv("SDL_VIDEODRIVER", "x11", 1);
-        ASSERT_TRUE(platform::set_backend(platform::Backend::sdl)) << "the back-end was already in use";
+        sdl_.emplace();
+        ASSERT_TRUE(sdl_->chosen()) << "the back-end was already in use";
     }
 
     void TearDown() override {
+        sdl_.reset();  // SDL lets go of the display before the server goes
         xtest::close(x_);
-        if (server_ != 0) {
-            kill(server_, SIGTERM);
-            waitpid(server_, nullptr, 0);
-        }
+        server_.reset();
     }
 
-    // Pumps real messages until `done` or two seconds passed.
+    // Pumps real messages until `done`; gives up after a minute, far beyond what the X server
+    // takes on a loaded machine, so that only a lost event ends the wait.
     template <typename Done>
     static bool pump_until(Done done) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         MSG msg;
         while (std::chrono::steady_clock::now() < end) {
             while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
@@ -127,7 +91,8 @@ protected:
     }
 
     xtest::Connection* x_ = nullptr;
-    pid_t server_ = 0;
+    std::unique_ptr<test_support::XvfbDisplay> server_;
+    std::optional<test_support::SdlBackend> sdl_;
 };
 
 TEST_F(RealWindow, AnXEventArrivesAsAMessageAndTheClientSizeIsTheOneAsked) {

@@ -9,8 +9,17 @@ TEST(Build, TestsFindTheCheckout) {
     EXPECT_TRUE(std::filesystem::exists(root / "scripts" / "setup"));
 }
 
-TEST(Build, SanitizersStopOnAnOverflow) {
+// GCC says it builds with AddressSanitizer by a macro, clang by a feature test.
 #if defined(__SANITIZE_ADDRESS__)
+#define VARNWICK_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VARNWICK_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+TEST(Build, SanitizersStopOnAnOverflow) {
+#if defined(VARNWICK_ADDRESS_SANITIZER)
     EXPECT_DEATH(
         {
             volatile char* p = new char[4];

@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -51,6 +53,10 @@ public:
                     break;
                 mRequest.append(buffer, static_cast<std::size_t>(got));
             }
+            {
+                std::unique_lock<std::mutex> lock(mHoldLock);
+                mReleased.wait(lock, [this] { return !mHeld; });
+            }
             for (const std::string& piece : pieces) {
                 send(peer, piece.data(), piece.size(), MSG_NOSIGNAL);
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -62,12 +68,26 @@ public:
         });
     }
     ~LoopbackServer() {
+        Release();
         shutdown(mListen, SHUT_RDWR);
         if (mThread.joinable())
             mThread.join();
         close(mListen);
     }
     std::string Address() const { return "127.0.0.1:" + std::to_string(mPort); }
+    // Keeps the answer back (once the request is read) until Release(): a client's state while it
+    // waits for the answer is then certain. Hold before the client connects.
+    void Hold() {
+        std::lock_guard<std::mutex> lock(mHoldLock);
+        mHeld = true;
+    }
+    void Release() {
+        {
+            std::lock_guard<std::mutex> lock(mHoldLock);
+            mHeld = false;
+        }
+        mReleased.notify_all();
+    }
     // The request as received; waits for the connection to end.
     const std::string& Request() {
         if (mThread.joinable())
@@ -79,6 +99,9 @@ private:
     int mListen = -1;
     int mPort = 0;
     std::string mRequest;
+    std::mutex mHoldLock;
+    std::condition_variable mReleased;
+    bool mHeld = false;
     std::thread mThread;
 };
 

@@ -6,18 +6,78 @@
 // a death test's child is started afresh from the program file rather than forked: a fork can copy
 // a lock that thread holds (the sanitizers' allocator, the thread registry while it starts) and
 // the child then waits on it for ever.
+//
+// Everything a run leaves in the temporary folder goes into one folder of its own,
+// "<temp>/varnwick-run-<pid>-XXXXXX", which TMPDIR and XDG_RUNTIME_DIR name for the run and for
+// every program it starts: the tests' temporary folders, the lock files of named mutexes, the
+// folders of a death test's child (which ends without its destructors) and of the game programs a
+// test kills. The folder goes at the end of the run; a run killed before (a CTest timeout) leaves
+// it, and the next test program removes it once no process of that number runs any more.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
 
 namespace {
+
 constexpr int kSkippedExitCode = 77;
+constexpr const char* kRunFolderVariable = "VARNWICK_TEST_RUN_FOLDER";
+const std::string kRunPrefix = "varnwick-run-";
+
+std::filesystem::path system_temp_folder() {
+    const char* temp = std::getenv("TMPDIR");
+    return temp && temp[0] == '/' ? std::filesystem::path(temp) : std::filesystem::path("/tmp");
 }
 
+// Removes the run folders of test programs that ended without removing theirs.
+void remove_folders_of_ended_runs(const std::filesystem::path& temp) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(temp, error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(kRunPrefix, 0) != 0 || !entry.is_directory(error))
+            continue;
+        const pid_t pid = static_cast<pid_t>(std::atol(name.c_str() + kRunPrefix.size()));
+        if (pid > 0 && kill(pid, 0) != 0 && errno == ESRCH)
+            std::filesystem::remove_all(entry.path(), error);
+    }
+}
+
+// The run's folder, made and named in the environment; empty when this process runs inside
+// another test program's run (a death test's child, a test program a test starts), whose folder
+// it shares and leaves alone, or when no folder can be made.
+std::string make_run_folder() {
+    const char* inherited = std::getenv(kRunFolderVariable);
+    std::error_code error;
+    if (inherited && std::filesystem::is_directory(inherited, error))
+        return {};
+    const std::filesystem::path temp = system_temp_folder();
+    remove_folders_of_ended_runs(temp);
+    std::string pattern = (temp / (kRunPrefix + std::to_string(getpid()) + "-XXXXXX")).string();
+    if (!mkdtemp(pattern.data()))
+        return {};
+    setenv(kRunFolderVariable, pattern.c_str(), 1);
+    setenv("TMPDIR", pattern.c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", pattern.c_str(), 1);
+    return pattern;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    const std::string run_folder = make_run_folder();
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     testing::InitGoogleMock(&argc, argv);
-    const int result = RUN_ALL_TESTS();
+    int result = RUN_ALL_TESTS();
     if (result == 0 && testing::UnitTest::GetInstance()->skipped_test_count() > 0)
-        return kSkippedExitCode;
+        result = kSkippedExitCode;
+    if (!run_folder.empty()) {
+        std::error_code error;
+        std::filesystem::remove_all(run_folder, error);
+    }
     return result;
 }

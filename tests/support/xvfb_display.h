@@ -8,24 +8,17 @@
 
 #include <signal.h>
 #include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <cerrno>
 #include <cstdlib>
 #include <string>
-#include <thread>
 #include <vector>
 
 extern char** environ;
 
 namespace test_support {
-
-inline bool path_exists(const std::string& path) {
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0;
-}
 
 // Runs a program with its arguments (no shell) and answers its exit code, or -1 when it could
 // not be started.
@@ -45,42 +38,52 @@ inline int run_program(std::vector<std::string> args) {
 
 class XvfbDisplay {
 public:
-    // Display numbers are tried from first_number up; test programs that may run at the same
-    // time start from different numbers so that they do not race for one.
-    explicit XvfbDisplay(int first_number = 260) {
-        for (int number = first_number + getpid() % 50; number < first_number + 140 && server_ == 0;
-             number += 7) {
-            const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
-            if (path_exists(socket) || path_exists("/tmp/.X" + std::to_string(number) + "-lock"))
-                continue;
-            std::string program = "Xvfb", display = ":" + std::to_string(number), screen = "0",
-                        geometry = "1280x1024x24", tcp = "tcp";
-            char screen_flag[] = "-screen", listen_flag[] = "-nolisten";
-            char* argv[] = {program.data(),  display.data(), screen_flag, screen.data(),
-                            geometry.data(), listen_flag,    tcp.data(),  nullptr};
-            pid_t pid = 0;
-            if (posix_spawnp(&pid, "Xvfb", nullptr, nullptr, argv, environ) != 0) {
-                reason_ = "Xvfb could not be started (scripts/setup installs it)";
-                break;
-            }
-            bool up = false;
-            for (int i = 0; i < 100 && !up; ++i) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-                up = path_exists(socket);
-                int status = 0;
-                if (!up && waitpid(pid, &status, WNOHANG) == pid)
-                    break;
-            }
-            if (up) {
-                server_ = pid;
-                setenv("DISPLAY", display.c_str(), 1);
-            } else {
-                kill(pid, SIGTERM);
-                waitpid(pid, nullptr, 0);
-            }
+    // The server picks a free display number itself and names it on a pipe once it accepts
+    // clients (-displayfd), so that test programs running at the same time never race for a
+    // number and the wait lasts exactly as long as the server's start, however loaded the machine.
+    XvfbDisplay() {
+        int ready[2];
+        if (pipe(ready) != 0) {
+            reason_ = "no pipe for Xvfb";
+            return;
         }
-        if (server_ == 0 && reason_.empty())
-            reason_ = "no X server could be started (Xvfb refused every display number)";
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addclose(&actions, ready[0]);
+        std::string program = "Xvfb", fd = std::to_string(ready[1]), screen = "0", geometry = "1280x1024x24",
+                    tcp = "tcp";
+        char fd_flag[] = "-displayfd", screen_flag[] = "-screen", listen_flag[] = "-nolisten";
+        char* argv[] = {program.data(),  fd_flag,     fd.data(),  screen_flag, screen.data(),
+                        geometry.data(), listen_flag, tcp.data(), nullptr};
+        pid_t pid = 0;
+        const bool spawned = posix_spawnp(&pid, "Xvfb", &actions, nullptr, argv, environ) == 0;
+        posix_spawn_file_actions_destroy(&actions);
+        close(ready[1]);
+        if (!spawned) {
+            close(ready[0]);
+            reason_ = "Xvfb could not be started (scripts/setup installs it)";
+            return;
+        }
+        // The number and a line end once the server is up; nothing (the pipe closes) if it gives up.
+        std::string number;
+        char c = 0;
+        for (ssize_t got; (got = read(ready[0], &c, 1)) == 1 || (got < 0 && errno == EINTR);)
+            if (got == 1 && c != '\n')
+                number += c;
+            else if (got == 1)
+                break;
+        close(ready[0]);
+        if (number.empty() || c != '\n') {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+            reason_ = "Xvfb did not start";
+            return;
+        }
+        server_ = pid;
+        setenv("DISPLAY", (":" + number).c_str(), 1);
+        // The server has no graphics card: SDL's own software renderer puts the frames into the
+        // window, rather than an OpenGL one emulated on the processor by several threads.
+        setenv("SDL_RENDER_DRIVER", "software", 0);
     }
     ~XvfbDisplay() {
         if (server_ != 0) {

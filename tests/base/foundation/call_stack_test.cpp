@@ -31,15 +31,18 @@ int frame_lines(const std::string& text) {
     return count;
 }
 
-__attribute__((noinline)) std::string log_from_named_function() {
+// The text comes back through a parameter: a function that returns a std::string carries an ABI
+// tag in its name with some compilers ("log_from_named_function[abi:cxx11]").
+__attribute__((noinline)) void log_from_named_function(std::string& text) {
     std::ostringstream out;
     ostra::CallStack().log(out);
     asm volatile("");  // keep the call from becoming a tail call
-    return out.str();
+    text = out.str();
 }
 
 TEST(CallStack, NamesTheFramesOfTheCallingThread) {
-    const std::string text = log_from_named_function();
+    std::string text;
+    log_from_named_function(text);
     EXPECT_EQ(text.rfind("\nCallStack:\n\n", 0), 0u) << text;
     EXPECT_NE(text.find("(anonymous namespace)::log_from_named_function();\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\nmain();\n"), std::string::npos) << text;

@@ -254,9 +254,11 @@ TEST(HTTPTransferTest, DemoRecordsResultsAndPlaybackReproducesThem) {
     Lark::HTTPDemoHost* previous = Lark::SetHTTPDemoHost(&demo);
     {
         LoopbackServer server({"HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nbody"});
+        server.Hold();  // the answer comes after the first record, however the threads run
         HTTPTransfer transfer;
         transfer.SendRequest(server.Address(), kRequest);
         transfer.SyncWithDemo();  // records Pending
+        server.Release();
         transfer.WaitUntilDone();
         transfer.SyncWithDemo();  // records Done with the body
         EXPECT_EQ(transfer.GetResult(), HTTPTransfer::Done);

@@ -9,12 +9,13 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <thread>
 
 #include "engine/app/LarkAppBase.h"
-#include "platform/driver_choice.h"
 #include "platform/window.h"
+#include "tests/support/sdl_backend.h"
 #include "tests/support/xvfb_display.h"
 
 // SDL's D-Bus start-up keeps a buffer for the life of the process.
@@ -29,11 +30,11 @@ protected:
     void SetUp() override {
         if (!display_.started())
             GTEST_SKIP() << display_.reason();
-        setenv("SDL_VIDEODRIVER", "x11", 1);
-        if (!platform::set_backend(platform::Backend::sdl))
-            GTEST_SKIP() << "this process already uses the headless back-end; run the test on its own";
+        sdl_.emplace();
+        ASSERT_TRUE(sdl_->chosen());
     }
     test_support::XvfbDisplay display_;
+    std::optional<test_support::SdlBackend> sdl_;  // goes before the display
 };
 
 TEST_F(AppWindow, OpensAt800x600AndClosesOnWmClose) {

@@ -12,8 +12,8 @@
 #include "engine/app/LarkAppBase.h"
 #include "engine/widgets/ButtonWidget.h"
 #include "engine/widgets/WidgetManager.h"
-#include "platform/driver_choice.h"
 #include "platform/window.h"
+#include "tests/support/sdl_backend.h"
 #include "tests/support/xvfb_display.h"
 
 // SDL's D-Bus start-up keeps a buffer for the life of the process.
@@ -35,9 +35,8 @@ TEST(RealClick, AButtonInARealWindowRecordsAnXdotoolClick) {
         GTEST_SKIP() << display.reason();
     if (test_support::run_program({"xdotool", "version"}) != 0)
         GTEST_SKIP() << "xdotool is not installed (scripts/setup installs it)";
-    setenv("SDL_VIDEODRIVER", "x11", 1);
-    if (!platform::set_backend(platform::Backend::sdl))
-        GTEST_SKIP() << "this process already uses the headless back-end; run the test on its own";
+    test_support::SdlBackend sdl;
+    ASSERT_TRUE(sdl.chosen());
 
     Lark::LarkAppBase app;
     app.mWidth = 800;

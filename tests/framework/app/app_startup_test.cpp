@@ -64,6 +64,8 @@ protected:
     void SetUp() override {
         platform::headless::reset();
         platform::headless::use_virtual_clock(true, 100000);
+        // The folders and language an application of an earlier test fixed go.
+        ostra::lark::forget_paths();
         setenv("XDG_DATA_HOME", (tmp_ / "home").c_str(), 1);
         setenv("XDG_CONFIG_HOME", (tmp_ / "config-home").c_str(), 1);
         tmp_.folder("program");

@@ -45,7 +45,7 @@ struct WindowControl : ostra::lark::PropertyControl {
 class PropertyWindowLibrary : public ::testing::Test {
 protected:
     void SetUp() override {
-        display_ = std::make_unique<test_support::XvfbDisplay>(420);
+        display_ = std::make_unique<test_support::XvfbDisplay>();
         if (!display_->started())
             GTEST_SKIP() << display_->reason();
         setenv("SDL_VIDEODRIVER", "x11", 1);

@@ -123,7 +123,9 @@ TEST(GameUtils, CursorImagesBelowTheSkinsRoot) {
         EXPECT_EQ(cursor_image(skin, "dragging"), nullptr);
     }
     ostra::lark::set_skin_image_source({});
-    EXPECT_EQ(asked, (std::vector<std::string>{"data/p", "data/h"}));
+    // Below the skins' data folder (a game application run earlier in the process sets its own).
+    const std::string data = ostra::lark::Skin::data_folder();
+    EXPECT_EQ(asked, (std::vector<std::string>{data + "p", data + "h"}));
 }
 
 TEST(GameUtils, BalloonPlacement) {

@@ -79,6 +79,9 @@ public:
     ~Campaign() {
         session.reset();
         store.reset();
+        // The configuration set here goes with the campaign: the later tests of the process
+        // start from an empty one, as in a process of their own.
+        ostra::lark::ConfigRegistry::application().load(nullptr);
     }
 
     core::CampaignPlayer& player() const { return *session->profile()->get_property<core::CampaignPlayer>(); }

@@ -29,7 +29,10 @@ public:
             "</shop_items_quantity>");
         std::filesystem::create_directories(path("levels"));
         std::filesystem::create_directories(path("expeditions"));
+        // The application's configuration starts afresh (what an earlier test of the process set
+        // goes): loading no file empties it, and sync_all() below brings the defaults back.
         auto& config = ostra::lark::ConfigRegistry::application();
+        config.load(nullptr);
         config.set_string("levels/@dir", path("levels"));
         config.set_string("items/@dir", path("items"));
         config.set_string("items_packs/@dir", path("packs"));

@@ -74,6 +74,10 @@ TEST(SimpleGameCreator, BuildsTheSessionsLevel) {
     tools::HeadlessLevel level(sample());
     core::Session& session = level.session();
     ostra::lark::ConfigRegistry::application().set_string("data/@path", kContentData + "/");
+    // The later tests of the process find the default data folder again (an empty value).
+    struct DataPathBack {
+        ~DataPathBack() { ostra::lark::ConfigRegistry::application().set_string("data/@path", ""); }
+    } data_path_back;
 
     RecordingHost host(session);
     for (int kind = 0; kind < core::kCustomerKindsNumber; ++kind)

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -17,6 +18,7 @@
 #include "base/foundation/log.h"
 #include "tests/game/app/game_fixture.h"
 #include "tests/support/golden_png.h"
+#include "tests/support/program_progress.h"
 #include "tests/support/user_folders.h"
 #include "tests/support/xvfb_display.h"
 
@@ -215,7 +217,7 @@ TEST(GameProgram, AReadOnlyHomeIsToldOnceAndNamedInTheLog) {
 }
 
 TEST(GameProgram, RealWindowUnderXvfbShowsTheMenu) {
-    test_support::XvfbDisplay x(420);
+    test_support::XvfbDisplay x;
     if (!x.started())
         GTEST_SKIP() << x.reason();
     GameFolder game;
@@ -229,39 +231,49 @@ TEST(GameProgram, RealWindowUnderXvfbShowsTheMenu) {
     unsetenv("VARNWICK_SCREENSHOT_DIR");
     setenv("VARNWICK_HEADLESS", "1", 1);
     ASSERT_GT(pid, 0);
-    // The first player's dialog over the main menu is up once a few dozen frames are drawn.
-    std::vector<std::string> names;
-    for (int i = 0; i < 600; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        std::error_code error;
-        names.clear();
-        for (const auto& entry : std::filesystem::directory_iterator(frames, error))
-            names.push_back(entry.path().string());
-        if (names.size() > 40) {
-            kill(pid, SIGSTOP);
-            break;
-        }
-    }
-    std::sort(names.begin(), names.end());
-    // The newest frame may be half written when the program stops: the one before it is whole.
-    const std::string last = names.size() > 1 ? names[names.size() - 2] : std::string();
-    // Every frame is written while it runs: it is stopped as soon as enough were drawn.
-    kill(pid, SIGKILL);
-    wait_exit(pid);
-    ASSERT_FALSE(last.empty()) << test_support::read_file(game.folder() / "out.txt");
+    // The frames are read as the program writes them, until one shows the title of the menu
+    // behind the first player's dialog (the loading screen before it is black there). The wait
+    // follows the program's own progress: a loaded machine only makes it longer.
+    test_support::ProgramProgress progress(pid, 120);
     std::vector<std::uint32_t> pixels;
     int width = 0, height = 0;
-    ASSERT_TRUE(test_support::read_png(last, pixels, width, height)) << last;
+    std::string shown;
+    std::set<std::string> read;  // frames read whole already
+    auto title_lit = [&] {
+        int lit = 0;
+        for (int y = 20; y < 45 && width >= 420 && height >= 45; ++y)
+            for (int x = 300; x < 420; ++x)
+                lit += (pixels[y * width + x] & 0xFFu) > 64;
+        return lit;
+    };
+    while (shown.empty() && progress.wait_a_moment()) {
+        std::vector<std::string> names;
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(frames, error))
+            names.push_back(entry.path().string());
+        std::sort(names.begin(), names.end());
+        for (const std::string& name : names) {
+            // The newest frame may be half written: it fails to read and is read again later.
+            if (read.count(name) || !test_support::read_png(name, pixels, width, height))
+                continue;
+            read.insert(name);
+            if (title_lit() > 50) {
+                shown = name;
+                break;
+            }
+        }
+    }
+    kill(pid, SIGKILL);
+    wait_exit(pid);
+    ASSERT_FALSE(shown.empty()) << "no frame of " << read.size() << " shows the menu: " << progress.why()
+                                << "\n"
+                                << test_support::read_file(game.folder() / "out.txt");
     EXPECT_EQ(width, 800);
     EXPECT_EQ(height, 600);
     // The screen's corner is the empty background; the menu's title is drawn at the top, in
     // white over the dimmed menu behind the first player's dialog.
-    EXPECT_EQ(pixels[0] & 0xFFFFFFu, 0u);
-    int lit = 0;
-    for (int y = 20; y < 45; ++y)
-        for (int x = 300; x < 420; ++x)
-            lit += (pixels[y * width + x] & 0xFFu) > 64;
-    EXPECT_GT(lit, 50) << "the title is drawn";
+    EXPECT_EQ(pixels[0] & 0xFFFFFFu, 0u) << shown;
+    EXPECT_GT(title_lit(), 50) << "the title is drawn";
 }
 
 // What the program answers to its command line before it starts the game.
