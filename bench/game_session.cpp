@@ -302,7 +302,7 @@ double core_fraction_standing_still(pid_t pid, double settle, double seconds,
 // main menu (the cursor's sparkles play there). Each figure is the fraction of one core; the goal
 // is 0.05 (x_goal_*: the figure over the goal).
 void BM_IdleInAWindow(benchmark::State& state) {
-    test_support::XvfbDisplay x(600);
+    test_support::XvfbDisplay x;
     if (!x.started()) {
         state.SkipWithError(x.reason().c_str());
         return;

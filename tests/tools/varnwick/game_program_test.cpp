@@ -412,7 +412,7 @@ TEST(GameProgram, StopSignalsCloseTheGameHeadless) {
 }
 
 TEST(GameProgram, StopSignalsCloseTheGameInAWindow) {
-    test_support::XvfbDisplay x(440);
+    test_support::XvfbDisplay x;
     if (!x.started())
         GTEST_SKIP() << x.reason();
     stop_by_signal_and_check(true);
