@@ -36,18 +36,24 @@
 #include "base/properties/xml_parser.h"
 #include "bench/bench_support.h"
 
-// Every allocation through operator new is counted, so that the engine parser's peak memory
-// can be read around one parse (pugixml allocates through malloc and is not counted).
+// While g_counting is set, every allocation through operator new is counted, so that the engine
+// parser's peak memory can be read around one parse (pugixml allocates through malloc and is not
+// counted). The timed runs that do not read the peak do not count, so that the engine's
+// allocations cost what they cost in the game.
 namespace {
-std::atomic<std::size_t> g_current{0};
-std::atomic<std::size_t> g_peak{0};
+std::atomic<bool> g_counting{false};
+std::atomic<long long> g_current{0};
+std::atomic<long long> g_peak{0};
 
 void* counted(std::size_t size) {
     void* p = std::malloc(size ? size : 1);
     if (!p)
         throw std::bad_alloc();
-    const std::size_t now = g_current.fetch_add(malloc_usable_size(p)) + malloc_usable_size(p);
-    std::size_t peak = g_peak.load();
+    if (!g_counting.load(std::memory_order_relaxed))
+        return p;
+    const long long size_used = static_cast<long long>(malloc_usable_size(p));
+    const long long now = g_current.fetch_add(size_used) + size_used;
+    long long peak = g_peak.load();
     while (now > peak && !g_peak.compare_exchange_weak(peak, now)) {
     }
     return p;
@@ -56,7 +62,8 @@ void* counted(std::size_t size) {
 void uncounted(void* p) {
     if (!p)
         return;
-    g_current.fetch_sub(malloc_usable_size(p));
+    if (g_counting.load(std::memory_order_relaxed))
+        g_current.fetch_sub(static_cast<long long>(malloc_usable_size(p)));
     std::free(p);
 }
 }  // namespace
@@ -237,10 +244,13 @@ void BM_HostileFile(benchmark::State& state) {
     std::size_t peak = 0;
     for (auto _ : state) {
         pugixml.add(bench::cpu_seconds_of([&] { benchmark::DoNotOptimize(parse_with_pugixml(file.path)); }));
-        const std::size_t before = g_current.load();
-        g_peak.store(before);
+        // Counted from nothing: whatever this run frees was allocated while counting.
+        g_current.store(0);
+        g_peak.store(0);
+        g_counting.store(true);
         engine.add(bench::cpu_seconds_of([&] { benchmark::DoNotOptimize(parse_with_engine(file.path)); }));
-        peak = std::max(peak, g_peak.load() - before);
+        g_counting.store(false);
+        peak = std::max(peak, static_cast<std::size_t>(g_peak.load()));
         pugixml_reader.add(
             bench::cpu_seconds_of([&] { benchmark::DoNotOptimize(read_with_pugixml(file.path)); }));
         engine_reader.add(

@@ -100,11 +100,9 @@ inline void DecodeInPlace(Text& text) {
     }
 }
 
-// Appends the bytes [first, last) as code units of the same values.
-inline void AppendBytes(std::wstring& target, const unsigned char* first, const unsigned char* last) {
-    const std::size_t old = target.size();
-    target.resize(old + static_cast<std::size_t>(last - first));
-    wchar_t* out = target.data() + old;
+// Writes the `count` bytes from `first` at `out` as code units of the same values.
+inline void AppendBytesAt(wchar_t* out, const unsigned char* first, std::size_t count) {
+    const unsigned char* const last = first + count;
     // Blocks of eight and four widen as vector moves; the rest one by one.
     for (; last - first >= 8; first += 8, out += 8)
         for (int i = 0; i < 8; ++i)
@@ -117,6 +115,13 @@ inline void AppendBytes(std::wstring& target, const unsigned char* first, const 
     }
     while (first != last)
         *out++ = *first++;
+}
+
+// Appends the bytes [first, last) as code units of the same values.
+inline void AppendBytes(std::wstring& target, const unsigned char* first, const unsigned char* last) {
+    const std::size_t old = target.size();
+    target.resize(old + static_cast<std::size_t>(last - first));
+    AppendBytesAt(target.data() + old, first, static_cast<std::size_t>(last - first));
 }
 
 // ---- The attribute table's form of text ----------------------------------------------------------
@@ -177,8 +182,19 @@ inline void AppendUtf8(std::string& out, const std::wstring& text) {
         AppendUtf8(out, c);
 }
 
+inline bool IsAscii(const unsigned char* first, std::size_t count) {
+    unsigned char any = 0;
+    for (std::size_t i = 0; i < count; ++i)
+        any |= first[i];
+    return any < 0x80;
+}
+
 // Appends bytes that each stand for the character of the same value.
 inline void AppendLatin1(std::string& out, const unsigned char* first, const unsigned char* last) {
+    if (IsAscii(first, static_cast<std::size_t>(last - first))) {
+        out.append(reinterpret_cast<const char*>(first), static_cast<std::size_t>(last - first));
+        return;
+    }
     while (first != last) {
         const unsigned char* run = first;
         while (run != last && *run < 0x80)
@@ -202,23 +218,24 @@ inline std::size_t Utf8Length(std::string_view bytes) {
     return n;
 }
 
-// Appends the characters of text in the table's form to a wide text.
-void AppendFromUtf8(std::wstring& out, std::string_view bytes) {
-    if (bytes.size() <= 8) {
-        // A step of a path: mostly a few ASCII bytes.
-        bool ascii = true;
-        for (char b : bytes)
-            ascii = ascii && static_cast<unsigned char>(b) < 0x80;
-        if (ascii) {
-            MakeRoom(out, out.size() + bytes.size());
-            for (char b : bytes)
-                out.push_back(static_cast<wchar_t>(static_cast<unsigned char>(b)));
-            return;
-        }
-    }
+inline bool IsAscii(std::string_view bytes) {
+    return IsAscii(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+}
+
+// Appends the characters of text in the table's form to a wide text. With `grow_slowly` the
+// text gets its room as MakeRoom gives it (a path that grows by small steps).
+void AppendFromUtf8(std::wstring& out, std::string_view bytes, bool grow_slowly = true) {
     const std::size_t old = out.size();
+    if (IsAscii(bytes)) {
+        if (grow_slowly)
+            MakeRoom(out, old + bytes.size());
+        out.resize(old + bytes.size());
+        AppendBytesAt(out.data() + old, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+        return;
+    }
     const std::size_t length = Utf8Length(bytes);
-    MakeRoom(out, old + length);
+    if (grow_slowly)
+        MakeRoom(out, old + length);
     out.resize(old + length);
     wchar_t* to = out.data() + old;
     const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -242,9 +259,9 @@ void AppendFromUtf8(std::wstring& out, std::string_view bytes) {
     }
 }
 
-inline void AssignFromUtf8(std::wstring& out, std::string_view bytes) {
+inline void AssignFromUtf8(std::wstring& out, std::string_view bytes, bool grow_slowly = true) {
     out.clear();
-    AppendFromUtf8(out, bytes);
+    AppendFromUtf8(out, bytes, grow_slowly);
 }
 
 }  // namespace
@@ -309,6 +326,18 @@ void XMLAttributeTable::Add_(std::string_view name, std::string_view value) {
 void XMLAttributeTable::AddBytes_(const unsigned char* name, std::size_t name_length,
                                   const unsigned char* value, std::size_t value_length) {
     const std::size_t at = text_.size();
+    if (IsAscii(name, name_length) && IsAscii(value, value_length)) {
+        // The common case: the bytes are the form already.
+        if (name_length + value_length > 0xFFFFFFFFu - at)
+            throw std::length_error("XMLAttributeTable: the attributes of one tag exceed 4 GB");
+        text_.resize(at + name_length + value_length);
+        std::memcpy(text_.data() + at, name, name_length);
+        std::memcpy(text_.data() + at + name_length, value, value_length);
+        records_.push_back(Record{static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(name_length),
+                                  static_cast<std::uint32_t>(value_length)});
+        settled_ = materialized_ = false;
+        return;
+    }
     AppendLatin1(text_, name, name + name_length);
     const std::size_t name_end = text_.size();
     AppendLatin1(text_, value, value + value_length);
@@ -333,28 +362,91 @@ std::string_view XMLAttributeTable::LastValue_() const {
     return ValueOf_(records_.back());
 }
 
+namespace {
+
+// The first eight bytes of a name, the first one highest, zeros after a shorter name: keys
+// order as the names they come from, and equal keys leave the order to the whole names.
+inline std::uint64_t NameKey(std::string_view name) {
+    std::uint64_t key = 0;
+    const std::size_t n = std::min<std::size_t>(name.size(), 8);
+    for (std::size_t i = 0; i < n; ++i)
+        key |= std::uint64_t(static_cast<unsigned char>(name[i])) << (56 - 8 * i);
+    return key;
+}
+
+using KeyedRecord = std::pair<std::uint64_t, std::uint32_t>;
+
+// Sorts by key, equal keys kept in their order: a byte at a time from the lowest, passing over
+// the bytes that are the same in every key (the high bytes of short names).
+void RadixSortByKey(std::vector<KeyedRecord>& keyed, std::vector<KeyedRecord>& spare) {
+    std::uint64_t all_or = 0, all_and = ~std::uint64_t{0};
+    for (const KeyedRecord& k : keyed) {
+        all_or |= k.first;
+        all_and &= k.first;
+    }
+    spare.resize(keyed.size());
+    for (int shift = 0; shift < 64; shift += 8) {
+        if (((all_or ^ all_and) >> shift & 0xFF) == 0)
+            continue;
+        std::size_t start[257] = {};
+        for (const KeyedRecord& k : keyed)
+            ++start[(k.first >> shift & 0xFF) + 1];
+        for (int b = 0; b < 256; ++b)
+            start[b + 1] += start[b];
+        for (const KeyedRecord& k : keyed)
+            spare[start[k.first >> shift & 0xFF]++] = k;
+        keyed.swap(spare);
+    }
+}
+
+}  // namespace
+
 void XMLAttributeTable::Settle_() const {
     if (settled_)
         return;
     const std::uint32_t n = static_cast<std::uint32_t>(records_.size());
-    // The records by name, those of one name in the order they were added.
-    scratch_.resize(n);
-    for (std::uint32_t i = 0; i < n; ++i)
-        scratch_[i] = i;
-    std::sort(scratch_.begin(), scratch_.end(), [this](std::uint32_t a, std::uint32_t b) {
-        const int order = NameOf_(records_[a]).compare(NameOf_(records_[b]));
-        return order != 0 ? order < 0 : a < b;
-    });
+    // The records by name, those of one name in the order they were added: sorted by the key of
+    // their name's first bytes, the whole names compared only where keys are equal.
+    keyed_.resize(n);
+    bool in_order = true;
+    for (std::uint32_t i = 0; i < n; ++i) {
+        keyed_[i] = {NameKey(NameOf_(records_[i])), i};
+        in_order = in_order && (i == 0 || keyed_[i - 1].first < keyed_[i].first);
+    }
+    if (!in_order) {
+        auto by_name = [this](const KeyedRecord& a, const KeyedRecord& b) {
+            if (a.first != b.first)
+                return a.first < b.first;
+            const int order = NameOf_(records_[a.second]).compare(NameOf_(records_[b.second]));
+            return order != 0 ? order < 0 : a.second < b.second;
+        };
+        if (n <= 64) {
+            std::sort(keyed_.begin(), keyed_.end(), by_name);
+        } else {
+            // Many names (a tag of thousands of attributes): by key in linear time, then the
+            // runs of equal keys by their whole names.
+            RadixSortByKey(keyed_, spare_);
+            for (std::uint32_t i = 0; i < n;) {
+                std::uint32_t j = i + 1;
+                while (j < n && keyed_[j].first == keyed_[i].first)
+                    ++j;
+                if (j - i > 1)
+                    std::sort(keyed_.begin() + i, keyed_.begin() + j, by_name);
+                i = j;
+            }
+        }
+    }
     groups_.clear();
     listed_.resize(n);
     for (std::uint32_t i = 0; i < n;) {
-        const std::string_view name = NameOf_(records_[scratch_[i]]);
+        const std::uint32_t first = keyed_[i].second;
+        const std::string_view name = NameOf_(records_[first]);
         std::uint32_t j = i + 1;
-        while (j < n && NameOf_(records_[scratch_[j]]) == name)
+        while (j < n && keyed_[j].first == keyed_[i].first && NameOf_(records_[keyed_[j].second]) == name)
             ++j;
-        groups_.emplace_back(scratch_[i], scratch_[j - 1]);
+        groups_.emplace_back(first, keyed_[j - 1].second);
         for (std::uint32_t k = i; k < j; ++k)
-            listed_[scratch_[k]] = scratch_[i];
+            listed_[keyed_[k].second] = first;
         i = j;
     }
     std::size_t kept = 0;
@@ -378,8 +470,8 @@ void XMLAttributeTable::Materialize_() const {
     sorted_.reserve(groups_.size());
     for (const auto& [first, last] : groups_) {
         value_type& entry = entries_[first];
-        AssignFromUtf8(entry.first, NameOf_(records_[first]));
-        AssignFromUtf8(entry.second, ValueOf_(records_[last]));
+        AssignFromUtf8(entry.first, NameOf_(records_[first]), false);
+        AssignFromUtf8(entry.second, ValueOf_(records_[last]), false);
         sorted_.push_back(&entry);
     }
     materialized_ = true;
@@ -742,15 +834,28 @@ void XMLParser::PushPath_(const std::wstring& name) {
     made_up_length_ = open_path_.size() - before;
 }
 
-bool XMLParser::CloseStartTag_(XMLElement& e, bool empty, bool plain_tag) {
-    if (plain_tag) {
-        // Read whole from the buffer: the name reads back as itself, nothing is pending and
-        // nothing needs decoding.
-        made_up_end_ = empty;
-        made_up_decode_ = false;
-        PushPath_(e.value);
-        return true;
+void XMLParser::PushPathBytes_(const unsigned char* name, std::size_t length) {
+    MakeRoom(open_path_, open_path_.size() + 1 + 2 * length);
+    if (!open_path_.empty()) {
+        open_path_.push_back('/');
+        ++open_path_chars_;
     }
+    const std::size_t before = open_path_.size();
+    AppendLatin1(open_path_, name, name + length);
+    open_path_chars_ += length;
+    made_up_length_ = open_path_.size() - before;
+}
+
+bool XMLParser::ClosePlainStartTag_(bool empty, const unsigned char* name, std::size_t length) {
+    // Read whole from the buffer: the name reads back as itself, nothing is pending and nothing
+    // needs decoding.
+    made_up_end_ = empty;
+    made_up_decode_ = false;
+    PushPathBytes_(name, length);
+    return true;
+}
+
+bool XMLParser::CloseStartTag_(XMLElement& e, bool empty) {
     if (empty) {
         // The matching end tag comes next. A name that reads back as itself in an end tag
         // (no blank, control character, quote, bracket or slash) is closed directly by the
@@ -983,7 +1088,7 @@ int XMLParser::FastTag_(XMLElement& e) {
             if (i + 1 == count && slash_direct)
                 e.attributes.AddLastAgain_(false);
         }
-        return CloseStartTag_(e, slash_direct || slash_after_space, true);
+        return ClosePlainStartTag_(slash_direct || slash_after_space, bytes + name, name_end - name);
     }
     for (int i = 0; i < count; ++i) {
         pending_name_.clear();
@@ -1019,24 +1124,47 @@ void XMLParser::TakeAttributes_(XMLElement& e, bool& has_space, bool& doing_attr
     const unsigned char* const bytes = buffer_.data();
     const std::size_t end = buffer_end_;
     std::size_t p = buffer_pos_;
+    // The attribute taken last stays in the buffer until the next one commits it (straight into
+    // the table) or the take ends (it becomes the pending attribute).
+    struct Taken {
+        std::size_t name, name_end, value, value_end;
+    } taken{};
+    bool holding = false;
+    auto hold_as_pending = [&] {
+        if (holding) {
+            AppendLatin1(pending_name_, bytes + taken.name, bytes + taken.name_end);
+            AppendLatin1(pending_value_, bytes + taken.value, bytes + taken.value_end);
+            holding = false;
+        }
+    };
     while (has_space && p < end) {
         const std::size_t name_end = ScanName(bytes, p, end, utf8);
         if (name_end == p || name_end + 1 >= end || bytes[name_end] != '=' || bytes[name_end + 1] != '"')
-            return;
+            break;
         int lines = 0;
         const std::size_t value_end = ScanQuoted(bytes, name_end + 2, end, utf8, lines);
         if (value_end >= end || bytes[value_end] != '"')
-            return;
+            break;
         // The blank before the name, as the rules see it at the name's first character.
         if (!doing_attribute) {
             doing_attribute = true;
+        } else if (holding) {
+            if (std::memchr(bytes + taken.name, '&', taken.value_end - taken.name)) {
+                hold_as_pending();
+                CommitAttribute_(e);
+            } else {
+                e.attributes.AddBytes_(bytes + taken.name, taken.name_end - taken.name, bytes + taken.value,
+                                       taken.value_end - taken.value);
+                holding = false;
+                last_pending_ = false;
+            }
         } else if (!attribute_value || !pending_value_.empty() || got_end_quote) {
             CommitAttribute_(e);
         } else {
-            return;  // "= name": the name would go on the value begun by "="
+            break;  // "= name": the name would go on the value begun by "="
         }
-        AppendLatin1(pending_name_, bytes + p, bytes + name_end);
-        AppendLatin1(pending_value_, bytes + name_end + 2, bytes + value_end);
+        taken = {p, name_end, name_end + 2, value_end};
+        holding = true;
         attribute_value = true;
         got_end_quote = true;
         unquoted_slash = false;
@@ -1051,6 +1179,7 @@ void XMLParser::TakeAttributes_(XMLElement& e, bool& has_space, bool& doing_attr
         has_space = p != blank;
         buffer_pos_ = p;
     }
+    hold_as_pending();
 }
 
 void XMLParser::ResetRecord_(XMLElement& e) {

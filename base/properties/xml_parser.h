@@ -189,7 +189,8 @@ private:
     // (the entry keeps the first one's place and the last one's value), and per record listed
     // in the reading order (all but those named "/") the first record of its entry.
     mutable bool settled_ = true;
-    mutable std::vector<std::uint32_t> scratch_;
+    mutable std::vector<std::pair<std::uint64_t, std::uint32_t>> keyed_;  // name key, record
+    mutable std::vector<std::pair<std::uint64_t, std::uint32_t>> spare_;
     mutable std::vector<std::pair<std::uint32_t, std::uint32_t>> groups_;
     mutable std::vector<std::uint32_t> listed_;
     // The entries as wide strings, each at the index of its first record; the deque keeps
@@ -367,9 +368,13 @@ private:
     void TakeAttributes_(XMLElement& e, bool& has_space, bool& doing_attribute, bool& attribute_value,
                          bool& got_end_quote, bool& unquoted_slash);
     void PushPath_(const std::wstring& name);
+    // The same with a name given as bytes that each stand for the character of the same value.
+    void PushPathBytes_(const unsigned char* name, std::size_t length);
     bool Finish_(XMLElement& e);
     bool FinishStartTag_(XMLElement& e, bool unquoted_slash);
-    bool CloseStartTag_(XMLElement& e, bool empty, bool plain_tag = false);
+    bool CloseStartTag_(XMLElement& e, bool empty);
+    // A start tag that FastTag_ read whole, named by the bytes [name, name + length).
+    bool ClosePlainStartTag_(bool empty, const unsigned char* name, std::size_t length);
     bool FinishEndTag_(XMLElement& e);
     bool MadeUpEndTag_(XMLElement& e);
     int FastTag_(XMLElement& e);
