@@ -1,6 +1,9 @@
 #include "base/properties/xml_parser.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
@@ -14,6 +17,7 @@ namespace Lark {
 namespace {
 
 constexpr std::size_t kReadBlock = 64 * 1024;
+constexpr std::size_t kScanSlack = 16;
 
 // White space of the C locale: U+0009 to U+000D and the blank. Other Unicode spaces are
 // ordinary characters, so the result does not depend on the user's locale.
@@ -119,9 +123,16 @@ inline void AppendBytesAt(wchar_t* out, const unsigned char* first, std::size_t 
 
 // Appends the bytes [first, last) as code units of the same values.
 inline void AppendBytes(std::wstring& target, const unsigned char* first, const unsigned char* last) {
+    const std::size_t count = static_cast<std::size_t>(last - first);
+    if (count <= 16) {
+        wchar_t wide[16];
+        AppendBytesAt(wide, first, count);
+        target.append(wide, count);
+        return;
+    }
     const std::size_t old = target.size();
-    target.resize(old + static_cast<std::size_t>(last - first));
-    AppendBytesAt(target.data() + old, first, static_cast<std::size_t>(last - first));
+    target.resize(old + count);
+    AppendBytesAt(target.data() + old, first, count);
 }
 
 // ---- The attribute table's form of text ----------------------------------------------------------
@@ -183,10 +194,21 @@ inline void AppendUtf8(std::string& out, const std::wstring& text) {
 }
 
 inline bool IsAscii(const unsigned char* first, std::size_t count) {
-    unsigned char any = 0;
-    for (std::size_t i = 0; i < count; ++i)
-        any |= first[i];
-    return any < 0x80;
+    // Eight bytes at a time, the last eight overlapping the ones before; short texts by byte.
+    if (count < 8) {
+        unsigned char any = 0;
+        for (std::size_t i = 0; i < count; ++i)
+            any |= first[i];
+        return any < 0x80;
+    }
+    std::uint64_t any = 0, word;
+    for (std::size_t i = 0; i + 8 <= count; i += 8) {
+        std::memcpy(&word, first + i, 8);
+        any |= word;
+    }
+    std::memcpy(&word, first + count - 8, 8);
+    any |= word;
+    return (any & 0x8080808080808080u) == 0;
 }
 
 // Appends bytes that each stand for the character of the same value.
@@ -229,6 +251,14 @@ void AppendFromUtf8(std::wstring& out, std::string_view bytes, bool grow_slowly 
     if (IsAscii(bytes)) {
         if (grow_slowly)
             MakeRoom(out, old + bytes.size());
+        if (bytes.size() <= 16) {
+            // A name or a step of a path: widened on the stack and appended, which costs less
+            // than filling the room first.
+            wchar_t wide[16];
+            AppendBytesAt(wide, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+            out.append(wide, bytes.size());
+            return;
+        }
         out.resize(old + bytes.size());
         AppendBytesAt(out.data() + old, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
         return;
@@ -304,6 +334,8 @@ inline bool NameEqual(const std::wstring& a, const std::wstring& b) {
 }  // namespace
 
 void XMLAttributeTable::clear() {
+    if (records_.empty() && settled_ && materialized_)
+        return;  // nothing to empty (most elements have no attributes)
     text_.clear();
     records_.clear();
     groups_.clear();
@@ -317,6 +349,7 @@ void XMLAttributeTable::Add_(std::string_view name, std::string_view value) {
     if (name.size() + value.size() > 0xFFFFFFFFu - at)
         throw std::length_error("XMLAttributeTable: the attributes of one tag exceed 4 GB");
     records_.push_back(Record{static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(name.size()),
+                              static_cast<std::uint32_t>(at + name.size()),
                               static_cast<std::uint32_t>(value.size())});
     text_.append(name);
     text_.append(value);
@@ -334,6 +367,7 @@ void XMLAttributeTable::AddBytes_(const unsigned char* name, std::size_t name_le
         std::memcpy(text_.data() + at, name, name_length);
         std::memcpy(text_.data() + at + name_length, value, value_length);
         records_.push_back(Record{static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(name_length),
+                                  static_cast<std::uint32_t>(at + name_length),
                                   static_cast<std::uint32_t>(value_length)});
         settled_ = materialized_ = false;
         return;
@@ -346,7 +380,28 @@ void XMLAttributeTable::AddBytes_(const unsigned char* name, std::size_t name_le
         throw std::length_error("XMLAttributeTable: the attributes of one tag exceed 4 GB");
     }
     records_.push_back(Record{static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(name_end - at),
+                              static_cast<std::uint32_t>(name_end),
                               static_cast<std::uint32_t>(text_.size() - name_end)});
+    settled_ = materialized_ = false;
+}
+
+void XMLAttributeTable::AddAsciiTag_(const unsigned char* bytes, const Span* spans, int count) {
+    const std::size_t first = spans[0].name;
+    const std::size_t length = spans[count - 1].value_end - first;
+    if (length > 0xFFFFFFFFu - text_.size())
+        throw std::length_error("XMLAttributeTable: the attributes of one tag exceed 4 GB");
+    // Offsets in the tag become offsets in the store.
+    const std::size_t shift = text_.size() - first;
+    text_.append(reinterpret_cast<const char*>(bytes + first), length);
+    const std::size_t old = records_.size();
+    records_.resize(old + static_cast<std::size_t>(count));
+    Record* record = records_.data() + old;
+    for (int i = 0; i < count; ++i) {
+        const Span& s = spans[i];
+        record[i] = Record{
+            static_cast<std::uint32_t>(s.name + shift), static_cast<std::uint32_t>(s.name_end - s.name),
+            static_cast<std::uint32_t>(s.value + shift), static_cast<std::uint32_t>(s.value_end - s.value)};
+    }
     settled_ = materialized_ = false;
 }
 
@@ -565,6 +620,23 @@ void XMLElement::ClearFields_() {
 
 // ---- XMLParser ----------------------------------------------------------------------------------
 
+// The state of one call of NextElement beside the record: the character rules' flags.
+struct XMLParser::Reading {
+    explicit Reading(XMLElement& record) : e(record) {}
+    void ClearFlags() {
+        has_space = in_quote = got_end_quote = doing_attribute = attribute_value = unquoted_slash = false;
+    }
+    XMLElement& e;
+    bool has_space = false;
+    bool in_quote = false;
+    bool got_end_quote = false;
+    bool doing_attribute = false;
+    bool attribute_value = false;
+    // Whether the last character taken into a start tag was a "/" outside quotes: only such a
+    // slash makes the element empty, so a quoted value may end in "/" (path="data/").
+    bool unquoted_slash = false;
+};
+
 XMLParser::XMLParser() = default;
 
 XMLParser::~XMLParser() {
@@ -646,8 +718,10 @@ std::wstring XMLParser::WideText(const std::wstring& text) const {
 bool XMLParser::Refill_() {
     if (!file_)
         return false;
-    if (buffer_.size() < block_size_)
-        buffer_.resize(block_size_);
+    // The buffer is longer than a block by kScanSlack bytes, which the scans may read past its
+    // end (and then disregard).
+    if (buffer_.size() < block_size_ + kScanSlack)
+        buffer_.resize(block_size_ + kScanSlack);
     buffer_pos_ = 0;
     buffer_end_ = packlib::pak_fread(buffer_.data(), 1, block_size_, file_);
     return buffer_end_ > 0;
@@ -915,7 +989,7 @@ bool XMLParser::MadeUpEndTag_(XMLElement& e) {
     // name holds no "/", so it is the last made_up_length_ bytes of the path.
     const std::size_t start = open_path_.size() - made_up_length_;
     e.type = ElementEnd;
-    AssignFromUtf8(e.value, std::string_view(open_path_).substr(start));
+    AssignFromUtf8(e.value, std::string_view(open_path_).substr(start), false);
     open_path_.resize(start == 0 ? 0 : start - 1);
     open_path_chars_ -= e.value.size() + (start == 0 ? 0 : 1);
     if (made_up_decode_)
@@ -972,18 +1046,29 @@ inline std::size_t ScanName(const unsigned char* bytes, std::size_t p, std::size
 }
 
 // The end of the run of bytes inside quotes that starts at p (up to the closing quote, or for
-// the UTF-8 reader a byte from 0x80 up); adds the line feeds in the run to lines.
+// the UTF-8 reader a byte from 0x80 up); adds the line feeds in the run to lines. Sixteen bytes
+// at a time: `bytes` has kScanSlack readable bytes past `end`.
 inline std::size_t ScanQuoted(const unsigned char* bytes, std::size_t p, std::size_t end, bool utf8,
                               int& lines) {
-    const unsigned char* const of = (utf8 ? kBytesUtf8 : kBytes8Bit).of;
-    for (;;) {
-        while (p < end && (of[bytes[p]] & kQuotedPlainByte))
-            ++p;
-        if (p == end || bytes[p] != '\n')
-            return p;
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i line_feed = _mm_set1_epi8('\n');
+    while (p < end) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + p));
+        __m128i stop = _mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, line_feed));
+        if (utf8)
+            stop = _mm_or_si128(stop, _mm_cmplt_epi8(v, _mm_setzero_si128()));  // from 0x80 up
+        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(stop));
+        if (mask == 0) {
+            p += 16;
+            continue;
+        }
+        p += static_cast<std::size_t>(__builtin_ctz(mask));
+        if (p >= end || bytes[p] != '\n')
+            break;
         ++lines;
         ++p;
     }
+    return std::min(p, end);
 }
 
 }  // namespace
@@ -1037,9 +1122,7 @@ int XMLParser::FastTag_(XMLElement& e) {
     const std::size_t name_end = p;
 
     constexpr int kMaxAttributes = 32;
-    struct Span {
-        std::size_t name, name_end, value, value_end;
-    } spans[kMaxAttributes];
+    XMLAttributeTable::Span spans[kMaxAttributes];
     int count = 0;
     bool slash_after_space = false;  // "... />": the slash starts a pending attribute of its own
     bool slash_direct = false;       // "name/>" or "value"/>": the slash ends the name or the value
@@ -1058,7 +1141,7 @@ int XMLParser::FastTag_(XMLElement& e) {
         }
         if (!space || count == kMaxAttributes)
             return -1;
-        Span& span = spans[count++];
+        XMLAttributeTable::Span& span = spans[count++];
         span.name = p;
         if (!skip_name())
             return -1;
@@ -1082,12 +1165,16 @@ int XMLParser::FastTag_(XMLElement& e) {
         // Nothing to decode: the attributes go straight into the record. Each is committed by
         // what follows it; the last one, followed by "/>", is taken with the slash and then
         // again without it, as the character rules do.
-        for (int i = 0; i < count; ++i) {
-            e.attributes.AddBytes_(bytes + spans[i].name, spans[i].name_end - spans[i].name,
-                                   bytes + spans[i].value, spans[i].value_end - spans[i].value);
-            if (i + 1 == count && slash_direct)
-                e.attributes.AddLastAgain_(false);
+        if (count > 0 && IsAscii(bytes + spans[0].name, spans[count - 1].value_end - spans[0].name)) {
+            e.attributes.AddAsciiTag_(bytes, spans, count);
+        } else {
+            for (int i = 0; i < count; ++i) {
+                e.attributes.AddBytes_(bytes + spans[i].name, spans[i].name_end - spans[i].name,
+                                       bytes + spans[i].value, spans[i].value_end - spans[i].value);
+            }
         }
+        if (count > 0 && slash_direct)
+            e.attributes.AddLastAgain_(false);
         return ClosePlainStartTag_(slash_direct || slash_after_space, bytes + name, name_end - name);
     }
     for (int i = 0; i < count; ++i) {
@@ -1117,8 +1204,13 @@ int XMLParser::FastTag_(XMLElement& e) {
 // the name, "=" and the quoted value become the pending attribute. It stops before anything
 // else (another form, a character the UTF-8 reader must decode, the end of the buffer) and
 // leaves it to the rules, with the flags as they would have them.
-void XMLParser::TakeAttributes_(XMLElement& e, bool& has_space, bool& doing_attribute, bool& attribute_value,
-                                bool& got_end_quote, bool& unquoted_slash) {
+void XMLParser::TakeAttributes_(Reading& r) {
+    XMLElement& e = r.e;
+    bool& has_space = r.has_space;
+    bool& doing_attribute = r.doing_attribute;
+    bool& attribute_value = r.attribute_value;
+    bool& got_end_quote = r.got_end_quote;
+    bool& unquoted_slash = r.unquoted_slash;
     const bool utf8 = encoding_ != Encoding8Bit;
     const unsigned char* const of = (utf8 ? kBytesUtf8 : kBytes8Bit).of;
     const unsigned char* const bytes = buffer_.data();
@@ -1229,6 +1321,344 @@ void XMLParser::ReserveQuoted_(Text& target, std::size_t in_buffer) {
     target.reserve(target.size() + in_buffer + ahead + 1);  // 1: a slash the rules may add
 }
 
+namespace {
+
+// What a fast path or a character rule tells NextElement: read on, or return false or true.
+enum : int { kReadOn = -1, kReturnFalse = 0, kReturnTrue = 1 };
+
+inline int Answer(bool result) {
+    return result ? kReturnTrue : kReturnFalse;
+}
+
+// The classes of the characters outside quotes, for the character rules' table.
+enum CharacterClass : unsigned char { kVisible, kOpen, kClose, kSlash, kQuestion, kSpace, kControl };
+
+constexpr std::array<CharacterClass, 128> kCharacterClasses = [] {
+    std::array<CharacterClass, 128> classes{};
+    for (int c = 0; c < 128; ++c)
+        classes[c] = c > 0x20 ? kVisible : kControl;
+    for (int c = 0x09; c <= 0x0D; ++c)
+        classes[c] = kSpace;
+    classes[' '] = kSpace;
+    classes['<'] = kOpen;
+    classes['>'] = kClose;
+    classes['/'] = kSlash;
+    classes['?'] = kQuestion;
+    return classes;
+}();
+
+inline CharacterClass ClassOf(wchar_t c) {
+    const std::uint32_t v = static_cast<std::uint32_t>(c);
+    return v < 128 ? kCharacterClasses[v] : kVisible;
+}
+
+}  // namespace
+
+// Empties the record and the pending attribute: a comment ends and reading starts over.
+void XMLParser::Restart_(Reading& r) {
+    ResetRecord_(r.e);
+    r.ClearFlags();
+    pending_name_.clear();
+    pending_value_.clear();
+    last_pending_ = false;
+}
+
+// Rule 12: a character that goes into the element's name, its text or an attribute.
+void XMLParser::Process_(Reading& r, wchar_t c) {
+    XMLElement& e = r.e;
+    if (e.type == ElementNone)
+        e.type = ElementText;
+    if (e.type != ElementStart) {
+        if (r.has_space) {
+            e.value.push_back(L' ');
+            r.has_space = false;
+        }
+        e.value.push_back(c);
+        return;
+    }
+    if (r.has_space) {
+        if (!r.doing_attribute) {
+            r.doing_attribute = true;
+            r.attribute_value = false;
+        } else if ((!r.attribute_value && c != L'=') ||
+                   (r.attribute_value && (!pending_value_.empty() || r.got_end_quote))) {
+            CommitAttribute_(e);
+            r.attribute_value = false;
+        }
+        r.has_space = false;
+    }
+    r.unquoted_slash = (c == L'/' && !r.in_quote);
+    if (!r.doing_attribute) {
+        e.value.push_back(c);
+    } else if (c == L'=' && !r.in_quote) {
+        r.attribute_value = true;
+        r.got_end_quote = false;
+    } else if (r.attribute_value) {
+        AppendUtf8(pending_value_, c);
+    } else {
+        AppendUtf8(pending_name_, c);
+    }
+}
+
+// ---- The fast paths --------------------------------------------------------------------------
+//
+// Runs of plain characters taken straight from the read-ahead buffer: white space and whole tags
+// between elements, quoted stretches and names of a start tag, text, a comment's body. Each
+// takes exactly what the character rules would, and leaves every other character to them.
+
+// A comment's body up to its next ">", which the rules take to see whether it ends the comment.
+int XMLParser::FastCommentBody_(Reading& r) {
+    const bool utf8 = encoding_ != Encoding8Bit;
+    std::size_t pos = buffer_pos_;
+    while (pos < buffer_end_) {
+        const unsigned char b = buffer_[pos];
+        if (b == '>' || (utf8 && b >= 0x80))
+            break;
+        if (b == '\n')
+            ++line_number;
+        ++pos;
+    }
+    AppendBytes(r.e.instruction, buffer_.data() + buffer_pos_, buffer_.data() + pos);
+    buffer_pos_ = pos;
+    return kReadOn;
+}
+
+// Whole attributes after white space, as in a tag too long for FastTag_.
+int XMLParser::FastAttributes_(Reading& r) {
+    TakeAttributes_(r);
+    return kReadOn;
+}
+
+// White space between elements, then a whole tag when FastTag_ can take it.
+int XMLParser::FastBetweenElements_(Reading& r) {
+    std::size_t pos = buffer_pos_;
+    while (pos < buffer_end_) {
+        const unsigned char b = buffer_[pos];
+        if (b != ' ' && (b < 0x09 || b > 0x0D))
+            break;
+        if (b == '\n')
+            ++line_number;
+        ++pos;
+    }
+    buffer_pos_ = pos;
+    if (pos < buffer_end_ && buffer_[pos] == '<')
+        return FastTag_(r.e);
+    return kReadOn;
+}
+
+// A stretch inside quotes in a start tag, into the name, the pending attribute's name or value.
+int XMLParser::FastQuoted_(Reading& r) {
+    const unsigned char limit = encoding_ == Encoding8Bit ? 0xFF : 0x7F;
+    std::size_t pos = buffer_pos_;
+    while (pos < buffer_end_) {
+        const unsigned char b = buffer_[pos];
+        if (b == '"' || b == '\n' || b > limit)
+            break;
+        ++pos;
+    }
+    if (pos != buffer_pos_)
+        r.unquoted_slash = false;
+    auto take = [&](auto& target) {
+        // A text that must grow and goes on past the buffer gets its whole room at once.
+        if (target.capacity() - target.size() < pos - buffer_pos_ &&
+            !std::memchr(buffer_.data() + pos, '"', buffer_end_ - pos)) {
+            ReserveQuoted_(target, buffer_end_ - buffer_pos_);
+            if (failed)
+                return false;
+        }
+        AppendBytes(target, buffer_.data() + buffer_pos_, buffer_.data() + pos);
+        return true;
+    };
+    if (!(r.doing_attribute ? take(r.attribute_value ? pending_value_ : pending_name_) : take(r.e.value)))
+        return kReturnFalse;
+    buffer_pos_ = pos;
+    return kReadOn;
+}
+
+// Names and unquoted values of a start tag whose name has begun; every character with a rule of
+// its own stops.
+int XMLParser::FastNames_(Reading& r) {
+    if (r.e.value.empty())
+        return kReadOn;
+    const unsigned char limit = encoding_ == Encoding8Bit ? 0xFF : 0x7F;
+    std::size_t pos = buffer_pos_;
+    while (pos < buffer_end_) {
+        const unsigned char b = buffer_[pos];
+        if (b <= 0x20 || b > limit || b == '"' || b == '<' || b == '>' || b == '/' || b == '?' || b == '=')
+            break;
+        ++pos;
+    }
+    if (pos != buffer_pos_)
+        r.unquoted_slash = false;
+    const unsigned char* const from = buffer_.data() + buffer_pos_;
+    if (!r.doing_attribute)
+        AppendBytes(r.e.value, from, buffer_.data() + pos);
+    else
+        AppendBytes(r.attribute_value ? pending_value_ : pending_name_, from, buffer_.data() + pos);
+    buffer_pos_ = pos;
+    return kReadOn;
+}
+
+// Text, its white space runs collapsed to one blank; "<" ends it and stays in the input for the
+// next element.
+int XMLParser::FastText_(Reading& r) {
+    const unsigned char limit = encoding_ == Encoding8Bit ? 0xFF : 0x7F;
+    XMLElement& e = r.e;
+    std::size_t pos = buffer_pos_;
+    while (pos < buffer_end_) {
+        const unsigned char b = buffer_[pos];
+        if (b > 0x20 && b != '<' && b != '>' && b != '"' && b <= limit) {
+            if (r.has_space) {
+                e.value.push_back(L' ');
+                r.has_space = false;
+            }
+            std::size_t end = pos + 1;
+            while (end < buffer_end_) {
+                const unsigned char n = buffer_[end];
+                if (n <= 0x20 || n == '<' || n == '>' || n == '"' || n > limit)
+                    break;
+                ++end;
+            }
+            AppendBytes(e.value, buffer_.data() + pos, buffer_.data() + end);
+            pos = end;
+        } else if (b == ' ' || (b >= 0x09 && b <= 0x0D)) {
+            if (b == '\n')
+                ++line_number;
+            r.has_space = true;
+            ++pos;
+        } else {
+            break;
+        }
+    }
+    buffer_pos_ = pos;
+    if (pos < buffer_end_ && buffer_[pos] == '<')
+        return Answer(Finish_(e));
+    return kReadOn;
+}
+
+// The fast path for the element's type and the flags has_space (2) and in_quote (1); null where
+// none applies.
+const XMLParser::FastPath XMLParser::kFastPaths[6][4] = {
+    // ElementNone: between elements.
+    {&XMLParser::FastBetweenElements_, &XMLParser::FastBetweenElements_, nullptr, nullptr},
+    // ElementStart: names, quoted stretches, whole attributes after white space.
+    {&XMLParser::FastNames_, &XMLParser::FastQuoted_, &XMLParser::FastAttributes_, nullptr},
+    // ElementEnd: the character rules alone.
+    {nullptr, nullptr, nullptr, nullptr},
+    // ElementText: text outside quotes.
+    {&XMLParser::FastText_, nullptr, nullptr, nullptr},
+    // ElementInstruction: the character rules alone.
+    {nullptr, nullptr, nullptr, nullptr},
+    // ElementComment: the body, whatever the flags.
+    {&XMLParser::FastCommentBody_, &XMLParser::FastCommentBody_, &XMLParser::FastCommentBody_,
+     &XMLParser::FastCommentBody_},
+};
+
+// ---- The character rules -------------------------------------------------------------------
+
+// Rules 1 and 2: inside a comment or an instruction every character is taken as it is.
+int XMLParser::CommentRule_(Reading& r, wchar_t c) {
+    r.e.instruction.push_back(c);
+    if (c == L'>' && EndsWith(r.e.instruction, L"-->", 3))
+        Restart_(r);
+    return kReadOn;
+}
+
+int XMLParser::InstructionRule_(Reading& r, wchar_t c) {
+    XMLElement& e = r.e;
+    std::wstring& target = (e.instruction.empty() && !IsSpace(c)) ? e.value : e.instruction;
+    target.push_back(c);
+    if (c == L'>' && EndsWith(target, L"?>", 2)) {
+        target.resize(target.size() - 2);
+        return Answer(Finish_(e));
+    }
+    return kReadOn;
+}
+
+// Rule 3: a quote toggles the quotation; it stays in text and vanishes from tags.
+int XMLParser::QuoteRule_(Reading& r, wchar_t c) {
+    r.in_quote = !r.in_quote;
+    if (!r.in_quote)
+        r.got_end_quote = true;
+    if (r.e.type == ElementNone || r.e.type == ElementText)
+        Process_(r, c);
+    return kReadOn;
+}
+
+// Rules 5 to 11 for the characters outside quotes, by class.
+int XMLParser::OpenRule_(Reading& r, wchar_t c) {
+    XMLElement& e = r.e;
+    if (e.type == ElementText) {
+        pushed_back_.push_back(c);
+        return Answer(Finish_(e));
+    }
+    if (e.type != ElementNone)
+        return Answer(Fail_(L"Unexpected '<'"));
+    e.type = ElementStart;
+    return kReadOn;
+}
+
+int XMLParser::CloseRule_(Reading& r, wchar_t) {
+    if (r.e.type == ElementStart)
+        return Answer(FinishStartTag_(r.e, r.unquoted_slash));
+    if (r.e.type == ElementEnd)
+        return Answer(FinishEndTag_(r.e));
+    return Answer(Fail_(L"Unexpected '>'"));
+}
+
+// "/" and "?" right after "<" make an end tag or an instruction; elsewhere they are characters.
+int XMLParser::SlashRule_(Reading& r, wchar_t c) {
+    if (r.e.type == ElementStart && r.e.value.empty()) {
+        r.e.type = ElementEnd;
+        return kReadOn;
+    }
+    return VisibleRule_(r, c);
+}
+
+int XMLParser::QuestionRule_(Reading& r, wchar_t c) {
+    if (r.e.type == ElementStart && r.e.value.empty()) {
+        r.e.type = ElementInstruction;
+        return kReadOn;
+    }
+    return VisibleRule_(r, c);
+}
+
+int XMLParser::SpaceRule_(Reading& r, wchar_t) {
+    XMLElement& e = r.e;
+    if (!e.value.empty())
+        r.has_space = true;
+    if (e.type == ElementStart && e.value.size() == 3 && e.value == L"!--")
+        e.type = ElementComment;
+    return kReadOn;
+}
+
+int XMLParser::VisibleRule_(Reading& r, wchar_t c) {
+    Process_(r, c);
+    return kReadOn;
+}
+
+int XMLParser::ControlRule_(Reading&, wchar_t) {
+    return Answer(Fail_(L"Illegal Character"));
+}
+
+// The rule of each class of character outside quotes (CharacterClass order).
+const XMLParser::CharacterRule XMLParser::kCharacterRules[7] = {
+    &XMLParser::VisibleRule_,  &XMLParser::OpenRule_,  &XMLParser::CloseRule_,   &XMLParser::SlashRule_,
+    &XMLParser::QuestionRule_, &XMLParser::SpaceRule_, &XMLParser::ControlRule_,
+};
+
+int XMLParser::CharacterRuleFor_(Reading& r, wchar_t c) {
+    if (r.e.type == ElementComment)
+        return CommentRule_(r, c);
+    if (r.e.type == ElementInstruction)
+        return InstructionRule_(r, c);
+    if (c == L'"')
+        return QuoteRule_(r, c);
+    if (r.in_quote)
+        return VisibleRule_(r, c);  // rule 4: white space included
+    return (this->*kCharacterRules[ClassOf(c)])(r, c);
+}
+
 bool XMLParser::NextElement(XMLElement* element) {
     if (failed)
         return false;
@@ -1238,182 +1668,19 @@ bool XMLParser::NextElement(XMLElement* element) {
         made_up_end_ = false;
         return MadeUpEndTag_(e);
     }
-
-    bool has_space = false;
-    bool in_quote = false;
-    bool got_end_quote = false;
-    bool doing_attribute = false;
-    bool attribute_value = false;
-    // Whether the last character taken into a start tag was a "/" outside quotes: only such a
-    // slash makes the element empty, so a quoted value may end in "/" (path="data/").
-    bool unquoted_slash = false;
-    std::string& name = pending_name_;
-    std::string& value = pending_value_;
-    name.clear();
-    value.clear();
+    Reading r(e);
+    pending_name_.clear();
+    pending_value_.clear();
     last_pending_ = false;
-
-    auto restart = [&] {
-        ResetRecord_(e);
-        has_space = in_quote = got_end_quote = doing_attribute = attribute_value = unquoted_slash = false;
-        name.clear();
-        value.clear();
-        last_pending_ = false;
-    };
-    auto process = [&](wchar_t c) {
-        if (e.type == ElementNone)
-            e.type = ElementText;
-        if (e.type != ElementStart) {
-            if (has_space) {
-                e.value.push_back(L' ');
-                has_space = false;
-            }
-            e.value.push_back(c);
-            return;
-        }
-        if (has_space) {
-            if (!doing_attribute) {
-                doing_attribute = true;
-                attribute_value = false;
-            } else if ((!attribute_value && c != L'=') ||
-                       (attribute_value && (!value.empty() || got_end_quote))) {
-                CommitAttribute_(e);
-                attribute_value = false;
-            }
-            has_space = false;
-        }
-        unquoted_slash = (c == L'/' && !in_quote);
-        if (!doing_attribute) {
-            e.value.push_back(c);
-        } else if (c == L'=' && !in_quote) {
-            attribute_value = true;
-            got_end_quote = false;
-        } else if (attribute_value) {
-            AppendUtf8(value, c);
-        } else {
-            AppendUtf8(name, c);
-        }
-    };
-
+    const bool fast_encoding = encoding_ == Encoding8Bit || encoding_ == EncodingUtf8;
     for (;;) {
-        // Fast paths over the read-ahead buffer for the long runs of plain characters: white
-        // space and whole tags between elements, quoted stretches and names of a start tag, and
-        // text. They take exactly what the rules below would, and leave every other character
-        // to them.
-        if (pushed_back_.empty() && buffer_pos_ < buffer_end_ && e.type == ElementComment &&
-            (encoding_ == Encoding8Bit || (encoding_ == EncodingUtf8 && !first_char_))) {
-            // A comment's body up to its next ">", which the rules below take to see whether
-            // it ends the comment.
-            const bool utf8 = encoding_ != Encoding8Bit;
-            std::size_t pos = buffer_pos_;
-            while (pos < buffer_end_) {
-                const unsigned char b = buffer_[pos];
-                if (b == '>' || (utf8 && b >= 0x80))
-                    break;
-                if (b == '\n')
-                    ++line_number;
-                ++pos;
-            }
-            AppendBytes(e.instruction, buffer_.data() + buffer_pos_, buffer_.data() + pos);
-            buffer_pos_ = pos;
-        } else if (pushed_back_.empty() && buffer_pos_ < buffer_end_ && has_space && !in_quote &&
-                   e.type == ElementStart &&
-                   (encoding_ == Encoding8Bit || (encoding_ == EncodingUtf8 && !first_char_))) {
-            // Whole attributes after white space, as in a tag too long for FastTag_.
-            TakeAttributes_(e, has_space, doing_attribute, attribute_value, got_end_quote, unquoted_slash);
-        } else if (pushed_back_.empty() && buffer_pos_ < buffer_end_ && !has_space &&
-                   (encoding_ == Encoding8Bit || (encoding_ == EncodingUtf8 && !first_char_))) {
-            const unsigned char limit = encoding_ == Encoding8Bit ? 0xFF : 0x7F;
-            if (e.type == ElementNone) {
-                std::size_t pos = buffer_pos_;
-                while (pos < buffer_end_) {
-                    const unsigned char b = buffer_[pos];
-                    if (b != ' ' && (b < 0x09 || b > 0x0D))
-                        break;
-                    if (b == '\n')
-                        ++line_number;
-                    ++pos;
-                }
-                buffer_pos_ = pos;
-                if (pos < buffer_end_ && buffer_[pos] == '<') {
-                    const int result = FastTag_(e);
-                    if (result >= 0)
-                        return result != 0;
-                }
-            } else if (in_quote && e.type == ElementStart) {
-                std::size_t pos = buffer_pos_;
-                while (pos < buffer_end_) {
-                    const unsigned char b = buffer_[pos];
-                    if (b == '"' || b == '\n' || b > limit)
-                        break;
-                    ++pos;
-                }
-                if (pos != buffer_pos_)
-                    unquoted_slash = false;
-                auto take = [&](auto& target) {
-                    // A text that must grow and goes on past the buffer gets its whole room at
-                    // once.
-                    if (target.capacity() - target.size() < pos - buffer_pos_ &&
-                        !std::memchr(buffer_.data() + pos, '"', buffer_end_ - pos)) {
-                        ReserveQuoted_(target, buffer_end_ - buffer_pos_);
-                        if (failed)
-                            return false;
-                    }
-                    AppendBytes(target, buffer_.data() + buffer_pos_, buffer_.data() + pos);
-                    return true;
-                };
-                if (!(doing_attribute ? take(attribute_value ? value : name) : take(e.value)))
-                    return false;
-                buffer_pos_ = pos;
-            } else if (!in_quote && e.type == ElementStart && !e.value.empty()) {
-                // Names and unquoted values; every character with a rule of its own stops.
-                std::size_t pos = buffer_pos_;
-                while (pos < buffer_end_) {
-                    const unsigned char b = buffer_[pos];
-                    if (b <= 0x20 || b > limit || b == '"' || b == '<' || b == '>' || b == '/' || b == '?' ||
-                        b == '=')
-                        break;
-                    ++pos;
-                }
-                if (pos != buffer_pos_)
-                    unquoted_slash = false;
-                const unsigned char* const from = buffer_.data() + buffer_pos_;
-                if (!doing_attribute)
-                    AppendBytes(e.value, from, buffer_.data() + pos);
-                else
-                    AppendBytes(attribute_value ? value : name, from, buffer_.data() + pos);
-                buffer_pos_ = pos;
-            } else if (!in_quote && e.type == ElementText) {
-                std::size_t pos = buffer_pos_;
-                while (pos < buffer_end_) {
-                    const unsigned char b = buffer_[pos];
-                    if (b > 0x20 && b != '<' && b != '>' && b != '"' && b <= limit) {
-                        if (has_space) {
-                            e.value.push_back(L' ');
-                            has_space = false;
-                        }
-                        std::size_t end = pos + 1;
-                        while (end < buffer_end_) {
-                            const unsigned char n = buffer_[end];
-                            if (n <= 0x20 || n == '<' || n == '>' || n == '"' || n > limit)
-                                break;
-                            ++end;
-                        }
-                        AppendBytes(e.value, buffer_.data() + pos, buffer_.data() + end);
-                        pos = end;
-                    } else if (b == ' ' || (b >= 0x09 && b <= 0x0D)) {
-                        if (b == '\n')
-                            ++line_number;
-                        has_space = true;
-                        ++pos;
-                    } else {
-                        break;
-                    }
-                }
-                buffer_pos_ = pos;
-                // "<" ends the text and stays in the input for the next element.
-                if (pos < buffer_end_ && buffer_[pos] == '<')
-                    return Finish_(e);
+        if (fast_encoding && pushed_back_.empty() && buffer_pos_ < buffer_end_ &&
+            (encoding_ == Encoding8Bit || !first_char_)) {
+            const FastPath fast = kFastPaths[e.type][(r.has_space ? 2 : 0) + (r.in_quote ? 1 : 0)];
+            if (fast) {
+                const int result = (this->*fast)(r);
+                if (result != kReadOn)
+                    return result == kReturnTrue;
             }
         }
 
@@ -1428,77 +1695,9 @@ bool XMLParser::NextElement(XMLElement* element) {
         }
         if (c == L'\n')
             ++line_number;
-
-        if (e.type == ElementComment) {
-            e.instruction.push_back(c);
-            if (c == L'>' && EndsWith(e.instruction, L"-->", 3))
-                restart();
-            continue;
-        }
-        if (e.type == ElementInstruction) {
-            std::wstring& target = (e.instruction.empty() && !IsSpace(c)) ? e.value : e.instruction;
-            target.push_back(c);
-            if (c == L'>' && EndsWith(target, L"?>", 2)) {
-                target.resize(target.size() - 2);
-                return Finish_(e);
-            }
-            continue;
-        }
-        if (c == L'"') {
-            in_quote = !in_quote;
-            if (!in_quote)
-                got_end_quote = true;
-            if (e.type == ElementNone || e.type == ElementText)
-                process(c);
-            continue;
-        }
-        if (in_quote) {
-            process(c);
-            continue;
-        }
-        switch (c) {
-            case L'<':
-                if (e.type == ElementText) {
-                    pushed_back_.push_back(c);
-                    return Finish_(e);
-                }
-                if (e.type != ElementNone)
-                    return Fail_(L"Unexpected '<'");
-                e.type = ElementStart;
-                continue;
-            case L'>':
-                if (e.type == ElementStart)
-                    return FinishStartTag_(e, unquoted_slash);
-                if (e.type == ElementEnd)
-                    return FinishEndTag_(e);
-                return Fail_(L"Unexpected '>'");
-            case L'/':
-                if (e.type == ElementStart && e.value.empty()) {
-                    e.type = ElementEnd;
-                    continue;
-                }
-                break;
-            case L'?':
-                if (e.type == ElementStart && e.value.empty()) {
-                    e.type = ElementInstruction;
-                    continue;
-                }
-                break;
-            default:
-                break;
-        }
-        if (IsSpace(c)) {
-            if (!e.value.empty())
-                has_space = true;
-            if (e.type == ElementStart && e.value.size() == 3 && e.value == L"!--")
-                e.type = ElementComment;
-            continue;
-        }
-        if (static_cast<std::uint32_t>(c) > 0x20) {
-            process(c);
-            continue;
-        }
-        return Fail_(L"Illegal Character");
+        const int result = CharacterRuleFor_(r, c);
+        if (result != kReadOn)
+            return result == kReturnTrue;
     }
 }
 

@@ -158,14 +158,22 @@ private:
     friend class XMLParser;
     friend class XMLAttributeOrder;
 
-    // One attribute as it was added: its name's bytes at `at` in the store, its value's bytes
-    // right after them.
+    // One attribute as it was added: its name's and its value's bytes in the store.
     struct Record {
-        std::uint32_t at;
+        std::uint32_t name_at;
         std::uint32_t name_length;
+        std::uint32_t value_at;
         std::uint32_t value_length;
     };
 
+    // Where an attribute's name and value lie in the bytes of a tag.
+    struct Span {
+        std::size_t name, name_end, value, value_end;
+    };
+    // Adds the `count` (at least one) attributes of a tag in the order of their spans in
+    // `bytes`, every byte from the first name to the end of the last value below 0x80 (so in
+    // the store's form already) and none of them "&": those bytes are stored as one piece.
+    void AddAsciiTag_(const unsigned char* bytes, const Span* spans, int count);
     // Adds an attribute whose name and value are already in the store's form.
     void Add_(std::string_view name, std::string_view value);
     // Adds an attribute given as bytes that each stand for the character of the same value.
@@ -177,10 +185,10 @@ private:
     void Settle_() const;
     void Materialize_() const;
     std::string_view NameOf_(const Record& record) const {
-        return std::string_view(text_).substr(record.at, record.name_length);
+        return std::string_view(text_.data() + record.name_at, record.name_length);
     }
     std::string_view ValueOf_(const Record& record) const {
-        return std::string_view(text_).substr(record.at + record.name_length, record.value_length);
+        return std::string_view(text_.data() + record.value_at, record.value_length);
     }
 
     std::string text_;             // names and values as added
@@ -361,12 +369,37 @@ private:
     bool Fail_(const wchar_t* text);
     bool Fail_(const std::wstring& text);
     void Close_();
+    // NextElement: the flags of one call, the fast paths over the read-ahead buffer chosen by
+    // the element's type and two flags, and the character rules chosen by the character.
+    struct Reading;
+    using FastPath = int (XMLParser::*)(Reading& r);
+    using CharacterRule = int (XMLParser::*)(Reading& r, wchar_t c);
+    static const FastPath kFastPaths[6][4];
+    static const CharacterRule kCharacterRules[7];
+    int FastCommentBody_(Reading& r);
+    int FastAttributes_(Reading& r);
+    int FastBetweenElements_(Reading& r);
+    int FastQuoted_(Reading& r);
+    int FastNames_(Reading& r);
+    int FastText_(Reading& r);
+    int CharacterRuleFor_(Reading& r, wchar_t c);
+    int CommentRule_(Reading& r, wchar_t c);
+    int InstructionRule_(Reading& r, wchar_t c);
+    int QuoteRule_(Reading& r, wchar_t c);
+    int OpenRule_(Reading& r, wchar_t c);
+    int CloseRule_(Reading& r, wchar_t c);
+    int SlashRule_(Reading& r, wchar_t c);
+    int QuestionRule_(Reading& r, wchar_t c);
+    int SpaceRule_(Reading& r, wchar_t c);
+    int VisibleRule_(Reading& r, wchar_t c);
+    int ControlRule_(Reading& r, wchar_t c);
+    void Process_(Reading& r, wchar_t c);
+    void Restart_(Reading& r);
     // Parts of NextElement shared by its character rules and its fast paths.
     void CommitAttribute_(XMLElement& e);
     // The take of whole attributes (a name, "=", a quoted value) that follow white space in a
     // start tag, straight from the read-ahead buffer; see NextElement.
-    void TakeAttributes_(XMLElement& e, bool& has_space, bool& doing_attribute, bool& attribute_value,
-                         bool& got_end_quote, bool& unquoted_slash);
+    void TakeAttributes_(Reading& r);
     void PushPath_(const std::wstring& name);
     // The same with a name given as bytes that each stand for the character of the same value.
     void PushPathBytes_(const unsigned char* name, std::size_t length);
