@@ -29,7 +29,7 @@ public:
     }
     ~CapturedLog() { buffer_().set_path(nullptr, 0); }
     std::string text() const {
-        ostra::default_log_stream()->flush();
+        ostra::flush_log_files();
         return DataFolder::read(path_);
     }
 
