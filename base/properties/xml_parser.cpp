@@ -421,9 +421,17 @@ namespace {
 
 // The first eight bytes of a name, the first one highest, zeros after a shorter name: keys
 // order as the names they come from, and equal keys leave the order to the whole names.
-inline std::uint64_t NameKey(std::string_view name) {
-    std::uint64_t key = 0;
+// `readable` is how many bytes from the name's start may be read (the text it lies in goes on).
+inline std::uint64_t NameKey(std::string_view name, std::size_t readable) {
     const std::size_t n = std::min<std::size_t>(name.size(), 8);
+    if (readable >= 8) {
+        // Eight bytes at once, those past the name cleared.
+        std::uint64_t word;
+        std::memcpy(&word, name.data(), 8);
+        word = __builtin_bswap64(word);
+        return n == 8 ? word : word & ~(~std::uint64_t{0} >> (8 * n));
+    }
+    std::uint64_t key = 0;
     for (std::size_t i = 0; i < n; ++i)
         key |= std::uint64_t(static_cast<unsigned char>(name[i])) << (56 - 8 * i);
     return key;
@@ -465,7 +473,7 @@ void XMLAttributeTable::Settle_() const {
     keyed_.resize(n);
     bool in_order = true;
     for (std::uint32_t i = 0; i < n; ++i) {
-        keyed_[i] = {NameKey(NameOf_(records_[i])), i};
+        keyed_[i] = {NameKey(NameOf_(records_[i]), text_.size() - records_[i].name_at), i};
         in_order = in_order && (i == 0 || keyed_[i - 1].first < keyed_[i].first);
     }
     if (!in_order) {
