@@ -405,6 +405,30 @@ void XMLAttributeTable::AddAsciiTag_(const unsigned char* bytes, const Span* spa
     settled_ = materialized_ = false;
 }
 
+void XMLAttributeTable::AddAsciiPacked_(const unsigned char* bytes, const Span* spans, int count) {
+    std::size_t length = 0;
+    for (int i = 0; i < count; ++i)
+        length += (spans[i].name_end - spans[i].name) + (spans[i].value_end - spans[i].value);
+    std::size_t at = text_.size();
+    if (length > 0xFFFFFFFFu - at)
+        throw std::length_error("XMLAttributeTable: the attributes of one tag exceed 4 GB");
+    text_.resize(at + length);
+    const std::size_t old = records_.size();
+    records_.resize(old + static_cast<std::size_t>(count));
+    Record* record = records_.data() + old;
+    for (int i = 0; i < count; ++i) {
+        const Span& s = spans[i];
+        const std::size_t name_length = s.name_end - s.name, value_length = s.value_end - s.value;
+        std::memcpy(text_.data() + at, bytes + s.name, name_length);
+        std::memcpy(text_.data() + at + name_length, bytes + s.value, value_length);
+        record[i] =
+            Record{static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(name_length),
+                   static_cast<std::uint32_t>(at + name_length), static_cast<std::uint32_t>(value_length)};
+        at += name_length + value_length;
+    }
+    settled_ = materialized_ = false;
+}
+
 void XMLAttributeTable::AddLastAgain_(bool drop_last_byte) {
     Record again = records_.back();
     if (drop_last_byte && again.value_length > 0)
@@ -1224,13 +1248,38 @@ void XMLParser::TakeAttributes_(Reading& r) {
     const unsigned char* const bytes = buffer_.data();
     const std::size_t end = buffer_end_;
     std::size_t p = buffer_pos_;
-    // The attribute taken last stays in the buffer until the next one commits it (straight into
-    // the table) or the take ends (it becomes the pending attribute).
-    struct Taken {
-        std::size_t name, name_end, value, value_end;
-    } taken{};
+    // The attribute taken last stays in the buffer until the next one commits it or the take ends
+    // (it becomes the pending attribute). The committed ones gather in a batch that goes into the
+    // table in one piece where none holds "&" or a byte from 0x80 up, else one by one.
+    XMLAttributeTable::Span taken{};
     bool holding = false;
+    constexpr int kBatch = 64;
+    XMLAttributeTable::Span batch[kBatch];
+    int batched = 0;
+    auto commit_batch = [&] {
+        if (batched == 0)
+            return;
+        const std::size_t first = batch[0].name, last = batch[batched - 1].value_end;
+        if (!std::memchr(bytes + first, '&', last - first) && IsAscii(bytes + first, last - first)) {
+            e.attributes.AddAsciiPacked_(bytes, batch, batched);
+        } else {
+            for (int i = 0; i < batched; ++i) {
+                const XMLAttributeTable::Span& a = batch[i];
+                if (std::memchr(bytes + a.name, '&', a.value_end - a.name)) {
+                    AppendLatin1(pending_name_, bytes + a.name, bytes + a.name_end);
+                    AppendLatin1(pending_value_, bytes + a.value, bytes + a.value_end);
+                    CommitAttribute_(e);
+                } else {
+                    e.attributes.AddBytes_(bytes + a.name, a.name_end - a.name, bytes + a.value,
+                                           a.value_end - a.value);
+                }
+            }
+        }
+        batched = 0;
+        last_pending_ = false;
+    };
     auto hold_as_pending = [&] {
+        commit_batch();
         if (holding) {
             AppendLatin1(pending_name_, bytes + taken.name, bytes + taken.name_end);
             AppendLatin1(pending_value_, bytes + taken.value, bytes + taken.value_end);
@@ -1249,15 +1298,10 @@ void XMLParser::TakeAttributes_(Reading& r) {
         if (!doing_attribute) {
             doing_attribute = true;
         } else if (holding) {
-            if (std::memchr(bytes + taken.name, '&', taken.value_end - taken.name)) {
-                hold_as_pending();
-                CommitAttribute_(e);
-            } else {
-                e.attributes.AddBytes_(bytes + taken.name, taken.name_end - taken.name, bytes + taken.value,
-                                       taken.value_end - taken.value);
-                holding = false;
-                last_pending_ = false;
-            }
+            if (batched == kBatch)
+                commit_batch();
+            batch[batched++] = taken;
+            holding = false;
         } else if (!attribute_value || !pending_value_.empty() || got_end_quote) {
             CommitAttribute_(e);
         } else {

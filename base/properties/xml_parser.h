@@ -174,6 +174,9 @@ private:
     // `bytes`, every byte from the first name to the end of the last value below 0x80 (so in
     // the store's form already) and none of them "&": those bytes are stored as one piece.
     void AddAsciiTag_(const unsigned char* bytes, const Span* spans, int count);
+    // The same with only the names and values stored, one after the other (a tag of many
+    // attributes, whose blanks, "=" and quotes would add up).
+    void AddAsciiPacked_(const unsigned char* bytes, const Span* spans, int count);
     // Adds an attribute whose name and value are already in the store's form.
     void Add_(std::string_view name, std::string_view value);
     // Adds an attribute given as bytes that each stand for the character of the same value.
