@@ -57,8 +57,9 @@ add_compile_options(-Wall -Wextra)
 
 # Unity builds: in the test and tsan builds every library and program compiles its sources in
 # batches of VARNWICK_UNITY_BATCH_SIZE files, one compiler run a batch, so the headers its files
-# share are read, and their inline code compiled, once a batch instead of once a file. Files whose
-# private names collide inside a batch are listed in cmake/UnityExclude.cmake and compiled alone.
+# share are read, and their inline code compiled, once a batch instead of once a file. The files
+# of one target keep their private names distinct; a file that cannot share a batch at all is
+# listed in cmake/UnityExclude.cmake and compiled alone.
 # -DVARNWICK_UNITY=OFF compiles file by file (quicker rebuilds after editing one file).
 if(CMAKE_BUILD_TYPE STREQUAL "test" OR CMAKE_BUILD_TYPE STREQUAL "tsan")
   set(unity_default ON)

@@ -20,9 +20,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         made->Create(4, 4);
         return made;
     }();
+    // A small target: particles of any size are clipped to it, and the drawing path (transform,
+    // colour packing, blending) runs without the pixel work of a large surface swamping the run.
     static Lark::MemoryImage target = [] {
         Lark::MemoryImage made;
-        made.Create(64, 64);
+        made.Create(8, 8);
         return made;
     }();
     ostra::lark::ParticleEmitterInfo info;
@@ -30,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!ostra::lark::parse_particle_definition(data, size, info))
         return 0;
     ostra::lark::ParticleSystem system(0);
-    system.add_emitter(info, 32, 32);
+    system.add_emitter(info, 4, 4);
     for (int step = 0; step < 4; ++step)
         system.update(0.01f);
     Lark::Graphics g(&target);

@@ -71,11 +71,16 @@ void read_number(Skin& skin, const std::string& key) {
     const std::string name = key.substr(at + 2);
     skin.float_variator_or(element, name, 1.0f);
     skin.float_variator(element, name);
-    skin.int_variator_or(element, name, 1);
+    try {
+        skin.int_variator_or(element, name, 1);
+    } catch (const std::runtime_error&) {
+        // A number no int can hold: an error of the file, even with a default.
+    }
     try {
         skin.int_variator(element, name);
     } catch (const std::runtime_error&) {
-        // The unreadable-value error: a text that is no number and no default.
+        // The unreadable-value error: a text that is no number and no default, or a number no
+        // int can hold.
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Private to the platform layer: the objects behind handles and shared helpers.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,7 @@ std::string env(const char* name);
 // from its first use, so LoadLibraryA("dsound.dll") works without any set-up.
 std::vector<ModuleExport> sound_module_exports();  // "dsound.dll"
 std::vector<ModuleExport> music_module_exports();  // "bass.dll"
+std::vector<ModuleExport> fmod_module_exports();   // "fmod.dll"
 std::vector<ModuleExport> j2k_codec_exports();     // "j2k-codec.dll"
 
 }  // namespace platform::detail
@@ -61,5 +63,19 @@ namespace platform::detail {
 // subsystem's headless state. Hooks run in the order they were added; a subsystem adds its hook
 // once, when its headless state is first made.
 void add_headless_reset(void (*hook)());
+
+}  // namespace platform::detail
+
+namespace platform::detail {
+
+// The frame a looping stream of the music table goes back to at its end (0 unless set); false
+// for a handle that is no stream. The "fmod.dll" stand-in uses it for a sample's loop points.
+bool set_stream_loop_start(DWORD handle, std::uint64_t frame);
+
+// The whole of a WAV, Ogg Vorbis or MP3 file (told apart by content) as 16-bit little-endian PCM,
+// interleaved, with its channel count (1 or 2) and rate, as the "fmod.dll" stand-in loads a
+// sample; false, with the outputs untouched, for data that decodes to nothing or to more than
+// 2^25 frames.
+bool decode_sample(std::vector<std::uint8_t> bytes, std::vector<std::uint8_t>& pcm, int& channels, int& rate);
 
 }  // namespace platform::detail

@@ -34,10 +34,10 @@ constexpr std::uint64_t kMaxStreamBytes = 1ull << 30;
 // The headers looked at before openjpeg reads them lie within the first bytes.
 constexpr std::size_t kHeadBytes = 64 * 1024;
 
-thread_local int t_last_error = J2K_OK;
+thread_local int t_j2k_error = J2K_OK;
 
 int fail(int code) {
-    t_last_error = code;
+    t_j2k_error = code;
     return code;
 }
 
@@ -91,10 +91,10 @@ OPJ_OFF_T stream_skip(OPJ_OFF_T count, void* data) {
 }
 
 // One openjpeg decoder over a stream, positioned after the header.
-class Decoder {
+class J2kDecoder {
 public:
-    explicit Decoder(Image& image) : state_{&image, 0} {}
-    ~Decoder() {
+    explicit J2kDecoder(Image& image) : state_{&image, 0} {}
+    ~J2kDecoder() {
         if (picture_)
             opj_image_destroy(picture_);
         if (codec_)
@@ -102,8 +102,8 @@ public:
         if (stream_)
             opj_stream_destroy(stream_);
     }
-    Decoder(const Decoder&) = delete;
-    Decoder& operator=(const Decoder&) = delete;
+    J2kDecoder(const J2kDecoder&) = delete;
+    J2kDecoder& operator=(const J2kDecoder&) = delete;
 
     // J2K_OK or the error code.
     int open() {
@@ -123,6 +123,8 @@ public:
         opj_set_default_decoder_parameters(&parameters);
         if (!opj_setup_decoder(codec_, &parameters))
             return J2K_ERR_DECODE;
+        // A code stream cut short is an error, not a picture with its missing part made up.
+        opj_decoder_set_strict_mode(codec_, OPJ_TRUE);
         if (!opj_read_header(stream_, codec_, &picture_) || !picture_)
             return J2K_ERR_CORRUPT;
         return J2K_OK;
@@ -144,7 +146,7 @@ std::uint32_t ceil_shift(std::uint32_t value, int level) {
 }
 
 int read_header(Image& image) {
-    Decoder decoder(image);
+    J2kDecoder decoder(image);
     if (const int code = decoder.open(); code != J2K_OK)
         return code;
     const opj_image_t* picture = decoder.picture();
@@ -395,7 +397,7 @@ bool parse_options(const char* options, int& level) {
 }
 
 // One component's sample, scaled to 8 bits.
-struct Channel {
+struct J2kChannel {
     const opj_image_comp_t* comp = nullptr;
     int shift = 0;     // right shift down to 8 bits
     int offset = 0;    // added to signed samples
@@ -435,7 +437,7 @@ int decode(void* handle, unsigned char* buffer, int size, const char* options, i
         return fail(J2K_ERR_BUFFER_TOO_SMALL);
     }
 
-    Decoder decoder(*image);
+    J2kDecoder decoder(*image);
     if (const int code = decoder.open(); code != J2K_OK)
         return fail(code);
     if (level > 0 && !opj_set_decoded_resolution_factor(decoder.codec(), static_cast<OPJ_UINT32>(level))) {
@@ -447,12 +449,12 @@ int decode(void* handle, unsigned char* buffer, int size, const char* options, i
         return fail(J2K_ERR_DECODE);
     }
     const int used = std::min<int>(static_cast<int>(picture->numcomps), 4);
-    Channel channels[4];
+    J2kChannel channels[4];
     for (int i = 0; i < used; ++i) {
         const opj_image_comp_t& comp = picture->comps[i];
         if (!comp.data || comp.w == 0 || comp.h == 0 || comp.prec < 1 || comp.prec > 16)
             return fail(J2K_ERR_DECODE);
-        Channel& c = channels[i];
+        J2kChannel& c = channels[i];
         c.comp = &comp;
         c.shift = comp.prec > 8 ? static_cast<int>(comp.prec) - 8 : 0;
         c.offset = comp.sgnd ? 1 << (comp.prec - 1) : 0;
@@ -495,7 +497,7 @@ int get_version() {
     return platform::kJ2kCodecVersion;
 }
 int get_last_error() {
-    return t_last_error;
+    return t_j2k_error;
 }
 
 const char* error_text(int code) {

@@ -45,6 +45,7 @@ Modules& modules() {
         add(platform::kJ2kCodecModule, platform::detail::j2k_codec_exports());
         add("dsound.dll", platform::detail::sound_module_exports());
         add("bass.dll", platform::detail::music_module_exports());
+        add("fmod.dll", platform::detail::fmod_module_exports());
         return built;
     }();
     return *m;

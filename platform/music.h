@@ -161,4 +161,10 @@ namespace platform {
 // as the module table holds it from its first use: for code that replaced it.
 void register_music_module();
 
+// Registers the stand-in module "fmod.dll" again: the FMOD 3 functions the engine resolves by
+// their decorated names ("_FSOUND_Init@12" and the rest), over this table and its decoders. It
+// decodes whole WAV, Ogg Vorbis and MP3 files into samples and plays samples, streams and
+// songs on this table's channels (see platform/music/fmod.cpp for what it omits).
+void register_fmod_module();
+
 }  // namespace platform

@@ -74,14 +74,14 @@ bool read_listing(const std::string& folder, Listing& listing) {
     return true;
 }
 
-enum class Match { exact, folded, none, no_folder };
+enum class PathMatch { exact, folded, none, no_folder };
 
 // The on-disk spelling of a name in a folder. Exact names win; among names that differ only in
 // case the first in byte order is taken, so the choice is stable.
-Match find_in_folder(const std::string& folder, const std::string& name, std::string& found) {
+PathMatch find_in_folder(const std::string& folder, const std::string& name, std::string& found) {
     struct stat st {};
     if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-        return Match::no_folder;
+        return PathMatch::no_folder;
     PathCache& c = cache();
     std::lock_guard lock(c.mutex);
     Listing& listing = c.listings[{st.st_dev, st.st_ino}];
@@ -93,25 +93,25 @@ Match find_in_folder(const std::string& folder, const std::string& name, std::st
             // its modification time as it was.
             if (!read_listing(folder, listing)) {
                 c.listings.erase({st.st_dev, st.st_ino});
-                return Match::no_folder;
+                return PathMatch::no_folder;
             }
             listing.mtime = st.st_mtim;
         }
         if (std::binary_search(listing.names.begin(), listing.names.end(), name)) {
             found = name;
-            return Match::exact;
+            return PathMatch::exact;
         }
         const std::string key = folded(name);
         for (const std::string& candidate : listing.names) {
             if (candidate.size() == name.size() && folded(candidate) == key) {
                 found = candidate;
-                return Match::folded;
+                return PathMatch::folded;
             }
         }
         if (!fresh || settled(listing))
             break;  // just read, or read long after the last change: no need to read again
     }
-    return Match::none;
+    return PathMatch::none;
 }
 
 std::string home_folder() {
@@ -202,8 +202,8 @@ std::string resolve_path(const std::string& path) {
         std::string spelt = name;
         if (matching && name != "..") {
             const std::string folder = result.empty() ? "." : result;
-            const Match m = find_in_folder(folder, name, spelt);
-            if (m == Match::none || m == Match::no_folder) {
+            const PathMatch m = find_in_folder(folder, name, spelt);
+            if (m == PathMatch::none || m == PathMatch::no_folder) {
                 spelt = name;
                 matching = false;  // the rest cannot exist either
             }

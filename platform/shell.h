@@ -7,10 +7,13 @@
 
 #include "platform/types.h"
 
-// Opens a document, folder or URL with the desktop's handler (xdg-open) without waiting. Only
-// the verbs "open" and null are known. The file or URL is handed over as one argument, never
-// through a shell. Answers a value above 32 on success, SE_ERR_NOASSOC or ERROR_FILE_NOT_FOUND
-// (a local file that does not exist) otherwise.
+// Opens a web or mail address with the desktop's handler (xdg-open) without waiting: only http,
+// https and mailto addresses are handed on, and an internet shortcut (".url") opens the address it
+// holds under the same rule; any other scheme ("file:", "javascript:") and any other local file
+// are refused with a diagnostic, since the handler would open or run whatever they name. Only the
+// verbs "open" and null are known. The address is handed over as one argument, never through a
+// shell. Answers a value above 32 on success, SE_ERR_NOASSOC (refused, or no handler) or
+// ERROR_FILE_NOT_FOUND (a local file that does not exist) otherwise.
 inline constexpr int SE_ERR_NOASSOC = 31;
 HINSTANCE ShellExecuteA(HWND owner, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR folder, int show);
 
@@ -92,8 +95,12 @@ void DebugBreak();
 
 namespace platform {
 
-// Opens a URL or document (see ShellExecuteA); true when the handler was started.
+// Opens a web or mail address (see ShellExecuteA); true when the handler was started.
 bool open_url(const std::string& url_or_path);
+
+// Whether the text is an address the program hands to the desktop: its scheme (compared without
+// case) is http, https or mailto.
+bool is_openable_address(const std::string& text);
 
 // A new GUID and its "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" upper-case text.
 GUID new_guid();

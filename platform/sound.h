@@ -101,6 +101,12 @@ inline constexpr DWORD DSBFREQUENCY_MAX = 200000;
 inline constexpr DWORD DSBSIZE_MIN = 4;
 inline constexpr DWORD DSBSIZE_MAX = 0x0FFFFFFF;
 
+namespace platform {
+// The fewest bytes of samples a sound file may hold, for sound effects (a sound buffer's least
+// size) and music alike, so that one WAV file is read by both or refused by both.
+inline constexpr DWORD kMinSoundBytes = DSBSIZE_MIN;
+}  // namespace platform
+
 // ---- the device and its buffers ----
 
 // A sound buffer. The primary buffer (DSBCAPS_PRIMARYBUFFER) only keeps a format: the mix itself

@@ -50,7 +50,7 @@ const std::vector<D3DFORMAT> kDepthRows[] = {
     {D3DFMT_D24X4S4, D3DFMT_D24S8, D3DFMT_D15S1},
 };
 
-[[noreturn]] void fail(const char* text, const ostra::SourceLocation& where) {
+[[noreturn]] void fail_d3d(const char* text, const ostra::SourceLocation& where) {
     const ostra::Exception failure(text);
     if (ostra::report_failure(where, failure))
         ostra::detail::break_into_debugger();
@@ -350,7 +350,7 @@ void init() {
     const UINT count = g_direct3d ? g_direct3d->GetAdapterCount() : 0;
     d3d_log("found %d adapters\n", static_cast<int>(count));
     if (count == 0)
-        fail(kNoAdapters, OSTRA_HERE);
+        fail_d3d(kNoAdapters, OSTRA_HERE);
     d3d_log("geting adapters capabilities...\n");
     for (UINT i = 0; i < count; ++i) {
         d3d_log("\n- examining adapter %d...\n", static_cast<int>(i));
@@ -396,7 +396,7 @@ void DeviceMode::create(const DeviceModeRequest& request) {
     d3d_log("searching for ascable adapter...");
     const AdapterCaps* adapter = adapter_caps(request.adapter);
     if (!adapter)
-        fail(kInvalidAdapter, OSTRA_HERE);
+        fail_d3d(kInvalidAdapter, OSTRA_HERE);
     d3d_log("ascable adapter was found");
     d3d_log("- searching for best valid device...");
     for (const auto& d : adapter->devices) {
@@ -410,7 +410,7 @@ void DeviceMode::create(const DeviceModeRequest& request) {
         }
         d3d_log("invalid device. skipping...");
     }
-    fail(kNoDevice, OSTRA_HERE);
+    fail_d3d(kNoDevice, OSTRA_HERE);
 }
 
 }  // namespace ostra::g::d3d

@@ -14,7 +14,7 @@ namespace {
 
 // File and channel names other tools read the logs by.
 constexpr const char* kFiles[3] = {"d3d.log", "d3d_texture.log", "d3d_texture_errs.log"};
-constexpr const char* kNames[3] = {"", "d3d_texture", "d3d_texture_err"};
+constexpr const char* kChannelNames[3] = {"", "d3d_texture", "d3d_texture_err"};
 constexpr const char* kTooLong = "too long message";
 
 struct LogSet {
@@ -28,8 +28,8 @@ struct LogSet {
             const std::string path = folder + kFiles[i];
             streams[i] = std::make_unique<ostra::LogStream>(buffers[i], path.c_str(),
                                                             ostra::open_mode::out | ostra::open_mode::trunc);
-            channels[i] =
-                std::make_unique<ostra::LogChannel>(streams[i].get(), kNames[i], ostra::kLogInfoFlag, 0);
+            channels[i] = std::make_unique<ostra::LogChannel>(streams[i].get(), kChannelNames[i],
+                                                              ostra::kLogInfoFlag, 0);
         }
         // The texture logs start empty even though nothing writes to them; "d3d.log" is
         // truncated when its first record arrives.

@@ -7,7 +7,7 @@
 namespace ostra::g::d3d {
 namespace {
 
-[[noreturn]] void fail(HRESULT result, const ostra::SourceLocation& where) {
+[[noreturn]] void fail_surface(HRESULT result, const ostra::SourceLocation& where) {
     const ExcD3d failure(result);
     if (ostra::report_failure(where, failure))
         ostra::detail::break_into_debugger();
@@ -50,7 +50,7 @@ ostra::g::Image* Surface::clone() {
 
 void Surface::lock(Lock& lock, const ostra::g::Rect* rect, std::int32_t mode) {
     if (!surface_)
-        fail(D3DERR_INVALIDCALL, OSTRA_HERE);
+        fail_surface(D3DERR_INVALIDCALL, OSTRA_HERE);
     const ostra::g::Rect whole{0, 0, width, height};
     const ostra::g::Rect& r = rect ? *rect : whole;
     DWORD flags = 0;
@@ -64,7 +64,7 @@ void Surface::lock(Lock& lock, const ostra::g::Rect* rect, std::int32_t mode) {
     check_res(hr);
     if (!locked.pBits) {
         // A lost device lets the call pass without pixels: nothing may be written.
-        fail(FAILED(hr) ? hr : D3DERR_INVALIDCALL, OSTRA_HERE);
+        fail_surface(FAILED(hr) ? hr : D3DERR_INVALIDCALL, OSTRA_HERE);
     }
     lock.image = this;
     lock.rect = r;

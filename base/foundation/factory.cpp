@@ -12,7 +12,7 @@ namespace {
 
 // The registry by name. Never destroyed, so factories can unregister at exit in any order
 // relative to it.
-std::map<std::string, AbstractFactory*>& registry() {
+std::map<std::string, AbstractFactory*>& factory_registry() {
     static auto* map = new std::map<std::string, AbstractFactory*>();
     return *map;
 }
@@ -38,7 +38,7 @@ CloneContext* g_current_clone_context = nullptr;
 AbstractFactory::AbstractFactory(std::string name) : name_(std::move(name)) {
     if (name_.empty())
         return;
-    AbstractFactory*& entry = registry()[name_];
+    AbstractFactory*& entry = factory_registry()[name_];
     next_ = entry;
     entry = this;
 }
@@ -47,9 +47,9 @@ AbstractFactory::~AbstractFactory() {
     if (name_.empty())
         return;
     if (next_) {
-        registry()[name_] = next_;
+        factory_registry()[name_] = next_;
     } else {
-        registry().erase(name_);
+        factory_registry().erase(name_);
     }
 }
 
@@ -70,7 +70,7 @@ bool abbreviate_namespaces(std::string& name) {
 }
 
 AbstractFactory* find_factory(const std::string& name) {
-    auto& map = registry();
+    auto& map = factory_registry();
     auto found = map.find(name);
     if (found != map.end())
         return found->second;
@@ -100,7 +100,7 @@ void FactoryExc::fill_message(char* buffer) const noexcept {
 
 namespace {
 
-[[noreturn]] void throw_factory_exception_(const char* name, int line) {
+[[noreturn]] void throw_factory_failure(const char* name, int line) {
     const SourceLocation where{"..\\src\\ostra\\AbstractFactory", line, "ostra::throw_factory_exception"};
     FactoryExc failure(name ? name : "");
     if (report_failure(where, failure))
@@ -111,11 +111,11 @@ namespace {
 }  // namespace
 
 void throw_factory_exception(const std::string& name) {
-    throw_factory_exception_(name.c_str(), 306);
+    throw_factory_failure(name.c_str(), 306);
 }
 
 void throw_factory_exception(const char* name) {
-    throw_factory_exception_(name, 301);
+    throw_factory_failure(name, 301);
 }
 
 struct CloneContext::Impl_ {

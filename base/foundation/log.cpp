@@ -26,7 +26,7 @@ namespace {
 
 // The settings registry: the global set "!", the default set "*" and one set per channel
 // name. Entries are never removed; unordered_map keeps their addresses stable.
-struct Registry {
+struct LevelsRegistry {
     LogLevels global;
     LogLevels defaults;
     std::unordered_map<std::string, LogLevels> entries;
@@ -39,8 +39,8 @@ std::recursive_mutex& logging_lock() {
     return *lock;
 }
 
-Registry& registry() {
-    static auto* instance = new Registry;
+LevelsRegistry& levels_registry() {
+    static auto* instance = new LevelsRegistry;
     return *instance;
 }
 
@@ -403,7 +403,7 @@ LogChannel::LogChannel(LogStream* stream, int kind_flags, int default_level)
 LogRecord LogChannel::open_(const char* name, const LogLevels* levels, int level) const {
     try {
         ensure_settings_loaded();
-        const Registry& r = registry();
+        const LevelsRegistry& r = levels_registry();
         if (thread_suspension > 0 || !r.global.passes(kind_, level))
             return LogRecord();
         if (!(levels ? levels : &r.defaults)->passes(kind_, level))
@@ -455,7 +455,7 @@ LogRecord LogChannel::write(char c) const {
 }
 
 bool LogChannel::enabled(int kind, int level) const noexcept {
-    const Registry& r = registry();
+    const LevelsRegistry& r = levels_registry();
     return thread_suspension <= 0 && r.global.passes(kind, level) &&
            (levels_ ? levels_ : &r.defaults)->passes(kind, level);
 }
@@ -466,7 +466,7 @@ bool LogChannel::would_record() const noexcept {
     } catch (...) {
         return true;  // let record() decide
     }
-    const Registry& r = registry();
+    const LevelsRegistry& r = levels_registry();
     return thread_suspension <= 0 && r.global.passes(kind_, default_level_) &&
            (levels_ ? levels_ : &r.defaults)->passes(kind_, default_level_);
 }
@@ -475,12 +475,12 @@ bool LogChannel::would_record() const noexcept {
 
 bool is_log_enabled(int kind, int level) {
     std::lock_guard<std::recursive_mutex> guard(logging_lock());
-    return thread_suspension <= 0 && registry().global.passes(kind, level);
+    return thread_suspension <= 0 && levels_registry().global.passes(kind, level);
 }
 
 bool is_log_enabled(const char* channel_name, int kind, int level) {
     std::lock_guard<std::recursive_mutex> guard(logging_lock());
-    const Registry& r = registry();
+    const LevelsRegistry& r = levels_registry();
     const LogLevels* levels = log_levels_of(channel_name ? channel_name : "");
     return thread_suspension <= 0 && r.global.passes(kind, level) &&
            (levels ? levels : &r.defaults)->passes(kind, level);
@@ -490,7 +490,7 @@ void disable_log_levels(int kind_mask, int from_level) {
     std::lock_guard<std::recursive_mutex> guard(logging_lock());
     const long long limit = static_cast<long long>(from_level) - 1;
     const int below = static_cast<int>(std::max<long long>(limit, -2147483648LL));
-    Registry& r = registry();
+    LevelsRegistry& r = levels_registry();
     for (int kind = 0; kind < 3; ++kind) {
         if ((kind_mask & (1 << kind)) == 0)
             continue;
@@ -501,7 +501,7 @@ void disable_log_levels(int kind_mask, int from_level) {
 
 LogLevels* log_levels_of(const char* name) {
     std::lock_guard<std::recursive_mutex> guard(logging_lock());
-    Registry& r = registry();
+    LevelsRegistry& r = levels_registry();
     const std::string key(name ? name : "");
     if (key == "!")
         return &r.global;
@@ -515,7 +515,7 @@ LogLevels* log_levels_for(const char* name) {
     std::lock_guard<std::recursive_mutex> guard(logging_lock());
     if (LogLevels* levels = log_levels_of(name))
         return levels;
-    Registry& r = registry();
+    LevelsRegistry& r = levels_registry();
     LogLevels copy = r.defaults;
     copy.suspended = 0;
     return &r.entries.emplace(std::string(name ? name : ""), copy).first->second;
@@ -525,7 +525,7 @@ namespace detail {
 
 void copy_default_levels_to_entries() {
     std::lock_guard<std::recursive_mutex> guard(logging_lock());
-    Registry& r = registry();
+    LevelsRegistry& r = levels_registry();
     for (auto& entry : r.entries) {
         std::copy(std::begin(r.defaults.threshold), std::end(r.defaults.threshold),
                   std::begin(entry.second.threshold));
@@ -540,7 +540,7 @@ void suspend_logging(bool suspend) {
 
 void reset_log_settings_for_tests() {
     std::lock_guard<std::recursive_mutex> guard(logging_lock());
-    Registry& r = registry();
+    LevelsRegistry& r = levels_registry();
     r.global = LogLevels();
     r.defaults = LogLevels();
     for (auto& entry : r.entries)

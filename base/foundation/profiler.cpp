@@ -136,14 +136,14 @@ inline std::int64_t read_clock() noexcept {
 
 // ---- Thread states -------------------------------------------------------------------------
 
-struct Registry {
+struct ProfilerRegistry {
     std::mutex lock;  // the profiler lock
     std::vector<ProfileThread*> threads;
 };
 
 // Never destroyed: scopes may close during static destruction.
-Registry& registry() {
-    static Registry* r = new Registry;
+ProfilerRegistry& profiler_registry() {
+    static ProfilerRegistry* r = new ProfilerRegistry;
     return *r;
 }
 
@@ -153,7 +153,7 @@ ProfileThread* thread_state() {
     ProfileThread* state = this_thread_state;
     if (state == nullptr) {
         state = new ProfileThread;
-        Registry& r = registry();
+        ProfilerRegistry& r = profiler_registry();
         std::lock_guard guard(r.lock);
         r.threads.push_back(state);
         this_thread_state = state;
@@ -401,7 +401,7 @@ ProfileScope::~ProfileScope() {
 // ---- Report and reset ----------------------------------------------------------------------
 
 void Profiler::write_report(float threshold) {
-    Registry& r = registry();
+    ProfilerRegistry& r = profiler_registry();
     std::lock_guard guard(r.lock);
     std::FILE* file = platform::fopen("profile.log", "w");
     if (file == nullptr)
@@ -412,7 +412,7 @@ void Profiler::write_report(float threshold) {
 }
 
 void Profiler::reset() {
-    Registry& r = registry();
+    ProfilerRegistry& r = profiler_registry();
     std::lock_guard guard(r.lock);
     for (ProfileThread* thread : r.threads) {
         std::lock_guard thread_guard(thread->lock);

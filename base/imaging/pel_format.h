@@ -19,7 +19,7 @@ namespace ostra::g {
 static_assert(std::endian::native == std::endian::little, "pixel words are little-endian");
 
 // The format ids, the one list shared by the whole library and the device layer.
-enum pel_format_id : std::int32_t {
+enum PelFormatId : std::int32_t {
     pel_none = 0,
     pel_rgb888 = 1,
     pel_rgbx8888 = 2,
@@ -97,10 +97,10 @@ constexpr std::uint32_t scale_channel(std::uint32_t v) {
 // ---- format structs -------------------------------------------------------------------------
 
 // The layout of one packed format; an object of a format struct is one pixel.
-template <pel_format_id Id, int Size, int RedBits, int RedShift, int GreenBits, int GreenShift, int BlueBits,
+template <PelFormatId Id, int Size, int RedBits, int RedShift, int GreenBits, int GreenShift, int BlueBits,
           int BlueShift, int AlphaBits, int AlphaShift, std::uint32_t XMask>
 struct PixelLayout {
-    static constexpr pel_format_id id = Id;
+    static constexpr PelFormatId id = Id;
     static constexpr int size = Size;
     static constexpr int red_bits = RedBits, red_shift = RedShift;
     static constexpr int green_bits = GreenBits, green_shift = GreenShift;

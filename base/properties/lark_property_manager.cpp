@@ -23,7 +23,7 @@ namespace ostra::lark {
 
 namespace {
 
-ostra::LogChannel log_error("ostra.PropertyManager", ostra::kLogErrorFlag, 0);
+ostra::LogChannel manager_log_error("ostra.PropertyManager", ostra::kLogErrorFlag, 0);
 
 std::function<bool(testing::SaveStep)>& save_step_hook() {
     static std::function<bool(testing::SaveStep)> hook;
@@ -127,7 +127,7 @@ void sync_folder(const std::string& file) {
 }
 
 void report_not_saved(const std::string& file_name, const std::string& reason) {
-    log_error.record() << "properties were not saved to " << file_name << ": " << reason;
+    manager_log_error.record() << "properties were not saved to " << file_name << ": " << reason;
     const std::string text = "Properties was not saved: " + file_name;
     MessageBoxA(nullptr, text.c_str(), "Error", MB_OK | MB_ICONINFORMATION);
 }

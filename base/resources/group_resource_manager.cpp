@@ -39,6 +39,10 @@ ostra::LogChannel& grm_error() {
     static ostra::LogChannel channel("grm", ostra::kLogErrorFlag, 0);
     return channel;
 }
+ostra::LogChannel& grm_warning() {
+    static ostra::LogChannel channel("grm", ostra::kLogWarningFlag, 0);
+    return channel;
+}
 ostra::LogChannel& resources_error() {
     static ostra::LogChannel channel("resources", ostra::kLogErrorFlag, 0);
     return channel;
@@ -73,10 +77,11 @@ std::string class_name_of(const Resource& resource) {
 
 // ---- GroupResourceDesc -----------------------------------------------------------------------
 
-GroupResourceDesc::GroupResourceDesc(std::string kind_, std::string file_, std::string object_)
-    : kind(std::move(kind_)),
-      file(std::move(file_)),
-      object(std::move(object_)),
+GroupResourceDesc::GroupResourceDesc(std::string resource_kind, std::string resource_file,
+                                     std::string resource_object)
+    : kind(std::move(resource_kind)),
+      file(std::move(resource_file)),
+      object(std::move(resource_object)),
       key(make_key(kind, file, object)) {}
 
 std::string GroupResourceDesc::make_key(const std::string& kind, const std::string& file,
@@ -459,8 +464,12 @@ bool GroupResourceManager::load_state(const std::string& path) {
         ostra::lark::PakIFStream in(path.c_str());
         if (!in.is_open() || !in)
             return false;
-        if (!detail::read_group_state(in, state))
+        if (!detail::read_group_state(in, state)) {
+            // Only a cost (the groups are learned again), but worth one line: the file is damaged.
+            grm_warning().record() << path << ": the resource groups file is damaged and is not used"
+                                   << std::endl;
             return false;
+        }
     }
     if (state.stamp != impl_->stamp)
         return false;

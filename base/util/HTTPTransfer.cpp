@@ -43,6 +43,136 @@ std::string RequestLine(const std::string& request) {
     return request.substr(0, request.find("\r\n"));
 }
 
+// Reads an HTTP/1.x response from the bytes received so far: the header lines, then the body as
+// they say (chunks, a counted length, or everything until the peer closes). Each state has its
+// reader in a table; a step takes what it can from the received bytes.
+class ResponseReader {
+public:
+    explicit ResponseReader(std::string& content) : mContent(content) {}
+
+    // One step of the current state over received from pos on; pos moves past what was taken.
+    void Step(const std::string& received, std::size_t& pos) {
+        static constexpr void (ResponseReader::*kStates[])(const std::string&, std::size_t&) = {
+            &ResponseReader::HeaderLine, &ResponseReader::ChunkSize,  &ResponseReader::ChunkData,
+            &ResponseReader::ChunkEnd,   &ResponseReader::UntilClose, &ResponseReader::Counted,
+        };
+        (this->*kStates[mState])(received, pos);
+    }
+
+    // The body ended as the headers said: the last chunk, or the whole counted length.
+    bool Complete() const { return mComplete; }
+    // Pending, or the failure the status line named (NotFound, HttpError).
+    HTTPTransfer::Result Failure() const { return mFailure; }
+    // Cut short: no end of the headers, a declared length or a chunked body not complete.
+    bool CutShort() const { return !mComplete && (mState == kHeaders || mChunked || mLengthGiven); }
+    std::int32_t ContentLength() const { return mContentLength; }
+
+private:
+    enum State { kHeaders, kChunkSize, kChunkData, kChunkEnd, kUntilClose, kCounted };
+
+    void HeaderLine(const std::string& received, std::size_t& pos) {
+        // The header lines read, by how they start.
+        static const struct {
+            std::string start;
+            void (ResponseReader::*read)(const std::string& line, const std::string& value);
+        } kHeaderLines[] = {
+            {"HTTP/1.", &ResponseReader::StatusLine},
+            {"Transfer-Encoding: ", &ResponseReader::TransferEncoding},
+            {"Content-Length: ", &ResponseReader::ContentLengthLine},
+        };
+        const std::size_t end = received.find("\r\n", pos);
+        if (end == std::string::npos)
+            return;
+        const std::string line = received.substr(pos, end - pos);
+        pos = end + 2;
+        for (const auto& header : kHeaderLines)
+            if (line.compare(0, header.start.size(), header.start) == 0)
+                (this->*header.read)(line, line.substr(header.start.size()));
+        if (line.empty())
+            mState = mChunked ? kChunkSize : mBodyLeft <= 0 ? kUntilClose : kCounted;
+    }
+
+    void StatusLine(const std::string& line, const std::string&) {
+        const std::string code = line.size() > 9 ? line.substr(9, 3) : std::string();
+        TransferLog().record() << "HTTP status " << code << std::endl;
+        if (code == "404")
+            mFailure = HTTPTransfer::NotFound;
+        else if (code != "200")
+            mFailure = HTTPTransfer::HttpError;
+    }
+
+    void TransferEncoding(const std::string&, const std::string& value) {
+        if (value != "identity")
+            mChunked = true;
+    }
+
+    void ContentLengthLine(const std::string&, const std::string& value) {
+        mBodyLeft = std::atoi(value.c_str());
+        mContentLength = static_cast<std::int32_t>(mBodyLeft);
+        mLengthGiven = mBodyLeft > 0;
+    }
+
+    // A chunk's size line, in hexadecimal; a size that is not a number or not above 0 ends the body.
+    void ChunkSize(const std::string& received, std::size_t& pos) {
+        const std::size_t end = received.find("\r\n", pos);
+        if (end == std::string::npos)
+            return;
+        int size = 0;
+        if (!ParseInt("0x" + Trim(received.substr(pos, end - pos)), size) || size <= 0) {
+            mComplete = true;
+            return;
+        }
+        mChunkLeft = size;
+        pos = end + 2;
+        mState = kChunkData;
+    }
+
+    void ChunkData(const std::string& received, std::size_t& pos) {
+        const auto n = static_cast<std::size_t>(std::min<long long>(mChunkLeft, received.size() - pos));
+        mContent.append(received, pos, n);
+        mChunkLeft -= static_cast<long long>(n);
+        pos += n;
+        if (mChunkLeft == 0) {
+            mSkipAfterChunk = 2;
+            mState = kChunkEnd;
+        }
+    }
+
+    // The line end after a chunk's data.
+    void ChunkEnd(const std::string& received, std::size_t& pos) {
+        const std::size_t n = std::min(mSkipAfterChunk, received.size() - pos);
+        pos += n;
+        mSkipAfterChunk -= n;
+        if (mSkipAfterChunk == 0)
+            mState = kChunkSize;
+    }
+
+    void UntilClose(const std::string& received, std::size_t& pos) {
+        mContent.append(received, pos, std::string::npos);
+        pos = received.size();
+    }
+
+    void Counted(const std::string& received, std::size_t& pos) {
+        const auto n = static_cast<std::size_t>(std::min<long long>(received.size() - pos, mBodyLeft));
+        mContent.append(received, pos, n);
+        mBodyLeft -= static_cast<long long>(n);
+        pos += n;
+        if (mBodyLeft == 0)
+            mComplete = true;
+    }
+
+    std::string& mContent;
+    State mState = kHeaders;
+    HTTPTransfer::Result mFailure = HTTPTransfer::Pending;
+    bool mChunked = false;
+    bool mLengthGiven = false;
+    bool mComplete = false;
+    long long mBodyLeft = 0;
+    long long mChunkLeft = 0;
+    std::size_t mSkipAfterChunk = 0;
+    std::int32_t mContentLength = 0;
+};
+
 }  // namespace
 
 HTTPDemoHost::~HTTPDemoHost() = default;
@@ -213,210 +343,143 @@ bool HTTPTransfer::WaitForSocket(bool readable, bool writable) {
 }
 
 void HTTPTransfer::Run() {
-    mSocket = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
-    if (mSocket < 0) {
-        SetResult(SocketError);
-        mStop = true;
-    } else {
-        fcntl(mSocket, F_SETFL, fcntl(mSocket, F_GETFL) | O_NONBLOCK);
+    // The steps of a transfer in order; a step that ends the transfer sets the result and stop.
+    static constexpr void (HTTPTransfer::*kSteps[])() = {
+        &HTTPTransfer::OpenSocket,
+        &HTTPTransfer::Connect,
+        &HTTPTransfer::SendAll,
+        &HTTPTransfer::Receive,
+    };
+    mTruncated = false;
+    for (const auto step : kSteps) {
+        if (mStop.load())
+            break;
+        (this->*step)();
     }
-
-    bool truncated = false;
-    if (!mStop.load()) {
-        in_addr address{};
-        bool resolved = inet_pton(AF_INET, mHost.c_str(), &address) == 1;
-        if (!resolved) {
-            addrinfo hints{};
-            hints.ai_family = AF_INET;
-            hints.ai_socktype = SOCK_STREAM;
-            addrinfo* found = nullptr;
-            if (getaddrinfo(mHost.c_str(), nullptr, &hints, &found) == 0 && found) {
-                address = reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr;
-                resolved = true;
-            }
-            if (found)
-                freeaddrinfo(found);
-        }
-        if (!resolved) {
-            SetResult(InvalidAddress);
-            mStop = true;
-        }
-        if (!mStop.load()) {
-            sockaddr_in peer{};
-            peer.sin_family = AF_INET;
-            peer.sin_port = htons(static_cast<std::uint16_t>(mPort));
-            peer.sin_addr = address;
-            if (connect(mSocket, reinterpret_cast<sockaddr*>(&peer), sizeof peer) != 0) {
-                if (errno != EINPROGRESS && errno != EWOULDBLOCK) {
-                    SetResult(ConnectFailed);
-                    mStop = true;
-                } else if (!WaitForSocket(false, true)) {
-                    SetResult(ConnectFailed);
-                    mStop = true;
-                } else if (!mStop.load()) {
-                    int error = 0;
-                    socklen_t size = sizeof error;
-                    getsockopt(mSocket, SOL_SOCKET, SO_ERROR, &error, &size);
-                    if (error != 0) {
-                        SetResult(ConnectFailed);
-                        mStop = true;
-                    }
-                }
-            }
-        }
-
-        if (!mStop.load() && !mRequest.empty())
-            TransferLog().record() << "HTTP " << mHost << ":" << mPort << " " << RequestLine(mRequest) << " ("
-                                   << mRequest.size() << " bytes)" << std::endl;
-        while (!mRequest.empty() && !mStop.load()) {
-            WaitForSocket(false, true);
-            if (mStop.load())
-                break;
-            const ssize_t sent = send(mSocket, mRequest.data(), mRequest.size(), MSG_NOSIGNAL);
-            if (sent < 1) {
-                if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-                    continue;
-                SetResult(Disconnected);
-                mStop = true;
-            } else {
-                mRequest.erase(0, static_cast<std::size_t>(sent));
-            }
-        }
-
-        if (!mStop.load()) {
-            std::string received;
-            std::size_t pos = 0;
-            std::size_t lastPos = 0;
-            bool first = true;
-            bool headersDone = false;
-            bool chunked = false;
-            bool bodyComplete = false;
-            bool lengthGiven = false;
-            long long chunkLeft = 0;
-            std::size_t skipAfterChunk = 0;
-            long long bodyLeft = 0;
-            for (;;) {
-                if (first || pos == lastPos) {
-                    first = false;
-                    // What was parsed is dropped so the buffer holds only what is still to come.
-                    received.erase(0, pos);
-                    pos = 0;
-                    WaitForSocket(true, false);
-                    if (mStop.load())
-                        break;
-                    char chunk[2049];
-                    const ssize_t got = recv(mSocket, chunk, sizeof chunk, 0);
-                    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-                        lastPos = pos;
-                        continue;
-                    }
-                    if (got < 1)
-                        break;
-                    received.append(chunk, static_cast<std::size_t>(got));
-                }
-                lastPos = pos;
-                if (!headersDone) {
-                    const std::size_t end = received.find("\r\n", pos);
-                    if (end != std::string::npos) {
-                        const std::string line = received.substr(pos, end - pos);
-                        pos = end + 2;
-                        if (line.compare(0, 7, "HTTP/1.") == 0 && line.size() >= 7) {
-                            const std::string code = line.size() > 9 ? line.substr(9, 3) : std::string();
-                            TransferLog().record() << "HTTP status " << code << std::endl;
-                            if (code == "404") {
-                                SetResult(NotFound);
-                                mStop = true;
-                            } else if (code != "200") {
-                                SetResult(HttpError);
-                                mStop = true;
-                            }
-                        }
-                        static const std::string kEncoding = "Transfer-Encoding: ";
-                        static const std::string kLength = "Content-Length: ";
-                        if (line == "Transfer-Encoding: chunked")
-                            chunked = true;
-                        if (line.compare(0, kEncoding.size(), kEncoding) == 0 &&
-                            line.substr(kEncoding.size()) != "identity")
-                            chunked = true;
-                        if (line.compare(0, kLength.size(), kLength) == 0) {
-                            bodyLeft = std::atoi(line.c_str() + kLength.size());
-                            mContentLength = static_cast<std::int32_t>(bodyLeft);
-                            lengthGiven = bodyLeft > 0;
-                        }
-                        if (line.empty())
-                            headersDone = true;
-                    }
-                } else if (chunked) {
-                    if (skipAfterChunk > 0) {
-                        const std::size_t n = std::min(skipAfterChunk, received.size() - pos);
-                        pos += n;
-                        skipAfterChunk -= n;
-                    } else if (chunkLeft == 0) {
-                        const std::size_t end = received.find("\r\n", pos);
-                        if (end == std::string::npos) {
-                            if (mStop.load())
-                                break;
-                        } else {
-                            int size = 0;
-                            if (!ParseInt("0x" + Trim(received.substr(pos, end - pos)), size) || size <= 0) {
-                                bodyComplete = true;
-                                break;
-                            }
-                            chunkLeft = size;
-                            pos = end + 2;
-                        }
-                    }
-                    if (chunkLeft > 0) {
-                        const std::size_t n =
-                            static_cast<std::size_t>(std::min<long long>(chunkLeft, received.size() - pos));
-                        if (n > 0) {
-                            mContent.append(received, pos, n);
-                            chunkLeft -= static_cast<long long>(n);
-                            pos += n;
-                            if (chunkLeft == 0)
-                                skipAfterChunk = 2;
-                        }
-                    }
-                } else if (bodyLeft <= 0) {
-                    mContent.append(received, pos, std::string::npos);
-                    pos = received.size();
-                } else {
-                    const std::size_t n =
-                        static_cast<std::size_t>(std::min<long long>(received.size() - pos, bodyLeft));
-                    mContent.append(received, pos, n);
-                    bodyLeft -= static_cast<long long>(n);
-                    pos += n;
-                    if (bodyLeft == 0) {
-                        bodyComplete = true;
-                        break;
-                    }
-                }
-                if (mContent.size() > kMaxContent) {
-                    mContent.resize(kMaxContent);
-                    SetResult(HttpError);
-                    mStop = true;
-                }
-                if (mStop.load())
-                    break;
-            }
-            // A response cut short (no end of headers, a declared length not reached, a chunked
-            // body without its last chunk) is an error: the content is incomplete.
-            if (!mStop.load() && !bodyComplete && (!headersDone || chunked || lengthGiven))
-                truncated = true;
-            TransferLog().record() << "HTTP received " << mContent.size() << " body bytes" << std::endl;
-        }
-    }
-
     if (mSocket >= 0)
         close(mSocket);
     mSocket = -1;
     if (mAborted.load()) {
         SetResult(Aborted);
     } else if (mResult.load() == Pending) {
-        SetResult(truncated ? Disconnected : Done);
+        SetResult(mTruncated ? Disconnected : Done);
     }
     mPending.store(false, std::memory_order_release);
     mThreadRunning.store(false, std::memory_order_release);
+}
+
+void HTTPTransfer::Stop(Result result) {
+    SetResult(result);
+    mStop = true;
+}
+
+void HTTPTransfer::OpenSocket() {
+    mSocket = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
+    if (mSocket < 0)
+        Stop(SocketError);
+    else
+        fcntl(mSocket, F_SETFL, fcntl(mSocket, F_GETFL) | O_NONBLOCK);
+}
+
+void HTTPTransfer::Connect() {
+    in_addr address{};
+    bool resolved = inet_pton(AF_INET, mHost.c_str(), &address) == 1;
+    if (!resolved) {
+        addrinfo hints{};
+        hints.ai_family = AF_INET;
+        hints.ai_socktype = SOCK_STREAM;
+        addrinfo* found = nullptr;
+        if (getaddrinfo(mHost.c_str(), nullptr, &hints, &found) == 0 && found) {
+            address = reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr;
+            resolved = true;
+        }
+        if (found)
+            freeaddrinfo(found);
+    }
+    if (!resolved) {
+        Stop(InvalidAddress);
+        return;
+    }
+    if (mStop.load())
+        return;
+    sockaddr_in peer{};
+    peer.sin_family = AF_INET;
+    peer.sin_port = htons(static_cast<std::uint16_t>(mPort));
+    peer.sin_addr = address;
+    if (connect(mSocket, reinterpret_cast<sockaddr*>(&peer), sizeof peer) == 0)
+        return;
+    if (errno != EINPROGRESS && errno != EWOULDBLOCK) {
+        Stop(ConnectFailed);
+    } else if (!WaitForSocket(false, true)) {
+        Stop(ConnectFailed);
+    } else if (!mStop.load()) {
+        int error = 0;
+        socklen_t size = sizeof error;
+        getsockopt(mSocket, SOL_SOCKET, SO_ERROR, &error, &size);
+        if (error != 0)
+            Stop(ConnectFailed);
+    }
+}
+
+void HTTPTransfer::SendAll() {
+    if (!mRequest.empty())
+        TransferLog().record() << "HTTP " << mHost << ":" << mPort << " " << RequestLine(mRequest) << " ("
+                               << mRequest.size() << " bytes)" << std::endl;
+    while (!mRequest.empty() && !mStop.load()) {
+        WaitForSocket(false, true);
+        if (mStop.load())
+            break;
+        const ssize_t sent = send(mSocket, mRequest.data(), mRequest.size(), MSG_NOSIGNAL);
+        if (sent < 1) {
+            if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                continue;
+            Stop(Disconnected);
+        } else {
+            mRequest.erase(0, static_cast<std::size_t>(sent));
+        }
+    }
+}
+
+void HTTPTransfer::Receive() {
+    ResponseReader reader(mContent);
+    std::string received;
+    std::size_t pos = 0;
+    bool took = false;  // the last step took bytes: the next goes on without reading
+    for (;;) {
+        if (!took) {
+            // What was read is dropped so the buffer holds only what is still to come.
+            received.erase(0, pos);
+            pos = 0;
+            WaitForSocket(true, false);
+            if (mStop.load())
+                break;
+            char chunk[2049];
+            const ssize_t got = recv(mSocket, chunk, sizeof chunk, 0);
+            if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                continue;
+            if (got < 1)
+                break;
+            received.append(chunk, static_cast<std::size_t>(got));
+        }
+        const std::size_t before = pos;
+        reader.Step(received, pos);
+        took = pos != before;
+        mContentLength = reader.ContentLength();
+        if (reader.Failure() != Pending)
+            Stop(reader.Failure());
+        if (reader.Complete())
+            break;
+        if (mContent.size() > kMaxContent) {
+            mContent.resize(kMaxContent);
+            Stop(HttpError);
+        }
+        if (mStop.load())
+            break;
+    }
+    // A response cut short is an error: the content is incomplete.
+    if (!mStop.load() && reader.CutShort())
+        mTruncated = true;
+    TransferLog().record() << "HTTP received " << mContent.size() << " body bytes" << std::endl;
 }
 
 }  // namespace Lark

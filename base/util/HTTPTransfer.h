@@ -98,7 +98,16 @@ public:
     const std::string& GetPath() const { return mPath; }
 
 private:
+    // The worker: the steps below in order, then the socket closed and the result final.
     void Run();
+    // Sets the result and ends the transfer.
+    void Stop(Result result);
+    void OpenSocket();
+    // Resolves the host and connects (non-blocking, waiting for the socket).
+    void Connect();
+    void SendAll();
+    // Reads the response into the content; a response cut short sets mTruncated.
+    void Receive();
     // Waits for the socket in steps of 100 ms; false (result SocketError) when the wait fails.
     bool WaitForSocket(bool readable, bool writable);
     void SetResult(Result result) { mResult.store(result, std::memory_order_release); }
@@ -120,6 +129,7 @@ private:
     std::atomic<bool> mAborted{false};
     std::atomic<std::int32_t> mResult{NotStarted};
     std::int32_t mDemoResult = NotStarted;
+    bool mTruncated = false;  // worker only
     std::thread mWorker;
 };
 

@@ -169,14 +169,21 @@ private:
             mDemo.StartRecording(mTypedText);
         return mDemo;
     }
-    // Playback ran out: the run goes on live.
+    // Playback ran out: the run goes on live (and a run ahead that was under way ends).
     void EndWhenDone() {
-        if (mApp.mPlaying && !mDemo.PlayingOn())
+        if (mApp.mPlaying && !mDemo.PlayingOn()) {
             mApp.mPlaying = false;
+            if (!mRunningAhead)
+                EndRunAhead(mDemo.SingleStep());
+        }
     }
-    // Runs update steps without drawing (one draw a second, sounds muted) up to the jump target
-    // or, for fast forward, to the end of the demo; a single step draws at once.
+    // Runs update steps without drawing (sounds muted) up to the jump target or, for fast
+    // forward, to the end of the demo. It draws once a second and then leaves the rest to the
+    // following passes of the main loop, which take the window's messages in between; a single
+    // step draws at once.
     void RunAhead();
+    // Unmutes and stops the sounds of a finished run ahead and forgets the jump.
+    void EndRunAhead(bool single);
     int FrameTimeMs() const { return mApp.mFrameTime > 0 ? mApp.mFrameTime : 10; }
     // The registry's "DemoJumpTime" text, read and written past the demo.
     std::string ReadJumpTime();
@@ -185,7 +192,10 @@ private:
     LarkAppBase& mApp;
     Demo mDemo;
     bool mTypedText = false;
-    bool mRunningAhead = false;
+    bool mRunningAhead = false;   // RunAhead is on the stack
+    bool mAheadUnderway = false;  // a run ahead began and has not ended yet
+    bool mAheadMuted = false;
+    DWORD mLastAheadDraw = 0;
     double mSpeedBeforePause = 1.0;
 };
 
@@ -282,23 +292,27 @@ void AppDemoHooks::Replay(const DemoEvent& e) {
             break;
         case DemoEvent::StepLength:
             mApp.mCurrentStep = e.value;
+            mApp.mStepLengthReplayed = true;
             break;
     }
 }
 
 void AppDemoHooks::RunAhead() {
-    if (mRunningAhead || !mDemo.PlayingOn())
+    if (mRunningAhead)
         return;
     const bool single = mDemo.SingleStep();
-    if (!mDemo.FastForward() && mDemo.JumpTarget() <= mApp.GetUpdateCount()) {
-        mDemo.SetJumpTarget(-1);
-        mDemo.SetSingleStep(false);
+    if (!mDemo.PlayingOn() || (!mDemo.FastForward() && mDemo.JumpTarget() <= mApp.GetUpdateCount())) {
+        EndRunAhead(single);
         return;
     }
     mRunningAhead = true;
-    if (!single)
-        mApp.Mute(true);
-    DWORD lastDraw = timeGetTime();
+    if (!mAheadUnderway) {
+        mAheadUnderway = true;
+        mAheadMuted = !single;
+        if (mAheadMuted)
+            mApp.Mute(true);
+        mLastAheadDraw = timeGetTime();
+    }
     // Every pass replays a command or runs a step; the guard only stops a run that diverged.
     for (long long guard = 0; guard < (1LL << 31) && mDemo.PlayingOn() && !mApp.IsShuttingDown(); ++guard) {
         if (!mDemo.FastForward() && mApp.GetUpdateCount() >= mDemo.JumpTarget())
@@ -306,23 +320,36 @@ void AppDemoHooks::RunAhead() {
         mDemo.PlaybackStep();
         if (!mDemo.PlayingOn() || mApp.IsShuttingDown())
             break;
-        if (mApp.DoUpdateFrames() && !single && timeGetTime() - lastDraw >= 1000) {
+        if (mApp.DoUpdateFrames() && !single && timeGetTime() - mLastAheadDraw >= 1000) {
             mApp.DrawDirtyStuff();
-            lastDraw = timeGetTime();
+            mLastAheadDraw = timeGetTime();
+            // Back to the main loop after each draw: its next pass takes the window's messages
+            // (a close, a playback key) and then runs on from here.
+            mApp.ResetTimeBase();
+            mRunningAhead = false;
+            return;
         }
     }
-    if (single) {
-        mApp.DrawDirtyStuff();
-    } else {
-        mApp.Unmute(true);
-        if (SoundManager* sounds = mApp.GetSoundManager())
-            sounds->StopAllSounds();
+    mRunningAhead = false;
+    EndRunAhead(single);
+}
+
+void AppDemoHooks::EndRunAhead(bool single) {
+    if (mAheadUnderway) {
+        if (single)
+            mApp.DrawDirtyStuff();
+        if (mAheadMuted) {
+            mApp.Unmute(true);
+            if (SoundManager* sounds = mApp.GetSoundManager())
+                sounds->StopAllSounds();
+        }
+        mApp.ResetTimeBase();
     }
+    mAheadUnderway = false;
+    mAheadMuted = false;
     mDemo.SetJumpTarget(-1);
     mDemo.SetFastForward(false);
     mDemo.SetSingleStep(false);
-    mApp.ResetTimeBase();
-    mRunningAhead = false;
 }
 
 void AppDemoHooks::PlaybackKey(wchar_t character) {
@@ -342,10 +369,7 @@ void AppDemoHooks::PlaybackKey(wchar_t character) {
             mApp.ResetTimeBase();
             break;
         case DemoKeyAction::ToggleMute:
-            if (mApp.GetMuteCount() - mApp.GetAutoMuteCount() > 0)
-                mApp.Unmute(false);
-            else
-                mApp.Mute(false);
+            mApp.ToggleVolumes();
             break;
         case DemoKeyAction::JumpToTime:
             ShowJumpToTime();

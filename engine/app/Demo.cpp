@@ -214,8 +214,10 @@ bool Demo::Load(const std::string& path, const std::string& productVersion, std:
         return false;
     }
     DemoFileData data;
-    if (!ReadDemoFileData(in, data, error, productVersion))
+    if (!ReadDemoFileData(in, data, error, productVersion)) {
+        error = path + ": " + error;  // the player learns which file it was
         return false;
+    }
     StartPlayingData(data);
     platform::srand(mSeed);
     SeedRandom(mSeed);

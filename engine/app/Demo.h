@@ -187,8 +187,9 @@ public:
     bool IsPlayingDemo() const override;
 
     // ---- The file
-    // Reads the file and starts playback. False with the error text set when it cannot be used;
-    // the seed is then not changed.
+    // Reads the file and starts playback. False with the error text set when it cannot be used
+    // ("Demo file not found: " + path, or the path, ": " and the reader's text); the seed is then
+    // not changed.
     bool Load(const std::string& path, const std::string& productVersion, std::string& error);
     // Starts playback of data already read (the seed is taken, the generators are not touched).
     void StartPlayingData(const DemoFileData& data);

@@ -2,6 +2,7 @@
 // the registry, the command line and the cursor choice.
 #include "engine/app/LarkAppBase.h"
 
+#include "base/foundation/profiler.h"
 #include "base/pak/PakInterface.h"
 #include "base/resources/resource_manager.h"
 #include "base/util/Utilities.h"
@@ -431,8 +432,14 @@ void LarkAppBase::Shutdown() {
         return;
     mShutdownDone = true;
     OnShutdown();
-    if (Playing())
-        mMusicVolume = mSavedMusicVolume > 0 ? mSavedMusicVolume : mMusicVolume;
+    if (Playing()) {
+        // Give back what the demo key "S" took, so that the settings written below keep them.
+        if (mSavedMusicVolume > 0)
+            mMusicVolume = mSavedMusicVolume;
+        if (mSavedSfxVolume > 0)
+            mSfxVolume = mSavedSfxVolume;
+        mSavedMusicVolume = mSavedSfxVolume = 0;
+    }
     // The cursor thread ends on the flag; wait for it before the window goes.
     StopCursorThread();
     if (mMusicInterface)
@@ -538,6 +545,7 @@ bool LarkAppBase::UpdateAppStep() {
 }
 
 bool LarkAppBase::UpdateAppStep(bool* updated) {
+    ostra::ProfileScope scope("LarkAppBase::UpdateAppStep");
     *updated = false;
     if (mLeaveUpdatePass)
         return false;
@@ -546,6 +554,7 @@ bool LarkAppBase::UpdateAppStep(bool* updated) {
     ++mUpdateDepth;
     mDemoPlayingAtomic = mDemo && Playing();
     if (mUpdateState == 0) {
+        ostra::ProfileScope messages("LarkAppBase::UpdateAppStep.UPDATESTATE_MESSAGES");
         MSG msg;
         while (!mShuttingDown && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
             TranslateMessage(&msg);
@@ -557,14 +566,17 @@ bool LarkAppBase::UpdateAppStep(bool* updated) {
         if (mDeferred.empty())
             mUpdateState = 1;
     } else if (mStepMode == 0) {
+        ostra::ProfileScope process("LarkAppBase::UpdateAppStep.Process");
         int before = mUpdateCount;
         Process(mAllowSleep);
         *updated = mUpdateCount != before;
     } else if (mStepMode == 2) {
+        ostra::ProfileScope sleep("LarkAppBase::UpdateAppStep.Sleep");
         Sleep(static_cast<DWORD>(mFrameTime));
         mUpdateState = 3;
         DrawDirtyStuff();
     } else {
+        ostra::ProfileScope step("LarkAppBase::UpdateAppStep.DoUpdateFrames");
         mStepMode = 2;
         DoUpdateFrames();
         DoUpdateFramesF(1.0f);
@@ -587,6 +599,7 @@ void LarkAppBase::ResetTimeBase() {
 }
 
 bool LarkAppBase::Process(bool allowSleep) {
+    ostra::ProfileScope scope("LarkAppBase::Process");
     if (mVariableStep)
         return ProcessUnfixed(allowSleep);
     bool paced =
@@ -619,6 +632,7 @@ bool LarkAppBase::Process(bool allowSleep) {
     if (!paced)
         AccumulateTime();
     if (mUpdateState == 1) {
+        ostra::ProfileScope first("LarkAppBase::Process.UPDATESTATE_PROCESS_1");
         ++mUpdatesSinceDraw;
         if (mUpdatesSinceDraw < static_cast<int>(std::ceil(mSpeed * 10))) {
             bool hasThreshold = !paced || mUpdatePending;
@@ -641,6 +655,7 @@ bool LarkAppBase::Process(bool allowSleep) {
             }
         }
     } else if (mUpdateState == 2) {
+        ostra::ProfileScope second("LarkAppBase::Process.UPDATESTATE_PROCESS_2");
         mUpdateState = 3;
         mStepRemainder += fraction - 1;
         ProcessSafeDeleteList();
@@ -668,6 +683,7 @@ bool LarkAppBase::Process(bool allowSleep) {
         if (wait > 0) {
             if (!allowSleep)
                 return false;
+            ostra::ProfileScope sleep("LarkAppBase::Process.Sleep");
             ++mSleepCount;
             Sleep(static_cast<DWORD>(wait));
         }
@@ -717,9 +733,15 @@ bool LarkAppBase::ProcessUnfixed(bool allowSleep) {
     AccumulateTime();
     mUpdateState = 3;
     if (allowSleep && 1000.0 / mRefreshRate > mAccumulated) {
+        ostra::ProfileScope sleep("LarkAppBase::ProcessUnfixed.Sleep");
         Sleep(1);
     } else {
-        if (!(mDemo && Playing()))
+        ostra::ProfileScope scope("LarkAppBase::ProcessUnfixed");
+        // A recorded length replayed at this step holds, also for the demo's last step, after
+        // which playback has already ended.
+        if (mStepLengthReplayed)
+            mStepLengthReplayed = false;
+        else if (!(mDemo && Playing()))
             mCurrentStep = static_cast<int>(mAccumulated);
         else
             mDemo->PlayVariableStep(mCurrentStep);
@@ -745,6 +767,7 @@ bool LarkAppBase::DoUpdateFrames() {
 }
 
 void LarkAppBase::UpdateFrames() {
+    ostra::ProfileScope scope("UpdateFrames()");
     ++mUpdateCount;
     if (!mMinimized && mWidgetManager)
         mWidgetManager->UpdateFrame();
@@ -760,6 +783,7 @@ void LarkAppBase::DoUpdateFramesF(float fraction) {
 }
 
 bool LarkAppBase::DrawDirtyStuff() {
+    ostra::ProfileScope scope("LarkAppBase::DrawDirtyStuff");
     AlternateRandomScope random;
     // Without the cursor thread (headless) the frame moves the drawn cursor itself.
     if (!mCursorThreadRunning.load())
@@ -828,6 +852,7 @@ bool LarkAppBase::DrawDirtyStuff() {
 }
 
 void LarkAppBase::Redraw() {
+    ostra::ProfileScope scope("LarkAppBase::Redraw");
     if (!mDrawing && !mShuttingDown && mD3D && mMainWindow && mD3D->Redraw(nullptr))
         ++mRedrawCount;
 }
@@ -843,6 +868,7 @@ void LarkAppBase::DeleteWidgetLater(Widget* widget) {
 }
 
 void LarkAppBase::ProcessSafeDeleteList() {
+    ostra::ProfileScope scope("LarkAppBase::ProcessSafeDeleteList");
     for (auto it = mSafeDelete.begin(); it != mSafeDelete.end();) {
         if (it->first >= mUpdateDepth) {
             Widget* w = it->second;
@@ -1120,6 +1146,9 @@ void LarkAppBase::DispatchDeferred(const DeferredMessage& m) {
             break;
         case WM_SYSCOLORCHANGE:
         case WM_DISPLAYCHANGE:
+            // Widgets that keep something of the system (a colour, a surface of the display's
+            // format) make it again before the whole tree is redrawn.
+            mWidgetManager->SystemChangedAll();
             mWidgetManager->MarkAllDirty();
             break;
         case WM_KEYDOWN:
@@ -1319,6 +1348,20 @@ void LarkAppBase::Unmute(bool automatic) {
     }
     SetMusicVolume(mMusicVolume);
     SetSfxVolume(mSfxVolume);
+}
+
+void LarkAppBase::ToggleVolumes() {
+    auto toggle = [](double volume, double& saved) {
+        if (volume != 0) {
+            saved = volume;
+            return 0.0;
+        }
+        const double back = saved;
+        saved = 0;
+        return back;
+    };
+    SetMusicVolume(toggle(mMusicVolume, mSavedMusicVolume));
+    SetSfxVolume(toggle(mSfxVolume, mSavedSfxVolume));
 }
 
 // ---- Registry -------------------------------------------------------------------------------

@@ -281,6 +281,9 @@ public:
     virtual void SetSfxVolume(double volume);
     virtual void Mute(bool automatic);
     virtual void Unmute(bool automatic);
+    // The demo key "S": a volume that is not 0 is kept and set to 0, one that is 0 gets the kept
+    // value back; the music and the sound effects each on their own.
+    void ToggleVolumes();
     int GetMuteCount() const { return mMuteCount; }
     int GetAutoMuteCount() const { return mAutoMuteCount; }
 
@@ -300,7 +303,7 @@ public:
 
     // ---- Cursors
     void SetCursor(int kind) override;
-    int GetCursor() const { return mCursorKind; }
+    int GetCursor() const override { return mCursorKind; }
     void EnableCustomCursorImage(bool on);
     // An image per kind (0..12); other kinds are ignored.
     void SetCursorImageAvailable(int kind, bool available);
@@ -426,8 +429,12 @@ public:
     bool mLetterbox = false;
     int mScreenOffsetX = 0;
     int mScreenOffsetY = 0;
+    // The volumes the demo key "S" set to 0 (0 when none is kept); shutting down during playback
+    // gives them back, so the stored settings keep the player's volumes.
     double mSavedMusicVolume = 0;
     double mSavedSfxVolume = 0;
+    // The length of the current variable step came from the demo (command 23).
+    bool mStepLengthReplayed = false;
     int mFrameTime = 10;
     int mCurrentStep = 0;
     int mRefreshRate = 100;

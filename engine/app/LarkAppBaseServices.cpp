@@ -1,6 +1,7 @@
 // The application object's services beside the loop: the hooks it fills for other libraries,
 // resources and the live image set, dialogs and message boxes, crash information, URLs, the
 // clipboard, demo sync points and the cursor thread.
+#include "base/foundation/log.h"
 #include "base/resources/resource_manager.h"
 #include "base/util/Utilities.h"
 #include "engine/app/CrashReporterLaunch.h"
@@ -436,6 +437,14 @@ void LarkAppBase::ShowCrashWindow(const std::string& title, const std::string& t
 bool LarkAppBase::OpenUrl(const std::string& url, bool shutDownAfter) {
     if (mUrlOpenPending && mUrl == url)
         return true;
+    // Only web and mail addresses go to the desktop's handler, whoever asks: a "file:" address,
+    // a script or a bare path would have it open or run a local file.
+    if (!platform::is_openable_address(url)) {
+        ostra::anonymous_log0.record()
+            << "not opening \"" << url << "\": only http, https and mailto addresses are opened" << std::endl;
+        OnUrlOpenFailed(url);
+        return false;
+    }
     mShutDownAfterUrl = shutDownAfter;
     mUrlOpenPending = true;
     mUrl = url;

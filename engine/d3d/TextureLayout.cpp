@@ -10,7 +10,7 @@ namespace {
 
 constexpr int kGoodSizeCount = 2048;
 
-bool IsPowerOfTwo(int v) {
+bool IsPowerOfTwoSide(int v) {
     return v > 0 && (v & (v - 1)) == 0;
 }
 
@@ -32,7 +32,7 @@ const std::array<int, kGoodSizeCount>& GoodSizeTable() {
                 continue;
             }
             int d = p / 2;
-            while (s % d >= 64 && !IsPowerOfTwo(s % d))
+            while (s % d >= 64 && !IsPowerOfTwoSide(s % d))
                 d /= 2;
             t[s] = d;
         }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <ostream>
 
 #include "base/foundation/log.h"
@@ -163,119 +164,152 @@ bool FontData::SetLayerImage(FontLayer& layer, const std::wstring& file) {
     return true;
 }
 
-bool FontData::HandleCommand(ListDataElement& params) {
-    const std::wstring name = UpperCase(Text(*params.mElements[0]));
-    const std::size_t count = params.mElements.size() - 1;
-    auto param = [&](std::size_t i) -> const DataElement& { return *params.mElements[i + 1]; };
+// One command of a descriptor being run. Its parameters are read through checks that mark the
+// command invalid rather than end it, so that every parameter is read (an undefined layer is
+// reported, then the command fails as invalid); Finish then reports what was found.
+class FontData::Command {
+public:
+    Command(FontData& font, ListDataElement& params)
+        : mFont(font), mParams(params), mName(UpperCase(Text(*params.mElements[0]))) {}
 
-    bool invalid = false;
-    bool mismatch = false;
-    auto finish = [&]() {
-        if (invalid)
-            return ReportError(kParameterType);
-        if (mismatch)
-            return ReportError(kListSizeMismatch);
-        return true;
-    };
-    auto arity = [&](std::size_t wanted) { return count == wanted || ReportError(kParameterCount); };
-    auto layerAt = [&](std::size_t i) -> FontLayer* {
+    // The commands by upper-cased name: how many parameters each takes and what it does.
+    bool Run() {
+        struct Spec {
+            std::size_t parameters;
+            bool (*run)(Command&);
+        };
+        static const std::map<std::wstring, Spec> kCommands = {
+            {L"DEFINE", {2, [](Command& c) { return c.Define(); }}},
+            {L"CREATEHORZSPANRECTLIST", {3, [](Command& c) { return c.CreateHorzSpanRectList(); }}},
+            {L"SETDEFAULTPOINTSIZE", {1, [](Command& c) { return c.SetDefaultPointSize(); }}},
+            {L"CREATELAYER", {1, [](Command& c) { return c.CreateLayer(false); }}},
+            {L"CREATELAYERFROM", {2, [](Command& c) { return c.CreateLayer(true); }}},
+            {L"LAYERREQUIRETAGS", {2, [](Command& c) { return c.AddTags(&FontLayer::mRequiredTags); }}},
+            {L"LAYEREXCLUDETAGS", {2, [](Command& c) { return c.AddTags(&FontLayer::mExcludedTags); }}},
+            {L"LAYERPOINTRANGE", {3, [](Command& c) { return c.SetPointRange(); }}},
+            {L"LAYERSETPOINTSIZE", {2, [](Command& c) { return c.SetInt(&FontLayer::mPointSize); }}},
+            {L"LAYERSETDEFAULTHEIGHT", {2, [](Command& c) { return c.SetInt(&FontLayer::mDefaultHeight); }}},
+            {L"LAYERSETASCENT", {2, [](Command& c) { return c.SetInt(&FontLayer::mAscent); }}},
+            {L"LAYERSETASCENTPADDING", {2, [](Command& c) { return c.SetInt(&FontLayer::mAscentPadding); }}},
+            {L"LAYERSETLINESPACINGOFFSET",
+             {2, [](Command& c) { return c.SetInt(&FontLayer::mLineSpacingOffset); }}},
+            {L"LAYERSETSPACING", {2, [](Command& c) { return c.SetInt(&FontLayer::mSpacing); }}},
+            {L"LAYERSETBASEORDER", {2, [](Command& c) { return c.SetInt(&FontLayer::mBaseOrder); }}},
+            {L"LAYERSETIMAGE", {2, [](Command& c) { return c.SetImage(); }}},
+            {L"LAYERSETDRAWMODE", {2, [](Command& c) { return c.SetDrawMode(); }}},
+            {L"LAYERSETCOLORMULT", {2, [](Command& c) { return c.SetColor(&FontLayer::mColorMult); }}},
+            {L"LAYERSETCOLORADD", {2, [](Command& c) { return c.SetColor(&FontLayer::mColorAdd); }}},
+            {L"LAYERSETOFFSET", {2, [](Command& c) { return c.SetOffset(); }}},
+            {L"LAYERSETCHARWIDTHS", {3, [](Command& c) { return c.SetCharValues(&CharData::mWidth); }}},
+            {L"LAYERSETCHARORDERS", {3, [](Command& c) { return c.SetCharValues(&CharData::mOrder); }}},
+            {L"LAYERSETIMAGEMAP", {3, [](Command& c) { return c.SetCharRects(true); }}},
+            {L"LAYERSETCHAROFFSETS", {3, [](Command& c) { return c.SetCharRects(false); }}},
+            {L"LAYERSETKERNINGPAIRS", {3, [](Command& c) { return c.SetKerningPairs(); }}},
+        };
+        const auto command = kCommands.find(mName);
+        if (command == kCommands.end())
+            return mFont.ReportError(kUnknownCommand);
+        if (mParams.mElements.size() - 1 != command->second.parameters)
+            return mFont.ReportError(kParameterCount);
+        return command->second.run(*this);
+    }
+
+private:
+    // ---- The parameters, counted from 0 after the command's name ----
+    const DataElement& Param(std::size_t i) const { return *mParams.mElements[i + 1]; }
+
+    FontLayer* LayerAt(std::size_t i) {
         FontLayer* layer = nullptr;
-        if (!GetLayer(param(i), layer))
-            invalid = true;
+        if (!mFont.GetLayer(Param(i), layer))
+            mInvalid = true;
         return layer;
-    };
-    auto intAt = [&](std::size_t i) {
+    }
+    int IntAt(std::size_t i) {
         int value = 0;
-        if (param(i).mIsList || !ParseInt(Text(param(i)), value))
-            invalid = true;
+        if (Param(i).mIsList || !ParseInt(Text(Param(i)), value))
+            mInvalid = true;
         return value;
-    };
-    auto nameAt = [&](std::size_t i) {
-        if (param(i).mIsList) {
-            invalid = true;
+    }
+    std::wstring NameAt(std::size_t i) {
+        if (Param(i).mIsList) {
+            mInvalid = true;
             return std::wstring();
         }
-        return UpperCase(Text(param(i)));
-    };
-    auto stringsAt = [&](std::size_t i) {
+        return UpperCase(Text(Param(i)));
+    }
+    std::vector<std::wstring> StringsAt(std::size_t i) {
         std::vector<std::wstring> out;
-        if (!ElementToStrings(param(i), out))
-            invalid = true;
+        if (!mFont.ElementToStrings(Param(i), out))
+            mInvalid = true;
         return out;
-    };
-    auto intsAt = [&](std::size_t i, std::size_t exact = 0) {
+    }
+    std::vector<int> IntsAt(std::size_t i, std::size_t exact = 0) {
         std::vector<int> out;
-        if (!ElementToInts(param(i), out) || (exact && out.size() != exact))
-            invalid = true;
+        if (!mFont.ElementToInts(Param(i), out) || (exact && out.size() != exact))
+            mInvalid = true;
         return out;
-    };
-    auto doublesAt = [&](std::size_t i, std::size_t exact) {
+    }
+    std::vector<double> DoublesAt(std::size_t i, std::size_t exact) {
         std::vector<double> out;
-        if (!ElementToDoubles(param(i), out) || out.size() != exact)
-            invalid = true;
+        if (!mFont.ElementToDoubles(Param(i), out) || out.size() != exact)
+            mInvalid = true;
         return out;
-    };
+    }
     // Each item a list of exactly `exact` ints; a bad item leaves an empty entry.
-    auto rectListAt = [&](std::size_t i, std::size_t exact) {
+    std::vector<std::vector<int>> RectListAt(std::size_t i, std::size_t exact) {
         std::vector<std::vector<int>> out;
         ListDataElement list;
-        if (!ElementToList(param(i), list)) {
-            invalid = true;
+        if (!mFont.ElementToList(Param(i), list)) {
+            mInvalid = true;
             return out;
         }
         for (const auto& item : list.mElements) {
             std::vector<int> values;
-            if (!ElementToInts(*item, values) || values.size() != exact)
+            if (!mFont.ElementToInts(*item, values) || values.size() != exact)
                 values.clear();
             out.push_back(std::move(values));
         }
         return out;
-    };
-    auto character = [](const std::wstring& s) {
+    }
+    static bool IsCharacter(const std::wstring& s) {
         return s.size() == 1 && static_cast<std::uint32_t>(s[0]) <= 0xFFFF;
-    };
-    auto newLayer = [&](const std::wstring& layerName, const FontLayer* from) {
-        if (static_cast<int>(mLayers.size()) >= kMaxLayers)
-            return ReportError(kTooManyLayers);
-        if (from)
-            mLayers.push_back(*from);
-        else
-            mLayers.emplace_back(this);
-        if (mLayerNames.count(layerName))
-            ReportError(kLayerExists);  // reported, but the file goes on
-        else
-            mLayerNames[layerName] = &mLayers.back();
-        return true;
-    };
+    }
 
-    if (name == L"DEFINE") {
-        if (!arity(2))
-            return false;
-        const std::wstring defineName = nameAt(0);
-        if (invalid || IsLiteral(defineName))
-            return ReportError(kParameterType);
-        mDefines.erase(defineName);
-        const DataElement& value = param(1);
+    // The command's answer: the first fault found in its parameters, else success.
+    bool Finish() {
+        if (mInvalid)
+            return mFont.ReportError(kParameterType);
+        if (mMismatch)
+            return mFont.ReportError(kListSizeMismatch);
+        return true;
+    }
+
+    // ---- The commands ----
+    bool Define() {
+        const std::wstring defineName = NameAt(0);
+        if (mInvalid || IsLiteral(defineName))
+            return mFont.ReportError(kParameterType);
+        mFont.mDefines.erase(defineName);
+        const DataElement& value = Param(1);
         if (value.mIsList) {
             auto list = std::make_unique<ListDataElement>();
-            if (!ResolveValues(static_cast<const ListDataElement&>(value), *list))
+            if (!mFont.ResolveValues(static_cast<const ListDataElement&>(value), *list))
                 return false;
-            mDefines[defineName] = std::move(list);
-        } else if (const DataElement* other = Dereference(Text(value))) {
-            mDefines[defineName] = other->Duplicate();
+            mFont.mDefines[defineName] = std::move(list);
+        } else if (const DataElement* other = mFont.Dereference(Text(value))) {
+            mFont.mDefines[defineName] = other->Duplicate();
         } else {
-            mDefines[defineName] = value.Duplicate();
+            mFont.mDefines[defineName] = value.Duplicate();
         }
         return true;
     }
-    if (name == L"CREATEHORZSPANRECTLIST") {
-        if (!arity(3))
-            return false;
-        const std::wstring defineName = nameAt(0);
-        const std::vector<int> rect = intsAt(1, 4);
-        const std::vector<int> widths = intsAt(2);
-        if (invalid)
-            return finish();
+
+    bool CreateHorzSpanRectList() {
+        const std::wstring defineName = NameAt(0);
+        const std::vector<int> rect = IntsAt(1, 4);
+        const std::vector<int> widths = IntsAt(2);
+        if (mInvalid)
+            return Finish();
         auto list = std::make_unique<ListDataElement>();
         long long x = rect[0];
         for (int width : widths) {
@@ -287,164 +321,143 @@ bool FontData::HandleCommand(ListDataElement& params) {
             list->mElements.push_back(std::move(item));
             x += width;
         }
-        mDefines[defineName] = std::move(list);
+        mFont.mDefines[defineName] = std::move(list);
         return true;
     }
-    if (name == L"SETDEFAULTPOINTSIZE") {
-        if (!arity(1))
-            return false;
-        const int size = intAt(0);
-        if (!invalid)
-            mDefaultPointSize = size;
-        return finish();
+
+    bool SetDefaultPointSize() {
+        const int size = IntAt(0);
+        if (!mInvalid)
+            mFont.mDefaultPointSize = size;
+        return Finish();
     }
-    if (name == L"CREATELAYER") {
-        if (!arity(1))
-            return false;
-        const std::wstring layerName = nameAt(0);
-        if (invalid)
-            return finish();
-        return newLayer(layerName, nullptr);
-    }
-    if (name == L"CREATELAYERFROM") {
-        if (!arity(2))
-            return false;
-        const std::wstring layerName = nameAt(0);
-        FontLayer* from = layerAt(1);
-        if (invalid)
-            return finish();
-        return newLayer(layerName, from);
-    }
-    if (name == L"LAYERREQUIRETAGS" || name == L"LAYEREXCLUDETAGS") {
-        if (!arity(2))
-            return false;
-        FontLayer* layer = layerAt(0);
-        const std::vector<std::wstring> tags = stringsAt(1);
-        if (invalid)
-            return finish();
-        auto& target = name == L"LAYERREQUIRETAGS" ? layer->mRequiredTags : layer->mExcludedTags;
-        for (const auto& tag : tags)
-            target.push_back(UpperCase(tag));
+
+    // A new layer, empty or (from) a copy of the layer the second parameter names.
+    bool CreateLayer(bool from) {
+        const std::wstring layerName = NameAt(0);
+        const FontLayer* source = from ? LayerAt(1) : nullptr;
+        if (mInvalid)
+            return Finish();
+        if (static_cast<int>(mFont.mLayers.size()) >= kMaxLayers)
+            return mFont.ReportError(kTooManyLayers);
+        if (source)
+            mFont.mLayers.push_back(*source);
+        else
+            mFont.mLayers.emplace_back(&mFont);
+        if (mFont.mLayerNames.count(layerName))
+            mFont.ReportError(kLayerExists);  // reported, but the file goes on
+        else
+            mFont.mLayerNames[layerName] = &mFont.mLayers.back();
         return true;
     }
-    if (name == L"LAYERPOINTRANGE") {
-        if (!arity(3))
-            return false;
-        FontLayer* layer = layerAt(0);
-        const int low = intAt(1), high = intAt(2);
-        if (invalid)
-            return finish();
+
+    bool AddTags(std::vector<std::wstring> FontLayer::*tags) {
+        FontLayer* layer = LayerAt(0);
+        const std::vector<std::wstring> added = StringsAt(1);
+        if (mInvalid)
+            return Finish();
+        for (const auto& tag : added)
+            (layer->*tags).push_back(UpperCase(tag));
+        return true;
+    }
+
+    bool SetPointRange() {
+        FontLayer* layer = LayerAt(0);
+        const int low = IntAt(1), high = IntAt(2);
+        if (mInvalid)
+            return Finish();
         layer->mMinPointSize = low;
         layer->mMaxPointSize = high;
         return true;
     }
-    // The commands that set one int of a layer.
-    static const std::map<std::wstring, int FontLayer::*> kIntFields = {
-        {L"LAYERSETPOINTSIZE", &FontLayer::mPointSize},
-        {L"LAYERSETDEFAULTHEIGHT", &FontLayer::mDefaultHeight},
-        {L"LAYERSETASCENT", &FontLayer::mAscent},
-        {L"LAYERSETASCENTPADDING", &FontLayer::mAscentPadding},
-        {L"LAYERSETLINESPACINGOFFSET", &FontLayer::mLineSpacingOffset},
-        {L"LAYERSETSPACING", &FontLayer::mSpacing},
-        {L"LAYERSETBASEORDER", &FontLayer::mBaseOrder},
-    };
-    if (auto field = kIntFields.find(name); field != kIntFields.end()) {
-        if (!arity(2))
-            return false;
-        FontLayer* layer = layerAt(0);
-        const int value = intAt(1);
-        if (invalid)
-            return finish();
-        layer->*(field->second) = value;
+
+    bool SetInt(int FontLayer::*field) {
+        FontLayer* layer = LayerAt(0);
+        const int value = IntAt(1);
+        if (mInvalid)
+            return Finish();
+        layer->*field = value;
         return true;
     }
-    if (name == L"LAYERSETIMAGE") {
-        if (!arity(2))
-            return false;
-        FontLayer* layer = layerAt(0);
+
+    bool SetImage() {
+        FontLayer* layer = LayerAt(0);
         std::wstring file;
-        if (!ElementToString(param(1), file))
-            invalid = true;
-        if (invalid)
-            return finish();
-        return SetLayerImage(*layer, file);
+        if (!mFont.ElementToString(Param(1), file))
+            mInvalid = true;
+        if (mInvalid)
+            return Finish();
+        return mFont.SetLayerImage(*layer, file);
     }
-    if (name == L"LAYERSETDRAWMODE") {
-        if (!arity(2))
-            return false;
-        FontLayer* layer = layerAt(0);
-        const int mode = intAt(1);
+
+    bool SetDrawMode() {
+        FontLayer* layer = LayerAt(0);
+        const int mode = IntAt(1);
         if (mode != 0 && mode != 1)
-            invalid = true;
-        if (invalid)
-            return finish();
+            mInvalid = true;
+        if (mInvalid)
+            return Finish();
         layer->mDrawMode = mode;
         return true;
     }
-    if (name == L"LAYERSETCOLORMULT" || name == L"LAYERSETCOLORADD") {
-        if (!arity(2))
-            return false;
-        FontLayer* layer = layerAt(0);
-        const std::vector<double> values = doublesAt(1, 4);
-        if (invalid)
-            return finish();
-        int* target = name == L"LAYERSETCOLORMULT" ? layer->mColorMult : layer->mColorAdd;
+
+    bool SetColor(int (FontLayer::*color)[4]) {
+        FontLayer* layer = LayerAt(0);
+        const std::vector<double> values = DoublesAt(1, 4);
+        if (mInvalid)
+            return Finish();
         for (int i = 0; i < 4; ++i)
-            target[i] = ScaleColor(values[i]);
+            (layer->*color)[i] = ScaleColor(values[i]);
         return true;
     }
-    if (name == L"LAYERSETOFFSET") {
-        if (!arity(2))
-            return false;
-        FontLayer* layer = layerAt(0);
-        const std::vector<int> offset = intsAt(1, 2);
-        if (invalid)
-            return finish();
+
+    bool SetOffset() {
+        FontLayer* layer = LayerAt(0);
+        const std::vector<int> offset = IntsAt(1, 2);
+        if (mInvalid)
+            return Finish();
         layer->mOffsetX = offset[0];
         layer->mOffsetY = offset[1];
         return true;
     }
-    if (name == L"LAYERSETCHARWIDTHS" || name == L"LAYERSETCHARORDERS") {
-        if (!arity(3))
-            return false;
-        FontLayer* layer = layerAt(0);
-        const std::vector<std::wstring> chars = stringsAt(1);
-        const std::vector<int> values = intsAt(2);
-        if (invalid)
-            return finish();
+
+    // One value of each listed character; the characters' pages are made as needed.
+    bool SetCharValues(int CharData::*field) {
+        FontLayer* layer = LayerAt(0);
+        const std::vector<std::wstring> chars = StringsAt(1);
+        const std::vector<int> values = IntsAt(2);
+        if (mInvalid)
+            return Finish();
         if (chars.size() != values.size()) {
-            mismatch = true;
-            return finish();
+            mMismatch = true;
+            return Finish();
         }
-        const bool widths = name == L"LAYERSETCHARWIDTHS";
         for (std::size_t i = 0; i < chars.size(); ++i) {
-            if (!character(chars[i])) {
-                invalid = true;
+            if (!IsCharacter(chars[i])) {
+                mInvalid = true;
                 continue;
             }
-            CharData* data = layer->MakeChar(chars[i][0]);
-            (widths ? data->mWidth : data->mOrder) = values[i];
+            layer->MakeChar(chars[i][0])->*field = values[i];
         }
-        return finish();
+        return Finish();
     }
-    if (name == L"LAYERSETIMAGEMAP" || name == L"LAYERSETCHAROFFSETS") {
-        if (!arity(3))
-            return false;
-        const bool map = name == L"LAYERSETIMAGEMAP";
-        FontLayer* layer = layerAt(0);
-        const std::vector<std::wstring> chars = stringsAt(1);
-        const std::vector<std::vector<int>> items = rectListAt(2, map ? 4 : 2);
-        if (invalid)
-            return finish();
+
+    // The image rectangle (map) or the drawing offset of each listed character.
+    bool SetCharRects(bool map) {
+        FontLayer* layer = LayerAt(0);
+        const std::vector<std::wstring> chars = StringsAt(1);
+        const std::vector<std::vector<int>> items = RectListAt(2, map ? 4 : 2);
+        if (mInvalid)
+            return Finish();
         if (chars.size() != items.size()) {
-            mismatch = true;
-            return finish();
+            mMismatch = true;
+            return Finish();
         }
         if (map && !layer->mImage)
-            return ReportError(kImageNotSet);
+            return mFont.ReportError(kImageNotSet);
         for (std::size_t i = 0; i < chars.size(); ++i) {
-            if (!character(chars[i]) || items[i].empty()) {
-                invalid = true;
+            if (!IsCharacter(chars[i]) || items[i].empty()) {
+                mInvalid = true;
                 continue;
             }
             const std::vector<int>& v = items[i];
@@ -456,7 +469,7 @@ bool FontData::HandleCommand(ListDataElement& params) {
             }
             if (v[0] < 0 || v[1] < 0 || static_cast<long long>(v[0]) + v[2] > layer->mImage->GetWidth() ||
                 static_cast<long long>(v[1]) + v[3] > layer->mImage->GetHeight())
-                return ReportError(kRectOutOfBounds);
+                return mFont.ReportError(kRectOutOfBounds);
             CharData* data = layer->MakeChar(chars[i][0]);
             data->mImageX = v[0];
             data->mImageY = v[1];
@@ -479,23 +492,22 @@ bool FontData::HandleCommand(ListDataElement& params) {
                                             std::numeric_limits<int>::max());
             layer->mDefaultHeight = static_cast<int>(tallest);
         }
-        return finish();
+        return Finish();
     }
-    if (name == L"LAYERSETKERNINGPAIRS") {
-        if (!arity(3))
-            return false;
-        FontLayer* layer = layerAt(0);
-        const std::vector<std::wstring> pairs = stringsAt(1);
-        const std::vector<int> values = intsAt(2);
-        if (invalid)
-            return finish();
+
+    bool SetKerningPairs() {
+        FontLayer* layer = LayerAt(0);
+        const std::vector<std::wstring> pairs = StringsAt(1);
+        const std::vector<int> values = IntsAt(2);
+        if (mInvalid)
+            return Finish();
         if (pairs.size() != values.size()) {
-            mismatch = true;
-            return finish();
+            mMismatch = true;
+            return Finish();
         }
         for (std::size_t i = 0; i < pairs.size(); ++i) {
             if (pairs[i].size() != 2 || static_cast<std::uint32_t>(pairs[i][0]) > 0xFFFF) {
-                invalid = true;
+                mInvalid = true;
                 continue;
             }
             // Kerning is stored only at characters that have data already; the first pair that
@@ -505,9 +517,18 @@ bool FontData::HandleCommand(ListDataElement& params) {
                 break;
             data->mKerning[pairs[i][1]] = static_cast<int8_t>(static_cast<std::uint8_t>(values[i] & 0xFF));
         }
-        return finish();
+        return Finish();
     }
-    return ReportError(kUnknownCommand);
+
+    FontData& mFont;
+    ListDataElement& mParams;
+    const std::wstring mName;
+    bool mInvalid = false;
+    bool mMismatch = false;
+};
+
+bool FontData::HandleCommand(ListDataElement& params) {
+    return Command(*this, params).Run();
 }
 
 }  // namespace Lark

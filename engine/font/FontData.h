@@ -109,6 +109,9 @@ public:
     std::vector<std::string> mReports;
 
 private:
+    // One command being run, and the table of the commands (FontData.cpp).
+    class Command;
+
     bool SetLayerImage(FontLayer& layer, const std::wstring& file);
 };
 

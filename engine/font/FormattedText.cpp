@@ -3,6 +3,7 @@
 // because they lay text out through the font interface.
 #include <string>
 
+#include "engine/graphics/DrawRecord.h"
 #include "engine/graphics/Font.h"
 #include "engine/graphics/Graphics.h"
 
@@ -89,6 +90,8 @@ int Graphics::DrawWrappedString(const Rect& rect, const std::wstring& text, int 
     Font* font = GetFont();
     if (!font)
         return 0;
+    const DrawRecord::TextBox box(Rect(rect.mX + static_cast<int>(mTransX),
+                                       rect.mY + static_cast<int>(mTransY), rect.mWidth, rect.mHeight));
     const Color saved = mColor;
     int oldColor = saved.ToInt();
     if (saved.mAlpha == 255)

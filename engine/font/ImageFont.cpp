@@ -2,18 +2,58 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
+#include <tuple>
 
 #include "base/util/StringHelpers.h"
 #include "base/util/Utilities.h"
 #include "engine/font/FontData.h"
 #include "engine/font/FontHost.h"
 #include "engine/font/internal.h"
+#include "engine/graphics/DrawRecord.h"
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/MemoryImage.h"
 
 namespace Lark {
 
 namespace {
+
+// The part of the glyph's cell that holds visible ink (alpha above a faint edge), in the cell's
+// coordinates; the draw record measures glyphs by it, not by their padded cells.
+Rect InkOf(MemoryImage* page, const Rect& cell) {
+    static std::map<std::tuple<const MemoryImage*, int, int, int, int>, Rect> known;
+    const auto key = std::make_tuple(page, cell.mX, cell.mY, cell.mWidth, cell.mHeight);
+    if (auto found = known.find(key); found != known.end())
+        return found->second;
+    const uint32_t* bits = page != nullptr ? page->GetBits() : nullptr;
+    int left = cell.mWidth, top = cell.mHeight, right = -1, bottom = -1;
+    for (int y = 0; bits != nullptr && y < cell.mHeight; ++y) {
+        for (int x = 0; x < cell.mWidth; ++x) {
+            const int px = cell.mX + x, py = cell.mY + y;
+            if (px < 0 || py < 0 || px >= page->GetWidth() || py >= page->GetHeight())
+                continue;
+            if ((bits[static_cast<std::size_t>(py) * page->GetWidth() + px] >> 24) > 48) {
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+        }
+    }
+    const Rect ink = right < 0 ? Rect() : Rect(left, top, right - left + 1, bottom - top + 1);
+    known[key] = ink;
+    return ink;
+}
+
+// The smallest rectangle holding both; an empty one adds nothing.
+Rect Union(const Rect& a, const Rect& b) {
+    if (!a.HasArea())
+        return b;
+    if (!b.HasArea())
+        return a;
+    const int left = std::min(a.mX, b.mX), top = std::min(a.mY, b.mY);
+    const int right = static_cast<int>(std::max(a.Right(), b.Right()));
+    const int bottom = static_cast<int>(std::max(a.Bottom(), b.Bottom()));
+    return Rect(left, top, right - left, bottom - top);
+}
 
 using detail::ClampToInt;
 using detail::TruncToInt;
@@ -327,10 +367,15 @@ void ImageFont::DrawStringWithAreas(Graphics* g, int x, int y, const std::wstrin
     int queued = 0;
     bool full = false;
     long long pen = x;
+    // For the draw record: the glyphs' union and the characters no layer had a glyph for.
+    const bool recording = DrawRecord::Enabled();
+    Rect ink;
+    int dropped = 0;
     for (std::size_t i = 0; i < text.size() && !full; ++i) {
         const wchar_t ch = text[i];
         const wchar_t next = i + 1 < text.size() ? text[i + 1] : 0;
         long long candidate = pen;
+        const int queuedBefore = queued;
         for (const ActiveFontLayer& active : mActiveLayers) {
             const FontLayer& layer = *active.mBaseLayer;
             const double s = layer.mPointSize ? mScale * mPointSize / layer.mPointSize : mScale;
@@ -390,9 +435,27 @@ void ImageFont::DrawStringWithAreas(Graphics* g, int x, int y, const std::wstrin
             ++queued;
             if (areas)
                 areas->push_back(Rect(entry.mX, entry.mY, rect->mWidth, rect->mHeight));
+            if (recording) {
+                const Rect glyph = InkOf(active.mImage.get(), *rect);
+                ink = Union(ink, Rect(entry.mX + glyph.mX, entry.mY + glyph.mY, glyph.mWidth, glyph.mHeight));
+            }
             candidate = std::max(candidate, pen + advance + kern);
         }
+        if (queued == queuedBefore && ch != L'\n')
+            ++dropped;
         pen = candidate;
+    }
+    if (recording) {
+        DrawRecordEntry entry;
+        entry.mKind = "text";
+        entry.mName = "ImageFont";
+        entry.mText = DrawRecord::Utf8(text);
+        const int tx = static_cast<int>(g->GetTransX()), ty = static_cast<int>(g->GetTransY());
+        entry.mInk = Rect(ink.mX + tx, ink.mY + ty, ink.mWidth, ink.mHeight);
+        entry.mBox = DrawRecord::TextBox::Current();
+        entry.mClip = g->GetClipRect();
+        entry.mDropped = full ? dropped + 1 : dropped;
+        DrawRecord::Add(g, std::move(entry));
     }
     if (width)
         *width = ClampToInt(pen - x);

@@ -1,6 +1,8 @@
 #include "engine/graphics/AnimationInfo.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <numeric>
 
 namespace Lark {
@@ -27,16 +29,20 @@ void AnimationInfo::Compute(int celCount, int beginDelay, int endDelay) {
             mPerFrameDelay.resize(mFrameCount);
         mPerFrameDelay[mFrameCount - 1] = endDelay;
     }
+    // The total is summed in 64 bits and held at the largest int: a day of frames at the longest
+    // delays must not wrap round to a negative time.
+    std::int64_t total = 0;
     if (mPerFrameDelay.empty()) {
-        mTotalTime = mFrameCount * mFrameDelay;
-        return;
+        total = std::int64_t{mFrameCount} * mFrameDelay;
+    } else {
+        mPerFrameDelay.resize(mFrameCount);
+        for (int& delay : mPerFrameDelay) {
+            if (delay < 1)
+                delay = mFrameDelay;
+        }
+        total = std::accumulate(mPerFrameDelay.begin(), mPerFrameDelay.end(), std::int64_t{0});
     }
-    mPerFrameDelay.resize(mFrameCount);
-    for (int& delay : mPerFrameDelay) {
-        if (delay < 1)
-            delay = mFrameDelay;
-    }
-    mTotalTime = std::accumulate(mPerFrameDelay.begin(), mPerFrameDelay.end(), 0);
+    mTotalTime = static_cast<int>(std::min<std::int64_t>(total, std::numeric_limits<int>::max()));
 }
 
 }  // namespace Lark

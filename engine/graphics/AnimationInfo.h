@@ -15,7 +15,7 @@ struct AnimationInfo {
     int mFrameCount = 1;
     std::vector<int> mPerFrameDelay;  // empty: every frame takes mFrameDelay
     std::vector<int> mFrameMap;       // cel index per frame; empty: frame i shows cel i
-    int mTotalTime = 0;               // the sum of the delays of all frames
+    int mTotalTime = 0;               // the sum of the delays of all frames, at most INT_MAX
 
     // Settles the record for an image of celCount cels: frame count, the ping-pong map, the begin
     // and end delays (used when above 0) and the total time.

@@ -1,7 +1,9 @@
 #include "engine/graphics/Graphics.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "engine/graphics/DrawRecord.h"
 #include "engine/graphics/Matrix3.h"
 #include "engine/graphics/Transform.h"
 
@@ -258,6 +260,11 @@ bool SourceInside(const Image* image, const Rect& src) {
 
 }  // namespace
 
+void Graphics::NoteImage(Image* image, const Rect& src, const Rect& dest) {
+    if (DrawRecord::Enabled())
+        DrawRecord::ImageDrawn(this, image, src, dest);
+}
+
 void Graphics::DrawImage(Image* image, int x, int y) {
     if (image == nullptr)
         return;
@@ -272,6 +279,7 @@ void Graphics::DrawImage(Image* image, int x, int y, const Rect& src) {
     const int dy = y + Trunc(mTransY);
     if (mScaleX == 1 && mScaleY == 1) {
         const Rect dest(dx, dy, src.mWidth, src.mHeight);
+        NoteImage(image, src, dest);
         const Rect cut = dest.Intersection(mClipRect);
         if (!cut.HasArea())
             return;
@@ -285,6 +293,7 @@ void Graphics::DrawImage(Image* image, int x, int y, const Rect& src) {
                     Trunc(std::floor(static_cast<float>((static_cast<float>(dy) - oy) * mScaleY)) + oy),
                     Trunc(std::ceil(static_cast<float>(src.mWidth * mScaleX))),
                     Trunc(std::ceil(static_cast<float>(src.mHeight * mScaleY))));
+    NoteImage(image, src, dest);
     Rect s = src;
     Image* holder = ResolveSource(image, s);
     mDestImage->StretchBlt(holder, dest, s, mClipRect, ImageColor(), mDrawMode, mFastStretch);
@@ -295,6 +304,7 @@ void Graphics::DrawImage(Image* image, int x, int y, int width, int height) {
     if (image == nullptr)
         return;
     Rect s(0, 0, image->GetWidth(), image->GetHeight());
+    NoteImage(image, s, Rect(Trunc(mTransX + x), Trunc(mTransY + y), width, height));
     Image* holder = ResolveSource(image, s);
     mDestImage->StretchBlt(holder, Rect(Trunc(mTransX + x), Trunc(mTransY + y), width, height), s, mClipRect,
                            ImageColor(), mDrawMode, mFastStretch);
@@ -305,6 +315,8 @@ void Graphics::DrawImage(Image* image, const Rect& dest, const Rect& src) {
     if (image == nullptr)
         return;
     Rect s = src;
+    NoteImage(image, src,
+              Rect(Trunc(mTransX + dest.mX), Trunc(mTransY + dest.mY), dest.mWidth, dest.mHeight));
     Image* holder = ResolveSource(image, s);
     mDestImage->StretchBlt(
         holder, Rect(Trunc(mTransX + dest.mX), Trunc(mTransY + dest.mY), dest.mWidth, dest.mHeight), s,
@@ -322,6 +334,7 @@ void Graphics::DrawImageF(Image* image, float x, float y, const Rect& src) {
     if (image == nullptr)
         return;
     Rect s = src;
+    NoteImage(image, src, Rect(Trunc(mTransX + x), Trunc(mTransY + y), src.mWidth, src.mHeight));
     Image* holder = ResolveSource(image, s);
     mDestImage->BltF(holder, mTransX + x, mTransY + y, s, mClipRect, ImageColor(), mDrawMode);
 }
@@ -341,6 +354,7 @@ void Graphics::DrawImageMirror(Image* image, int x, int y, const Rect& src, bool
     if (image == nullptr || !SourceInside(image, src))
         return;
     const Rect dest(Trunc(mTransX + x), Trunc(mTransY + y), src.mWidth, src.mHeight);
+    NoteImage(image, src, dest);
     const Rect cut = dest.Intersection(mClipRect);
     if (!cut.HasArea())
         return;
@@ -365,6 +379,8 @@ void Graphics::DrawImageMirror(Image* image, const Rect& dest, const Rect& src, 
     if (image == nullptr)
         return;
     Rect s = src;
+    NoteImage(image, src,
+              Rect(Trunc(mTransX + dest.mX), Trunc(mTransY + dest.mY), dest.mWidth, dest.mHeight));
     Image* holder = ResolveSource(image, s);
     mDestImage->StretchBltMirror(
         holder, Rect(Trunc(mTransX + dest.mX), Trunc(mTransY + dest.mY), dest.mWidth, dest.mHeight), s,
@@ -377,6 +393,8 @@ void Graphics::DrawImageRotated(Image* image, float x, float y, double angle, fl
     if (image == nullptr)
         return;
     Rect s = src != nullptr ? *src : Rect(0, 0, image->GetWidth(), image->GetHeight());
+    // Recorded unturned: a turned text is not read as cut.
+    NoteImage(image, s, Rect(Trunc(mTransX + x), Trunc(mTransY + y), s.mWidth, s.mHeight));
     Image* holder = ResolveSource(image, s);
     mDestImage->BltRotated(holder, mTransX + x, mTransY + y, s, mClipRect, ImageColor(), mDrawMode, angle,
                            centerX, centerY);
@@ -398,6 +416,19 @@ void Graphics::DrawImageMatrix(Image* image, const Matrix3& matrix, const Rect& 
     Activate();
     if (image == nullptr)
         return;
+    if (DrawRecord::Enabled()) {
+        // The source's corners about its centre through the matrix: the box they span.
+        const float hw = static_cast<float>(src.mWidth) / 2, hh = static_cast<float>(src.mHeight) / 2;
+        float left = 0, top = 0, right = 0, bottom = 0;
+        for (int corner = 0; corner < 4; ++corner) {
+            const FPoint2 p = matrix.TransformPoint(corner % 2 ? hw : -hw, corner / 2 ? hh : -hh);
+            left = corner ? std::min(left, p.x) : p.x, right = corner ? std::max(right, p.x) : p.x;
+            top = corner ? std::min(top, p.y) : p.y, bottom = corner ? std::max(bottom, p.y) : p.y;
+        }
+        NoteImage(image, src,
+                  Rect(Trunc(mTransX + x + left), Trunc(mTransY + y + top), Trunc(right - left + 0.5f),
+                       Trunc(bottom - top + 0.5f)));
+    }
     mDestImage->BltMatrix(image, mTransX + x, mTransY + y, matrix, mClipRect, ImageColor(), mDrawMode, src,
                           mLinearFilter);
 }

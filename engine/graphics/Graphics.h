@@ -239,6 +239,8 @@ private:
     // The colour image drawing passes: the current one when colorizing, else opaque white.
     Color ImageColor() const;
     void Activate();
+    // Lets the draw record follow the image's texts to where it is drawn.
+    void NoteImage(Image* image, const Rect& src, const Rect& dest);
 
     std::list<GraphicsState> mStateStack;
     bool mBegun = false;

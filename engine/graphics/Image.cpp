@@ -5,6 +5,7 @@
 
 #include "base/foundation/profiler.h"
 #include "engine/graphics/AnimationInfo.h"
+#include "engine/graphics/DrawRecord.h"
 
 namespace Lark {
 
@@ -62,6 +63,7 @@ Image::Image(const Image& other)
       mRenderTarget(other.mRenderTarget) {}
 
 Image::~Image() {
+    DrawRecord::ImageGone(this);
     if (mParent && mCacheHeld) {
         if (CachedImageReleaser releaser = gCachedImageReleaser.load())
             releaser(mParent.get());

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/foundation/profiler.h"
+#include "engine/graphics/DrawRecord.h"
 #include "engine/graphics/PurgeCompressor.h"
 
 namespace Lark {
@@ -318,6 +319,7 @@ void MemoryImage::SetVolatile(bool isVolatile) {
 
 void MemoryImage::Create(int width, int height) {
     PixelWords(width, height);  // refuses sizes beyond 32 bits before anything changes
+    DrawRecord::ImageGone(this);
     FreeArray(mBits);
     FreeArray(mColorIndices);
     FreeArray(mColorTable);

@@ -59,21 +59,27 @@ uint32_t Channel(uint32_t p, int shift) {
 
 // ---- Rotated and float-position blits -------------------------------------------------------------
 
-void MemoryImage::BltF(Image* src, float x, float y, const Rect& srcRect, const Rect& clip,
-                       const Color& color, int drawMode) {
-    BltRotated(src, x, y, srcRect, clip, color, drawMode, 0.0, 0.0f, 0.0f);
-}
+namespace {
 
-void MemoryImage::BltRotated(Image* src, float x, float y, const Rect& srcRect, const Rect& clip,
-                             const Color& color, int drawMode, double angle, float centerX, float centerY) {
+// How the bilinear blit treats the source rectangle's edges. Inside: only destination pixels
+// whose 2 x 2 footprint lies wholly inside the rectangle are drawn, so the outer ring of source
+// pixels only ever shows blended with its inner neighbours. Transparent: the rectangle is framed
+// by transparent pixels, so its edges are drawn too and an image at a whole-pixel position
+// covers exactly its own size.
+enum class Edges { Inside, Transparent };
+
+void BilinearBlit(MemoryImage& dest, Image* src, float x, float y, const Rect& srcRect, const Rect& clip,
+                  const Color& color, int drawMode, double angle, float centerX, float centerY, Edges edges) {
     Rect s = srcRect;
     MemoryImage* source = detail::ResolveBlitSource(src, s);
     if (source == nullptr || !s.HasArea())
         return;
-    // The footprint test below keeps every tap inside the source rectangle; the rectangle itself
-    // must lie inside the source image.
+    // The footprint test below keeps every tap inside the source rectangle (or on its transparent
+    // frame); the rectangle itself must lie inside the source image.
     if (s.mX < 0 || s.mY < 0 || s.Right() > source->GetWidth() || s.Bottom() > source->GetHeight())
         return;
+    const int destW = dest.GetWidth(), destH = dest.GetHeight();
+    const bool framed = edges == Edges::Transparent;
     const double C = std::cos(angle), D = std::sin(angle);
     const double px = x, py = y, cx = centerX, cy = centerY;
     double left = 10000000.0, top = 10000000.0, right = -10000000.0, bottom = -10000000.0;
@@ -91,18 +97,34 @@ void MemoryImage::BltRotated(Image* src, float x, float y, const Rect& srcRect, 
     }
     const FRect box = FRect(left, top, right - left, bottom - top)
                           .Intersection(FRect(clip))
-                          .Intersection(FRect(0, 0, mWidth, mHeight));
+                          .Intersection(FRect(0, 0, destW, destH));
     if (!(box.mWidth > 0) || !(box.mHeight > 0))
         return;
-    const int X0 = static_cast<int>(box.mX);
-    const int Y0 = static_cast<int>(box.mY);
-    const int boxW = std::min(static_cast<int>(box.mWidth), mWidth - X0);
-    const int boxH = std::min(static_cast<int>(box.mHeight), mHeight - Y0);
+    int X0, Y0, boxW, boxH;
+    if (framed) {
+        // Every pixel the box touches, the partly covered ones at its edges included.
+        X0 = static_cast<int>(std::floor(box.mX));
+        Y0 = static_cast<int>(std::floor(box.mY));
+        boxW = std::min(static_cast<int>(std::ceil(box.mX + box.mWidth)), destW) - X0;
+        boxH = std::min(static_cast<int>(std::ceil(box.mY + box.mHeight)), destH) - Y0;
+    } else {
+        X0 = static_cast<int>(box.mX);
+        Y0 = static_cast<int>(box.mY);
+        boxW = std::min(static_cast<int>(box.mWidth), destW - X0);
+        boxH = std::min(static_cast<int>(box.mHeight), destH - Y0);
+    }
     if (boxW <= 0 || boxH <= 0)
         return;
+    // With the transparent frame a tap may lie one pixel outside the rectangle on every side.
+    const int margin = framed ? 1 : 0;
 
-    uint32_t* bits = GetBits();
+    uint32_t* bits = dest.GetBits();
     detail::SourceRows rows(source);
+    auto tap = [&](int64_t tu, int64_t tv) -> uint32_t {
+        if (tu < 0 || tv < 0 || tu >= s.mWidth || tv >= s.mHeight)
+            return 0;  // the transparent frame
+        return rows.Pixel(s.mX + static_cast<int>(tu), s.mY + static_cast<int>(tv));
+    };
     const int64_t du = static_cast<int64_t>(C * 65536.0);
     const int64_t dv = static_cast<int64_t>(D * 65536.0);
     const bool white = color.IsWhite();
@@ -121,23 +143,21 @@ void MemoryImage::BltRotated(Image* src, float x, float y, const Rect& srcRect, 
         const int64_t u0 = static_cast<int64_t>((cx + C * dx - D * dy) * 65536.0);
         const int64_t v0 = static_cast<int64_t>((cy + D * dx + C * dy) * 65536.0);
         int64_t uFirst, uLast, vFirst, vLast;
-        FootprintSpan(u0, du, s.mWidth, uFirst, uLast);
-        FootprintSpan(v0, dv, s.mHeight, vFirst, vLast);
+        FootprintSpan(u0 + margin * 65536, du, s.mWidth + 2 * margin, uFirst, uLast);
+        FootprintSpan(v0 + margin * 65536, dv, s.mHeight + 2 * margin, vFirst, vLast);
         const int64_t first = std::max(uFirst, vFirst);
         const int64_t last = std::min({uLast, vLast, static_cast<int64_t>(boxW) - 1});
-        uint32_t* out = bits + static_cast<size_t>(Y) * mWidth + X0;
+        uint32_t* out = bits + static_cast<size_t>(Y) * destW + X0;
         for (int64_t j = first; j <= last; ++j) {
             const int64_t u = u0 + j * du, v = v0 + j * dv;
             const int64_t tu = u >> 16, tv = v >> 16;
-            if (tu < 0 || tv < 0 || tu + 1 >= s.mWidth || tv + 1 >= s.mHeight)
+            if (tu < -margin || tv < -margin || tu + 1 >= s.mWidth + margin || tv + 1 >= s.mHeight + margin)
                 continue;  // rounding at the span's ends: the footprint must stay inside
             const uint64_t fu = (static_cast<uint64_t>(u) & 0xFFFE) + 1;
             const uint64_t fv = (static_cast<uint64_t>(v) & 0xFFFE) + 1;
             const uint64_t weights[4] = {((65536 - fu) * (65536 - fv)) >> 16, (fu * (65536 - fv)) >> 16,
                                          ((65536 - fu) * fv) >> 16, (fu * fv) >> 16};
-            const int sxTap = s.mX + static_cast<int>(tu), syTap = s.mY + static_cast<int>(tv);
-            const uint32_t taps[4] = {rows.Pixel(sxTap, syTap), rows.Pixel(sxTap + 1, syTap),
-                                      rows.Pixel(sxTap, syTap + 1), rows.Pixel(sxTap + 1, syTap + 1)};
+            const uint32_t taps[4] = {tap(tu, tv), tap(tu + 1, tv), tap(tu, tv + 1), tap(tu + 1, tv + 1)};
             uint32_t A = 0;
             uint32_t sum[3] = {0, 0, 0};
             for (int k = 0; k < 4; ++k) {
@@ -183,7 +203,21 @@ void MemoryImage::BltRotated(Image* src, float x, float y, const Rect& srcRect, 
             }
         }
     }
-    BitsChanged();
+    dest.BitsChanged();
+}
+
+}  // namespace
+
+void MemoryImage::BltF(Image* src, float x, float y, const Rect& srcRect, const Rect& clip,
+                       const Color& color, int drawMode) {
+    // A plain position: the image keeps its edges, and at a whole-pixel position it lands exactly
+    // on the pixels a plain blit would cover.
+    BilinearBlit(*this, src, x, y, srcRect, clip, color, drawMode, 0.0, 0.0f, 0.0f, Edges::Transparent);
+}
+
+void MemoryImage::BltRotated(Image* src, float x, float y, const Rect& srcRect, const Rect& clip,
+                             const Color& color, int drawMode, double angle, float centerX, float centerY) {
+    BilinearBlit(*this, src, x, y, srcRect, clip, color, drawMode, angle, centerX, centerY, Edges::Inside);
 }
 
 // ---- Stretched blits ----------------------------------------------------------------------------

@@ -86,7 +86,7 @@ BASS_INSTANCE::BASS_INSTANCE(const std::string& library) {
     if (!mTable->loaded())
         return;
     if (!mTable->ok()) {
-        mProblem = "\"" + mTable->missingExport() + "\" function not found in bass.dll";
+        mProblem = "\"" + mTable->MissingExport() + "\" function not found in bass.dll";
         return;
     }
     if (!mTable->at(index_of("BASS_SetGlobalVolumes")) && !mTable->at(index_of("BASS_SetVolume"))) {
@@ -137,7 +137,7 @@ BASS_INSTANCE* gBass = nullptr;
 int gBassUsers = 0;
 
 // The whole file through the pack layer.
-bool read_whole_file(const std::string& path, std::vector<std::uint8_t>& out) {
+bool read_music_file(const std::string& path, std::vector<std::uint8_t>& out) {
     packlib::PakFile* file = packlib::pak_fopen(path.c_str(), "rb");
     if (!file)
         return false;
@@ -238,7 +238,7 @@ bool BassMusicInterface::LoadTrack(int id, const std::string& path) {
         return false;
     }
     Track track;
-    if (!read_whole_file(path, track.data) || track.data.empty()) {
+    if (!read_music_file(path, track.data) || track.data.empty()) {
         gMediaLog.record() << "cannot read music \"" << path << "\"" << std::endl;
         return false;
     }
@@ -393,17 +393,13 @@ void BassMusicInterface::FadeInTrack(int id, int offset, double speed, bool noLo
 }
 
 void BassMusicInterface::FadeOutTrack(int id, bool stopWhenFaded, double speed) {
-    if (Track* track = Find(id)) {
-        track->fade.fadeStep = -speed;
-        track->fade.stopWhenFaded = stopWhenFaded;
-    }
+    if (Track* track = Find(id))
+        track->fade.FadeOut(stopWhenFaded, speed);
 }
 
 void BassMusicInterface::FadeOutAllTracks(bool stopWhenFaded, double speed) {
-    for (auto& [id, track] : mTracks) {
-        track.fade.fadeStep = -speed;
-        track.fade.stopWhenFaded = stopWhenFaded;
-    }
+    for (auto& [id, track] : mTracks)
+        track.fade.FadeOut(stopWhenFaded, speed);
 }
 
 void BassMusicInterface::SetTrackVolume(int id, double volume) {
@@ -452,14 +448,9 @@ void BassMusicInterface::SetTrackAmplification(int id, double factor) {
 void BassMusicInterface::Update() {
     if (!mBass)
         return;
-    for (auto& [id, track] : mTracks) {
-        bool stopped = false;
-        if (!track.fade.Step(stopped))
-            continue;
-        if (stopped)
-            mBass->ChannelStop(track.Handle());
-        ApplyVolume(track);
-    }
+    StepMusicFades(
+        mTracks, [this](int, const Track& track) { mBass->ChannelStop(track.Handle()); },
+        [this](int, const Track& track) { ApplyVolume(track); });
 }
 
 }  // namespace Lark

@@ -44,7 +44,7 @@ bool valid_id(int id) {
 }
 
 // The whole file through the pack layer; false when it cannot be opened or read.
-bool read_whole_file(const std::string& path, std::vector<std::uint8_t>& out) {
+bool read_sound_file(const std::string& path, std::vector<std::uint8_t>& out) {
     packlib::PakFile* file = packlib::pak_fopen(path.c_str(), "rb");
     if (!file)
         return false;
@@ -359,26 +359,37 @@ bool DSoundManager::LoadSoundFileAt(int id, const std::string& name) {
     ReleaseSound(id);
     if (!mDevice)
         return true;
+    std::string folded;
+    const detail::SoundNamePlace place = detail::FoldSoundName(name, folded);
+    if (place == detail::SoundNamePlace::kOutside) {
+        gMediaLog.record() << "sound \"" << name
+                           << "\": the name leads to no file inside the data folder; it is not loaded"
+                           << std::endl;
+        return false;
+    }
     mSoundNames[id] = name;
 
+    // The sources are read and the cache file named by the folded name, so that the cache file
+    // stays inside the cache folder (for ordinary names the folded name is the name itself).
+    const std::string& source = place == detail::SoundNamePlace::kInside ? folded : name;
     std::string cachePath;
-    if (name.size() > 2 && name[0] != '\\' && name[0] != '/' && name[1] != ':') {
-        cachePath = mCacheFolder + "\\" + name + ".wav";
+    if (name.size() > 2 && place == detail::SoundNamePlace::kInside) {
+        cachePath = mCacheFolder + "\\" + folded + ".wav";
         if (ReadWaveFile(id, cachePath))
             return true;
         platform::create_folders(GetPathDirectory(cachePath, false));
     }
-    bool loaded = ReadWaveFile(id, name + ".wav");
-    if (!loaded && mDecodeWithFMod && LoadMp3File(id, name + ".mp3")) {
-        WriteCacheFile(id, cachePath, name + ".mp3");
+    bool loaded = ReadWaveFile(id, source + ".wav", true);
+    if (!loaded && mDecodeWithFMod && LoadMp3File(id, source + ".mp3")) {
+        WriteCacheFile(id, cachePath, source + ".mp3");
         loaded = true;
     }
-    if (!loaded && LoadOggFile(id, name + ".ogg")) {
-        WriteCacheFile(id, cachePath, name + ".ogg");
+    if (!loaded && LoadOggFile(id, source + ".ogg")) {
+        WriteCacheFile(id, cachePath, source + ".ogg");
         loaded = true;
     }
-    if (!loaded && LoadAuFile(id, name + ".au")) {
-        WriteCacheFile(id, cachePath, name + ".au");
+    if (!loaded && LoadAuFile(id, source + ".au")) {
+        WriteCacheFile(id, cachePath, source + ".au");
         loaded = true;
     }
     // A name left on a failed id would answer later requests with an id that holds no sound.
@@ -615,20 +626,24 @@ bool DSoundManager::FillBuffer(int id, const WAVEFORMATEX& format, const std::ui
     return true;
 }
 
-bool DSoundManager::ReadWaveFile(int id, const std::string& path) {
+bool DSoundManager::ReadWaveFile(int id, const std::string& path, bool report) {
     std::vector<std::uint8_t> file;
-    if (!read_whole_file(path, file))
+    if (!read_sound_file(path, file))
         return false;
     detail::PcmSound sound;
     const auto fileTime = [](const std::string& source) { return platform::file_write_time(source); };
-    if (!detail::ParseWave(file.data(), file.size(), fileTime, sound))
+    std::string why;
+    if (!detail::ParseWave(file.data(), file.size(), fileTime, sound, &why)) {
+        if (report)
+            gMediaLog.record() << "sound \"" << path << "\" is not read: " << why << std::endl;
         return false;
+    }
     return FillBuffer(id, sound.format, sound.bytes.data(), sound.bytes.size());
 }
 
 bool DSoundManager::LoadAuFile(int id, const std::string& path) {
     std::vector<std::uint8_t> file;
-    if (!read_whole_file(path, file))
+    if (!read_sound_file(path, file))
         return false;
     detail::PcmSound sound;
     if (!detail::ParseAu(file.data(), file.size(), sound))

@@ -125,7 +125,9 @@ public:
     static long VolumeToAttenuation(double volume);
 
 private:
-    bool ReadWaveFile(int id, const std::string& path);
+    // A plain or cache WAV file into the id; with report, a file that exists but is refused is
+    // logged with the reason.
+    bool ReadWaveFile(int id, const std::string& path, bool report = false);
     bool WriteCacheFile(int id, const std::string& cachePath, const std::string& sourceName);
     bool LoadOggFile(int id, const std::string& path);
     bool LoadMp3File(int id, const std::string& path);

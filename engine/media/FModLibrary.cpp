@@ -97,7 +97,7 @@ bool FMOD_INSTANCE::IsUsable() const {
 }
 
 const std::string& FMOD_INSTANCE::MissingFunction() const {
-    return mTable->missingExport();
+    return mTable->MissingExport();
 }
 
 namespace Lark {

@@ -70,8 +70,13 @@ bool FModMusicInterface::LoadTrack(int id, const std::string& path) {
 FSOUND_SAMPLE* FModMusicInterface::LoadCachedSample(const std::string& path) {
     const std::string source = path + ".ogg";
     // Keyed by the whole path, so two tracks of the same file name in different folders do not
-    // share a cache file, and checked against the source's time like the sound cache.
-    const std::string cachePath = GetAppDataFolder() + "cached\\fmod\\" + path + ".wav";
+    // share a cache file, and checked against the source's time like the sound cache. The path is
+    // folded first so that the cache file stays inside the cache folder; an absolute path or one
+    // that leads out of the data folder is played uncached.
+    std::string folded;
+    if (detail::FoldSoundName(path, folded) != detail::SoundNamePlace::kInside)
+        return mFMod->FSOUND_Sample_Load(-1, platform::resolve_path(source).c_str(), 0, 0);  // not cached
+    const std::string cachePath = GetAppDataFolder() + "cached\\fmod\\" + folded + ".wav";
     platform::create_folders(GetPathDirectory(platform::resolve_path(cachePath), false));
     const std::vector<std::uint8_t> cached = read_plain_file(cachePath);
     detail::PcmSound check;
@@ -276,17 +281,13 @@ void FModMusicInterface::FadeInTrack(int id, int offset, double speed, bool noLo
 }
 
 void FModMusicInterface::FadeOutTrack(int id, bool stopWhenFaded, double speed) {
-    if (Track* track = Find(id)) {
-        track->fade.fadeStep = -speed;
-        track->fade.stopWhenFaded = stopWhenFaded;
-    }
+    if (Track* track = Find(id))
+        track->fade.FadeOut(stopWhenFaded, speed);
 }
 
 void FModMusicInterface::FadeOutAllTracks(bool stopWhenFaded, double speed) {
-    for (auto& [id, track] : mTracks) {
-        track.fade.fadeStep = -speed;
-        track.fade.stopWhenFaded = stopWhenFaded;
-    }
+    for (auto& [id, track] : mTracks)
+        track.fade.FadeOut(stopWhenFaded, speed);
 }
 
 void FModMusicInterface::SetTrackVolume(int id, double volume) {
@@ -322,14 +323,9 @@ void FModMusicInterface::SetMasterVolume(double volume) {
 void FModMusicInterface::Update() {
     if (!mFMod)
         return;
-    for (auto& [id, track] : mTracks) {
-        bool stopped = false;
-        if (!track.fade.Step(stopped))
-            continue;
-        if (stopped)
-            Stop(id, track);
-        ApplyVolume(id, track);
-    }
+    StepMusicFades(
+        mTracks, [this](int id, Track& track) { Stop(id, track); },
+        [this](int id, const Track& track) { ApplyVolume(id, track); });
 }
 
 }  // namespace Lark

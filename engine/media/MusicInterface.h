@@ -58,7 +58,27 @@ struct MusicFade {
     // One step: false when nothing changed; sets stopped when the track fell silent with
     // stop-when-faded set.
     bool Step(bool& stopped);
+    // Starts a fade down by speed a step; with stop the track stops once silent.
+    void FadeOut(bool stop, double speed) {
+        fadeStep = -speed;
+        stopWhenFaded = stop;
+    }
 };
+
+// One fade step of every track of a library back-end (tracks by id, each with a MusicFade
+// `fade`): stop(id, track) for a track that fell silent with stop-when-faded set, then
+// apply(id, track) for every track whose volume moved.
+template <class Tracks, class Stop, class Apply>
+void StepMusicFades(Tracks& tracks, Stop stop, Apply apply) {
+    for (auto& [id, track] : tracks) {
+        bool stopped = false;
+        if (!track.fade.Step(stopped))
+            continue;
+        if (stopped)
+            stop(id, track);
+        apply(id, track);
+    }
+}
 
 // The back-end for the application's flags: the silent one when sound is off; else FMOD when
 // asked and present, else BASS; a library that is missing gives the silent back-end (logged).

@@ -1,5 +1,6 @@
 // The sound file formats of sound_files_internal.h.
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/media/sound_files_internal.h"
@@ -60,9 +61,15 @@ void put_tag(std::vector<std::uint8_t>& out, const char* tag) {
 
 }  // namespace
 
-bool ParseWave(const std::uint8_t* data, std::size_t size, const FileTimeQuery& fileTime, PcmSound& out) {
-    if (size < 12 || std::memcmp(data, "RIFF", 4) != 0 || std::memcmp(data + 8, "WAVE", 4) != 0)
+bool ParseWave(const std::uint8_t* data, std::size_t size, const FileTimeQuery& fileTime, PcmSound& out,
+               std::string* why) {
+    const auto refuse = [why](const char* reason) {
+        if (why)
+            *why = reason;
         return false;
+    };
+    if (size < 12 || std::memcmp(data, "RIFF", 4) != 0 || std::memcmp(data + 8, "WAVE", 4) != 0)
+        return refuse("not a RIFF/WAVE file");
     unsigned channels = 1;
     unsigned bits = 16;
     std::uint32_t rate = 22050;
@@ -71,14 +78,18 @@ bool ParseWave(const std::uint8_t* data, std::size_t size, const FileTimeQuery& 
     while (pos + 4 <= size) {
         const std::uint8_t* id = data + pos;
         if (pos + 8 > size)
-            return false;  // the length cannot be read
+            return refuse("a chunk is cut short");
         const std::uint32_t length = le32(data + pos + 4);
         pos += 8;
         const std::size_t left = size - pos;
         const std::uint8_t* body = data + pos;
         if (std::memcmp(id, "data", 4) == 0) {
-            if (length > left || !usable_format(channels, bits, rate))
-                return false;
+            if (length > left)
+                return refuse("the data chunk is cut short");
+            if (!usable_format(channels, bits, rate))
+                return refuse("not 8- or 16-bit PCM of 1 or 2 channels at a playable rate");
+            if (length < kMinSoundBytes)
+                return refuse("fewer than 4 bytes of samples");
             out.format = pcm_format(channels, rate, bits);
             out.bytes.assign(body, body + length);
             if (transform != 0) {
@@ -88,28 +99,28 @@ bool ParseWave(const std::uint8_t* data, std::size_t size, const FileTimeQuery& 
             return true;
         }
         if (length > left)
-            return false;
+            return refuse("a chunk is cut short");
         if (std::memcmp(id, "fmt ", 4) == 0) {
             if (length < 16 || le16(body) != WAVE_FORMAT_PCM)
-                return false;
+                return refuse("not PCM samples");
             channels = le16(body + 2);
             rate = le32(body + 4);
             bits = le16(body + 14);
         } else if (std::memcmp(id, "dep ", 4) == 0) {
             if (length < 2)
-                return false;
+                return refuse("a cache chunk is cut short");
             std::size_t n = le16(body);
             if (n > 255)
                 n = 255;
             if (2 + n + 8 > length)
-                return false;
+                return refuse("a cache chunk is cut short");
             const std::string name(reinterpret_cast<const char*>(body + 2), n);
             const std::uint64_t stored = le64(body + 2 + n);
             if (!fileTime || fileTime(name) != stored)
                 return false;
         } else if (std::memcmp(id, "xor ", 4) == 0) {
             if (length < 1)
-                return false;
+                return refuse("a cache chunk is cut short");
             transform = body[0];
         }
         pos += length;
@@ -118,30 +129,16 @@ bool ParseWave(const std::uint8_t* data, std::size_t size, const FileTimeQuery& 
         if ((length & 1) != 0 && pos < size && data[pos] == 0)
             ++pos;
     }
-    return false;
+    return refuse("no data chunk");
 }
 
 std::int16_t MuLawSample(std::uint8_t b) {
-    const int sign = b >= 128 ? 1 : -1;
-    const int c = b | 128;
-    int magnitude;
-    if (c >= 240)
-        magnitude = (255 - c) * 2;
-    else if (c >= 224)
-        magnitude = (247 - c) * 4;
-    else if (c >= 208)
-        magnitude = (235 - c) * 8;
-    else if (c >= 192)
-        magnitude = (221 - c) * 16;
-    else if (c >= 176)
-        magnitude = (206 - c) * 32;
-    else if (c >= 160)
-        magnitude = 12192 - 64 * c;
-    else if (c >= 144)
-        magnitude = 22368 - 128 * c;
-    else
-        magnitude = 40672 - 256 * c;
-    return static_cast<std::int16_t>(sign * magnitude * 4);
+    // G.711: the complemented byte holds the sign, a 3-bit segment and a 4-bit step; the step
+    // plus half a step, with the bias of 33 (x 4), is shifted by the segment and the bias taken
+    // off again.
+    const int u = ~b & 0xFF;
+    const int magnitude = ((((u & 0x0F) << 3) + 0x84) << ((u & 0x70) >> 4)) - 0x84;
+    return static_cast<std::int16_t>((u & 0x80) ? -magnitude : magnitude);
 }
 
 bool ParseAu(const std::uint8_t* data, std::size_t size, PcmSound& out) {
@@ -204,6 +201,31 @@ std::vector<std::uint8_t> BuildCacheWave(const WAVEFORMATEX& format, const std::
     for (std::size_t i = 0; i < bytes; ++i)
         out.push_back(pcm[i] ^ xorValue);
     return out;
+}
+
+SoundNamePlace FoldSoundName(const std::string& name, std::string& folded) {
+    folded.clear();
+    if (!name.empty() && (name[0] == '\\' || name[0] == '/' || (name.size() > 1 && name[1] == ':')))
+        return SoundNamePlace::kAbsolute;
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        const std::size_t end = std::min(name.find_first_of("\\/", start), name.size());
+        const std::string part = name.substr(start, end - start);
+        if (part == "..") {
+            if (parts.empty())
+                return SoundNamePlace::kOutside;
+            parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        start = end + 1;
+    }
+    if (parts.empty())
+        return SoundNamePlace::kOutside;
+    for (const std::string& part : parts)
+        folded += (folded.empty() ? "" : "\\") + part;
+    return SoundNamePlace::kInside;
 }
 
 const std::vector<std::uint8_t>& PlaceholderWave() {

@@ -24,7 +24,7 @@ public:
     };
 
     // Loads the library and resolves the exports. When the library does not load, loaded() is
-    // false; when a required export is missing, missingExport() names it and ok() is false.
+    // false; when a required export is missing, MissingExport() names it and ok() is false.
     LibraryTable(const std::string& library, const std::vector<Export>& exports);
     ~LibraryTable();
     LibraryTable(const LibraryTable&) = delete;
@@ -32,7 +32,7 @@ public:
 
     bool loaded() const { return mModule != nullptr; }
     bool ok() const { return mModule != nullptr && mMissing.empty(); }
-    const std::string& missingExport() const { return mMissing; }
+    const std::string& MissingExport() const { return mMissing; }
     // The export at the index of the list; null when absent.
     FARPROC at(std::size_t index) const { return index < mExports.size() ? mExports[index] : nullptr; }
 

@@ -1,9 +1,14 @@
 #include "engine/resources/ImageCodec.h"
 
 #include <strings.h>
+#include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <new>
 
+#include "base/foundation/log.h"
 #include "base/pak/PakInterface.h"
 #include "engine/resources/ImageCodec_internal.h"
 
@@ -11,15 +16,28 @@ namespace ImageCodec {
 
 using detail::ByteSource;
 
+namespace {
+
+ostra::LogChannel gImageLog("Lark.ImageCodec", ostra::kLogErrorFlag, 0);
+
+bool WithinLimits(std::uint64_t width, std::uint64_t height) {
+    return width >= 1 && height >= 1 && width <= static_cast<std::uint64_t>(kMaxSide) &&
+           height <= static_cast<std::uint64_t>(kMaxSide) && width * height <= kMaxPixels;
+}
+
+}  // namespace
+
 Image::~Image() {
     delete[] mBits;
 }
 
-bool Image::Allocate(int width, int height) {
-    if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide)
+bool Image::Allocate(int width, int height, bool zeroed) {
+    if (width < 1 || height < 1 ||
+        !WithinLimits(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height)))
         return false;
     const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    std::uint32_t* bits = new (std::nothrow) std::uint32_t[count]();
+    std::uint32_t* bits =
+        zeroed ? new (std::nothrow) std::uint32_t[count]() : new (std::nothrow) std::uint32_t[count];
     if (!bits)
         return false;
     delete[] mBits;
@@ -47,7 +65,104 @@ bool MemorySource::Seek(std::uint64_t position) {
     return true;
 }
 
-PakSource::PakSource(const std::string& fileName) {
+Image* Refuse(const ByteSource& source, const std::string& reason) {
+    gImageLog.record() << source.Name() << ": " << reason << std::endl;
+    return nullptr;
+}
+
+namespace {
+
+struct DecodingPixels {
+    std::mutex mutex;
+    std::condition_variable room;
+    std::uint64_t reserved = 0;
+    std::uint64_t peak = 0;
+    int waiting = 0;
+};
+
+DecodingPixels& Decoding() {
+    static DecodingPixels decoding;
+    return decoding;
+}
+
+}  // namespace
+
+PixelReservation::~PixelReservation() {
+    Release();
+}
+
+bool PixelReservation::Acquire(std::uint64_t pixels) {
+    if (pixels > kMaxPixels)
+        return false;
+    Release();
+    DecodingPixels& d = Decoding();
+    std::unique_lock lock(d.mutex);
+    ++d.waiting;
+    d.room.wait(lock, [&] { return d.reserved + pixels <= kMaxPixels; });
+    --d.waiting;
+    d.reserved += pixels;
+    d.peak = std::max(d.peak, d.reserved);
+    mPixels = pixels;
+    return true;
+}
+
+void PixelReservation::Release() {
+    if (mPixels == 0)
+        return;
+    DecodingPixels& d = Decoding();
+    {
+        std::lock_guard lock(d.mutex);
+        d.reserved -= mPixels;
+    }
+    mPixels = 0;
+    d.room.notify_all();
+}
+
+std::uint64_t PixelReservation::ReservedNow() {
+    std::lock_guard lock(Decoding().mutex);
+    return Decoding().reserved;
+}
+
+std::uint64_t PixelReservation::ReservedPeak() {
+    std::lock_guard lock(Decoding().mutex);
+    return Decoding().peak;
+}
+
+void PixelReservation::ResetPeak() {
+    std::lock_guard lock(Decoding().mutex);
+    Decoding().peak = Decoding().reserved;
+}
+
+int PixelReservation::Waiting() {
+    std::lock_guard lock(Decoding().mutex);
+    return Decoding().waiting;
+}
+
+Image* NewImage(const ByteSource& source, PixelReservation& reservation, std::uint64_t width,
+                std::uint64_t height, std::uint64_t dataCanHold) {
+    const std::string size = std::to_string(width) + "x" + std::to_string(height);
+    if (width < 1 || height < 1)
+        return Refuse(source, "the picture is declared " + size);
+    if (width > static_cast<std::uint64_t>(kMaxSide) || height > static_cast<std::uint64_t>(kMaxSide) ||
+        width * height > kMaxPixels)
+        return Refuse(source, "a picture of " + size + " is larger than a picture may be (" +
+                                  std::to_string(kMaxSide) + " on a side, " + std::to_string(kMaxPixels) +
+                                  " pixels in all)");
+    if (width * height > dataCanHold)
+        return Refuse(source, "a picture of " + size + " is larger than its " +
+                                  std::to_string(source.Size()) + " bytes can describe");
+    if (!reservation.Acquire(width * height))
+        return Refuse(source, "no room for a picture of " + size);
+    auto* image = new Image;
+    if (!image->Allocate(static_cast<int>(width), static_cast<int>(height), false)) {
+        delete image;
+        reservation.Release();
+        return Refuse(source, "no memory for a picture of " + size);
+    }
+    return image;
+}
+
+PakSource::PakSource(const std::string& fileName) : mName(fileName) {
     mFile = packlib::pak_fopen(fileName.c_str(), "rb");
     if (!mFile)
         return;
@@ -105,37 +220,123 @@ std::uint16_t Little16(const unsigned char* p) {
 Image* DecodeTga(ByteSource& source) {
     unsigned char header[18];
     if (!source.ReadAll(header, sizeof header))
-        return nullptr;
+        return Refuse(source, "the TGA header is cut short");
     const unsigned idLength = header[0];
     const unsigned colorMapType = header[1];
+    const unsigned imageType = header[2];
+    const unsigned colorMapFirst = Little16(header + 3);
     const unsigned colorMapLength = Little16(header + 5);
     const unsigned colorMapEntryBits = header[7];
     const int width = Little16(header + 12);
     const int height = Little16(header + 14);
     const unsigned depth = header[16];
-    if (depth != 32)
-        return nullptr;
-    // The image ID and a colour map stand between the header and the pixels.
+    const unsigned descriptor = header[17];
+    const bool runLength = imageType >= 9;
+    const unsigned kind = runLength ? imageType - 8 : imageType;
+    // The forms read: colour-mapped (8-bit indices into 24- or 32-bit entries), true colour of 24
+    // or 32 bits and 8-bit grey, each plain or run-length.
+    const bool mapped =
+        kind == 1 && colorMapType == 1 && depth == 8 && (colorMapEntryBits == 24 || colorMapEntryBits == 32);
+    const bool supported = mapped || (kind == 2 && (depth == 24 || depth == 32)) || (kind == 3 && depth == 8);
+    if (!supported)
+        return Refuse(source,
+                      "a TGA of image type " + std::to_string(imageType) + " with " + std::to_string(depth) +
+                          " bits per pixel" +
+                          (kind == 1 ? " and " + std::to_string(colorMapEntryBits) + "-bit colour map entries"
+                                     : std::string()) +
+                          " is not read (colour-mapped, true colour of 24 or 32 bits and 8-bit grey are)");
+
+    // The image ID and the colour map stand between the header and the pixels.
     std::uint64_t pixelsAt = sizeof header + idLength;
-    if (colorMapType != 0)
-        pixelsAt += (static_cast<std::uint64_t>(colorMapLength) * colorMapEntryBits + 7) / 8;
-    const std::uint64_t bytes = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) * 4;
-    if (width < 1 || height < 1 || pixelsAt + bytes > source.Size() || !source.Seek(pixelsAt))
-        return nullptr;
-    Image* image = new Image;
-    if (!image->Allocate(width, height)) {
-        delete image;
-        return nullptr;
+    std::uint32_t palette[256] = {};
+    if (colorMapType != 0) {
+        const std::uint64_t mapBytes =
+            (static_cast<std::uint64_t>(colorMapLength) * colorMapEntryBits + 7) / 8;
+        if (mapped) {
+            const unsigned entryBytes = colorMapEntryBits / 8;
+            if (!source.Seek(pixelsAt))
+                return Refuse(source, "the TGA colour map is cut short");
+            for (unsigned i = 0; i < colorMapLength; ++i) {
+                unsigned char entry[4] = {0, 0, 0, 0xFF};
+                if (!source.ReadAll(entry, entryBytes))
+                    return Refuse(source, "the TGA colour map is cut short");
+                const unsigned index = colorMapFirst + i;
+                if (index < 256)
+                    palette[index] = static_cast<std::uint32_t>(entry[3]) << 24 | entry[2] << 16 |
+                                     entry[1] << 8 | entry[0];
+            }
+        }
+        pixelsAt += mapBytes;
     }
-    // The first row of the file is the bottom row of the image; each pixel B, G, R, A.
-    for (int row = height - 1; row >= 0; --row) {
-        if (!source.ReadAll(image->mBits + static_cast<std::size_t>(row) * width,
-                            static_cast<std::size_t>(width) * 4)) {
-            delete image;
-            return nullptr;
+    if (!source.Seek(pixelsAt))
+        return Refuse(source, "the TGA pixels are missing");
+    const unsigned bytesPerPixel = depth / 8;
+    // A run-length packet of 1 + bytesPerPixel bytes gives at most 128 pixels.
+    const std::uint64_t dataCanHold =
+        runLength ? source.Left() * 128 / (1 + bytesPerPixel) : source.Left() / bytesPerPixel;
+    PixelReservation reservation;
+    std::unique_ptr<Image> image(NewImage(source, reservation, static_cast<std::uint64_t>(width),
+                                          static_cast<std::uint64_t>(height), dataCanHold));
+    if (!image)
+        return nullptr;
+
+    auto color = [&](const unsigned char* p) -> std::uint32_t {
+        if (mapped)
+            return colorMapFirst <= p[0] && p[0] < colorMapFirst + colorMapLength ? palette[p[0]] : 0;
+        if (kind == 3)
+            return 0xFF000000u | p[0] * 0x010101u;
+        const std::uint32_t alpha = depth == 32 ? p[3] : 0xFF;
+        return alpha << 24 | static_cast<std::uint32_t>(p[2]) << 16 | p[1] << 8 | p[0];
+    };
+    // Descriptor bit 5: the first row of the file is the top row (else the bottom one); bit 4:
+    // each row runs from right to left.
+    const bool topFirst = (descriptor & 0x20) != 0;
+    const bool rightToLeft = (descriptor & 0x10) != 0;
+    const std::uint64_t total = image->PixelCount();
+    std::uint64_t at = 0;
+    auto put = [&](std::uint32_t pixel) {
+        const int fileRow = static_cast<int>(at / static_cast<std::uint64_t>(width));
+        const int fileColumn = static_cast<int>(at % static_cast<std::uint64_t>(width));
+        const int row = topFirst ? fileRow : height - 1 - fileRow;
+        const int column = rightToLeft ? width - 1 - fileColumn : fileColumn;
+        image->mBits[static_cast<std::size_t>(row) * width + column] = pixel;
+        ++at;
+    };
+
+    unsigned char pixel[4];
+    if (!runLength) {
+        std::unique_ptr<unsigned char[]> row(
+            new unsigned char[static_cast<std::size_t>(width) * bytesPerPixel]);
+        for (int y = 0; y < height; ++y) {
+            if (!source.ReadAll(row.get(), static_cast<std::size_t>(width) * bytesPerPixel))
+                return Refuse(source, "the TGA pixels are cut short");
+            for (int x = 0; x < width; ++x)
+                put(color(row.get() + static_cast<std::size_t>(x) * bytesPerPixel));
+        }
+        return image.release();
+    }
+    // Packets: a count byte (bit 7 set: one pixel repeated, else that many raw pixels), count
+    // & 127 plus one pixels; packets may run on from one row into the next.
+    while (at < total) {
+        unsigned char count = 0;
+        if (!source.ReadAll(&count, 1))
+            return Refuse(source, "the TGA pixels are cut short");
+        const std::uint64_t n = std::min<std::uint64_t>((count & 0x7F) + 1u, total - at);
+        if (count & 0x80) {
+            if (!source.ReadAll(pixel, bytesPerPixel))
+                return Refuse(source, "the TGA pixels are cut short");
+            const std::uint32_t value = color(pixel);
+            for (std::uint64_t i = 0; i < n; ++i)
+                put(value);
+        } else {
+            for (std::uint64_t i = 0; i < n; ++i) {
+                if (!source.ReadAll(pixel, bytesPerPixel))
+                    return Refuse(source, "the TGA pixels are cut short");
+                put(color(pixel));
+            }
         }
     }
-    return image;
+    return image.release();
 }
 
 }  // namespace detail

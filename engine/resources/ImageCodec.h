@@ -12,12 +12,16 @@
 //     std::unique_ptr<ImageCodec::Image> image(ImageCodec::LoadImageFile("images/logo", true));
 //     if (image) use(image->mBits, image->mWidth, image->mHeight);
 //
-// Failures: every loader answers null for a file that is missing, damaged, of an unsupported
-// kind or larger than kMaxSide on a side; nothing is reported to the user. Images are never
-// larger than the memory they need can be had for: an allocation that fails answers null.
+// Failures: every loader answers null for a file that is missing, damaged, cut short, of an
+// unsupported kind, larger than kMaxSide on a side or than kMaxPixels in all, or whose header
+// declares more pixels than its data could describe; the size is checked before any pixel is
+// allocated. Each refusal of a file that exists is logged with the file's name on the channel
+// "Lark.ImageCodec"; nothing is shown to the user.
 //
 // Threads: the loaders keep no state between calls (the JPEG-2000 codec module's entry points
-// are looked up once, safely from any thread) and run on several loading threads at once.
+// are looked up once, safely from any thread) and run on several loading threads at once; the
+// pictures being decoded at one time hold at most kMaxPixels between them (the threads take
+// turns when large pictures meet).
 #pragma once
 
 #include <cstdint>
@@ -28,6 +32,8 @@ namespace ImageCodec {
 
 // The largest width and height a loader accepts.
 inline constexpr int kMaxSide = 16384;
+// The most pixels a loaded picture may have (256 MiB of pixels).
+inline constexpr std::uint64_t kMaxPixels = std::uint64_t{8192} * 8192;
 // The colour of the pixels of an image that has only an alpha file, unless the caller gives
 // another one.
 inline constexpr std::uint32_t kDefaultAlphaOnlyColor = 0xFFFFFF;
@@ -39,9 +45,11 @@ public:
     Image(const Image&) = delete;
     Image& operator=(const Image&) = delete;
 
-    // Makes width x height zero pixels; false (nothing changed) for a side outside 1 ... kMaxSide
-    // or when the memory cannot be had.
-    bool Allocate(int width, int height);
+    // Makes width x height pixels, zero unless `zeroed` is false (for a decoder that writes every
+    // pixel or fails: the memory of a picture that fails early is then never touched); false
+    // (nothing changed) for a side outside 1 ... kMaxSide, more than kMaxPixels or when the memory
+    // cannot be had.
+    bool Allocate(int width, int height, bool zeroed = true);
     std::size_t PixelCount() const {
         return static_cast<std::size_t>(mWidth) * static_cast<std::size_t>(mHeight);
     }
@@ -62,9 +70,14 @@ Image* LoadImageFile(const std::string& name, bool withAlpha,
 std::pair<std::string, std::string> FindImageFiles(const std::string& name, bool withAlpha);
 
 // One format each; null on any failure.
-Image* LoadTga(const std::string& fileName);   // uncompressed 32-bit only
-Image* LoadJpeg(const std::string& fileName);  // a truncated file loads with its end made up
-Image* LoadGif(const std::string& fileName);   // the first image; interlaced rows in GIF order
+// TGA: colour-mapped (8-bit indices into 24- or 32-bit entries), true colour of 24 or 32 bits and
+// 8-bit grey, each plain or run-length, the first row at the bottom or at the top; other forms
+// are refused with their description logged.
+Image* LoadTga(const std::string& fileName);
+// JPEG: a file whose picture data is cut short is refused; one that lacks only its final
+// end-of-image marker loads.
+Image* LoadJpeg(const std::string& fileName);
+Image* LoadGif(const std::string& fileName);  // the first image; interlaced rows in GIF order
 Image* LoadPng(const std::string& fileName);
 Image* LoadWebp(const std::string& fileName);
 Image* LoadJpeg2000(const std::string& fileName);  // needs the codec module, see below

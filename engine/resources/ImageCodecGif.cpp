@@ -1,10 +1,10 @@
 // The GIF decoder: the first image of a GIF87a or GIF89a file, LZW-decoded straight into the
 // pixels, with the transparent index of a graphic control extension read before it.
 //
-// A damaged file never reads or writes outside its tables: codes that name no entry yet, a
-// prefix chain longer than the output stack and indices past the colour table stop the decoding
-// or give transparent black. Pixels the data does not reach stay transparent black; an image
-// larger than its data could describe at all is not loaded.
+// A damaged file never reads or writes outside its tables: codes that name no entry yet and a
+// prefix chain longer than the output stack stop the decoding, and indices past the colour table
+// give transparent black. A picture whose data stops before its last pixel is not loaded, nor one
+// larger than its data could describe at all.
 #include <cstring>
 #include <memory>
 
@@ -15,6 +15,11 @@ namespace {
 
 constexpr int kMaxCodes = 4096;
 constexpr int kStackSize = kMaxCodes + 1;
+// The densest LZW data: after a clear code the n-th code names at most n indices, and the codes
+// widen as the table fills, so that a full table of 12-bit codes (the best case, with a minimum
+// code size of 1) gives fewer than 1,640 indices per byte.
+constexpr std::uint64_t kIndicesPerByte = 1640;
+constexpr const char* kCutExtension = "a GIF extension block is cut short";
 
 // Reads the sub-blocks (count byte, then the bytes) up to the terminating count of 0.
 bool SkipSubBlocks(ByteSource& source) {
@@ -83,18 +88,18 @@ Image* DecodeGif(ByteSource& source) {
     unsigned char signature[6];
     if (!source.ReadAll(signature, 6) ||
         (std::memcmp(signature, "GIF87", 5) != 0 && std::memcmp(signature, "GIF89", 5) != 0))
-        return nullptr;
+        return Refuse(source, "not a GIF file");
 
     unsigned char screen[7];
     if (!source.ReadAll(screen, 7))
-        return nullptr;
+        return Refuse(source, "the GIF header is cut short");
     std::uint32_t globalTable[256];
     int globalCount = 0;
     if (screen[4] & 0x80) {
         globalCount = 1 << ((screen[4] & 7) + 1);
         unsigned char rgb[256 * 3];
         if (!source.ReadAll(rgb, static_cast<std::size_t>(globalCount) * 3))
-            return nullptr;
+            return Refuse(source, "the GIF colour table is cut short");
         for (int i = 0; i < globalCount; ++i)
             globalTable[i] = 0xFF000000u | rgb[i * 3] << 16 | rgb[i * 3 + 1] << 8 | rgb[i * 3 + 2];
     }
@@ -103,27 +108,27 @@ Image* DecodeGif(ByteSource& source) {
     for (;;) {
         unsigned char introducer = 0;
         if (!source.ReadAll(&introducer, 1) || introducer == ';')
-            return nullptr;  // no image in the file
+            return Refuse(source, "the GIF file holds no picture");
         if (introducer == '!') {
             unsigned char label = 0;
             if (!source.ReadAll(&label, 1))
-                return nullptr;
+                return Refuse(source, kCutExtension);
             if (label == 0xF9) {
                 // Graphic control: the first sub-block holds the transparency flag and index.
                 unsigned char count = 0;
                 if (!source.ReadAll(&count, 1))
-                    return nullptr;
+                    return Refuse(source, kCutExtension);
                 unsigned char block[256];
                 if (count > 0) {
                     if (!source.ReadAll(block, count))
-                        return nullptr;
+                        return Refuse(source, kCutExtension);
                     if (count >= 4 && (block[0] & 1))
                         transparent = block[3];
                     if (!SkipSubBlocks(source))
-                        return nullptr;
+                        return Refuse(source, kCutExtension);
                 }
             } else if (!SkipSubBlocks(source)) {
-                return nullptr;
+                return Refuse(source, kCutExtension);
             }
             continue;
         }
@@ -132,12 +137,13 @@ Image* DecodeGif(ByteSource& source) {
 
         unsigned char descriptor[9];
         if (!source.ReadAll(descriptor, 9))
-            return nullptr;
+            return Refuse(source, "the GIF picture descriptor is cut short");
         const int width = descriptor[4] | descriptor[5] << 8;
         const int height = descriptor[6] | descriptor[7] << 8;
         const unsigned char packed = descriptor[8];
         if (width == 0 || height == 0)
-            return nullptr;
+            return Refuse(source, "the GIF picture is declared " + std::to_string(width) + "x" +
+                                      std::to_string(height));
         std::uint32_t localTable[256];
         const std::uint32_t* palette = globalTable;
         int colorCount = globalCount;
@@ -145,26 +151,24 @@ Image* DecodeGif(ByteSource& source) {
             colorCount = 1 << ((packed & 7) + 1);
             unsigned char rgb[256 * 3];
             if (!source.ReadAll(rgb, static_cast<std::size_t>(colorCount) * 3))
-                return nullptr;
+                return Refuse(source, "the GIF colour table is cut short");
             for (int i = 0; i < colorCount; ++i)
                 localTable[i] = 0xFF000000u | rgb[i * 3] << 16 | rgb[i * 3 + 1] << 8 | rgb[i * 3 + 2];
             palette = localTable;
         }
         // Without any colour table no pixel has a colour.
         if (colorCount == 0)
-            return nullptr;
+            return Refuse(source, "the GIF picture has no colour table");
         const bool interlaced = (packed & 0x40) != 0;
 
         unsigned char minimumSize = 0;
         if (!source.ReadAll(&minimumSize, 1) || minimumSize < 1 || minimumSize > 11)
-            return nullptr;
-        // Codes take at least two bits and give at most 4096 indices each: a size the data left
-        // could never fill is a damaged or hostile header.
-        const std::uint64_t dataLeft = source.Size() > source.Tell() ? source.Size() - source.Tell() : 0;
-        if (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > dataLeft * 4 * kMaxCodes)
-            return nullptr;
-        std::unique_ptr<Image> image(new Image);
-        if (!image->Allocate(width, height))
+            return Refuse(source, "the GIF picture data has no valid code size");
+        PixelReservation reservation;
+        std::unique_ptr<Image> image(NewImage(source, reservation, static_cast<std::uint64_t>(width),
+                                              static_cast<std::uint64_t>(height),
+                                              source.Left() * kIndicesPerByte));
+        if (!image)
             return nullptr;
 
         const int clear = 1 << minimumSize;
@@ -255,6 +259,8 @@ Image* DecodeGif(ByteSource& source) {
                 row = kPassStart[pass];
             }
         }
+        if (stopped)
+            return Refuse(source, "the GIF picture data ends before its last pixel");
         return image.release();
     }
 }

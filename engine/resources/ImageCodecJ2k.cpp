@@ -1,6 +1,7 @@
 // JPEG-2000 through the codec module "j2k-codec.dll", loaded at run time. Its entry points are
 // looked up once, at the first JPEG-2000 load, whichever thread makes it; a module without one
 // of them or older than version 0x120000 is freed and JPEG-2000 files then do not load.
+#include <algorithm>
 #include <mutex>
 
 #include "base/pak/PakInterface.h"
@@ -99,6 +100,8 @@ Image* LoadJpeg2000(const std::string& fileName) {
     J2K_GetInfo_t getInfo;
     J2K_GetResolutionDimensions_t getResolutionDimensions;
     J2K_Decode_t decode;
+    J2K_getLastError_t lastError;
+    J2K_getErrorStr_t errorText;
     {
         std::lock_guard lock(codec.mutex);
         if (!LookUpLocked(codec))
@@ -108,25 +111,30 @@ Image* LoadJpeg2000(const std::string& fileName) {
         getInfo = codec.getInfo;
         getResolutionDimensions = codec.getResolutionDimensions;
         decode = codec.decode;
+        lastError = codec.getLastError;
+        errorText = codec.getErrorStr;
     }
     detail::PakSource source(fileName);
     if (!source.IsOpen())
         return nullptr;
+    auto refuse = [&] { return detail::Refuse(source, std::string("JPEG-2000: ") + errorText(lastError())); };
     const J2K_Callbacks callbacks = {ReadCallback, SeekCallback, CloseCallback};
     void* stream = openCustom(&callbacks, &source);
     if (!stream)
-        return nullptr;
+        return refuse();
     int width = 0;
     int height = 0;
     Image* image = nullptr;
-    if (getInfo(stream, nullptr, nullptr, nullptr) == J2K_OK &&
-        getResolutionDimensions(stream, 0, &width, &height) == J2K_OK) {
-        image = new Image;
-        const bool decoded =
-            image->Allocate(width, height) &&
-            decode(stream, reinterpret_cast<unsigned char*>(image->mBits),
-                   static_cast<int>(image->PixelCount() * 4), "bpp=4,rl=0", width * 4) == J2K_OK;
-        if (!decoded) {
+    detail::PixelReservation reservation;
+    if (getInfo(stream, nullptr, nullptr, nullptr) != J2K_OK ||
+        getResolutionDimensions(stream, 0, &width, &height) != J2K_OK) {
+        refuse();
+    } else if ((image = detail::NewImage(source, reservation, static_cast<std::uint64_t>(std::max(width, 0)),
+                                         static_cast<std::uint64_t>(std::max(height, 0)),
+                                         detail::kNoDataBound))) {
+        if (decode(stream, reinterpret_cast<unsigned char*>(image->mBits),
+                   static_cast<int>(image->PixelCount() * 4), "bpp=4,rl=0", width * 4) != J2K_OK) {
+            refuse();
             delete image;
             image = nullptr;
         }

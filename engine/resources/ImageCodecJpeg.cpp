@@ -1,6 +1,8 @@
 // JPEG through libjpeg: decoded straight into B, G, R, A pixels (grey and colour files; CMYK
-// files do not load), read through a source of 4096-byte blocks; a file that ends early is
-// completed with an end-of-image marker. The writer stores baseline RGB at a given quality.
+// files do not load), read through a source of 4096-byte blocks. A file that ends early is given
+// an end-of-image marker, so that one lacking only its final marker loads; one whose picture
+// data is cut short is refused rather than completed with made-up blocks. The writer stores
+// baseline RGB at a given quality.
 #include <cstdio>
 // jpeglib.h needs FILE and size_t first.
 #include <jerror.h>
@@ -18,22 +20,41 @@ namespace {
 
 constexpr std::size_t kSourceBlock = 4096;
 
+// The most memory libjpeg may take for its own tables and coefficients: a progressive picture of
+// kMaxPixels with three full-size components.
+constexpr long kLibraryMemory = static_cast<long>(kMaxPixels * 3 * sizeof(JCOEF));
+
 struct ErrorManager {
     jpeg_error_mgr base;
     std::jmp_buf jump;
+    const ByteSource* source = nullptr;  // whose name an error is logged under; null when writing
+    bool dataCut = false;                // the picture data ended inside a scan
 };
 
 [[noreturn]] void ErrorExit(j_common_ptr info) {
-    std::longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1);
+    auto* errors = reinterpret_cast<ErrorManager*>(info->err);
+    if (errors->source) {
+        char text[JMSG_LENGTH_MAX];
+        (*info->err->format_message)(info, text);
+        Refuse(*errors->source, std::string("JPEG: ") + text);
+    }
+    std::longjmp(errors->jump, 1);
 }
 
-// Warnings and errors are not the user's business; the loader answers null instead.
+// Warnings are not the user's business, except that entropy data which ran out marks the
+// picture as cut short.
+void NoteMessage(j_common_ptr info, int level) {
+    auto* errors = reinterpret_cast<ErrorManager*>(info->err);
+    if (level < 0 && info->err->msg_code == JWRN_HIT_MARKER)
+        errors->dataCut = true;
+}
 void NoMessage(j_common_ptr) {}
 
 struct SourceManager {
     jpeg_source_mgr base;
     ByteSource* source;
     bool started;
+    bool endSupplied;  // the data ran out and an end-of-image marker stands in for the rest
     JOCTET buffer[kSourceBlock];
 };
 
@@ -46,6 +67,7 @@ boolean FillInputBuffer(j_decompress_ptr info) {
         if (!manager->started)
             ERREXIT(info, JERR_INPUT_EMPTY);
         WARNMS(info, JWRN_JPEG_EOF);
+        manager->endSupplied = true;
         manager->buffer[0] = 0xFF;
         manager->buffer[1] = JPEG_EOI;
         got = 2;
@@ -77,14 +99,18 @@ Image* DecodeJpeg(ByteSource& source) {
     ErrorManager errors;
     info.err = jpeg_std_error(&errors.base);
     errors.base.error_exit = ErrorExit;
+    errors.base.emit_message = NoteMessage;
     errors.base.output_message = NoMessage;
+    errors.source = &source;
     Image* volatile image = nullptr;
+    PixelReservation reservation;
     if (setjmp(errors.jump)) {
         jpeg_destroy_decompress(&info);
         delete image;
         return nullptr;
     }
     jpeg_create_decompress(&info);
+    info.mem->max_memory_to_use = kLibraryMemory;
     auto* manager = static_cast<SourceManager*>((*info.mem->alloc_small)(
         reinterpret_cast<j_common_ptr>(&info), JPOOL_PERMANENT, sizeof(SourceManager)));
     manager->base.init_source = InitSource;
@@ -96,24 +122,44 @@ Image* DecodeJpeg(ByteSource& source) {
     manager->base.next_input_byte = nullptr;
     manager->source = &source;
     manager->started = false;
+    manager->endSupplied = false;
     info.src = &manager->base;
 
     jpeg_read_header(&info, TRUE);
-    if (info.image_width < 1 || info.image_height < 1 ||
-        info.image_width > static_cast<JDIMENSION>(kMaxSide) ||
-        info.image_height > static_cast<JDIMENSION>(kMaxSide) ||
-        (info.jpeg_color_space != JCS_GRAYSCALE && info.num_components != 3))
+    if (info.jpeg_color_space != JCS_GRAYSCALE && info.num_components != 3)
         ERREXIT(&info, JERR_CONVERSION_NOTIMPL);
+    // Every 8x8 block of every component takes at least one bit of Huffman-coded data (its DC
+    // code), so a file smaller than an eighth of its block count cannot hold the picture; the
+    // arithmetic coding can pack blocks tighter and is held by the budget alone.
+    std::uint64_t blocks = 0;
+    for (int c = 0; c < info.num_components; ++c)
+        blocks += static_cast<std::uint64_t>(info.comp_info[c].width_in_blocks) *
+                  info.comp_info[c].height_in_blocks;
+    const bool dataCanHold = info.arith_code || blocks <= source.Size() * 8;
+    image =
+        NewImage(source, reservation, info.image_width, info.image_height, dataCanHold ? kNoDataBound : 0);
+    if (!image) {
+        jpeg_destroy_decompress(&info);
+        return nullptr;
+    }
     // Straight into the final pixels: B, G, R and an opaque A per pixel.
     info.out_color_space = JCS_EXT_BGRA;
     jpeg_start_decompress(&info);
-    image = new Image;
-    if (!image->Allocate(static_cast<int>(info.output_width), static_cast<int>(info.output_height)))
-        ERREXIT(&info, JERR_OUT_OF_MEMORY);
+    if (info.output_width != info.image_width || info.output_height != info.image_height)
+        ERREXIT(&info, JERR_CONVERSION_NOTIMPL);
     while (info.output_scanline < info.output_height) {
         JSAMPROW row = reinterpret_cast<JSAMPROW>(
             image->mBits + static_cast<std::size_t>(info.output_scanline) * info.output_width);
         jpeg_read_scanlines(&info, &row, 1);
+    }
+    // Cut short: Huffman data that ran out inside a scan, or, for pictures whose scans all come
+    // before the output (progressive) or whose coder reads ahead (arithmetic), data that ended
+    // before the last scan line was out.
+    const bool cut = errors.dataCut || (manager->endSupplied && (info.progressive_mode || info.arith_code));
+    if (cut) {
+        jpeg_destroy_decompress(&info);
+        delete image;
+        return Refuse(source, "the JPEG picture data is cut short");
     }
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);

@@ -21,17 +21,19 @@ void ReadFromSource(png_structp png, png_bytep data, png_size_t length) {
         png_error(png, "Read Error");
 }
 
-// libpng's messages are not the user's business: an error returns to the loader or writer, which
-// answers null or false.
+// libpng's warnings are not the user's business; an error is logged under the file's name when
+// reading and returns to the loader or writer, which answers null or false.
 void IgnoreWarning(png_structp, png_const_charp) {}
-[[noreturn]] void ReturnOnError(png_structp png, png_const_charp) {
+[[noreturn]] void ReturnOnError(png_structp png, png_const_charp message) {
+    if (const auto* source = static_cast<const ByteSource*>(png_get_error_ptr(png)))
+        Refuse(*source, std::string("PNG: ") + message);
     png_longjmp(png, 1);
 }
 
 }  // namespace
 
 Image* DecodePng(ByteSource& source) {
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, ReturnOnError, IgnoreWarning);
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &source, ReturnOnError, IgnoreWarning);
     if (!png)
         return nullptr;
     png_infop info = png_create_info_struct(png);
@@ -41,6 +43,7 @@ Image* DecodePng(ByteSource& source) {
     }
     // Owned outside the jump's reach: a longjmp skips destructors.
     Image* volatile image = nullptr;
+    PixelReservation reservation;
     png_bytep* volatile rows = nullptr;
     if (setjmp(png_jmpbuf(png))) {
         delete[] rows;
@@ -56,11 +59,11 @@ Image* DecodePng(ByteSource& source) {
     const int depth = png_get_bit_depth(png, info);
     // Deflate expands at most about 1032 times and a pixel takes at least one bit: a size the
     // file could never hold is refused before the pixels are allocated.
-    const std::uint64_t pixelBound = (source.Size() + 64) * 8 * 1100;
-    if (width < 1 || height < 1 || width > static_cast<png_uint_32>(kMaxSide) ||
-        height > static_cast<png_uint_32>(kMaxSide) ||
-        static_cast<std::uint64_t>(width) * height > pixelBound)
-        png_error(png, "Image too large");
+    image = NewImage(source, reservation, width, height, (source.Size() + 64) * 8 * 1100);
+    if (!image) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return nullptr;
+    }
 
     if (colorType == PNG_COLOR_TYPE_PALETTE)
         png_set_palette_to_rgb(png);
@@ -79,9 +82,6 @@ Image* DecodePng(ByteSource& source) {
     if (png_get_rowbytes(png, info) != static_cast<png_size_t>(width) * 4)
         png_error(png, "Unexpected row layout");
 
-    image = new Image;
-    if (!image->Allocate(static_cast<int>(width), static_cast<int>(height)))
-        png_error(png, "Out of memory");
     rows = new (std::nothrow) png_bytep[height];
     if (!rows)
         png_error(png, "Out of memory");

@@ -1,6 +1,9 @@
-// WebP through libwebp: the whole file is read, then decoded into B, G, R, A pixels.
+// WebP through libwebp: the whole file is read, its size checked, then decoded into B, G, R, A
+// pixels.
 #include <webp/decode.h>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <vector>
@@ -9,25 +12,63 @@
 
 namespace ImageCodec {
 namespace detail {
+namespace {
+
+std::uint32_t Little32(const std::uint8_t* p) {
+    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+// The most pixels the file's data can describe. A lossy (VP8) picture codes the modes of every
+// 16x16 macroblock in its first partition, and a key frame's luma and chroma modes cost at least
+// 0.82 + 0.85 bits between them, so that partition holds fewer than five macroblocks per byte. A
+// lossless picture can describe any size in a few bytes: only the budget holds it.
+std::uint64_t PixelsTheDataCanHold(const std::uint8_t* data, std::size_t size) {
+    std::size_t at = 12;  // past "RIFF", the size and "WEBP"
+    while (at + 8 <= size) {
+        const std::uint32_t length = Little32(data + at + 4);
+        const std::uint8_t* body = data + at + 8;
+        const std::size_t left = size - at - 8;
+        if (std::memcmp(data + at, "VP8 ", 4) == 0) {
+            if (left < 3)
+                return 0;
+            const std::uint32_t tag = body[0] | body[1] << 8 | static_cast<std::uint32_t>(body[2]) << 16;
+            const std::uint64_t firstPartition = std::min<std::uint64_t>(tag >> 5, left);
+            return (firstPartition * 5 + 16) * 16 * 16;
+        }
+        if (std::memcmp(data + at, "VP8L", 4) == 0)
+            return kNoDataBound;
+        if (length > left)
+            return 0;
+        at += 8 + length + (length & 1);
+    }
+    return 0;
+}
+
+}  // namespace
 
 Image* DecodeWebp(ByteSource& source) {
     const std::uint64_t size = source.Size();
     if (size == 0 || size > 0x7FFFFFFF)
-        return nullptr;
+        return Refuse(source, "a WebP file of " + std::to_string(size) + " bytes is not read");
     std::unique_ptr<std::uint8_t[]> data(new (std::nothrow) std::uint8_t[size]);
     if (!data || !source.Seek(0) || !source.ReadAll(data.get(), size))
-        return nullptr;
-    int width = 0;
-    int height = 0;
-    if (!WebPGetInfo(data.get(), size, &width, &height))
-        return nullptr;
-    std::unique_ptr<Image> image(new Image);
-    if (!image->Allocate(width, height))
+        return Refuse(source, "the WebP file cannot be read");
+    WebPBitstreamFeatures features;
+    if (WebPGetFeatures(data.get(), size, &features) != VP8_STATUS_OK)
+        return Refuse(source, "not a WebP file");
+    if (features.has_animation)
+        return Refuse(source, "an animated WebP file is not read");
+    PixelReservation reservation;
+    std::unique_ptr<Image> image(NewImage(source, reservation, static_cast<std::uint64_t>(features.width),
+                                          static_cast<std::uint64_t>(features.height),
+                                          PixelsTheDataCanHold(data.get(), size)));
+    if (!image)
         return nullptr;
     const std::size_t bytes = image->PixelCount() * 4;
     if (!WebPDecodeBGRAInto(data.get(), size, reinterpret_cast<std::uint8_t*>(image->mBits), bytes,
-                            width * 4))
-        return nullptr;
+                            image->mWidth * 4))
+        return Refuse(source, "the WebP picture data is damaged or cut short");
     return image.release();
 }
 

@@ -1,10 +1,13 @@
 #include "engine/resources/ImageLinkCache.h"
 
 #include <cctype>
+#include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <memory>
 #include <vector>
 
+#include "base/foundation/log.h"
 #include "base/pak/PakInterface.h"
 #include "engine/graphics/MemoryImage.h"
 #include "engine/resources/ImageCodec.h"
@@ -14,6 +17,8 @@ namespace {
 
 constexpr std::size_t kLinkFileLimit = 1024;
 
+ostra::LogChannel gLinkLog("Lark.ImageLinkCache", ostra::kLogErrorFlag, 0);
+
 void ReleaseCachedTexture(Image* texture) {
     ImageLinkCache::Instance().ReleaseTexture(texture);
 }
@@ -22,14 +27,18 @@ bool StartsWith(const std::string& text, const char* prefix) {
     return text.rfind(prefix, 0) == 0;
 }
 
-// Integers separated by single characters; the count read (stops at the first non-number).
+// Integers separated by single characters; the count read (stops at the first non-number), or
+// -1 when one lies beyond the int range.
 int ReadIntegers(const char* text, int* values, int capacity) {
     int count = 0;
     while (*text) {
         char* end = nullptr;
-        const long value = std::strtol(text, &end, 10);
+        errno = 0;
+        const long long value = std::strtoll(text, &end, 10);
         if (end == text)
             break;
+        if (errno == ERANGE || value < INT_MIN || value > INT_MAX)
+            return -1;
         if (count < capacity)
             values[count] = static_cast<int>(value);
         ++count;
@@ -61,8 +70,11 @@ ImageLink ImageLinkCache::ParseLink(const std::string& bytes) {
             line.pop_back();
         if (StartsWith(line, "rect=")) {
             int values[4];
-            if (ReadIntegers(line.c_str() + 5, values, 4) == 4)
+            const int count = ReadIntegers(line.c_str() + 5, values, 4);
+            if (count == 4)
                 link.mRect = Rect(values[0], values[1], values[2], values[3]);
+            else if (count < 0)
+                link.mProblem = "rect: a number beyond the int range in \"" + line.substr(5) + "\"";
         } else if (StartsWith(line, "texture=")) {
             link.mTextureName = line.substr(8);
         }
@@ -109,7 +121,11 @@ boost::shared_ptr<MemoryImage> ImageLinkCache::LoadLinkedImage(const std::string
         bytes.resize(packlib::pak_fread(bytes.data(), 1, bytes.size(), file));
         packlib::pak_fclose(file);
         link = mLinks.emplace(linkPath, ParseLink(bytes)).first;
+        if (!link->second.mProblem.empty())
+            gLinkLog.record() << linkPath << ": " << link->second.mProblem << std::endl;
     }
+    if (!link->second.mProblem.empty())
+        return {};
 
     const std::string texturePath = TexturePath(imagePath, link->second.mTextureName);
     auto texture = mTextures.find(texturePath);

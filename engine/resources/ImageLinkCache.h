@@ -10,8 +10,9 @@
 //
 // Link files: at most the first 1024 bytes count; lines end with a line feed, a carriage return
 // before it is dropped; "rect=" takes exactly four integers separated by single characters
-// (another count leaves the rectangle as it was); "texture=" names a file relative to the link
-// file's folder, each leading "..\" (or "../") one folder up; the name may lack an extension.
+// (another count leaves the rectangle as it was; a number beyond the int range makes the link
+// file an error, logged with its name); "texture=" names a file relative to the link file's
+// folder, each leading "..\" (or "../") one folder up; the name may lack an extension.
 //
 // Threads: every operation takes the cache's lock; views are made on loading threads and
 // destroyed anywhere.
@@ -33,14 +34,15 @@ class MemoryImage;
 struct ImageLink {
     Rect mRect;                // 0, 0, 0, 0 until a valid "rect=" line
     std::string mTextureName;  // empty until a "texture=" line
+    std::string mProblem;      // what makes the file unusable; empty when nothing does
 };
 
 class ImageLinkCache {
 public:
     static ImageLinkCache& Instance();
 
-    // A view of the linked texture's rectangle, or empty when there is no link file or the
-    // texture does not load.
+    // A view of the linked texture's rectangle, or empty when there is no link file, the link
+    // file is an error or the texture does not load.
     boost::shared_ptr<MemoryImage> LoadLinkedImage(const std::string& imagePath, bool analyze);
     // One view of the texture went; the last one takes the texture out of the cache.
     void ReleaseTexture(Image* texture);

@@ -3,6 +3,9 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cwchar>
 #include <memory>
@@ -35,21 +38,45 @@ const std::wstring* Attribute(const XMLElement& element, const wchar_t* name) {
 }
 
 // A decimal integer read as wtol does: leading blanks, a sign, digits up to the first other
-// character; 0 without digits.
-long ReadLong(const wchar_t* text) {
-    return std::wcstol(text, nullptr, 10);
+// character; 0 without digits. False (value untouched) when the number lies outside low ... high.
+bool ReadInt(const wchar_t* text, long long low, long long high, int& value) {
+    errno = 0;
+    const long long read = std::wcstoll(text, nullptr, 10);
+    if (errno == ERANGE || read < low || read > high)
+        return false;
+    value = static_cast<int>(read);
+    return true;
 }
 
-// "10, 20,30": the first integer from the start, then one after each later comma.
-std::vector<int> ReadList(const std::wstring& text) {
-    std::vector<int> values;
-    values.push_back(static_cast<int>(ReadLong(text.c_str())));
-    for (std::size_t comma = text.find(L','); comma != std::wstring::npos; comma = text.find(L',', comma + 1))
-        values.push_back(static_cast<int>(ReadLong(text.c_str() + comma + 1)));
-    return values;
+// "10, 20,30": the first integer from the start, then one after each later comma. False when one
+// lies outside the int range.
+bool ReadList(const std::wstring& text, std::vector<int>& values) {
+    values.clear();
+    int value = 0;
+    if (!ReadInt(text.c_str(), INT_MIN, INT_MAX, value))
+        return false;
+    values.push_back(value);
+    for (std::size_t comma = text.find(L','); comma != std::wstring::npos;
+         comma = text.find(L',', comma + 1)) {
+        if (!ReadInt(text.c_str() + comma + 1, INT_MIN, INT_MAX, value))
+            return false;
+        values.push_back(value);
+    }
+    return true;
 }
 
-bool StartsWith(const std::string& text, const char* prefix) {
+// The error text of a number outside its range ("0 to 255"); the manager adds the line and the
+// file.
+std::string OutOfRange(const wchar_t* attribute, const std::string& text, const std::string& allowed) {
+    return "Number out of range in attribute '" + WStringToString(attribute) + "': \"" + text +
+           "\" (allowed " + allowed + ")";
+}
+
+std::string Range(long long low, long long high) {
+    return std::to_string(low) + " to " + std::to_string(high);
+}
+
+bool HasPrefix(const std::string& text, const char* prefix) {
     return text.rfind(prefix, 0) == 0;
 }
 
@@ -226,14 +253,22 @@ bool ResourceManager::ReadImageElement(XMLElement& element) {
     if (const std::wstring* grid = Attribute(element, L"alphagrid"))
         res->mAlphaGridImage = mDefaultPath + Narrow(*grid);
     if (const std::wstring* color = Attribute(element, L"alphacolor")) {
-        unsigned value = res->mAlphaColor;
-        if (std::swscanf(color->c_str(), L"%x", &value) == 1)
-            res->mAlphaColor = value;
+        // Hexadecimal, as "%x" reads it: leading blanks, digits up to the first other character.
+        errno = 0;
+        wchar_t* end = nullptr;
+        const long long value = std::wcstoll(color->c_str(), &end, 16);
+        if (errno == ERANGE || value < 0 || value > 0xFFFFFFFFll)
+            return RecordError(OutOfRange(L"alphacolor", Narrow(*color), "0 to FFFFFFFF"));
+        if (end != color->c_str())
+            res->mAlphaColor = static_cast<unsigned>(value);
     }
-    if (const std::wstring* rows = Attribute(element, L"rows"))
-        res->mRows = static_cast<int>(ReadLong(rows->c_str()));
-    if (const std::wstring* cols = Attribute(element, L"cols"))
-        res->mCols = static_cast<int>(ReadLong(cols->c_str()));
+    // A picture has at most kMaxSide pixels on a side, so no more cel rows or columns: larger
+    // counts would only build frame maps for cels that cannot exist.
+    for (const auto& [name, count] : {std::pair{L"rows", &res->mRows}, std::pair{L"cols", &res->mCols}}) {
+        const std::wstring* text = Attribute(element, name);
+        if (text && !ReadInt(text->c_str(), INT_MIN, ImageCodec::kMaxSide, *count))
+            return RecordError(OutOfRange(name, Narrow(*text), Range(INT_MIN, ImageCodec::kMaxSide)));
+    }
 
     AnimationInfo& anim = res->mAnimInfo;
     anim.mType = AnimationInfo::kNone;
@@ -254,16 +289,19 @@ bool ResourceManager::ReadImageElement(XMLElement& element) {
         const int cels = std::max(res->mRows, res->mCols);
         int beginDelay = 0;
         int endDelay = 0;
-        if (const std::wstring* delay = Attribute(element, L"framedelay"))
-            anim.mFrameDelay = static_cast<int>(ReadLong(delay->c_str()));
-        if (const std::wstring* delay = Attribute(element, L"begindelay"))
-            beginDelay = static_cast<int>(ReadLong(delay->c_str()));
-        if (const std::wstring* delay = Attribute(element, L"enddelay"))
-            endDelay = static_cast<int>(ReadLong(delay->c_str()));
-        if (const std::wstring* delays = Attribute(element, L"perframedelay"))
-            anim.mPerFrameDelay = ReadList(*delays);
-        if (const std::wstring* map = Attribute(element, L"framemap"))
-            anim.mFrameMap = ReadList(*map);
+        for (const auto& [name, delay] :
+             {std::pair{L"framedelay", &anim.mFrameDelay}, std::pair{L"begindelay", &beginDelay},
+              std::pair{L"enddelay", &endDelay}}) {
+            const std::wstring* text = Attribute(element, name);
+            if (text && !ReadInt(text->c_str(), INT_MIN, INT_MAX, *delay))
+                return RecordError(OutOfRange(name, Narrow(*text), Range(INT_MIN, INT_MAX)));
+        }
+        for (const auto& [name, list] :
+             {std::pair{L"perframedelay", &anim.mPerFrameDelay}, std::pair{L"framemap", &anim.mFrameMap}}) {
+            const std::wstring* text = Attribute(element, name);
+            if (text && !ReadList(*text, *list))
+                return RecordError(OutOfRange(name, Narrow(*text), Range(INT_MIN, INT_MAX)));
+        }
         anim.Compute(cels, beginDelay, endDelay);
     }
     return true;
@@ -276,10 +314,19 @@ bool ResourceManager::ReadSoundElement(XMLElement& element) {
         delete res;
         return false;
     }
-    if (const std::wstring* volume = Attribute(element, L"volume"))
-        std::swscanf(volume->c_str(), L"%lf", &res->mVolume);
-    if (const std::wstring* pan = Attribute(element, L"pan"))
-        std::swscanf(pan->c_str(), L"%d", &res->mPanning);
+    if (const std::wstring* volume = Attribute(element, L"volume")) {
+        // Read as "%lf" reads it; a number beyond the double range is an error, not an infinity.
+        wchar_t* end = nullptr;
+        errno = 0;
+        const double value = std::wcstod(volume->c_str(), &end);
+        if (errno == ERANGE && std::isinf(value))
+            return RecordError(OutOfRange(L"volume", Narrow(*volume), "numbers of the double range"));
+        if (end != volume->c_str())
+            res->mVolume = value;
+    }
+    if (const std::wstring* pan = Attribute(element, L"pan");
+        pan && !ReadInt(pan->c_str(), INT_MIN, INT_MAX, res->mPanning))
+        return RecordError(OutOfRange(L"pan", Narrow(*pan), Range(INT_MIN, INT_MAX)));
     return true;
 }
 
@@ -293,11 +340,13 @@ bool ResourceManager::ReadFontElement(XMLElement& element) {
         res->mImagePath = Narrow(*image);
     if (const std::wstring* tags = Attribute(element, L"tags"))
         res->mTags = Narrow(*tags);
-    if (StartsWith(res->mPath, "!sys:")) {
+    if (HasPrefix(res->mPath, "!sys:")) {
         res->mSysFont = true;
         res->mPath.erase(0, 5);
         const std::wstring* size = Attribute(element, L"size");
-        res->mSize = size ? static_cast<int>(ReadLong(size->c_str())) : 0;
+        res->mSize = 0;
+        if (size && !ReadInt(size->c_str(), INT_MIN, INT_MAX, res->mSize))
+            return RecordError(OutOfRange(L"size", Narrow(*size), Range(INT_MIN, INT_MAX)));
         if (res->mSize < 1)
             return RecordError("SysFont needs point size");
         res->mBold = Attribute(element, L"bold") != nullptr;
@@ -518,7 +567,7 @@ bool ResourceManager::LoadFont(FontRes* res) {
                 break;
             }
         }
-        if (!font && StartsWith(res->mPath, "!ref:")) {
+        if (!font && HasPrefix(res->mPath, "!ref:")) {
             const std::string id = res->mPath.substr(5);
             font = FindFont(id);
             if (!font)
@@ -582,12 +631,14 @@ int ResourceManager::GetSoundOrThrow(const std::string& id) {
 
 boost::shared_ptr<Font> ResourceManager::GetFontOrThrow(const std::string& id) {
     const auto found = mFontMap.find(id);
+    std::string text = FormatString("Font resource not found: %s", id.c_str());
     if (found != mFontMap.end()) {
         const auto& font = static_cast<FontRes*>(found->second.get())->mFont;
         if (font)
             return font;
+        // A described font that gave nothing: its descriptor is missing or did not load.
+        text += " (no font from " + found->second->mPath + ")";
     }
-    const std::string text = FormatString("Font resource not found: %s", id.c_str());
     RecordError(text);
     throw ResourceManagerException(text);
 }

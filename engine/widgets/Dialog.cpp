@@ -11,7 +11,7 @@ namespace {
 
 constexpr int kHeaderPointSize = 14;
 constexpr int kLinesPointSize = 12;
-constexpr int kAnsiCharset = 0;
+constexpr int kDialogCharset = 0;
 // A dialog can be dragged this far past each edge of the manager's area.
 constexpr int kDragMargin = 8;
 constexpr int kDefaultButtonHeight = 24;
@@ -67,9 +67,9 @@ Dialog::~Dialog() {
 
 void Dialog::EnsureFonts() {
     if (!mHeaderFont)
-        mHeaderFont = CreateWidgetFont(kHeaderPointSize, kAnsiCharset);
+        mHeaderFont = CreateWidgetFont(kHeaderPointSize, kDialogCharset);
     if (!mLinesFont)
-        mLinesFont = CreateWidgetFont(kLinesPointSize, kAnsiCharset);
+        mLinesFont = CreateWidgetFont(kLinesPointSize, kDialogCharset);
 }
 
 void Dialog::SetButtonFont(const boost::shared_ptr<Font>& font) {

@@ -14,10 +14,10 @@ namespace Lark {
 namespace {
 
 constexpr int kKeyBackspace = 8;
-constexpr int kKeyTab = 9;
+constexpr int kEditKeyTab = 9;
 constexpr int kKeyEnter = 13;
-constexpr int kKeyShift = 16;
-constexpr int kKeyControl = 17;
+constexpr int kEditKeyShift = 16;
+constexpr int kEditKeyControl = 17;
 constexpr int kKeyEnd = 35;
 constexpr int kKeyHome = 36;
 constexpr int kKeyLeft = 37;
@@ -28,7 +28,7 @@ constexpr wchar_t kCharPaste = 22;
 constexpr wchar_t kCharCut = 24;
 constexpr wchar_t kCharUndo = 26;
 constexpr int kEditPointSize = 10;
-constexpr int kAnsiCharset = 0;
+constexpr int kEditCharset = 0;
 // The caret is kept this far inside the logical screen.
 constexpr int kCaretMargin = 10;
 
@@ -191,10 +191,10 @@ void EditWidget::ClampPositions() {
 }
 
 void EditWidget::ProcessKey(int key, wchar_t c) {
-    if (c == kKeyBackspace || key == kKeyShift || key == kKeyControl)
+    if (c == kKeyBackspace || key == kEditKeyShift || key == kEditKeyControl)
         return;
-    const bool shift = mManager != nullptr && mManager->IsKeyDown(kKeyShift);
-    const bool control = mManager != nullptr && mManager->IsKeyDown(kKeyControl);
+    const bool shift = mManager != nullptr && mManager->IsKeyDown(kEditKeyShift);
+    const bool control = mManager != nullptr && mManager->IsKeyDown(kEditKeyControl);
     WidgetHost* host = mManager != nullptr ? mManager->GetHost() : GetWidgetHost();
     bool keepSelection = shift;
     bool saveUndo = false;
@@ -343,7 +343,7 @@ void EditWidget::ProcessKey(int key, wchar_t c) {
 void EditWidget::KeyDown(int key) {
     if ((key < 65 || key >= 90) && (mEditListener == nullptr || mEditListener->IsKeyAllowed(mId, key)))
         ProcessKey(key, 0);
-    if (key == kKeyTab)
+    if (key == kEditKeyTab)
         Widget::KeyDown(key);
 }
 
@@ -457,7 +457,7 @@ void EditWidget::MarkDirty() {
 
 void EditWidget::Draw(Graphics* g) {
     if (!mFont)
-        mFont = CreateWidgetFont(kEditPointSize, kAnsiCharset);
+        mFont = CreateWidgetFont(kEditPointSize, kEditCharset);
     g->SetColor(GetColor(COLOR_BKG));
     g->FillRect(0, 0, mWidth, mHeight);
     const std::wstring s = GetDisplayString();

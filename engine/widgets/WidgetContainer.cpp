@@ -392,12 +392,13 @@ Widget* WidgetContainer::FindWidgetAt(int x, int y, int flags, int* localX, int*
     bool behindModal = false;
     for (auto it = mWidgets.rbegin(); it != mWidgets.rend(); ++it) {
         Widget* child = *it;
-        int base = flags;
+        // The child's own modifier first, the behind-modal one last: a widget behind the modal base
+        // cannot add back the bits the base takes from it.
+        int childFlags = child->mWidgetFlagsMod.Apply(flags);
         if (behindModal && mManager != nullptr)
-            base = mManager->mBelowModalFlagsMod.Apply(base);
-        const int childFlags = child->mWidgetFlagsMod.Apply(base);
+            childFlags = mManager->mBelowModalFlagsMod.Apply(childFlags);
         if ((childFlags & WIDGETFLAGS_ALLOW_MOUSE) && child->mVisible) {
-            if (Widget* hit = child->FindWidgetAt(x - child->mX, y - child->mY, base, localX, localY))
+            if (Widget* hit = child->FindWidgetAt(x - child->mX, y - child->mY, childFlags, localX, localY))
                 return hit;
             if (child->mMouseVisible && child->GetInsetRect().Contains(x, y) &&
                 child->AcceptsPoint(x - child->mX, y - child->mY)) {

@@ -4,9 +4,10 @@
 // application core implements it and hands it to its WidgetManager; SetWidgetHost installs the
 // process-wide one that widgets without a manager (a dialog under construction) ask.
 //
-// Without an installed host a default one answers: cursor changes are ignored, the application is
-// active, the caret is off, the screen is 800 × 600, the frame time 0.032 s, the clipboard is the
-// platform's (windows-1251 text), no single step runs and no dialog listener exists.
+// Without an installed host a default one answers: a cursor change is only remembered (and
+// answered by GetCursor), the application is active, the caret is off, the screen is 800 × 600, the frame
+// time 0.032 s, the clipboard is the platform's (windows-1251 text), no single step runs and no dialog
+// listener exists.
 //
 // Main thread only.
 #pragma once
@@ -26,7 +27,9 @@ class WidgetHost {
 public:
     virtual ~WidgetHost() = default;
     // Sets the application cursor (a WidgetCursor value).
-    virtual void SetCursor(int cursor) { (void)cursor; }
+    virtual void SetCursor(int cursor) { mCursor = cursor; }
+    // The application cursor: the kind last set, whoever set it.
+    virtual int GetCursor() const { return mCursor; }
     // Sets or clears (null) a cursor handle that overrides the application cursor.
     virtual void SetOverrideCursor(HCURSOR cursor) { (void)cursor; }
     // True while the application is active and not minimised.
@@ -49,6 +52,9 @@ public:
     virtual void RemoveDialog(int id) { (void)id; }
     // The listener that dialogs report their buttons to, or null.
     virtual DialogListener* GetDialogListener() { return nullptr; }
+
+private:
+    int mCursor = CURSOR_POINTER;
 };
 
 // The installed host, or the default one; never null.

@@ -9,8 +9,8 @@ namespace Lark {
 
 namespace {
 
-constexpr int kKeyTab = 9;
-constexpr int kKeyControl = 17;
+constexpr int kManagerKeyTab = 9;
+constexpr int kManagerKeyControl = 17;
 
 }  // namespace
 
@@ -325,7 +325,7 @@ bool WidgetManager::KeyUp(int key) {
     mLastInputUpdateCnt = mUpdateCnt;
     if (key >= 0 && key < kKeyCount)
         mKeyDown[key] = false;
-    if (key == kKeyTab && mKeyDown[kKeyControl])
+    if (key == kManagerKeyTab && mKeyDown[kManagerKeyControl])
         return true;
     if (mFocusWidget != nullptr)
         mFocusWidget->KeyUp(key);
@@ -336,7 +336,7 @@ bool WidgetManager::KeyUp(int key) {
 
 bool WidgetManager::KeyChar(wchar_t c) {
     mLastInputUpdateCnt = mUpdateCnt;
-    if (c == kKeyTab && mKeyDown[kKeyControl]) {
+    if (c == kManagerKeyTab && mKeyDown[kManagerKeyControl]) {
         if (mDefaultTab != nullptr)
             mDefaultTab->KeyChar(c);
         return true;

@@ -37,7 +37,7 @@ void read_value(io::IStream& in, math::Vector2F& v) {
 }  // namespace
 
 template <class V>
-void CubicInterpolator<V>::prepare() {
+void CubicInterpolator<V>::prepare_() {
     std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.time < b.time; });
     const std::size_t n = keys.size();
     for (std::size_t i = 0; i < n && n > 1; ++i) {
@@ -63,7 +63,7 @@ V CubicInterpolator<V>::value_at(float t) {
     if (keys.empty())
         return V{};
     if (!prepared)
-        prepare();
+        prepare_();
     if (t < keys.front().time)
         return keys.front().value;
     for (std::size_t i = 1; i < keys.size(); ++i) {
@@ -170,17 +170,17 @@ void InterpolatorsManager::set_keys(const Keys& keys) {
         first_track_.add_key(k.value, k.time);
     for (const auto& k : keys.second)
         second_track_.add_key(k.value, k.time);
-    evaluate();
+    evaluate_();
 }
 
 void InterpolatorsManager::update(float dt) {
     ProfileScope scope("InterpolatorsManager::update");
     clock_ += dt;
     if (last_time_ >= clock_)
-        evaluate();
+        evaluate_();
 }
 
-void InterpolatorsManager::evaluate() {
+void InterpolatorsManager::evaluate_() {
     if (!position_track_.keys.empty())
         position_ = position_track_.value_at(clock_);
     if (!first_track_.keys.empty())

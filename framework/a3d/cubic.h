@@ -51,7 +51,7 @@ public:
     void read(io::IStream& in) override;
 
 private:
-    void prepare();
+    void prepare_();
 };
 
 using CubicFloat = CubicInterpolator<float>;
@@ -84,7 +84,7 @@ public:
     bool has_no_position_keys() const { return position_track_.keys.empty(); }
 
 private:
-    void evaluate();
+    void evaluate_();
 
     CubicVector2 position_track_;
     CubicFloat first_track_, second_track_;

@@ -235,7 +235,7 @@ void set_fog(Lark::Graphics& g, const Fog& fog) {
 // The batch of the transformed path.
 class Batch {
 public:
-    Batch(Lark::Graphics& g) : g_(g) { reset(); }
+    Batch(Lark::Graphics& g) : g_(g) { reset_(); }
 
     bool empty() const { return count_ == 0; }
     int count() const { return count_; }
@@ -254,7 +254,7 @@ public:
             g_.DrawTrianglesTex(state_.texture, shared_buffer, count_);
             g_.SetSecondTexture(nullptr);
         }
-        reset();
+        reset_();
     }
     // Appends triangles [first, first + count) of the chunk under its state.
     void copy(const DrawState& state, const std::vector<TriVertex>& vertices, std::size_t first,
@@ -279,7 +279,7 @@ public:
     }
 
 private:
-    void reset() {
+    void reset_() {
         count_ = 0;
         min_x_ = min_y_ = 1000000.0f;
         max_x_ = max_y_ = -1000000.0f;

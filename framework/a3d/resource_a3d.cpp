@@ -46,10 +46,10 @@ void ResourceA3d::reload_if_changed() {
     if (now == write_time_)
         return;
     write_time_ = now;
-    reload();
+    reload_();
 }
 
-void ResourceA3d::reload() {
+void ResourceA3d::reload_() {
     a3d::Animation fresh;
     bool complete = false;
     try {

@@ -40,7 +40,7 @@ public:
     const std::shared_ptr<a3d::Animation>& animation() const { return animation_; }
 
 private:
-    void reload();
+    void reload_();
 
     std::shared_ptr<a3d::Animation> animation_;
     std::string watched_path_;

@@ -54,6 +54,10 @@ void AppScreenSystemHost::rearm_hover() {
     TrackMouseEvent(&track);
 }
 
+bool AppScreenSystemHost::wireframe() const {
+    return app_.IsWireframe();
+}
+
 resources::GroupResourceManager* AppScreenSystemHost::group_resource_manager() {
     return ostra::lark::group_resource_manager();
 }
@@ -81,9 +85,9 @@ void AppScreenSystemHook::calculate() {
     screens_->calculate();
 }
 
-void AppScreenSystemHook::window_message(UINT message, WPARAM wParam, LPARAM lParam) {
-    screens_->window_message(message, static_cast<std::uintptr_t>(wParam),
-                             static_cast<std::intptr_t>(lParam));
+void AppScreenSystemHook::window_message(UINT message, WPARAM wparam, LPARAM lparam) {
+    screens_->window_message(message, static_cast<std::uintptr_t>(wparam),
+                             static_cast<std::intptr_t>(lparam));
 }
 
 void AppScreenSystemHook::window_recreated() {

@@ -34,6 +34,7 @@ public:
     // One hover report after "app/@mouse_hover_time" milliseconds (the system's default when
     // the value is negative).
     void rearm_hover() override;
+    bool wireframe() const override;
     resources::GroupResourceManager* group_resource_manager() override;
     void enter_loading_pause() override;
     void leave_loading_pause() override;
@@ -49,7 +50,7 @@ public:
     ~AppScreenSystemHook() override;
 
     void calculate() override;
-    void window_message(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void window_message(UINT message, WPARAM wparam, LPARAM lparam) override;
     void window_recreated() override;
     void clear() override;
 

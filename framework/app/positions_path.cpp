@@ -18,7 +18,7 @@ namespace {
 constexpr std::uint32_t kLongCountMarker = 0xFFFFFFFEu;
 
 // Adds 0.5 and truncates; values beyond int saturate (paths read from files may hold any value).
-int rounded(float value) {
+int rounded_to_int(float value) {
     const float shifted = value + 0.5f;
     if (!(shifted > -2147483648.0f))
         return std::numeric_limits<int>::min();
@@ -186,8 +186,8 @@ void PositionsPath::rotate(float angle, const Point& centre) {
     for (Point& p : impl_->points) {
         const float dx = static_cast<float>(p.x) - cx;
         const float dy = static_cast<float>(p.y) - cy;
-        p.x = rounded(cx + (c * dx - s * dy));
-        p.y = rounded(cy + (c * dy + s * dx));
+        p.x = rounded_to_int(cx + (c * dx - s * dy));
+        p.y = rounded_to_int(cy + (c * dy + s * dx));
     }
 }
 
@@ -195,8 +195,8 @@ void PositionsPath::scale(float sx, float sy, const Point& centre) {
     const float cx = static_cast<float>(centre.x);
     const float cy = static_cast<float>(centre.y);
     for (Point& p : impl_->points) {
-        p.x = rounded(cx + sx * (static_cast<float>(p.x) - cx));
-        p.y = rounded(cy + sy * (static_cast<float>(p.y) - cy));
+        p.x = rounded_to_int(cx + sx * (static_cast<float>(p.x) - cx));
+        p.y = rounded_to_int(cy + sy * (static_cast<float>(p.y) - cy));
     }
 }
 

@@ -14,8 +14,6 @@ namespace ostra::lark {
 
 namespace {
 
-int g_cursor_kind = 0;
-
 // The host of the control's manager, else the process-wide one.
 Lark::WidgetHost* host_of(Control& control) {
     Lark::WidgetManager* manager = control.widget()->mManager;
@@ -23,7 +21,6 @@ Lark::WidgetHost* host_of(Control& control) {
 }
 
 void set_cursor_of(Control& control, int kind) {
-    g_cursor_kind = kind;
     host_of(control)->SetCursor(kind);
 }
 
@@ -44,12 +41,11 @@ boost::shared_ptr<Lark::Image> skin_image(const std::string& id) {
 }  // namespace
 
 void set_cursor_kind(int kind) {
-    g_cursor_kind = kind;
     Lark::GetWidgetHost()->SetCursor(kind);
 }
 
 int cursor_kind() {
-    return g_cursor_kind;
+    return Lark::GetWidgetHost()->GetCursor();
 }
 
 // ---- BasicButton ---------------------------------------------------------------------------------
@@ -140,7 +136,8 @@ EventHandled BasicButton::handle_event(const events::Event& event) {
         }
         if (data_->own_hand) {
             if (!taken && inside) {
-                if (!(data_->hand_shown && cursor_kind() == Lark::CURSOR_HAND)) {
+                // The hand is set again when something else has changed the cursor since.
+                if (!(data_->hand_shown && host_of(*this)->GetCursor() == Lark::CURSOR_HAND)) {
                     set_cursor_of(*this, Lark::CURSOR_HAND);
                     data_->hand_shown = true;
                 }
@@ -592,6 +589,7 @@ StringPushButton::StringPushButton(Control* parent, const std::string& skin_path
     use_own_hand_cursor();
     if (Skin* skin = Skin::language_skin())
         set_position(skin->position(skin_path));
+    read_plate_(skin_path, style_path);
     read_style_(style_path);
     set_label(Skin::text(skin_path + "/@label"));
 }
@@ -602,8 +600,35 @@ StringPushButton::StringPushButton(Control* parent, const std::string& skin_path
     use_own_hand_cursor();
     if (Skin* skin = Skin::language_skin())
         set_position(skin->position(skin_path));
+    read_plate_(skin_path, style_path);
     read_style_(style_path);
     set_label(Skin::text(text_path + "/@label"));
+}
+
+void StringPushButton::read_plate_(const std::string& skin_path, const std::string& style_path) {
+    // The skin file's own dimensions: every control built on a skin path has a dimensions
+    // property (the control's default when the path gives none).
+    Skin* skin = Skin::language_skin();
+    if (!skin)
+        return;
+    const Size size = skin->xml_dimensions(skin_path);
+    if (size.width <= 0 || size.height <= 0)
+        return;
+    plate_size_ = size;
+    std::string plate;
+    if (skin->string_attribute_if_exists(style_path, "plate", plate) && !plate.empty()) {
+        // An image resource of that id, else an image file by that path.
+        plate_image_ = skin->image_resource(plate);
+        if (!plate_image_)
+            plate_image_ = skin->get_image(plate);
+    }
+}
+
+Point StringPushButton::label_offset_() const {
+    if (plate_size_.width <= 0 || !normal_image_)
+        return Point{0, 0};
+    return Point{(plate_size_.width - normal_image_->GetWidth()) / 2,
+                 (plate_size_.height - normal_image_->GetHeight()) / 2};
 }
 
 StringPushButton::~StringPushButton() = default;
@@ -728,15 +753,30 @@ void StringPushButton::render_images() {
         transform.Scale(select_scale_, select_scale_);
         g.DrawImageTransform(temp.get(), transform, w * 0.5f, h * 0.5f);
     }
-    set_dimensions(Size{w, h});
+    set_dimensions(plate_size_.width > 0 ? plate_size_ : Size{w, h});
     drawn_ = normal_image_.get();
     mark_dirty();
 }
 
 void StringPushButton::on_draw(Lark::Graphics* g) {
+    if (plate_image_) {
+        // A disabled plate shows faded under its grey label.
+        const Size size = get_dimensions();
+        const bool faded = !is_enabled();
+        const Lark::Color saved_color = g->GetColor();
+        const bool saved_colorize = g->GetColorizeImages();
+        if (faded) {
+            g->SetColor(Lark::Color(255, 255, 255, 128));
+            g->SetColorizeImages(true);
+        }
+        g->DrawImage(plate_image_.get(), 0, 0, size.width, size.height);
+        g->SetColor(saved_color);
+        g->SetColorizeImages(saved_colorize);
+    }
     Lark::MemoryImage* image = (is_enabled() || !disabled_image_) ? drawn_ : disabled_image_.get();
+    const Point at = label_offset_();
     if (image)
-        g->DrawImage(image, 0, 0);
+        g->DrawImage(image, at.x, at.y);
 }
 
 void StringPushButton::on_selected() {

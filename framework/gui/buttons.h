@@ -30,7 +30,7 @@ class MemoryImage;
 namespace ostra::lark {
 
 // Sets the application cursor (0 arrow, 1 hand) through the widget host; buttons give back the
-// hand they set. cursor_kind answers the kind last set here (0 at start).
+// hand they set. cursor_kind answers the application's cursor kind, whoever set it.
 void set_cursor_kind(int kind);
 int cursor_kind();
 
@@ -156,6 +156,10 @@ public:
     explicit StringPushButton(Control* parent);
     // Style and label from the skin path; throws "Font resource not found: ..." without "/font".
     StringPushButton(Control* parent, const std::string& skin_path);
+    // Placed at the skin path's position. When the skin path gives "dimensions", the button is a
+    // plate of that size (drawn with the style's "plate" image, stretched, when it names one)
+    // with the label centred on it, and the whole plate takes clicks; otherwise it is as large
+    // as its label.
     StringPushButton(Control* parent, const std::string& skin_path, const std::string& style_path);
     StringPushButton(Control* parent, const std::string& skin_path, const std::string& style_path,
                      const std::string& text_path);
@@ -189,6 +193,9 @@ public:
 private:
     void load_style_(const std::string& skin_path);
     void read_style_(const std::string& style_path);
+    void read_plate_(const std::string& skin_path, const std::string& style_path);
+    // Where the label image stands on the control: centred on a plate, else at (0, 0).
+    Point label_offset_() const;
     std::unique_ptr<Lark::MemoryImage> normal_image_, active_image_, selected_image_, disabled_image_;
     Lark::MemoryImage* drawn_ = nullptr;
     boost::shared_ptr<Lark::Font> normal_font_, active_font_, selected_font_, disabled_font_;
@@ -197,6 +204,8 @@ private:
     float select_scale_ = 0.95f;
     std::wstring label_;
     bool rendering_enabled_ = true;
+    Size plate_size_{0, 0};
+    boost::shared_ptr<Lark::Image> plate_image_;
 };
 
 }  // namespace ostra::lark

@@ -5,18 +5,40 @@
 
 #include "base/foundation/profiler.h"
 #include "base/properties/property_manager.h"
+#include "engine/graphics/DrawRecord.h"
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/MemoryImage.h"
 #include "engine/widgets/WidgetHost.h"
 #include "engine/widgets/WidgetManager.h"
 #include "framework/a3d/animation.h"
 #include "framework/a3d/animation_render.h"
+#include "framework/gui/buttons.h"
 #include "framework/gui/skin.h"
 #include "framework/gui/tooltip.h"
 
 namespace ostra::lark {
 
 namespace {
+
+// The draw record's entry of a control: its rectangle on the screen, whether a click on it does
+// something (an enabled button of the top screen), a text button's label.
+void record_draw(Control& control, Lark::Graphics* g) {
+    Lark::DrawRecordEntry entry;
+    entry.mKind = "control";
+    entry.mName = Lark::DrawRecord::ClassName(typeid(control));
+    const Size size = control.get_dimensions();
+    entry.mInk = Lark::Rect(static_cast<int>(g->GetTransX()), static_cast<int>(g->GetTransY()), size.width,
+                            size.height);
+    entry.mBox = entry.mInk;
+    entry.mClip = g->GetClipRect();
+    // A button of a screen under the top one is drawn but takes no click.
+    if (auto* button = dynamic_cast<BasicButton*>(&control);
+        button && control.is_enabled() && control.is_on_active_screen())
+        entry.mDetail = "clickable";
+    if (auto* button = dynamic_cast<StringPushButton*>(&control))
+        entry.mText = Lark::DrawRecord::Utf8(button->label());
+    Lark::DrawRecord::Add(g, std::move(entry));
+}
 
 bool g_layout_from_properties = false;
 
@@ -113,6 +135,8 @@ void Control_Impl_::Draw(Lark::Graphics* g) {
             }
         }
     }
+    if (Lark::DrawRecord::Enabled())
+        record_draw(*owner_, g);
     owner_->on_draw(g);
 }
 
@@ -131,24 +155,24 @@ void Control_Impl_::MouseMove(int x, int y) {
     owner_->on_cursor_move(x, y);
 }
 
-void Control_Impl_::MouseDown(int x, int y, int button, int clickCount) {
-    Lark::Widget::MouseDown(x, y, button, clickCount);
+void Control_Impl_::MouseDown(int x, int y, int button, int click_count) {
+    Lark::Widget::MouseDown(x, y, button, click_count);
     if (button == 0) {
-        if (clickCount == 1)
+        if (click_count == 1)
             owner_->on_select_press(x, y);
-        else if (clickCount == 2)
+        else if (click_count == 2)
             owner_->on_open(x, y);
     } else if (button == 1) {
-        if (clickCount == 1)
+        if (click_count == 1)
             owner_->on_context_press(x, y);
-        else if (clickCount == 2)
+        else if (click_count == 2)
             owner_->on_context_open(x, y);
     }
 }
 
-void Control_Impl_::MouseUp(int x, int y, int button, int clickCount) {
-    Lark::Widget::MouseUp(x, y, button, clickCount);
-    if (clickCount != 1)
+void Control_Impl_::MouseUp(int x, int y, int button, int click_count) {
+    Lark::Widget::MouseUp(x, y, button, click_count);
+    if (click_count != 1)
         return;
     if (button == 0)
         owner_->on_select_release(x, y);

@@ -212,8 +212,8 @@ public:
     void MouseEnter() override;
     void MouseLeave() override;
     void MouseMove(int x, int y) override;
-    void MouseDown(int x, int y, int button, int clickCount) override;
-    void MouseUp(int x, int y, int button, int clickCount) override;
+    void MouseDown(int x, int y, int button, int click_count) override;
+    void MouseUp(int x, int y, int button, int click_count) override;
     void Shown() override;
     void Hidden() override;
 

@@ -19,7 +19,7 @@ constexpr float kPaceFactor = 1.1f;
 constexpr float kDoneThreshold = 0.9999f;
 constexpr unsigned kYieldMilliseconds = 10;
 
-resources::GroupResourceManager* group_manager() {
+resources::GroupResourceManager* loading_group_manager() {
     ScreenSystemHost* host = screen_system_host();
     return host ? host->group_resource_manager() : nullptr;
 }
@@ -51,12 +51,12 @@ void GrmLoadingScreen::finish_() {
 }
 
 float GrmLoadingScreen::real_progress_() const {
-    resources::GroupResourceManager* grm = group_manager();
+    resources::GroupResourceManager* grm = loading_group_manager();
     return grm ? grm->progress() : 1.0f;
 }
 
 void GrmLoadingScreen::load() {
-    resources::GroupResourceManager* grm = group_manager();
+    resources::GroupResourceManager* grm = loading_group_manager();
     resources::LoadEstimate estimate;
     if (grm) {
         for (const std::string& group : groups_)
@@ -96,7 +96,7 @@ void GrmLoadingScreen::calculate() {
     }
     on_progress(shown_);
     control().mark_dirty();
-    resources::GroupResourceManager* grm = group_manager();
+    resources::GroupResourceManager* grm = loading_group_manager();
     if (shown_ > kDoneThreshold && (!grm || grm->is_idle()))
         finish_();
     ::Sleep(kYieldMilliseconds);

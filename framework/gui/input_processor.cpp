@@ -28,18 +28,18 @@ void LarkInputProcessor::MouseMoved(int x, int y) {
         host->rearm_hover();
 }
 
-void LarkInputProcessor::MousePressed(int x, int y, int clickCode) {
+void LarkInputProcessor::MousePressed(int x, int y, int click_code) {
     (void)x, (void)y;
     if (visual_holders_overlay_on())
         return;
-    builder_.mouse_pressed(clickCode, dispatcher(system_));
+    builder_.mouse_pressed(click_code, dispatcher(system_));
 }
 
-void LarkInputProcessor::MouseReleased(int x, int y, int clickCode) {
+void LarkInputProcessor::MouseReleased(int x, int y, int click_code) {
     (void)x, (void)y;
     if (visual_holders_overlay_on())
         return;
-    builder_.mouse_released(clickCode, dispatcher(system_));
+    builder_.mouse_released(click_code, dispatcher(system_));
 }
 
 void LarkInputProcessor::MouseWheel(int notches) {

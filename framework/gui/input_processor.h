@@ -19,8 +19,8 @@ public:
     explicit LarkInputProcessor(ScreenSystem* system);
 
     void MouseMoved(int x, int y) override;
-    void MousePressed(int x, int y, int clickCode) override;
-    void MouseReleased(int x, int y, int clickCode) override;
+    void MousePressed(int x, int y, int click_code) override;
+    void MouseReleased(int x, int y, int click_code) override;
     void MouseWheel(int notches) override;
     void MouseHover(int x, int y) override;
     void MouseLeftWindow() override;

@@ -281,16 +281,16 @@ void bind_rectangle_to(LarkPropertyHolder& holder, PropertyControl* control) {
 
 ControlPropertyHolder::ControlPropertyHolder(PropertyControl* control, const std::string& path)
     : RectanglePropertyHolder(path, false), control_(control) {
-    bind_control();
+    bind_control_();
 }
 
 ControlPropertyHolder::ControlPropertyHolder(PropertyControl* control, const std::string& path,
                                              const std::string& manager_id)
     : RectanglePropertyHolder(path, manager_id), control_(control) {
-    bind_control();
+    bind_control_();
 }
 
-void ControlPropertyHolder::bind_control() {
+void ControlPropertyHolder::bind_control_() {
     bind_rectangle_to(*this, control_);
 }
 
@@ -308,10 +308,10 @@ PropertyControlHolder::PropertyControlHolder(PropertyControl* control, const std
 PropertyControlHolder::PropertyControlHolder(PropertyControl* control, const std::string& path,
                                              Point position, Size dimensions, const std::string& manager_id)
     : RectanglePropertyHolder(path, position, dimensions, manager_id), control_(control) {
-    bind_control();
+    bind_control_();
 }
 
-void PropertyControlHolder::bind_control() {
+void PropertyControlHolder::bind_control_() {
     bind_rectangle_to(*this, control_);
 }
 
@@ -322,17 +322,17 @@ PropertySpotHolder::PropertySpotHolder(PropertySpot* spot, PropertyControl* owne
 PropertySpotHolder::PropertySpotHolder(PropertySpot* spot, PropertyControl* owner, const std::string& path,
                                        bool skip_dimensions, const std::string& manager_id)
     : RectanglePropertyHolder(path, manager_id), spot_(spot), owner_(owner) {
-    bind_spot(skip_dimensions);
+    bind_spot_(skip_dimensions);
 }
 
 PropertySpotHolder::PropertySpotHolder(PropertySpot* spot, PropertyControl* owner, const std::string& path,
                                        Point position, Size dimensions, bool skip_dimensions,
                                        const std::string& manager_id)
     : RectanglePropertyHolder(path, position, dimensions, manager_id), spot_(spot), owner_(owner) {
-    bind_spot(skip_dimensions);
+    bind_spot_(skip_dimensions);
 }
 
-void PropertySpotHolder::bind_spot(bool skip_dimensions) {
+void PropertySpotHolder::bind_spot_(bool skip_dimensions) {
     PropertySpot* spot = spot_;
     add_point_property("position", spot->position(),
                        properties::make_property_value_updater<const Point&>(

@@ -158,7 +158,7 @@ public:
     PropertyControl* control() const noexcept { return control_; }
 
 private:
-    void bind_control();
+    void bind_control_();
     PropertyControl* control_;
 };
 
@@ -178,7 +178,7 @@ public:
     PropertyControl* control() const noexcept { return control_; }
 
 private:
-    void bind_control();
+    void bind_control_();
     PropertyControl* control_;
 };
 
@@ -208,7 +208,7 @@ public:
     PropertySpot* spot() const noexcept { return spot_; }
 
 private:
-    void bind_spot(bool skip_dimensions);
+    void bind_spot_(bool skip_dimensions);
     PropertySpot* spot_;
     PropertyControl* owner_;
 };

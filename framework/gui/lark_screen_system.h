@@ -64,6 +64,8 @@ public:
     virtual int offset_y() const { return 0; }
     // Asks the window for one hover report after the configured hover time.
     virtual void rearm_hover() {}
+    // The application's wireframe developer mode: screens fill their area grey under what they draw.
+    virtual bool wireframe() const { return false; }
     // The application's resource-group manager; null when there is none.
     virtual resources::GroupResourceManager* group_resource_manager() { return nullptr; }
     // The loading pause: the random state is kept and the time base reset while a loading

@@ -30,7 +30,7 @@ int app_height() {
     return screen_system_host() ? screen_system_host()->height() : 600;
 }
 
-resources::GroupResourceManager* group_manager() {
+resources::GroupResourceManager* logo_group_manager() {
     return screen_system_host() ? screen_system_host()->group_resource_manager() : nullptr;
 }
 
@@ -306,13 +306,13 @@ struct DefaultLogoScreen::Impl {
 };
 
 DefaultLogoScreen::DefaultLogoScreen() : impl_(std::make_unique<Impl>()) {
-    if (resources::GroupResourceManager* grm = group_manager())
+    if (resources::GroupResourceManager* grm = logo_group_manager())
         grm->set_group_mode(kGroup, kModeNeededNow);
     set_resource_group(kGroup);
 }
 
 DefaultLogoScreen::~DefaultLogoScreen() {
-    if (resources::GroupResourceManager* grm = group_manager())
+    if (resources::GroupResourceManager* grm = logo_group_manager())
         grm->release_group(kGroup);
 }
 
@@ -323,7 +323,7 @@ const std::list<DefaultLogoScreen::Source>& DefaultLogoScreen::pending() const n
 void DefaultLogoScreen::load() {
     impl_->pending.push_back({0, "fsdata/splash2"});
     impl_->pending.push_back({0, "fsdata/splash1"});
-    resources::GroupResourceManager* grm = group_manager();
+    resources::GroupResourceManager* grm = logo_group_manager();
     if (grm)
         grm->group(kGroup)->clear_resources();
     scan_("publisher/logo", false);
@@ -341,7 +341,7 @@ void DefaultLogoScreen::scan_(const std::string& folder, bool animations) {
     HANDLE search = packlib::pak_find_first_file(pattern.c_str(), &found);
     if (search == INVALID_HANDLE_VALUE)
         return;
-    resources::GroupResourceManager* grm = group_manager();
+    resources::GroupResourceManager* grm = logo_group_manager();
     do {
         const std::string name = found.cFileName;
         if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {

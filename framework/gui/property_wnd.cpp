@@ -26,7 +26,7 @@ namespace {
 
 ConfigValueReadOnly<bool> g_property_window("debug/@property_window", false);
 
-PropertyWnd* g_host = nullptr;
+PropertyWnd* g_property_wnd = nullptr;
 std::string g_library_for_testing;
 int g_enabled_for_testing = -1;
 
@@ -309,14 +309,14 @@ PropertyWnd::PropertyWnd() : impl_(new Impl()) {}
 PropertyWnd::~PropertyWnd() = default;
 
 PropertyWnd* PropertyWnd::instance() {
-    if (!g_host)
-        g_host = new PropertyWnd();
-    return g_host;
+    if (!g_property_wnd)
+        g_property_wnd = new PropertyWnd();
+    return g_property_wnd;
 }
 
 void PropertyWnd::destroy_instance() {
-    PropertyWnd* host = g_host;
-    g_host = nullptr;
+    PropertyWnd* host = g_property_wnd;
+    g_property_wnd = nullptr;
     delete host;
 }
 

@@ -48,6 +48,9 @@ bool ends_with_a3d(const std::string& path) {
     return dot != std::string::npos && path.substr(dot) == ".a3d";
 }
 
+// The grey under a screen in wireframe drawing.
+constexpr int kWireframeGrey = 100;
+
 int host_offset_x() {
     return screen_system_host() ? screen_system_host()->offset_x() : 0;
 }
@@ -126,6 +129,16 @@ void ScreenControl::on_update(float dt) {
 }
 
 void ScreenControl::on_draw(Lark::Graphics* g) {
+    if (screen_system_host() && screen_system_host()->wireframe()) {
+        // The control's own rectangle, taken in its drawing coordinates (so offset by its
+        // position), in opaque grey: wireframe drawing shows what lies outside every screen.
+        const Lark::Color colour = g->GetColor();
+        const Point position = get_position();
+        const Size size = get_dimensions();
+        g->SetColor(Lark::Color(kWireframeGrey, kWireframeGrey, kWireframeGrey, 255));
+        g->FillRect(position.x, position.y, size.width, size.height);
+        g->SetColor(colour);
+    }
     update_modal_fader_();
     if (impl_->background_animation->has_animation()) {
         impl_->background_animation->draw(*g);

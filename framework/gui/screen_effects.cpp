@@ -10,7 +10,7 @@ namespace ostra::lark {
 
 namespace {
 
-const LogChannel& general_trace() {
+const LogChannel& effects_trace() {
     static const LogChannel channel(static_cast<const char*>(nullptr), kLogInfoFlag, 0);
     return channel;
 }
@@ -44,7 +44,7 @@ public:
     bool main_change_queued() const { return !system->stack_empty() && system->changes_main_screen(); }
 
     void before_change_effect_start() {
-        general_trace().write("ChangeScreenEffect::Impl::before_change_effect_start()");
+        effects_trace().write("ChangeScreenEffect::Impl::before_change_effect_start()");
         system->suspend();
         change_done = false;
         if (animate_first_half) {
@@ -56,7 +56,7 @@ public:
     }
 
     void before_change_effect_complete() {
-        general_trace().write("ChangeScreenEffect::Impl::before_change_effect_complete()");
+        effects_trace().write("ChangeScreenEffect::Impl::before_change_effect_complete()");
         render.set_time(render.time);
         state = changing;
         if (before_complete)
@@ -64,13 +64,13 @@ public:
     }
 
     void after_change_effect_start() {
-        general_trace().write("ChangeScreenEffect::Impl::after_change_effect_start()");
+        effects_trace().write("ChangeScreenEffect::Impl::after_change_effect_start()");
         state = uncovering;
         render.set_time(render.play_time());
     }
 
     void after_change_effect_completed() {
-        general_trace().write("ChangeScreenEffect::Impl::after_change_effect_completed");
+        effects_trace().write("ChangeScreenEffect::Impl::after_change_effect_completed");
         system->resume();
         state = idle;
         if (restore_animate) {

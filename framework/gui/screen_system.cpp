@@ -12,7 +12,7 @@ namespace ostra::screens {
 namespace {
 
 // The general log's trace channel: the system's destruction is recorded there.
-const LogChannel& general_trace() {
+const LogChannel& system_trace() {
     static const LogChannel channel(static_cast<const char*>(nullptr), kLogInfoFlag, 0);
     return channel;
 }
@@ -114,7 +114,7 @@ struct Command {
 
 struct ScreenSystem::Impl {
     explicit Impl(ScreenSystem* owner) : owner(owner) {}
-    ~Impl() { general_trace().write("screens::~ScreenSystem_Impl_"); }
+    ~Impl() { system_trace().write("screens::~ScreenSystem_Impl_"); }
 
     ScreenSystem* owner;
     std::vector<ScreenPtr> stack;

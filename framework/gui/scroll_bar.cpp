@@ -66,14 +66,14 @@ void ScrollBarButton::MouseLeave() {
     Lark::ScrollbuttonWidget::MouseLeave();
 }
 
-void ScrollBarButton::MouseDown(int x, int y, int button, int clickCount) {
+void ScrollBarButton::MouseDown(int x, int y, int button, int click_count) {
     show_(selected_);
-    Lark::ScrollbuttonWidget::MouseDown(x, y, button, clickCount);
+    Lark::ScrollbuttonWidget::MouseDown(x, y, button, click_count);
 }
 
-void ScrollBarButton::MouseUp(int x, int y, int button, int clickCount) {
+void ScrollBarButton::MouseUp(int x, int y, int button, int click_count) {
     show_(active_);
-    Lark::ScrollbuttonWidget::MouseUp(x, y, button, clickCount);
+    Lark::ScrollbuttonWidget::MouseUp(x, y, button, click_count);
 }
 
 void ScrollBarButton::BL::ButtonPressed(int id) {
@@ -203,8 +203,8 @@ void ScrollBar::MouseMove(int x, int y) {
     show_thumb_(thumb_hit_(x, y) ? thumb_active_ : thumb_normal_);
 }
 
-void ScrollBar::MouseUp(int x, int y, int button, int clickCount) {
-    Lark::ScrollbarWidget::MouseUp(x, y, button, clickCount);
+void ScrollBar::MouseUp(int x, int y, int button, int click_count) {
+    Lark::ScrollbarWidget::MouseUp(x, y, button, click_count);
     // The widget manager gives the point less the bar's own position, not its absolute one.
     const Lark::Point absolute = GetAbsPos();
     show_thumb_(thumb_hit_(x + mX - absolute.mX, y + mY - absolute.mY) ? thumb_active_ : thumb_normal_);

@@ -44,8 +44,8 @@ public:
     void MouseLeave() override;
     using Lark::ScrollbuttonWidget::MouseDown;
     using Lark::ScrollbuttonWidget::MouseUp;
-    void MouseDown(int x, int y, int button, int clickCount) override;
-    void MouseUp(int x, int y, int button, int clickCount) override;
+    void MouseDown(int x, int y, int button, int click_count) override;
+    void MouseUp(int x, int y, int button, int click_count) override;
 
     int kind() const noexcept { return kind_; }
     // The image drawn now: normal, active or selected.
@@ -90,7 +90,7 @@ public:
     void Update() override;
     void MouseMove(int x, int y) override;
     using Lark::ScrollbarWidget::MouseUp;
-    void MouseUp(int x, int y, int button, int clickCount) override;
+    void MouseUp(int x, int y, int button, int click_count) override;
     void MouseLeave() override;
 
     // The skin's thumb height; -1 leaves the thumb size to the engine.

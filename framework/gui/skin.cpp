@@ -128,18 +128,6 @@ struct FontRecords : Lark::ResourceManager {
     }
 };
 
-// Truncation toward zero; a value outside the int range gives the nearest end and NaN gives 0
-// (the plain conversion of such values is undefined).
-int truncate_to_int(float value) {
-    if (std::isnan(value))
-        return 0;
-    if (value >= 2147483648.0f)
-        return std::numeric_limits<int>::max();
-    if (value <= -2147483648.0f)
-        return std::numeric_limits<int>::min();
-    return static_cast<int>(value);
-}
-
 std::string lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -173,7 +161,7 @@ int parse_number_list(const std::string& text, int* numbers, int room) {
 }
 
 Skin::Skin(bool common, const std::string& file_name, Lark::ResourceManager* resources)
-    : common_(common), language_(settings().language), resources_(resources) {
+    : common_(common), file_name_(file_name), language_(settings().language), resources_(resources) {
     load_file_(file_name);
 }
 
@@ -788,11 +776,19 @@ float Skin::float_variator_or(const std::string& path, const std::string& name, 
 }
 
 int Skin::int_variator(const std::string& path, const std::string& name) {
-    return truncate_to_int(float_variator_(path, name, false, 0.0f));
+    return int_of_(float_variator_(path, name, false, 0.0f), path, name);
 }
 
 int Skin::int_variator_or(const std::string& path, const std::string& name, int default_value) {
-    return truncate_to_int(float_variator_(path, name, true, static_cast<float>(default_value)));
+    return int_of_(float_variator_(path, name, true, static_cast<float>(default_value)), path, name);
+}
+
+int Skin::int_of_(float value, const std::string& path, const std::string& name) const {
+    // A number no int can hold is an error of the file, reported like an unreadable one.
+    if (std::isnan(value) || value >= 2147483648.0f || value < -2147483648.0f)
+        OSTRA_THROW_RUNTIME("Attempt to read incorrect value of parameter '" + name + "' on a path '" + path +
+                            "' in '" + file_name_ + "': the number is beyond the int range");
+    return static_cast<int>(value);
 }
 
 }  // namespace ostra::lark

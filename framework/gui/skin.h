@@ -193,6 +193,8 @@ public:
                           float default_value);
     float float_variator(const std::string& path, const std::string& name);
     float float_variator_or(const std::string& path, const std::string& name, float default_value);
+    // The value truncated toward zero; throws the same error, naming the skin's file, for a number
+    // beyond the int range.
     int int_variator(const std::string& path, const std::string& name);
     int int_variator_or(const std::string& path, const std::string& name, int default_value);
 
@@ -206,8 +208,10 @@ public:
 private:
     void load_file_(const std::string& file_name);
     bool xml_pair_(const std::string& path, const char* name, int& first, int& second) const;
+    int int_of_(float value, const std::string& path, const std::string& name) const;
 
     bool common_;
+    std::string file_name_;
     std::map<std::string, std::wstring> attributes_;
     std::string language_;
     Lark::ResourceManager* resources_;

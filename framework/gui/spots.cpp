@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/foundation/profiler.h"
+#include "engine/graphics/DrawRecord.h"
 #include "engine/graphics/Font.h"
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/MemoryImage.h"
@@ -467,6 +468,7 @@ void TextSpot::on_draw(Lark::Graphics* g) {
                            static_cast<int>(d.fading_factor * main.mAlpha));
     const Lark::Rect clip(static_cast<int>(g->GetTransX() + r.left), static_cast<int>(g->GetTransY() + r.top),
                           size.width + 1, size.height + 1);
+    const Lark::DrawRecord::TextBox box(clip);
     int shown = d.shown, fading = d.fading;
     for (const TextLine& line : d.lines) {
         if (shown == 0 && fading == 0)

@@ -44,7 +44,7 @@ int align_number(const std::string& text, const char* first, const char* second,
     return -1;
 }
 
-std::string narrow(const std::wstring& text) {
+std::string narrow_text(const std::wstring& text) {
     std::string out;
     out.reserve(text.size());
     for (wchar_t c : text)
@@ -90,7 +90,7 @@ StringButton::StringButton(Control* parent, const std::string& skin_path, const 
 StringButton::StringButton(Control* parent, const std::string& skin_path, const std::wstring& text_key)
     : BasicButton(parent, skin_path, kLangPropertyManagerId), record_(std::make_unique<Record>()) {
     holder_ = std::make_unique<Holder>(this, skin_path);
-    text_key_ = narrow(text_key);
+    text_key_ = narrow_text(text_key);
     Skin* skin = Skin::language_skin();
     const std::string style =
         skin ? skin->string_attribute(skin_path, "button_style", std::string()) : std::string();

@@ -5,6 +5,7 @@
 
 #include "base/foundation/profiler.h"
 #include "base/properties/value_updater.h"
+#include "engine/graphics/DrawRecord.h"
 #include "engine/graphics/Font.h"
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/Image.h"
@@ -40,7 +41,7 @@ struct PiecePlace {
     float cx = 0, cy = 0, sx = 1, sy = 1;
 };
 
-Lark::WidgetHost* host_of(Control& control) {
+Lark::WidgetHost* tooltip_host_of(Control& control) {
     Lark::WidgetManager* manager = control.widget()->mManager;
     return manager ? manager->GetHost() : Lark::GetWidgetHost();
 }
@@ -301,6 +302,24 @@ void Tooltip::on_draw(Lark::Graphics* g) {
     Impl& d = *impl_;
     if (d.frame_dirty)
         d.build_frame();
+    if (Lark::DrawRecord::Enabled()) {
+        // The screen check asks every tooltip for its frame.
+        Lark::DrawRecordEntry entry;
+        entry.mKind = "tooltip";
+        entry.mName = d.skin_path;
+        const Size size = get_dimensions();
+        entry.mInk = Lark::Rect(static_cast<int>(g->GetTransX()), static_cast<int>(g->GetTransY()),
+                                size.width, size.height);
+        // The box a text inside must keep to: within the frame's edges.
+        const int left = static_cast<int>(d.border[d.mirror_h ? 2 : 0]),
+                  top = static_cast<int>(d.border[d.mirror_v ? 3 : 1]);
+        entry.mBox = Lark::Rect(entry.mInk.mX + left, entry.mInk.mY + top,
+                                size.width - static_cast<int>(d.border[0] + d.border[2]),
+                                size.height - static_cast<int>(d.border[1] + d.border[3]));
+        entry.mClip = g->GetClipRect();
+        entry.mDetail = d.has_frame ? "background=1" : "background=0";
+        Lark::DrawRecord::Add(g, std::move(entry));
+    }
     if (!d.has_frame)
         return;
     if (d.content) {
@@ -419,7 +438,7 @@ void TextTooltip::construct_(const std::string& skin_path, const boost::shared_p
 
 void TextTooltip::layout_text_() {
     Record& r = *record_;
-    const int width = r.max_width != 0 ? r.max_width : host_of(*this)->GetLogicalWidth() / 3;
+    const int width = r.max_width != 0 ? r.max_width : tooltip_host_of(*this)->GetLogicalWidth() / 3;
     r.content->set_dimensions(Size{width, 0});
     r.content->fit_to_text();
     set_content(r.content);

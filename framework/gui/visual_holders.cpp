@@ -12,7 +12,7 @@ namespace ostra::lark {
 namespace {
 
 constexpr int kControl = 17;
-constexpr int kLeft = 37, kUp = 38, kRight = 39, kDown = 40;
+constexpr int kKeyLeft = 37, kKeyUp = 38, kKeyRight = 39, kKeyDown = 40;
 constexpr int kCtrlZ = 26;
 
 LarkVisualHoldersManager* g_overlay = nullptr;
@@ -259,7 +259,7 @@ void LarkVisualHoldersManager::key_down(int key, bool shift, bool control) {
     for (auto& [holder, listeners] : listeners_)
         for (LarkVisualHoldersEventListener* listener : listeners)
             listener->set_shift_down(shift);
-    if (key == kLeft || key == kRight || key == kUp || key == kDown)
+    if (key == kKeyLeft || key == kKeyRight || key == kKeyUp || key == kKeyDown)
         arrow_key_(key, shift, control);
     notify_selected_(
         [key](LarkVisualHoldersEventListener& l, RectanglePropertyHolderBase* h) { l.on_key_down(h, key); });
@@ -276,19 +276,19 @@ void LarkVisualHoldersManager::arrow_key_(int key, bool shift, bool control) {
         for (std::size_t i = 1; i < selected.size(); ++i) {
             Point at = selected[i]->position();
             const Size size = selected[i]->dimensions();
-            if (key == kLeft)
+            if (key == kKeyLeft)
                 at.x = ref.x;
-            else if (key == kRight)
+            else if (key == kKeyRight)
                 at.x = ref.x + ref_size.width - size.width;
-            else if (key == kUp)
+            else if (key == kKeyUp)
                 at.y = ref.y;
             else
                 at.y = ref.y + ref_size.height - size.height;
             selected[i]->set_position(at);
         }
     } else if (shift && !grabbed_) {
-        const int dx = key == kLeft ? -1 : key == kRight ? 1 : 0;
-        const int dy = key == kUp ? -1 : key == kDown ? 1 : 0;
+        const int dx = key == kKeyLeft ? -1 : key == kKeyRight ? 1 : 0;
+        const int dy = key == kKeyUp ? -1 : key == kKeyDown ? 1 : 0;
         const std::vector<RectanglePropertyHolderBase*> selected = selected_();
         for (RectanglePropertyHolderBase* holder : selected)
             move_(holder, dx, dy);

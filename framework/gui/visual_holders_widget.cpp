@@ -9,8 +9,8 @@ namespace ostra::lark {
 
 namespace {
 
-constexpr int kShift = 16;
-constexpr int kControl = 17;
+constexpr int kHolderKeyShift = 16;
+constexpr int kHolderKeyControl = 17;
 
 class ApplicationCursor final : public OverlayCursor {
 public:
@@ -96,11 +96,11 @@ void VisualHoldersWidget::Draw(Lark::Graphics* g) {
 }
 
 void VisualHoldersWidget::KeyChar(wchar_t c) {
-    overlay_->key_char(static_cast<int>(c), key_down_(kShift));
+    overlay_->key_char(static_cast<int>(c), key_down_(kHolderKeyShift));
 }
 
 void VisualHoldersWidget::KeyDown(int key) {
-    overlay_->key_down(key, key_down_(kShift), key_down_(kControl));
+    overlay_->key_down(key, key_down_(kHolderKeyShift), key_down_(kHolderKeyControl));
 }
 
 void VisualHoldersWidget::KeyUp(int key) {
@@ -112,7 +112,7 @@ void VisualHoldersWidget::MouseMove(int x, int y) {
 }
 
 void VisualHoldersWidget::MouseDown(int x, int y, int button, int) {
-    overlay_->mouse_down(x, y, button, key_down_(kShift), key_down_(kControl));
+    overlay_->mouse_down(x, y, button, key_down_(kHolderKeyShift), key_down_(kHolderKeyControl));
 }
 
 void VisualHoldersWidget::MouseUp(int x, int y, int button, int) {
@@ -120,7 +120,7 @@ void VisualHoldersWidget::MouseUp(int x, int y, int button, int) {
 }
 
 void VisualHoldersWidget::MouseDrag(int x, int y) {
-    overlay_->mouse_drag(x, y, key_down_(kShift));
+    overlay_->mouse_drag(x, y, key_down_(kHolderKeyShift));
 }
 
 void VisualHoldersWidget::MouseWheel(int notches) {

@@ -15,17 +15,17 @@ namespace ostra::lark {
 
 namespace {
 
-void init_curl_once() {
+void init_curl_for_upload() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_ALL); });
 }
 
-size_t drop_reply(char*, size_t size, size_t count, void*) {
+size_t drop_upload_reply(char*, size_t size, size_t count, void*) {
     return size * count;
 }
 
 // The whole file; false when it cannot be read.
-bool read_file(const std::string& path, std::string& bytes) {
+bool read_report_file(const std::string& path, std::string& bytes) {
     std::FILE* file = platform::fopen(path, "rb");
     if (!file)
         return false;
@@ -47,7 +47,7 @@ CrashUploadResult upload_crash_report(const std::string& url, const std::string&
         result.error = "The report server must be reached over HTTPS.";
         return result;
     }
-    init_curl_once();
+    init_curl_for_upload();
     CURL* curl = curl_easy_init();
     if (!curl) {
         result.error = "Failed to connect to server.";
@@ -73,7 +73,7 @@ CrashUploadResult upload_crash_report(const std::string& url, const std::string&
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 1L);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 10L);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, 120L);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, drop_reply);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, drop_upload_reply);
     const CURLcode code = curl_easy_perform(curl);
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &result.status);
     curl_easy_cleanup(curl);
@@ -103,13 +103,13 @@ bool parse_crash_reporter_arguments(int argc, const char* const* argv, CrashRepo
 int run_crash_reporter(const CrashReporterOptions& options, const CrashReporterUser& user,
                        const CrashUploader& upload) {
     std::string report;
-    if (!read_file(options.report_file, report)) {
+    if (!read_report_file(options.report_file, report)) {
         user.tell("The crash report \"" + options.report_file + "\" cannot be read.", "Fatal Error!");
         return 1;
     }
     const std::string title = options.title.empty() ? std::string("Fatal Error!") : options.title;
     std::string demo;
-    const bool has_demo = !options.demo_file.empty() && read_file(options.demo_file, demo);
+    const bool has_demo = !options.demo_file.empty() && read_report_file(options.demo_file, demo);
     if (options.server.empty()) {
         user.tell("An unexpected error has occured!\n\n" + report, title);
         return 1;

@@ -5,16 +5,15 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
-#include <random>
 #include <set>
-#include <sstream>
 
 #include <curl/curl.h>
 #include <pugixml.hpp>
 
 #include "base/foundation/guid.h"
+#include "base/foundation/log.h"
 #include "base/util/StringHelpers.h"
-#include "platform/types.h"
+#include "platform/shell.h"
 
 namespace ostra::lark::patches {
 
@@ -38,20 +37,6 @@ size_t append_reply(char* data, size_t size, size_t count, void* user) {
     return bytes;
 }
 
-std::string new_guid_text() {
-    std::random_device device;
-    GUID guid{};
-    guid.Data1 = device();
-    guid.Data2 = static_cast<std::uint16_t>(device());
-    guid.Data3 = static_cast<std::uint16_t>((device() & 0x0FFF) | 0x4000);
-    for (auto& b : guid.Data4)
-        b = static_cast<std::uint8_t>(device());
-    guid.Data4[0] = static_cast<std::uint8_t>((guid.Data4[0] & 0x3F) | 0x80);
-    std::ostringstream out;
-    write_guid(out, guid);
-    return out.str();
-}
-
 void put_u32(std::ostream& out, std::uint32_t value) {
     const char bytes[4] = {static_cast<char>(value), static_cast<char>(value >> 8),
                            static_cast<char>(value >> 16), static_cast<char>(value >> 24)};
@@ -64,6 +49,11 @@ bool get_u32(std::istream& in, std::uint32_t& value) {
         return false;
     value = bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (static_cast<std::uint32_t>(bytes[3]) << 24);
     return true;
+}
+
+const ostra::LogChannel& patches_log() {
+    static ostra::LogChannel channel("ostra.patches", ostra::kLogErrorFlag, 0);
+    return channel;
 }
 
 // The registry form of an identifier is 38 characters; a longer stored length is damage.
@@ -106,7 +96,7 @@ void PatchesDownloader::read_or_make_id() {
             }
         }
     }
-    installation_id_ = new_guid_text();
+    installation_id_ = platform::guid_text(platform::new_guid());
     // A folder or file that cannot be written leaves the identifier for this run only.
     std::error_code error;
     std::filesystem::create_directories(folder, error);
@@ -166,7 +156,14 @@ bool PatchesDownloader::parse_reply(const std::string& reply, const std::string&
 }
 
 void PatchesDownloader::run() {
-    const std::vector<std::string> servers = split_list(servers_);
+    std::vector<std::string> servers;
+    for (const std::string& server : split_list(servers_)) {
+        if (server.size() > 8 && ::Lark::LowerCase(server.substr(0, 8)) == "https://")
+            servers.push_back(server);
+        else
+            patches_log().record() << "patch server \"" << server
+                                   << "\" skipped: the patch list is asked for over HTTPS only" << std::endl;
+    }
     if (!servers.empty()) {
         init_curl_once();
         if (CURL* curl = curl_easy_init()) {
@@ -181,6 +178,12 @@ void PatchesDownloader::run() {
             curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
             curl_easy_setopt(curl, CURLOPT_TIMEOUT, kTotalTimeoutSeconds);
             curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+            curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
+            curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+            curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+            curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+            if (!environment_.ca_file.empty())
+                curl_easy_setopt(curl, CURLOPT_CAINFO, environment_.ca_file.c_str());
             const CURLcode result = curl_easy_perform(curl);
             long status = 0;
             curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);

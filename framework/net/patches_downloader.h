@@ -4,8 +4,11 @@
 // "guid_path/guid.bin" of the per-user folder and sends it in the user agent.
 //
 // The destructor waits for the worker, so an object made and destroyed inside the application's
-// initialisation completes the check before the game goes on. Only an HTTP 200 reply is read;
-// connect and total time-outs keep a dead server from holding the start-up.
+// initialisation completes the check before the game goes on. The list is asked for over HTTPS
+// only, from a server whose certificate and name are verified (the addresses come from a skin
+// file, and the check is on by default): any other address is skipped with a log line. Only an
+// HTTP 200 reply is read; connect and total time-outs keep a dead server from holding the
+// start-up.
 //
 // Any future download of the listed patches must verify a signature before using them.
 #pragma once
@@ -35,12 +38,13 @@ struct Environment {
     std::string library_version = "1.0.0.0";
     std::string library_build = "1054";
     std::string library_revision;
+    std::string ca_file;  // the certificates to trust (PEM); empty: the system's
 };
 
 class PatchesDownloader {
 public:
     // Reads or makes the installation identifier, then starts the worker. servers: addresses
-    // separated by ";"; with none, no request is made.
+    // separated by ";", of which the "https://" ones are asked; with none, no request is made.
     PatchesDownloader(const std::string& servers, const std::string& publisher, const std::string& code,
                       const std::string& language, Environment environment);
     // Waits for the worker.

@@ -2,18 +2,16 @@
 
 #include <cstdio>
 #include <cstring>
-#include <random>
-#include <sstream>
 
 #include <curl/curl.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
 #include "base/crypt/md5.h"
-#include "base/foundation/guid.h"
 #include "base/foundation/log.h"
 #include "base/util/Utilities.h"
 #include "platform/files.h"
+#include "platform/shell.h"
 #include "platform/time.h"
 #include "platform/window.h"
 
@@ -65,7 +63,7 @@ namespace ostra::lark {
 
 namespace {
 
-void init_curl_once() {
+void init_curl_for_statistics() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_ALL); });
 }
@@ -81,7 +79,7 @@ size_t drop_reply(char*, size_t size, size_t count, void*) {
 }
 
 bool curl_post(const std::string& url, const std::string& body) {
-    init_curl_once();
+    init_curl_for_statistics();
     CURL* curl = curl_easy_init();
     if (!curl)
         return false;
@@ -107,13 +105,13 @@ std::int64_t now_ms() {
     return static_cast<std::int64_t>(GetTickCount64());
 }
 
-void put_u32(std::string& out, std::uint32_t value) {
+void append_u32(std::string& out, std::uint32_t value) {
     for (int i = 0; i < 4; ++i)
         out += static_cast<char>(value >> (8 * i));
 }
 
 void put_string(std::string& out, const std::string& text) {
-    put_u32(out, static_cast<std::uint32_t>(text.size()));
+    append_u32(out, static_cast<std::uint32_t>(text.size()));
     out += text;
 }
 
@@ -217,7 +215,7 @@ void WebStatistics::set_poster(Poster poster) {
     poster_ = std::move(poster);
 }
 
-std::string WebStatistics::line_for(const std::string& text) const {
+std::string WebStatistics::line_for_(const std::string& text) const {
     return "session=" + std::to_string(session_) + "&game=" + std::to_string(game_) +
            "&stime=" + std::to_string(session_time_) + "&gtime=" + std::to_string(game_time_) +
            "&value=" + text;
@@ -227,7 +225,7 @@ void WebStatistics::add_event(const std::string& text) {
     if (!enabled_)
         return;
     std::lock_guard<std::recursive_mutex> hold(lock_);
-    queue_.push_back(line_for(text));
+    queue_.push_back(line_for_(text));
 }
 
 void WebStatistics::add_event_once(const std::string& text) {
@@ -252,17 +250,7 @@ void WebStatistics::new_game() {
 }
 
 std::string WebStatistics::make_user_id() {
-    std::random_device device;
-    GUID guid{};
-    guid.Data1 = device();
-    guid.Data2 = static_cast<std::uint16_t>(device());
-    guid.Data3 = static_cast<std::uint16_t>((device() & 0x0FFF) | 0x4000);
-    for (auto& b : guid.Data4)
-        b = static_cast<std::uint8_t>(device());
-    guid.Data4[0] = static_cast<std::uint8_t>((guid.Data4[0] & 0x3F) | 0x80);
-    std::ostringstream text;
-    write_guid(text, guid);
-    const std::string registry_form = text.str();
+    const std::string registry_form = platform::guid_text(platform::new_guid());
     ostra::crypt::Md5 md5;
     md5.init();
     md5.update(registry_form.data(), registry_form.size());
@@ -311,18 +299,18 @@ bool WebStatistics::read_data(const std::string& bytes, Data& data) {
 
 std::string WebStatistics::write_data(const Data& data) {
     std::string out;
-    put_u32(out, kFileVersion);
-    put_u32(out, static_cast<std::uint32_t>(data.queue.size()));
+    append_u32(out, kFileVersion);
+    append_u32(out, static_cast<std::uint32_t>(data.queue.size()));
     for (const std::string& line : data.queue)
         put_string(out, line);
-    put_u32(out, static_cast<std::uint32_t>(data.sent_once.size()));
+    append_u32(out, static_cast<std::uint32_t>(data.sent_once.size()));
     for (const std::string& text : data.sent_once)
         put_string(out, text);
     put_string(out, data.user_id);
     const auto total = static_cast<std::uint64_t>(data.total_time);
-    put_u32(out, static_cast<std::uint32_t>(total));
-    put_u32(out, static_cast<std::uint32_t>(total >> 32));
-    put_u32(out, data.session);
+    append_u32(out, static_cast<std::uint32_t>(total));
+    append_u32(out, static_cast<std::uint32_t>(total >> 32));
+    append_u32(out, data.session);
     return out;
 }
 
@@ -435,7 +423,7 @@ void WebStatistics::send_now() {
     if (sender_.joinable())
         sender_.join();
     sending_ = true;
-    sender_ = std::thread([this] { send_loop(); });
+    sender_ = std::thread([this] { send_loop_(); });
 }
 
 void WebStatistics::wait_for_sender() {
@@ -448,7 +436,7 @@ void WebStatistics::wait_for_sender() {
         sender.join();
 }
 
-void WebStatistics::send_loop() {
+void WebStatistics::send_loop_() {
     std::string leading, url;
     Poster poster;
     {

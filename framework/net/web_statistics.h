@@ -132,9 +132,8 @@ public:
     static constexpr std::int64_t kSendPeriodMs = 300000;
 
 private:
-    void start_sender();
-    void send_loop();
-    std::string line_for(const std::string& text) const;
+    void send_loop_();
+    std::string line_for_(const std::string& text) const;
 
     mutable std::recursive_mutex lock_;
     std::deque<std::string> queue_;

@@ -6,10 +6,8 @@
 // scrolls.
 //
 // The library runs inside the program and uses the program's own engine code (fonts, images,
-// drawing) and SDL: it is loaded by the program only, never linked. Its window sees its events
-// through an event watch, whoever pumps SDL's queue.
-#include <SDL.h>
-
+// drawing): it is loaded by the program only, never linked. Its native window comes from a driver
+// (driver.h; the SDL one in sdl/), which reports the window's events whoever pumps their queue.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -24,9 +22,12 @@
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/MemoryImage.h"
 #include "framework/gui/property_wnd.h"
+#include "framework/property_wnd/driver.h"
 
 namespace {
 
+using ostra::prop_wnd::detail::WindowDriver;
+using ostra::prop_wnd::detail::WindowEvents;
 using ostra::properties::Properties;
 using ostra::properties::Property;
 
@@ -49,8 +50,9 @@ struct Row {
     Property* property = nullptr;
 };
 
-class Window final : public ostra::prop_wnd::PropertyWndInterface {
+class Window final : public ostra::prop_wnd::PropertyWndInterface, WindowEvents {
 public:
+    Window() : driver_(ostra::prop_wnd::detail::make_sdl_driver()) {}
     ~Window() override { close_(); }
 
     // ---- What the program calls ----
@@ -82,14 +84,13 @@ public:
     void show() override {
         if (!open_())
             return;
-        SDL_ShowWindow(window_);
+        driver_->show();
         shown_ = true;
         changed_();
     }
     int hide() override {
         stop_editing_();
-        if (window_)
-            SDL_HideWindow(window_);
+        driver_->hide();
         shown_ = false;
         return 0;
     }
@@ -115,8 +116,7 @@ public:
     void selecter_registered(const std::string&) override {}
     void set_text(const std::string& text) override {
         title_ = text;
-        if (window_)
-            SDL_SetWindowTitle(window_, title_.c_str());
+        driver_->set_title(title_);
     }
 
     // ---- What the tests look at ----
@@ -135,74 +135,55 @@ public:
         return -1;
     }
     int row_height() const { return font_ ? font_->GetHeight() + 2 : 0; }
-    Uint32 window_id() const { return window_ ? SDL_GetWindowID(window_) : 0; }
+    unsigned window_id() const { return driver_->window_id(); }
     // Pixels of the last picture in the text colours.
     int ink() const { return ink_; }
 
-    // ---- Events of the window ----
-    void handle(const SDL_Event& event) {
-        if (!window_ || !shown_)
+    // ---- Events of the window, while it is shown ----
+    void on_click(int y) override {
+        if (shown_)
+            click_(y);
+    }
+    void on_wheel(int notches) override {
+        if (!shown_)
             return;
-        const Uint32 id = SDL_GetWindowID(window_);
-        switch (event.type) {
-            case SDL_MOUSEBUTTONDOWN:
-                if (event.button.windowID == id && event.button.button == SDL_BUTTON_LEFT)
-                    click_(event.button.y);
-                break;
-            case SDL_MOUSEWHEEL:
-                if (event.wheel.windowID == id) {
-                    scroll_ = std::max(0, scroll_ - event.wheel.y);
-                    draw_();
-                }
-                break;
-            case SDL_TEXTINPUT:
-                if (event.text.windowID == id && editing_element_) {
-                    edit_ += event.text.text;
-                    draw_();
-                }
-                break;
-            case SDL_KEYDOWN:
-                if (event.key.windowID == id && editing_element_)
-                    key_(event.key.keysym.sym);
-                break;
-            case SDL_WINDOWEVENT:
-                if (event.window.windowID == id && event.window.event == SDL_WINDOWEVENT_CLOSE)
-                    hide();
-                else if (event.window.windowID == id && event.window.event == SDL_WINDOWEVENT_EXPOSED)
-                    draw_();
-                break;
-            default:
-                break;
-        }
+        scroll_ = std::max(0, scroll_ - notches);
+        draw_();
+    }
+    void on_text(const std::string& text) override {
+        if (!shown_ || !editing_element_)
+            return;
+        edit_ += text;
+        draw_();
+    }
+    void on_key(Key key) override {
+        if (shown_ && editing_element_)
+            key_(key);
+    }
+    void on_close() override {
+        if (shown_)
+            hide();
+    }
+    void on_exposed() override {
+        if (shown_)
+            draw_();
     }
 
 private:
-    static int watch_(void* self, SDL_Event* event) {
-        static_cast<Window*>(self)->handle(*event);
-        return 0;
-    }
-
     bool open_() {
-        if (window_)
+        if (driver_->is_open())
             return true;
-        if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-            return false;
-        window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, kWidth,
-                                   kHeight, SDL_WINDOW_HIDDEN);
-        if (!window_)
+        if (!driver_->open(title_, kWidth, kHeight, *this))
             return false;
         if (!font_)
             font_ = std::make_unique<Lark::SysFont>("Courier New", 10, false, false, false);
-        SDL_AddEventWatch(&Window::watch_, this);
         return true;
     }
 
     void close_() {
-        if (!window_)
+        if (!driver_->is_open())
             return;
-        SDL_DelEventWatch(&Window::watch_, this);
-        SDL_DestroyWindow(window_);
-        window_ = nullptr;
+        driver_->close();
         shown_ = false;
         stop_editing_();
     }
@@ -210,8 +191,7 @@ private:
     void stop_editing_() {
         editing_element_ = nullptr;
         editing_name_.clear();
-        if (SDL_WasInit(SDL_INIT_VIDEO))
-            SDL_StopTextInput();
+        driver_->stop_text_input();
     }
 
     void changed_() { draw_(); }
@@ -258,40 +238,40 @@ private:
             editing_element_ = row.element;
             editing_name_ = row.property->name();
             edit_ = row.property->value();
-            SDL_StartTextInput();
+            driver_->start_text_input();
         }
         draw_();
     }
 
-    void key_(SDL_Keycode key) {
+    void key_(Key key) {
         rebuild_();
         if (editing_ < 0)
             return;
-        if (key == SDLK_BACKSPACE) {
+        if (key == Key::backspace) {
             // One character: the last UTF-8 sequence.
             while (!edit_.empty() && (static_cast<unsigned char>(edit_.back()) & 0xC0) == 0x80)
                 edit_.pop_back();
             if (!edit_.empty())
                 edit_.pop_back();
-        } else if (key == SDLK_RETURN || key == SDLK_KP_ENTER) {
+        } else if (key == Key::enter) {
             const Row row = rows_[static_cast<std::size_t>(editing_)];
             stop_editing_();
             if (callback_)
                 callback_->set_property_value(row.property, edit_);
             changed_();
             return;
-        } else if (key == SDLK_ESCAPE) {
+        } else if (key == Key::escape) {
             stop_editing_();
         }
         draw_();
     }
 
     void draw_() {
-        if (!window_ || !shown_ || !font_)
+        if (!driver_->is_open() || !shown_ || !font_)
             return;
         rebuild_();
         int width = kWidth, height = kHeight;
-        SDL_GetWindowSize(window_, &width, &height);
+        driver_->size(width, height);
         Lark::MemoryImage image;
         image.Create(width, height);
         {
@@ -324,17 +304,13 @@ private:
         for (std::size_t i = 0; i < count; ++i)
             if (bits[i] != background && (bits[i] & 0xFF000000u) != 0)
                 ++ink_;
-        if (SDL_Surface* surface = SDL_GetWindowSurface(window_)) {
-            SDL_ConvertPixels(width, height, SDL_PIXELFORMAT_ARGB8888, bits, width * 4,
-                              surface->format->format, surface->pixels, surface->pitch);
-            SDL_UpdateWindowSurface(window_);
-        }
+        driver_->present(bits, width, height);
     }
 
     ostra::prop_wnd::PropertyWndCallback* callback_ = nullptr;
     std::vector<Properties*> selection_;
     std::vector<Row> rows_;
-    SDL_Window* window_ = nullptr;
+    std::unique_ptr<WindowDriver> driver_;
     bool shown_ = false;
     std::unique_ptr<Lark::Font> font_;
     std::string title_ = "Properties";
@@ -360,7 +336,8 @@ __attribute__((visibility("default"))) ostra::prop_wnd::PropertyWndInterface* pr
 }
 
 // For tests: the listed rows, one a line; the row of an element's property (-1 when not
-// listed) and the height of a row; the window's SDL id; the text pixels of the last picture.
+// listed) and the height of a row; the window system's id of the window; the text pixels of the
+// last picture.
 __attribute__((visibility("default"))) int property_wnd_rows(char* buffer, int size) {
     const std::string text = window().rows_text();
     if (buffer && size > 0) {

@@ -1,6 +1,7 @@
 #include "game/app/best_results_screen.h"
 
 #include <list>
+#include <vector>
 
 #include "framework/gui/buttons.h"
 #include "framework/gui/skin.h"
@@ -16,7 +17,7 @@ namespace ostra::varnwick::gui {
 
 namespace {
 
-constexpr char kRoot[] = "root/best-results";
+constexpr char kResultsRoot[] = "root/best-results";
 const char* const kColumns[4] = {"entry-number", "name", "n_days", "money"};
 
 }  // namespace
@@ -34,8 +35,42 @@ struct BestResultsScreen::Impl {
     std::unique_ptr<lark::ImagePushButton> menu;
     std::list<std::shared_ptr<ResultRow>> rows;
     std::unique_ptr<CursorControl> cursor;
+    // What the table is and what its columns hold, for a reader to tell why a row ranks where it
+    // does: the title and a note under it, and a heading over each column. Each is drawn only
+    // when the language texts have it.
+    std::vector<std::unique_ptr<lark::StringSpot>> headings;
+
+    void build_headings() {
+        headings.clear();
+        lark::Skin* skin = lark::Skin::language_skin();
+        if (!skin)
+            return;
+        const std::string root = kResultsRoot;
+        for (const char* part : {"/caption", "/caption-note"}) {
+            const std::string path = root + part;
+            if (lark::Skin::text_exists(path + "/@label"))
+                add_heading(path, lark::Skin::text(path + "/@label"), skin->position(path));
+        }
+        const int start_y = skin->int_variator(root + "/row", "start_y");
+        const int dy = skin->int_variator(root + "/row", "dy");
+        for (const char* column : kColumns) {
+            const std::string path = root + "/" + column;
+            if (!lark::Skin::text_exists(path + "/@heading"))
+                continue;
+            const lark::Point anchor = skin->position(root + "/row/" + column);
+            add_heading(root + "/heading", lark::Skin::text(path + "/@heading"),
+                        lark::Point{anchor.x, start_y - dy + anchor.y});
+        }
+    }
+
+    void add_heading(const std::string& style, const std::wstring& text, lark::Point centre) {
+        auto spot = std::make_unique<lark::StringSpot>();
+        place_cell(*spot, style, text, centre);
+        headings.push_back(std::move(spot));
+    }
 
     void rebuild() {
+        build_headings();
         rows.clear();
         const std::shared_ptr<SessionControllerBase>& controller = owner->get_session_controller();
         core::Session* session = controller ? controller->session() : nullptr;
@@ -47,7 +82,7 @@ struct BestResultsScreen::Impl {
 
     std::shared_ptr<ResultRow> make_row(unsigned i, const core::BestResult& entry) {
         lark::Skin* skin = lark::Skin::language_skin();
-        const std::string root = kRoot;
+        const std::string root = kResultsRoot;
         const int start_y = skin ? skin->int_variator(root + "/row", "start_y") : 0;
         const int dy = skin ? skin->int_variator(root + "/row", "dy") : 0;
         const int line = start_y + static_cast<int>(i) * dy;
@@ -75,9 +110,10 @@ struct BestResultsScreen::Impl {
     }
 };
 
-BestResultsScreen::BestResultsScreen(ScreenSystem& screens) : BasicScreen(screens, kRoot), impl_(new Impl) {
+BestResultsScreen::BestResultsScreen(ScreenSystem& screens)
+    : BasicScreen(screens, kResultsRoot), impl_(new Impl) {
     impl_->owner = this;
-    impl_->menu = std::make_unique<lark::ImagePushButton>(&control(), std::string(kRoot) + "/menu",
+    impl_->menu = std::make_unique<lark::ImagePushButton>(&control(), std::string(kResultsRoot) + "/menu",
                                                           "lang_property_manager_id");
     impl_->menu->set_on_click([this] { on_escape(); });
     impl_->cursor = std::make_unique<CursorControl>();
@@ -114,9 +150,21 @@ void BestResultsScreen::on_escape() {
 }
 
 void BestResultsScreen::on_draw(Lark::Graphics& g) {
+    for (const std::unique_ptr<lark::StringSpot>& heading : impl_->headings)
+        heading->draw(&g);
     for (const std::shared_ptr<ResultRow>& row : impl_->rows)
         for (lark::StringSpot& cell : row->cells)
             cell.draw(&g);
+}
+
+std::vector<BestResultsScreen::Cell> BestResultsScreen::headings() const {
+    std::vector<Cell> out;
+    for (const std::unique_ptr<lark::StringSpot>& spot : impl_->headings) {
+        const lark::Point at = spot->position();
+        const lark::Size size = spot->get_dimensions();
+        out.push_back(Cell{spot->text(), at.x, at.y, size.width, size.height});
+    }
+    return out;
 }
 
 std::vector<std::vector<BestResultsScreen::Cell>> BestResultsScreen::rows() const {

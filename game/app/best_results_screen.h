@@ -34,6 +34,8 @@ public:
     };
     // The rows as laid out at the last showing, four cells each.
     std::vector<std::vector<Cell>> rows() const;
+    // The title, its note and the column headings the language texts give, as laid out.
+    std::vector<Cell> headings() const;
 
     struct Impl;
 

@@ -10,8 +10,10 @@
 #include "framework/app/app_screens.h"
 #include "framework/app/music_player.h"
 #include "framework/app/paths.h"
+#include "framework/gui/screen_control.h"
 #include "framework/gui/skin.h"
 #include "framework/net/patches_downloader.h"
+#include "framework/net/web_statistics.h"
 #include "game/app/game_screen_system.h"
 #include "game/app/game_utils.h"
 #include "game/app/message_box.h"
@@ -55,9 +57,16 @@ GameApp::GameApp() : music_(std::make_unique<lark::MusicPlayer>()) {
     mTitle = L"Varnwick";
     mRegKey = mCompanyName + "\\" + mProductName;
     set_config_name(kConfigName);
+    // Presses on a screen that names a heat-map location become heat-map events of the web
+    // statistics, which keep them queued until a started service sends them.
+    lark::ScreenControl::set_heatmap_sender(
+        [](const std::string& group, const std::string& location, int x, int y) {
+            lark::WebStatistics::instance().heatmap(group, location, x, y);
+        });
 }
 
 GameApp::~GameApp() {
+    lark::ScreenControl::set_heatmap_sender({});
     if (lark::ScreenSystemHook* hook = screen_system())
         hook->clear();
     lark::Skin::destroy_language_skin();
@@ -149,7 +158,7 @@ bool GameApp::UpdateApp() {
     } catch (const std::exception& error) {
         if (!screens_)
             throw;
-        on_update_error(error);
+        on_update_error_(error);
         return true;
     }
 }
@@ -160,12 +169,12 @@ bool GameApp::DoUpdateFrames() {
     } catch (const std::exception& error) {
         if (!screens_)
             throw;
-        on_update_error(error);
+        on_update_error_(error);
         return true;
     }
 }
 
-void GameApp::on_update_error(const std::exception& error) {
+void GameApp::on_update_error_(const std::exception& error) {
     // The skins' files go with the text: a missing entry names its path, not its file.
     last_error_ = std::string(error.what()) + " (skins " + lark::Skin::language_skin_file() + ", " +
                   lark::Skin::common_skin_file() + "; resources " + lark::Skin::resources_file() + ")";

@@ -79,7 +79,7 @@ public:
     const std::string& last_error() const noexcept { return last_error_; }
 
 private:
-    void on_update_error(const std::exception& error);
+    void on_update_error_(const std::exception& error);
 
     std::unique_ptr<core::ProfilesStore> profiles_;
     std::unique_ptr<lark::MusicPlayer> music_;

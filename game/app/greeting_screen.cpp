@@ -10,7 +10,7 @@
 namespace ostra::varnwick::gui {
 
 namespace {
-constexpr char kButtonStyle[] = "root/text-buttons/menu";
+constexpr char kGreetingButtonStyle[] = "root/text-buttons/menu";
 }
 
 struct GreetingScreen::Impl {
@@ -87,8 +87,9 @@ GreetingScreen::GreetingScreen(ScreenSystem& screens, const std::string& root_pa
     d.owner = this;
     d.root = root_path;
     d.catcher = std::make_unique<detail::AnyKeyCatcher>(&control());
-    d.ok = std::make_unique<lark::StringPushButton>(d.catcher.get(), root_path + "/ok", kButtonStyle);
-    d.skip = std::make_unique<lark::StringPushButton>(d.catcher.get(), root_path + "/skip", kButtonStyle);
+    d.ok = std::make_unique<lark::StringPushButton>(d.catcher.get(), root_path + "/ok", kGreetingButtonStyle);
+    d.skip =
+        std::make_unique<lark::StringPushButton>(d.catcher.get(), root_path + "/skip", kGreetingButtonStyle);
     d.ok->set_on_click([this] { next(); });
     d.skip->set_on_click([this] { skip(); });
     d.catcher->set_position(lark::Point{0, 0});

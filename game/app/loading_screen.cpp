@@ -18,7 +18,7 @@ namespace {
 
 lark::ConfigValueReadOnly<int> g_loading_tick("screen/@loading_tick", 0);
 
-constexpr char kRoot[] = "root/loading";
+constexpr char kLoadingRoot[] = "root/loading";
 
 // A group that holds nothing: used when the screen system has no resource manager.
 class EmptyGroupLoader : public lark::GroupLoader {
@@ -57,7 +57,7 @@ LoadingScreen::LoadingScreen(ScreenSystem& screens, const std::string& group)
     : LoadingScreen(screens, group, nullptr) {}
 
 LoadingScreen::LoadingScreen(ScreenSystem& screens, const std::string& group, lark::GroupLoader* loader)
-    : BasicScreen(screens, kRoot), impl_(new Impl) {
+    : BasicScreen(screens, kLoadingRoot), impl_(new Impl) {
     Impl& d = *impl_;
     Lark::ResourceManager* resources = screens.resources();
     if (loader) {
@@ -82,9 +82,9 @@ LoadingScreen::LoadingScreen(ScreenSystem& screens, const std::string& group, la
     if (skin)
         d.progress_image = skin->image_by_path("data/Gui/Images/loading-progress-background");
     if (skin)
-        d.progress_position = skin->position(std::string(kRoot) + "/progress");
-    set_up_spot(d.title, std::string(kRoot) + "/title", lark::Skin::text("root/application-title"));
-    set_up_spot(d.label, std::string(kRoot) + "/loading", lark::Skin::text(kRoot));
+        d.progress_position = skin->position(std::string(kLoadingRoot) + "/progress");
+    set_up_spot(d.title, std::string(kLoadingRoot) + "/title", lark::Skin::text("root/application-title"));
+    set_up_spot(d.label, std::string(kLoadingRoot) + "/loading", lark::Skin::text(kLoadingRoot));
 }
 
 LoadingScreen::~LoadingScreen() = default;

@@ -1,7 +1,10 @@
 #include "game/app/main_menu.h"
 
 #include "base/properties/config_value.h"
+#include "base/properties/value_updater.h"
+#include "framework/gui/color_property.h"
 #include "framework/gui/skin.h"
+#include "framework/gui/spot_property_holder.h"
 #include "framework/gui/spots.h"
 #include "framework/gui/string_button.h"
 #include "game/app/best_results_screen.h"
@@ -63,9 +66,31 @@ struct MainMenuScreen::Impl {
     std::unique_ptr<lark::StringButton> logoff;
     std::unique_ptr<CursorControl> cursor;
     lark::StringSpot title;
+    // The title's "position", "font" and "color" properties at the root followed by "/title"; an
+    // edit in the property window shows at once.
+    std::unique_ptr<lark::SpotPropertyHolder> title_holder;
     lark::ImageSpot billet;
     lark::StringSpot version;
 };
+
+// The title's holder on the root control; its size stays the size of its text. The skin's font
+// stays until the "font" property names a font resource; "color" is opaque black unless a value
+// is stored.
+void MainMenuScreen::bind_title_properties(Impl& d, const std::string& path) {
+    d.title_holder = std::make_unique<lark::SpotPropertyHolder>(&d.title, &control(), path, true, false);
+    lark::PropertySpotHolder& holder = d.title_holder->holder();
+    lark::StringSpot* title = &d.title;
+    // A name that finds no font (the empty default among them) leaves the font as it is.
+    holder.set_property("font", "",
+                        properties::make_property_value_updater<const boost::shared_ptr<Lark::Font>&>(
+                            [title](const boost::shared_ptr<Lark::Font>& font) {
+                                if (font)
+                                    title->set_font(font);
+                            }));
+    holder.add_color_property("color", Lark::Color(0, 0, 0, 255),
+                              properties::make_property_value_updater<const Lark::Color&>(
+                                  [title](const Lark::Color& colour) { title->set_color(colour); }));
+}
 
 MainMenuScreen::MainMenuScreen(ScreenSystem& screens) : BasicScreen(screens, kRoot), impl_(new Impl) {
     Impl& d = *impl_;
@@ -100,6 +125,7 @@ MainMenuScreen::MainMenuScreen(ScreenSystem& screens) : BasicScreen(screens, kRo
         d.billet.set_position(skin->position(root + "/billet"));
         d.billet.set_dimensions(d.billet.get_image_dimensions());
     }
+    bind_title_properties(d, root + "/title");
     if (lark::Skin* common = lark::Skin::common_skin()) {
         d.version.set_font(common->font_at_path(root + "/version/font"));
         d.version.set_color(common->color(root + "/version"));
@@ -230,6 +256,10 @@ void MainMenuScreen::on_new_player_name(const std::string& name) {
     core::ProfilesStore& store = session.profiles();
     store.add(std::make_shared<core::Profile>(name));
     session.set_profile(store.profile(name));
+}
+
+const lark::StringSpot& MainMenuScreen::title() const {
+    return impl_->title;
 }
 
 lark::StringButton& MainMenuScreen::play_button() const {

@@ -12,7 +12,8 @@
 
 namespace ostra::lark {
 class StringButton;
-}
+class StringSpot;
+}  // namespace ostra::lark
 
 namespace ostra::varnwick::gui {
 
@@ -43,6 +44,8 @@ public:
     void on_new_player_name(const std::string& name);
     void on_greeting_closed();
 
+    // The game's title over the menu.
+    const lark::StringSpot& title() const;
     lark::StringButton& play_button() const;
     lark::StringButton& options_button() const;
     lark::StringButton& results_button() const;
@@ -51,6 +54,7 @@ public:
 
 private:
     struct Impl;
+    void bind_title_properties(Impl& d, const std::string& path);
     std::unique_ptr<Impl> impl_;
 };
 

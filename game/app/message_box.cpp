@@ -9,7 +9,7 @@ namespace ostra::varnwick::gui {
 
 namespace {
 
-constexpr char kButtonStyle[] = "root/text-buttons/menu";
+constexpr char kMessageButtonStyle[] = "root/text-buttons/menu";
 
 }  // namespace
 
@@ -25,9 +25,11 @@ MessageBoxScreen::MessageBoxScreen(ScreenSystem& screens, const std::string& roo
                                    const std::wstring& text)
     : BasicModalScreen(screens, root_path), impl_(new Impl) {
     Impl& d = *impl_;
-    d.ok = std::make_unique<lark::StringPushButton>(&control(), root_path + "/ok", kButtonStyle);
-    d.cancel = std::make_unique<lark::StringPushButton>(&control(), root_path + "/cancel", kButtonStyle);
-    d.custom = std::make_unique<lark::StringPushButton>(&control(), root_path + "/custom", kButtonStyle);
+    d.ok = std::make_unique<lark::StringPushButton>(&control(), root_path + "/ok", kMessageButtonStyle);
+    d.cancel =
+        std::make_unique<lark::StringPushButton>(&control(), root_path + "/cancel", kMessageButtonStyle);
+    d.custom =
+        std::make_unique<lark::StringPushButton>(&control(), root_path + "/custom", kMessageButtonStyle);
     d.ok->set_on_click([this] { on_enter(); });
     d.cancel->set_on_click([this] { on_escape(); });
     d.custom->set_on_click([this] { on_custom(); });

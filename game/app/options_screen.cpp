@@ -14,8 +14,8 @@ namespace ostra::varnwick::gui {
 
 namespace {
 
-constexpr char kRoot[] = "root/options";
-constexpr char kButtonStyle[] = "root/text-buttons/menu";
+constexpr char kOptionsRoot[] = "root/options";
+constexpr char kOptionsButtonStyle[] = "root/text-buttons/menu";
 constexpr char kFullScreen[] = "screen/@full_screen";
 constexpr char kAcceleration[] = "screen/@acceleration_3d";
 constexpr char kCustomCursors[] = "screen/@custom_cursors";
@@ -158,10 +158,10 @@ struct OptionsScreen::Impl {
 };
 
 OptionsScreen::OptionsScreen(ScreenSystem& screens)
-    : BasicModalScreen(screens, kRoot), impl_(new Impl(screens)) {
+    : BasicModalScreen(screens, kOptionsRoot), impl_(new Impl(screens)) {
     Impl& d = *impl_;
-    const std::string root = kRoot;
-    d.ok = std::make_unique<lark::StringPushButton>(&control(), root + "/ok", kButtonStyle);
+    const std::string root = kOptionsRoot;
+    d.ok = std::make_unique<lark::StringPushButton>(&control(), root + "/ok", kOptionsButtonStyle);
     d.music = std::make_unique<lark::Slidebar>(control().widget(), root + "/music");
     d.sound = std::make_unique<lark::Slidebar>(control().widget(), root + "/sound");
     d.full_screen = std::make_unique<lark::ImageCheckButton>(&control(), root + "/full-screen");
@@ -229,7 +229,7 @@ void OptionsScreen::on_measuring_sound(int percent) {
     impl_->model.set_sound_volume(percent);
     if (!impl_->sound->mDragging) {
         lark::Skin* skin = lark::Skin::language_skin();
-        const std::string path = std::string(kRoot) + "/measuring-sound";
+        const std::string path = std::string(kOptionsRoot) + "/measuring-sound";
         if (skin && !skin->string_attribute(path, "path", std::string()).empty())
             options_target().play_sound(skin->path(path));
     }

@@ -10,7 +10,7 @@ namespace ostra::varnwick::gui {
 
 namespace {
 
-constexpr char kButtonStyle[] = "root/text-buttons/menu";
+constexpr char kPauseButtonStyle[] = "root/text-buttons/menu";
 
 }  // namespace
 
@@ -78,10 +78,11 @@ GameBreakScreen::GameBreakScreen(ScreenSystem& screens)
     : BasicModalScreen(screens, "root/game-break"), impl_(new Impl) {
     const std::string root = "root/game-break";
     impl_->continue_button =
-        std::make_unique<lark::StringPushButton>(&control(), root + "/continue", kButtonStyle);
+        std::make_unique<lark::StringPushButton>(&control(), root + "/continue", kPauseButtonStyle);
     impl_->options_button =
-        std::make_unique<lark::StringPushButton>(&control(), root + "/options", kButtonStyle);
-    impl_->exit_button = std::make_unique<lark::StringPushButton>(&control(), root + "/exit", kButtonStyle);
+        std::make_unique<lark::StringPushButton>(&control(), root + "/options", kPauseButtonStyle);
+    impl_->exit_button =
+        std::make_unique<lark::StringPushButton>(&control(), root + "/exit", kPauseButtonStyle);
     set_keep_background(false);
     impl_->continue_button->set_on_click([this] { report(kContinue); });
     impl_->options_button->set_on_click([this] { report(kOptions); });

@@ -48,9 +48,12 @@ NewPlayerScreen::NewPlayerScreen(ScreenSystem& screens, bool cancellable)
     if (lark::Skin* skin = lark::Skin::language_skin())
         d.edit->set_max_chars(skin->int_variator(root + "/edit", "max_chars"));
     if (!cancellable) {
+        // Centred in the dialog it stands in: its position is relative to the dialog, so the
+        // screen's width would put it at the dialog's right edge or beyond.
         const lark::Point at = d.ok->get_position();
-        d.ok->set_position(
-            lark::Point{(screens.get_screen_width() - d.ok->get_dimensions().width) / 2, at.y});
+        const lark::Control* dialog = d.ok->parent();
+        const int width = dialog ? dialog->get_dimensions().width : screens.get_screen_width();
+        d.ok->set_position(lark::Point{(width - d.ok->get_dimensions().width) / 2, at.y});
         d.cancel->hide();
     }
     d.ok->disable();

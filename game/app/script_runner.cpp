@@ -1,7 +1,9 @@
 #include "game/app/script_runner.h"
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <fstream>
 #include <istream>
 #include <ostream>
 #include <sstream>
@@ -12,6 +14,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include "engine/graphics/DrawRecord.h"
 #include "framework/gui/screen_system.h"
 #include "game/app/game_app.h"
 #include "game/app/game_screen_system.h"
@@ -53,6 +56,25 @@ std::string top_screen_name(GameApp& app) {
     return plain.empty() ? name : plain;
 }
 
+// Beside the screenshot FILE.png: FILE.layout, one JSON line for each text, control, tooltip and
+// character the frame drew (see Lark::DrawRecord), then the window's title.
+bool write_layout(const std::filesystem::path& shot, HWND window,
+                  const std::vector<Lark::DrawRecordEntry>& entries) {
+    std::filesystem::path layout = shot;
+    layout.replace_extension(".layout");
+    std::ofstream out(layout, std::ios::binary | std::ios::trunc);
+    for (const Lark::DrawRecordEntry& entry : entries)
+        out << Lark::DrawRecord::ToJson(entry) << '\n';
+    std::wstring title(static_cast<std::size_t>(std::max(0, GetWindowTextLengthW(window))) + 1, L'\0');
+    title.resize(static_cast<std::size_t>(
+        std::max(0, GetWindowTextW(window, title.data(), static_cast<int>(title.size())))));
+    Lark::DrawRecordEntry entry;
+    entry.mKind = "window-title";
+    entry.mText = Lark::DrawRecord::Utf8(title);
+    out << Lark::DrawRecord::ToJson(entry) << '\n';
+    return static_cast<bool>(out.flush());
+}
+
 }  // namespace
 
 int run_script(GameApp& app, std::istream& script, std::ostream& out) {
@@ -62,6 +84,8 @@ int run_script(GameApp& app, std::istream& script, std::ostream& out) {
         ShowWindow(window, SW_SHOW);
         platform::headless::focus(window);
     }
+    // From the start: texts rendered into images long before a screenshot are kept with them.
+    Lark::DrawRecord::SetEnabled(true);
     std::string line;
     int number = 0;
     while (std::getline(script, line)) {
@@ -84,6 +108,12 @@ int run_script(GameApp& app, std::istream& script, std::ostream& out) {
             platform::headless::mouse_down(window, platform::headless::Button::left, x, y);
             scripted_step(app);
             platform::headless::mouse_up(window, platform::headless::Button::left, x, y);
+            scripted_step(app);
+        } else if (command == "move") {
+            // The pointer moves there and rests (tooltips come after the hover time).
+            int x = 0, y = 0;
+            words >> x >> y;
+            platform::headless::mouse_move(window, x, y);
             scripted_step(app);
         } else if (command == "key") {
             // "key VK" presses and releases one key; "key 17 121" holds the first keys (Ctrl)
@@ -130,8 +160,10 @@ int run_script(GameApp& app, std::istream& script, std::ostream& out) {
             std::filesystem::remove_all(folder, error);
             std::filesystem::create_directories(folder, error);
             setenv("VARNWICK_SCREENSHOT_DIR", folder.c_str(), 1);
+            Lark::DrawRecord::BeginFrame();
             scripted_step(app);
             unsetenv("VARNWICK_SCREENSHOT_DIR");
+            const std::vector<Lark::DrawRecordEntry> drawn = Lark::DrawRecord::TakeFrame();
             std::filesystem::path newest;
             for (const auto& entry : std::filesystem::directory_iterator(folder, error))
                 if (newest.empty() || entry.path().filename() > newest.filename())
@@ -144,6 +176,10 @@ int run_script(GameApp& app, std::istream& script, std::ostream& out) {
                 return 5;
             }
             std::filesystem::remove_all(folder, error);
+            if (!write_layout(file, window, drawn)) {
+                out << "script line " << number << ": no layout written beside " << file << std::endl;
+                return 5;
+            }
             out << "screenshot " << file << std::endl;
         } else {
             out << "script line " << number << ": unknown command " << command << std::endl;

@@ -11,11 +11,13 @@
 namespace ostra::varnwick {
 
 class GameApp;
-// Runs a script of lines "steps N", "click X Y", "key VK", "type TEXT", "top" (writes the top
-// screen's class), "wait SCREEN N" (steps until that screen is on top, at most N; writes the
-// steps taken), "screenshot FILE" (the next frame as PNG); "#" starts a comment. Answers 0
-// when the game ended by itself, 4 when the script ran out first, 2 for an unknown command, 5
-// when no frame could be written, 6 when a waited-for screen did not come.
+// Runs a script of lines "steps N", "click X Y", "move X Y" (the pointer only), "key VK",
+// "type TEXT", "top" (writes the top screen's class), "wait SCREEN N" (steps until that screen is
+// on top, at most N; writes the steps taken), "screenshot FILE" (the next frame as PNG, and beside
+// it FILE's stem + ".layout": a JSON line for each text, control, tooltip and character drawn,
+// then the window title); "#" starts a comment. Answers 0 when the game ended by itself, 4 when
+// the script ran out first, 2 for an unknown command, 5 when no frame or layout could be written,
+// 6 when a waited-for screen did not come.
 int run_script(GameApp& app, std::istream& script, std::ostream& out);
 
 }  // namespace ostra::varnwick

@@ -20,7 +20,7 @@ const std::string kCursorEffect = "root/particles/cursor";
 const std::string kDummyBonusPath = "root/dummy-bonus";
 
 template <class T>
-const T* as(const ostra::lark::events::Event& event) {
+const T* event_as(const ostra::lark::events::Event& event) {
     return dynamic_cast<const T*>(&event);
 }
 
@@ -45,11 +45,11 @@ CursorControl::CursorControl() : impl_(new Impl) {
 CursorControl::~CursorControl() = default;
 
 ostra::lark::EventInterest CursorControl::wants_event(const ostra::lark::events::Event& event) {
-    return as<ostra::lark::PositionEvent>(event) != nullptr;
+    return event_as<ostra::lark::PositionEvent>(event) != nullptr;
 }
 
 ostra::lark::EventHandled CursorControl::handle_event(const ostra::lark::events::Event& event) {
-    if (auto* position = as<ostra::lark::PositionEvent>(event))
+    if (auto* position = event_as<ostra::lark::PositionEvent>(event))
         set_position(position->position());
     return false;
 }
@@ -90,11 +90,11 @@ CheatsControl::CheatsControl(ostra::lark::Control* parent, core::Session& sessio
 CheatsControl::~CheatsControl() = default;
 
 ostra::lark::EventInterest CheatsControl::wants_event(const ostra::lark::events::Event& event) {
-    return as<ostra::lark::KeyboardEvent>(event) != nullptr;
+    return event_as<ostra::lark::KeyboardEvent>(event) != nullptr;
 }
 
 ostra::lark::EventHandled CheatsControl::handle_event(const ostra::lark::events::Event& event) {
-    auto* press = as<ostra::lark::KeyPressEvent>(event);
+    auto* press = event_as<ostra::lark::KeyPressEvent>(event);
     if (!press || event.handled_by() || !press->is_key_down(kKeyControl))
         return false;
     if (!impl_->session->is_logged_in())
@@ -127,15 +127,16 @@ DummyAnyKeyScreenControl::DummyAnyKeyScreenControl(ostra::lark::Control* parent)
 DummyAnyKeyScreenControl::~DummyAnyKeyScreenControl() = default;
 
 ostra::lark::EventInterest DummyAnyKeyScreenControl::wants_event(const ostra::lark::events::Event& event) {
-    return as<ostra::lark::SelectPressEvent>(event) || as<ostra::lark::SelectReleaseEvent>(event) ||
-           as<ostra::lark::KeyboardEvent>(event);
+    return event_as<ostra::lark::SelectPressEvent>(event) ||
+           event_as<ostra::lark::SelectReleaseEvent>(event) || event_as<ostra::lark::KeyboardEvent>(event);
 }
 
 ostra::lark::EventHandled DummyAnyKeyScreenControl::handle_event(const ostra::lark::events::Event& event) {
-    if (as<ostra::lark::SelectPressEvent>(event))
+    if (event_as<ostra::lark::SelectPressEvent>(event))
         return true;
-    const auto* key = as<ostra::lark::KeyPressEvent>(event);
-    if (as<ostra::lark::SelectReleaseEvent>(event) || (key && key->key_code() == ostra::lark::kKeySpace)) {
+    const auto* key = event_as<ostra::lark::KeyPressEvent>(event);
+    if (event_as<ostra::lark::SelectReleaseEvent>(event) ||
+        (key && key->key_code() == ostra::lark::kKeySpace)) {
         if (continue_)
             continue_();
         return true;

@@ -11,7 +11,7 @@ namespace ostra::varnwick::core {
 
 namespace {
 
-ostra::LogChannel log_info("Core.CampaignPlayer", ostra::kLogInfoFlag, 0);
+ostra::LogChannel campaign_log_info("Core.CampaignPlayer", ostra::kLogInfoFlag, 0);
 
 constexpr char kBonusKindName[] = "enum ostra::varnwick::logic::bonus::BonusKind";
 constexpr std::uint8_t kLastBonusKind = 11;
@@ -29,7 +29,8 @@ constexpr char kSetPackAvailableForGame[] =
     "ostra::varnwick::core::CampaignPlayer::set_pack_available_for_game";
 }  // namespace source
 
-[[noreturn]] void fail_(const char* function, const char* message, int line = __builtin_LINE()) {
+[[noreturn]] void throw_campaign_error(const char* function, const char* message,
+                                       int line = __builtin_LINE()) {
     ostra::throw_runtime_error({source::kFile, line, function}, message);
 }
 
@@ -117,18 +118,18 @@ void CampaignPlayer::add_respect(float x) {
 
 void CampaignPlayer::set_levelset(std::int32_t n) {
     levelset_ = n;
-    log_info.record() << "Levelset set to: " << n << std::endl;
+    campaign_log_info.record() << "Levelset set to: " << n << std::endl;
 }
 
 void CampaignPlayer::set_level(std::int32_t n) {
     level_ = n;
-    log_info.record() << "Level set to: " << n << std::endl;
+    campaign_log_info.record() << "Level set to: " << n << std::endl;
 }
 
 ShopState CampaignPlayer::get_shop_state(const std::string& shop_id) const {
     auto found = shop_states_.find(shop_id);
     if (found == shop_states_.end())
-        fail_(source::kGetShopState, "Attempt to get non-existent shop state");
+        throw_campaign_error(source::kGetShopState, "Attempt to get non-existent shop state");
     return found->second;
 }
 
@@ -143,7 +144,8 @@ void CampaignPlayer::add_pack_available_for_buy(const std::string& pack_id) {
 void CampaignPlayer::set_pack_available_for_game(const std::string& pack_id) {
     auto found = std::find(packs_for_buy_.begin(), packs_for_buy_.end(), pack_id);
     if (found == packs_for_buy_.end())
-        fail_(source::kSetPackAvailableForGame, "Attempt to set invalid pack to available for game");
+        throw_campaign_error(source::kSetPackAvailableForGame,
+                             "Attempt to set invalid pack to available for game");
     packs_for_buy_.erase(found);
     packs_for_game_.push_back(pack_id);
 }
@@ -169,12 +171,12 @@ void CampaignPlayer::set_item_available_for_game(const std::string& shop_id, con
     constexpr const char* function = source::kSetItemAvailableForGame;
     auto buy = items_for_buy_.find(shop_id);
     if (buy == items_for_buy_.end())
-        fail_(function, "Attempt to change item's state in unknown shop");
+        throw_campaign_error(function, "Attempt to change item's state in unknown shop");
     if (std::find(buy->second.begin(), buy->second.end(), item_id) == buy->second.end())
-        fail_(function, "Item is not available for buy");
+        throw_campaign_error(function, "Item is not available for buy");
     Ids& game = items_for_game_[shop_id];
     if (std::find(game.begin(), game.end(), item_id) != game.end())
-        fail_(function, "Item already available for game");
+        throw_campaign_error(function, "Item already available for game");
     erase_all(buy->second, item_id);
     game.push_back(item_id);
 }
@@ -191,7 +193,7 @@ void CampaignPlayer::remove_items(const std::string* item_ids, unsigned count) {
 std::int32_t CampaignPlayer::item_number(const std::string& item_id) const {
     auto found = item_numbers_.find(item_id);
     if (found == item_numbers_.end())
-        fail_(source::kItemNumber, "Attempt to take non-existent item's number");
+        throw_campaign_error(source::kItemNumber, "Attempt to take non-existent item's number");
     return found->second;
 }
 
@@ -271,7 +273,7 @@ void CampaignPlayer::set_expedition_state(const std::string& id, LevelState stat
 void CampaignPlayer::add_active_item(const std::string& expedition_id, const std::string& item_id) {
     Ids& items = active_items_[expedition_id];
     if (std::find(items.begin(), items.end(), item_id) != items.end())
-        fail_(source::kAddActiveItem, "Attempt to add active items twice");
+        throw_campaign_error(source::kAddActiveItem, "Attempt to add active items twice");
     items.push_back(item_id);
 }
 

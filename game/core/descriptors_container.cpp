@@ -13,7 +13,7 @@
 namespace ostra::varnwick::core {
 
 namespace {
-ostra::LogChannel log_info("Core.DescriptorsContainer", ostra::kLogInfoFlag, 0);
+ostra::LogChannel descriptors_log_info("Core.DescriptorsContainer", ostra::kLogInfoFlag, 0);
 }  // namespace
 
 template <class T>
@@ -62,7 +62,7 @@ DescriptorsContainer<T>::DescriptorsContainer(const std::string& folder, const s
             impl_->files.push_back(file);
         }
     } while (packlib::pak_find_next_file(search, &found));
-    log_info.record() << impl_->descriptors.size() << " descriptors loaded" << std::endl;
+    descriptors_log_info.record() << impl_->descriptors.size() << " descriptors loaded" << std::endl;
 }
 
 template <class T>

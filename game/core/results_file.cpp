@@ -14,8 +14,8 @@
 namespace ostra::varnwick::core {
 
 namespace {
-ostra::LogChannel log_error("Core.Session_Impl_", ostra::kLogErrorFlag, 0);
-constexpr std::uint32_t kRaise = ostra::io::Stream::fail | ostra::io::Stream::bad;
+ostra::LogChannel results_log_error("Core.Session_Impl_", ostra::kLogErrorFlag, 0);
+constexpr std::uint32_t kResultsRaise = ostra::io::Stream::fail | ostra::io::Stream::bad;
 }  // namespace
 
 namespace {
@@ -28,7 +28,7 @@ std::string read_rows(const std::string& path, std::vector<BestResult>& rows) {
         return "it is a folder, not a file";
     try {
         ostra::io::IFStream in;
-        in.open(path, 0, kRaise);
+        in.open(path, 0, kResultsRaise);
         std::int32_t version = 0;
         in.read_int32(version);
         std::uint32_t count = 0;
@@ -73,7 +73,7 @@ BestResultsLoad load_best_results_checked(const std::string& path) {
                         "), " + std::to_string(load.rows.size()) + " readable rows are used";
     }
     load.keep_previous_on_save = false;
-    log_error.record() << load.problem << std::endl;
+    results_log_error.record() << load.problem << std::endl;
     return load;
 }
 
@@ -96,7 +96,7 @@ bool save_best_results(const std::string& path, const std::vector<BestResult>& r
     std::string error;
     if (save_file_safely(path, best_results_bytes(rows), error, keep_previous))
         return true;
-    log_error.record() << "Best results not saved: " << error << std::endl;
+    results_log_error.record() << "Best results not saved: " << error << std::endl;
     return false;
 }
 

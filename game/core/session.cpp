@@ -31,7 +31,7 @@ namespace ostra::varnwick::core {
 
 namespace {
 
-ostra::LogChannel log_info("Core.Session_Impl_", ostra::kLogInfoFlag, 0);
+ostra::LogChannel session_log_info("Core.Session_Impl_", ostra::kLogInfoFlag, 0);
 
 constexpr char kCustomerBonusesFile[] = "data/levels-xml/CustomerBonuses.xml";
 constexpr int kShopItemsQuantity = 10;  // the bonus kind every shop starts with at level 0
@@ -39,7 +39,7 @@ constexpr int kShopItemsQuantity = 10;  // the bonus kind every shop starts with
 // The session's failure records carry these file and function names, which stay fixed whatever
 // this file's layout and the facade's signatures; the line is the calling throw site's.
 namespace source {
-constexpr char kFile[] = "Core\\Session_Impl_";
+constexpr char kSessionFile[] = "Core\\Session_Impl_";
 constexpr char kAddDebugMoney[] = "ostra::varnwick::core::Session_Impl_::add_debug_money";
 constexpr char kAddDebugRespect[] = "ostra::varnwick::core::Session_Impl_::add_debug_respect";
 constexpr char kBestResult[] = "ostra::varnwick::core::Session_Impl_::best_result";
@@ -54,8 +54,9 @@ constexpr char kRespectSettings[] = "ostra::varnwick::core::Session_Impl_::respe
 constexpr char kSetCurrentShop[] = "ostra::varnwick::core::Session_Impl_::set_current_shop";
 }  // namespace source
 
-[[noreturn]] void fail_(const char* function, const std::string& message, int line = __builtin_LINE()) {
-    ostra::throw_runtime_error({source::kFile, line, function}, message);
+[[noreturn]] void throw_session_error(const char* function, const std::string& message,
+                                      int line = __builtin_LINE()) {
+    ostra::throw_runtime_error({source::kSessionFile, line, function}, message);
 }
 
 // The process-wide link between a shop and the items pack that stocks it.
@@ -130,7 +131,7 @@ Session_Impl_::Session_Impl_(Session& owner_session, ProfilesStore& store)
         settings.load(shops_dir() + "/bonuses-settings-" + shop.descriptor_id() + ".xml");
         bonuses[shop.descriptor_id()] = settings;
     }
-    run_data_validators(packs, items, expeditions, log_info);
+    run_data_validators(packs, items, expeditions, session_log_info);
     check_levels_invariant_();
     check_shop_prices_();
     if (!profiles.load_problem().empty())
@@ -168,13 +169,14 @@ void Session_Impl_::load_customer_bonuses_() {
 }
 
 void Session_Impl_::check_levels_invariant_() const {
-    log_info.record() << "Levels invariant check begin" << std::endl;
-    log_info.record() << "Check of uniqueness of ids of the levels" << std::endl;
+    session_log_info.record() << "Levels invariant check begin" << std::endl;
+    session_log_info.record() << "Check of uniqueness of ids of the levels" << std::endl;
     std::set<std::string> ids;
     for (const LevelDescriptor& level : levels)
         if (!ids.insert(level.descriptor_id()).second)
-            fail_(source::kCheckLevelsInvariant, "Level's id: " + level.descriptor_id() + " duplicated");
-    log_info.record() << "Levels invariant check end" << std::endl;
+            throw_session_error(source::kCheckLevelsInvariant,
+                                "Level's id: " + level.descriptor_id() + " duplicated");
+    session_log_info.record() << "Levels invariant check end" << std::endl;
 }
 
 // A shop's items are numbered and priced by its price table, so a shop without one is refused
@@ -182,13 +184,14 @@ void Session_Impl_::check_levels_invariant_() const {
 void Session_Impl_::check_shop_prices_() const {
     for (const ShopDescriptor& shop : shops)
         if (shop.generated_items_count() == 0)
-            fail_(source::kCheckShopPrices, "Shop's id: " + shop.descriptor_id() + " has no item prices");
+            throw_session_error(source::kCheckShopPrices,
+                                "Shop's id: " + shop.descriptor_id() + " has no item prices");
 }
 
 CampaignPlayer& Session_Impl_::player_(const char* function, int line) const {
     const auto player = profile ? profile->get_property<CampaignPlayer>() : nullptr;
     if (!player)
-        fail_(function, "Attempt to take a profile of the non-logged player", line);
+        throw_session_error(function, "Attempt to take a profile of the non-logged player", line);
     return *player;
 }
 
@@ -205,12 +208,12 @@ void Session_Impl_::set_profile(ProfilePtr p) {
         profile->set_property(std::make_shared<TutorialPlayer>());
     }
     const auto player = profile->get_property<CampaignPlayer>();
-    log_info.record() << "Printing profile info" << std::endl;
-    log_info.record() << "Day: " << player->day() << std::endl;
-    log_info.record() << "Levelset: " << player->levelset() << std::endl;
-    log_info.record() << "Level: " << player->level() << std::endl;
-    log_info.record() << "Respect: " << player->respect() << std::endl;
-    log_info.record() << "Money: " << player->money() << std::endl;
+    session_log_info.record() << "Printing profile info" << std::endl;
+    session_log_info.record() << "Day: " << player->day() << std::endl;
+    session_log_info.record() << "Levelset: " << player->levelset() << std::endl;
+    session_log_info.record() << "Level: " << player->level() << std::endl;
+    session_log_info.record() << "Respect: " << player->respect() << std::endl;
+    session_log_info.record() << "Money: " << player->money() << std::endl;
 }
 
 void Session_Impl_::start_campaign_(Profile& p) {
@@ -236,7 +239,7 @@ void Session_Impl_::start_campaign_(Profile& p) {
 void Session_Impl_::set_current_shop(const std::string& shop_id) {
     CampaignPlayer& player = player_(source::kSetCurrentShop);
     current_shop = shop_id;
-    log_info.record() << "Current shop set to: " << shop_id << std::endl;
+    session_log_info.record() << "Current shop set to: " << shop_id << std::endl;
     stock_and_price_(shop_id, player);
     player.buy_bonus(shop_id, bonuses[shop_id].bonus(kShopItemsQuantity, 0));
 }
@@ -256,7 +259,7 @@ void Session_Impl_::stock_and_price_(const std::string& shop_id, CampaignPlayer&
     const ItemsPackDescriptor& pack = packs.descriptor(pack_id);
     const unsigned prices = shop.generated_items_count();
     if (prices == 0)
-        fail_(source::kSetCurrentShop, "Shop's id: " + shop_id + " has no item prices");
+        throw_session_error(source::kSetCurrentShop, "Shop's id: " + shop_id + " has no item prices");
 
     if (player.items_available_for_game(shop_id).empty() && player.items_available_for_buy(shop_id).empty()) {
         // First visit. An item the pack lists twice, or with a count above 1, is stocked once:
@@ -287,7 +290,7 @@ void Session_Impl_::stock_and_price_(const std::string& shop_id, CampaignPlayer&
     std::set_difference(sorted.begin(), sorted.end(), in_pack.begin(), in_pack.end(),
                         std::back_inserter(extra));
     for (const std::string& id : extra)
-        log_info.record() << "It's necessary to remove item: " << id << std::endl;
+        session_log_info.record() << "It's necessary to remove item: " << id << std::endl;
     if (!extra.empty()) {
         player.remove_items(extra.data(), static_cast<unsigned>(extra.size()));
         profiles.save();
@@ -384,7 +387,7 @@ const DescriptorsContainer<LevelDescriptor>& Session::level_descriptors() const 
 }
 const LevelDescriptor& Session::level_descriptor(const std::string& id) const {
     if (!impl_->levels.contains(id))
-        fail_(source::kLevelDescriptor, "Attempt to take non-existent level descriptor");
+        throw_session_error(source::kLevelDescriptor, "Attempt to take non-existent level descriptor");
     return std::as_const(impl_->levels).descriptor(id);
 }
 unsigned Session::shops_count() const {
@@ -412,7 +415,7 @@ const ExpeditionDescriptor& Session::current_expedition() const {
 std::string Session::pack_id_by_shop_id(const std::string& shop_id) const {
     auto found = shop_packs().find(shop_id);
     if (found == shop_packs().end())
-        fail_(source::kPackIdByShopId, "Attempt to take non-existent pack");
+        throw_session_error(source::kPackIdByShopId, "Attempt to take non-existent pack");
     return found->second;
 }
 void Session::remove_from_packs(unsigned n) {
@@ -428,14 +431,14 @@ void Session::set_current_shop(const std::string& shop_id) {
 }
 void Session::reset_current_shop() {
     impl_->current_shop.clear();
-    log_info.record() << "Current shop resetted: " << std::endl;
+    session_log_info.record() << "Current shop resetted: " << std::endl;
 }
 const std::string& Session::playing_level() const {
     return impl_->playing_level;
 }
 void Session::set_playing_level(const std::string& level_id) {
     impl_->playing_level = level_id;
-    log_info.record() << "Playing level set to: " << level_id << std::endl;
+    session_log_info.record() << "Playing level set to: " << level_id << std::endl;
 }
 const std::vector<std::string>& Session::game_packs() const {
     return impl_->game_packs;
@@ -455,7 +458,7 @@ void Session::set_level_items(std::shared_ptr<logic::ItemSystem> items) {
 const BonusesSettings& Session::bonuses_settings() const {
     auto found = impl_->bonuses.find(impl_->current_shop);
     if (found == impl_->bonuses.end())
-        fail_(source::kBonusesSettings, "Attempt to take non-existent bonuses settings");
+        throw_session_error(source::kBonusesSettings, "Attempt to take non-existent bonuses settings");
     return found->second;
 }
 const RespectSettings& Session::respect_settings() const {
@@ -496,7 +499,7 @@ unsigned Session::best_results_count() const {
 }
 const BestResult& Session::best_result(unsigned index) const {
     if (index >= impl_->best_results.size())
-        fail_(source::kBestResult, "Attempt to take non-existent best result");
+        throw_session_error(source::kBestResult, "Attempt to take non-existent best result");
     return impl_->best_results[index];
 }
 const std::vector<std::string>& Session::load_problems() const {

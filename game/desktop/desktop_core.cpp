@@ -144,6 +144,7 @@ T required(const char* key) {
 
 SubjectMover::~SubjectMover() = default;
 void SubjectMover::draw_debug(Lark::Graphics&) {}
+void SubjectMover::set_state(int) {}
 std::shared_ptr<SubjectAnimationControllerBase> SubjectMover::movement_controller() const {
     return nullptr;
 }
@@ -177,6 +178,7 @@ void DesktopView::set_recycle_bin_enabled(bool) {}
 void DesktopView::customer_placed(const std::shared_ptr<logic::Customer>&, unsigned) {}
 void DesktopView::customer_seated(const std::shared_ptr<logic::Customer>&, int) {}
 void DesktopView::customer_took_coffee(const std::shared_ptr<logic::Customer>&) {}
+void DesktopView::customer_mood_improved(const std::shared_ptr<logic::Customer>&) {}
 void DesktopView::item_hovered(const std::shared_ptr<logic::Item>&, bool) {}
 void DesktopView::day_closed(DayResult) {}
 bool DesktopView::subject_rect(const logic::Subject&, SceneRectangle&) {
@@ -263,7 +265,7 @@ struct DesktopCore::Impl_ : LevelSetupHost {
     std::function<void()> on_pause;
     bool draw_seller_path = false;
     bool draw_assistant_path = false;
-    bool seller_walking = false;
+    bool forced_walking = false;
 
     Impl_(core::Session& s, DesktopView& v, ShopPlaces& p, MoverFactory factory, DesktopSettings config,
           properties::PropertyManager* common_properties, properties::PropertyManager* language_properties)
@@ -310,6 +312,17 @@ struct DesktopCore::Impl_ : LevelSetupHost {
     std::shared_ptr<core::CampaignPlayer> campaign() const {
         const auto profile = session_.profile();
         return profile ? profile->get_property<core::CampaignPlayer>() : nullptr;
+    }
+
+    // The campaign counts every item handed to a customer once: the items the customer held
+    // before this serving (from an earlier assistant) are not counted again.
+    void count_sold_items(const logic::Customer& customer, const logic::ItemSystem& held_before) {
+        const auto player = campaign();
+        if (!player)
+            return;
+        for (const auto& item : customer.items())
+            if (!held_before.contains(item))
+                player->add_sold(item->id());
     }
 
     std::set<CustomerPtr>* assigned(const AssistantPtr& assistant) {
@@ -472,6 +485,8 @@ struct DesktopCore::Impl_ : LevelSetupHost {
                     view.customer_took_coffee(customer);
                 break;
             case logic::kActionCustomerMoodImproved:
+                if (customer)
+                    view.customer_mood_improved(customer);
                 view.play_sound("root/game/sounds/customer-mood-improved");
                 break;
             case logic::kActionCustomerNotServed:
@@ -757,8 +772,11 @@ struct DesktopCore::Impl_ : LevelSetupHost {
         if (!assistant)
             return;
         const CustomerPtr customer = slot_customer(n);
-        if (customer && customer->state() == logic::kCustomerAtDesk)
+        if (customer && customer->state() == logic::kCustomerAtDesk) {
+            const logic::ItemSystem held_before = customer->items();
             game.serve_customer(assistant, customer);
+            count_sold_items(*customer, held_before);
+        }
         send_assistant_to_parking(assistant);
         update_recycle_bin();
         // Both the customer found at the slot and the one the assistant was sent to are done
@@ -801,7 +819,9 @@ struct DesktopCore::Impl_ : LevelSetupHost {
         if (campaign())
             session_.change_money(payment.total());
         const DesktopPoint p = places.slot_position(n);
-        view.show_text(std::to_wstring(payment.total()), p, {p.x, p.y - 145});
+        // What the items fetched, and beside it the tips: the two add up to the money taken (the
+        // total beside "+tips" would count the tips twice).
+        view.show_text(std::to_wstring(payment.items_amount()), p, {p.x, p.y - 145});
         if (payment.extra_amount() > 0) {
             session_.tutorial_manager().tips_money_appeared();
             view.show_text(L"+" + std::to_wstring(payment.extra_amount()), {p.x, p.y + 25}, {p.x, p.y - 120});
@@ -890,7 +910,10 @@ bool DesktopCore::on_key_press(int key) {
                 return true;
             }
             case kKeyLeft:
-                d.seller_walking = !d.seller_walking;
+                d.forced_walking = !d.forced_walking;
+                for (SubjectMover* m : steered)
+                    if (m)
+                        m->set_state(d.forced_walking ? 1 : 0);
                 return true;
             case kKeyUp:
             case kKeyDown:

@@ -78,6 +78,9 @@ public:
     virtual void update(float dt) = 0;
     // The developer overlay of the walk: the path and the queued targets (nothing by default).
     virtual void draw_debug(Lark::Graphics& g);
+    // Forces the walking state the character's animation shows: 1 walking, 0 standing, until the
+    // walk itself changes it (nothing by default: a mover without an animation has no state).
+    virtual void set_state(int state);
     // The scene's movement controller behind the mover, which the character's animation and the
     // walking-target labels read; null by default.
     virtual std::shared_ptr<SubjectAnimationControllerBase> movement_controller() const;
@@ -137,6 +140,8 @@ public:
     virtual void item_hovered(const std::shared_ptr<logic::Item>& item, bool entered);
     // The coffee animation over a customer.
     virtual void customer_took_coffee(const std::shared_ptr<logic::Customer>& customer);
+    // The customer's mood grew: a "+" smile rises over them.
+    virtual void customer_mood_improved(const std::shared_ptr<logic::Customer>& customer);
     // The mission is over: the day's result message and particles.
     virtual void day_closed(DayResult result);
     // The rectangle of the character's current sprite frame (left and top inclusive, right and

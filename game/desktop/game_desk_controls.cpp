@@ -43,7 +43,7 @@ public:
         desk_->set_payment_handler(
             [&core](TradeSlot& slot, const logic::Payment&) { core.on_payment_clicked(index(slot)); });
 
-        refresh_items();
+        refresh_items_();
         ranger_ = std::make_unique<ItemsRangerControl>(&desktop, session_, items_, visuals_);
         ranger_->set_drag_enabled(0);
         // The shop's bought upgrades give the floor's rectangle; the given one stands in when they
@@ -66,7 +66,7 @@ public:
     }
     void update(float dt) override {
         if (ranger_) {
-            refresh_items();
+            refresh_items_();
             ranger_->update(dt);
         }
         if (desk_)
@@ -129,7 +129,7 @@ private:
     static unsigned index(const TradeSlot& slot) { return static_cast<unsigned>(slot.slot_index()); }
 
     // The shop's items as the ranger sees them; the list object stays the same.
-    void refresh_items() {
+    void refresh_items_() {
         items_.clear();
         if (desktop_)
             if (const auto shop = desktop_->core().game().shop())
@@ -183,6 +183,7 @@ public:
     void reset() override { controller_->reset(); }
     void update(float dt) override { controller_->update(dt); }
     void draw_debug(Lark::Graphics& g) override { controller_->draw_debug(g); }
+    void set_state(int state) override { controller_->set_state(state); }
     std::shared_ptr<SubjectAnimationControllerBase> movement_controller() const override {
         return controller_;
     }

@@ -367,6 +367,18 @@ struct GameDesktop::Impl_ : DesktopView, ShopPlaces, DeviceButtons {
             hud.clear_active_item();
         controls->item_hovered(item, entered);
     }
+    void customer_mood_improved(const std::shared_ptr<logic::Customer>& customer) override {
+        ostra::lark::Skin* skin = common_skin();
+        if (!messages || !skin)
+            return;
+        const std::string path = "root/game/customer-mood-improved";
+        const auto offset = skin->offset(path + "/offsets/" + logic::name_of(customer->kind()));
+        const auto finish = skin->offset(path + "/finish-offset");
+        const SceneIntPoint start{static_cast<int>(customer->position().x) + offset.x,
+                                  static_cast<int>(customer->position().y) + offset.y};
+        messages->show_smile(L"+", start, {start.x + finish.x, start.y + finish.y});
+    }
+
     void customer_took_coffee(const std::shared_ptr<logic::Customer>& customer) override {
         const std::string path = "root/game/customer-received-coffee";
         ostra::lark::Skin* skin = common_skin();
@@ -440,8 +452,10 @@ struct GameDesktop::Impl_ : DesktopView, ShopPlaces, DeviceButtons {
                 });
             scene.add_renderer(shop_renderer);
         }
+        // The messages are drawn by the widget tree too: above the interface, and while paused.
         messages = std::make_shared<MovableTextRenderer>(&owner);
         scene.add_renderer(messages);
+        messages->attach_to_parent();
         particles = std::make_shared<ParticlesRenderer>(&owner);
         scene.add_renderer(particles);
         // The assistant chosen while the level was built.
@@ -457,8 +471,9 @@ struct GameDesktop::Impl_ : DesktopView, ShopPlaces, DeviceButtons {
         set_active_assistant(core.active_assistant());
         scene.add_renderer(
             std::make_shared<BonusesRenderer>(session_, [this](int kind) { return is_bonus_visible(kind); }));
+        // The seller is drawn once more by the widget tree, above everything the layers drew.
         if (game.seller())
-            add_subject(game.seller(), kSellerLayer, 0);
+            add_subject(game.seller(), kSellerLayer, 0)->attach_to_parent();
         for (unsigned i = 0; i < game.assistants_number(); ++i)
             add_subject(game.assistant(i), kAssistantLayer, i);
         controls->create(owner);
@@ -475,7 +490,8 @@ struct GameDesktop::Impl_ : DesktopView, ShopPlaces, DeviceButtons {
         return session_.bonuses_settings().bonus(kind, static_cast<unsigned>(level)).visible_in_game();
     }
 
-    void add_subject(const std::shared_ptr<logic::Subject>& subject, int layer, unsigned index) {
+    std::shared_ptr<SubjectRenderer> add_subject(const std::shared_ptr<logic::Subject>& subject, int layer,
+                                                 unsigned index) {
         SubjectDrawing drawing;
         if (setup.animations) {
             SubjectMover* mover = core.mover_of(*subject);
@@ -493,6 +509,7 @@ struct GameDesktop::Impl_ : DesktopView, ShopPlaces, DeviceButtons {
             renderer->set_extra_spot(drawing.extra);
         subjects[subject.get()] = renderer;
         scene.add_renderer(renderer);
+        return renderer;
     }
 
     void update(float dt) override {

@@ -39,7 +39,7 @@ public:
         const ostra::lark::Point origin = get_absolute_position();
         if (p.x < origin.x || p.y < origin.y || p.x >= origin.x + kSlotWidth || p.y >= origin.y + kSlotHeight)
             return false;
-        click();
+        click_();
         return true;
     }
     void on_draw(Lark::Graphics* g) override {
@@ -54,7 +54,7 @@ public:
     void set_payment(bool shown) { payment_ = shown; }
 
 private:
-    void click() {
+    void click_() {
         DesktopCore& core = desktop_.core();
         logic::SlotsManager& slots = core.game().slots_manager();
         if (slot_ >= slots.slots_number())
@@ -82,7 +82,7 @@ public:
     FloorArea(GameDesktop& desktop, RangerBounds bounds)
         : Control(&desktop, "", ostra::lark::kLangPropertyManagerId),
           desktop_(desktop),
-          ranger_(items_, [this](const logic::Item& item) { return visual(item); }) {
+          ranger_(items_, [this](const logic::Item& item) { return visual_(item); }) {
         ranger_.set_bounds(bounds);
         set_position({0, 0});
         set_dimensions(desktop.get_dimensions());
@@ -155,7 +155,7 @@ private:
         int image_height() const override { return kItemSize; }
         bool accepts(int, int) const override { return true; }
     };
-    RangerItemVisual* visual(const logic::Item& item) {
+    RangerItemVisual* visual_(const logic::Item& item) {
         auto& square = squares_[&item];
         if (!square)
             square = std::make_unique<Square>();

@@ -13,7 +13,7 @@ namespace ostra::varnwick::gui {
 
 namespace {
 
-const std::string kCursorsPath = "root/expedition/cursors";
+const std::string kCursorSkinPath = "root/expedition/cursors";
 
 }  // namespace
 
@@ -52,7 +52,7 @@ void ExpeditionCursorControl::set_cursor(const std::string& name) {
     ostra::lark::Skin* skin = ostra::lark::Skin::common_skin();
     if (!skin)
         return;
-    const std::string path = kCursorsPath + "/" + name;
+    const std::string path = kCursorSkinPath + "/" + name;
     boost::shared_ptr<Lark::Image> image = skin->image_at_path(path);
     if (!image)
         return;

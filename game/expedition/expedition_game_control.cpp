@@ -313,7 +313,6 @@ struct ExpeditionGameControl::Impl {
         menu = std::make_unique<lark::ImagePushButton>(&owner, path + "/menu", lark::kLangPropertyManagerId);
         clock = std::make_unique<lark::StaticAnimation>(panel.get(), std::string());
         hint = std::make_unique<lark::StringButton>(&owner, path + "/hint", std::wstring());
-        hint->set_label(std::wstring());
         sounds = std::make_unique<RandomSoundsPlayer>(detail::data_path(""));
         cursor = std::make_unique<ExpeditionCursorControl>(&owner);
         reminder = use_hint_time_value.value();

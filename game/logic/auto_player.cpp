@@ -15,11 +15,11 @@ namespace ostra::varnwick::logic {
 
 namespace {
 
-int draw_index_(std::size_t size) {
+int draw_index(std::size_t size) {
     return static_cast<int>(static_cast<std::size_t>(platform::rand()) % size);
 }
 
-int draw_kind_(const std::map<float, int>& distribution) {
+int draw_kind(const std::map<float, int>& distribution) {
     const float r = static_cast<float>(platform::rand()) / static_cast<float>(platform::kRandMax);
     auto entry = distribution.upper_bound(r);
     if (entry == distribution.end())
@@ -27,7 +27,7 @@ int draw_kind_(const std::map<float, int>& distribution) {
     return entry->second;
 }
 
-CustomerRequest request_for_(const std::string& tag) {
+CustomerRequest request_for(const std::string& tag) {
     return CustomerRequest(std::string(), 0, Tags{tag});
 }
 
@@ -46,25 +46,25 @@ OrderGenerator make_simple_order_generator(Game& game) {
 
         unsigned made = 0;
         for (unsigned i = 0; i < count; ++i) {
-            const int kind = draw_kind_(settings.order_kind_probabilities);
+            const int kind = draw_kind(settings.order_kind_probabilities);
             if (kind < 0 || kind == kOrderByPrediction)
                 continue;
             CustomerOrder order(kind);
-            const ItemPtr& first = items[static_cast<std::size_t>(draw_index_(items.size()))];
+            const ItemPtr& first = items[static_cast<std::size_t>(draw_index(items.size()))];
             if (kind == kOrderByCount) {
                 const int n = random_in_range(std::min(2, most), most);
-                order.add_request(request_for_(first->id()), static_cast<unsigned>(n));
+                order.add_request(request_for(first->id()), static_cast<unsigned>(n));
             } else if (kind == kOrderByTag) {
                 const Tags& tags = first->tags();
                 const std::string tag =
-                    tags.size() ? *std::next(tags.begin(), draw_index_(tags.size())) : first->id();
-                order.add_request(request_for_(tag));
+                    tags.size() ? *std::next(tags.begin(), draw_index(tags.size())) : first->id();
+                order.add_request(request_for(tag));
             } else {
                 const int n = random_in_range(1, most);
-                order.add_request(request_for_(first->id()));
+                order.add_request(request_for(first->id()));
                 for (int j = 1; j < n; ++j)
                     order.add_request(
-                        request_for_(items[static_cast<std::size_t>(draw_index_(items.size()))]->id()));
+                        request_for(items[static_cast<std::size_t>(draw_index(items.size()))]->id()));
             }
             orders[made++] = order;
         }

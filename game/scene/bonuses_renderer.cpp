@@ -18,7 +18,7 @@ namespace ostra::varnwick::gui {
 
 namespace {
 
-ostra::LogChannel g_log("Varnwick.BonusesRenderer", ostra::kLogInfoFlag, 0);
+ostra::LogChannel g_bonuses_log("Varnwick.BonusesRenderer", ostra::kLogInfoFlag, 0);
 
 const std::string kImages = "root/bonuses/bonus-images/";
 

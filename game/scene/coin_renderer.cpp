@@ -15,8 +15,8 @@
 namespace ostra::varnwick::gui {
 
 namespace {
-const std::string kRoot = "root/coin-renderer";
-const std::string kStars = kRoot + "/stars";
+const std::string kCoinRoot = "root/coin-renderer";
+const std::string kStars = kCoinRoot + "/stars";
 }  // namespace
 
 struct CoinRenderer::Impl {
@@ -36,15 +36,16 @@ CoinRenderer::CoinRenderer(ostra::lark::Control* parent, ScenePoint start)
     : BasicRenderer(40001), impl_(std::make_unique<Impl>()) {
     Impl& d = *impl_;
     ostra::lark::Skin& skin = detail::common_skin();
-    const float speed = skin.float_variator(kRoot, "speed");
+    const float speed = skin.float_variator(kCoinRoot, "speed");
     // Flight times are distances divided by the speed, and the clock is scaled by it.
     if (!(speed > 0.0f))
-        OSTRA_THROW_RUNTIME("The coin speed must be positive: parameter 'speed' on a path '" + kRoot + "'");
+        OSTRA_THROW_RUNTIME("The coin speed must be positive: parameter 'speed' on a path '" + kCoinRoot +
+                            "'");
     d.base_speed = speed * random_in_range(0.75f, 1.25f);
     d.current_speed = d.base_speed;
-    d.acceleration = skin.float_variator(kRoot, "acceleration") * random_in_range(0.75f, 1.25f);
+    d.acceleration = skin.float_variator(kCoinRoot, "acceleration") * random_in_range(0.75f, 1.25f);
 
-    const ostra::lark::Point finish = skin.position(kRoot + "/finish-position");
+    const ostra::lark::Point finish = skin.position(kCoinRoot + "/finish-position");
     const float fx = static_cast<float>(finish.x), fy = static_cast<float>(finish.y);
     const float dx = fx - start.x, dy = fy - start.y;
     const float k1 = random_in_range(-0.25f, 0.25f);
@@ -58,9 +59,9 @@ CoinRenderer::CoinRenderer(ostra::lark::Control* parent, ScenePoint start)
     keys.position = {{0.0f, start.x, start.y}, {t1, cx, cy}, {t2, fx, fy}};
     d.path.set_keys(keys);
 
-    d.coin.set_animation(detail::strip_image(skin, kRoot + "/coin", false));
+    d.coin.set_animation(detail::strip_image(skin, kCoinRoot + "/coin", false));
     d.coin.set_loop(true);
-    d.coin.set_play_time(skin.float_variator(kRoot + "/coin", "play-time"));
+    d.coin.set_play_time(skin.float_variator(kCoinRoot + "/coin", "play-time"));
     d.coin.play();
 
     const float rate = skin.float_variator(kStars, "stars_per_sec");

@@ -12,9 +12,9 @@ namespace ostra::varnwick::gui {
 
 namespace {
 
-ostra::LogChannel g_log("Varnwick.CustomerAdditionalRendererSpot", ostra::kLogInfoFlag, 0);
+ostra::LogChannel g_mood_log("Varnwick.CustomerAdditionalRendererSpot", ostra::kLogInfoFlag, 0);
 
-const std::string kRoot = "root/game/customer-mood-smile";
+const std::string kMoodRoot = "root/game/customer-mood-smile";
 constexpr int kDissatisfied = 4;
 
 }  // namespace
@@ -32,7 +32,7 @@ struct CustomerAdditionalRendererSpot::Impl {
     // The effect of the mood being left; a new one replaces one still playing.
     void start_effect(int mood) {
         ostra::lark::Skin& skin = detail::common_skin();
-        const std::string path = kRoot + "/effects/" + logic::customer_mood_kind_name_of(mood);
+        const std::string path = kMoodRoot + "/effects/" + logic::customer_mood_kind_name_of(mood);
         effect = std::make_unique<ostra::lark::AnimationSpot>();
         detail::load_strip(*effect, skin, path, true, false);
         if (mood == kDissatisfied)
@@ -62,7 +62,7 @@ void CustomerAdditionalRendererSpot::update(float dt) {
         if (d.shown_mood != -1)
             d.start_effect(d.shown_mood);
         d.shown_mood = mood;
-        d.smile = skin.image_at_path(kRoot + "/" + logic::customer_mood_kind_name_of(mood));
+        d.smile = skin.image_at_path(kMoodRoot + "/" + logic::customer_mood_kind_name_of(mood));
     }
     const int state = customer->state();
     if (state != d.seen_state) {
@@ -74,7 +74,7 @@ void CustomerAdditionalRendererSpot::update(float dt) {
     }
     const logic::Point2f p = customer->position();
     const int x = detail::to_int(p.x), y = detail::to_int(p.y);
-    const math::Vector2<int> o = skin.offset(kRoot + "/offsets/" + logic::name_of(customer->kind()));
+    const math::Vector2<int> o = skin.offset(kMoodRoot + "/offsets/" + logic::name_of(customer->kind()));
     const int w = d.smile ? d.smile->GetWidth() : 0, h = d.smile ? d.smile->GetHeight() : 0;
     d.smile_position = {x - w / 2 + o.x, y + o.y - h / 2};
     if (d.effect) {

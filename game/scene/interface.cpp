@@ -21,7 +21,7 @@ namespace ostra::varnwick::gui {
 
 namespace {
 
-const std::string kRoot = "root/game/interface";
+const std::string kInterfaceRoot = "root/game/interface";
 
 // A string spot's font from key + "/font", its colour and position from the key.
 void style(ostra::lark::StringSpot& spot, ostra::lark::Skin& skin, const std::string& key) {
@@ -58,38 +58,38 @@ struct Interface::Impl {
 };
 
 Interface::Interface(ostra::lark::Control* parent, core::Session& session)
-    : Control(parent, kRoot, ostra::lark::kLangPropertyManagerId), impl_(std::make_unique<Impl>()) {
+    : Control(parent, kInterfaceRoot, ostra::lark::kLangPropertyManagerId), impl_(std::make_unique<Impl>()) {
     Impl& d = *impl_;
     d.session = &session;
-    d.menu = std::make_unique<ostra::lark::ImagePushButton>(this, kRoot + "/menu",
+    d.menu = std::make_unique<ostra::lark::ImagePushButton>(this, kInterfaceRoot + "/menu",
                                                             ostra::lark::kLangPropertyManagerId);
     d.menu->set_on_click([this] { menu_clicked(); });
 
     ostra::lark::Skin& skin = detail::language_skin();
-    const std::string info = kRoot + "/active-item-info";
+    const std::string info = kInterfaceRoot + "/active-item-info";
     d.item_info.set_font(skin.font_at_path(info + "/font"));
     d.item_info.set_color(skin.color(info));
     d.item_info.set_position(skin.position(info));
     d.item_info.set_dimensions(skin.dimensions(info));
-    style(d.item_price, skin, kRoot + "/active-item-price");
+    style(d.item_price, skin, kInterfaceRoot + "/active-item-price");
     d.item_price.set_centered();
-    style(d.level_time, skin, kRoot + "/level-time");
-    style(d.money, skin, kRoot + "/money");
+    style(d.level_time, skin, kInterfaceRoot + "/level-time");
+    style(d.money, skin, kInterfaceRoot + "/money");
     d.money.set_centered();
-    style(d.respect, skin, kRoot + "/respect");
-    style(d.clock_closed, skin, kRoot + "/clock-closed");
-    set_text(d.clock_closed, ostra::lark::Skin::text(kRoot + "/clock-closed"));
+    style(d.respect, skin, kInterfaceRoot + "/respect");
+    style(d.clock_closed, skin, kInterfaceRoot + "/clock-closed");
+    set_text(d.clock_closed, ostra::lark::Skin::text(kInterfaceRoot + "/clock-closed"));
     set_elapsed_time(0.0f);
     d.level_time.hide();
     d.clock_closed.hide();
 
-    const std::string clock = kRoot + "/clock";
+    const std::string clock = kInterfaceRoot + "/clock";
     d.clock.set_animation(detail::strip_image(skin, clock, true));
     d.clock.set_loop(false);
     // The day's last frame stays once the level time is over.
     d.clock.set_hide_when_stopped(false);
     d.clock.set_position(skin.position(clock));
-    d.stars = std::make_unique<RespectSpot>(&session, kRoot + "/respect-spot");
+    d.stars = std::make_unique<RespectSpot>(&session, kInterfaceRoot + "/respect-spot");
 }
 
 Interface::~Interface() {

@@ -13,7 +13,7 @@
 namespace ostra::varnwick::gui {
 
 namespace {
-const std::string kRoot = "root/game/messages";
+const std::string kMessagesRoot = "root/game/messages";
 
 struct Message {
     ostra::lark::StringSpot text;
@@ -35,9 +35,9 @@ struct MovableTextRenderer::Impl {
     void add(const std::wstring& text, boost::shared_ptr<Lark::Font> font, const Lark::Color& color,
              const std::string& sound, SceneIntPoint start, SceneIntPoint end);
     static boost::shared_ptr<Lark::Font> default_font() {
-        return detail::common_skin().font_at_path(kRoot + "/default/font");
+        return detail::common_skin().font_at_path(kMessagesRoot + "/default/font");
     }
-    static Lark::Color default_color() { return detail::common_skin().color(kRoot + "/default"); }
+    static Lark::Color default_color() { return detail::common_skin().color(kMessagesRoot + "/default"); }
 };
 
 MovableTextRenderer::MovableTextRenderer(ostra::lark::Control* parent)
@@ -46,19 +46,20 @@ MovableTextRenderer::MovableTextRenderer(ostra::lark::Control* parent)
     d.parent = parent;
     d.control = std::make_unique<detail::RendererControl>([this](Lark::Graphics& g) { draw(g); });
     ostra::lark::Skin& skin = detail::common_skin();
-    d.inertia_k = skin.float_variator(kRoot, "inertia_k");
-    d.accel_k = skin.float_variator(kRoot, "accel_k");
-    d.viewing_time = skin.float_variator(kRoot, "viewing_time");
+    d.inertia_k = skin.float_variator(kMessagesRoot, "inertia_k");
+    d.accel_k = skin.float_variator(kMessagesRoot, "accel_k");
+    d.viewing_time = skin.float_variator(kMessagesRoot, "viewing_time");
     // The velocity is multiplied by inertia_k at every step: from 1 on it never decays, so a
     // message would never settle on its target and never leave.
     if (!(d.inertia_k < 1.0f))
         OSTRA_THROW_RUNTIME("The messages' inertia must be below 1: parameter 'inertia_k' on a path '" +
-                            kRoot + "'");
+                            kMessagesRoot + "'");
 }
 
 MovableTextRenderer::~MovableTextRenderer() = default;
 
 void MovableTextRenderer::attach_to_parent() {
+    impl_->control->attach(impl_->parent);
     impl_->attached = true;
 }
 
@@ -115,10 +116,10 @@ void MovableTextRenderer::show_message(const std::string& path) {
 
 void MovableTextRenderer::show_smile(const std::wstring& text, SceneIntPoint start, SceneIntPoint end) {
     ostra::lark::Skin& skin = detail::common_skin();
-    const int n = skin.int_variator(kRoot + "/smile", "n_smiles");
+    const int n = skin.int_variator(kMessagesRoot + "/smile", "n_smiles");
     const int i = static_cast<int>(random_in_range(0.0f, static_cast<float>(n - 1)));
-    impl_->add(text + std::to_wstring(i), skin.font_at_path(kRoot + "/smile/font"),
-               skin.color(kRoot + "/smile"), std::string(), start, end);
+    impl_->add(text + std::to_wstring(i), skin.font_at_path(kMessagesRoot + "/smile/font"),
+               skin.color(kMessagesRoot + "/smile"), std::string(), start, end);
 }
 
 void MovableTextRenderer::draw(Lark::Graphics& g) {
@@ -154,7 +155,7 @@ void MovableTextRenderer::update(float dt) {
 }
 
 ostra::lark::BasicStatic* MovableTextRenderer::control() const {
-    return nullptr;
+    return impl_->control.get();
 }
 
 std::vector<MovableTextRenderer::MessageView> MovableTextRenderer::messages() const {

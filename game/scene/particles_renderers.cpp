@@ -14,7 +14,7 @@ namespace ostra::varnwick::gui {
 
 namespace {
 
-ostra::LogChannel g_log("Varnwick.EffectRenderer", ostra::kLogInfoFlag, 0);
+ostra::LogChannel g_effect_log("Varnwick.EffectRenderer", ostra::kLogInfoFlag, 0);
 // Registered so that they appear in the configuration file; nothing reads them.
 ostra::lark::ConfigValueReadOnly<float> g_explosion_rotation_speed("renderer/@explosion_rotation_speed",
                                                                    10.0f);

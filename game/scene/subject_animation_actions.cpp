@@ -17,8 +17,10 @@ namespace ostra::varnwick::gui {
 namespace {
 
 ostra::LogChannel g_seller_log("Varnwick.SellerAnimationActionController", ostra::kLogInfoFlag, 0);
-ostra::LogChannel g_assistant_log("Varnwick.AssistantAnimationActionController", ostra::kLogInfoFlag, 0);
-ostra::LogChannel g_customer_log("Varnwick.CustomerAnimationActionController", ostra::kLogInfoFlag, 0);
+ostra::LogChannel g_assistant_actions_log("Varnwick.AssistantAnimationActionController", ostra::kLogInfoFlag,
+                                          0);
+ostra::LogChannel g_customer_actions_log("Varnwick.CustomerAnimationActionController", ostra::kLogInfoFlag,
+                                         0);
 
 ostra::lark::ConfigValueReadOnly<float> g_fake_time_min("game/@customer_fake_animation_time_min", 6.0f);
 ostra::lark::ConfigValueReadOnly<float> g_fake_time_max("game/@customer_fake_animation_time_max", 20.0f);

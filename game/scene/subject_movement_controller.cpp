@@ -17,7 +17,7 @@ namespace ostra::varnwick::gui {
 
 namespace {
 
-ostra::LogChannel g_log("Varnwick.SubjectAnimationWaveController", ostra::kLogInfoFlag, 0);
+ostra::LogChannel g_movement_log("Varnwick.SubjectAnimationWaveController", ostra::kLogInfoFlag, 0);
 
 constexpr ostra::SourceLocation kNoTarget{"Gui/SubjectAnimationWaveController", 0,
                                           "ostra::varnwick::gui::SubjectAnimationWaveController::target"};

@@ -1,6 +1,7 @@
 #include "game/scene/subject_renderer.h"
 
 #include "base/foundation/log.h"
+#include "engine/graphics/DrawRecord.h"
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/Image.h"
 #include "framework/gui/skin.h"
@@ -139,6 +140,20 @@ bool SubjectRenderer::is_finished() {
 }
 
 void SubjectRenderer::draw(Lark::Graphics& g) {
+    if (Lark::DrawRecord::Enabled() && impl_->controller) {
+        // The screen check finds characters the player must reach outside the window.
+        if (const std::shared_ptr<logic::Subject> subject = impl_->subject.lock()) {
+            const SceneRect r = impl_->controller->get_rect();
+            Lark::DrawRecordEntry entry;
+            entry.mKind = "character";
+            entry.mName = Lark::DrawRecord::ClassName(typeid(*subject));
+            entry.mInk = entry.mBox =
+                Lark::Rect(r.left + static_cast<int>(g.GetTransX()), r.top + static_cast<int>(g.GetTransY()),
+                           r.right - r.left, r.bottom - r.top);
+            entry.mClip = g.GetClipRect();
+            Lark::DrawRecord::Add(&g, std::move(entry));
+        }
+    }
     if (impl_->controller)
         impl_->controller->draw(g);
     if (impl_->extra)

@@ -17,8 +17,8 @@ namespace {
 const std::string kPattern = "root/game/subject";
 constexpr int kFramesPerSecond = 15;
 
-constexpr ostra::SourceLocation kNoImage{"Gui/SubjectSprites", 0,
-                                         "ostra::varnwick::gui::SubjectSprites::Impl::create_spot"};
+constexpr ostra::SourceLocation kNoSpriteImage{"Gui/SubjectSprites", 0,
+                                               "ostra::varnwick::gui::SubjectSprites::Impl::create_spot"};
 constexpr ostra::SourceLocation kNoSpot{"Gui/SubjectSprites", 0,
                                         "ostra::varnwick::gui::SubjectSprites::Impl::play"};
 
@@ -41,7 +41,7 @@ struct SubjectSprites::Impl {
         substitutions.set("%action-direction%", name);
         const boost::shared_ptr<Lark::Image> image = skin.image_from_path_attribute(kPattern, substitutions);
         if (!image)
-            ostra::throw_runtime_error(kNoImage, "Cannot load subject's animation action " + kPattern);
+            ostra::throw_runtime_error(kNoSpriteImage, "Cannot load subject's animation action " + kPattern);
         const std::string path = base_path + "/" + name;
         const int rows = skin.int_variator(path, "n_rows");
         // A strip needs one frame at least: no rows would leave frames without a size.

@@ -10,6 +10,7 @@
 #include "framework/gui/skin.h"
 #include "framework/gui/spots.h"
 #include "framework/gui/statics.h"
+#include "game/app/game_utils.h"
 #include "game/campaign/campaign_actions.h"
 #include "game/campaign/campaign_rules.h"
 #include "game/campaign/screen_skin.h"
@@ -28,11 +29,11 @@ namespace ostra::varnwick::gui {
 
 namespace {
 
-constexpr char kRoot[] = "root/active-items";
+constexpr char kActiveItemsRoot[] = "root/active-items";
 ostra::LogChannel log_active_items("Varnwick.ActiveItemsScreen", ostra::kLogInfoFlag, 0);
 
-std::string at(const std::string& relative) {
-    return std::string(kRoot) + relative;
+std::string active_items_at(const std::string& relative) {
+    return std::string(kActiveItemsRoot) + relative;
 }
 
 void centre_image_spot(ostra::lark::ImageSpot& spot, const boost::shared_ptr<Lark::Image>& image,
@@ -63,7 +64,7 @@ struct ActiveItemsScreen::Impl {
     std::unique_ptr<ostra::lark::ImagePushButton> expedition;
     bool refresh = false;
     std::unique_ptr<ostra::lark::StaticString> money;
-    RespectSpot respect{&session, at("/respect-spot")};
+    RespectSpot respect{&session, active_items_at("/respect-spot")};
     std::unique_ptr<MovableTextRenderer> messages;
 
     Impl(ActiveItemsScreen& owner, GameScreensContext& c) : screen(owner), context(c), session(*c.session) {}
@@ -90,26 +91,27 @@ struct ActiveItemsScreen::Impl {
             if (campaign().is_item_active(exp, item.id) || campaign().has_dummy_item(item.id))
                 continue;
             // The active item's own picture, at its size.
-            auto button = std::make_unique<ShopItemButton>(&root(), at("/item-button"), session,
+            auto button = std::make_unique<ShopItemButton>(&root(), active_items_at("/item-button"), session,
                                                            std::make_shared<logic::Item>(item.id),
                                                            ItemPictures::kActiveItems);
             const std::string id = item.id;
             button->set_dimensions(button->image_size());
             const ostra::lark::Point centre =
-                detail::skin_position(at("/item-slots/" + exp + "/" + id), true);
+                detail::skin_position(active_items_at("/item-slots/" + exp + "/" + id), true);
             const ostra::lark::Size size = button->get_dimensions();
             const Corner corner = centred_corner(centre.x, centre.y, size.width, size.height);
             button->set_position({corner.x, corner.y});
             button->set_on_click([this, id] { buy_item(id); });
             item_buttons.emplace_back(id, std::move(button));
             billet_positions.push_back(
-                detail::skin_position(at("/price-billet-positions/" + exp + "/" + id), true));
+                detail::skin_position(active_items_at("/price-billet-positions/" + exp + "/" + id), true));
             auto price = std::make_unique<ostra::lark::StringSpot>();
-            if (auto font = detail::skin_font(at("/item-price")))
+            if (auto font = detail::skin_font(active_items_at("/item-price")))
                 price->set_font(font);
-            price->set_color(detail::skin_color(at("/item-price")));
+            price->set_color(detail::skin_color(active_items_at("/item-price")));
             detail::set_fitted_text(*price, detail::decimal(item.price));
-            price->set_position(detail::skin_position(at("/price-positions/" + exp + "/" + id), true));
+            price->set_position(
+                detail::skin_position(active_items_at("/price-positions/" + exp + "/" + id), true));
             prices.push_back(std::move(price));
         }
         // Made last, the overlay lies above the item buttons.
@@ -139,16 +141,18 @@ struct ActiveItemsScreen::Impl {
         int i = 0;
         for (const auto& [item_id, riddle_id] : riddles) {
             auto text = std::make_unique<ostra::lark::TextSpot>();
-            detail::style_text_spot(*text, at("/riddle"));
-            text->set_text(detail::skin_text(
-                at("/riddles/" + riddle_id + (bought(item_id) ? "/@guessed" : "/@not-guessed"))));
-            text->set_position(detail::skin_position(at("/riddle-slots/slot-" + std::to_string(i)), true));
+            detail::style_text_spot(*text, active_items_at("/riddle"));
+            text->set_text(detail::skin_text(active_items_at(
+                "/riddles/" + riddle_id + (bought(item_id) ? "/@guessed" : "/@not-guessed"))));
+            text->set_position(
+                detail::skin_position(active_items_at("/riddle-slots/slot-" + std::to_string(i)), true));
             riddle_texts.push_back(std::move(text));
             auto status = std::make_unique<ostra::lark::ImageSpot>();
-            centre_image_spot(
-                *status,
-                detail::skin_image(at(bought(item_id) ? "/riddle-complete" : "/riddle-not-complete")),
-                detail::skin_position(at("/riddle-status-slots/slot-" + std::to_string(i)), true));
+            centre_image_spot(*status,
+                              detail::skin_image(active_items_at(bought(item_id) ? "/riddle-complete"
+                                                                                 : "/riddle-not-complete")),
+                              detail::skin_position(
+                                  active_items_at("/riddle-status-slots/slot-" + std::to_string(i)), true));
             riddle_statuses.push_back(std::move(status));
             ++i;
         }
@@ -166,7 +170,7 @@ struct ActiveItemsScreen::Impl {
                 image = skin->get_image(detail::data_path("Gui/Expedition-Active-Items/Icons/" + ids[i]));
             centre_image_spot(
                 *icon, image,
-                detail::skin_position(at("/active-item-slots/slot-" + std::to_string(i)), true));
+                detail::skin_position(active_items_at("/active-item-slots/slot-" + std::to_string(i)), true));
             icons.emplace_back(ids[i], std::move(icon));
         }
     }
@@ -219,12 +223,13 @@ struct ActiveItemsScreen::Impl {
 };
 
 ActiveItemsScreen::ActiveItemsScreen(GameScreensContext& context)
-    : BasicScreen(*context.game_screens, kRoot), impl_(std::make_unique<Impl>(*this, context)) {
+    : BasicScreen(*context.game_screens, kActiveItemsRoot), impl_(std::make_unique<Impl>(*this, context)) {
     Impl& d = *impl_;
     const auto pm = ostra::lark::kLangPropertyManagerId;
-    d.menu = std::make_unique<ostra::lark::ImagePushButton>(&control(), at("/menu"), pm);
-    d.expedition = std::make_unique<ostra::lark::ImagePushButton>(&control(), at("/expedition"), pm);
-    d.money = std::make_unique<ostra::lark::StaticString>(&control(), at("/money"));
+    d.menu = std::make_unique<ostra::lark::ImagePushButton>(&control(), active_items_at("/menu"), pm);
+    d.expedition =
+        std::make_unique<ostra::lark::ImagePushButton>(&control(), active_items_at("/expedition"), pm);
+    d.money = std::make_unique<ostra::lark::StaticString>(&control(), active_items_at("/money"));
     d.messages = std::make_unique<MovableTextRenderer>(&control());
     const core::ExpeditionDescriptor& descriptor = d.current();
     for (unsigned i = 0; i < descriptor.n_active_items(); ++i) {
@@ -235,9 +240,11 @@ ActiveItemsScreen::ActiveItemsScreen(GameScreensContext& context)
     }
     d.menu->set_on_click([this] { impl_->context.close_top(); });
     d.expedition->set_on_click([this] { impl_->on_expedition(); });
+    create_tooltip(*d.menu, detail::skin_text(active_items_at("/back")));
+    create_tooltip(*d.expedition, detail::skin_text(active_items_at("/expedition")));
     d.expedition->disable();
     d.money->set_centered();
-    d.billet = detail::skin_image(at("/price-billet"), true);
+    d.billet = detail::skin_image(active_items_at("/price-billet"), true);
 }
 
 ActiveItemsScreen::~ActiveItemsScreen() {

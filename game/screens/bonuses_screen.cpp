@@ -12,6 +12,7 @@
 #include "framework/gui/skin.h"
 #include "framework/gui/spots.h"
 #include "framework/gui/statics.h"
+#include "game/app/game_utils.h"
 #include "game/campaign/campaign_actions.h"
 #include "game/campaign/campaign_rules.h"
 #include "game/campaign/screen_skin.h"
@@ -30,11 +31,11 @@ namespace ostra::varnwick::gui {
 
 namespace {
 
-constexpr char kRoot[] = "root/bonuses";
+constexpr char kBonusesRoot[] = "root/bonuses";
 ostra::LogChannel log_bonuses("Varnwick.BonusesScreen", ostra::kLogInfoFlag, 0);
 
-std::string at(const std::string& relative) {
-    return std::string(kRoot) + relative;
+std::string bonuses_at(const std::string& relative) {
+    return std::string(kBonusesRoot) + relative;
 }
 
 std::string kind_name(int kind) {
@@ -58,7 +59,7 @@ struct BonusesScreen::Impl {
     ostra::lark::ImageSpot background;
     ostra::lark::ImageSpot shop_sprite;
     std::unique_ptr<ostra::lark::StaticString> money;
-    RespectSpot respect{&session, at("/respect-spot")};
+    RespectSpot respect{&session, bonuses_at("/respect-spot")};
     std::map<int, std::unique_ptr<ostra::lark::ImagePushButton>> buttons;
     std::map<int, std::shared_ptr<ostra::lark::ImageSpot>> next_images;
     std::map<int, std::shared_ptr<ostra::lark::ImageSpot>> owned_images;
@@ -80,7 +81,7 @@ struct BonusesScreen::Impl {
 
     std::shared_ptr<ostra::lark::ImageSpot> make_bonus_image(int kind, int upgrade) {
         auto spot = std::make_shared<ostra::lark::ImageSpot>();
-        const std::string path = at("/bonus-images/" + kind_name(kind));
+        const std::string path = bonuses_at("/bonus-images/" + kind_name(kind));
         spot->set_image(detail::skin_image(
             path, true, {{"%upgrade-number%", std::to_string(upgrade)}, {"%shop-id%", shop_id()}}));
         spot->set_dimensions(spot->get_image_dimensions());
@@ -89,7 +90,7 @@ struct BonusesScreen::Impl {
     }
 
     boost::shared_ptr<Lark::Image> button_image(int kind, int upgrade, const char* state) {
-        return detail::skin_image(at("/bonus-button/" + kind_name(kind)), true,
+        return detail::skin_image(bonuses_at("/bonus-button/" + kind_name(kind)), true,
                                   {{"%bonus-kind%", kind_name(kind)},
                                    {"%upgrade-number%", std::to_string(upgrade)},
                                    {"%state%", state},
@@ -97,7 +98,7 @@ struct BonusesScreen::Impl {
     }
 
     void create_bonus_button(int kind, int upgrade) {
-        auto button = std::make_unique<ostra::lark::ImagePushButton>(&root(), at("/bonus-button"),
+        auto button = std::make_unique<ostra::lark::ImagePushButton>(&root(), bonuses_at("/bonus-button"),
                                                                      ostra::lark::kLangPropertyManagerId);
         const auto normal = button_image(kind, upgrade, "normal");
         button->set_normal_image(normal);
@@ -105,7 +106,8 @@ struct BonusesScreen::Impl {
         button->set_selected_image(button_image(kind, upgrade, "selected"));
         if (normal)
             button->set_dimensions({normal->GetWidth(), normal->GetHeight()});
-        const ostra::lark::Point centre = detail::skin_position(at("/button-slots/" + kind_name(kind)), true);
+        const ostra::lark::Point centre =
+            detail::skin_position(bonuses_at("/button-slots/" + kind_name(kind)), true);
         const ostra::lark::Size size = button->get_dimensions();
         const Corner corner = centred_corner(centre.x, centre.y, size.width, size.height);
         button->set_position({corner.x, corner.y});
@@ -140,10 +142,10 @@ struct BonusesScreen::Impl {
                 placeholder_controls[kind] = make_dummy_bonus(kind, placeholders[kind]);
             }
             auto price = std::make_unique<ostra::lark::StringSpot>();
-            detail::style_string_spot(*price,
-                                      at(offer.affordable ? "/bonus-price" : "/bonus-price-cannot-buy"));
+            detail::style_string_spot(
+                *price, bonuses_at(offer.affordable ? "/bonus-price" : "/bonus-price-cannot-buy"));
             detail::set_fitted_text(*price, detail::decimal(offer.price));
-            centre_spot(*price, detail::skin_position(at("/price-slots/" + kind_name(kind)), true));
+            centre_spot(*price, detail::skin_position(bonuses_at("/price-slots/" + kind_name(kind)), true));
             prices[kind] = std::move(price);
         }
     }
@@ -151,8 +153,9 @@ struct BonusesScreen::Impl {
     std::unique_ptr<DummyBonusControl> make_dummy_bonus(int kind, float respect) {
         auto dummy = std::make_unique<DummyBonusControl>(&root(), session);
         dummy->set_respect(respect);
-        dummy->set_dimensions(detail::skin_dimensions(at("/slot"), true));
-        const ostra::lark::Point centre = detail::skin_position(at("/button-slots/" + kind_name(kind)), true);
+        dummy->set_dimensions(detail::skin_dimensions(bonuses_at("/slot"), true));
+        const ostra::lark::Point centre =
+            detail::skin_position(bonuses_at("/button-slots/" + kind_name(kind)), true);
         const ostra::lark::Size size = dummy->get_dimensions();
         const Corner corner = centred_corner(centre.x, centre.y, size.width, size.height);
         dummy->set_position({corner.x, corner.y});
@@ -174,7 +177,7 @@ struct BonusesScreen::Impl {
         for (const auto& entry : next_images)
             drawing_order.push_back(entry);
         const auto level = [](int kind) {
-            return detail::skin_int(at("/bonus-images/" + kind_name(kind)), "level", 0);
+            return detail::skin_int(bonuses_at("/bonus-images/" + kind_name(kind)), "level", 0);
         };
         std::sort(drawing_order.begin(), drawing_order.end(),
                   [&](const auto& a, const auto& b) { return level(a.first) < level(b.first); });
@@ -227,15 +230,16 @@ struct BonusesScreen::Impl {
 };
 
 BonusesScreen::BonusesScreen(GameScreensContext& context)
-    : BasicScreen(*context.game_screens, kRoot), impl_(std::make_unique<Impl>(*this, context)) {
+    : BasicScreen(*context.game_screens, kBonusesRoot), impl_(std::make_unique<Impl>(*this, context)) {
     Impl& d = *impl_;
-    d.menu = std::make_unique<ostra::lark::ImagePushButton>(&control(), at("/menu"),
+    d.menu = std::make_unique<ostra::lark::ImagePushButton>(&control(), bonuses_at("/menu"),
                                                             ostra::lark::kLangPropertyManagerId);
-    d.money = std::make_unique<ostra::lark::StaticString>(&control(), at("/money"));
+    d.money = std::make_unique<ostra::lark::StaticString>(&control(), bonuses_at("/money"));
     d.menu->set_on_click([this] { on_escape(); });
+    create_tooltip(*d.menu, detail::skin_text(bonuses_at("/back")));
     const std::string shop = d.session.shop_descriptor(d.shop_id()).descriptor_id();
     setup_image_spot(d.shop_background, "root/game/shop-backgrounds/" + shop, {});
-    setup_image_spot(d.background, at("/background-image"), {});
+    setup_image_spot(d.background, bonuses_at("/background-image"), {});
     // The shop's first sprite; a graphics file that cannot be read leaves the spot empty.
     core::LevelGraphics graphics;
     if (graphics.load(detail::data_path("Shops-Xml/" + shop + "-graphics.xml")) &&
@@ -248,7 +252,7 @@ BonusesScreen::BonusesScreen(GameScreensContext& context)
     }
     d.money->set_centered();
     d.update_money();
-    detail::style_text_spot(d.description, at("/bonus-desc"));
+    detail::style_text_spot(d.description, bonuses_at("/bonus-desc"));
 }
 
 BonusesScreen::~BonusesScreen() = default;

@@ -11,6 +11,7 @@
 #include "framework/gui/particles.h"
 #include "framework/gui/spots.h"
 #include "framework/gui/statics.h"
+#include "game/app/game_utils.h"
 #include "game/campaign/campaign_actions.h"
 #include "game/campaign/campaign_rules.h"
 #include "game/campaign/screen_skin.h"
@@ -32,15 +33,15 @@ namespace ostra::varnwick::gui {
 
 namespace {
 
-constexpr char kRoot[] = "root/campaign";
+constexpr char kCampaignRoot[] = "root/campaign";
 constexpr char kForSaleEffect[] = "root/particles/shop-available-for-buy";
 
 ostra::lark::ConfigValueReadOnly<float> animation_time_min("campaign/@random_animation_time_min", 2.0f);
 ostra::lark::ConfigValueReadOnly<float> animation_time_max("campaign/@random_animation_time_max", 3.0f);
 ostra::LogChannel log_campaign("Varnwick.CampaignScreen", ostra::kLogInfoFlag, 0);
 
-std::string at(const std::string& relative) {
-    return std::string(kRoot) + relative;
+std::string campaign_at(const std::string& relative) {
+    return std::string(kCampaignRoot) + relative;
 }
 
 }  // namespace
@@ -57,7 +58,7 @@ struct CampaignScreen::Impl {
     std::unique_ptr<ostra::lark::StaticString> day_value;
     ostra::lark::ParticleSystem particles;
     std::unique_ptr<ostra::lark::FakeDrawingControl> overlay;
-    RespectSpot respect{&session, at("/respect-spot")};
+    RespectSpot respect{&session, campaign_at("/respect-spot")};
     ostra::lark::StringSpot money;
     int levelset_shown = std::numeric_limits<int>::max();
     std::unique_ptr<ostra::lark::ImagePushButton> expedition;
@@ -97,9 +98,10 @@ struct CampaignScreen::Impl {
             const ShopOffer offer = shop_offer(campaign().get_shop_state(id));
             if (offer == ShopOffer::none)
                 continue;
-            auto button = std::make_unique<ostra::lark::ImagePushButton>(&root(), at("/shop-buttons/" + id),
-                                                                         ostra::lark::kLangPropertyManagerId);
+            auto button = std::make_unique<ostra::lark::ImagePushButton>(
+                &root(), campaign_at("/shop-buttons/" + id), ostra::lark::kLangPropertyManagerId);
             button->set_on_click([this, id] { on_shop_button(id); });
+            create_tooltip(*button, detail::skin_text(campaign_at("/" + id)));
             if (offer == ShopOffer::button_with_effect)
                 start_effect_over(*button);
             shop_buttons.push_back(std::move(button));
@@ -143,7 +145,8 @@ struct CampaignScreen::Impl {
         if (player.is_game_over())
             return;
         expedition = std::make_unique<ostra::lark::ImagePushButton>(
-            &root(), at("/expedition-buttons/" + expedition_id), ostra::lark::kLangPropertyManagerId);
+            &root(), campaign_at("/expedition-buttons/" + expedition_id),
+            ostra::lark::kLangPropertyManagerId);
         const std::string id = expedition_id;
         expedition->set_on_click([this, id] { on_expedition_button(id, false); });
         start_effect_over(*expedition);
@@ -191,9 +194,9 @@ struct CampaignScreen::Impl {
     }
 
     void create_animation_spots() {
-        const int n = detail::skin_int(at("/animation-spots"), "n_spots", 0);
+        const int n = detail::skin_int(campaign_at("/animation-spots"), "n_spots", 0);
         for (int i = 0; i < n; ++i) {
-            const std::string path = at("/animation-spots/spot-" + std::to_string(i));
+            const std::string path = campaign_at("/animation-spots/spot-" + std::to_string(i));
             auto spot = std::make_unique<ostra::lark::AnimationSpot>();
             const int rows = detail::skin_int(path, "n_rows", 1);
             if (auto image = detail::skin_image(path, true)) {
@@ -232,17 +235,18 @@ struct CampaignScreen::Impl {
 };
 
 CampaignScreen::CampaignScreen(GameScreensContext& context)
-    : BasicScreen(*context.game_screens, kRoot), impl_(std::make_unique<Impl>(*this, context)) {
+    : BasicScreen(*context.game_screens, kCampaignRoot), impl_(std::make_unique<Impl>(*this, context)) {
     Impl& d = *impl_;
-    d.menu = std::make_unique<ostra::lark::ImagePushButton>(&control(), at("/menu"),
+    d.menu = std::make_unique<ostra::lark::ImagePushButton>(&control(), campaign_at("/menu"),
                                                             ostra::lark::kLangPropertyManagerId);
-    d.day_caption = std::make_unique<ostra::lark::StaticString>(&control(), at("/day-string"));
-    d.day_value = std::make_unique<ostra::lark::StaticString>(&control(), at("/day-value"));
+    d.day_caption = std::make_unique<ostra::lark::StaticString>(&control(), campaign_at("/day-string"));
+    d.day_value = std::make_unique<ostra::lark::StaticString>(&control(), campaign_at("/day-value"));
     d.menu->set_on_click([this] { impl_->context.close_top(); });
-    d.day_caption->set_text(detail::skin_text(at("/day")));
+    create_tooltip(*d.menu, detail::skin_text(campaign_at("/back")));
+    d.day_caption->set_text(detail::skin_text(campaign_at("/day")));
     d.day_caption->set_centered();
     d.day_value->set_centered();
-    detail::style_string_spot(d.money, at("/money"));
+    detail::style_string_spot(d.money, campaign_at("/money"));
     d.money.set_centered();
     if (context.install_tutorial_viewer)
         context.install_tutorial_viewer();

@@ -17,11 +17,11 @@ namespace ostra::varnwick::gui {
 
 namespace {
 
-constexpr char kRoot[] = "root/confirm-expedition";
+constexpr char kConfirmRoot[] = "root/confirm-expedition";
 constexpr char kButtonStyle[] = "root/text-buttons/menu";
 
-std::string at(const std::string& relative) {
-    return std::string(kRoot) + relative;
+std::string confirm_at(const std::string& relative) {
+    return std::string(kConfirmRoot) + relative;
 }
 
 }  // namespace
@@ -52,20 +52,20 @@ struct ConfirmExpeditionScreen::Impl {
 
 ConfirmExpeditionScreen::ConfirmExpeditionScreen(GameScreensContext& context,
                                                  const core::ExpeditionDescriptor& expedition)
-    : BasicModalScreen(*context.game_screens, kRoot), impl_(std::make_unique<Impl>()) {
+    : BasicModalScreen(*context.game_screens, kConfirmRoot), impl_(std::make_unique<Impl>()) {
     Impl& d = *impl_;
-    d.yes = std::make_unique<ostra::lark::StringPushButton>(&control(), at("/yes"), kButtonStyle);
-    d.no = std::make_unique<ostra::lark::StringPushButton>(&control(), at("/no"), kButtonStyle);
-    d.ok = std::make_unique<ostra::lark::StringPushButton>(&control(), at("/ok"), kButtonStyle);
+    d.yes = std::make_unique<ostra::lark::StringPushButton>(&control(), confirm_at("/yes"), kButtonStyle);
+    d.no = std::make_unique<ostra::lark::StringPushButton>(&control(), confirm_at("/no"), kButtonStyle);
+    d.ok = std::make_unique<ostra::lark::StringPushButton>(&control(), confirm_at("/ok"), kButtonStyle);
     d.yes->set_on_click([this] { impl_->confirm(); });
     d.no->set_on_click([this] { impl_->cancel(); });
     d.ok->set_on_click([this] { impl_->cancel(); });
 
     const std::string& id = expedition.descriptor_id();
-    setup_image_spot(d.image, at("/image"), {{"%expedition-id%", id}});
-    detail::style_text_spot(d.description, at("/description"));
-    d.description.set_text(detail::skin_text(at("/" + id + "/@label")));
-    d.respect = std::make_unique<RespectSpot>(context.session, at("/respect-spot"));
+    setup_image_spot(d.image, confirm_at("/image"), {{"%expedition-id%", id}});
+    detail::style_text_spot(d.description, confirm_at("/description"));
+    d.description.set_text(detail::skin_text(confirm_at("/" + id + "/@label")));
+    d.respect = std::make_unique<RespectSpot>(context.session, confirm_at("/respect-spot"));
     d.respect->set_respect(static_cast<float>(expedition.n_respects_required()));
 
     const core::CampaignPlayer& campaign = campaign_of(*context.session);
@@ -74,9 +74,9 @@ ConfirmExpeditionScreen::ConfirmExpeditionScreen(GameScreensContext& context,
                                 campaign.respect(), expedition.n_respects_required());
     d.can_start = choice.can_start;
     d.text_path = choice.text_path;
-    detail::style_text_spot(d.text, at("/text"));
-    d.text.set_text(
-        detail::skin_formatted_text(at(d.text_path), {{L"%price%", detail::decimal(expedition.price())}}));
+    detail::style_text_spot(d.text, confirm_at("/text"));
+    d.text.set_text(detail::skin_formatted_text(confirm_at(d.text_path),
+                                                {{L"%price%", detail::decimal(expedition.price())}}));
 
     d.yes->set_visible(d.can_start);
     d.no->set_visible(d.can_start);

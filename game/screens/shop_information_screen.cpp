@@ -14,10 +14,10 @@ namespace ostra::varnwick::gui {
 
 namespace {
 
-constexpr char kRoot[] = "root/shop-information";
+constexpr char kInformationRoot[] = "root/shop-information";
 
-std::string at(const std::string& relative) {
-    return std::string(kRoot) + relative;
+std::string information_at(const std::string& relative) {
+    return std::string(kInformationRoot) + relative;
 }
 
 }  // namespace
@@ -39,26 +39,27 @@ struct ShopInformationScreen::Impl {
 };
 
 ShopInformationScreen::ShopInformationScreen(GameScreensContext& context, const std::string& shop_id)
-    : BasicModalScreen(*context.game_screens, kRoot), impl_(std::make_unique<Impl>()) {
+    : BasicModalScreen(*context.game_screens, kInformationRoot), impl_(std::make_unique<Impl>()) {
     Impl& d = *impl_;
     d.shop_id = shop_id;
     // The descriptor first: an unknown shop fails before anything is shown.
     const int price = static_cast<int>(context.session->shop_descriptor(shop_id).price());
-    d.cancel = std::make_unique<ostra::lark::StringButton>(&control(), at("/cancel"), std::wstring());
-    d.buy = std::make_unique<ostra::lark::StringButton>(&control(), at("/buy"), std::wstring());
+    d.cancel =
+        std::make_unique<ostra::lark::StringButton>(&control(), information_at("/cancel"), std::wstring());
+    d.buy = std::make_unique<ostra::lark::StringButton>(&control(), information_at("/buy"), std::wstring());
     d.cancel->set_on_click([this] { impl_->call(impl_->on_cancel); });
     d.buy->set_on_click([this] { impl_->call(impl_->on_buy); });
 
     // Every shop's picture stands at the same place.
-    d.picture.set_image(detail::skin_image(at("/shop-images/" + shop_id)));
+    d.picture.set_image(detail::skin_image(information_at("/shop-images/" + shop_id)));
     d.picture.set_dimensions(d.picture.get_image_dimensions());
-    d.picture.set_position(detail::skin_position(at("/shop-images")));
+    d.picture.set_position(detail::skin_position(information_at("/shop-images")));
 
-    detail::style_text_spot(d.description, at("/description"));
-    d.description.set_text(detail::skin_text(at("/description/" + shop_id + "/@label")));
-    detail::style_string_spot(d.price, at("/price"));
-    detail::set_fitted_text(
-        d.price, detail::skin_formatted_text(at("/price"), {{L"%price%", detail::decimal(price)}}));
+    detail::style_text_spot(d.description, information_at("/description"));
+    d.description.set_text(detail::skin_text(information_at("/description/" + shop_id + "/@label")));
+    detail::style_string_spot(d.price, information_at("/price"));
+    detail::set_fitted_text(d.price, detail::skin_formatted_text(information_at("/price"),
+                                                                 {{L"%price%", detail::decimal(price)}}));
 
     // Compared once: the button does not come back while the dialog is open.
     if (campaign_of(*context.session).money() < price)

@@ -9,6 +9,7 @@
 #include "framework/gui/spots.h"
 #include "framework/gui/statics.h"
 #include "framework/gui/string_button.h"
+#include "game/app/game_utils.h"
 #include "game/campaign/campaign_actions.h"
 #include "game/campaign/campaign_rules.h"
 #include "game/campaign/screen_skin.h"
@@ -276,6 +277,10 @@ ShopScreen::ShopScreen(GameScreensContext& context)
     d.menu->set_on_click([this] { on_escape(); });
     d.bonuses->set_on_click([this] { impl_->context.push(create_bonuses_screen(impl_->context)); });
     d.expedition->set_on_click([this] { impl_->context.push(create_active_items_screen(impl_->context)); });
+    create_tooltip(*d.bonuses, detail::skin_text(at("/tooltips/bonuses")));
+    create_tooltip(*d.expedition, detail::skin_text(at("/tooltips/expedition")));
+    create_tooltip(*d.start_game, detail::skin_text(at("/tooltips/start-game")));
+    create_tooltip(*d.menu, detail::skin_text(at("/tooltips/back")));
     d.expedition->set_enabled(!d.campaign().is_game_over());
     detail::style_text_spot(d.item_description, at("/item-description"));
     d.day_caption->set_text(detail::skin_text(at("/day")));

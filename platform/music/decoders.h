@@ -53,7 +53,8 @@ struct WavInfo {
 // Reads the RIFF/WAVE structure: chunks are padded to even lengths; a "data" chunk that claims
 // more than the input holds is cut to what it holds. Errors (nullopt, with `error` set): not
 // RIFF/WAVE, no "fmt " or "data", a format other than PCM 8/16/24/32-bit or 32-bit float, zero
-// or more than two channels, a zero rate or one above 384000, a block size that does not match.
+// or more than two channels, a zero rate or one above 384000, a block size that does not match,
+// fewer than platform::kMinSoundBytes of whole frames of samples (as for sound effects).
 std::optional<WavInfo> read_wav(std::span<const std::uint8_t> bytes, std::string* error = nullptr);
 
 // ---- streams and modules ----

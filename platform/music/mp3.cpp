@@ -1,4 +1,5 @@
-// The MP3 decoder: libmpg123 reading from memory, 16-bit output at the stream's own rate.
+// The MP3 decoder: libmpg123 reading from memory, 16-bit output at the stream's own rate,
+// gapless, with the length counted from the frames.
 
 #include <mpg123.h>
 
@@ -76,7 +77,9 @@ public:
         handle_ = mpg123_new(nullptr, &code);
         if (!handle_)
             return failed("MP3 decoder unavailable");
-        mpg123_param(handle_, MPG123_ADD_FLAGS, MPG123_QUIET, 0.0);
+        // Gapless: the encoder's delay and padding, when the stream's info frame records them, are
+        // cut off, so that the track is as long as what was encoded.
+        mpg123_param(handle_, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_GAPLESS, 0.0);
         // Data that is not MP3 should fail quickly rather than be searched to the end.
         mpg123_param(handle_, MPG123_RESYNC_LIMIT, 2048, 0.0);
         mpg123_format_none(handle_);
@@ -100,6 +103,9 @@ public:
         channels_ = channels;
         mpg123_format_none(handle_);
         mpg123_format(handle_, rate, channels, encoding);  // no format change midway
+        // The length from every frame's header rather than an estimate from the file's size, so
+        // that it is the count of frames the decoder delivers.
+        mpg123_scan(handle_);
         const off_t total = mpg123_length(handle_);
         length_ = total > 0 ? static_cast<std::uint64_t>(total) : 0;
         return true;

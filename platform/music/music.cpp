@@ -31,7 +31,7 @@ constexpr DWORD kVersion = 0x02040000;
 constexpr DWORD kFirstHandle = 0x00010000;
 constexpr std::size_t kRefillFrames = 1024;
 // Music files are a few megabytes; a larger file is refused rather than read whole.
-constexpr QWORD kMaxFileBytes = 256ull << 20;
+constexpr QWORD kMaxStreamFileBytes = 256ull << 20;
 constexpr DWORD kMinRate = 100;
 constexpr DWORD kMaxRate = 100000;
 
@@ -89,6 +89,8 @@ public:
         if (module_)
             module_->set_looping(looping);
     }
+    // A looping stream goes back to this frame at its end.
+    void set_loop_start(std::uint64_t frame) { loop_start_ = frame; }
 
     // Moves the decoder and forgets what was buffered.
     bool seek(std::uint64_t frame) {
@@ -165,8 +167,8 @@ private:
         const int width = decoder_->channels();
         scratch_.resize(kRefillFrames * static_cast<std::size_t>(width));
         std::size_t got = decoder_->read(scratch_.data(), kRefillFrames);
-        if (got == 0 && looping_ && !module_ && decoder_->seek(0)) {
-            next_frame_ = 0;
+        if (got == 0 && looping_ && !module_ && decoder_->seek(loop_start_)) {
+            next_frame_ = loop_start_;
             got = decoder_->read(scratch_.data(), kRefillFrames);
         }
         if (got == 0) {
@@ -187,6 +189,7 @@ private:
     std::unique_ptr<Decoder> decoder_;
     ModuleDecoder* module_;
     bool looping_;
+    std::uint64_t loop_start_ = 0;
     std::vector<float> in_;  // stereo frames from the decoder
     std::size_t in_frames_ = 0;
     double position_ = 0;           // into in_
@@ -222,7 +225,7 @@ bool load_bytes(BOOL mem, const void* file, QWORD offset, QWORD length, std::vec
         return fail(BASS_ERROR_ILLPARAM, false);
     try {
         if (mem) {
-            if (length == 0 || length > kMaxFileBytes)
+            if (length == 0 || length > kMaxStreamFileBytes)
                 return fail(BASS_ERROR_ILLPARAM, false);
             const auto* p = static_cast<const std::uint8_t*>(file) + offset;
             bytes.assign(p, p + length);
@@ -236,7 +239,7 @@ bool load_bytes(BOOL mem, const void* file, QWORD offset, QWORD length, std::vec
         if (offset > size)
             return fail(BASS_ERROR_ILLPARAM, false);
         const QWORD take = length ? std::min(length, size - offset) : size - offset;
-        if (take > kMaxFileBytes)
+        if (take > kMaxStreamFileBytes)
             return fail(BASS_ERROR_FILEFORM, false);
         bytes.resize(static_cast<std::size_t>(take));
         in.seekg(static_cast<std::streamoff>(offset));
@@ -766,6 +769,19 @@ std::vector<ModuleExport> detail::music_module_exports() {
     };
 #undef VARNWICK_EXPORT
 }
+
+namespace detail {
+
+bool set_stream_loop_start(DWORD handle, std::uint64_t frame) {
+    auto channel = find(handle);
+    if (!channel || channel->is_module())
+        return false;
+    auto lock = mixer().lock();
+    channel->set_loop_start(frame);
+    return true;
+}
+
+}  // namespace detail
 
 void register_music_module() {
     register_module("bass.dll", detail::music_module_exports());

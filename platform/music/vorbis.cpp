@@ -12,13 +12,13 @@ namespace platform::detail {
 
 namespace {
 
-struct Memory {
+struct VorbisMemory {
     std::vector<std::uint8_t> bytes;
     std::size_t at = 0;
 };
 
-size_t memory_read(void* target, size_t size, size_t count, void* source) {
-    auto* m = static_cast<Memory*>(source);
+size_t vorbis_read(void* target, size_t size, size_t count, void* source) {
+    auto* m = static_cast<VorbisMemory*>(source);
     if (size == 0)
         return 0;
     const size_t items = std::min(count, (m->bytes.size() - m->at) / size);
@@ -28,8 +28,8 @@ size_t memory_read(void* target, size_t size, size_t count, void* source) {
     return items;
 }
 
-int memory_seek(void* source, ogg_int64_t offset, int whence) {
-    auto* m = static_cast<Memory*>(source);
+int vorbis_seek(void* source, ogg_int64_t offset, int whence) {
+    auto* m = static_cast<VorbisMemory*>(source);
     ogg_int64_t base = 0;
     if (whence == SEEK_CUR)
         base = static_cast<ogg_int64_t>(m->at);
@@ -45,8 +45,8 @@ int memory_seek(void* source, ogg_int64_t offset, int whence) {
     return 0;
 }
 
-long memory_tell(void* source) {
-    return static_cast<long>(static_cast<Memory*>(source)->at);
+long vorbis_tell(void* source) {
+    return static_cast<long>(static_cast<VorbisMemory*>(source)->at);
 }
 
 class VorbisDecoder final : public Decoder {
@@ -58,7 +58,7 @@ public:
     }
 
     bool open(std::string* error) {
-        const ov_callbacks callbacks{memory_read, memory_seek, nullptr, memory_tell};
+        const ov_callbacks callbacks{vorbis_read, vorbis_seek, nullptr, vorbis_tell};
         if (ov_open_callbacks(&memory_, &file_, nullptr, 0, callbacks) != 0) {
             if (error)
                 *error = "not an Ogg Vorbis stream";
@@ -119,7 +119,7 @@ public:
     }
 
 private:
-    Memory memory_;
+    VorbisMemory memory_;
     OggVorbis_File file_{};
     bool open_ = false;
     int source_channels_ = 0;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/music/decoders.h"
+#include "platform/sound.h"
 
 namespace platform::detail {
 
@@ -136,6 +137,8 @@ std::optional<WavInfo> read_wav(std::span<const std::uint8_t> bytes, std::string
             const std::size_t held = std::min<std::size_t>(size, available);
             info.data_offset = body;
             info.data_bytes = held - held % static_cast<std::size_t>(info.block_align);
+            if (info.data_bytes < kMinSoundBytes)
+                return fail(error, "fewer than 4 bytes of samples");
             return info;
         }
         // Chunks are padded to an even length.

@@ -82,6 +82,11 @@ HINSTANCE ShellExecuteA(HWND, LPCSTR verb, LPCSTR file, LPCSTR, LPCSTR folder, i
     if (!file || !*file)
         return reinterpret_cast<HINSTANCE>(static_cast<std::uintptr_t>(ERROR_FILE_NOT_FOUND));
     std::string target = file;
+    const auto refuse = [&](const std::string& what) {
+        platform::detail::log_and_stderr(
+            ("shell: not opening " + what + ": only http, https and mailto addresses are opened").c_str());
+        return reinterpret_cast<HINSTANCE>(static_cast<std::uintptr_t>(SE_ERR_NOASSOC));
+    };
     if (!is_url(target)) {
         if (folder && *folder && target[0] != '/' && target[0] != '\\')
             target = std::string(folder) + "/" + target;
@@ -92,15 +97,15 @@ HINSTANCE ShellExecuteA(HWND, LPCSTR verb, LPCSTR file, LPCSTR, LPCSTR folder, i
         }
         // An internet shortcut (the program's "play.url", "Homepage.url") opens the address it
         // holds: the player gets the web page rather than the shortcut file in an editor.
-        if (ends_with_no_case(target, ".url")) {
-            const std::string url = shortcut_url(target);
-            if (is_url(url))
-                target = url;
-        }
-        // A relative name that starts with "-" must not read as an option of the opener.
-        if (!target.empty() && target[0] == '-')
-            target = "./" + target;
+        if (!ends_with_no_case(target, ".url"))
+            return refuse("the local file \"" + target + "\"");
+        const std::string url = shortcut_url(target);
+        if (!is_url(url))
+            return refuse("the shortcut \"" + target + "\", which holds no address");
+        target = url;
     }
+    if (!platform::is_openable_address(target))
+        return refuse("\"" + target + "\"");
     platform::detail::ShellDriver& driver = platform::chosen_backend() == platform::Backend::sdl
                                                 ? platform::detail::sdl_shell_driver()
                                                 : platform::detail::headless_shell_driver();
@@ -222,6 +227,15 @@ void DebugBreak() {
 }
 
 namespace platform {
+
+bool is_openable_address(const std::string& text) {
+    const std::size_t colon = text.find(':');
+    if (colon == std::string::npos)
+        return false;
+    const std::string scheme = text.substr(0, colon);
+    return compare_no_case(scheme, "http") == 0 || compare_no_case(scheme, "https") == 0 ||
+           compare_no_case(scheme, "mailto") == 0;
+}
 
 bool open_url(const std::string& url_or_path) {
     return reinterpret_cast<std::uintptr_t>(

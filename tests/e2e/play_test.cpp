@@ -185,20 +185,20 @@ public:
 
 protected:
     void SetUp() override {
-        Recording& made = recording();
+        Recording& made = recording_();
         ASSERT_EQ(made.run.exit_code, 0) << name_ << ": the game did not end where the script ends\n"
                                          << made.run.output;
         ASSERT_EQ(screens_named(made.run.output), expected_screens(made.lines)) << made.run.output;
     }
 
     const std::string& name() const { return name_; }
-    const std::vector<ScriptLine>& lines() { return recording().lines; }
-    ProgramFolder& game() { return recording().game; }
-    const std::string& recorded() { return recording().pictures; }
-    std::string demo() { return recording().demo(); }
+    const std::vector<ScriptLine>& lines() { return recording_().lines; }
+    ProgramFolder& game() { return recording_().game; }
+    const std::string& recorded() { return recording_().pictures; }
+    std::string demo() { return recording_().demo(); }
 
 private:
-    Recording& recording() {
+    Recording& recording_() {
         static std::map<std::string, std::unique_ptr<Recording>> made;
         std::unique_ptr<Recording>& kept = made[name_];
         if (!kept) {

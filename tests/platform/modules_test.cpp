@@ -29,7 +29,7 @@ TEST(Modules, StandInsLoadByAnySpellingAndMissingPathsStayReal) {
     EXPECT_FALSE(FreeLibrary(module));
     EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
 
-    EXPECT_EQ(LoadLibraryA("fmod.dll"), nullptr) << "nobody registered it";
+    EXPECT_EQ(LoadLibraryA("miles.dll"), nullptr) << "nobody registered it";
     EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND);
     EXPECT_EQ(LoadLibraryA("property_wnd"), nullptr) << "no library next to the program";
     EXPECT_EQ(LoadLibraryA("../../etc/evil"), nullptr);

@@ -188,4 +188,41 @@ inline Bytes silent_mp3(int frames) {
     return out;
 }
 
+// Silent frames as an encoder writes them for gapless playback: an info frame first ("Info",
+// with a LAME extension recording the encoder's delay and padding in samples), and an ID3v2 tag
+// in front when asked.
+inline Bytes gapless_mp3(int frames, int delay, int padding, bool id3 = false) {
+    Bytes info = {0xFF, 0xFB, 0x90, 0xC4};
+    info.insert(info.end(), 17, 0);  // side information of a mono frame
+    const auto put32be = [&](std::uint32_t v) {
+        for (int i = 3; i >= 0; --i)
+            info.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    };
+    for (char c : std::string("Info"))
+        info.push_back(static_cast<std::uint8_t>(c));
+    put32be(0x0F);  // frames, bytes, table of contents, quality
+    put32be(static_cast<std::uint32_t>(frames));
+    put32be(static_cast<std::uint32_t>(417 * (frames + 1)));
+    for (int i = 0; i < 100; ++i)
+        info.push_back(static_cast<std::uint8_t>(i * 255 / 100));
+    put32be(50);
+    for (char c : std::string("LAME3.100"))
+        info.push_back(static_cast<std::uint8_t>(c));
+    info.insert(info.end(), 12, 0);  // method, low pass, replay gain, flags, bitrate
+    info.push_back(static_cast<std::uint8_t>(delay >> 4));
+    info.push_back(static_cast<std::uint8_t>(((delay & 0x0F) << 4) | ((padding >> 8) & 0x0F)));
+    info.push_back(static_cast<std::uint8_t>(padding));
+    info.resize(417, 0);
+    Bytes out;
+    if (id3) {
+        const std::uint8_t tag[10] = {'I', 'D', '3', 4, 0, 0, 0, 0, 0, 100};
+        out.insert(out.end(), tag, tag + 10);
+        out.insert(out.end(), 100, 0);
+    }
+    out.insert(out.end(), info.begin(), info.end());
+    const Bytes body = silent_mp3(frames);
+    out.insert(out.end(), body.begin(), body.end());
+    return out;
+}
+
 }  // namespace music_samples

@@ -510,6 +510,8 @@ TEST(WavReaderTest, LayoutsAndErrors) {
         {"zero rate", riff({{"fmt ", fmt_body(1, 1, 0, 16)}, {"data", data6}}), false, 0, 0},
         {"12-bit", riff({{"fmt ", fmt_body(1, 1, 44100, 12)}, {"data", data6}}), false, 0, 0},
         {"short format chunk", riff({{"fmt ", Bytes(10, 1)}, {"data", data6}}), false, 0, 0},
+        {"three 8-bit samples", riff({{"fmt ", fmt_body(1, 1, 8000, 8)}, {"data", Bytes(3, 128)}}), false, 0,
+         0},
     };
     for (const auto& c : cases) {
         std::string error;
@@ -522,6 +524,42 @@ TEST(WavReaderTest, LayoutsAndErrors) {
         if (!c.ok) {
             EXPECT_FALSE(error.empty()) << c.what;
         }
+    }
+}
+
+// An MP3 track is as long as what was encoded: the encoder's delay and padding recorded in the
+// info frame are cut off, and the length reported is the count of frames delivered.
+TEST(Mp3DecoderTest, LengthIsWhatTheDecoderDeliversWithoutThePadding) {
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        std::uint64_t frames;
+    };
+    // 40 frames of 1152 samples, of which 576 are the encoder's delay and 1404 its padding.
+    const Case cases[] = {
+        {"gapless info frame", music_samples::gapless_mp3(40, 576, 1404), 44100},
+        {"gapless info frame after an ID3 tag", music_samples::gapless_mp3(40, 576, 1404, true), 44100},
+        {"no info frame", music_samples::silent_mp3(40), 46080},
+        {"no info frame, an ID3 tag",
+         [] {
+             Bytes tagged = music_samples::gapless_mp3(0, 0, 0, true);
+             tagged.resize(110);  // the tag alone
+             const Bytes body = music_samples::silent_mp3(40);
+             tagged.insert(tagged.end(), body.begin(), body.end());
+             return tagged;
+         }(),
+         46080},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto decoder = platform::detail::open_mp3(c.bytes);
+        ASSERT_NE(decoder, nullptr);
+        std::vector<float> out(4096);
+        std::uint64_t delivered = 0;
+        while (const std::size_t n = decoder->read(out.data(), out.size()))
+            delivered += n;
+        EXPECT_EQ(delivered, c.frames);
+        EXPECT_EQ(decoder->length(), c.frames);
     }
 }
 

@@ -78,29 +78,47 @@ TEST(SystemFacts, VersionIsNtSixOneAndSizesAreChecked) {
     DebugBreak();  // without a debugger: nothing happens
 }
 
-TEST(Shell, OpeningIsRecordedHeadlessAndMissingFilesFail) {
+// Only web and mail addresses reach the desktop's handler, directly or through an internet
+// shortcut; other schemes and local files are refused, since the handler would open or run them.
+TEST(Shell, OnlyWebAndMailAddressesAreOpened) {
     ASSERT_EQ(platform::chosen_backend(), platform::Backend::headless);
     platform::headless::reset();
     test_support::TempFolder tree;
     tree.file("Homepage.url", "[InternetShortcut]\r\nURL=https://example.org/shop\r\n");
+    tree.file("local.url", "[InternetShortcut]\r\nURL=file:///etc/passwd\r\n");
     tree.file("-readme.txt", "x");
     const auto code = [](HINSTANCE h) { return reinterpret_cast<std::uintptr_t>(h); };
-
-    EXPECT_GT(
-        code(ShellExecuteA(nullptr, "open", "https://example.org/a b", nullptr, nullptr, SW_SHOWNORMAL)),
-        32u);
-    EXPECT_GT(
-        code(ShellExecuteA(nullptr, nullptr, tree.path("homepage.URL").c_str(), nullptr, nullptr, SW_SHOW)),
-        32u);
-    EXPECT_GT(code(ShellExecuteA(nullptr, "open", "-readme.txt", nullptr, tree.path().c_str(), SW_SHOW)),
-              32u);
-    EXPECT_EQ(code(ShellExecuteA(nullptr, "open", tree.path("play.url").c_str(), nullptr, nullptr, SW_SHOW)),
-              static_cast<std::uintptr_t>(ERROR_FILE_NOT_FOUND));
-    EXPECT_EQ(code(ShellExecuteA(nullptr, "print", "https://example.org", nullptr, nullptr, SW_SHOW)),
-              static_cast<std::uintptr_t>(SE_ERR_NOASSOC));
+    const std::uintptr_t refused = SE_ERR_NOASSOC;
+    const std::uintptr_t missing = ERROR_FILE_NOT_FOUND;
+    const std::string folder = tree.path();
+    struct Case {
+        const char* verb;
+        std::string file;
+        const char* folder;
+        std::uintptr_t answer;  // 0: opened (above 32)
+    };
+    const Case cases[] = {
+        {"open", "https://example.org/a b", nullptr, 0},   {nullptr, "HTTP://example.org/", nullptr, 0},
+        {"open", "mailto:shop@example.org", nullptr, 0},   {nullptr, tree.path("homepage.URL"), nullptr, 0},
+        {"open", "file:///etc/passwd", nullptr, refused},  {"open", "javascript:alert(1)", nullptr, refused},
+        {"open", "ftp://example.org/x", nullptr, refused}, {"open", "/etc/passwd", nullptr, refused},
+        {"open", "-readme.txt", folder.c_str(), refused},  {"open", tree.path("local.url"), nullptr, refused},
+        {"open", tree.path("play.url"), nullptr, missing}, {"print", "https://example.org", nullptr, refused},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::uintptr_t answer =
+            code(ShellExecuteA(nullptr, c.verb, c.file.c_str(), nullptr, c.folder, SW_SHOW));
+        if (c.answer == 0)
+            EXPECT_GT(answer, 32u);
+        else
+            EXPECT_EQ(answer, c.answer);
+    }
     EXPECT_EQ(platform::headless::opened_documents(),
-              (std::vector<std::string>{"https://example.org/a b", "https://example.org/shop",
-                                        tree.path("-readme.txt")}));
+              (std::vector<std::string>{"https://example.org/a b", "HTTP://example.org/",
+                                        "mailto:shop@example.org", "https://example.org/shop"}));
+    EXPECT_FALSE(platform::open_url("file:///etc/passwd"));
+    EXPECT_TRUE(platform::open_url("https://example.org/"));
 }
 
 TEST(MessageBoxes, HeadlessBoxesAnswerFromTheScriptOrTheDefaultButton) {

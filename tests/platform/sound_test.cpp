@@ -56,12 +56,12 @@ Peaks peaks(const std::vector<std::int16_t>& mix) {
     return p;
 }
 
-enum class Driver { headless, sdl };
+enum class SoundDriver { headless, sdl };
 
-class SoundTest : public ::testing::TestWithParam<Driver> {
+class SoundTest : public ::testing::TestWithParam<SoundDriver> {
 protected:
     void SetUp() override {
-        if (GetParam() == Driver::sdl) {
+        if (GetParam() == SoundDriver::sdl) {
             setenv("SDL_AUDIODRIVER", "dummy", 1);
             ASSERT_TRUE(platform::detail::force_sound_driver(platform::detail::SoundDriverKind::sdl));
         } else {
@@ -69,7 +69,7 @@ protected:
             platform::headless::use_virtual_clock(true, 1000);
         }
         if (DirectSoundCreate(nullptr, &device_, nullptr) != DS_OK) {
-            ASSERT_EQ(GetParam(), Driver::sdl);
+            ASSERT_EQ(GetParam(), SoundDriver::sdl);
             GTEST_SKIP() << "SDL's dummy audio device could not be opened";
         }
         ASSERT_EQ(device_->SetCooperativeLevel(fake_window(), DSSCL_PRIORITY), DS_OK);
@@ -81,12 +81,12 @@ protected:
         if (device_)
             device_->Release();
         platform::headless::reset_sound();
-        if (GetParam() == Driver::headless)
+        if (GetParam() == SoundDriver::headless)
             platform::headless::use_virtual_clock(false);
         platform::detail::force_sound_driver(std::nullopt);
     }
 
-    bool exact() const { return GetParam() == Driver::headless; }
+    bool exact() const { return GetParam() == SoundDriver::headless; }
 
     // Lets the given time pass: the virtual clock headless, real time on SDL.
     void wait_ms(DWORD ms) {
@@ -153,9 +153,9 @@ protected:
     std::vector<IDirectSoundBuffer*> buffers_;
 };
 
-INSTANTIATE_TEST_SUITE_P(Drivers, SoundTest, ::testing::Values(Driver::headless, Driver::sdl),
+INSTANTIATE_TEST_SUITE_P(Drivers, SoundTest, ::testing::Values(SoundDriver::headless, SoundDriver::sdl),
                          [](const auto& info) {
-                             return info.param == Driver::headless ? "Headless" : "Sdl";
+                             return info.param == SoundDriver::headless ? "Headless" : "Sdl";
                          });
 
 // Volume and pan in hundredths of a decibel: gain 10^(v/2000), the pan attenuating the other side.

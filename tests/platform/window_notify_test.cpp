@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "platform/text.h"
 #include "platform/threads.h"
 #include "platform/window.h"
+#include "tests/support/temp_folder.h"
 
 extern char** environ;
 
@@ -75,18 +77,16 @@ protected:
     void SetUp() override {
         if (std::getenv(kChildVariable))
             GTEST_SKIP() << "the first instance's side does not run in the second";
-        char folder[] = "/tmp/varnwick-notify-XXXXXX";
-        ASSERT_NE(mkdtemp(folder), nullptr);
-        folder_ = folder;
+        folder_ = std::make_unique<test_support::TempFolder>("varnwick-notify");
         saved_runtime_ = std::getenv("XDG_RUNTIME_DIR") ? std::getenv("XDG_RUNTIME_DIR") : "";
-        setenv("XDG_RUNTIME_DIR", folder_.c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", folder_->root().c_str(), 1);
         platform::headless::reset_window();
         g_received.clear();
         name_ = "varnwick-notify-test-" + std::to_string(getpid());
     }
 
     void TearDown() override {
-        if (folder_.empty())
+        if (!folder_)
             return;
         platform::headless::reset_window();
         if (saved_runtime_.empty()) {
@@ -94,14 +94,14 @@ protected:
         } else {
             setenv("XDG_RUNTIME_DIR", saved_runtime_.c_str(), 1);
         }
-        std::system(("rm -rf '" + folder_ + "'").c_str());
+        folder_.reset();
     }
 
     std::string socket_path() const {
-        return folder_ + "/varnwick-" + std::to_string(getuid()) + "-" + name_ + ".notify";
+        return folder_->root() + "/varnwick-" + std::to_string(getuid()) + "-" + name_ + ".notify";
     }
 
-    std::string folder_;
+    std::unique_ptr<test_support::TempFolder> folder_;
     std::string saved_runtime_;
     std::string name_;
 };

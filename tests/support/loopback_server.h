@@ -17,20 +17,27 @@
 
 namespace test_support {
 
+// A socket listening on a free port of the loopback interface (one pending connection); the port
+// is written to `port`.
+inline int listen_on_loopback(int& port) {
+    const int socket_fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(socket_fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t size = sizeof address;
+    getsockname(socket_fd, reinterpret_cast<sockaddr*>(&address), &size);
+    port = ntohs(address.sin_port);
+    listen(socket_fd, 1);
+    return socket_fd;
+}
+
 // Accepts one connection, reads the request head, answers with the pieces (a pause between
 // them) and closes; with holdOpen it keeps the connection until the client goes away.
 class LoopbackServer {
 public:
     explicit LoopbackServer(std::vector<std::string> pieces, bool holdOpen = false, bool accept = true) {
-        mListen = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(mListen, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        socklen_t size = sizeof address;
-        getsockname(mListen, reinterpret_cast<sockaddr*>(&address), &size);
-        mPort = ntohs(address.sin_port);
-        listen(mListen, 1);
+        mListen = listen_on_loopback(mPort);
         if (!accept)
             return;
         mThread = std::thread([this, pieces = std::move(pieces), holdOpen] {

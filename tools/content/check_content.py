@@ -832,12 +832,18 @@ class Checker:
 
 def compare_with_generator(root, generator):
     """Runs the generator into a scratch folder and compares the folder (with the configuration
-    beside it) with what it wrote."""
+    and the sheets beside it) with what it wrote."""
     with tempfile.TemporaryDirectory() as scratch, tempfile.TemporaryDirectory() as sheet:
         preview = os.path.join(sheet, "preview.png")
-        subprocess.run([sys.executable, generator, "--out", scratch, "--preview", preview,
-                        "--config", sheet], check=True, stdout=subprocess.DEVNULL)
-        problems = compare_with_output(root, scratch, preview)
+        names = os.path.join(sheet, NAMES_SHEET)
+        run = subprocess.run([sys.executable, generator, "--out", scratch, "--preview", preview,
+                              "--config", sheet, "--names", names], stdout=subprocess.DEVNULL,
+                             stderr=subprocess.PIPE, text=True)
+        if run.returncode != 0:
+            said = run.stderr.strip().splitlines()
+            return ["%s: failed (%s)" % (os.path.basename(generator), said[-1] if said else
+                                         "exit status %d" % run.returncode)]
+        problems = compare_with_output(root, scratch, preview, sheet)
         beside = os.path.dirname(os.path.normpath(root))
         for rel in CONFIG_FILES:
             mine = os.path.join(beside, rel)
@@ -850,23 +856,63 @@ def compare_with_generator(root, generator):
 
 # The files the generator writes beside the data folder.
 CONFIG_FILES = ["config/Varnwick.cfg.xml", "publisher/app.xml", "varnwick.log.ini"]
+# Beside them: what the pictures were drawn with, and the sheet of every nameable object.
+PICTURE_TOOLS = "picture-tools.txt"
+NAMES_SHEET = "objects.png"
 
 
-def compare_with_output(root, generated, generated_preview):
-    """The differences between the data folder (with the contact sheet next to it) and a folder
-    the generator wrote (with its contact sheet)."""
-    problems = []
-    mine = os.path.join(os.path.dirname(os.path.normpath(root)), "preview.png")
+def tool_lines(path):
+    with open(path) as f:
+        return [line for line in f.read().splitlines() if line and not line.startswith("#")]
+
+
+def picture_tools_problem(mine, generated):
+    """Why the pictures cannot be compared, or None: the committed pictures were drawn with other
+    package versions than this machine's generator draws with (other versions draw other
+    bytes)."""
     if not os.path.isfile(mine):
-        problems.append("preview.png: missing next to the data folder")
-    elif not filecmp.cmp(mine, generated_preview, shallow=False):
-        problems.append("preview.png: stale, the generator draws a different contact sheet")
+        return "%s: missing next to the data folder" % PICTURE_TOOLS
+    wanted, here = tool_lines(mine), tool_lines(generated)
+    if wanted == here:
+        return None
+    differ = [(a, b) for a, b in zip(wanted, here) if a != b]
+    return ("%s: cannot compare the pictures: they were drawn with %s, this machine has %s; "
+            "install those versions (scripts/setup) or regenerate the content"
+            % (PICTURE_TOOLS, ", ".join(a for a, _ in differ) or ", ".join(wanted),
+               ", ".join(b for _, b in differ) or ", ".join(here)))
+
+
+def compare_with_output(root, generated, generated_preview, generated_beside=None):
+    """The differences between the data folder (with the contact sheet next to it) and a folder
+    the generator wrote (with its contact sheet; with the folder it wrote beside the data, also
+    the picture tools and the sheet of names). Pictures drawn with other package versions are
+    not compared: that is reported once instead."""
+    problems = []
+    beside = os.path.dirname(os.path.normpath(root))
+    pictures_comparable = True
+    if generated_beside:
+        problem = picture_tools_problem(os.path.join(beside, PICTURE_TOOLS),
+                                        os.path.join(generated_beside, PICTURE_TOOLS))
+        if problem:
+            problems.append(problem)
+            pictures_comparable = False
+    sheets = [("preview.png", generated_preview, "contact sheet")]
+    if generated_beside:
+        sheets.append((NAMES_SHEET, os.path.join(generated_beside, NAMES_SHEET), "sheet of names"))
+    for name, fresh, what in sheets if pictures_comparable else []:
+        mine = os.path.join(beside, name)
+        if not os.path.isfile(mine):
+            problems.append("%s: missing next to the data folder" % name)
+        elif not filecmp.cmp(mine, fresh, shallow=False):
+            problems.append("%s: stale, the generator draws a different %s" % (name, what))
     for folder, _, files in os.walk(generated):
         for name in files:
             rel = os.path.relpath(os.path.join(folder, name), generated)
             mine = os.path.join(root, rel)
             if not os.path.isfile(mine):
                 problems.append("%s: written by the generator but missing here" % rel)
+            elif name.endswith(".png") and not pictures_comparable:
+                continue
             elif not filecmp.cmp(mine, os.path.join(folder, name), shallow=False):
                 problems.append("%s: differs from what the generator writes" % rel)
     for folder, _, files in os.walk(root):

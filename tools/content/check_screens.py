@@ -1,19 +1,36 @@
 #!/usr/bin/env python3
-"""Walks the game program through its screens headless and reports every missing resource.
+"""Walks the game program through its screens headless and fails where a player would stumble.
 
-    check_screens.py PROGRAM [--tour FILE] [--sheet OUT.png]
+    check_screens.py PROGRAM [--tour FILE] [--sheet OUT.png] [--keep DIR]
 
 PROGRAM is the built `varnwick` (its data folder beside it). The tour (screens_tour.txt by
 default) is a script of the program's `--script` commands; "{shots}" in it names a scratch
 folder for screenshots, and its "config SECTION/@KEY VALUE" lines set configuration values for
 the run. The program runs from a folder of its own (linked to the build's program and data,
 with the sample configuration) and a fresh per-user folder, so it starts with the new-player
-dialog. It fails when the program does not end by itself, when its log holds a
-missing-resource message or an error notice, or when a screenshot is missing. With --sheet
-the screenshots are laid out on a contact sheet (content/screens.png).
+dialog.
+
+Beside each screenshot the program writes what the frame drew (FILE.layout: every text with the
+rectangle of its glyphs, the box it was given and the clip in force; every control, tooltip and
+character with its rectangle). The check fails on
+- a run that does not end by itself, a log line naming a missing resource or an error notice, a
+  missing screenshot;
+- a text cut by its box, a clip or the window, or drawn without some of its characters;
+- a raw key drawn instead of a text (a property path, an id in parentheses), the window title too;
+- a clickable control outside the window, cut by the clip it is drawn in (its plate cut by its
+  dialog) or lying on another one, a text button whose label does not fit its plate;
+- a customer (whom the player must click) mostly outside the window;
+- a tooltip without its frame or with a frame without borders, a text over a balloon that
+  crosses its frame;
+- an "expect" line of the tour that the screenshot before it does not meet: "expect text REGEX"
+  (a whole text drawn matches), "expect control NAME" (a control of that class is drawn),
+  "expect tooltip" (a tooltip is shown), "expect no text REGEX" (no text drawn matches).
+With --sheet the screenshots are laid out on a contact sheet (content/screens.png); --keep
+copies the screenshots and their layouts to a folder.
 """
 
 import argparse
+import json
 import os
 import re
 import shutil
@@ -70,6 +87,165 @@ def sheet(shots, columns=3):
             i = ((y + row) * out.width + x) * 4
             out.pixels[i:i + w * 4] = canvas.pixels[row * w * 4:(row + 1) * w * 4]
     return out
+
+
+WINDOW = (0, 0, 800, 600)
+# Glyph cells of the image fonts carry a pixel of antialiasing around the ink.
+SLACK = 1
+# A text that is a key instead of a text: a property path ("root/...", "a-b/c") or an id in
+# parentheses ("(riddle-brass-key)").
+RAW_KEY = re.compile(r"\broot/|oot/[a-z]|\b[a-z0-9_]+(-[a-z0-9_]+)+/[a-z0-9_@/-]+|"
+                     r"^\([a-z0-9_]+(-[a-z0-9_]+)+\)$")
+
+
+def inside(inner, outer, slack=0):
+    x, y, w, h = inner
+    ox, oy, ow, oh = outer
+    return (x >= ox - slack and y >= oy - slack and x + w <= ox + ow + slack and
+            y + h <= oy + oh + slack)
+
+
+def area(r):
+    return max(0, r[2]) * max(0, r[3])
+
+
+def overlap(a, b):
+    x0, y0 = max(a[0], b[0]), max(a[1], b[1])
+    x1, y1 = min(a[0] + a[2], b[0] + b[2]), min(a[1] + a[3], b[1] + b[3])
+    return (x0, y0, max(0, x1 - x0), max(0, y1 - y0))
+
+
+def read_layout(path):
+    with open(path, encoding="utf-8") as f:
+        return [json.loads(line) for line in f if line.strip()]
+
+
+def text_faults(entry):
+    """What is wrong with one drawn text: cut, characters dropped, a raw key."""
+    text, ink = entry["text"], entry["ink"]
+    faults = []
+    if RAW_KEY.search(text):
+        faults.append("a raw key instead of a text")
+    if entry["dropped"]:
+        faults.append("%d characters drawn without a glyph" % entry["dropped"])
+    if area(ink) and text.strip():
+        if not inside(ink, WINDOW):
+            faults.append("cut by the window")
+        elif not inside(ink, entry["clip"], SLACK):
+            faults.append("cut by the clip %s" % (entry["clip"],))
+        elif area(entry["box"]) and not inside(ink, entry["box"], SLACK):
+            faults.append("out of its box %s" % (entry["box"],))
+    return faults
+
+
+def control_faults(entry, texts):
+    """A clickable control must lie in the window and whole in its clip; a text button's label
+    must fit its plate."""
+    faults = []
+    rect = entry["ink"]
+    if entry["detail"] == "clickable" and area(rect):
+        if not inside(rect, WINDOW):
+            faults.append("outside the window")
+        elif not inside(rect, entry["clip"]):
+            faults.append("its plate cut by the clip %s" % (entry["clip"],))
+    if entry["text"]:
+        for text in texts:
+            if text["text"] == entry["text"] and area(overlap(text["ink"], rect)):
+                if not inside(text["ink"], rect, SLACK):
+                    faults.append("its label does not fit its plate")
+                break
+    return faults
+
+
+def layout_faults(entries):
+    """The faults of one screenshot's layout, each a line naming what and where."""
+    texts = [e for e in entries if e["kind"] == "text"]
+    faults = []
+    clickable = [e for e in entries if e["kind"] == "control" and e["detail"] == "clickable"]
+    for n, first in enumerate(clickable):
+        for second in clickable[n + 1:]:
+            if area(overlap(first["ink"], second["ink"])):
+                faults.append("controls %r at %s and %r at %s overlap" % (
+                    first["text"] or first["name"], tuple(first["ink"]),
+                    second["text"] or second["name"], tuple(second["ink"])))
+    for n, text in enumerate(entries):
+        # a text over a framed tooltip (the last one drawn under it) keeps within its frame
+        if text["kind"] != "text" or not text["text"].strip():
+            continue
+        under = [e for e in entries[:n] if e["kind"] == "tooltip" and e["detail"] == "background=1"
+                 and area(overlap(text["ink"], e["ink"]))]
+        if under and not inside(text["ink"], under[-1]["box"], SLACK):
+            faults.append("text %r at %s: cut by the frame of its balloon %s" % (
+                text["text"], tuple(text["ink"]), tuple(under[-1]["box"])))
+    for entry in entries:
+        kind, where = entry["kind"], tuple(entry["ink"])
+        if kind == "text":
+            problems = text_faults(entry)
+        elif kind == "window-title":
+            problems = ["a raw key instead of a text"] if RAW_KEY.search(entry["text"]) else []
+        elif kind == "control":
+            problems = control_faults(entry, texts)
+        elif kind == "tooltip":
+            if entry["detail"] == "background=0":
+                problems = ["no background"]
+            elif entry["box"] == entry["ink"]:
+                problems = ["its frame has no borders (one stretched picture)"]
+            else:
+                problems = []
+        elif kind == "character" and entry["name"] == "Customer":
+            visible = area(overlap(entry["ink"], WINDOW))
+            problems = ["mostly outside the window"] if visible * 2 < area(entry["ink"]) else []
+        else:
+            problems = []
+        for problem in problems:
+            label = entry["text"] or entry["name"]
+            faults.append("%s %r at %s: %s" % (kind, label, where, problem))
+    return faults
+
+
+def expectation_faults(expectations, entries):
+    """The tour's "expect" lines for one screenshot that its layout does not meet."""
+    faults = []
+    texts = [e["text"] for e in entries if e["kind"] == "text"]
+    for words in expectations:
+        if words[:1] == ["text"]:
+            pattern = re.compile(" ".join(words[1:]))
+            if not any(pattern.fullmatch(t) for t in texts):
+                faults.append("no text drawn matches %r" % pattern.pattern)
+        elif words[:2] == ["no", "text"]:
+            pattern = re.compile(" ".join(words[2:]))
+            found = [t for t in texts if pattern.fullmatch(t)]
+            if found:
+                faults.append("a text drawn matches %r: %r" % (pattern.pattern, found[0]))
+        elif words[:1] == ["control"] and len(words) == 2:
+            if not any(e["kind"] == "control" and e["name"] == words[1] for e in entries):
+                faults.append("no %s drawn" % words[1])
+        elif words == ["tooltip"]:
+            if not any(e["kind"] == "tooltip" for e in entries):
+                faults.append("no tooltip shown")
+        else:
+            raise ValueError("tour: expect %s: not a known expectation" % " ".join(words))
+    return faults
+
+
+def tour_expectations(script):
+    """The "expect ..." lines taken out of the script, each with the screenshot before it."""
+    expectations, lines, shot = {}, [], None
+    for line in script.splitlines(keepends=True):
+        words = line.split()
+        if words and words[0] == "expect":
+            if shot is None:
+                raise ValueError("tour: %s: no screenshot before it" % line.strip())
+            expectations.setdefault(shot, []).append(words[1:])
+            continue
+        if words and words[0] == "screenshot" and len(words) == 2:
+            shot = words[1]
+        lines.append(line)
+    return expectations, "".join(lines)
+
+
+def layout_path(shot):
+    return os.path.splitext(shot)[0] + ".layout"
 
 
 CONTENT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "content")
@@ -136,13 +312,14 @@ def program_folder(program, scratch, settings):
     return target
 
 
-def run(program, tour, sheet_file=None):
+def run(program, tour, sheet_file=None, keep=None):
     problems = []
     program = os.path.abspath(program)
     # The scratch folder sits beside the program, so that the program can be linked, not copied.
     with tempfile.TemporaryDirectory(dir=os.path.dirname(program), prefix="screens-") as scratch:
         with open(tour) as f:
             settings, script = tour_settings(f.read())
+        expectations, script = tour_expectations(script)
         game = program_folder(program, scratch, settings)
         log = os.path.join(os.path.dirname(game), "varnwick.log")
         shots = os.path.join(scratch, "shots")
@@ -175,6 +352,18 @@ def run(program, tour, sheet_file=None):
         wanted = re.findall(r"^screenshot\s+(\S+)", script, re.MULTILINE)
         missing = [path for path in wanted if not os.path.isfile(path)]
         problems += ["no screenshot %s" % os.path.basename(path) for path in missing]
+        for shot in wanted:
+            if shot in missing or not os.path.isfile(layout_path(shot)):
+                continue
+            entries = read_layout(layout_path(shot))
+            name = os.path.basename(shot)
+            faults = layout_faults(entries) + expectation_faults(
+                expectations.get(shot.replace(shots, "{shots}"), []), entries)
+            problems += ["%s: %s" % (name, fault) for fault in faults]
+        if keep:
+            os.makedirs(keep, exist_ok=True)
+            for name in os.listdir(shots):
+                shutil.copyfile(os.path.join(shots, name), os.path.join(keep, name))
         if missing and result.returncode == 0:
             problems.append("the program's output:\n" + output)
         if sheet_file and not missing and wanted:  # also for a failed run: it shows why
@@ -189,8 +378,9 @@ def main(argv):
     parser.add_argument("program")
     parser.add_argument("--tour", default=os.path.join(here, "screens_tour.txt"))
     parser.add_argument("--sheet", help="write the screenshots' contact sheet here")
+    parser.add_argument("--keep", help="copy the screenshots and their layouts to this folder")
     args = parser.parse_args(argv)
-    problems = run(args.program, args.tour, args.sheet)
+    problems = run(args.program, args.tour, args.sheet, args.keep)
     for problem in problems:
         print(problem)
     return 1 if problems else 0

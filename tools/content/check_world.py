@@ -182,6 +182,7 @@ class World:
         self.config_path = config_path
         self.problems = []
         self.listings = {}
+        self.masks_checked = set()
 
     def report(self, text):
         self.problems.append(text)
@@ -442,17 +443,7 @@ class World:
             item_id = flat(os.path.join(items, name)).get("item/@id")
             if not item_id:
                 continue
-            picture = self.picture("gui/items/" + item_id)
-            if not picture:
-                self.report("gui/items/%s: the item %s has no picture" % (item_id, item_id))
-                continue
-            mask = self.picture("gui/items/%s-mask" % item_id)
-            if not mask:
-                self.report("gui/items/%s-mask: the item %s has no picking mask" % (item_id, item_id))
-                continue
-            problem = mask_fault(picture, mask)
-            if problem:
-                self.report("%s: %s" % (os.path.relpath(mask, self.root), problem))
+            self.check_masked("gui/items/" + item_id, "the item " + item_id)
         graphics = [os.path.join(self.file("levels-xml"), "common-graphics.xml")]
         shops = self.file("shops-xml")
         graphics += [os.path.join(shops, n) for n in sorted(os.listdir(shops)) if n.endswith("-graphics.xml")]
@@ -474,6 +465,7 @@ class World:
                         self.report("%s: sprite %s is %dx%d, not %dx%d frames of one size"
                                     % (rel, sprite_id, width, height, cols, rows))
         self.check_expedition_pictures()
+        self.check_mask_folders()
         self.check_devices()
         self.check_bonus_pictures()
 
@@ -561,6 +553,49 @@ class World:
         if "position" not in skin.get(at + "/" + shop_id, {}):
             self.report("common_skin.xml: %s/%s has no position" % (at, shop_id))
 
+    def check_masked(self, rel, what):
+        """A picture the game picks by its mask (the item visuals' folders): the picture, its
+        mask beside it, and the mask true to the picture."""
+        picture = self.picture(rel)
+        if not picture:
+            self.report("%s: %s has no picture" % (rel, what))
+            return
+        mask = self.picture(rel + "-mask")
+        if not mask:
+            self.report("%s-mask: %s has no picking mask" % (rel, what))
+            return
+        if (picture, mask) in self.masks_checked:
+            return
+        self.masks_checked.add((picture, mask))
+        problem = mask_fault(picture, mask)
+        if problem:
+            self.report("%s: %s" % (os.path.relpath(mask, self.root), problem))
+
+    # The folders of pictures the item visuals load, each with "-mask" pictures beside.
+    MASKED_FOLDERS = ("gui/items", "gui/expedition-items", "gui/expedition-toolbar-items",
+                      "gui/expedition-active-items")
+
+    def check_mask_folders(self):
+        """Every picture of the item visuals' folders has its mask and every mask its picture
+        (an expedition's folder is one level down; the active items' icons are not picked)."""
+        for top in self.MASKED_FOLDERS:
+            base = self.file(top)
+            if not base:
+                continue
+            folders = [base] if top != "gui/expedition-items" else [
+                os.path.join(base, n) for n in sorted(os.listdir(base))
+                if os.path.isdir(os.path.join(base, n))]
+            for folder in folders:
+                names = {os.path.splitext(n)[0].lower(): n for n in os.listdir(folder)
+                         if os.path.isfile(os.path.join(folder, n))}
+                for stem, name in sorted(names.items()):
+                    rel = os.path.relpath(os.path.join(folder, name), self.root)
+                    if stem.endswith("-mask"):
+                        if stem[:-len("-mask")] not in names:
+                            self.report("%s: a mask without its picture" % rel)
+                    else:
+                        self.check_masked(os.path.splitext(rel)[0], "the picture")
+
     def check_expedition_pictures(self):
         folder = self.file("expeditions-xml")
         texts = flat(os.path.join(self.root, "en.xml"))
@@ -577,14 +612,12 @@ class World:
             while self.file("expeditions-xml/items/%s-party_%d.xml" % (exp_id, party)):
                 items = flat(self.file("expeditions-xml/items/%s-party_%d.xml" % (exp_id, party)))
                 for key, file_name in sorted(items.items()):
-                    if key.endswith("/@file_name") and not self.picture(
-                            "gui/expedition-items/%s/%s" % (exp_id, file_name)):
-                        self.report("gui/expedition-items/%s/%s: missing (party %d of %s)"
-                                    % (exp_id, file_name, party, exp_id))
+                    if key.endswith("/@file_name"):
+                        self.check_masked("gui/expedition-items/%s/%s" % (exp_id, file_name),
+                                          "party %d of %s" % (party, exp_id))
                     if key.endswith("/@is_active") and items[key] == "true":
                         item = items[key[:-len("is_active")] + "file_name"]
-                        if not self.picture("gui/expedition-toolbar-items/" + item):
-                            self.report("gui/expedition-toolbar-items/%s: missing (%s)" % (item, exp_id))
+                        self.check_masked("gui/expedition-toolbar-items/" + item, exp_id)
                 requests = 0
                 while ("level/parties/party-%d/requests/request-%d/@item_ids" % (party, requests)) in values:
                     # the order button's label is the element's own text
@@ -594,18 +627,18 @@ class World:
                     requests += 1
                 party += 1
             for key, result in sorted(values.items()):
-                if key.endswith("/@result_item_id") and not self.picture(
-                        "gui/expedition-toolbar-items/" + result):
-                    self.report("gui/expedition-toolbar-items/%s: missing (%s)" % (result, exp_id))
+                if key.endswith("/@result_item_id"):
+                    self.check_masked("gui/expedition-toolbar-items/" + result, exp_id)
             active = self.file(values.get("level/@active_items_file", "")[len("data/"):])
             if active:
                 for key, item_id in sorted(flat(active).items()):
                     if key.endswith("/@id"):
                         # the item in the list, in the toolbar, and its icon once bought
-                        for sub in ("gui/expedition-active-items/", "gui/expedition-toolbar-items/",
-                                    "gui/expedition-active-items/icons/"):
-                            if not self.picture(sub + item_id):
-                                self.report("%s%s: missing (%s)" % (sub, item_id, exp_id))
+                        for sub in ("gui/expedition-active-items/", "gui/expedition-toolbar-items/"):
+                            self.check_masked(sub + item_id, exp_id)
+                        if not self.picture("gui/expedition-active-items/icons/" + item_id):
+                            self.report("gui/expedition-active-items/icons/%s: missing (%s)"
+                                        % (item_id, exp_id))
             self.check_sounds(name, values)
 
     def check_sounds(self, name, values):

@@ -310,6 +310,13 @@ void check_frame_tables() {
 // Through the skin reader: an element P with a "path" gives its picture by that path and as the
 // Image resource P; a font element P + "/font" gives its font by its "id" and as the Font
 // resource P + "/font"; a particle effect's "psi" names a definition the particle reader takes.
+// What to say of a font resource that gave no usable font: its id and the descriptor it was to
+// come from, which is missing, empty or cut short.
+std::string no_font(const Lark::ResourceManager& resources, const std::string& id) {
+    const Lark::ResourceManager::FontRes* res = resources.GetFontRes(id);
+    return id + ": no font" + (res ? " from " + res->mPath : std::string(" (no such font resource)"));
+}
+
 bool ends_with(const std::string& text, const std::string& end) {
     return text.size() > end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
@@ -327,7 +334,8 @@ void check_skin(bool common, const std::string& file, Lark::ResourceManager& res
             if (ends_with(key, "/font/@id")) {
                 const std::string element = key.substr(0, key.size() - std::string("/@id").size());
                 if (!skin.font_at_path(element))
-                    problem(file + ": " + element + ": no font");
+                    problem(file + ": " + element + ": " +
+                            no_font(resources, skin.attribute(element, "id", "")));
                 skin.font(element);  // throws without the resource
                 ++fonts;
             } else if (ends_with(key, "/@psi")) {
@@ -421,7 +429,7 @@ void load_all(const std::filesystem::path& scratch) {
              {"root/common/caption/font", "message-box-font", "root/common/system_text/font"}) {
             const auto font = resources.FindFont(id);
             if (!font || font->GetHeight() <= 0)
-                problem(std::string(id) + ": no font");
+                problem(no_font(resources, id));
             else
                 std::printf("%s: %d pixels high\n", id, font->GetHeight());
         }

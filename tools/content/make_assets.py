@@ -740,7 +740,7 @@ def font_file(name):
     """The resource path and extra attributes of a font by its name."""
     if name in SYSTEM_FONTS:
         return SYSTEM_FONTS[name]
-    assert any(rid == "data/fonts/" + name for rid, _, _, _ in all_fonts()), name
+    assert any(font[0] == "data/fonts/" + name for font in all_fonts()), name
     return "data/fonts/%s.txt" % name, ""
 
 
@@ -773,10 +773,10 @@ def write_fonts(root, written):
     maker = tool("VARNWICK_CONTENT_FONT", "tools/content/varnwick-content-font")
     folder = os.path.join(root, "fonts")
     os.makedirs(folder, exist_ok=True)
-    for rid, ttf, size, shadow in all_fonts():
+    for rid, ttf, size, shadow, *options in all_fonts():
         name = os.path.basename(rid)
         command = [maker, "--ttf", DEJAVU + ttf, "--size", str(size), "--name", name,
-                   "--out", folder]
+                   "--out", folder] + (options[0] if options else [])
         if shadow:
             command.append("--shadow")
         subprocess.run(command, check=True, stdout=subprocess.DEVNULL)
@@ -922,7 +922,8 @@ TEXTS = {
 #   pictures()           [(picture id "data/images/...", drawing -> Canvas, Image attributes)],
 #                        written as the id's path + ".png"; an element that shows one makes its
 #                        Image resource
-#   fonts()              [(font id "data/fonts/NAME", TrueType file, pixel size, shadow layer)]
+#   fonts()              [(font id "data/fonts/NAME", TrueType file, pixel size, shadow layer
+#                          [, further arguments of the font maker])]
 #   skin_elements()      [(element path under root, picture id or None, font name or None,
 #                          attributes)]: elements of common_skin.xml
 #   language_elements()  the same for skin_en.xml
@@ -1097,7 +1098,7 @@ def write_assets(root, preview=None):
     write_bytes(root, "properties_en.xml", xml_tree(all_properties("language_properties")), written)
     if preview:
         fonts = [tinted(read_png(os.path.join(root, "fonts", os.path.basename(rid) + ".png")))
-                 for rid, _, _, _ in all_fonts()]
+                 for rid, *_ in all_fonts()]
         extra = [c for part in gathered("sheet") for c in part]
         sections = [drawn + textures, fonts] + frames + [video[::2]] + ([extra] if extra else [])
         sheet = contact_sheet(sections)

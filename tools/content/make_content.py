@@ -6,8 +6,12 @@ reads through its flat attribute map: shops, items, packs, levels, respects, cus
 bonus settings, level graphics and expeditions. Run it after changing a table and commit both
 this script and what it writes:
 
-    python3 tools/content/make_content.py            # writes content/data
-    python3 tools/content/make_content.py --out DIR  # writes elsewhere (the tests compare)
+    /usr/bin/python3 tools/content/make_content.py            # writes content/data
+    /usr/bin/python3 tools/content/make_content.py --out DIR  # writes elsewhere (the tests compare)
+
+The pictures (tools/content/pictures.py) need Pillow and the Noto Color Emoji font (Debian
+python3-pil and fonts-noto-color-emoji, which scripts/setup installs): run it with the system's
+interpreter.
 
 File names are lower-case; folders sort in campaign order. Every text is plain ASCII so the
 files read the same whatever encoding the parser assumes.
@@ -21,6 +25,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from game_names import ACTIONS, BONUS_KINDS, CUSTOMER_KINDS, MOODS, ORDER_KINDS  # noqa: E402
 from make_assets import write_assets  # noqa: E402
 from make_log_settings import write_log_settings  # noqa: E402
+import pictures  # noqa: E402
 
 # ---- Shops and their themes ----------------------------------------------------------------
 #
@@ -351,25 +356,33 @@ EXPEDITIONS = [
         ],
         "parties": [
             {
+                # Later items lie over earlier ones. The decoys are not on any list and do
+                # nothing; the scene parts at the end (rock, grass, drum) cover parts of the
+                # objects behind them and let clicks through.
                 "items": [
-                    {"file_name": "rope_coil", "position": "112;402"},
-                    {"file_name": "ship_bell", "position": "536;118"},
-                    {"file_name": "sea_chart", "position": "298;262", "angle": "-6"},
-                    {"file_name": "starfish", "position": "652;470", "scale": "0.8"},
-                    {"file_name": "gull_feather", "position": "74;220", "opacity": "0.1"},
-                    {"file_name": "lantern_base", "position": "402;176", "fit_item": "oil_can"},
-                    {"file_name": "lantern_glass", "position": "410;150", "visible": "false"},
-                    {"file_name": "locked_chest", "position": "210;455", "fit_item": "brass_key"},
-                    {"file_name": "captain_log", "position": "215;440", "visible": "false"},
-                    {"file_name": "brass_tube", "position": "590;330", "is_active": "true"},
-                    {"file_name": "cracked_lens", "position": "150;300", "is_active": "true"},
-                    {"file_name": "fog_window", "position": "700;200", "fit_item": "spyglass"},
-                    {"file_name": "distant_ship", "position": "705;190", "visible": "false"},
-                    {"file_name": "treasure_map", "position": "470;420", "brightness": "0.1",
-                     "contrast": "0.05"},
-                    {"file_name": "old_anchor", "position": "40;330", "scale": "1.2",
-                     "saturation": "-0.2", "colors_shift": "0.1", "need_coloring": "true",
-                     "coloring_color": "90;110;140"},
+                    {"file_name": "rope_coil", "position": "92;404"},
+                    {"file_name": "ship_bell", "position": "512;170"},
+                    {"file_name": "sea_chart", "position": "262;446"},
+                    {"file_name": "starfish", "position": "198;318"},
+                    {"file_name": "gull_feather", "position": "700;118"},
+                    {"file_name": "lantern_base", "position": "604;224", "fit_item": "oil_can"},
+                    {"file_name": "lantern_glass", "position": "610;196", "visible": "false"},
+                    {"file_name": "locked_chest", "position": "404;392", "fit_item": "brass_key"},
+                    {"file_name": "captain_log", "position": "410;398", "visible": "false"},
+                    {"file_name": "brass_tube", "position": "640;432", "is_active": "true"},
+                    {"file_name": "cracked_lens", "position": "160;452", "is_active": "true"},
+                    {"file_name": "fog_window", "position": "690;192", "fit_item": "spyglass"},
+                    {"file_name": "distant_ship", "position": "704;206", "visible": "false"},
+                    {"file_name": "treasure_map", "position": "530;440"},
+                    {"file_name": "old_anchor", "position": "20;292"},
+                    {"file_name": "sea_shell", "position": "352;466"},
+                    {"file_name": "red_crab", "position": "360;330"},
+                    {"file_name": "tin_bucket", "position": "730;392"},
+                    {"file_name": "life_ring", "position": "560;300"},
+                    {"file_name": "silver_fish", "position": "462;468"},
+                    {"file_name": "shore_rock", "position": "214;332", "transparent": "true"},
+                    {"file_name": "beach_grass", "position": "176;452", "transparent": "true"},
+                    {"file_name": "oil_drum", "position": "568;432", "transparent": "true"},
                 ],
                 "actions": {
                     "lantern_base": [("inc_time", {"value": "15"}),
@@ -383,7 +396,7 @@ EXPEDITIONS = [
                     "ship_bell": [("show_effect", {"effect_id": "bell-ring"})],
                     "starfish": [("help", {"help_id": "starfish-tip"})],
                     "old_anchor": [("animation_to_xy", {"item_id": "old_anchor",
-                                                        "position": "40;560",
+                                                        "position": "20;560",
                                                         "play_time": "1.5",
                                                         "hide_on_stop": "true"})],
                 },
@@ -486,19 +499,26 @@ EXPEDITIONS = [
         "parties": [
             {
                 "items": [
-                    {"file_name": "orrery", "position": "380;140"},
-                    {"file_name": "moon_globe", "position": "600;210", "scale": "0.9"},
-                    {"file_name": "owl_figurine", "position": "60;160"},
-                    {"file_name": "telescope_base", "position": "470;300", "fit_item": "lens_cloth"},
-                    {"file_name": "comet_view", "position": "470;60", "visible": "false"},
-                    {"file_name": "star_chart_frame", "position": "200;90", "fit_item": "star_atlas"},
-                    {"file_name": "constellation_note", "position": "210;120", "visible": "false"},
-                    {"file_name": "brass_gear", "position": "700;430", "is_active": "true"},
-                    {"file_name": "copper_spring", "position": "90;440", "is_active": "true"},
-                    {"file_name": "clockwork_door", "position": "560;400", "fit_item": "gear_train"},
-                    {"file_name": "hidden_drawer", "position": "565;430", "visible": "false"},
-                    {"file_name": "meteor_stone", "position": "300;440", "colors_shift": "0.3"},
-                    {"file_name": "quill_box", "position": "150;380"},
+                    {"file_name": "orrery", "position": "360;270"},
+                    {"file_name": "moon_globe", "position": "470;108"},
+                    {"file_name": "owl_figurine", "position": "360;106"},
+                    {"file_name": "telescope_base", "position": "186;270", "fit_item": "lens_cloth"},
+                    {"file_name": "comet_view", "position": "80;60", "visible": "false"},
+                    {"file_name": "star_chart_frame", "position": "450;170", "fit_item": "star_atlas"},
+                    {"file_name": "constellation_note", "position": "466;186", "visible": "false"},
+                    {"file_name": "brass_gear", "position": "700;456", "is_active": "true"},
+                    {"file_name": "copper_spring", "position": "84;440", "is_active": "true"},
+                    {"file_name": "clockwork_door", "position": "620;250", "fit_item": "gear_train"},
+                    {"file_name": "hidden_drawer", "position": "638;330", "visible": "false"},
+                    {"file_name": "meteor_stone", "position": "292;452"},
+                    {"file_name": "quill_box", "position": "490;290"},
+                    {"file_name": "hourglass", "position": "430;292"},
+                    {"file_name": "candle", "position": "536;112"},
+                    {"file_name": "book_pile", "position": "560;440"},
+                    {"file_name": "globe", "position": "408;108"},
+                    {"file_name": "test_tube", "position": "200;460"},
+                    {"file_name": "wooden_chair", "position": "262;410", "transparent": "true"},
+                    {"file_name": "potted_fern", "position": "716;420", "transparent": "true"},
                 ],
                 "actions": {
                     "telescope_base": [("inc_time", {"value": "20"}),
@@ -506,7 +526,7 @@ EXPEDITIONS = [
                     "star_chart_frame": [("inc_money", {"value": "60"}),
                                          ("show_items", {"item_ids": "constellation_note"})],
                     "clockwork_door": [("animation_to_xy", {"item_id": "clockwork_door",
-                                                            "position": "640;400",
+                                                            "position": "730;250",
                                                             "play_time": "2"}),
                                        ("show_items", {"item_ids": "hidden_drawer"})],
                     "orrery": [("show_effect", {"effect_id": "star-glow"})],
@@ -935,10 +955,11 @@ def write_expeditions(w):
         w.write(active_file, active)
 
 
-def write_all(root, preview=None, config=None):
+def write_all(root, preview=None, config=None, names=None):
     w = Writer(root)
     if config:
         write_configuration(config)
+        write_picture_tools(config)
     write_items(w)
     write_packs(w)
     write_shops(w)
@@ -948,7 +969,22 @@ def write_all(root, preview=None, config=None):
     write_respects(w)
     write_customer_bonuses(w)
     write_expeditions(w)
-    return w.written + write_assets(root, preview)
+    written = w.written + write_assets(root, preview)
+    if names:
+        sheet = pictures.name_sheet(root, SHOPS, EXPEDITIONS)
+        with open(names, "wb") as out:
+            out.write(sheet.png())
+    return written
+
+
+# Beside the data folder: what the pictures were drawn with (the content check compares it
+# before it compares the pictures).
+PICTURE_TOOLS = "picture-tools.txt"
+
+
+def write_picture_tools(folder):
+    with open(os.path.join(folder, PICTURE_TOOLS), "w", encoding="ascii", newline="\n") as out:
+        out.write(pictures.tools_text())
 
 
 def main(argv):
@@ -960,15 +996,21 @@ def main(argv):
                         "content/preview.png when --out is not given)")
     parser.add_argument("--config", help="folder to write config/ and publisher/ into (default: "
                         "content/ when --out is not given)")
+    parser.add_argument("--names", help="sheet of every nameable object with its name to write "
+                        "(default: content/objects.png when --out is not given)")
     args = parser.parse_args(argv)
+    pictures.pil()  # before anything is written: without Pillow and the font, say what to install
     preview = args.preview
     config = args.config
+    names = args.names
     if args.out == default_out:
         if preview is None:
             preview = os.path.join(os.path.dirname(default_out), "preview.png")
         if config is None:
             config = os.path.dirname(default_out)
-    written = write_all(args.out, preview, config)
+        if names is None:
+            names = os.path.join(os.path.dirname(default_out), "objects.png")
+    written = write_all(args.out, preview, config, names)
     print("%d files written to %s" % (len(written), args.out))
     return 0
 

@@ -33,6 +33,9 @@ struct Options {
     std::string ttf, name, out;
     int size = 16;
     std::vector<std::pair<unsigned, unsigned>> ranges{{0x20, 0x7E}};
+    // Characters drawn with another character's glyph (a smile under a digit, for fonts whose
+    // texts pick a picture by number).
+    std::vector<std::pair<unsigned, unsigned>> drawn_as;
     bool shadow = false;
 };
 
@@ -95,13 +98,28 @@ Options ParseOptions(int argc, char** argv) {
         else if (arg == "--ranges") {
             if (!ParseRanges(value(), o.ranges))
                 Fail("ranges are written FIRST-LAST[,FIRST-LAST...] with codes up to 0xFFFF");
+        } else if (arg == "--as") {
+            const std::string text = value();
+            const std::size_t equals = text.find('=');
+            const std::string target = text.substr(0, equals);
+            const std::string source = equals == std::string::npos ? std::string() : text.substr(equals + 1);
+            char* end_target = nullptr;
+            char* end_source = nullptr;
+            const unsigned long code = std::strtoul(target.c_str(), &end_target, 0);
+            const unsigned long glyph = std::strtoul(source.c_str(), &end_source, 0);
+            if (target.empty() || source.empty() || *end_target || *end_source || code > 0xFFFF ||
+                glyph > 0xFFFF)
+                Fail("--as is written CODE=GLYPH, both codes up to 0xFFFF");
+            o.drawn_as.emplace_back(static_cast<unsigned>(code), static_cast<unsigned>(glyph));
         } else if (arg == "--shadow")
             o.shadow = true;
         else
             Fail("unknown argument " + arg);
     }
     if (o.ttf.empty() || o.name.empty() || o.out.empty() || o.size < 4 || o.size > 256)
-        Fail("usage: --ttf FILE --size PIXELS(4-256) --name NAME --out FOLDER [--ranges A-B,...] [--shadow]");
+        Fail(
+            "usage: --ttf FILE --size PIXELS(4-256) --name NAME --out FOLDER [--ranges A-B,...] "
+            "[--as CODE=GLYPH ...] [--shadow]");
     return o;
 }
 
@@ -170,9 +188,13 @@ int main(int argc, char** argv) {
     int penX = 0, rowY = 0, rowHeight = 0;
     for (const auto& [first, last] : o.ranges) {
         for (unsigned code = first; code <= last; ++code) {
-            if (FT_Get_Char_Index(face, code) == 0)
+            unsigned glyph = code;
+            for (const auto& [target, source] : o.drawn_as)
+                if (target == code)
+                    glyph = source;
+            if (FT_Get_Char_Index(face, glyph) == 0)
                 continue;  // the face does not have it
-            if (FT_Load_Char(face, code, FT_LOAD_RENDER | FT_LOAD_TARGET_NORMAL) != 0)
+            if (FT_Load_Char(face, glyph, FT_LOAD_RENDER | FT_LOAD_TARGET_NORMAL) != 0)
                 continue;
             const FT_GlyphSlot slot = face->glyph;
             Glyph g;

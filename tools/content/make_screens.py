@@ -13,6 +13,7 @@ element P + "/font" holds "id", the Font resource P + "/font". The screen is 800
 import math
 
 import make_assets as assets
+import pictures as art
 from make_assets import Canvas, rgba
 
 SCREEN_W, SCREEN_H = 800, 600
@@ -40,6 +41,7 @@ class Skins:
         self.language = {}
         self.texts = {}      # element path -> {attribute: text}
         self.files = {}      # file under the data folder -> (drawing, its arguments)
+        self.frames = {}     # framed path -> the border (and padding) of its frame
 
     def picture(self, rid, draw, **attributes):
         if rid not in self.pictures:
@@ -86,9 +88,11 @@ class Skins:
         self.text(path, label=label)
 
     def dialog(self, root, w, h, caption=None, tone="cream"):
-        """A modal screen: a centred panel as its background, with a caption."""
-        rid = self.picture("data/images/screens/dialog_%dx%d" % (w, h),
-                           lambda: dialog_panel(w, h, tone))
+        """A modal screen: a centred panel as its background, with a caption under which a rule
+        closes the title bar; without a caption the panel has no title bar."""
+        ruled = caption is not None
+        rid = self.picture("data/images/screens/dialog_%dx%d%s" % (w, h, "" if ruled else "_plain"),
+                           lambda: dialog_panel(w, h, tone, ruled))
         x, y = (SCREEN_W - w) // 2, (SCREEN_H - h) // 2
         self.lang(root, position=pair(x, y), dimensions=pair(w, h))
         self.common_el(root + "/background", rid)
@@ -105,12 +109,13 @@ class Skins:
 # ---- Drawings ------------------------------------------------------------------------------
 
 
-def dialog_panel(w, h, tone="cream"):
+def dialog_panel(w, h, tone="cream", ruled=True):
     c = Canvas(w, h)
     top, bottom = ("paper", "cream") if tone == "cream" else ("cream", "cream_dark")
     c.panel(3, 1, w - 6, h - 3, rgba(top), rgba(bottom), rgba("brown_dark"), r=16)
-    # a thin inner rule under the caption band
-    c.rounded_rect(20, 54, w - 40, 2, 1, rgba("amber", 160))
+    if ruled:
+        # a thin inner rule under the caption band
+        c.rounded_rect(20, 54, w - 40, 2, 1, rgba("amber", 160))
     return c
 
 
@@ -211,6 +216,12 @@ def plate_picture(w, h):
     return c
 
 
+def button_plate(s, w, h):
+    """A button plate of exactly the button's size (a plate of another size is cut square or
+    stretched out of its shape)."""
+    return s.picture("data/images/screens/plate_%dx%d" % (w, h), lambda: plate_picture(w, h))
+
+
 def slider_knob():
     c = Canvas(18, 22)
     c.panel(1, 1, 16, 21, rgba("amber_light"), rgba("amber"), rgba("amber_dark"), r=6)
@@ -223,7 +234,8 @@ def results_background():
     street(c, 520, 2)
     c.panel(110, 40, 580, 460, rgba("paper", 240), rgba("cream", 240), rgba("brown"), r=18)
     for n in range(10):
-        c.rounded_rect(140, 146 + n * 34, 520, 28, 6, rgba("cream_dark" if n % 2 else "cream", 200))
+        # under the rows of the table (start_y 170, dy 32): a stripe centred on each line
+        c.rounded_rect(140, 156 + n * 32, 520, 28, 6, rgba("cream_dark" if n % 2 else "cream", 200))
     return c
 
 
@@ -279,18 +291,9 @@ BONUS_TONES = ["teal", "amber", "brown", "teal_light", "amber_dark", "grey", "am
 
 
 def bonus_picture(kind, level, side):
-    """A device or upgrade: a coloured token with one pip per level."""
-    c = Canvas(side, side)
-    c.panel(2, 2, side - 4, side - 4, rgba(BONUS_TONES[kind]), rgba("cream_dark"),
-            rgba("brown_dark"), r=side // 4)
-    sides = 3 + kind % 5
-    cx, cy, radius = side / 2.0, side / 2.0 - 4, side / 4.0
-    c.polygon([(cx + radius * math.cos(2 * math.pi * k / sides - math.pi / 2),
-                cy + radius * math.sin(2 * math.pi * k / sides - math.pi / 2))
-               for k in range(sides)], rgba("paper"))
-    for k in range(level + 1):
-        c.rounded_rect(int(side / 2 - (level + 1) * 4 + k * 8), side - 14, 6, 6, 3, rgba("amber_dark"))
-    return c
+    """A device or upgrade: its object on a token in the kind's tone, one pip per level."""
+    _, _, upgrades = game_tables()
+    return art.bonus_picture(sorted(upgrades)[kind], level, side, assets.PALETTE[BONUS_TONES[kind]])
 
 
 def bonus_button(kind, level, state):
@@ -382,12 +385,7 @@ def star_picture(fill):
 
 
 def locked_bonus():
-    c = bonus_picture(5, 0, 64)
-    c.rounded_rect(22, 28, 20, 16, 3, rgba("brown_dark"))
-    c.line(26, 28, 26, 20, 3, rgba("brown_dark"))
-    c.line(38, 28, 38, 20, 3, rgba("brown_dark"))
-    c.line(26, 20, 38, 20, 3, rgba("brown_dark"))
-    return c
+    return art.locked_picture(64, assets.PALETTE["grey"])
 
 
 def frame_picture(w, h, face, edge):
@@ -422,7 +420,10 @@ def build_menus(s):
     # the shared look: captions, the menu buttons' style, tooltips and balloons
     s.lang("caption", color=colour("brown_dark"), font="caption")
     font_id = "root/text-buttons/menu/font"
+    # Text push buttons whose skin gives them dimensions are plates of that size with the label
+    # centred; this is the plate they draw (dialog buttons are 160 x 36, see Skins.button).
     s.lang("text-buttons/menu", font="button", on_select_scale="0.95", normal_font=font_id,
+           plate=button_plate(s, 160, 36),
            active_font=font_id, disabled_font=font_id, normal_color=colour("brown_dark"),
            active_color=colour("amber_dark"), disabled_color=colour("grey"))
     s.lang("text-buttons/menu/normal", color=colour("brown_dark"))
@@ -465,17 +466,18 @@ def build_menus(s):
     s.button("new-player/ok", 40, 150, "OK")
     s.button("new-player/cancel", 210, 150, "Cancel")
 
-    s.dialog("select-player", 440, 400, "Select a player")
-    s.lang("select-player/list-box", font="body", position=pair(40, 70), dimensions=pair(360, 220))
+    # three 160-pixel buttons side by side set the dialog's width
+    s.dialog("select-player", 540, 400, "Select a player")
+    s.lang("select-player/list-box", font="body", position=pair(90, 70), dimensions=pair(360, 220))
     s.lang("select-player/list-box/background",
            s.picture("data/images/screens/list_field", lambda: edit_field(360, 220)))
     s.lang("select-player/list-box/text", color=colour("brown_dark"))
     s.lang("select-player/list-box/hilite", color=colour("amber_light"))
     s.lang("select-player/list-box/select", color=colour("teal"))
     s.lang("select-player/list-box/select_text", color=colour("white"))
-    s.button("select-player/ok", 20, 330, "OK")
-    s.button("select-player/new-player", 140, 330, "New")
-    s.button("select-player/remove-player", 260, 330, "Remove")
+    s.button("select-player/ok", 15, 330, "OK")
+    s.button("select-player/new-player", 190, 330, "New")
+    s.button("select-player/remove-player", 365, 330, "Remove")
 
     # message boxes: exit, remove, the error notice
     for root, caption, text, labels in (
@@ -535,9 +537,13 @@ def build_options(s):
 def build_best_results(s):
     root = "best-results"
     s.full_screen(root, s.picture("data/images/screens/results_background", results_background))
-    s.lang(root + "/caption", position=pair(300, 60))
+    # the title, a note on the order and the columns' headings, each centred on its place
+    s.lang(root + "/caption", position=pair(400, 70), font="caption", color=colour("brown_dark"))
     s.text(root + "/caption", label="Best results")
-    s.lang(root + "/row", start_y="150", dy="34")
+    s.lang(root + "/caption-note", position=pair(400, 100), font="body", color=colour("brown"))
+    s.text(root + "/caption-note", label="Whole campaigns, the fewest working days first")
+    s.lang(root + "/heading", font="button", color=colour("amber_dark"))
+    s.lang(root + "/row", start_y="170", dy="32")
     # the table a new player sees before any result of their own
     for n, (name, days, money) in enumerate((
             ("Mabel Quire", 36, 48200), ("Tobias Fern", 36, 41750), ("Ida Cogwheel", 34, 36900),
@@ -546,10 +552,13 @@ def build_best_results(s):
             ("Percy Moth", 10, 5200), ("Nell Pebble", 6, 2100))):
         s.common_el("%s/defaults/row-%d" % (root, n), n_days=days, money=money)
         s.text("%s/defaults/row-%d" % (root, n), name=name)
-    for column, x in (("entry-number", 160), ("name", 210), ("n_days", 480), ("money", 570)):
+    # a name is centred on its anchor: the name column stands well clear of the place numbers
+    for column, x, heading in (("entry-number", 170, "Place"), ("name", 320, "Player"),
+                               ("n_days", 480, "Days"), ("money", 590, "Money")):
         s.lang("%s/row/%s" % (root, column), position=pair(x, 0))
         s.lang("%s/%s" % (root, column), font="body" if column == "name" else "numbers",
                color=colour("brown_dark"))
+        s.text("%s/%s" % (root, column), heading=heading)
     image_button(s, root + "/menu", 368, 520, 64, 48, "back")
 
 
@@ -565,7 +574,7 @@ def shop_front(n, w=120, h=110):
     c.rounded_rect(20, 50, 30, 26, 3, rgba("teal_light"), rgba("teal"))
     c.rounded_rect(w - 50, 50, 30, 26, 3, rgba("teal_light"), rgba("teal"))
     c.rounded_rect(w // 2 - 12, h - 36, 24, 34, 3, rgba("brown"))
-    return c
+    return art.shop_windows(c, SHOPS[n], [(20, 50, 30, 26), (w - 50, 50, 30, 26)])
 
 
 def tower(kind, w=80, h=120):
@@ -573,13 +582,13 @@ def tower(kind, w=80, h=120):
     if kind == "lighthouse":
         c.polygon([(22, h - 2), (30, 24), (50, 24), (58, h - 2)], rgba("paper"))
         for k in range(3):
-            c.rounded_rect(24 + k * 2, 40 + k * 26, 32 - k * 4, 9, 2, rgba("amber_dark"))
+            c.rounded_rect(24 + k * 2, 40 + k * 26, 32 - k * 4, 9, 2, (200, 60, 50, 255))
         c.rounded_rect(28, 8, 24, 18, 4, rgba("amber_light"))
     else:
         c.rounded_rect(18, 40, 44, h - 42, 4, rgba("grey_light"), rgba("grey"))
         c.rounded_rect(12, 14, 56, 40, 20, rgba("teal"), rgba("teal_light"))
         c.line(40, 30, 66, 8, 5, rgba("brown_dark"))
-    return c
+    return art.tower_sign(c, kind)
 
 
 def lantern_strip(rows=8, side=32):
@@ -609,9 +618,14 @@ def campaign_map():
 
 
 def build_campaign(s):
+    shops, _, _ = game_tables()
     root = "campaign"
     s.full_screen(root, s.picture("data/images/screens/campaign_map", campaign_map))
     image_button(s, root + "/menu", 16, 540, 48, 48, "menu")
+    # the tooltips: the menu button's and each shop's (its name and what it sells)
+    s.text(root + "/back", "Back to the main menu")
+    for shop in shops:
+        s.text("%s/%s" % (root, shop["id"]), "%s: %s" % (shop["name"], shop["theme"]))
     for n, shop in enumerate(SHOPS):
         path = "%s/shop-buttons/%s" % (root, shop)
         for state, name in enumerate(("normal", "active", "selected", "disabled")):
@@ -638,6 +652,15 @@ def build_campaign(s):
                 psi="particles/available.psi")
 
 
+def portrait(canvas, margin=8):
+    """The picture on a framed patch of sky a margin wider on every side."""
+    w, h = canvas.width + 2 * margin, canvas.height + 2 * margin
+    out = Canvas(w, h)
+    out.panel(1, 1, w - 2, h - 2, rgba("sky_top"), rgba("sky_bottom"), rgba("brown_dark"), r=10)
+    out.blit(canvas, margin, margin)
+    return out
+
+
 def lit(canvas, state):
     """A picture as a button state: brighter when pointed at, shifted when pressed, grey when
     disabled."""
@@ -662,12 +685,13 @@ def message_box(s, root, caption, text, ok="OK", cancel=None, w=420, h=220):
     s.lang(root + "/text", position=pair(30, 70), dimensions=pair(w - 60, h - 150),
            color=colour("brown_dark"))
     s.text(root + "/text", text)
+    # the buttons are 160-pixel plates: one centred, or two 40 pixels in from the sides
     if cancel is None:
-        s.button(root + "/ok", w // 2 - 20, h - 64, ok)
+        s.button(root + "/ok", (w - 160) // 2, h - 64, ok)
     else:
         s.button(root + "/ok", 40, h - 64, ok)
-        s.button(root + "/cancel", w - 160, h - 64, cancel)
-    s.button(root + "/custom", w // 2 - 20, h - 64, "More")
+        s.button(root + "/cancel", w - 200, h - 64, cancel)
+    s.button(root + "/custom", (w - 160) // 2, h - 64, "More")
 
 
 def framed(s, path, w, h, face="paper", edge="brown_dark", text_tone="brown_dark", border=12):
@@ -677,10 +701,30 @@ def framed(s, path, w, h, face="paper", edge="brown_dark", text_tone="brown_dark
                     lambda: frame_picture(w, h, face, edge))
     s.common_el(path, rid)
     s.lang(path, font="body")
+    s.frames[path] = border
     for side in ("left", "top", "right", "bottom"):
         s.lang(path + "/border", **{side: border})
         s.lang(path + "/padding", **{side: border})
     s.lang(path + "/text", color=colour(text_tone))
+
+
+SYSTEM_BALLOONS = {
+    "use-hint": "Stuck? The Hint button shows where to look.",
+    "expedition-no-toolbar-slots-available": "Your hands are full: use an item first.",
+    "bottle-stuck": "The bottle is stuck fast. Something slippery might help.",
+    "chart-is-empty": "The chart is blank. Look for what it needs.",
+    "chest-is-locked": "The chest is locked. Its key is somewhere here.",
+    "cloth-use": "A soft cloth: it could clean something.",
+    "door-needs-gears": "The door's mechanism is missing its gears.",
+    "fog-too-thick": "The fog is too thick to see through.",
+    "gears-ready": "The gears fit together. Now find where they go.",
+    "lantern-is-dark": "The lantern is dark.",
+    "lantern-needs-oil": "The lantern needs oil before it can burn.",
+    "lens-is-dusty": "The lens is dusty. Wipe it clean first.",
+    "oil-can-use": "An oil can: something here needs oiling.",
+    "spyglass-ready": "The spyglass is ready. Look through it.",
+    "starfish-tip": "Starfish hide among the rocks by the water.",
+}
 
 
 def build_balloons(s):
@@ -694,6 +738,11 @@ def build_balloons(s):
     # system balloons: a short notice at a place on the screen
     s.lang("system-balloons/new-bonuses-available", position=pair(560, 470), lifetime=6, delay=0)
     s.text("system-balloons/new-bonuses-available", "New upgrades for your shop!")
+    # the expedition's notices: the hint reminder, a full toolbar, and what each clicked item
+    # needs (the expeditions' help ids); they point at the scene above the panel
+    for name, text in sorted(SYSTEM_BALLOONS.items()):
+        s.lang("system-balloons/" + name, position=pair(520, 300), lifetime=5, delay=0)
+        s.text("system-balloons/" + name, text)
     s.common_el("particles/cursor", "data/images/particles/sparkle",
                 psi="particles/cursor_sparkle.psi")
 
@@ -701,10 +750,12 @@ def build_balloons(s):
 def build_pause_break(s):
     s.dialog("game-pause", 380, 200, "Pause")
     s.label("game-pause/text", 30, 80, w=320, h=60, text="The shop waits for you. Click to go on.")
+    # The break menu serves the working day and the expedition: its exit leaves the one being
+    # played (back to the shop or to the expedition's goods), not to the main menu.
     s.dialog("game-break", 380, 300, "Break")
     for n, (name, text) in enumerate((("continue", "Continue"), ("options", "Options"),
-                                      ("exit", "Main menu"))):
-        s.button("game-break/" + name, 140, 90 + n * 60, text)
+                                      ("exit", "Leave"))):
+        s.button("game-break/" + name, (380 - 160) // 2, 90 + n * 60, text)
 
 
 def build_greetings(s):
@@ -722,8 +773,8 @@ def build_greetings(s):
     for root, texts in pages.items():
         # full-screen pages: each page's picture is the whole screen
         s.lang(root, position=pair(0, 0), dimensions=pair(SCREEN_W, SCREEN_H))
-        s.button(root + "/ok", 660, 548, "Next")
-        s.button(root + "/skip", 60, 548, "Skip")
+        s.button(root + "/ok", 620, 548, "Next")
+        s.button(root + "/skip", 20, 548, "Skip")
         framed(s, root + "/balloon", 64, 48, face="white")
         s.lang(root + "/balloon", tail_offset=20)
         for n, (title, line) in enumerate(texts):
@@ -771,9 +822,14 @@ def build_shop(s):
     image_button(s, root + "/menu", 16, 540, 48, 48, "menu")
     image_button(s, root + "/bonuses", 88, 540, 48, 48, "bonuses")
     image_button(s, root + "/expedition", 160, 540, 48, 48, "expedition")
+    for name, text in (("bonuses", "Upgrades for your shop"),
+                       ("expedition", "Goods for an expedition"),
+                       ("start-game", "Open the shop and start the working day"),
+                       ("back", "Back to the map")):
+        s.text("%s/tooltips/%s" % (root, name), text)
     s.lang(root + "/start-game", position=pair(600, 542), dimensions=pair(180, 44),
            button_style="root/text-buttons/menu", align="center", rect_alignment_hor="center",
-           rect_alignment_ver="center", back_image="data/images/screens/menu_plate",
+           rect_alignment_ver="center", back_image=button_plate(s, 180, 44),
            auto_resize_by_content="false")
     s.text(root + "/start-game", label="Open the shop")
     # twelve shelf places, four by three, each with its price below
@@ -801,11 +857,13 @@ def build_shop(s):
                 "You cannot pay for these goods yet. Sell some more first.")
 
     info = "shop-information"
-    s.dialog(info, 480, 400, "A shop for sale")
+    # the dialog draws no caption: its panel has no title bar, the shop's picture heads it
+    s.dialog(info, 480, 400)
     s.lang(info + "/shop-images", position=pair(180, 70))
     for n, shop in enumerate(shops):
-        s.common_el("%s/shop-images/%s" % (info, shop["id"]),
-                    s.picture("data/images/screens/shop_front_%d" % n, lambda k=n: shop_front(k)))
+        # the dialog reads each shop's picture by the "path" of its language skin element
+        rid = s.picture("data/images/screens/shop_front_%d" % n, lambda k=n: shop_front(k))
+        s.lang("%s/shop-images/%s" % (info, shop["id"]), rid, path=rid[len("data/"):])
         s.text("%s/description/%s" % (info, shop["id"]),
                label="%s sells %s." % (shop["name"], shop["theme"]))
     s.label(info + "/description", 40, 190, w=400, h=80)
@@ -814,7 +872,7 @@ def build_shop(s):
         s.lang("%s/%s" % (info, name), position=pair(x, 330), dimensions=pair(140, 40),
                button_style="root/text-buttons/menu", align="center",
                rect_alignment_hor="center", rect_alignment_ver="center",
-               back_image="data/images/screens/menu_plate", auto_resize_by_content="false")
+               back_image=button_plate(s, 140, 40), auto_resize_by_content="false")
         s.text("%s/%s" % (info, name), label=label)
 
 
@@ -825,6 +883,23 @@ def build_shop(s):
 DEVICE_PLACES = {"adrenalin_device": (765, 460)}
 
 
+# What each upgrade does, after its name in its description.
+BONUS_EFFECTS = {
+    "same_customers_served": "serve the same kind of customer in a row for a bonus.",
+    "several_assistants_served_customer": "assistants fetching for one customer earn a bonus.",
+    "coffee_device": "a cup of coffee keeps a waiting customer patient.",
+    "journal_table": "magazines make waiting customers wait longer.",
+    "assistant_items_capacity": "assistants carry more goods at once.",
+    "number_of_assistants": "one more assistant fetches goods.",
+    "wallpaper": "a fresh wall draws customers in and earns respect.",
+    "adrenalin_device": "the seller runs faster for a while.",
+    "makeup_set": "a smart seller sells dearer and earns respect.",
+    "advertising_courses": "more customers notice the shop.",
+    "shop_items_quantity": "more shelves hold more goods.",
+    "carpet": "a soft carpet speeds everyone up and earns respect.",
+}
+
+
 def build_bonuses(s):
     shops, _, upgrades = game_tables()
     root = "bonuses"
@@ -832,12 +907,19 @@ def build_bonuses(s):
     s.lang(root + "/background-image", "data/images/screens/shop_top", position=pair(0, 0))
     top_bar(s, root, with_day=False)
     image_button(s, root + "/menu", 16, 540, 48, 48, "back")
+    s.text(root + "/back", "Back to the shop")
     s.label(root + "/bonus-desc", 240, 530, w=540, h=60)
+    # each offered upgrade's price under its button: brown when the money suffices, grey when not
+    s.lang(root + "/bonus-price", font="numbers", color=colour("brown_dark"))
+    s.lang(root + "/bonus-price-cannot-buy", font="numbers", color=colour("grey"))
+    # a locked upgrade's placeholder is as large as its padlock picture
+    s.common_el(root + "/slot", dimensions=pair(64, 64))
     s.lang(root + "/bonus-button", dimensions=pair(56, 56))
     for n, (kind, levels) in enumerate(sorted(upgrades.items())):
-        x, y = 70 + (n % 6) * 130, 80 + (n // 6) * 70
+        # two rows of six: a button (or a 64-pixel padlock) and its price under it
+        x, y = 70 + (n % 6) * 130, 100 + (n // 6) * 120
         s.common_el("%s/button-slots/%s" % (root, kind), position=pair(x, y))
-        s.common_el("%s/price-slots/%s" % (root, kind), position=pair(x, y + 36))
+        s.common_el("%s/price-slots/%s" % (root, kind), position=pair(x, y + 46))
         s.common_el("%s/bonus-button/%s" % (root, kind),
                     path="images/bonuses/buttons/%bonus-kind%-%upgrade-number%-%state%")
         # The owned and next upgrades' pictures fill in only the upgrade number and the shop,
@@ -858,11 +940,24 @@ def build_bonuses(s):
                 s.files["images/bonuses/buttons/%s-%d-%s.png" % (kind, level, state)] = (
                     bonus_button, (n, level, state))
             s.text("bonus-descriptions/%s-%d" % (kind, level),
-                   "%s, level %d." % (kind.replace("_", " ").capitalize(), level + 1))
+                   "%s, level %d: %s" % (art.name_of(kind), level + 1, BONUS_EFFECTS[kind]))
     message_box(s, "confirm-upgrade-bonus", "Upgrade", "Buy this upgrade for your shop?", "Buy",
                 "Not now")
     message_box(s, "no-money-to-upgrade-bonus", "Not enough money",
                 "This upgrade costs more than you have.")
+
+
+# What each riddle asks while its item is not bought yet, and what it says once it is.
+RIDDLES = {
+    "riddle-oil-can": ("The lighthouse lamp is dry. What makes it burn again?",
+                       "Solved: the oil can lights the lamp."),
+    "riddle-brass-key": ("The captain's chest is locked tight. What opens it?",
+                         "Solved: the brass key opens the chest."),
+    "riddle-star-atlas": ("The star chart's frame stands empty. What fills it?",
+                          "Solved: the star atlas fills the chart."),
+    "riddle-lens-cloth": ("The telescope's lens is dusty. What wipes it clean?",
+                          "Solved: the lens cloth cleans the lens."),
+}
 
 
 def build_expedition_dialogs(s):
@@ -872,6 +967,8 @@ def build_expedition_dialogs(s):
     top_bar(s, root, with_day=False)
     image_button(s, root + "/menu", 16, 540, 48, 48, "back")
     image_button(s, root + "/expedition", 700, 520, 64, 64, "expedition")
+    s.text(root + "/back", "Back to the shop")
+    s.text(root + "/expedition", "Set off on the expedition")
     s.common_el(root + "/price-billet", s.picture("data/images/screens/price_billet", price_billet))
     s.label(root + "/item-price", 0, 0, font="numbers", tone="brown_dark")
     s.lang(root + "/item-button", dimensions=pair(72, 72))
@@ -893,16 +990,18 @@ def build_expedition_dialogs(s):
             s.common_el("%s/price-positions/%s/%s" % (root, exp["id"], item_id),
                         position=pair(x - 24, y + 50))
             if riddle:
-                name = item_id.replace("_", " ")
-                s.text("%s/riddles/%s" % (root, riddle), guessed="Solved: the %s." % name,
-                       **{"not-guessed": "Something opens what is locked... (%s)" % riddle.replace("_", " ")})
+                question, answer = RIDDLES[riddle]
+                s.text("%s/riddles/%s" % (root, riddle), guessed=answer,
+                       **{"not-guessed": question})
 
+    # the dialog draws no caption: no title bar; the expedition's picture stands on a patch of
+    # sky, so that a pale tower shows against the paper
     root = "confirm-expedition"
-    s.dialog(root, 480, 400, "An expedition")
-    s.lang(root + "/image", position=pair(40, 70), path="images/screens/expedition_%expedition-id%")
+    s.dialog(root, 480, 400)
+    s.lang(root + "/image", position=pair(36, 40), path="images/screens/expedition_%expedition-id%")
     for n, exp in enumerate(expeditions):
         s.picture("data/images/screens/expedition_%s" % exp["id"],
-                  lambda e=exp["id"]: lit(tower(e), 0))
+                  lambda e=exp["id"]: portrait(lit(tower(e), 0)))
         s.text("%s/%s" % (root, exp["id"]), label=EXPEDITION_TEXTS.get(exp["id"], exp["id"]))
     s.label(root + "/description", 140, 70, w=300, h=120)
     s.label(root + "/respect-spot", 140, 200, font="numbers", tone="amber_dark")
@@ -929,6 +1028,8 @@ def build_expedition_dialogs(s):
             s.text("%s/%s" % (root, exp["id"]), label=text)
         s.button(root + "/ok", 190, 176, "OK")
 
+
+# Each riddle's question, and its answer once the item that solves it is bought.
 
 EXPEDITION_TEXTS = {
     "lighthouse": "An old lighthouse on a foggy cove: oil the lantern, open the captain's chest "
@@ -958,7 +1059,7 @@ def build_level_interface(s):
     # out (a pull near 1 or above throws it ever further).
     s.common_el(messages, inertia_k="0.8", accel_k="0.08", viewing_time="1.5")
     s.common_el(messages + "/default", color=colour("brown_dark"))
-    s.common_el(messages + "/smile", font="caption", n_smiles=1, color=colour("amber_dark"))
+    s.common_el(messages + "/smile", font="smile", n_smiles=1, color=colour("amber_dark"))
     for name, text in (("customer-pick-item-satisfied", "Thank you!"),
                        ("respect-increase", "Respect grows!"),
                        ("respect-not-changed", "A steady day."),
@@ -1110,8 +1211,10 @@ def build_respect_and_results(s):
     s.common_el("dummy-bonus/image", s.picture("data/images/screens/locked_bonus", locked_bonus),
                 position=pair(0, 0))
     s.common_el("dummy-bonus/respect", offset=pair(0, 20))
+    # shown whether or not every customer was served: the respect message before it tells how
+    # the day went
     message_box(s, "mission-complete", "The day is over",
-                "Well done! Your customers went home happy.")
+                "The shop is closed for today. Tomorrow brings new customers.")
     message_box(s, "mission-failed", "The day is over",
                 "Too many customers left without what they wanted. Try this day again.")
 
@@ -1159,7 +1262,11 @@ def files(root=None):
 
 
 def fonts():
-    return [("data/fonts/title", "DejaVuSans-Bold.ttf", 30, True)]
+    # The smile messages' font: "+" and a smiling face drawn for "0" (a smile text is its text
+    # followed by a smile number, here always 0).
+    return [("data/fonts/title", "DejaVuSans-Bold.ttf", 30, True),
+            ("data/fonts/smile", "DejaVuSans-Bold.ttf", 24, True,
+             ["--ranges", "0x2B-0x2B,0x30-0x30", "--as", "0x30=0x263A"])]
 
 
 def _elements(table):
@@ -1179,10 +1286,14 @@ def texts():
 
 
 def properties():
-    """The tutorial's balloon is a tooltip of the common property manager: its frame's borders
-    and the padding around the hint come from properties.xml."""
-    return [("tutorial/balloon/border", {side: "12" for side in ("left", "top", "right", "bottom")}),
-            ("tutorial/balloon/padding", {side: "12" for side in ("left", "top", "right", "bottom")})]
+    """Text tooltips and balloons are tooltips of the common property manager: their frames'
+    borders and the padding around their texts come from properties.xml (without them a frame
+    is one stretched centre and the text touches its edges)."""
+    out = []
+    for path, border in sorted(built().frames.items()):
+        sides = {side: str(border) for side in ("left", "top", "right", "bottom")}
+        out += [(path + "/border", sides), (path + "/padding", dict(sides))]
+    return out
 
 
 # Controls read their rectangle through the language property manager: every element with a

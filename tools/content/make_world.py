@@ -22,8 +22,9 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import make_assets as assets  # noqa: E402
-from make_assets import Canvas, PALETTE, rgba  # noqa: E402
-from game_names import BONUS_KINDS, CUSTOMER_KINDS, MOODS  # noqa: E402
+from make_assets import Canvas, PALETTE  # noqa: E402
+from game_names import CUSTOMER_KINDS, MOODS  # noqa: E402
+import pictures as art  # noqa: E402
 
 # ---- Sizes and the hall --------------------------------------------------------------------
 
@@ -32,7 +33,6 @@ CELL = 10                 # "game/@obstacle_cell_size"
 MAX_SLOTS = 6             # "game/@max_slots_number"
 MAX_ASSISTANTS = 3        # "game/@max_n_assistants"
 FRAME = (40, 64)          # a character's frame
-ITEM_SIDE = 48            # item pictures (within "game/@item_image_lx")
 
 WALL_BOTTOM = 180
 COUNTER_TOP, COUNTER_BOTTOM = 296, 336
@@ -43,7 +43,7 @@ SELLER_Y = 356            # where the seller stands behind a slot
 RECYCLE_BIN = (752, 560)
 SELLER_PARKING = (730, 372)
 ASSISTANT_PARKING = [(60 + 60 * i, 560) for i in range(MAX_ASSISTANTS)]
-CUSTOMERS_START = (-30, 240)
+CUSTOMERS_START = (70, 240)  # inside the door: the first hint asks for a click on the customer
 # The items shelf: the items ranger lies over it (bonuses' items_ranger_bounds).
 SHELF = (80, 380, 640, 150)
 DOOR = (0, 150, 40, 146)
@@ -426,153 +426,11 @@ def clock_strip(count=12):
     return stacked(frames)
 
 
-# ---- Items ---------------------------------------------------------------------------------
+# ---- Items ----------------------------------------------------------------------------------
+#
+# The goods, their masks and every expedition picture are drawn by pictures.py.
 
-COLOURS = {
-    "red": (200, 50, 50), "blue": (50, 90, 190), "green": (60, 150, 70), "black": (50, 46, 50),
-    "yellow": (240, 200, 50), "white": (240, 238, 230), "purple": (140, 80, 170),
-    "orange": (236, 130, 40), "silver": (190, 196, 206), "brass": (200, 160, 70),
-    "wood": (150, 100, 60), "tin": (150, 160, 160), "gold": (230, 180, 40),
-    "crimson": (170, 20, 50), "jade": (70, 170, 130), "pearl": (236, 228, 220),
-}
 OUTLINE = (70, 46, 28)
-
-
-def outlined(draw, c, colour):
-    """A shape with the house outline: drawn once grown in the outline colour, then in colour."""
-    draw(c, 1.0, OUTLINE)
-    draw(c, 0.0, colour)
-
-
-def item_picture(category, colour_name, trait):
-    col = COLOURS[colour_name]
-    dark = shade(col, 0.7)
-    light = mix(col, (255, 255, 255), 0.4)
-    c = Canvas(ITEM_SIDE, ITEM_SIDE)
-    m = ITEM_SIDE / 48.0
-
-    def r(x, y, w, h, colour, grow=0.0):
-        rect(c, (x - grow) * m, (y - grow) * m, (w + 2 * grow) * m, (h + 2 * grow) * m, colour)
-
-    def e(x, y, rx, ry, colour, grow=0.0):
-        ellipse(c, x * m, y * m, (rx + grow) * m, (ry + grow) * m, colour)
-
-    if category == "book":
-        r(10, 8, 28, 34, OUTLINE, 1)
-        r(10, 8, 28, 34, col)
-        r(12, 10, 3, 30, dark)
-        r(18, 14, 16, 4, light)
-        r(36, 10, 2, 30, (250, 246, 230))
-    elif category == "pen":
-        for k in range(30):
-            e(12 + k, 38 - k, 3.5, 3.5, OUTLINE)
-        for k in range(30):
-            e(12 + k, 38 - k, 2.5, 2.5, col)
-        triangle(c, (6 * m, 44 * m), (9 * m, 35 * m), (15 * m, 41 * m), (230, 210, 170))
-        e(41, 9, 3, 3, dark)
-    elif category == "paper":
-        r(9, 7, 30, 36, OUTLINE, 1)
-        r(9, 7, 30, 36, mix(col, (255, 255, 255), 0.6))
-        for k in range(5):
-            r(13, 13 + 6 * k, 22, 1.5, dark)
-    elif category == "plant":
-        r(15, 32, 18, 12, (160, 90, 50), 1)
-        r(15, 32, 18, 12, (190, 110, 60))
-        e(24, 26, 4, 8, (60, 130, 60))
-        for ang in range(0, 360, 60):
-            a = math.radians(ang)
-            e(24 + 8 * math.cos(a), 16 + 8 * math.sin(a), 5, 5, col)
-        e(24, 16, 4, 4, dark)
-    elif category == "seed":
-        r(11, 8, 26, 34, OUTLINE, 1)
-        r(11, 8, 26, 34, (230, 214, 170))
-        e(24, 22, 8, 8, col)
-        for k in range(3):
-            e(16 + 8 * k, 35, 2, 3, (120, 80, 40))
-    elif category == "tool":
-        r(21, 6, 6, 24, (130, 90, 50), 1)
-        r(21, 6, 6, 24, (150, 100, 60))
-        e(24, 34, 10, 10, OUTLINE)
-        e(24, 34, 9, 9, col)
-        e(22, 32, 3, 3, light)
-    elif category == "clock":
-        e(24, 24, 19, 19, OUTLINE)
-        e(24, 24, 17, 17, col)
-        e(24, 24, 13, 13, (250, 246, 236))
-        r(23, 13, 2, 11, OUTLINE)
-        r(23, 23, 9, 2, OUTLINE)
-    elif category == "toy":
-        r(10, 18, 28, 20, OUTLINE, 1)
-        r(10, 18, 28, 20, col)
-        r(16, 8, 16, 12, dark)
-        e(16, 40, 5, 5, OUTLINE)
-        e(32, 40, 5, 5, OUTLINE)
-        r(14, 22, 6, 6, light)
-    elif category == "gadget":
-        e(24, 24, 18, 18, OUTLINE)
-        e(24, 24, 16, 16, col)
-        e(24, 24, 11, 11, light)
-        triangle(c, (24 * m, 13 * m), (21 * m, 24 * m), (27 * m, 24 * m), (200, 50, 50))
-        triangle(c, (24 * m, 35 * m), (21 * m, 24 * m), (27 * m, 24 * m), OUTLINE)
-    elif category == "jewel":
-        e(24, 28, 14, 14, OUTLINE)
-        e(24, 28, 12, 12, col)
-        e(24, 28, 8, 8, (0, 0, 0, 0))
-        triangle(c, (24 * m, 6 * m), (17 * m, 16 * m), (31 * m, 16 * m), light)
-    elif category == "mask":
-        e(24, 24, 19, 15, OUTLINE)
-        e(24, 24, 17, 13, col)
-        e(16, 22, 5, 3.5, (30, 20, 20))
-        e(32, 22, 5, 3.5, (30, 20, 20))
-        e(24, 32, 4, 2, dark)
-    elif category == "trinket":
-        e(24, 26, 15, 15, OUTLINE)
-        e(24, 26, 13, 13, col)
-        e(20, 22, 4, 4, light)
-        r(22, 6, 4, 8, OUTLINE)
-    # the trait: a small mark in the top-right corner
-    marks = {"pocket": (120, 190, 240), "old": (150, 120, 90), "gift": (230, 60, 120),
-             "fancy": (250, 210, 80), "large": (80, 160, 90), "rare": (170, 110, 220),
-             "fragrant": (240, 150, 200), "small": (140, 200, 230), "tiny": (200, 220, 240),
-             "heavy": (110, 110, 120), "musical": (250, 180, 60), "windup": (180, 180, 150),
-             "shiny": (255, 250, 200), "antique": (170, 140, 100), "carved": (120, 90, 60),
-             "mystic": (110, 80, 200)}
-    mark = marks.get(trait, (200, 200, 200))
-    e(41, 7, 5, 5, OUTLINE)
-    e(41, 7, 4, 4, mark)
-    return c
-
-
-def hit_mask(picture):
-    """The picking mask of a picture (same size): opaque white where the picture shows its
-    shape (alpha of at least 100, the game's own alpha test) and in the holes the shape encloses,
-    opaque black around it. The game picks an item where the mask is not black, so a click in
-    a ring's middle or between a plant's leaves still takes the item, and one in the free
-    corners of its square does not."""
-    w, h = picture.width, picture.height
-    alpha = picture.pixels[3::4]
-    solid = [a >= 100 for a in alpha]
-    # Everything outside the shape that the picture's border reaches is around it.
-    around = [False] * (w * h)
-    todo = [i for i in range(w * h)
-            if not solid[i] and (i % w in (0, w - 1) or i // w in (0, h - 1))]
-    for i in todo:
-        around[i] = True
-    while todo:
-        i = todo.pop()
-        x, y = i % w, i // w
-        for n in ((i - 1) if x > 0 else -1, (i + 1) if x < w - 1 else -1,
-                  (i - w) if y > 0 else -1, (i + w) if y < h - 1 else -1):
-            if n >= 0 and not solid[n] and not around[n]:
-                around[n] = True
-                todo.append(n)
-    mask = Canvas(w, h, (0, 0, 0, 255))
-    white = bytes((255, 255, 255, 255))
-    for i in range(w * h):
-        if not around[i]:
-            mask.pixels[i * 4:i * 4 + 4] = white
-    return mask
-
 
 # ---- Shops: halls, obstacle maps, sprites, devices -----------------------------------------
 
@@ -679,7 +537,7 @@ def sprite_picture(sprite_id, n_cols=1, n_rows=1):
                 y = 6 + s * (h - 12) // 4
                 rect(c, 6, y + (h - 12) // 4 - 4, w - 12, 4, shade(trim, 0.6))
                 for b in range(8):
-                    bc = list(COLOURS.values())[(b * 3 + s) % len(COLOURS)]
+                    bc = list(art.TINTS.values())[(b * 3 + s) % len(art.TINTS)]
                     rect(c, 10 + b * (w - 20) // 8, y + 4, (w - 20) // 8 - 2,
                          (h - 12) // 4 - 8, bc)
         elif name in ("trade-desk-front",):
@@ -759,78 +617,32 @@ def device_picture(kind, upgrade):
     base = mix(base, (255, 255, 255), 0.15 * upgrade)
     rect(c, 0, 0, w, h, OUTLINE)
     rect(c, 2, 2, w - 4, h - 4, base)
-    if kind == "coffee_device":
-        ellipse(c, w / 2.0, h * 0.6, w * 0.25, h * 0.2, PALETTE["paper"])
-    elif kind == "adrenalin_device":
-        triangle(c, (w * 0.55, 4), (w * 0.3, h * 0.55), (w * 0.5, h * 0.55), PALETTE["amber_light"])
-        triangle(c, (w * 0.45, h - 4), (w * 0.5, h * 0.45), (w * 0.7, h * 0.45),
-                 PALETTE["amber_light"])
-    elif kind == "number_of_assistants":
-        ellipse(c, w / 2.0, h * 0.35, w * 0.15, h * 0.15, SKIN_TONES[0])
-        rect(c, w * 0.3, h * 0.5, w * 0.4, h * 0.4, ASSISTANT_COATS[0])
+    if kind != "shop_items_quantity":
+        # the upgrade's own object, as the bonuses screen shows it
+        c = art.canvas_of(art.on_square(art.image_of(c), kind))
     return c
 
 
 # ---- Expeditions ---------------------------------------------------------------------------
 
 
-def expedition_background(index):
-    w, h = SCENE
-    c = Canvas(w, h)
-    if index == 0:
-        top, bottom, ground = (170, 190, 200), (220, 226, 224), (120, 110, 96)
-    else:
-        top, bottom, ground = (30, 30, 70), (90, 70, 120), (80, 70, 90)
-    for row in range(h):
-        c.span(0, w, row, mix(top, bottom, row / float(h)) + (255,))
-    rect(c, 0, 440, w, h - 440, ground)
-    if index == 0:
-        # the lighthouse and the sea
-        rect(c, 0, 380, w, 60, (80, 120, 150))
-        triangle(c, (330, 440), (370, 80), (430, 440), (236, 230, 220))
-        for k in range(4):
-            rect(c, 340 + k * 4, 160 + k * 70, 80 - k * 8, 20, (200, 60, 50))
-        rect(c, 355, 60, 50, 30, PALETTE["amber_light"])
-    else:
-        # the observatory's dome and stars
-        for k in range(40):
-            x, y = (k * 97) % w, (k * 53) % 300
-            ellipse(c, x, y, 1.5, 1.5, (250, 250, 220))
-        ellipse(c, 420, 300, 160, 120, (150, 150, 170))
-        rect(c, 260, 300, 320, 140, (130, 130, 150))
-        rect(c, 400, 190, 40, 110, (40, 40, 60))
-    return c
-
-
-def scene_item(name, index):
-    """An expedition item: a simple emblem whose shape and colour come from its name."""
-    seed = sum(ord(ch) * (k + 1) for k, ch in enumerate(name))
-    palette = [PALETTE["amber"], PALETTE["teal"], (200, 60, 80), (120, 170, 80),
-               (150, 120, 200), (90, 110, 150), (200, 170, 110), PALETTE["brown"]]
-    col = palette[seed % len(palette)]
-    w = 40 + (seed % 3) * 8
-    h = 40 + ((seed // 3) % 3) * 8
-    c = Canvas(w, h)
-    shape = (seed // 9) % 3
-    if shape == 0:
-        ellipse(c, w / 2.0, h / 2.0, w / 2.0 - 1, h / 2.0 - 1, OUTLINE)
-        ellipse(c, w / 2.0, h / 2.0, w / 2.0 - 3, h / 2.0 - 3, col)
-    elif shape == 1:
-        rect(c, 1, 1, w - 2, h - 2, OUTLINE)
-        rect(c, 3, 3, w - 6, h - 6, col)
-    else:
-        triangle(c, (w / 2.0, 1), (1, h - 1), (w - 1, h - 1), OUTLINE)
-        triangle(c, (w / 2.0, 5), (5, h - 3), (w - 5, h - 3), col)
-    ellipse(c, w * 0.35, h * 0.4, 3, 3, mix(col, (255, 255, 255), 0.6))
-    return c
-
-
-# The scene effects an expedition's items show: {effect id: (frame size, top-left in the scene,
-# colour)}. Each is centred on the item that starts it and loops until an item hides it.
+# The scene effects an expedition's items show: {effect id: (frame size, the item it is centred
+# on, colour)}. Each loops until an item hides it.
 EXPEDITION_EFFECTS = {
-    "bell-ring": (64, (524, 110), (250, 220, 140)),
-    "star-glow": (64, (372, 132), (170, 190, 250)),
+    "bell-ring": (64, ("lighthouse", "ship_bell"), (250, 220, 140)),
+    "star-glow": (64, ("observatory", "orrery"), (170, 190, 250)),
 }
+
+
+def effect_place(effect_id):
+    """The top-left corner of an effect's frame, centred on its item's picture in the scene."""
+    side, (exp_id, name), _ = EXPEDITION_EFFECTS[effect_id]
+    _, expeditions, _ = _tables()
+    exp = [e for e in expeditions if e["id"] == exp_id][0]
+    item = [i for p in exp["parties"] for i in p["items"] if i["file_name"] == name][0]
+    x, y = (int(v) for v in item["position"].split(";"))
+    w, h = art.scene_size(exp_id, name)
+    return x + w // 2 - side // 2, y + h // 2 - side // 2
 
 
 def effect_strip(effect_id, count=8):
@@ -846,59 +658,6 @@ def effect_strip(effect_id, count=8):
                     colour + (255 - k * 24,))
         frames.append(c)
     return stacked(frames)
-
-
-def toolbar_picture(name, active):
-    """A toolbar or active-item picture: the item's emblem on a round plate."""
-    item = scene_item(name, 0)
-    c = Canvas(56, 56)
-    ellipse(c, 28, 28, 27, 27, PALETTE["brown_dark"])
-    ellipse(c, 28, 28, 25, 25, PALETTE["cream"] if active else PALETTE["paper"])
-    ox, oy = (56 - item.width) // 2, (56 - item.height) // 2
-    for row in range(item.height):
-        for col in range(item.width):
-            i = (row * item.width + col) * 4
-            if item.pixels[i + 3]:
-                j = ((row + oy) * 56 + col + ox) * 4
-                c.pixels[j:j + 4] = item.pixels[i:i + 4]
-    return c
-
-
-ICON_SIDE = 44  # a bought active item's icon: the active items screen's slots are 56 apart
-
-
-def scaled(canvas, w, h):
-    """The canvas resampled to w x h: each target pixel averages the source area it covers
-    (alpha-weighted, so that transparent pixels do not darken the edges)."""
-    out = Canvas(w, h)
-    fx, fy = canvas.width / float(w), canvas.height / float(h)
-    src = canvas.pixels
-    for y in range(h):
-        y0, y1 = int(y * fy), max(int(y * fy) + 1, int(math.ceil((y + 1) * fy)))
-        for x in range(w):
-            x0, x1 = int(x * fx), max(int(x * fx) + 1, int(math.ceil((x + 1) * fx)))
-            total = [0, 0, 0, 0]
-            n = 0
-            for sy in range(y0, min(y1, canvas.height)):
-                for sx in range(x0, min(x1, canvas.width)):
-                    i = (sy * canvas.width + sx) * 4
-                    a = src[i + 3]
-                    total[0] += src[i] * a
-                    total[1] += src[i + 1] * a
-                    total[2] += src[i + 2] * a
-                    total[3] += a
-                    n += 1
-            j = (y * w + x) * 4
-            if total[3]:
-                out.pixels[j:j + 3] = bytes(int(round(t / float(total[3]))) for t in total[:3])
-                out.pixels[j + 3] = int(round(total[3] / float(n)))
-    return out
-
-
-def active_item_icon(name):
-    """The icon of a bought active item on the active items screen: the item's own plate, as
-    the list of items shows it, at icon size."""
-    return scaled(toolbar_picture(name, True), ICON_SIDE, ICON_SIDE)
 
 
 EXPEDITION_SOUNDS = {
@@ -918,13 +677,20 @@ EXPEDITION_MELODIES = {
 def request_text(item_ids):
     """An order's label: the items it asks for, short enough for one line of the interface
     panel's order slot."""
-    names = [i.strip().replace("_", " ") for i in item_ids.replace(",", " ").split()]
+    ids = item_ids.replace(",", " ").split()
+    names = [i.strip().replace("_", " ") for i in ids]
     if len(names) == 1:
         return "Find the " + names[0]
     text = ", ".join(names)
     if len(text) > 26:
-        text = ", ".join(name.split()[-1] for name in names)
+        # the word of each name that says what the thing is
+        text = ", ".join(SHORT_NAMES.get(i, name.split()[-1]) for i, name in zip(ids, names))
     return text.capitalize()
+
+
+# Where the last word of a name is not the thing a player looks for.
+SHORT_NAMES = {"rope_coil": "rope", "moon_globe": "moon", "owl_figurine": "owl", "comet_view": "comet",
+               "meteor_stone": "meteor"}
 
 
 # ---- The level's scene: markers, the coffee, shadows, the trade desk's buttons --------------
@@ -1164,6 +930,10 @@ def skin_elements():
     for kind in CUSTOMER_KINDS:
         elements.append(("game/customer-mood-smile/offsets/" + kind, None, None,
                          {"offset": "%d;%d" % (14, -(LOOKS[kind][5] + 12))}))
+        # the "+" smile of an improved mood starts over the head and rises
+        elements.append(("game/customer-mood-improved/offsets/" + kind, None, None,
+                         {"offset": "%d;%d" % (0, -(LOOKS[kind][5] + 30))}))
+    elements.append(("game/customer-mood-improved/finish-offset", None, None, {"offset": "0;-50"}))
     elements.append(("coin-renderer", None, None, {"speed": "420", "acceleration": "300"}))
     elements.append(("coin-renderer/finish-position", None, None, {"position": "70;22"}))
     elements.append(("coin-renderer/coin", "data/images/world/coin", None,
@@ -1182,7 +952,8 @@ def skin_elements():
             elements.append(("bonuses/bonus-images/%s-ingame/%s" % (kind, shop_id), None, None,
                              {"position": "%d;%d" % place}))
     elements += level_common_elements()
-    for effect_id, (_, (x, y), _) in sorted(EXPEDITION_EFFECTS.items()):
+    for effect_id in sorted(EXPEDITION_EFFECTS):
+        x, y = effect_place(effect_id)
         elements.append(("expedition/effects/" + effect_id,
                          "data/images/expeditions/effect-" + effect_id, None,
                          {"n_rows": "8", "loop": "true", "position": "%d;%d" % (x, y)}))
@@ -1234,9 +1005,9 @@ def pictures():
         out.append(("data/images/shops/%s/background" % shop_id,
                     lambda s=shop_id: hall_background(s), {}))
     _, expeditions, _ = _tables()
-    for index, _exp in enumerate(expeditions):
+    for index, exp in enumerate(expeditions):
         out.append(("data/images/expeditions/background-%d" % index,
-                    lambda i=index: expedition_background(i), {}))
+                    lambda e=exp["id"]: art.scene_background(e), {}))
     for effect_id in sorted(EXPEDITION_EFFECTS):
         out.append(("data/images/expeditions/effect-" + effect_id,
                     lambda e=effect_id: effect_strip(e), {}))
@@ -1256,11 +1027,21 @@ def texts():
                     "#text": request_text(request["item_ids"])}
     for exp_id, (scene, toolbar, _active) in sorted(expedition_pictures().items()):
         for name in scene + toolbar:
-            out["expeditions/item-descriptions/" + name] = {"text": name.replace("_", " ").capitalize()}
+            out["expeditions/item-descriptions/" + name] = {"text": art.name_of(name)}
             if name in toolbar:
                 # the toolbar button's tooltip: the element's own text
-                out["expedition/toolbar/" + name] = {"#text": name.replace("_", " ").capitalize()}
+                out["expedition/toolbar/" + name] = {"#text": art.name_of(name)}
     return out
+
+
+def language_properties():
+    """Entries of properties_en.xml: the places of the desktop's controls built on the language
+    skin (the recycle bin): a control takes its position and dimensions from the property file,
+    not from the skin. The level's other places stay as the scene reads them."""
+    placement = ("position", "dimensions")
+    return [(path, {k: v for k, v in attributes.items() if k in placement})
+            for path, _, _, attributes in language_elements()
+            if path.startswith("game/desktop/") and any(k in attributes for k in placement)]
 
 
 def properties():
@@ -1298,6 +1079,11 @@ WAITING_TIME = {
 }
 
 
+def with_mask(path, picture):
+    """A picture the game picks by its mask, and that mask: [(file, bytes)]."""
+    return [(path + ".png", picture.png()), (path + "-mask.png", art.hit_mask(picture).png())]
+
+
 def files(root=None):
     """[(path under the data folder, bytes)]: strips, items, maps, sprites, devices, the
     expeditions' pictures, sounds and music, and the property files."""
@@ -1307,12 +1093,10 @@ def files(root=None):
     shops, expeditions, _ = _tables()
     items = []
     for shop in shops:
-        for item_id, category, colour, trait in shop["items"]:
-            picture = item_picture(category, colour, trait)
-            mask = hit_mask(picture)
-            items += [picture, mask]
-            out.append(("gui/items/%s.png" % item_id, picture.png()))
-            out.append(("gui/items/%s-mask.png" % item_id, mask.png()))
+        for item_id, _, _, _ in shop["items"]:
+            picture = art.item_picture(item_id)
+            items.append(picture)
+            out += with_mask("gui/items/" + item_id, picture)
     _CACHE["items"] = items
     for shop_id in SHOP_IDS:
         for who in ("customer", "assistant", "seller"):
@@ -1329,17 +1113,18 @@ def files(root=None):
             out.append(("images/devices/%s-%d.png" % (kind, upgrade),
                         device_picture(kind, upgrade).png()))
     for exp_id, (scene, toolbar, active) in sorted(expedition_pictures().items()):
-        for n, name in enumerate(scene):
-            out.append(("gui/expedition-items/%s/%s.png" % (exp_id, name),
-                        scene_item(name, n).png()))
+        for name in scene:
+            size, angle = art.SCENE_LOOKS[exp_id][name]
+            out += with_mask("gui/expedition-items/%s/%s" % (exp_id, name),
+                             art.scene_picture(name, size, angle))
         for name in toolbar:
-            out.append(("gui/expedition-toolbar-items/%s.png" % name,
-                        toolbar_picture(name, False).png()))
+            out += with_mask("gui/expedition-toolbar-items/" + name,
+                             art.toolbar_picture(name))
         for name in active:
-            out.append(("gui/expedition-active-items/%s.png" % name,
-                        toolbar_picture(name, True).png()))
+            out += with_mask("gui/expedition-active-items/" + name,
+                             art.active_item_picture(name))
             out.append(("gui/expedition-active-items/icons/%s.png" % name,
-                        active_item_icon(name).png()))
+                        art.active_item_icon(name).png()))
     for exp_id, sounds in sorted(EXPEDITION_SOUNDS.items()):
         lines = ['<?xml version="1.0" encoding="utf-8"?>', "<data>", "  <sounds>"]
         for n, (name, looped, interval, notes) in enumerate(sounds):

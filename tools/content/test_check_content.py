@@ -15,7 +15,8 @@ sys.path.insert(0, HERE)
 import check_content  # noqa: E402
 
 DATA = os.path.normpath(os.path.join(HERE, "..", "..", "content", "data"))
-PREVIEW = os.path.join(os.path.dirname(DATA), "preview.png")
+BESIDE = os.path.dirname(DATA)
+PREVIEW = os.path.join(BESIDE, "preview.png")
 CONFIG = os.path.join(os.path.dirname(DATA), "config")
 
 
@@ -257,7 +258,23 @@ CASES = [
      "sprite shop-1/fountain has no picture gui/sprites/shop-1/fountain"),
     ("expedition item without its picture",
      remove("gui/expedition-items/lighthouse/starfish.png"),
-     "gui/expedition-items/lighthouse/starfish: missing (party 0 of lighthouse)"),
+     "gui/expedition-items/lighthouse/starfish: party 0 of lighthouse has no picture"),
+    ("expedition item without its picking mask",
+     remove("gui/expedition-items/observatory/orrery-mask.png"),
+     "gui/expedition-items/observatory/orrery-mask: party 0 of observatory has no picking mask"),
+    ("toolbar item whose mask is another picture's",
+     copy("gui/expedition-items/lighthouse/starfish-mask.png",
+          "gui/expedition-toolbar-items/spyglass-mask.png"),
+     "gui/expedition-toolbar-items/spyglass-mask.png: 40x40, the picture is 56x56"),
+    ("active item without its picking mask",
+     remove("gui/expedition-active-items/brass_key-mask.png"),
+     "gui/expedition-active-items/brass_key-mask: lighthouse has no picking mask"),
+    ("picture of a picked folder without its mask",
+     copy("gui/expedition-items/lighthouse/starfish.png", "gui/expedition-items/lighthouse/kelp.png"),
+     "gui/expedition-items/lighthouse/kelp-mask: the picture has no picking mask"),
+    ("mask left without its picture",
+     copy("gui/items/jade_frog-mask.png", "gui/items/old_frog-mask.png"),
+     "gui/items/old_frog-mask.png: a mask without its picture"),
     ("bought active item without its icon",
      remove("gui/expedition-active-items/icons/brass_key.png"),
      "gui/expedition-active-items/icons/brass_key: missing (lighthouse)"),
@@ -322,9 +339,19 @@ class CheckerFindsFaults(unittest.TestCase):
     def test_differences_from_the_generator_are_reported(self):
         # The committed folder stands for the generator's output: the comparison itself is under
         # test here, while content.sample_data compares with a real run of the generator.
-        def stale_sheet(root):
-            with open(os.path.join(os.path.dirname(root), "preview.png"), "ab") as f:
+        def stale_sheet(root, name="preview.png"):
+            with open(os.path.join(os.path.dirname(root), name), "ab") as f:
                 f.write(b"\0")
+
+        def stale_names(root):
+            stale_sheet(root, check_content.NAMES_SHEET)
+
+        def other_versions(root):
+            edit("../" + check_content.PICTURE_TOOLS, r"fonts-noto-color-emoji \S+",
+                 "fonts-noto-color-emoji 1.0-1")(root)
+            stale_sheet(root)
+            copy("gui/items/jade_frog.png", "gui/items/gold_ring.png")(root)
+            edit("levels-xml/level_002.xml", 'level_time="120"', 'level_time="125"')(root)
 
         cases = [
             ("hand edit", edit("levels-xml/level_002.xml", 'level_time="120"', 'level_time="125"'),
@@ -335,14 +362,31 @@ class CheckerFindsFaults(unittest.TestCase):
              ["images/ui/extra.png: not written by the generator"]),
             ("stale contact sheet", stale_sheet,
              ["preview.png: stale, the generator draws a different contact sheet"]),
+            ("stale sheet of names", stale_names,
+             ["objects.png: stale, the generator draws a different sheet of names"]),
+            # Other package versions draw other pictures: the versions are named once, and the
+            # pictures (here one redrawn by hand) are not compared; other files still are.
+            ("pictures drawn with other versions", other_versions,
+             ["picture-tools.txt: cannot compare the pictures: they were drawn with "
+              "fonts-noto-color-emoji 1.0-1, this machine has fonts-noto-color-emoji %s; install "
+              "those versions (scripts/setup) or regenerate the content" % self.font_version(),
+              "levels-xml/level_002.xml: differs from what the generator writes"]),
         ]
         for what, change, expected in cases:
             with self.subTest(what):
                 shutil.rmtree(self.root)
                 shutil.copytree(DATA, self.root)
-                shutil.copy(PREVIEW, self.scratch)
+                for name in ("preview.png", check_content.NAMES_SHEET, check_content.PICTURE_TOOLS):
+                    shutil.copy(os.path.join(BESIDE, name), self.scratch)
                 change(self.root)
-                self.assertEqual(check_content.compare_with_output(self.root, DATA, PREVIEW), expected)
+                self.assertEqual(
+                    check_content.compare_with_output(self.root, DATA, PREVIEW, BESIDE), expected)
+
+    def font_version(self):
+        for line in check_content.tool_lines(os.path.join(BESIDE, check_content.PICTURE_TOOLS)):
+            if line.startswith("fonts-noto-color-emoji "):
+                return line.split(" ", 1)[1]
+        return ""
 
 
 class AttributePaths(unittest.TestCase):
@@ -376,6 +420,33 @@ class AttributePaths(unittest.TestCase):
     def test_elements_without_attributes_are_not_counted(self):
         entries = self.paths('<d><w><wave./><wave. a="1"/><wave. a="2"/></w></d>')
         self.assertEqual(sorted(entries), ["w/wave.00001/@a", "w/wave.00002/@a"])
+
+
+class PickingMasks(unittest.TestCase):
+    """The generator's masks follow a picture's alpha: a ring is picked on its band and in its
+    hole, never in the clear corners around it, and the checker finds the mask true."""
+
+    def test_ring(self):
+        import pictures
+        from make_assets import Canvas
+        ring = Canvas(21, 21)
+        for y in range(21):
+            for x in range(21):
+                d = ((x - 10) ** 2 + (y - 10) ** 2) ** 0.5
+                if 5 <= d <= 9:
+                    ring.put(x, y, (200, 60, 40, 255))
+        mask = pictures.hit_mask(ring)
+        picked = lambda x, y: mask.pixels[(y * 21 + x) * 4] != 0  # noqa: E731
+        cases = [((10, 2), True, "the band"), ((10, 10), True, "the hole"),
+                 ((0, 0), False, "a clear corner"), ((20, 20), False, "the far corner")]
+        for (x, y), expected, what in cases:
+            self.assertEqual(picked(x, y), expected, what)
+        with tempfile.TemporaryDirectory() as scratch:
+            paths = [os.path.join(scratch, name) for name in ("ring.png", "ring-mask.png")]
+            for path, canvas in zip(paths, (ring, mask)):
+                with open(path, "wb") as f:
+                    f.write(canvas.png())
+            self.assertIsNone(check_content.check_world.mask_fault(*paths))
 
 
 if __name__ == "__main__":

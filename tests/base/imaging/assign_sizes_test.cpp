@@ -61,7 +61,7 @@ std::uint32_t source_value(const Pair& p, std::uint32_t i) {
 }
 
 // An old destination value whose top byte takes many values.
-std::uint32_t before_value(std::uint32_t i) {
+std::uint32_t sized_before_value(std::uint32_t i) {
     return (i * 0x9E3779B1u) ^ (i >> 3);
 }
 
@@ -72,7 +72,7 @@ TEST(AssignSizes, EveryChannelValueFollowsTheChannelTables) {
             pixel_size(p.dst) == 4 ? 0xFFFFFFFFu : (1u << (8 * pixel_size(p.dst))) - 1;
         for (std::uint32_t i = 0; i < 65536; ++i) {
             source[i] = source_value(p, i);
-            before[i] = before_value(i) & value_mask;
+            before[i] = sized_before_value(i) & value_mask;
         }
         auto src = make_image(p.src, 256, 256, source);
         auto dst = make_image(p.dst, 256, 256, before);

@@ -26,7 +26,7 @@ namespace testing_hooks = ostra::lark::testing;
 
 const std::string kSignature = "\xEF\xBB\xBF";
 
-std::vector<std::string> paths_of(const PropertyManager& manager) {
+std::vector<std::string> file_paths_of(const PropertyManager& manager) {
     std::vector<std::string> paths;
     for (const auto& [path, properties] : manager.properties_map()) {
         std::string line = path + ":";
@@ -73,8 +73,8 @@ TEST(PropertyFile, SaveThenLoadGivesTheSameObjectsInTheSameOrder) {
     LarkPropertyManager loaded;
     loaded.load(file);
     EXPECT_FALSE(loaded.modified());
-    EXPECT_EQ(paths_of(loaded), (std::vector<std::string>{"root/shop: position=10;20 dimensions=300;200",
-                                                          "root/shop/item.00002: color=1;2;3"}));
+    EXPECT_EQ(file_paths_of(loaded), (std::vector<std::string>{"root/shop: position=10;20 dimensions=300;200",
+                                                               "root/shop/item.00002: color=1;2;3"}));
 }
 
 TEST(PropertyFile, ReadingNumbersElementsAndKeepsTheFirstOfARepeatedPath) {
@@ -86,15 +86,16 @@ TEST(PropertyFile, ReadingNumbersElementsAndKeepsTheFirstOfARepeatedPath) {
                      "<!-- note --><plain.00000 k=\"z\"/></root>");
     LarkPropertyManager manager;
     manager.load(file);
-    EXPECT_EQ(paths_of(manager), (std::vector<std::string>{
-                                     "root/a: x=1", "root/list/row.00001: v=r1", "root/list/row.00003: v=r3",
-                                     "root/list/row.00003/deep: w=\xC6", "root/plain.00000: k=z"}));
+    EXPECT_EQ(
+        file_paths_of(manager),
+        (std::vector<std::string>{"root/a: x=1", "root/list/row.00001: v=r1", "root/list/row.00003: v=r3",
+                                  "root/list/row.00003/deep: w=\xC6", "root/plain.00000: k=z"}));
     // Written back, the numbered and the plain names come out the same.
     manager.set_modified();
     ASSERT_TRUE(manager.save());
     LarkPropertyManager again;
     again.load(file);
-    EXPECT_EQ(paths_of(again), paths_of(manager));
+    EXPECT_EQ(file_paths_of(again), file_paths_of(manager));
 }
 
 TEST(PropertyFile, NumberedPlacement) {

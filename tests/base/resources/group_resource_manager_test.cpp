@@ -8,6 +8,7 @@
 #include "base/foundation/io_stream.h"
 #include "base/resources/group_state_internal.h"
 #include "test_resources.h"
+#include "tests/support/captured_log.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -231,6 +232,20 @@ TEST_F(GroupManagerTest, DamagedFileChangesNothing) {
         EXPECT_FALSE(reader.find_group("menu"));
         EXPECT_EQ(reader.expected_time(GroupResourceDesc::make_key("lark::image", "a.png", "")), 0u);
     }
+}
+
+// A damaged file at start-up costs one warning naming it, and the manager starts as without it.
+TEST_F(GroupManagerTest, ADamagedFileIsLoggedOnceAsAWarning) {
+    folder_.write("user/grm.dat", "not a resource groups file");
+    test_support::CapturedLog log(folder_ / "run.log");
+    start();
+    EXPECT_FALSE(grm_.find_group("menu"));
+    const std::string text = log.text();
+    const std::string line =
+        "[grm] warning: " + (folder_ / "user/grm.dat") + ": the resource groups file is damaged";
+    const std::size_t first = text.find(line);
+    EXPECT_NE(first, std::string::npos) << text;
+    EXPECT_EQ(text.find(line, first + 1), std::string::npos) << text;
 }
 
 TEST(GroupState, NewerVersionAndHugeCountsAreRejected) {

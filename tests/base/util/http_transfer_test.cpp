@@ -22,6 +22,13 @@ using test_support::LoopbackServer;
 
 const char* const kRequest = "GET /x HTTP/1.1\r\nHost: localhost\r\n\r\n";
 
+// Sends the request to a server that answers with the pieces, and waits for the transfer's end.
+void Fetch(HTTPTransfer& transfer, const std::vector<std::string>& pieces) {
+    LoopbackServer server(pieces);
+    transfer.SendRequest(server.Address(), kRequest);
+    transfer.WaitUntilDone();
+}
+
 struct ResponseCase {
     const char* name;
     std::vector<std::string> pieces;
@@ -71,15 +78,56 @@ TEST(HTTPTransferTest, ResponsesGiveResultAndContent) {
     };
     for (const ResponseCase& c : cases) {
         SCOPED_TRACE(c.name);
-        LoopbackServer server(c.pieces);
         HTTPTransfer transfer;
-        transfer.SendRequest(server.Address(), kRequest);
-        transfer.WaitUntilDone();
+        Fetch(transfer, c.pieces);
         EXPECT_EQ(transfer.GetResult(), c.result);
         if (c.result == HTTPTransfer::Done || c.result == HTTPTransfer::Disconnected) {
             EXPECT_EQ(transfer.GetContent(), c.content);
         }
         EXPECT_FALSE(transfer.IsPending());
+    }
+}
+
+TEST(HTTPTransferTest, HeaderLinesSetTheStatusAndHowTheBodyIsRead) {
+    const struct {
+        const char* name;
+        std::vector<std::string> pieces;
+        HTTPTransfer::Result result;
+        std::string content;
+        int contentLength;
+    } cases[] = {
+        {"a length of 0 reads until the peer closes",
+         {"HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\nrest"},
+         HTTPTransfer::Done,
+         "rest",
+         0},
+        {"the last length given counts",
+         {"HTTP/1.1 200 OK\r\nContent-Length: 2\r\nContent-Length: 4\r\n\r\nabcdef"},
+         HTTPTransfer::Done,
+         "abcd",
+         4},
+        {"chunks win over a length",
+         {"HTTP/1.1 200 OK\r\nContent-Length: 2\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n"},
+         HTTPTransfer::Done,
+         "abc",
+         2},
+        {"a chunk size that is no number ends the body",
+         {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nab\r\nzz\r\nmore"},
+         HTTPTransfer::Done,
+         "ab",
+         0},
+        {"a server error", {"HTTP/1.1 500 Oops\r\n\r\n"}, HTTPTransfer::HttpError, "", 0},
+        {"a status line without a code", {"HTTP/1.1\r\n\r\nx"}, HTTPTransfer::HttpError, "", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HTTPTransfer transfer;
+        Fetch(transfer, c.pieces);
+        EXPECT_EQ(transfer.GetResult(), c.result);
+        if (c.result == HTTPTransfer::Done) {
+            EXPECT_EQ(transfer.GetContent(), c.content);
+            EXPECT_EQ(transfer.GetContentLength(), c.contentLength);
+        }
     }
 }
 

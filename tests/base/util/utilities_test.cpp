@@ -1,7 +1,6 @@
 #include "base/util/Utilities.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -11,6 +10,7 @@
 #include "platform/crt.h"
 #include "platform/headless.h"
 #include "platform/time.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -146,14 +146,8 @@ TEST(Paths, ResolvePath) {
 
 class FolderTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        root_ = fs::temp_directory_path() / ("lark_util_" + std::to_string(::getpid()) + "_" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root_);
-    }
-    void TearDown() override { fs::remove_all(root_); }
-
-    fs::path root_;
+    test_support::TempFolder folder_{"lark-util"};
+    const fs::path root_{folder_.root()};
 };
 
 TEST_F(FolderTest, MakeFoldersAndDeleteTheTree) {

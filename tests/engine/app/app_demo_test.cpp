@@ -222,6 +222,18 @@ TEST_F(AppDemoTest, APlayedBackRunSeesTheSameInputAndFrames) {
     app.GetWidgetManager()->RemoveWidget(&pad);
 }
 
+// Starts playing the file, the window shown and focused so that typed keys reach it.
+template <class App>
+void StartPlayback(App& app, const std::string& file) {
+    app.mPlaying = true;
+    app.mRecording = false;
+    app.mDemoFileName = file;
+    app.Init();
+    ASSERT_TRUE(app.IsInitialised());
+    ShowWindow(app.GetWindow(), SW_SHOW);
+    platform::headless::focus(app.GetWindow());
+}
+
 // "J" during playback opens the "Jump To Time" prompt on the time kept in "DemoJumpTime" (h:m:s
 // before the end), selected: Enter accepts it, typing replaces it, Escape changes nothing. An
 // accepted time is kept and playback runs ahead to it at once.
@@ -245,13 +257,7 @@ TEST_F(AppDemoTest, JumpToTimeTakesATypedTime) {
 
     HashApp app;
     app.mRegKey = "Ostravel42\\JumpTest";
-    app.mPlaying = true;
-    app.mRecording = false;
-    app.mDemoFileName = file;
-    app.Init();
-    ASSERT_TRUE(app.IsInitialised());
-    ShowWindow(app.GetWindow(), SW_SHOW);
-    platform::headless::focus(app.GetWindow());
+    StartPlayback(app, file);
     for (int pass = 0; pass < 40; ++pass)
         app.Pass();
     ASSERT_LT(app.GetUpdateCount(), 100);
@@ -299,6 +305,129 @@ TEST_F(AppDemoTest, JumpToTimeTakesATypedTime) {
         EXPECT_NEAR(app.GetUpdateCount(), c.reached < 0 ? before : c.reached, 1) << c.typed;
         EXPECT_EQ(storedTime(), c.stored) << c.typed;
     }
+}
+
+// Records a run of at least `steps` update steps into the file, sleeping `sleep` ms per pass.
+template <class App>
+int RecordRun(const std::string& file, int steps, DWORD sleep) {
+    App app;
+    app.mRecording = true;
+    app.mDemoFileName = file;
+    app.Init();
+    EXPECT_TRUE(app.IsInitialised());
+    for (int pass = 0; pass < 20 * steps && app.GetUpdateCount() < steps; ++pass) {
+        app.Pass();
+        Sleep(sleep);
+    }
+    return app.GetUpdateCount();
+}
+
+// "S" while a demo plays sets both volumes to 0 and gives them back the next time, without a
+// mute; shutting down during playback gives back what "S" took, so the stored settings keep
+// the player's volumes.
+TEST_F(AppDemoTest, KeySZeroesBothVolumesAndShuttingDownGivesThemBack) {
+    const std::string file = folder.path("volumes.dmo");
+    ASSERT_GE(RecordRun<HashApp>(file, 300, 10), 300);
+    struct Case {
+        int presses;  // of "S"
+        double music, sfx;
+    } cases[] = {{0, 0.6, 0.4}, {1, 0, 0}, {2, 0.6, 0.4}, {3, 0, 0}};
+    for (const Case& c : cases) {
+        HashApp app;
+        StartPlayback(app, file);
+        app.SetMusicVolume(0.6);
+        app.SetSfxVolume(0.4);
+        app.Pass();
+        for (int i = 0; i < c.presses; ++i) {
+            platform::headless::type_text("S");
+            for (int pass = 0; pass < 3; ++pass)  // one of them takes the window's messages
+                app.Pass();
+        }
+        ASSERT_TRUE(app.IsPlayingDemo());
+        EXPECT_DOUBLE_EQ(app.GetMusicVolume(), c.music) << c.presses;
+        EXPECT_DOUBLE_EQ(app.GetSfxVolume(), c.sfx) << c.presses;
+        EXPECT_FALSE(app.IsMuted()) << c.presses;
+        app.Shutdown();
+        EXPECT_DOUBLE_EQ(app.GetMusicVolume(), 0.6) << c.presses;
+        EXPECT_DOUBLE_EQ(app.GetSfxVolume(), 0.4) << c.presses;
+    }
+}
+
+// Runs the variable-step discipline and notes the length of every update step.
+class StepApp : public HashApp {
+public:
+    StepApp() { mVariableStep = true; }
+    bool DoUpdateFrames() override {
+        const bool ran = HashApp::DoUpdateFrames();
+        if (ran)
+            lengths.push_back(mCurrentStep);
+        return ran;
+    }
+    static std::vector<int> recorded;
+    ~StepApp() override {
+        if (mRecording)
+            recorded = lengths;
+    }
+    std::vector<int> lengths;
+};
+std::vector<int> StepApp::recorded;
+
+// Every step of a variable-step demo, the last one too, runs with the recorded length, however
+// the time runs during playback.
+TEST_F(AppDemoTest, AVariableStepDemoReplaysEveryStepLength) {
+    const std::string file = folder.path("steps.dmo");
+    const int steps = RecordRun<StepApp>(file, 60, 25);
+    ASSERT_GE(steps, 60);
+    const std::vector<int> recorded = StepApp::recorded;
+    ASSERT_EQ(static_cast<int>(recorded.size()), steps);
+    StepApp app;
+    StartPlayback(app, file);
+    for (int pass = 0; pass < 4000 && app.GetUpdateCount() < steps + 2; ++pass) {
+        app.Pass();
+        Sleep(3);
+    }
+    ASSERT_GE(static_cast<int>(app.lengths.size()), steps + 1);
+    EXPECT_EQ(std::vector<int>(app.lengths.begin(), app.lengths.begin() + steps), recorded);
+    EXPECT_LT(app.lengths[steps], 25) << "after the demo the steps are live";
+}
+
+// Moves the virtual clock 10 ms with every update step, and closes the window at one step.
+class ClockWidget : public Lark::Widget {
+public:
+    ClockWidget(Lark::LarkAppBase& app, int closeAt) : mApp(app), mCloseAt(closeAt) {}
+    void Update() override {
+        Widget::Update();
+        platform::headless::advance_virtual_clock(10);
+        if (mApp.GetUpdateCount() == mCloseAt)
+            PostMessageW(mApp.GetWindow(), WM_CLOSE, 0, 0);
+    }
+
+private:
+    Lark::LarkAppBase& mApp;
+    int mCloseAt;
+};
+
+// A jump runs ahead without drawing but goes back to the main loop after each draw (once a
+// second), so the window's messages are taken meanwhile: a close arriving during a jump to the
+// end ends the run within two seconds of steps.
+TEST_F(AppDemoTest, AJumpTakesTheWindowsMessagesOnceASecond) {
+    const std::string file = folder.path("long.dmo");
+    const int total = RecordRun<HashApp>(file, 2500, 10);
+    ASSERT_GE(total, 2500);
+    HashApp app;
+    StartPlayback(app, file);
+    constexpr int kCloseAt = 600;
+    ClockWidget clock(app, kCloseAt);
+    clock.Resize(0, 0, 1, 1);
+    app.GetWidgetManager()->AddWidget(&clock);
+    app.Pass();
+    platform::headless::type_text("0");  // run to the end
+    for (int pass = 0; pass < 200 && !app.IsShuttingDown(); ++pass)
+        app.Pass();
+    EXPECT_TRUE(app.IsShuttingDown());
+    EXPECT_GT(app.GetUpdateCount(), kCloseAt);
+    EXPECT_LT(app.GetUpdateCount(), kCloseAt + 300);
+    app.GetWidgetManager()->RemoveWidget(&clock);
 }
 
 TEST_F(AppDemoTest, RecordingIsAskedForByItsSwitches) {

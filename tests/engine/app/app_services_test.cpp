@@ -6,6 +6,7 @@
 #include "base/util/Buffer.h"
 #include "base/util/CrashCatcher.h"
 #include "base/util/HTTPTransfer.h"
+#include "base/util/Utilities.h"
 #include "engine/app/DemoHooks.h"
 #include "engine/app/LarkAppBase.h"
 #include "engine/font/FontHost.h"
@@ -246,6 +247,22 @@ TEST_F(ServicesTest, UrlsGoToTheOpenerAsOneArgument) {
     EXPECT_FALSE(other.OpenUrl("http://nowhere", false));
     EXPECT_FALSE(other.UrlOpenPending());
     EXPECT_FALSE(other.IsShuttingDown());
+
+    // Addresses that are not web or mail addresses never reach the opener.
+    answer = true;
+    opened.clear();
+    for (const char* refused :
+         {"file:///etc/passwd", "javascript:alert(1)", "/etc/passwd", "data/readme.txt"}) {
+        SCOPED_TRACE(refused);
+        Lark::LarkAppBase refusing;
+        EXPECT_FALSE(refusing.OpenUrl(refused, true));
+        EXPECT_FALSE(refusing.UrlOpenPending());
+        EXPECT_FALSE(refusing.IsShuttingDown());
+    }
+    EXPECT_TRUE(opened.empty());
+    Lark::LarkAppBase mail;
+    EXPECT_TRUE(mail.OpenUrl("mailto:shop@example.org", false));
+    EXPECT_EQ(opened, std::vector<std::string>{"mailto:shop@example.org"});
 }
 
 TEST_F(ServicesTest, ClipboardTextRoundTripsAndAnUnterminatedBlockIsCut) {
@@ -389,6 +406,45 @@ TEST_F(ServicesTest, DemoHooksAreCalledAtTheirPoints) {
     EXPECT_FALSE(app.DoUpdateFrames());
     EXPECT_EQ(app.GetUpdateCount(), before);
     app.mPlaying = false;
+}
+
+// A loading pause leaves the recorded random sequence as if nothing had been drawn during it
+// (the generator is saved once, however often the pause is asked for), records nothing, and on
+// leaving resumes the update count at the frame of the demo's last command.
+class LastFrameDemo : public FakeDemo {
+public:
+    int LastCommandFrame() const override { return 42; }
+};
+
+TEST_F(ServicesTest, ALoadingPauseKeepsTheRandomSequenceAndResumesAtTheLastCommand) {
+    const auto draw = [](int n) {
+        Lark::AlternateRandomScope engine;
+        std::vector<int> drawn;
+        for (int i = 0; i < n; ++i)
+            drawn.push_back(Lark::Random());
+        return drawn;
+    };
+    Lark::SeedRandom(7);
+    const std::vector<int> expected = draw(3);
+
+    Lark::LarkAppBase app;
+    auto owned = std::make_unique<LastFrameDemo>();
+    FakeDemo* demo = owned.get();
+    app.SetDemoHooks(std::move(owned));
+    app.mRecording = true;
+    Lark::SeedRandom(7);
+    app.SetLoadingPause(true);
+    draw(2);
+    app.SetLoadingPause(true);  // already paused: the state saved first stays
+    draw(2);
+    EXPECT_FALSE(app.IsRecordingDemo());
+    app.DoUpdateFrames();
+    EXPECT_TRUE(demo->calls.empty()) << demo->calls.front();
+    app.SetLoadingPause(false);
+    EXPECT_EQ(draw(3), expected);
+    EXPECT_EQ(app.GetUpdateCount(), 42);
+    EXPECT_TRUE(app.IsRecordingDemo());
+    app.mRecording = false;
 }
 
 }  // namespace

@@ -261,13 +261,13 @@ TEST_F(DemoFileTest, BadFilesAreRefusedWithTheirReason) {
         Demo demo(&host);
         std::string error;
         EXPECT_FALSE(demo.Load(path, "1.2.3", error));
-        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(error, path + ": " + c.error);
         EXPECT_FALSE(demo.PlayingOn());
     }
     Demo demo;
     std::string error;
     EXPECT_FALSE(demo.Load(folder.path("good.dmo"), "2.0", error));
-    EXPECT_EQ(error, "This demo file appears to be for '1.2.3'");
+    EXPECT_EQ(error, folder.path("good.dmo") + ": This demo file appears to be for '1.2.3'");
     EXPECT_FALSE(demo.Load(folder.path("missing.dmo"), "1.2.3", error));
     EXPECT_EQ(error, "Demo file not found: " + folder.path("missing.dmo"));
 }

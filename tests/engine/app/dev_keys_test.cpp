@@ -21,7 +21,7 @@ namespace {
 
 // The application registers its window classes once per process; a headless reset forgets them,
 // so a test that resets registers them again before the next application starts.
-void RegisterAppWindowClasses() {
+void RegisterDevKeyWindowClasses() {
     WNDCLASSW wc{};
     wc.style = CS_DBLCLKS;
     wc.lpfnWndProc = &Lark::LarkAppBase::WindowProc;
@@ -61,7 +61,7 @@ protected:
     void SetUp() override {
         platform::headless::reset();
         platform::headless::use_virtual_clock(true, 100000);
-        RegisterAppWindowClasses();
+        RegisterDevKeyWindowClasses();
         mOldFolder = std::filesystem::current_path();
         std::filesystem::current_path(folder.root());
         Lark::SetAppDataFolder(folder.root());

@@ -2,9 +2,22 @@
 // deferred message queue, window placement, the command line and the cursor choice.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "base/foundation/profiler.h"
 #include "engine/app/LarkAppBase.h"
+#include "engine/widgets/Widget.h"
+#include "engine/widgets/WidgetManager.h"
 #include "platform/headless.h"
+#include "platform/registry.h"
 #include "platform/time.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -18,6 +31,7 @@ public:
     bool DoUpdateFrames() override {
         ++steps;
         ++stepsSinceDraw;
+        lengths.push_back(mCurrentStep);
         return LarkAppBase::DoUpdateFrames();
     }
     bool DrawDirtyStuff() override {
@@ -32,9 +46,19 @@ public:
             UpdateAppStep(&updated);
         }
     }
+    // Passes until an update step ran; false when none ran within the bound.
+    bool RunUntilAStep(int bound = 200) {
+        const int before = steps;
+        for (int i = 0; i < bound && steps == before; ++i) {
+            bool updated = false;
+            UpdateAppStep(&updated);
+        }
+        return steps != before;
+    }
     int steps = 0;
     int stepsSinceDraw = 0;
     std::vector<int> groups;
+    std::vector<int> lengths;  // the current step of every update step
 };
 
 class AppTest : public ::testing::Test {
@@ -68,6 +92,200 @@ TEST_F(AppTest, StallsGiveFixedStepsInBoundedGroups) {
             largest = std::max(largest, g);
         EXPECT_EQ(largest, c.largestGroup) << "stall " << c.stall;
     }
+}
+
+// The variable-step discipline (the game's): one step of all the time gathered, drawn at once;
+// below one refresh period it sleeps a millisecond at a time instead; a stall counts at most a
+// second.
+TEST_F(AppTest, VariableStepsTakeTheTimeGatheredAndDrawAfterEachStep) {
+    struct Case {
+        DWORD stall;
+        int length;  // of the next step
+        int sleeps;  // of one millisecond before it
+    } cases[] = {{25, 25, 0}, {3, 10, 7}, {10, 10, 0}, {2000, 1000, 0}};
+    for (const Case& c : cases) {
+        LoopApp app;
+        app.mVariableStep = true;
+        app.RunPasses(4);
+        app.ResetTimeBase();  // nothing gathered from here
+        app.lengths.clear();
+        app.groups.clear();
+        const DWORD start = timeGetTime();
+        platform::headless::advance_virtual_clock(c.stall);
+        ASSERT_TRUE(app.RunUntilAStep()) << c.stall;
+        EXPECT_EQ(app.lengths, std::vector<int>{c.length}) << c.stall;
+        EXPECT_EQ(static_cast<int>(timeGetTime() - start) - static_cast<int>(c.stall), c.sleeps) << c.stall;
+        EXPECT_EQ(app.groups, std::vector<int>{1}) << "drawn after the step, stall " << c.stall;
+    }
+}
+
+// A system colour or display change reaches every widget (to make again what it keeps of the
+// system) before the whole tree is redrawn.
+class SystemWidget : public Lark::Widget {
+public:
+    void SystemChanged() override { ++changes; }
+    int changes = 0;
+};
+
+TEST_F(AppTest, SystemColourAndDisplayChangesReachTheWidgets) {
+    for (UINT message : {WM_SYSCOLORCHANGE, WM_DISPLAYCHANGE}) {
+        LoopApp app;
+        SystemWidget parent, child;
+        parent.AddWidget(&child);
+        app.GetWidgetManager()->AddWidget(&parent);
+        child.mDirty = false;
+        app.QueueMessage(nullptr, message, 0, 0);
+        app.ProcessDeferredMessages(false);
+        EXPECT_EQ(parent.changes, 1) << message;
+        EXPECT_EQ(child.changes, 1) << message;
+        EXPECT_TRUE(child.mDirty) << message;
+        app.GetWidgetManager()->RemoveWidget(&parent);
+        parent.RemoveWidget(&child);
+    }
+}
+
+// The main loop's profiling scopes: "profile.log" shows where a frame goes, pass by pass.
+TEST_F(AppTest, TheMainLoopOpensItsProfilingScopes) {
+    test_support::TempFolder scratch("varnwick-profile");
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(scratch.root());
+    // A fresh thread has a tree of its own, written as the report's last block.
+    std::thread([] {
+        LoopApp app;
+        app.RunPasses(20);
+        platform::headless::advance_virtual_clock(50);
+        app.RunPasses(40);
+        app.mVariableStep = true;
+        app.RunPasses(10);
+        platform::headless::advance_virtual_clock(30);
+        app.RunPasses(10);
+        ostra::Profiler::write_report(0);
+    }).join();
+    std::istringstream report(test_support::read_file(scratch.path("profile.log")));
+    std::filesystem::current_path(previous);
+    std::vector<std::string> block;
+    for (std::string line; std::getline(report, line);) {
+        if (line.rfind("Time lost on profile: ", 0) == 0)
+            block.clear();
+        block.push_back(line.substr(0, line.find(": ")));
+    }
+    // Every scope with the one it lies directly in.
+    std::map<std::string, std::set<std::string>> parents;
+    std::vector<std::string> open;
+    for (const std::string& line : block) {
+        const std::size_t depth = line.find_first_not_of(' ') / 2;
+        if (depth == 0 || depth > open.size() + 1)
+            continue;
+        open.resize(depth - 1);
+        const std::string name = line.substr(depth * 2);
+        parents[name].insert(open.empty() ? "" : open.back());
+        open.push_back(name);
+    }
+    const std::pair<const char*, const char*> expected[] = {
+        {"LarkAppBase::UpdateAppStep.UPDATESTATE_MESSAGES", "LarkAppBase::UpdateAppStep"},
+        {"LarkAppBase::UpdateAppStep.Process", "LarkAppBase::UpdateAppStep"},
+        {"LarkAppBase::Process", "LarkAppBase::UpdateAppStep.Process"},
+        {"LarkAppBase::Process.UPDATESTATE_PROCESS_1", "LarkAppBase::Process"},
+        {"LarkAppBase::Process.UPDATESTATE_PROCESS_2", "LarkAppBase::Process"},
+        {"LarkAppBase::Process.Sleep", "LarkAppBase::Process"},
+        {"UpdateFrames()", "LarkAppBase::Process.UPDATESTATE_PROCESS_1"},
+        {"LarkAppBase::DrawDirtyStuff", "LarkAppBase::Process"},
+        {"LarkAppBase::ProcessSafeDeleteList", "LarkAppBase::Process"},
+        {"LarkAppBase::ProcessUnfixed", "LarkAppBase::Process"},
+        {"LarkAppBase::ProcessUnfixed.Sleep", "LarkAppBase::Process"},
+        {"UpdateFrames()", "LarkAppBase::ProcessUnfixed"},
+    };
+    for (const auto& [name, parent] : expected)
+        EXPECT_TRUE(parents[name].count(parent)) << name << " in " << parent;
+}
+
+// Numbered demos: "-recnum=N" keeps at most N (5 without a number) and records the next number;
+// "-playnum=N" plays the N-th newest. Other demo files do not count.
+TEST_F(AppTest, NumberedDemosAreCountedKeptAndChosen) {
+    struct Case {
+        std::vector<int> present;
+        const char* line;
+        const char* file;
+        std::vector<int> left;
+    } cases[] = {
+        {{3, 4, 5, 6, 7}, "-recnum", "larkapp8.dmo", {4, 5, 6, 7}},
+        {{1, 2, 3}, "-recnum=2", "larkapp4.dmo", {2, 3}},
+        {{1, 2}, "-recnum=10", "larkapp3.dmo", {1, 2}},
+        {{}, "-recnum=3", "larkapp1.dmo", {}},
+        {{3, 4, 5, 6, 7}, "-playnum=1", "larkapp7.dmo", {3, 4, 5, 6, 7}},
+        {{3, 4, 5, 6, 7}, "-playnum=3", "larkapp5.dmo", {3, 4, 5, 6, 7}},
+        {{3, 4, 5, 6, 7}, "-playnum=0", "larkapp7.dmo", {3, 4, 5, 6, 7}},
+    };
+    const std::filesystem::path previous = std::filesystem::current_path();
+    for (const Case& c : cases) {
+        test_support::TempFolder folder("varnwick-demos");
+        for (int n : c.present)
+            folder.file("larkapp" + std::to_string(n) + ".dmo");
+        folder.file("larkapp.dmo");    // the plain demo
+        folder.file("larkapp9x.dmo");  // not a number
+        folder.file("other12.dmo");    // another prefix
+        std::filesystem::current_path(folder.root());
+        LoopApp app;
+        app.ParseCommandLineText(c.line);
+        std::filesystem::current_path(previous);
+        EXPECT_EQ(app.mDemoFileName, c.file) << c.line;
+        const bool recording = std::string(c.line).rfind("-recnum", 0) == 0;
+        EXPECT_EQ(app.mRecording, recording) << c.line;
+        EXPECT_EQ(app.mPlaying, !recording) << c.line;
+        std::vector<int> left;
+        for (int n = 0; n < 20; ++n)
+            if (std::filesystem::exists(folder.path("larkapp" + std::to_string(n) + ".dmo")))
+                left.push_back(n);
+        EXPECT_EQ(left, c.left) << c.line;
+        EXPECT_TRUE(std::filesystem::exists(folder.path("larkapp9x.dmo")));
+    }
+}
+
+// The settings written at the end of a run are those read at the next start; a volume keeps
+// whole percents, and only a mute of the user's is kept.
+TEST_F(AppTest, RegistrySettingsRoundTrip) {
+    test_support::TempFolder home("varnwick-registry");
+    setenv("XDG_CONFIG_HOME", home.root().c_str(), 1);
+    const std::string key = "Ostravel42\\RoundTrip" + std::to_string(getpid());
+    struct Case {
+        bool userMute, autoMute;
+        int mutedRead;
+    } cases[] = {{true, false, 1}, {false, true, 0}, {true, true, 1}, {false, false, 0}};
+    for (const Case& c : cases) {
+        {
+            LoopApp app;
+            app.mRegKey = key;
+            app.SetMusicVolume(0.857);
+            app.SetSfxVolume(0.3);
+            if (c.userMute)
+                app.Mute(false);
+            if (c.autoMute)
+                app.Mute(true);
+            app.mPreferredX = 120;
+            app.mPreferredY = 45;
+            app.mCustomCursors = true;
+            app.mWaitForVSync = true;
+            app.WriteToRegistry();
+        }
+        LoopApp app;
+        app.mRegKey = key;
+        app.ReadFromRegistry();
+        EXPECT_DOUBLE_EQ(app.GetMusicVolume(), 0.85);
+        EXPECT_DOUBLE_EQ(app.GetSfxVolume(), 0.3);
+        EXPECT_EQ(app.GetMuteCount(), c.mutedRead) << c.userMute << c.autoMute;
+        EXPECT_EQ(app.mPreferredX, 120);
+        EXPECT_EQ(app.mPreferredY, 45);
+        EXPECT_TRUE(app.mCustomCursors);
+        EXPECT_TRUE(app.mWaitForVSync);
+        // A run in progress says so until its settings are written at the end.
+        DWORD type = 0, value = 0, length = sizeof value;
+        ASSERT_TRUE(app.RegistryRead("InProgress", &type, &value, &length));
+        EXPECT_EQ(value, 1u);
+        app.WriteToRegistry();
+        ASSERT_TRUE(app.RegistryRead("InProgress", &type, &value, &length));
+        EXPECT_EQ(value, 0u);
+    }
+    unsetenv("XDG_CONFIG_HOME");
 }
 
 // Without drawing time the run statistics have no average frame rate.

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "engine/d3d/TextureData.h"
 #include "engine/graphics/Graphics.h"
 #include "tests/engine/d3d/d3d_fixture.h"
@@ -207,6 +210,146 @@ TEST_F(D3DFixture, OtherDevices) {
     EXPECT_EQ(frame[40], 0u);
     EXPECT_EQ(frame[39 * 64 + 39], 0x00FF00u);
     EXPECT_EQ(frame[40 * 64], 0u);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace Lark;
+using d3d_test::D3DFixture;
+
+constexpr std::uint32_t kEdgeBackground = 0x204060;
+// Eight colours a 16-bit texture holds exactly: the colour of source column x.
+constexpr std::uint32_t kColumn[8] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00,
+                                      0xFF00FF, 0x00FFFF, 0xFFFFFF, 0x000000};
+
+std::vector<std::uint32_t> Columns(int w, int h) {
+    std::vector<std::uint32_t> p(std::size_t(w) * h);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x)
+            p[std::size_t(y) * w + x] = 0xFF000000u | kColumn[x % 8];
+    }
+    return p;
+}
+
+// Mirrored and stretched images on the screen image, pixel by pixel: which source column every
+// covered pixel shows, and that nothing around the covered rectangle changed.
+TEST_F(D3DFixture, MirroredAndStretchedImagesByValue) {
+    Open(64, 48);
+    MemoryImage* image = MakeImage(8, 4, Columns(8, 4));
+    struct Case {
+        const char* name;
+        std::function<void(Graphics&)> draw;
+        Rect covered;
+        std::function<int(int dx)> column;
+    } cases[] = {
+        {"mirrored", [&](Graphics& g) { g.DrawImageMirror(image, 10, 20); }, Rect(10, 20, 8, 4),
+         [](int dx) { return 7 - dx; }},
+        {"mirrored part", [&](Graphics& g) { g.DrawImageMirror(image, 10, 20, Rect(2, 0, 4, 4)); },
+         Rect(10, 20, 4, 4), [](int dx) { return 5 - dx; }},
+        {"stretched twice", [&](Graphics& g) { g.DrawImage(image, 10, 20, 16, 8); }, Rect(10, 20, 16, 8),
+         [](int dx) { return dx / 2; }},
+        {"stretched and mirrored",
+         [&](Graphics& g) { g.DrawImageMirror(image, Rect(10, 20, 16, 8), Rect(0, 0, 8, 4)); },
+         Rect(10, 20, 16, 8), [](int dx) { return 7 - dx / 2; }},
+        {"shrunk to half", [&](Graphics& g) { g.DrawImage(image, 10, 20, 4, 2); }, Rect(10, 20, 4, 2),
+         [](int dx) { return 2 * dx + 1; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            Graphics g(d3d->GetScreenImage());
+            g.SetColor(Color(0x20, 0x40, 0x60));
+            g.FillRect(0, 0, 64, 48);
+            g.SetFastStretch(true);
+            c.draw(g);
+        }
+        d3d->Flush();
+        const auto frame = Frame();
+        for (int y = c.covered.mY - 1; y <= c.covered.Bottom(); ++y) {
+            for (int x = c.covered.mX - 1; x <= c.covered.Right(); ++x) {
+                const bool inside = c.covered.Contains(x, y);
+                const std::uint32_t expected = inside ? kColumn[c.column(x - c.covered.mX)] : kEdgeBackground;
+                EXPECT_EQ(frame[y * 64 + x], expected) << x << "," << y;
+            }
+        }
+    }
+}
+
+// Lines, filled rectangles and polygons on the screen image, pixel by pixel.
+TEST_F(D3DFixture, LinesRectanglesAndPolygonsByValue) {
+    Open(64, 48);
+    constexpr std::uint32_t kInk = 0xFFFF00;
+    struct Probe {
+        int x, y;
+        bool inked;
+    };
+    const Point triangle[] = {{10, 10}, {30, 10}, {10, 30}};
+    const Point two[] = {{10, 10}, {30, 30}};
+    const Point outside[] = {{40, 0}, {60, 0}, {40, 8}};
+    struct Case {
+        const char* name;
+        std::function<void(Graphics&)> draw;
+        std::vector<Probe> probes;
+    } cases[] = {
+        {"horizontal line",
+         [](Graphics& g) { g.DrawLine(5, 5, 15, 5); },
+         {{6, 5, true},
+          {10, 5, true},
+          {14, 5, true},
+          {4, 5, false},
+          {16, 5, false},
+          {10, 4, false},
+          {10, 6, false}}},
+        {"vertical line",
+         [](Graphics& g) { g.DrawLine(5, 5, 5, 15); },
+         {{5, 6, true}, {5, 14, true}, {5, 4, false}, {5, 16, false}, {4, 10, false}, {6, 10, false}}},
+        {"diagonal line",
+         [](Graphics& g) { g.DrawLine(5, 5, 15, 15); },
+         {{6, 6, true}, {10, 10, true}, {14, 14, true}, {7, 6, false}, {6, 7, false}, {16, 16, false}}},
+        {"filled rectangle",
+         [](Graphics& g) { g.FillRect(5, 5, 4, 3); },
+         {{5, 5, true}, {8, 7, true}, {4, 5, false}, {9, 5, false}, {5, 4, false}, {5, 8, false}}},
+        {"filled triangle",
+         [&](Graphics& g) { EXPECT_TRUE(g.PolyFill(triangle, 3)); },
+         {{11, 11, true},
+          {28, 11, true},
+          {11, 28, true},
+          {19, 19, true},
+          {22, 22, false},
+          {9, 11, false},
+          {11, 9, false}}},
+        {"triangle cut by the clip rectangle",
+         [&](Graphics& g) {
+             g.ClipRect(0, 0, 20, 48);
+             g.PolyFill(triangle, 3);
+         },
+         {{11, 11, true}, {19, 11, true}, {20, 11, false}, {28, 11, false}, {11, 28, true}}},
+        {"two points fill nothing",
+         [&](Graphics& g) { g.PolyFill(two, 2); },
+         {{20, 20, false}, {11, 11, false}}},
+        {"a polygon outside the clip rectangle fills nothing",
+         [&](Graphics& g) {
+             g.ClipRect(0, 16, 64, 32);
+             g.PolyFill(outside, 3);
+         },
+         {{45, 2, false}, {50, 1, false}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            Graphics g(d3d->GetScreenImage());
+            g.SetColor(Color(0x20, 0x40, 0x60));
+            g.FillRect(0, 0, 64, 48);
+            g.SetColor(Color(0xFF, 0xFF, 0x00));
+            c.draw(g);
+        }
+        d3d->Flush();
+        const auto frame = Frame();
+        for (const Probe& p : c.probes)
+            EXPECT_EQ(frame[p.y * 64 + p.x], p.inked ? kInk : kEdgeBackground) << p.x << "," << p.y;
+    }
 }
 
 }  // namespace

@@ -137,6 +137,68 @@ TEST_F(FontDataTest, CommandErrorsTable) {
     }
 }
 
+TEST_F(FontDataTest, EveryCommandTakesItsNumberOfParameters) {
+    const struct {
+        const char* name;
+        int parameters;
+    } commands[] = {
+        {"Define", 2},
+        {"CreateHorzSpanRectList", 3},
+        {"SetDefaultPointSize", 1},
+        {"CreateLayer", 1},
+        {"CreateLayerFrom", 2},
+        {"LayerRequireTags", 2},
+        {"LayerExcludeTags", 2},
+        {"LayerPointRange", 3},
+        {"LayerSetPointSize", 2},
+        {"LayerSetDefaultHeight", 2},
+        {"LayerSetAscent", 2},
+        {"LayerSetAscentPadding", 2},
+        {"LayerSetLineSpacingOffset", 2},
+        {"LayerSetSpacing", 2},
+        {"LayerSetBaseOrder", 2},
+        {"LayerSetImage", 2},
+        {"LayerSetDrawMode", 2},
+        {"LayerSetColorMult", 2},
+        {"LayerSetColorAdd", 2},
+        {"LayerSetOffset", 2},
+        {"LayerSetCharWidths", 3},
+        {"LayerSetCharOrders", 3},
+        {"LayerSetImageMap", 3},
+        {"LayerSetCharOffsets", 3},
+        {"LayerSetKerningPairs", 3},
+    };
+    for (const auto& command : commands) {
+        for (const int given : {command.parameters - 1, command.parameters + 1}) {
+            SCOPED_TRACE(std::string(command.name) + " with " + std::to_string(given));
+            std::string text = std::string("CreateLayer Main; ") + command.name;
+            for (int i = 0; i < given; ++i)
+                text += " Main";
+            std::vector<std::wstring> log;
+            RecordingData d;
+            d.log = &log;
+            ASSERT_TRUE(d.Load(&host, folder.write("count.txt", text + ";")));
+            EXPECT_FALSE(d.mLoaded);
+            EXPECT_EQ(log, std::vector<std::wstring>{L"Invalid Number of Parameters"});
+        }
+    }
+}
+
+TEST_F(FontDataTest, CharacterOrdersWidthsAndOffsets) {
+    Load(
+        "CreateLayer Main;\n"
+        "LayerSetCharOrders Main ('a', 'b') (2, -1); LayerSetCharWidths Main ('b') (7);\n"
+        "LayerSetCharOffsets Main ('a') ((3, -4));");
+    EXPECT_TRUE(data.mLoaded) << (messages.empty() ? L"" : messages[0]);
+    const FontLayer& l = Layer(L"MAIN");
+    EXPECT_EQ(l.FindChar(L'a')->mOrder, 2);
+    EXPECT_EQ(l.FindChar(L'b')->mOrder, -1);
+    EXPECT_EQ(l.FindChar(L'b')->mWidth, 7);
+    EXPECT_EQ(l.FindChar(L'a')->mWidth, 0);
+    EXPECT_EQ(l.FindChar(L'a')->mOffsetX, 3);
+    EXPECT_EQ(l.FindChar(L'a')->mOffsetY, -4);
+}
+
 TEST_F(FontDataTest, ReportNamesFileLineAndCommand) {
     Load("CreateLayer Main;\n\n  LayerSetAscent\n    Main x;\nCreateLayer Other;");
     ASSERT_EQ(host.shown.size(), 1u);

@@ -20,7 +20,7 @@ std::unique_ptr<MemoryImage> MakeImage(int w, int h, const std::vector<uint32_t>
     return image;
 }
 
-std::unique_ptr<MemoryImage> Filled(int w, int h, uint32_t pixel) {
+std::unique_ptr<MemoryImage> FilledImage(int w, int h, uint32_t pixel) {
     return MakeImage(w, h, std::vector<uint32_t>(static_cast<size_t>(w) * h, pixel));
 }
 
@@ -85,7 +85,7 @@ TEST(MemoryImage, IncompressibleImageKeepsItsBits) {
 }
 
 TEST(MemoryImage, ChangeDropsThePackedCopy) {
-    auto image = Filled(32, 32, 0xFF112233);
+    auto image = FilledImage(32, 32, 0xFF112233);
     image->PurgeBits();
     image->GetBits();
     image->FillRect(Rect(0, 0, 1, 1), Color(0u), 0);  // alpha 0: unchanged pixels, still a change
@@ -97,7 +97,7 @@ TEST(MemoryImage, ChangeDropsThePackedCopy) {
 }
 
 TEST(MemoryImage, CreateOnAPurgedImageDoesNotBringTheOldPictureBack) {
-    auto image = Filled(16, 16, 0xFF00FF00);
+    auto image = FilledImage(16, 16, 0xFF00FF00);
     image->PurgeBits();
     image->Create(40, 40);
     const uint32_t* bits = image->GetBits();
@@ -182,7 +182,7 @@ TEST(MemoryImage, PalletizeUpTo256Colours) {
 }
 
 TEST(MemoryImage, LockModesAndChangeCount) {
-    auto image = Filled(4, 4, 0xFF000000);
+    auto image = FilledImage(4, 4, 0xFF000000);
     const int before = image->mBitsChangedCount;
     {
         Lark::Image::Lock lock(image.get(), Rect(1, 1, 2, 2), Lark::Image::kLockRead);
@@ -262,7 +262,7 @@ TEST(MemoryImage, TwoThreadsRestoreOnePurgedImageOnce) {
 }
 
 TEST(MemoryImage, DamagedPackedCopyComesBackCleared) {
-    auto image = Filled(64, 64, 0xFF102030);
+    auto image = FilledImage(64, 64, 0xFF102030);
     image->PurgeBits();
     ASSERT_NE(image->mPackedBits, nullptr);
     image->mPackedBits[image->mPackedSize - 1] ^= 0xFF;  // the last literal's control bits go astray

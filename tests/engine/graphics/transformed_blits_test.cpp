@@ -63,9 +63,49 @@ TEST(TransformedBlits, FloatPositionSpreadsColumns) {
     auto src = Image(4, 2, RedByColumn);
     auto dest = Filled(20, 4, 0);
     dest->BltF(src.get(), 10.5f, 0, Rect(0, 0, 4, 2), kWide, kWhite, 0);
-    // Destination column 11 takes half of source columns 0 (red 100) and 1 (red 200).
+    // Destination column 11 takes half of source columns 0 (red 100) and 1 (red 200); the columns
+    // at either end take half of an edge column over the transparent frame.
     EXPECT_EQ(At(*dest, 11, 0), 0xFF940000u);
-    EXPECT_EQ(Changed(*dest, 0), Rect(11, 0, 3, 1));
+    EXPECT_EQ(Changed(*dest, 0), Rect(10, 0, 5, 2));
+    for (int x : {10, 14})
+        EXPECT_NEAR(static_cast<int>(At(*dest, x, 0) >> 24), 127, 2) << x;
+}
+
+TEST(TransformedBlits, FloatPositionKeepsTheImagesEdges) {
+    // An opaque 4 x 4 image: at a whole-pixel position it covers its 16 pixels, at a half-pixel
+    // position one more column or row; a clip or the image's border cuts it.
+    struct Case {
+        const char* name;
+        float x, y;
+        Rect clip;
+        Rect covered;
+    } cases[] = {
+        {"whole pixels", 2.0f, 2.0f, kWide, Rect(2, 2, 4, 4)},
+        {"half a pixel right", 2.5f, 2.0f, kWide, Rect(2, 2, 5, 4)},
+        {"half a pixel down", 2.0f, 2.5f, kWide, Rect(2, 2, 4, 5)},
+        {"past the top-left corner", -1.5f, -1.5f, kWide, Rect(0, 0, 3, 3)},
+        {"past the bottom-right corner", 10.5f, 10.5f, kWide, Rect(10, 10, 2, 2)},
+        {"clipped", 2.5f, 2.5f, Rect(0, 0, 4, 4), Rect(2, 2, 2, 2)},
+        {"just short of a whole pixel", 1.9999f, 2.0f, kWide, Rect(2, 2, 4, 4)},
+    };
+    auto src = Filled(4, 4, 0xFFC8C8C8);
+    for (const Case& c : cases) {
+        auto dest = Filled(12, 12, 0);
+        dest->BltF(src.get(), c.x, c.y, Rect(0, 0, 4, 4), c.clip, kWhite, 0);
+        EXPECT_EQ(Changed(*dest, 0), c.covered) << c.name;
+        EXPECT_EQ(dest->GetBits()[144], MemoryImage::kGuardWord) << c.name;
+    }
+    // Through Graphics, every pixel of the whole-pixel case gets the filter's full weight (254 / 256).
+    auto dest = Filled(12, 12, 0);
+    {
+        Lark::Graphics g(dest.get());
+        g.DrawImageF(src.get(), 2.0f, 2.0f);
+    }
+    EXPECT_EQ(Changed(*dest, 0), Rect(2, 2, 4, 4));
+    for (int y = 2; y < 6; ++y) {
+        for (int x = 2; x < 6; ++x)
+            EXPECT_EQ(At(*dest, x, y), 0xFFC6C6C6u) << x << "," << y;
+    }
 }
 
 TEST(TransformedBlits, RotationByZeroKeepsTheFootprintMargins) {

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -13,6 +15,7 @@
 #include "engine/media/FModLibrary.h"
 #include "engine/media/FModMusicInterface.h"
 #include "platform/modules.h"
+#include "platform/music.h"
 #include "tests/engine/media/media_fixture.h"
 
 struct FSOUND_SAMPLE {
@@ -175,7 +178,7 @@ protected:
     }
     void TearDown() override {
         Lark::SetAppDataFolder("");
-        platform::unregister_module("fmod.dll");
+        platform::register_fmod_module();
         gSamples.clear();
         MediaTest::TearDown();
     }
@@ -223,6 +226,40 @@ TEST_F(FModTest, SampleTracksPlayOnTheChannelOfTheirIdAndAnswerFromIt) {
     EXPECT_EQ(gCalls, (Calls{"SongIsPlaying()"}));
 }
 
+TEST_F(FModTest, FadesStepOncePerUpdateAndStopOnlyWhenAsked) {
+    put("m/a.ogg", Bytes(10, 1));
+    Lark::FModMusicInterface music;
+    ASSERT_TRUE(music.LoadSampleTrack(1, "m/a", true));
+    ASSERT_TRUE(music.LoadSampleTrack(2, "m/a", true));
+    music.PlayTrack(1, -1, false);
+    music.PlayTrack(2, -1, false);
+    music.FadeOutTrack(1, true, 0.5);
+    music.FadeOutTrack(2, false, 0.5);
+    gCalls.clear();
+    for (int i = 0; i < 4; ++i)
+        music.Update();
+    // At exactly 0 a fade goes on; the step below 0 ends it, stopping only the track that asked.
+    EXPECT_EQ(gCalls, (Calls{"SetVolume(1,50)", "SetVolume(2,50)", "SetVolume(1,0)", "SetVolume(2,0)",
+                             "StopSound(1)", "SetVolume(1,0)", "SetVolume(2,0)"}));
+    EXPECT_FALSE(music.IsTrackPlaying(1));
+    EXPECT_TRUE(music.IsTrackPlaying(2));
+    EXPECT_EQ(music.GetTrackVolume(2), 0.0);
+
+    // Fading every track out, then in again up to the full volume.
+    music.PlayTrack(1, -1, false);
+    music.PlayTrack(2, -1, false);
+    music.FadeOutAllTracks(true, 0.6);
+    gCalls.clear();
+    music.Update();
+    music.Update();
+    EXPECT_EQ(gCalls, (Calls{"SetVolume(1,40)", "SetVolume(2,40)", "StopSound(1)", "SetVolume(1,0)",
+                             "StopSound(2)", "SetVolume(2,0)"}));
+    music.FadeInTrack(1, -1, 0.75, false);
+    music.Update();
+    music.Update();
+    EXPECT_DOUBLE_EQ(music.GetTrackVolume(1), 1.0);
+}
+
 TEST_F(FModTest, TheSampleCacheIsKeyedByPathAndFollowsItsSource) {
     const std::string source = put("x/a.ogg", Bytes(10, 1));
     put("y/a.ogg", Bytes(10, 2));
@@ -249,6 +286,192 @@ TEST_F(FModTest, AJoinedTrackLoopsOverItsSecondPart) {
     gCalls.clear();
     ASSERT_TRUE(music.LoadJoinedTrack(6, "j/intro", "j/loop", true));
     EXPECT_EQ(gCalls.back(), "LoopPoints(100,199)");
+}
+
+}  // namespace
+
+// ---- The built-in stand-in of "fmod.dll" ----------------------------------------------------------
+
+namespace {
+
+using namespace media_test;
+
+class FModStandInTest : public MediaTest {
+protected:
+    void SetUp() override {
+        MediaTest::SetUp();
+        platform::register_fmod_module();
+        Lark::SetAppDataFolder(path("data") + "/");
+    }
+    void TearDown() override {
+        Lark::SetAppDataFolder("");
+        MediaTest::TearDown();
+    }
+};
+
+// With the FMOD flag the sound manager decodes MP3 sound effects through the stand-in and keeps
+// them in the sound cache like the other decoded kinds; without it an MP3 is no sound.
+TEST_F(FModStandInTest, Mp3SoundEffectsLoadWithTheFModFlag) {
+    put("snd/beep.mp3", music_samples::silent_mp3(20));
+    for (bool flag : {true, false}) {
+        SCOPED_TRACE(flag);
+        std::filesystem::remove_all(path("cache"));
+        Lark::DSoundManager sounds(fake_window(), flag);
+        ASSERT_TRUE(sounds.IsInitialized());
+        sounds.SetCacheFolder(path("cache"));
+        EXPECT_EQ(sounds.IsDecodingWithFMod(), flag);
+        const int id = sounds.LoadSoundFile("snd\\beep");
+        EXPECT_EQ(id != -1, flag);
+        EXPECT_EQ(exists("cache/snd/beep.wav"), flag);
+        if (flag) {
+            // 16-bit mono: two bytes a frame, at most the 20 frames' 1152 samples each.
+            const unsigned bytes = sounds.GetSoundBytes(id);
+            EXPECT_GT(bytes, 2u * 18 * 1152);
+            EXPECT_LE(bytes, 2u * 20 * 1152);
+            EXPECT_EQ(bytes % 2, 0u);
+        }
+    }
+    EXPECT_EQ(Lark::SharedFModUsers(), 0);
+}
+
+// Samples decode whole from WAV, Ogg Vorbis and MP3 as 16-bit PCM at the file's rate; anything
+// else, or a missing file, is no sample.
+TEST_F(FModStandInTest, SamplesDecodeWholeFromWavOggAndMp3) {
+    put("a.wav", wav16(1000, 22050, 1000));
+    put("b.ogg", music_samples::ogg_sine(2, 44100, 4410));
+    put("c.mp3", music_samples::silent_mp3(4));
+    put("d.wav", Bytes{'n', 'o', 't', ' ', 'a', ' ', 's', 'o', 'u', 'n', 'd'});
+    FMOD_INSTANCE* fmod = Lark::AcquireSharedFMod();
+    ASSERT_NE(fmod, nullptr);
+    struct Case {
+        const char* file;
+        bool loads;
+        int frequency;
+        unsigned mode;  // 16-bit (0x10), mono (0x20) or stereo (0x40), no loop (0x01)
+        unsigned min_length, max_length;
+        std::optional<int> first;  // the first sample's value
+    } cases[] = {
+        {"a.wav", true, 22050, 0x10 | 0x20 | 0x01, 1000, 1000, 1000},
+        {"b.ogg", true, 44100, 0x10 | 0x40 | 0x01, 4410, 4410, std::nullopt},
+        {"c.mp3", true, 44100, 0x10 | 0x20 | 0x01, 2 * 1152, 4 * 1152, 0},
+        {"d.wav", false, 0, 0, 0, 0, std::nullopt},
+        {"missing.wav", false, 0, 0, 0, 0, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        FSOUND_SAMPLE* sample = fmod->FSOUND_Sample_Load(-1, path(c.file).c_str(), 0, 0);
+        ASSERT_EQ(sample != nullptr, c.loads);
+        if (!sample)
+            continue;
+        int frequency = 0, volume = 0;
+        EXPECT_TRUE(fmod->FSOUND_Sample_GetDefaults(sample, &frequency, &volume, nullptr, nullptr));
+        EXPECT_EQ(frequency, c.frequency);
+        EXPECT_EQ(volume, 255);
+        EXPECT_EQ(fmod->FSOUND_Sample_GetMode(sample), c.mode);
+        const unsigned length = fmod->FSOUND_Sample_GetLength(sample);
+        EXPECT_GE(length, c.min_length);
+        EXPECT_LE(length, c.max_length);
+        void* part1 = nullptr;
+        void* part2 = nullptr;
+        unsigned bytes1 = 0, bytes2 = 0;
+        ASSERT_TRUE(fmod->FSOUND_Sample_Lock(sample, 0, 1 << 30, &part1, &part2, &bytes1, &bytes2));
+        EXPECT_EQ(bytes1, length * ((c.mode & 0x20) ? 2u : 4u));
+        EXPECT_EQ(part2, nullptr);
+        std::int16_t first = 0;
+        std::memcpy(&first, part1, 2);
+        if (c.first)
+            EXPECT_EQ(first, *c.first);
+        EXPECT_TRUE(fmod->FSOUND_Sample_Unlock(sample, part1, part2, bytes1, bytes2));
+        fmod->FSOUND_Sample_Free(sample);
+        EXPECT_EQ(fmod->FSOUND_Sample_GetLength(sample), 0u) << "a freed sample is no sample";
+    }
+    Lark::ReleaseSharedFMod();
+}
+
+// A looping sample goes back to its loop start: a joined intro and loop play the intro once.
+// The channel's volume, pause and stop act on what it plays.
+TEST_F(FModStandInTest, ASamplePlaysOnItsChannelAndLoopsFromItsLoopStart) {
+    FMOD_INSTANCE* fmod = Lark::AcquireSharedFMod();
+    ASSERT_NE(fmod, nullptr);
+    ASSERT_TRUE(fmod->FSOUND_Init(44100, 64, 2));
+    // 16-bit mono, looping: 1000 frames at +8000, then 1000 at -8000.
+    FSOUND_SAMPLE* joined = fmod->FSOUND_Sample_Alloc(-1, 2000, 0x10 | 0x20 | 0x02, 44100, 255, 128, 0);
+    ASSERT_NE(joined, nullptr);
+    void* data = nullptr;
+    void* none = nullptr;
+    unsigned bytes = 0, none_bytes = 0;
+    ASSERT_TRUE(fmod->FSOUND_Sample_Lock(joined, 0, 4000, &data, &none, &bytes, &none_bytes));
+    ASSERT_EQ(bytes, 4000u);
+    auto* pcm = static_cast<std::int16_t*>(data);
+    for (int i = 0; i < 2000; ++i)
+        pcm[i] = i < 1000 ? 8000 : -8000;
+    fmod->FSOUND_Sample_Unlock(joined, data, none, bytes, none_bytes);
+    EXPECT_FALSE(fmod->FSOUND_Sample_SetLoopPoints(joined, 1000, 2000)) << "past the last frame";
+    ASSERT_TRUE(fmod->FSOUND_Sample_SetLoopPoints(joined, 1000, 1999));
+
+    platform::headless::start_sound_capture(1.0);
+    ASSERT_EQ(fmod->FSOUND_PlaySound(3, joined), 3);
+    EXPECT_TRUE(fmod->FSOUND_IsPlaying(3));
+    platform::headless::advance_virtual_clock(100);  // 4410 frames: the intro, then the loop twice and more
+    EXPECT_TRUE(fmod->FSOUND_IsPlaying(3));
+    const std::vector<std::int16_t> mix = platform::headless::captured_sound();
+    ASSERT_GE(mix.size(), 2u * 4000);
+    int intro = 0, later_positive = 0;
+    for (std::size_t frame = 0; frame < mix.size() / 2; ++frame) {
+        const std::int16_t left = mix[frame * 2];
+        if (frame < 990)
+            intro += left > 7000;
+        else if (frame > 1010 && left > 0)
+            ++later_positive;
+    }
+    EXPECT_EQ(intro, 990);
+    EXPECT_EQ(later_positive, 0) << "the intro came back";
+
+    EXPECT_TRUE(fmod->FSOUND_SetPaused(3, 1));
+    EXPECT_FALSE(fmod->FSOUND_IsPlaying(3));
+    EXPECT_TRUE(fmod->FSOUND_SetPaused(3, 0));
+    EXPECT_TRUE(fmod->FSOUND_IsPlaying(3));
+    EXPECT_TRUE(fmod->FSOUND_SetVolume(3, 0));
+    EXPECT_TRUE(fmod->FSOUND_StopSound(3));
+    EXPECT_FALSE(fmod->FSOUND_IsPlaying(3));
+    EXPECT_FALSE(fmod->FSOUND_StopSound(3)) << "nothing plays there";
+    EXPECT_EQ(fmod->FSOUND_PlaySound(4, nullptr), -1);
+    fmod->FSOUND_Sample_Free(joined);
+    fmod->FSOUND_Close();
+    Lark::ReleaseSharedFMod();
+}
+
+// The FMOD music back-end plays through the stand-in: a module song and a sample track.
+TEST_F(FModStandInTest, TheFModMusicBackEndPlaysSongsAndSampleTracks) {
+    put("m/song.mod", music_samples::protracker(2));
+    put("m/theme.ogg", music_samples::ogg_sine(2, 44100, 44100));
+    Lark::DSoundManager sounds(fake_window(), true);  // starts FMOD, as the application does
+    ASSERT_TRUE(sounds.IsDecodingWithFMod());
+    auto music = Lark::CreateMusicInterface(false, true, fake_window());
+    auto* fmod_music = dynamic_cast<Lark::FModMusicInterface*>(music.get());
+    ASSERT_NE(fmod_music, nullptr);
+    fmod_music->SetMasterVolume(1.0);
+    ASSERT_TRUE(fmod_music->LoadTrack(1, "m/song.mod"));
+    ASSERT_TRUE(fmod_music->LoadSampleTrack(2, "m/theme", true));
+    EXPECT_TRUE(exists("data/cached/fmod/m/theme.wav"));
+    platform::headless::start_sound_capture(1.0);
+    for (int id : {1, 2}) {
+        SCOPED_TRACE(id);
+        EXPECT_FALSE(fmod_music->IsTrackPlaying(id));
+        fmod_music->PlayTrack(id, 0, false);
+        EXPECT_TRUE(fmod_music->IsTrackPlaying(id));
+        platform::headless::advance_virtual_clock(50);
+        fmod_music->PauseTrack(id);
+        EXPECT_FALSE(fmod_music->IsTrackPlaying(id));
+        fmod_music->ResumeTrack(id);
+        EXPECT_TRUE(fmod_music->IsTrackPlaying(id));
+        fmod_music->StopTrack(id);
+        EXPECT_FALSE(fmod_music->IsTrackPlaying(id));
+    }
+    int peak = 0;
+    for (std::int16_t s : platform::headless::captured_sound())
+        peak = std::max(peak, std::abs(int{s}));
+    EXPECT_GT(peak, 1000);
 }
 
 }  // namespace

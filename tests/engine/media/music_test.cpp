@@ -22,60 +22,60 @@ using Calls = std::vector<std::string>;
 
 // ---- the recording stand-in of "bass.dll" ----
 
-Calls gCalls;
+Calls gBassCalls;
 DWORD gNextHandle = 100;
 std::map<DWORD, DWORD> gActive;  // scripted answers of BASS_ChannelIsActive
 
 template <typename... Args>
-void record(const char* name, Args... args) {
+void record_bass(const char* name, Args... args) {
     std::ostringstream out;
     out << name << "(";
     const char* separator = "";
     ((out << separator << args, separator = ","), ...);
     out << ")";
-    gCalls.push_back(out.str());
+    gBassCalls.push_back(out.str());
 }
 
 BOOL rec_init(int device, DWORD freq, DWORD flags, HWND, const GUID*) {
-    record("Init", device, freq, flags);
+    record_bass("Init", device, freq, flags);
     return TRUE;
 }
 BOOL rec_free() {
-    record("Free");
+    record_bass("Free");
     return TRUE;
 }
 BOOL rec_start() {
-    record("Start");
+    record_bass("Start");
     return TRUE;
 }
 BOOL rec_stop() {
-    record("Stop");
+    record_bass("Stop");
     return TRUE;
 }
 BOOL rec_set_config(DWORD option, DWORD value) {
-    record("SetConfig", option, value);
+    record_bass("SetConfig", option, value);
     return TRUE;
 }
 BOOL rec_channel_stop(DWORD h) {
-    record("ChannelStop", h);
+    record_bass("ChannelStop", h);
     return TRUE;
 }
 BOOL rec_channel_play(DWORD h, BOOL restart) {
-    record("ChannelPlay", h, restart);
+    record_bass("ChannelPlay", h, restart);
     return TRUE;
 }
 BOOL rec_channel_pause(DWORD h) {
-    record("ChannelPause", h);
+    record_bass("ChannelPause", h);
     return TRUE;
 }
 BOOL rec_set_attributes(DWORD h, int freq, int volume, int pan) {
-    record("SetAttributes", h, freq, volume, pan);
+    record_bass("SetAttributes", h, freq, volume, pan);
     return TRUE;
 }
 BOOL rec_set_position(DWORD h, QWORD position) {
     std::ostringstream hex;
     hex << std::hex << position;
-    record("SetPosition", h, hex.str());
+    record_bass("SetPosition", h, hex.str());
     return TRUE;
 }
 DWORD rec_is_active(DWORD h) {
@@ -84,83 +84,83 @@ DWORD rec_is_active(DWORD h) {
 BOOL rec_set_flags(DWORD h, DWORD flags) {
     std::ostringstream hex;
     hex << std::hex << flags;
-    record("SetFlags", h, hex.str());
+    record_bass("SetFlags", h, hex.str());
     return TRUE;
 }
 DWORD rec_music_load(BOOL mem, const void*, QWORD, DWORD length, DWORD flags, DWORD) {
-    record("MusicLoad", mem, length, flags);
+    record_bass("MusicLoad", mem, length, flags);
     return gNextHandle++;
 }
 BOOL rec_music_free(DWORD h) {
-    record("MusicFree", h);
+    record_bass("MusicFree", h);
     return TRUE;
 }
 DWORD rec_music_set_attribute(DWORD h, DWORD attribute, DWORD value) {
-    record("MusicSetAttribute", h, attribute, value);
+    record_bass("MusicSetAttribute", h, attribute, value);
     return 0;
 }
 DWORD rec_stream_create(BOOL mem, const void*, QWORD, QWORD length, DWORD flags) {
-    record("StreamCreate", mem, length, flags);
+    record_bass("StreamCreate", mem, length, flags);
     return gNextHandle++;
 }
 BOOL rec_stream_free(DWORD h) {
-    record("StreamFree", h);
+    record_bass("StreamFree", h);
     return TRUE;
 }
 
 template <typename F>
-FARPROC fp(F f) {
+FARPROC bass_proc(F f) {
     return reinterpret_cast<FARPROC>(f);
 }
 
 // Every export the table resolves: the recorded ones and, for the rest, the real table's.
 std::vector<platform::ModuleExport> stand_in_exports() {
     return {
-        {"BASS_Init", fp(&rec_init)},
-        {"BASS_Free", fp(&rec_free)},
-        {"BASS_Stop", fp(&rec_stop)},
-        {"BASS_Start", fp(&rec_start)},
-        {"BASS_SetGlobalVolumes", fp(&::BASS_SetGlobalVolumes)},
-        {"BASS_SetVolume", fp(&::BASS_SetVolume)},
-        {"BASS_SetConfig", fp(&rec_set_config)},
-        {"BASS_GetConfig", fp(&::BASS_GetConfig)},
-        {"BASS_GetVolume", fp(&::BASS_GetVolume)},
-        {"BASS_GetInfo", fp(&::BASS_GetInfo)},
-        {"BASS_GetVersion", fp(&::BASS_GetVersion)},
-        {"BASS_ChannelStop", fp(&rec_channel_stop)},
-        {"BASS_ChannelPlay", fp(&rec_channel_play)},
-        {"BASS_ChannelPause", fp(&rec_channel_pause)},
-        {"BASS_ChannelSetAttributes", fp(&rec_set_attributes)},
-        {"BASS_ChannelGetAttributes", fp(&::BASS_ChannelGetAttributes)},
-        {"BASS_ChannelSetPosition", fp(&rec_set_position)},
-        {"BASS_ChannelGetPosition", fp(&::BASS_ChannelGetPosition)},
-        {"BASS_ChannelIsActive", fp(&rec_is_active)},
-        {"BASS_ChannelSetFlags", fp(&rec_set_flags)},
-        {"BASS_ChannelSlideAttributes", fp(&::BASS_ChannelSlideAttributes)},
-        {"BASS_ChannelIsSliding", fp(&::BASS_ChannelIsSliding)},
-        {"BASS_ChannelGetLevel", fp(&::BASS_ChannelGetLevel)},
-        {"BASS_ChannelSetSync", fp(&::BASS_ChannelSetSync)},
-        {"BASS_ChannelRemoveSync", fp(&::BASS_ChannelRemoveSync)},
-        {"BASS_ChannelGetData", fp(&::BASS_ChannelGetData)},
-        {"BASS_FXSetParameters", fp(&::BASS_FXSetParameters)},
-        {"BASS_FXGetParameters", fp(&::BASS_FXGetParameters)},
-        {"BASS_ChannelSetFX", fp(&::BASS_ChannelSetFX)},
-        {"BASS_ChannelRemoveFX", fp(&::BASS_ChannelRemoveFX)},
-        {"BASS_MusicLoad", fp(&rec_music_load)},
-        {"BASS_MusicFree", fp(&rec_music_free)},
-        {"BASS_MusicGetAttribute", fp(&::BASS_MusicGetAttribute)},
-        {"BASS_MusicSetAttribute", fp(&rec_music_set_attribute)},
-        {"BASS_StreamCreateFile", fp(&rec_stream_create)},
-        {"BASS_StreamFree", fp(&rec_stream_free)},
-        {"BASS_MusicGetOrders", fp(&::BASS_MusicGetOrders)},
-        {"BASS_MusicGetOrderPosition", fp(&::BASS_MusicGetOrderPosition)},
-        {"BASS_SampleLoad", fp(&::BASS_SampleLoad)},
-        {"BASS_SampleFree", fp(&::BASS_SampleFree)},
-        {"BASS_SampleSetInfo", fp(&::BASS_SampleSetInfo)},
-        {"BASS_SampleGetInfo", fp(&::BASS_SampleGetInfo)},
-        {"BASS_SampleGetChannel", fp(&::BASS_SampleGetChannel)},
-        {"BASS_SampleStop", fp(&::BASS_SampleStop)},
-        {"BASS_ErrorGetCode", fp(&::BASS_ErrorGetCode)},
+        {"BASS_Init", bass_proc(&rec_init)},
+        {"BASS_Free", bass_proc(&rec_free)},
+        {"BASS_Stop", bass_proc(&rec_stop)},
+        {"BASS_Start", bass_proc(&rec_start)},
+        {"BASS_SetGlobalVolumes", bass_proc(&::BASS_SetGlobalVolumes)},
+        {"BASS_SetVolume", bass_proc(&::BASS_SetVolume)},
+        {"BASS_SetConfig", bass_proc(&rec_set_config)},
+        {"BASS_GetConfig", bass_proc(&::BASS_GetConfig)},
+        {"BASS_GetVolume", bass_proc(&::BASS_GetVolume)},
+        {"BASS_GetInfo", bass_proc(&::BASS_GetInfo)},
+        {"BASS_GetVersion", bass_proc(&::BASS_GetVersion)},
+        {"BASS_ChannelStop", bass_proc(&rec_channel_stop)},
+        {"BASS_ChannelPlay", bass_proc(&rec_channel_play)},
+        {"BASS_ChannelPause", bass_proc(&rec_channel_pause)},
+        {"BASS_ChannelSetAttributes", bass_proc(&rec_set_attributes)},
+        {"BASS_ChannelGetAttributes", bass_proc(&::BASS_ChannelGetAttributes)},
+        {"BASS_ChannelSetPosition", bass_proc(&rec_set_position)},
+        {"BASS_ChannelGetPosition", bass_proc(&::BASS_ChannelGetPosition)},
+        {"BASS_ChannelIsActive", bass_proc(&rec_is_active)},
+        {"BASS_ChannelSetFlags", bass_proc(&rec_set_flags)},
+        {"BASS_ChannelSlideAttributes", bass_proc(&::BASS_ChannelSlideAttributes)},
+        {"BASS_ChannelIsSliding", bass_proc(&::BASS_ChannelIsSliding)},
+        {"BASS_ChannelGetLevel", bass_proc(&::BASS_ChannelGetLevel)},
+        {"BASS_ChannelSetSync", bass_proc(&::BASS_ChannelSetSync)},
+        {"BASS_ChannelRemoveSync", bass_proc(&::BASS_ChannelRemoveSync)},
+        {"BASS_ChannelGetData", bass_proc(&::BASS_ChannelGetData)},
+        {"BASS_FXSetParameters", bass_proc(&::BASS_FXSetParameters)},
+        {"BASS_FXGetParameters", bass_proc(&::BASS_FXGetParameters)},
+        {"BASS_ChannelSetFX", bass_proc(&::BASS_ChannelSetFX)},
+        {"BASS_ChannelRemoveFX", bass_proc(&::BASS_ChannelRemoveFX)},
+        {"BASS_MusicLoad", bass_proc(&rec_music_load)},
+        {"BASS_MusicFree", bass_proc(&rec_music_free)},
+        {"BASS_MusicGetAttribute", bass_proc(&::BASS_MusicGetAttribute)},
+        {"BASS_MusicSetAttribute", bass_proc(&rec_music_set_attribute)},
+        {"BASS_StreamCreateFile", bass_proc(&rec_stream_create)},
+        {"BASS_StreamFree", bass_proc(&rec_stream_free)},
+        {"BASS_MusicGetOrders", bass_proc(&::BASS_MusicGetOrders)},
+        {"BASS_MusicGetOrderPosition", bass_proc(&::BASS_MusicGetOrderPosition)},
+        {"BASS_SampleLoad", bass_proc(&::BASS_SampleLoad)},
+        {"BASS_SampleFree", bass_proc(&::BASS_SampleFree)},
+        {"BASS_SampleSetInfo", bass_proc(&::BASS_SampleSetInfo)},
+        {"BASS_SampleGetInfo", bass_proc(&::BASS_SampleGetInfo)},
+        {"BASS_SampleGetChannel", bass_proc(&::BASS_SampleGetChannel)},
+        {"BASS_SampleStop", bass_proc(&::BASS_SampleStop)},
+        {"BASS_ErrorGetCode", bass_proc(&::BASS_ErrorGetCode)},
     };
 }
 
@@ -178,7 +178,7 @@ class BassRecordingTest : public MediaTest {
 protected:
     void SetUp() override {
         MediaTest::SetUp();
-        gCalls.clear();
+        gBassCalls.clear();
         gActive.clear();
         gNextHandle = 100;
         platform::register_module("bass.dll", stand_in_exports());
@@ -195,7 +195,7 @@ protected:
         auto music = std::make_unique<Lark::BassMusicInterface>(fake_window());
         EXPECT_TRUE(music->LoadTrack(1, "music\\theme.ogg"));
         EXPECT_TRUE(music->LoadTrack(2, "music/song.mod"));
-        gCalls.clear();
+        gBassCalls.clear();
         return music;
     }
 };
@@ -204,21 +204,21 @@ TEST_F(BassRecordingTest, OpensTheOutputAndLoadsStreamsAndModules) {
     {
         Lark::BassMusicInterface music(fake_window());
         EXPECT_TRUE(music.IsAvailable());
-        EXPECT_EQ(gCalls, (Calls{"Init(1,44100,0)", "SetConfig(0,2000)", "Start()"}));
-        gCalls.clear();
+        EXPECT_EQ(gBassCalls, (Calls{"Init(1,44100,0)", "SetConfig(0,2000)", "Start()"}));
+        gBassCalls.clear();
         EXPECT_TRUE(music.LoadTrack(1, "music\\theme.ogg"));
         EXPECT_TRUE(music.LoadTrack(2, "music/SONG.MOD"));
         EXPECT_FALSE(music.LoadTrack(3, "music/missing.ogg"));
         // An id in use keeps its track; nothing new is made (and so nothing leaks).
         EXPECT_FALSE(music.LoadTrack(1, "music/song.mod"));
-        EXPECT_EQ(gCalls, (Calls{"StreamCreate(1,64,0)", "MusicLoad(1,64,516)"}));
-        gCalls.clear();
+        EXPECT_EQ(gBassCalls, (Calls{"StreamCreate(1,64,0)", "MusicLoad(1,64,516)"}));
+        gBassCalls.clear();
         music.UnloadTrack(1);
         music.UnloadTrack(7);
-        EXPECT_EQ(gCalls, (Calls{"ChannelStop(100)", "StreamFree(100)"}));
-        gCalls.clear();
+        EXPECT_EQ(gBassCalls, (Calls{"ChannelStop(100)", "StreamFree(100)"}));
+        gBassCalls.clear();
     }
-    EXPECT_EQ(gCalls, (Calls{"Stop()", "Free()"}));
+    EXPECT_EQ(gBassCalls, (Calls{"Stop()", "Free()"}));
 }
 
 TEST_F(BassRecordingTest, PlayingAStreamRestartsOnlyForAnOffsetAndSeeksOnlyPastZero) {
@@ -242,21 +242,22 @@ TEST_F(BassRecordingTest, PlayingAStreamRestartsOnlyForAnOffsetAndSeeksOnlyPastZ
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.offset);
-        gCalls.clear();
+        gBassCalls.clear();
         music->PlayTrack(1, c.offset, c.noLoop);
-        EXPECT_EQ(gCalls, c.calls);
+        EXPECT_EQ(gBassCalls, c.calls);
     }
-    gCalls.clear();
+    gBassCalls.clear();
     music->PlayTrack(2, 2, false);
-    EXPECT_EQ(gCalls,
+    EXPECT_EQ(gBassCalls,
               (Calls{"SetAttributes(101,-1,100,-101)", "ChannelStop(101)", "ChannelStop(101)",
                      "SetPosition(101,ffffffff80000002)", "SetFlags(101,8204)", "ChannelPlay(101,0)"}));
-    gCalls.clear();
+    gBassCalls.clear();
     music->FadeInTrack(2, -1, 0.1, true);
-    EXPECT_EQ(gCalls, (Calls{"ChannelStop(101)", "SetAttributes(101,-1,100,-101)", "ChannelPlay(101,1)"}));
-    gCalls.clear();
+    EXPECT_EQ(gBassCalls,
+              (Calls{"ChannelStop(101)", "SetAttributes(101,-1,100,-101)", "ChannelPlay(101,1)"}));
+    gBassCalls.clear();
     music->PlayTrack(9, 0, false);  // unknown: nothing
-    EXPECT_TRUE(gCalls.empty());
+    EXPECT_TRUE(gBassCalls.empty());
 }
 
 TEST_F(BassRecordingTest, FadesStepOncePerUpdateAndStopOnlyWhenAsked) {
@@ -265,20 +266,20 @@ TEST_F(BassRecordingTest, FadesStepOncePerUpdateAndStopOnlyWhenAsked) {
     music->PlayTrack(2, -1, false);
     music->FadeOutTrack(1, true, 0.25);
     music->FadeOutTrack(2, false, 0.25);
-    gCalls.clear();
+    gBassCalls.clear();
     for (int i = 0; i < 5; ++i)
         music->Update();
     // At exactly 0 a fade goes on; the step below 0 ends it, stopping only the track that asked.
-    EXPECT_EQ(gCalls,
+    EXPECT_EQ(gBassCalls,
               (Calls{"SetAttributes(100,-1,75,-101)", "SetAttributes(101,-1,75,-101)",
                      "SetAttributes(100,-1,50,-101)", "SetAttributes(101,-1,50,-101)",
                      "SetAttributes(100,-1,25,-101)", "SetAttributes(101,-1,25,-101)",
                      "SetAttributes(100,-1,0,-101)", "SetAttributes(101,-1,0,-101)", "ChannelStop(100)",
                      "SetAttributes(100,-1,0,-101)", "SetAttributes(101,-1,0,-101)"}));
     EXPECT_EQ(music->GetTrackVolume(1), 0.0);
-    gCalls.clear();
+    gBassCalls.clear();
     music->Update();
-    EXPECT_TRUE(gCalls.empty());
+    EXPECT_TRUE(gBassCalls.empty());
 
     // A volume limit lowers a louder track at once and caps a later fade-in.
     music->SetTrackVolume(1, 0.8);
@@ -296,21 +297,21 @@ TEST_F(BassRecordingTest, PauseAndResumeAllFollowEachChannelsState) {
     auto music = loaded();
     ASSERT_TRUE(music->LoadTrack(3, "music/theme.ogg"));  // handle 102
     gActive = {{100, BASS_ACTIVE_PLAYING}, {101, BASS_ACTIVE_PAUSED}, {102, BASS_ACTIVE_STOPPED}};
-    gCalls.clear();
+    gBassCalls.clear();
     music->PauseAllTracks();
     music->ResumeAllTracks();
-    EXPECT_EQ(gCalls, (Calls{"ChannelPause(100)", "ChannelPlay(101,0)"}));
+    EXPECT_EQ(gBassCalls, (Calls{"ChannelPause(100)", "ChannelPlay(101,0)"}));
     EXPECT_TRUE(music->IsTrackPlaying(1));
     EXPECT_FALSE(music->IsTrackPlaying(2));
     EXPECT_FALSE(music->IsTrackPlaying(8));
-    gCalls.clear();
+    gBassCalls.clear();
     music->SetMasterVolume(0.5);
     music->SetTrackAmplification(2, 0.75);
-    EXPECT_EQ(gCalls, (Calls{"SetConfig(6,50)", "SetConfig(5,50)", "MusicSetAttribute(101,0,75)"}));
-    gCalls.clear();
+    EXPECT_EQ(gBassCalls, (Calls{"SetConfig(6,50)", "SetConfig(5,50)", "MusicSetAttribute(101,0,75)"}));
+    gBassCalls.clear();
     music->UnloadAllTracks();
-    EXPECT_EQ(gCalls, (Calls{"ChannelStop(100)", "ChannelStop(101)", "ChannelStop(102)", "StreamFree(100)",
-                             "MusicFree(101)", "StreamFree(102)"}));
+    EXPECT_EQ(gBassCalls, (Calls{"ChannelStop(100)", "ChannelStop(101)", "ChannelStop(102)",
+                                 "StreamFree(100)", "MusicFree(101)", "StreamFree(102)"}));
 }
 
 TEST_F(BassRecordingTest, AMissingLibraryOrFunctionGivesTheSilentBackEnd) {
@@ -329,9 +330,11 @@ TEST_F(BassRecordingTest, AMissingLibraryOrFunctionGivesTheSilentBackEnd) {
                   Lark::CreateMusicInterface(false, false, fake_window()).get()),
               nullptr);
     // Without the FMOD library the FMOD choice is silent too.
+    platform::unregister_module("fmod.dll");
     auto fmod = Lark::CreateMusicInterface(false, true, fake_window());
     EXPECT_EQ(dynamic_cast<Lark::FModMusicInterface*>(fmod.get()), nullptr);
-    EXPECT_TRUE(gCalls.empty());
+    platform::register_fmod_module();
+    EXPECT_TRUE(gBassCalls.empty());
 }
 
 TEST(SilentMusic, AnswersZeroAndFalseAndNeverFails) {

@@ -3,12 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "engine/media/sound_files_internal.h"
+#include "platform/music/decoders.h"
 #include "tests/platform/music_samples.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -150,13 +153,67 @@ TEST(WaveFile, CacheFilesRoundTripAndKeepTheirLayout) {
     EXPECT_EQ(out.format.wBitsPerSample, 8);
 }
 
-TEST(SunAudio, MuLawExpandsByTheTable) {
-    const std::pair<int, int> cases[] = {{0xFF, 0},    {0x80, 31616}, {0x00, -31616}, {0x7F, 0},
-                                         {0xF0, 120},  {0xE0, 368},   {0xD0, 864},    {0xC0, 1856},
-                                         {0xB0, 3840}, {0xA0, 7808},  {0x90, 15744},  {0x10, -15744}};
+// The G.711 expansion: the segment ends and the two extremes.
+TEST(SunAudio, MuLawExpandsByG711) {
+    const std::pair<int, int> cases[] = {{0xFF, 0},    {0x80, 32124}, {0x00, -32124}, {0x7F, 0},
+                                         {0xF0, 120},  {0xE0, 372},   {0xD0, 876},    {0xC0, 1884},
+                                         {0xB0, 3900}, {0xA0, 7932},  {0x90, 15996},  {0x10, -15996}};
     for (const auto& [byte, sample] : cases) {
         SCOPED_TRACE(byte);
         EXPECT_EQ(Lark::detail::MuLawSample(static_cast<std::uint8_t>(byte)), sample);
+    }
+}
+
+// Every mu-law byte expands to the sample sox gives for it (where sox is installed).
+TEST(SunAudio, MuLawMatchesSox) {
+    if (std::system("command -v sox > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "sox is not installed";
+    test_support::TempFolder folder;
+    Bytes all(256);
+    for (int i = 0; i < 256; ++i)
+        all[i] = static_cast<std::uint8_t>(i);
+    const std::string raw = folder.write("all.ul", std::string(all.begin(), all.end()));
+    const std::string out = folder.path("all.s16");
+    const std::string command = "sox -t raw -r 8000 -e mu-law -b 8 -c 1 '" + raw +
+                                "' -t raw -e signed-integer -b 16 -L '" + out + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::string pcm = test_support::read_file(out);
+    ASSERT_EQ(pcm.size(), 512u);
+    for (int i = 0; i < 256; ++i) {
+        const auto expected = static_cast<std::int16_t>(static_cast<std::uint8_t>(pcm[2 * i]) |
+                                                        static_cast<std::uint8_t>(pcm[2 * i + 1]) << 8);
+        EXPECT_EQ(Lark::detail::MuLawSample(static_cast<std::uint8_t>(i)), expected) << i;
+    }
+}
+
+// One rule for WAV files, whether read as a sound effect or as music: a file with fewer than four
+// bytes of samples is refused by both, with the reason, and a longer one is read by both.
+TEST(WaveFile, EffectsAndMusicReadTheSameFiles) {
+    struct Case {
+        const char* what;
+        unsigned bits;
+        std::size_t bytes;
+        bool read;
+    };
+    const Case cases[] = {
+        {"three 8-bit samples", 8, 3, false}, {"one 16-bit sample", 16, 2, false},
+        {"no samples", 16, 0, false},         {"four 8-bit samples", 8, 4, true},
+        {"two 16-bit samples", 16, 4, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Bytes file = riff({{"fmt ", fmt_body(1, 1, 8000, c.bits)}, {"data", Bytes(c.bytes, 0x80)}});
+        PcmSound effect;
+        std::string why;
+        const bool asEffect = Lark::detail::ParseWave(file.data(), file.size(), {}, effect, &why);
+        std::string error;
+        const bool asMusic = platform::detail::read_wav(file, &error).has_value();
+        EXPECT_EQ(asEffect, c.read);
+        EXPECT_EQ(asMusic, c.read);
+        if (!c.read) {
+            EXPECT_EQ(why, "fewer than 4 bytes of samples");
+            EXPECT_EQ(error, "fewer than 4 bytes of samples");
+        }
     }
 }
 
@@ -184,8 +241,8 @@ TEST(SunAudio, ReadsMuLawAndLinearAndRefusesTheRest) {
         return static_cast<std::int16_t>(out.bytes[2 * i] | out.bytes[2 * i + 1] << 8);
     };
     EXPECT_EQ(sample(0), 0);
-    EXPECT_EQ(sample(1), 31616);
-    EXPECT_EQ(sample(2), -31616);
+    EXPECT_EQ(sample(1), 32124);
+    EXPECT_EQ(sample(2), -32124);
 
     const Bytes linear = au(24, 4, 2, 11025, 2, samples);
     ASSERT_TRUE(Lark::detail::ParseAu(linear.data(), linear.size(), out));

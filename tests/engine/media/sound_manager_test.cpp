@@ -3,15 +3,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "engine/media/DSoundManager.h"
 #include "engine/media/FModLibrary.h"
 #include "engine/media/sound_files_internal.h"
 #include "platform/files.h"
 #include "platform/modules.h"
+#include "platform/music.h"
 #include "platform/sound.h"
 #include "tests/engine/media/media_fixture.h"
+#include "tests/support/captured_log.h"
 
 namespace {
 
@@ -270,6 +274,50 @@ TEST_F(SoundManagerTest, ShortAndAbsoluteNamesAreNeverCached) {
     EXPECT_TRUE(!std::filesystem::exists(path("cache"), ignored) || std::filesystem::is_empty(path("cache")));
 }
 
+// Whatever a sound's name, its cache file lies inside the cache folder: names with "." and ".."
+// that stay in the data folder are cached under their folded name, and a name that leads out of
+// the data folder (or to no file) is refused with a log line naming it, writing nothing anywhere.
+TEST_F(SoundManagerTest, TheCacheStaysInsideItsFolderWhateverTheName) {
+    put("snd/tone.ogg", music_samples::ogg_sine(1, 22050, 1000));
+    test_support::TempFolder outside("varnwick-outside");
+    outside.file("tone.ogg", as_string(music_samples::ogg_sine(1, 22050, 1000)));
+    const std::string up = "../" + std::filesystem::path(outside.root()).filename().string() + "/tone";
+    struct Case {
+        std::string name;
+        const char* cacheFile;  // null: refused
+    };
+    const Case cases[] = {
+        {"snd/./tone", "cache/snd/tone.wav"},
+        {"other\\..\\snd/tone", "cache/snd/tone.wav"},
+        {up, nullptr},
+        {"snd/../../" + up.substr(3), nullptr},
+        {"snd/..", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(path("cache"));
+        test_support::CapturedLog log(path("run.log"));
+        const int id = manager_->LoadSoundFile(c.name);
+        EXPECT_EQ(id != -1, c.cacheFile != nullptr);
+        if (c.cacheFile) {
+            EXPECT_TRUE(exists(c.cacheFile));
+            manager_->ReleaseSound(id);
+        } else {
+            EXPECT_NE(
+                log.text().find("sound \"" + c.name + "\": the name leads to no file inside the data folder"),
+                std::string::npos)
+                << log.text();
+        }
+    }
+    // Nothing was written beside the source outside, nor above the cache folder.
+    std::vector<std::string> beside;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(outside.root()))
+        beside.push_back(entry.path().filename().string());
+    std::sort(beside.begin(), beside.end());
+    EXPECT_EQ(beside, std::vector<std::string>{"tone.ogg"});
+    EXPECT_FALSE(exists("tone.wav"));
+}
+
 TEST_F(MediaTest, WithoutADeviceEveryNameLoadsAsTheTopIdAndNothingPlays) {
     DSoundManager silent(nullptr, false);
     EXPECT_FALSE(silent.IsInitialized());
@@ -296,11 +344,15 @@ TEST_F(MediaTest, AMissingSoundLibraryOrExportLeavesTheGameSilentNotEnded) {
         EXPECT_FALSE(manager.IsInitialized());
     }
     platform::register_sound_module();
-    DSoundManager manager(fake_window(), true);  // FMOD asked for, but there is none
-    EXPECT_TRUE(manager.IsInitialized());
-    EXPECT_FALSE(manager.IsDecodingWithFMod());
-    EXPECT_EQ(Lark::AcquireSharedFMod(), nullptr);
-    EXPECT_EQ(Lark::SharedFModUsers(), 0);
+    platform::unregister_module("fmod.dll");
+    {
+        DSoundManager manager(fake_window(), true);  // FMOD asked for, but there is none
+        EXPECT_TRUE(manager.IsInitialized());
+        EXPECT_FALSE(manager.IsDecodingWithFMod());
+        EXPECT_EQ(Lark::AcquireSharedFMod(), nullptr);
+        EXPECT_EQ(Lark::SharedFModUsers(), 0);
+    }
+    platform::register_fmod_module();
 }
 
 }  // namespace

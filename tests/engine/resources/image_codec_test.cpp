@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 
 #include <zlib.h>
 
 #include "engine/resources/ImageCodec_internal.h"
 #include "image_files.h"
+#include "tests/support/captured_log.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -192,13 +195,19 @@ TEST_F(ImageCodecTest, JpegVariants) {
         ASSERT_EQ((p >> 16) & 0xFF, p & 0xFF);
         ASSERT_EQ((p >> 8) & 0xFF, p & 0xFF);
     }
-    // A file cut in the middle still loads: the end is made up.
+    // A file cut inside its picture data is refused rather than completed with made-up blocks;
+    // one that lacks only its final end-of-image marker loads whole.
     ASSERT_TRUE(image_files::write_jpeg(path("whole.jpg"), w, h, rgb, 90));
     const std::string whole = test_support::read_file(path("whole.jpg"));
+    ASSERT_EQ(whole.substr(whole.size() - 2), "\xFF\xD9");
     folder_.file("cut.jpg", whole.substr(0, whole.size() * 2 / 3));
-    auto cut = load(path("cut.jpg"));
-    ASSERT_TRUE(cut);
-    EXPECT_EQ(cut->mWidth, w);
+    folder_.file("unended.jpg", whole.substr(0, whole.size() - 2));
+    EXPECT_FALSE(load(path("cut.jpg")));
+    auto unended = load(path("unended.jpg"));
+    ASSERT_TRUE(unended);
+    auto full = load(path("whole.jpg"));
+    ASSERT_TRUE(full);
+    EXPECT_EQ(pixels_of(*unended), pixels_of(*full));
     folder_.file("empty.jpg", "");
     EXPECT_FALSE(load(path("empty.jpg")));
 }
@@ -226,29 +235,59 @@ TEST_F(ImageCodecTest, GifTransparencyInterlaceAndLocalTables) {
         }
 }
 
-TEST_F(ImageCodecTest, TgaHeaderFieldsAndDepth) {
-    const Pixels rgba = image_files::pattern(6, 3, true);
+// The common TGA forms load the right way up; the rest are refused with the file's name.
+TEST_F(ImageCodecTest, TgaFormsAndOrigins) {
+    const int w = 6, h = 3;
+    Pixels rgba = image_files::pattern(w, h, true);
+    rgba[1] = rgba[2] = rgba[3] = rgba[0];  // a run for the run-length packets
+    Pixels gray = rgba;
+    for (auto& p : gray)
+        p = 0xFF000000u | ((p >> 8) & 0xFF) * 0x010101u;
+    using Options = image_files::TgaOptions;
     struct Case {
         const char* name;
-        std::string bytes;
-        bool loads;
+        Options options;
+        const Pixels* expected;  // null: refused
     };
+    const Pixels rgb = opaque(rgba);
     const Case cases[] = {
-        {"plain", image_files::tga_bytes(6, 3, rgba), true},
-        {"with ID and colour map", image_files::tga_bytes(6, 3, rgba, 32, 5, 4), true},
-        {"24-bit", image_files::tga_bytes(6, 3, rgba, 24), false},
-        {"truncated pixels", image_files::tga_bytes(6, 3, rgba, 32, 0, 0, 70), false},
-        {"truncated header", image_files::tga_bytes(6, 3, rgba).substr(0, 10), false},
-        {"zero width", image_files::tga_bytes(0, 3, {}), false},
+        {"32-bit, bottom row first", {}, &rgba},
+        {"with ID and colour map", {.idLength = 5, .colorMapLength = 4}, &rgba},
+        {"32-bit, top row first", {.topFirst = true}, &rgba},
+        {"24-bit", {.depth = 24}, &rgb},
+        {"24-bit, top row first", {.depth = 24, .topFirst = true}, &rgb},
+        {"run-length 32-bit", {.runLength = true}, &rgba},
+        {"run-length 24-bit, top row first", {.depth = 24, .topFirst = true, .runLength = true}, &rgb},
+        {"8-bit grey", {.depth = 8}, &gray},
+        {"run-length grey", {.depth = 8, .runLength = true}, &gray},
+        {"16-bit", {.depth = 16}, nullptr},
+        {"truncated pixels", {.keep = 70}, nullptr},
+        {"truncated run-length pixels", {.keep = 20, .runLength = true}, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        folder_.file("x.tga", c.bytes);
+        folder_.file("x.tga", image_files::tga_bytes(w, h, rgba, c.options));
+        test_support::CapturedLog log(path("run.log"));
         auto image = load(path("x.tga"));
-        ASSERT_EQ(image != nullptr, c.loads);
+        ASSERT_EQ(image != nullptr, c.expected != nullptr);
         if (image)
-            EXPECT_EQ(pixels_of(*image), rgba);
+            EXPECT_EQ(pixels_of(*image), *c.expected);
+        else
+            EXPECT_NE(log.text().find(path("x.tga") + ": "), std::string::npos) << log.text();
     }
+    // Colour-mapped, as a paint program writes few-coloured pictures: a map of two 24-bit entries
+    // starting at index 1, then the indices, top row first.
+    std::string mapped("\0\x01\x01\x01\0\x02\0\x18\0\0\0\0\x02\0\x02\0\x08\x20", 18);
+    mapped += std::string("\x10\x20\x30\x40\x50\x60", 6) + std::string("\x01\x02\x02\x07", 4);
+    folder_.file("mapped.tga", mapped);
+    auto image = load(path("mapped.tga"));
+    ASSERT_TRUE(image);
+    EXPECT_EQ(pixels_of(*image), (Pixels{0xFF302010u, 0xFF605040u, 0xFF605040u, 0u}));
+    // Header only, and no pixels at all.
+    folder_.file("x.tga", image_files::tga_bytes(w, h, rgba).substr(0, 10));
+    EXPECT_FALSE(load(path("x.tga")));
+    folder_.file("x.tga", image_files::tga_bytes(0, 3, {}));
+    EXPECT_FALSE(load(path("x.tga")));
 }
 
 // Damaged and hostile files answer null (or, for GIF, the pixels the data reaches), never crash.
@@ -282,43 +321,109 @@ TEST_F(ImageCodecTest, HostileFilesAnswerNull) {
     }
 }
 
-// Real files whose headers claim 60000 x 60000 pixels: refused before any pixel is made.
-TEST_F(ImageCodecTest, HugeHeadersAnswerNull) {
+// Small files whose headers declare pictures far larger than their data could describe (or than
+// a picture may be) are refused before their pixels are allocated, with the file's name.
+TEST_F(ImageCodecTest, DeclaredSizesBeyondTheirDataAreRefusedBeforeAllocation) {
     ASSERT_TRUE(image_files::write_png(path("small.png"), 2, 2, Pixels(4, 0xFFFFFFFFu)));
     std::string png = test_support::read_file(path("small.png"));
     // Width and height follow the signature and the IHDR length and type; the chunk's CRC is
     // made right again, so that only the size is wrong.
-    png.replace(16, 8, std::string("\0\0\xEA\x60\0\0\xEA\x60", 8));
+    png.replace(16, 8, std::string("\0\0\x20\0\0\0\x20\0", 8));
     const std::uint32_t crc =
         static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(png.data() + 12), 17));
     for (int i = 0; i < 4; ++i)
         png[29 + i] = static_cast<char>(crc >> (24 - 8 * i));
     folder_.file("huge.png", png);
 
-    ASSERT_TRUE(image_files::write_jpeg(path("small.jpg"), 2, 2, Pixels(4, 0xFFFFFFFFu)));
+    // A 16 x 16 JPEG of a few hundred bytes whose frame header says 8192 x 8192.
+    ASSERT_TRUE(image_files::write_jpeg(path("small.jpg"), 16, 16, Pixels(256, 0xFF808080u), 50, true));
     std::string jpeg = test_support::read_file(path("small.jpg"));
     const std::size_t sof = jpeg.find("\xFF\xC0");
     ASSERT_NE(sof, std::string::npos);
-    jpeg.replace(sof + 5, 4, std::string("\xEA\x60\xEA\x60", 4));
+    jpeg.replace(sof + 5, 4, std::string("\x20\0\x20\0", 4));
     folder_.file("huge.jpg", jpeg);
 
-    for (const char* name : {"huge.png", "huge.jpg"}) {
+    // A GIF of 8192 x 8192 over 20 KB of code data.
+    std::string gif = std::string("GIF89a\0\x20\0\x20\x80\0\0", 13) + std::string("\0\0\0\xFF\xFF\xFF", 6) +
+                      std::string(",\0\0\0\0\0\x20\0\x20\0\x02", 11);
+    for (int block = 0; block < 80; ++block)
+        gif += '\xFF' + std::string(255, static_cast<char>(0x55 + block));
+    gif += std::string("\0;", 2);
+    folder_.file("huge.gif", gif);
+
+    // A lossless WebP header of 16384 x 16384 in 68 bytes (more pixels than a picture may have),
+    // and a lossy one of 8000 x 8000 whose first partition could not hold a thousandth of its
+    // macroblocks.
+    const auto webp = [](const std::string& chunk) {
+        const std::uint32_t size = static_cast<std::uint32_t>(4 + chunk.size());
+        return "RIFF" + std::string{static_cast<char>(size), static_cast<char>(size >> 8), 0, 0} + "WEBP" +
+               chunk;
+    };
+    std::string lossless("VP8L\x34\0\0\0\x2F\xFF\xFF\xFF\x1F", 13);
+    lossless += std::string(47, '\x5A');
+    folder_.file("huge.webp", webp(lossless));
+    std::string lossy("VP8 \x40\0\0\0\x50\x01\0\x9D\x01\x2A\x40\x1F\x40\x1F", 18);
+    lossy += std::string(54, '\x5A');
+    folder_.file("lossy.webp", webp(lossy));
+
+    // A TGA of 60000 x 60000 over one pixel.
+    std::string tga = image_files::tga_bytes(1, 1, {0});
+    tga[12] = tga[14] = '\x60';
+    tga[13] = tga[15] = '\xEA';
+    folder_.file("huge.tga", tga);
+
+    ImageCodec::detail::PixelReservation::ResetPeak();
+    for (const char* name : {"huge.png", "huge.jpg", "huge.gif", "huge.webp", "lossy.webp", "huge.tga"}) {
         SCOPED_TRACE(name);
+        test_support::CapturedLog log(path("run.log"));
         EXPECT_FALSE(load(path(name)));
+        EXPECT_NE(log.text().find(path(name) + ": a picture of "), std::string::npos) << log.text();
     }
+    EXPECT_EQ(ImageCodec::detail::PixelReservation::ReservedPeak(), 0u);
 }
 
-TEST(ImageCodecGif, CorruptCodeStreamsStopInsideTheImage) {
-    // One global colour of 2 entries; min code size 2; the data names codes past the table and
-    // indices past the palette. The image loads with the pixels it reached, the rest zero.
+// Several pictures decoded at once share one budget of pixels: a thread whose picture does not
+// fit beside another's waits for it, and a picture larger than the whole budget is refused.
+TEST(ImageCodecBudget, PicturesDecodedAtOnceShareOneBudget) {
+    using ImageCodec::detail::PixelReservation;
+    const std::uint64_t twoThirds = ImageCodec::kMaxPixels / 3 * 2;
+    PixelReservation first;
+    ASSERT_TRUE(first.Acquire(twoThirds));
+    std::atomic<bool> acquired{false};
+    std::thread second([&] {
+        PixelReservation reservation;
+        EXPECT_TRUE(reservation.Acquire(twoThirds));
+        acquired = true;
+        EXPECT_LE(PixelReservation::ReservedNow(), ImageCodec::kMaxPixels);
+    });
+    while (PixelReservation::Waiting() == 0)
+        std::this_thread::yield();
+    EXPECT_FALSE(acquired);
+    first.Release();
+    second.join();
+    EXPECT_TRUE(acquired);
+    EXPECT_EQ(PixelReservation::ReservedNow(), 0u);
+
+    PixelReservation tooLarge;
+    EXPECT_FALSE(tooLarge.Acquire(ImageCodec::kMaxPixels + 1));
+    Image image;
+    EXPECT_FALSE(image.Allocate(ImageCodec::kMaxSide, ImageCodec::kMaxSide));
+}
+
+TEST(ImageCodecGif, DamagedCodeStreams) {
+    // Two global colours; 4 x 2 pixels; minimum code size 2. A stream that stops before the last
+    // pixel is refused; one that reaches it loads, an index past the table giving transparent
+    // black.
     struct Case {
         const char* name;
         std::string data;  // the LZW sub-blocks after the minimum code size
+        bool loads;
     };
     const Case cases[] = {
-        {"code past the next free one", std::string("\x01\x3F\0", 3)},
-        {"index past the table", std::string("\x02\x43\x00\0", 4)},
-        {"no data", std::string("\0", 1)},
+        {"code past the next free one", std::string("\x01\x3F\0", 3), false},
+        {"ends early", std::string("\x02\x43\x00\0", 4), false},
+        {"no data", std::string("\0", 1), false},
+        {"index past the table", std::string("\x04\x44\x66\x18\x05\0", 6), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -327,12 +432,10 @@ TEST(ImageCodecGif, CorruptCodeStreamsStopInsideTheImage) {
                                  std::string(",\0\0\0\0\x04\0\x02\0\0\x02", 11) + c.data + ";";
         ImageCodec::detail::MemorySource source(file.data(), file.size());
         std::unique_ptr<Image> image(ImageCodec::detail::DecodeGif(source));
-        ASSERT_TRUE(image);
-        EXPECT_EQ(image->mWidth, 4);
-        for (std::size_t i = 0; i < image->PixelCount(); ++i) {
-            const std::uint32_t p = image->mBits[i];
-            EXPECT_TRUE(p == 0 || p == 0xFFFF0000u || p == 0xFF0000FFu) << i;
-        }
+        ASSERT_EQ(image != nullptr, c.loads);
+        if (image)
+            EXPECT_EQ(pixels_of(*image), (Pixels{0xFFFF0000u, 0xFF0000FFu, 0u, 0xFFFF0000u, 0xFF0000FFu, 0u,
+                                                 0xFFFF0000u, 0xFF0000FFu}));
     }
 }
 

@@ -230,33 +230,63 @@ bool write_jpeg2000(const std::string& path, int width, int height, const Pixels
     return ok;
 }
 
-std::string tga_bytes(int width, int height, const Pixels& pixels, int depth, int idLength,
-                      int colorMapLength, long keep) {
+std::string tga_bytes(int width, int height, const Pixels& pixels, const TgaOptions& options) {
+    const bool gray = options.depth == 8;
     std::string bytes(18, '\0');
-    bytes[0] = static_cast<char>(idLength);
-    bytes[1] = colorMapLength > 0 ? 1 : 0;
-    bytes[2] = 2;
-    bytes[5] = static_cast<char>(colorMapLength & 0xFF);
-    bytes[6] = static_cast<char>(colorMapLength >> 8);
-    bytes[7] = colorMapLength > 0 ? 24 : 0;
+    bytes[0] = static_cast<char>(options.idLength);
+    bytes[1] = options.colorMapLength > 0 ? 1 : 0;
+    bytes[2] = static_cast<char>((gray ? 3 : 2) + (options.runLength ? 8 : 0));
+    bytes[5] = static_cast<char>(options.colorMapLength & 0xFF);
+    bytes[6] = static_cast<char>(options.colorMapLength >> 8);
+    bytes[7] = options.colorMapLength > 0 ? 24 : 0;
     bytes[12] = static_cast<char>(width & 0xFF);
     bytes[13] = static_cast<char>(width >> 8);
     bytes[14] = static_cast<char>(height & 0xFF);
     bytes[15] = static_cast<char>(height >> 8);
-    bytes[16] = static_cast<char>(depth);
-    bytes[17] = 8;
-    bytes.append(static_cast<std::size_t>(idLength), 'I');
-    bytes.append(static_cast<std::size_t>(colorMapLength) * 3, 'C');
-    std::string data;
-    for (int y = height - 1; y >= 0; --y)
+    bytes[16] = static_cast<char>(options.depth);
+    bytes[17] = static_cast<char>((options.depth == 32 ? 8 : 0) | (options.topFirst ? 0x20 : 0));
+    bytes.append(static_cast<std::size_t>(options.idLength), 'I');
+    bytes.append(static_cast<std::size_t>(options.colorMapLength) * 3, 'C');
+    // The pixels in file order, each as its stored bytes.
+    std::vector<std::string> stored;
+    for (int r = 0; r < height; ++r) {
+        const int y = options.topFirst ? r : height - 1 - r;
         for (int x = 0; x < width; ++x) {
             const std::uint32_t p = pixels[static_cast<std::size_t>(y) * width + x];
-            const char bgra[4] = {static_cast<char>(p), static_cast<char>(p >> 8), static_cast<char>(p >> 16),
-                                  static_cast<char>(p >> 24)};
-            data.append(bgra, static_cast<std::size_t>(depth / 8));
+            const char bgra[4] = {static_cast<char>(gray ? p >> 8 : p), static_cast<char>(p >> 8),
+                                  static_cast<char>(p >> 16), static_cast<char>(p >> 24)};
+            stored.emplace_back(bgra, static_cast<std::size_t>(options.depth / 8));
         }
-    if (keep >= 0 && static_cast<std::size_t>(keep) < data.size())
-        data.resize(static_cast<std::size_t>(keep));
+    }
+    std::string data;
+    if (!options.runLength) {
+        for (const std::string& p : stored)
+            data += p;
+    } else {
+        // Runs of equal pixels become run packets, the rest raw packets; packets cross rows.
+        std::size_t i = 0;
+        while (i < stored.size()) {
+            std::size_t run = 1;
+            while (i + run < stored.size() && run < 128 && stored[i + run] == stored[i])
+                ++run;
+            if (run > 1) {
+                data += static_cast<char>(0x80 | (run - 1));
+                data += stored[i];
+                i += run;
+                continue;
+            }
+            std::size_t raw = 1;
+            while (i + raw < stored.size() && raw < 128 &&
+                   (i + raw + 1 >= stored.size() || stored[i + raw] != stored[i + raw + 1]))
+                ++raw;
+            data += static_cast<char>(raw - 1);
+            for (std::size_t k = 0; k < raw; ++k)
+                data += stored[i + k];
+            i += raw;
+        }
+    }
+    if (options.keep >= 0 && static_cast<std::size_t>(options.keep) < data.size())
+        data.resize(static_cast<std::size_t>(options.keep));
     return bytes + data;
 }
 

@@ -42,9 +42,15 @@ bool write_gif(const std::string& path, int width, int height, const std::vector
 // A JPEG-2000 code stream (".j2k") or JP2 file (".jp2"), RGB.
 bool write_jpeg2000(const std::string& path, int width, int height, const Pixels& pixels, bool jp2);
 
-// A TGA file: header with the depth, an ID of idLength bytes, the colour map entries given, then
-// the rows bottom first (B, G, R, A), cut to keep bytes of pixel data when keep >= 0.
-std::string tga_bytes(int width, int height, const Pixels& pixels, int depth = 32, int idLength = 0,
-                      int colorMapLength = 0, long keep = -1);
+struct TgaOptions {
+    int depth = 32;          // 24 or 32 (B, G, R[, A]); 8 writes grey from the green channel
+    int idLength = 0;        // bytes of image ID
+    int colorMapLength = 0;  // 24-bit colour map entries (unused by true-colour pixels)
+    long keep = -1;          // when >= 0, the pixel data is cut to this many bytes
+    bool topFirst = false;   // descriptor bit 5: the first row stored is the top one
+    bool runLength = false;  // image type 10 (11 for grey), packets of runs and raw pixels
+};
+// A TGA file laid out byte by byte: the header, the ID, the colour map, then the pixels.
+std::string tga_bytes(int width, int height, const Pixels& pixels, const TgaOptions& options = {});
 
 }  // namespace image_files

@@ -124,6 +124,28 @@ TEST_F(ResourceManagerTest, DescriptionErrorsNameLineAndFile) {
          "SysFont needs point size on Line 3"},
         {"overlong UTF-8", "\xEF\xBB\xBF<ResourceManifest>\n\xC0\x80<Resources id=\"G\"/>",
          "Illegal Character on Line 2"},
+        {"frame delay beyond int", head + "<Image path=\"a.png\" anim=\"loop\" framedelay=\"99999999999\"/>",
+         "Number out of range in attribute 'framedelay': \"99999999999\" (allowed -2147483648 to 2147483647) "
+         "on "
+         "Line 3"},
+        {"more cel columns than a picture has pixels", head + "<Image path=\"a.png\" cols=\"16385\"/>",
+         "Number out of range in attribute 'cols': \"16385\" (allowed -2147483648 to 16384) on Line 3"},
+        {"a frame map entry beyond int",
+         head + "<Image path=\"a.png\" anim=\"once\" framemap=\"0, -3000000000\"/>",
+         "Number out of range in attribute 'framemap': \"0, -3000000000\" (allowed -2147483648 to "
+         "2147483647) on "
+         "Line 3"},
+        {"alpha colour beyond 32 bits", head + "<Image path=\"a.png\" alphacolor=\"1FFFFFFFF\"/>",
+         "Number out of range in attribute 'alphacolor': \"1FFFFFFFF\" (allowed 0 to FFFFFFFF) on Line 3"},
+        {"pan beyond int", head + "<Sound path=\"a\" pan=\"3000000000\"/>",
+         "Number out of range in attribute 'pan': \"3000000000\" (allowed -2147483648 to 2147483647) on Line "
+         "3"},
+        {"volume beyond double", head + "<Sound path=\"a\" volume=\"1e999\"/>",
+         "Number out of range in attribute 'volume': \"1e999\" (allowed numbers of the double range) on Line "
+         "3"},
+        {"font size beyond int", head + "<Font path=\"!sys:Arial\" size=\"99999999999\"/>",
+         "Number out of range in attribute 'size': \"99999999999\" (allowed -2147483648 to 2147483647) on "
+         "Line 3"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -216,7 +238,7 @@ TEST_F(ResourceManagerTest, FontsShareByFileAndMissingOnesStayEmpty) {
         manager_.GetFontOrThrow("GONE");
         FAIL();
     } catch (const Lark::ResourceManagerException& e) {
-        EXPECT_STREQ(e.what(), "Font resource not found: GONE");
+        EXPECT_EQ(e.what(), "Font resource not found: GONE (no font from " + path("fonts/none.txt") + ")");
     }
     EXPECT_FALSE(manager_.FindFont("IMG"));
 }

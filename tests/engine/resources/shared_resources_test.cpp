@@ -6,6 +6,7 @@
 #include "engine/graphics/MemoryImage.h"
 #include "engine/resources/ImageLinkCache.h"
 #include "resource_fixture.h"
+#include "tests/support/captured_log.h"
 
 namespace {
 
@@ -160,6 +161,7 @@ TEST(ImageLinkCache, LinkFileLines) {
         std::string text;
         Lark::Rect rect;
         const char* texture;
+        const char* problem = "";
     };
     const Case cases[] = {
         {"carriage returns", "texture=sheet.png\r\nrect=0,128,64,32\r\n", {0, 128, 64, 32}, "sheet.png"},
@@ -169,6 +171,11 @@ TEST(ImageLinkCache, LinkFileLines) {
         {"later lines win", "rect=1,1,1,1\nrect=2,2,2,2\ntexture=a\ntexture=b\n", {2, 2, 2, 2}, "b"},
         {"a return inside a line stays", "texture=a\rb\n", {0, 0, 0, 0}, "a\rb"},
         {"only the first 1024 bytes", std::string(1012, '#') + "\ntexture=late\n", {0, 0, 0, 0}, "lat"},
+        {"a number beyond int",
+         "rect=1,1,1,1\nrect=0,0,99999999999,4\ntexture=t",
+         {1, 1, 1, 1},
+         "t",
+         "rect: a number beyond the int range in \"0,0,99999999999,4\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -178,6 +185,7 @@ TEST(ImageLinkCache, LinkFileLines) {
         EXPECT_EQ(link.mRect.mWidth, c.rect.mWidth);
         EXPECT_EQ(link.mRect.mHeight, c.rect.mHeight);
         EXPECT_EQ(link.mTextureName, c.texture);
+        EXPECT_EQ(link.mProblem, c.problem);
     }
 }
 
@@ -218,6 +226,19 @@ TEST_F(ResourceTest, LinkWithoutTextureFallsBackToTheImageFile) {
     ASSERT_FALSE(image.is_empty());
     EXPECT_EQ(image.image()->mWidth, 2);
     EXPECT_EQ(image.image_watch().path(), path("gfx/plain.png"));
+}
+
+// A link file whose rectangle holds a number beyond int is an error logged with its name: no view
+// of a wrapped-round rectangle is made.
+TEST_F(ResourceTest, ALinkFileWithANumberBeyondIntIsRefusedWithItsName) {
+    png("gfx/sheet.png", 4, 4, 0xFF123456u);
+    folder_.file("gfx/bad.ilnk", "texture=sheet.png\nrect=0,0,4294967298,2\n");
+    test_support::CapturedLog log(path("run.log"));
+    EXPECT_FALSE(Lark::ImageLinkCache::Instance().LoadLinkedImage(path("gfx/bad.png"), true));
+    EXPECT_NE(log.text().find(path("gfx/bad.ilnk") + ": rect: a number beyond the int range"),
+              std::string::npos)
+        << log.text();
+    Lark::ImageLinkCache::Instance().ClearAll();
 }
 
 }  // namespace

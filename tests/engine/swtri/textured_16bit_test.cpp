@@ -7,15 +7,15 @@
 namespace swtri_test {
 namespace {
 
-constexpr ArgbColor Color(int32_t a, int32_t r, int32_t g, int32_t b) {
+constexpr ArgbColor Argb16(int32_t a, int32_t r, int32_t g, int32_t b) {
     return {a, r, g, b};
 }
-constexpr ArgbColor kHalfWhite{128, 255, 255, 255};
+constexpr ArgbColor kHalfWhite16{128, 255, 255, 255};
 
 uint32_t W565(uint32_t r, uint32_t g, uint32_t b) {
     return (r << 11) | (g << 5) | b;
 }
-uint32_t W555(uint32_t r, uint32_t g, uint32_t b) {
+uint32_t Word555(uint32_t r, uint32_t g, uint32_t b) {
     return (r << 10) | (g << 5) | b;
 }
 
@@ -39,10 +39,10 @@ TEST(Pixels16, PackingDropsLowBits) {
 TEST(Pixels16, WeightedWriteKeepsThirtySecondsOfTheDestination) {
     // Weight 239: the destination keeps 2/32 of each field.
     EXPECT_EQ(Blend565(0xFFFF, 0, 239), W565(1, 3, 1));
-    EXPECT_EQ(Blend555(0x7FFF, 0, 239), W555(1, 1, 1));
+    EXPECT_EQ(Blend555(0x7FFF, 0, 239), Word555(1, 1, 1));
     // Weight 0: 31/32, truncated; bit 15 of 5-5-5 is dropped.
     EXPECT_EQ(Blend565(0xFFFF, 0, 0), W565(30, 61, 30));
-    EXPECT_EQ(Blend555(0xFFFF, 0, 0), W555(30, 30, 30));
+    EXPECT_EQ(Blend555(0xFFFF, 0, 0), Word555(30, 30, 30));
     EXPECT_EQ(Blend555(0x8000, 0, 0), 0);
     // The source part is added as it comes.
     EXPECT_EQ(Blend565(0, Argb(0, 127, 127, 127), 127), W565(15, 31, 15));
@@ -53,18 +53,19 @@ TEST(Pixels16, Opaque565Members) {
         {"texel packed", 80, Argb(0, 0x34, 0x56, 0x78), kFirst, kFirst, kWhite, 0, 0xFFFF, W565(6, 21, 15)},
         {"out of range stores black", 80, kOpaqueWhite, kFirst, kBelow, kWhite, 0, 0x1234, 0},
         {"filtered white", 81, kOpaqueWhite, kCentre, kCentre, kWhite, 0, 0x1234, W565(31, 63, 31)},
-        {"colour half over black", 82, kOpaqueWhite, kFirst, kFirst, kHalfWhite, 0, 0, W565(15, 31, 15)},
-        {"colour half over white", 82, kOpaqueWhite, kFirst, kFirst, kHalfWhite, 0, 0xFFFF, W565(30, 62, 30)},
-        {"colour alpha 0", 82, kOpaqueWhite, kFirst, kFirst, Color(0, 255, 255, 255), 0, 0xFFFF,
+        {"colour half over black", 82, kOpaqueWhite, kFirst, kFirst, kHalfWhite16, 0, 0, W565(15, 31, 15)},
+        {"colour half over white", 82, kOpaqueWhite, kFirst, kFirst, kHalfWhite16, 0, 0xFFFF,
+         W565(30, 62, 30)},
+        {"colour alpha 0", 82, kOpaqueWhite, kFirst, kFirst, Argb16(0, 255, 255, 255), 0, 0xFFFF,
          W565(30, 61, 30)},
-        {"colour alpha 1", 82, kOpaqueWhite, kFirst, kFirst, Color(1, 255, 255, 255), 0, 0xFFFF,
+        {"colour alpha 1", 82, kOpaqueWhite, kFirst, kFirst, Argb16(1, 255, 255, 255), 0, 0xFFFF,
          W565(30, 61, 30)},
-        {"colour alpha 0 over black", 82, kOpaqueWhite, kFirst, kFirst, Color(0, 255, 255, 255), 0, 0, 0},
-        {"colour alpha 241 is opaque", 82, kOpaqueWhite, kFirst, kFirst, Color(241, 255, 255, 255), 0, 0x1234,
-         0xFFFF},
-        {"colour alpha 240 blends with k = 2", 82, kOpaqueWhite, kFirst, kFirst, Color(240, 255, 255, 255), 0,
-         0xFFFF, W565(30, 62, 30)},
-        {"filtered, colour half", 83, kOpaqueWhite, kCentre, kCentre, kHalfWhite, 0, 0, W565(15, 31, 15)},
+        {"colour alpha 0 over black", 82, kOpaqueWhite, kFirst, kFirst, Argb16(0, 255, 255, 255), 0, 0, 0},
+        {"colour alpha 241 is opaque", 82, kOpaqueWhite, kFirst, kFirst, Argb16(241, 255, 255, 255), 0,
+         0x1234, 0xFFFF},
+        {"colour alpha 240 blends with k = 2", 82, kOpaqueWhite, kFirst, kFirst, Argb16(240, 255, 255, 255),
+         0, 0xFFFF, W565(30, 62, 30)},
+        {"filtered, colour half", 83, kOpaqueWhite, kCentre, kCentre, kHalfWhite16, 0, 0, W565(15, 31, 15)},
         {"vertex half", 84, kOpaqueWhite, kFirst, kFirst, kWhite, Argb(128, 255, 255, 255), 0,
          W565(15, 31, 15)},
     });
@@ -80,17 +81,17 @@ TEST(Pixels16, Blended565Members) {
         {"white alpha 128 over black", 88, Argb(128, 255, 255, 255), kFirst, kFirst, kWhite, 0, 0, 0x7BEF},
         {"alpha 240 is copied", 88, Argb(240, 0x12, 0x34, 0x56), kFirst, kFirst, kWhite, 0, 0x5555, 0x11AA},
         {"out of range is skipped", 88, kOpaqueWhite, kFirst, kBelow, kWhite, 0, 0x1234, 0x1234},
-        {"colour half over black", 90, kOpaqueWhite, kFirst, kFirst, kHalfWhite, 0, 0, 0x7BEF},
-        {"colour half over white", 90, kOpaqueWhite, kFirst, kFirst, kHalfWhite, 0, 0xFFFF, 0xF7DE},
-        {"colour alpha 0 still dims", 90, kOpaqueWhite, kFirst, kFirst, Color(0, 255, 255, 255), 0, 0xFFFF,
+        {"colour half over black", 90, kOpaqueWhite, kFirst, kFirst, kHalfWhite16, 0, 0, 0x7BEF},
+        {"colour half over white", 90, kOpaqueWhite, kFirst, kFirst, kHalfWhite16, 0, 0xFFFF, 0xF7DE},
+        {"colour alpha 0 still dims", 90, kOpaqueWhite, kFirst, kFirst, Argb16(0, 255, 255, 255), 0, 0xFFFF,
          0xF7BE},
-        {"colour alpha 0 over black", 90, kOpaqueWhite, kFirst, kFirst, Color(0, 255, 255, 255), 0, 0, 0},
+        {"colour alpha 0 over black", 90, kOpaqueWhite, kFirst, kFirst, Argb16(0, 255, 255, 255), 0, 0, 0},
         {"filtered half over black", 89, Argb(128, 255, 255, 255), kCentre, kCentre, kWhite, 0, 0, 0x7BEF},
         {"filtered half over white", 89, Argb(128, 255, 255, 255), kCentre, kCentre, kWhite, 0, 0xFFFF,
          0xF7DE},
         {"filtered white is copied", 89, kOpaqueWhite, kCentre, kCentre, kWhite, 0, 0x1234, 0xFFFF},
-        {"filtered, colour half, over black", 91, kOpaqueWhite, kCentre, kCentre, kHalfWhite, 0, 0, 0x7BEF},
-        {"filtered, colour half, over white", 91, kOpaqueWhite, kCentre, kCentre, kHalfWhite, 0, 0xFFFF,
+        {"filtered, colour half, over black", 91, kOpaqueWhite, kCentre, kCentre, kHalfWhite16, 0, 0, 0x7BEF},
+        {"filtered, colour half, over white", 91, kOpaqueWhite, kCentre, kCentre, kHalfWhite16, 0, 0xFFFF,
          0xF7DE},
     });
 }
@@ -101,16 +102,16 @@ TEST(Pixels16, Opaque555Members) {
         {"bit 15 cleared", 112, kOpaqueWhite, kFirst, kFirst, kWhite, 0, 0xFFFF, 0x7FFF},
         {"out of range stores black", 112, kOpaqueWhite, kFirst, kBelow, kWhite, 0, 0x1234, 0},
         {"vertex alpha 240 blends", 116, kOpaqueWhite, kFirst, kFirst, kWhite, Argb(240, 255, 255, 255), 0,
-         W555(29, 29, 29)},
+         Word555(29, 29, 29)},
         {"vertex alpha 241 is opaque", 116, kOpaqueWhite, kFirst, kFirst, kWhite, Argb(241, 255, 255, 255), 0,
          0x7FFF},
-        {"colour half over black", 114, kOpaqueWhite, kFirst, kFirst, kHalfWhite, 0, 0, 0x3DEF},
-        {"colour half over white", 114, kOpaqueWhite, kFirst, kFirst, kHalfWhite, 0, 0x7FFF, 0x7BDE},
-        {"colour alpha 0 over white", 114, kOpaqueWhite, kFirst, kFirst, Color(0, 255, 255, 255), 0, 0x7FFF,
+        {"colour half over black", 114, kOpaqueWhite, kFirst, kFirst, kHalfWhite16, 0, 0, 0x3DEF},
+        {"colour half over white", 114, kOpaqueWhite, kFirst, kFirst, kHalfWhite16, 0, 0x7FFF, 0x7BDE},
+        {"colour alpha 0 over white", 114, kOpaqueWhite, kFirst, kFirst, Argb16(0, 255, 255, 255), 0, 0x7FFF,
          0x7BDE},
-        {"colour alpha 0 over all bits", 114, kOpaqueWhite, kFirst, kFirst, Color(0, 255, 255, 255), 0,
+        {"colour alpha 0 over all bits", 114, kOpaqueWhite, kFirst, kFirst, Argb16(0, 255, 255, 255), 0,
          0xFFFF, 0x7BDE},
-        {"colour alpha 0 over black", 114, kOpaqueWhite, kFirst, kFirst, Color(0, 255, 255, 255), 0, 0, 0},
+        {"colour alpha 0 over black", 114, kOpaqueWhite, kFirst, kFirst, Argb16(0, 255, 255, 255), 0, 0, 0},
         {"filtered white", 113, kOpaqueWhite, kCentre, kCentre, kWhite, 0, 0x8000, 0x7FFF},
     });
 }
@@ -120,29 +121,30 @@ TEST(Pixels16, Blended555Members) {
         {"alpha 8 is skipped", 120, Argb(8, 0, 0, 0), kFirst, kFirst, kWhite, 0, 0x7FFF, 0x7FFF},
         {"alpha 8 keeps bit 15", 120, Argb(8, 255, 255, 255), kFirst, kFirst, kWhite, 0, 0xFFFF, 0xFFFF},
         {"black alpha 9 over white", 120, Argb(9, 0, 0, 0), kFirst, kFirst, kWhite, 0, 0x7FFF,
-         W555(29, 29, 29)},
+         Word555(29, 29, 29)},
         {"black alpha 128 over white", 120, Argb(128, 0, 0, 0), kFirst, kFirst, kWhite, 0, 0x7FFF,
-         W555(14, 14, 14)},
+         Word555(14, 14, 14)},
         {"white alpha 239 over white", 120, Argb(239, 255, 255, 255), kFirst, kFirst, kWhite, 0, 0x7FFF,
-         W555(30, 30, 30)},
+         Word555(30, 30, 30)},
         {"white alpha 9 over all bits", 120, Argb(9, 255, 255, 255), kFirst, kFirst, kWhite, 0, 0xFFFF,
-         W555(30, 30, 30)},
+         Word555(30, 30, 30)},
         {"white alpha 128 over black", 120, Argb(128, 255, 255, 255), kFirst, kFirst, kWhite, 0, 0,
-         W555(15, 15, 15)},
+         Word555(15, 15, 15)},
         {"alpha 240 is copied", 120, Argb(240, 0x12, 0x34, 0x56), kFirst, kFirst, kWhite, 0, 0x5555,
-         W555(2, 6, 10)},
+         Word555(2, 6, 10)},
         {"out of range is skipped", 120, kOpaqueWhite, kFirst, kBelow, kWhite, 0, 0x1234, 0x1234},
-        {"colour half over black", 122, kOpaqueWhite, kFirst, kFirst, kHalfWhite, 0, 0, W555(15, 15, 15)},
-        {"colour half over white", 122, kOpaqueWhite, kFirst, kFirst, kHalfWhite, 0, 0x7FFF,
-         W555(30, 30, 30)},
-        {"colour alpha 0 over white", 122, Argb(9, 255, 255, 255), kFirst, kFirst, Color(0, 255, 255, 255), 0,
-         0x7FFF, W555(30, 30, 30)},
-        {"colour alpha 0 over all bits", 122, Argb(9, 255, 255, 255), kFirst, kFirst, Color(0, 255, 255, 255),
-         0, 0xFFFF, W555(30, 30, 30)},
-        {"colour alpha 0 over bit 15", 122, Argb(9, 255, 255, 255), kFirst, kFirst, Color(0, 255, 255, 255),
+        {"colour half over black", 122, kOpaqueWhite, kFirst, kFirst, kHalfWhite16, 0, 0,
+         Word555(15, 15, 15)},
+        {"colour half over white", 122, kOpaqueWhite, kFirst, kFirst, kHalfWhite16, 0, 0x7FFF,
+         Word555(30, 30, 30)},
+        {"colour alpha 0 over white", 122, Argb(9, 255, 255, 255), kFirst, kFirst, Argb16(0, 255, 255, 255),
+         0, 0x7FFF, Word555(30, 30, 30)},
+        {"colour alpha 0 over all bits", 122, Argb(9, 255, 255, 255), kFirst, kFirst,
+         Argb16(0, 255, 255, 255), 0, 0xFFFF, Word555(30, 30, 30)},
+        {"colour alpha 0 over bit 15", 122, Argb(9, 255, 255, 255), kFirst, kFirst, Argb16(0, 255, 255, 255),
          0, 0x8000, 0},
         {"vertex white, texel alpha 240, blends", 124, Argb(240, 255, 255, 255), kFirst, kFirst, kWhite,
-         kOpaqueWhite, 0, W555(29, 29, 29)},
+         kOpaqueWhite, 0, Word555(29, 29, 29)},
         {"filtered white is copied", 121, kOpaqueWhite, kCentre, kCentre, kWhite, 0, 0x8000, 0x7FFF},
     });
 }

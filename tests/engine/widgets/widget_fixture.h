@@ -42,7 +42,10 @@ inline boost::shared_ptr<Lark::Font> MakeFont() {
 
 class TestHost : public Lark::WidgetHost {
 public:
-    void SetCursor(int cursor) override { cursors.push_back(cursor); }
+    void SetCursor(int cursor) override {
+        WidgetHost::SetCursor(cursor);
+        cursors.push_back(cursor);
+    }
     bool IsActive() override { return active; }
     bool CopyToClipboard(const std::string& text) override {
         clipboard = text;

@@ -19,7 +19,7 @@ public:
     void MouseMoved(int, int) override {}
     void MousePressed(int, int, int code) override { log.push_back("pressed " + std::to_string(code)); }
     void MouseReleased(int, int, int code) override { log.push_back("released " + std::to_string(code)); }
-    void MouseWheel(int) override {}
+    void MouseWheel(int notches) override { log.push_back("wheel " + std::to_string(notches)); }
     void MouseHover(int, int) override {}
     void MouseLeftWindow() override {}
     void KeyReleased(int key) override { log.push_back("keyup " + std::to_string(key)); }
@@ -154,6 +154,82 @@ TEST_F(ManagerTest, AModalBaseShutsOutTheWidgetsBehindItAndGivesTheFocusBack) {
     EXPECT_EQ(manager.mFocusWidget, behind);
     EXPECT_EQ(log, (Strings{"behind gotfocus"}));
     EXPECT_TRUE(manager.mModalLayers.empty());
+}
+
+TEST_F(ManagerTest, TheBehindModalModifierHasTheLastWordInTheHitTest) {
+    // The probe's own modifier is applied first; behind the base the manager's modifier then takes
+    // the mouse bit away again, whatever the probe (or a container above it) added.
+    constexpr int kMouse = Lark::WIDGETFLAGS_ALLOW_MOUSE;
+    struct Case {
+        const char* name;
+        bool behind;      // the probe lies behind the modal base
+        bool nested;      // the probe is the child of a container carrying the modifier
+        int add, remove;  // the modifier
+        bool pressed;
+    } cases[] = {
+        {"adds the mouse bit, behind the base", true, false, kMouse, 0, false},
+        {"its container adds the mouse bit, behind the base", true, true, kMouse, 0, false},
+        {"adds the mouse bit, in front of the base", false, false, kMouse, 0, true},
+        {"removes the mouse bit, in front of the base", false, false, 0, kMouse, false},
+        {"no modifier, in front of the base", false, true, 0, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        manager.RemoveAllWidgets();
+        widgets.clear();
+        log.clear();
+        if (!c.behind)
+            manager.AddBaseModal(Add("base", 500, 500, 50, 50));
+        RecordingWidget* holder = Add("holder", 0, 0, 100, 100);
+        holder->mMouseVisible = false;
+        RecordingWidget probe(&log, "probe");
+        probe.Resize(10, 10, 50, 50);
+        holder->AddWidget(&probe);
+        (c.nested ? holder : &probe)->mWidgetFlagsMod = Lark::FlagModifier{c.add, c.remove};
+        if (c.behind)
+            manager.AddBaseModal(Add("base", 500, 500, 50, 50));
+        manager.MouseDown(20, 20, 1);
+        manager.MouseUp(20, 20, 1);
+        EXPECT_EQ(manager.mOverWidget, c.pressed ? &probe : nullptr);
+        EXPECT_EQ(log, c.pressed ? (Strings{"probe enter", "probe down 0 1 @10,10", "probe up 0 1 @10,10"})
+                                 : Strings{});
+        manager.RemoveBaseModal(manager.mBaseModalWidget);
+        holder->RemoveWidget(&probe);
+    }
+}
+
+TEST_F(ManagerTest, TheWheelGoesToTheFocusWidgetNotTheHoveredOne) {
+    auto processor = boost::shared_ptr<Processor>(new Processor);
+    manager.SetInputProcessor(processor);
+    RecordingWidget* focus = Add("f", 0, 0, 10, 10);
+    Add("h", 100, 100, 50, 50);
+    manager.MouseMove(120, 120);
+    manager.SetFocus(focus);
+    log.clear();
+    manager.MouseWheel(2);
+    manager.SetFocus(nullptr);
+    manager.MouseWheel(-1);  // without a focus widget only the processor hears it
+    EXPECT_EQ(log, (Strings{"f wheel 2", "f lostfocus"}));
+    EXPECT_EQ(processor->log, (Strings{"wheel 2", "wheel -1"}));
+}
+
+TEST_F(ManagerTest, SetFocusWhileTheApplicationIsInactiveWaitsForItsReturn) {
+    RecordingWidget* first = Add("a", 0, 0, 10, 10);
+    RecordingWidget* second = Add("b", 20, 0, 10, 10);
+    RecordingWidget stranger(&log, "s");
+    manager.SetFocus(first);
+    manager.AppLostFocus();
+    log.clear();
+    manager.SetFocus(second);
+    EXPECT_EQ(manager.mFocusWidget, second);
+    EXPECT_FALSE(second->mHasFocus);
+    EXPECT_EQ(log, (Strings{"a lostfocus"})) << "no focus notice while inactive";
+    manager.AppGotFocus();
+    EXPECT_EQ(log, (Strings{"a lostfocus", "b gotfocus"}));
+    log.clear();
+    manager.SetFocus(&stranger);  // not in this manager: nobody keeps the focus
+    EXPECT_EQ(manager.mFocusWidget, nullptr);
+    EXPECT_EQ(log, (Strings{"b lostfocus"}));
 }
 
 TEST_F(ManagerTest, RemovingAModalBaseThatIsNotOnTopDoesNothing) {

@@ -18,13 +18,13 @@ class RecordingImage : public Lark::MemoryImage {
 public:
     std::vector<int> draws;  // triangles per draw
     void BltTrianglesTex(Lark::Image* src, const Lark::TriVertex* triangles, int count,
-                         const Lark::Rect& clip, const Lark::Color& color, int drawMode, float offsetX,
-                         float offsetY, bool linearFilter) override {
+                         const Lark::Rect& clip, const Lark::Color& color, int draw_mode, float offset_x,
+                         float offset_y, bool linear_filter) override {
         draws.push_back(count);
-        modes.push_back(drawMode);
+        modes.push_back(draw_mode);
         colors.push_back(color);
-        Lark::MemoryImage::BltTrianglesTex(src, triangles, count, clip, color, drawMode, offsetX, offsetY,
-                                           linearFilter);
+        Lark::MemoryImage::BltTrianglesTex(src, triangles, count, clip, color, draw_mode, offset_x, offset_y,
+                                           linear_filter);
     }
     std::vector<int> modes;
     std::vector<Lark::Color> colors;

@@ -11,6 +11,7 @@
 #include "framework/gui/resource_manager.h"
 #include "framework/gui/visual_holders.h"
 #include "platform/headless.h"
+#include "platform/time.h"
 #include "platform/window.h"
 #include "tests/support/temp_folder.h"
 
@@ -262,6 +263,39 @@ TEST_F(AppStartup, TheMakersResourceManagerTakesTheLanguagesSounds) {
         ASSERT_NE(sound, nullptr) << c.id;
         EXPECT_EQ(sound->mPath, c.path) << c.id;
         EXPECT_GE(sound->mSoundId, 0) << c.id;  // an id of the application's sound manager
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// An inactive application runs at full speed for its first five seconds of inactivity and then
+// gives up 10 ms a pass; activation stops the count, and the next deactivation starts it from 0.
+// Each pass comes a second late, so the loop itself never waits and only that sleep takes time.
+TEST_F(AppStartup, AnInactiveApplicationSleepsAfterFiveSeconds) {
+    ScreenCalls calls;
+    TestApp app(program_, &calls);
+    app.mVariableStep = false;
+    const auto pass = [&](bool active) {
+        app.mActive = active;
+        platform::headless::advance_virtual_clock(1000);
+        const DWORD before = GetTickCount();
+        app.UpdateApp();
+        return static_cast<int>(GetTickCount() - before);
+    };
+    struct Case {
+        bool active;
+        int slept;
+    } cases[] = {
+        {false, 0}, {false, 0}, {false, 0}, {false, 0}, {false, 0}, {false, 0}, {false, 10}, {false, 10},
+        {true, 0},  {false, 0}, {false, 0}, {false, 0}, {false, 0}, {false, 0}, {false, 0},  {false, 10},
+    };
+    pass(true);  // takes the loop's time base
+    int index = 0;
+    for (const Case& c : cases) {
+        EXPECT_EQ(pass(c.active), c.slept) << "pass " << index;
+        ++index;
     }
 }
 

@@ -32,13 +32,13 @@ public:
         names[id] = path;
         return true;
     }
-    void FadeInTrack(int id, int offset, double speed, bool noLoop) override {
+    void FadeInTrack(int id, int offset, double speed, bool no_loop) override {
         log.push_back("in " + names[id] + " " + std::to_string(offset) + " " + std::to_string(speed) +
-                      (noLoop ? " once" : " loop"));
+                      (no_loop ? " once" : " loop"));
         playing.insert(id);
     }
-    void FadeOutTrack(int id, bool stopWhenFaded, double speed) override {
-        log.push_back("out " + names[id] + (stopWhenFaded ? " stop " : " ") + std::to_string(speed));
+    void FadeOutTrack(int id, bool stop_when_faded, double speed) override {
+        log.push_back("out " + names[id] + (stop_when_faded ? " stop " : " ") + std::to_string(speed));
     }
     void UnloadTrack(int id) override { log.push_back("unload " + names[id]); }
     void StopTrack(int id) override {

@@ -89,6 +89,33 @@ TEST_F(ButtonTest, TakenEventsEndPressesAndHoverWithoutBeingHandled) {
     EXPECT_FALSE(button.is_selected());
 }
 
+// The button asks the application for its cursor: once something else has changed it, the next
+// move over the button sets the hand again; while it is still the hand, nothing is set.
+TEST_F(ButtonTest, TheHandComesBackAfterSomethingElseChangedTheCursor) {
+    BasicButton button;
+    LoggedButton logged(&log, &button);
+    button.use_own_hand_cursor();
+    button.set_position({10, 10});
+    manager.AddWidget(button.widget());
+    move(20, 20);
+    EXPECT_EQ(host.GetCursor(), Lark::CURSOR_HAND);
+    struct Step {
+        int other;  // a cursor set by someone else first (-1: none)
+        std::vector<int> set;
+    } steps[] = {
+        {-1, {}}, {Lark::CURSOR_POINTER, {Lark::CURSOR_HAND}}, {Lark::CURSOR_TEXT, {Lark::CURSOR_HAND}}};
+    int x = 21;
+    for (const Step& s : steps) {
+        if (s.other >= 0)
+            host.SetCursor(s.other);
+        host.cursors.clear();
+        move(x++, 20);
+        EXPECT_EQ(host.cursors, s.set) << s.other;
+        EXPECT_EQ(host.GetCursor(), Lark::CURSOR_HAND);
+    }
+    manager.RemoveWidget(button.widget());
+}
+
 TEST_F(ButtonTest, ASecondPressEndsALostPress) {
     BasicButton button;
     LoggedButton logged(&log, &button);

@@ -55,6 +55,7 @@ inline boost::shared_ptr<FixedFont> make_font() {
 class TestHost : public Lark::WidgetHost {
 public:
     void SetCursor(int cursor) override {
+        WidgetHost::SetCursor(cursor);
         cursors.push_back(cursor);
         if (log)
             log->push_back("cursor " + std::to_string(cursor));
@@ -73,21 +74,21 @@ class TestInputProcessor : public Lark::InputProcessorBase {
 public:
     explicit TestInputProcessor(Lark::WidgetManager* manager) : manager_(manager), builder_(&input) {}
 
-    void MouseMoved(int x, int y) override { builder_.mouse_moved(x, y, sink()); }
+    void MouseMoved(int x, int y) override { builder_.mouse_moved(x, y, sink_()); }
     void MousePressed(int x, int y, int code) override {
         (void)x, (void)y;
-        builder_.mouse_pressed(code, sink());
+        builder_.mouse_pressed(code, sink_());
     }
     void MouseReleased(int x, int y, int code) override {
         (void)x, (void)y;
-        builder_.mouse_released(code, sink());
+        builder_.mouse_released(code, sink_());
     }
-    void MouseWheel(int notches) override { builder_.wheel(notches, sink()); }
+    void MouseWheel(int notches) override { builder_.wheel(notches, sink_()); }
     void MouseHover(int, int) override {}
     void MouseLeftWindow() override {}
-    void KeyReleased(int key) override { builder_.key_released(key, sink()); }
-    void KeyPressed(int key) override { builder_.key_pressed(key, sink()); }
-    void KeyChar(wchar_t c) override { builder_.character(static_cast<char>(c), sink()); }
+    void KeyReleased(int key) override { builder_.key_released(key, sink_()); }
+    void KeyPressed(int key) override { builder_.key_pressed(key, sink_()); }
+    void KeyChar(wchar_t c) override { builder_.character(static_cast<char>(c), sink_()); }
 
     std::vector<ostra::lark::Control*> candidates() const {
         std::vector<ostra::lark::Control*> out;
@@ -111,7 +112,7 @@ private:
         if (ostra::lark::Control* control = ostra::lark::control_of(widget))
             out.push_back(control);
     }
-    ostra::lark::EventSink sink() {
+    ostra::lark::EventSink sink_() {
         return [this](ostra::lark::events::Event& event) {
             if (observer)
                 observer(event);

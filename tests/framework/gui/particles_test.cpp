@@ -6,7 +6,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -112,6 +114,161 @@ TEST(ParticleSystemTest, MovingAnEmitterShiftsItsParticlesOnRequest) {
     EXPECT_FLOAT_EQ(e->particle(0).x, x + 100);
     e->stop(true);
     EXPECT_EQ(e->particle_count(), 0);
+}
+
+// ---- Motion ------------------------------------------------------------------------------------
+
+constexpr float kHalfPi = 1.5707964f;
+
+// An emitter at (50, 50) whose first step of 0.01 s spawns exactly one long-lived particle and
+// that emits no more after it.
+ParticleEmitter one_particle(const ParticleEmitterInfo& info) {
+    ParticleEmitter e(info, 0);
+    e.fire_at(50, 50);
+    e.update(0.01f);
+    return e;
+}
+
+ParticleEmitterInfo still_particle() {
+    ParticleEmitterInfo i = info(100, 0.015f, 10);
+    i.direction = kHalfPi;  // angle 0: along +x
+    return i;
+}
+
+// Velocities are pixels per step; gravity, accelerations and the size, spin and colour rates are
+// per second, so a step of 0.01 s adds a hundredth of them.
+TEST(ParticleMotionTest, StepsMoveByTheVelocityAndRatesTimesTheStep) {
+    struct Case {
+        const char* name;
+        std::function<void(ParticleEmitterInfo&)> setup;
+        int steps;  // after the spawning one
+        std::function<void(const Particle& born, const Particle& now)> check;
+    } cases[] = {
+        {"speed along the direction", [](ParticleEmitterInfo& i) { i.speed_min = i.speed_max = 3; }, 4,
+         [](const Particle& a, const Particle& b) {
+             EXPECT_NEAR(b.x - a.x, 12, 1e-4);
+             EXPECT_NEAR(b.y - a.y, 0, 1e-4);
+         }},
+        {"the direction turns the velocity",
+         [](ParticleEmitterInfo& i) {
+             i.speed_min = i.speed_max = 3;
+             i.direction = 2 * kHalfPi;  // angle pi/2: along +y
+         },
+         4,
+         [](const Particle& a, const Particle& b) {
+             EXPECT_NEAR(b.x - a.x, 0, 1e-4);
+             EXPECT_NEAR(b.y - a.y, 12, 1e-4);
+         }},
+        {"gravity adds to the velocity every step",
+         [](ParticleEmitterInfo& i) { i.gravity_min = i.gravity_max = 200; }, 4,
+         [](const Particle& a, const Particle& b) {
+             EXPECT_NEAR(b.vy, 8, 1e-4);
+             EXPECT_NEAR(b.y - a.y, 2 + 4 + 6 + 8, 1e-4);
+             EXPECT_FLOAT_EQ(b.x, a.x);
+         }},
+        {"size towards its end over the life", [](ParticleEmitterInfo& i) { i.size_end = 3; }, 4,
+         [](const Particle& a, const Particle& b) {
+             EXPECT_FLOAT_EQ(a.size, 1);
+             EXPECT_FLOAT_EQ(a.size_change, 0.2f);
+             EXPECT_NEAR(b.size, 1.008f, 1e-6);
+         }},
+        {"spin towards its end over the life", [](ParticleEmitterInfo& i) { i.spin_end = 10; }, 4,
+         [](const Particle& a, const Particle& b) {
+             EXPECT_FLOAT_EQ(a.spin, 0);
+             EXPECT_NEAR(b.spin, 0.04f, 1e-6);
+         }},
+        {"colour towards its end over the life",
+         [](ParticleEmitterInfo& i) {
+             i.color_start[3] = 0;
+             i.color_end[0] = 1, i.color_end[1] = 0.5f, i.color_end[3] = 1;
+         },
+         4,
+         [](const Particle& a, const Particle& b) {
+             EXPECT_FLOAT_EQ(a.red, 0);
+             EXPECT_NEAR(b.red, 0.004f, 1e-6);
+             EXPECT_NEAR(b.green, 0.002f, 1e-6);
+             EXPECT_FLOAT_EQ(b.blue, 0);
+             EXPECT_NEAR(b.alpha, 0.004f, 1e-6);
+         }},
+        {"radial acceleration pushes away from the emitter",
+         [](ParticleEmitterInfo& i) { i.radial_min = i.radial_max = 100; }, 4,
+         [](const Particle& a, const Particle& b) {
+             // Each step adds 0.01 x 100 = 1 along the way out, which the particle keeps.
+             const float dx = a.x - 50, dy = a.y - 50, d = std::sqrt(dx * dx + dy * dy);
+             EXPECT_NEAR(std::sqrt(b.vx * b.vx + b.vy * b.vy), 4, 0.02);
+             EXPECT_NEAR((b.vx * dx + b.vy * dy) / d, 4, 0.02);
+         }},
+        {"tangential acceleration pushes a quarter turn from the way out",
+         [](ParticleEmitterInfo& i) { i.tangential_min = i.tangential_max = 100; }, 1,
+         [](const Particle& a, const Particle& b) {
+             const float dx = a.x - 50, dy = a.y - 50, d = std::sqrt(dx * dx + dy * dy);
+             EXPECT_NEAR(b.vx, -dy / d, 0.01);
+             EXPECT_NEAR(b.vy, dx / d, 0.01);
+             EXPECT_NEAR(b.x - a.x, b.vx, 1e-4);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ParticleEmitterInfo i = still_particle();
+        c.setup(i);
+        ParticleEmitter e = one_particle(i);
+        ASSERT_EQ(e.particle_count(), 1);
+        const Particle born = e.particle(0);
+        EXPECT_NEAR(born.x, 50, 2);
+        EXPECT_NEAR(born.y, 50, 2);
+        for (int step = 0; step < c.steps; ++step)
+            e.update(0.01f);
+        ASSERT_EQ(e.particle_count(), 1);
+        c.check(born, e.particle(0));
+    }
+}
+
+// A relative direction turns with the emitter's last movement; a still emitter counts as moving
+// along +x.
+TEST(ParticleMotionTest, ARelativeDirectionFollowsTheEmittersMovement) {
+    struct Case {
+        float to_x, to_y;  // where the emitter moves from (0, 0) before the spawning step
+        float vx, vy;
+    } cases[] = {{0, 0, 0, 3}, {10, 0, 0, -3}, {0, 10, 3, 0}, {0, -10, -3, 0}};
+    for (const Case& c : cases) {
+        ParticleEmitterInfo i = still_particle();
+        i.relative = true;
+        i.speed_min = i.speed_max = 3;
+        ParticleEmitter e(i, 0);
+        e.fire_at(0, 0);
+        e.set_position(c.to_x, c.to_y, false);
+        e.update(0.01f);
+        ASSERT_EQ(e.particle_count(), 1);
+        EXPECT_NEAR(e.particle(0).vx, c.vx, 1e-4) << c.to_x << "," << c.to_y;
+        EXPECT_NEAR(e.particle(0).vy, c.vy, 1e-4) << c.to_x << "," << c.to_y;
+    }
+}
+
+// With an emitter rate the emitter steps by its own interval: emission and motion follow its
+// steps, not the system's.
+TEST(ParticleMotionTest, AnEmitterRateStepsByItsOwnInterval) {
+    struct Case {
+        float rate;
+        std::vector<int> counts;  // particles after each system step of 0.01 s
+        float moved;              // by the first particle over the six steps
+    } cases[] = {{0, {1, 2, 3, 4, 5, 6}, 15}, {50, {0, 2, 2, 4, 4, 6}, 6}};
+    for (const Case& c : cases) {
+        ParticleSystem system(c.rate);
+        ParticleEmitterInfo i = info(100, -1, 10);
+        i.direction = kHalfPi;
+        i.speed_min = i.speed_max = 3;
+        ParticleEmitter* e = system.add_emitter(i, 50, 50);
+        std::vector<int> counts;
+        float first_x = 0;
+        for (int step = 0; step < 6; ++step) {
+            system.update(0.01f);
+            counts.push_back(e->particle_count());
+            if (e->particle_count() > 0 && first_x == 0)
+                first_x = e->particle(0).x;
+        }
+        EXPECT_EQ(counts, c.counts) << c.rate;
+        EXPECT_FLOAT_EQ(e->particle(0).x - first_x, c.moved) << c.rate;
+    }
 }
 
 // ---- The definition file ---------------------------------------------------------------------

@@ -15,7 +15,7 @@ using ostra::lark::PropertyWndInfoHolder;
 
 struct Box : ostra::lark::PreviewSource {
     int x, y, w, h;
-    Box(int x_, int y_, int w_, int h_) : x(x_), y(y_), w(w_), h(h_) {}
+    Box(int left, int top, int width, int height) : x(left), y(top), w(width), h(height) {}
     void position(int& px, int& py) const override { px = x, py = y; }
     void dimensions(int& pw, int& ph) const override { pw = w, ph = h; }
     void draw(Lark::Graphics& g) override {

@@ -31,7 +31,7 @@ using ostra::lark::Point;
 using ostra::lark::PropertyWnd;
 using ostra::lark::Size;
 
-struct Control : ostra::lark::PropertyControl {
+struct WindowControl : ostra::lark::PropertyControl {
     Point at{3, 4};
     Size extent{30, 40};
     Point position() const override { return at; }
@@ -91,7 +91,7 @@ TEST_F(PropertyWindowLibrary, ListsThePropertiesAndWritesAnEditedValueBack) {
     Lark::SysFont probe("Courier New", 10, false, false, false);
     ASSERT_GT(probe.GetHeight(), 0);
 
-    Control control;
+    WindowControl control;
     ostra::lark::PropertyControlHolder holder(&control, "root/shop/ok", false);
     PropertyWnd* host = PropertyWnd::instance();
     host->show();

@@ -155,11 +155,21 @@ TEST_F(SkinTest, TextNumberAndBoolReaders) {
     EXPECT_FLOAT_EQ(s->float_variator("root/a", "f"), 1.5f);
     EXPECT_FLOAT_EQ(s->float_variator_or("root/a", "bad", 2.0f), 2.0f);
     EXPECT_EQ(s->int_variator("root/a", "neg"), -2);
-    // Numbers past the int range and NaN: the nearest end, and 0.
+    // Numbers past the int range and NaN are errors of the file, named with the attribute.
     const auto big = skin("<root><n a=\"3e9\" b=\"-3e9\" c=\"nan\" d=\"2147483520\"/></root>");
-    EXPECT_EQ(big->int_variator("root/n", "a"), 2147483647);
-    EXPECT_EQ(big->int_variator("root/n", "b"), -2147483647 - 1);
-    EXPECT_EQ(big->int_variator("root/n", "c"), 0);
+    for (const char* name : {"a", "b", "c"}) {
+        SCOPED_TRACE(name);
+        try {
+            big->int_variator_or("root/n", name, 0);
+            ADD_FAILURE() << "no error for a number beyond int";
+        } catch (const std::exception& e) {
+            EXPECT_NE(std::string(e.what()).find(std::string("parameter '") + name +
+                                                 "' on a path 'root/n' in '" + folder.path("skin.xml") + "'"),
+                      std::string::npos)
+                << e.what();
+            EXPECT_NE(std::string(e.what()).find("beyond the int range"), std::string::npos) << e.what();
+        }
+    }
     EXPECT_EQ(big->int_variator_or("root/n", "d", 0), 2147483520);
     EXPECT_EQ(s->int_variator_or("root/a", "missing", 7), 7);
     try {

@@ -22,12 +22,12 @@ class TableLoader : public StringButtonFontLoader {
 public:
     TableLoader(StringButton* button, std::map<std::string, boost::shared_ptr<Lark::Font>> fonts)
         : StringButtonFontLoader(button), fonts_(std::move(fonts)) {}
-    void load_normal_font(const std::string& name) override { button()->set_font(get(name)); }
-    void load_active_font(const std::string& name) override { button()->set_active_font(get(name)); }
-    void load_disabled_font(const std::string& name) override { button()->set_disabled_font(get(name)); }
+    void load_normal_font(const std::string& name) override { button()->set_font(font_(name)); }
+    void load_active_font(const std::string& name) override { button()->set_active_font(font_(name)); }
+    void load_disabled_font(const std::string& name) override { button()->set_disabled_font(font_(name)); }
 
 private:
-    boost::shared_ptr<Lark::Font> get(const std::string& name) {
+    boost::shared_ptr<Lark::Font> font_(const std::string& name) {
         auto it = fonts_.find(name);
         return it == fonts_.end() ? boost::shared_ptr<Lark::Font>() : it->second;
     }

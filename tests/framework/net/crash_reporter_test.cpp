@@ -5,10 +5,9 @@
 #include "base/util/CrashCatcher.h"
 #include "platform/headless.h"
 #include "platform/messagebox.h"
+#include "tests/support/loopback_server.h"
 #include "tests/support/temp_folder.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -208,15 +207,7 @@ TEST(CrashReporterArgumentsTest, KnownSwitchesOnly) {
 class PlainPeer {
 public:
     PlainPeer() {
-        mListen = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(mListen, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        socklen_t size = sizeof address;
-        getsockname(mListen, reinterpret_cast<sockaddr*>(&address), &size);
-        mPort = ntohs(address.sin_port);
-        listen(mListen, 1);
+        mListen = test_support::listen_on_loopback(mPort);
         mThread = std::thread([this] {
             const int peer = accept(mListen, nullptr, nullptr);
             if (peer < 0)

@@ -1,4 +1,4 @@
-// The patch-list check against a loopback server.
+// The patch-list check against an HTTPS server on the loopback interface.
 #include "framework/net/patches_downloader.h"
 
 #include <filesystem>
@@ -7,15 +7,16 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/loopback_server.h"
+#include "tests/framework/net/tls_loopback.h"
+#include "tests/support/captured_log.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
 
+using net_test::TlsLoopback;
 using ostra::lark::patches::Environment;
 using ostra::lark::patches::Patch;
 using ostra::lark::patches::PatchesDownloader;
-using test_support::LoopbackServer;
 using test_support::TempFolder;
 
 const char* const kReply =
@@ -71,11 +72,12 @@ TEST(PatchesDownloaderTest, ReplyKeepsPatchesForTheLanguageAndVersion) {
 
 TEST(PatchesDownloaderTest, AsksTheServerAndKeepsItsIdentifier) {
     TempFolder folder;
-    Environment environment{folder.path(), "Varnwick"};
     std::string firstId;
     {
-        LoopbackServer server({Ok(kReply)});
-        PatchesDownloader downloader("http://" + server.Address() + "/patches/patches.php", "ostravel42",
+        TlsLoopback server(Ok(kReply));
+        Environment environment{folder.path(), "Varnwick"};
+        environment.ca_file = server.certificate_file();
+        PatchesDownloader downloader("https://" + server.address() + "/patches/patches.php", "ostravel42",
                                      "ne", "de", environment);
         downloader.wait();
         EXPECT_TRUE(downloader.reply_parsed());
@@ -83,18 +85,51 @@ TEST(PatchesDownloaderTest, AsksTheServerAndKeepsItsIdentifier) {
         ASSERT_EQ(downloader.patches().size(), 2u);
         firstId = downloader.installation_id();
         EXPECT_EQ(firstId.size(), 38u);
-        EXPECT_NE(server.Request().find("GET /patches/patches.php HTTP/1.1\r\n"), std::string::npos);
-        EXPECT_NE(
-            server.Request().find("User-Agent: " + firstId + ";Varnwick;ostravel42;1.0.0.0;1054;;ne;de\r\n"),
-            std::string::npos)
-            << server.Request();
+        const std::string request = server.finish();
+        EXPECT_NE(request.find("GET /patches/patches.php HTTP/1.1\r\n"), std::string::npos);
+        EXPECT_NE(request.find("User-Agent: " + firstId + ";Varnwick;ostravel42;1.0.0.0;1054;;ne;de\r\n"),
+                  std::string::npos)
+            << request;
         EXPECT_TRUE(std::filesystem::is_directory(folder.path() + "/patches"));
         EXPECT_TRUE(std::filesystem::exists(folder.path() + "/guid_path/guid.bin"));
     }
-    LoopbackServer server({Ok(kReply)});
-    PatchesDownloader again("http://" + server.Address() + "/", "ostravel42", "ne", "de", environment);
+    TlsLoopback server(Ok(kReply));
+    Environment environment{folder.path(), "Varnwick"};
+    environment.ca_file = server.certificate_file();
+    PatchesDownloader again("https://" + server.address() + "/", "ostravel42", "ne", "de", environment);
     again.wait();
     EXPECT_EQ(again.installation_id(), firstId);
+}
+
+// The list is asked for over HTTPS from a verified server only: a plain address is not even
+// connected to, and a server whose certificate is not trusted is not asked.
+TEST(PatchesDownloaderTest, OnlyAVerifiedHttpsServerIsAsked) {
+    TempFolder folder;
+    {
+        TlsLoopback server(Ok(kReply));
+        Environment environment{folder.path(), "Varnwick"};
+        environment.ca_file = server.certificate_file();
+        test_support::CapturedLog log(folder.path("run.log"));
+        PatchesDownloader downloader("http://" + server.address() + "/", "p", "ne", "de", environment);
+        downloader.wait();
+        EXPECT_FALSE(downloader.reply_parsed());
+        EXPECT_FALSE(server.connected());
+        EXPECT_NE(log.text().find("patch server \"http://" + server.address() +
+                                  "/\" skipped: the patch list is asked for over HTTPS only"),
+                  std::string::npos)
+            << log.text();
+    }
+    {
+        TlsLoopback server(Ok(kReply));
+        TlsLoopback other(Ok(kReply));
+        Environment environment{folder.path(), "Varnwick"};
+        environment.ca_file = other.certificate_file();  // trusts another server's certificate
+        PatchesDownloader downloader("https://" + server.address() + "/", "p", "ne", "de", environment);
+        downloader.wait();
+        EXPECT_FALSE(downloader.reply_parsed());
+        EXPECT_TRUE(downloader.patches().empty());
+        EXPECT_EQ(server.finish(), "");
+    }
 }
 
 TEST(PatchesDownloaderTest, FailuresListNothing) {
@@ -102,9 +137,11 @@ TEST(PatchesDownloaderTest, FailuresListNothing) {
     Environment environment{folder.path(), "Varnwick"};
     {
         // An error page is not read, even when it holds a patch list.
-        LoopbackServer server({"HTTP/1.1 500 Oops\r\nContent-Length: " +
-                               std::to_string(std::string(kReply).size()) + "\r\n\r\n" + kReply});
-        PatchesDownloader downloader("http://" + server.Address() + "/", "p", "ne", "de", environment);
+        TlsLoopback server("HTTP/1.1 500 Oops\r\nContent-Length: " +
+                           std::to_string(std::string(kReply).size()) + "\r\n\r\n" + kReply);
+        Environment trusting = environment;
+        trusting.ca_file = server.certificate_file();
+        PatchesDownloader downloader("https://" + server.address() + "/", "p", "ne", "de", trusting);
         downloader.wait();
         EXPECT_FALSE(downloader.reply_parsed());
         EXPECT_TRUE(downloader.patches().empty());

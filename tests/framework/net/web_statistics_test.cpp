@@ -47,8 +47,8 @@ TEST(WebStatisticsTest, PostsEndWithTheLineThatPassesTheLimit) {
     EXPECT_EQ(second.body.rfind(leading + "&post0=", 0), 0u);
 
     // Short lines stop at the line limit.
-    std::deque<std::string> shortLines(300, "a");
-    EXPECT_EQ(WebStatisticsRequest::next_post(leading, shortLines).count,
+    std::deque<std::string> short_lines(300, "a");
+    EXPECT_EQ(WebStatisticsRequest::next_post(leading, short_lines).count,
               WebStatisticsRequest::kMaxLinesPerPost);
     EXPECT_EQ(WebStatisticsRequest::next_post(leading, {}).count, 0u);
 }

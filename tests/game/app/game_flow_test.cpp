@@ -4,11 +4,19 @@
 
 #include <iostream>
 #include "base/properties/config_registry.h"
+#include "base/properties/properties.h"
+#include "base/properties/property_manager.h"
+#include "base/properties/property_manager_selecter.h"
 #include "engine/widgets/WidgetManager.h"
+#include "framework/gui/basic_screen.h"
 #include "framework/gui/buttons.h"
 #include "framework/gui/edit_box.h"
+#include "framework/gui/screen_control.h"
+#include "framework/gui/skin.h"
 #include "framework/gui/slide_bar.h"
+#include "framework/gui/spots.h"
 #include "framework/gui/string_button.h"
+#include "framework/net/web_statistics.h"
 #include "game/app/best_results_screen.h"
 #include "game/app/main_menu.h"
 #include "game/app/options_screen.h"
@@ -95,6 +103,13 @@ TEST_F(GameFlow, StartNewPlayerOptionsResultsAndExit) {
         const auto& money = rows[i][3];
         EXPECT_EQ(money.y + money.height / 2, 110 + 30 * static_cast<int>(i)) << i;
     }
+    // A heading over each column the texts name, one row above the first (none for the others:
+    // no title text here either).
+    const auto headings = results->headings();
+    ASSERT_EQ(headings.size(), 1u);
+    EXPECT_EQ(headings[0].text, L"Player");
+    EXPECT_EQ(headings[0].x + headings[0].width / 2, 300);
+    EXPECT_EQ(headings[0].y + headings[0].height / 2, 100 - 30);
     EXPECT_EQ(run("key 13\nsteps 3\ntop\nkey 27\nsteps 5\ntop\n"),
               "top BestResultsScreen\ntop MainMenuScreen\nthe script ended while the game runs\n");
 
@@ -107,6 +122,55 @@ TEST_F(GameFlow, StartNewPlayerOptionsResultsAndExit) {
         "top MessageBoxScreen\nthe game ended\n");
     EXPECT_EQ(result, 0);
     EXPECT_TRUE(app_->should_quit());
+}
+
+// The title's "font" and "color" are properties of "root/main/title": an edit shows at once; a
+// font name that names no font keeps the font.
+TEST_F(GameFlow, TheMenuTitlesFontAndColourAreEditableProperties) {
+    EXPECT_EQ(run("steps 40\nclick 300 265\ntype Zed\nkey 13\nsteps 10\ntop\n"),
+              "top MainMenuScreen\nthe script ended while the game runs\n");
+    auto* menu = top_as<gui::MainMenuScreen>();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->title().color(), Lark::Color(255, 255, 255, 255)) << "the stored colour";
+    ostra::properties::Properties* title =
+        ostra::lark::lang_property_manager()->find_properties("root/main/title");
+    ASSERT_NE(title, nullptr);
+    const auto skin_font = menu->title().font();
+    ASSERT_TRUE(skin_font);
+    const auto other_font = ostra::lark::Skin::language_skin()->font_resource("message-box-font");
+    ASSERT_TRUE(other_font);
+    struct Case {
+        const char* property;
+        const char* value;
+        Lark::Color colour;
+        boost::shared_ptr<Lark::Font> font;
+    } cases[] = {
+        {"color", "10; 20; 30", Lark::Color(10, 20, 30, 255), skin_font},
+        {"font", "message-box-font", Lark::Color(10, 20, 30, 255), other_font},
+        {"font", "no-such-font", Lark::Color(10, 20, 30, 255), other_font},
+        {"color", "1; 2; 3; 4", Lark::Color(1, 2, 3, 4), other_font},
+    };
+    for (const Case& c : cases) {
+        ostra::properties::Property* property = title->property(c.property);
+        ASSERT_NE(property, nullptr) << c.property;
+        property->set_value(c.value);
+        EXPECT_EQ(menu->title().color(), c.colour) << c.value;
+        EXPECT_EQ(menu->title().font(), c.font) << c.value;
+    }
+}
+
+TEST_F(GameFlow, HeatMapPressesGoToTheWebStatistics) {
+    run("steps 40\n");
+    auto* top = dynamic_cast<ostra::lark::BasicScreen*>(screens().top_screen().get());
+    ASSERT_NE(top, nullptr);
+    auto* root = dynamic_cast<ostra::lark::ScreenControl*>(&top->control());
+    ASSERT_NE(root, nullptr);
+    root->set_heatmap("menu", "new-player");
+    run("click 20 30\n");
+    const auto queue = ostra::lark::WebStatistics::instance().queue();
+    ASSERT_FALSE(queue.empty());
+    const std::string expected = "&value=#heatmap&group=menu&location=new-player&x=20&y=30";
+    EXPECT_TRUE(queue.back().ends_with(expected)) << queue.back();
 }
 
 TEST_F(GameFlow, AConfigurationWithoutFramePeriodGetsTheGamesDefault) {

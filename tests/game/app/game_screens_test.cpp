@@ -200,7 +200,15 @@ TEST_F(GameScreens, PlayerDialogs) {
     }
     auto fixed = gui::create_new_player_screen(screens(), false);
     EXPECT_FALSE(fixed->cancel_button().is_visible());
-    EXPECT_EQ(fixed->ok_button().get_position().x, (800 - fixed->ok_button().get_dimensions().width) / 2);
+    // Centred in the dialog it belongs to, so whole inside it (a centre taken from the screen's
+    // width put it on the dialog's right edge).
+    const ostra::lark::Control& ok = fixed->ok_button();
+    ASSERT_NE(ok.parent(), nullptr);
+    const int dialog_width = ok.parent()->get_dimensions().width;
+    EXPECT_LT(dialog_width, 800);
+    EXPECT_EQ(ok.get_position().x, (dialog_width - ok.get_dimensions().width) / 2);
+    EXPECT_GE(ok.get_position().x, 0);
+    EXPECT_LE(ok.get_position().x + ok.get_dimensions().width, dialog_width);
     std::vector<std::string> given;
     fixed->set_on_name([&](const std::string& name) { given.push_back(name); });
     fixed->on_escape();

@@ -25,7 +25,7 @@ using namespace ostra::varnwick;
 using gui::CustomerOrderTooltipControl;
 using gui::SubjectItemsTooltipControl;
 
-std::string failure_of(const std::function<void()>& action) {
+std::string balloon_failure_of(const std::function<void()>& action) {
     try {
         action();
     } catch (const std::exception& e) {
@@ -278,13 +278,15 @@ TEST_F(BalloonTest, UpdatesRebuildOnOrderChangesAndStopWithTheCustomer) {
 
 TEST_F(BalloonTest, RebuildFailuresNameTheProblem) {
     order(logic::kOrderByTag, {});
-    EXPECT_EQ(failure_of([&] { balloon(); }), "Attempt to create customer's order with empty requests");
+    EXPECT_EQ(balloon_failure_of([&] { balloon(); }),
+              "Attempt to create customer's order with empty requests");
     order(logic::kOrderByItemImage, {{"ta", 0}, {"ta tb", 1}, {"tc", 2}});
     CustomerOrderTooltipControl b("root/game/customer-order-balloon");
-    EXPECT_EQ(failure_of([&] { b.set_customer(customer); }), "Invalid request tags for order by image");
+    EXPECT_EQ(balloon_failure_of([&] { b.set_customer(customer); }),
+              "Invalid request tags for order by image");
     EXPECT_EQ(b.spots_count(), 1u) << "the pictures made before the faulty request stay";
     order(logic::kOrderByItemImage, {{"zz", 0}});
-    EXPECT_EQ(failure_of([&] { balloon(); }), "Attempt to load non-existent item's image: zz");
+    EXPECT_EQ(balloon_failure_of([&] { balloon(); }), "Attempt to load non-existent item's image: zz");
 }
 
 TEST_F(BalloonTest, CarriedItemsStackScaledAndCentred) {

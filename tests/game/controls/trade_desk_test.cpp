@@ -21,7 +21,7 @@ using namespace ostra::varnwick;
 using gui::TradeDesk;
 using gui::TradeSlot;
 
-std::string failure_of(const std::function<void()>& action) {
+std::string desk_failure_of(const std::function<void()>& action) {
     try {
         action();
     } catch (const std::exception& e) {
@@ -111,7 +111,7 @@ TEST_F(TradeDeskTest, BuildsUpToTheConfiguredNumberOfSlots) {
         SCOPED_TRACE(c.slots);
         slots.create_slots(c.slots);
         TradeDesk desk(&desktop, *session);
-        EXPECT_EQ(failure_of([&] { desk.create(slots); }), c.failure);
+        EXPECT_EQ(desk_failure_of([&] { desk.create(slots); }), c.failure);
         if (c.slots <= 3) {
             ASSERT_EQ(desk.slots_number(), c.slots);
             for (unsigned i = 0; i < c.slots; ++i) {
@@ -133,8 +133,8 @@ TEST_F(TradeDeskTest, BuildsUpToTheConfiguredNumberOfSlots) {
 TEST_F(TradeDeskTest, LookupsBeyondTheSlotsFailNamingWhatIsMissing) {
     auto desk = make_desk(2);
     EXPECT_EQ(desk->slot_position(2), (ostra::lark::Point{300, 50})) << "within max_slots_number";
-    EXPECT_EQ(failure_of([&] { desk->slot_position(3); }), "Attempt to take non-existent slot position");
-    EXPECT_EQ(failure_of([&] { desk->trade_slot(2); }), "Attempt to take non-existent trade slot");
+    EXPECT_EQ(desk_failure_of([&] { desk->slot_position(3); }), "Attempt to take non-existent slot position");
+    EXPECT_EQ(desk_failure_of([&] { desk->trade_slot(2); }), "Attempt to take non-existent trade slot");
     EXPECT_EQ(desk->parking_button(5), nullptr);
 }
 

@@ -1,11 +1,9 @@
-// Small game-data files written into a scratch folder per test, and a log file that captures
-// the default log stream's records.
+// Small game-data files written into a scratch folder per test, and the captured log.
 #pragma once
 
 #include <string>
 
-#include "base/foundation/file.h"
-#include "base/foundation/log.h"
+#include "tests/support/captured_log.h"
 #include "tests/support/temp_folder.h"
 
 namespace varnwick_test {
@@ -21,22 +19,7 @@ public:
     }
 };
 
-// Sends the default log stream to a file of its own for the fixture's life.
-class CapturedLog {
-public:
-    explicit CapturedLog(const std::string& path) : path_(path) {
-        buffer_().set_path(path.c_str(), ostra::open_mode::out | ostra::open_mode::trunc);
-    }
-    ~CapturedLog() { buffer_().set_path(nullptr, 0); }
-    std::string text() const {
-        ostra::flush_log_files();
-        return DataFolder::read(path_);
-    }
-
-private:
-    static ostra::LogFileBuf& buffer_() { return ostra::default_log_stream()->log_buffer(); }
-    std::string path_;
-};
+using test_support::CapturedLog;
 
 // The message of the exception the statement throws, or "" when it throws none.
 template <class Statement>

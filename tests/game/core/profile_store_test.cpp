@@ -20,7 +20,7 @@ using varnwick_test::Bytes;
 
 namespace {
 
-core::ProfilePtr named(const std::string& name, std::int32_t money = 0) {
+core::ProfilePtr stored_profile(const std::string& name, std::int32_t money = 0) {
     auto profile = std::make_shared<Profile>(name);
     auto player = std::make_shared<CampaignPlayer>();
     player->change_money(money);
@@ -46,10 +46,10 @@ TEST(ProfilesStore, AddLookupAndRemove) {
     TempFolder folder;
     ProfilesStore store(folder / "saves/profiles.dat");
     EXPECT_TRUE(store.empty());
-    store.add(named("Anna"));
-    store.add(named("anna"));
-    store.add(named("Bob"));
-    store.add(named("Anna", 5));  // same name: ignored
+    store.add(stored_profile("Anna"));
+    store.add(stored_profile("anna"));
+    store.add(stored_profile("Bob"));
+    store.add(stored_profile("Anna", 5));  // same name: ignored
     store.add(nullptr);
     EXPECT_EQ(names(store), (std::vector<std::string>{"Anna", "anna", "Bob"}));
     EXPECT_EQ(store.profile("Anna")->get_property<CampaignPlayer>()->money(), 0);
@@ -67,8 +67,8 @@ TEST(ProfilesStore, SavesIntoNewFoldersAndLoadsEveryField) {
         ProfilesStore store(path);
         store.save();
         EXPECT_EQ(read_file(path), Bytes().header().u32(0).u32(0).str());
-        store.add(named("Anna", 120));
-        store.add(named("Bob", 7));
+        store.add(stored_profile("Anna", 120));
+        store.add(stored_profile("Bob", 7));
     }  // the destructor saves
     ProfilesStore back(path);
     EXPECT_EQ(names(back), (std::vector<std::string>{"Anna", "Bob"}));
@@ -78,9 +78,10 @@ TEST(ProfilesStore, SavesIntoNewFoldersAndLoadsEveryField) {
 
 TEST(ProfilesStore, DamagedFilesKeepWhatWasReadAndAreKeptAside) {
     TempFolder folder;
-    const std::string whole = file_with({named("Anna"), named("Bob"), named("Cid")});
-    const std::string one = file_with({named("Anna")});
-    const std::string two = file_with({named("Anna"), named("Bob")});
+    const std::string whole =
+        file_with({stored_profile("Anna"), stored_profile("Bob"), stored_profile("Cid")});
+    const std::string one = file_with({stored_profile("Anna")});
+    const std::string two = file_with({stored_profile("Anna"), stored_profile("Bob")});
     struct Case {
         const char* what;
         std::string bytes;
@@ -115,7 +116,7 @@ TEST(ProfilesStore, DamagedFilesKeepWhatWasReadAndAreKeptAside) {
         if (c.damaged) {
             EXPECT_EQ(read_file(path + ".bad"), c.bytes);
         }
-        store.add(named("Zed"));
+        store.add(stored_profile("Zed"));
         store.save();
         ProfilesStore reread(path);
         EXPECT_EQ(reread.count(), c.loaded.size() + 1);
@@ -127,7 +128,7 @@ TEST(ProfilesStore, SaveInterruptedAtAnyStepLeavesTheOldOrTheNewFile) {
     const std::string path = folder / "saves/profiles.dat";
     {
         ProfilesStore store(path);
-        store.add(named("Old", 1));
+        store.add(stored_profile("Old", 1));
     }
     for (int step = 0; step <= static_cast<int>(core::SaveStep::count); ++step) {
         SCOPED_TRACE(step);
@@ -136,7 +137,7 @@ TEST(ProfilesStore, SaveInterruptedAtAnyStepLeavesTheOldOrTheNewFile) {
             ASSERT_GE(store.count(), 1u);
             const bool old = store.profile("Old") != nullptr;
             store.remove(0);
-            store.add(named(old ? "New" : "Old", 2));
+            store.add(stored_profile(old ? "New" : "Old", 2));
             core::set_save_interruption([step](core::SaveStep at) { return static_cast<int>(at) == step; });
             if (step < static_cast<int>(core::SaveStep::count)) {
                 EXPECT_THROW(store.save(), std::runtime_error);
@@ -162,14 +163,14 @@ TEST(ProfilesStore, UnwritableFolderIsLoggedAndTheDestructorDoesNotThrow) {
     write_file(folder / "file", "a file, not a folder");
     {
         ProfilesStore store(folder / "file/saves/profiles.dat");
-        store.add(named("Anna"));
+        store.add(stored_profile("Anna"));
         EXPECT_NO_THROW(store.save());  // the folder cannot be made: logged only
     }
     {
         // The folder exists but the file cannot be written: save throws, the destructor not.
         std::filesystem::create_directories(folder / "locked/profiles.dat.tmp");
         ProfilesStore store(folder / "locked/profiles.dat");
-        store.add(named("Anna"));
+        store.add(stored_profile("Anna"));
         EXPECT_THROW(store.save(), std::runtime_error);
     }
     EXPECT_FALSE(std::filesystem::exists(folder / "locked/profiles.dat"));

@@ -25,23 +25,13 @@
 #include "game/logic/game_action.h"
 #include "game/logic/items.h"
 #include "game/logic/subject.h"
+#include "tests/game/desktop/fixed_places.h"
 #include "tools/varnwick-level/headless_level.h"
 
 namespace ostra::varnwick::gui {
 namespace {
 
 constexpr int kCoffee = 2, kAdrenalin = 7;
-
-struct Places : ShopPlaces {
-    DesktopPoint right_slot_position(unsigned n) override { return {400, 150 + 80 * static_cast<int>(n)}; }
-    DesktopPoint left_slot_position(unsigned n) override { return {300, 150 + 80 * static_cast<int>(n)}; }
-    DesktopPoint recycle_bin_position() override { return {600, 500}; }
-    DesktopPoint seller_parking_position() override { return {500, 200}; }
-    DesktopPoint assistant_parking_position(unsigned i) override {
-        return {550, 450 + 30 * static_cast<int>(i)};
-    }
-    DesktopPoint slot_position(unsigned n) override { return {350, 150 + 80 * static_cast<int>(n)}; }
-};
 
 struct Buttons : DeviceButtons {
     std::vector<int> made;
@@ -64,7 +54,7 @@ struct View : DesktopView {
 struct Devices {
     tools::HeadlessLevel runner;
     std::unique_ptr<ostra::lark::LarkPropertyManager> properties;
-    Places places;
+    desktop_test::FixedPlaces places;
     View view;
     Buttons buttons;
     DesktopCore desktop;

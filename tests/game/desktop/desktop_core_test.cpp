@@ -23,6 +23,7 @@
 #include "game/logic/order.h"
 #include "game/logic/subject.h"
 #include "game/logic/waves.h"
+#include "tests/game/desktop/fixed_places.h"
 #include "tests/support/desk_player.h"
 #include "tools/varnwick-level/headless_level.h"
 
@@ -30,17 +31,6 @@ namespace ostra::varnwick::gui {
 namespace {
 
 constexpr float kStep = 0.032f;
-
-struct Places : ShopPlaces {
-    DesktopPoint right_slot_position(unsigned n) override { return {400, 150 + 80 * static_cast<int>(n)}; }
-    DesktopPoint left_slot_position(unsigned n) override { return {300, 150 + 80 * static_cast<int>(n)}; }
-    DesktopPoint recycle_bin_position() override { return {600, 500}; }
-    DesktopPoint seller_parking_position() override { return {500, 200}; }
-    DesktopPoint assistant_parking_position(unsigned i) override {
-        return {550, 450 + 30 * static_cast<int>(i)};
-    }
-    DesktopPoint slot_position(unsigned n) override { return {350, 150 + 80 * static_cast<int>(n)}; }
-};
 
 struct RecordingView : DesktopView {
     std::vector<std::string> sounds, messages, effects;
@@ -63,6 +53,12 @@ struct RecordingView : DesktopView {
         payments.push_back({slot, p.total()});
     }
     void day_closed(DayResult r) override { days.push_back(r); }
+    std::vector<const logic::Customer*> improved;
+    void customer_mood_improved(const std::shared_ptr<logic::Customer>& c) override {
+        improved.push_back(c.get());
+        EXPECT_TRUE(sounds.empty() || sounds.back() != "root/game/sounds/customer-mood-improved")
+            << "the smile comes before the sound";
+    }
 };
 
 DesktopSettings test_settings() {
@@ -97,7 +93,7 @@ std::unique_ptr<ostra::lark::LarkPropertyManager> level_properties() {
 struct Level {
     tools::HeadlessLevel runner;
     std::unique_ptr<ostra::lark::LarkPropertyManager> properties = level_properties();
-    Places places;
+    desktop_test::FixedPlaces places;
     RecordingView view;
     DesktopCore desktop;
     std::vector<logic::GameAction> actions;  // every batch, as the bonus receiver sees it
@@ -168,17 +164,12 @@ TEST(DesktopCore, PlaysALevelToTheEndThroughItsOwnHandlers) {
     }
 }
 
-// A mover that drops a walk to where the character stands unless forced, as the walks over the
-// obstacles grid do when the target is the character's own cell.
-class DroppingMover : public SubjectMover {
+// A straight mover that tests give a twist by overriding one operation.
+class ForwardingMover : public SubjectMover {
 public:
-    explicit DroppingMover(const std::shared_ptr<logic::Subject>& s)
-        : subject_(s), straight_(make_straight_mover(s, 600.0f)) {}
+    explicit ForwardingMover(const std::shared_ptr<logic::Subject>& s)
+        : straight_(make_straight_mover(s, 600.0f)) {}
     void move_to(DesktopPoint target, bool force, std::function<void()> on_arrival) override {
-        const logic::Point2f at = subject_->position();
-        if (!force && straight_->targets_empty() && static_cast<int>(at.x) == target.x &&
-            static_cast<int>(at.y) == target.y)
-            return;
         straight_->move_to(target, force, std::move(on_arrival));
     }
     bool targets_empty() const override { return straight_->targets_empty(); }
@@ -190,8 +181,24 @@ public:
     void update(float dt) override { straight_->update(dt); }
 
 private:
-    std::shared_ptr<logic::Subject> subject_;
     std::unique_ptr<SubjectMover> straight_;
+};
+
+// A mover that drops a walk to where the character stands unless forced, as the walks over the
+// obstacles grid do when the target is the character's own cell.
+class DroppingMover : public ForwardingMover {
+public:
+    explicit DroppingMover(const std::shared_ptr<logic::Subject>& s) : ForwardingMover(s), subject_(s) {}
+    void move_to(DesktopPoint target, bool force, std::function<void()> on_arrival) override {
+        const logic::Point2f at = subject_->position();
+        if (!force && targets_empty() && static_cast<int>(at.x) == target.x &&
+            static_cast<int>(at.y) == target.y)
+            return;
+        ForwardingMover::move_to(target, force, std::move(on_arrival));
+    }
+
+private:
+    std::shared_ptr<logic::Subject> subject_;
 };
 
 // Customers whose first stop is where they come in, left alone until their patience runs out:
@@ -391,10 +398,33 @@ TEST(DesktopFrame, PaymentsAreCollectedOnce) {
         EXPECT_FALSE(level.desktop.game().slots_manager().slot(0)->payment_pending());
         EXPECT_EQ(level.view.coins, c.coins);
         EXPECT_EQ(level.view.last_coin_sound, c.finish_sound);
+        // The items' amount, and beside it the tips: together the money taken.
+        EXPECT_NE(std::find(level.view.texts.begin(), level.view.texts.end(), std::to_wstring(c.amount)),
+                  level.view.texts.end());
         const bool tips_shown = std::find(level.view.texts.begin(), level.view.texts.end(),
                                           L"+" + std::to_wstring(c.tips)) != level.view.texts.end();
         EXPECT_EQ(tips_shown, c.tips > 0);
+        if (c.tips > 0)
+            EXPECT_EQ(std::find(level.view.texts.begin(), level.view.texts.end(),
+                                std::to_wstring(c.amount + c.tips)),
+                      level.view.texts.end())
+                << "the total beside the tips counts them twice";
     }
+}
+
+// A customer whose mood improves gets a "+" smile over them, then the sound.
+TEST(DesktopFrame, AnImprovedMoodShowsASmileThenPlaysItsSound) {
+    Level level(1);
+    level.desktop.prepare_level();
+    run(level, 1);
+    auto customer = std::make_shared<logic::Customer>(0);
+    level.view.sounds.clear();
+    level.desktop.game().add_action(logic::make_customer_mood_improved(customer));
+    run(level, 1);
+    ASSERT_EQ(level.view.improved.size(), 1u);
+    EXPECT_EQ(level.view.improved[0], customer.get());
+    ASSERT_FALSE(level.view.sounds.empty());
+    EXPECT_EQ(level.view.sounds[0], "root/game/sounds/customer-mood-improved");
 }
 
 }  // namespace
@@ -416,7 +446,7 @@ struct RectView : RecordingView {
 struct InputLevel {
     tools::HeadlessLevel runner;
     std::unique_ptr<ostra::lark::LarkPropertyManager> properties = level_properties();
-    Places places;
+    desktop_test::FixedPlaces places;
     RectView view;
     DesktopCore desktop;
     unsigned breaks = 0, pauses = 0;
@@ -486,6 +516,55 @@ TEST(DesktopInput, DeveloperKeys) {
     EXPECT_FALSE(d.on_key_press(66));
 }
 
+// A straight mover that records the walking states forced on it.
+class StateRecordingMover : public ForwardingMover {
+public:
+    StateRecordingMover(const std::shared_ptr<logic::Subject>& s, std::vector<int>* states)
+        : ForwardingMover(s), states_(states) {}
+    void set_state(int state) override { states_->push_back(state); }
+
+private:
+    std::vector<int>* states_;
+};
+
+// Left forces the walking state on the seller, the first waiting customer and the active
+// assistant, and a second Left makes them stand again; nobody else is touched.
+TEST(DesktopInput, DeveloperKeyLeftForcesTheWalkingState) {
+    DesktopSettings settings = test_settings();
+    settings.debug_keys = true;
+    std::map<const logic::Subject*, std::vector<int>> states;
+    Level level(1, settings,
+                [&states](const std::shared_ptr<logic::Subject>& s) -> std::unique_ptr<SubjectMover> {
+                    return std::make_unique<StateRecordingMover>(s, &states[s.get()]);
+                });
+    DesktopCore& d = level.desktop;
+    d.prepare_level();
+    logic::Game& game = d.game();
+    auto first_waiting = [&]() -> std::shared_ptr<logic::Customer> {
+        for (const auto& c : game.waves_manager().present_customers())
+            if (c && c->state() == logic::kCustomerWaiting)
+                return c;
+        return nullptr;
+    };
+    for (int i = 0; i < 2000 && (!first_waiting() || !d.mover_of(*first_waiting())); ++i)
+        d.calculate(kStep);
+    const auto customer = first_waiting();
+    ASSERT_TRUE(customer);
+    ASSERT_GE(game.assistants_number(), 1u);
+    const auto assistant = game.assistant(game.assistants_number() - 1);
+    d.set_active_assistant(assistant);
+    d.pause_game();  // nobody walks on between the two presses
+    EXPECT_TRUE(d.on_key_press(37));
+    EXPECT_TRUE(d.on_key_press(37));
+    const std::vector<int> toggled{1, 0};
+    EXPECT_EQ(states[game.seller().get()], toggled);
+    EXPECT_EQ(states[customer.get()], toggled);
+    EXPECT_EQ(states[assistant.get()], toggled);
+    for (const auto& [subject, recorded] : states)
+        if (subject != game.seller().get() && subject != customer.get() && subject != assistant.get())
+            EXPECT_TRUE(recorded.empty());
+}
+
 // The customer an assistant was sent to leaves the assistant's list on arrival, also when
 // another customer has taken the slot meanwhile.
 TEST(DesktopErrands, ServedCustomerLeavesTheAssistantsList) {
@@ -518,6 +597,52 @@ TEST(DesktopErrands, ServedCustomerLeavesTheAssistantsList) {
     for (int i = 0; i < 400 && d.assignments_of(assistant) != 0; ++i)
         d.calculate(kStep);
     EXPECT_EQ(d.assignments_of(assistant), 0u);
+}
+
+// Every item an assistant hands over counts once as sold in the campaign, also when the
+// customer's order is served over two visits.
+TEST(DesktopErrands, HandedItemsCountAsSoldOnce) {
+    InputLevel level(test_settings());
+    DesktopCore& d = level.desktop;
+    d.prepare_level();
+    logic::Game& game = d.game();
+    const auto assistant = game.assistant(0);
+    std::vector<logic::ItemPtr> stock(game.shop()->items().begin(), game.shop()->items().end());
+    ASSERT_GE(stock.size(), 2u);
+    const logic::ItemPtr first = stock[0];
+    const auto second_it = std::find_if(stock.begin(), stock.end(), [&](const logic::ItemPtr& i) {
+        return i->id() != first->id() && i->tags() != first->tags();
+    });
+    ASSERT_NE(second_it, stock.end());
+    const logic::ItemPtr second = *second_it;
+
+    auto customer = std::make_shared<logic::Customer>(0);
+    customer->set_waiting_time(1000.0f);
+    game.attach_object(*customer);
+    for (const auto& item : {first, second})
+        customer->order().add_request(logic::CustomerRequest("pack-0", 0, item->tags()));
+    game.slots_manager().assign(game.slots_manager().slot(0), customer);
+    customer->set_state(logic::kCustomerAtDesk);
+
+    core::CampaignPlayer& campaign = *level.runner.session().profile()->get_property<core::CampaignPlayer>();
+    const std::int32_t first_before = campaign.sold_count(first->id());
+    const std::int32_t second_before = campaign.sold_count(second->id());
+    struct Visit {
+        logic::ItemPtr carried;
+        std::int32_t first_sold, second_sold;  // counted since the start
+    } visits[] = {{first, 1, 0}, {second, 1, 1}};
+    for (const Visit& v : visits) {
+        SCOPED_TRACE(v.carried->id());
+        assistant->clear_items();
+        game.give_item(v.carried, assistant);
+        d.send_assistant_to_customer(customer);
+        ASSERT_EQ(d.assignments_of(assistant), 1u);
+        for (int i = 0; i < 400 && d.assignments_of(assistant) != 0; ++i)
+            d.calculate(kStep);
+        EXPECT_EQ(campaign.sold_count(first->id()) - first_before, v.first_sold);
+        EXPECT_EQ(campaign.sold_count(second->id()) - second_before, v.second_sold);
+    }
+    EXPECT_EQ(customer->items().size(), 2u);
 }
 
 }  // namespace

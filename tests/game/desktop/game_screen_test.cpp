@@ -18,6 +18,7 @@
 #include "engine/widgets/WidgetManager.h"
 #include "framework/gui/lark_property_holder.h"
 #include "framework/gui/lark_screen_system.h"
+#include "framework/gui/statics.h"
 #include "game/core/campaign_player.h"
 #include "game/core/names.h"
 #include "game/core/profile.h"
@@ -31,7 +32,10 @@
 #include "game/logic/subject.h"
 #include "game/scene/effect_renderers.h"
 #include "game/scene/interface.h"
+#include "game/scene/movable_text_renderer.h"
+#include "game/scene/subject_renderer.h"
 #include "platform/headless.h"
+#include "tests/game/desktop/fixed_places.h"
 #include "tests/game/desktop/level_screen_fixture.h"
 #include "tests/game/scene/scene_fixture.h"
 #include "tests/support/desk_player.h"
@@ -44,11 +48,9 @@ namespace {
 constexpr int kWidth = 640;
 constexpr int kHeight = 480;
 
-struct Places : ShopPlaces {
-    DesktopPoint right_slot_position(unsigned n) override { return {400, 150 + 80 * static_cast<int>(n)}; }
-    DesktopPoint left_slot_position(unsigned n) override { return {300, 150 + 80 * static_cast<int>(n)}; }
+// The bin and the assistants inside the 640 × 480 screen; the payment buttons come from the skin.
+struct ScreenPlaces : desktop_test::FixedPlaces {
     DesktopPoint recycle_bin_position() override { return {600, 440}; }
-    DesktopPoint seller_parking_position() override { return {500, 200}; }
     DesktopPoint assistant_parking_position(unsigned i) override {
         return {560, 300 + 40 * static_cast<int>(i)};
     }
@@ -195,7 +197,7 @@ struct GameScreenTest : level_test::LevelScreenFixture {
         GameDesktopSetup setup;
         setup.controls = std::move(controls);
         setup.settings = settings();
-        setup.places = std::make_unique<Places>();
+        setup.places = std::make_unique<ScreenPlaces>();
         setup.movers = [](const std::shared_ptr<logic::Subject>& s) {
             return make_straight_mover(s, 600.0f);
         };
@@ -251,7 +253,7 @@ public:
             if (const logic::Payment* payment = core.shown_payment(i)) {
                 if (paying_.insert(i).second) {
                     clicked_payments += payment->total();
-                    return click_slot(i);
+                    return click_slot_(i);
                 }
             } else {
                 paying_.erase(i);
@@ -260,15 +262,15 @@ public:
             if (customer && customer->state() == logic::kCustomerAtDesk && customer->order().empty() &&
                 frame_ >= opened_[customer.get()]) {
                 opened_[customer.get()] = frame_ + 30;
-                return click_slot(i);
+                return click_slot_(i);
             }
         }
         if (const auto waiting = core.active_customer();
             waiting && waiting->state() == logic::kCustomerWaiting)
             for (unsigned i = 0; i < slots.slots_number(); ++i)
                 if (!slots.slot(i)->customer() && !slots.slot(i)->payment_pending())
-                    return click_slot(i);
-        return serve(slots);
+                    return click_slot_(i);
+        return serve_(slots);
     }
 
     // Acts and runs a frame until the money has grown from money_before, 4000 frames at the
@@ -287,11 +289,11 @@ public:
     int clicked_payments = 0;
 
 private:
-    bool click_slot(unsigned i) {
+    bool click_slot_(unsigned i) {
         t_.click(t_.desktop().navigator().slot_position(i));
         return true;
     }
-    bool serve(logic::SlotsManager& slots) {
+    bool serve_(logic::SlotsManager& slots) {
         DesktopCore& core = t_.core();
         const auto assistant = core.active_assistant();
         SubjectMover* mover = assistant ? core.mover_of(*assistant) : nullptr;
@@ -304,7 +306,7 @@ private:
                 continue;
             if (logic::best_matching_item(assistant->items(), open->tags())) {
                 if (!trade_slot_point)
-                    return click_slot(i);
+                    return click_slot_(i);
                 t_.click(trade_slot_point(i));
                 return true;
             }
@@ -330,6 +332,15 @@ TEST_F(GameScreenTest, ServesACustomerByClicksAndShowsTheScene) {
     ASSERT_TRUE(desktop().is_prepared());
     EXPECT_EQ(core().game().game_time(), 0.0f);  // the first frame prepares and advances nothing
     EXPECT_EQ(host.music, 1u);
+    // The seller and the floating messages are drawn by the desktop's widget tree as well, over
+    // the scene and the interface (the seller's layer is 500).
+    ASSERT_NE(desktop().message_renderer(), nullptr);
+    EXPECT_EQ(desktop().message_renderer()->control()->parent(), &desktop());
+    int sellers_attached = 0;
+    for (const auto& renderer : desktop().renderers().renderers())
+        if (auto subject = std::dynamic_pointer_cast<SubjectRenderer>(renderer))
+            sellers_attached += subject->layer() == 500 && subject->control()->parent() == &desktop();
+    EXPECT_EQ(sellers_attached, 1);
 
     // Until the first payment is collected: the money grows by the payment shown at the slot.
     ClickingPlayer player(*this);
@@ -358,7 +369,7 @@ TEST_F(GameScreenTest, ServesByClicksOverTheObstacleMaps) {
     load_skins(common, language_skin("<seller-obstacles-map path=\"floor.png\"/>"), texts());
     GameDesktopSetup setup;
     setup.settings = settings();
-    setup.places = std::make_unique<Places>();
+    setup.places = std::make_unique<ScreenPlaces>();
     setup.obstacle_maps = true;
     setup.common_properties = properties.get();
     setup.floor = {60, 390, 560, 470};

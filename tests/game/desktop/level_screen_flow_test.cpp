@@ -14,21 +14,11 @@
 #include "game/desktop/desktop_core.h"
 #include "game/logic/game.h"
 #include "game/logic/game_action.h"
+#include "tests/game/desktop/fixed_places.h"
 #include "tools/varnwick-level/headless_level.h"
 
 namespace ostra::varnwick::gui {
 namespace {
-
-struct Places : ShopPlaces {
-    DesktopPoint right_slot_position(unsigned n) override { return {400, 150 + 80 * static_cast<int>(n)}; }
-    DesktopPoint left_slot_position(unsigned n) override { return {300, 150 + 80 * static_cast<int>(n)}; }
-    DesktopPoint recycle_bin_position() override { return {600, 500}; }
-    DesktopPoint seller_parking_position() override { return {500, 200}; }
-    DesktopPoint assistant_parking_position(unsigned i) override {
-        return {550, 450 + 30 * static_cast<int>(i)};
-    }
-    DesktopPoint slot_position(unsigned n) override { return {350, 150 + 80 * static_cast<int>(n)}; }
-};
 
 // The stack: "level" at the bottom; the top screen's function is kept to be "pressed".
 struct Stack : LevelScreenHost {
@@ -75,7 +65,7 @@ struct Stack : LevelScreenHost {
 struct Screen {
     tools::HeadlessLevel runner;
     std::unique_ptr<ostra::lark::LarkPropertyManager> properties;
-    Places places;
+    desktop_test::FixedPlaces places;
     DesktopView view;
     DesktopCore desktop;
     Stack stack;

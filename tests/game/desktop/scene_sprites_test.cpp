@@ -12,7 +12,7 @@
 namespace ostra::varnwick::gui {
 namespace {
 
-const std::string kData = std::string(VARNWICK_SOURCE_DIR) + "/tests/game/desktop/data/";
+const std::string kSpritesData = std::string(VARNWICK_SOURCE_DIR) + "/tests/game/desktop/data/";
 
 // Records every renderer asked for; the paths in `missing` cannot be loaded.
 struct RecordingSink : SceneSpriteSink {
@@ -40,12 +40,12 @@ struct RecordingSink : SceneSpriteSink {
 TEST(SceneSprites, EntriesBecomeRenderersLastFirst) {
     RecordingSink sink;
     sink.missing = {"D/Gui/Sprites/a/missing"};
-    EXPECT_THROW(add_scene_sprites_from(kData + "sprites.xml", "D/", sink), std::runtime_error);
+    EXPECT_THROW(add_scene_sprites_from(kSpritesData + "sprites.xml", "D/", sink), std::runtime_error);
 
     sink.added.clear();
     sink.missing = {"D/Gui/Sprites/a/zero"};  // a still picture that is not there is left out
     core::LevelGraphics graphics;
-    ASSERT_TRUE(graphics.load(kData + "sprites.xml"));
+    ASSERT_TRUE(graphics.load(kSpritesData + "sprites.xml"));
     // Without the last animation, whose sheet is missing: the flat one is skipped, not divided by.
     struct WithoutLast : SceneSpriteSink {
         RecordingSink& inner;
@@ -71,7 +71,7 @@ TEST(SceneSprites, ShopFileFirstThenCommon) {
     const std::string data = std::string(VARNWICK_SOURCE_DIR) + "/content/data/";
     add_scene_sprites_from(shop_graphics_file(data, "shop-0"), "D/", sink);
     add_scene_sprites_from(common_graphics_file(data), "D/", sink);
-    add_scene_sprites_from(kData + "no-such-graphics.xml", "D/", sink);  // adds nothing
+    add_scene_sprites_from(kSpritesData + "no-such-graphics.xml", "D/", sink);  // adds nothing
     ASSERT_EQ(sink.added.size(), 10u);
     EXPECT_EQ(sink.added[0], "image D/Gui/Sprites/shop-0/hanging-maps layer 8 at 300,40");
     EXPECT_EQ(sink.added[3], "image D/Gui/Sprites/shop-0/front layer 1 at 0,0");

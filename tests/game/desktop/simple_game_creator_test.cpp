@@ -29,7 +29,7 @@
 namespace ostra::varnwick::gui {
 namespace {
 
-const std::string kData = std::string(VARNWICK_SOURCE_DIR) + "/content/data";
+const std::string kContentData = std::string(VARNWICK_SOURCE_DIR) + "/content/data";
 
 struct RecordingHost : LevelSetupHost, SceneSpriteSink {
     core::Session& session_;
@@ -65,7 +65,7 @@ struct RecordingHost : LevelSetupHost, SceneSpriteSink {
 
 tools::HeadlessLevelOptions sample(const char* level = "level_001") {
     tools::HeadlessLevelOptions o;
-    o.data = kData;
+    o.data = kContentData;
     o.level = level;
     return o;
 }
@@ -73,7 +73,7 @@ tools::HeadlessLevelOptions sample(const char* level = "level_001") {
 TEST(SimpleGameCreator, BuildsTheSessionsLevel) {
     tools::HeadlessLevel level(sample());
     core::Session& session = level.session();
-    ostra::lark::ConfigRegistry::application().set_string("data/@path", kData + "/");
+    ostra::lark::ConfigRegistry::application().set_string("data/@path", kContentData + "/");
 
     RecordingHost host(session);
     for (int kind = 0; kind < core::kCustomerKindsNumber; ++kind)
@@ -116,8 +116,8 @@ TEST(SimpleGameCreator, BuildsTheSessionsLevel) {
     EXPECT_EQ(game.payment_table(), session.customer_bonuses());
     EXPECT_EQ(host.background, "shop-0");
     ASSERT_EQ(host.sprites.size(), 10u);  // the shop's file first, then the common one
-    EXPECT_EQ(host.sprites.front(), kData + "/Gui/Sprites/shop-0/hanging-maps");
-    EXPECT_EQ(host.sprites.back(), kData + "/Gui/Sprites/common/wall-clock");
+    EXPECT_EQ(host.sprites.front(), kContentData + "/Gui/Sprites/shop-0/hanging-maps");
+    EXPECT_EQ(host.sprites.back(), kContentData + "/Gui/Sprites/common/wall-clock");
 }
 
 TEST(SimpleGameCreator, MoodThresholdsMustNotFall) {

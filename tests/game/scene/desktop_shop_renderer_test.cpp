@@ -100,8 +100,8 @@ TEST(DesktopShopRenderer, OnlyTheHoveredItemSnapsToWholePixels) {
         Lark::Graphics g(&target);
         r.draw(g);
     }
-    // A fractional place leaves no pixel of the left column at 4 fully red.
-    EXPECT_EQ(colour(target.GetBits()[5 * 16 + 4]), '.');
+    // A fractional place leaves the left column at 4 only partly covered.
+    EXPECT_LT(target.GetBits()[5 * 16 + 4] >> 24, 200u);
     a->property<ItemVisualProperty>()->set_highlighted();
     target.Create(16, 16);
     {
@@ -109,6 +109,7 @@ TEST(DesktopShopRenderer, OnlyTheHoveredItemSnapsToWholePixels) {
         r.draw(g);
     }
     EXPECT_EQ(colour(target.GetBits()[5 * 16 + 4]), 'r');
+    EXPECT_GE(target.GetBits()[5 * 16 + 4] >> 24, 250u);
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 
 #include <stdexcept>
 
+#include "framework/gui/control.h"
+#include "framework/gui/statics.h"
 #include "tests/game/scene/scene_fixture.h"
 
 namespace {
@@ -88,6 +90,28 @@ TEST_F(MessagesTest, SmilesAndMessagesByPath) {
     ASSERT_EQ(by_path.messages().size(), 1u);
     EXPECT_EQ(by_path.messages()[0].text, L"Well done");
     EXPECT_FLOAT_EQ(by_path.messages()[0].y, 100.0f);
+}
+
+// Attached, the messages' control part covers the parent as its last child, and every new
+// message brings it in front again: the widget tree draws the messages over the parent's other
+// children (the interface) and while the layer pass skips them (paused).
+TEST_F(MessagesTest, AttachedMessagesCoverTheParentInFrontOfItsOtherChildren) {
+    messages_skin();
+    ostra::lark::Control parent;
+    parent.set_dimensions({800, 600});
+    MovableTextRenderer r(&parent);
+    EXPECT_EQ(r.control()->parent(), nullptr) << "not attached until asked";
+    r.attach_to_parent();
+    ASSERT_EQ(r.control()->parent(), &parent);
+    EXPECT_EQ(r.control()->get_dimensions().width, 800);
+    EXPECT_EQ(r.control()->get_dimensions().height, 600);
+    ostra::lark::Control later;
+    parent.add_child(&later);
+    const auto last_child = [&] { return parent.widget()->mWidgets.back(); };
+    ASSERT_EQ(last_child(), later.widget());
+    r.show_text(L"Combo!", {0, 0}, {0, 0});
+    EXPECT_EQ(last_child(), r.control()->widget());
+    later.detach();
 }
 
 TEST_F(MessagesTest, AnInertiaThatNeverSettlesIsRefusedNamingTheKey) {

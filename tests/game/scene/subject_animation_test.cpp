@@ -18,7 +18,7 @@ namespace {
 using namespace ostra::varnwick::gui;
 using ostra::varnwick::logic::Customer;
 
-struct FakeMover : SubjectAnimationControllerBase {
+struct FakeAnimationMover : SubjectAnimationControllerBase {
     bool standing = true;
     int facing = kDirectionDown;
     FloatPoint at{0, 0};
@@ -32,7 +32,7 @@ struct FakeMover : SubjectAnimationControllerBase {
     FloatPoint position() const override { return at; }
 };
 
-std::string message_of(const std::function<void()>& f) {
+std::string animation_message_of(const std::function<void()>& f) {
     try {
         f();
     } catch (const std::exception& e) {
@@ -107,7 +107,9 @@ TEST_F(AnimationTest, SpritesPlayTheCurrentStripOnlyAtFifteenFramesASecond) {
     sprites.add_action("move-up");
     EXPECT_NE(sprites.spot("move-up"), first);
 
-    EXPECT_NE(message_of([&] { sprites.play("move-down"); }).find("Attempt to play non-existent animation"),
+    EXPECT_NE(animation_message_of([&] {
+                  sprites.play("move-down");
+              }).find("Attempt to play non-existent animation"),
               std::string::npos);
     // A strip of no rows keeps one frame: the whole picture.
     sprites.add_action("move-down");
@@ -115,7 +117,7 @@ TEST_F(AnimationTest, SpritesPlayTheCurrentStripOnlyAtFifteenFramesASecond) {
     sprites.update(0.1f);
     EXPECT_EQ(sprites.get_rect(), (SceneRect{10, 0, 14, 5}));
     images.erase("data/chars/seller/move-left.png");
-    EXPECT_NE(message_of([&] {
+    EXPECT_NE(animation_message_of([&] {
                   sprites.add_action("move-left");
               }).find("Cannot load subject's animation action root/game/subject"),
               std::string::npos);
@@ -128,7 +130,7 @@ TEST_F(AnimationTest, SellerAndAssistantsShowStandOrMoveInTheirDirection) {
     load_skins("<game>" + pattern() + "<seller offset=\"10;20\">" + seller + "</seller>" +
                "<assistant offset=\"2;4\"><assistant-0>" + first + "</assistant-0><assistant-1>" + second +
                "</assistant-1></assistant></game>");
-    auto mover = std::make_shared<FakeMover>();
+    auto mover = std::make_shared<FakeAnimationMover>();
     SellerAnimationActionController seller_animation(mover);
     struct Case {
         bool standing;
@@ -171,7 +173,7 @@ TEST_F(AnimationTest, SellerAndAssistantsShowStandOrMoveInTheirDirection) {
          "Attempt to take non-existent customer's animation action name by its id: '4'"},
     };
     for (const auto& e : errors)
-        EXPECT_NE(message_of(e.call).find(e.text), std::string::npos) << e.text;
+        EXPECT_NE(animation_message_of(e.call).find(e.text), std::string::npos) << e.text;
 }
 
 TEST_F(AnimationTest, CustomersStandFacingRightAndPlayFakeActionsWhileStanding) {
@@ -182,7 +184,7 @@ TEST_F(AnimationTest, CustomersStandFacingRightAndPlayFakeActionsWhileStanding) 
     load_skins("<game>" + pattern() + "<customer><" + kind + " offset=\"0;0\">" + strips + "</" + kind +
                "></customer></game>");
     auto customer = std::make_shared<Customer>(0);
-    auto mover = std::make_shared<FakeMover>();
+    auto mover = std::make_shared<FakeAnimationMover>();
     mover->facing = kDirectionLeft;
     CustomerAnimationActionController animation(mover, customer);
     EXPECT_EQ(animation.fake_action(), CustomerAnimationActionId::none);

@@ -35,7 +35,7 @@ namespace screens_test {
 class Skins {
 public:
     Skins(const std::string& common, const std::string& language, const std::string& texts) {
-        fresh_property_managers();
+        fresh_property_managers_();
         folder_.write("common.xml", "<root>" + common + "</root>");
         folder_.write("lang.xml", "<root>" + language + "</root>");
         folder_.write("texts.xml", "<root>" + texts + "</root>");
@@ -53,7 +53,7 @@ public:
     }
 
 private:
-    void fresh_property_managers() {
+    void fresh_property_managers_() {
         ostra::lark::set_property_manager_selecter(nullptr);
         ostra::lark::set_property_manager_selecter(boost::shared_ptr<ostra::lark::PropertyManagerSelecter>(
             new ostra::lark::PropertyManagerSelecter()));

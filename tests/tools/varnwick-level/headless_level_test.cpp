@@ -1,8 +1,6 @@
 // The headless level run through the session, on the sample game data.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -68,14 +66,12 @@ TEST(HeadlessLevel, OneSeedGivesOneRunAndAnotherSeedAnother) {
     EXPECT_FALSE(std::filesystem::exists(first.profiles_dir));
 
     // A named folder is kept, and a second run there still plays a fresh profile.
-    const std::filesystem::path named =
-        std::filesystem::temp_directory_path() / ("varnwick-level-test-" + std::to_string(::getpid()));
+    const test_support::TempFolder temp("varnwick-level-test");
     HeadlessLevelOptions kept = options(1);
-    kept.profiles_dir = named.string();
+    kept.profiles_dir = temp.path("named");
     EXPECT_EQ(play(kept).log, first.log);
-    EXPECT_TRUE(std::filesystem::exists(named / "saves" / "profiles.dat"));
+    EXPECT_TRUE(std::filesystem::exists(temp.path("named/saves/profiles.dat")));
     EXPECT_EQ(play(kept).log, first.log);
-    std::filesystem::remove_all(named);
 }
 
 TEST(HeadlessLevel, PlaysToMissionOverWithAPlausibleSummary) {

@@ -27,7 +27,7 @@ namespace {
 using namespace screens_test;
 using namespace ostra::lark;
 
-constexpr std::uint32_t kBackground = 0xFF2060A0u;
+constexpr std::uint32_t kScreenBackground = 0xFF2060A0u;
 
 boost::shared_ptr<Lark::Image> solid_image(int width, int height, std::uint32_t colour) {
     auto* image = new Lark::MemoryImage();
@@ -61,7 +61,7 @@ struct SkinnedScreensTest : ScreensTest {
         property_manager_selecter()->register_property_manager(kLangPropertyManagerId, "properties_en.xml");
         set_skin_image_source({[this](const std::string& path) {
                                    images_asked.push_back(path);
-                                   return solid_image(64, 32, kBackground);
+                                   return solid_image(64, 32, kScreenBackground);
                                },
                                [](const std::string& path) { return path; }});
         animations.register_loader("a3d::animation", std::make_shared<ResourceA3dLoader>());
@@ -211,6 +211,35 @@ TEST_F(SkinnedScreensTest, HeatMapReportsPressesOnTheTopScreenOnly) {
     ScreenControl::set_heatmap_sender({});
 }
 
+TEST_F(SkinnedScreensTest, WireframeDrawingFillsTheControlGrey) {
+    common_skin("<root><none/></root>");
+    struct Case {
+        bool wireframe;
+        std::uint32_t inside;
+    } cases[] = {{false, 0xFF000000u}, {true, 0xFF646464u}};
+    for (const Case& c : cases) {
+        host.wireframe_on = c.wireframe;
+        auto s = shown("root/none", {20, 10});
+        s->control().set_position(Point{4, 2});
+        Lark::MemoryImage target;
+        target.Create(40, 20);
+        std::uint32_t* bits = target.GetBits();
+        std::fill(bits, bits + 40 * 20, 0xFF000000u);
+        target.BitsChanged();
+        Lark::Graphics g(&target);
+        g.SetColor(Lark::Color(1, 2, 3, 4));
+        s->root().on_draw(&g);
+        EXPECT_EQ(g.GetColor(), Lark::Color(1, 2, 3, 4)) << "the drawing colour is kept";
+        // The rectangle is the control's own, taken in its drawing coordinates.
+        for (auto [x, y] : {std::pair{4, 2}, {23, 11}})
+            EXPECT_EQ(target.GetBits()[y * 40 + x], c.inside) << c.wireframe << " " << x << "," << y;
+        for (auto [x, y] : {std::pair{3, 2}, {24, 11}, {4, 12}})
+            EXPECT_EQ(target.GetBits()[y * 40 + x], 0xFF000000u) << c.wireframe << " " << x << "," << y;
+        screens.clear();
+    }
+    host.wireframe_on = false;
+}
+
 TEST_F(SkinnedScreensTest, CoveredScreenTurnsGreyOverHalfASecond) {
     common_skin(
         "<root><menu><InactiveScreenDrawer><BlackAndWhite enabled=\"true\" alpha_inc_time=\"0.5\"/>"
@@ -328,7 +357,7 @@ public:
     int loaded = 0;
 };
 
-class GroupHost : public TestHost {
+class ControlGroupHost : public TestHost {
 public:
     ostra::resources::GroupResourceManager* group_resource_manager() override { return grm; }
     ostra::resources::GroupResourceManager* grm = nullptr;
@@ -342,7 +371,7 @@ TEST_F(SkinnedScreensTest, LoadingBarOfARealGroupNeverRunsAheadAndEndsOnceItIsLo
     grm.start(folder / "grm.dat", "", 0);
     for (const char* file : {"a", "b", "c"})
         grm.group("Screen")->add_resource("test::gated", file, "");
-    GroupHost group_host;
+    ControlGroupHost group_host;
     group_host.grm = &grm;
     set_screen_system_host(&group_host);
     // Whatever happens, the worker is let go and the fixture's host comes back before the

@@ -31,6 +31,7 @@ public:
     void set_custom_cursors(bool) override {}
     std::uint64_t step_time_ms() const override { return step_ms; }
     void rearm_hover() override { ++rearms; }
+    bool wireframe() const override { return wireframe_on; }
     void enter_loading_pause() override {
         ++pauses;
         ++pause_entries;
@@ -41,6 +42,7 @@ public:
     bool windowed = true;
     std::uint64_t step_ms = 32;
     int rearms = 0;
+    bool wireframe_on = false;
     int pauses = 0;
     int pause_entries = 0;
     std::vector<std::string> mode_switches;

@@ -12,6 +12,7 @@
 #include "base/properties/property_manager_selecter.h"
 #include "engine/graphics/Graphics.h"
 #include "engine/resources/ResourceManager.h"
+#include "framework/gui/buttons.h"
 #include "framework/gui/edit_box.h"
 #include "framework/gui/list_box.h"
 #include "framework/gui/scroll_bar.h"
@@ -52,6 +53,7 @@ const char* const kColours =
 // colour so that drawings and states can be told apart.
 constexpr std::uint32_t kThumbNormal = 0xFF000010u, kThumbActive = 0xFF000020u, kThumbSelected = 0xFF000030u;
 constexpr std::uint32_t kBackground = 0xFF0000F0u;
+constexpr std::uint32_t kPlate = 0xFF00F000u;
 
 struct SkinControlsTest : controls_test::ManagerFixture {
     test_support::TempFolder folder{"varnwick-skin-controls"};
@@ -64,7 +66,7 @@ struct SkinControlsTest : controls_test::ManagerFixture {
             boost::shared_ptr<PropertyManagerSelecter>(new PropertyManagerSelecter()));
         property_manager_selecter()->register_property_manager(kCommonPropertyManagerId, "properties.xml");
         property_manager_selecter()->register_property_manager(kLangPropertyManagerId, "properties_en.xml");
-        folder.write("texts.xml", "<root/>");
+        folder.write("texts.xml", "<root><plated label=\"OK\"/><bare label=\"OK\"/></root>");
         folder.write(
             "skin.xml",
             std::string("<root>") +                                                                     //
@@ -75,7 +77,10 @@ struct SkinControlsTest : controls_test::ManagerFixture {
                 "</list>" +
                 "<list_image position=\"50;60\" dimensions=\"200;100\">" + kColours + "</list_image>" +
                 "<nofont position=\"0;0\" dimensions=\"100;100\"/>"
-                "<plainbar dimensions=\"16;100\"/><nobar dimensions=\"16;100\"/></root>");
+                "<plainbar dimensions=\"16;100\"/><nobar dimensions=\"16;100\"/>"
+                "<plated position=\"10;20\" dimensions=\"160;36\"/><bare position=\"10;80\"/>"
+                "<style plate=\"plate\"><normal color=\"1;1;1\"/><active color=\"2;2;2\"/>"
+                "<disabled color=\"3;3;3\"/></style></root>");
         Skin::set_language_skin_file(folder.path("skin.xml").c_str());
         Skin::set_texts_file(folder.path("texts.xml").c_str());
         Skin::set_resources_file(folder.path("resources.xml").c_str());
@@ -85,6 +90,8 @@ struct SkinControlsTest : controls_test::ManagerFixture {
         resources.add_image("root/list_image/background", filled_image(200, 100, 0xFF808080u));
         resources.add_font("root/list/font", font);
         resources.add_font("root/list_image/font", font);
+        resources.add_font("root/style/font", font);
+        resources.add_image("plate", filled_image(16, 4, kPlate));
         for (const std::string bar : {"root/list/scrollbar", "root/plainbar"}) {
             resources.add_image(bar + "/thumb_normal", filled_image(16, 20, kThumbNormal));
             resources.add_image(bar + "/thumb_active", filled_image(16, 20, kThumbActive));
@@ -350,6 +357,46 @@ TEST_F(SkinControlsTest, ABarMovesBetweenListsLeavesTheLastWhenItGoesAndDoesNoth
     } catch (const std::runtime_error& e) {
         EXPECT_THAT(e.what(), testing::HasSubstr("Image resource not found: root/nobar/buttons/up/normal"));
     }
+}
+
+// A text push button whose skin gives it dimensions is a plate of that size: the style's plate
+// drawn stretched over it, the label centred, and a click anywhere on it counts; without
+// dimensions the button is as large as its label.
+TEST_F(SkinControlsTest, ATextPushButtonWithDimensionsIsAPlateThatTakesClicksAllOver) {
+    StringPushButton plated(nullptr, "root/plated", "root/style"), bare(nullptr, "root/bare", "root/style");
+    const int label_width = controls_test::FixedFont::kAdvance * 2;  // "OK"
+    EXPECT_EQ(bare.get_dimensions().width, label_width);
+    EXPECT_EQ(bare.get_dimensions().height, 12);
+    ASSERT_EQ(plated.get_dimensions().width, 160);
+    ASSERT_EQ(plated.get_dimensions().height, 36);
+    plated.set_position({10, 20});  // (the skin's positions reach controls through property files)
+
+    int clicks = 0;
+    plated.set_on_click([&] { ++clicks; });
+    manager.AddWidget(plated.widget());
+    // The plate spans (10, 20) to (170, 56); the label alone would span (80, 32) to (100, 44).
+    const struct {
+        int x, y;
+        bool counts;
+    } presses[] = {{12, 22, true}, {168, 54, true}, {90, 38, true}, {171, 38, false}, {90, 57, false}};
+    for (const auto& press : presses) {
+        const int before = clicks;
+        click(press.x, press.y);
+        EXPECT_EQ(clicks - before, press.counts ? 1 : 0) << press.x << "," << press.y;
+    }
+
+    screen.Clear();
+    Lark::Graphics g(&screen);
+    plated.draw_to(&g, 10, 20);
+    // The plate's green, give or take the stretch's filtering.
+    const auto plate_at = [&](int x, int y) {
+        const std::uint32_t pixel = screen.GetBits()[y * 800 + x];
+        return (pixel & 0xFFFF00FFu) == (kPlate & 0xFFFF00FFu) && ((pixel >> 8) & 0xFF) >= 0xE0;
+    };
+    EXPECT_TRUE(plate_at(11, 21)) << "the plate's corner";
+    EXPECT_TRUE(plate_at(169, 55)) << "the plate stretched to the far corner";
+    EXPECT_FALSE(plate_at(171, 57));
+    manager.RemoveWidget(plated.widget());
 }
 
 }  // namespace
