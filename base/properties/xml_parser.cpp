@@ -555,12 +555,33 @@ void XMLAttributeTable::Materialize_() const {
         entries_.resize(slots);
     sorted_.clear();
     sorted_.reserve(groups_.size());
-    for (const auto& [first, last] : groups_) {
-        value_type& entry = entries_[first];
-        AssignFromUtf8(entry.first, NameOf_(records_[first]), false);
-        AssignFromUtf8(entry.second, ValueOf_(records_[last]), false);
-        sorted_.push_back(&entry);
+    if (groups_.size() <= 64) {
+        for (const auto& [first, last] : groups_) {
+            value_type& entry = entries_[first];
+            AssignFromUtf8(entry.first, NameOf_(records_[first]), false);
+            AssignFromUtf8(entry.second, ValueOf_(records_[last]), false);
+            sorted_.push_back(&entry);
+        }
+        materialized_ = true;
+        return;
     }
+    // Many entries (a tag of thousands of attributes): written in the order of their places, so
+    // that the table and the strings it allocates are walked in address order, not in name
+    // order. The scratch list holds per place the last record of the entry that starts there.
+    constexpr std::uint64_t kNoEntry = ~std::uint64_t{0};
+    spare_.assign(slots, KeyedRecord{kNoEntry, 0});
+    for (const auto& [first, last] : groups_)
+        spare_[first].first = last;
+    for (std::uint32_t place = 0; place < slots; ++place) {
+        if (spare_[place].first == kNoEntry)
+            continue;
+        value_type& entry = entries_[place];
+        AssignFromUtf8(entry.first, NameOf_(records_[place]), false);
+        AssignFromUtf8(entry.second, ValueOf_(records_[static_cast<std::size_t>(spare_[place].first)]),
+                       false);
+    }
+    for (const auto& group : groups_)
+        sorted_.push_back(&entries_[group.first]);
     materialized_ = true;
 }
 
