@@ -959,6 +959,7 @@ void XMLParser::PushPath_(const std::wstring& name) {
     AppendUtf8(open_path_, name);
     open_path_chars_ += name.size();
     made_up_length_ = open_path_.size() - before;
+    made_up_chars_ = name.size();
 }
 
 void XMLParser::PushPathBytes_(const unsigned char* name, std::size_t length) {
@@ -971,6 +972,7 @@ void XMLParser::PushPathBytes_(const unsigned char* name, std::size_t length) {
     AppendLatin1(open_path_, name, name + length);
     open_path_chars_ += length;
     made_up_length_ = open_path_.size() - before;
+    made_up_chars_ = length;
 }
 
 bool XMLParser::ClosePlainStartTag_(bool empty, const unsigned char* name, std::size_t length) {
@@ -1042,7 +1044,8 @@ bool XMLParser::MadeUpEndTag_(XMLElement& e) {
     // name holds no "/", so it is the last made_up_length_ bytes of the path.
     const std::size_t start = open_path_.size() - made_up_length_;
     e.type = ElementEnd;
-    AssignFromUtf8(e.value, std::string_view(open_path_).substr(start), false);
+    // The record's path was just made the open path's characters: the name is its end.
+    e.value.assign(e.path, e.path.size() - made_up_chars_, made_up_chars_);
     open_path_.resize(start == 0 ? 0 : start - 1);
     open_path_chars_ -= e.value.size() + (start == 0 ? 0 : 1);
     if (made_up_decode_)

@@ -442,6 +442,7 @@ private:
     // that the character rules would read back, taken as a whole.
     bool made_up_end_ = false;
     std::size_t made_up_length_ = 0;  // the bytes of its name, the end of open_path_
+    std::size_t made_up_chars_ = 0;   // the characters of its name
     bool made_up_decode_ = false;     // whether that name may hold entities
     Encoding encoding_ = Encoding8Bit;
     bool first_char_ = false;
