@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -242,15 +243,17 @@ void BM_BusiestLevelFrame(benchmark::State& state) {
         auto game = start(folder);
         const FrameTimes times = play_level(*game, level_id, 1);
         if (!times.completed)
-            failure = level_id + ": " + (times.error.empty() ? "no mission-complete message" : times.error);
+            failure = level_id + ": " + (times.error.empty() ? "no mission-complete message" : times.error) +
+                      " after " + std::to_string(times.frames.size()) + " frames";
         if (times.frames.size() < 2)
             continue;
         double sum = 0;
         for (std::size_t i = 1; i < times.frames.size(); ++i) {
-            if (times.frames[i] > 0.008 && std::getenv("SPEED_DEBUG_FRAMES"))
-                std::fprintf(stderr, "slow frame %zu: %.2f ms\n", i, times.frames[i] * 1e3);
             sum += times.frames[i];
-            worst = std::max(worst, times.frames[i]);
+            if (times.frames[i] > worst) {
+                worst = times.frames[i];
+                worst_frame = i;
+            }
         }
         const double n = double(times.frames.size() - 1);
         if (sum / n < mean.seconds) {
@@ -267,8 +270,15 @@ void BM_BusiestLevelFrame(benchmark::State& state) {
         game.reset();
         state.ResumeTiming();
     }
-    if (!failure.empty())
+    if (!failure.empty()) {
+        // The frames played are still timed: their figures go with the error, which hides the
+        // counters.
+        char figures[160];
+        std::snprintf(figures, sizeof figures, " (mean %.2f ms, worst %.2f ms at frame %zu, first %.2f ms)",
+                      mean.seconds * 1e3, worst * 1e3, worst_frame, first * 1e3);
+        failure += figures;
         state.SkipWithError(failure.c_str());
+    }
     state.SetLabel(level_id);
     bench::report_ratio(state, "x_frame_copy", mean, baseline);
     state.counters["mean_ms"] = mean.seconds * 1e3;
