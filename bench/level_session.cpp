@@ -35,6 +35,7 @@
 
 #include "bench/bench_support.h"
 #include "bench/game_folder.h"
+#include "engine/graphics/DrawRecord.h"
 #include "game/app/game_app.h"
 #include "game/app/game_screen_host.h"
 #include "game/app/game_screen_system.h"
@@ -122,6 +123,10 @@ void run(TimedGame& game, const std::string& lines) {
     std::istringstream script(lines);
     std::ostringstream out;
     run_script(game, script, out);
+    // The script turns on the record of what each frame draws, which only its screenshots
+    // take: the frames played here would gather it for good (a longer list every frame, and
+    // a frame that stalls while the list moves to a block twice its size).
+    Lark::DrawRecord::SetEnabled(false);
 }
 
 // The game started in the folder with a new player past her name, on one thread.
