@@ -2,9 +2,15 @@
 // same memory buffers (allocated and touched before timing), on the thread's CPU clock, keeping
 // the fastest run of each:
 //
-//  - BM_SmallRecords: 1,000 small object records written to a memory archive and read back,
-//    against boost::serialization's binary archive writing and reading the same records by
-//    value. Counter "x_boost" (goal: at most 1.0).
+//  - BM_SmallRecords: 1,000 small object records written and read back through the stream
+//    buffers the game's saves use: written into a std::stringbuf (as the profiles and results
+//    files are made before they are saved) and read from the file through IArcStream, whose
+//    buffer is the foundation's FileBuf (as the profiles are loaded), against boost::
+//    serialization's binary archive writing the same records by value into a std::stringbuf and
+//    reading them from the same bytes in a file through a std::filebuf. Counter "x_boost" (goal:
+//    at most 1.0). "memory_x_boost" is the same pair over one fixed block of memory each
+//    (MemoryBuf, whose areas span the whole block, so that neither side ever calls the buffer),
+//    the measure this benchmark used to report: it leaves out the buffers' own costs.
 //  - BM_Int32Vector: a vector of 1M int32 written and read back, against two memcpy of its
 //    bytes (there and back). Counter "x_memcpy" (goal: at most 3.0); "boost_x_memcpy" is
 //    boost's binary archive doing the same, for reference.
@@ -15,9 +21,14 @@
 #include <boost/serialization/string.hpp>
 #include <boost/serialization/vector.hpp>
 
+#include <unistd.h>
+
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <streambuf>
 #include <string>
 #include <vector>
@@ -110,6 +121,40 @@ struct PlainRecord {
 constexpr int kRecords = 1000;
 constexpr unsigned kArchiveFlags = boost::archive::no_header | boost::archive::no_codecvt;
 
+// Writes the records as the game writes a save: header, then one object record each.
+void write_records(std::streambuf& buffer, const std::vector<Record>& records, bool& ok) {
+    OStream out(&buffer);
+    out.write_header();
+    for (const Record& record : records)
+        out.write_object(&record, kRecordName, true);
+    ok = ok && out.good();
+}
+
+void read_records(IStream& in, bool& ok) {
+    for (int i = 0; i < kRecords; ++i) {
+        std::unique_ptr<Object> object(in.read_object());
+        benchmark::DoNotOptimize(object.get());
+    }
+    ok = ok && in.good();
+}
+
+void write_plain(std::streambuf& buffer, const std::vector<PlainRecord>& plain) {
+    boost::archive::binary_oarchive out(buffer, kArchiveFlags);
+    for (const PlainRecord& record : plain)
+        out << record;
+}
+
+void read_plain(std::streambuf& buffer, std::vector<PlainRecord>& plain) {
+    boost::archive::binary_iarchive in(buffer, kArchiveFlags);
+    for (PlainRecord& record : plain)
+        in >> record;
+    benchmark::DoNotOptimize(plain.data());
+}
+
+void save(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
 void BM_SmallRecords(benchmark::State& state) {
     ostra::disable_log_levels(7, 0);
     std::vector<Record> records(kRecords);
@@ -119,43 +164,40 @@ void BM_SmallRecords(benchmark::State& state) {
         records[i].name = plain[i].name = "item-" + std::to_string(i);
         records[i].price = plain[i].price = i * 0.25;
     }
+    const std::string folder = "/tmp/varnwick_bench_archive_" + std::to_string(::getpid());
+    const std::string ours_path = folder + "_ours.dat", theirs_path = folder + "_theirs.dat";
     MemoryBuf ours(1 << 20);
     MemoryBuf theirs(1 << 20);
     std::vector<PlainRecord> plain_back(kRecords);
     // Each side's write and read are timed apart; a run's time is their sum.
-    bench::Best subject, baseline, our_write, our_read, boost_write, boost_read;
+    bench::Best subject, baseline, our_write, our_read, boost_write, boost_read, in_memory, boost_in_memory;
     bool ok = true;
+    std::size_t archive_bytes = 0;
     for (auto _ : state) {
+        // The game's buffers.
+        std::string their_bytes, our_bytes;
         const double their_write = bench::cpu_seconds_of([&] {
-            theirs.rewind();
-            boost::archive::binary_oarchive out(theirs, kArchiveFlags);
-            for (const PlainRecord& record : plain)
-                out << record;
-        });
-        const double their_read = bench::cpu_seconds_of([&] {
-            theirs.read_back();
-            boost::archive::binary_iarchive in(theirs, kArchiveFlags);
-            for (PlainRecord& record : plain_back)
-                in >> record;
-            benchmark::DoNotOptimize(plain_back.data());
+            std::stringbuf buffer(std::ios::out | std::ios::binary);
+            write_plain(buffer, plain);
+            their_bytes = buffer.str();
         });
         const double write = bench::cpu_seconds_of([&] {
-            ours.rewind();
-            OStream out(static_cast<std::streambuf*>(&ours));
-            out.write_header();
-            for (const Record& record : records)
-                out.write_object(&record, kRecordName, true);
-            ok = ok && out.good();
+            std::stringbuf buffer(std::ios::out | std::ios::binary);
+            write_records(buffer, records, ok);
+            our_bytes = buffer.str();
+        });
+        save(theirs_path, their_bytes);
+        save(ours_path, our_bytes);
+        archive_bytes = our_bytes.size();
+        const double their_read = bench::cpu_seconds_of([&] {
+            std::filebuf buffer;
+            buffer.open(theirs_path, std::ios::in | std::ios::binary);
+            read_plain(buffer, plain_back);
         });
         const double read = bench::cpu_seconds_of([&] {
-            ours.read_back();
-            IStream in(static_cast<std::streambuf*>(&ours));
-            in.read_header();
-            for (int i = 0; i < kRecords; ++i) {
-                std::unique_ptr<Object> object(in.read_object());
-                benchmark::DoNotOptimize(object.get());
-            }
-            ok = ok && in.good();
+            IArcStream in;
+            in.open(ours_path);
+            read_records(in, ok);
         });
         baseline.add(their_write + their_read);
         subject.add(write + read);
@@ -163,7 +205,25 @@ void BM_SmallRecords(benchmark::State& state) {
         boost_read.add(their_read);
         our_write.add(write);
         our_read.add(read);
+
+        // Over one block of memory each.
+        boost_in_memory.add(bench::cpu_seconds_of([&] {
+            theirs.rewind();
+            write_plain(theirs, plain);
+            theirs.read_back();
+            read_plain(theirs, plain_back);
+        }));
+        in_memory.add(bench::cpu_seconds_of([&] {
+            ours.rewind();
+            write_records(ours, records, ok);
+            ours.read_back();
+            IStream in(static_cast<std::streambuf*>(&ours));
+            in.read_header();
+            read_records(in, ok);
+        }));
     }
+    std::remove(ours_path.c_str());
+    std::remove(theirs_path.c_str());
     if (!ok)
         state.SkipWithError("archive failed");
     bench::report_ratio(state, "x_boost", subject, baseline);
@@ -171,7 +231,8 @@ void BM_SmallRecords(benchmark::State& state) {
     state.counters["boost_ns_per_record"] = baseline.seconds / kRecords * 1e9;
     state.counters["write_x_boost"] = our_write.seconds / boost_write.seconds;
     state.counters["read_x_boost"] = our_read.seconds / boost_read.seconds;
-    state.counters["archive_bytes"] = static_cast<double>(ours.written());
+    state.counters["memory_x_boost"] = in_memory.seconds / boost_in_memory.seconds;
+    state.counters["archive_bytes"] = static_cast<double>(archive_bytes);
 }
 BENCHMARK(BM_SmallRecords)->Iterations(300);
 

@@ -2,11 +2,12 @@
 // Present against a copy of the frame.
 //
 // Scenes (800 x 600): a full-screen background plus 200 blended, colour-modulated 64 x 64 quads
-// (point sampling), the same with 128 x 96 quads and linear filtering, and six full-screen
-// blended layers. The device draws as the engine does: DrawPrimitiveUP triangle strips of
-// pre-transformed vertices. One-thread runs are timed on the thread's CPU clock; runs with the
-// worker threads are timed on the wall clock (other threads' work is not on the calling
-// thread's clock), both as the fastest of many runs.
+// (point sampling; also with the frame presented, as a game frame ends, while SDL2's renderer
+// draws into its surface and has nothing to present), the same with 128 x 96 quads and linear
+// filtering, and six full-screen blended layers. The device draws as the engine does: DrawPrimitiveUP
+// triangle strips of pre-transformed vertices. One-thread runs are timed on the thread's CPU clock; runs with
+// the worker threads are timed on the wall clock (other threads' work is not on the calling thread's clock),
+// both as the fastest of many runs.
 #include <cstring>
 
 #include "bench/bench_support.h"
@@ -17,7 +18,7 @@ namespace {
 
 using namespace bench::d3d9_scene;
 
-void sprites(benchmark::State& state, float w, float h, bool linear, bool threads) {
+void sprites(benchmark::State& state, float w, float h, bool linear, bool threads, bool present = false) {
     D3DScene d3d;
     SdlScene sdl;
     const auto list = quads(200, w, h);
@@ -25,11 +26,12 @@ void sprites(benchmark::State& state, float w, float h, bool linear, bool thread
     bench::Best subject, baseline;
     for (auto _ : state) {
         baseline.add(bench::cpu_seconds_of([&] { sdl.sprites(list, linear); }));
-        if (threads) {
-            subject.add(wall_seconds_of([&] { d3d.sprites(list, linear); }));
-        } else {
-            subject.add(bench::cpu_seconds_of([&] { d3d.sprites(list, linear); }));
-        }
+        auto frame = [&] {
+            d3d.sprites(list, linear);
+            if (present)
+                d3d.present();
+        };
+        subject.add(threads ? wall_seconds_of(frame) : bench::cpu_seconds_of(frame));
     }
     platform::set_d3d9_worker_threads(0);
     bench::report_ratio(state, "x_sdl2", subject, baseline);
@@ -40,6 +42,9 @@ void BM_Sprites64Point(benchmark::State& state) {
 }
 void BM_Sprites64PointThreads(benchmark::State& state) {
     sprites(state, 64, 64, false, true);
+}
+void BM_Sprites64PointPresented(benchmark::State& state) {
+    sprites(state, 64, 64, false, false, true);
 }
 void BM_Sprites128x96Linear(benchmark::State& state) {
     sprites(state, 128, 96, true, false);
@@ -87,6 +92,7 @@ void BM_Present(benchmark::State& state) {
 
 BENCHMARK(BM_Sprites64Point)->Iterations(60);
 BENCHMARK(BM_Sprites64PointThreads)->Iterations(60);
+BENCHMARK(BM_Sprites64PointPresented)->Iterations(60);
 BENCHMARK(BM_Sprites128x96Linear)->Iterations(60);
 BENCHMARK(BM_Sprites128x96LinearThreads)->Iterations(60);
 BENCHMARK(BM_SixLayersOneCore)->Iterations(40);

@@ -6,8 +6,10 @@
 //   core (run it with `taskset -c N` for one core; x_goal is the CPU over the goal). The baseline
 //   is copying one 800 x 600 frame, so the ratio reads "a start costs this many frame copies".
 // - CampaignPeakRss: the real program (the Release build's varnwick) running the end-to-end
-//   campaign script: its peak resident memory in MB (goal: 150 or less), against the peak of the
-//   same program that only starts and draws its first frame.
+//   campaign script as its recording runs it (the sample's own configuration, a screenshot for
+//   each picture the script takes): its peak resident memory in MB (goal: 150 or less), against
+//   the peak of the same program that only starts and draws its first frame. A campaign that does
+//   not end with the game (a non-zero exit) fails the benchmark.
 // - RssOverRounds: ten rounds of menu -> campaign map -> menu in one running game: the resident
 //   memory after each round (MB) and the last round's against the first (no growth: 1.0).
 // - IdleInAWindow: the real program in a window of a private X server (Xvfb), standing still at
@@ -164,8 +166,13 @@ void BM_StartToMainMenu(benchmark::State& state) {
 }
 BENCHMARK(BM_StartToMainMenu)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
-// The real program's peak resident memory (MB) over a script.
-double program_peak_mb(const bench::GameFolder& folder, const std::string& script) {
+struct ProgramRun {
+    double peak_mb = 0;
+    int exit_status = -1;  // -1: it did not exit by itself
+};
+
+// The real program over a script: its peak resident memory (MB) and its exit status.
+ProgramRun run_program(const bench::GameFolder& folder, const std::string& script) {
     const std::string program = folder.program_folder() + "varnwick";
     if (!fs::exists(program))
         fs::copy_file(VARNWICK_GAME_PROGRAM, program);
@@ -178,33 +185,56 @@ double program_peak_mb(const bench::GameFolder& folder, const std::string& scrip
     pid_t pid = 0;
     const int failed = posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
+    ProgramRun run;
     if (failed)
-        return 0;
+        return run;
     int status = 0;
     rusage usage{};
     if (wait4(pid, &status, 0, &usage) != pid)
-        return 0;
-    return double(usage.ru_maxrss) / 1024.0;
+        return run;
+    run.peak_mb = double(usage.ru_maxrss) / 1024.0;
+    run.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
 }
 
-std::string campaign_script() {
-    // The end-to-end script with a frame for each of its own lines (expect, point), as its
-    // recording takes a frame for each picture: the same game, its level served to the end.
+// The end-to-end campaign script as its recording runs it: each "expect SCREEN" line names the
+// top screen and takes a screenshot, each "point NAME" line takes one, into `shots`.
+std::string campaign_script(const std::string& shots) {
     std::ifstream in(std::string(VARNWICK_SOURCE_DIR) + "/tests/e2e/scripts/campaign.txt");
     std::string text, line;
-    while (std::getline(in, line))
-        text += line.rfind("expect", 0) != 0 && line.rfind("point", 0) != 0 ? line + "\n" : "steps 1\n";
+    int number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        std::istringstream words(line);
+        std::string command, name;
+        words >> command >> name;
+        if (command == "expect")
+            text += "top\nscreenshot " + shots + "/line" + std::to_string(number) + "-" + name + ".png\n";
+        else if (command == "point")
+            text += "screenshot " + shots + "/" + name + ".png\n";
+        else if (!command.empty() && command[0] != '#')
+            text += line + "\n";
+    }
     return text;
 }
 
 void BM_CampaignPeakRss(benchmark::State& state) {
-    bench::GameFolder folder("varnwick-bench", kConfig);
-    const std::string campaign = folder.file("campaign.txt", campaign_script());
+    bench::GameFolder folder("varnwick-bench");  // the sample's own configuration
+    const std::string shots = folder.program_folder() + "shots";
+    fs::create_directories(shots);
+    const std::string campaign = folder.file("campaign.txt", campaign_script(shots));
     const std::string first_frame = folder.file("first.txt", "steps 1\n");
     double peak = 0, baseline = 0;
     for (auto _ : state) {
-        baseline = program_peak_mb(folder, first_frame);
-        peak = std::max(peak, program_peak_mb(folder, campaign));
+        baseline = run_program(folder, first_frame).peak_mb;
+        const ProgramRun run = run_program(folder, campaign);
+        if (run.exit_status != 0) {
+            state.SkipWithError(
+                ("the campaign did not end with the game: exit status " + std::to_string(run.exit_status))
+                    .c_str());
+            return;
+        }
+        peak = std::max(peak, run.peak_mb);
     }
     state.counters["peak_mb"] = peak;
     state.counters["first_frame_mb"] = baseline;

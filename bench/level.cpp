@@ -1,7 +1,8 @@
 // The longest sample level played by the automatic player: the simulation's speed as a
 // multiple of real time (simulated seconds per second of the thread's CPU time; the goal is
-// 10,000 or more). Every run plays the same seed, so the runs do the same work and the fastest
-// one, the one other load disturbed least, counts.
+// 10,000 or more), with every log record of the level written to the program's log file (no
+// settings file here: every channel is on). Every run plays the same seed, so the runs do the same work and
+// the fastest one, the one other load disturbed least, counts.
 #include <benchmark/benchmark.h>
 
 #include <string>

@@ -4,8 +4,10 @@
 // - BusiestLevelFrame: the level with the most customers in one wave (ties: the longest one),
 //   from its first frame to the mission-complete message. Every frame is one update step and
 //   one drawing pass on one thread (the rasterizer's workers off); the mean and the worst
-//   frame in ms (goal: 4 or less on one core, `taskset -c N`), and their parts as measured
-//   each on its own: the simulation (the update step: the desktop's frame, the characters'
+//   frame in ms (goals on one core, `taskset -c N`: a mean of 4 or less, the worst after the
+//   first 33 or less; "worst_frame" is its number: the last frame, which puts the
+//   mission-complete message up over a snapshot of the screen, costs most), and their parts as
+//   measured each on its own: the simulation (the update step: the desktop's frame, the characters'
 //   walks, the renderers' animations), the scene (the widget tree drawn into the device: the
 //   desktop's controls and sprites) and the device (rasterizing the frame and presenting it).
 //   The baseline is copying one 800 x 600 frame: the ratio reads "a frame costs this many
@@ -19,6 +21,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -32,6 +35,7 @@
 
 #include "bench/bench_support.h"
 #include "bench/game_folder.h"
+#include "engine/graphics/DrawRecord.h"
 #include "game/app/game_app.h"
 #include "game/app/game_screen_host.h"
 #include "game/app/game_screen_system.h"
@@ -119,6 +123,10 @@ void run(TimedGame& game, const std::string& lines) {
     std::istringstream script(lines);
     std::ostringstream out;
     run_script(game, script, out);
+    // The script turns on the record of what each frame draws, which only its screenshots
+    // take: the frames played here would gather it for good (a longer list every frame, and
+    // a frame that stalls while the list moves to a block twice its size).
+    Lark::DrawRecord::SetEnabled(false);
 }
 
 // The game started in the folder with a new player past her name, on one thread.
@@ -231,6 +239,7 @@ void BM_BusiestLevelFrame(benchmark::State& state) {
     std::vector<std::uint8_t> to = bench::touched_buffer(800 * 600 * 4);
     bench::Best mean, baseline;
     double worst = 0, first = 0, update = 0, scene = 0, device = 0;
+    std::size_t worst_frame = 0;
     std::size_t frames = 0;
     std::string failure;
     for (auto _ : state) {
@@ -239,13 +248,17 @@ void BM_BusiestLevelFrame(benchmark::State& state) {
         auto game = start(folder);
         const FrameTimes times = play_level(*game, level_id, 1);
         if (!times.completed)
-            failure = level_id + ": " + (times.error.empty() ? "no mission-complete message" : times.error);
+            failure = level_id + ": " + (times.error.empty() ? "no mission-complete message" : times.error) +
+                      " after " + std::to_string(times.frames.size()) + " frames";
         if (times.frames.size() < 2)
             continue;
         double sum = 0;
         for (std::size_t i = 1; i < times.frames.size(); ++i) {
             sum += times.frames[i];
-            worst = std::max(worst, times.frames[i]);
+            if (times.frames[i] > worst) {
+                worst = times.frames[i];
+                worst_frame = i;
+            }
         }
         const double n = double(times.frames.size() - 1);
         if (sum / n < mean.seconds) {
@@ -262,12 +275,20 @@ void BM_BusiestLevelFrame(benchmark::State& state) {
         game.reset();
         state.ResumeTiming();
     }
-    if (!failure.empty())
+    if (!failure.empty()) {
+        // The frames played are still timed: their figures go with the error, which hides the
+        // counters.
+        char figures[160];
+        std::snprintf(figures, sizeof figures, " (mean %.2f ms, worst %.2f ms at frame %zu, first %.2f ms)",
+                      mean.seconds * 1e3, worst * 1e3, worst_frame, first * 1e3);
+        failure += figures;
         state.SkipWithError(failure.c_str());
+    }
     state.SetLabel(level_id);
     bench::report_ratio(state, "x_frame_copy", mean, baseline);
     state.counters["mean_ms"] = mean.seconds * 1e3;
     state.counters["worst_ms"] = worst * 1e3;
+    state.counters["worst_frame"] = double(worst_frame);
     state.counters["first_frame_ms"] = first * 1e3;
     state.counters["frames"] = double(frames);
     state.counters["simulation_ms"] = update * 1e3;

@@ -6,12 +6,19 @@
 // "vs_pugixml", its speed as a ratio to pugixml loading the same file (1.0 = as fast; the goal
 // is at least 0.5).
 //
+// BM_EngineReader: the same file read as the game's readers read it: every element, and every
+// attribute of every start tag by name and value (the attribute map iterated). Counter
+// "vs_pugixml": its speed as a ratio to pugixml loading the file and walking the whole tree, the
+// name and value of every attribute and the name or text of every node read (goal: at least
+// 0.5).
+//
 // BM_HostileFile: files made to find costs that grow faster than the input: one element with
 // 100,000 attributes, 100,000 nested elements, one attribute value of 50 MB, and a value of a
 // million "&" with no ";" (each "&" would look for its entity's end). Counters:
 // "x_pugixml", the engine's time as a multiple of pugixml's on the same file (goal: at most
-// 10), and "peak_x_file", the most memory the engine parser held at once while reading, as a
-// multiple of the file's size (goal: at most 4).
+// 10), "reader_x_pugixml", the same for the reading of BM_EngineReader against pugixml's load
+// and walk (goal: at most 10), and "peak_x_file", the most memory the engine parser held at once
+// while reading, as a multiple of the file's size (goal: at most 4).
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <unistd.h>
@@ -20,6 +27,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <string>
 
@@ -28,18 +36,24 @@
 #include "base/properties/xml_parser.h"
 #include "bench/bench_support.h"
 
-// Every allocation through operator new is counted, so that the engine parser's peak memory
-// can be read around one parse (pugixml allocates through malloc and is not counted).
+// While g_counting is set, every allocation through operator new is counted, so that the engine
+// parser's peak memory can be read around one parse (pugixml allocates through malloc and is not
+// counted). The timed runs that do not read the peak do not count, so that the engine's
+// allocations cost what they cost in the game.
 namespace {
-std::atomic<std::size_t> g_current{0};
-std::atomic<std::size_t> g_peak{0};
+std::atomic<bool> g_counting{false};
+std::atomic<long long> g_current{0};
+std::atomic<long long> g_peak{0};
 
 void* counted(std::size_t size) {
     void* p = std::malloc(size ? size : 1);
     if (!p)
         throw std::bad_alloc();
-    const std::size_t now = g_current.fetch_add(malloc_usable_size(p)) + malloc_usable_size(p);
-    std::size_t peak = g_peak.load();
+    if (!g_counting.load(std::memory_order_relaxed))
+        return p;
+    const long long size_used = static_cast<long long>(malloc_usable_size(p));
+    const long long now = g_current.fetch_add(size_used) + size_used;
+    long long peak = g_peak.load();
     while (now > peak && !g_peak.compare_exchange_weak(peak, now)) {
     }
     return p;
@@ -48,7 +62,8 @@ void* counted(std::size_t size) {
 void uncounted(void* p) {
     if (!p)
         return;
-    g_current.fetch_sub(malloc_usable_size(p));
+    if (g_counting.load(std::memory_order_relaxed))
+        g_current.fetch_sub(static_cast<long long>(malloc_usable_size(p)));
     std::free(p);
 }
 }  // namespace
@@ -154,6 +169,45 @@ std::size_t parse_with_pugixml(const std::string& path) {
     return document.first_child() ? 1 : 0;
 }
 
+// Every element, and the name and value of every attribute of every start tag.
+std::size_t read_with_engine(const std::string& path) {
+    Lark::XMLParser parser;
+    Lark::XMLElement element;
+    std::size_t characters = 0;
+    if (parser.OpenFile(path)) {
+        while (parser.NextElement(&element)) {
+            characters += element.value.size();
+            if (element.type != Lark::ElementStart)
+                continue;
+            for (const auto& [name, value] : element.attributes)
+                characters += name.size() + value.size();
+        }
+    }
+    return characters;
+}
+
+// The whole tree in document order, without recursion (a file may nest 100,000 deep).
+std::size_t read_with_pugixml(const std::string& path) {
+    pugi::xml_document document;
+    document.load_file(path.c_str());
+    std::size_t characters = 0;
+    pugi::xml_node node = document.first_child();
+    while (node) {
+        characters += std::strlen(node.type() == pugi::node_element ? node.name() : node.value());
+        for (const pugi::xml_attribute& attribute : node.attributes())
+            characters += std::strlen(attribute.name()) + std::strlen(attribute.value());
+        if (node.first_child()) {
+            node = node.first_child();
+            continue;
+        }
+        while (node && !node.next_sibling())
+            node = node.parent();
+        if (node)
+            node = node.next_sibling();
+    }
+    return characters;
+}
+
 void BM_EngineParser(benchmark::State& state) {
     static DataFile file("game_data", game_data_xml());
     bench::Best engine, pugixml;
@@ -166,6 +220,17 @@ void BM_EngineParser(benchmark::State& state) {
 }
 BENCHMARK(BM_EngineParser)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+void BM_EngineReader(benchmark::State& state) {
+    static DataFile file("game_data", game_data_xml());
+    bench::Best engine, pugixml;
+    for (auto _ : state) {
+        pugixml.add(bench::cpu_seconds_of([&] { benchmark::DoNotOptimize(read_with_pugixml(file.path)); }));
+        engine.add(bench::cpu_seconds_of([&] { benchmark::DoNotOptimize(read_with_engine(file.path)); }));
+    }
+    state.counters["vs_pugixml"] = pugixml.seconds / engine.seconds;
+}
+BENCHMARK(BM_EngineReader)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
 void BM_HostileFile(benchmark::State& state) {
     static DataFile attributes("attributes", many_attributes_xml());
     static DataFile nesting("nesting", deep_nesting_xml());
@@ -175,16 +240,24 @@ void BM_HostileFile(benchmark::State& state) {
     const DataFile& file = *files[state.range(0)];
     const char* labels[] = {"100k attributes", "100k nested", "50 MB value", "1M ampersands"};
     state.SetLabel(labels[state.range(0)]);
-    bench::Best engine, pugixml;
+    bench::Best engine, pugixml, engine_reader, pugixml_reader;
     std::size_t peak = 0;
     for (auto _ : state) {
         pugixml.add(bench::cpu_seconds_of([&] { benchmark::DoNotOptimize(parse_with_pugixml(file.path)); }));
-        const std::size_t before = g_current.load();
-        g_peak.store(before);
+        // Counted from nothing: whatever this run frees was allocated while counting.
+        g_current.store(0);
+        g_peak.store(0);
+        g_counting.store(true);
         engine.add(bench::cpu_seconds_of([&] { benchmark::DoNotOptimize(parse_with_engine(file.path)); }));
-        peak = std::max(peak, g_peak.load() - before);
+        g_counting.store(false);
+        peak = std::max(peak, static_cast<std::size_t>(g_peak.load()));
+        pugixml_reader.add(
+            bench::cpu_seconds_of([&] { benchmark::DoNotOptimize(read_with_pugixml(file.path)); }));
+        engine_reader.add(
+            bench::cpu_seconds_of([&] { benchmark::DoNotOptimize(read_with_engine(file.path)); }));
     }
     bench::report_ratio(state, "x_pugixml", engine, pugixml);
+    state.counters["reader_x_pugixml"] = engine_reader.seconds / pugixml_reader.seconds;
     state.counters["peak_x_file"] = double(peak) / double(file.size);
 }
 BENCHMARK(BM_HostileFile)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(10);

@@ -431,8 +431,8 @@ IDirect3D9* Direct3DCreate9(UINT sdk_version);
 
 namespace platform {
 
-// Worker threads the device draws with (0: one per processor, at most 8; 1: the calling thread
-// only). Pictures do not depend on it.
+// Worker threads the device draws with (0: one per processor the calling thread may use, at most
+// 8; 1: the calling thread only). Pictures do not depend on it.
 void set_d3d9_worker_threads(int count);
 
 }  // namespace platform

@@ -86,7 +86,7 @@ std::string substitute(const std::string& face) {
 
 constexpr const char* kFallbackFamily = "DejaVu Sans";
 
-struct Match {
+struct FontMatch {
     std::string file;
     int index = 0;
     std::string family;
@@ -95,8 +95,8 @@ struct Match {
     bool exact = false;   // the family is the one asked for
 };
 
-Match match_family(const std::string& family, bool bold, bool italic) {
-    Match result;
+FontMatch match_family(const std::string& family, bool bold, bool italic) {
+    FontMatch result;
     FcPattern* pattern = FcPatternCreate();
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
     FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
@@ -144,7 +144,7 @@ struct Glyph {
 
 class FreeTypeFace final : public platform::FontFace {
 public:
-    FreeTypeFace(FT_Face face, Match match, int height, bool bold, bool italic, bool underline)
+    FreeTypeFace(FT_Face face, FontMatch match, int height, bool bold, bool italic, bool underline)
         : face_(face), family_(std::move(match.family)), file_(std::move(match.file)), underline_(underline) {
         embolden_ = bold && !match.bold;
         slant_ = italic && !match.italic;
@@ -325,7 +325,7 @@ std::unique_ptr<FontFace> FontFace::create(const std::string& face, int height, 
     if (!lib)
         return nullptr;
     const std::string wanted = substitute(face);
-    Match match = match_family(wanted, bold, italic);
+    FontMatch match = match_family(wanted, bold, italic);
     if (!match.exact) {
         detail::diagnostic_once(
             "font:" + lower(face),

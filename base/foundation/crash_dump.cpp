@@ -18,6 +18,7 @@
 #include "base/foundation/call_stack.h"
 #include "base/foundation/file.h"
 #include "base/foundation/log.h"
+#include "base/foundation/log_registry.h"
 #include "base/foundation/path.h"
 
 namespace ostra {
@@ -154,6 +155,8 @@ void writer_loop() {
         if (got != 1)
             return;
         crash_filter(&crash_state.pointers);
+        // The records gathered in memory, the call stack among them, reach their files.
+        detail::write_logs_after_crash();
         crash_state.done = true;
         while (write(crash_state.from_writer[1], &byte, 1) < 0 && errno == EINTR) {
         }

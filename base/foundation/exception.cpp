@@ -102,6 +102,7 @@ void append_recent_log_lines(std::ostream& text) {
     const std::string path = stream->log_buffer().opened_path();
     if (path.empty())
         return;
+    stream->log_buffer().write_to_file();  // the records still gathered in memory too
     text << "Recent log entries (\"" << path << "\"):\n";
     std::ifstream in(system_path(path.c_str()));
     std::vector<std::string> lines;

@@ -1,12 +1,18 @@
 #include "base/foundation/log.h"
 
+#include <time.h>
+
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <unordered_map>
+#include <vector>
 
 #include "base/foundation/exception.h"
 #include "base/foundation/file.h"
@@ -96,6 +102,18 @@ LogStream* trace_stream(int which) {
 
 // ---- The log file buffer ----------------------------------------------------------------------
 
+// Finished pieces wait in memory and go to the file in one write: at once after an error or a
+// warning record, else when this many bytes wait or a second has passed since the last write,
+// and always when the buffer ends, its path changes, the program exits or crashes.
+constexpr std::size_t kWriteBlock = 64 * 1024;
+constexpr std::int64_t kWriteAfterMs = 1000;
+
+std::int64_t now_ms() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    return std::int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
 struct LogFileBuf::Impl {
     std::recursive_mutex lock;
     bool debugger = debug_output_wanted();
@@ -111,16 +129,95 @@ struct LogFileBuf::Impl {
     std::string prefix;
     bool at_record_start = false;
     bool after_newline = false;
+    std::string unwritten;  // finished pieces not yet in the file
+    std::int64_t last_write_ms = 0;
+    bool write_failed = false;
+
+    // Hands the unwritten pieces to the file; false when the file took less than all.
+    bool write_unwritten() {
+        if (unwritten.empty())
+            return !write_failed;
+        last_write_ms = now_ms();
+        const int written =
+            file.is_open() ? file.write(unwritten.data(), static_cast<int>(unwritten.size())) : -1;
+        write_failed = written != static_cast<int>(unwritten.size());
+        unwritten.clear();
+        return !write_failed;
+    }
 };
 
-LogFileBuf::LogFileBuf() : impl_(std::make_unique<Impl>()) {}
+namespace {
+
+// Every live log buffer, for the writes at exit and after a crash. Kept until exit.
+struct Buffers {
+    std::mutex lock;
+    std::vector<LogFileBuf*> live;
+};
+
+Buffers& buffers() {
+    static auto* instance = new Buffers;
+    return *instance;
+}
+
+// Waits a bounded time for a lock another thread may hold for good (a thread that crashed or
+// was left running at exit while writing a record).
+bool lock_within_a_second(std::recursive_mutex& lock) {
+    for (int i = 0; i < 100; ++i) {
+        if (lock.try_lock())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+void write_all_buffers() {
+    std::lock_guard<std::mutex> guard(buffers().lock);
+    for (LogFileBuf* buffer : buffers().live)
+        buffer->write_to_file();
+}
+
+}  // namespace
+
+LogFileBuf::LogFileBuf() : impl_(std::make_unique<Impl>()) {
+    static const bool at_exit = [] { return std::atexit(&write_all_buffers) == 0; }();
+    (void)at_exit;
+    std::lock_guard<std::mutex> guard(buffers().lock);
+    buffers().live.push_back(this);
+}
 
 LogFileBuf::~LogFileBuf() {
+    {
+        std::lock_guard<std::mutex> guard(buffers().lock);
+        auto& live = buffers().live;
+        live.erase(std::remove(live.begin(), live.end(), this), live.end());
+    }
     std::lock_guard<std::recursive_mutex> guard(impl_->lock);
     if (pptr() != pbase())
         flush_(traits_type::eof());
+    impl_->write_unwritten();
     impl_->file.close();
 }
+
+bool LogFileBuf::write_to_file() {
+    std::recursive_mutex& lock = impl_->lock;
+    if (!lock_within_a_second(lock))
+        return false;
+    const bool ok = impl_->write_unwritten();
+    lock.unlock();
+    return ok;
+}
+
+void flush_log_files() {
+    write_all_buffers();
+}
+
+namespace detail {
+
+void write_logs_after_crash() {
+    write_all_buffers();
+}
+
+}  // namespace detail
 
 void LogFileBuf::set_path(const char* path, int mode) {
     std::lock_guard<std::recursive_mutex> guard(impl_->lock);
@@ -128,6 +225,7 @@ void LogFileBuf::set_path(const char* path, int mode) {
     // (or nowhere), never on into the old file.
     if (pptr() != pbase())
         flush_(traits_type::eof());
+    impl_->write_unwritten();
     impl_->file.close();
     if (!path || !*path) {
         impl_->path.clear();
@@ -212,18 +310,26 @@ bool LogFileBuf::flush_(int_type c) {
         detail::suspend_logging(false);
     }
 
-    std::string piece;
+    // The piece: the prefix at a record's start, the indentation after a line end, the text with
+    // every following line indented. It joins the unwritten pieces when there is a file.
+    const bool to_file = s.file.is_open();
+    std::string piece_for_debugger;
+    std::string& piece = to_file ? s.unwritten : piece_for_debugger;
+    const std::size_t piece_start = piece.size();
     if (s.at_record_start) {
-        piece = s.prefix;
+        piece += s.prefix;
         s.at_record_start = false;
     } else if (s.after_newline) {
-        piece.assign(s.prefix.size(), ' ');
+        piece.append(s.prefix.size(), ' ');
     }
     const char* text = pbase();
     const std::size_t length = static_cast<std::size_t>(end - text);
-    for (std::size_t i = 0; i < length; ++i) {
-        piece += text[i];
-        if (text[i] == '\n' && i + 1 < length)
+    for (std::size_t i = 0; i < length;) {
+        const char* line_end = static_cast<const char*>(std::memchr(text + i, '\n', length - i));
+        const std::size_t stop = line_end ? static_cast<std::size_t>(line_end - text) + 1 : length;
+        piece.append(text + i, stop - i);
+        i = stop;
+        if (line_end && i < length)
             piece.append(s.prefix.size(), ' ');
     }
     s.after_newline = text[length - 1] == '\n';
@@ -231,13 +337,17 @@ bool LogFileBuf::flush_(int_type c) {
     bool ok = false;
     if (s.debugger) {
         if (s.record_kind == kLogError || s.record_kind == kLogWarning)
-            OutputDebugStringA(piece.c_str());
+            OutputDebugStringA(std::string(piece, piece_start).c_str());
         ok = true;
     }
-    if (s.file.is_open()) {
-        const int written = s.file.write(piece.data(), static_cast<int>(piece.size()));
-        if (written == static_cast<int>(piece.size()))
-            ok = true;
+    if (to_file) {
+        ok = ok || !s.write_failed;
+        // Errors and warnings are written at once, so that they are in the file whatever happens
+        // next; other records when a block has gathered or some time has passed.
+        if (s.record_kind == kLogError || s.record_kind == kLogWarning || s.unwritten.size() >= kWriteBlock ||
+            now_ms() - s.last_write_ms >= kWriteAfterMs) {
+            ok = s.write_unwritten() || s.debugger;
+        }
     }
     setp(s.buffer.get(), s.buffer.get() + s.buffer_size - 2);
     return ok;

@@ -45,7 +45,11 @@ struct LogLevels {
 
 // The log file buffer: prefixes every record with "[channel] " plus "error: " or "warning: ",
 // indents continuation lines by the prefix's width, and opens its file lazily at the first
-// flush through the fallback opener (keeping the previous file as ".prev").
+// flush through the fallback opener (keeping the previous file as ".prev"). Finished records
+// are gathered in memory and written in blocks: an error or warning record at once (with all
+// before it), others when 64 KB have gathered or a second has passed since the last write, and
+// everything when the buffer ends, its path changes, the program exits or it crashes (see
+// flush_log_files).
 class LogFileBuf : public std::streambuf {
 public:
     LogFileBuf();
@@ -66,6 +70,11 @@ public:
 
     // The buffer's lock, held by an open record for its whole life.
     std::recursive_mutex& lock() noexcept;
+
+    // Writes the gathered records to the file now; false when the file did not take them all,
+    // or when another thread held the buffer for a second (a thread that crashed while writing
+    // a record holds it for good).
+    bool write_to_file();
 
 protected:
     int_type overflow(int_type c) override;
@@ -213,6 +222,8 @@ void load_log_settings();
 void parse_log_settings(std::istream& in);
 
 LogStream* default_log_stream();
+// Writes the records every log buffer has gathered to their files now.
+void flush_log_files();
 // The module's base name with ".log", or "_ostra.log" when the module name cannot be read.
 std::string default_log_file_name();
 // The module's base name with ".log.ini" (or "_ostra.log.ini").

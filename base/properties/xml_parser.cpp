@@ -1,6 +1,9 @@
 #include "base/properties/xml_parser.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
@@ -14,6 +17,7 @@ namespace Lark {
 namespace {
 
 constexpr std::size_t kReadBlock = 64 * 1024;
+constexpr std::size_t kScanSlack = 16;
 
 // White space of the C locale: U+0009 to U+000D and the blank. Other Unicode spaces are
 // ordinary characters, so the result does not depend on the user's locale.
@@ -100,11 +104,9 @@ inline void DecodeInPlace(Text& text) {
     }
 }
 
-// Appends the bytes [first, last) as code units of the same values.
-inline void AppendBytes(std::wstring& target, const unsigned char* first, const unsigned char* last) {
-    const std::size_t old = target.size();
-    target.resize(old + static_cast<std::size_t>(last - first));
-    wchar_t* out = target.data() + old;
+// Writes the `count` bytes from `first` at `out` as code units of the same values.
+inline void AppendBytesAt(wchar_t* out, const unsigned char* first, std::size_t count) {
+    const unsigned char* const last = first + count;
     // Blocks of eight and four widen as vector moves; the rest one by one.
     for (; last - first >= 8; first += 8, out += 8)
         for (int i = 0; i < 8; ++i)
@@ -117,6 +119,20 @@ inline void AppendBytes(std::wstring& target, const unsigned char* first, const 
     }
     while (first != last)
         *out++ = *first++;
+}
+
+// Appends the bytes [first, last) as code units of the same values.
+inline void AppendBytes(std::wstring& target, const unsigned char* first, const unsigned char* last) {
+    const std::size_t count = static_cast<std::size_t>(last - first);
+    if (count <= 16) {
+        wchar_t wide[16];
+        AppendBytesAt(wide, first, count);
+        target.append(wide, count);
+        return;
+    }
+    const std::size_t old = target.size();
+    target.resize(old + count);
+    AppendBytesAt(target.data() + old, first, count);
 }
 
 // ---- The attribute table's form of text ----------------------------------------------------------
@@ -177,8 +193,30 @@ inline void AppendUtf8(std::string& out, const std::wstring& text) {
         AppendUtf8(out, c);
 }
 
+inline bool IsAscii(const unsigned char* first, std::size_t count) {
+    // Eight bytes at a time, the last eight overlapping the ones before; short texts by byte.
+    if (count < 8) {
+        unsigned char any = 0;
+        for (std::size_t i = 0; i < count; ++i)
+            any |= first[i];
+        return any < 0x80;
+    }
+    std::uint64_t any = 0, word;
+    for (std::size_t i = 0; i + 8 <= count; i += 8) {
+        std::memcpy(&word, first + i, 8);
+        any |= word;
+    }
+    std::memcpy(&word, first + count - 8, 8);
+    any |= word;
+    return (any & 0x8080808080808080u) == 0;
+}
+
 // Appends bytes that each stand for the character of the same value.
 inline void AppendLatin1(std::string& out, const unsigned char* first, const unsigned char* last) {
+    if (IsAscii(first, static_cast<std::size_t>(last - first))) {
+        out.append(reinterpret_cast<const char*>(first), static_cast<std::size_t>(last - first));
+        return;
+    }
     while (first != last) {
         const unsigned char* run = first;
         while (run != last && *run < 0x80)
@@ -202,23 +240,32 @@ inline std::size_t Utf8Length(std::string_view bytes) {
     return n;
 }
 
-// Appends the characters of text in the table's form to a wide text.
-void AppendFromUtf8(std::wstring& out, std::string_view bytes) {
-    if (bytes.size() <= 8) {
-        // A step of a path: mostly a few ASCII bytes.
-        bool ascii = true;
-        for (char b : bytes)
-            ascii = ascii && static_cast<unsigned char>(b) < 0x80;
-        if (ascii) {
-            MakeRoom(out, out.size() + bytes.size());
-            for (char b : bytes)
-                out.push_back(static_cast<wchar_t>(static_cast<unsigned char>(b)));
+inline bool IsAscii(std::string_view bytes) {
+    return IsAscii(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+}
+
+// Appends the characters of text in the table's form to a wide text. With `grow_slowly` the
+// text gets its room as MakeRoom gives it (a path that grows by small steps).
+void AppendFromUtf8(std::wstring& out, std::string_view bytes, bool grow_slowly = true) {
+    const std::size_t old = out.size();
+    if (IsAscii(bytes)) {
+        if (grow_slowly)
+            MakeRoom(out, old + bytes.size());
+        if (bytes.size() <= 16) {
+            // A name or a step of a path: widened on the stack and appended, which costs less
+            // than filling the room first.
+            wchar_t wide[16];
+            AppendBytesAt(wide, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+            out.append(wide, bytes.size());
             return;
         }
+        out.resize(old + bytes.size());
+        AppendBytesAt(out.data() + old, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+        return;
     }
-    const std::size_t old = out.size();
     const std::size_t length = Utf8Length(bytes);
-    MakeRoom(out, old + length);
+    if (grow_slowly)
+        MakeRoom(out, old + length);
     out.resize(old + length);
     wchar_t* to = out.data() + old;
     const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -242,9 +289,9 @@ void AppendFromUtf8(std::wstring& out, std::string_view bytes) {
     }
 }
 
-inline void AssignFromUtf8(std::wstring& out, std::string_view bytes) {
+inline void AssignFromUtf8(std::wstring& out, std::string_view bytes, bool grow_slowly = true) {
     out.clear();
-    AppendFromUtf8(out, bytes);
+    AppendFromUtf8(out, bytes, grow_slowly);
 }
 
 }  // namespace
@@ -287,6 +334,8 @@ inline bool NameEqual(const std::wstring& a, const std::wstring& b) {
 }  // namespace
 
 void XMLAttributeTable::clear() {
+    if (records_.empty() && settled_ && materialized_)
+        return;  // nothing to empty (most elements have no attributes)
     text_.clear();
     records_.clear();
     groups_.clear();
@@ -300,6 +349,7 @@ void XMLAttributeTable::Add_(std::string_view name, std::string_view value) {
     if (name.size() + value.size() > 0xFFFFFFFFu - at)
         throw std::length_error("XMLAttributeTable: the attributes of one tag exceed 4 GB");
     records_.push_back(Record{static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(name.size()),
+                              static_cast<std::uint32_t>(at + name.size()),
                               static_cast<std::uint32_t>(value.size())});
     text_.append(name);
     text_.append(value);
@@ -309,6 +359,19 @@ void XMLAttributeTable::Add_(std::string_view name, std::string_view value) {
 void XMLAttributeTable::AddBytes_(const unsigned char* name, std::size_t name_length,
                                   const unsigned char* value, std::size_t value_length) {
     const std::size_t at = text_.size();
+    if (IsAscii(name, name_length) && IsAscii(value, value_length)) {
+        // The common case: the bytes are the form already.
+        if (name_length + value_length > 0xFFFFFFFFu - at)
+            throw std::length_error("XMLAttributeTable: the attributes of one tag exceed 4 GB");
+        text_.resize(at + name_length + value_length);
+        std::memcpy(text_.data() + at, name, name_length);
+        std::memcpy(text_.data() + at + name_length, value, value_length);
+        records_.push_back(Record{static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(name_length),
+                                  static_cast<std::uint32_t>(at + name_length),
+                                  static_cast<std::uint32_t>(value_length)});
+        settled_ = materialized_ = false;
+        return;
+    }
     AppendLatin1(text_, name, name + name_length);
     const std::size_t name_end = text_.size();
     AppendLatin1(text_, value, value + value_length);
@@ -317,7 +380,52 @@ void XMLAttributeTable::AddBytes_(const unsigned char* name, std::size_t name_le
         throw std::length_error("XMLAttributeTable: the attributes of one tag exceed 4 GB");
     }
     records_.push_back(Record{static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(name_end - at),
+                              static_cast<std::uint32_t>(name_end),
                               static_cast<std::uint32_t>(text_.size() - name_end)});
+    settled_ = materialized_ = false;
+}
+
+void XMLAttributeTable::AddAsciiTag_(const unsigned char* bytes, const Span* spans, int count) {
+    const std::size_t first = spans[0].name;
+    const std::size_t length = spans[count - 1].value_end - first;
+    if (length > 0xFFFFFFFFu - text_.size())
+        throw std::length_error("XMLAttributeTable: the attributes of one tag exceed 4 GB");
+    // Offsets in the tag become offsets in the store.
+    const std::size_t shift = text_.size() - first;
+    text_.append(reinterpret_cast<const char*>(bytes + first), length);
+    const std::size_t old = records_.size();
+    records_.resize(old + static_cast<std::size_t>(count));
+    Record* record = records_.data() + old;
+    for (int i = 0; i < count; ++i) {
+        const Span& s = spans[i];
+        record[i] = Record{
+            static_cast<std::uint32_t>(s.name + shift), static_cast<std::uint32_t>(s.name_end - s.name),
+            static_cast<std::uint32_t>(s.value + shift), static_cast<std::uint32_t>(s.value_end - s.value)};
+    }
+    settled_ = materialized_ = false;
+}
+
+void XMLAttributeTable::AddAsciiPacked_(const unsigned char* bytes, const Span* spans, int count) {
+    std::size_t length = 0;
+    for (int i = 0; i < count; ++i)
+        length += (spans[i].name_end - spans[i].name) + (spans[i].value_end - spans[i].value);
+    std::size_t at = text_.size();
+    if (length > 0xFFFFFFFFu - at)
+        throw std::length_error("XMLAttributeTable: the attributes of one tag exceed 4 GB");
+    text_.resize(at + length);
+    const std::size_t old = records_.size();
+    records_.resize(old + static_cast<std::size_t>(count));
+    Record* record = records_.data() + old;
+    for (int i = 0; i < count; ++i) {
+        const Span& s = spans[i];
+        const std::size_t name_length = s.name_end - s.name, value_length = s.value_end - s.value;
+        std::memcpy(text_.data() + at, bytes + s.name, name_length);
+        std::memcpy(text_.data() + at + name_length, bytes + s.value, value_length);
+        record[i] =
+            Record{static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(name_length),
+                   static_cast<std::uint32_t>(at + name_length), static_cast<std::uint32_t>(value_length)};
+        at += name_length + value_length;
+    }
     settled_ = materialized_ = false;
 }
 
@@ -333,28 +441,99 @@ std::string_view XMLAttributeTable::LastValue_() const {
     return ValueOf_(records_.back());
 }
 
+namespace {
+
+// The first eight bytes of a name, the first one highest, zeros after a shorter name: keys
+// order as the names they come from, and equal keys leave the order to the whole names.
+// `readable` is how many bytes from the name's start may be read (the text it lies in goes on).
+inline std::uint64_t NameKey(std::string_view name, std::size_t readable) {
+    const std::size_t n = std::min<std::size_t>(name.size(), 8);
+    if (readable >= 8) {
+        // Eight bytes at once, those past the name cleared.
+        std::uint64_t word;
+        std::memcpy(&word, name.data(), 8);
+        word = __builtin_bswap64(word);
+        return n == 8 ? word : word & ~(~std::uint64_t{0} >> (8 * n));
+    }
+    std::uint64_t key = 0;
+    for (std::size_t i = 0; i < n; ++i)
+        key |= std::uint64_t(static_cast<unsigned char>(name[i])) << (56 - 8 * i);
+    return key;
+}
+
+using KeyedRecord = std::pair<std::uint64_t, std::uint32_t>;
+
+// Sorts by key, equal keys kept in their order: a byte at a time from the lowest, passing over
+// the bytes that are the same in every key (the high bytes of short names).
+void RadixSortByKey(std::vector<KeyedRecord>& keyed, std::vector<KeyedRecord>& spare) {
+    std::uint64_t all_or = 0, all_and = ~std::uint64_t{0};
+    for (const KeyedRecord& k : keyed) {
+        all_or |= k.first;
+        all_and &= k.first;
+    }
+    spare.resize(keyed.size());
+    for (int shift = 0; shift < 64; shift += 8) {
+        if (((all_or ^ all_and) >> shift & 0xFF) == 0)
+            continue;
+        std::size_t start[257] = {};
+        for (const KeyedRecord& k : keyed)
+            ++start[(k.first >> shift & 0xFF) + 1];
+        for (int b = 0; b < 256; ++b)
+            start[b + 1] += start[b];
+        for (const KeyedRecord& k : keyed)
+            spare[start[k.first >> shift & 0xFF]++] = k;
+        keyed.swap(spare);
+    }
+}
+
+}  // namespace
+
 void XMLAttributeTable::Settle_() const {
     if (settled_)
         return;
     const std::uint32_t n = static_cast<std::uint32_t>(records_.size());
-    // The records by name, those of one name in the order they were added.
-    scratch_.resize(n);
-    for (std::uint32_t i = 0; i < n; ++i)
-        scratch_[i] = i;
-    std::sort(scratch_.begin(), scratch_.end(), [this](std::uint32_t a, std::uint32_t b) {
-        const int order = NameOf_(records_[a]).compare(NameOf_(records_[b]));
-        return order != 0 ? order < 0 : a < b;
-    });
+    // The records by name, those of one name in the order they were added: sorted by the key of
+    // their name's first bytes, the whole names compared only where keys are equal.
+    keyed_.resize(n);
+    bool in_order = true;
+    for (std::uint32_t i = 0; i < n; ++i) {
+        keyed_[i] = {NameKey(NameOf_(records_[i]), text_.size() - records_[i].name_at), i};
+        in_order = in_order && (i == 0 || keyed_[i - 1].first < keyed_[i].first);
+    }
+    if (!in_order) {
+        auto by_name = [this](const KeyedRecord& a, const KeyedRecord& b) {
+            if (a.first != b.first)
+                return a.first < b.first;
+            const int order = NameOf_(records_[a.second]).compare(NameOf_(records_[b.second]));
+            return order != 0 ? order < 0 : a.second < b.second;
+        };
+        if (n <= 64) {
+            std::sort(keyed_.begin(), keyed_.end(), by_name);
+        } else {
+            // Many names (a tag of thousands of attributes): by key in linear time, then the
+            // runs of equal keys by their whole names.
+            RadixSortByKey(keyed_, spare_);
+            for (std::uint32_t i = 0; i < n;) {
+                std::uint32_t j = i + 1;
+                while (j < n && keyed_[j].first == keyed_[i].first)
+                    ++j;
+                if (j - i > 1)
+                    std::sort(keyed_.begin() + i, keyed_.begin() + j, by_name);
+                i = j;
+            }
+        }
+    }
     groups_.clear();
     listed_.resize(n);
     for (std::uint32_t i = 0; i < n;) {
-        const std::string_view name = NameOf_(records_[scratch_[i]]);
+        const std::uint32_t first = keyed_[i].second;
+        const std::string_view name = NameOf_(records_[first]);
         std::uint32_t j = i + 1;
-        while (j < n && NameOf_(records_[scratch_[j]]) == name)
+        while (j < n && keyed_[j].first == keyed_[i].first && NameOf_(records_[keyed_[j].second]) == name)
             ++j;
-        groups_.emplace_back(scratch_[i], scratch_[j - 1]);
+        groups_.emplace_back(first, keyed_[j - 1].second);
         for (std::uint32_t k = i; k < j; ++k)
-            listed_[scratch_[k]] = scratch_[i];
+            listed_[keyed_[k].second] = first;
         i = j;
     }
     std::size_t kept = 0;
@@ -376,12 +555,33 @@ void XMLAttributeTable::Materialize_() const {
         entries_.resize(slots);
     sorted_.clear();
     sorted_.reserve(groups_.size());
-    for (const auto& [first, last] : groups_) {
-        value_type& entry = entries_[first];
-        AssignFromUtf8(entry.first, NameOf_(records_[first]));
-        AssignFromUtf8(entry.second, ValueOf_(records_[last]));
-        sorted_.push_back(&entry);
+    if (groups_.size() <= 64) {
+        for (const auto& [first, last] : groups_) {
+            value_type& entry = entries_[first];
+            AssignFromUtf8(entry.first, NameOf_(records_[first]), false);
+            AssignFromUtf8(entry.second, ValueOf_(records_[last]), false);
+            sorted_.push_back(&entry);
+        }
+        materialized_ = true;
+        return;
     }
+    // Many entries (a tag of thousands of attributes): written in the order of their places, so
+    // that the table and the strings it allocates are walked in address order, not in name
+    // order. The scratch list holds per place the last record of the entry that starts there.
+    constexpr std::uint64_t kNoEntry = ~std::uint64_t{0};
+    spare_.assign(slots, KeyedRecord{kNoEntry, 0});
+    for (const auto& [first, last] : groups_)
+        spare_[first].first = last;
+    for (std::uint32_t place = 0; place < slots; ++place) {
+        if (spare_[place].first == kNoEntry)
+            continue;
+        value_type& entry = entries_[place];
+        AssignFromUtf8(entry.first, NameOf_(records_[place]), false);
+        AssignFromUtf8(entry.second, ValueOf_(records_[static_cast<std::size_t>(spare_[place].first)]),
+                       false);
+    }
+    for (const auto& group : groups_)
+        sorted_.push_back(&entries_[group.first]);
     materialized_ = true;
 }
 
@@ -473,6 +673,23 @@ void XMLElement::ClearFields_() {
 
 // ---- XMLParser ----------------------------------------------------------------------------------
 
+// The state of one call of NextElement beside the record: the character rules' flags.
+struct XMLParser::Reading {
+    explicit Reading(XMLElement& record) : e(record) {}
+    void ClearFlags() {
+        has_space = in_quote = got_end_quote = doing_attribute = attribute_value = unquoted_slash = false;
+    }
+    XMLElement& e;
+    bool has_space = false;
+    bool in_quote = false;
+    bool got_end_quote = false;
+    bool doing_attribute = false;
+    bool attribute_value = false;
+    // Whether the last character taken into a start tag was a "/" outside quotes: only such a
+    // slash makes the element empty, so a quoted value may end in "/" (path="data/").
+    bool unquoted_slash = false;
+};
+
 XMLParser::XMLParser() = default;
 
 XMLParser::~XMLParser() {
@@ -554,8 +771,10 @@ std::wstring XMLParser::WideText(const std::wstring& text) const {
 bool XMLParser::Refill_() {
     if (!file_)
         return false;
-    if (buffer_.size() < block_size_)
-        buffer_.resize(block_size_);
+    // The buffer is longer than a block by kScanSlack bytes, which the scans may read past its
+    // end (and then disregard).
+    if (buffer_.size() < block_size_ + kScanSlack)
+        buffer_.resize(block_size_ + kScanSlack);
     buffer_pos_ = 0;
     buffer_end_ = packlib::pak_fread(buffer_.data(), 1, block_size_, file_);
     return buffer_end_ > 0;
@@ -740,17 +959,32 @@ void XMLParser::PushPath_(const std::wstring& name) {
     AppendUtf8(open_path_, name);
     open_path_chars_ += name.size();
     made_up_length_ = open_path_.size() - before;
+    made_up_chars_ = name.size();
 }
 
-bool XMLParser::CloseStartTag_(XMLElement& e, bool empty, bool plain_tag) {
-    if (plain_tag) {
-        // Read whole from the buffer: the name reads back as itself, nothing is pending and
-        // nothing needs decoding.
-        made_up_end_ = empty;
-        made_up_decode_ = false;
-        PushPath_(e.value);
-        return true;
+void XMLParser::PushPathBytes_(const unsigned char* name, std::size_t length) {
+    MakeRoom(open_path_, open_path_.size() + 1 + 2 * length);
+    if (!open_path_.empty()) {
+        open_path_.push_back('/');
+        ++open_path_chars_;
     }
+    const std::size_t before = open_path_.size();
+    AppendLatin1(open_path_, name, name + length);
+    open_path_chars_ += length;
+    made_up_length_ = open_path_.size() - before;
+    made_up_chars_ = length;
+}
+
+bool XMLParser::ClosePlainStartTag_(bool empty, const unsigned char* name, std::size_t length) {
+    // Read whole from the buffer: the name reads back as itself, nothing is pending and nothing
+    // needs decoding.
+    made_up_end_ = empty;
+    made_up_decode_ = false;
+    PushPathBytes_(name, length);
+    return true;
+}
+
+bool XMLParser::CloseStartTag_(XMLElement& e, bool empty) {
     if (empty) {
         // The matching end tag comes next. A name that reads back as itself in an end tag
         // (no blank, control character, quote, bracket or slash) is closed directly by the
@@ -810,7 +1044,8 @@ bool XMLParser::MadeUpEndTag_(XMLElement& e) {
     // name holds no "/", so it is the last made_up_length_ bytes of the path.
     const std::size_t start = open_path_.size() - made_up_length_;
     e.type = ElementEnd;
-    AssignFromUtf8(e.value, std::string_view(open_path_).substr(start));
+    // The record's path was just made the open path's characters: the name is its end.
+    e.value.assign(e.path, e.path.size() - made_up_chars_, made_up_chars_);
     open_path_.resize(start == 0 ? 0 : start - 1);
     open_path_chars_ -= e.value.size() + (start == 0 ? 0 : 1);
     if (made_up_decode_)
@@ -867,18 +1102,29 @@ inline std::size_t ScanName(const unsigned char* bytes, std::size_t p, std::size
 }
 
 // The end of the run of bytes inside quotes that starts at p (up to the closing quote, or for
-// the UTF-8 reader a byte from 0x80 up); adds the line feeds in the run to lines.
+// the UTF-8 reader a byte from 0x80 up); adds the line feeds in the run to lines. Sixteen bytes
+// at a time: `bytes` has kScanSlack readable bytes past `end`.
 inline std::size_t ScanQuoted(const unsigned char* bytes, std::size_t p, std::size_t end, bool utf8,
                               int& lines) {
-    const unsigned char* const of = (utf8 ? kBytesUtf8 : kBytes8Bit).of;
-    for (;;) {
-        while (p < end && (of[bytes[p]] & kQuotedPlainByte))
-            ++p;
-        if (p == end || bytes[p] != '\n')
-            return p;
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i line_feed = _mm_set1_epi8('\n');
+    while (p < end) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + p));
+        __m128i stop = _mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, line_feed));
+        if (utf8)
+            stop = _mm_or_si128(stop, _mm_cmplt_epi8(v, _mm_setzero_si128()));  // from 0x80 up
+        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(stop));
+        if (mask == 0) {
+            p += 16;
+            continue;
+        }
+        p += static_cast<std::size_t>(__builtin_ctz(mask));
+        if (p >= end || bytes[p] != '\n')
+            break;
         ++lines;
         ++p;
     }
+    return std::min(p, end);
 }
 
 }  // namespace
@@ -932,9 +1178,7 @@ int XMLParser::FastTag_(XMLElement& e) {
     const std::size_t name_end = p;
 
     constexpr int kMaxAttributes = 32;
-    struct Span {
-        std::size_t name, name_end, value, value_end;
-    } spans[kMaxAttributes];
+    XMLAttributeTable::Span spans[kMaxAttributes];
     int count = 0;
     bool slash_after_space = false;  // "... />": the slash starts a pending attribute of its own
     bool slash_direct = false;       // "name/>" or "value"/>": the slash ends the name or the value
@@ -953,7 +1197,7 @@ int XMLParser::FastTag_(XMLElement& e) {
         }
         if (!space || count == kMaxAttributes)
             return -1;
-        Span& span = spans[count++];
+        XMLAttributeTable::Span& span = spans[count++];
         span.name = p;
         if (!skip_name())
             return -1;
@@ -977,13 +1221,17 @@ int XMLParser::FastTag_(XMLElement& e) {
         // Nothing to decode: the attributes go straight into the record. Each is committed by
         // what follows it; the last one, followed by "/>", is taken with the slash and then
         // again without it, as the character rules do.
-        for (int i = 0; i < count; ++i) {
-            e.attributes.AddBytes_(bytes + spans[i].name, spans[i].name_end - spans[i].name,
-                                   bytes + spans[i].value, spans[i].value_end - spans[i].value);
-            if (i + 1 == count && slash_direct)
-                e.attributes.AddLastAgain_(false);
+        if (count > 0 && IsAscii(bytes + spans[0].name, spans[count - 1].value_end - spans[0].name)) {
+            e.attributes.AddAsciiTag_(bytes, spans, count);
+        } else {
+            for (int i = 0; i < count; ++i) {
+                e.attributes.AddBytes_(bytes + spans[i].name, spans[i].name_end - spans[i].name,
+                                       bytes + spans[i].value, spans[i].value_end - spans[i].value);
+            }
         }
-        return CloseStartTag_(e, slash_direct || slash_after_space, true);
+        if (count > 0 && slash_direct)
+            e.attributes.AddLastAgain_(false);
+        return ClosePlainStartTag_(slash_direct || slash_after_space, bytes + name, name_end - name);
     }
     for (int i = 0; i < count; ++i) {
         pending_name_.clear();
@@ -1012,31 +1260,79 @@ int XMLParser::FastTag_(XMLElement& e) {
 // the name, "=" and the quoted value become the pending attribute. It stops before anything
 // else (another form, a character the UTF-8 reader must decode, the end of the buffer) and
 // leaves it to the rules, with the flags as they would have them.
-void XMLParser::TakeAttributes_(XMLElement& e, bool& has_space, bool& doing_attribute, bool& attribute_value,
-                                bool& got_end_quote, bool& unquoted_slash) {
+void XMLParser::TakeAttributes_(Reading& r) {
+    XMLElement& e = r.e;
+    bool& has_space = r.has_space;
+    bool& doing_attribute = r.doing_attribute;
+    bool& attribute_value = r.attribute_value;
+    bool& got_end_quote = r.got_end_quote;
+    bool& unquoted_slash = r.unquoted_slash;
     const bool utf8 = encoding_ != Encoding8Bit;
     const unsigned char* const of = (utf8 ? kBytesUtf8 : kBytes8Bit).of;
     const unsigned char* const bytes = buffer_.data();
     const std::size_t end = buffer_end_;
     std::size_t p = buffer_pos_;
+    // The attribute taken last stays in the buffer until the next one commits it or the take ends
+    // (it becomes the pending attribute). The committed ones gather in a batch that goes into the
+    // table in one piece where none holds "&" or a byte from 0x80 up, else one by one.
+    XMLAttributeTable::Span taken{};
+    bool holding = false;
+    constexpr int kBatch = 64;
+    XMLAttributeTable::Span batch[kBatch];
+    int batched = 0;
+    auto commit_batch = [&] {
+        if (batched == 0)
+            return;
+        const std::size_t first = batch[0].name, last = batch[batched - 1].value_end;
+        if (!std::memchr(bytes + first, '&', last - first) && IsAscii(bytes + first, last - first)) {
+            e.attributes.AddAsciiPacked_(bytes, batch, batched);
+        } else {
+            for (int i = 0; i < batched; ++i) {
+                const XMLAttributeTable::Span& a = batch[i];
+                if (std::memchr(bytes + a.name, '&', a.value_end - a.name)) {
+                    AppendLatin1(pending_name_, bytes + a.name, bytes + a.name_end);
+                    AppendLatin1(pending_value_, bytes + a.value, bytes + a.value_end);
+                    CommitAttribute_(e);
+                } else {
+                    e.attributes.AddBytes_(bytes + a.name, a.name_end - a.name, bytes + a.value,
+                                           a.value_end - a.value);
+                }
+            }
+        }
+        batched = 0;
+        last_pending_ = false;
+    };
+    auto hold_as_pending = [&] {
+        commit_batch();
+        if (holding) {
+            AppendLatin1(pending_name_, bytes + taken.name, bytes + taken.name_end);
+            AppendLatin1(pending_value_, bytes + taken.value, bytes + taken.value_end);
+            holding = false;
+        }
+    };
     while (has_space && p < end) {
         const std::size_t name_end = ScanName(bytes, p, end, utf8);
         if (name_end == p || name_end + 1 >= end || bytes[name_end] != '=' || bytes[name_end + 1] != '"')
-            return;
+            break;
         int lines = 0;
         const std::size_t value_end = ScanQuoted(bytes, name_end + 2, end, utf8, lines);
         if (value_end >= end || bytes[value_end] != '"')
-            return;
+            break;
         // The blank before the name, as the rules see it at the name's first character.
         if (!doing_attribute) {
             doing_attribute = true;
+        } else if (holding) {
+            if (batched == kBatch)
+                commit_batch();
+            batch[batched++] = taken;
+            holding = false;
         } else if (!attribute_value || !pending_value_.empty() || got_end_quote) {
             CommitAttribute_(e);
         } else {
-            return;  // "= name": the name would go on the value begun by "="
+            break;  // "= name": the name would go on the value begun by "="
         }
-        AppendLatin1(pending_name_, bytes + p, bytes + name_end);
-        AppendLatin1(pending_value_, bytes + name_end + 2, bytes + value_end);
+        taken = {p, name_end, name_end + 2, value_end};
+        holding = true;
         attribute_value = true;
         got_end_quote = true;
         unquoted_slash = false;
@@ -1051,6 +1347,7 @@ void XMLParser::TakeAttributes_(XMLElement& e, bool& has_space, bool& doing_attr
         has_space = p != blank;
         buffer_pos_ = p;
     }
+    hold_as_pending();
 }
 
 void XMLParser::ResetRecord_(XMLElement& e) {
@@ -1100,6 +1397,344 @@ void XMLParser::ReserveQuoted_(Text& target, std::size_t in_buffer) {
     target.reserve(target.size() + in_buffer + ahead + 1);  // 1: a slash the rules may add
 }
 
+namespace {
+
+// What a fast path or a character rule tells NextElement: read on, or return false or true.
+enum : int { kReadOn = -1, kReturnFalse = 0, kReturnTrue = 1 };
+
+inline int Answer(bool result) {
+    return result ? kReturnTrue : kReturnFalse;
+}
+
+// The classes of the characters outside quotes, for the character rules' table.
+enum CharacterClass : unsigned char { kVisible, kOpen, kClose, kSlash, kQuestion, kSpace, kControl };
+
+constexpr std::array<CharacterClass, 128> kCharacterClasses = [] {
+    std::array<CharacterClass, 128> classes{};
+    for (int c = 0; c < 128; ++c)
+        classes[c] = c > 0x20 ? kVisible : kControl;
+    for (int c = 0x09; c <= 0x0D; ++c)
+        classes[c] = kSpace;
+    classes[' '] = kSpace;
+    classes['<'] = kOpen;
+    classes['>'] = kClose;
+    classes['/'] = kSlash;
+    classes['?'] = kQuestion;
+    return classes;
+}();
+
+inline CharacterClass ClassOf(wchar_t c) {
+    const std::uint32_t v = static_cast<std::uint32_t>(c);
+    return v < 128 ? kCharacterClasses[v] : kVisible;
+}
+
+}  // namespace
+
+// Empties the record and the pending attribute: a comment ends and reading starts over.
+void XMLParser::Restart_(Reading& r) {
+    ResetRecord_(r.e);
+    r.ClearFlags();
+    pending_name_.clear();
+    pending_value_.clear();
+    last_pending_ = false;
+}
+
+// Rule 12: a character that goes into the element's name, its text or an attribute.
+void XMLParser::Process_(Reading& r, wchar_t c) {
+    XMLElement& e = r.e;
+    if (e.type == ElementNone)
+        e.type = ElementText;
+    if (e.type != ElementStart) {
+        if (r.has_space) {
+            e.value.push_back(L' ');
+            r.has_space = false;
+        }
+        e.value.push_back(c);
+        return;
+    }
+    if (r.has_space) {
+        if (!r.doing_attribute) {
+            r.doing_attribute = true;
+            r.attribute_value = false;
+        } else if ((!r.attribute_value && c != L'=') ||
+                   (r.attribute_value && (!pending_value_.empty() || r.got_end_quote))) {
+            CommitAttribute_(e);
+            r.attribute_value = false;
+        }
+        r.has_space = false;
+    }
+    r.unquoted_slash = (c == L'/' && !r.in_quote);
+    if (!r.doing_attribute) {
+        e.value.push_back(c);
+    } else if (c == L'=' && !r.in_quote) {
+        r.attribute_value = true;
+        r.got_end_quote = false;
+    } else if (r.attribute_value) {
+        AppendUtf8(pending_value_, c);
+    } else {
+        AppendUtf8(pending_name_, c);
+    }
+}
+
+// ---- The fast paths --------------------------------------------------------------------------
+//
+// Runs of plain characters taken straight from the read-ahead buffer: white space and whole tags
+// between elements, quoted stretches and names of a start tag, text, a comment's body. Each
+// takes exactly what the character rules would, and leaves every other character to them.
+
+// A comment's body up to its next ">", which the rules take to see whether it ends the comment.
+int XMLParser::FastCommentBody_(Reading& r) {
+    const bool utf8 = encoding_ != Encoding8Bit;
+    std::size_t pos = buffer_pos_;
+    while (pos < buffer_end_) {
+        const unsigned char b = buffer_[pos];
+        if (b == '>' || (utf8 && b >= 0x80))
+            break;
+        if (b == '\n')
+            ++line_number;
+        ++pos;
+    }
+    AppendBytes(r.e.instruction, buffer_.data() + buffer_pos_, buffer_.data() + pos);
+    buffer_pos_ = pos;
+    return kReadOn;
+}
+
+// Whole attributes after white space, as in a tag too long for FastTag_.
+int XMLParser::FastAttributes_(Reading& r) {
+    TakeAttributes_(r);
+    return kReadOn;
+}
+
+// White space between elements, then a whole tag when FastTag_ can take it.
+int XMLParser::FastBetweenElements_(Reading& r) {
+    std::size_t pos = buffer_pos_;
+    while (pos < buffer_end_) {
+        const unsigned char b = buffer_[pos];
+        if (b != ' ' && (b < 0x09 || b > 0x0D))
+            break;
+        if (b == '\n')
+            ++line_number;
+        ++pos;
+    }
+    buffer_pos_ = pos;
+    if (pos < buffer_end_ && buffer_[pos] == '<')
+        return FastTag_(r.e);
+    return kReadOn;
+}
+
+// A stretch inside quotes in a start tag, into the name, the pending attribute's name or value.
+int XMLParser::FastQuoted_(Reading& r) {
+    const unsigned char limit = encoding_ == Encoding8Bit ? 0xFF : 0x7F;
+    std::size_t pos = buffer_pos_;
+    while (pos < buffer_end_) {
+        const unsigned char b = buffer_[pos];
+        if (b == '"' || b == '\n' || b > limit)
+            break;
+        ++pos;
+    }
+    if (pos != buffer_pos_)
+        r.unquoted_slash = false;
+    auto take = [&](auto& target) {
+        // A text that must grow and goes on past the buffer gets its whole room at once.
+        if (target.capacity() - target.size() < pos - buffer_pos_ &&
+            !std::memchr(buffer_.data() + pos, '"', buffer_end_ - pos)) {
+            ReserveQuoted_(target, buffer_end_ - buffer_pos_);
+            if (failed)
+                return false;
+        }
+        AppendBytes(target, buffer_.data() + buffer_pos_, buffer_.data() + pos);
+        return true;
+    };
+    if (!(r.doing_attribute ? take(r.attribute_value ? pending_value_ : pending_name_) : take(r.e.value)))
+        return kReturnFalse;
+    buffer_pos_ = pos;
+    return kReadOn;
+}
+
+// Names and unquoted values of a start tag whose name has begun; every character with a rule of
+// its own stops.
+int XMLParser::FastNames_(Reading& r) {
+    if (r.e.value.empty())
+        return kReadOn;
+    const unsigned char limit = encoding_ == Encoding8Bit ? 0xFF : 0x7F;
+    std::size_t pos = buffer_pos_;
+    while (pos < buffer_end_) {
+        const unsigned char b = buffer_[pos];
+        if (b <= 0x20 || b > limit || b == '"' || b == '<' || b == '>' || b == '/' || b == '?' || b == '=')
+            break;
+        ++pos;
+    }
+    if (pos != buffer_pos_)
+        r.unquoted_slash = false;
+    const unsigned char* const from = buffer_.data() + buffer_pos_;
+    if (!r.doing_attribute)
+        AppendBytes(r.e.value, from, buffer_.data() + pos);
+    else
+        AppendBytes(r.attribute_value ? pending_value_ : pending_name_, from, buffer_.data() + pos);
+    buffer_pos_ = pos;
+    return kReadOn;
+}
+
+// Text, its white space runs collapsed to one blank; "<" ends it and stays in the input for the
+// next element.
+int XMLParser::FastText_(Reading& r) {
+    const unsigned char limit = encoding_ == Encoding8Bit ? 0xFF : 0x7F;
+    XMLElement& e = r.e;
+    std::size_t pos = buffer_pos_;
+    while (pos < buffer_end_) {
+        const unsigned char b = buffer_[pos];
+        if (b > 0x20 && b != '<' && b != '>' && b != '"' && b <= limit) {
+            if (r.has_space) {
+                e.value.push_back(L' ');
+                r.has_space = false;
+            }
+            std::size_t end = pos + 1;
+            while (end < buffer_end_) {
+                const unsigned char n = buffer_[end];
+                if (n <= 0x20 || n == '<' || n == '>' || n == '"' || n > limit)
+                    break;
+                ++end;
+            }
+            AppendBytes(e.value, buffer_.data() + pos, buffer_.data() + end);
+            pos = end;
+        } else if (b == ' ' || (b >= 0x09 && b <= 0x0D)) {
+            if (b == '\n')
+                ++line_number;
+            r.has_space = true;
+            ++pos;
+        } else {
+            break;
+        }
+    }
+    buffer_pos_ = pos;
+    if (pos < buffer_end_ && buffer_[pos] == '<')
+        return Answer(Finish_(e));
+    return kReadOn;
+}
+
+// The fast path for the element's type and the flags has_space (2) and in_quote (1); null where
+// none applies.
+const XMLParser::FastPath XMLParser::kFastPaths[6][4] = {
+    // ElementNone: between elements.
+    {&XMLParser::FastBetweenElements_, &XMLParser::FastBetweenElements_, nullptr, nullptr},
+    // ElementStart: names, quoted stretches, whole attributes after white space.
+    {&XMLParser::FastNames_, &XMLParser::FastQuoted_, &XMLParser::FastAttributes_, nullptr},
+    // ElementEnd: the character rules alone.
+    {nullptr, nullptr, nullptr, nullptr},
+    // ElementText: text outside quotes.
+    {&XMLParser::FastText_, nullptr, nullptr, nullptr},
+    // ElementInstruction: the character rules alone.
+    {nullptr, nullptr, nullptr, nullptr},
+    // ElementComment: the body, whatever the flags.
+    {&XMLParser::FastCommentBody_, &XMLParser::FastCommentBody_, &XMLParser::FastCommentBody_,
+     &XMLParser::FastCommentBody_},
+};
+
+// ---- The character rules -------------------------------------------------------------------
+
+// Rules 1 and 2: inside a comment or an instruction every character is taken as it is.
+int XMLParser::CommentRule_(Reading& r, wchar_t c) {
+    r.e.instruction.push_back(c);
+    if (c == L'>' && EndsWith(r.e.instruction, L"-->", 3))
+        Restart_(r);
+    return kReadOn;
+}
+
+int XMLParser::InstructionRule_(Reading& r, wchar_t c) {
+    XMLElement& e = r.e;
+    std::wstring& target = (e.instruction.empty() && !IsSpace(c)) ? e.value : e.instruction;
+    target.push_back(c);
+    if (c == L'>' && EndsWith(target, L"?>", 2)) {
+        target.resize(target.size() - 2);
+        return Answer(Finish_(e));
+    }
+    return kReadOn;
+}
+
+// Rule 3: a quote toggles the quotation; it stays in text and vanishes from tags.
+int XMLParser::QuoteRule_(Reading& r, wchar_t c) {
+    r.in_quote = !r.in_quote;
+    if (!r.in_quote)
+        r.got_end_quote = true;
+    if (r.e.type == ElementNone || r.e.type == ElementText)
+        Process_(r, c);
+    return kReadOn;
+}
+
+// Rules 5 to 11 for the characters outside quotes, by class.
+int XMLParser::OpenRule_(Reading& r, wchar_t c) {
+    XMLElement& e = r.e;
+    if (e.type == ElementText) {
+        pushed_back_.push_back(c);
+        return Answer(Finish_(e));
+    }
+    if (e.type != ElementNone)
+        return Answer(Fail_(L"Unexpected '<'"));
+    e.type = ElementStart;
+    return kReadOn;
+}
+
+int XMLParser::CloseRule_(Reading& r, wchar_t) {
+    if (r.e.type == ElementStart)
+        return Answer(FinishStartTag_(r.e, r.unquoted_slash));
+    if (r.e.type == ElementEnd)
+        return Answer(FinishEndTag_(r.e));
+    return Answer(Fail_(L"Unexpected '>'"));
+}
+
+// "/" and "?" right after "<" make an end tag or an instruction; elsewhere they are characters.
+int XMLParser::SlashRule_(Reading& r, wchar_t c) {
+    if (r.e.type == ElementStart && r.e.value.empty()) {
+        r.e.type = ElementEnd;
+        return kReadOn;
+    }
+    return VisibleRule_(r, c);
+}
+
+int XMLParser::QuestionRule_(Reading& r, wchar_t c) {
+    if (r.e.type == ElementStart && r.e.value.empty()) {
+        r.e.type = ElementInstruction;
+        return kReadOn;
+    }
+    return VisibleRule_(r, c);
+}
+
+int XMLParser::SpaceRule_(Reading& r, wchar_t) {
+    XMLElement& e = r.e;
+    if (!e.value.empty())
+        r.has_space = true;
+    if (e.type == ElementStart && e.value.size() == 3 && e.value == L"!--")
+        e.type = ElementComment;
+    return kReadOn;
+}
+
+int XMLParser::VisibleRule_(Reading& r, wchar_t c) {
+    Process_(r, c);
+    return kReadOn;
+}
+
+int XMLParser::ControlRule_(Reading&, wchar_t) {
+    return Answer(Fail_(L"Illegal Character"));
+}
+
+// The rule of each class of character outside quotes (CharacterClass order).
+const XMLParser::CharacterRule XMLParser::kCharacterRules[7] = {
+    &XMLParser::VisibleRule_,  &XMLParser::OpenRule_,  &XMLParser::CloseRule_,   &XMLParser::SlashRule_,
+    &XMLParser::QuestionRule_, &XMLParser::SpaceRule_, &XMLParser::ControlRule_,
+};
+
+int XMLParser::CharacterRuleFor_(Reading& r, wchar_t c) {
+    if (r.e.type == ElementComment)
+        return CommentRule_(r, c);
+    if (r.e.type == ElementInstruction)
+        return InstructionRule_(r, c);
+    if (c == L'"')
+        return QuoteRule_(r, c);
+    if (r.in_quote)
+        return VisibleRule_(r, c);  // rule 4: white space included
+    return (this->*kCharacterRules[ClassOf(c)])(r, c);
+}
+
 bool XMLParser::NextElement(XMLElement* element) {
     if (failed)
         return false;
@@ -1109,182 +1744,19 @@ bool XMLParser::NextElement(XMLElement* element) {
         made_up_end_ = false;
         return MadeUpEndTag_(e);
     }
-
-    bool has_space = false;
-    bool in_quote = false;
-    bool got_end_quote = false;
-    bool doing_attribute = false;
-    bool attribute_value = false;
-    // Whether the last character taken into a start tag was a "/" outside quotes: only such a
-    // slash makes the element empty, so a quoted value may end in "/" (path="data/").
-    bool unquoted_slash = false;
-    std::string& name = pending_name_;
-    std::string& value = pending_value_;
-    name.clear();
-    value.clear();
+    Reading r(e);
+    pending_name_.clear();
+    pending_value_.clear();
     last_pending_ = false;
-
-    auto restart = [&] {
-        ResetRecord_(e);
-        has_space = in_quote = got_end_quote = doing_attribute = attribute_value = unquoted_slash = false;
-        name.clear();
-        value.clear();
-        last_pending_ = false;
-    };
-    auto process = [&](wchar_t c) {
-        if (e.type == ElementNone)
-            e.type = ElementText;
-        if (e.type != ElementStart) {
-            if (has_space) {
-                e.value.push_back(L' ');
-                has_space = false;
-            }
-            e.value.push_back(c);
-            return;
-        }
-        if (has_space) {
-            if (!doing_attribute) {
-                doing_attribute = true;
-                attribute_value = false;
-            } else if ((!attribute_value && c != L'=') ||
-                       (attribute_value && (!value.empty() || got_end_quote))) {
-                CommitAttribute_(e);
-                attribute_value = false;
-            }
-            has_space = false;
-        }
-        unquoted_slash = (c == L'/' && !in_quote);
-        if (!doing_attribute) {
-            e.value.push_back(c);
-        } else if (c == L'=' && !in_quote) {
-            attribute_value = true;
-            got_end_quote = false;
-        } else if (attribute_value) {
-            AppendUtf8(value, c);
-        } else {
-            AppendUtf8(name, c);
-        }
-    };
-
+    const bool fast_encoding = encoding_ == Encoding8Bit || encoding_ == EncodingUtf8;
     for (;;) {
-        // Fast paths over the read-ahead buffer for the long runs of plain characters: white
-        // space and whole tags between elements, quoted stretches and names of a start tag, and
-        // text. They take exactly what the rules below would, and leave every other character
-        // to them.
-        if (pushed_back_.empty() && buffer_pos_ < buffer_end_ && e.type == ElementComment &&
-            (encoding_ == Encoding8Bit || (encoding_ == EncodingUtf8 && !first_char_))) {
-            // A comment's body up to its next ">", which the rules below take to see whether
-            // it ends the comment.
-            const bool utf8 = encoding_ != Encoding8Bit;
-            std::size_t pos = buffer_pos_;
-            while (pos < buffer_end_) {
-                const unsigned char b = buffer_[pos];
-                if (b == '>' || (utf8 && b >= 0x80))
-                    break;
-                if (b == '\n')
-                    ++line_number;
-                ++pos;
-            }
-            AppendBytes(e.instruction, buffer_.data() + buffer_pos_, buffer_.data() + pos);
-            buffer_pos_ = pos;
-        } else if (pushed_back_.empty() && buffer_pos_ < buffer_end_ && has_space && !in_quote &&
-                   e.type == ElementStart &&
-                   (encoding_ == Encoding8Bit || (encoding_ == EncodingUtf8 && !first_char_))) {
-            // Whole attributes after white space, as in a tag too long for FastTag_.
-            TakeAttributes_(e, has_space, doing_attribute, attribute_value, got_end_quote, unquoted_slash);
-        } else if (pushed_back_.empty() && buffer_pos_ < buffer_end_ && !has_space &&
-                   (encoding_ == Encoding8Bit || (encoding_ == EncodingUtf8 && !first_char_))) {
-            const unsigned char limit = encoding_ == Encoding8Bit ? 0xFF : 0x7F;
-            if (e.type == ElementNone) {
-                std::size_t pos = buffer_pos_;
-                while (pos < buffer_end_) {
-                    const unsigned char b = buffer_[pos];
-                    if (b != ' ' && (b < 0x09 || b > 0x0D))
-                        break;
-                    if (b == '\n')
-                        ++line_number;
-                    ++pos;
-                }
-                buffer_pos_ = pos;
-                if (pos < buffer_end_ && buffer_[pos] == '<') {
-                    const int result = FastTag_(e);
-                    if (result >= 0)
-                        return result != 0;
-                }
-            } else if (in_quote && e.type == ElementStart) {
-                std::size_t pos = buffer_pos_;
-                while (pos < buffer_end_) {
-                    const unsigned char b = buffer_[pos];
-                    if (b == '"' || b == '\n' || b > limit)
-                        break;
-                    ++pos;
-                }
-                if (pos != buffer_pos_)
-                    unquoted_slash = false;
-                auto take = [&](auto& target) {
-                    // A text that must grow and goes on past the buffer gets its whole room at
-                    // once.
-                    if (target.capacity() - target.size() < pos - buffer_pos_ &&
-                        !std::memchr(buffer_.data() + pos, '"', buffer_end_ - pos)) {
-                        ReserveQuoted_(target, buffer_end_ - buffer_pos_);
-                        if (failed)
-                            return false;
-                    }
-                    AppendBytes(target, buffer_.data() + buffer_pos_, buffer_.data() + pos);
-                    return true;
-                };
-                if (!(doing_attribute ? take(attribute_value ? value : name) : take(e.value)))
-                    return false;
-                buffer_pos_ = pos;
-            } else if (!in_quote && e.type == ElementStart && !e.value.empty()) {
-                // Names and unquoted values; every character with a rule of its own stops.
-                std::size_t pos = buffer_pos_;
-                while (pos < buffer_end_) {
-                    const unsigned char b = buffer_[pos];
-                    if (b <= 0x20 || b > limit || b == '"' || b == '<' || b == '>' || b == '/' || b == '?' ||
-                        b == '=')
-                        break;
-                    ++pos;
-                }
-                if (pos != buffer_pos_)
-                    unquoted_slash = false;
-                const unsigned char* const from = buffer_.data() + buffer_pos_;
-                if (!doing_attribute)
-                    AppendBytes(e.value, from, buffer_.data() + pos);
-                else
-                    AppendBytes(attribute_value ? value : name, from, buffer_.data() + pos);
-                buffer_pos_ = pos;
-            } else if (!in_quote && e.type == ElementText) {
-                std::size_t pos = buffer_pos_;
-                while (pos < buffer_end_) {
-                    const unsigned char b = buffer_[pos];
-                    if (b > 0x20 && b != '<' && b != '>' && b != '"' && b <= limit) {
-                        if (has_space) {
-                            e.value.push_back(L' ');
-                            has_space = false;
-                        }
-                        std::size_t end = pos + 1;
-                        while (end < buffer_end_) {
-                            const unsigned char n = buffer_[end];
-                            if (n <= 0x20 || n == '<' || n == '>' || n == '"' || n > limit)
-                                break;
-                            ++end;
-                        }
-                        AppendBytes(e.value, buffer_.data() + pos, buffer_.data() + end);
-                        pos = end;
-                    } else if (b == ' ' || (b >= 0x09 && b <= 0x0D)) {
-                        if (b == '\n')
-                            ++line_number;
-                        has_space = true;
-                        ++pos;
-                    } else {
-                        break;
-                    }
-                }
-                buffer_pos_ = pos;
-                // "<" ends the text and stays in the input for the next element.
-                if (pos < buffer_end_ && buffer_[pos] == '<')
-                    return Finish_(e);
+        if (fast_encoding && pushed_back_.empty() && buffer_pos_ < buffer_end_ &&
+            (encoding_ == Encoding8Bit || !first_char_)) {
+            const FastPath fast = kFastPaths[e.type][(r.has_space ? 2 : 0) + (r.in_quote ? 1 : 0)];
+            if (fast) {
+                const int result = (this->*fast)(r);
+                if (result != kReadOn)
+                    return result == kReturnTrue;
             }
         }
 
@@ -1299,77 +1771,9 @@ bool XMLParser::NextElement(XMLElement* element) {
         }
         if (c == L'\n')
             ++line_number;
-
-        if (e.type == ElementComment) {
-            e.instruction.push_back(c);
-            if (c == L'>' && EndsWith(e.instruction, L"-->", 3))
-                restart();
-            continue;
-        }
-        if (e.type == ElementInstruction) {
-            std::wstring& target = (e.instruction.empty() && !IsSpace(c)) ? e.value : e.instruction;
-            target.push_back(c);
-            if (c == L'>' && EndsWith(target, L"?>", 2)) {
-                target.resize(target.size() - 2);
-                return Finish_(e);
-            }
-            continue;
-        }
-        if (c == L'"') {
-            in_quote = !in_quote;
-            if (!in_quote)
-                got_end_quote = true;
-            if (e.type == ElementNone || e.type == ElementText)
-                process(c);
-            continue;
-        }
-        if (in_quote) {
-            process(c);
-            continue;
-        }
-        switch (c) {
-            case L'<':
-                if (e.type == ElementText) {
-                    pushed_back_.push_back(c);
-                    return Finish_(e);
-                }
-                if (e.type != ElementNone)
-                    return Fail_(L"Unexpected '<'");
-                e.type = ElementStart;
-                continue;
-            case L'>':
-                if (e.type == ElementStart)
-                    return FinishStartTag_(e, unquoted_slash);
-                if (e.type == ElementEnd)
-                    return FinishEndTag_(e);
-                return Fail_(L"Unexpected '>'");
-            case L'/':
-                if (e.type == ElementStart && e.value.empty()) {
-                    e.type = ElementEnd;
-                    continue;
-                }
-                break;
-            case L'?':
-                if (e.type == ElementStart && e.value.empty()) {
-                    e.type = ElementInstruction;
-                    continue;
-                }
-                break;
-            default:
-                break;
-        }
-        if (IsSpace(c)) {
-            if (!e.value.empty())
-                has_space = true;
-            if (e.type == ElementStart && e.value.size() == 3 && e.value == L"!--")
-                e.type = ElementComment;
-            continue;
-        }
-        if (static_cast<std::uint32_t>(c) > 0x20) {
-            process(c);
-            continue;
-        }
-        return Fail_(L"Illegal Character");
+        const int result = CharacterRuleFor_(r, c);
+        if (result != kReadOn)
+            return result == kReturnTrue;
     }
 }
 

@@ -158,14 +158,25 @@ private:
     friend class XMLParser;
     friend class XMLAttributeOrder;
 
-    // One attribute as it was added: its name's bytes at `at` in the store, its value's bytes
-    // right after them.
+    // One attribute as it was added: its name's and its value's bytes in the store.
     struct Record {
-        std::uint32_t at;
+        std::uint32_t name_at;
         std::uint32_t name_length;
+        std::uint32_t value_at;
         std::uint32_t value_length;
     };
 
+    // Where an attribute's name and value lie in the bytes of a tag.
+    struct Span {
+        std::size_t name, name_end, value, value_end;
+    };
+    // Adds the `count` (at least one) attributes of a tag in the order of their spans in
+    // `bytes`, every byte from the first name to the end of the last value below 0x80 (so in
+    // the store's form already) and none of them "&": those bytes are stored as one piece.
+    void AddAsciiTag_(const unsigned char* bytes, const Span* spans, int count);
+    // The same with only the names and values stored, one after the other (a tag of many
+    // attributes, whose blanks, "=" and quotes would add up).
+    void AddAsciiPacked_(const unsigned char* bytes, const Span* spans, int count);
     // Adds an attribute whose name and value are already in the store's form.
     void Add_(std::string_view name, std::string_view value);
     // Adds an attribute given as bytes that each stand for the character of the same value.
@@ -177,10 +188,10 @@ private:
     void Settle_() const;
     void Materialize_() const;
     std::string_view NameOf_(const Record& record) const {
-        return std::string_view(text_).substr(record.at, record.name_length);
+        return std::string_view(text_.data() + record.name_at, record.name_length);
     }
     std::string_view ValueOf_(const Record& record) const {
-        return std::string_view(text_).substr(record.at + record.name_length, record.value_length);
+        return std::string_view(text_.data() + record.value_at, record.value_length);
     }
 
     std::string text_;             // names and values as added
@@ -189,7 +200,8 @@ private:
     // (the entry keeps the first one's place and the last one's value), and per record listed
     // in the reading order (all but those named "/") the first record of its entry.
     mutable bool settled_ = true;
-    mutable std::vector<std::uint32_t> scratch_;
+    mutable std::vector<std::pair<std::uint64_t, std::uint32_t>> keyed_;  // name key, record
+    mutable std::vector<std::pair<std::uint64_t, std::uint32_t>> spare_;
     mutable std::vector<std::pair<std::uint32_t, std::uint32_t>> groups_;
     mutable std::vector<std::uint32_t> listed_;
     // The entries as wide strings, each at the index of its first record; the deque keeps
@@ -360,16 +372,45 @@ private:
     bool Fail_(const wchar_t* text);
     bool Fail_(const std::wstring& text);
     void Close_();
+    // NextElement: the flags of one call, the fast paths over the read-ahead buffer chosen by
+    // the element's type and two flags, and the character rules chosen by the character.
+    struct Reading;
+    using FastPath = int (XMLParser::*)(Reading& r);
+    using CharacterRule = int (XMLParser::*)(Reading& r, wchar_t c);
+    static const FastPath kFastPaths[6][4];
+    static const CharacterRule kCharacterRules[7];
+    int FastCommentBody_(Reading& r);
+    int FastAttributes_(Reading& r);
+    int FastBetweenElements_(Reading& r);
+    int FastQuoted_(Reading& r);
+    int FastNames_(Reading& r);
+    int FastText_(Reading& r);
+    int CharacterRuleFor_(Reading& r, wchar_t c);
+    int CommentRule_(Reading& r, wchar_t c);
+    int InstructionRule_(Reading& r, wchar_t c);
+    int QuoteRule_(Reading& r, wchar_t c);
+    int OpenRule_(Reading& r, wchar_t c);
+    int CloseRule_(Reading& r, wchar_t c);
+    int SlashRule_(Reading& r, wchar_t c);
+    int QuestionRule_(Reading& r, wchar_t c);
+    int SpaceRule_(Reading& r, wchar_t c);
+    int VisibleRule_(Reading& r, wchar_t c);
+    int ControlRule_(Reading& r, wchar_t c);
+    void Process_(Reading& r, wchar_t c);
+    void Restart_(Reading& r);
     // Parts of NextElement shared by its character rules and its fast paths.
     void CommitAttribute_(XMLElement& e);
     // The take of whole attributes (a name, "=", a quoted value) that follow white space in a
     // start tag, straight from the read-ahead buffer; see NextElement.
-    void TakeAttributes_(XMLElement& e, bool& has_space, bool& doing_attribute, bool& attribute_value,
-                         bool& got_end_quote, bool& unquoted_slash);
+    void TakeAttributes_(Reading& r);
     void PushPath_(const std::wstring& name);
+    // The same with a name given as bytes that each stand for the character of the same value.
+    void PushPathBytes_(const unsigned char* name, std::size_t length);
     bool Finish_(XMLElement& e);
     bool FinishStartTag_(XMLElement& e, bool unquoted_slash);
-    bool CloseStartTag_(XMLElement& e, bool empty, bool plain_tag = false);
+    bool CloseStartTag_(XMLElement& e, bool empty);
+    // A start tag that FastTag_ read whole, named by the bytes [name, name + length).
+    bool ClosePlainStartTag_(bool empty, const unsigned char* name, std::size_t length);
     bool FinishEndTag_(XMLElement& e);
     bool MadeUpEndTag_(XMLElement& e);
     int FastTag_(XMLElement& e);
@@ -401,6 +442,7 @@ private:
     // that the character rules would read back, taken as a whole.
     bool made_up_end_ = false;
     std::size_t made_up_length_ = 0;  // the bytes of its name, the end of open_path_
+    std::size_t made_up_chars_ = 0;   // the characters of its name
     bool made_up_decode_ = false;     // whether that name may hold entities
     Encoding encoding_ = Encoding8Bit;
     bool first_char_ = false;

@@ -138,6 +138,55 @@ void PutLinePixel(uint32_t* bits, int width, int height, int x, int y, const Col
 
 // ---- Fills --------------------------------------------------------------------------------------
 
+namespace {
+
+// The over rule of a translucent fill colour (alpha 1-254) four pixels at a time while all four
+// are opaque, where its numbers are the same for every pixel: each channel
+// (C x w + D x (256 - w)) >> 8, split so that 16-bit lanes hold it exactly:
+// C x w = Kh x 256 + Kl, and (Kh x 256 + Kl + D x iw) >> 8 = Kh + ((Kl + D x iw) >> 8), where
+// Kl + D x iw < 2^16 (iw is at most 255). Answers how many pixels from the start it did; the
+// caller does the rest with Over.
+int FillOverOpaque4(uint32_t* p, int count, uint32_t cr, uint32_t cg, uint32_t cb, uint32_t a) {
+#if defined(__SSE2__)
+    const detail::OverTables& tables = detail::GetOverTables();
+    const uint32_t w = tables.mWeight[a][255];
+    const uint32_t alpha = tables.mAlpha[a][255];
+    const uint32_t iw = 256 - w;
+    if (iw > 255)
+        return 0;
+    const short kb = static_cast<short>(cb * w), kg = static_cast<short>(cg * w),
+                kr = static_cast<short>(cr * w);
+    auto low = [](short k) { return static_cast<short>(k & 0xFF); };
+    auto high = [](short k) { return static_cast<short>((static_cast<unsigned short>(k) >> 8) & 0xFF); };
+    const __m128i kl = _mm_setr_epi16(low(kb), low(kg), low(kr), 0, low(kb), low(kg), low(kr), 0);
+    const __m128i kh = _mm_setr_epi16(high(kb), high(kg), high(kr), 0, high(kb), high(kg), high(kr), 0);
+    const __m128i weight = _mm_set1_epi16(static_cast<short>(iw));
+    const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m128i result_alpha = _mm_set1_epi32(static_cast<int>(alpha << 24));
+    const __m128i zero = _mm_setzero_si128();
+    int x = 0;
+    for (; x + 4 <= count; x += 4) {
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + x));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(d, opaque), opaque)) != 0xFFFF)
+            return x;
+        auto half = [&](__m128i d16) {
+            const __m128i sum = _mm_add_epi16(_mm_mullo_epi16(d16, weight), kl);
+            return _mm_add_epi16(_mm_srli_epi16(sum, 8), kh);
+        };
+        const __m128i rgb =
+            _mm_packus_epi16(half(_mm_unpacklo_epi8(d, zero)), half(_mm_unpackhi_epi8(d, zero)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + x),
+                         _mm_or_si128(_mm_andnot_si128(opaque, rgb), result_alpha));
+    }
+    return x;
+#else
+    (void)p, (void)count, (void)cr, (void)cg, (void)cb, (void)a;
+    return 0;
+#endif
+}
+
+}  // namespace
+
 void MemoryImage::FillRect(const Rect& rect, const Color& color, int drawMode) {
     (void)drawMode;  // additive fills blend like normal ones
     const Rect r = rect.Intersection(Rect(0, 0, mWidth, mHeight));
@@ -153,7 +202,8 @@ void MemoryImage::FillRect(const Rect& rect, const Color& color, int drawMode) {
         const uint32_t cr = (packed >> 16) & 0xFF, cg = (packed >> 8) & 0xFF, cb = packed & 0xFF;
         for (int y = r.mY; y < r.mY + r.mHeight; ++y) {
             uint32_t* p = PixelAt(bits, mWidth, r.mX, y);
-            for (int x = 0; x < r.mWidth; ++x)
+            const int done = FillOverOpaque4(p, r.mWidth, cr, cg, cb, a);
+            for (int x = done; x < r.mWidth; ++x)
                 p[x] = Over(p[x], cr, cg, cb, a);
         }
     }

@@ -372,25 +372,50 @@ struct TexturedStep {
         }
     }
 
-    // Point sampling: the texels are read one by one, everything after that four at a time in
-    // 16-bit lanes (the first two pixels in one register, the last two in another).
+    // Whether the four pixels from q read four texels side by side in the texture, all of them
+    // inside it: one texel per pixel along a texel row (an unscaled blit), the column not
+    // wrapping in its 16 bits, and the last index below the texel count.
+    bool SideBySide(const int32_t* q, const int32_t* gradient) const {
+        constexpr int n = static_cast<int>(kFields.size());
+        if (gradient[n - 2] != 0x10000 || gradient[n - 1] != 0)
+            return false;
+        const uint32_t column = static_cast<uint32_t>(q[n - 2]) >> 16;
+        const uint32_t index =
+            (static_cast<uint32_t>(q[n - 1]) >> 16) * static_cast<uint32_t>(texture->width) + column;
+        const uint32_t count = static_cast<uint32_t>(texture->pixelCount);
+        return column <= 0xFFFC && count >= 4 && index <= count - 4;
+    }
+
+    // Point sampling: the texels are read one by one (side by side ones at once), everything
+    // after that four at a time in 16-bit lanes (the first two pixels in one register, the last
+    // two in another).
     void FourPointSampled(uint8_t* p, int32_t* q, const int32_t* gradient) const {
         constexpr int n = static_cast<int>(kFields.size());
         const __m128i zero = _mm_setzero_si128();
-        uint32_t texels[4];
         uint32_t factors[4][4];  // ka, kr, kg, kb of each pixel
-        for (int lane = 0; lane < 4; ++lane) {
-            texels[lane] = SamplePoint(*texture, q[n - 2], q[n - 1]);
-            if constexpr (ByVertex) {
-                for (int c = 0; c < 4; ++c) {
-                    factors[lane][c] = static_cast<uint32_t>(ClampChannel(q[c])) >> 16;
-                }
-            }
+        __m128i t;
+        if (!ByVertex && SideBySide(q, gradient)) {
+            t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(texture->bits +
+                                                                 (static_cast<uint32_t>(q[n - 1]) >> 16) *
+                                                                     static_cast<uint32_t>(texture->width) +
+                                                                 (static_cast<uint32_t>(q[n - 2]) >> 16)));
             for (int i = 0; i < n; ++i)
-                q[i] = Add32(q[i], gradient[i]);
+                q[i] = Add32(q[i], static_cast<int32_t>(4 * static_cast<uint32_t>(gradient[i])));
+        } else {
+            uint32_t texels[4];
+            for (int lane = 0; lane < 4; ++lane) {
+                texels[lane] = SamplePoint(*texture, q[n - 2], q[n - 1]);
+                if constexpr (ByVertex) {
+                    for (int c = 0; c < 4; ++c) {
+                        factors[lane][c] = static_cast<uint32_t>(ClampChannel(q[c])) >> 16;
+                    }
+                }
+                for (int i = 0; i < n; ++i)
+                    q[i] = Add32(q[i], gradient[i]);
+            }
+            t = _mm_set_epi32(static_cast<int>(texels[3]), static_cast<int>(texels[2]),
+                              static_cast<int>(texels[1]), static_cast<int>(texels[0]));
         }
-        const __m128i t = _mm_set_epi32(static_cast<int>(texels[3]), static_cast<int>(texels[2]),
-                                        static_cast<int>(texels[1]), static_cast<int>(texels[0]));
         const __m128i sampleAlpha = _mm_srli_epi32(t, 24);
         // Each pixel's 32-bit lane value repeated over its four 16-bit channel lanes.
         auto spread = [](__m128i lanes, __m128i& lo, __m128i& hi) {

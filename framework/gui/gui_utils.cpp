@@ -121,13 +121,20 @@ int next_power_of_two(int value) {
     return power;
 }
 
+// The shapes of render target the screen is drawn into.
+enum class Capture {
+    whole_texture,  // sides raised to powers of two, the viewport on the screen's part
+    linear,         // the screen's size, linear filtering
+    exact,          // the screen's size: the same pixels as whole_texture gives on the screen's part
+};
+
 boost::shared_ptr<Lark::RTImage> render_top_widgets(Lark::WidgetManager& manager, int width, int height,
-                                                    Lark::D3DInterface* d3d, bool whole_texture) {
+                                                    Lark::D3DInterface* d3d, Capture shape) {
     d3d = device_interface(d3d);
     if (!d3d || width <= 0 || height <= 0)
         return {};
     auto target = boost::make_shared<Lark::RTImage>(d3d);
-    if (whole_texture)
+    if (shape == Capture::whole_texture)
         target->Create(next_power_of_two(width), next_power_of_two(height));
     else
         target->Create(width, height);
@@ -135,9 +142,9 @@ boost::shared_ptr<Lark::RTImage> render_top_widgets(Lark::WidgetManager& manager
         return {};
     Lark::Graphics g(target.get());
     g.BeginDraw();
-    if (whole_texture)
+    if (shape == Capture::whole_texture)
         target->SetViewport(0, 0, static_cast<DWORD>(width), static_cast<DWORD>(height), 0.0f, 1.0f);
-    else
+    else if (shape == Capture::linear)
         g.SetLinearFilter(true);
     manager.DrawTopWidgets(&g);
     g.EndDraw();
@@ -148,12 +155,12 @@ boost::shared_ptr<Lark::RTImage> render_top_widgets(Lark::WidgetManager& manager
 
 boost::shared_ptr<Lark::RTImage> capture_screen_render_target(Lark::WidgetManager& manager, int width,
                                                               int height, Lark::D3DInterface* d3d) {
-    return render_top_widgets(manager, width, height, d3d, true);
+    return render_top_widgets(manager, width, height, d3d, Capture::whole_texture);
 }
 
 boost::shared_ptr<Lark::RTImage> capture_screen_image(Lark::WidgetManager& manager, int width, int height,
                                                       Lark::D3DInterface* d3d) {
-    return render_top_widgets(manager, width, height, d3d, false);
+    return render_top_widgets(manager, width, height, d3d, Capture::linear);
 }
 
 void capture_screen(Lark::MemoryImage& destination, Lark::WidgetManager& manager, int width, int height,
@@ -161,7 +168,10 @@ void capture_screen(Lark::MemoryImage& destination, Lark::WidgetManager& manager
     ProfileScope scope("capture_screen");
     if (destination.GetWidth() != width || destination.GetHeight() != height)
         OSTRA_THROW_RUNTIME("Attempt to capture the screen in the invalid size of the image");
-    const boost::shared_ptr<Lark::RTImage> target = capture_screen_render_target(manager, width, height, d3d);
+    // The screen's part of the power-of-two target only: the pixels drawn there are the same
+    // (the target's viewport is the screen), at under half the memory to clear, read back and copy.
+    const boost::shared_ptr<Lark::RTImage> target =
+        render_top_widgets(manager, width, height, d3d, Capture::exact);
     Lark::Graphics g(&destination);
     if (!target) {
         // No device to render with: the widgets draw themselves into the memory image.

@@ -31,6 +31,9 @@ namespace {
 void scripted_step(GameApp& app) {
     if (app.IsShuttingDown())
         return;
+    // Only the last step's record is ever taken (with a screenshot): the earlier ones go, else
+    // the record would grow by a frame's draws every step until the next screenshot.
+    Lark::DrawRecord::BeginFrame();
     platform::headless::advance_virtual_clock(static_cast<DWORD>(app.GetFrameTime() * 1000 + 0.5));
     app.UpdateApp();
 }

@@ -96,22 +96,63 @@ raster::Address address_of(DWORD v) {
     return v == D3DTADDRESS_WRAP || v == D3DTADDRESS_MIRROR ? raster::Address::wrap : raster::Address::clamp;
 }
 
-int vertices_for(D3DPRIMITIVETYPE type, UINT count) {
-    switch (type) {
-        case D3DPT_POINTLIST:
-            return static_cast<int>(count);
-        case D3DPT_LINELIST:
-            return static_cast<int>(count * 2);
-        case D3DPT_LINESTRIP:
-            return static_cast<int>(count + 1);
-        case D3DPT_TRIANGLELIST:
-            return static_cast<int>(count * 3);
-        case D3DPT_TRIANGLESTRIP:
-        case D3DPT_TRIANGLEFAN:
-            return static_cast<int>(count + 2);
+// How a primitive type makes its primitives: each of `corners` vertices (1 a point, 2 a line, 3 a
+// triangle); a count of primitives takes count * step + extra vertices.
+struct Assembly {
+    D3DPRIMITIVETYPE type;
+    int corners;
+    UINT step, extra;
+    // The vertex indices of primitive k.
+    void (*indices)(int k, int out[3]);
+};
+
+constexpr Assembly kAssemblies[] = {
+    {D3DPT_POINTLIST, 1, 1, 0, [](int k, int out[3]) { out[0] = k; }},
+    {D3DPT_LINELIST, 2, 2, 0,
+     [](int k, int out[3]) {
+         out[0] = 2 * k;
+         out[1] = 2 * k + 1;
+     }},
+    {D3DPT_LINESTRIP, 2, 1, 1,
+     [](int k, int out[3]) {
+         out[0] = k;
+         out[1] = k + 1;
+     }},
+    {D3DPT_TRIANGLELIST, 3, 3, 0,
+     [](int k, int out[3]) {
+         out[0] = 3 * k;
+         out[1] = 3 * k + 1;
+         out[2] = 3 * k + 2;
+     }},
+    // Every second triangle of a strip is turned round so all keep the first one's winding.
+    {D3DPT_TRIANGLESTRIP, 3, 1, 2,
+     [](int k, int out[3]) {
+         out[0] = k + (k & 1);
+         out[1] = k + 1 - (k & 1);
+         out[2] = k + 2;
+     }},
+    {D3DPT_TRIANGLEFAN, 3, 1, 2,
+     [](int k, int out[3]) {
+         out[0] = 0;
+         out[1] = k + 1;
+         out[2] = k + 2;
+     }},
+};
+
+const Assembly* assembly_of(D3DPRIMITIVETYPE type) {
+    for (const Assembly& a : kAssemblies) {
+        if (a.type == type)
+            return &a;
     }
-    return -1;
+    return nullptr;
 }
+
+int vertices_for(D3DPRIMITIVETYPE type, UINT count) {
+    const Assembly* a = assembly_of(type);
+    return a ? static_cast<int>(count * a->step + a->extra) : -1;
+}
+
+}  // namespace
 
 // A vertex after the vertex stage: clip-space position (untransformed input) and the attributes
 // the rasteriser interpolates.
@@ -119,6 +160,8 @@ struct Processed {
     double clip[4] = {0, 0, 0, 1};
     raster::Vertex v;
 };
+
+namespace {
 
 Processed lerp(const Processed& a, const Processed& b, double t) {
     Processed r;
@@ -160,6 +203,138 @@ std::vector<Processed> clip_near_far(std::vector<Processed> poly) {
 bool inside_near_far(const Processed& p) {
     return p.clip[2] >= 0 && p.clip[2] <= p.clip[3] && p.clip[3] >= 1e-6;
 }
+
+// Primitive assembly over the fetched vertices: projects the untransformed ones that lie
+// between the near and far planes, clips the primitives that cross them, culls, and hands
+// points, lines and triangles (or a triangle's outline or corners in the wireframe and point
+// fill modes) to the queue.
+class Assembler {
+public:
+    Assembler(raster::Queue& queue, std::shared_ptr<const raster::Compiled> state, bool transformed,
+              DWORD cull, DWORD fill)
+        : queue_(queue),
+          state_(std::move(state)),
+          transformed_(transformed),
+          cull_(cull),
+          wireframe_(fill == D3DFILL_WIREFRAME),
+          points_(fill == D3DFILL_POINT) {}
+
+    std::vector<Processed> vertices;
+
+    void project_all(const D3DVIEWPORT9& viewport, bool perspective_fog) {
+        vx_ = viewport.X;
+        vy_ = viewport.Y;
+        vw_ = viewport.Width;
+        vh_ = viewport.Height;
+        zmin_ = viewport.MinZ;
+        zscale_ = double(viewport.MaxZ) - viewport.MinZ;
+        perspective_fog_ = perspective_fog;
+        projected_.assign(vertices.size(), 0);
+        for (std::size_t i = 0; i < vertices.size(); ++i) {
+            if (inside_near_far(vertices[i])) {
+                project(vertices[i]);
+                projected_[i] = 1;
+            }
+        }
+    }
+
+    void primitive(int corners, const int* indices) {
+        if (corners == 1)
+            point(indices[0]);
+        else if (corners == 2)
+            line(indices[0], indices[1]);
+        else
+            triangle(indices[0], indices[1], indices[2]);
+    }
+
+private:
+    bool projected(int i) const { return transformed_ || projected_[static_cast<std::size_t>(i)]; }
+    Processed& at(int i) { return vertices[static_cast<std::size_t>(i)]; }
+
+    void project(Processed& p) const {
+        const double w = p.clip[3];
+        const double inv = 1.0 / w;
+        p.v.x = static_cast<float>(vx_ + (1.0 + p.clip[0] * inv) * vw_ * 0.5);
+        p.v.y = static_cast<float>(vy_ + (1.0 - p.clip[1] * inv) * vh_ * 0.5);
+        p.v.z = static_cast<float>(zmin_ + p.clip[2] * inv * zscale_);
+        p.v.rhw = static_cast<float>(inv);
+        p.v.fog_depth = static_cast<float>(perspective_fog_ ? w : p.clip[2] * inv);
+    }
+
+    void point(int i) {
+        if (projected(i))
+            queue_.line(at(i).v, at(i).v, state_);
+    }
+
+    void line(int a, int b) {
+        Processed pa = at(a);
+        Processed pb = at(b);
+        if (!projected(a) || !projected(b)) {
+            for (auto distance : {+[](const Processed& p) { return p.clip[2]; },
+                                  +[](const Processed& p) { return p.clip[3] - p.clip[2]; },
+                                  +[](const Processed& p) { return p.clip[3] - 1e-6; }}) {
+                const double da = distance(pa), db = distance(pb);
+                if (da < 0 && db < 0)
+                    return;
+                if (da < 0)
+                    pa = lerp(pa, pb, da / (da - db));
+                if (db < 0)
+                    pb = lerp(pb, pa, db / (db - da));
+            }
+            project(pa);
+            project(pb);
+        }
+        queue_.line(pa.v, pb.v, state_);
+    }
+
+    void triangle(int a, int b, int c) {
+        if (projected(a) && projected(b) && projected(c)) {
+            const raster::Vertex* corners[3] = {&at(a).v, &at(b).v, &at(c).v};
+            emit_polygon(corners, 3);
+            return;
+        }
+        std::vector<Processed> poly = clip_near_far({at(a), at(b), at(c)});
+        std::vector<const raster::Vertex*> corners;
+        for (Processed& p : poly) {
+            project(p);
+            corners.push_back(&p.v);
+        }
+        emit_polygon(corners.data(), corners.size());
+    }
+
+    void emit_polygon(const raster::Vertex* const* poly, std::size_t count) {
+        if (count < 3)
+            return;
+        double area = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            const raster::Vertex& p = *poly[i];
+            const raster::Vertex& q = *poly[(i + 1) % count];
+            area += double(p.x) * q.y - double(q.x) * p.y;
+        }
+        // With y pointing down, a positive area runs clockwise on screen.
+        if ((cull_ == D3DCULL_CCW && area < 0) || (cull_ == D3DCULL_CW && area > 0))
+            return;
+        if (wireframe_) {
+            for (std::size_t i = 0; i < count; ++i)
+                queue_.line(*poly[i], *poly[(i + 1) % count], state_);
+        } else if (points_) {
+            for (std::size_t i = 0; i < count; ++i)
+                queue_.line(*poly[i], *poly[i], state_);
+        } else {
+            for (std::size_t i = 2; i < count; ++i)
+                queue_.triangle(*poly[0], *poly[i - 1], *poly[i], state_);
+        }
+    }
+
+    raster::Queue& queue_;
+    std::shared_ptr<const raster::Compiled> state_;
+    bool transformed_;
+    DWORD cull_;
+    bool wireframe_, points_;
+    std::vector<char> projected_;
+    double vx_ = 0, vy_ = 0, vw_ = 0, vh_ = 0, zmin_ = 0, zscale_ = 0;
+    bool perspective_fog_ = false;
+};
 
 }  // namespace
 
@@ -1063,9 +1238,10 @@ HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitive_count, con
 
 HRESULT Device::draw(D3DPRIMITIVETYPE type, UINT primitive_count, const std::uint8_t* data,
                      std::size_t available, UINT stride) {
-    const int n = vertices_for(type, primitive_count);
-    if (n < 0 || primitive_count > 0xFFFFF)
+    const Assembly* assembly = assembly_of(type);
+    if (!assembly || primitive_count > 0xFFFFF)
         return D3DERR_INVALIDCALL;
+    const int n = vertices_for(type, primitive_count);
     const VertexLayout layout = layout_of(fvf_);
     if (!layout.valid || stride < static_cast<UINT>(layout.size))
         return D3DERR_INVALIDCALL;
@@ -1078,10 +1254,25 @@ HRESULT Device::draw(D3DPRIMITIVETYPE type, UINT primitive_count, const std::uin
     if (lost_)
         return D3D_OK;
 
-    const auto state = draw_state();
+    Assembler assembler(queue_, draw_state(), layout.transformed, render_[D3DRS_CULLMODE],
+                        render_[D3DRS_FILLMODE]);
+    fetch_vertices(data, n, stride, layout, assembler.vertices);
+    if (!layout.transformed)
+        assembler.project_all(viewport_, projection_.m[2][3] != 0.0f);
+    int indices[3];
+    for (UINT k = 0; k < primitive_count; ++k) {
+        assembly->indices(static_cast<int>(k), indices);
+        assembler.primitive(assembly->corners, indices);
+    }
+    return D3D_OK;
+}
+
+// Vertex fetch: position, diffuse colour and the two stages' texture coordinates (through the
+// texture matrix on the untransformed path); untransformed positions go to clip space.
+void Device::fetch_vertices(const std::uint8_t* data, int n, UINT stride, const VertexLayout& layout,
+                            std::vector<Processed>& verts) const {
     const D3DMATRIX wvp = multiply(multiply(world_, view_), projection_);
-    const bool perspective_fog = projection_.m[2][3] != 0.0f;
-    std::vector<Processed> verts(static_cast<std::size_t>(n));
+    verts.assign(static_cast<std::size_t>(n), Processed{});
     for (int i = 0; i < n; ++i) {
         const std::uint8_t* p = data + static_cast<std::size_t>(i) * stride;
         float pos[4] = {0, 0, 0, 1};
@@ -1132,139 +1323,6 @@ HRESULT Device::draw(D3DPRIMITIVETYPE type, UINT primitive_count, const std::uin
             }
         }
     }
-
-    const double vx = viewport_.X, vy = viewport_.Y, vw = viewport_.Width, vh = viewport_.Height;
-    const double zmin = viewport_.MinZ, zscale = double(viewport_.MaxZ) - viewport_.MinZ;
-    auto project = [&](Processed& p) {
-        const double w = p.clip[3];
-        const double inv = 1.0 / w;
-        p.v.x = static_cast<float>(vx + (1.0 + p.clip[0] * inv) * vw * 0.5);
-        p.v.y = static_cast<float>(vy + (1.0 - p.clip[1] * inv) * vh * 0.5);
-        p.v.z = static_cast<float>(zmin + p.clip[2] * inv * zscale);
-        p.v.rhw = static_cast<float>(inv);
-        p.v.fog_depth = static_cast<float>(perspective_fog ? w : p.clip[2] * inv);
-    };
-    std::vector<char> projected;
-    if (!layout.transformed) {
-        projected.assign(verts.size(), 0);
-        for (std::size_t i = 0; i < verts.size(); ++i) {
-            if (inside_near_far(verts[i])) {
-                project(verts[i]);
-                projected[i] = 1;
-            }
-        }
-    }
-
-    const DWORD cull = render_[D3DRS_CULLMODE];
-    const bool wireframe = render_[D3DRS_FILLMODE] == D3DFILL_WIREFRAME;
-    const bool points = render_[D3DRS_FILLMODE] == D3DFILL_POINT;
-    auto signed_area = [](const std::vector<const raster::Vertex*>& poly) {
-        double a = 0;
-        for (std::size_t i = 0; i < poly.size(); ++i) {
-            const raster::Vertex& p = *poly[i];
-            const raster::Vertex& q = *poly[(i + 1) % poly.size()];
-            a += double(p.x) * q.y - double(q.x) * p.y;
-        }
-        return a;
-    };
-    auto emit_polygon = [&](const std::vector<const raster::Vertex*>& poly) {
-        if (poly.size() < 3)
-            return;
-        const double area = signed_area(poly);
-        // With y pointing down, a positive area runs clockwise on screen.
-        if ((cull == D3DCULL_CCW && area < 0) || (cull == D3DCULL_CW && area > 0))
-            return;
-        if (wireframe) {
-            for (std::size_t i = 0; i < poly.size(); ++i)
-                queue_.line(*poly[i], *poly[(i + 1) % poly.size()], state);
-            return;
-        }
-        if (points) {
-            for (const raster::Vertex* v : poly)
-                queue_.line(*v, *v, state);
-            return;
-        }
-        for (std::size_t i = 2; i < poly.size(); ++i)
-            queue_.triangle(*poly[0], *poly[i - 1], *poly[i], state);
-    };
-    auto triangle = [&](int a, int b, int c) {
-        Processed& pa = verts[static_cast<std::size_t>(a)];
-        Processed& pb = verts[static_cast<std::size_t>(b)];
-        Processed& pc = verts[static_cast<std::size_t>(c)];
-        if (layout.transformed ||
-            (projected[static_cast<std::size_t>(a)] && projected[static_cast<std::size_t>(b)] &&
-             projected[static_cast<std::size_t>(c)])) {
-            emit_polygon({&pa.v, &pb.v, &pc.v});
-            return;
-        }
-        std::vector<Processed> poly = clip_near_far({pa, pb, pc});
-        for (Processed& p : poly)
-            project(p);
-        std::vector<const raster::Vertex*> refs;
-        for (const Processed& p : poly)
-            refs.push_back(&p.v);
-        emit_polygon(refs);
-    };
-    auto line = [&](int a, int b) {
-        Processed pa = verts[static_cast<std::size_t>(a)];
-        Processed pb = verts[static_cast<std::size_t>(b)];
-        if (!layout.transformed) {
-            if (!projected[static_cast<std::size_t>(a)] || !projected[static_cast<std::size_t>(b)]) {
-                for (auto distance : {+[](const Processed& p) { return p.clip[2]; },
-                                      +[](const Processed& p) { return p.clip[3] - p.clip[2]; },
-                                      +[](const Processed& p) { return p.clip[3] - 1e-6; }}) {
-                    const double da = distance(pa), db = distance(pb);
-                    if (da < 0 && db < 0)
-                        return;
-                    if (da < 0)
-                        pa = lerp(pa, pb, da / (da - db));
-                    if (db < 0)
-                        pb = lerp(pb, pa, db / (db - da));
-                }
-                project(pa);
-                project(pb);
-            }
-        }
-        queue_.line(pa.v, pb.v, state);
-    };
-
-    switch (type) {
-        case D3DPT_POINTLIST:
-            for (int i = 0; i < n; ++i) {
-                if (layout.transformed || projected[static_cast<std::size_t>(i)]) {
-                    queue_.line(verts[static_cast<std::size_t>(i)].v, verts[static_cast<std::size_t>(i)].v,
-                                state);
-                }
-            }
-            break;
-        case D3DPT_LINELIST:
-            for (int i = 0; i + 1 < n; i += 2)
-                line(i, i + 1);
-            break;
-        case D3DPT_LINESTRIP:
-            for (int i = 0; i + 1 < n; ++i)
-                line(i, i + 1);
-            break;
-        case D3DPT_TRIANGLELIST:
-            for (int i = 0; i + 2 < n; i += 3)
-                triangle(i, i + 1, i + 2);
-            break;
-        case D3DPT_TRIANGLESTRIP:
-            // Every second triangle of a strip is turned round so all keep the first one's winding.
-            for (int i = 0; i + 2 < n; ++i) {
-                if (i % 2 == 0) {
-                    triangle(i, i + 1, i + 2);
-                } else {
-                    triangle(i + 1, i, i + 2);
-                }
-            }
-            break;
-        case D3DPT_TRIANGLEFAN:
-            for (int i = 1; i + 1 < n; ++i)
-                triangle(0, i, i + 1);
-            break;
-    }
-    return D3D_OK;
 }
 
 }  // namespace platform::d3d9

@@ -21,6 +21,7 @@ namespace platform::d3d9 {
 
 class Device;
 class Texture;
+struct Processed;
 
 // The pixels of one surface: a texture level, the back buffer.
 struct Storage {
@@ -280,6 +281,8 @@ private:
     std::shared_ptr<const raster::Compiled> draw_state();
     HRESULT draw(D3DPRIMITIVETYPE type, UINT primitive_count, const std::uint8_t* data, std::size_t available,
                  UINT stride);
+    void fetch_vertices(const std::uint8_t* data, int n, UINT stride, const VertexLayout& layout,
+                        std::vector<Processed>& vertices) const;
     int live_default_resources() const;
 
     Direct3D* d3d_;

@@ -214,6 +214,10 @@ std::shared_ptr<const raster::TexelImage> Texture::texels(const std::uint32_t* p
                    image->owned.data() + static_cast<std::size_t>(y) * s.width);
     }
     image->texels = image->owned.data();
+    std::uint32_t alpha = 0xFF000000u;
+    for (std::uint32_t texel : image->owned)
+        alpha &= texel;
+    image->opaque = alpha == 0xFF000000u;
     decoded_ = image;
     dirty_ = false;
     decoded_palette_ = palette_version;

@@ -31,7 +31,7 @@ constexpr DWORD kVersion = 0x02040000;
 constexpr DWORD kFirstHandle = 0x00010000;
 constexpr std::size_t kRefillFrames = 1024;
 // Music files are a few megabytes; a larger file is refused rather than read whole.
-constexpr QWORD kMaxFileBytes = 256ull << 20;
+constexpr QWORD kMaxStreamFileBytes = 256ull << 20;
 constexpr DWORD kMinRate = 100;
 constexpr DWORD kMaxRate = 100000;
 
@@ -225,7 +225,7 @@ bool load_bytes(BOOL mem, const void* file, QWORD offset, QWORD length, std::vec
         return fail(BASS_ERROR_ILLPARAM, false);
     try {
         if (mem) {
-            if (length == 0 || length > kMaxFileBytes)
+            if (length == 0 || length > kMaxStreamFileBytes)
                 return fail(BASS_ERROR_ILLPARAM, false);
             const auto* p = static_cast<const std::uint8_t*>(file) + offset;
             bytes.assign(p, p + length);
@@ -239,7 +239,7 @@ bool load_bytes(BOOL mem, const void* file, QWORD offset, QWORD length, std::vec
         if (offset > size)
             return fail(BASS_ERROR_ILLPARAM, false);
         const QWORD take = length ? std::min(length, size - offset) : size - offset;
-        if (take > kMaxFileBytes)
+        if (take > kMaxStreamFileBytes)
             return fail(BASS_ERROR_FILEFORM, false);
         bytes.resize(static_cast<std::size_t>(take));
         in.seekg(static_cast<std::streamoff>(offset));

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sched.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/d3d9/raster/raster.h"
 #include "platform/headless.h"
 #include "platform/present.h"
 #include "platform/window.h"
@@ -814,6 +817,39 @@ TEST_F(Device, ADrawKeepsWhatItsSourceTargetShowedWhenItWasMade) {
     red->Release();
 }
 
+// A target drawn onto itself, one pixel to the right, by one triangle that covers the row: every
+// pixel shows its left neighbour as it was, not a texel the same draw has already overwritten.
+TEST_F(Device, ATargetDrawnOntoItselfReadsItsPixelsBeforeOverwritingThem) {
+    IDirect3DTexture9* rt = nullptr;
+    ASSERT_EQ(
+        dev->CreateTexture(8, 1, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &rt, nullptr),
+        D3D_OK);
+    IDirect3DSurface9 *surface = nullptr, *back = nullptr;
+    rt->GetSurfaceLevel(0, &surface);
+    dev->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
+    dev->SetRenderTarget(0, surface);
+    for (LONG x = 0; x < 8; ++x) {
+        const D3DRECT column{x, 0, x + 1, 1};
+        dev->Clear(1, &column, D3DCLEAR_TARGET, 0xFF000000u | (0x10u * (x + 1)), 1, 0);
+    }
+    dev->BeginScene();
+    plain_states();
+    dev->SetTexture(0, rt);
+    draw({{0.5f, -0.5f, 0, 1, 0xFFFFFFFF, 0, 0, 0, 0, 0},
+          {14.5f, -0.5f, 0, 1, 0xFFFFFFFF, 0, 14.0f / 8, 0, 0, 0},
+          {0.5f, 1.5f, 0, 1, 0xFFFFFFFF, 0, 0, 0, 0, 0}},
+         D3DPT_TRIANGLELIST);
+    dev->EndScene();
+    const auto p = pixels(surface);
+    for (int x = 0; x < 8; ++x)
+        EXPECT_EQ(p[x], 0xFF000000u | (0x10u * (x == 0 ? 1 : x))) << x;
+    dev->SetTexture(0, nullptr);
+    dev->SetRenderTarget(0, back);
+    back->Release();
+    surface->Release();
+    rt->Release();
+}
+
 TEST_F(Device, StretchRectPointAndLinear) {
     IDirect3DTexture9* src = nullptr;
     IDirect3DTexture9* dst = nullptr;
@@ -1235,6 +1271,26 @@ bool read_png(const std::string& path, std::vector<std::uint32_t>& out, int& w, 
     if (!png_image_finish_read(&image, nullptr, out.data(), 0, nullptr))
         return false;
     return true;
+}
+
+// The bands follow the processors the drawing thread may use, not the machine's count: one
+// processor allowed, one band.
+TEST_F(Device, BandCountFollowsTheProcessorsTheThreadMayUse) {
+    cpu_set_t allowed;
+    ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    int first = 0;
+    while (!CPU_ISSET(first, &allowed))
+        ++first;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    platform::set_d3d9_worker_threads(0);
+    const int pinned = platform::raster::worker_threads();
+    ASSERT_EQ(sched_setaffinity(0, sizeof allowed, &allowed), 0);
+    platform::set_d3d9_worker_threads(0);
+    EXPECT_EQ(pinned, 1);
+    EXPECT_EQ(platform::raster::worker_threads(), std::min(CPU_COUNT(&allowed), 8));
 }
 
 TEST_F(Device, GoldenScenes) {

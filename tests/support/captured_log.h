@@ -25,7 +25,7 @@ public:
 
     // Everything recorded so far.
     std::string text() const {
-        ostra::default_log_stream()->flush();
+        ostra::flush_log_files();
         return read_file(path_);
     }
 

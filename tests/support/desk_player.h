@@ -1,8 +1,9 @@
 // A player of a level that acts only through the desktop's click handlers, one click a frame at
 // the most: collects every payment shown (once), opens the order of a customer standing at the
-// desk (again after a while: the seller may have been busy), seats the chosen waiting customer at
-// a free place, and has the chosen assistant fetch the best matching floor item for the first
-// open request, hand it over, or empty its hands at the recycle bin when they are full.
+// desk (again after a while: the seller may have been busy), both only while the seller has no
+// errand left, seats the chosen waiting customer at a free place, and has the chosen assistant
+// fetch the best matching floor item for the first open request, hand it over, or empty its
+// hands at the recycle bin when they are full.
 //
 //     DeskPlayer player(desktop);
 //     player.act();                    // before every update step
@@ -41,16 +42,20 @@ public:
         namespace logic = ostra::varnwick::logic;
         ++frame_;
         logic::SlotsManager& slots = d_.game().slots_manager();
+        // The seller's errands wait until the last one is done, as a player waits for her: clicks
+        // made while she walks would queue faster than she walks them.
+        const ostra::varnwick::gui::SubjectMover* seller = d_.seller_controller();
+        const bool seller_free = !seller || seller->targets_empty();
         for (unsigned i = 0; i < slots.slots_number(); ++i) {
             const auto customer = slots.slot(i)->customer();
             if (d_.shown_payment(i)) {
-                if (paying_.insert(i).second)
+                if (seller_free && paying_.insert(i).second)
                     return d_.on_payment_clicked(i);
             } else {
                 paying_.erase(i);
             }
-            if (customer && customer->state() == logic::kCustomerAtDesk && customer->order().empty() &&
-                frame_ >= opened_[customer.get()]) {
+            if (seller_free && customer && customer->state() == logic::kCustomerAtDesk &&
+                customer->order().empty() && frame_ >= opened_[customer.get()]) {
                 opened_[customer.get()] = frame_ + kAskAgainFrames;
                 return d_.on_open_order_clicked(i);
             }

@@ -58,7 +58,8 @@ inline std::uint32_t bilinear_block(const std::uint32_t* r0, const std::uint32_t
 // Texel coordinates in 16.16 fixed point: point sampling reads texel floor(u * size); linear
 // filtering weights the texels around u * size - 0.5 (texel centres at (i + 0.5) / size).
 template <Filter F, Address AU, Address AV, bool Persp>
-void sample(const Sampler& sampler, const Span& span, int offset, int count, std::uint32_t* out) {
+const std::uint32_t* sample(const Sampler& sampler, const Span& span, int offset, int count,
+                            std::uint32_t* out) {
     const TexelImage& image = *sampler.image;
     const int w = image.width;
     const int h = image.height;
@@ -75,18 +76,25 @@ void sample(const Sampler& sampler, const Span& span, int offset, int count, std
         const double v0 = bounded((span.start[sv] + span.step[sv] * offset) * h - bias);
         const double du = bounded(span.step[su] * w);
         const double dv = bounded(span.step[sv] * h);
-        std::int64_t u = std::llround(u0 * 65536.0);
-        std::int64_t v = std::llround(v0 * 65536.0);
-        const std::int64_t stepu = std::llround(du * 65536.0);
-        const std::int64_t stepv = std::llround(dv * 65536.0);
+        std::int64_t u = round_half_away(u0 * 65536.0);
+        std::int64_t v = round_half_away(v0 * 65536.0);
+        const std::int64_t stepu = round_half_away(du * 65536.0);
+        const std::int64_t stepv = round_half_away(dv * 65536.0);
         const std::uint64_t lim_u = static_cast<std::uint64_t>(w - 1) << 16;
         const std::uint64_t lim_v = static_cast<std::uint64_t>(h - 1) << 16;
         if constexpr (F == Filter::point) {
             if (stepu == 65536 && stepv == 0) {
-                // One texel per pixel along a texel row (an unscaled blit): a row copy.
+                // One texel per pixel along a texel row (an unscaled blit): the row itself where
+                // the run lies inside it and the texels are a copy of their own (the target
+                // being drawn may be the texture: its texels must be read before drawing),
+                // else a row copy.
                 const std::uint32_t* row =
                     texels + static_cast<std::size_t>(address<AV>(v >> 16, h, pow2h)) * w;
                 std::int64_t x = u >> 16;
+                if constexpr (AU == Address::wrap)
+                    x = wrap_index(x, w, pow2w);
+                if (x >= 0 && x + count <= w && !image.keep)
+                    return row + x;
                 int i = 0;
                 if constexpr (AU == Address::clamp) {
                     for (; i < count && x < 0; ++i, ++x)
@@ -99,7 +107,7 @@ void sample(const Sampler& sampler, const Span& span, int offset, int count, std
                     for (; i < count; ++i)
                         out[i] = row[w - 1];
                 } else {
-                    int xi = wrap_index(x, w, pow2w);
+                    int xi = static_cast<int>(x);
                     while (i < count) {
                         const int n = std::min(count - i, w - xi);
                         std::memcpy(out + i, row + xi, static_cast<std::size_t>(n) * 4);
@@ -107,7 +115,7 @@ void sample(const Sampler& sampler, const Span& span, int offset, int count, std
                         xi = 0;
                     }
                 }
-                return;
+                return out;
             }
         }
         for (int i = 0; i < count; ++i, u += stepu, v += stepv) {
@@ -142,9 +150,9 @@ void sample(const Sampler& sampler, const Span& span, int offset, int count, std
             const double uu = (span.start[su] + span.step[su] * k) * inv * w - bias;
             const double vv = (span.start[sv] + span.step[sv] * k) * inv * h - bias;
             const std::int64_t u =
-                std::llround((std::isfinite(uu) ? std::clamp(uu, -1e9, 1e9) : 0.0) * 65536.0);
+                round_half_away((std::isfinite(uu) ? std::clamp(uu, -1e9, 1e9) : 0.0) * 65536.0);
             const std::int64_t v =
-                std::llround((std::isfinite(vv) ? std::clamp(vv, -1e9, 1e9) : 0.0) * 65536.0);
+                round_half_away((std::isfinite(vv) ? std::clamp(vv, -1e9, 1e9) : 0.0) * 65536.0);
             if constexpr (F == Filter::point) {
                 const int x = address<AU>(u >> 16, w, pow2w);
                 const int y = address<AV>(v >> 16, h, pow2h);
@@ -160,6 +168,7 @@ void sample(const Sampler& sampler, const Span& span, int offset, int count, std
             }
         }
     }
+    return out;
 }
 
 template <Filter F, bool Persp>
@@ -174,78 +183,27 @@ SampleFn pick_address(Address u, Address v) {
 
 // ---- blending ----
 
-inline __m128i div255(__m128i x) {
-    x = _mm_add_epi16(x, _mm_set1_epi16(128));
-    return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
-}
-
-inline __m128i alpha_of(__m128i px16) {
-    return _mm_shufflehi_epi16(_mm_shufflelo_epi16(px16, 0xFF), 0xFF);
-}
-
-// Source alpha over the destination: each channel round((s * a + d * (255 - a)) / 255). With
-// AlphaMax the alpha channel is max(source alpha, destination alpha) instead.
-template <bool AlphaMax, bool Mask>
-void blend_src_alpha(const State&, const std::uint32_t* src, const std::uint8_t* keep, int count,
+// Source alpha over the destination (kernels.h): each channel round((s * a + d * (255 - a)) /
+// 255). With AlphaMax the alpha channel is max(source alpha, destination alpha) instead.
+template <bool AlphaMax>
+void blend_src_alpha(const State&, const std::uint32_t* src, const std::uint8_t*, int count,
                      std::uint32_t* dst) {
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i c255 = _mm_set1_epi16(255);
-    const __m128i alpha_mask = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-    int i = 0;
-    for (; i + 4 <= count; i += 4) {
-        __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-        const __m128i sa = _mm_and_si128(s, alpha_mask);
-        if (!Mask) {
-            // Four opaque source pixels replace the destination; four transparent ones keep it.
-            if (_mm_movemask_epi8(_mm_cmpeq_epi32(sa, alpha_mask)) == 0xFFFF) {
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), s);
-                continue;
-            }
-            if (_mm_movemask_epi8(_mm_cmpeq_epi32(sa, zero)) == 0xFFFF)
-                continue;
-        }
-        __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
-        __m128i slo = _mm_unpacklo_epi8(s, zero), shi = _mm_unpackhi_epi8(s, zero);
-        __m128i dlo = _mm_unpacklo_epi8(d, zero), dhi = _mm_unpackhi_epi8(d, zero);
-        __m128i alo = alpha_of(slo), ahi = alpha_of(shi);
-        __m128i rlo =
-            div255(_mm_add_epi16(_mm_mullo_epi16(slo, alo), _mm_mullo_epi16(dlo, _mm_sub_epi16(c255, alo))));
-        __m128i rhi =
-            div255(_mm_add_epi16(_mm_mullo_epi16(shi, ahi), _mm_mullo_epi16(dhi, _mm_sub_epi16(c255, ahi))));
-        __m128i r = _mm_packus_epi16(rlo, rhi);
-        if constexpr (AlphaMax) {
-            __m128i a = _mm_and_si128(_mm_max_epu8(s, d), alpha_mask);
-            r = _mm_or_si128(_mm_andnot_si128(alpha_mask, r), a);
-        }
-        if constexpr (Mask) {
-            std::uint32_t k;
-            std::memcpy(&k, keep + i, 4);
-            if (k == 0)
-                continue;
-            if (k != 0x01010101u) {
-                __m128i m = _mm_cvtsi32_si128(static_cast<int>(k));
-                m = _mm_unpacklo_epi8(m, m);
-                m = _mm_unpacklo_epi16(m, m);
-                m = _mm_cmpgt_epi32(m, _mm_setzero_si128());
-                r = _mm_or_si128(_mm_and_si128(m, r), _mm_andnot_si128(m, d));
-            }
-        }
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), r);
-    }
-    for (; i < count; ++i) {
-        if (Mask && !keep[i])
-            continue;
-        const std::uint32_t s = src[i], d = dst[i];
-        const std::uint32_t a = s >> 24;
-        std::uint32_t out = 0;
-        for (int c = 0; c < 32; c += 8) {
-            const std::uint32_t sc = (s >> c) & 0xFF, dc = (d >> c) & 0xFF;
-            const std::uint32_t x = sc * a + dc * (255 - a) + 128;
-            out |= ((x + (x >> 8)) >> 8) << c;
-        }
-        if (AlphaMax)
-            out = (out & 0x00FFFFFF) | (std::max(s >> 24, d >> 24) << 24);
-        dst[i] = out;
+    const Kernels& k = kernels();
+    (AlphaMax ? k.over_max : k.over)(src, count, dst);
+}
+
+// The same for the pixels that passed the alpha test alone: blended into a copy of the
+// destination, which only they leave.
+template <bool AlphaMax>
+void blend_src_alpha_masked(const State&, const std::uint32_t* src, const std::uint8_t* keep, int count,
+                            std::uint32_t* dst) {
+    std::uint32_t blended[kChunk];
+    std::memcpy(blended, dst, static_cast<std::size_t>(count) * 4);
+    const Kernels& k = kernels();
+    (AlphaMax ? k.over_max : k.over)(src, count, blended);
+    for (int i = 0; i < count; ++i) {
+        if (keep[i])
+            dst[i] = blended[i];
     }
 }
 
@@ -373,50 +331,14 @@ BlendFn choose_blend(const State& st) {
     const bool max_alpha = st.separate_alpha && st.op_alpha == BlendOp::max;
     if (st.src == Factor::src_alpha && st.dst == Factor::inv_src_alpha && st.op == BlendOp::add) {
         if (plain_alpha)
-            return mask ? &blend_src_alpha<false, true> : &blend_src_alpha<false, false>;
+            return mask ? &blend_src_alpha_masked<false> : &blend_src_alpha<false>;
         if (max_alpha)
-            return mask ? &blend_src_alpha<true, true> : &blend_src_alpha<true, false>;
+            return mask ? &blend_src_alpha_masked<true> : &blend_src_alpha<true>;
     }
     if (st.src == Factor::one && st.dst == Factor::zero && st.op == BlendOp::add && plain_alpha) {
         return mask ? &blend_copy<true> : &blend_copy<false>;
     }
     return mask ? &blend_generic_masked : &blend_generic_plain;
-}
-
-void modulate(const std::uint32_t* a, const std::uint32_t* b, int count, std::uint32_t* out) {
-    const __m128i zero = _mm_setzero_si128();
-    int i = 0;
-    for (; i + 4 <= count; i += 4) {
-        __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
-        __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
-        __m128i lo = div255(_mm_mullo_epi16(_mm_unpacklo_epi8(x, zero), _mm_unpacklo_epi8(y, zero)));
-        __m128i hi = div255(_mm_mullo_epi16(_mm_unpackhi_epi8(x, zero), _mm_unpackhi_epi8(y, zero)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(lo, hi));
-    }
-    for (; i < count; ++i) {
-        std::uint32_t r = 0;
-        for (int c = 0; c < 32; c += 8)
-            r |= mul255((a[i] >> c) & 0xFF, (b[i] >> c) & 0xFF) << c;
-        out[i] = r;
-    }
-}
-
-void modulate_by(const std::uint32_t* a, std::uint32_t colour, int count, std::uint32_t* out) {
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i c = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(colour)), zero);
-    int i = 0;
-    for (; i + 4 <= count; i += 4) {
-        __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
-        __m128i lo = div255(_mm_mullo_epi16(_mm_unpacklo_epi8(x, zero), c));
-        __m128i hi = div255(_mm_mullo_epi16(_mm_unpackhi_epi8(x, zero), c));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(lo, hi));
-    }
-    for (; i < count; ++i) {
-        std::uint32_t r = 0;
-        for (int ch = 0; ch < 32; ch += 8)
-            r |= mul255((a[i] >> ch) & 0xFF, (colour >> ch) & 0xFF) << ch;
-        out[i] = r;
-    }
 }
 
 }  // namespace detail
@@ -488,9 +410,60 @@ void run_stage(const Stage& stage, const std::uint32_t* diffuse, const std::uint
 
 }  // namespace
 
-void run_span(const Compiled& cs, const Span& span, std::uint32_t* row) {
+namespace {
+
+bool flat_diffuse(const Span& span) {
+    return span.step[detail::kB] == 0 && span.step[detail::kG] == 0 && span.step[detail::kR] == 0 &&
+           span.step[detail::kA] == 0;
+}
+
+// The diffuse colour at the span's start, each channel held to 0..255 and rounded.
+std::uint32_t start_colour(const Span& span) {
+    std::uint32_t colour = 0;
+    for (int k = 0; k < 4; ++k) {
+        const double v = std::isfinite(span.start[k]) ? std::clamp(span.start[k], 0.0, 255.0) : 0.0;
+        colour |= static_cast<std::uint32_t>(v + 0.5) << (8 * k);
+    }
+    return colour;
+}
+
+// A span of one diffuse colour in the plain state (see Compiled): the texture goes through one
+// kernel into the row. Where the result replaces the pixels (no blending, or nothing but
+// opaque texels under an opaque colour, which blend to themselves) the texels are written
+// straight into the row; under white they are the result as they are.
+void run_plain_span(const Compiled& cs, const Span& span, std::uint32_t* row, std::uint32_t colour) {
+    const Sampler& sampler = cs.state.sampler[0];
+    const detail::SampleFn sample = cs.sample[0][0];
+    const detail::Kernels& k = *cs.kernels;
+    const bool white = colour == 0xFFFFFFFFu;
+    const bool replace = !cs.over || (cs.opaque_texture && (colour >> 24) == 0xFF);
+    // The texels are read into the row only when they are not the row's own memory.
+    const bool into_row = !sampler.image->keep;
+    std::uint32_t scratch[kChunk];
+    for (int done = 0; done < span.count; done += kChunk) {
+        const int n = std::min(kChunk, span.count - done);
+        std::uint32_t* out = row + span.x + done;
+        if (replace && white) {
+            const std::uint32_t* texels = sample(sampler, span, done, n, into_row ? out : scratch);
+            if (texels != out)
+                std::memcpy(out, texels, static_cast<std::size_t>(n) * 4);
+        } else if (replace) {
+            k.modulate_by(sample(sampler, span, done, n, scratch), colour, n, out);
+        } else if (white) {
+            (cs.over_max ? k.over_max : k.over)(sample(sampler, span, done, n, scratch), n, out);
+        } else {
+            (cs.over_max ? k.modulate_over_max : k.modulate_over)(sample(sampler, span, done, n, scratch),
+                                                                  colour, n, out);
+        }
+    }
+}
+
+}  // namespace
+
+// Every state: the stages one after the other over chunks of the span.
+void run_general_span(const Compiled& cs, const Span& span, std::uint32_t* row) {
     const State& st = cs.state;
-    std::uint32_t diffuse[kChunk], tex0[kChunk], tex1[kChunk], current[kChunk], tfactor[kChunk];
+    std::uint32_t diffuse[kChunk], sampled[2][kChunk], current[kChunk], tfactor[kChunk];
     std::uint8_t keep[kChunk];
     const bool persp = span.perspective;
     for (int done = span.first / kChunk * kChunk; done < span.count; done += kChunk) {
@@ -499,15 +472,9 @@ void run_span(const Compiled& cs, const Span& span, std::uint32_t* row) {
 
         // Diffuse colour, Gouraud-interpolated; a flat colour is only written out where a later
         // stage reads it per pixel.
-        const bool flat = !persp && span.step[detail::kB] == 0 && span.step[detail::kG] == 0 &&
-                          span.step[detail::kR] == 0 && span.step[detail::kA] == 0;
-        std::uint32_t flat_colour = 0;
-        if (flat) {
-            for (int k = 0; k < 4; ++k) {
-                const double v = std::isfinite(span.start[k]) ? std::clamp(span.start[k], 0.0, 255.0) : 0.0;
-                flat_colour |= static_cast<std::uint32_t>(v + 0.5) << (8 * k);
-            }
-        } else {
+        const bool flat = !persp && flat_diffuse(span);
+        const std::uint32_t flat_colour = flat ? start_colour(span) : 0;
+        if (!flat) {
             for (int i = 0; i < n; ++i) {
                 const int k = done + i;
                 const double inv =
@@ -527,14 +494,14 @@ void run_span(const Compiled& cs, const Span& span, std::uint32_t* row) {
         }
 
         // Texture stages.
+        const std::uint32_t* tex[2] = {sampled[0], sampled[1]};
         for (int s = 0; s < 2; ++s) {
             if (!cs.texture_used[s])
                 continue;
-            std::uint32_t* t = s == 0 ? tex0 : tex1;
             if (st.sampler[s].image) {
-                cs.sample[s][persp ? 1 : 0](st.sampler[s], span, done, n, t);
+                tex[s] = cs.sample[s][persp ? 1 : 0](st.sampler[s], span, done, n, sampled[s]);
             } else {
-                std::fill_n(t, n, 0xFFFFFFFFu);
+                std::fill_n(sampled[s], n, 0xFFFFFFFFu);
             }
         }
         const std::uint32_t* colour = current;
@@ -542,17 +509,17 @@ void run_span(const Compiled& cs, const Span& span, std::uint32_t* row) {
             if (!st.sampler[0].image) {
                 colour = diffuse;
             } else if (fast_flat && flat_colour == 0xFFFFFFFFu) {
-                colour = tex0;  // x white changes nothing
+                colour = tex[0];  // x white changes nothing
             } else if (fast_flat) {
-                detail::modulate_by(tex0, flat_colour, n, current);
+                cs.kernels->modulate_by(tex[0], flat_colour, n, current);
             } else {
-                detail::modulate(tex0, diffuse, n, current);
+                cs.kernels->modulate(tex[0], diffuse, n, current);
             }
         } else {
             std::copy_n(diffuse, n, current);
             if (cs.stage_used[0]) {
                 std::fill_n(tfactor, n, st.tfactor);
-                run_stage(st.stage[0], diffuse, tex0, tfactor, n, current);
+                run_stage(st.stage[0], diffuse, tex[0], tfactor, n, current);
             }
         }
         if ((cs.stage_used[1] || st.fog) && colour != current) {
@@ -562,11 +529,12 @@ void run_span(const Compiled& cs, const Span& span, std::uint32_t* row) {
         if (cs.stage_used[1]) {
             if (cs.alpha_only_stage1) {
                 for (int i = 0; i < n; ++i) {
-                    current[i] = (current[i] & 0x00FFFFFF) | (mul255(current[i] >> 24, tex1[i] >> 24) << 24);
+                    current[i] =
+                        (current[i] & 0x00FFFFFF) | (mul255(current[i] >> 24, tex[1][i] >> 24) << 24);
                 }
             } else {
                 std::fill_n(tfactor, n, st.tfactor);
-                run_stage(st.stage[1], diffuse, tex1, tfactor, n, current);
+                run_stage(st.stage[1], diffuse, tex[1], tfactor, n, current);
             }
         }
 
@@ -632,6 +600,14 @@ void run_span(const Compiled& cs, const Span& span, std::uint32_t* row) {
     }
 }
 
+void run_span(const Compiled& cs, const Span& span, std::uint32_t* row) {
+    if (cs.plain && !span.perspective && flat_diffuse(span)) {
+        run_plain_span(cs, span, row, start_colour(span));
+        return;
+    }
+    run_general_span(cs, span, row);
+}
+
 std::shared_ptr<const Compiled> compile(const State& state) {
     auto c = std::make_shared<Compiled>();
     c->state = state;
@@ -679,6 +655,13 @@ std::shared_ptr<const Compiled> compile(const State& state) {
     if (st.alpha_test && st.alpha_func == Compare::always)
         st.alpha_test = false;
     c->blend = detail::choose_blend(st);
+    c->kernels = &detail::kernels();
+    const bool copy = c->blend == &detail::blend_copy<false>;
+    c->over_max = c->blend == &detail::blend_src_alpha<true>;
+    c->over = c->over_max || c->blend == &detail::blend_src_alpha<false>;
+    c->plain = c->fast_modulate && st.sampler[0].image && !c->stage_used[1] && !st.fog && !st.alpha_test &&
+               (copy || c->over);
+    c->opaque_texture = st.sampler[0].image && st.sampler[0].image->opaque;
     return c;
 }
 

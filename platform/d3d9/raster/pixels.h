@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "platform/d3d9/raster/kernels.h"
 #include "platform/d3d9/raster/raster.h"
 
 namespace platform::raster::detail {
@@ -28,18 +29,29 @@ struct Span {
     double step[kAttrCount] = {};
 };
 
-using SampleFn = void (*)(const Sampler& sampler, const Span& span, int offset, int count,
-                          std::uint32_t* out);
+// Samples `count` pixels of the span from pixel `offset` on. Answers `out`, filled, or, for a run
+// of whole texels along one texel row of a texture that lies in memory of its own, the texels
+// themselves, without a copy.
+using SampleFn = const std::uint32_t* (*)(const Sampler& sampler, const Span& span, int offset, int count,
+                                          std::uint32_t* out);
 using BlendFn = void (*)(const State& state, const std::uint32_t* src, const std::uint8_t* keep, int count,
                          std::uint32_t* dst);
 
 SampleFn choose_sampler(const Sampler& sampler, bool perspective);
 BlendFn choose_blend(const State& state);
 
-// Modulates each channel: out = round(a * b / 255).
-void modulate(const std::uint32_t* a, const std::uint32_t* b, int count, std::uint32_t* out);
-// The same with one colour for every pixel.
-void modulate_by(const std::uint32_t* a, std::uint32_t colour, int count, std::uint32_t* out);
+// round(x), halves away from zero, as std::llround gives it, for |x| < 2^62 (the calls pass at
+// most 2^47): the library call costs more than a span of pixels.
+inline std::int64_t round_half_away(double x) {
+    std::int64_t i = static_cast<std::int64_t>(x);  // towards zero
+    // Exact: below 2^52 the difference of x and its whole part is a double; above, x is whole.
+    const double rest = x - static_cast<double>(i);
+    if (rest >= 0.5)
+        ++i;
+    else if (rest <= -0.5)
+        --i;
+    return i;
+}
 
 }  // namespace platform::raster::detail
 
@@ -49,10 +61,19 @@ struct Compiled {
     State state;
     detail::SampleFn sample[2][2] = {};  // [stage][perspective]
     detail::BlendFn blend = nullptr;
+    const detail::Kernels* kernels = nullptr;
     bool stage_used[2] = {false, false};
     bool texture_used[2] = {false, false};
     bool fast_modulate = false;      // stage 0: texture x diffuse in colour and alpha
     bool alpha_only_stage1 = false;  // stage 1: colour passes, alpha x texture
+    // The common state: stage 0 alone, texture x diffuse, no fog and no alpha test, the result
+    // copied (`over` false) or blended by its alpha over the target (`over`, and `over_max` for
+    // the alpha kept at the larger of the two). Its spans of one diffuse colour take the short
+    // way of run_span.
+    bool plain = false;
+    bool over = false;
+    bool over_max = false;
+    bool opaque_texture = false;  // every texel of stage 0's texture has alpha 255
 };
 
 // Runs one span of a triangle or line into the row's pixels starting at `row[span.x]`.

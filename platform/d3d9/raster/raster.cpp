@@ -1,10 +1,12 @@
 // Triangle set-up with the top-left fill rule, lines, clears, and the banded flush.
 //
 // Positions are snapped to 1/256 pixel. Each edge is an exact integer half-plane test, solved per
-// row for the first and last covered pixel centre, so shared edges never draw a pixel twice or
-// leave one out. Attributes are planes over the snapped positions (in double precision);
-// perspective spans carry attribute x rhw and rhw.
+// row by integer division for the first and last covered pixel centre, so shared edges never
+// draw a pixel twice or leave one out. Attributes are planes over the snapped positions (in double
+// precision); perspective spans carry attribute x rhw and rhw.
 #include "platform/d3d9/raster/raster.h"
+
+#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
@@ -31,7 +33,6 @@ struct Plane {
 
 struct Edge {
     std::int64_t a = 0, b = 0, xa = 0, ya = 0;
-    double inv = 0;  // 1 / (a * kSub): a first guess at the crossing, made exact by integer tests
     bool tie = false;
     bool operator==(const Edge&) const = default;
 };
@@ -131,6 +132,17 @@ std::vector<ClipVertex> clip_axis(const std::vector<ClipVertex>& in, bool y_axis
     return out;
 }
 
+// The processors this thread may run on (its affinity, which a thread it starts inherits; a
+// process started under taskset or in a container with fewer processors has fewer than the
+// machine), or the machine's count when the system does not say.
+int usable_processors() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        return CPU_COUNT(&set);
+    return static_cast<int>(std::thread::hardware_concurrency());
+}
+
 class Pool {
 public:
     static Pool& instance() {
@@ -142,10 +154,8 @@ public:
 
     void set_threads(int count) {
         stop_workers();
-        if (count <= 0) {
-            count = static_cast<int>(std::thread::hardware_concurrency());
-            count = std::clamp(count, 1, 8);
-        }
+        if (count <= 0)
+            count = std::clamp(usable_processors(), 1, 8);
         threads_ = count;
     }
 
@@ -432,7 +442,6 @@ void Queue::Impl::setup(const ClipVertex* v0, const ClipVertex* v1, const ClipVe
         e.ya = Y[i];
         // Left edges (inside lies to the right) and top edges (inside lies below) own their pixels.
         e.tie = e.a > 0 || (e.a == 0 && e.b > 0);
-        e.inv = e.a != 0 ? 1.0 / static_cast<double>(e.a * kSub) : 0.0;
     }
     const std::int64_t min_y = std::min({Y[0], Y[1], Y[2]}), max_y = std::max({Y[0], Y[1], Y[2]});
     t.y0 = static_cast<int>(std::max<std::int64_t>(ceil_div(min_y, kSub), clip.top));
@@ -483,37 +492,14 @@ void Queue::Impl::run_triangle(const Command& cmd, const Target& target, int ban
         const std::int64_t py = std::int64_t(y) * kSub;
         bool empty = false;
         for (const Edge& e : t.edge) {
+            // Pixel px is inside when A * px + K > 0, or = 0 on an edge that owns its pixels:
+            // solved for the first (A > 0) or the last (A < 0) such px in whole numbers.
             const std::int64_t A = e.a * kSub;
             const std::int64_t K = -e.a * e.xa + e.b * (py - e.ya);
-            auto inside = [&](std::int64_t px) {
-                const std::int64_t v = A * px + K;
-                return v > 0 || (e.tie && v == 0);
-            };
-            if (lo >= hi)
-                break;
             if (A > 0) {
-                // Inside from the crossing rightwards: move `lo` up to the first pixel inside.
-                if (!inside(lo)) {
-                    const double guess = std::floor(-static_cast<double>(K) * e.inv);
-                    std::int64_t g = static_cast<std::int64_t>(std::clamp(guess, double(lo + 1), double(hi)));
-                    while (g > lo + 1 && inside(g - 1))
-                        --g;
-                    while (g < hi && !inside(g))
-                        ++g;
-                    lo = g;
-                }
+                lo = std::max(lo, e.tie ? -floor_div(K, A) : floor_div(-K, A) + 1);
             } else if (A < 0) {
-                // Inside up to the crossing: move `hi` down past the last pixel inside.
-                if (!inside(hi - 1)) {
-                    const double guess = std::floor(-static_cast<double>(K) * e.inv);
-                    std::int64_t g =
-                        static_cast<std::int64_t>(std::clamp(guess, double(lo - 1), double(hi - 2)));
-                    while (g < hi - 2 && inside(g + 1))
-                        ++g;
-                    while (g >= lo && !inside(g))
-                        --g;
-                    hi = g + 1;
-                }
+                hi = std::min(hi, e.tie ? floor_div(K, -A) + 1 : ceil_div(K, -A));
             } else if (!(K > 0 || (e.tie && K == 0))) {
                 empty = true;
                 break;

@@ -24,13 +24,15 @@
 namespace platform::raster {
 
 // Decoded texels of one texture level: A8R8G8B8, rows `width` pixels long. `texels` points into
-// `owned` or into storage that `keep` holds alive (a render target drawn as a texture).
+// `owned` or into storage that `keep` holds alive (a render target drawn as a texture, which may
+// be the target being drawn). `opaque`: every texel has alpha 255 (false when not known).
 struct TexelImage {
     int width = 0;
     int height = 0;
     const std::uint32_t* texels = nullptr;
     std::vector<std::uint32_t> owned;
     std::shared_ptr<const void> keep;
+    bool opaque = false;
 };
 
 enum class Filter : std::uint8_t { point, linear };
@@ -173,7 +175,8 @@ private:
 };
 
 // Worker threads used by every queue's flush: 1 runs on the calling thread only. 0 chooses the
-// number of processors (at most 8). Results do not depend on it.
+// number of processors the calling thread may use (its affinity, at most 8). Results do not
+// depend on it.
 void set_worker_threads(int count);
 int worker_threads();
 

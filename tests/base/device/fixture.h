@@ -10,6 +10,7 @@
 #include "base/device/d3d.h"
 #include "base/device/device.h"
 #include "base/device/log_internal.h"
+#include "base/foundation/log.h"
 #include "platform/headless.h"
 #include "tests/support/temp_folder.h"
 
@@ -53,7 +54,10 @@ protected:
         return *device;
     }
 
-    std::string log_text() const { return test_support::read_file(folder.path("d3d.log")); }
+    std::string log_text() const {
+        ostra::flush_log_files();
+        return test_support::read_file(folder.path("d3d.log"));
+    }
 
     test_support::TempFolder folder{"varnwick-d3d"};
     std::unique_ptr<ostra::g::d3d::Device> device;

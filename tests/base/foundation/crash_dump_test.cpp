@@ -40,6 +40,10 @@ TEST(CrashChild, WritesThroughNull) {
     setrlimit(RLIMIT_CORE, &no_core);
     ostra::default_log_stream()->log_buffer().set_path((std::string(folder) + "/crash.log").c_str(),
                                                        ostra::open_mode::out | ostra::open_mode::trunc);
+    // Gathered in memory, it reaches the file through the crash handler.
+    static ostra::LogChannel info("Crash.Child", ostra::kLogInfoFlag, 0);
+    info.record() << "before the crash" << std::endl;
+    info.record() << "just before the crash" << std::endl;
     crash_through_null_write();
 }
 
@@ -82,6 +86,8 @@ TEST(CrashDump, ACrashingProcessLeavesItsDumpAndCallStack) {
     EXPECT_EQ(first_signal, SIGSEGV);
 
     const std::string log = read_file(first_run / "crash.log");
+    EXPECT_NE(log.find("[Crash.Child] before the crash\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("[Crash.Child] just before the crash\n"), std::string::npos) << log;
     const std::size_t header = log.find("CallStack:");
     ASSERT_NE(header, std::string::npos) << log;
     EXPECT_NE(log.find("crash_through_null_write();", header), std::string::npos) << log;

@@ -118,6 +118,9 @@ TEST_F(Boxes, TheErrorBoxShowsTheLastEightLinesOfTheLog) {
     // A long record is shown cut and does not hide the newer ones.
     ostra::anonymous_log2.record() << std::string(1000, 'L') << std::endl;
     ostra::anonymous_log2.record() << "after" << std::endl;
+    // An info record, which the log keeps in memory a while, is shown too.
+    static ostra::LogChannel info("Boxes.Info", ostra::kLogInfoFlag, 0);
+    info.record() << "latest" << std::endl;
     ASSERT_NE(ostra::anonymous_log2.current_stream(), nullptr);
     const std::string path = ostra::anonymous_log2.current_stream()->log_buffer().opened_path();
     ASSERT_FALSE(path.empty());
@@ -126,9 +129,10 @@ TEST_F(Boxes, TheErrorBoxShowsTheLastEightLinesOfTheLog) {
     const auto box = last_box();
     EXPECT_EQ(box.caption, "std::runtime_error");
     std::string expected = "went wrong\n\nRecent log entries (\"" + path + "\"):\n";
-    for (int i = 15; i <= 20; ++i)
+    for (int i = 16; i <= 20; ++i)
         expected += "[] error: entry " + std::to_string(i) + "\n";
-    expected += ("[] error: " + std::string(1000, 'L')).substr(0, 258) + "\n[] error: after\n\n";
+    expected +=
+        ("[] error: " + std::string(1000, 'L')).substr(0, 258) + "\n[] error: after\n[Boxes.Info] latest\n\n";
     EXPECT_EQ(box.text, expected);
 }
 

@@ -90,6 +90,7 @@ TEST_F(LogFile, DisabledRecordsAndBuffersWithoutFileWriteNothing) {
     EXPECT_FALSE(log.info.record(3).is_open());
     log.info.record(3) << "hidden" << std::endl;
     log.info.record(2) << "shown" << std::endl;
+    ostra::flush_log_files();
     EXPECT_EQ(read_file(path), "[Quiet.Channel] shown\n");
 
     // The trace channels reach no file: the record opens, its text goes nowhere.
@@ -113,7 +114,7 @@ TEST_F(LogFile, ANewPathTakesTheFollowingRecordsAndNoPathEndsTheFile) {
     log.info.record() << "dropped" << std::endl;
     log.buffer.set_path(first.c_str(), ostra::open_mode::out | ostra::open_mode::trunc);
     log.info.record() << "three" << std::endl;
-    log.stream.flush();
+    ostra::flush_log_files();
     EXPECT_EQ(read_file(second), "[Move] two\n");
     EXPECT_EQ(read_file(first), "[Move] three\n");
     EXPECT_EQ(read_file(dir_ / "first.prev.log"), "[Move] one\n[Move] pending");
@@ -125,12 +126,14 @@ TEST_F(LogFile, ThePreviousLogIsKeptAndALockedLogFallsBackToANumberedName) {
     {
         InfoLog first(path, "Run");
         first.info.record() << "new" << std::endl;
+        ostra::flush_log_files();
         EXPECT_EQ(read_file(dir_ / "run.prev.log"), "old\n");
         EXPECT_EQ(read_file(path), "[Run] new\n");
 
         // While this log is open, a second one of the same name takes run_1.log.
         InfoLog second(path, "Run");
         second.info.record() << "second" << std::endl;
+        ostra::flush_log_files();
         EXPECT_EQ(read_file(dir_ / "run_1.log"), "[Run] second\n");
         EXPECT_EQ(read_file(path), "[Run] new\n");
         EXPECT_EQ(read_file(dir_ / "run.prev.log"), "old\n");
@@ -163,8 +166,29 @@ TEST_F(LogFile, RecordsFromSeveralThreadsStayWhole) {
     EXPECT_EQ(records, 800);
 }
 
+// Records are gathered in memory and written in blocks: a long run of them reaches the file
+// whole and in order, with an error record among them written together with all before it.
+TEST_F(LogFile, ManyRecordsReachTheFileWholeAndInOrder) {
+    const std::string path = dir_ / "many.log";
+    InfoLog log(path, "Many");
+    ostra::LogChannel error(&log.stream, "Many", ostra::kLogErrorFlag, 0);
+    std::string expected;
+    for (int i = 0; i < 5000; ++i) {
+        log.info.record() << "record " << i << std::endl;
+        expected += "[Many] record " + std::to_string(i) + "\n";
+        if (i == 2500) {
+            error.record() << "in between" << std::endl;
+            expected += "[Many] error: in between\n";
+            EXPECT_EQ(read_file(path), expected) << "an error record is written with all before it";
+        }
+    }
+    ostra::flush_log_files();
+    EXPECT_EQ(read_file(path), expected);
+}
+
 TEST_F(LogFile, PlatformDiagnosticsBecomeRecords) {
     platform::diagnostic("a box shown without a screen");
+    ostra::flush_log_files();
     const std::string path = ostra::default_log_stream()->log_buffer().opened_path();
     ASSERT_FALSE(path.empty());
     const std::string text = read_file(path);
@@ -194,6 +218,8 @@ void run_probe() {
         ostra::throw_runtime_error(ostra::SourceLocation{"..\\src\\probe", 42, "probe::run"}, "boom");
     } catch (const std::runtime_error&) {
     }
+    // The last record, an info record, reaches the file as the program exits.
+    probe_session_info.record() << "done" << std::endl;
 }
 
 // This test program doubles as the probe when started with OSTRA_LOG_PROBE=1.
@@ -236,7 +262,7 @@ TEST_F(LogFile, AProgramRunWritesItsLogAndKeepsThePreviousOne) {
     const std::string expected =
         "[Logic.Game] warning: A\n" + spaces(22) + "B\n" + "[Core.Session] error: failed\n" + spaces(22) +
         "because\n" + "[Core.Session] ready\n" + "[exception] error: std::runtime_error\n" + spaces(19) +
-        "    ..\\src\\probe(42) : probe::run : \n" + spaces(19) + "    boom\n";
+        "    ..\\src\\probe(42) : probe::run : \n" + spaces(19) + "    boom\n" + "[Core.Session] done\n";
     EXPECT_EQ(read_file(dir_ / "shop.log"), expected);
     EXPECT_EQ(read_file(dir_ / "shop.prev.log"), "the previous run\n");
 

@@ -48,6 +48,40 @@ TEST(Blitters, FillRectComposites) {
     }
 }
 
+// Translucent fills over whole rows whose pixels are opaque in runs (taken four at a time) and
+// translucent between them: every pixel as the over rule defines it.
+TEST(Blitters, TranslucentFillsOverRowsOfMixedPixels) {
+    auto over = [](uint32_t d, uint32_t c, uint32_t s) {
+        const uint32_t dA = d >> 24;
+        const uint32_t A = dA + (255 - dA) * s / 255;
+        const uint32_t w = A == 0 ? 0 : s * 255 / A;
+        auto channel = [&](int shift) {
+            return (((c >> shift) & 0xFF) * w + ((d >> shift) & 0xFF) * (256 - w)) >> 8;
+        };
+        return (A << 24) | (channel(16) << 16) | (channel(8) << 8) | channel(0);
+    };
+    const int w = 23, h = 3;
+    std::vector<uint32_t> pixels(static_cast<size_t>(w) * h);
+    for (int i = 0; i < w * h; ++i) {
+        const uint32_t alpha = (i % 11 < 7) ? 255u : static_cast<uint32_t>(i * 37 % 255);
+        pixels[i] = (alpha << 24) | (static_cast<uint32_t>(i) * 0x9E3779B1u & 0xFFFFFF);
+    }
+    for (const Color& color : {Color(0, 0, 0, 127), Color(255, 128, 7, 1), Color(9, 250, 100, 254)}) {
+        auto image = std::make_unique<MemoryImage>(nullptr);
+        image->SetBits(pixels.data(), w, h, true);
+        image->FillRect(Rect(1, 0, w - 1, h), color, 0);
+        const uint32_t c = color.ToUInt() & 0xFFFFFF;
+        const uint32_t s = static_cast<uint32_t>(color.mAlpha);
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                const uint32_t d = pixels[y * w + x];
+                EXPECT_EQ(BlitPixelAt(*image, x, y), x == 0 ? d : over(d, c, s))
+                    << x << "," << y << " alpha " << s;
+            }
+        }
+    }
+}
+
 TEST(Blitters, FillsAndLinesStayInsideTheImage) {
     auto image = BlitFilled(4, 4, 0xFF000000);
     const Color white(255, 255, 255);

@@ -221,6 +221,38 @@ TEST(ArgbBlend, SpansGiveWhatSinglePixelsGive) {
     }
 }
 
+// Unscaled rows (one texel per pixel, the texture 32 wide), each drawn as one span of a triangle
+// wider than the destination: four texels side by side are read at once where all four lie
+// inside the texture. The rows start at the texture's left edge, left of it (the column wraps)
+// and right of it (the last rows run past the texel count, one of them with a group of four whose
+// last texel is the first one past it).
+TEST(ArgbBlend, UnscaledSpansGiveWhatSinglePixelsGive) {
+    EnsureTable();
+    constexpr int32_t kW = 32, kH = 4;  // powers of two: the steps are whole 16.16 texels
+    Texture texture(kW, 3);
+    const Texture mixed = MixedTexture();
+    for (uint32_t i = 0; i < texture.texels.size(); ++i)
+        texture.texels[i] = mixed.texels[i % 16] ^ (i * 0x010203u & 0xFFFFFF);
+    const TextureDesc desc = texture.desc();
+    auto draw = [&](std::vector<uint32_t>& pixels, int entry, int32_t u0, const SpanBounds& bounds) {
+        const FixedVertex triangle[3] = {At(0, 0, u0, 0), At(4 * kW, 0, u0 + (4 * kW << 16), 0),
+                                         At(0, kH, u0, kH << 16)};
+        const ArgbColor color{255, 200, 128, 255};
+        RoutineTable[entry](triangle, pixels.data(), kW * 4, &desc, &color, &bounds);
+    };
+    for (int entry : {18, 24, 26}) {
+        for (int32_t u0 : {0, -(2 << 16), 1 << 16, 3 << 16}) {
+            std::vector<uint32_t> spans(size_t(kW) * kH, Argb(255, 10, 20, 30)), single = spans;
+            draw(spans, entry, u0, SpanBounds{0, 0, kW, kH});
+            for (int32_t y = 0; y < kH; ++y) {
+                for (int32_t x = 0; x < kW; ++x)
+                    draw(single, entry, u0, SpanBounds{x, y, x + 1, y + 1});
+            }
+            EXPECT_EQ(spans, single) << "entry " << entry << " u0 " << u0;
+        }
+    }
+}
+
 TEST(ArgbBlend, TextureInsideTheDestinationIsReadAsEachPixelIsDrawn) {
     // The texels are the first 16 pixels of the destination's second row: pixels drawn earlier
     // in the walk change texels read later.
