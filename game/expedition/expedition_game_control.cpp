@@ -984,6 +984,10 @@ struct ExpeditionGameControl::Impl {
         log_game.record() << (complete ? "Expedition is over (complete)" : "Expedition is over (failed)")
                           << std::endl;
         state = complete ? kComplete : kFailed;
+        // The game's balloons (the use-hint reminder, an item's help) speak of a search that is
+        // over: they would stay on, half hidden by the result dialog.
+        if (screens())
+            screens()->clear_system_balloons();
         const std::function<void()>& done = complete ? on_complete : on_failed;
         if (done)
             done();

@@ -331,8 +331,11 @@ TEST_F(Expedition, ClockEndsTheGameOnceAndItemsShiftIt) {
     EXPECT_FLOAT_EQ(g.clock_time(), 20.0f);
     update(1.0f, 39);
     EXPECT_EQ(failed, 0);
+    // The last second also brings the use-hint reminder (20 seconds after the click): the end
+    // takes the game's balloons away, so none is left under the result dialog.
     update(1.0f);
     EXPECT_EQ(g.game_state(), gui::ExpeditionGameControl::kFailed);
+    EXPECT_EQ(screens->system_balloon("use-hint"), nullptr);
     update(1.0f, 3);
     EXPECT_EQ(failed, 1);
     EXPECT_EQ(completed, 0);
