@@ -47,7 +47,9 @@ struct PiecePlace {
 };
 
 // A textured quad of the piece's size centred on the object's origin, showing the piece's part
-// of the frame image in opaque white. Mirroring turns the triangles over, so both sides draw.
+// of the frame image in the material's opaque white. The vertices carry no colour of their own
+// (a white one would tint the texture a second time). Mirroring turns the triangles over, so
+// both sides draw.
 std::shared_ptr<a3d::Object> tooltip_piece_object(const char* name, const FloatRect4& piece,
                                                   const boost::shared_ptr<Lark::Image>& image) {
     auto object = std::make_shared<a3d::Object>();
@@ -64,10 +66,8 @@ std::shared_ptr<a3d::Object> tooltip_piece_object(const char* name, const FloatR
     const float hw = piece.w / 2, hh = piece.h / 2;
     // The object's scale turns y over and the animation's y axis points up: model y = -hh lands
     // on the piece's top edge.
-    object->mesh.vertices = {{-hw, -hh, 0, u0, v0, 0xFFFFFFFFu},
-                             {hw, -hh, 0, u1, v0, 0xFFFFFFFFu},
-                             {-hw, hh, 0, u0, v1, 0xFFFFFFFFu},
-                             {hw, hh, 0, u1, v1, 0xFFFFFFFFu}};
+    object->mesh.vertices = {
+        {-hw, -hh, 0, u0, v0, 0}, {hw, -hh, 0, u1, v0, 0}, {-hw, hh, 0, u0, v1, 0}, {hw, hh, 0, u1, v1, 0}};
     object->mesh.indices = {0, 1, 2, 2, 1, 3};
     return object;
 }

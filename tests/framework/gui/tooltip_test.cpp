@@ -139,9 +139,10 @@ boost::shared_ptr<Lark::MemoryImage> tooltip_pattern_frame() {
 }
 
 // A text tooltip drawn headless unmirrored and mirrored each way, one 170 x 40 band each, against
-// the recorded picture (VARNWICK_UPDATE_GOLDEN=1 records it anew). The corners match the earlier
-// image blits exactly, the vertically mirrored bands match them wholly; the stretched pieces of
-// the other two are filtered in another phase than the stretch blit drew them.
+// the recorded picture (VARNWICK_UPDATE_GOLDEN=1 records it anew). Against the earlier image
+// blits: the corners differ by at most 1 per channel, the vertically mirrored bands by at most 2;
+// the stretched edges and centre of the other two bands are filtered in another phase than the
+// stretch blit used (up to 107 on this pattern, whose neighbouring pixels differ by 100).
 TEST_F(TooltipTest, TheFrameLooksAsItAlwaysHasMirroredEachWay) {
     constexpr int kWidth = 170, kBand = 40, kHeight = 4 * kBand;
     controls_test::TestHost host;
