@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -197,6 +198,73 @@ TEST_F(TooltipTest, TheFrameLooksAsItAlwaysHasMirroredEachWay) {
         font_test::WritePng(actual, pixels, kWidth, kHeight);
         ADD_FAILURE() << different << " pixels differ from " << golden << " by up to " << largest
                       << "; drawn: " << actual;
+    }
+}
+
+// The game's own paper frame (48 x 36, border 12) on a 200 x 60 tooltip against the nine pieces
+// drawn with plain image draws (corners copied, edges and centre stretched), flipped for each
+// mirroring: the textured quads keep to the rounding of the texture filter and the tint.
+TEST_F(TooltipTest, TheGamesFrameMatchesPlainImageDrawsMirroredEachWay) {
+    std::vector<std::uint32_t> frame_pixels;
+    int fw = 0, fh = 0;
+    const std::string path =
+        std::string(VARNWICK_SOURCE_DIR) + "/content/data/images/screens/frame_paper_brown_dark_48x36.png";
+    ASSERT_TRUE(font_test::ReadPng(path, frame_pixels, fw, fh)) << path;
+    auto frame = controls_test::filled_image(fw, fh, 0);
+    std::copy(frame_pixels.begin(), frame_pixels.end(), frame->GetBits());
+    frame->BitsChanged();
+    ostra::properties::PropertyHolder border(common_property_manager(), "root/paper/border");
+    for (const char* side : {"left", "top", "right", "bottom"})
+        border.add_property(side, "12");
+    constexpr int kW = 200, kH = 60;
+    auto draw = [&](const std::function<void(Lark::Graphics&)>& paint) {
+        std::vector<std::uint32_t> out(kW * kH);
+        Lark::MemoryImage target;
+        target.Create(kW, kH);
+        Lark::Graphics g(&target);
+        g.SetColor(Lark::Color(32, 48, 64, 255));
+        g.FillRect(0, 0, kW, kH);
+        paint(g);
+        std::copy(target.GetBits(), target.GetBits() + kW * kH, out.begin());
+        return out;
+    };
+    const int mid_w = fw - 24, mid_h = fh - 24;
+    const std::vector<std::uint32_t> reference = draw([&](Lark::Graphics& g) {
+        Lark::Image* image = frame.get();
+        g.DrawImage(image, 0, 0, Lark::Rect(0, 0, 12, 12));
+        g.DrawImage(image, kW - 12, 0, Lark::Rect(fw - 12, 0, 12, 12));
+        g.DrawImage(image, 0, kH - 12, Lark::Rect(0, fh - 12, 12, 12));
+        g.DrawImage(image, kW - 12, kH - 12, Lark::Rect(fw - 12, fh - 12, 12, 12));
+        g.DrawImage(image, Lark::Rect(12, 0, kW - 24, 12), Lark::Rect(12, 0, mid_w, 12));
+        g.DrawImage(image, Lark::Rect(12, kH - 12, kW - 24, 12), Lark::Rect(12, fh - 12, mid_w, 12));
+        g.DrawImage(image, Lark::Rect(0, 12, 12, kH - 24), Lark::Rect(0, 12, 12, mid_h));
+        g.DrawImage(image, Lark::Rect(kW - 12, 12, 12, kH - 24), Lark::Rect(fw - 12, 12, 12, mid_h));
+        g.DrawImage(image, Lark::Rect(12, 12, kW - 24, kH - 24), Lark::Rect(12, 12, mid_w, mid_h));
+    });
+    for (auto [h, v] :
+         std::vector<std::pair<bool, bool>>{{false, false}, {true, false}, {false, true}, {true, true}}) {
+        Tooltip tip("root/paper", content(kW - 24, kH - 24), kCommonPropertyManagerId);
+        tip.set_frame_image(frame);
+        if (h)
+            tip.mirror_horizontally();
+        if (v)
+            tip.mirror_vertically();
+        ASSERT_EQ(tip.get_dimensions().width, kW);
+        const std::vector<std::uint32_t> drawn = draw([&](Lark::Graphics& g) { tip.on_draw(&g); });
+        int different = 0, largest = 0;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                const std::uint32_t want = reference[(v ? kH - 1 - y : y) * kW + (h ? kW - 1 - x : x)];
+                const std::uint32_t got = drawn[y * kW + x];
+                int step = 0;
+                for (int shift : {0, 8, 16})
+                    step = std::max(step, std::abs(static_cast<int>((want >> shift) & 0xFF) -
+                                                   static_cast<int>((got >> shift) & 0xFF)));
+                different += step != 0;
+                largest = std::max(largest, step);
+            }
+        // Measured: 11076 of the 12000 pixels differ by 1 to 5 steps of a channel, each way.
+        EXPECT_LE(largest, 5) << h << v << ": " << different << " pixels differ";
     }
 }
 
