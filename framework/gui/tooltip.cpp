@@ -9,9 +9,10 @@
 #include "engine/graphics/Font.h"
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/Image.h"
-#include "engine/graphics/Transform.h"
 #include "engine/widgets/WidgetHost.h"
 #include "engine/widgets/WidgetManager.h"
+#include "framework/a3d/animation.h"
+#include "framework/a3d/math3d.h"
 #include "framework/gui/skin.h"
 #include "framework/gui/spots.h"
 
@@ -32,6 +33,10 @@ enum Piece {
     kPieceCount
 };
 
+// The frame animation's objects, one per piece, in piece order.
+const char* const kPieceNames[kPieceCount] = {"left",     "top",       "right",       "bottom",      "center",
+                                              "left_top", "right_top", "left_bottom", "right_bottom"};
+
 struct FloatRect4 {
     float x = 0, y = 0, w = 0, h = 0;
 };
@@ -40,6 +45,32 @@ struct FloatRect4 {
 struct PiecePlace {
     float cx = 0, cy = 0, sx = 1, sy = 1;
 };
+
+// A textured quad of the piece's size centred on the object's origin, showing the piece's part
+// of the frame image in the material's opaque white. The vertices carry no colour of their own
+// (a white one would tint the texture a second time). Mirroring turns the triangles over, so
+// both sides draw.
+std::shared_ptr<a3d::Object> tooltip_piece_object(const char* name, const FloatRect4& piece,
+                                                  const boost::shared_ptr<Lark::Image>& image) {
+    auto object = std::make_shared<a3d::Object>();
+    object->set_name(name);
+    object->set_type(0);
+    a3d::Material& material = object->material;
+    material.red = material.green = material.blue = material.color_alpha = 255;
+    material.alpha = 1.0f;
+    material.two_sided = true;
+    material.map.image = image;
+    const float iw = static_cast<float>(image->GetWidth()), ih = static_cast<float>(image->GetHeight());
+    const float u0 = piece.x / iw, v0 = piece.y / ih, u1 = (piece.x + piece.w) / iw,
+                v1 = (piece.y + piece.h) / ih;
+    const float hw = piece.w / 2, hh = piece.h / 2;
+    // The object's scale turns y over and the animation's y axis points up: model y = -hh lands
+    // on the piece's top edge.
+    object->mesh.vertices = {
+        {-hw, -hh, 0, u0, v0, 0}, {hw, -hh, 0, u1, v0, 0}, {-hw, hh, 0, u0, v1, 0}, {hw, hh, 0, u1, v1, 0}};
+    object->mesh.indices = {0, 1, 2, 2, 1, 3};
+    return object;
+}
 
 Lark::WidgetHost* tooltip_host_of(Control& control) {
     Lark::WidgetManager* manager = control.widget()->mManager;
@@ -73,8 +104,10 @@ struct Tooltip::Impl {
     bool mirror_h = false, mirror_v = false;
     std::array<FloatRect4, kPieceCount> pieces;
     std::array<PiecePlace, kPieceCount> places;
+    a3d::Matrix4 frame_transform = a3d::identity_matrix();
     bool pieces_dirty = true, frame_dirty = true, content_changed = true;
-    bool has_frame = false;
+    // The nine piece objects in piece order; empty until the frame is built.
+    std::shared_ptr<a3d::Animation> frame;
     std::unique_ptr<LarkPropertyHolder> border_holder, padding_holder;
 
     // The padding side a property names: the sides of the unmirrored frame image.
@@ -118,7 +151,7 @@ struct Tooltip::Impl {
 
     void build_frame() {
         if (!frame_image) {
-            has_frame = false;
+            frame.reset();
             return;
         }
         const float W = static_cast<float>(frame_image->GetWidth()),
@@ -133,7 +166,9 @@ struct Tooltip::Impl {
         pieces[kLeftBottom] = {0, H - B, L, B};
         pieces[kBottom] = {L, H - B, W - L - R, B};
         pieces[kRightBottom] = {W - R, H - B, R, B};
-        has_frame = true;
+        frame = std::make_shared<a3d::Animation>();
+        for (int i = 0; i < kPieceCount; ++i)
+            frame->objects.push_back(tooltip_piece_object(kPieceNames[i], pieces[i], frame_image));
         frame_dirty = false;
         pieces_dirty = true;
     }
@@ -163,7 +198,27 @@ struct Tooltip::Impl {
         const float center_sx = ratio(W - L - R, pw(kCenter)), center_sy = ratio(H - T - B, ph(kCenter));
         places[kCenter] = {L + pw(kCenter) * center_sx / 2, T + ph(kCenter) * center_sy / 2, center_sx,
                            center_sy};
+        // The animation's y axis points up.
+        for (int i = 0; i < kPieceCount; ++i) {
+            a3d::Object& object = *frame->objects[static_cast<std::size_t>(i)];
+            object.transformation.default_position = {places[i].cx, -places[i].cy, 0};
+            object.transformation.default_scale = {places[i].sx, -places[i].sy, 1};
+        }
         pieces_dirty = false;
+        frame->refresh();
+    }
+
+    // Mirrors the frame about the tooltip's centre. The transform acts on projected points, which
+    // already sit half a pixel up and to the left of the pixel edges they stand for; mirroring about
+    // (W - 1) / 2 rather than W / 2 keeps a mirrored frame on the tooltip's own pixels.
+    void update_frame_transform(float W, float H) {
+        frame_transform = a3d::identity_matrix();
+        if (!mirror_h && !mirror_v)
+            return;
+        const float cx = (W - 1) / 2, cy = (H - 1) / 2;
+        frame_transform = a3d::product(a3d::translation(-cx, -cy, 0),
+                                       a3d::diagonal(mirror_h ? -1.0f : 1.0f, mirror_v ? -1.0f : 1.0f, 1, 1));
+        frame_transform = a3d::product(frame_transform, a3d::translation(cx, cy, 0));
     }
 };
 
@@ -317,10 +372,10 @@ void Tooltip::on_draw(Lark::Graphics* g) {
                                 size.width - static_cast<int>(d.border[0] + d.border[2]),
                                 size.height - static_cast<int>(d.border[1] + d.border[3]));
         entry.mClip = g->GetClipRect();
-        entry.mDetail = d.has_frame ? "background=1" : "background=0";
+        entry.mDetail = d.frame ? "background=1" : "background=0";
         Lark::DrawRecord::Add(g, std::move(entry));
     }
-    if (!d.has_frame)
+    if (!d.frame)
         return;
     if (d.content) {
         const Point at = d.content->get_position();
@@ -339,23 +394,10 @@ void Tooltip::on_draw(Lark::Graphics* g) {
     }
     const Size size = get_dimensions();
     const float W = static_cast<float>(size.width), H = static_cast<float>(size.height);
+    d.update_frame_transform(W, H);
     if (d.pieces_dirty)
         d.place_pieces(W, H);
-    // The frame is mirrored about the tooltip's centre.
-    for (int i = 0; i < kPieceCount; ++i) {
-        const FloatRect4& piece = d.pieces[i];
-        const PiecePlace& place = d.places[i];
-        if (piece.w <= 0 || piece.h <= 0)
-            continue;
-        const float cx = d.mirror_h ? W - place.cx : place.cx;
-        const float cy = d.mirror_v ? H - place.cy : place.cy;
-        Lark::Transform transform;
-        transform.Scale(d.mirror_h ? -place.sx : place.sx, d.mirror_v ? -place.sy : place.sy);
-        g->DrawImageTransformF(d.frame_image.get(), transform,
-                               Lark::Rect(static_cast<int>(piece.x), static_cast<int>(piece.y),
-                                          static_cast<int>(piece.w), static_cast<int>(piece.h)),
-                               cx, cy);
-    }
+    d.frame->render(*g, d.frame_transform, 0.0f, 255, 255, 255, 255, -1, -1);
 }
 
 void Tooltip::place_at(const Point& point, int offset) {
@@ -371,6 +413,10 @@ void Tooltip::place_at(const Point& point, int offset) {
 bool Tooltip::is_popup() const {
     Lark::WidgetManager* manager = widget()->mManager;
     return manager && manager->mPopupWidget == widget();
+}
+
+const std::shared_ptr<a3d::Animation>& Tooltip::frame_animation_() const noexcept {
+    return impl_->frame;
 }
 
 void Tooltip::close() {

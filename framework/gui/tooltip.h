@@ -29,6 +29,10 @@ class Image;
 
 namespace ostra::lark {
 
+namespace a3d {
+class Animation;
+}
+
 class Tooltip : public Control {
 public:
     Tooltip(const std::string& skin_path, const std::string& property_manager_id);
@@ -64,6 +68,8 @@ public:
     void place_at(const Point& point, int offset);
     bool is_popup() const;
     void close();
+    // The frame drawn as nine textured piece objects, null without a frame image; for checks.
+    const std::shared_ptr<a3d::Animation>& frame_animation_() const noexcept;
 
 protected:
     // Lays the frame out around the content now.
