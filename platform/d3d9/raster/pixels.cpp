@@ -440,9 +440,7 @@ void run_plain_span(const Compiled& cs, const Span& span, std::uint32_t* row, st
     // The texels are read into the row only when they are not the row's own memory.
     const bool into_row = !sampler.image->keep;
     std::uint32_t scratch[kChunk];
-    for (int done = 0; done < span.count; done += kChunk) {
-        const int n = std::min(kChunk, span.count - done);
-        std::uint32_t* out = row + span.x + done;
+    auto run_chunk = [&](int done, int n, std::uint32_t* out) {
         if (replace && white) {
             const std::uint32_t* texels = sample(sampler, span, done, n, into_row ? out : scratch);
             if (texels != out)
@@ -455,6 +453,21 @@ void run_plain_span(const Compiled& cs, const Span& span, std::uint32_t* row, st
             (cs.over_max ? k.modulate_over_max : k.modulate_over)(sample(sampler, span, done, n, scratch),
                                                                   colour, n, out);
         }
+    };
+    // The chunks start at the span's start, as when it is drawn whole; the pixels before the
+    // first one written (a span drawn in part) are worked out on a copy and left as they are.
+    for (int done = span.first / kChunk * kChunk; done < span.count; done += kChunk) {
+        const int n = std::min(kChunk, span.count - done);
+        std::uint32_t* out = row + span.x + done;
+        const int skip = std::max(0, span.first - done);
+        if (skip == 0) {
+            run_chunk(done, n, out);
+            continue;
+        }
+        std::uint32_t copy[kChunk];
+        std::memcpy(copy, out, static_cast<std::size_t>(n) * 4);
+        run_chunk(done, n, copy);
+        std::memcpy(out + skip, copy + skip, static_cast<std::size_t>(n - skip) * 4);
     }
 }
 
