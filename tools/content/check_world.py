@@ -137,11 +137,16 @@ def mask_fault(picture, mask):
     mw, mh, mpix = rgba_pixels(mask)
     if (pw, ph) != (mw, mh):
         return "%dx%d, the picture is %dx%d" % (mw, mh, pw, ph)
-    inside = [any(mpix[i * 4:i * 4 + 3]) for i in range(mw * mh)]
-    missed = sum(1 for i in range(pw * ph) if ppix[i * 4 + 3] >= 100 and not inside[i])
+    # A byte a pixel, 1 where the mask picks (red, green or blue not 0) and 1 where the picture's
+    # alpha is at least 100: the channels are combined as big integers, not pixel by pixel.
+    colour = (int.from_bytes(mpix[0::4], "big") | int.from_bytes(mpix[1::4], "big")
+              | int.from_bytes(mpix[2::4], "big"))
+    inside = colour.to_bytes(mw * mh, "big").translate(bytes([0] + [1] * 255))
+    shape = bytes(ppix[3::4]).translate(bytes([0] * 100 + [1] * 156))
+    missed = (int.from_bytes(shape, "big") & ~int.from_bytes(inside, "big")).bit_count()
     if missed:
         return "%d pixels of the item's shape are black in the mask (not picked)" % missed
-    if all(inside):
+    if 0 not in inside:
         return "the mask takes the whole rectangle"
     return None
 

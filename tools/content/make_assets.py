@@ -1135,17 +1135,21 @@ def unfiltered_lines(raw, height, stride, n):
     for row in range(height):
         kind = raw[row * (stride + 1)]
         line = bytearray(raw[row * (stride + 1) + 1:(row + 1) * (stride + 1)])
-        for i in range(stride):
-            a = line[i - n] if i >= n else 0
-            b = previous[i]
-            c = previous[i - n] if i >= n else 0
-            if kind == 1:
-                line[i] = (line[i] + a) & 0xFF
-            elif kind == 2:
-                line[i] = (line[i] + b) & 0xFF
-            elif kind == 3:
-                line[i] = (line[i] + (a + b) // 2) & 0xFF
-            elif kind == 4:
+        # Each filter in a loop of its own: a row without a filter (the common case) costs a copy.
+        if kind == 1:
+            for i in range(n, stride):
+                line[i] = (line[i] + line[i - n]) & 0xFF
+        elif kind == 2:
+            line = bytearray((x + b) & 0xFF for x, b in zip(line, previous))
+        elif kind == 3:
+            for i in range(stride):
+                a = line[i - n] if i >= n else 0
+                line[i] = (line[i] + (a + previous[i]) // 2) & 0xFF
+        elif kind == 4:
+            for i in range(stride):
+                a = line[i - n] if i >= n else 0
+                b = previous[i]
+                c = previous[i - n] if i >= n else 0
                 p = a + b - c
                 pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
                 line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 0xFF
