@@ -429,6 +429,20 @@ signed char FSOUND_IsPlaying(int channel) {
 
 // ---- streams ----
 
+// The channels that play a handle about to go or to start afresh.
+void forget_channels_of(Fmod& f, DWORD handle) {
+    std::erase_if(f.channels, [handle](const auto& entry) { return entry.second.handle == handle; });
+}
+
+// Keeps a handle of the music table under a pointer of its own, given out as the caller's type.
+template <typename Opaque, typename Map>
+Opaque* keep_handle(Map& kept, DWORD handle) {
+    auto owned = std::make_unique<Handle>(Handle{handle});
+    Handle* raw = owned.get();
+    kept.emplace(raw, std::move(owned));
+    return opaque<Handle, Opaque>(raw);
+}
+
 FSOUND_STREAM* FSOUND_Stream_OpenFile(const char* name, unsigned mode, int) {
     Fmod& f = fmod();
     std::lock_guard lock(f.mutex);
@@ -438,10 +452,7 @@ FSOUND_STREAM* FSOUND_Stream_OpenFile(const char* name, unsigned mode, int) {
     const DWORD handle = BASS_StreamCreateFile(FALSE, name, 0, 0, looping ? BASS_SAMPLE_LOOP : 0);
     if (!handle)
         return nullptr;
-    auto stream = std::make_unique<Handle>(Handle{handle});
-    Handle* raw = stream.get();
-    f.streams.emplace(raw, std::move(stream));
-    return opaque<Handle, FSOUND_STREAM>(raw);
+    return keep_handle<FSOUND_STREAM>(f.streams, handle);
 }
 
 signed char FSOUND_Stream_Close(FSOUND_STREAM* stream) {
@@ -450,7 +461,7 @@ signed char FSOUND_Stream_Close(FSOUND_STREAM* stream) {
     const DWORD handle = find_handle(f.streams, stream);
     if (!handle)
         return 0;
-    std::erase_if(f.channels, [handle](const auto& entry) { return entry.second.handle == handle; });
+    forget_channels_of(f, handle);
     BASS_StreamFree(handle);
     f.streams.erase(stream);
     return 1;
@@ -464,7 +475,7 @@ int FSOUND_Stream_Play(int channel, FSOUND_STREAM* stream) {
         return -1;
     channel = channel_for(f, channel);
     stop_channel(f, channel);
-    std::erase_if(f.channels, [handle](const auto& entry) { return entry.second.handle == handle; });
+    forget_channels_of(f, handle);
     if (!BASS_ChannelPlay(handle, TRUE))
         return -1;
     f.channels[channel] = Playing{handle, false};
@@ -481,10 +492,7 @@ FMUSIC_MODULE* FMUSIC_LoadSong(const char* name) {
     const DWORD handle = BASS_MusicLoad(FALSE, name, 0, 0, 0, 0);
     if (!handle)
         return nullptr;
-    auto song = std::make_unique<Handle>(Handle{handle});
-    Handle* raw = song.get();
-    f.songs.emplace(raw, std::move(song));
-    return opaque<Handle, FMUSIC_MODULE>(raw);
+    return keep_handle<FMUSIC_MODULE>(f.songs, handle);
 }
 
 DWORD song_handle(FMUSIC_MODULE* module) {

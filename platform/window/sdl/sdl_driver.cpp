@@ -332,37 +332,31 @@ private:
             n.surface_refused = true;
             return false;
         }
-        // A part only onto the surface that shows the frame before, at the frame's size.
-        SDL_Rect part{static_cast<int>(area.left), static_cast<int>(area.top),
-                      static_cast<int>(area.right - area.left), static_cast<int>(area.bottom - area.top)};
-        const bool whole = target != n.shown_surface || target->w != frame.width ||
-                           target->h != frame.height || !n.surface_shown ||
-                           (part.w == frame.width && part.h == frame.height);
-        if (!whole) {
-            SDL_Surface* source =
-                SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(frame.pixels), frame.width,
-                                                   frame.height, 32, frame.pitch, SDL_PIXELFORMAT_RGB888);
-            if (!source)
-                return false;
-            SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
-            SDL_Rect to = part;
-            const int copied = SDL_BlitSurface(source, &part, target, &to);
-            SDL_FreeSurface(source);
-            n.surface_shown = copied == 0 && SDL_UpdateWindowSurfaceRects(n.window, &part, 1) == 0;
-            return n.surface_shown;
-        }
-        n.shown_surface = target;
         SDL_Surface* source =
             SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(frame.pixels), frame.width,
                                                frame.height, 32, frame.pitch, SDL_PIXELFORMAT_RGB888);
         if (!source)
             return false;
         SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
-        const int copied = target->w == frame.width && target->h == frame.height
-                               ? SDL_BlitSurface(source, nullptr, target, nullptr)
-                               : SDL_BlitScaled(source, nullptr, target, nullptr);
+        // A part only onto the surface that shows the frame before, at the frame's size.
+        SDL_Rect part{static_cast<int>(area.left), static_cast<int>(area.top),
+                      static_cast<int>(area.right - area.left), static_cast<int>(area.bottom - area.top)};
+        const bool whole = target != n.shown_surface || target->w != frame.width ||
+                           target->h != frame.height || !n.surface_shown ||
+                           (part.w == frame.width && part.h == frame.height);
+        int copied = 0;
+        if (!whole) {
+            SDL_Rect to = part;
+            copied = SDL_BlitSurface(source, &part, target, &to);
+        } else {
+            n.shown_surface = target;
+            copied = target->w == frame.width && target->h == frame.height
+                         ? SDL_BlitSurface(source, nullptr, target, nullptr)
+                         : SDL_BlitScaled(source, nullptr, target, nullptr);
+        }
         SDL_FreeSurface(source);
-        n.surface_shown = copied == 0 && SDL_UpdateWindowSurface(n.window) == 0;
+        n.surface_shown = copied == 0 && (whole ? SDL_UpdateWindowSurface(n.window)
+                                                : SDL_UpdateWindowSurfaceRects(n.window, &part, 1)) == 0;
         return n.surface_shown;
     }
 
