@@ -8,32 +8,100 @@ import unittest
 
 CHECK = os.path.join(os.path.dirname(os.path.abspath(__file__)), 'check-layers')
 
+# The README's table of the sound tree: folder, library, layer, dependencies, namespaces, label.
+ROWS = [
+    ('platform', 'varnwick_platform', 'platform', 'SDL2', '`platform`; Win32-shaped names global', '`platform`'),
+    ('base/foundation', 'ostra_foundation', 'base', '`varnwick_platform`', '`ostra::io`, `ostra::g`', '`foundation`'),
+    ('engine/graphics', 'lark_graphics', 'engine', '`ostra_foundation`', '`Lark`, `Lark::purge`', '`graphics`'),
+    ('game/core', 'varnwick_core', 'game', '`lark_graphics`', '`ostra::varnwick::core`', '`core`'),
+]
+
+
+def readme(rows=ROWS):
+    return ('| folder | library | layer | direct dependencies | namespaces | test label | holds |\n'
+            '| --- | --- | --- | --- | --- | --- | --- |\n'
+            + ''.join(f'| `{folder}/` | `{name}` | {layer} | {deps} | {spaces} | {label} | things |\n'
+                      for folder, name, layer, deps, spaces, label in rows))
+
+
+def row(name, **cells):
+    """The sound table with some cells of one library's row changed."""
+    keys = ('folder', 'name', 'layer', 'deps', 'spaces', 'label')
+    return readme([tuple(cells.get(k, v) for k, v in zip(keys, r)) if r[1] == name else r for r in ROWS])
+
+
 SOUND = {
+    'CMakeLists.txt': 'set(VARNWICK_SOURCE_DIRS platform base/foundation engine/graphics game/core)\n',
+    'README.md': readme(),
     'platform/CMakeLists.txt': 'varnwick_library(varnwick_platform)\n',
-    'platform/time.h': '#pragma once\n',
+    'platform/time.h': '#pragma once\nnamespace platform {\nint now();\n}\nextern "C" int GetTickCount();\n',
+    'platform/time.cpp': '#include "platform/time.h"\nnamespace {\nint base;\n}\n',
     'base/foundation/CMakeLists.txt': 'varnwick_library(ostra_foundation DEPS varnwick_platform)\n',
-    'base/foundation/log.h': '#pragma once\n#include "platform/time.h"\n',
+    # Forward declarations and std declare nothing of their own; what the detail namespace holds
+    # counts for ostra::g.
+    'base/foundation/log.h': '#pragma once\n#include "platform/time.h"\n'
+                             'namespace ostra::lark {\nclass Control;\n}\n'
+                             'namespace ostra {\nnamespace io {\nclass Registry {};\n}\n}\n'
+                             'namespace std {\ntemplate <class T> struct hash<ostra::io::Box<T>> { int x; };\n}\n',
+    'base/foundation/log.cpp': '#include "base/foundation/log.h"\n'
+                               'namespace ostra::g {\nnamespace detail {\nint pixels = 1\'000;\n}\n}\n'
+                               '// namespace fake { int x; }\n'
+                               'const char* text = "namespace fake { int y; }";\n'
+                               'const char* raw = R"(namespace fake { int z; })";\n',
     'engine/graphics/CMakeLists.txt': 'varnwick_library(lark_graphics DEPS ostra_foundation)\n',
-    'engine/graphics/Image.h': '#pragma once\n#include "platform/time.h"\n#include "base/foundation/log.h"\n',
+    'engine/graphics/Image.h': '#pragma once\n#include "platform/time.h"\n#include "base/foundation/log.h"\n'
+                               '#include "engine/graphics/Color.h"\nnamespace Lark {\nclass Image {};\n}\n',
+    # The source, its header and its _internal header are one module.
+    'engine/graphics/Image.cpp': '#include "engine/graphics/Image.h"\n#include "Image_internal.h"\n',
+    'engine/graphics/Image_internal.h': '#pragma once\n#include <engine/graphics/Color.h>\n',
+    'engine/graphics/Color.h': '#pragma once\nnamespace Lark {\nnamespace purge {\nstruct Color {};\n}\n}\n',
     'game/core/CMakeLists.txt': 'varnwick_library(varnwick_core DEPS lark_graphics)\n',
-    'game/core/session.cpp': '#include "engine/graphics/Image.h"\n#include "local.h"\n',
+    'game/core/session.cpp': '#include "engine/graphics/Image.h"\n#include "local.h"\n'
+                             'namespace Lark {\ntemplate <>\nstruct Traits<int> {\nint x;\n};\n}\n'
+                             'namespace ostra::varnwick::core {\nint day;\n}\n',
+    'tests/platform/CMakeLists.txt': 'varnwick_test(platform_tests LABEL platform DEPS varnwick_platform)\n',
+    'tests/base/foundation/CMakeLists.txt': 'varnwick_test(foundation_tests LABEL foundation DEPS ostra_foundation)\n',
+    'tests/engine/graphics/CMakeLists.txt': 'varnwick_test(graphics_tests LABEL graphics DEPS lark_graphics)\n',
     'tests/engine/graphics/image_test.cpp': '#include "engine/graphics/Image.h"\n',
+    'tests/game/core/CMakeLists.txt': '# The core.\nvarnwick_test(core_tests LABEL core DEPS varnwick_core)\n',
+}
+
+# Color, Canvas, sw/Blit and Image include each other in a loop, in every form of include.
+CYCLE = {
+    'engine/graphics/Color.cpp': '#include <engine/graphics/Canvas.h>\n',
+    'engine/graphics/Canvas.h': '#pragma once\n#include "Image_internal.h"\n#include "sw/Blit.h"\n',
+    'engine/graphics/sw/Blit.h': '#include "../Image.h"\n',
 }
 
 
-def run(extra):
+def run(extra, *options):
     with tempfile.TemporaryDirectory() as root:
         for path, text in {**SOUND, **extra}.items():
             os.makedirs(os.path.join(root, os.path.dirname(path)), exist_ok=True)
             with open(os.path.join(root, path), 'w') as handle:
                 handle.write(text)
-        result = subprocess.run([sys.executable, CHECK, '--root', root], capture_output=True, text=True)
+        result = subprocess.run([sys.executable, CHECK, '--root', root, *options], capture_output=True, text=True)
         return result.returncode, result.stdout
 
 
 class CheckLayers(unittest.TestCase):
     def test_a_sound_tree_passes(self):
         self.assertEqual(run({}), (0, 'check-layers: 4 libraries keep their layers\n'))
+
+    def test_an_include_cycle_is_one_finding_with_an_include_per_dependency(self):
+        self.assertEqual(run(CYCLE), (1, 'engine/graphics/: the modules Canvas, Color, Image, sw/Blit of lark_graphics '
+                                         'include each other in a cycle:\n'
+                                         '    engine/graphics/Canvas.h:2: includes "Image_internal.h"\n'
+                                         '    engine/graphics/Canvas.h:3: includes "sw/Blit.h"\n'
+                                         '    engine/graphics/Color.cpp:1: includes <engine/graphics/Canvas.h>\n'
+                                         '    engine/graphics/Image.h:4: includes "engine/graphics/Color.h"\n'
+                                         '    engine/graphics/sw/Blit.h:1: includes "../Image.h"\n'))
+        two = dict(CYCLE, **{'game/core/a.h': '#include "game/core/b.h"\n', 'game/core/b.h': '#include "game/core/a.h"\n'})
+        code, out = run(two)
+        self.assertEqual((code, out.count('include each other')), (1, 2), out)
+        self.assertIn('game/core/: the modules a, b of varnwick_core include each other in a cycle:\n'
+                      '    game/core/a.h:1: includes "game/core/b.h"\n    game/core/b.h:1: includes "game/core/a.h"\n', out)
+        self.assertEqual(run(CYCLE, '--no-cycles'), (0, 'check-layers: 4 libraries keep their layers\n'))
 
     def test_each_fault_is_named(self):
         cases = [
@@ -57,17 +125,45 @@ class CheckLayers(unittest.TestCase):
              {'Gui/x.h': '\n'},
              'Gui/: a top-level folder starts with a capital letter'),
             ('a README row whose dependencies are wrong',
-             {'README.md': '| folder | library | layer | direct dependencies |\n| --- | --- | --- | --- |\n'
-                           '| `platform/` | `varnwick_platform` | platform | SDL2 |\n'
-                           '| `base/foundation/` | `ostra_foundation` | base | `varnwick_platform` |\n'
-                           '| `engine/graphics/` | `lark_graphics` | engine | `varnwick_platform` |\n'},
+             {'README.md': row('lark_graphics', deps='`varnwick_platform`')},
              'README.md:5: lark_graphics links ostra_foundation; the table says varnwick_platform'),
             ('a README that misses a library',
-             {'README.md': '| `platform/` | `varnwick_platform` | platform | SDL2 |\n'},
+             {'README.md': readme(ROWS[:1])},
              'README.md: the table of libraries does not list varnwick_core (game/core/)'),
             ('a test reaching above its layer',
              {'tests/engine/graphics/scene_test.cpp': '#include "game/core/session.cpp"\n'},
              'tests/engine/graphics/scene_test.cpp:1: a test of lark_graphics (engine) includes "game/core/session.cpp"'),
+            ('a namespace the table misses',
+             {'engine/graphics/Blur.cpp': 'namespace Lark::filters {\nint radius;\n}\n'},
+             'README.md:5: the namespaces of lark_graphics are Lark, Lark::filters, Lark::purge; '
+             'the table says Lark, Lark::purge (Lark::filters at engine/graphics/Blur.cpp:1)'),
+            ('a namespace the table names that holds only forward declarations',
+             {'engine/graphics/Color.h': 'namespace Lark {\nnamespace purge {\nstruct Color;\n}\n}\n'},
+             'README.md:5: the namespaces of lark_graphics are Lark; the table says Lark, Lark::purge'),
+            ('a detail namespace in the table',
+             {'README.md': row('ostra_foundation', spaces='`ostra::io`, `ostra::g`, `ostra::g::detail`')},
+             'README.md:4: the namespaces of ostra_foundation are ostra::g, ostra::io; '
+             'the table says ostra::g, ostra::g::detail, ostra::io'),
+            ('a test label other than the folder gives',
+             {'tests/game/core/CMakeLists.txt': 'varnwick_test(game_tests LABEL game DEPS varnwick_core)\n'},
+             'tests/game/core/CMakeLists.txt:1: the tests of varnwick_core carry the label game; its folder names it core'),
+            ('a test program not named after its label',
+             {'tests/game/core/CMakeLists.txt': '\nvarnwick_test(session_tests LABEL core DEPS varnwick_core)\n'},
+             'tests/game/core/CMakeLists.txt:2: the test program of the label core is named session_tests, not core_tests'),
+            ('two folders with one last name',
+             {'base/graphics/CMakeLists.txt': 'varnwick_library(ostra_graphics DEPS varnwick_platform)\n',
+              'tests/base/graphics/CMakeLists.txt': 'varnwick_test(graphics_tests LABEL graphics DEPS ostra_graphics)\n'},
+             'tests/engine/graphics/CMakeLists.txt:1: the tests of lark_graphics carry the label graphics; '
+             'its folder names it engine_graphics'),
+            ('a library without tests',
+             {'tests/engine/graphics/CMakeLists.txt': '\n'},
+             'engine/graphics/: lark_graphics has no tests (tests/engine/graphics/CMakeLists.txt, label graphics)'),
+            ('a README row whose test label is wrong',
+             {'README.md': row('varnwick_core', label='`core`, `logic`')},
+             'README.md:6: the tests of varnwick_core carry the label core; the table says core, logic'),
+            ('a README row that tells the label of tests the folder does not carry',
+             {'tests/game/core/CMakeLists.txt': 'varnwick_test(game_tests LABEL game DEPS varnwick_core)\n'},
+             'README.md:6: the tests of varnwick_core carry the label game; the table says core'),
         ]
         for name, files, expected in cases:
             with self.subTest(name):
