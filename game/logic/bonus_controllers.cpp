@@ -10,16 +10,9 @@
 #include "game/logic/bonus.h"
 #include "game/logic/customer.h"
 #include "game/logic/game.h"
-#include "platform/crt.h"
+#include "game/logic/random_range.h"
 
 namespace ostra::varnwick::logic {
-
-int random_in_range(int min, int max) {
-    const float r = static_cast<float>(platform::rand()) / static_cast<float>(platform::kRandMax);
-    float value = static_cast<float>(min) + r * static_cast<float>(max - min + 1);
-    value = std::min(value, static_cast<float>(max));
-    return static_cast<int>(value);
-}
 
 BonusController::~BonusController() = default;
 void BonusController::on_customer_served(const GameAction&) {}

@@ -88,7 +88,4 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-// The game's number-in-range draw: min + r * (max - min + 1), limited to max, truncated.
-int random_in_range(int min, int max);
-
 }  // namespace ostra::varnwick::logic

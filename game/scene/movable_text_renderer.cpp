@@ -8,6 +8,7 @@
 #include "engine/media/sounds.h"
 #include "framework/gui/skin.h"
 #include "framework/gui/spots.h"
+#include "game/logic/random_range.h"
 #include "game/scene/internal.h"
 
 namespace ostra::varnwick::gui {
@@ -121,7 +122,7 @@ void MovableTextRenderer::show_message(const std::string& path) {
 void MovableTextRenderer::show_smile(const std::wstring& text, SceneIntPoint start, SceneIntPoint end) {
     ostra::lark::Skin& skin = detail::common_skin();
     const int n = skin.int_variator(kMessagesRoot + "/smile", "n_smiles");
-    const int i = static_cast<int>(random_in_range(0.0f, static_cast<float>(n - 1)));
+    const int i = static_cast<int>(logic::random_in_range(0.0f, static_cast<float>(n - 1)));
     impl_->add(text + std::to_wstring(i), skin.font_at_path(kMessagesRoot + "/smile/font"),
                skin.color(kMessagesRoot + "/smile"), std::string(), start, end);
 }

@@ -7,6 +7,7 @@
 #include "engine/media/sounds.h"
 #include "framework/gui/particles.h"
 #include "framework/gui/skin.h"
+#include "game/logic/random_range.h"
 #include "game/scene/effect_renderers.h"
 #include "game/scene/internal.h"
 
@@ -111,8 +112,10 @@ void ParticlesRenderer::start_effect_at(const std::string& path, int x, int y) {
         parse_rect(language.string_attribute(path + "/rects", name, std::string()), r);
         if (r[2] <= r[0] || r[3] <= r[1])
             continue;
-        const int px = static_cast<int>(random_in_range(static_cast<float>(r[0]), static_cast<float>(r[2])));
-        const int py = static_cast<int>(random_in_range(static_cast<float>(r[1]), static_cast<float>(r[3])));
+        const int px =
+            static_cast<int>(logic::random_in_range(static_cast<float>(r[0]), static_cast<float>(r[2])));
+        const int py =
+            static_cast<int>(logic::random_in_range(static_cast<float>(r[1]), static_cast<float>(r[3])));
         if (delay <= 0.0f)
             d.start_now(path, px, py);
         else

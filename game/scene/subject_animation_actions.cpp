@@ -7,6 +7,7 @@
 #include "base/properties/config_value.h"
 #include "framework/gui/skin.h"
 #include "game/logic/customer.h"
+#include "game/logic/random_range.h"
 #include "game/scene/basic_renderer.h"
 #include "game/scene/internal.h"
 #include "game/scene/shop_positions_navigator.h"
@@ -49,7 +50,7 @@ std::string joined(const std::string& action, int direction) {
 
 // The random delay before a customer's next fake action, in seconds.
 float random_delay() {
-    return random_in_range(g_fake_time_min.value(), g_fake_time_max.value());
+    return logic::random_in_range(g_fake_time_min.value(), g_fake_time_max.value());
 }
 
 SubjectAnimationControllerBase::FloatPoint to_float(ostra::math::Vector2<int> v) {
@@ -246,7 +247,7 @@ void CustomerAnimationActionController::update(float dt) {
         d.delay -= dt;
         if (d.delay <= 0.0f) {
             if (movement.is_standing()) {
-                const float x = random_in_range(2.0f, 3.0f);
+                const float x = logic::random_in_range(2.0f, 3.0f);
                 const auto action = static_cast<CustomerAnimationActionId>(static_cast<int>(x));
                 start_fake_action(action, [this] { impl_->delay = random_delay(); });
             } else {
