@@ -11,6 +11,7 @@
 #include "framework/gui/skin.h"
 #include "game/logic/random_range.h"
 #include "game/scene/internal.h"
+#include "game/scene/skins.h"
 #include "platform/crt.h"
 
 namespace ostra::varnwick::gui {
@@ -36,7 +37,7 @@ struct CoinRenderer::Impl {
 CoinRenderer::CoinRenderer(ostra::lark::Control* parent, ScenePoint start)
     : BasicRenderer(40001), impl_(std::make_unique<Impl>()) {
     Impl& d = *impl_;
-    ostra::lark::Skin& skin = detail::common_skin();
+    ostra::lark::Skin& skin = common_skin();
     const float speed = skin.float_variator(kCoinRoot, "speed");
     // Flight times are distances divided by the speed, and the clock is scaled by it.
     if (!(speed > 0.0f))
@@ -86,7 +87,7 @@ bool CoinRenderer::is_finished() {
 }
 
 void CoinRenderer::Impl::spawn_star() {
-    ostra::lark::Skin& skin = detail::common_skin();
+    ostra::lark::Skin& skin = common_skin();
     const float speed = skin.float_variator(kStars, "speed_abs");
     const float accel = skin.float_variator(kStars, "accel");
     const float life = skin.float_variator(kStars, "play_time");

@@ -10,6 +10,7 @@
 #include "game/logic/random_range.h"
 #include "game/scene/effect_renderers.h"
 #include "game/scene/internal.h"
+#include "game/scene/skins.h"
 
 namespace ostra::varnwick::gui {
 
@@ -74,7 +75,7 @@ struct ParticlesRenderer::Impl {
 
     void start_now(const std::string& path, int x, int y) {
         particles.start_effect_at(path, x, y);
-        ostra::lark::Skin& language = detail::language_skin();
+        ostra::lark::Skin& language = language_skin();
         // A path without a sound entry plays nothing (the bare data folder is no sound).
         if (!language.string_attribute(path + "/sound", "path", std::string()).empty())
             ostra::lark::play_sound_variant(language.path(path + "/sound"), false);
@@ -92,7 +93,7 @@ ParticlesRenderer::ParticlesRenderer(ostra::lark::Control* parent)
 ParticlesRenderer::~ParticlesRenderer() = default;
 
 void ParticlesRenderer::start_effect(const std::string& path) {
-    const ostra::lark::Point at = detail::language_skin().position(path);
+    const ostra::lark::Point at = language_skin().position(path);
     start_effect_at(path, at.x, at.y);
 }
 
@@ -102,8 +103,8 @@ void ParticlesRenderer::start_effect_at(const std::string& path, int x, int y) {
     Impl& d = *impl_;
     d.timer = 0.0f;
     bool placed = false;
-    const float delay = detail::common_skin().float_variator(path + "/rects", "delay");
-    ostra::lark::Skin& language = detail::language_skin();
+    const float delay = common_skin().float_variator(path + "/rects", "delay");
+    ostra::lark::Skin& language = language_skin();
     for (int n = 0;; ++n) {
         const std::string name = "rect" + std::to_string(n);
         if (!language.has_attribute(path + "/rects", name))

@@ -9,6 +9,7 @@
 #include "game/logic/customer.h"
 #include "game/logic/subject.h"
 #include "game/scene/internal.h"
+#include "game/scene/skins.h"
 
 namespace ostra::varnwick::gui {
 
@@ -29,7 +30,7 @@ struct Indicator {
     SceneIntPoint offset;
 
     explicit Indicator(const std::string& path) {
-        ostra::lark::Skin& skin = detail::common_skin();
+        ostra::lark::Skin& skin = common_skin();
         spot.set_animation(detail::strip_image(skin, path, true));
         spot.set_loop(true);
         spot.set_play_time(skin.float_variator(path, "play-time"));
@@ -61,7 +62,7 @@ ActiveAssistantRenderer::~ActiveAssistantRenderer() = default;
 
 void ActiveAssistantRenderer::set_target(const std::shared_ptr<logic::Subject>& target) {
     impl_->target = target;
-    const math::Vector2<int> offset = detail::common_skin().offset(kAssistant + "/mark-offset");
+    const math::Vector2<int> offset = common_skin().offset(kAssistant + "/mark-offset");
     impl_->indicator.offset = {offset.x, offset.y};
     impl_->indicator.reposition(impl_->target.lock());
 }
@@ -91,7 +92,7 @@ void ActiveCustomerRenderer::set_target(const std::shared_ptr<logic::Customer>& 
     impl_->target = target;
     if (target) {
         const math::Vector2<int> offset =
-            detail::common_skin().offset(kCustomer + "/offsets/" + logic::name_of(target->kind()));
+            common_skin().offset(kCustomer + "/offsets/" + logic::name_of(target->kind()));
         impl_->indicator.offset = {offset.x, offset.y};
         impl_->indicator.reposition(target);
     }
@@ -127,7 +128,7 @@ struct SubjectTargetsRenderer::Impl {
         labels.clear();
         if (!controller)
             return;
-        ostra::lark::Skin& skin = detail::language_skin();
+        ostra::lark::Skin& skin = language_skin();
         const unsigned n = controller->targets_count();
         for (unsigned i = 0; i < n; ++i) {
             const SubjectAnimationControllerBase::IntPoint q = controller->target(i);
@@ -144,7 +145,7 @@ struct SubjectTargetsRenderer::Impl {
 };
 
 SubjectTargetsRenderer::SubjectTargetsRenderer() : BasicRenderer(50), impl_(std::make_unique<Impl>()) {
-    impl_->background = detail::language_skin().image_at_path(kTargets + "/background");
+    impl_->background = language_skin().image_at_path(kTargets + "/background");
 }
 
 SubjectTargetsRenderer::~SubjectTargetsRenderer() = default;

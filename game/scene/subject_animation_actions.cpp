@@ -9,8 +9,8 @@
 #include "game/logic/customer.h"
 #include "game/logic/random_range.h"
 #include "game/scene/basic_renderer.h"
-#include "game/scene/internal.h"
 #include "game/scene/shop_positions_navigator.h"
+#include "game/scene/skins.h"
 #include "game/scene/subject_sprites.h"
 
 namespace ostra::varnwick::gui {
@@ -65,7 +65,7 @@ struct StandMoveAnimation {
 
     StandMoveAnimation(const SubjectAnimationControllerBase& movement, const std::string& base_path,
                        const std::string& subject_kind, const std::string& offset_path)
-        : sprites(base_path, subject_kind), offset(to_float(detail::common_skin().offset(offset_path))) {
+        : sprites(base_path, subject_kind), offset(to_float(common_skin().offset(offset_path))) {
         for (int action = 0; action < 2; ++action)
             for (int direction = 0; direction < kDirectionsCount; ++direction)
                 sprites.add_action(joined(kStandMoveNames[action], direction));
@@ -215,7 +215,7 @@ CustomerAnimationActionController::CustomerAnimationActionController(
     Impl& d = *impl_;
     d.customer = customer;
     d.delay = random_delay();
-    d.offset = to_float(detail::common_skin().offset(kCustomerPath + "/" + kind));
+    d.offset = to_float(common_skin().offset(kCustomerPath + "/" + kind));
     d.sprites.add_action("stand-right");
     for (int direction = 0; direction < kDirectionsCount; ++direction)
         d.sprites.add_action(joined("move", direction));
@@ -271,7 +271,7 @@ void CustomerAnimationActionController::start_fake_action(CustomerAnimationActio
     if (const std::shared_ptr<logic::Customer> customer = d.customer.lock())
         kind = logic::name_of(customer->kind());
     const std::string path = kCustomerPath + "/" + kind + "/" + animation_name(action, kDirectionRight);
-    d.fake_remaining = static_cast<float>(detail::common_skin().int_variator(path, "n_rows")) / 15.0f;
+    d.fake_remaining = static_cast<float>(common_skin().int_variator(path, "n_rows")) / 15.0f;
 }
 
 CustomerAnimationActionId CustomerAnimationActionController::fake_action() const {
