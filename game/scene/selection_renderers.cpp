@@ -23,8 +23,10 @@ const std::string kAssistant = "root/game/active-assistant";
 const std::string kCustomer = "root/game/active-customer";
 const std::string kTargets = "root/game/subject-targets-renderer";
 
+}  // namespace
+
 // A looping indicator over a subject, offset from its position.
-struct Indicator {
+struct IndicatorRenderer::Indicator {
     ostra::lark::AnimationSpot spot;
     int width = 0, height = 0;
     SceneIntPoint offset;
@@ -50,72 +52,55 @@ struct Indicator {
     SceneIntPoint position() const { return {spot.position().x, spot.position().y}; }
 };
 
-}  // namespace
+IndicatorRenderer::IndicatorRenderer(int layer, const std::string& path)
+    : BasicRenderer(layer), indicator_(std::make_unique<Indicator>(path)) {}
+IndicatorRenderer::~IndicatorRenderer() = default;
 
-struct ActiveAssistantRenderer::Impl {
-    std::weak_ptr<logic::Subject> target;
-    Indicator indicator{kAssistant};
-};
+SceneIntPoint IndicatorRenderer::indicator_position() const {
+    return indicator_->position();
+}
 
-ActiveAssistantRenderer::ActiveAssistantRenderer() : BasicRenderer(600), impl_(std::make_unique<Impl>()) {}
-ActiveAssistantRenderer::~ActiveAssistantRenderer() = default;
+void IndicatorRenderer::draw(Lark::Graphics& g) {
+    indicator_->spot.draw(&g);
+}
+
+ActiveAssistantRenderer::ActiveAssistantRenderer() : IndicatorRenderer(600, kAssistant) {}
 
 void ActiveAssistantRenderer::set_target(const std::shared_ptr<logic::Subject>& target) {
-    impl_->target = target;
+    target_ = target;
     const math::Vector2<int> offset = common_skin().offset(kAssistant + "/mark-offset");
-    impl_->indicator.offset = {offset.x, offset.y};
-    impl_->indicator.reposition(impl_->target.lock());
-}
-
-SceneIntPoint ActiveAssistantRenderer::indicator_position() const {
-    return impl_->indicator.position();
-}
-
-void ActiveAssistantRenderer::draw(Lark::Graphics& g) {
-    impl_->indicator.spot.draw(&g);
+    indicator().offset = {offset.x, offset.y};
+    indicator().reposition(target_.lock());
 }
 
 void ActiveAssistantRenderer::update(float dt) {
-    impl_->indicator.spot.update(dt);
-    impl_->indicator.reposition(impl_->target.lock());
+    indicator().spot.update(dt);
+    indicator().reposition(target_.lock());
 }
 
-struct ActiveCustomerRenderer::Impl {
-    std::weak_ptr<logic::Customer> target;
-    Indicator indicator{kCustomer};
-};
-
-ActiveCustomerRenderer::ActiveCustomerRenderer() : BasicRenderer(601), impl_(std::make_unique<Impl>()) {}
-ActiveCustomerRenderer::~ActiveCustomerRenderer() = default;
+ActiveCustomerRenderer::ActiveCustomerRenderer() : IndicatorRenderer(601, kCustomer) {}
 
 void ActiveCustomerRenderer::set_target(const std::shared_ptr<logic::Customer>& target) {
-    impl_->target = target;
+    target_ = target;
     if (target) {
         const math::Vector2<int> offset =
             common_skin().offset(kCustomer + "/offsets/" + logic::name_of(target->kind()));
-        impl_->indicator.offset = {offset.x, offset.y};
-        impl_->indicator.reposition(target);
+        indicator().offset = {offset.x, offset.y};
+        indicator().reposition(target);
     }
-    impl_->indicator.spot.set_visible(target != nullptr);
+    indicator().spot.set_visible(target != nullptr);
 }
 
-SceneIntPoint ActiveCustomerRenderer::indicator_position() const {
-    return impl_->indicator.position();
-}
 bool ActiveCustomerRenderer::indicator_visible() const {
-    return impl_->indicator.spot.is_visible();
-}
-
-void ActiveCustomerRenderer::draw(Lark::Graphics& g) {
-    impl_->indicator.spot.draw(&g);
+    return indicator().spot.is_visible();
 }
 
 void ActiveCustomerRenderer::update(float dt) {
-    const std::shared_ptr<logic::Customer> target = impl_->target.lock();
+    const std::shared_ptr<logic::Customer> target = target_.lock();
     if (!target)
         return;
-    impl_->indicator.spot.update(dt);
-    impl_->indicator.reposition(target);
+    indicator().spot.update(dt);
+    indicator().reposition(target);
 }
 
 struct SubjectTargetsRenderer::Impl {
