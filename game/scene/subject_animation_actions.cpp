@@ -114,69 +114,46 @@ std::string animation_name(CustomerAnimationActionId action, int direction) {
     return joined(customer_animation_action_name_of(static_cast<int>(action)), direction);
 }
 
-// ---- Seller ------------------------------------------------------------------------------------
+// ---- Seller and assistants --------------------------------------------------------------------
 
-struct SellerAnimationActionController::Impl {
-    SellerAnimationActionController* owner;
+struct StandMoveAnimationActionController::Impl {
     StandMoveAnimation animation;
 };
+
+StandMoveAnimationActionController::StandMoveAnimationActionController(
+    std::shared_ptr<SubjectAnimationControllerBase> movement, const std::string& sprites_path,
+    const std::string& subject_kind, const std::string& offset_path)
+    : SubjectAnimationActionController(std::move(movement)) {
+    impl_.reset(
+        new Impl{StandMoveAnimation(*movement_controller(), sprites_path, subject_kind, offset_path)});
+}
+
+StandMoveAnimationActionController::~StandMoveAnimationActionController() = default;
+
+void StandMoveAnimationActionController::update(float dt) {
+    impl_->animation.update(*movement_controller(), dt);
+}
+
+void StandMoveAnimationActionController::draw(Lark::Graphics& g) {
+    impl_->animation.sprites.draw(g);
+}
+
+SceneRect StandMoveAnimationActionController::get_rect() const {
+    return impl_->animation.sprites.get_rect();
+}
+
+const std::string& StandMoveAnimationActionController::current_animation() const {
+    return impl_->animation.current;
+}
 
 SellerAnimationActionController::SellerAnimationActionController(
     std::shared_ptr<SubjectAnimationControllerBase> movement)
-    : SubjectAnimationActionController(std::move(movement)) {
-    impl_.reset(
-        new Impl{this, StandMoveAnimation(*movement_controller(), kSellerPath, "seller", kSellerPath)});
-}
-
-SellerAnimationActionController::~SellerAnimationActionController() = default;
-
-void SellerAnimationActionController::update(float dt) {
-    impl_->animation.update(*movement_controller(), dt);
-}
-
-void SellerAnimationActionController::draw(Lark::Graphics& g) {
-    impl_->animation.sprites.draw(g);
-}
-
-SceneRect SellerAnimationActionController::get_rect() const {
-    return impl_->animation.sprites.get_rect();
-}
-
-const std::string& SellerAnimationActionController::current_animation() const {
-    return impl_->animation.current;
-}
-
-// ---- Assistant ---------------------------------------------------------------------------------
-
-struct AssistantAnimationActionController::Impl {
-    AssistantAnimationActionController* owner;
-    StandMoveAnimation animation;
-};
+    : StandMoveAnimationActionController(std::move(movement), kSellerPath, "seller", kSellerPath) {}
 
 AssistantAnimationActionController::AssistantAnimationActionController(
     std::shared_ptr<SubjectAnimationControllerBase> movement, const std::string& subject_kind)
-    : SubjectAnimationActionController(std::move(movement)) {
-    impl_.reset(new Impl{this, StandMoveAnimation(*movement_controller(), kAssistantPath + "/" + subject_kind,
-                                                  subject_kind, kAssistantPath)});
-}
-
-AssistantAnimationActionController::~AssistantAnimationActionController() = default;
-
-void AssistantAnimationActionController::update(float dt) {
-    impl_->animation.update(*movement_controller(), dt);
-}
-
-void AssistantAnimationActionController::draw(Lark::Graphics& g) {
-    impl_->animation.sprites.draw(g);
-}
-
-SceneRect AssistantAnimationActionController::get_rect() const {
-    return impl_->animation.sprites.get_rect();
-}
-
-const std::string& AssistantAnimationActionController::current_animation() const {
-    return impl_->animation.current;
-}
+    : StandMoveAnimationActionController(std::move(movement), kAssistantPath + "/" + subject_kind,
+                                         subject_kind, kAssistantPath) {}
 
 // ---- Customer ----------------------------------------------------------------------------------
 
