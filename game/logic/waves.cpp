@@ -7,6 +7,7 @@
 #include "game/logic/customer.h"
 #include "game/logic/game.h"
 #include "game/logic/log_channels.h"
+#include "game/logic/random_range.h"
 #include "platform/crt.h"
 
 namespace ostra::varnwick::logic {
@@ -31,11 +32,7 @@ struct QueuedCustomerWavesManager::Impl {
 };
 
 void QueuedCustomerWavesManager::Impl::generate(const CustomerWave& wave) {
-    const float r = draw();
-    float size = static_cast<float>(wave.min_customers) +
-                 r * static_cast<float>(wave.max_customers - wave.min_customers + 1);
-    size = std::min(size, static_cast<float>(wave.max_customers));
-    int n = static_cast<int>(size);
+    int n = random_in_range(wave.min_customers, wave.max_customers);
 
     int waiting = 0;
     for (const auto& customer : present)
