@@ -1,9 +1,11 @@
 #include "game/logic/items.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "base/foundation/exception.h"
 #include "game/logic/customer.h"
+#include "game/logic/log_channels.h"
 
 namespace ostra::varnwick::logic {
 
@@ -117,6 +119,27 @@ bool SlotsManager::any_payment_pending() const noexcept {
 void SlotsManager::assign(const SlotPtr& slot, const std::shared_ptr<Customer>& customer) {
     customer->set_slot(slot);
     slot->set_customer(customer);
+}
+
+std::shared_ptr<Item> best_matching_item(const ItemSystem& items, const Tags& request_tags) {
+    unsigned best = std::numeric_limits<unsigned>::max();
+    std::shared_ptr<Item> chosen;
+    for (const auto& item : items) {
+        if (item->tags().contains_all(request_tags)) {
+            const unsigned extra = item->tags().mismatch_size(request_tags);
+            if (auto record = log::customer.record())
+                record << "Item's tags: " << item->tags() << "; mismatch_size: " << extra << std::endl;
+            if (extra < best) {
+                best = extra;
+                chosen = item;
+            }
+        }
+        if (!chosen && request_tags.size() == 1 && *request_tags.begin() == item->id()) {
+            chosen = item;
+            break;
+        }
+    }
+    return chosen;
 }
 
 }  // namespace ostra::varnwick::logic

@@ -1,5 +1,5 @@
-// Items, the capacity-limited item systems that hold them, the shop's stock and the
-// trade-desk slots.
+// Items, the capacity-limited item systems that hold them, the tag matching that decides which
+// held item answers a request, the shop's stock and the trade-desk slots.
 #pragma once
 
 #include <limits>
@@ -80,6 +80,11 @@ private:
     unsigned revision_ = 0;
     bool clean_ = false;
 };
+
+// Among the items whose tags cover the request, the one with the fewest extra tags (ties to
+// the earliest); a single-tag request naming an item's identifier takes that item when nothing
+// was chosen before it. Empty when nothing answers.
+std::shared_ptr<Item> best_matching_item(const ItemSystem& items, const Tags& request_tags);
 
 class ItemHolder {
 public:
