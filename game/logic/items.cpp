@@ -4,7 +4,6 @@
 #include <limits>
 
 #include "base/foundation/exception.h"
-#include "game/logic/customer.h"
 #include "game/logic/log_channels.h"
 
 namespace ostra::varnwick::logic {
@@ -89,37 +88,6 @@ unsigned ItemSystem::revision() {
 }
 
 ItemHolder::~ItemHolder() = default;
-
-Slot::Slot(int index) : index_(index) {}
-
-void Slot::scale_customer_waiting_time() {
-    if (auto customer = customer_.lock())
-        customer->scale_waiting_time();
-}
-
-SlotsManager::SlotsManager(Game* game) : game_(game) {}
-
-void SlotsManager::create_slots(unsigned n) {
-    slots_.resize(n);
-    for (unsigned i = 0; i < n; ++i)
-        slots_[i] = std::make_shared<Slot>(static_cast<int>(i));
-}
-
-SlotPtr SlotsManager::slot(unsigned index) const {
-    if (index >= slots_.size())
-        OSTRA_THROW_RUNTIME("Attempt to take non-existent slot");
-    return slots_[index];
-}
-
-bool SlotsManager::any_payment_pending() const noexcept {
-    return std::any_of(slots_.begin(), slots_.end(),
-                       [](const SlotPtr& slot) { return slot->payment_pending(); });
-}
-
-void SlotsManager::assign(const SlotPtr& slot, const std::shared_ptr<Customer>& customer) {
-    customer->set_slot(slot);
-    slot->set_customer(customer);
-}
 
 std::shared_ptr<Item> best_matching_item(const ItemSystem& items, const Tags& request_tags) {
     unsigned best = std::numeric_limits<unsigned>::max();
