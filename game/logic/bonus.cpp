@@ -2,7 +2,6 @@
 
 #include "base/foundation/exception.h"
 #include "game/core/names.h"
-#include "game/logic/bonus_controllers.h"
 #include "game/logic/game.h"
 #include "game/logic/log_channels.h"
 
@@ -77,6 +76,31 @@ void AdrenalinDeviceBonus::update(float dt) {
     }
 }
 void AdrenalinDeviceBonus::on_start(BonusManager*) {}
+
+BonusController::~BonusController() = default;
+void BonusController::on_customer_served(const GameAction&) {}
+void BonusController::on_bonus_appeared(const GameAction&) {}
+void BonusController::on_bonus_disappeared(const GameAction&) {}
+void BonusController::on_customer_finish_operate(const GameAction&) {}
+
+void BonusController::dispatch(const GameAction& action) {
+    switch (action.kind) {
+        case kActionCustomerServed:
+            on_customer_served(action);
+            break;
+        case kActionBonusAppeared:
+            on_bonus_appeared(action);
+            break;
+        case kActionBonusDisappeared:
+            on_bonus_disappeared(action);
+            break;
+        case kActionCustomerFinishOperate:
+            on_customer_finish_operate(action);
+            break;
+        default:
+            break;
+    }
+}
 
 struct BonusManager::Impl {
     Game* game;

@@ -14,31 +14,6 @@
 
 namespace ostra::varnwick::logic {
 
-BonusController::~BonusController() = default;
-void BonusController::on_customer_served(const GameAction&) {}
-void BonusController::on_bonus_appeared(const GameAction&) {}
-void BonusController::on_bonus_disappeared(const GameAction&) {}
-void BonusController::on_customer_finish_operate(const GameAction&) {}
-
-void BonusController::dispatch(const GameAction& action) {
-    switch (action.kind) {
-        case kActionCustomerServed:
-            on_customer_served(action);
-            break;
-        case kActionBonusAppeared:
-            on_bonus_appeared(action);
-            break;
-        case kActionBonusDisappeared:
-            on_bonus_disappeared(action);
-            break;
-        case kActionCustomerFinishOperate:
-            on_customer_finish_operate(action);
-            break;
-        default:
-            break;
-    }
-}
-
 namespace {
 // Identity of a subject that may already be gone; the owner-based order of weak pointers keeps
 // a key valid after its object dies.
