@@ -1,11 +1,11 @@
 #include "game/logic/customer.h"
 
-#include "game/core/names.h"
-
 #include <algorithm>
 
 #include "base/foundation/exception.h"
+#include "game/core/names.h"
 #include "game/logic/game.h"
+#include "game/logic/game_action.h"
 #include "game/logic/items.h"
 
 namespace ostra::varnwick::logic {
@@ -21,6 +21,10 @@ int type_of(const std::string& name) {
 }
 std::string customer_mood_kind_name_of(int mood) {
     return core::customer_mood_name(mood);
+}
+
+const Payment& GameActionCustomerMakePayment::payment() const {
+    return customer->payment();
 }
 
 struct Customer::Impl {
