@@ -2,7 +2,7 @@
 
 #include "base/foundation/exception.h"
 #include "game/core/names.h"
-#include "game/logic/game.h"
+#include "game/logic/game_host.h"
 #include "game/logic/log_channels.h"
 
 namespace ostra::varnwick::logic {
@@ -103,18 +103,18 @@ void BonusController::dispatch(const GameAction& action) {
 }
 
 struct BonusManager::Impl {
-    Game* game;
+    GameHost* game;
     std::vector<BonusPtr> pending;
     std::vector<BonusPtr> live;
     std::vector<std::shared_ptr<BonusController>> controllers;
 };
 
-BonusManager::BonusManager(Game* game) : impl_(std::make_unique<Impl>()) {
+BonusManager::BonusManager(GameHost* game) : impl_(std::make_unique<Impl>()) {
     impl_->game = game;
 }
 BonusManager::~BonusManager() = default;
 
-Game* BonusManager::game() const noexcept {
+GameHost* BonusManager::game() const noexcept {
     return impl_->game;
 }
 

@@ -14,6 +14,7 @@ namespace ostra::varnwick::logic {
 
 class BonusManager;
 class Customer;
+class GameHost;
 class Subject;
 
 namespace bonus {
@@ -185,12 +186,13 @@ private:
 
 class BonusManager {
 public:
-    explicit BonusManager(Game* game);
+    explicit BonusManager(GameHost* game);
     ~BonusManager();
     BonusManager(const BonusManager&) = delete;
     BonusManager& operator=(const BonusManager&) = delete;
 
-    Game* game() const noexcept;
+    // The game the manager serves, as its parts see it.
+    GameHost* game() const noexcept;
     void register_controller(std::shared_ptr<BonusController> controller);
     void add_pending_bonus(BonusPtr bonus);
     // Live bonuses, controllers, then one pending bonus comes into play, finished ones go.

@@ -9,8 +9,10 @@
 #include "base/foundation/exception.h"
 #include "game/logic/bonus.h"
 #include "game/logic/customer.h"
-#include "game/logic/game.h"
+#include "game/logic/game_creation.h"
+#include "game/logic/game_host.h"
 #include "game/logic/random_range.h"
+#include "game/logic/subject.h"
 
 namespace ostra::varnwick::logic {
 
@@ -100,7 +102,7 @@ namespace {
 // Makes the device bonus from the property on the seller, which is then removed.
 template <class Property, class Bonus>
 void make_device_bonus(BonusManager& manager) {
-    Game* game = manager.game();
+    GameHost* game = manager.game();
     auto seller = game ? game->seller() : nullptr;
     if (!seller)
         return;

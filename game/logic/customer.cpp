@@ -4,8 +4,9 @@
 
 #include "base/foundation/exception.h"
 #include "game/core/names.h"
-#include "game/logic/game.h"
 #include "game/logic/game_action.h"
+#include "game/logic/game_creation.h"
+#include "game/logic/game_host.h"
 #include "game/logic/items.h"
 
 namespace ostra::varnwick::logic {
@@ -64,12 +65,12 @@ float Customer::patience_level() const noexcept {
 }
 
 void Customer::scale_waiting_time() {
-    const float factor = game() ? game()->settings().desk_waiting_factor : 1.0f;
+    const float factor = host() ? host()->settings().desk_waiting_factor : 1.0f;
     impl_->remaining = std::min(impl_->remaining * factor, impl_->total);
 }
 
 int Customer::mood_kind() const {
-    if (Game* g = game()) {
+    if (GameHost* g = host()) {
         const auto& thresholds = g->settings().mood_thresholds;
         for (std::size_t i = 0; i < thresholds.size(); ++i)
             if (thresholds[i] > impl_->patience)
@@ -95,7 +96,7 @@ void Customer::update(float dt) {
 }
 
 void Customer::post_(int kind) {
-    Game* g = game();
+    GameHost* g = host();
     if (!g)
         return;  // a customer outside a game has nobody to tell
     auto self = shared_from_this();
@@ -149,7 +150,7 @@ bool Customer::is_gone() const noexcept {
 }
 
 void Customer::generate_order() {
-    Game* g = game();
+    GameHost* g = host();
     if (!g)
         return;
     CustomerOrder fresh;

@@ -5,7 +5,9 @@
 
 #include "base/foundation/exception.h"
 #include "game/logic/customer.h"
-#include "game/logic/game.h"
+#include "game/logic/game_action.h"
+#include "game/logic/game_creation.h"
+#include "game/logic/game_host.h"
 #include "game/logic/log_channels.h"
 #include "game/logic/random_range.h"
 #include "platform/crt.h"
@@ -19,7 +21,7 @@ float draw() {
 }  // namespace
 
 struct QueuedCustomerWavesManager::Impl {
-    Game* game;
+    GameHost* game;
     std::vector<CustomerWave> waves;
     std::size_t current = 0;
     float elapsed = 0.0f;
@@ -70,7 +72,7 @@ void QueuedCustomerWavesManager::Impl::step_to_next_wave() {
     generate(waves[current]);
 }
 
-QueuedCustomerWavesManager::QueuedCustomerWavesManager(Game* game) : impl_(std::make_unique<Impl>()) {
+QueuedCustomerWavesManager::QueuedCustomerWavesManager(GameHost* game) : impl_(std::make_unique<Impl>()) {
     impl_->game = game;
 }
 QueuedCustomerWavesManager::~QueuedCustomerWavesManager() = default;
