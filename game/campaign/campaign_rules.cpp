@@ -6,7 +6,6 @@
 #include "game/core/bonuses_settings.h"
 #include "game/core/campaign_player.h"
 #include "game/core/level_result.h"
-#include "platform/crt.h"
 
 namespace ostra::varnwick::gui {
 
@@ -19,12 +18,6 @@ ostra::lark::ConfigValueReadOnly<int> levels_in_levelset_value("game/@levels_in_
 ostra::lark::ConfigValueReadOnly<std::string> playing_level_value("game/@playing_level", std::string());
 
 }  // namespace
-
-// The float form is defined with the scene's renderers, which share it.
-
-int random_in_range(int min, int max) {
-    return static_cast<int>(random_in_range(static_cast<float>(min), static_cast<float>(max)));
-}
 
 // A count below 1, which includes the value before the configuration is read, is the default.
 int levels_in_levelset() {

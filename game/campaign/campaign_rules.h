@@ -1,8 +1,7 @@
 // The exact rules of the campaign screens, kept apart from the screens so that they can be
-// checked on their own: the shared random range, level ids, item values, the shop buttons of
-// the map, the item buttons' size, the sparkle spacing, whether an expedition can start, the
-// tutorial actions of a day and the offer of the next bonus upgrade. Everything here is pure
-// apart from random_in_range, which draws from the program's 15-bit rand (platform/crt.h).
+// checked on their own: level ids, item values, the shop buttons of the map, the item buttons'
+// size, the sparkle spacing, whether an expedition can start, the tutorial actions of a day and
+// the offer of the next bonus upgrade. Everything here is pure.
 #pragma once
 
 #include <string>
@@ -15,12 +14,6 @@ enum class ShopState : signed char;
 }  // namespace ostra::varnwick::core
 
 namespace ostra::varnwick::gui {
-
-// min + rand() / 32767 * (max - min + 1) in float, folded onto max when above it. The int form
-// does the same on the bounds as floats and truncates toward zero, so (0, 1) answers 1 exactly
-// when rand() >= 16384.
-float random_in_range(float min, float max);
-int random_in_range(int min, int max);
 
 // "game/@levels_in_levelset" (default 30).
 int levels_in_levelset();

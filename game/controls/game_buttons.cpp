@@ -11,12 +11,12 @@
 #include "engine/graphics/Image.h"
 #include "framework/gui/animation_spot.h"
 #include "framework/gui/skin.h"
-#include "game/controls/internal.h"
 #include "game/controls/order_balloons.h"
 #include "game/logic/items.h"
 #include "game/scene/basic_renderer.h"
 #include "game/scene/effect_renderers.h"
 #include "game/scene/scene_spots.h"
+#include "game/scene/skins.h"
 #include "platform/time.h"
 
 namespace ostra::varnwick::gui {
@@ -32,7 +32,7 @@ struct AnimationImagePushButton::Impl {
     std::map<int, boost::shared_ptr<AnimationSpot>> animations;
 
     void load(int state) {
-        ostra::lark::Skin& skin = controls_detail::language_skin();
+        ostra::lark::Skin& skin = language_skin();
         const std::string key = skin_path + "/" + BasicButton::state_name(state);
         boost::shared_ptr<Lark::Image> image = skin.image_at_path(key);
         if (!image)
@@ -274,7 +274,7 @@ void ExpeditionToolbarButton::on_draw(Lark::Graphics* g) {
 }
 
 void ExpeditionToolbarButton::start_disappearing() {
-    ostra::lark::Skin& skin = controls_detail::common_skin();
+    ostra::lark::Skin& skin = common_skin();
     const std::string key = "root/expedition/disappearing-effect";
     boost::shared_ptr<Lark::Image> effect = skin.image_at_path(key);
     if (effect) {

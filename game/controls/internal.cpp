@@ -1,8 +1,9 @@
 #include "game/controls/internal.h"
 
+#include <string>
+
 #include "base/foundation/exception.h"
 #include "base/properties/config_registry.h"
-#include "framework/gui/skin.h"
 
 namespace ostra::varnwick::gui::controls_detail {
 

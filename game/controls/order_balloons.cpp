@@ -19,6 +19,7 @@
 #include "game/logic/subject.h"
 #include "game/scene/item_visual.h"
 #include "game/scene/scene_spots.h"
+#include "game/scene/skins.h"
 #include "game/scene/subject_renderer.h"
 
 namespace ostra::varnwick::gui {
@@ -133,7 +134,7 @@ boost::shared_ptr<ostra::lark::StringSpot> request_text_spot(const std::string& 
     } else {
         const std::string key =
             style_path + (answered_by_hovered_item ? "/active-request-string" : "/request-string");
-        ostra::lark::Skin& skin = controls_detail::language_skin();
+        ostra::lark::Skin& skin = language_skin();
         spot = boost::make_shared<ostra::lark::StringSpot>();
         spot->set_font(skin.font_at_path(key + "/font"));
         spot->set_color(skin.color(key));

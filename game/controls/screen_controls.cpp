@@ -5,9 +5,9 @@
 #include "framework/gui/particles.h"
 #include "framework/gui/skin.h"
 #include "framework/gui/spots.h"
-#include "game/controls/internal.h"
 #include "game/core/session.h"
 #include "game/scene/scene_spots.h"
+#include "game/scene/skins.h"
 
 namespace ostra::varnwick::gui {
 
@@ -158,7 +158,7 @@ struct DummyBonusControl::Impl {
 
 DummyBonusControl::DummyBonusControl(ostra::lark::Control* parent, core::Session& session)
     : Control(parent, std::string(), ostra::lark::kLangPropertyManagerId), impl_(new Impl(session)) {
-    ostra::lark::Skin& skin = controls_detail::common_skin();
+    ostra::lark::Skin& skin = common_skin();
     const std::string key = kDummyBonusPath + "/image";
     impl_->picture.set_image(skin.image_at_path(key));
     impl_->picture.set_dimensions(impl_->picture.get_image_dimensions());
@@ -177,7 +177,7 @@ void DummyBonusControl::on_draw(Lark::Graphics* g) {
 void DummyBonusControl::on_resized() {
     const ostra::lark::Size size = get_dimensions();
     const ostra::lark::Size stars = impl_->stars.get_dimensions();
-    const auto offset = controls_detail::common_skin().offset(kDummyBonusPath + "/respect");
+    const auto offset = common_skin().offset(kDummyBonusPath + "/respect");
     impl_->stars.set_position(
         {size.width / 2 + offset.x - stars.width / 2, size.height / 2 + offset.y - stars.height / 2});
 }

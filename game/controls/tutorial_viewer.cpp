@@ -10,9 +10,9 @@
 #include "framework/gui/skin.h"
 #include "framework/gui/spots.h"
 #include "framework/gui/tooltip.h"
-#include "game/controls/internal.h"
 #include "game/core/profile.h"
 #include "game/core/session.h"
+#include "game/scene/skins.h"
 #include "game/scene/tutorial_input_area.h"
 
 namespace ostra::varnwick::gui {
@@ -94,7 +94,7 @@ TutorialViewerTooltipControl::TutorialViewerTooltipControl(const std::string& co
                                                            const std::string& action_path, bool last)
     : impl_(new Impl{this, content_path, {}, {}, {}, true}) {
     Impl& d = *impl_;
-    ostra::lark::Skin& skin = controls_detail::language_skin();
+    ostra::lark::Skin& skin = language_skin();
     d.button = std::make_unique<ostra::lark::ImagePushButton>(
         this, content_path + (last ? "/close" : "/next"), ostra::lark::kLangPropertyManagerId);
     Impl* impl = impl_.get();
@@ -245,7 +245,7 @@ void TutorialViewerScreen::show_action_(const std::string& name) {
     d.content->set_click_callback([this] { next_step(); });
     d.balloon->set_content(d.content);
 
-    ostra::lark::Skin& skin = controls_detail::language_skin();
+    ostra::lark::Skin& skin = language_skin();
     const int tail = skin.int_variator_or(kBalloonPath, "tail_offset", 0);
     if (skin.boolean(action_path + "/balloon", "flip_vertical", false))
         d.balloon->mirror_vertically();
@@ -298,7 +298,7 @@ void TutorialViewerController::show() {
         d.host.push_modal(d.screen);
     else
         d.host.screens->push_modal(d.screen);
-    const std::string sound = controls_detail::common_skin().path(kActivatedSound);
+    const std::string sound = common_skin().path(kActivatedSound);
     if (d.host.play_sound)
         d.host.play_sound(sound);
     else

@@ -15,7 +15,7 @@
 
 #include "game/core/bonuses_settings.h"
 #include "game/core/level_result.h"
-#include "game/core/profile.h"
+#include "game/core/profile_property.h"
 
 namespace ostra::varnwick::core {
 

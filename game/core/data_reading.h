@@ -60,6 +60,16 @@ bool load_file(const std::string& file, Reader&& read) {
     });
 }
 
+// Replaces the state with a fresh State read from the file by state.read(map), as load_file does:
+// false, the state untouched, when the file cannot be opened. The descriptors load this way.
+template <class State>
+bool load_state(const std::string& file, State& state) {
+    return load_file(file, [&](const AttributeMap& map) {
+        state = State{};
+        state.read(map);
+    });
+}
+
 // The attribute's text, empty when absent.
 std::string text(const AttributeMap& map, const std::string& path);
 // Typed reads: the default when absent; a text that does not convert throws DataError

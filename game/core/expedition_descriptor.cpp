@@ -142,10 +142,7 @@ ExpeditionDescriptor& ExpeditionDescriptor::operator=(const ExpeditionDescriptor
 ExpeditionDescriptor::~ExpeditionDescriptor() = default;
 
 bool ExpeditionDescriptor::load(const std::string& file_name) {
-    return data::load_file(file_name, [&](const data::AttributeMap& map) {
-        *impl_ = Impl{};
-        impl_->read(map);
-    });
+    return data::load_state(file_name, *impl_);
 }
 
 const std::string& ExpeditionDescriptor::descriptor_id() const noexcept {

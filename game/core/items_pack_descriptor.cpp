@@ -58,10 +58,7 @@ ItemsPackDescriptor& ItemsPackDescriptor::operator=(const ItemsPackDescriptor&) 
 ItemsPackDescriptor::~ItemsPackDescriptor() = default;
 
 bool ItemsPackDescriptor::load(const std::string& file_name) {
-    return data::load_file(file_name, [&](const data::AttributeMap& map) {
-        *impl_ = Impl{};
-        impl_->read(map);
-    });
+    return data::load_state(file_name, *impl_);
 }
 
 const std::string& ItemsPackDescriptor::descriptor_id() const noexcept {

@@ -13,6 +13,7 @@
 #include "base/foundation/log.h"
 #include "base/foundation/path.h"
 #include "base/properties/config_value.h"
+#include "game/core/profile_property.h"
 #include "game/core/safe_save.h"
 
 namespace ostra::varnwick::core {

@@ -122,7 +122,7 @@ Session_Impl_::Session_Impl_(Session& owner_session, ProfilesStore& store)
       expeditions(expeditions_dir(), kExpeditionsMask),
       shops(shops_dir(), kShopsMask),
       respects(levels_dir() + "/respects.xml"),
-      tutorial(owner_session) {
+      tutorial(profile, current_shop) {
     for (int n = 0; n < 4; ++n)
         shop_packs()["shop-" + std::to_string(n)] = "pack-" + std::to_string(n);
     load_customer_bonuses_();

@@ -65,10 +65,7 @@ ShopDescriptor& ShopDescriptor::operator=(const ShopDescriptor&) = default;
 ShopDescriptor::~ShopDescriptor() = default;
 
 bool ShopDescriptor::load(const std::string& file_name) {
-    return data::load_file(file_name, [&](const data::AttributeMap& map) {
-        *impl_ = Impl{};
-        impl_->read(map);
-    });
+    return data::load_state(file_name, *impl_);
 }
 
 const std::string& ShopDescriptor::descriptor_id() const noexcept {

@@ -2,7 +2,7 @@
 
 #include "base/foundation/log.h"
 #include "game/core/campaign_player.h"
-#include "game/core/session.h"
+#include "game/core/profile.h"
 #include "game/core/session_settings.h"
 #include "game/core/tutorial_player.h"
 
@@ -18,20 +18,19 @@ constexpr int kBeingServed = 2;
 
 }  // namespace
 
-TutorialManager::TutorialManager(Session& session) : session_(session) {}
+TutorialManager::TutorialManager(const std::shared_ptr<Profile>& profile, const std::string& current_shop)
+    : profile_(profile), current_shop_(current_shop) {}
 TutorialManager::~TutorialManager() = default;
 
 bool TutorialManager::seen_(const std::string& id) const {
-    const ProfilePtr profile = session_.profile();
-    const auto player = profile ? profile->get_property<TutorialPlayer>() : nullptr;
+    const auto player = profile_ ? profile_->get_property<TutorialPlayer>() : nullptr;
     // Without a tutorial player there is nobody to show hints to: treat every id as seen.
     return !player || player->contains(id);
 }
 
 bool TutorialManager::bought_(int bonus_kind) const {
-    const ProfilePtr profile = session_.profile();
-    const auto player = profile ? profile->get_property<CampaignPlayer>() : nullptr;
-    return player && player->bonus_level(session_.current_shop(), bonus_kind) != -1;
+    const auto player = profile_ ? profile_->get_property<CampaignPlayer>() : nullptr;
+    return player && player->bonus_level(current_shop_, bonus_kind) != -1;
 }
 
 void TutorialManager::add_action(const std::string& id) {

@@ -14,7 +14,7 @@
 
 namespace ostra::varnwick::core {
 
-class Session;
+class Profile;
 
 struct TutorialGameAction {
     int kind = -1;
@@ -24,7 +24,9 @@ struct TutorialGameAction {
 
 class TutorialManager {
 public:
-    explicit TutorialManager(Session& session);
+    // Reads the logged-in profile (empty: nobody) and the current shop through the references,
+    // which stay valid for the manager's life (the session's own).
+    TutorialManager(const std::shared_ptr<Profile>& profile, const std::string& current_shop);
     ~TutorialManager();
     TutorialManager(const TutorialManager&) = delete;
     TutorialManager& operator=(const TutorialManager&) = delete;
@@ -71,7 +73,8 @@ private:
     bool seen_(const std::string& id) const;
     bool bought_(int bonus_kind) const;
 
-    Session& session_;
+    const std::shared_ptr<Profile>& profile_;
+    const std::string& current_shop_;
     const void* game_ = nullptr;
     std::deque<std::string> pending_;
 };

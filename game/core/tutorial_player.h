@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "game/core/profile.h"
+#include "game/core/profile_property.h"
 
 namespace ostra::varnwick::core {
 

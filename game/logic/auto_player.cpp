@@ -5,9 +5,9 @@
 #include <set>
 #include <vector>
 
-#include "game/logic/bonus_controllers.h"
 #include "game/logic/customer.h"
 #include "game/logic/items.h"
+#include "game/logic/random_range.h"
 #include "game/logic/waves.h"
 #include "platform/crt.h"
 

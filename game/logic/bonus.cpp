@@ -2,8 +2,7 @@
 
 #include "base/foundation/exception.h"
 #include "game/core/names.h"
-#include "game/logic/bonus_controllers.h"
-#include "game/logic/game.h"
+#include "game/logic/game_host.h"
 #include "game/logic/log_channels.h"
 
 namespace ostra::varnwick::logic {
@@ -78,19 +77,44 @@ void AdrenalinDeviceBonus::update(float dt) {
 }
 void AdrenalinDeviceBonus::on_start(BonusManager*) {}
 
+BonusController::~BonusController() = default;
+void BonusController::on_customer_served(const GameAction&) {}
+void BonusController::on_bonus_appeared(const GameAction&) {}
+void BonusController::on_bonus_disappeared(const GameAction&) {}
+void BonusController::on_customer_finish_operate(const GameAction&) {}
+
+void BonusController::dispatch(const GameAction& action) {
+    switch (action.kind) {
+        case kActionCustomerServed:
+            on_customer_served(action);
+            break;
+        case kActionBonusAppeared:
+            on_bonus_appeared(action);
+            break;
+        case kActionBonusDisappeared:
+            on_bonus_disappeared(action);
+            break;
+        case kActionCustomerFinishOperate:
+            on_customer_finish_operate(action);
+            break;
+        default:
+            break;
+    }
+}
+
 struct BonusManager::Impl {
-    Game* game;
+    GameHost* game;
     std::vector<BonusPtr> pending;
     std::vector<BonusPtr> live;
     std::vector<std::shared_ptr<BonusController>> controllers;
 };
 
-BonusManager::BonusManager(Game* game) : impl_(std::make_unique<Impl>()) {
+BonusManager::BonusManager(GameHost* game) : impl_(std::make_unique<Impl>()) {
     impl_->game = game;
 }
 BonusManager::~BonusManager() = default;
 
-Game* BonusManager::game() const noexcept {
+GameHost* BonusManager::game() const noexcept {
     return impl_->game;
 }
 

@@ -1,5 +1,6 @@
 // Bonuses: the twelve named kinds, the live bonus objects of a level, the properties through
-// which the level screen hangs device effects on the seller and on items, and the manager.
+// which the level screen hangs device effects on the seller and on items, the base of the bonus
+// controllers and the manager that runs them.
 #pragma once
 
 #include <memory>
@@ -11,9 +12,9 @@
 
 namespace ostra::varnwick::logic {
 
-class BonusController;
 class BonusManager;
 class Customer;
+class GameHost;
 class Subject;
 
 namespace bonus {
@@ -160,14 +161,38 @@ private:
     float factor_;
 };
 
+// What the manager runs: a controller watches the applied game actions and the seller's
+// properties, makes the live bonuses and changes the customers' payments. The shop's own
+// controllers are in bonus_controllers.h.
+class BonusController {
+public:
+    explicit BonusController(BonusManager& manager) : manager_(manager) {}
+    virtual ~BonusController();
+    virtual void update(float dt) = 0;
+    virtual void on_customer_served(const GameAction& action);
+    virtual void on_bonus_appeared(const GameAction& action);
+    virtual void on_bonus_disappeared(const GameAction& action);
+    virtual void on_customer_finish_operate(const GameAction& action);
+
+    // Calls the hook of the action's kind; other kinds reach no hook.
+    void dispatch(const GameAction& action);
+
+protected:
+    BonusManager& manager() const noexcept { return manager_; }
+
+private:
+    BonusManager& manager_;
+};
+
 class BonusManager {
 public:
-    explicit BonusManager(Game* game);
+    explicit BonusManager(GameHost* game);
     ~BonusManager();
     BonusManager(const BonusManager&) = delete;
     BonusManager& operator=(const BonusManager&) = delete;
 
-    Game* game() const noexcept;
+    // The game the manager serves, as its parts see it.
+    GameHost* game() const noexcept;
     void register_controller(std::shared_ptr<BonusController> controller);
     void add_pending_bonus(BonusPtr bonus);
     // Live bonuses, controllers, then one pending bonus comes into play, finished ones go.

@@ -9,42 +9,12 @@
 #include "base/foundation/exception.h"
 #include "game/logic/bonus.h"
 #include "game/logic/customer.h"
-#include "game/logic/game.h"
-#include "platform/crt.h"
+#include "game/logic/game_creation.h"
+#include "game/logic/game_host.h"
+#include "game/logic/random_range.h"
+#include "game/logic/subject.h"
 
 namespace ostra::varnwick::logic {
-
-int random_in_range(int min, int max) {
-    const float r = static_cast<float>(platform::rand()) / static_cast<float>(platform::kRandMax);
-    float value = static_cast<float>(min) + r * static_cast<float>(max - min + 1);
-    value = std::min(value, static_cast<float>(max));
-    return static_cast<int>(value);
-}
-
-BonusController::~BonusController() = default;
-void BonusController::on_customer_served(const GameAction&) {}
-void BonusController::on_bonus_appeared(const GameAction&) {}
-void BonusController::on_bonus_disappeared(const GameAction&) {}
-void BonusController::on_customer_finish_operate(const GameAction&) {}
-
-void BonusController::dispatch(const GameAction& action) {
-    switch (action.kind) {
-        case kActionCustomerServed:
-            on_customer_served(action);
-            break;
-        case kActionBonusAppeared:
-            on_bonus_appeared(action);
-            break;
-        case kActionBonusDisappeared:
-            on_bonus_disappeared(action);
-            break;
-        case kActionCustomerFinishOperate:
-            on_customer_finish_operate(action);
-            break;
-        default:
-            break;
-    }
-}
 
 namespace {
 // Identity of a subject that may already be gone; the owner-based order of weak pointers keeps
@@ -132,7 +102,7 @@ namespace {
 // Makes the device bonus from the property on the seller, which is then removed.
 template <class Property, class Bonus>
 void make_device_bonus(BonusManager& manager) {
-    Game* game = manager.game();
+    GameHost* game = manager.game();
     auto seller = game ? game->seller() : nullptr;
     if (!seller)
         return;

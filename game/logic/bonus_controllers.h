@@ -1,34 +1,14 @@
-// Bonus controllers: they watch the applied game actions and the seller's properties, make the
-// live bonuses and change the customers' payments.
+// The bonus controllers of the shop (the base they share is bonus.h's): they watch the applied
+// game actions and the seller's properties, make the live bonuses and change the customers'
+// payments.
 #pragma once
 
 #include <memory>
 
+#include "game/logic/bonus.h"
 #include "game/logic/game_action.h"
 
 namespace ostra::varnwick::logic {
-
-class BonusManager;
-
-class BonusController {
-public:
-    explicit BonusController(BonusManager& manager) : manager_(manager) {}
-    virtual ~BonusController();
-    virtual void update(float dt) = 0;
-    virtual void on_customer_served(const GameAction& action);
-    virtual void on_bonus_appeared(const GameAction& action);
-    virtual void on_bonus_disappeared(const GameAction& action);
-    virtual void on_customer_finish_operate(const GameAction& action);
-
-    // Calls the hook of the action's kind; other kinds reach no hook.
-    void dispatch(const GameAction& action);
-
-protected:
-    BonusManager& manager() const noexcept { return manager_; }
-
-private:
-    BonusManager& manager_;
-};
 
 // Rewards a server who serves N customers of one kind in a row.
 class SameCustomersServedBonusController : public BonusController {
@@ -87,8 +67,5 @@ private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
-
-// The game's number-in-range draw: min + r * (max - min + 1), limited to max, truncated.
-int random_in_range(int min, int max);
 
 }  // namespace ostra::varnwick::logic

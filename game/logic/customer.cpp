@@ -1,11 +1,12 @@
 #include "game/logic/customer.h"
 
-#include "game/core/names.h"
-
 #include <algorithm>
 
 #include "base/foundation/exception.h"
-#include "game/logic/game.h"
+#include "game/core/names.h"
+#include "game/logic/game_action.h"
+#include "game/logic/game_creation.h"
+#include "game/logic/game_host.h"
 #include "game/logic/items.h"
 
 namespace ostra::varnwick::logic {
@@ -21,6 +22,10 @@ int type_of(const std::string& name) {
 }
 std::string customer_mood_kind_name_of(int mood) {
     return core::customer_mood_name(mood);
+}
+
+const Payment& GameActionCustomerMakePayment::payment() const {
+    return customer->payment();
 }
 
 struct Customer::Impl {
@@ -60,12 +65,12 @@ float Customer::patience_level() const noexcept {
 }
 
 void Customer::scale_waiting_time() {
-    const float factor = game() ? game()->settings().desk_waiting_factor : 1.0f;
+    const float factor = host() ? host()->settings().desk_waiting_factor : 1.0f;
     impl_->remaining = std::min(impl_->remaining * factor, impl_->total);
 }
 
 int Customer::mood_kind() const {
-    if (Game* g = game()) {
+    if (GameHost* g = host()) {
         const auto& thresholds = g->settings().mood_thresholds;
         for (std::size_t i = 0; i < thresholds.size(); ++i)
             if (thresholds[i] > impl_->patience)
@@ -91,7 +96,7 @@ void Customer::update(float dt) {
 }
 
 void Customer::post_(int kind) {
-    Game* g = game();
+    GameHost* g = host();
     if (!g)
         return;  // a customer outside a game has nobody to tell
     auto self = shared_from_this();
@@ -145,7 +150,7 @@ bool Customer::is_gone() const noexcept {
 }
 
 void Customer::generate_order() {
-    Game* g = game();
+    GameHost* g = host();
     if (!g)
         return;
     CustomerOrder fresh;
@@ -176,6 +181,37 @@ Payment& Customer::payment() noexcept {
 }
 const Payment& Customer::payment() const noexcept {
     return impl_->payment;
+}
+
+Slot::Slot(int index) : index_(index) {}
+
+void Slot::scale_customer_waiting_time() {
+    if (auto customer = customer_.lock())
+        customer->scale_waiting_time();
+}
+
+SlotsManager::SlotsManager(Game* game) : game_(game) {}
+
+void SlotsManager::create_slots(unsigned n) {
+    slots_.resize(n);
+    for (unsigned i = 0; i < n; ++i)
+        slots_[i] = std::make_shared<Slot>(static_cast<int>(i));
+}
+
+SlotPtr SlotsManager::slot(unsigned index) const {
+    if (index >= slots_.size())
+        OSTRA_THROW_RUNTIME("Attempt to take non-existent slot");
+    return slots_[index];
+}
+
+bool SlotsManager::any_payment_pending() const noexcept {
+    return std::any_of(slots_.begin(), slots_.end(),
+                       [](const SlotPtr& slot) { return slot->payment_pending(); });
+}
+
+void SlotsManager::assign(const SlotPtr& slot, const std::shared_ptr<Customer>& customer) {
+    customer->set_slot(slot);
+    slot->set_customer(customer);
 }
 
 }  // namespace ostra::varnwick::logic

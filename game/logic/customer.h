@@ -1,14 +1,17 @@
-// Customers: their kinds, patience, moods and the state machine from the hall to the door.
+// Customers: their kinds, patience, moods and the state machine from the hall to the door, and
+// the trade desk's slots where they are served (a slot and its customer know each other).
 #pragma once
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "game/logic/order.h"
 #include "game/logic/subject.h"
 
 namespace ostra::varnwick::logic {
 
+class Game;
 class Slot;
 
 enum CustomerKind : int {
@@ -100,5 +103,46 @@ private:
 };
 
 using CustomerPtr = std::shared_ptr<Customer>;
+
+class Slot : public ItemHolder {
+public:
+    explicit Slot(int index);
+
+    int index() const noexcept { return index_; }
+    // Empty when no customer was assigned or it is gone.
+    std::shared_ptr<Customer> customer() const { return customer_.lock(); }
+    void set_customer(std::weak_ptr<Customer> customer) { customer_ = std::move(customer); }
+
+    void set_payment_pending() noexcept { payment_pending_ = true; }
+    void clear_payment_pending() noexcept { payment_pending_ = false; }
+    bool payment_pending() const noexcept { return payment_pending_; }
+
+    // The customer at the slot (if any) takes its place at the desk.
+    void scale_customer_waiting_time();
+
+private:
+    int index_;
+    std::weak_ptr<Customer> customer_;
+    bool payment_pending_ = false;
+};
+
+using SlotPtr = std::shared_ptr<Slot>;
+
+class SlotsManager {
+public:
+    explicit SlotsManager(Game* game = nullptr);
+
+    void create_slots(unsigned n);
+    // An index not below the count is a runtime error.
+    SlotPtr slot(unsigned index) const;
+    unsigned slots_number() const noexcept { return static_cast<unsigned>(slots_.size()); }
+    bool any_payment_pending() const noexcept;
+    void assign(const SlotPtr& slot, const std::shared_ptr<Customer>& customer);
+    void clear() { slots_.clear(); }
+
+private:
+    Game* game_;
+    std::vector<SlotPtr> slots_;
+};
 
 }  // namespace ostra::varnwick::logic

@@ -13,6 +13,7 @@
 
 #include "game/logic/game_action.h"
 #include "game/logic/game_creation.h"
+#include "game/logic/game_host.h"
 
 namespace ostra::varnwick::logic {
 
@@ -34,10 +35,10 @@ class Subject;
 // Fills up to count orders and answers how many it filled.
 using OrderGenerator = std::function<unsigned(CustomerOrder* orders, unsigned count)>;
 
-class Game {
+class Game : public GameHost {
 public:
     Game();
-    ~Game();
+    ~Game() override;
     Game(const Game&) = delete;
     Game& operator=(const Game&) = delete;
 
@@ -56,20 +57,21 @@ public:
     bool is_over() const noexcept;
 
     float game_time() const noexcept;
+    Game& game() noexcept override { return *this; }
     GameSettings& settings() noexcept;
-    const GameSettings& settings() const noexcept;
+    const GameSettings& settings() const noexcept override;
     std::shared_ptr<Mission> mission() const;
     std::shared_ptr<Shop> shop() const;
-    std::shared_ptr<Seller> seller() const;
+    std::shared_ptr<Seller> seller() const override;
     SlotsManager& slots_manager() noexcept;
     QueuedCustomerWavesManager& waves_manager() noexcept;
     BonusManager& bonus_manager() noexcept;
-    unsigned assistants_number() const noexcept;
+    unsigned assistants_number() const noexcept override;
     // An index out of range is a runtime error.
     std::shared_ptr<Assistant> assistant(unsigned index) const;
 
     // The action queue.
-    void add_action(const GameAction& action);
+    void add_action(const GameAction& action) override;
     unsigned actions_number() const noexcept;
     unsigned take_actions(GameAction* out, unsigned maximum);
     void apply_actions(const GameAction* actions, unsigned count);
@@ -81,7 +83,7 @@ public:
     const PaymentTable& payment_table() const noexcept;
 
     void set_order_generator(OrderGenerator generator);
-    unsigned generate_order(CustomerOrder* orders, unsigned count);
+    unsigned generate_order(CustomerOrder* orders, unsigned count) override;
 
     // Items between the registered holders.
     void register_holder(const std::shared_ptr<ItemHolder>& holder);
@@ -100,8 +102,8 @@ public:
     void customer_took_bonus(const std::shared_ptr<Subject>& subject,
                              const std::shared_ptr<Customer>* customers, unsigned count);
 
-    void attach_object(Obj& object);
-    void detach_object(Obj& object);
+    void attach_object(Obj& object) override;
+    void detach_object(Obj& object) override;
 
 private:
     friend class GameCreationInput;

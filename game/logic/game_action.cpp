@@ -2,15 +2,9 @@
 
 #include <ostream>
 
-#include "game/logic/customer.h"
-
 namespace ostra::varnwick::logic {
 
 GameActionData::~GameActionData() = default;
-
-const Payment& GameActionCustomerMakePayment::payment() const {
-    return customer->payment();
-}
 
 namespace {
 

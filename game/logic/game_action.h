@@ -61,7 +61,8 @@ struct GameActionCustomerDisappeared : CustomerActionData {};
 struct GameActionCustomerStartOperate : CustomerActionData {};
 struct GameActionCustomerFinishOperate : CustomerActionData {};
 struct GameActionCustomerWantsToLeave : CustomerActionData {};
-// The payment is the customer's own, read when a consumer handles the action.
+// The payment is the customer's own, read when a consumer handles the action (defined with the
+// customer, customer.cpp, so that the action records need not know customers).
 struct GameActionCustomerMakePayment : CustomerActionData {
     const Payment& payment() const;
 };

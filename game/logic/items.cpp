@@ -1,9 +1,10 @@
 #include "game/logic/items.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "base/foundation/exception.h"
-#include "game/logic/customer.h"
+#include "game/logic/log_channels.h"
 
 namespace ostra::varnwick::logic {
 
@@ -88,35 +89,25 @@ unsigned ItemSystem::revision() {
 
 ItemHolder::~ItemHolder() = default;
 
-Slot::Slot(int index) : index_(index) {}
-
-void Slot::scale_customer_waiting_time() {
-    if (auto customer = customer_.lock())
-        customer->scale_waiting_time();
-}
-
-SlotsManager::SlotsManager(Game* game) : game_(game) {}
-
-void SlotsManager::create_slots(unsigned n) {
-    slots_.resize(n);
-    for (unsigned i = 0; i < n; ++i)
-        slots_[i] = std::make_shared<Slot>(static_cast<int>(i));
-}
-
-SlotPtr SlotsManager::slot(unsigned index) const {
-    if (index >= slots_.size())
-        OSTRA_THROW_RUNTIME("Attempt to take non-existent slot");
-    return slots_[index];
-}
-
-bool SlotsManager::any_payment_pending() const noexcept {
-    return std::any_of(slots_.begin(), slots_.end(),
-                       [](const SlotPtr& slot) { return slot->payment_pending(); });
-}
-
-void SlotsManager::assign(const SlotPtr& slot, const std::shared_ptr<Customer>& customer) {
-    customer->set_slot(slot);
-    slot->set_customer(customer);
+std::shared_ptr<Item> best_matching_item(const ItemSystem& items, const Tags& request_tags) {
+    unsigned best = std::numeric_limits<unsigned>::max();
+    std::shared_ptr<Item> chosen;
+    for (const auto& item : items) {
+        if (item->tags().contains_all(request_tags)) {
+            const unsigned extra = item->tags().mismatch_size(request_tags);
+            if (auto record = log::customer.record())
+                record << "Item's tags: " << item->tags() << "; mismatch_size: " << extra << std::endl;
+            if (extra < best) {
+                best = extra;
+                chosen = item;
+            }
+        }
+        if (!chosen && request_tags.size() == 1 && *request_tags.begin() == item->id()) {
+            chosen = item;
+            break;
+        }
+    }
+    return chosen;
 }
 
 }  // namespace ostra::varnwick::logic

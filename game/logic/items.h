@@ -1,5 +1,5 @@
-// Items, the capacity-limited item systems that hold them, the shop's stock and the
-// trade-desk slots.
+// Items, the capacity-limited item systems that hold them, the tag matching that decides which
+// held item answers a request, and the shop's stock.
 #pragma once
 
 #include <limits>
@@ -11,9 +11,6 @@
 #include "game/logic/order.h"
 
 namespace ostra::varnwick::logic {
-
-class Customer;
-class Game;
 
 class Item : public Obj {
 public:
@@ -81,6 +78,11 @@ private:
     bool clean_ = false;
 };
 
+// Among the items whose tags cover the request, the one with the fewest extra tags (ties to
+// the earliest); a single-tag request naming an item's identifier takes that item when nothing
+// was chosen before it. Empty when nothing answers.
+std::shared_ptr<Item> best_matching_item(const ItemSystem& items, const Tags& request_tags);
+
 class ItemHolder {
 public:
     virtual ~ItemHolder();
@@ -101,47 +103,6 @@ public:
     Shop() = default;
     Shop(const Shop&) = delete;
     Shop& operator=(const Shop&) = delete;
-};
-
-class Slot : public ItemHolder {
-public:
-    explicit Slot(int index);
-
-    int index() const noexcept { return index_; }
-    // Empty when no customer was assigned or it is gone.
-    std::shared_ptr<Customer> customer() const { return customer_.lock(); }
-    void set_customer(std::weak_ptr<Customer> customer) { customer_ = std::move(customer); }
-
-    void set_payment_pending() noexcept { payment_pending_ = true; }
-    void clear_payment_pending() noexcept { payment_pending_ = false; }
-    bool payment_pending() const noexcept { return payment_pending_; }
-
-    // The customer at the slot (if any) takes its place at the desk.
-    void scale_customer_waiting_time();
-
-private:
-    int index_;
-    std::weak_ptr<Customer> customer_;
-    bool payment_pending_ = false;
-};
-
-using SlotPtr = std::shared_ptr<Slot>;
-
-class SlotsManager {
-public:
-    explicit SlotsManager(Game* game = nullptr);
-
-    void create_slots(unsigned n);
-    // An index not below the count is a runtime error.
-    SlotPtr slot(unsigned index) const;
-    unsigned slots_number() const noexcept { return static_cast<unsigned>(slots_.size()); }
-    bool any_payment_pending() const noexcept;
-    void assign(const SlotPtr& slot, const std::shared_ptr<Customer>& customer);
-    void clear() { slots_.clear(); }
-
-private:
-    Game* game_;
-    std::vector<SlotPtr> slots_;
 };
 
 }  // namespace ostra::varnwick::logic

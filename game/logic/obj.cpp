@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "base/foundation/exception.h"
+#include "game/logic/game_host.h"
 
 namespace ostra::varnwick::logic {
 
@@ -12,7 +13,7 @@ void ObjProperty::on_detached(Game*) {}
 void ObjProperty::update(float) {}
 
 struct Obj::Impl {
-    Game* game = nullptr;
+    GameHost* host = nullptr;
     Point2f position{std::numeric_limits<float>::min(), std::numeric_limits<float>::min()};
     std::map<std::string, std::shared_ptr<ObjProperty>> properties;
 };
@@ -37,14 +38,14 @@ void Obj::update(float) {}
 void Obj::on_attached() {}
 void Obj::on_detached() {}
 
-void Obj::attach(Game* game) {
-    impl_->game = game;
+void Obj::attach(GameHost* host) {
+    impl_->host = host;
     on_attached();
 }
 
 void Obj::detach() {
     on_detached();
-    impl_->game = nullptr;
+    impl_->host = nullptr;
 }
 
 void Obj::update_object(float dt) {
@@ -63,10 +64,13 @@ void Obj::update_object(float dt) {
 }
 
 Game* Obj::game() const noexcept {
-    return impl_->game;
+    return impl_->host ? &impl_->host->game() : nullptr;
+}
+GameHost* Obj::host() const noexcept {
+    return impl_->host;
 }
 bool Obj::attached() const noexcept {
-    return impl_->game != nullptr;
+    return impl_->host != nullptr;
 }
 Point2f Obj::position() const noexcept {
     return impl_->position;
@@ -85,7 +89,7 @@ void Obj::set_property(const std::string& type_name, std::shared_ptr<ObjProperty
     if (found != impl_->properties.end()) {
         auto old = found->second;
         if (attached() && old)
-            old->on_detached(impl_->game);
+            old->on_detached(game());
         impl_->properties.erase(type_name);
     }
     if (!value)
@@ -93,7 +97,7 @@ void Obj::set_property(const std::string& type_name, std::shared_ptr<ObjProperty
     value->set_owner(this);
     impl_->properties[type_name] = value;
     if (attached())
-        value->on_attached(impl_->game);
+        value->on_attached(game());
 }
 
 void Obj::remove_property(const std::string& type_name) {
@@ -102,7 +106,7 @@ void Obj::remove_property(const std::string& type_name) {
         return;
     auto old = found->second;
     if (attached() && old)
-        old->on_detached(impl_->game);
+        old->on_detached(game());
     impl_->properties.erase(type_name);
 }
 

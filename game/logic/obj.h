@@ -14,6 +14,7 @@
 namespace ostra::varnwick::logic {
 
 class Game;
+class GameHost;
 class Obj;
 
 // A position in the shop scene.
@@ -56,12 +57,16 @@ public:
     virtual void on_attached();
     virtual void on_detached();
 
-    void attach(Game* game);
+    // Joins the host's game (the game calls it from attach_object).
+    void attach(GameHost* host);
     void detach();
     // The object's own update, then every property's update in key order.
     void update_object(float dt);
 
+    // The game the object is attached to, and the same game as its parts see it; null when
+    // detached.
     Game* game() const noexcept;
+    GameHost* host() const noexcept;
     bool attached() const noexcept;
 
     Point2f position() const noexcept;

@@ -1,14 +1,11 @@
 #include "game/logic/order.h"
 
 #include <algorithm>
-#include <limits>
 #include <ostream>
 #include <sstream>
 
 #include "base/foundation/exception.h"
 #include "game/core/names.h"
-#include "game/logic/items.h"
-#include "game/logic/log_channels.h"
 
 namespace ostra::varnwick::logic {
 
@@ -156,27 +153,6 @@ unsigned CustomerOrder::unsatisfied_number() const noexcept {
 }
 bool CustomerOrder::empty() const noexcept {
     return impl_->requests.empty();
-}
-
-std::shared_ptr<Item> best_matching_item(const ItemSystem& items, const Tags& request_tags) {
-    unsigned best = std::numeric_limits<unsigned>::max();
-    std::shared_ptr<Item> chosen;
-    for (const auto& item : items) {
-        if (item->tags().contains_all(request_tags)) {
-            const unsigned extra = item->tags().mismatch_size(request_tags);
-            if (auto record = log::customer.record())
-                record << "Item's tags: " << item->tags() << "; mismatch_size: " << extra << std::endl;
-            if (extra < best) {
-                best = extra;
-                chosen = item;
-            }
-        }
-        if (!chosen && request_tags.size() == 1 && *request_tags.begin() == item->id()) {
-            chosen = item;
-            break;
-        }
-    }
-    return chosen;
 }
 
 }  // namespace ostra::varnwick::logic

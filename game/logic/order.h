@@ -1,5 +1,5 @@
-// Orders and requests: what a customer at the desk wants, and the tag matching that decides
-// which carried item answers a request.
+// Orders and requests: what a customer at the desk wants, and the tags a request names (which
+// item answers a request is the items' matching, items.h).
 #pragma once
 
 #include <iosfwd>
@@ -10,9 +10,6 @@
 #include "game/logic/obj.h"
 
 namespace ostra::varnwick::logic {
-
-class Item;
-class ItemSystem;
 
 enum OrderKind : int {
     kOrderNone = -1,
@@ -111,10 +108,5 @@ private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
-
-// Among the items whose tags cover the request, the one with the fewest extra tags (ties to
-// the earliest); a single-tag request naming an item's identifier takes that item when nothing
-// was chosen before it. Empty when nothing answers.
-std::shared_ptr<Item> best_matching_item(const ItemSystem& items, const Tags& request_tags);
 
 }  // namespace ostra::varnwick::logic

@@ -5,8 +5,11 @@
 
 #include "base/foundation/exception.h"
 #include "game/logic/customer.h"
-#include "game/logic/game.h"
+#include "game/logic/game_action.h"
+#include "game/logic/game_creation.h"
+#include "game/logic/game_host.h"
 #include "game/logic/log_channels.h"
+#include "game/logic/random_range.h"
 #include "platform/crt.h"
 
 namespace ostra::varnwick::logic {
@@ -18,7 +21,7 @@ float draw() {
 }  // namespace
 
 struct QueuedCustomerWavesManager::Impl {
-    Game* game;
+    GameHost* game;
     std::vector<CustomerWave> waves;
     std::size_t current = 0;
     float elapsed = 0.0f;
@@ -31,11 +34,7 @@ struct QueuedCustomerWavesManager::Impl {
 };
 
 void QueuedCustomerWavesManager::Impl::generate(const CustomerWave& wave) {
-    const float r = draw();
-    float size = static_cast<float>(wave.min_customers) +
-                 r * static_cast<float>(wave.max_customers - wave.min_customers + 1);
-    size = std::min(size, static_cast<float>(wave.max_customers));
-    int n = static_cast<int>(size);
+    int n = random_in_range(wave.min_customers, wave.max_customers);
 
     int waiting = 0;
     for (const auto& customer : present)
@@ -73,7 +72,7 @@ void QueuedCustomerWavesManager::Impl::step_to_next_wave() {
     generate(waves[current]);
 }
 
-QueuedCustomerWavesManager::QueuedCustomerWavesManager(Game* game) : impl_(std::make_unique<Impl>()) {
+QueuedCustomerWavesManager::QueuedCustomerWavesManager(GameHost* game) : impl_(std::make_unique<Impl>()) {
     impl_->game = game;
 }
 QueuedCustomerWavesManager::~QueuedCustomerWavesManager() = default;

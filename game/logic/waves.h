@@ -10,6 +10,7 @@ namespace ostra::varnwick::logic {
 
 class Customer;
 class Game;
+class GameHost;
 
 struct CustomerWave {
     int min_customers = 0;
@@ -22,7 +23,7 @@ inline constexpr int kMaxWaitingCustomers = 6;
 
 class QueuedCustomerWavesManager {
 public:
-    explicit QueuedCustomerWavesManager(Game* game);
+    explicit QueuedCustomerWavesManager(GameHost* game);
     ~QueuedCustomerWavesManager();
     QueuedCustomerWavesManager(const QueuedCustomerWavesManager&) = delete;
     QueuedCustomerWavesManager& operator=(const QueuedCustomerWavesManager&) = delete;

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "framework/a3d/cubic.h"
-#include "platform/crt.h"
 
 namespace ostra::varnwick::gui {
 
@@ -94,12 +93,6 @@ float TimedRendererList::clock() const noexcept {
 
 std::size_t TimedRendererList::size() const noexcept {
     return list_->size();
-}
-
-float random_in_range(float min, float max) {
-    const float r = static_cast<float>(platform::rand()) / static_cast<float>(platform::kRandMax);
-    const float value = min + r * (max - min + 1.0f);
-    return value > max ? max : value;
 }
 
 }  // namespace ostra::varnwick::gui

@@ -91,8 +91,4 @@ private:
     std::unique_ptr<ostra::g::DelayedRendererList> list_;
 };
 
-// A random float min + rand() / 32767 * (max - min + 1), clamped to max; truncated, (a, b) gives
-// each integer from a to b. Draws from the program's generator.
-float random_in_range(float min, float max);
-
 }  // namespace ostra::varnwick::gui

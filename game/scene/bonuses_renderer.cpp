@@ -12,7 +12,7 @@
 #include "game/core/profile.h"
 #include "game/core/session.h"
 #include "game/logic/bonus.h"
-#include "game/scene/internal.h"
+#include "game/scene/skins.h"
 
 namespace ostra::varnwick::gui {
 
@@ -48,7 +48,7 @@ BonusesRenderer::BonusesRenderer(core::Session& session, std::function<bool(int 
         session.profile()->get_property<core::CampaignPlayer>();
     session.bonuses_settings();  // fails for a shop without bonus settings
     const std::string& shop = session.current_shop();
-    ostra::lark::Skin& skin = detail::common_skin();
+    ostra::lark::Skin& skin = common_skin();
     for (int kind = logic::bonus::kCoffeeDevice; kind <= logic::bonus::kCarpet; ++kind) {
         if (!visible(kind))
             continue;

@@ -9,7 +9,9 @@
 #include "framework/a3d/cubic.h"
 #include "framework/gui/animation_spot.h"
 #include "framework/gui/skin.h"
+#include "game/logic/random_range.h"
 #include "game/scene/internal.h"
+#include "game/scene/skins.h"
 #include "platform/crt.h"
 
 namespace ostra::varnwick::gui {
@@ -35,21 +37,21 @@ struct CoinRenderer::Impl {
 CoinRenderer::CoinRenderer(ostra::lark::Control* parent, ScenePoint start)
     : BasicRenderer(40001), impl_(std::make_unique<Impl>()) {
     Impl& d = *impl_;
-    ostra::lark::Skin& skin = detail::common_skin();
+    ostra::lark::Skin& skin = common_skin();
     const float speed = skin.float_variator(kCoinRoot, "speed");
     // Flight times are distances divided by the speed, and the clock is scaled by it.
     if (!(speed > 0.0f))
         OSTRA_THROW_RUNTIME("The coin speed must be positive: parameter 'speed' on a path '" + kCoinRoot +
                             "'");
-    d.base_speed = speed * random_in_range(0.75f, 1.25f);
+    d.base_speed = speed * logic::random_in_range(0.75f, 1.25f);
     d.current_speed = d.base_speed;
-    d.acceleration = skin.float_variator(kCoinRoot, "acceleration") * random_in_range(0.75f, 1.25f);
+    d.acceleration = skin.float_variator(kCoinRoot, "acceleration") * logic::random_in_range(0.75f, 1.25f);
 
     const ostra::lark::Point finish = skin.position(kCoinRoot + "/finish-position");
     const float fx = static_cast<float>(finish.x), fy = static_cast<float>(finish.y);
     const float dx = fx - start.x, dy = fy - start.y;
-    const float k1 = random_in_range(-0.25f, 0.25f);
-    const float k2 = random_in_range(0.4f, 0.6f);
+    const float k1 = logic::random_in_range(-0.25f, 0.25f);
+    const float k2 = logic::random_in_range(0.4f, 0.6f);
     // The bend point: k2 of the way along the line, pushed sideways by k1 times its length.
     const float cx = start.x + k2 * dx + k1 * dy;
     const float cy = start.y + k2 * dy - k1 * dx;
@@ -68,7 +70,7 @@ CoinRenderer::CoinRenderer(ostra::lark::Control* parent, ScenePoint start)
     const float duration = std::max(0.0f, t2 - 0.0f);
     const int n = static_cast<int>(duration * rate);
     for (int i = 0; i < n; ++i)
-        d.spawn_times.insert(d.stars.clock() + random_in_range(0.0f, duration));
+        d.spawn_times.insert(d.stars.clock() + logic::random_in_range(0.0f, duration));
 
     d.control = std::make_unique<detail::RendererControl>([this](Lark::Graphics& g) { draw_control(g); });
     d.control->attach(parent);
@@ -85,7 +87,7 @@ bool CoinRenderer::is_finished() {
 }
 
 void CoinRenderer::Impl::spawn_star() {
-    ostra::lark::Skin& skin = detail::common_skin();
+    ostra::lark::Skin& skin = common_skin();
     const float speed = skin.float_variator(kStars, "speed_abs");
     const float accel = skin.float_variator(kStars, "accel");
     const float life = skin.float_variator(kStars, "play_time");
@@ -93,7 +95,7 @@ void CoinRenderer::Impl::spawn_star() {
     const float a1 = static_cast<float>(platform::rand()) / static_cast<float>(platform::kRandMax) * 2.0f *
                      std::numbers::pi_v<float>;
     const float cos_a = std::cos(a1), sin_a = std::sin(a1);
-    const float rotation = random_in_range(0.0f, 2.0f * std::numbers::pi_v<float>);
+    const float rotation = logic::random_in_range(0.0f, 2.0f * std::numbers::pi_v<float>);
     const math::Vector2F at = path.position();
     stars.add(stars.clock(), std::make_shared<AnimationSpotRenderer>(image, ScenePoint{at.x, at.y}, rotation,
                                                                      ScenePoint{speed * cos_a, speed * sin_a},

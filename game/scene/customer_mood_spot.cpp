@@ -7,6 +7,7 @@
 #include "framework/gui/skin.h"
 #include "game/logic/customer.h"
 #include "game/scene/internal.h"
+#include "game/scene/skins.h"
 
 namespace ostra::varnwick::gui {
 
@@ -31,7 +32,7 @@ struct CustomerAdditionalRendererSpot::Impl {
 
     // The effect of the mood being left; a new one replaces one still playing.
     void start_effect(int mood) {
-        ostra::lark::Skin& skin = detail::common_skin();
+        ostra::lark::Skin& skin = common_skin();
         const std::string path = kMoodRoot + "/effects/" + logic::customer_mood_kind_name_of(mood);
         effect = std::make_unique<ostra::lark::AnimationSpot>();
         detail::load_strip(*effect, skin, path, true, false);
@@ -56,7 +57,7 @@ void CustomerAdditionalRendererSpot::update(float dt) {
     const std::shared_ptr<logic::Customer> customer = d.customer.lock();
     if (!customer)
         return;
-    ostra::lark::Skin& skin = detail::common_skin();
+    ostra::lark::Skin& skin = common_skin();
     const int mood = customer->mood_kind();
     if (mood != d.shown_mood) {
         if (d.shown_mood != -1)

@@ -5,7 +5,6 @@
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/Image.h"
 #include "framework/gui/animation_spot.h"
-#include "game/scene/internal.h"
 
 namespace ostra::varnwick::gui {
 

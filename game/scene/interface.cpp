@@ -16,6 +16,7 @@
 #include "game/logic/items.h"
 #include "game/scene/internal.h"
 #include "game/scene/scene_spots.h"
+#include "game/scene/skins.h"
 
 namespace ostra::varnwick::gui {
 
@@ -65,7 +66,7 @@ Interface::Interface(ostra::lark::Control* parent, core::Session& session)
                                                             ostra::lark::kLangPropertyManagerId);
     d.menu->set_on_click([this] { menu_clicked(); });
 
-    ostra::lark::Skin& skin = detail::language_skin();
+    ostra::lark::Skin& skin = language_skin();
     const std::string info = kInterfaceRoot + "/active-item-info";
     d.item_info.set_font(skin.font_at_path(info + "/font"));
     d.item_info.set_color(skin.color(info));

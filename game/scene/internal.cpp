@@ -2,27 +2,12 @@
 
 #include <algorithm>
 
-#include "base/foundation/exception.h"
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/Image.h"
 #include "framework/gui/animation_spot.h"
 #include "framework/gui/skin.h"
 
 namespace ostra::varnwick::gui::detail {
-
-ostra::lark::Skin& common_skin() {
-    ostra::lark::Skin* skin = ostra::lark::Skin::common_skin();
-    if (!skin)
-        OSTRA_THROW_RUNTIME("The common skin is not loaded");
-    return *skin;
-}
-
-ostra::lark::Skin& language_skin() {
-    ostra::lark::Skin* skin = ostra::lark::Skin::language_skin();
-    if (!skin)
-        OSTRA_THROW_RUNTIME("The language skin is not loaded");
-    return *skin;
-}
 
 boost::shared_ptr<Lark::Image> strip_image(ostra::lark::Skin& skin, const std::string& path, bool one_column,
                                            const char* rows_name) {

@@ -21,10 +21,6 @@ class Skin;
 
 namespace ostra::varnwick::gui::detail {
 
-// The common skin and the language skin; a missing one is a runtime error.
-ostra::lark::Skin& common_skin();
-ostra::lark::Skin& language_skin();
-
 // The image of skin path P with its frame rows set from P's "n_rows" (and one column when asked);
 // empty without an image.
 boost::shared_ptr<Lark::Image> strip_image(ostra::lark::Skin& skin, const std::string& path, bool one_column,

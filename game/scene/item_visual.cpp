@@ -14,7 +14,7 @@
 #include "game/core/expedition_descriptor.h"
 #include "game/core/expedition_item.h"
 #include "game/core/item_descriptor.h"
-#include "game/scene/internal.h"
+#include "game/scene/skins.h"
 
 namespace ostra::varnwick::gui {
 
@@ -63,7 +63,7 @@ std::uint32_t over(std::uint32_t top, std::uint32_t bottom) {
 
 boost::shared_ptr<Lark::Image> load_image(const std::string& id, const std::string& folder, bool mask) {
     const std::string path = ostra::lark::Skin::data_folder() + folder + "/" + id + (mask ? "-mask" : "");
-    boost::shared_ptr<Lark::Image> image = detail::language_skin().get_image(path);
+    boost::shared_ptr<Lark::Image> image = language_skin().get_image(path);
     if (!image && !mask)
         ostra::throw_runtime_error(kNoImage, "Attempt to load non-existent item's image: " + id);
     return image;

@@ -8,7 +8,9 @@
 #include "engine/media/sounds.h"
 #include "framework/gui/skin.h"
 #include "framework/gui/spots.h"
+#include "game/logic/random_range.h"
 #include "game/scene/internal.h"
+#include "game/scene/skins.h"
 
 namespace ostra::varnwick::gui {
 
@@ -35,9 +37,9 @@ struct MovableTextRenderer::Impl {
     void add(const std::wstring& text, boost::shared_ptr<Lark::Font> font, const Lark::Color& color,
              const std::string& sound, SceneIntPoint start, SceneIntPoint end);
     static boost::shared_ptr<Lark::Font> default_font() {
-        return detail::common_skin().font_at_path(kMessagesRoot + "/default/font");
+        return common_skin().font_at_path(kMessagesRoot + "/default/font");
     }
-    static Lark::Color default_color() { return detail::common_skin().color(kMessagesRoot + "/default"); }
+    static Lark::Color default_color() { return common_skin().color(kMessagesRoot + "/default"); }
 };
 
 MovableTextRenderer::MovableTextRenderer(ostra::lark::Control* parent)
@@ -45,7 +47,7 @@ MovableTextRenderer::MovableTextRenderer(ostra::lark::Control* parent)
     Impl& d = *impl_;
     d.parent = parent;
     d.control = std::make_unique<detail::RendererControl>([this](Lark::Graphics& g) { draw(g); });
-    ostra::lark::Skin& skin = detail::common_skin();
+    ostra::lark::Skin& skin = common_skin();
     d.inertia_k = skin.float_variator(kMessagesRoot, "inertia_k");
     d.accel_k = skin.float_variator(kMessagesRoot, "accel_k");
     d.viewing_time = skin.float_variator(kMessagesRoot, "viewing_time");
@@ -99,7 +101,7 @@ void MovableTextRenderer::show_text(const std::wstring& text, SceneIntPoint star
 }
 
 void MovableTextRenderer::show_message_at(const std::string& path, SceneIntPoint start, SceneIntPoint end) {
-    ostra::lark::Skin& skin = detail::common_skin();
+    ostra::lark::Skin& skin = common_skin();
     boost::shared_ptr<Lark::Font> font = skin.font_at_path(path + "/font");
     if (!font)
         font = Impl::default_font();
@@ -112,16 +114,16 @@ void MovableTextRenderer::show_message_at(const std::string& path, SceneIntPoint
 }
 
 void MovableTextRenderer::show_message(const std::string& path) {
-    ostra::lark::Skin& skin = detail::common_skin();
+    ostra::lark::Skin& skin = common_skin();
     const ostra::lark::Point start = skin.position(path + "/start");
     const ostra::lark::Point end = skin.position(path + "/end");
     show_message_at(path, {start.x, start.y}, {end.x, end.y});
 }
 
 void MovableTextRenderer::show_smile(const std::wstring& text, SceneIntPoint start, SceneIntPoint end) {
-    ostra::lark::Skin& skin = detail::common_skin();
+    ostra::lark::Skin& skin = common_skin();
     const int n = skin.int_variator(kMessagesRoot + "/smile", "n_smiles");
-    const int i = static_cast<int>(random_in_range(0.0f, static_cast<float>(n - 1)));
+    const int i = static_cast<int>(logic::random_in_range(0.0f, static_cast<float>(n - 1)));
     impl_->add(text + std::to_wstring(i), skin.font_at_path(kMessagesRoot + "/smile/font"),
                skin.color(kMessagesRoot + "/smile"), std::string(), start, end);
 }

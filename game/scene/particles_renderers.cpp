@@ -7,8 +7,10 @@
 #include "engine/media/sounds.h"
 #include "framework/gui/particles.h"
 #include "framework/gui/skin.h"
+#include "game/logic/random_range.h"
 #include "game/scene/effect_renderers.h"
 #include "game/scene/internal.h"
+#include "game/scene/skins.h"
 
 namespace ostra::varnwick::gui {
 
@@ -73,7 +75,7 @@ struct ParticlesRenderer::Impl {
 
     void start_now(const std::string& path, int x, int y) {
         particles.start_effect_at(path, x, y);
-        ostra::lark::Skin& language = detail::language_skin();
+        ostra::lark::Skin& language = language_skin();
         // A path without a sound entry plays nothing (the bare data folder is no sound).
         if (!language.string_attribute(path + "/sound", "path", std::string()).empty())
             ostra::lark::play_sound_variant(language.path(path + "/sound"), false);
@@ -91,7 +93,7 @@ ParticlesRenderer::ParticlesRenderer(ostra::lark::Control* parent)
 ParticlesRenderer::~ParticlesRenderer() = default;
 
 void ParticlesRenderer::start_effect(const std::string& path) {
-    const ostra::lark::Point at = detail::language_skin().position(path);
+    const ostra::lark::Point at = language_skin().position(path);
     start_effect_at(path, at.x, at.y);
 }
 
@@ -101,8 +103,8 @@ void ParticlesRenderer::start_effect_at(const std::string& path, int x, int y) {
     Impl& d = *impl_;
     d.timer = 0.0f;
     bool placed = false;
-    const float delay = detail::common_skin().float_variator(path + "/rects", "delay");
-    ostra::lark::Skin& language = detail::language_skin();
+    const float delay = common_skin().float_variator(path + "/rects", "delay");
+    ostra::lark::Skin& language = language_skin();
     for (int n = 0;; ++n) {
         const std::string name = "rect" + std::to_string(n);
         if (!language.has_attribute(path + "/rects", name))
@@ -111,8 +113,10 @@ void ParticlesRenderer::start_effect_at(const std::string& path, int x, int y) {
         parse_rect(language.string_attribute(path + "/rects", name, std::string()), r);
         if (r[2] <= r[0] || r[3] <= r[1])
             continue;
-        const int px = static_cast<int>(random_in_range(static_cast<float>(r[0]), static_cast<float>(r[2])));
-        const int py = static_cast<int>(random_in_range(static_cast<float>(r[1]), static_cast<float>(r[3])));
+        const int px =
+            static_cast<int>(logic::random_in_range(static_cast<float>(r[0]), static_cast<float>(r[2])));
+        const int py =
+            static_cast<int>(logic::random_in_range(static_cast<float>(r[1]), static_cast<float>(r[3])));
         if (delay <= 0.0f)
             d.start_now(path, px, py);
         else

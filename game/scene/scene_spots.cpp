@@ -11,12 +11,12 @@
 #include "game/core/campaign_player.h"
 #include "game/core/profile.h"
 #include "game/core/session.h"
-#include "game/scene/internal.h"
+#include "game/scene/skins.h"
 
 namespace ostra::varnwick::gui {
 
 void set_string_spot_style(ostra::lark::StringSpot& spot, const std::string& path) {
-    ostra::lark::Skin& skin = detail::language_skin();
+    ostra::lark::Skin& skin = language_skin();
     spot.set_font(skin.font_at_path(path + "/font"));
     spot.set_color(skin.color(path));
     spot.set_position(skin.position(path));
@@ -24,7 +24,7 @@ void set_string_spot_style(ostra::lark::StringSpot& spot, const std::string& pat
 
 boost::shared_ptr<ostra::lark::ImageSpot> make_image_spot(const std::string& path) {
     auto spot = boost::make_shared<ostra::lark::ImageSpot>();
-    spot->set_image(detail::language_skin().image_at_path(path));
+    spot->set_image(language_skin().image_at_path(path));
     spot->set_dimensions(spot->get_image_dimensions());
     return spot;
 }
@@ -45,7 +45,7 @@ AlphaAnimatedStringSpot::AlphaAnimatedStringSpot(const std::string& path) : impl
     Impl& d = *impl_;
     d.owner = this;
     set_string_spot_style(*this, path);
-    ostra::lark::Skin& skin = detail::language_skin();
+    ostra::lark::Skin& skin = language_skin();
     d.appearing_speed = skin.float_variator_or(path, "appearing_speed", 1.0f);
     d.disappearing_speed = skin.float_variator_or(path, "disappearing_speed", 1.0f);
     d.show_time = skin.float_variator_or(path, "show_delay", 1.5f);
@@ -104,7 +104,7 @@ struct CrossedStringSpot::Impl {
 CrossedStringSpot::CrossedStringSpot(const std::string& path) : impl_(std::make_unique<Impl>()) {
     Impl& d = *impl_;
     d.path = path;
-    ostra::lark::Skin& skin = detail::language_skin();
+    ostra::lark::Skin& skin = language_skin();
     set_font(skin.font_at_path(path + "/font"));
     set_color(skin.color(path));
     d.cross.set_image(skin.image_at_path(path + "/cross-image"));
@@ -141,7 +141,7 @@ struct RespectSpot::Impl {
     ostra::lark::Point end{0, 0};
 
     void rebuild(float value) {
-        ostra::lark::Skin& skin = detail::language_skin();
+        ostra::lark::Skin& skin = language_skin();
         stars.clear();
         end = {0, 0};
         const int whole = static_cast<int>(value);
@@ -171,7 +171,7 @@ struct RespectSpot::Impl {
 RespectSpot::RespectSpot(core::Session* session, const std::string& path) : impl_(std::make_unique<Impl>()) {
     impl_->session = session;
     impl_->path = path;
-    set_dimensions(detail::language_skin().dimensions(path));
+    set_dimensions(language_skin().dimensions(path));
 }
 
 RespectSpot::~RespectSpot() = default;
@@ -179,7 +179,7 @@ RespectSpot::~RespectSpot() = default;
 void RespectSpot::set_respect(float value) {
     impl_->rebuild(value);
     impl_->respect = value;
-    set_position(detail::language_skin().position(impl_->path));
+    set_position(language_skin().position(impl_->path));
 }
 
 float RespectSpot::respect() const {

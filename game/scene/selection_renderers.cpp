@@ -9,6 +9,7 @@
 #include "game/logic/customer.h"
 #include "game/logic/subject.h"
 #include "game/scene/internal.h"
+#include "game/scene/skins.h"
 
 namespace ostra::varnwick::gui {
 
@@ -22,14 +23,16 @@ const std::string kAssistant = "root/game/active-assistant";
 const std::string kCustomer = "root/game/active-customer";
 const std::string kTargets = "root/game/subject-targets-renderer";
 
+}  // namespace
+
 // A looping indicator over a subject, offset from its position.
-struct Indicator {
+struct IndicatorRenderer::Indicator {
     ostra::lark::AnimationSpot spot;
     int width = 0, height = 0;
     SceneIntPoint offset;
 
     explicit Indicator(const std::string& path) {
-        ostra::lark::Skin& skin = detail::common_skin();
+        ostra::lark::Skin& skin = common_skin();
         spot.set_animation(detail::strip_image(skin, path, true));
         spot.set_loop(true);
         spot.set_play_time(skin.float_variator(path, "play-time"));
@@ -49,72 +52,55 @@ struct Indicator {
     SceneIntPoint position() const { return {spot.position().x, spot.position().y}; }
 };
 
-}  // namespace
+IndicatorRenderer::IndicatorRenderer(int layer, const std::string& path)
+    : BasicRenderer(layer), indicator_(std::make_unique<Indicator>(path)) {}
+IndicatorRenderer::~IndicatorRenderer() = default;
 
-struct ActiveAssistantRenderer::Impl {
-    std::weak_ptr<logic::Subject> target;
-    Indicator indicator{kAssistant};
-};
+SceneIntPoint IndicatorRenderer::indicator_position() const {
+    return indicator_->position();
+}
 
-ActiveAssistantRenderer::ActiveAssistantRenderer() : BasicRenderer(600), impl_(std::make_unique<Impl>()) {}
-ActiveAssistantRenderer::~ActiveAssistantRenderer() = default;
+void IndicatorRenderer::draw(Lark::Graphics& g) {
+    indicator_->spot.draw(&g);
+}
+
+ActiveAssistantRenderer::ActiveAssistantRenderer() : IndicatorRenderer(600, kAssistant) {}
 
 void ActiveAssistantRenderer::set_target(const std::shared_ptr<logic::Subject>& target) {
-    impl_->target = target;
-    const math::Vector2<int> offset = detail::common_skin().offset(kAssistant + "/mark-offset");
-    impl_->indicator.offset = {offset.x, offset.y};
-    impl_->indicator.reposition(impl_->target.lock());
-}
-
-SceneIntPoint ActiveAssistantRenderer::indicator_position() const {
-    return impl_->indicator.position();
-}
-
-void ActiveAssistantRenderer::draw(Lark::Graphics& g) {
-    impl_->indicator.spot.draw(&g);
+    target_ = target;
+    const math::Vector2<int> offset = common_skin().offset(kAssistant + "/mark-offset");
+    indicator().offset = {offset.x, offset.y};
+    indicator().reposition(target_.lock());
 }
 
 void ActiveAssistantRenderer::update(float dt) {
-    impl_->indicator.spot.update(dt);
-    impl_->indicator.reposition(impl_->target.lock());
+    indicator().spot.update(dt);
+    indicator().reposition(target_.lock());
 }
 
-struct ActiveCustomerRenderer::Impl {
-    std::weak_ptr<logic::Customer> target;
-    Indicator indicator{kCustomer};
-};
-
-ActiveCustomerRenderer::ActiveCustomerRenderer() : BasicRenderer(601), impl_(std::make_unique<Impl>()) {}
-ActiveCustomerRenderer::~ActiveCustomerRenderer() = default;
+ActiveCustomerRenderer::ActiveCustomerRenderer() : IndicatorRenderer(601, kCustomer) {}
 
 void ActiveCustomerRenderer::set_target(const std::shared_ptr<logic::Customer>& target) {
-    impl_->target = target;
+    target_ = target;
     if (target) {
         const math::Vector2<int> offset =
-            detail::common_skin().offset(kCustomer + "/offsets/" + logic::name_of(target->kind()));
-        impl_->indicator.offset = {offset.x, offset.y};
-        impl_->indicator.reposition(target);
+            common_skin().offset(kCustomer + "/offsets/" + logic::name_of(target->kind()));
+        indicator().offset = {offset.x, offset.y};
+        indicator().reposition(target);
     }
-    impl_->indicator.spot.set_visible(target != nullptr);
+    indicator().spot.set_visible(target != nullptr);
 }
 
-SceneIntPoint ActiveCustomerRenderer::indicator_position() const {
-    return impl_->indicator.position();
-}
 bool ActiveCustomerRenderer::indicator_visible() const {
-    return impl_->indicator.spot.is_visible();
-}
-
-void ActiveCustomerRenderer::draw(Lark::Graphics& g) {
-    impl_->indicator.spot.draw(&g);
+    return indicator().spot.is_visible();
 }
 
 void ActiveCustomerRenderer::update(float dt) {
-    const std::shared_ptr<logic::Customer> target = impl_->target.lock();
+    const std::shared_ptr<logic::Customer> target = target_.lock();
     if (!target)
         return;
-    impl_->indicator.spot.update(dt);
-    impl_->indicator.reposition(target);
+    indicator().spot.update(dt);
+    indicator().reposition(target);
 }
 
 struct SubjectTargetsRenderer::Impl {
@@ -127,7 +113,7 @@ struct SubjectTargetsRenderer::Impl {
         labels.clear();
         if (!controller)
             return;
-        ostra::lark::Skin& skin = detail::language_skin();
+        ostra::lark::Skin& skin = language_skin();
         const unsigned n = controller->targets_count();
         for (unsigned i = 0; i < n; ++i) {
             const SubjectAnimationControllerBase::IntPoint q = controller->target(i);
@@ -144,7 +130,7 @@ struct SubjectTargetsRenderer::Impl {
 };
 
 SubjectTargetsRenderer::SubjectTargetsRenderer() : BasicRenderer(50), impl_(std::make_unique<Impl>()) {
-    impl_->background = detail::language_skin().image_at_path(kTargets + "/background");
+    impl_->background = language_skin().image_at_path(kTargets + "/background");
 }
 
 SubjectTargetsRenderer::~SubjectTargetsRenderer() = default;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "game/scene/basic_renderer.h"
 #include "game/scene/subject_controllers.h"
@@ -16,45 +17,52 @@ class Customer;
 
 namespace ostra::varnwick::gui {
 
-class ActiveAssistantRenderer : public BasicRenderer {
+// What the two indicators share: the skin path's strip looping at its "play-time", centred on
+// the chosen character plus an offset; it never finishes and stays visible in the pause.
+class IndicatorRenderer : public BasicRenderer {
 public:
-    ActiveAssistantRenderer();
-    ~ActiveAssistantRenderer() override;
+    ~IndicatorRenderer() override;
 
-    void set_target(const std::shared_ptr<logic::Subject>& target);
     // The indicator's top-left.
     SceneIntPoint indicator_position() const;
 
     bool is_finished() override { return false; }
     void draw(Lark::Graphics& g) override;
     void draw_underlay(Lark::Graphics&) override {}
-    void update(float dt) override;
     bool visible_when_paused() override { return true; }
 
+protected:
+    IndicatorRenderer(int layer, const std::string& path);
+
+    struct Indicator;
+    Indicator& indicator() const noexcept { return *indicator_; }
+
 private:
-    struct Impl;
-    std::unique_ptr<Impl> impl_;
+    std::unique_ptr<Indicator> indicator_;
 };
 
-class ActiveCustomerRenderer : public BasicRenderer {
+class ActiveAssistantRenderer : public IndicatorRenderer {
+public:
+    ActiveAssistantRenderer();
+
+    void set_target(const std::shared_ptr<logic::Subject>& target);
+    void update(float dt) override;
+
+private:
+    std::weak_ptr<logic::Subject> target_;
+};
+
+class ActiveCustomerRenderer : public IndicatorRenderer {
 public:
     ActiveCustomerRenderer();
-    ~ActiveCustomerRenderer() override;
 
     // An empty customer hides the indicator.
     void set_target(const std::shared_ptr<logic::Customer>& target);
-    SceneIntPoint indicator_position() const;
     bool indicator_visible() const;
-
-    bool is_finished() override { return false; }
-    void draw(Lark::Graphics& g) override;
-    void draw_underlay(Lark::Graphics&) override {}
     void update(float dt) override;
-    bool visible_when_paused() override { return true; }
 
 private:
-    struct Impl;
-    std::unique_ptr<Impl> impl_;
+    std::weak_ptr<logic::Customer> target_;
 };
 
 class SubjectTargetsRenderer : public BasicRenderer {

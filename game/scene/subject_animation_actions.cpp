@@ -7,9 +7,10 @@
 #include "base/properties/config_value.h"
 #include "framework/gui/skin.h"
 #include "game/logic/customer.h"
+#include "game/logic/random_range.h"
 #include "game/scene/basic_renderer.h"
-#include "game/scene/internal.h"
 #include "game/scene/shop_positions_navigator.h"
+#include "game/scene/skins.h"
 #include "game/scene/subject_sprites.h"
 
 namespace ostra::varnwick::gui {
@@ -49,7 +50,7 @@ std::string joined(const std::string& action, int direction) {
 
 // The random delay before a customer's next fake action, in seconds.
 float random_delay() {
-    return random_in_range(g_fake_time_min.value(), g_fake_time_max.value());
+    return logic::random_in_range(g_fake_time_min.value(), g_fake_time_max.value());
 }
 
 SubjectAnimationControllerBase::FloatPoint to_float(ostra::math::Vector2<int> v) {
@@ -64,7 +65,7 @@ struct StandMoveAnimation {
 
     StandMoveAnimation(const SubjectAnimationControllerBase& movement, const std::string& base_path,
                        const std::string& subject_kind, const std::string& offset_path)
-        : sprites(base_path, subject_kind), offset(to_float(detail::common_skin().offset(offset_path))) {
+        : sprites(base_path, subject_kind), offset(to_float(common_skin().offset(offset_path))) {
         for (int action = 0; action < 2; ++action)
             for (int direction = 0; direction < kDirectionsCount; ++direction)
                 sprites.add_action(joined(kStandMoveNames[action], direction));
@@ -113,69 +114,46 @@ std::string animation_name(CustomerAnimationActionId action, int direction) {
     return joined(customer_animation_action_name_of(static_cast<int>(action)), direction);
 }
 
-// ---- Seller ------------------------------------------------------------------------------------
+// ---- Seller and assistants --------------------------------------------------------------------
 
-struct SellerAnimationActionController::Impl {
-    SellerAnimationActionController* owner;
+struct StandMoveAnimationActionController::Impl {
     StandMoveAnimation animation;
 };
+
+StandMoveAnimationActionController::StandMoveAnimationActionController(
+    std::shared_ptr<SubjectAnimationControllerBase> movement, const std::string& sprites_path,
+    const std::string& subject_kind, const std::string& offset_path)
+    : SubjectAnimationActionController(std::move(movement)) {
+    impl_.reset(
+        new Impl{StandMoveAnimation(*movement_controller(), sprites_path, subject_kind, offset_path)});
+}
+
+StandMoveAnimationActionController::~StandMoveAnimationActionController() = default;
+
+void StandMoveAnimationActionController::update(float dt) {
+    impl_->animation.update(*movement_controller(), dt);
+}
+
+void StandMoveAnimationActionController::draw(Lark::Graphics& g) {
+    impl_->animation.sprites.draw(g);
+}
+
+SceneRect StandMoveAnimationActionController::get_rect() const {
+    return impl_->animation.sprites.get_rect();
+}
+
+const std::string& StandMoveAnimationActionController::current_animation() const {
+    return impl_->animation.current;
+}
 
 SellerAnimationActionController::SellerAnimationActionController(
     std::shared_ptr<SubjectAnimationControllerBase> movement)
-    : SubjectAnimationActionController(std::move(movement)) {
-    impl_.reset(
-        new Impl{this, StandMoveAnimation(*movement_controller(), kSellerPath, "seller", kSellerPath)});
-}
-
-SellerAnimationActionController::~SellerAnimationActionController() = default;
-
-void SellerAnimationActionController::update(float dt) {
-    impl_->animation.update(*movement_controller(), dt);
-}
-
-void SellerAnimationActionController::draw(Lark::Graphics& g) {
-    impl_->animation.sprites.draw(g);
-}
-
-SceneRect SellerAnimationActionController::get_rect() const {
-    return impl_->animation.sprites.get_rect();
-}
-
-const std::string& SellerAnimationActionController::current_animation() const {
-    return impl_->animation.current;
-}
-
-// ---- Assistant ---------------------------------------------------------------------------------
-
-struct AssistantAnimationActionController::Impl {
-    AssistantAnimationActionController* owner;
-    StandMoveAnimation animation;
-};
+    : StandMoveAnimationActionController(std::move(movement), kSellerPath, "seller", kSellerPath) {}
 
 AssistantAnimationActionController::AssistantAnimationActionController(
     std::shared_ptr<SubjectAnimationControllerBase> movement, const std::string& subject_kind)
-    : SubjectAnimationActionController(std::move(movement)) {
-    impl_.reset(new Impl{this, StandMoveAnimation(*movement_controller(), kAssistantPath + "/" + subject_kind,
-                                                  subject_kind, kAssistantPath)});
-}
-
-AssistantAnimationActionController::~AssistantAnimationActionController() = default;
-
-void AssistantAnimationActionController::update(float dt) {
-    impl_->animation.update(*movement_controller(), dt);
-}
-
-void AssistantAnimationActionController::draw(Lark::Graphics& g) {
-    impl_->animation.sprites.draw(g);
-}
-
-SceneRect AssistantAnimationActionController::get_rect() const {
-    return impl_->animation.sprites.get_rect();
-}
-
-const std::string& AssistantAnimationActionController::current_animation() const {
-    return impl_->animation.current;
-}
+    : StandMoveAnimationActionController(std::move(movement), kAssistantPath + "/" + subject_kind,
+                                         subject_kind, kAssistantPath) {}
 
 // ---- Customer ----------------------------------------------------------------------------------
 
@@ -214,7 +192,7 @@ CustomerAnimationActionController::CustomerAnimationActionController(
     Impl& d = *impl_;
     d.customer = customer;
     d.delay = random_delay();
-    d.offset = to_float(detail::common_skin().offset(kCustomerPath + "/" + kind));
+    d.offset = to_float(common_skin().offset(kCustomerPath + "/" + kind));
     d.sprites.add_action("stand-right");
     for (int direction = 0; direction < kDirectionsCount; ++direction)
         d.sprites.add_action(joined("move", direction));
@@ -246,7 +224,7 @@ void CustomerAnimationActionController::update(float dt) {
         d.delay -= dt;
         if (d.delay <= 0.0f) {
             if (movement.is_standing()) {
-                const float x = random_in_range(2.0f, 3.0f);
+                const float x = logic::random_in_range(2.0f, 3.0f);
                 const auto action = static_cast<CustomerAnimationActionId>(static_cast<int>(x));
                 start_fake_action(action, [this] { impl_->delay = random_delay(); });
             } else {
@@ -270,7 +248,7 @@ void CustomerAnimationActionController::start_fake_action(CustomerAnimationActio
     if (const std::shared_ptr<logic::Customer> customer = d.customer.lock())
         kind = logic::name_of(customer->kind());
     const std::string path = kCustomerPath + "/" + kind + "/" + animation_name(action, kDirectionRight);
-    d.fake_remaining = static_cast<float>(detail::common_skin().int_variator(path, "n_rows")) / 15.0f;
+    d.fake_remaining = static_cast<float>(common_skin().int_variator(path, "n_rows")) / 15.0f;
 }
 
 CustomerAnimationActionId CustomerAnimationActionController::fake_action() const {

@@ -44,11 +44,11 @@ std::string animation_name(AssistantAnimationActionId action, int direction);
 std::string animation_name(SellerAnimationActionId action, int direction);
 std::string animation_name(CustomerAnimationActionId action, int direction);
 
-class SellerAnimationActionController : public SubjectAnimationActionController {
+// What the seller's and the assistants' controllers share: they stand and walk in eight
+// directions, the "stand-<direction>" and "move-<direction>" animations.
+class StandMoveAnimationActionController : public SubjectAnimationActionController {
 public:
-    // Sprites of "root/game/seller", subject kind "seller". A missing image is a runtime error.
-    explicit SellerAnimationActionController(std::shared_ptr<SubjectAnimationControllerBase> movement);
-    ~SellerAnimationActionController() override;
+    ~StandMoveAnimationActionController() override;
 
     void update(float dt) override;
     void draw(Lark::Graphics& g) override;
@@ -56,27 +56,30 @@ public:
     // The current animation's name.
     const std::string& current_animation() const;
 
+protected:
+    // Sprites of the skin path for the subject kind, drawn at the offset of offset_path. A missing
+    // image is a runtime error.
+    StandMoveAnimationActionController(std::shared_ptr<SubjectAnimationControllerBase> movement,
+                                       const std::string& sprites_path, const std::string& subject_kind,
+                                       const std::string& offset_path);
+
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
 
-class AssistantAnimationActionController : public SubjectAnimationActionController {
+class SellerAnimationActionController : public StandMoveAnimationActionController {
+public:
+    // Sprites and drawing offset of "root/game/seller", subject kind "seller".
+    explicit SellerAnimationActionController(std::shared_ptr<SubjectAnimationControllerBase> movement);
+};
+
+class AssistantAnimationActionController : public StandMoveAnimationActionController {
 public:
     // Sprites of "root/game/assistant/<subject kind>"; the drawing offset of "root/game/assistant"
     // is shared by all assistants.
     AssistantAnimationActionController(std::shared_ptr<SubjectAnimationControllerBase> movement,
                                        const std::string& subject_kind);
-    ~AssistantAnimationActionController() override;
-
-    void update(float dt) override;
-    void draw(Lark::Graphics& g) override;
-    SceneRect get_rect() const override;
-    const std::string& current_animation() const;
-
-private:
-    struct Impl;
-    std::unique_ptr<Impl> impl_;
 };
 
 class CustomerAnimationActionController : public SubjectAnimationActionController {

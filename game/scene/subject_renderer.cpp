@@ -8,6 +8,7 @@
 #include "framework/gui/tooltip.h"
 #include "game/logic/subject.h"
 #include "game/scene/internal.h"
+#include "game/scene/skins.h"
 
 namespace ostra::varnwick::gui {
 
@@ -53,7 +54,7 @@ struct SubjectRenderer::Impl {
     void content_changed() {
         const std::shared_ptr<logic::Subject> s = subject.lock();
         balloon->set_visible(s && !s->items().empty());
-        const int tail_length = detail::language_skin().int_variator(kBalloon, "tail_offset");
+        const int tail_length = language_skin().int_variator(kBalloon, "tail_offset");
         tail = tooltip_anchor_offset(*balloon, tail_length);
     }
 };
@@ -87,7 +88,7 @@ SubjectRenderer::SubjectRenderer(int layer, ostra::lark::Control* parent,
     d.balloon->mirror_horizontally();
     d.balloon->hide();
 
-    d.shadow = detail::common_skin().image_at_path(kShadow);
+    d.shadow = common_skin().image_at_path(kShadow);
 }
 
 SubjectRenderer::~SubjectRenderer() {

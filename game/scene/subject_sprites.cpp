@@ -8,7 +8,7 @@
 #include "base/foundation/text.h"
 #include "engine/graphics/Image.h"
 #include "framework/gui/skin.h"
-#include "game/scene/internal.h"
+#include "game/scene/skins.h"
 
 namespace ostra::varnwick::gui {
 
@@ -34,7 +34,7 @@ struct SubjectSprites::Impl {
     std::map<std::string, ostra::math::Vector2<int>> offsets;
 
     std::shared_ptr<CustomerAnimationSpot> create_spot(const std::string& name) {
-        ostra::lark::Skin& skin = detail::common_skin();
+        ostra::lark::Skin& skin = common_skin();
         auto spot = std::make_shared<CustomerAnimationSpot>();
         ostra::Substitutions substitutions;
         substitutions.set("%subject-kind%", subject_kind);

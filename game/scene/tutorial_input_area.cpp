@@ -13,8 +13,8 @@
 #include "game/logic/items.h"
 #include "game/logic/order.h"
 #include "game/logic/waves.h"
-#include "game/scene/internal.h"
 #include "game/scene/item_visual.h"
+#include "game/scene/skins.h"
 
 namespace ostra::varnwick::gui {
 
@@ -131,7 +131,7 @@ void TutorialViewerScreenControl::set_level(core::Session* session, logic::Game*
 
 void TutorialViewerScreenControl::setup_input_area(const std::string& action_path) {
     Impl& d = *impl_;
-    ostra::lark::Skin& skin = detail::language_skin();
+    ostra::lark::Skin& skin = language_skin();
     d.item_mode = false;
     d.item.reset();
     const std::string box = action_path + "/input-box";

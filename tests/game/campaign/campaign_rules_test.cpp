@@ -1,6 +1,6 @@
-// The campaign screens' exact rules: random ranges on the program's rand, level ids, item
-// values, the shop buttons of the map, item button sizes, sparkle spacing, the expedition's
-// can-start table, the day's tutorial actions and the next bonus offer.
+// The campaign screens' exact rules: level ids, item values, the shop buttons of the map, item
+// button sizes, sparkle spacing, the expedition's can-start table, the day's tutorial actions and
+// the next bonus offer.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,52 +8,10 @@
 #include "game/campaign/campaign_rules.h"
 #include "game/core/bonuses_settings.h"
 #include "game/core/level_result.h"
-#include "platform/crt.h"
 #include "tests/support/temp_folder.h"
 
 namespace core = ostra::varnwick::core;
 namespace gui = ostra::varnwick::gui;
-
-namespace {
-
-// Sets the generator so that its next rand() answers the value: the state one step before
-// (value << 16), stepped back through the inverse of the multiplier.
-void next_rand_is(int value) {
-    const std::uint32_t wanted = static_cast<std::uint32_t>(value) << 16;
-    const std::uint32_t inverse = 0xB9B33155u;  // 214013 * inverse = 1 mod 2^32
-    platform::set_rand_state((wanted - 2531011u) * inverse);
-}
-
-}  // namespace
-
-TEST(CampaignRules, RandomRangesFoldOntoTheUpperBound) {
-    struct Case {
-        int rand;
-        float fmin, fmax, fexpected;
-        int imin, imax, iexpected;
-    };
-    const Case cases[] = {
-        {0, 0.3f, 0.7f, 0.3f, 0, 1, 0},
-        {16383, 0.3f, 0.7f, 0.7f, 0, 1, 0},  // 0.3 + 0.49998 * 1.4 > 0.7
-        {16384, 2.0f, 4.0f, 3.5000458f, 0, 1, 1},
-        {32767, 2.0f, 4.0f, 4.0f, 0, 1, 1},
-        {8191, 2.0f, 4.0f, 2.7499313f, 3, 7, 4},
-        {32767, 0.0f, 0.0f, 0.0f, 3, 7, 7},
-    };
-    for (const Case& c : cases) {
-        next_rand_is(c.rand);
-        EXPECT_FLOAT_EQ(gui::random_in_range(c.fmin, c.fmax), c.fexpected) << c.rand;
-        next_rand_is(c.rand);
-        EXPECT_EQ(gui::random_in_range(c.imin, c.imax), c.iexpected) << c.rand;
-    }
-    // Over many draws the float form never leaves its range.
-    platform::srand(7);
-    for (int i = 0; i < 2000; ++i) {
-        const float v = gui::random_in_range(0.3f, 0.7f);
-        ASSERT_GE(v, 0.3f);
-        ASSERT_LE(v, 0.7f);
-    }
-}
 
 TEST(CampaignRules, LevelIdsItemValuesAndShopOffers) {
     EXPECT_EQ(gui::make_level_id(0, 1, 30), "level_001");

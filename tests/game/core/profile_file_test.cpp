@@ -9,6 +9,7 @@
 #include "game/core/campaign_player.h"
 #include "game/core/level_result.h"
 #include "game/core/profile.h"
+#include "game/core/profile_property.h"
 #include "game/core/profiles_store.h"
 #include "game/core/tutorial_player.h"
 #include "tests/game/core/core_archive_bytes.h"

@@ -1,12 +1,17 @@
 // A small game-data tree for session tests: nine items a-i, pack-0 bringing them, shop-0 with
 // six price pairs (pair j is 10 + j to buy and 20 + j to sell) and its base upgrade, and the
-// configuration pointing the session at it. Results go to a per-test user folder.
+// configuration pointing the session at it. Results go to a per-test user folder. LoggedInSession
+// adds a session over the tree with a fresh player logged in and shop-0 current.
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "base/properties/config_registry.h"
+#include "game/core/profile.h"
+#include "game/core/profiles_store.h"
+#include "game/core/session.h"
 #include "game/core/session_settings.h"
 #include "tests/game/core/data_fixture.h"
 
@@ -78,6 +83,27 @@ public:
 
 private:
     DataFolder folder_;
+};
+
+// The tree's session with the profile "Anna" logged in (the new campaign's defaults) and shop-0
+// current, stocked and priced. The application configuration starts afresh with it.
+class LoggedInSession {
+public:
+    LoggedInSession() : store_(data_.path("user/profiles.dat")), session_(store_) {
+        store_.add(std::make_shared<ostra::varnwick::core::Profile>("Anna"));
+        session_.set_profile(store_.profile("Anna"));
+        session_.set_current_shop("shop-0");
+    }
+
+    ostra::varnwick::core::Session& session() { return session_; }
+    SessionData& data() { return data_; }
+
+private:
+    // Declared in this order so that the session and the store, which save into the tree when
+    // they go, go first.
+    SessionData data_;
+    ostra::varnwick::core::ProfilesStore store_;
+    ostra::varnwick::core::SingleSession session_;
 };
 
 }  // namespace varnwick_test

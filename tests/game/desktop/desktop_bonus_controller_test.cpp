@@ -26,6 +26,7 @@
 #include "game/logic/items.h"
 #include "game/logic/subject.h"
 #include "tests/game/desktop/fixed_places.h"
+#include "tests/game/desktop/sample_level.h"
 #include "tools/varnwick-level/headless_level.h"
 
 namespace ostra::varnwick::gui {
@@ -60,25 +61,14 @@ struct Devices {
     DesktopCore desktop;
     DesktopBonusController controller;
 
-    static tools::HeadlessLevelOptions options() {
-        tools::HeadlessLevelOptions o;
-        o.data = std::string(VARNWICK_SOURCE_DIR) + "/content/data";
-        return o;
-    }
-    static std::unique_ptr<ostra::lark::LarkPropertyManager> load() {
-        auto m = std::make_unique<ostra::lark::LarkPropertyManager>();
-        m->set_read_only();
-        m->load(std::string(VARNWICK_SOURCE_DIR) + "/tools/varnwick-level/properties.xml");
-        return m;
-    }
     static DesktopSettings fast() {
         DesktopSettings s;
         s.default_seller_speed = 1000.0f;
         return s;
     }
     explicit Devices(std::vector<int> bought)
-        : runner(options()),
-          properties(load()),
+        : runner(desktop_test::sample_level()),
+          properties(desktop_test::level_properties()),
           desktop(
               runner.session(), view, places,
               [](const std::shared_ptr<logic::Subject>& s) { return make_straight_mover(s, 1000.0f); },

@@ -24,6 +24,7 @@
 #include "game/logic/subject.h"
 #include "game/logic/waves.h"
 #include "tests/game/desktop/fixed_places.h"
+#include "tests/game/desktop/sample_level.h"
 #include "tests/support/desk_player.h"
 #include "tools/varnwick-level/headless_level.h"
 
@@ -74,20 +75,8 @@ DesktopSettings test_settings() {
     return s;
 }
 
-tools::HeadlessLevelOptions sample(unsigned seed) {
-    tools::HeadlessLevelOptions o;
-    o.data = std::string(VARNWICK_SOURCE_DIR) + "/content/data";
-    o.seed = seed;
-    return o;
-}
-
-// The customers' waiting times and moods of the level tool's property file.
-std::unique_ptr<ostra::lark::LarkPropertyManager> level_properties() {
-    auto manager = std::make_unique<ostra::lark::LarkPropertyManager>();
-    manager->set_read_only();
-    manager->load(std::string(VARNWICK_SOURCE_DIR) + "/tools/varnwick-level/properties.xml");
-    return manager;
-}
+using desktop_test::level_properties;
+using desktop_test::sample_level;
 
 // A desktop over a prepared session; the runner's own game stays unused.
 struct Level {
@@ -103,7 +92,7 @@ struct Level {
         unsigned seed, DesktopSettings settings = test_settings(),
         MoverFactory movers =
             [](const std::shared_ptr<logic::Subject>& s) { return make_straight_mover(s, 600.0f); })
-        : runner(sample(seed)),
+        : runner(sample_level(seed)),
           desktop(runner.session(), view, places, std::move(movers), settings, properties.get()) {
         desktop.set_bonus_receiver([this](const logic::GameAction* batch, unsigned n) {
             actions.insert(actions.end(), batch, batch + n);
@@ -452,7 +441,7 @@ struct InputLevel {
     unsigned breaks = 0, pauses = 0;
 
     explicit InputLevel(DesktopSettings settings)
-        : runner(sample(1)), desktop(runner.session(), view, places, {}, settings, properties.get()) {}
+        : runner(sample_level(1)), desktop(runner.session(), view, places, {}, settings, properties.get()) {}
 };
 
 TEST(DesktopInput, KeysAndClicks) {

@@ -37,6 +37,7 @@
 #include "platform/headless.h"
 #include "tests/game/desktop/fixed_places.h"
 #include "tests/game/desktop/level_screen_fixture.h"
+#include "tests/game/desktop/recording_host.h"
 #include "tests/game/scene/scene_fixture.h"
 #include "tests/support/desk_player.h"
 #include "tests/support/golden_png.h"
@@ -67,42 +68,20 @@ public:
 };
 
 // The game's screen system and session controller as the level screen sees them.
-struct Host : GameScreenHost {
+struct Host : desktop_test::RecordingHost<GameScreenHost> {
     ostra::lark::ScreenSystem& screens;
     core::Session& game_session;
-    bool app_active = true;
-    unsigned music = 0;
-    std::function<void()> resume, options_closed, message_closed;
-    std::function<void(int)> break_result;
 
     Host(ostra::lark::ScreenSystem& s, core::Session& session) : screens(s), game_session(session) {}
     core::Session& session() override { return game_session; }
-    bool is_app_active() override { return app_active; }
     std::string top() const {
         const auto* plain = dynamic_cast<const PlainScreen*>(screens.top_screen().get());
         return plain ? plain->name : (screens.top_screen() ? "level" : "");
     }
     bool level_screen_on_top() override { return top() == "level"; }
     bool break_menu_on_top() override { return top() == "break"; }
-    void push(const char* name) { screens.push_modal(std::make_shared<PlainScreen>(name)); }
-    void push_pause_screen(std::function<void()> f) override {
-        push("pause");
-        resume = std::move(f);
-    }
-    void push_break_menu(std::function<void(int)> f) override {
-        push("break");
-        break_result = std::move(f);
-    }
-    void push_options(std::function<void()> f) override {
-        push("options");
-        options_closed = std::move(f);
-    }
-    void push_mission_complete(std::function<void()> f) override {
-        push("mission-complete");
-        message_closed = std::move(f);
-    }
+    void push(const char* name) override { screens.push_modal(std::make_shared<PlainScreen>(name)); }
     void close_top() override { screens.close_top(); }
-    void play_next_music() override { ++music; }
 };
 
 DesktopSettings settings() {
@@ -188,9 +167,7 @@ struct GameScreenTest : level_test::LevelScreenFixture {
         images["data/subject.png"] = scene_test::solid(20, 40, 0xFF4080C0);
         images["data/coin.png"] = scene_test::solid(8, 8, 0xFFFFD700);
         load_skins(common_skin(), language_skin(""), texts());
-        properties = std::make_unique<ostra::lark::LarkPropertyManager>();
-        properties->set_read_only();
-        properties->load(std::string(VARNWICK_SOURCE_DIR) + "/tools/varnwick-level/properties.xml");
+        properties = desktop_test::level_properties();
     }
     // The screen on the stack, with the desktop's own controls unless others are given.
     void start(std::unique_ptr<DesktopControls> controls = nullptr) {

@@ -11,6 +11,7 @@
 #include "engine/widgets/WidgetManager.h"
 #include "framework/gui/lark_screen_system.h"
 #include "platform/headless.h"
+#include "tests/game/desktop/sample_level.h"
 #include "tests/game/scene/scene_fixture.h"
 #include "tools/varnwick-level/headless_level.h"
 
@@ -35,19 +36,12 @@ private:
     std::uint64_t step_ms_;
 };
 
-inline tools::HeadlessLevelOptions sample_level() {
-    tools::HeadlessLevelOptions o;
-    o.data = std::string(VARNWICK_SOURCE_DIR) + "/content/data";
-    o.seed = 1;
-    return o;
-}
-
 struct LevelScreenFixture : scene_test::SceneFixture {
     LevelScreenFixture(int screen_width, int screen_height, std::uint64_t step_ms)
         : width(screen_width), height(screen_height), app(screen_width, screen_height, step_ms) {}
 
     const int width, height;
-    tools::HeadlessLevel runner{sample_level()};
+    tools::HeadlessLevel runner{desktop_test::sample_level()};
     AppHost app;
     Lark::WidgetManager manager;
     Lark::MemoryImage target;

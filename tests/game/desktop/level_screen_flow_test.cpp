@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,50 +14,31 @@
 #include "game/logic/game.h"
 #include "game/logic/game_action.h"
 #include "tests/game/desktop/fixed_places.h"
+#include "tests/game/desktop/recording_host.h"
+#include "tests/game/desktop/sample_level.h"
 #include "tools/varnwick-level/headless_level.h"
 
 namespace ostra::varnwick::gui {
 namespace {
 
 // The stack: "level" at the bottom; the top screen's function is kept to be "pressed".
-struct Stack : LevelScreenHost {
+struct Stack : desktop_test::RecordingHost<LevelScreenHost> {
     std::vector<std::string> screens{"level"};
     LevelScreenFlow* flow = nullptr;
-    bool app_active = true;
-    unsigned music = 0, forgotten = 0;
-    std::function<void()> resume, options_closed, message_closed;
-    std::function<void(int)> break_result;
+    unsigned forgotten = 0;
 
-    bool is_app_active() override { return app_active; }
     bool level_screen_on_top() override { return screens.back() == "level"; }
     bool break_menu_on_top() override { return screens.back() == "break"; }
-    void push(const char* name) {
+    void push(const char* name) override {
         if (screens.back() == "level")
             flow->on_deactivate();
         screens.push_back(name);
-    }
-    void push_pause_screen(std::function<void()> f) override {
-        push("pause");
-        resume = std::move(f);
-    }
-    void push_break_menu(std::function<void(int)> f) override {
-        push("break");
-        break_result = std::move(f);
-    }
-    void push_options(std::function<void()> f) override {
-        push("options");
-        options_closed = std::move(f);
-    }
-    void push_mission_complete(std::function<void()> f) override {
-        push("mission-complete");
-        message_closed = std::move(f);
     }
     void close_top() override {
         screens.pop_back();
         if (!screens.empty() && screens.back() == "level")
             flow->on_activate();
     }
-    void play_next_music() override { ++music; }
     void forget_item_press() override { ++forgotten; }
 };
 
@@ -71,20 +51,9 @@ struct Screen {
     Stack stack;
     LevelScreenFlow flow;
 
-    static tools::HeadlessLevelOptions options() {
-        tools::HeadlessLevelOptions o;
-        o.data = std::string(VARNWICK_SOURCE_DIR) + "/content/data";
-        return o;
-    }
-    static std::unique_ptr<ostra::lark::LarkPropertyManager> load() {
-        auto m = std::make_unique<ostra::lark::LarkPropertyManager>();
-        m->set_read_only();
-        m->load(std::string(VARNWICK_SOURCE_DIR) + "/tools/varnwick-level/properties.xml");
-        return m;
-    }
     Screen()
-        : runner(options()),
-          properties(load()),
+        : runner(desktop_test::sample_level()),
+          properties(desktop_test::level_properties()),
           desktop(runner.session(), view, places, {}, DesktopSettings{}, properties.get()),
           flow(desktop, stack) {
         stack.flow = &flow;

@@ -24,6 +24,7 @@
 #include "game/logic/items.h"
 #include "game/logic/subject.h"
 #include "game/logic/waves.h"
+#include "tests/game/desktop/sample_level.h"
 #include "tools/varnwick-level/headless_level.h"
 
 namespace ostra::varnwick::gui {
@@ -64,8 +65,7 @@ struct RecordingHost : LevelSetupHost, SceneSpriteSink {
 };
 
 tools::HeadlessLevelOptions sample(const char* level = "level_001") {
-    tools::HeadlessLevelOptions o;
-    o.data = kContentData;
+    tools::HeadlessLevelOptions o = desktop_test::sample_level();
     o.level = level;
     return o;
 }

@@ -188,14 +188,5 @@ TEST(CoffeeCup, RefillsTheCustomersWhoAreNotSatisfied) {
     EXPECT_EQ(game.actions_number(), 0u);
 }
 
-TEST(RandomInRange, StaysWithinTheBounds) {
-    for (int i = 0; i < 500; ++i) {
-        const int value = random_in_range(3, 7);
-        EXPECT_GE(value, 3);
-        EXPECT_LE(value, 7);
-    }
-    EXPECT_EQ(random_in_range(4, 4), 4);
-}
-
 }  // namespace
 }  // namespace ostra::varnwick::logic

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "game/logic/items.h"
 #include "level_fixture.h"
 
 namespace ostra::varnwick::logic {

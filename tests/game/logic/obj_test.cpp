@@ -40,6 +40,7 @@ TEST(ObjProperties, HooksFollowTheObjectsGame) {
     EXPECT_TRUE(journal.empty());
     EXPECT_EQ(object.attaches, 1);
     EXPECT_EQ(object.game(), &game);
+    EXPECT_EQ(object.host(), &game);  // the same game, as the level's parts reach it
 
     // Attached: replacing detaches the old one, then attaches the new one.
     object.set_property(std::make_shared<Recorder>(journal, "b"));
@@ -59,6 +60,8 @@ TEST(ObjProperties, HooksFollowTheObjectsGame) {
     EXPECT_EQ(journal, std::vector<std::string>{"c detached"});
     game.detach_object(object);
     EXPECT_FALSE(object.attached());
+    EXPECT_EQ(object.game(), nullptr);
+    EXPECT_EQ(object.host(), nullptr);
     EXPECT_EQ(journal.size(), 1u);
 }
 

@@ -1,4 +1,4 @@
-// The layer pass over the renderer list, the timed list and random_in_range.
+// The layer pass over the renderer list and the timed list.
 #include "game/scene/basic_renderer.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +8,6 @@
 
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/MemoryImage.h"
-#include "platform/crt.h"
 
 namespace {
 
@@ -118,25 +117,6 @@ TEST(TimedList, StartsEntriesByItsClockAndDropsFinishedOnes) {
     list.draw(g);
     EXPECT_EQ(log, (std::vector<std::string>{"u:now:1", "u:later:1", "d:later"}));
     EXPECT_EQ(list.size(), 1u);
-}
-
-TEST(RandomInRange, ClampsToTheUpperBoundAndCoversIntegers) {
-    platform::srand(7);
-    int at_max = 0;
-    for (int i = 0; i < 3000; ++i) {
-        const float v = ostra::varnwick::gui::random_in_range(0.75f, 1.25f);
-        ASSERT_GE(v, 0.75f);
-        ASSERT_LE(v, 1.25f);
-        at_max += v == 1.25f;
-    }
-    // Narrow ranges land on their upper bound about two times in three.
-    EXPECT_GT(at_max, 1800);
-    EXPECT_LT(at_max, 2200);
-    int seen[4] = {0, 0, 0, 0};
-    for (int i = 0; i < 4000; ++i)
-        ++seen[static_cast<int>(ostra::varnwick::gui::random_in_range(0.0f, 3.0f))];
-    for (int n : seen)
-        EXPECT_GT(n, 800);
 }
 
 }  // namespace

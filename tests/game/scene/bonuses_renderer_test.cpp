@@ -1,5 +1,5 @@
-// The bought devices of the current shop, on the session of the sample data: pictures by upgrade
-// and shop, the plain entry as fallback, one picture per drawing level.
+// The bought devices of the current shop, on a session with a player logged in: pictures by
+// upgrade and shop, the plain entry as fallback, one picture per drawing level.
 #include "game/scene/bonuses_renderer.h"
 
 #include <gtest/gtest.h>
@@ -12,8 +12,8 @@
 #include "game/core/profile.h"
 #include "game/core/session.h"
 #include "game/logic/bonus.h"
+#include "tests/game/core/session_fixture.h"
 #include "tests/game/scene/scene_fixture.h"
-#include "tools/varnwick-level/headless_level.h"
 
 namespace {
 
@@ -21,13 +21,11 @@ using namespace ostra::varnwick;
 using gui::BonusesRenderer;
 
 struct BonusesTest : scene_test::SceneFixture {
-    std::unique_ptr<tools::HeadlessLevel> level;
+    std::unique_ptr<varnwick_test::LoggedInSession> level;
 
     void SetUp() override {
-        tools::HeadlessLevelOptions options;
-        options.data = std::string(VARNWICK_SOURCE_DIR) + "/content/data";
-        level = std::make_unique<tools::HeadlessLevel>(options);
         SceneFixture::SetUp();
+        level = std::make_unique<varnwick_test::LoggedInSession>();
         for (const char* name : {"coffee_1_shop-0", "journal", "carpet", "makeup_4294967295", "wall"})
             images[std::string("data/") + name + ".png"] = scene_test::solid(20, 10, 0xFFFFFFFF);
         load_skins(

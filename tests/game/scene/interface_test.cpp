@@ -11,8 +11,8 @@
 #include "game/logic/game.h"
 #include "game/logic/items.h"
 #include "game/scene/scene_spots.h"
+#include "tests/game/core/session_fixture.h"
 #include "tests/game/scene/scene_fixture.h"
-#include "tools/varnwick-level/headless_level.h"
 
 namespace {
 
@@ -20,18 +20,19 @@ using namespace ostra::varnwick;
 using gui::Interface;
 
 struct InterfaceTest : scene_test::SceneFixture {
-    std::unique_ptr<tools::HeadlessLevel> level;
+    std::unique_ptr<varnwick_test::LoggedInSession> level;
     std::string described_id, other_id;  // two stocked items, the first with a description
 
     void SetUp() override {
-        tools::HeadlessLevelOptions options;
-        options.data = std::string(VARNWICK_SOURCE_DIR) + "/content/data";
-        level = std::make_unique<tools::HeadlessLevel>(options);
         SceneFixture::SetUp();
+        level = std::make_unique<varnwick_test::LoggedInSession>();
         add_plain_font();
-        auto stock = level->game().shop()->items().begin();
-        described_id = (*stock)->id();
-        other_id = (*++stock)->id();
+        const auto stock =
+            level->session().profile()->get_property<core::CampaignPlayer>()->items_available_for_game(
+                level->session().current_shop());
+        ASSERT_GE(stock.size(), 2u);
+        described_id = stock[0];
+        other_id = stock[1];
         images["data/clock.png"] = scene_test::solid(10, 40, 0xFFFFFFFF);
         images["data/star.png"] = scene_test::solid(8, 8, 0xFFFFFF00);
         load_skins(

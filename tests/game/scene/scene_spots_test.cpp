@@ -13,8 +13,8 @@
 #include "game/core/session.h"
 #include "game/logic/items.h"
 #include "game/scene/item_visual.h"
+#include "tests/game/core/session_fixture.h"
 #include "tests/game/scene/scene_fixture.h"
-#include "tools/varnwick-level/headless_level.h"
 
 namespace {
 
@@ -256,9 +256,7 @@ TEST_F(SpotsTest, CrossFollowsTheText) {
 }
 
 TEST_F(SpotsTest, RespectStarsWithAPartialStarForTheFraction) {
-    tools::HeadlessLevelOptions options;
-    options.data = std::string(VARNWICK_SOURCE_DIR) + "/content/data";
-    tools::HeadlessLevel level(options);
+    varnwick_test::LoggedInSession level;
     std::string stars;
     for (int i = 0; i < 5; ++i) {
         images["data/star.png"] = scene_test::solid(10, 10, 0xFFFFFF00);
