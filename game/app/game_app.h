@@ -1,7 +1,7 @@
 // The game's application object: the maker's application layer with the game's identity
-// (company "Ostravel42", product "Varnwick", version "1.019", configuration "Varnwick"), its
-// start-up steps, its screen system, its music player and its recovery from errors: an
-// exception thrown during an update rolls back the logged-in profile's open campaign
+// (product.h: company "Ostravel42", product "Varnwick", version "1.019", configuration
+// "Varnwick"), its start-up steps, its screen system, its music player and its recovery from
+// errors: an exception thrown during an update rolls back the logged-in profile's open campaign
 // transaction and opens the "root/global-error-screen" notice, whose answer closes the dialogs
 // and the screen on top. The program ends when the last screen closes.
 //
@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "framework/app/App.h"
+#include "game/app/product.h"
 
 namespace ostra::lark {
 class MusicPlayer;
@@ -30,13 +31,6 @@ namespace ostra::varnwick {
 namespace gui {
 class ScreenSystem;
 }
-
-inline constexpr char kCompanyName[] = "Ostravel42";
-inline constexpr char kProductName[] = "Varnwick";
-inline constexpr char kProductVersion[] = "1.019";
-inline constexpr char kConfigName[] = "Varnwick";
-// The patch list asked for when the common skin names none at "root/common/patches_url".
-inline constexpr char kPatchListAddress[] = "https://patches.varnwick.example/patches.xml";
 
 class GameApp : public lark::App {
 public:

@@ -12,6 +12,7 @@
 #include "framework/gui/tooltip.h"
 #include "game/app/game_app.h"
 #include "game/app/game_basic_screen.h"
+#include "game/app/product.h"
 #include "game/app/session_controller.h"
 #include "platform/window.h"
 

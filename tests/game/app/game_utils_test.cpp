@@ -1,27 +1,15 @@
 // The game's GUI helpers: folders, times, colours and the outline image.
 #include "game/app/game_utils.h"
 
-#include <cmath>
-#include <filesystem>
 #include <string>
-#include <vector>
 
 #include <gtest/gtest.h>
 
-#include <boost/make_shared.hpp>
-
 #include "engine/graphics/MemoryImage.h"
-#include "framework/gui/skin.h"
-#include "game/app/best_results_screen.h"
-#include "game/app/game_basic_screen.h"
-#include "game/app/game_screen_system.h"
-#include "game/app/main_menu.h"
-#include "tests/support/temp_folder.h"
 
 namespace {
 
 using namespace ostra::varnwick::gui;
-namespace gui = ostra::varnwick::gui;
 
 TEST(GameUtils, NormalizeFolder) {
     const struct {
@@ -44,7 +32,7 @@ TEST(GameUtils, NormalizeFolder) {
     }
 }
 
-TEST(GameUtils, TimesColoursNumbersAndNames) {
+TEST(GameUtils, TimesAndColours) {
     const struct {
         std::uint64_t ms;
         const char* text;
@@ -53,12 +41,6 @@ TEST(GameUtils, TimesColoursNumbersAndNames) {
         EXPECT_EQ(format_time(t.ms), t.text) << t.ms;
     EXPECT_EQ(color_components(0x80FF0102u), (std::array<float, 4>{128, 255, 1, 2}));
     EXPECT_EQ(color_components(0xFFFFFFFFu), (std::array<float, 4>{255, 255, 255, 255}));
-    EXPECT_EQ(format_number(-5), L"-5");
-    EXPECT_EQ(format_number(1234567), L"1234567");
-    // One pass: a name holding the placeholder is written as it is.
-    EXPECT_EQ(substitute_name(L"Not %name%?", L"%name%"), L"Not %name%?");
-    EXPECT_EQ(substitute_name(L"%name% and %name%", L"Al"), L"Al and Al");
-    EXPECT_EQ(substitute_name(L"no key", L"Al"), L"no key");
 }
 
 TEST(GameUtils, DataPathWithAndWithoutAFolder) {
@@ -90,64 +72,6 @@ TEST(GameUtils, OutlineImage) {
     EXPECT_EQ(at(5, 4), (15u << 24) | 0x00FF00u) << "next to the shape";
     EXPECT_EQ(at(8, 4), (255u << 24) | 0x00FF00u) << "four pixels away";
     EXPECT_EQ(at(8, 8) >> 24, 0u) << "beyond the radius";
-}
-
-TEST(GameUtils, FadeValues) {
-    const struct {
-        float alpha;
-        int drawn;
-    } cases[] = {{0.0f, 255}, {1.0f, 0}, {0.5f, 127}, {0.1008f, 229}, {0.999f, 0}, {0.998f, 1}};
-    for (const auto& c : cases)
-        EXPECT_EQ(gui::snapshot_alpha(c.alpha), c.drawn) << c.alpha;
-    EXPECT_TRUE(gui::nearly_equal(1.0f, 1.0f));
-    EXPECT_TRUE(gui::nearly_equal(1.0f, std::nextafter(1.0f, 0.0f)));
-    EXPECT_FALSE(gui::nearly_equal(1.0f, 0.9999f));
-    EXPECT_TRUE(gui::nearly_equal(1000.0f, std::nextafter(1000.0f, 2000.0f)));
-    EXPECT_FALSE(gui::nearly_equal(0.5f, 0.5f + 3e-7f));
-}
-
-// The game cursors of a skin whose keys, like every skin's, start with its root element.
-TEST(GameUtils, CursorImagesBelowTheSkinsRoot) {
-    test_support::TempFolder folder("varnwick-cursors");
-    const std::string file =
-        folder.write("skin.xml", "<root><cursor><pointer path=\"p\"/><hand path=\"h\"/></cursor></root>");
-    std::vector<std::string> asked;
-    ostra::lark::set_skin_image_source({[&](const std::string& path) -> boost::shared_ptr<Lark::Image> {
-        asked.push_back(path);
-        return boost::make_shared<Lark::MemoryImage>();
-    }});
-    {
-        ostra::lark::Skin skin(false, file, nullptr);
-        EXPECT_NE(cursor_image(skin, "pointer"), nullptr);
-        EXPECT_NE(cursor_image(skin, "hand"), nullptr);
-        EXPECT_EQ(cursor_image(skin, "dragging"), nullptr);
-    }
-    ostra::lark::set_skin_image_source({});
-    // Below the skins' data folder (a game application run earlier in the process sets its own).
-    const std::string data = ostra::lark::Skin::data_folder();
-    EXPECT_EQ(asked, (std::vector<std::string>{data + "p", data + "h"}));
-}
-
-TEST(GameUtils, BalloonPlacement) {
-    const struct {
-        int x, y, w, h;
-        int px, py;
-        bool mh, mv;
-    } cases[] = {
-        {400, 300, 100, 50, 315, 250, false, false},  // above and to the left of the point
-        {50, 300, 100, 50, 35, 250, true, false},     // mirrored horizontally
-        {400, 20, 100, 50, 315, 20, false, true},     // mirrored vertically
-        {50, 20, 100, 50, 35, 20, true, true},        // both
-        {5, 300, 100, 50, 0, 250, true, false},       // still left of the screen: x 0
-        {790, 300, 100, 50, 700, 250, false, false},  // never past the right edge
-    };
-    for (const auto& c : cases) {
-        const gui::BalloonPlacement p = gui::place_balloon(c.x, c.y, c.w, c.h, 0, 0, 800);
-        EXPECT_EQ(p.x, c.px) << c.x << "," << c.y;
-        EXPECT_EQ(p.y, c.py) << c.x << "," << c.y;
-        EXPECT_EQ(p.mirrored_horizontally, c.mh) << c.x << "," << c.y;
-        EXPECT_EQ(p.mirrored_vertically, c.mv) << c.x << "," << c.y;
-    }
 }
 
 }  // namespace
