@@ -8,7 +8,7 @@
 #include "framework/gui/spots.h"
 #include "game/app/game_screen_system.h"
 #include "game/app/game_utils.h"
-#include "game/app/session_controller.h"
+#include "game/app/session_control.h"
 #include "game/controls/screen_controls.h"
 #include "game/core/level_result.h"
 #include "game/core/session.h"
@@ -72,7 +72,7 @@ struct BestResultsScreen::Impl {
     void rebuild() {
         build_headings();
         rows.clear();
-        const std::shared_ptr<SessionControllerBase>& controller = owner->get_session_controller();
+        const std::shared_ptr<SessionControl>& controller = owner->get_session_controller();
         core::Session* session = controller ? controller->session() : nullptr;
         if (!session)
             return;

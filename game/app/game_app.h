@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "framework/app/App.h"
+#include "game/app/app_services.h"
 #include "game/app/product.h"
 
 namespace ostra::lark {
@@ -32,7 +33,7 @@ namespace gui {
 class ScreenSystem;
 }
 
-class GameApp : public lark::App {
+class GameApp : public lark::App, public AppServices {
 public:
     GameApp();
     ~GameApp() override;
@@ -62,12 +63,13 @@ public:
 
     gui::ScreenSystem* game_screens() const noexcept { return screens_; }
     core::ProfilesStore* profiles() const noexcept { return profiles_.get(); }
-    lark::MusicPlayer& music() noexcept { return *music_; }
-    const std::string& product_version() const noexcept { return product_version_; }
-    bool windowed() const noexcept { return mWindowedRequested; }
+    lark::App& application() noexcept override { return *this; }
+    lark::MusicPlayer& music() noexcept override { return *music_; }
+    const std::string& product_version() const noexcept override { return product_version_; }
+    bool windowed() const noexcept override { return mWindowedRequested; }
     // Switches the screen mode only when the flags differ from the current ones.
-    void switch_screen_mode(bool windowed, bool acceleration);
-    void enable_custom_cursors(bool on);
+    void switch_screen_mode(bool windowed, bool acceleration) override;
+    void enable_custom_cursors(bool on) override;
 
     // The message of the last error the update turned into the notice ("" when none).
     const std::string& last_error() const noexcept { return last_error_; }

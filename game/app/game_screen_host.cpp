@@ -6,7 +6,7 @@
 #include "game/app/game_screen_system.h"
 #include "game/app/message_box.h"
 #include "game/app/options_screen.h"
-#include "game/app/session_controller.h"
+#include "game/app/session_control.h"
 #include "game/core/session.h"
 
 namespace ostra::varnwick::gui {

@@ -15,7 +15,7 @@
 #include "game/app/new_player_screen.h"
 #include "game/app/options_screen.h"
 #include "game/app/select_player_screen.h"
-#include "game/app/session_controller.h"
+#include "game/app/session_control.h"
 #include "game/controls/screen_controls.h"
 #include "game/core/campaign_player.h"
 #include "game/core/profile.h"
@@ -181,7 +181,7 @@ void MainMenuScreen::ensure_player() {
     if (session.is_logged_in())
         return;
     core::ProfilesStore& store = session.profiles();
-    const std::shared_ptr<SessionControllerBase>& controller = get_session_controller();
+    const std::shared_ptr<SessionControl>& controller = get_session_controller();
     if (store.empty()) {
         auto dialog = create_new_player_screen(get_screen_system(), false);
         dialog->set_on_name([this](const std::string& name) { on_new_player_name(name); });

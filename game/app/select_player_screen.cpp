@@ -8,7 +8,7 @@
 #include "game/app/game_utils.h"
 #include "game/app/message_box.h"
 #include "game/app/new_player_screen.h"
-#include "game/app/session_controller.h"
+#include "game/app/session_control.h"
 #include "game/core/profile.h"
 #include "game/core/profiles_store.h"
 #include "game/core/session.h"

@@ -10,7 +10,7 @@
 #include "game/app/main_menu.h"
 #include "game/app/message_box.h"
 #include "game/app/options_screen.h"
-#include "game/app/session_controller.h"
+#include "game/app/session_control.h"
 #include "game/campaign/screens_context.h"
 #include "game/controls/tutorial_viewer.h"
 #include "game/core/session.h"

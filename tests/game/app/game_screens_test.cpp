@@ -23,7 +23,7 @@
 #include "game/app/new_player_screen.h"
 #include "game/app/options_screen.h"
 #include "game/app/select_player_screen.h"
-#include "game/app/session_controller.h"
+#include "game/app/session_control.h"
 #include "game/controls/screen_controls.h"
 #include "game/core/campaign_player.h"
 #include "game/core/profile.h"
@@ -45,7 +45,7 @@ protected:
         ASSERT_EQ(top(), "top MainMenuScreen\nthe script ended while the game runs\n");
     }
     core::Session& session() { return *screens().get_session_controller()->session(); }
-    gui::SessionControllerBase& controller() { return *screens().get_session_controller(); }
+    gui::SessionControl& controller() { return *screens().get_session_controller(); }
     template <class T>
     T* top_as() {
         return dynamic_cast<T*>(screens().top_screen().get());
