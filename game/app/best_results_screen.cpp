@@ -7,7 +7,6 @@
 #include "framework/gui/skin.h"
 #include "framework/gui/spots.h"
 #include "game/app/game_screen_system.h"
-#include "game/app/game_utils.h"
 #include "game/app/session_control.h"
 #include "game/controls/screen_controls.h"
 #include "game/core/level_result.h"
@@ -19,6 +18,11 @@ namespace {
 
 constexpr char kResultsRoot[] = "root/best-results";
 const char* const kColumns[4] = {"entry-number", "name", "n_days", "money"};
+
+// The session's UTF-16 text as wide text, a character at a time.
+std::wstring from_u16(const std::u16string& text) {
+    return std::wstring(text.begin(), text.end());
+}
 
 }  // namespace
 

@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <vector>
 
-#include "base/foundation/text.h"
 #include "engine/graphics/Color.h"
 #include "engine/graphics/Image.h"
 #include "engine/graphics/MemoryImage.h"
@@ -32,32 +31,6 @@ bool follows_parent_step(const std::string& path, std::size_t i) {
 }
 
 }  // namespace
-
-std::wstring to_wide_string(const std::string& text) {
-    std::wstring out;
-    if (text.empty() || ostra::wide_from_narrow(text.data(), text.size(), out) < 0)
-        return std::wstring();
-    return out;
-}
-
-std::string to_narrow_string(const std::wstring& text) {
-    std::string out;
-    if (text.empty() || ostra::narrow_from_wide(text.data(), text.size(), out) < 0)
-        return std::string();
-    return out;
-}
-
-std::u16string to_u16(const std::wstring& text) {
-    std::u16string out;
-    out.reserve(text.size());
-    for (wchar_t c : text)
-        out.push_back(static_cast<char16_t>(c));
-    return out;
-}
-
-std::wstring from_u16(const std::u16string& text) {
-    return std::wstring(text.begin(), text.end());
-}
 
 void set_data_folder(const std::string& folder) {
     stored_data_folder() = folder;

@@ -27,13 +27,6 @@ class Control;
 
 namespace ostra::varnwick::gui {
 
-// Text conversions through the system code page (player names are narrow text), and between
-// the wide text of the skins and the UTF-16 text the session stores.
-std::wstring to_wide_string(const std::string& text);
-std::string to_narrow_string(const std::wstring& text);
-std::u16string to_u16(const std::wstring& text);
-std::wstring from_u16(const std::u16string& text);
-
 // Stores the folder and normalises the stored copy.
 void set_data_folder(const std::string& folder);
 // The stored data folder ("" until set_data_folder).

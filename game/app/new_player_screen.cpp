@@ -1,11 +1,11 @@
 #include "game/app/new_player_screen.h"
 
+#include "base/properties/text_convert.h"
 #include "engine/widgets/WidgetManager.h"
 #include "framework/gui/buttons.h"
 #include "framework/gui/edit_box.h"
 #include "framework/gui/skin.h"
 #include "game/app/game_screen_system.h"
-#include "game/app/game_utils.h"
 #include "game/core/profiles_store.h"
 #include "game/core/session.h"
 
@@ -72,7 +72,7 @@ void NewPlayerScreen::after_widget_attach() {
 bool NewPlayerScreen::acceptable(const std::wstring& text) const {
     if (text.empty())
         return false;
-    const std::string name = to_narrow_string(text);
+    const std::string name = lark::to_narrow_string(text);
     return !name.empty() && !get_session().profiles().contains(name);
 }
 
@@ -83,7 +83,7 @@ void NewPlayerScreen::on_text_changed() {
 void NewPlayerScreen::on_enter() {
     const std::wstring text = impl_->edit->text();
     if (auto handler = impl_->handler; handler && acceptable(text))
-        handler(to_narrow_string(text));
+        handler(lark::to_narrow_string(text));
 }
 
 void NewPlayerScreen::on_escape() {

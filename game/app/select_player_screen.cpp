@@ -1,11 +1,11 @@
 #include "game/app/select_player_screen.h"
 
+#include "base/properties/text_convert.h"
 #include "engine/widgets/ScrollbarWidget.h"
 #include "framework/gui/buttons.h"
 #include "framework/gui/list_box.h"
 #include "framework/gui/skin.h"
 #include "game/app/game_screen_system.h"
-#include "game/app/game_utils.h"
 #include "game/app/message_box.h"
 #include "game/app/new_player_screen.h"
 #include "game/app/session_control.h"
@@ -54,10 +54,10 @@ void SelectPlayerScreen::on_activate() {
     d.list->remove_all();
     d.list->take_focus();
     for (unsigned i = 0; i < store.count(); ++i)
-        d.list->add_line(to_wide_string(store.profile_at(i)->name()));
+        d.list->add_line(lark::to_wide_string(store.profile_at(i)->name()));
     const std::string last = session.last_logged_profile_name();
     if (store.contains(last)) {
-        const int index = d.list->find_line(to_wide_string(last));
+        const int index = d.list->find_line(lark::to_wide_string(last));
         if (index < d.list->line_count()) {
             d.list->set_selected_index(index);
             if (d.list->mScrollbar && index >= 0)

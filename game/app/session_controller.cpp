@@ -7,7 +7,6 @@
 #include "framework/gui/skin.h"
 #include "game/app/game_basic_screen.h"
 #include "game/app/game_screen_system.h"
-#include "game/app/game_utils.h"
 #include "game/core/level_result.h"
 #include "game/core/session.h"
 #include "game/core/session_settings.h"
@@ -20,6 +19,15 @@ namespace {
 lark::ConfigValueReadOnly<bool> g_show_logo("screen/@show_logo", true);
 
 LogoScreenFactory g_logo_factory = nullptr;
+
+// The skins' wide text as the UTF-16 text the session stores, a character at a time.
+std::u16string to_u16(const std::wstring& text) {
+    std::u16string out;
+    out.reserve(text.size());
+    for (wchar_t c : text)
+        out.push_back(static_cast<char16_t>(c));
+    return out;
+}
 
 }  // namespace
 
