@@ -1,13 +1,8 @@
-// The game's small GUI helpers shared by its screens, desktop and renderers: the game's data
-// folder and the paths built on it, a folder normaliser, the unpacking of a packed colour, the
-// standard button tooltip, a minutes-and-seconds formatter and the green outline image that
-// highlights items.
+// The game's small GUI helpers shared by its screens, desktop and renderers: the unpacking of a
+// packed colour, the standard button tooltip, a minutes-and-seconds formatter and the green
+// outline image that highlights items.
 //
-//     set_data_folder("Data\\");           // stored as "data/"
-//     std::string file = data_path("Gui/Images/x.png");   // "data/Gui/Images/x.png"
 //     format_time(125000);                 // "02:05"
-//
-// The data folder is process-wide; set it once at start-up on the main thread.
 #pragma once
 
 #include <array>
@@ -26,19 +21,6 @@ class Control;
 }
 
 namespace ostra::varnwick::gui {
-
-// Stores the folder and normalises the stored copy.
-void set_data_folder(const std::string& folder);
-// The stored data folder ("" until set_data_folder).
-const std::string& game_data_folder();
-// The data folder followed directly by the relative path (the path alone before any folder is
-// set).
-std::string data_path(const std::string& relative);
-
-// Lower case, "\" as "/", a trailing "/", parent steps resolved where they name a real element
-// ("Data\Music\..\" gives "data/"; a drive is never removed: "C:\.." gives "c:/"); a path that
-// begins with "." is made absolute against the current folder first; an emptied path is ".".
-void normalize_folder(std::string& path);
 
 // The four bytes of a packed 0xAARRGGBB colour, most significant first, each 0 to 255.
 std::array<float, 4> color_components(std::uint32_t packed);

@@ -1,4 +1,4 @@
-// The game's GUI helpers: folders, times, colours and the outline image.
+// The game's GUI helpers: times, colours and the outline image.
 #include "game/app/game_utils.h"
 
 #include <string>
@@ -11,27 +11,6 @@ namespace {
 
 using namespace ostra::varnwick::gui;
 
-TEST(GameUtils, NormalizeFolder) {
-    const struct {
-        const char* in;
-        const char* out;
-    } cases[] = {
-        {"Data\\Music\\..\\", "data/"},
-        {"C:\\..", "c:/"},
-        {"", ""},
-        {"Data/", "data/"},
-        {"a/b/../../", "."},
-        {"x/../../y", "../y/"},
-        {"a/..b/", "a/..b/"},
-        {"a/b/c/../../d", "a/d/"},
-    };
-    for (const auto& c : cases) {
-        std::string path = c.in;
-        normalize_folder(path);
-        EXPECT_EQ(path, c.out) << c.in;
-    }
-}
-
 TEST(GameUtils, TimesAndColours) {
     const struct {
         std::uint64_t ms;
@@ -41,14 +20,6 @@ TEST(GameUtils, TimesAndColours) {
         EXPECT_EQ(format_time(t.ms), t.text) << t.ms;
     EXPECT_EQ(color_components(0x80FF0102u), (std::array<float, 4>{128, 255, 1, 2}));
     EXPECT_EQ(color_components(0xFFFFFFFFu), (std::array<float, 4>{255, 255, 255, 255}));
-}
-
-TEST(GameUtils, DataPathWithAndWithoutAFolder) {
-    set_data_folder("");
-    EXPECT_EQ(data_path("Gui/x.png"), "Gui/x.png");
-    set_data_folder("Data\\Music\\..\\");
-    EXPECT_EQ(data_path("Gui/x.png"), "data/Gui/x.png");
-    set_data_folder("");
 }
 
 TEST(GameUtils, OutlineImage) {
