@@ -1,15 +1,13 @@
-// The game's GUI helpers: the unpacking of a packed colour.
-#include "game/app/game_utils.h"
-
-#include <string>
+// The unpacking of a packed colour.
+#include "game/app/color_components.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-using namespace ostra::varnwick::gui;
+using ostra::varnwick::gui::color_components;
 
-TEST(GameUtils, ColourComponents) {
+TEST(ColorComponents, MostSignificantFirst) {
     EXPECT_EQ(color_components(0x80FF0102u), (std::array<float, 4>{128, 255, 1, 2}));
     EXPECT_EQ(color_components(0xFFFFFFFFu), (std::array<float, 4>{255, 255, 255, 255}));
 }
