@@ -101,7 +101,8 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-// The controllers by their class, made on first request.
+// The controllers by their class, made on first request (the single-session controller with the
+// start screens given here).
 class SessionControllersRegistry {
 public:
     SessionControllersRegistry(ScreenSystem& screens, core::ProfilesStore& profiles,
