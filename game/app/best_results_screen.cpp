@@ -7,8 +7,7 @@
 #include "framework/gui/skin.h"
 #include "framework/gui/spots.h"
 #include "game/app/game_screen_system.h"
-#include "game/app/game_utils.h"
-#include "game/app/session_controller.h"
+#include "game/app/session_control.h"
 #include "game/controls/screen_controls.h"
 #include "game/core/level_result.h"
 #include "game/core/session.h"
@@ -19,6 +18,11 @@ namespace {
 
 constexpr char kResultsRoot[] = "root/best-results";
 const char* const kColumns[4] = {"entry-number", "name", "n_days", "money"};
+
+// The session's UTF-16 text as wide text, a character at a time.
+std::wstring from_u16(const std::u16string& text) {
+    return std::wstring(text.begin(), text.end());
+}
 
 }  // namespace
 
@@ -72,7 +76,7 @@ struct BestResultsScreen::Impl {
     void rebuild() {
         build_headings();
         rows.clear();
-        const std::shared_ptr<SessionControllerBase>& controller = owner->get_session_controller();
+        const std::shared_ptr<SessionControl>& controller = owner->get_session_controller();
         core::Session* session = controller ? controller->session() : nullptr;
         if (!session)
             return;

@@ -14,10 +14,10 @@
 #include "framework/gui/skin.h"
 #include "framework/net/patches_downloader.h"
 #include "framework/net/web_statistics.h"
+#include "game/app/data_folder.h"
 #include "game/app/game_screen_system.h"
-#include "game/app/game_utils.h"
 #include "game/app/message_box.h"
-#include "game/app/session_controller.h"
+#include "game/app/session_control.h"
 #include "game/core/campaign_player.h"
 #include "game/core/profile.h"
 #include "game/core/profiles_store.h"
@@ -231,7 +231,7 @@ bool GameApp::should_quit() const {
 }
 
 void GameApp::show_global_error() {
-    const std::shared_ptr<gui::SessionControllerBase>& controller = screens_->get_session_controller();
+    const std::shared_ptr<gui::SessionControl>& controller = screens_->get_session_controller();
     if (core::Session* session = controller ? controller->session() : nullptr) {
         core::ProfilePtr profile = session->profile();
         if (profile && profile->in_transaction<core::CampaignPlayer>())

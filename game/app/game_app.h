@@ -1,7 +1,7 @@
 // The game's application object: the maker's application layer with the game's identity
-// (company "Ostravel42", product "Varnwick", version "1.019", configuration "Varnwick"), its
-// start-up steps, its screen system, its music player and its recovery from errors: an
-// exception thrown during an update rolls back the logged-in profile's open campaign
+// (product.h: company "Ostravel42", product "Varnwick", version "1.019", configuration
+// "Varnwick"), its start-up steps, its screen system, its music player and its recovery from
+// errors: an exception thrown during an update rolls back the logged-in profile's open campaign
 // transaction and opens the "root/global-error-screen" notice, whose answer closes the dialogs
 // and the screen on top. The program ends when the last screen closes.
 //
@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "framework/app/App.h"
+#include "game/app/app_services.h"
+#include "game/app/product.h"
 
 namespace ostra::lark {
 class MusicPlayer;
@@ -31,14 +33,7 @@ namespace gui {
 class ScreenSystem;
 }
 
-inline constexpr char kCompanyName[] = "Ostravel42";
-inline constexpr char kProductName[] = "Varnwick";
-inline constexpr char kProductVersion[] = "1.019";
-inline constexpr char kConfigName[] = "Varnwick";
-// The patch list asked for when the common skin names none at "root/common/patches_url".
-inline constexpr char kPatchListAddress[] = "https://patches.varnwick.example/patches.xml";
-
-class GameApp : public lark::App {
+class GameApp : public lark::App, public AppServices {
 public:
     GameApp();
     ~GameApp() override;
@@ -68,12 +63,13 @@ public:
 
     gui::ScreenSystem* game_screens() const noexcept { return screens_; }
     core::ProfilesStore* profiles() const noexcept { return profiles_.get(); }
-    lark::MusicPlayer& music() noexcept { return *music_; }
-    const std::string& product_version() const noexcept { return product_version_; }
-    bool windowed() const noexcept { return mWindowedRequested; }
+    lark::App& application() noexcept override { return *this; }
+    lark::MusicPlayer& music() noexcept override { return *music_; }
+    const std::string& product_version() const noexcept override { return product_version_; }
+    bool windowed() const noexcept override { return mWindowedRequested; }
     // Switches the screen mode only when the flags differ from the current ones.
-    void switch_screen_mode(bool windowed, bool acceleration);
-    void enable_custom_cursors(bool on);
+    void switch_screen_mode(bool windowed, bool acceleration) override;
+    void enable_custom_cursors(bool on) override;
 
     // The message of the last error the update turned into the notice ("" when none).
     const std::string& last_error() const noexcept { return last_error_; }

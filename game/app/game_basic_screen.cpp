@@ -13,7 +13,7 @@
 #include "framework/gui/spots.h"
 #include "framework/gui/statics.h"
 #include "game/app/game_screen_system.h"
-#include "game/app/session_controller.h"
+#include "game/app/session_control.h"
 
 namespace ostra::varnwick::gui {
 
@@ -118,12 +118,12 @@ ScreenSystem& BasicScreen::get_screen_system() const noexcept {
     return *impl_->screens;
 }
 
-const std::shared_ptr<SessionControllerBase>& BasicScreen::get_session_controller() const {
+const std::shared_ptr<SessionControl>& BasicScreen::get_session_controller() const {
     return impl_->screens->get_session_controller();
 }
 
 core::Session& BasicScreen::get_session() const {
-    const std::shared_ptr<SessionControllerBase>& controller = get_session_controller();
+    const std::shared_ptr<SessionControl>& controller = get_session_controller();
     core::Session* session = controller ? controller->session() : nullptr;
     if (!session)
         throw std::logic_error("The screen has no session");

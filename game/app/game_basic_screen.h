@@ -16,6 +16,7 @@
 #include <string>
 
 #include "framework/gui/basic_screen.h"
+#include "game/app/game_screen_system.h"
 
 namespace Lark {
 class MemoryImage;
@@ -29,15 +30,14 @@ class Session;
 
 namespace ostra::varnwick::gui {
 
-class ScreenSystem;
-class SessionControllerBase;
+class SessionControl;
 
 // "screen/@fader_speed" (alpha units per second, default 5) and "screen/@fader_accel" (per
 // second squared, default 2).
 float fader_speed_setting();
 float fader_accel_setting();
 
-class BasicScreen : public lark::BasicScreen {
+class BasicScreen : public lark::BasicScreen, public ScreenSystemClient {
 public:
     // Builds the library screen on the skin root; the screen belongs to `screens`.
     BasicScreen(ScreenSystem& screens, const std::string& root_path);
@@ -47,7 +47,7 @@ public:
 
     ScreenSystem& get_screen_system() const noexcept;
     // The session controller held by the screen system (empty after the system was cleared).
-    const std::shared_ptr<SessionControllerBase>& get_session_controller() const;
+    const std::shared_ptr<SessionControl>& get_session_controller() const;
     // The session controller's session; throws std::logic_error "The screen has no session" when
     // there is no controller or it holds no session.
     core::Session& get_session() const;
@@ -58,11 +58,11 @@ public:
     bool keeps_background() const noexcept;
     bool is_closed() const noexcept;
     // Marks the screen as taken off the display (the screen system does it at a close).
-    void mark_closed() noexcept;
+    void mark_closed() noexcept override;
 
     // Take a snapshot of the display (darkened by half for the dimmed form) and restart the fade.
-    virtual void capture_background();
-    virtual void capture_dimmed_background();
+    void capture_background() override;
+    void capture_dimmed_background() override;
 
     // The fade's state, for the drawing and for checks.
     float fade_alpha() const noexcept;

@@ -1,11 +1,12 @@
 #include "game/app/game_screen_host.h"
 
 #include "base/foundation/exception.h"
+#include "game/app/game_break_screen.h"
+#include "game/app/game_pause_screen.h"
 #include "game/app/game_screen_system.h"
 #include "game/app/message_box.h"
 #include "game/app/options_screen.h"
-#include "game/app/pause_break.h"
-#include "game/app/session_controller.h"
+#include "game/app/session_control.h"
 #include "game/core/session.h"
 
 namespace ostra::varnwick::gui {

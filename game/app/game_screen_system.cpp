@@ -6,13 +6,15 @@
 #include "base/foundation/exception.h"
 #include "base/properties/config_value.h"
 #include "engine/widgets/WidgetManager.h"
+#include "framework/app/App.h"
 #include "framework/app/music_player.h"
+#include "framework/gui/basic_screen.h"
 #include "framework/gui/control.h"
 #include "framework/gui/skin.h"
 #include "framework/gui/tooltip.h"
-#include "game/app/game_app.h"
-#include "game/app/game_basic_screen.h"
-#include "game/app/session_controller.h"
+#include "game/app/app_services.h"
+#include "game/app/product.h"
+#include "game/app/session_control.h"
 #include "platform/window.h"
 
 namespace ostra::varnwick::gui {
@@ -71,9 +73,10 @@ struct BalloonEntry {
 
 struct ScreenSystem::Impl {
     ScreenSystem* owner = nullptr;
-    GameApp* app = nullptr;
-    std::unique_ptr<SessionControllersRegistry> controllers;
-    std::shared_ptr<SessionControllerBase> controller;
+    AppServices* app = nullptr;
+    lark::App* application = nullptr;
+    std::shared_ptr<SessionControllersRegistry> controllers;
+    std::shared_ptr<SessionControl> controller;
     bool start_pending = false;
     bool started = false;
     bool inactive = false;
@@ -91,15 +94,16 @@ struct ScreenSystem::Impl {
         owner->update_balloons(0);
     }
 
-    void adjust_tooltip(BalloonEntry& entry, lark::Point point, const std::wstring& text) {
+    // Places the balloon on the top screen, which must be one of the game's screens.
+    void adjust_tooltip(BalloonEntry& entry, lark::BasicScreen& top, lark::Point point,
+                        const std::wstring& text) {
         entry.control->set_text(text);
-        auto* top = dynamic_cast<BasicScreen*>(owner->top_screen().get());
-        if (!top)
+        if (!dynamic_cast<ScreenSystemClient*>(&top))
             throw_runtime_error(SourceLocation{"Gui\\ScreenSystem", __LINE__,
                                                "ostra::varnwick::gui::ScreenSystem_Impl_::adjust_tooltip"},
                                 "Invalid screens inheritance");
-        const lark::Point origin = top->control().get_position();
-        const int sw = top->control().get_dimensions().width;
+        const lark::Point origin = top.control().get_position();
+        const int sw = top.control().get_dimensions().width;
         const lark::Size size = entry.control->get_dimensions();
         BalloonPlacement p = place_balloon(point.x, point.y, size.width, size.height, origin.x, origin.y, sw);
         if (p.mirrored_horizontally != entry.control->is_mirrored_horizontally())
@@ -112,12 +116,14 @@ struct ScreenSystem::Impl {
 };
 
 ScreenSystem::ScreenSystem(Lark::WidgetManager* widgets, Lark::ResourceManager* resources,
-                           core::ProfilesStore& profiles, GameApp* app)
+                           core::ProfilesStore& profiles, AppServices* app)
     : lark::ScreenSystem(widgets, resources), impl_(new Impl) {
     impl_->owner = this;
     impl_->app = app;
-    impl_->controllers = std::make_unique<SessionControllersRegistry>(*this, profiles);
-    impl_->controller = impl_->controllers->single_session_controller();
+    impl_->application = app ? &app->application() : nullptr;
+    SessionControllers controllers = make_session_controllers(*this, profiles);
+    impl_->controllers = std::move(controllers.registry);
+    impl_->controller = std::move(controllers.controller);
     impl_->start_pending = true;
 }
 
@@ -127,29 +133,29 @@ ScreenSystem::~ScreenSystem() {
     impl_->controllers.reset();
 }
 
-const std::shared_ptr<SessionControllerBase>& ScreenSystem::get_session_controller() const noexcept {
+const std::shared_ptr<SessionControl>& ScreenSystem::get_session_controller() const noexcept {
     return impl_->controller;
 }
 
-GameApp* ScreenSystem::app() const noexcept {
+AppServices* ScreenSystem::app() const noexcept {
     return impl_->app;
 }
 
 Lark::ResourceManager* ScreenSystem::resources() const {
     if (Lark::ResourceManager* given = resource_manager())
         return given;
-    return impl_->app ? impl_->app->GetResourceManager() : nullptr;
+    return impl_->application ? impl_->application->GetResourceManager() : nullptr;
 }
 
 std::uint64_t ScreenSystem::get_step_time_ms() const {
-    if (impl_->app)
-        return static_cast<std::uint64_t>(impl_->app->step_time_ms());
+    if (impl_->application)
+        return static_cast<std::uint64_t>(impl_->application->step_time_ms());
     lark::ScreenSystemHost* host = lark::screen_system_host();
     return host ? host->step_time_ms() : 0;
 }
 
 float ScreenSystem::get_app_fps() const {
-    return impl_->app ? impl_->app->frames_per_second() : 0.0f;
+    return impl_->application ? impl_->application->frames_per_second() : 0.0f;
 }
 
 int ScreenSystem::get_screen_width() const {
@@ -165,8 +171,8 @@ int ScreenSystem::get_screen_height() const {
 lark::Point ScreenSystem::get_mouse_position() const {
     POINT p{0, 0};
     GetCursorPos(&p);
-    if (impl_->app && impl_->app->GetWindow())
-        ScreenToClient(impl_->app->GetWindow(), &p);
+    if (impl_->application && impl_->application->GetWindow())
+        ScreenToClient(impl_->application->GetWindow(), &p);
     int x = p.x;
     int y = p.y;
     if (Lark::WidgetManager* widgets = widget_manager())
@@ -209,15 +215,15 @@ std::string ScreenSystem::app_version() const {
 
 void ScreenSystem::install_cursors() {
     lark::Skin* skin = lark::Skin::language_skin();
-    if (impl_->app && skin) {
+    if (impl_->application && skin) {
         const char* names[] = {"pointer", "hand", "dragging"};
         for (int kind = 0; kind < 3; ++kind) {
             boost::shared_ptr<Lark::Image> image = cursor_image(*skin, names[kind]);
             if (image)
-                impl_->app->SetCursorImage(kind, image);
+                impl_->application->SetCursorImage(kind, image);
         }
-        impl_->app->SetCursor(0);
-        impl_->app->EnableCustomCursorImage(custom_cursors_setting());
+        impl_->application->SetCursor(0);
+        impl_->application->EnableCustomCursorImage(custom_cursors_setting());
         return;
     }
     set_cursor(0);
@@ -264,7 +270,7 @@ void ScreenSystem::show_system_balloon_at(const std::string& name, lark::Point p
     entry.hidden = false;
     top->control().add_child(entry.control.get());
     entry.control->hide();
-    impl_->adjust_tooltip(entry, position, lark::Skin::text(impl_->balloons_root + "/" + name));
+    impl_->adjust_tooltip(entry, *top, position, lark::Skin::text(impl_->balloons_root + "/" + name));
 }
 
 void ScreenSystem::clear_system_balloons() {
@@ -316,14 +322,14 @@ void ScreenSystem::update_balloons(float dt) {
 
 void ScreenSystem::on_push_requested(screens::Screen* screen) {
     lark::ScreenSystem::on_push_requested(screen);
-    if (auto* basic = dynamic_cast<BasicScreen*>(screen))
-        basic->capture_background();
+    if (auto* client = dynamic_cast<ScreenSystemClient*>(screen))
+        client->capture_background();
 }
 
 void ScreenSystem::on_push_modal_requested(screens::Screen* screen) {
     lark::ScreenSystem::on_push_modal_requested(screen);
-    if (auto* basic = dynamic_cast<BasicScreen*>(screen))
-        basic->capture_dimmed_background();
+    if (auto* client = dynamic_cast<ScreenSystemClient*>(screen))
+        client->capture_dimmed_background();
 }
 
 void ScreenSystem::on_pushed(screens::Screen* screen) {
@@ -345,10 +351,10 @@ void ScreenSystem::on_closed() {
         impl_->remove_balloons_of(closing);
     else
         clear_system_balloons();
-    if (auto* basic = dynamic_cast<BasicScreen*>(closing)) {
-        basic->mark_closed();
+    if (auto* client = dynamic_cast<ScreenSystemClient*>(closing)) {
+        client->mark_closed();
         if (impl_->controller)
-            impl_->controller->on_screen_closed(basic);
+            impl_->controller->on_screen_closed(closing);
     }
 }
 

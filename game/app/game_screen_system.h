@@ -1,8 +1,10 @@
 // The game's screen system: the library's screen stack extended with what the game needs around
-// it. It owns and starts the session controller, asks every pushed game screen for its
-// cross-fade snapshot at the moment of the request, tells the controller when a screen closed,
-// keeps the application-active flag, installs the custom cursors, shows system balloons (hints
-// with a delay and a lifetime) and offers shortcuts into the application.
+// it. It owns and starts the session controller (made by make_session_controllers), asks every
+// pushed game screen for its cross-fade snapshot at the moment of the request, tells the
+// controller when a screen closed, keeps the application-active flag, installs the custom
+// cursors, shows system balloons (hints with a delay and a lifetime) and offers shortcuts into
+// the application. It knows the application, the controller and the game's screens only
+// through the interfaces AppServices, SessionControl and ScreenSystemClient.
 //
 //     auto screens = std::make_unique<ScreenSystem>(widgets, resources, profiles, &app);
 //     screens->get_session_controller()->push_screen(...);
@@ -22,7 +24,7 @@ namespace Lark {
 class Image;
 }  // namespace Lark
 namespace ostra::varnwick {
-class GameApp;
+class AppServices;
 }
 namespace ostra::varnwick::core {
 class ProfilesStore;
@@ -34,7 +36,7 @@ class TextTooltip;
 
 namespace ostra::varnwick::gui {
 
-class SessionControllerBase;
+class SessionControl;
 
 // "screen/@custom_cursors" of the user configuration (default false).
 bool custom_cursors_setting();
@@ -44,6 +46,19 @@ bool custom_cursors_setting();
 // key starts with it.
 boost::shared_ptr<Lark::Image> cursor_image(lark::Skin& skin, const std::string& name);
 
+// What the screen system asks of the game's screens on its stack (BasicScreen implements it): a
+// snapshot of the display for the cross-fade when their push is requested (darkened for a modal
+// push), and the mark that they left the display. System balloons show only on such screens.
+class ScreenSystemClient {
+public:
+    virtual void capture_background() = 0;
+    virtual void capture_dimmed_background() = 0;
+    virtual void mark_closed() noexcept = 0;
+
+protected:
+    ~ScreenSystemClient() = default;
+};
+
 class ScreenSystem : public lark::ScreenSystem {
 public:
     static constexpr float kForever = std::numeric_limits<float>::max();
@@ -51,11 +66,11 @@ public:
     // `app` may be null (the shortcuts into the application then answer from the screen-system
     // host, and the music shortcuts do nothing).
     ScreenSystem(Lark::WidgetManager* widgets, Lark::ResourceManager* resources,
-                 core::ProfilesStore& profiles, GameApp* app);
+                 core::ProfilesStore& profiles, AppServices* app);
     ~ScreenSystem() override;
 
-    const std::shared_ptr<SessionControllerBase>& get_session_controller() const noexcept;
-    GameApp* app() const noexcept;
+    const std::shared_ptr<SessionControl>& get_session_controller() const noexcept;
+    AppServices* app() const noexcept;
     // The resource manager the screens load through: the one given at construction, else the
     // application's (which it makes after the screen system).
     Lark::ResourceManager* resources() const;

@@ -1,6 +1,7 @@
 #include "game/app/main_menu.h"
 
 #include "base/properties/config_value.h"
+#include "base/properties/text_convert.h"
 #include "base/properties/value_updater.h"
 #include "framework/gui/color_property.h"
 #include "framework/gui/skin.h"
@@ -9,12 +10,12 @@
 #include "framework/gui/string_button.h"
 #include "game/app/best_results_screen.h"
 #include "game/app/game_screen_system.h"
-#include "game/app/game_utils.h"
 #include "game/app/greeting_screen.h"
 #include "game/app/message_box.h"
+#include "game/app/new_player_screen.h"
 #include "game/app/options_screen.h"
-#include "game/app/player_screens.h"
-#include "game/app/session_controller.h"
+#include "game/app/select_player_screen.h"
+#include "game/app/session_control.h"
 #include "game/controls/screen_controls.h"
 #include "game/core/campaign_player.h"
 #include "game/core/profile.h"
@@ -131,7 +132,7 @@ MainMenuScreen::MainMenuScreen(ScreenSystem& screens) : BasicScreen(screens, kRo
         d.version.set_color(common->color(root + "/version"));
         d.version.set_position(common->position(root + "/version"));
     }
-    d.version.set_text(to_wide_string(screens.app_version()));
+    d.version.set_text(lark::to_wide_string(screens.app_version()));
     d.version.set_dimensions(d.version.get_text_size());
     d.logoff->set_label(std::wstring());
     d.cursor->set_dimensions(control().get_dimensions());
@@ -151,7 +152,7 @@ void MainMenuScreen::on_activate() {
     core::Session& session = get_session();
     if (session.is_logged_in()) {
         const std::wstring label = substitute_name(lark::Skin::text(std::string(kRoot) + "/logoff/@label"),
-                                                   to_wide_string(session.profile()->name()));
+                                                   lark::to_wide_string(session.profile()->name()));
         d.logoff->set_label(label);
         const lark::Point at = d.logoff->get_position();
         const int width = d.logoff->get_dimensions().width;
@@ -180,7 +181,7 @@ void MainMenuScreen::ensure_player() {
     if (session.is_logged_in())
         return;
     core::ProfilesStore& store = session.profiles();
-    const std::shared_ptr<SessionControllerBase>& controller = get_session_controller();
+    const std::shared_ptr<SessionControl>& controller = get_session_controller();
     if (store.empty()) {
         auto dialog = create_new_player_screen(get_screen_system(), false);
         dialog->set_on_name([this](const std::string& name) { on_new_player_name(name); });

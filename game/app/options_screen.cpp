@@ -3,11 +3,12 @@
 #include "base/properties/config_registry.h"
 #include "engine/app/LarkAppBase.h"
 #include "engine/media/sounds.h"
+#include "framework/app/App.h"
 #include "framework/gui/buttons.h"
 #include "framework/gui/skin.h"
 #include "framework/gui/slide_bar.h"
 #include "framework/gui/spots.h"
-#include "game/app/game_app.h"
+#include "game/app/app_services.h"
 #include "game/app/game_screen_system.h"
 
 namespace ostra::varnwick::gui {
@@ -25,23 +26,23 @@ constexpr char kMusicVolume[] = "music/@volume";
 // The running game's application.
 class AppTarget : public OptionsTarget {
 public:
-    GameApp* app() const { return dynamic_cast<GameApp*>(Lark::GetApp()); }
+    AppServices* app() const { return dynamic_cast<AppServices*>(Lark::GetApp()); }
     bool windowed() const override { return app() ? app()->windowed() : true; }
     void switch_screen_mode(bool windowed, bool acceleration) override {
-        if (GameApp* a = app())
+        if (AppServices* a = app())
             a->switch_screen_mode(windowed, acceleration);
     }
     void enable_custom_cursors(bool on) override {
-        if (GameApp* a = app())
+        if (AppServices* a = app())
             a->enable_custom_cursors(on);
     }
     void set_sound_volume(int percent) override {
-        if (GameApp* a = app())
-            a->SetSfxVolume(percent / 100.0);
+        if (AppServices* a = app())
+            a->application().SetSfxVolume(percent / 100.0);
     }
     void set_music_volume(int percent) override {
-        if (GameApp* a = app())
-            a->SetMusicVolume(percent / 100.0);
+        if (AppServices* a = app())
+            a->application().SetMusicVolume(percent / 100.0);
     }
     void play_sound(const std::string& file) override { lark::play_sound(file, false, false); }
 };

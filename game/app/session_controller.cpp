@@ -7,9 +7,6 @@
 #include "framework/gui/skin.h"
 #include "game/app/game_basic_screen.h"
 #include "game/app/game_screen_system.h"
-#include "game/app/game_utils.h"
-#include "game/app/loading_screen.h"
-#include "game/app/main_menu.h"
 #include "game/core/level_result.h"
 #include "game/core/session.h"
 #include "game/core/session_settings.h"
@@ -22,6 +19,15 @@ namespace {
 lark::ConfigValueReadOnly<bool> g_show_logo("screen/@show_logo", true);
 
 LogoScreenFactory g_logo_factory = nullptr;
+
+// The skins' wide text as the UTF-16 text the session stores, a character at a time.
+std::u16string to_u16(const std::wstring& text) {
+    std::u16string out;
+    out.reserve(text.size());
+    for (wchar_t c : text)
+        out.push_back(static_cast<char16_t>(c));
+    return out;
+}
 
 }  // namespace
 
@@ -91,7 +97,7 @@ void SessionControllerBase::update(std::uint64_t step_ms) {
         impl_->session->update(step_ms);
 }
 
-void SessionControllerBase::on_screen_closed(BasicScreen* screen) {
+void SessionControllerBase::on_screen_closed(const screens::Screen* screen) {
     (void)screen;
     impl_->prune_needed = true;
 }
@@ -109,14 +115,17 @@ const std::list<std::shared_ptr<BasicScreen>>& SessionControllerBase::screens() 
 // ---- SingleSessionController -----------------------------------------------------------------
 
 struct SingleSessionController::Impl {
-    explicit Impl(core::ProfilesStore& profiles) : session(profiles) {}
+    Impl(core::ProfilesStore& profiles, StartScreens start_screens)
+        : session(profiles), start_screens(std::move(start_screens)) {}
     core::SingleSession session;
+    StartScreens start_screens;
     int saved_priority = 0;
     bool priority_raised = false;
 };
 
-SingleSessionController::SingleSessionController(ScreenSystem& screens, core::ProfilesStore& profiles)
-    : SessionControllerBase(screens, profiles), impl_(new Impl(profiles)) {
+SingleSessionController::SingleSessionController(ScreenSystem& screens, core::ProfilesStore& profiles,
+                                                 StartScreens start_screens)
+    : SessionControllerBase(screens, profiles), impl_(new Impl(profiles, std::move(start_screens))) {
     set_session(&impl_->session);
 }
 
@@ -147,9 +156,7 @@ void SingleSessionController::to_loading() {
         SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_HIGHEST);
         impl_->priority_raised = true;
     }
-    std::shared_ptr<LoadingScreen> loading = create_loading_screen(screens);
-    loading->set_on_close([this] { loading_done(); });
-    push_screen(loading);
+    push_screen(impl_->start_screens.loading(screens, [this] { loading_done(); }));
 }
 
 void SingleSessionController::loading_done() {
@@ -159,7 +166,7 @@ void SingleSessionController::loading_done() {
     }
     make_default_best_results(impl_->session);
     get_screen_system().install_cursors();
-    push_screen(create_main_menu_screen(get_screen_system()));
+    push_screen(impl_->start_screens.main_menu(get_screen_system()));
 }
 
 void SingleSessionController::on_clear() {
@@ -168,8 +175,9 @@ void SingleSessionController::on_clear() {
 
 // ---- Registry ----------------------------------------------------------------------------------
 
-SessionControllersRegistry::SessionControllersRegistry(ScreenSystem& screens, core::ProfilesStore& profiles)
-    : screens_(screens), profiles_(profiles) {}
+SessionControllersRegistry::SessionControllersRegistry(ScreenSystem& screens, core::ProfilesStore& profiles,
+                                                       StartScreens start_screens)
+    : screens_(screens), profiles_(profiles), start_screens_(std::move(start_screens)) {}
 
 SessionControllersRegistry::~SessionControllersRegistry() = default;
 
@@ -178,13 +186,19 @@ std::shared_ptr<SingleSessionController> SessionControllersRegistry::single_sess
     auto found = controllers_.find(key);
     if (found != controllers_.end())
         return std::static_pointer_cast<SingleSessionController>(found->second);
-    auto made = std::make_shared<SingleSessionController>(screens_, profiles_);
+    auto made = std::make_shared<SingleSessionController>(screens_, profiles_, start_screens_);
     controllers_[key] = made;
     return made;
 }
 
 void SessionControllersRegistry::clear() {
     controllers_.clear();
+}
+
+SessionControllers make_session_controllers(ScreenSystem& screens, core::ProfilesStore& profiles) {
+    auto registry = std::make_shared<SessionControllersRegistry>(screens, profiles, game_start_screens());
+    std::shared_ptr<SessionControl> controller = registry->single_session_controller();
+    return SessionControllers{std::move(registry), std::move(controller)};
 }
 
 void make_default_best_results(core::Session& session) {

@@ -5,6 +5,7 @@
 #include "engine/graphics/Image.h"
 #include "framework/gui/skin.h"
 #include "framework/gui/spots.h"
+#include "framework/gui/tooltip.h"
 
 namespace ostra::varnwick::gui::detail {
 
@@ -117,6 +118,13 @@ void setup_image_spot(ostra::lark::ImageSpot& spot, const std::string& skin_path
     spot.set_image(detail::skin_image(skin_path, false, substitutions));
     spot.set_dimensions(spot.get_image_dimensions());
     spot.set_position(detail::skin_position(skin_path));
+}
+
+void create_tooltip(ostra::lark::Control& control, const std::wstring& text) {
+    boost::shared_ptr<ostra::lark::TextTooltip> tooltip =
+        ostra::lark::TextTooltip::create("root/tooltip", std::wstring());
+    tooltip->set_text(text);
+    control.set_tooltip(tooltip);
 }
 
 }  // namespace ostra::varnwick::gui

@@ -1,6 +1,6 @@
 // What the campaign, shop and expedition screens share: skin reads that answer a default when the
 // skin or the entry is missing (the screens work, unstyled, before every skin entry exists),
-// and small spot and decimal helpers.
+// small spot and decimal helpers, and the standard tooltip of their buttons.
 #pragma once
 
 #include <map>
@@ -64,5 +64,8 @@ namespace ostra::varnwick::gui {
 // substitutions applied, sized to the image, its top-left corner at the path's position.
 void setup_image_spot(ostra::lark::ImageSpot& spot, const std::string& skin_path,
                       const std::map<std::string, std::string>& substitutions);
+
+// Gives the control the standard text tooltip of "root/tooltip" with the text.
+void create_tooltip(ostra::lark::Control& control, const std::wstring& text);
 
 }  // namespace ostra::varnwick::gui

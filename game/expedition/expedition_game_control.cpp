@@ -25,7 +25,6 @@
 #include "framework/gui/static_controls.h"
 #include "framework/gui/string_button.h"
 #include "game/app/game_screen_system.h"
-#include "game/app/game_utils.h"
 #include "game/campaign/campaign_actions.h"
 #include "game/campaign/random_sounds_player.h"
 #include "game/campaign/screen_skin.h"

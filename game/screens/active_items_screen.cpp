@@ -10,7 +10,6 @@
 #include "framework/gui/skin.h"
 #include "framework/gui/spots.h"
 #include "framework/gui/statics.h"
-#include "game/app/game_utils.h"
 #include "game/campaign/campaign_actions.h"
 #include "game/campaign/campaign_rules.h"
 #include "game/campaign/screen_skin.h"

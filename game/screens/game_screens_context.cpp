@@ -2,14 +2,15 @@
 
 #include <memory>
 
+#include "game/app/game_break_screen.h"
+#include "game/app/game_pause_screen.h"
 #include "game/app/game_screen_host.h"
 #include "game/app/game_screen_system.h"
 #include "game/app/greeting_screen.h"
 #include "game/app/main_menu.h"
 #include "game/app/message_box.h"
 #include "game/app/options_screen.h"
-#include "game/app/pause_break.h"
-#include "game/app/session_controller.h"
+#include "game/app/session_control.h"
 #include "game/campaign/screens_context.h"
 #include "game/controls/tutorial_viewer.h"
 #include "game/core/session.h"

@@ -9,7 +9,6 @@
 #include "framework/gui/spots.h"
 #include "framework/gui/statics.h"
 #include "framework/gui/string_button.h"
-#include "game/app/game_utils.h"
 #include "game/campaign/campaign_actions.h"
 #include "game/campaign/campaign_rules.h"
 #include "game/campaign/screen_skin.h"

@@ -15,13 +15,15 @@
 #include "framework/gui/list_box.h"
 #include "framework/gui/slide_bar.h"
 #include "framework/gui/tooltip.h"
+#include "game/app/game_break_screen.h"
+#include "game/app/game_pause_screen.h"
 #include "game/app/greeting_screen.h"
 #include "game/app/loading_screen.h"
 #include "game/app/message_box.h"
+#include "game/app/new_player_screen.h"
 #include "game/app/options_screen.h"
-#include "game/app/pause_break.h"
-#include "game/app/player_screens.h"
-#include "game/app/session_controller.h"
+#include "game/app/select_player_screen.h"
+#include "game/app/session_control.h"
 #include "game/controls/screen_controls.h"
 #include "game/core/campaign_player.h"
 #include "game/core/profile.h"
@@ -43,7 +45,7 @@ protected:
         ASSERT_EQ(top(), "top MainMenuScreen\nthe script ended while the game runs\n");
     }
     core::Session& session() { return *screens().get_session_controller()->session(); }
-    gui::SessionControllerBase& controller() { return *screens().get_session_controller(); }
+    gui::SessionControl& controller() { return *screens().get_session_controller(); }
     template <class T>
     T* top_as() {
         return dynamic_cast<T*>(screens().top_screen().get());

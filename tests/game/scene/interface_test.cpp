@@ -147,4 +147,12 @@ TEST_F(InterfaceTest, TheMenuRunsItsHandlerOnlyWhenSet) {
     EXPECT_EQ(calls, 1);
 }
 
+// Minutes modulo 60 and seconds, two digits each, hours dropped.
+TEST(Interface, FormatTime) {
+    const std::pair<unsigned long long, const wchar_t*> cases[] = {
+        {59999, L"00:59"}, {3725000, L"02:05"}, {3600000, L"00:00"}, {0, L"00:00"}, {61000, L"01:01"}};
+    for (const auto& [milliseconds, text] : cases)
+        EXPECT_EQ(gui::format_time(milliseconds), text) << milliseconds;
+}
+
 }  // namespace

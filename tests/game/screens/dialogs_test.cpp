@@ -3,8 +3,9 @@
 // result dialog's text choice, and Escape acting as cancel or OK.
 #include <gtest/gtest.h>
 
+#include "game/app/game_break_screen.h"
+#include "game/app/game_pause_screen.h"
 #include "game/app/message_box.h"
-#include "game/app/pause_break.h"
 #include "game/app/session_controller.h"
 #include "game/controls/tutorial_viewer.h"
 #include "game/core/expedition_descriptor.h"

@@ -1,18 +1,11 @@
-#include "game/app/pause_break.h"
+#include "game/app/game_pause_screen.h"
 
-#include "framework/gui/buttons.h"
 #include "framework/gui/skin.h"
 #include "framework/gui/spots.h"
 #include "game/app/game_screen_system.h"
 #include "game/controls/screen_controls.h"
 
 namespace ostra::varnwick::gui {
-
-namespace {
-
-constexpr char kPauseButtonStyle[] = "root/text-buttons/menu";
-
-}  // namespace
 
 struct GamePauseScreen::Impl {
     std::unique_ptr<DummyAnyKeyScreenControl> catcher;
@@ -67,57 +60,8 @@ void GamePauseScreen::on_draw(Lark::Graphics& g) {
     impl_->message.draw(&g);
 }
 
-struct GameBreakScreen::Impl {
-    std::function<void(ButtonId)> handler;
-    std::unique_ptr<lark::StringPushButton> continue_button;
-    std::unique_ptr<lark::StringPushButton> options_button;
-    std::unique_ptr<lark::StringPushButton> exit_button;
-};
-
-GameBreakScreen::GameBreakScreen(ScreenSystem& screens)
-    : BasicModalScreen(screens, "root/game-break"), impl_(new Impl) {
-    const std::string root = "root/game-break";
-    impl_->continue_button =
-        std::make_unique<lark::StringPushButton>(&control(), root + "/continue", kPauseButtonStyle);
-    impl_->options_button =
-        std::make_unique<lark::StringPushButton>(&control(), root + "/options", kPauseButtonStyle);
-    impl_->exit_button =
-        std::make_unique<lark::StringPushButton>(&control(), root + "/exit", kPauseButtonStyle);
-    set_keep_background(false);
-    impl_->continue_button->set_on_click([this] { report(kContinue); });
-    impl_->options_button->set_on_click([this] { report(kOptions); });
-    impl_->exit_button->set_on_click([this] { report(kExit); });
-}
-
-GameBreakScreen::~GameBreakScreen() = default;
-
-void GameBreakScreen::set_on_close(std::function<void(ButtonId)> handler) {
-    impl_->handler = std::move(handler);
-}
-
-void GameBreakScreen::report(ButtonId id) {
-    if (auto handler = impl_->handler)
-        handler(id);
-}
-
-lark::StringPushButton& GameBreakScreen::continue_button() const {
-    return *impl_->continue_button;
-}
-
-lark::StringPushButton& GameBreakScreen::options_button() const {
-    return *impl_->options_button;
-}
-
-lark::StringPushButton& GameBreakScreen::exit_button() const {
-    return *impl_->exit_button;
-}
-
 std::shared_ptr<GamePauseScreen> create_game_pause_screen(ScreenSystem& screens) {
     return std::make_shared<GamePauseScreen>(screens);
-}
-
-std::shared_ptr<GameBreakScreen> create_game_break_screen(ScreenSystem& screens) {
-    return std::make_shared<GameBreakScreen>(screens);
 }
 
 }  // namespace ostra::varnwick::gui
