@@ -7,7 +7,7 @@
 #include "base/foundation/profiler.h"
 #include "base/util/Utilities.h"
 #include "engine/app/DemoHooks.h"
-#include "engine/app/DevKeys.h"
+#include "engine/app/DevState.h"
 #include "engine/app/internal.h"
 #include "engine/d3d/D3DInterface.h"
 #include "engine/d3d/D3dScreenImage.h"
