@@ -32,9 +32,6 @@ CursorState& cursors() {
     return *state;
 }
 
-// Packed x and y, so that readers on other threads see one consistent position.
-std::atomic<std::uint64_t> g_cursor_position{0};
-
 bool is_system_cursor(unsigned id) {
     switch (id) {
         case kCursorArrow:
@@ -77,17 +74,6 @@ void monochrome_cursor_bits(const std::uint8_t* and_mask, const std::uint8_t* xo
         data[i] = static_cast<std::uint8_t>(~(and_mask[i] ^ xor_mask[i]));
         mask[i] = static_cast<std::uint8_t>(~and_mask[i]);
     }
-}
-
-void set_cursor_screen_position(int x, int y) {
-    g_cursor_position.store((static_cast<std::uint64_t>(static_cast<std::uint32_t>(x)) << 32) |
-                            static_cast<std::uint32_t>(y));
-}
-
-POINT cursor_screen_position() {
-    const std::uint64_t packed = g_cursor_position.load();
-    return POINT{static_cast<LONG>(static_cast<std::int32_t>(packed >> 32)),
-                 static_cast<LONG>(static_cast<std::int32_t>(packed & 0xFFFFFFFF))};
 }
 
 void apply_class_cursor(HWND window) {

@@ -135,7 +135,7 @@ void release_capture_silently();
 void forget_window_input(HWND window);
 void reset_input_state();
 
-// The cursor position on the screen, kept by the pump for any thread (cursor.cpp).
+// The cursor position on the screen, kept by the pump for any thread (window_table.cpp).
 void set_cursor_screen_position(int x, int y);
 POINT cursor_screen_position();
 // The WM_SETCURSOR default: the class cursor over the client area.
