@@ -2,7 +2,6 @@
 // position kept for any thread, and the caret, which is only recorded: it is drawn by the window
 // system on tablets alone, and this program never runs on one.
 
-#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>

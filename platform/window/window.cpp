@@ -1,6 +1,7 @@
 // The window layer's front end: classes, windows, their data and placement, the message queue,
-// timers, painting and the default window procedure. Input becomes messages in translate.cpp;
-// the native windows are the driver's (driver.h).
+// timers, painting and the default window procedure. It builds on the window table
+// (window_table.cpp); input becomes messages in translate.cpp, cursors are cursor.cpp's, and the
+// native windows are the driver's (driver.h).
 
 #include "platform/window.h"
 
@@ -14,33 +15,6 @@
 #include "platform/time.h"
 #include "platform/window/internal.h"
 
-namespace platform::detail {
-
-void pump_input() {
-    std::vector<InputEvent> events;
-    window_driver().poll(events);
-    // The cursor position other threads read follows the pointer outside our windows too.
-    int x = 0;
-    int y = 0;
-    if (window_driver().pointer_position(x, y))
-        set_cursor_screen_position(x, y);
-    auto& raw = window_state().raw_input;
-    for (InputEvent& event : events)
-        raw.push_back(std::move(event));
-}
-
-bool translate_next_input() {
-    auto& raw = window_state().raw_input;
-    if (raw.empty())
-        return false;
-    const InputEvent event = std::move(raw.front());
-    raw.pop_front();
-    translate(event);
-    return true;
-}
-
-}  // namespace platform::detail
-
 using platform::detail::checked_window;
 using platform::detail::find_window;
 using platform::detail::Window;
@@ -48,6 +22,31 @@ using platform::detail::window_state;
 using platform::detail::WindowClass;
 
 namespace {
+
+// Pulls the driver's pending input into the raw queue.
+void pump_input() {
+    std::vector<platform::detail::InputEvent> events;
+    platform::detail::window_driver().poll(events);
+    // The cursor position other threads read follows the pointer outside our windows too.
+    int x = 0;
+    int y = 0;
+    if (platform::detail::window_driver().pointer_position(x, y))
+        platform::detail::set_cursor_screen_position(x, y);
+    auto& raw = platform::detail::window_state().raw_input;
+    for (platform::detail::InputEvent& event : events)
+        raw.push_back(std::move(event));
+}
+
+// Translates the oldest raw event; false when there is none.
+bool translate_next_input() {
+    auto& raw = platform::detail::window_state().raw_input;
+    if (raw.empty())
+        return false;
+    const platform::detail::InputEvent event = std::move(raw.front());
+    raw.pop_front();
+    platform::detail::translate(event);
+    return true;
+}
 
 bool same_name(const std::wstring& a, const std::wstring& b) {
     if (a.size() != b.size())
@@ -156,7 +155,7 @@ bool peek(LPMSG msg, HWND filter, UINT first, UINT last, UINT remove) {
         return false;
     }
     auto& s = window_state();
-    platform::detail::pump_input();
+    pump_input();
     platform::detail::poll_notify_socket();
     const DWORD now = GetTickCount();
     platform::detail::check_hover(now);
@@ -179,7 +178,7 @@ bool peek(LPMSG msg, HWND filter, UINT first, UINT last, UINT remove) {
             }
             ++it;
         }
-    } while (platform::detail::translate_next_input());
+    } while (translate_next_input());
     const POINT at = platform::detail::cursor_screen_position();
     if (s.quit && range_holds(WM_QUIT, first, last) &&
         (filter == nullptr || filter == reinterpret_cast<HWND>(-1))) {
@@ -1194,20 +1193,8 @@ BOOL InvalidateRect(HWND window, const RECT* rect, BOOL) {
     } else {
         return FALSE;
     }
-    for (auto& w : targets) {
-        const RECT client = platform::detail::client_rect_on_screen(*w);
-        RECT area = rect ? *rect : RECT{0, 0, width_of(client), height_of(client)};
-        if (w->invalid) {
-            area.left = std::min(area.left, w->invalid_rect.left);
-            area.top = std::min(area.top, w->invalid_rect.top);
-            area.right = std::max(area.right, w->invalid_rect.right);
-            area.bottom = std::max(area.bottom, w->invalid_rect.bottom);
-        }
-        if (area.right > area.left && area.bottom > area.top) {
-            w->invalid = true;
-            w->invalid_rect = area;
-        }
-    }
+    for (auto& w : targets)
+        platform::detail::invalidate(*w, rect);
     return TRUE;
 }
 

@@ -1,8 +1,10 @@
 // The window layer's shared state: the table of windows behind their handles, the message
-// queue's post and send, window frames and client rectangles, and the cursor's screen position,
-// which the pump keeps for every thread. The front end's other files (window.cpp, translate.cpp,
-// cursor.cpp, ...) build on it; it calls none of them.
+// queue's post and send, window frames, client rectangles and the areas to paint again, and the
+// cursor's screen position, which the pump keeps for every thread. The front end's other files
+// (window.cpp, translate.cpp, cursor.cpp, ...) build on it; it calls none of them (the headless
+// back-end's reset of them is handed to the headless controls, not called from here).
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 
@@ -106,6 +108,21 @@ RECT client_rect_on_screen(const Window& window) {
         }
     }
     return client;
+}
+
+void invalidate(Window& window, const RECT* rect) {
+    const RECT client = client_rect_on_screen(window);
+    RECT area = rect ? *rect : RECT{0, 0, client.right - client.left, client.bottom - client.top};
+    if (window.invalid) {
+        area.left = std::min(area.left, window.invalid_rect.left);
+        area.top = std::min(area.top, window.invalid_rect.top);
+        area.right = std::max(area.right, window.invalid_rect.right);
+        area.bottom = std::max(area.bottom, window.invalid_rect.bottom);
+    }
+    if (area.right > area.left && area.bottom > area.top) {
+        window.invalid = true;
+        window.invalid_rect = area;
+    }
 }
 
 void set_cursor_screen_position(int x, int y) {
