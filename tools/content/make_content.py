@@ -27,8 +27,10 @@ from content_tables import (BASE_PRICES, BONUS_ATTRIBUTE_ORDER, BONUS_UPGRADES, 
                             ITEM_ATTRIBUTES, LEVELS_IN_LEVELSET, LEVELSETS, MOOD_SHARE, PACK_PRICES,
                             RESPECT_PRICE_K, SHOP_GRAPHICS, SHOPS, level_table)
 from game_names import ACTIONS, BONUS_KINDS, CUSTOMER_KINDS, MOODS, ORDER_KINDS  # noqa: E402
-from make_assets import write_assets  # noqa: E402
+from make_assets import use_content_modules, write_assets  # noqa: E402
 from make_log_settings import write_log_settings  # noqa: E402
+import make_screens  # noqa: E402
+import make_world as world  # noqa: E402
 import pictures  # noqa: E402
 
 # ---- The application configuration ---------------------------------------------------------
@@ -38,7 +40,6 @@ import pictures  # noqa: E402
 # places come from make_world, which draws the halls and their obstacle maps.
 
 def configuration():
-    import make_world as world
     return [
         ("app", [("dt", "0.02")]),
         ("data", [("path", "data/"), ("music_playlist", "data/music/playlist.txt")]),
@@ -395,6 +396,7 @@ def write_all(root, preview=None, config=None, names=None):
     write_respects(w)
     write_customer_bonuses(w)
     write_expeditions(w)
+    use_content_modules([make_screens, world])
     written = w.written + write_assets(root, preview)
     if names:
         sheet = pictures.name_sheet(root, SHOPS, EXPEDITIONS)
