@@ -2,17 +2,13 @@
 
 #include <sstream>
 
+#include "base/properties/optional_registry.h"
 #include "base/properties/property_manager.h"
 #include "base/properties/value_updater.h"
 
 namespace ostra::properties {
 
 namespace {
-
-std::unique_ptr<PropertyViewRegistry>& view_registry() {
-    static std::unique_ptr<PropertyViewRegistry> registry;
-    return registry;
-}
 
 void record_view(const std::string& path, const std::string& name, const char* kind) {
     if (PropertyViewRegistry* registry = property_view_registry())
@@ -154,21 +150,22 @@ PropertyView* PropertyViewRegistry::find(const std::string& path, const std::str
     return view != element->second.end() ? view->second.get() : nullptr;
 }
 
+using ViewRegistry = detail::OptionalRegistry<PropertyViewRegistry>;
+
 PropertyViewRegistry* property_view_registry() noexcept {
-    return view_registry().get();
+    return ViewRegistry::get();
 }
 
 void create_property_view_registry() {
-    if (!view_registry())
-        view_registry() = std::make_unique<PropertyViewRegistry>();
+    ViewRegistry::create();
 }
 
 void destroy_property_view_registry() noexcept {
-    view_registry().reset();
+    ViewRegistry::destroy();
 }
 
 PropertyView* find_property_view(const std::string& path, const std::string& name) {
-    const PropertyViewRegistry* registry = property_view_registry();
+    const PropertyViewRegistry* registry = ViewRegistry::get();
     return registry ? registry->find(path, name) : nullptr;
 }
 
