@@ -13,7 +13,7 @@
 #include "platform/headless.h"
 #include "platform/sound.h"
 #include "platform/sound/mixer.h"
-#include "platform/sound/sound_internal.h"
+#include "platform/sound/mixer_internal.h"
 #include "platform/time.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "platform/headless.h"
 #include "platform/music.h"
-#include "platform/sound/sound_internal.h"
+#include "platform/sound/mixer_internal.h"
 #include "platform/time.h"
 
 namespace {

@@ -4,10 +4,10 @@
 
 #include <mutex>
 #include <optional>
+#include <vector>
 
 #include "platform/internal.h"
 #include "platform/types.h"
-#include "platform/window/driver.h"
 
 namespace {
 
@@ -15,6 +15,7 @@ struct Choice {
     std::mutex mutex;
     std::optional<platform::Backend> backend;
     bool in_use = false;
+    std::vector<void (*)()> reset_hooks;  // the subsystems' parts of reset_backend_choice
 };
 
 Choice& choice() {
@@ -63,7 +64,18 @@ void reset_backend_choice() {
     std::lock_guard lock(c.mutex);
     c.backend.reset();
     c.in_use = false;
-    detail::forget_window_driver();
+    for (void (*hook)() : c.reset_hooks)
+        hook();
 }
+
+namespace detail {
+
+void add_backend_reset(void (*hook)()) {
+    Choice& c = choice();
+    std::lock_guard lock(c.mutex);
+    c.reset_hooks.push_back(hook);
+}
+
+}  // namespace detail
 
 }  // namespace platform

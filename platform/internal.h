@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/modules.h"
 #include "platform/types.h"
 
 struct PlatformObject {
@@ -36,13 +35,6 @@ void log_and_stderr(const char* text);
 // Environment variable or empty.
 std::string env(const char* name);
 
-// The exports of the stand-in modules the program loads by name; the module table holds them
-// from its first use, so LoadLibraryA("dsound.dll") works without any set-up.
-std::vector<ModuleExport> sound_module_exports();  // "dsound.dll"
-std::vector<ModuleExport> music_module_exports();  // "bass.dll"
-std::vector<ModuleExport> fmod_module_exports();   // "fmod.dll"
-std::vector<ModuleExport> j2k_codec_exports();     // "j2k-codec.dll"
-
 }  // namespace platform::detail
 
 namespace platform::detail {
@@ -63,6 +55,11 @@ namespace platform::detail {
 // subsystem's headless state. Hooks run in the order they were added; a subsystem adds its hook
 // once, when its headless state is first made.
 void add_headless_reset(void (*hook)());
+
+// A subsystem's part of reset_backend_choice() (platform/driver_choice.h): the hook sets aside
+// the driver the subsystem made for the back-end chosen before. Hooks run in the order they were
+// added; a subsystem adds its hook once, when it first makes its driver.
+void add_backend_reset(void (*hook)());
 
 // Forgets what was last presented to the window (it is gone, or its handle may come back for
 // another window): the next frame there is shown whatever it holds.

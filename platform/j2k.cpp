@@ -17,6 +17,7 @@
 
 #include "platform/files.h"
 #include "platform/internal.h"
+#include "platform/modules_internal.h"
 
 namespace {
 

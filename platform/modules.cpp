@@ -12,7 +12,7 @@
 
 #include "platform/files.h"
 #include "platform/internal.h"
-#include "platform/j2k.h"
+#include "platform/modules_internal.h"
 #include "platform/text.h"
 
 struct HINSTANCE__ {
@@ -42,7 +42,7 @@ Modules& modules() {
             built->registered[module_key(name)] =
                 std::make_shared<const std::vector<platform::ModuleExport>>(std::move(exports));
         };
-        add(platform::kJ2kCodecModule, platform::detail::j2k_codec_exports());
+        add("j2k-codec.dll", platform::detail::j2k_codec_exports());
         add("dsound.dll", platform::detail::sound_module_exports());
         add("bass.dll", platform::detail::music_module_exports());
         add("fmod.dll", platform::detail::fmod_module_exports());

@@ -4,7 +4,6 @@
 #include <ostream>
 
 #include "base/foundation/log.h"
-#include "base/properties/config_value.h"
 #include "base/properties/file_replace.h"
 #include "base/properties/xml_parser.h"
 
@@ -111,6 +110,8 @@ ConfigRegistry& ConfigRegistry::user() {
     static ConfigRegistry registry;
     return registry;
 }
+
+BasicConfigValue::~BasicConfigValue() = default;
 
 ConfigRegistry::ConfigRegistry() = default;
 ConfigRegistry::~ConfigRegistry() = default;

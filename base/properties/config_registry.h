@@ -25,7 +25,14 @@
 
 namespace ostra::lark {
 
-class BasicConfigValue;
+// A value registered with a registry (the kinds of config_value.h): synchronisation reads its
+// key, adding the key with the value's default when it is missing.
+class BasicConfigValue {
+public:
+    virtual ~BasicConfigValue();
+    // True when the key was added or rewritten (the file needs saving).
+    virtual bool sync() = 0;
+};
 
 class ConfigRegistry {
 public:

@@ -38,7 +38,6 @@ DemoConfigValueReadOnly<int> g_mouse_hover_time("app/@mouse_hover_time", -1);
 
 }  // namespace
 
-BasicConfigValue::~BasicConfigValue() = default;
 DemoValueStore::~DemoValueStore() = default;
 
 void set_demo_value_store(DemoValueStore* store) {

@@ -17,13 +17,6 @@
 
 namespace ostra::lark {
 
-class BasicConfigValue {
-public:
-    virtual ~BasicConfigValue();
-    // True when the key was added or rewritten (the file needs saving).
-    virtual bool sync() = 0;
-};
-
 // The demo state of the application: the application layer installs it; while a demo is
 // recorded or played, DemoConfigValueReadOnly values are stored into or read from its map.
 class DemoValueStore {

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "base/foundation/profiler.h"
-#include "base/properties/property_manager.h"
 #include "base/properties/value_updater.h"
 
 namespace ostra::properties {
@@ -24,8 +23,8 @@ void Property::set_value(const std::string& text) {
 
 void Property::set_transient(bool transient) {
     transient_ = transient;
-    if (owner_ && owner_->manager())
-        owner_->manager()->set_modified();
+    if (owner_ && owner_->host_)
+        owner_->host_->set_modified();
 }
 
 // ---- Properties -----------------------------------------------------------------------------------
@@ -84,8 +83,8 @@ void Properties::insert_property(const PropertyPtr& property) {
     property->owner_ = this;
     by_name_[property->name()] = property;
     order_.push_back(property.get());
-    if (manager_)
-        manager_->property_added(property.get());
+    if (host_)
+        host_->property_added(property.get());
 }
 
 void Properties::remove_property(const std::string& name) {
@@ -93,8 +92,8 @@ void Properties::remove_property(const std::string& name) {
     if (found == by_name_.end())
         return;
     const PropertyPtr keep = found->second;
-    if (manager_)
-        manager_->property_removed(keep.get());
+    if (host_)
+        host_->property_removed(keep.get());
     const auto in_order = std::find(order_.begin(), order_.end(), keep.get());
     if (in_order != order_.end())
         order_.erase(in_order);
@@ -107,9 +106,9 @@ Properties* Properties::add_base(const std::string& path) {
     const auto known = bases_by_path_.find(path);
     if (known != bases_by_path_.end())
         return known->second;
-    if (!manager_)
+    if (!host_)
         return nullptr;
-    Properties* base = manager_->find_properties(path);
+    Properties* base = host_->find_properties(path);
     if (!base)
         return nullptr;
     // A base that is this object or inherits from it would make lookups go round for ever.
@@ -186,8 +185,8 @@ void Properties::on_property_value_change(Property* property, const std::string&
         if (inheritors_.count(inheritor))
             inheritor->on_property_value_change(property, previous);
 
-    if (manager_)
-        manager_->property_changed(property);
+    if (host_)
+        host_->property_changed(property);
 }
 
 void Properties::bind(const std::string& name, PropertyHolder* holder,

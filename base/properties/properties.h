@@ -25,9 +25,27 @@
 namespace ostra::properties {
 
 class Properties;
+class Property;
 class PropertyHolder;
 class PropertyManager;
 class PropertyValueUpdaterBase;
+
+// The side of a property manager that its objects call (PropertyManager is the one kind): the
+// object of a path, for the base a link names, and word of each change to their properties,
+// which the manager passes to its listeners and counts as a modification.
+class PropertiesHost {
+public:
+    // The manager itself, as the objects' users know it.
+    virtual PropertyManager* as_manager() noexcept = 0;
+    virtual Properties* find_properties(const std::string& path) const = 0;
+    virtual void property_added(Property* property) = 0;
+    virtual void property_removed(Property* property) = 0;
+    virtual void property_changed(Property* property) = 0;
+    virtual void set_modified() noexcept = 0;
+
+protected:
+    ~PropertiesHost() = default;
+};
 
 class Property {
 public:
@@ -76,7 +94,7 @@ public:
 
     const std::string& path() const noexcept { return path_; }
     // The manager whose map holds this object; null before it is added and after removal.
-    PropertyManager* manager() const noexcept { return manager_; }
+    PropertyManager* manager() const noexcept { return host_ ? host_->as_manager() : nullptr; }
 
     // The property of that name, own first, then from the bases; null when none has it.
     Property* property(const std::string& name) const;
@@ -113,13 +131,14 @@ public:
     const Bindings& bindings() const noexcept { return bindings_; }
 
 private:
+    friend class Property;
     friend class PropertyManager;
     // Drops every link both ways (the manager's removal and reloading).
     void unlink_();
     Property* find_inherited_(const std::string& name) const;
     bool inherits_from_(const Properties* other) const;
 
-    PropertyManager* manager_ = nullptr;
+    PropertiesHost* host_ = nullptr;  // the manager whose map holds this object
     std::string path_;
     std::map<std::string, PropertyPtr> by_name_;
     std::vector<Property*> order_;

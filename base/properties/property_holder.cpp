@@ -2,17 +2,13 @@
 
 #include <sstream>
 
+#include "base/properties/optional_registry.h"
 #include "base/properties/property_manager.h"
 #include "base/properties/value_updater.h"
 
 namespace ostra::properties {
 
 namespace {
-
-std::unique_ptr<PropertyViewRegistry>& view_registry() {
-    static std::unique_ptr<PropertyViewRegistry> registry;
-    return registry;
-}
 
 void record_view(const std::string& path, const std::string& name, const char* kind) {
     if (PropertyViewRegistry* registry = property_view_registry())
@@ -30,61 +26,62 @@ std::string stream_text(T value) {
 
 // ---- PropertyHolder -------------------------------------------------------------------------------
 
-PropertyHolder::PropertyHolder(PropertyManager* manager, const std::string& path) : manager_(manager) {
-    if (!manager_)
+PropertyHolder::PropertyHolder(PropertyManager* manager, const std::string& path)
+    : binding_{manager, nullptr} {
+    if (!manager)
         return;
-    properties_ = manager_->find_properties(path);
-    if (!properties_)
-        properties_ = manager_->create_properties(path);
-    manager_->register_holder(this);
+    binding_.properties = manager->find_properties(path);
+    if (!binding_.properties)
+        binding_.properties = manager->create_properties(path);
+    manager->register_holder(this, &binding_);
 }
 
 PropertyHolder::PropertyHolder(PropertyManager* manager, PropertyHolder* owner, Properties* properties)
-    : manager_(manager), properties_(properties), owner_(owner) {
-    if (manager_)
-        manager_->register_holder(this);
+    : binding_{manager, properties}, owner_(owner) {
+    if (manager)
+        manager->register_holder(this, &binding_);
 }
 
 PropertyHolder::~PropertyHolder() {
     // A style holder's bindings belong to its owner and go with the owner.
-    if (properties_ && !owner_)
-        properties_->unbind(this);
-    if (manager_)
-        manager_->unregister_holder(this);
+    if (binding_.properties && !owner_)
+        binding_.properties->unbind(this);
+    if (binding_.manager)
+        binding_.manager->unregister_holder(this);
 }
 
 std::string PropertyHolder::add_property(const std::string& name, const std::string& default_text,
                                          const PropertyValueUpdaterPtr& updater) {
-    if (!properties_)
+    if (!binding_.properties)
         return default_text;
-    Property* property = properties_->property(name);
+    Property* property = binding_.properties->property(name);
     if (!property) {
         const PropertyPtr created(new Property(name, default_text));
-        properties_->insert_property(created);
+        binding_.properties->insert_property(created);
         property = created.get();
     }
     // The property may go while listeners and updaters run: work on its text.
     const std::string text = property->value();
-    Properties* bound_in = properties_;
+    Properties* bound_in = binding_.properties;
     PropertyHolder* bound_under = this;
-    if (owner_ && owner_->properties_) {
-        bound_in = owner_->properties_;
+    if (owner_ && owner_->binding_.properties) {
+        bound_in = owner_->binding_.properties;
         bound_under = owner_;
         if (!bound_in->property(name))
             bound_in->insert_property(PropertyPtr(new Property(name, default_text)));
     }
     if (updater) {
-        if (!owner_ || owner_->properties_)
+        if (!owner_ || owner_->binding_.properties)
             bound_in->bind(name, bound_under, updater);
         updater->update(text);
     }
-    record_view(properties_ ? properties_->path() : std::string(), name, kStringView);
+    record_view(binding_.properties ? binding_.properties->path() : std::string(), name, kStringView);
     return text;
 }
 
 bool PropertyHolder::bool_property(const std::string& name, bool default_value,
                                    const PropertyValueUpdaterPtr& updater) {
-    if (!properties_)
+    if (!binding_.properties)
         return default_value;
     const bool value = text_to_bool(add_property(name, default_value ? "true" : "false", updater));
     record_view(path(), name, kBoolView);
@@ -93,7 +90,7 @@ bool PropertyHolder::bool_property(const std::string& name, bool default_value,
 
 int PropertyHolder::int_property(const std::string& name, int default_value,
                                  const PropertyValueUpdaterPtr& updater) {
-    if (!properties_)
+    if (!binding_.properties)
         return default_value;
     const int value = text_to_int(add_property(name, stream_text(default_value), updater));
     record_view(path(), name, kIntegerView);
@@ -102,7 +99,7 @@ int PropertyHolder::int_property(const std::string& name, int default_value,
 
 float PropertyHolder::float_property(const std::string& name, float default_value,
                                      const PropertyValueUpdaterPtr& updater) {
-    if (!properties_)
+    if (!binding_.properties)
         return default_value;
     const float value = text_to_float(add_property(name, stream_text(default_value), updater));
     record_view(path(), name, kFloatView);
@@ -111,23 +108,23 @@ float PropertyHolder::float_property(const std::string& name, float default_valu
 
 Properties* PropertyHolder::inherit_from(const std::string& link_name, const std::string& default_path) {
     for (int attempt = 0; attempt < 2; ++attempt) {
-        if (!properties_)
+        if (!binding_.properties)
             return nullptr;
         const std::string target = add_property(link_name, default_path, PropertyValueUpdaterPtr());
-        if (!properties_)
+        if (!binding_.properties)
             return nullptr;
         // The link is always this object's own property, so that changing it moves this object.
-        Property* link = properties_->own_property(link_name);
+        Property* link = binding_.properties->own_property(link_name);
         if (!link) {
             const PropertyPtr own(new Property(link_name, target));
-            properties_->insert_property(own);
+            binding_.properties->insert_property(own);
             link = own.get();
         }
         link->set_link(true);
-        if (Properties* base = properties_->add_base(target))
+        if (Properties* base = binding_.properties->add_base(target))
             return base;
-        if (attempt == 0 && manager_ && !manager_->find_properties(target)) {
-            manager_->create_properties(target);
+        if (attempt == 0 && binding_.manager && !binding_.manager->find_properties(target)) {
+            binding_.manager->create_properties(target);
             continue;
         }
         return nullptr;  // the target is this object or inherits from it
@@ -136,7 +133,7 @@ Properties* PropertyHolder::inherit_from(const std::string& link_name, const std
 }
 
 std::string PropertyHolder::path() const {
-    return properties_ ? properties_->path() : std::string();
+    return binding_.properties ? binding_.properties->path() : std::string();
 }
 
 // ---- Property views -------------------------------------------------------------------------------
@@ -153,21 +150,22 @@ PropertyView* PropertyViewRegistry::find(const std::string& path, const std::str
     return view != element->second.end() ? view->second.get() : nullptr;
 }
 
+using ViewRegistry = detail::OptionalRegistry<PropertyViewRegistry>;
+
 PropertyViewRegistry* property_view_registry() noexcept {
-    return view_registry().get();
+    return ViewRegistry::get();
 }
 
 void create_property_view_registry() {
-    if (!view_registry())
-        view_registry() = std::make_unique<PropertyViewRegistry>();
+    ViewRegistry::create();
 }
 
 void destroy_property_view_registry() noexcept {
-    view_registry().reset();
+    ViewRegistry::destroy();
 }
 
 PropertyView* find_property_view(const std::string& path, const std::string& name) {
-    const PropertyViewRegistry* registry = property_view_registry();
+    const PropertyViewRegistry* registry = ViewRegistry::get();
     return registry ? registry->find(path, name) : nullptr;
 }
 

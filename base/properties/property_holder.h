@@ -17,6 +17,7 @@
 #include <boost/shared_ptr.hpp>
 
 #include "base/properties/properties.h"
+#include "base/properties/property_manager.h"
 
 namespace ostra::properties {
 
@@ -50,21 +51,13 @@ public:
 
     // The element path; empty when unbound.
     std::string path() const;
-    Properties* properties() const noexcept { return properties_; }
-    PropertyManager* manager() const noexcept { return manager_; }
+    Properties* properties() const noexcept { return binding_.properties; }
+    PropertyManager* manager() const noexcept { return binding_.manager; }
     PropertyHolder* owner_holder() const noexcept { return owner_; }
 
 private:
-    friend class PropertyManager;
-    // The manager removed the object (or is going away).
-    void unbind_() noexcept { properties_ = nullptr; }
-    void detach_manager_() noexcept {
-        properties_ = nullptr;
-        manager_ = nullptr;
-    }
-
-    PropertyManager* manager_;
-    Properties* properties_ = nullptr;
+    // The manager and its object; the manager clears them when the object or the manager goes.
+    PropertyHolderBinding binding_;
     PropertyHolder* owner_ = nullptr;
 };
 

@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "base/foundation/profiler.h"
-#include "base/properties/property_holder.h"
 #include "base/properties/value_selecter.h"
 
 namespace ostra::properties {
@@ -14,17 +13,17 @@ PropertyManager::PropertyManager() = default;
 
 PropertyManager::~PropertyManager() {
     // Holders may outlive their manager: they must not reach back into it.
-    std::set<PropertyHolder*> holders;
+    std::map<PropertyHolder*, PropertyHolderBinding*> holders;
     {
         Guard guard(holders_lock_);
         holders.swap(holders_);
     }
-    for (PropertyHolder* holder : holders)
-        holder->detach_manager_();
+    for (auto& [holder, binding] : holders)
+        *binding = PropertyHolderBinding{};
     Guard guard(map_lock_);
     for (auto& [path, properties] : by_path_) {
         properties->unlink_();
-        properties->manager_ = nullptr;
+        properties->host_ = nullptr;
     }
 }
 
@@ -34,9 +33,9 @@ std::set<PropertyManagerEvents*> PropertyManager::listeners_copy_() const {
 
 void PropertyManager::unbind_holders_(const Properties* properties) {
     Guard guard(holders_lock_);
-    for (PropertyHolder* holder : holders_)
-        if (holder->properties() && (!properties || holder->properties() == properties))
-            holder->unbind_();
+    for (auto& [holder, binding] : holders_)
+        if (binding->properties && (!properties || binding->properties == properties))
+            binding->properties = nullptr;
 }
 
 void PropertyManager::load(const std::string& file_name) {
@@ -53,7 +52,7 @@ void PropertyManager::load(const std::string& file_name) {
     }
     for (auto& [path, properties] : discarded) {
         properties->unlink_();
-        properties->manager_ = nullptr;
+        properties->host_ = nullptr;
     }
     discarded.clear();
     load_file(file_name);
@@ -105,9 +104,9 @@ void PropertyManager::add_properties(const PropertiesPtr& properties) {
         // The replaced object leaves like a removed one, so nothing keeps pointing at it.
         unbind_holders_(replaced.get());
         replaced->unlink_();
-        replaced->manager_ = nullptr;
+        replaced->host_ = nullptr;
     }
-    properties->manager_ = this;
+    properties->host_ = this;
     modified_ = true;
     for (PropertyManagerEvents* events : listeners_copy_())
         events->on_properties_added(properties.get());
@@ -128,7 +127,7 @@ void PropertyManager::remove_properties(const std::string& path) {
         events->on_properties_removed(keep.get());
     unbind_holders_(keep.get());
     keep->unlink_();
-    keep->manager_ = nullptr;
+    keep->host_ = nullptr;
     modified_ = true;
 }
 
@@ -137,10 +136,10 @@ std::map<std::string, PropertiesPtr> PropertyManager::properties_map() const {
     return by_path_;
 }
 
-void PropertyManager::register_holder(PropertyHolder* holder) {
+void PropertyManager::register_holder(PropertyHolder* holder, PropertyHolderBinding* binding) {
     {
         Guard guard(holders_lock_);
-        holders_.insert(holder);
+        holders_.emplace(holder, binding);
     }
     for (PropertyManagerEvents* events : listeners_copy_())
         events->on_holder_added(holder);
@@ -157,7 +156,10 @@ void PropertyManager::unregister_holder(PropertyHolder* holder) {
 
 std::set<PropertyHolder*> PropertyManager::holders() const {
     Guard guard(holders_lock_);
-    return holders_;
+    std::set<PropertyHolder*> holders;
+    for (const auto& [holder, binding] : holders_)
+        holders.insert(holders.end(), holder);
+    return holders;
 }
 
 void PropertyManager::add_events(PropertyManagerEvents* events) {

@@ -22,6 +22,14 @@ namespace ostra::properties {
 class PropertyHolder;
 class PropertyValueSelecterRegistry;
 
+// What a holder reads through, which its manager takes back: the manager clears the object when
+// it removes (or reloads) it, and both when the manager itself goes, so that no holder keeps a
+// pointer to either.
+struct PropertyHolderBinding {
+    PropertyManager* manager = nullptr;
+    Properties* properties = nullptr;
+};
+
 // Listener of a manager; every operation is empty here.
 class PropertyManagerEvents {
 public:
@@ -38,7 +46,7 @@ public:
     virtual void on_holder_removed(PropertyHolder*) {}
 };
 
-class PropertyManager {
+class PropertyManager : public PropertiesHost {
 public:
     PropertyManager();
     virtual ~PropertyManager();
@@ -54,7 +62,7 @@ public:
     // file could not be written. Answers false only for a failed write.
     bool save();
 
-    Properties* find_properties(const std::string& path) const;
+    Properties* find_properties(const std::string& path) const override;
     // An empty object of that path, added to this manager.
     Properties* create_properties(const std::string& path);
     // Adds the object under its path (taking it from its previous manager, replacing an object
@@ -66,7 +74,9 @@ public:
     // Every object by path.
     std::map<std::string, PropertiesPtr> properties_map() const;
 
-    void register_holder(PropertyHolder* holder);
+    // A holder and its binding, which the manager clears as PropertyHolderBinding says until the
+    // holder is unregistered.
+    void register_holder(PropertyHolder* holder, PropertyHolderBinding* binding);
     void unregister_holder(PropertyHolder* holder);
     std::set<PropertyHolder*> holders() const;
 
@@ -74,7 +84,7 @@ public:
     void remove_events(PropertyManagerEvents* events);
 
     bool modified() const noexcept { return modified_; }
-    void set_modified() noexcept { modified_ = true; }
+    void set_modified() noexcept override { modified_ = true; }
     bool read_only() const noexcept { return read_only_; }
     // Keeps the contents in memory only: save writes nothing, the lock is released.
     void set_read_only();
@@ -83,9 +93,10 @@ public:
     bool locked() const noexcept { return lock_.held(); }
 
     // Called by Properties: the listeners hear of it, then the manager is modified.
-    void property_added(Property* property);
-    void property_removed(Property* property);
-    void property_changed(Property* property);
+    void property_added(Property* property) override;
+    void property_removed(Property* property) override;
+    void property_changed(Property* property) override;
+    PropertyManager* as_manager() noexcept override { return this; }
 
     // The value-selecter table of the property window (null unless some code created it).
     static PropertyValueSelecterRegistry* property_value_selecters() noexcept;
@@ -107,7 +118,7 @@ private:
     FileReadLock lock_;
     std::string file_name_;
     std::set<PropertyManagerEvents*> listeners_;
-    std::set<PropertyHolder*> holders_;
+    std::map<PropertyHolder*, PropertyHolderBinding*> holders_;
     mutable std::recursive_mutex manager_lock_;
     mutable std::recursive_mutex map_lock_;
     mutable std::recursive_mutex holders_lock_;

@@ -4,14 +4,11 @@
 #include <memory>
 #include <stdexcept>
 
+#include "base/properties/optional_registry.h"
+
 namespace ostra::properties {
 
 namespace {
-
-std::unique_ptr<PropertyValueSelecterRegistry>& registry() {
-    static std::unique_ptr<PropertyValueSelecterRegistry> instance;
-    return instance;
-}
 
 std::string trimmed(const std::string& text) {
     const std::locale locale;
@@ -80,30 +77,33 @@ PropertyValueSelecter* PropertyValueSelecterRegistry::find_for(const std::string
     return found != table->second.end() ? found->second.get() : nullptr;
 }
 
+using SelecterRegistry = detail::OptionalRegistry<PropertyValueSelecterRegistry>;
+
 PropertyValueSelecterRegistry* value_selecter_registry() noexcept {
-    return registry().get();
+    return SelecterRegistry::get();
 }
 
 void create_value_selecter_registry() {
-    if (!registry())
-        registry() = std::make_unique<PropertyValueSelecterRegistry>();
+    SelecterRegistry::create();
 }
 
 void destroy_value_selecter_registry() noexcept {
-    registry().reset();
+    SelecterRegistry::destroy();
 }
 
 PropertyValueSelecter* find_registered_selecter(const std::string& name) {
-    return registry() ? registry()->find(name) : nullptr;
+    const PropertyValueSelecterRegistry* registry = SelecterRegistry::get();
+    return registry ? registry->find(name) : nullptr;
 }
 
 PropertyValueSelecter* find_registered_selecter_for(const std::string& name, const std::string& second) {
-    return registry() ? registry()->find_for(name, second) : nullptr;
+    const PropertyValueSelecterRegistry* registry = SelecterRegistry::get();
+    return registry ? registry->find_for(name, second) : nullptr;
 }
 
 void set_notification(PropertyValueSelecterRegistry::Notification notification) {
-    if (registry())
-        registry()->set_notification(std::move(notification));
+    if (PropertyValueSelecterRegistry* registry = SelecterRegistry::get())
+        registry->set_notification(std::move(notification));
 }
 
 }  // namespace ostra::properties

@@ -3,14 +3,13 @@
 #include <emmintrin.h>
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <cstring>
-#include <stdexcept>
 #include <string_view>
 
 #include "base/pak/PakInterface.h"
 #include "base/properties/text_convert.h"
+#include "base/properties/xml_parser_internal.h"
 
 namespace Lark {
 
@@ -19,676 +18,9 @@ namespace {
 constexpr std::size_t kReadBlock = 64 * 1024;
 constexpr std::size_t kScanSlack = 16;
 
-// White space of the C locale: U+0009 to U+000D and the blank. Other Unicode spaces are
-// ordinary characters, so the result does not depend on the user's locale.
-inline bool IsSpace(wchar_t c) {
-    return c == L' ' || (c >= 0x09 && c <= 0x0D);
-}
-
-inline bool EndsWith(const std::wstring& text, const wchar_t* suffix, std::size_t length) {
-    return text.size() >= length && text.compare(text.size() - length, length, suffix) == 0;
-}
-
-// Entity decoding in place, for wide texts and for texts in the attribute table's form (whose
-// multi-byte characters hold no ASCII byte, so they read as characters outside every entity
-// name). "&lt;", "&amp;", "&gt;", "&quot;", "&apos;", "&nbsp;" (a blank) and "&cr;" (a line
-// feed) become their characters, another name between "&" and the next ";" becomes "&", and
-// an "&" with no ";" after it stays. The next ";" is found once for all the "&" before it, so
-// a text of many "&" without one costs its length, not its length squared.
-template <class Text>
-void DecodeEntities(Text& text) {
-    using Char = typename Text::value_type;
-    const std::size_t size = text.size();
-    std::size_t read = 0;
-    while (read < size && text[read] != Char('&'))
-        ++read;
-    if (read == size)
-        return;
-    std::size_t write = read;
-    std::size_t semicolon = 0;  // the next ";" at or after `read`, once looked for
-    bool looked = false;
-    while (read < size) {
-        const Char c = text[read];
-        if (c != Char('&')) {
-            text[write++] = c;
-            ++read;
-            continue;
-        }
-        if (!looked || (semicolon != Text::npos && semicolon < read)) {
-            semicolon = text.find(Char(';'), read);
-            looked = true;
-        }
-        if (semicolon == Text::npos) {
-            text[write++] = c;
-            ++read;
-            continue;
-        }
-        const std::size_t length = semicolon - read - 1;
-        const Char* name = text.data() + read + 1;
-        auto is = [&](const char* entity) {
-            for (std::size_t i = 0; i < length; ++i)
-                if (entity[i] == 0 || name[i] != Char(static_cast<unsigned char>(entity[i])))
-                    return false;
-            return entity[length] == 0;
-        };
-        Char out = Char('&');
-        if (is("lt"))
-            out = Char('<');
-        else if (is("amp"))
-            out = Char('&');
-        else if (is("gt"))
-            out = Char('>');
-        else if (is("quot"))
-            out = Char('"');
-        else if (is("apos"))
-            out = Char('\'');
-        else if (is("nbsp"))
-            out = Char(' ');
-        else if (is("cr"))
-            out = Char('\n');
-        text[write++] = out;
-        read = semicolon + 1;
-    }
-    text.resize(write);
-}
-
-// Most names and values hold no entity; skip the decoder for them.
-template <class Text>
-inline void DecodeInPlace(Text& text) {
-    // Most are a few characters: a loop costs less than a library call.
-    for (auto c : text) {
-        if (c == typename Text::value_type('&')) {
-            DecodeEntities(text);
-            return;
-        }
-    }
-}
-
-// Writes the `count` bytes from `first` at `out` as code units of the same values.
-inline void AppendBytesAt(wchar_t* out, const unsigned char* first, std::size_t count) {
-    const unsigned char* const last = first + count;
-    // Blocks of eight and four widen as vector moves; the rest one by one.
-    for (; last - first >= 8; first += 8, out += 8)
-        for (int i = 0; i < 8; ++i)
-            out[i] = first[i];
-    if (last - first >= 4) {
-        for (int i = 0; i < 4; ++i)
-            out[i] = first[i];
-        first += 4;
-        out += 4;
-    }
-    while (first != last)
-        *out++ = *first++;
-}
-
-// Appends the bytes [first, last) as code units of the same values.
-inline void AppendBytes(std::wstring& target, const unsigned char* first, const unsigned char* last) {
-    const std::size_t count = static_cast<std::size_t>(last - first);
-    if (count <= 16) {
-        wchar_t wide[16];
-        AppendBytesAt(wide, first, count);
-        target.append(wide, count);
-        return;
-    }
-    const std::size_t old = target.size();
-    target.resize(old + count);
-    AppendBytesAt(target.data() + old, first, count);
-}
-
-// ---- The attribute table's form of text ----------------------------------------------------------
-//
-// Every character value in UTF-8's variable-length form: one byte below 0x80, up to six bytes
-// below 2^31 (the original UTF-8 rules), and seven (0xFE and six continuation bytes) for the
-// rest, which no reader produces. The form is one-to-one, holds an ASCII byte only for that
-// character, and its byte order is the order of the values below 2^31.
-
-inline void AppendUtf8(std::string& out, wchar_t c) {
-    const std::uint32_t v = static_cast<std::uint32_t>(c);
-    if (v < 0x80) {
-        out.push_back(static_cast<char>(v));
-        return;
-    }
-    int extra;
-    unsigned char lead;
-    if (v < 0x800)
-        extra = 1, lead = 0xC0;
-    else if (v < 0x10000)
-        extra = 2, lead = 0xE0;
-    else if (v < 0x200000)
-        extra = 3, lead = 0xF0;
-    else if (v < 0x4000000)
-        extra = 4, lead = 0xF8;
-    else if (v < 0x80000000u)
-        extra = 5, lead = 0xFC;
-    else
-        extra = 6, lead = 0xFE;
-    char bytes[7];
-    bytes[0] = static_cast<char>(lead | (extra == 6 ? 0 : (v >> (6 * extra))));
-    for (int i = 1; i <= extra; ++i)
-        bytes[i] = static_cast<char>(0x80 | ((v >> (6 * (extra - i))) & 0x3F));
-    out.append(bytes, static_cast<std::size_t>(extra + 1));
-}
-
-// Makes room for `needed` characters in a text that only grows by small steps, such as a path
-// in a deeply nested file: by a quarter at a time instead of doubling, so that the text and
-// its copy being made never take much more than twice what it holds (a string's own growth
-// may take three times).
-template <class Text>
-[[gnu::noinline]] void GrowText(Text& text, std::size_t needed) {
-    Text grown;
-    grown.reserve(std::max(needed, text.capacity() + text.capacity() / 4));
-    grown.append(text);
-    text.swap(grown);
-}
-
-template <class Text>
-inline void MakeRoom(Text& text, std::size_t needed) {
-    if (needed > text.capacity())
-        GrowText(text, needed);
-}
-
-inline void AppendUtf8(std::string& out, const std::wstring& text) {
-    MakeRoom(out, out.size() + text.size());
-    for (wchar_t c : text)
-        AppendUtf8(out, c);
-}
-
-inline bool IsAscii(const unsigned char* first, std::size_t count) {
-    // Eight bytes at a time, the last eight overlapping the ones before; short texts by byte.
-    if (count < 8) {
-        unsigned char any = 0;
-        for (std::size_t i = 0; i < count; ++i)
-            any |= first[i];
-        return any < 0x80;
-    }
-    std::uint64_t any = 0, word;
-    for (std::size_t i = 0; i + 8 <= count; i += 8) {
-        std::memcpy(&word, first + i, 8);
-        any |= word;
-    }
-    std::memcpy(&word, first + count - 8, 8);
-    any |= word;
-    return (any & 0x8080808080808080u) == 0;
-}
-
-// Appends bytes that each stand for the character of the same value.
-inline void AppendLatin1(std::string& out, const unsigned char* first, const unsigned char* last) {
-    if (IsAscii(first, static_cast<std::size_t>(last - first))) {
-        out.append(reinterpret_cast<const char*>(first), static_cast<std::size_t>(last - first));
-        return;
-    }
-    while (first != last) {
-        const unsigned char* run = first;
-        while (run != last && *run < 0x80)
-            ++run;
-        out.append(reinterpret_cast<const char*>(first), static_cast<std::size_t>(run - first));
-        for (first = run; first != last && *first >= 0x80; ++first) {
-            out.push_back(static_cast<char>(0xC0 | (*first >> 6)));
-            out.push_back(static_cast<char>(0x80 | (*first & 0x3F)));
-        }
-    }
-}
-
-inline void AppendBytes(std::string& target, const unsigned char* first, const unsigned char* last) {
-    AppendLatin1(target, first, last);
-}
-
-inline std::size_t Utf8Length(std::string_view bytes) {
-    std::size_t n = 0;
-    for (unsigned char b : bytes)
-        n += (b & 0xC0) != 0x80;
-    return n;
-}
-
-inline bool IsAscii(std::string_view bytes) {
-    return IsAscii(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-}
-
-// Appends the characters of text in the table's form to a wide text. With `grow_slowly` the
-// text gets its room as MakeRoom gives it (a path that grows by small steps).
-void AppendFromUtf8(std::wstring& out, std::string_view bytes, bool grow_slowly = true) {
-    const std::size_t old = out.size();
-    if (IsAscii(bytes)) {
-        if (grow_slowly)
-            MakeRoom(out, old + bytes.size());
-        if (bytes.size() <= 16) {
-            // A name or a step of a path: widened on the stack and appended, which costs less
-            // than filling the room first.
-            wchar_t wide[16];
-            AppendBytesAt(wide, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-            out.append(wide, bytes.size());
-            return;
-        }
-        out.resize(old + bytes.size());
-        AppendBytesAt(out.data() + old, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-        return;
-    }
-    const std::size_t length = Utf8Length(bytes);
-    if (grow_slowly)
-        MakeRoom(out, old + length);
-    out.resize(old + length);
-    wchar_t* to = out.data() + old;
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    const unsigned char* const end = p + bytes.size();
-    while (p != end) {
-        const unsigned char lead = *p++;
-        if (lead < 0x80) {
-            *to++ = static_cast<wchar_t>(lead);
-            continue;
-        }
-        int extra = lead >= 0xFE   ? 6
-                    : lead >= 0xFC ? 5
-                    : lead >= 0xF8 ? 4
-                    : lead >= 0xF0 ? 3
-                    : lead >= 0xE0 ? 2
-                                   : 1;
-        std::uint32_t v = extra == 6 ? 0 : (lead & (0x3F >> extra));
-        for (; extra > 0 && p != end; --extra)
-            v = (v << 6) | (*p++ & 0x3F);
-        *to++ = static_cast<wchar_t>(v);
-    }
-}
-
-inline void AssignFromUtf8(std::wstring& out, std::string_view bytes, bool grow_slowly = true) {
-    out.clear();
-    AppendFromUtf8(out, bytes, grow_slowly);
-}
-
 }  // namespace
-
-// ---- XMLAttributeTable --------------------------------------------------------------------------
-
-XMLAttributeTable::XMLAttributeTable() = default;
-XMLAttributeTable::~XMLAttributeTable() = default;
-XMLAttributeTable::XMLAttributeTable(XMLAttributeTable&&) noexcept = default;
-XMLAttributeTable& XMLAttributeTable::operator=(XMLAttributeTable&&) noexcept = default;
-
-XMLAttributeTable::XMLAttributeTable(const XMLAttributeTable& other)
-    : text_(other.text_), records_(other.records_) {
-    settled_ = materialized_ = records_.empty();
-}
-
-XMLAttributeTable& XMLAttributeTable::operator=(const XMLAttributeTable& other) {
-    if (this != &other)
-        *this = XMLAttributeTable(other);
-    return *this;
-}
-
-namespace {
-
-// Code-unit order, as std::wstring compares; inline, since attribute names are short.
-inline bool NameLess(const std::wstring& a, const std::wstring& b) {
-    const std::size_t n = std::min(a.size(), b.size());
-    const wchar_t* x = a.data();
-    const wchar_t* y = b.data();
-    for (std::size_t i = 0; i < n; ++i)
-        if (x[i] != y[i])
-            return x[i] < y[i];
-    return a.size() < b.size();
-}
-
-inline bool NameEqual(const std::wstring& a, const std::wstring& b) {
-    return a.size() == b.size() && std::char_traits<wchar_t>::compare(a.data(), b.data(), a.size()) == 0;
-}
-
-}  // namespace
-
-void XMLAttributeTable::clear() {
-    if (records_.empty() && settled_ && materialized_)
-        return;  // nothing to empty (most elements have no attributes)
-    text_.clear();
-    records_.clear();
-    groups_.clear();
-    listed_.clear();
-    sorted_.clear();
-    settled_ = materialized_ = true;
-}
-
-void XMLAttributeTable::Add_(std::string_view name, std::string_view value) {
-    const std::size_t at = text_.size();
-    if (name.size() + value.size() > 0xFFFFFFFFu - at)
-        throw std::length_error("XMLAttributeTable: the attributes of one tag exceed 4 GB");
-    records_.push_back(Record{static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(name.size()),
-                              static_cast<std::uint32_t>(at + name.size()),
-                              static_cast<std::uint32_t>(value.size())});
-    text_.append(name);
-    text_.append(value);
-    settled_ = materialized_ = false;
-}
-
-void XMLAttributeTable::AddBytes_(const unsigned char* name, std::size_t name_length,
-                                  const unsigned char* value, std::size_t value_length) {
-    const std::size_t at = text_.size();
-    if (IsAscii(name, name_length) && IsAscii(value, value_length)) {
-        // The common case: the bytes are the form already.
-        if (name_length + value_length > 0xFFFFFFFFu - at)
-            throw std::length_error("XMLAttributeTable: the attributes of one tag exceed 4 GB");
-        text_.resize(at + name_length + value_length);
-        std::memcpy(text_.data() + at, name, name_length);
-        std::memcpy(text_.data() + at + name_length, value, value_length);
-        records_.push_back(Record{static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(name_length),
-                                  static_cast<std::uint32_t>(at + name_length),
-                                  static_cast<std::uint32_t>(value_length)});
-        settled_ = materialized_ = false;
-        return;
-    }
-    AppendLatin1(text_, name, name + name_length);
-    const std::size_t name_end = text_.size();
-    AppendLatin1(text_, value, value + value_length);
-    if (text_.size() > 0xFFFFFFFFu) {
-        text_.resize(at);
-        throw std::length_error("XMLAttributeTable: the attributes of one tag exceed 4 GB");
-    }
-    records_.push_back(Record{static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(name_end - at),
-                              static_cast<std::uint32_t>(name_end),
-                              static_cast<std::uint32_t>(text_.size() - name_end)});
-    settled_ = materialized_ = false;
-}
-
-void XMLAttributeTable::AddAsciiTag_(const unsigned char* bytes, const Span* spans, int count) {
-    const std::size_t first = spans[0].name;
-    const std::size_t length = spans[count - 1].value_end - first;
-    if (length > 0xFFFFFFFFu - text_.size())
-        throw std::length_error("XMLAttributeTable: the attributes of one tag exceed 4 GB");
-    // Offsets in the tag become offsets in the store.
-    const std::size_t shift = text_.size() - first;
-    text_.append(reinterpret_cast<const char*>(bytes + first), length);
-    const std::size_t old = records_.size();
-    records_.resize(old + static_cast<std::size_t>(count));
-    Record* record = records_.data() + old;
-    for (int i = 0; i < count; ++i) {
-        const Span& s = spans[i];
-        record[i] = Record{
-            static_cast<std::uint32_t>(s.name + shift), static_cast<std::uint32_t>(s.name_end - s.name),
-            static_cast<std::uint32_t>(s.value + shift), static_cast<std::uint32_t>(s.value_end - s.value)};
-    }
-    settled_ = materialized_ = false;
-}
-
-void XMLAttributeTable::AddAsciiPacked_(const unsigned char* bytes, const Span* spans, int count) {
-    std::size_t length = 0;
-    for (int i = 0; i < count; ++i)
-        length += (spans[i].name_end - spans[i].name) + (spans[i].value_end - spans[i].value);
-    std::size_t at = text_.size();
-    if (length > 0xFFFFFFFFu - at)
-        throw std::length_error("XMLAttributeTable: the attributes of one tag exceed 4 GB");
-    text_.resize(at + length);
-    const std::size_t old = records_.size();
-    records_.resize(old + static_cast<std::size_t>(count));
-    Record* record = records_.data() + old;
-    for (int i = 0; i < count; ++i) {
-        const Span& s = spans[i];
-        const std::size_t name_length = s.name_end - s.name, value_length = s.value_end - s.value;
-        std::memcpy(text_.data() + at, bytes + s.name, name_length);
-        std::memcpy(text_.data() + at + name_length, bytes + s.value, value_length);
-        record[i] =
-            Record{static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(name_length),
-                   static_cast<std::uint32_t>(at + name_length), static_cast<std::uint32_t>(value_length)};
-        at += name_length + value_length;
-    }
-    settled_ = materialized_ = false;
-}
-
-void XMLAttributeTable::AddLastAgain_(bool drop_last_byte) {
-    Record again = records_.back();
-    if (drop_last_byte && again.value_length > 0)
-        --again.value_length;
-    records_.push_back(again);
-    settled_ = materialized_ = false;
-}
-
-std::string_view XMLAttributeTable::LastValue_() const {
-    return ValueOf_(records_.back());
-}
-
-namespace {
-
-// The first eight bytes of a name, the first one highest, zeros after a shorter name: keys
-// order as the names they come from, and equal keys leave the order to the whole names.
-// `readable` is how many bytes from the name's start may be read (the text it lies in goes on).
-inline std::uint64_t NameKey(std::string_view name, std::size_t readable) {
-    const std::size_t n = std::min<std::size_t>(name.size(), 8);
-    if (readable >= 8) {
-        // Eight bytes at once, those past the name cleared.
-        std::uint64_t word;
-        std::memcpy(&word, name.data(), 8);
-        word = __builtin_bswap64(word);
-        return n == 8 ? word : word & ~(~std::uint64_t{0} >> (8 * n));
-    }
-    std::uint64_t key = 0;
-    for (std::size_t i = 0; i < n; ++i)
-        key |= std::uint64_t(static_cast<unsigned char>(name[i])) << (56 - 8 * i);
-    return key;
-}
-
-using KeyedRecord = std::pair<std::uint64_t, std::uint32_t>;
-
-// Sorts by key, equal keys kept in their order: a byte at a time from the lowest, passing over
-// the bytes that are the same in every key (the high bytes of short names).
-void RadixSortByKey(std::vector<KeyedRecord>& keyed, std::vector<KeyedRecord>& spare) {
-    std::uint64_t all_or = 0, all_and = ~std::uint64_t{0};
-    for (const KeyedRecord& k : keyed) {
-        all_or |= k.first;
-        all_and &= k.first;
-    }
-    spare.resize(keyed.size());
-    for (int shift = 0; shift < 64; shift += 8) {
-        if (((all_or ^ all_and) >> shift & 0xFF) == 0)
-            continue;
-        std::size_t start[257] = {};
-        for (const KeyedRecord& k : keyed)
-            ++start[(k.first >> shift & 0xFF) + 1];
-        for (int b = 0; b < 256; ++b)
-            start[b + 1] += start[b];
-        for (const KeyedRecord& k : keyed)
-            spare[start[k.first >> shift & 0xFF]++] = k;
-        keyed.swap(spare);
-    }
-}
-
-}  // namespace
-
-void XMLAttributeTable::Settle_() const {
-    if (settled_)
-        return;
-    const std::uint32_t n = static_cast<std::uint32_t>(records_.size());
-    // The records by name, those of one name in the order they were added: sorted by the key of
-    // their name's first bytes, the whole names compared only where keys are equal.
-    keyed_.resize(n);
-    bool in_order = true;
-    for (std::uint32_t i = 0; i < n; ++i) {
-        keyed_[i] = {NameKey(NameOf_(records_[i]), text_.size() - records_[i].name_at), i};
-        in_order = in_order && (i == 0 || keyed_[i - 1].first < keyed_[i].first);
-    }
-    if (!in_order) {
-        auto by_name = [this](const KeyedRecord& a, const KeyedRecord& b) {
-            if (a.first != b.first)
-                return a.first < b.first;
-            const int order = NameOf_(records_[a.second]).compare(NameOf_(records_[b.second]));
-            return order != 0 ? order < 0 : a.second < b.second;
-        };
-        if (n <= 64) {
-            std::sort(keyed_.begin(), keyed_.end(), by_name);
-        } else {
-            // Many names (a tag of thousands of attributes): by key in linear time, then the
-            // runs of equal keys by their whole names.
-            RadixSortByKey(keyed_, spare_);
-            for (std::uint32_t i = 0; i < n;) {
-                std::uint32_t j = i + 1;
-                while (j < n && keyed_[j].first == keyed_[i].first)
-                    ++j;
-                if (j - i > 1)
-                    std::sort(keyed_.begin() + i, keyed_.begin() + j, by_name);
-                i = j;
-            }
-        }
-    }
-    groups_.clear();
-    listed_.resize(n);
-    for (std::uint32_t i = 0; i < n;) {
-        const std::uint32_t first = keyed_[i].second;
-        const std::string_view name = NameOf_(records_[first]);
-        std::uint32_t j = i + 1;
-        while (j < n && keyed_[j].first == keyed_[i].first && NameOf_(records_[keyed_[j].second]) == name)
-            ++j;
-        groups_.emplace_back(first, keyed_[j - 1].second);
-        for (std::uint32_t k = i; k < j; ++k)
-            listed_[keyed_[k].second] = first;
-        i = j;
-    }
-    std::size_t kept = 0;
-    for (std::uint32_t i = 0; i < n; ++i)
-        if (NameOf_(records_[i]) != "/")
-            listed_[kept++] = listed_[i];
-    listed_.resize(kept);
-    settled_ = true;
-}
-
-void XMLAttributeTable::Materialize_() const {
-    if (materialized_)
-        return;
-    Settle_();
-    std::uint32_t slots = 0;
-    for (const auto& group : groups_)
-        slots = std::max(slots, group.first + 1);
-    if (entries_.size() < slots)
-        entries_.resize(slots);
-    sorted_.clear();
-    sorted_.reserve(groups_.size());
-    if (groups_.size() <= 64) {
-        for (const auto& [first, last] : groups_) {
-            value_type& entry = entries_[first];
-            AssignFromUtf8(entry.first, NameOf_(records_[first]), false);
-            AssignFromUtf8(entry.second, ValueOf_(records_[last]), false);
-            sorted_.push_back(&entry);
-        }
-        materialized_ = true;
-        return;
-    }
-    // Many entries (a tag of thousands of attributes): written in the order of their places, so
-    // that the table and the strings it allocates are walked in address order, not in name
-    // order. The scratch list holds per place the last record of the entry that starts there.
-    constexpr std::uint64_t kNoEntry = ~std::uint64_t{0};
-    spare_.assign(slots, KeyedRecord{kNoEntry, 0});
-    for (const auto& [first, last] : groups_)
-        spare_[first].first = last;
-    for (std::uint32_t place = 0; place < slots; ++place) {
-        if (spare_[place].first == kNoEntry)
-            continue;
-        value_type& entry = entries_[place];
-        AssignFromUtf8(entry.first, NameOf_(records_[place]), false);
-        AssignFromUtf8(entry.second, ValueOf_(records_[static_cast<std::size_t>(spare_[place].first)]),
-                       false);
-    }
-    for (const auto& group : groups_)
-        sorted_.push_back(&entries_[group.first]);
-    materialized_ = true;
-}
-
-XMLAttributeTable::const_iterator XMLAttributeTable::find(const std::wstring& name) const {
-    Materialize_();
-    auto it = std::lower_bound(
-        sorted_.begin(), sorted_.end(), name,
-        [](const value_type* entry, const std::wstring& key) { return NameLess(entry->first, key); });
-    if (it == sorted_.end() || !NameEqual((*it)->first, name))
-        return end();
-    return const_iterator(sorted_.data() + (it - sorted_.begin()));
-}
-
-const std::wstring& XMLAttributeTable::at(const std::wstring& name) const {
-    const_iterator it = find(name);
-    if (it == end())
-        throw std::out_of_range("XMLAttributeTable::at: no such attribute");
-    return it->second;
-}
-
-void XMLAttributeTable::assign(const std::wstring& name, const std::wstring& value) {
-    std::string name_bytes, value_bytes;
-    AppendUtf8(name_bytes, name);
-    AppendUtf8(value_bytes, value);
-    Add_(name_bytes, value_bytes);
-}
-
-bool operator==(const XMLAttributeTable& a, const XMLAttributeTable& b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [](const auto& x, const auto& y) { return x == y; });
-}
-
-// ---- XMLElement ---------------------------------------------------------------------------------
-
-XMLElement::XMLElement(const XMLElement& other)
-    : type(other.type),
-      path(other.path),
-      value(other.value),
-      instruction(other.instruction),
-      attributes(other.attributes) {}
-
-XMLElement& XMLElement::operator=(const XMLElement& other) {
-    if (this != &other) {
-        type = other.type;
-        path = other.path;
-        value = other.value;
-        instruction = other.instruction;
-        attributes = other.attributes;
-    }
-    return *this;
-}
-
-XMLElement::XMLElement(XMLElement&& other) noexcept
-    : type(other.type),
-      path(std::move(other.path)),
-      value(std::move(other.value)),
-      instruction(std::move(other.instruction)),
-      attributes(std::move(other.attributes)) {}
-
-XMLElement& XMLElement::operator=(XMLElement&& other) noexcept {
-    if (this != &other) {
-        type = other.type;
-        path = std::move(other.path);
-        value = std::move(other.value);
-        instruction = std::move(other.instruction);
-        attributes = std::move(other.attributes);
-    }
-    return *this;
-}
-
-void XMLElement::Reset(const std::wstring& open_path) {
-    type = ElementNone;
-    path = open_path;
-    value.clear();
-    instruction.clear();
-    attributes.clear();
-}
-
-void XMLElement::AddAttribute(const std::wstring& name, const std::wstring& text) {
-    attributes.assign(name, text);
-}
-
-void XMLElement::ClearFields_() {
-    type = ElementNone;
-    value.clear();
-    instruction.clear();
-    attributes.clear();
-}
 
 // ---- XMLParser ----------------------------------------------------------------------------------
-
-// The state of one call of NextElement beside the record: the character rules' flags.
-struct XMLParser::Reading {
-    explicit Reading(XMLElement& record) : e(record) {}
-    void ClearFlags() {
-        has_space = in_quote = got_end_quote = doing_attribute = attribute_value = unquoted_slash = false;
-    }
-    XMLElement& e;
-    bool has_space = false;
-    bool in_quote = false;
-    bool got_end_quote = false;
-    bool doing_attribute = false;
-    bool attribute_value = false;
-    // Whether the last character taken into a start tag was a "/" outside quotes: only such a
-    // slash makes the element empty, so a quoted value may end in "/" (path="data/").
-    bool unquoted_slash = false;
-};
 
 XMLParser::XMLParser() = default;
 
@@ -906,8 +238,8 @@ bool XMLParser::Fail_(const std::wstring& text) {
 }
 
 void XMLParser::CommitAttribute_(XMLElement& e) {
-    DecodeInPlace(pending_name_);
-    DecodeInPlace(pending_value_);
+    detail::DecodeInPlace(pending_name_);
+    detail::DecodeInPlace(pending_value_);
     e.attributes.Add_(pending_name_, pending_value_);
     pending_name_.clear();
     pending_value_.clear();
@@ -917,7 +249,7 @@ void XMLParser::CommitAttribute_(XMLElement& e) {
 bool XMLParser::Finish_(XMLElement& e) {
     if (!pending_name_.empty())
         CommitAttribute_(e);
-    DecodeInPlace(e.value);
+    detail::DecodeInPlace(e.value);
     return true;
 }
 
@@ -926,8 +258,8 @@ bool XMLParser::FinishStartTag_(XMLElement& e, bool unquoted_slash) {
     if (pending_name_.size() == 1 && pending_name_[0] == '/') {
         empty = true;
     } else if (!pending_name_.empty()) {
-        DecodeInPlace(pending_name_);
-        DecodeInPlace(pending_value_);
+        detail::DecodeInPlace(pending_name_);
+        detail::DecodeInPlace(pending_value_);
         e.attributes.Add_(pending_name_, pending_value_);
         last_pending_ = true;
         pending_name_.clear();
@@ -950,26 +282,26 @@ bool XMLParser::FinishStartTag_(XMLElement& e, bool unquoted_slash) {
 }
 
 void XMLParser::PushPath_(const std::wstring& name) {
-    MakeRoom(open_path_, open_path_.size() + 1 + name.size());
+    detail::MakeRoom(open_path_, open_path_.size() + 1 + name.size());
     if (!open_path_.empty()) {
         open_path_.push_back('/');
         ++open_path_chars_;
     }
     const std::size_t before = open_path_.size();
-    AppendUtf8(open_path_, name);
+    detail::AppendUtf8(open_path_, name);
     open_path_chars_ += name.size();
     made_up_length_ = open_path_.size() - before;
     made_up_chars_ = name.size();
 }
 
 void XMLParser::PushPathBytes_(const unsigned char* name, std::size_t length) {
-    MakeRoom(open_path_, open_path_.size() + 1 + 2 * length);
+    detail::MakeRoom(open_path_, open_path_.size() + 1 + 2 * length);
     if (!open_path_.empty()) {
         open_path_.push_back('/');
         ++open_path_chars_;
     }
     const std::size_t before = open_path_.size();
-    AppendLatin1(open_path_, name, name + length);
+    detail::AppendLatin1(open_path_, name, name + length);
     open_path_chars_ += length;
     made_up_length_ = open_path_.size() - before;
     made_up_chars_ = length;
@@ -1026,12 +358,12 @@ bool XMLParser::FinishEndTag_(XMLElement& e) {
                 static_cast<unsigned char>(open_path_[start + i]) == static_cast<unsigned char>(e.value[i]);
     } else {
         end_name_.clear();
-        AppendUtf8(end_name_, e.value);
+        detail::AppendUtf8(end_name_, e.value);
         same = open_path_.compare(start, std::string::npos, end_name_) == 0;
     }
     if (!same) {
         std::wstring open_name;
-        AppendFromUtf8(open_name, std::string_view(open_path_).substr(start));
+        detail::AppendFromUtf8(open_name, std::string_view(open_path_).substr(start));
         return Fail_(L"End '" + e.value + L"' Doesn't Match Start '" + open_name + L"'");
     }
     open_path_.resize(slash == std::string::npos ? 0 : slash);
@@ -1049,7 +381,7 @@ bool XMLParser::MadeUpEndTag_(XMLElement& e) {
     open_path_.resize(start == 0 ? 0 : start - 1);
     open_path_chars_ -= e.value.size() + (start == 0 ? 0 : 1);
     if (made_up_decode_)
-        DecodeInPlace(e.value);
+        detail::DecodeInPlace(e.value);
     return true;
 }
 
@@ -1166,7 +498,7 @@ int XMLParser::FastTag_(XMLElement& e) {
         if (p >= end || bytes[p] != '>')
             return -1;
         e.type = ElementEnd;
-        AppendBytes(e.value, bytes + name, bytes + name_end);
+        detail::AppendBytes(e.value, bytes + name, bytes + name_end);
         line_number += lines;
         buffer_pos_ = p + 1;
         return FinishEndTag_(e) ? 1 : 0;
@@ -1214,14 +546,14 @@ int XMLParser::FastTag_(XMLElement& e) {
 
     // The tag is whole: take it as the character rules would.
     e.type = ElementStart;
-    AppendBytes(e.value, bytes + name, bytes + name_end);
+    detail::AppendBytes(e.value, bytes + name, bytes + name_end);
     line_number += lines;
     buffer_pos_ = p + 1;
     if (!std::memchr(bytes + name, '&', p - name)) {
         // Nothing to decode: the attributes go straight into the record. Each is committed by
         // what follows it; the last one, followed by "/>", is taken with the slash and then
         // again without it, as the character rules do.
-        if (count > 0 && IsAscii(bytes + spans[0].name, spans[count - 1].value_end - spans[0].name)) {
+        if (count > 0 && detail::IsAscii(bytes + spans[0].name, spans[count - 1].value_end - spans[0].name)) {
             e.attributes.AddAsciiTag_(bytes, spans, count);
         } else {
             for (int i = 0; i < count; ++i) {
@@ -1236,8 +568,8 @@ int XMLParser::FastTag_(XMLElement& e) {
     for (int i = 0; i < count; ++i) {
         pending_name_.clear();
         pending_value_.clear();
-        AppendLatin1(pending_name_, bytes + spans[i].name, bytes + spans[i].name_end);
-        AppendLatin1(pending_value_, bytes + spans[i].value, bytes + spans[i].value_end);
+        detail::AppendLatin1(pending_name_, bytes + spans[i].name, bytes + spans[i].name_end);
+        detail::AppendLatin1(pending_value_, bytes + spans[i].value, bytes + spans[i].value_end);
         // Each attribute is committed by the blank before the next one; the last one is left
         // pending for ">" unless a blank and "/" follow it.
         if (i + 1 < count || slash_after_space)
@@ -1284,14 +616,14 @@ void XMLParser::TakeAttributes_(Reading& r) {
         if (batched == 0)
             return;
         const std::size_t first = batch[0].name, last = batch[batched - 1].value_end;
-        if (!std::memchr(bytes + first, '&', last - first) && IsAscii(bytes + first, last - first)) {
+        if (!std::memchr(bytes + first, '&', last - first) && detail::IsAscii(bytes + first, last - first)) {
             e.attributes.AddAsciiPacked_(bytes, batch, batched);
         } else {
             for (int i = 0; i < batched; ++i) {
                 const XMLAttributeTable::Span& a = batch[i];
                 if (std::memchr(bytes + a.name, '&', a.value_end - a.name)) {
-                    AppendLatin1(pending_name_, bytes + a.name, bytes + a.name_end);
-                    AppendLatin1(pending_value_, bytes + a.value, bytes + a.value_end);
+                    detail::AppendLatin1(pending_name_, bytes + a.name, bytes + a.name_end);
+                    detail::AppendLatin1(pending_value_, bytes + a.value, bytes + a.value_end);
                     CommitAttribute_(e);
                 } else {
                     e.attributes.AddBytes_(bytes + a.name, a.name_end - a.name, bytes + a.value,
@@ -1305,8 +637,8 @@ void XMLParser::TakeAttributes_(Reading& r) {
     auto hold_as_pending = [&] {
         commit_batch();
         if (holding) {
-            AppendLatin1(pending_name_, bytes + taken.name, bytes + taken.name_end);
-            AppendLatin1(pending_value_, bytes + taken.value, bytes + taken.value_end);
+            detail::AppendLatin1(pending_name_, bytes + taken.name, bytes + taken.name_end);
+            detail::AppendLatin1(pending_value_, bytes + taken.value, bytes + taken.value_end);
             holding = false;
         }
     };
@@ -1355,384 +687,17 @@ void XMLParser::ResetRecord_(XMLElement& e) {
     // path left in the record is a prefix of the new one, or the new one a prefix of it.
     if (&e == given_record_ && e.path.data() == given_path_data_ && e.path.size() == given_path_size_) {
         if (open_path_chars_ >= e.path.size())
-            AppendFromUtf8(e.path, std::string_view(open_path_).substr(given_path_bytes_));
+            detail::AppendFromUtf8(e.path, std::string_view(open_path_).substr(given_path_bytes_));
         else
             e.path.resize(open_path_chars_);
     } else {
-        AssignFromUtf8(e.path, open_path_);
+        detail::AssignFromUtf8(e.path, open_path_);
     }
     e.ClearFields_();
     given_record_ = &e;
     given_path_data_ = e.path.data();
     given_path_size_ = e.path.size();
     given_path_bytes_ = open_path_.size();
-}
-
-// Makes room for the rest of a quoted text that goes on past the read-ahead buffer: the file is
-// scanned ahead to the next quote byte and put back, so that a long value is built in one
-// allocation instead of growing by doubling (which would need up to three times its size at
-// once). Every character takes at least one byte, so the count of bytes is enough room.
-template <class Text>
-void XMLParser::ReserveQuoted_(Text& target, std::size_t in_buffer) {
-    const long start = packlib::pak_ftell(file_);
-    if (start < 0)
-        return;
-    std::vector<unsigned char> block(block_size_);
-    std::size_t ahead = 0;
-    for (;;) {
-        const std::size_t n = packlib::pak_fread(block.data(), 1, block.size(), file_);
-        if (n == 0)
-            break;
-        const void* quote = std::memchr(block.data(), '"', n);
-        ahead +=
-            quote ? static_cast<std::size_t>(static_cast<const unsigned char*>(quote) - block.data()) : n;
-        if (quote)
-            break;
-    }
-    if (packlib::pak_fseek(file_, start, SEEK_SET) != 0) {
-        failed = true;  // the file cannot be put back: stop rather than read on from elsewhere
-        error_text = L"Unable to read file " + ostra::lark::to_wide_string(file_name);
-        return;
-    }
-    target.reserve(target.size() + in_buffer + ahead + 1);  // 1: a slash the rules may add
-}
-
-namespace {
-
-// What a fast path or a character rule tells NextElement: read on, or return false or true.
-enum : int { kReadOn = -1, kReturnFalse = 0, kReturnTrue = 1 };
-
-inline int Answer(bool result) {
-    return result ? kReturnTrue : kReturnFalse;
-}
-
-// The classes of the characters outside quotes, for the character rules' table.
-enum CharacterClass : unsigned char { kVisible, kOpen, kClose, kSlash, kQuestion, kSpace, kControl };
-
-constexpr std::array<CharacterClass, 128> kCharacterClasses = [] {
-    std::array<CharacterClass, 128> classes{};
-    for (int c = 0; c < 128; ++c)
-        classes[c] = c > 0x20 ? kVisible : kControl;
-    for (int c = 0x09; c <= 0x0D; ++c)
-        classes[c] = kSpace;
-    classes[' '] = kSpace;
-    classes['<'] = kOpen;
-    classes['>'] = kClose;
-    classes['/'] = kSlash;
-    classes['?'] = kQuestion;
-    return classes;
-}();
-
-inline CharacterClass ClassOf(wchar_t c) {
-    const std::uint32_t v = static_cast<std::uint32_t>(c);
-    return v < 128 ? kCharacterClasses[v] : kVisible;
-}
-
-}  // namespace
-
-// Empties the record and the pending attribute: a comment ends and reading starts over.
-void XMLParser::Restart_(Reading& r) {
-    ResetRecord_(r.e);
-    r.ClearFlags();
-    pending_name_.clear();
-    pending_value_.clear();
-    last_pending_ = false;
-}
-
-// Rule 12: a character that goes into the element's name, its text or an attribute.
-void XMLParser::Process_(Reading& r, wchar_t c) {
-    XMLElement& e = r.e;
-    if (e.type == ElementNone)
-        e.type = ElementText;
-    if (e.type != ElementStart) {
-        if (r.has_space) {
-            e.value.push_back(L' ');
-            r.has_space = false;
-        }
-        e.value.push_back(c);
-        return;
-    }
-    if (r.has_space) {
-        if (!r.doing_attribute) {
-            r.doing_attribute = true;
-            r.attribute_value = false;
-        } else if ((!r.attribute_value && c != L'=') ||
-                   (r.attribute_value && (!pending_value_.empty() || r.got_end_quote))) {
-            CommitAttribute_(e);
-            r.attribute_value = false;
-        }
-        r.has_space = false;
-    }
-    r.unquoted_slash = (c == L'/' && !r.in_quote);
-    if (!r.doing_attribute) {
-        e.value.push_back(c);
-    } else if (c == L'=' && !r.in_quote) {
-        r.attribute_value = true;
-        r.got_end_quote = false;
-    } else if (r.attribute_value) {
-        AppendUtf8(pending_value_, c);
-    } else {
-        AppendUtf8(pending_name_, c);
-    }
-}
-
-// ---- The fast paths --------------------------------------------------------------------------
-//
-// Runs of plain characters taken straight from the read-ahead buffer: white space and whole tags
-// between elements, quoted stretches and names of a start tag, text, a comment's body. Each
-// takes exactly what the character rules would, and leaves every other character to them.
-
-// A comment's body up to its next ">", which the rules take to see whether it ends the comment.
-int XMLParser::FastCommentBody_(Reading& r) {
-    const bool utf8 = encoding_ != Encoding8Bit;
-    std::size_t pos = buffer_pos_;
-    while (pos < buffer_end_) {
-        const unsigned char b = buffer_[pos];
-        if (b == '>' || (utf8 && b >= 0x80))
-            break;
-        if (b == '\n')
-            ++line_number;
-        ++pos;
-    }
-    AppendBytes(r.e.instruction, buffer_.data() + buffer_pos_, buffer_.data() + pos);
-    buffer_pos_ = pos;
-    return kReadOn;
-}
-
-// Whole attributes after white space, as in a tag too long for FastTag_.
-int XMLParser::FastAttributes_(Reading& r) {
-    TakeAttributes_(r);
-    return kReadOn;
-}
-
-// White space between elements, then a whole tag when FastTag_ can take it.
-int XMLParser::FastBetweenElements_(Reading& r) {
-    std::size_t pos = buffer_pos_;
-    while (pos < buffer_end_) {
-        const unsigned char b = buffer_[pos];
-        if (b != ' ' && (b < 0x09 || b > 0x0D))
-            break;
-        if (b == '\n')
-            ++line_number;
-        ++pos;
-    }
-    buffer_pos_ = pos;
-    if (pos < buffer_end_ && buffer_[pos] == '<')
-        return FastTag_(r.e);
-    return kReadOn;
-}
-
-// A stretch inside quotes in a start tag, into the name, the pending attribute's name or value.
-int XMLParser::FastQuoted_(Reading& r) {
-    const unsigned char limit = encoding_ == Encoding8Bit ? 0xFF : 0x7F;
-    std::size_t pos = buffer_pos_;
-    while (pos < buffer_end_) {
-        const unsigned char b = buffer_[pos];
-        if (b == '"' || b == '\n' || b > limit)
-            break;
-        ++pos;
-    }
-    if (pos != buffer_pos_)
-        r.unquoted_slash = false;
-    auto take = [&](auto& target) {
-        // A text that must grow and goes on past the buffer gets its whole room at once.
-        if (target.capacity() - target.size() < pos - buffer_pos_ &&
-            !std::memchr(buffer_.data() + pos, '"', buffer_end_ - pos)) {
-            ReserveQuoted_(target, buffer_end_ - buffer_pos_);
-            if (failed)
-                return false;
-        }
-        AppendBytes(target, buffer_.data() + buffer_pos_, buffer_.data() + pos);
-        return true;
-    };
-    if (!(r.doing_attribute ? take(r.attribute_value ? pending_value_ : pending_name_) : take(r.e.value)))
-        return kReturnFalse;
-    buffer_pos_ = pos;
-    return kReadOn;
-}
-
-// Names and unquoted values of a start tag whose name has begun; every character with a rule of
-// its own stops.
-int XMLParser::FastNames_(Reading& r) {
-    if (r.e.value.empty())
-        return kReadOn;
-    const unsigned char limit = encoding_ == Encoding8Bit ? 0xFF : 0x7F;
-    std::size_t pos = buffer_pos_;
-    while (pos < buffer_end_) {
-        const unsigned char b = buffer_[pos];
-        if (b <= 0x20 || b > limit || b == '"' || b == '<' || b == '>' || b == '/' || b == '?' || b == '=')
-            break;
-        ++pos;
-    }
-    if (pos != buffer_pos_)
-        r.unquoted_slash = false;
-    const unsigned char* const from = buffer_.data() + buffer_pos_;
-    if (!r.doing_attribute)
-        AppendBytes(r.e.value, from, buffer_.data() + pos);
-    else
-        AppendBytes(r.attribute_value ? pending_value_ : pending_name_, from, buffer_.data() + pos);
-    buffer_pos_ = pos;
-    return kReadOn;
-}
-
-// Text, its white space runs collapsed to one blank; "<" ends it and stays in the input for the
-// next element.
-int XMLParser::FastText_(Reading& r) {
-    const unsigned char limit = encoding_ == Encoding8Bit ? 0xFF : 0x7F;
-    XMLElement& e = r.e;
-    std::size_t pos = buffer_pos_;
-    while (pos < buffer_end_) {
-        const unsigned char b = buffer_[pos];
-        if (b > 0x20 && b != '<' && b != '>' && b != '"' && b <= limit) {
-            if (r.has_space) {
-                e.value.push_back(L' ');
-                r.has_space = false;
-            }
-            std::size_t end = pos + 1;
-            while (end < buffer_end_) {
-                const unsigned char n = buffer_[end];
-                if (n <= 0x20 || n == '<' || n == '>' || n == '"' || n > limit)
-                    break;
-                ++end;
-            }
-            AppendBytes(e.value, buffer_.data() + pos, buffer_.data() + end);
-            pos = end;
-        } else if (b == ' ' || (b >= 0x09 && b <= 0x0D)) {
-            if (b == '\n')
-                ++line_number;
-            r.has_space = true;
-            ++pos;
-        } else {
-            break;
-        }
-    }
-    buffer_pos_ = pos;
-    if (pos < buffer_end_ && buffer_[pos] == '<')
-        return Answer(Finish_(e));
-    return kReadOn;
-}
-
-// The fast path for the element's type and the flags has_space (2) and in_quote (1); null where
-// none applies.
-const XMLParser::FastPath XMLParser::kFastPaths[6][4] = {
-    // ElementNone: between elements.
-    {&XMLParser::FastBetweenElements_, &XMLParser::FastBetweenElements_, nullptr, nullptr},
-    // ElementStart: names, quoted stretches, whole attributes after white space.
-    {&XMLParser::FastNames_, &XMLParser::FastQuoted_, &XMLParser::FastAttributes_, nullptr},
-    // ElementEnd: the character rules alone.
-    {nullptr, nullptr, nullptr, nullptr},
-    // ElementText: text outside quotes.
-    {&XMLParser::FastText_, nullptr, nullptr, nullptr},
-    // ElementInstruction: the character rules alone.
-    {nullptr, nullptr, nullptr, nullptr},
-    // ElementComment: the body, whatever the flags.
-    {&XMLParser::FastCommentBody_, &XMLParser::FastCommentBody_, &XMLParser::FastCommentBody_,
-     &XMLParser::FastCommentBody_},
-};
-
-// ---- The character rules -------------------------------------------------------------------
-
-// Rules 1 and 2: inside a comment or an instruction every character is taken as it is.
-int XMLParser::CommentRule_(Reading& r, wchar_t c) {
-    r.e.instruction.push_back(c);
-    if (c == L'>' && EndsWith(r.e.instruction, L"-->", 3))
-        Restart_(r);
-    return kReadOn;
-}
-
-int XMLParser::InstructionRule_(Reading& r, wchar_t c) {
-    XMLElement& e = r.e;
-    std::wstring& target = (e.instruction.empty() && !IsSpace(c)) ? e.value : e.instruction;
-    target.push_back(c);
-    if (c == L'>' && EndsWith(target, L"?>", 2)) {
-        target.resize(target.size() - 2);
-        return Answer(Finish_(e));
-    }
-    return kReadOn;
-}
-
-// Rule 3: a quote toggles the quotation; it stays in text and vanishes from tags.
-int XMLParser::QuoteRule_(Reading& r, wchar_t c) {
-    r.in_quote = !r.in_quote;
-    if (!r.in_quote)
-        r.got_end_quote = true;
-    if (r.e.type == ElementNone || r.e.type == ElementText)
-        Process_(r, c);
-    return kReadOn;
-}
-
-// Rules 5 to 11 for the characters outside quotes, by class.
-int XMLParser::OpenRule_(Reading& r, wchar_t c) {
-    XMLElement& e = r.e;
-    if (e.type == ElementText) {
-        pushed_back_.push_back(c);
-        return Answer(Finish_(e));
-    }
-    if (e.type != ElementNone)
-        return Answer(Fail_(L"Unexpected '<'"));
-    e.type = ElementStart;
-    return kReadOn;
-}
-
-int XMLParser::CloseRule_(Reading& r, wchar_t) {
-    if (r.e.type == ElementStart)
-        return Answer(FinishStartTag_(r.e, r.unquoted_slash));
-    if (r.e.type == ElementEnd)
-        return Answer(FinishEndTag_(r.e));
-    return Answer(Fail_(L"Unexpected '>'"));
-}
-
-// "/" and "?" right after "<" make an end tag or an instruction; elsewhere they are characters.
-int XMLParser::SlashRule_(Reading& r, wchar_t c) {
-    if (r.e.type == ElementStart && r.e.value.empty()) {
-        r.e.type = ElementEnd;
-        return kReadOn;
-    }
-    return VisibleRule_(r, c);
-}
-
-int XMLParser::QuestionRule_(Reading& r, wchar_t c) {
-    if (r.e.type == ElementStart && r.e.value.empty()) {
-        r.e.type = ElementInstruction;
-        return kReadOn;
-    }
-    return VisibleRule_(r, c);
-}
-
-int XMLParser::SpaceRule_(Reading& r, wchar_t) {
-    XMLElement& e = r.e;
-    if (!e.value.empty())
-        r.has_space = true;
-    if (e.type == ElementStart && e.value.size() == 3 && e.value == L"!--")
-        e.type = ElementComment;
-    return kReadOn;
-}
-
-int XMLParser::VisibleRule_(Reading& r, wchar_t c) {
-    Process_(r, c);
-    return kReadOn;
-}
-
-int XMLParser::ControlRule_(Reading&, wchar_t) {
-    return Answer(Fail_(L"Illegal Character"));
-}
-
-// The rule of each class of character outside quotes (CharacterClass order).
-const XMLParser::CharacterRule XMLParser::kCharacterRules[7] = {
-    &XMLParser::VisibleRule_,  &XMLParser::OpenRule_,  &XMLParser::CloseRule_,   &XMLParser::SlashRule_,
-    &XMLParser::QuestionRule_, &XMLParser::SpaceRule_, &XMLParser::ControlRule_,
-};
-
-int XMLParser::CharacterRuleFor_(Reading& r, wchar_t c) {
-    if (r.e.type == ElementComment)
-        return CommentRule_(r, c);
-    if (r.e.type == ElementInstruction)
-        return InstructionRule_(r, c);
-    if (c == L'"')
-        return QuoteRule_(r, c);
-    if (r.in_quote)
-        return VisibleRule_(r, c);  // rule 4: white space included
-    return (this->*kCharacterRules[ClassOf(c)])(r, c);
 }
 
 bool XMLParser::NextElement(XMLElement* element) {
@@ -1755,8 +720,8 @@ bool XMLParser::NextElement(XMLElement* element) {
             const FastPath fast = kFastPaths[e.type][(r.has_space ? 2 : 0) + (r.in_quote ? 1 : 0)];
             if (fast) {
                 const int result = (this->*fast)(r);
-                if (result != kReadOn)
-                    return result == kReturnTrue;
+                if (result != detail::kReadOn)
+                    return result == detail::kReturnTrue;
             }
         }
 
@@ -1772,8 +737,8 @@ bool XMLParser::NextElement(XMLElement* element) {
         if (c == L'\n')
             ++line_number;
         const int result = CharacterRuleFor_(r, c);
-        if (result != kReadOn)
-            return result == kReturnTrue;
+        if (result != detail::kReadOn)
+            return result == detail::kReturnTrue;
     }
 }
 

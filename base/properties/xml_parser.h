@@ -45,6 +45,64 @@ enum XMLElementType {
     ElementComment = 5,      // never returned: comments are dropped
 };
 
+namespace detail {
+
+// The moves and comparisons of a random-access iterator (Derived) whose place is a pointer or an
+// index: Derived keeps its place in `at_` and adds only what it reads there. Iterators compare
+// by their places alone.
+template <class Derived, class Place>
+class IteratorSteps {
+public:
+    using iterator_category = std::random_access_iterator_tag;
+    using difference_type = std::ptrdiff_t;
+
+    Derived& operator++() {
+        ++at_;
+        return self_();
+    }
+    Derived operator++(int) {
+        Derived old = self_();
+        ++at_;
+        return old;
+    }
+    Derived& operator--() {
+        --at_;
+        return self_();
+    }
+    Derived operator--(int) {
+        Derived old = self_();
+        --at_;
+        return old;
+    }
+    Derived& operator+=(difference_type n) {
+        at_ += n;
+        return self_();
+    }
+    Derived& operator-=(difference_type n) {
+        at_ -= n;
+        return self_();
+    }
+    friend Derived operator+(Derived it, difference_type n) { return it += n; }
+    friend Derived operator+(difference_type n, Derived it) { return it += n; }
+    friend Derived operator-(Derived it, difference_type n) { return it -= n; }
+    friend difference_type operator-(const Derived& a, const Derived& b) {
+        return static_cast<difference_type>(a.at_ - b.at_);
+    }
+    friend bool operator==(const Derived& a, const Derived& b) { return a.at_ == b.at_; }
+    friend auto operator<=>(const Derived& a, const Derived& b) { return a.at_ <=> b.at_; }
+
+protected:
+    IteratorSteps() = default;
+    explicit IteratorSteps(Place at) : at_(at) {}
+
+    Place at_{};
+
+private:
+    Derived& self_() { return static_cast<Derived&>(*this); }
+};
+
+}  // namespace detail
+
 // The attributes of one start tag: an ordered map from name to value, ordered by name (code-unit
 // order) for iteration and lookup.
 //
@@ -67,56 +125,21 @@ public:
     using value_type = std::pair<std::wstring, std::wstring>;
     using size_type = std::size_t;
 
-    // Walks the entries in name order.
-    class const_iterator {
+    // Walks the entries in name order; its place is the entry's slot in the sorted list.
+    class const_iterator : public detail::IteratorSteps<const_iterator, value_type* const*> {
     public:
-        using iterator_category = std::random_access_iterator_tag;
         using value_type = XMLAttributeTable::value_type;
-        using difference_type = std::ptrdiff_t;
         using pointer = const value_type*;
         using reference = const value_type&;
 
         const_iterator() = default;
-        reference operator*() const { return **entry_; }
-        pointer operator->() const { return *entry_; }
-        reference operator[](difference_type n) const { return *entry_[n]; }
-        const_iterator& operator++() {
-            ++entry_;
-            return *this;
-        }
-        const_iterator operator++(int) {
-            const_iterator old = *this;
-            ++entry_;
-            return old;
-        }
-        const_iterator& operator--() {
-            --entry_;
-            return *this;
-        }
-        const_iterator operator--(int) {
-            const_iterator old = *this;
-            --entry_;
-            return old;
-        }
-        const_iterator& operator+=(difference_type n) {
-            entry_ += n;
-            return *this;
-        }
-        const_iterator& operator-=(difference_type n) {
-            entry_ -= n;
-            return *this;
-        }
-        friend const_iterator operator+(const_iterator it, difference_type n) { return it += n; }
-        friend const_iterator operator+(difference_type n, const_iterator it) { return it += n; }
-        friend const_iterator operator-(const_iterator it, difference_type n) { return it -= n; }
-        friend difference_type operator-(const_iterator a, const_iterator b) { return a.entry_ - b.entry_; }
-        friend bool operator==(const_iterator a, const_iterator b) { return a.entry_ == b.entry_; }
-        friend auto operator<=>(const_iterator a, const_iterator b) { return a.entry_ <=> b.entry_; }
+        reference operator*() const { return **at_; }
+        pointer operator->() const { return *at_; }
+        reference operator[](difference_type n) const { return *at_[n]; }
 
     private:
         friend class XMLAttributeTable;
-        explicit const_iterator(value_type* const* entry) : entry_(entry) {}
-        value_type* const* entry_ = nullptr;
+        explicit const_iterator(value_type* const* entry) : IteratorSteps(entry) {}
     };
     using iterator = const_iterator;
 
@@ -219,57 +242,22 @@ public:
     using value_type = const XMLAttributeTable::value_type*;
     using size_type = std::size_t;
 
-    class const_iterator {
+    // Its place is the index in the list.
+    class const_iterator : public detail::IteratorSteps<const_iterator, std::size_t> {
     public:
-        using iterator_category = std::random_access_iterator_tag;
         using value_type = XMLAttributeOrder::value_type;
-        using difference_type = std::ptrdiff_t;
         using pointer = void;
         using reference = value_type;
 
         const_iterator() = default;
-        value_type operator*() const { return (*order_)[index_]; }
-        value_type operator[](difference_type n) const { return (*order_)[index_ + n]; }
-        const_iterator& operator++() {
-            ++index_;
-            return *this;
-        }
-        const_iterator operator++(int) {
-            const_iterator old = *this;
-            ++index_;
-            return old;
-        }
-        const_iterator& operator--() {
-            --index_;
-            return *this;
-        }
-        const_iterator operator--(int) {
-            const_iterator old = *this;
-            --index_;
-            return old;
-        }
-        const_iterator& operator+=(difference_type n) {
-            index_ += n;
-            return *this;
-        }
-        const_iterator& operator-=(difference_type n) {
-            index_ -= n;
-            return *this;
-        }
-        friend const_iterator operator+(const_iterator it, difference_type n) { return it += n; }
-        friend const_iterator operator+(difference_type n, const_iterator it) { return it += n; }
-        friend const_iterator operator-(const_iterator it, difference_type n) { return it -= n; }
-        friend difference_type operator-(const_iterator a, const_iterator b) {
-            return static_cast<difference_type>(a.index_) - static_cast<difference_type>(b.index_);
-        }
-        friend bool operator==(const_iterator a, const_iterator b) { return a.index_ == b.index_; }
-        friend auto operator<=>(const_iterator a, const_iterator b) { return a.index_ <=> b.index_; }
+        value_type operator*() const { return (*order_)[at_]; }
+        value_type operator[](difference_type n) const { return (*order_)[at_ + n]; }
 
     private:
         friend class XMLAttributeOrder;
-        const_iterator(const XMLAttributeOrder* order, std::size_t index) : order_(order), index_(index) {}
+        const_iterator(const XMLAttributeOrder* order, std::size_t index)
+            : IteratorSteps(index), order_(order) {}
         const XMLAttributeOrder* order_ = nullptr;
-        std::size_t index_ = 0;
     };
     using iterator = const_iterator;
 

@@ -1,5 +1,6 @@
 // The application object's demo recorder and player: Lark::Demo behind the application's
-// DemoHooks, replaying onto the widget manager and the application's fields.
+// DemoHooks, replaying onto the widget manager and the application's fields. Every application
+// is made with them; MakeAppDemoHooks, declared with the hooks (DemoHooks.h), makes a new set:
 //
 //     app.SetDemoHooks(Lark::MakeAppDemoHooks(app));   // before Init
 //
@@ -24,8 +25,6 @@ namespace Lark {
 
 class LarkAppBase;
 class Demo;
-
-std::unique_ptr<DemoHooks> MakeAppDemoHooks(LarkAppBase& app);
 
 // The demo behind the application's hooks, or null when other hooks are installed.
 Demo* GetAppDemo(LarkAppBase& app);

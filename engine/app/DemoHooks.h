@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "platform/window.h"
@@ -19,6 +20,7 @@
 namespace Lark {
 
 class Buffer;
+class LarkAppBase;
 struct DeferredMessage;
 
 class DemoHooks {
@@ -87,5 +89,9 @@ public:
     virtual void ConsumeDemoCommand() = 0;
     virtual void WriteDemoTiming() = 0;
 };
+
+// The recorder and player every application is made with (AppDemo.h): Lark::Demo behind these
+// hooks, replaying onto the widget manager and the application's fields.
+std::unique_ptr<DemoHooks> MakeAppDemoHooks(LarkAppBase& app);
 
 }  // namespace Lark

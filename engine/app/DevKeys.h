@@ -11,7 +11,7 @@
 // F3 and F5 also reach the focused widget (DebugKeyDown answers false for them).
 #pragma once
 
-#include <boost/shared_ptr.hpp>
+#include "engine/app/DevState.h"
 
 #include <cstdint>
 #include <memory>
@@ -20,31 +20,11 @@
 
 namespace Lark {
 
-class Font;
 class Graphics;
 class LarkAppBase;
-class MemoryImage;
 
-// The developer state of an application (owned by it).
-struct DevState {
-    bool overlayOn = false;
-    int overlayKind = 0;  // 0 statistics, 1 mouse position
-    bool wireframe = false;
-    bool restartFrameCounter = false;
-    // The overlay: frames counted since the last refresh, when it was (high-resolution timer,
-    // ms), the lines it shows, its image (made on first use) and font ("Tahoma" 8).
-    int frames = 0;
-    double refreshedAt = 0;
-    std::vector<std::string> lines;
-    boost::shared_ptr<MemoryImage> image;
-    boost::shared_ptr<Font> font;
-};
-
+// The application's developer state (LarkAppBase::GetDevState).
 DevState& GetDevState(LarkAppBase& app);
-
-// Makes the keys above the application's debug keys and draws the overlay on every presented
-// frame while it is on.
-void InstallDevKeys(LarkAppBase& app);
 
 // The overlay refresh of a drawing pass: counts the frame and, once a second (or when a restart
 // was asked), rebuilds the lines and the image. Then the draw: the image at the bottom right

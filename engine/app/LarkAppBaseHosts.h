@@ -5,14 +5,20 @@
 // they are still its own) in its destructor.
 #pragma once
 
+#include <boost/shared_ptr.hpp>
+
+#include <string>
+
 #include "base/util/Buffer.h"
 #include "base/util/CrashCatcher.h"
 #include "base/util/HTTPTransfer.h"
-#include "engine/app/LarkAppBase.h"
 #include "engine/font/FontHost.h"
 #include "engine/resources/ResourceHooks.h"
 
 namespace Lark {
+
+class LarkAppBase;
+class MemoryImage;
 
 class AppHostAdapters {
 public:

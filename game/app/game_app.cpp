@@ -6,7 +6,6 @@
 #include "base/foundation/log.h"
 #include "base/properties/config_registry.h"
 #include "base/properties/config_value.h"
-#include "engine/swtri/SwTri.h"
 #include "framework/app/app_screens.h"
 #include "framework/app/music_player.h"
 #include "framework/app/paths.h"
@@ -126,8 +125,6 @@ void GameApp::Init() {
     music_->set_fade_out_speed(g_fade_out.value());
     music_->set_order(lark::MusicPlayer::kInFileOrder);
     music_->play();
-
-    swtri::InitRoutineTable();
 
     // The product name stays the title when the texts have none (never the text's key).
     if (lark::Skin::text_exists("root/application-title")) {

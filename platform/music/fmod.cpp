@@ -28,6 +28,7 @@
 #include "platform/files.h"
 #include "platform/internal.h"
 #include "platform/modules.h"
+#include "platform/modules_internal.h"
 #include "platform/music.h"
 #include "platform/music/decoders.h"
 

@@ -17,6 +17,7 @@
 #include "platform/files.h"
 #include "platform/internal.h"
 #include "platform/modules.h"
+#include "platform/modules_internal.h"
 #include "platform/music/decoders.h"
 #include "platform/sound/mixer.h"
 

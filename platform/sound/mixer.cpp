@@ -10,7 +10,7 @@
 #include "platform/headless.h"
 #include "platform/internal.h"
 #include "platform/sound/driver.h"
-#include "platform/sound/sound_internal.h"
+#include "platform/sound/mixer_internal.h"
 
 namespace platform::detail {
 

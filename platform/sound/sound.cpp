@@ -16,6 +16,7 @@
 #include "platform/headless.h"
 #include "platform/internal.h"
 #include "platform/modules.h"
+#include "platform/modules_internal.h"
 #include "platform/sound/mixer.h"
 
 namespace {

@@ -2,7 +2,6 @@
 // position kept for any thread, and the caret, which is only recorded: it is drawn by the window
 // system on tablets alone, and this program never runs on one.
 
-#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -31,9 +30,6 @@ CursorState& cursors() {
     static auto* state = new CursorState;
     return *state;
 }
-
-// Packed x and y, so that readers on other threads see one consistent position.
-std::atomic<std::uint64_t> g_cursor_position{0};
 
 bool is_system_cursor(unsigned id) {
     switch (id) {
@@ -77,17 +73,6 @@ void monochrome_cursor_bits(const std::uint8_t* and_mask, const std::uint8_t* xo
         data[i] = static_cast<std::uint8_t>(~(and_mask[i] ^ xor_mask[i]));
         mask[i] = static_cast<std::uint8_t>(~and_mask[i]);
     }
-}
-
-void set_cursor_screen_position(int x, int y) {
-    g_cursor_position.store((static_cast<std::uint64_t>(static_cast<std::uint32_t>(x)) << 32) |
-                            static_cast<std::uint32_t>(y));
-}
-
-POINT cursor_screen_position() {
-    const std::uint64_t packed = g_cursor_position.load();
-    return POINT{static_cast<LONG>(static_cast<std::int32_t>(packed >> 32)),
-                 static_cast<LONG>(static_cast<std::int32_t>(packed & 0xFFFFFFFF))};
 }
 
 void apply_class_cursor(HWND window) {

@@ -5,12 +5,16 @@
 #include <vector>
 
 #include "platform/driver_choice.h"
+#include "platform/internal.h"
 
 namespace platform::detail {
 namespace {
 
 std::unique_ptr<WindowDriver>& slot() {
-    static auto* driver = new std::unique_ptr<WindowDriver>;
+    static auto* driver = [] {
+        add_backend_reset(&forget_window_driver);  // a new back-end choice makes a new driver
+        return new std::unique_ptr<WindowDriver>;
+    }();
     return *driver;
 }
 

@@ -9,8 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/present.h"
 #include "platform/window.h"
+
+namespace platform {
+struct FrameView;
+}
 
 namespace platform::detail {
 

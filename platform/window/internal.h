@@ -1,6 +1,10 @@
 // State shared by the window layer's front-end files: windows, classes, the message queue,
 // timers, input state. Main thread, except what `WindowState::mutex` guards (the window table
 // and the queue, which PostMessage reaches from any thread).
+//
+// The files call one way: window.cpp (the Win32-shaped windows, queue and painting) calls the
+// input translation (translate.cpp) and the cursors (cursor.cpp); all of them call the window
+// table (window_table.cpp), which calls none of them.
 #pragma once
 
 #include <array>
@@ -99,6 +103,8 @@ struct WindowState {
     bool click_was_double = false;
 };
 
+// ---- The window table (window_table.cpp) ----
+
 WindowState& window_state();
 
 // The live window behind a handle, or null (takes the mutex).
@@ -106,10 +112,6 @@ std::shared_ptr<Window> find_window(HWND window);
 // Like find_window, but sets ERROR_INVALID_WINDOW_HANDLE when there is none.
 std::shared_ptr<Window> checked_window(HWND window);
 std::vector<std::shared_ptr<Window>> top_level_windows();
-
-// A predefined control class ("BUTTON", "EDIT", "STATIC"), registered on first use; null for
-// other names (controls.cpp).
-std::shared_ptr<WindowClass> builtin_class(LPCWSTR name);
 
 // Queues a message (no checks); calls a window's procedure now.
 void post(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
@@ -119,9 +121,17 @@ LRESULT send(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 RECT frame_of(DWORD style, DWORD ex_style);
 // The client origin and size in screen coordinates.
 RECT client_rect_on_screen(const Window& window);
+// Adds the rectangle (client coordinates; null: the whole client area) to what the window must
+// paint again.
+void invalidate(Window& window, const RECT* rect);
 
-// The input translation (translate.cpp): one event into messages, and the hover check the pump
-// runs before looking for timers.
+// The cursor position on the screen, kept by the pump for any thread.
+void set_cursor_screen_position(int x, int y);
+POINT cursor_screen_position();
+
+// ---- The input translation (translate.cpp) ----
+
+// One event into messages, and the hover check the pump runs before looking for timers.
 void translate(const InputEvent& event);
 void check_hover(DWORD now);
 // Answers the earliest time a hover can fire, or false when none is armed.
@@ -135,12 +145,17 @@ void release_capture_silently();
 void forget_window_input(HWND window);
 void reset_input_state();
 
-// The cursor position on the screen, kept by the pump for any thread (cursor.cpp).
-void set_cursor_screen_position(int x, int y);
-POINT cursor_screen_position();
+// ---- The cursors (cursor.cpp) ----
+
 // The WM_SETCURSOR default: the class cursor over the client area.
 void apply_class_cursor(HWND window);
 void reset_cursor_state();
+
+// ---- The other parts ----
+
+// A predefined control class ("BUTTON", "EDIT", "STATIC"), registered on first use; null for
+// other names (controls.cpp).
+std::shared_ptr<WindowClass> builtin_class(LPCWSTR name);
 
 // Clipboard and notify socket resets (tests).
 void reset_clipboard_state();
@@ -155,10 +170,5 @@ bool send_notify_to_other_instance(UINT message, WPARAM wparam, LPARAM lparam);
 // A message box over `owner` (null for none); 0 with ERROR_INVALID_WINDOW_HANDLE for an owner
 // that is not a window (messagebox.cpp).
 int owned_message_box(HWND owner, const std::string& text, const std::string& caption, UINT type);
-
-// Pulls the driver's pending input into the raw queue; translates the oldest raw event (false
-// when there is none).
-void pump_input();
-bool translate_next_input();
 
 }  // namespace platform::detail

@@ -310,6 +310,13 @@ WPARAM button_flag(int button) {
 
 // The deepest visible, enabled child window under a screen point, or the window itself: mouse
 // messages go to the control under the cursor.
+// The window's whole client area is to be painted again, as InvalidateRect(window, nullptr)
+// asks: nothing (but the last error) for a window that is gone.
+void invalidate_whole(HWND window) {
+    if (auto w = checked_window(window))
+        invalidate(*w, nullptr);
+}
+
 HWND child_at(HWND window, POINT screen) {
     std::vector<std::shared_ptr<Window>> children;
     {
@@ -545,7 +552,7 @@ void translate(const InputEvent& e) {
                 w->normal = w->outer;
             send(e.window, WM_SIZE, w->maximised ? SIZE_MAXIMIZED : SIZE_RESTORED,
                  MAKELPARAM(e.width, e.height));
-            InvalidateRect(e.window, nullptr, TRUE);
+            invalidate_whole(e.window);
             return;
         }
         case Kind::minimised:
@@ -562,11 +569,11 @@ void translate(const InputEvent& e) {
             const RECT client = client_rect_on_screen(*w);
             send(e.window, WM_SIZE, SIZE_RESTORED,
                  MAKELPARAM(client.right - client.left, client.bottom - client.top));
-            InvalidateRect(e.window, nullptr, TRUE);
+            invalidate_whole(e.window);
             return;
         }
         case Kind::exposed:
-            InvalidateRect(e.window, nullptr, TRUE);
+            invalidate_whole(e.window);
             return;
         case Kind::close:
             send(e.window, WM_SYSCOMMAND, SC_CLOSE, 0);

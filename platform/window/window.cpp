@@ -1,6 +1,7 @@
 // The window layer's front end: classes, windows, their data and placement, the message queue,
-// timers, painting and the default window procedure. Input becomes messages in translate.cpp;
-// the native windows are the driver's (driver.h).
+// timers, painting and the default window procedure. It builds on the window table
+// (window_table.cpp); input becomes messages in translate.cpp, cursors are cursor.cpp's, and the
+// native windows are the driver's (driver.h).
 
 #include "platform/window.h"
 
@@ -14,122 +15,6 @@
 #include "platform/time.h"
 #include "platform/window/internal.h"
 
-namespace platform::detail {
-
-WindowState& window_state() {
-    static auto* state = [] {
-        auto* made = new WindowState;
-        add_headless_reset(&platform::headless::reset_window);
-        return made;
-    }();
-    return *state;
-}
-
-std::shared_ptr<Window> find_window(HWND window) {
-    WindowState& s = window_state();
-    std::lock_guard hold(s.mutex);
-    auto found = s.windows.find(window);
-    return found == s.windows.end() ? nullptr : found->second;
-}
-
-std::shared_ptr<Window> checked_window(HWND window) {
-    std::shared_ptr<Window> found = find_window(window);
-    if (!found)
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return found;
-}
-
-std::vector<std::shared_ptr<Window>> top_level_windows() {
-    WindowState& s = window_state();
-    std::lock_guard hold(s.mutex);
-    std::vector<std::shared_ptr<Window>> result;
-    for (auto& [handle, window] : s.windows) {
-        if (!(window->style & WS_CHILD) && !window->destroying)
-            result.push_back(window);
-    }
-    return result;
-}
-
-void post(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-    WindowState& s = window_state();
-    const POINT at = cursor_screen_position();
-    std::lock_guard hold(s.mutex);
-    s.queue.push_back(MSG{window, message, wparam, lparam, GetTickCount(), at});
-}
-
-LRESULT send(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-    std::shared_ptr<Window> target = checked_window(window);
-    if (!target || target->procedure == nullptr)
-        return 0;
-    return target->procedure(window, message, wparam, lparam);
-}
-
-RECT frame_of(DWORD style, DWORD ex_style) {
-    int side = 0;
-    if (style & WS_THICKFRAME) {
-        side = 4;
-    } else if (style & WS_DLGFRAME) {
-        side = 3;
-    } else if (style & WS_BORDER) {
-        side = 1;
-    }
-    if ((ex_style & WS_EX_DLGMODALFRAME) && side < 3)
-        side = 3;
-    int top = side;
-    if ((style & WS_CAPTION) == WS_CAPTION)
-        top += 19;
-    if (ex_style & WS_EX_CLIENTEDGE) {
-        side += 2;
-        top += 2;
-    }
-    return RECT{side, top, side, side};
-}
-
-RECT client_rect_on_screen(const Window& window) {
-    const RECT frame = frame_of(window.style, window.ex_style);
-    RECT client{window.outer.left + frame.left, window.outer.top + frame.top,
-                window.outer.right - frame.right, window.outer.bottom - frame.bottom};
-    if (client.right < client.left)
-        client.right = client.left;
-    if (client.bottom < client.top)
-        client.bottom = client.top;
-    if (window.parent != nullptr) {
-        if (auto parent = find_window(window.parent)) {
-            const RECT base = client_rect_on_screen(*parent);
-            client.left += base.left;
-            client.right += base.left;
-            client.top += base.top;
-            client.bottom += base.top;
-        }
-    }
-    return client;
-}
-
-void pump_input() {
-    std::vector<InputEvent> events;
-    window_driver().poll(events);
-    // The cursor position other threads read follows the pointer outside our windows too.
-    int x = 0;
-    int y = 0;
-    if (window_driver().pointer_position(x, y))
-        set_cursor_screen_position(x, y);
-    auto& raw = window_state().raw_input;
-    for (InputEvent& event : events)
-        raw.push_back(std::move(event));
-}
-
-bool translate_next_input() {
-    auto& raw = window_state().raw_input;
-    if (raw.empty())
-        return false;
-    const InputEvent event = std::move(raw.front());
-    raw.pop_front();
-    translate(event);
-    return true;
-}
-
-}  // namespace platform::detail
-
 using platform::detail::checked_window;
 using platform::detail::find_window;
 using platform::detail::Window;
@@ -137,6 +22,31 @@ using platform::detail::window_state;
 using platform::detail::WindowClass;
 
 namespace {
+
+// Pulls the driver's pending input into the raw queue.
+void pump_input() {
+    std::vector<platform::detail::InputEvent> events;
+    platform::detail::window_driver().poll(events);
+    // The cursor position other threads read follows the pointer outside our windows too.
+    int x = 0;
+    int y = 0;
+    if (platform::detail::window_driver().pointer_position(x, y))
+        platform::detail::set_cursor_screen_position(x, y);
+    auto& raw = platform::detail::window_state().raw_input;
+    for (platform::detail::InputEvent& event : events)
+        raw.push_back(std::move(event));
+}
+
+// Translates the oldest raw event; false when there is none.
+bool translate_next_input() {
+    auto& raw = platform::detail::window_state().raw_input;
+    if (raw.empty())
+        return false;
+    const platform::detail::InputEvent event = std::move(raw.front());
+    raw.pop_front();
+    platform::detail::translate(event);
+    return true;
+}
 
 bool same_name(const std::wstring& a, const std::wstring& b) {
     if (a.size() != b.size())
@@ -245,7 +155,7 @@ bool peek(LPMSG msg, HWND filter, UINT first, UINT last, UINT remove) {
         return false;
     }
     auto& s = window_state();
-    platform::detail::pump_input();
+    pump_input();
     platform::detail::poll_notify_socket();
     const DWORD now = GetTickCount();
     platform::detail::check_hover(now);
@@ -268,7 +178,7 @@ bool peek(LPMSG msg, HWND filter, UINT first, UINT last, UINT remove) {
             }
             ++it;
         }
-    } while (platform::detail::translate_next_input());
+    } while (translate_next_input());
     const POINT at = platform::detail::cursor_screen_position();
     if (s.quit && range_holds(WM_QUIT, first, last) &&
         (filter == nullptr || filter == reinterpret_cast<HWND>(-1))) {
@@ -1283,20 +1193,8 @@ BOOL InvalidateRect(HWND window, const RECT* rect, BOOL) {
     } else {
         return FALSE;
     }
-    for (auto& w : targets) {
-        const RECT client = platform::detail::client_rect_on_screen(*w);
-        RECT area = rect ? *rect : RECT{0, 0, width_of(client), height_of(client)};
-        if (w->invalid) {
-            area.left = std::min(area.left, w->invalid_rect.left);
-            area.top = std::min(area.top, w->invalid_rect.top);
-            area.right = std::max(area.right, w->invalid_rect.right);
-            area.bottom = std::max(area.bottom, w->invalid_rect.bottom);
-        }
-        if (area.right > area.left && area.bottom > area.top) {
-            w->invalid = true;
-            w->invalid_rect = area;
-        }
-    }
+    for (auto& w : targets)
+        platform::detail::invalidate(*w, rect);
     return TRUE;
 }
 

@@ -7,6 +7,7 @@
 #include "platform/headless.h"
 #include "platform/messagebox.h"
 #include "platform/shell.h"
+#include "platform/window/driver.h"
 
 // The back-end can be chosen freely until something of it exists; front ends follow the
 // choice on their next call. Once a window, device or stream exists, switching is refused and
@@ -48,6 +49,19 @@ TEST(DriverChoice, SwitchingIsRefusedOnceTheBackEndIsInUse) {
     EXPECT_EQ(platform::chosen_backend(), platform::Backend::sdl);
     platform::reset_backend_choice();
     EXPECT_EQ(platform::chosen_backend(), platform::Backend::headless);
+}
+
+// The window driver belongs to the choice it was made for: a test program's reset sets it aside,
+// so the next use makes the driver of the back-end chosen then.
+TEST(DriverChoice, ANewChoiceMakesANewWindowDriver) {
+    platform::reset_backend_choice();
+    ASSERT_EQ(platform::chosen_backend(), platform::Backend::headless);
+    EXPECT_STREQ(platform::detail::window_driver().name(), "headless");
+    EXPECT_TRUE(platform::detail::window_driver_made());
+    platform::reset_backend_choice();
+    EXPECT_FALSE(platform::detail::window_driver_made()) << "the reset set the driver aside";
+    EXPECT_STREQ(platform::detail::window_driver().name(), "headless");
+    EXPECT_TRUE(platform::detail::window_driver_made());
 }
 
 // One reset puts every headless section back: the clock, the box script and its record, the

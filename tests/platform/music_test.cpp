@@ -15,7 +15,7 @@
 #include "platform/modules.h"
 #include "platform/music.h"
 #include "platform/music/decoders.h"
-#include "platform/sound/sound_internal.h"
+#include "platform/sound/mixer_internal.h"
 #include "platform/time.h"
 #include "tests/platform/music_samples.h"
 #include "tests/support/temp_folder.h"

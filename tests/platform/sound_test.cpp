@@ -15,7 +15,7 @@
 #include "platform/headless.h"
 #include "platform/modules.h"
 #include "platform/sound.h"
-#include "platform/sound/sound_internal.h"
+#include "platform/sound/mixer_internal.h"
 #include "platform/time.h"
 
 namespace {

@@ -917,8 +917,9 @@ TEXTS = {
 
 # ---- Content modules -----------------------------------------------------------------------
 #
-# The screens and the world add to the skins through modules beside this file. A module offers,
-# as plain data, any of:
+# The screens and the world add to the skins through modules beside this file, which the
+# generator hands over (use_content_modules); they import this file, never the other way round.
+# A module offers, as plain data, any of:
 #   pictures()           [(picture id "data/images/...", drawing -> Canvas, Image attributes)],
 #                        written as the id's path + ".png"; an element that shows one makes its
 #                        Image resource
@@ -935,15 +936,20 @@ TEXTS = {
 #   files(root)          [(path under the data folder, bytes)]: further files (strips, tables);
 #                        not the files the assembler writes
 #   sheet()              [Canvas]: extra pictures for the contact sheet
-# The assembler takes the engine's own part first, then the modules in this order, so the same
-# run writes the same bytes. A module's element may not repeat an element path of another part.
+# The assembler takes the engine's own part first, then the modules in the order they were
+# handed over, so the same run writes the same bytes. A module's element may not repeat an element path of another part.
 
-CONTENT_MODULES = ["make_screens", "make_world"]
+_CONTENT_MODULES = []
+
+
+def use_content_modules(modules):
+    """Sets the content modules whose hooks the assembler gathers, in this order (the generator
+    hands over make_screens and make_world before it writes)."""
+    _CONTENT_MODULES[:] = modules
 
 
 def content_modules():
-    import importlib
-    return [importlib.import_module(name) for name in CONTENT_MODULES]
+    return list(_CONTENT_MODULES)
 
 
 def gathered(hook):

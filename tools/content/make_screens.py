@@ -12,6 +12,7 @@ element P + "/font" holds "id", the Font resource P + "/font". The screen is 800
 
 import math
 
+import content_tables
 import make_assets as assets
 import pictures as art
 from make_assets import Canvas, rgba
@@ -792,8 +793,7 @@ def build_greetings(s):
 
 def game_tables():
     """The shops, expeditions and bonus upgrades of the sample game."""
-    import make_content
-    return make_content.SHOPS, make_content.EXPEDITIONS, make_content.BONUS_UPGRADES
+    return content_tables.SHOPS, content_tables.EXPEDITIONS, content_tables.BONUS_UPGRADES
 
 
 def top_bar(s, root, with_day=True):

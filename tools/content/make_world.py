@@ -21,6 +21,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import content_tables  # noqa: E402
 import make_assets as assets  # noqa: E402
 from make_assets import Canvas, PALETTE  # noqa: E402
 from game_names import CUSTOMER_KINDS, MOODS  # noqa: E402
@@ -872,8 +873,7 @@ _CACHE = {}
 
 
 def _tables():
-    import make_content
-    return make_content.SHOPS, make_content.EXPEDITIONS, make_content
+    return content_tables.SHOPS, content_tables.EXPEDITIONS, content_tables
 
 
 def _strips():

@@ -772,7 +772,7 @@ def hit_mask(picture):
 # ---- The expeditions' scenes ---------------------------------------------------------------
 #
 # Each scene is drawn twice as large and shrunk, so that its edges are smooth. The objects lie
-# where the expedition's data places them (make_content.EXPEDITIONS); here each has its size
+# where the expedition's data places them (content_tables.EXPEDITIONS); here each has its size
 # (its longer side in pixels) and its angle, so that the objects of one scene differ in size and
 # lie at their own angles. Scene parts (rocks, grass, a drum, a chair) are items the game draws
 # over the objects behind them but lets clicks through (their "transparent" flag).

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "platform/d3d9/raster/kernels.h"
-#include "platform/d3d9/raster/raster.h"
+#include "platform/d3d9/raster/state.h"
 
 namespace platform::raster::detail {
 

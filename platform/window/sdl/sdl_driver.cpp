@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <map>
 
+#include "platform/present.h"
 #include "platform/types.h"
 #include "platform/window/driver.h"
 #include "platform/window/sdl/sdl_events.h"

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "tests/support/temp_folder.h"
 
@@ -273,6 +276,49 @@ TEST(XmlParser, AttributeTableLooksUpInNameOrderAndSurvivesMoves) {
     EXPECT_TRUE(copy.attributes == Lark::XMLElement(copy).attributes);
     EXPECT_EQ(copy.attribute_order[3]->first, L"a");
     EXPECT_EQ(copy.attribute_order[3], copy.attribute_order[1]);
+}
+
+// Both views of the attributes are random-access ranges: each move and comparison of an iterator
+// lands where its place says, in name order and in document order, so the standard algorithms
+// (reverse walks, binary searches, distances) work on them.
+TEST(XmlParser, AttributeIteratorsMoveAsRandomAccess) {
+    static_assert(std::random_access_iterator<Lark::XMLAttributeTable::const_iterator>);
+    static_assert(std::random_access_iterator<Lark::XMLAttributeOrder::const_iterator>);
+    Lark::XMLElement element;
+    for (const wchar_t* name : {L"d", L"b", L"a", L"c", L"b"})
+        element.AddAttribute(name, std::wstring(name) + L"!");
+    // The names each view lists, by the moves under test.
+    auto walk = [](const auto& range, auto name) {
+        const auto first = range.begin(), last = range.end();
+        std::wstring forward, backward, indexed, stepped;
+        for (auto it = first; it != last; it++)
+            forward += name(*it);
+        for (auto it = last; it != first;)
+            backward += name(*--it);
+        for (std::ptrdiff_t i = 0; i < last - first; ++i)
+            indexed += name(first[i]) + name(*(first + i)) + name(*(i + first));
+        auto back = last;
+        back -= 1;
+        stepped += name(*back);
+        back -= 2;
+        stepped += name(*back) + name(back[1]);
+        auto at_two = first;
+        at_two += 2;
+        EXPECT_TRUE(at_two - first == 2 && first - at_two == -2);
+        EXPECT_TRUE(first < at_two && at_two <= last && at_two > first && !(at_two == first));
+        EXPECT_EQ(std::prev(last) - std::next(first), last - first - 2);
+        EXPECT_EQ(std::distance(first, last), static_cast<std::ptrdiff_t>(range.size()));
+        return std::vector<std::wstring>{forward, backward, indexed, stepped};
+    };
+    const auto by_name = walk(element.attributes, [](const auto& entry) { return entry.first; });
+    EXPECT_EQ(by_name, (std::vector<std::wstring>{L"abcd", L"dcba", L"aaabbbcccddd", L"dbc"}));
+    const auto in_order = walk(element.attribute_order, [](const auto* entry) { return entry->first; });
+    EXPECT_EQ(in_order, (std::vector<std::wstring>{L"dbacb", L"bcabd", L"dddbbbaaacccbbb", L"bac"}));
+    const auto found =
+        std::lower_bound(element.attributes.begin(), element.attributes.end(), L"c",
+                         [](const auto& entry, const wchar_t* key) { return entry.first < key; });
+    EXPECT_EQ(found - element.attributes.begin(), 2);
+    EXPECT_EQ(found->second, L"c!");
 }
 
 }  // namespace

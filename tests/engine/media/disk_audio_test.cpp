@@ -12,7 +12,7 @@
 
 #include "engine/media/BassMusicInterface.h"
 #include "engine/media/DSoundManager.h"
-#include "platform/sound/sound_internal.h"
+#include "platform/sound/mixer_internal.h"
 #include "tests/engine/media/media_fixture.h"
 
 namespace {

@@ -1,5 +1,6 @@
-// What the sound tests need beyond the public headers: running the same cases on the SDL driver
-// (under SDL_AUDIODRIVER=dummy) as on the headless one.
+// The mixer's output driver choice for the sound tests (and the fuzz targets and benchmarks that
+// play sound): running the same cases on the SDL driver (under SDL_AUDIODRIVER=dummy) as on the
+// headless one.
 #pragma once
 
 #include <optional>

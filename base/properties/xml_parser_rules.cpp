@@ -1,0 +1,386 @@
+// The parser's fast paths and character rules: what NextElement does with the read-ahead buffer and
+// with each character it reads.
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/pak/PakInterface.h"
+#include "base/properties/text_convert.h"
+#include "base/properties/xml_parser.h"
+#include "base/properties/xml_parser_internal.h"
+
+namespace Lark {
+
+namespace {
+
+// White space of the C locale: U+0009 to U+000D and the blank. Other Unicode spaces are
+// ordinary characters, so the result does not depend on the user's locale.
+inline bool IsSpace(wchar_t c) {
+    return c == L' ' || (c >= 0x09 && c <= 0x0D);
+}
+
+inline bool EndsWith(const std::wstring& text, const wchar_t* suffix, std::size_t length) {
+    return text.size() >= length && text.compare(text.size() - length, length, suffix) == 0;
+}
+
+// The classes of the characters outside quotes, for the character rules' table.
+enum CharacterClass : unsigned char { kVisible, kOpen, kClose, kSlash, kQuestion, kSpace, kControl };
+
+constexpr std::array<CharacterClass, 128> kCharacterClasses = [] {
+    std::array<CharacterClass, 128> classes{};
+    for (int c = 0; c < 128; ++c)
+        classes[c] = c > 0x20 ? kVisible : kControl;
+    for (int c = 0x09; c <= 0x0D; ++c)
+        classes[c] = kSpace;
+    classes[' '] = kSpace;
+    classes['<'] = kOpen;
+    classes['>'] = kClose;
+    classes['/'] = kSlash;
+    classes['?'] = kQuestion;
+    return classes;
+}();
+
+inline CharacterClass ClassOf(wchar_t c) {
+    const std::uint32_t v = static_cast<std::uint32_t>(c);
+    return v < 128 ? kCharacterClasses[v] : kVisible;
+}
+
+}  // namespace
+
+// Makes room for the rest of a quoted text that goes on past the read-ahead buffer: the file is
+// scanned ahead to the next quote byte and put back, so that a long value is built in one
+// allocation instead of growing by doubling (which would need up to three times its size at
+// once). Every character takes at least one byte, so the count of bytes is enough room.
+template <class Text>
+void XMLParser::ReserveQuoted_(Text& target, std::size_t in_buffer) {
+    const long start = packlib::pak_ftell(file_);
+    if (start < 0)
+        return;
+    std::vector<unsigned char> block(block_size_);
+    std::size_t ahead = 0;
+    for (;;) {
+        const std::size_t n = packlib::pak_fread(block.data(), 1, block.size(), file_);
+        if (n == 0)
+            break;
+        const void* quote = std::memchr(block.data(), '"', n);
+        ahead +=
+            quote ? static_cast<std::size_t>(static_cast<const unsigned char*>(quote) - block.data()) : n;
+        if (quote)
+            break;
+    }
+    if (packlib::pak_fseek(file_, start, SEEK_SET) != 0) {
+        failed = true;  // the file cannot be put back: stop rather than read on from elsewhere
+        error_text = L"Unable to read file " + ostra::lark::to_wide_string(file_name);
+        return;
+    }
+    target.reserve(target.size() + in_buffer + ahead + 1);  // 1: a slash the rules may add
+}
+
+// Empties the record and the pending attribute: a comment ends and reading starts over.
+void XMLParser::Restart_(Reading& r) {
+    ResetRecord_(r.e);
+    r.ClearFlags();
+    pending_name_.clear();
+    pending_value_.clear();
+    last_pending_ = false;
+}
+
+// Rule 12: a character that goes into the element's name, its text or an attribute.
+void XMLParser::Process_(Reading& r, wchar_t c) {
+    XMLElement& e = r.e;
+    if (e.type == ElementNone)
+        e.type = ElementText;
+    if (e.type != ElementStart) {
+        if (r.has_space) {
+            e.value.push_back(L' ');
+            r.has_space = false;
+        }
+        e.value.push_back(c);
+        return;
+    }
+    if (r.has_space) {
+        if (!r.doing_attribute) {
+            r.doing_attribute = true;
+            r.attribute_value = false;
+        } else if ((!r.attribute_value && c != L'=') ||
+                   (r.attribute_value && (!pending_value_.empty() || r.got_end_quote))) {
+            CommitAttribute_(e);
+            r.attribute_value = false;
+        }
+        r.has_space = false;
+    }
+    r.unquoted_slash = (c == L'/' && !r.in_quote);
+    if (!r.doing_attribute) {
+        e.value.push_back(c);
+    } else if (c == L'=' && !r.in_quote) {
+        r.attribute_value = true;
+        r.got_end_quote = false;
+    } else if (r.attribute_value) {
+        detail::AppendUtf8(pending_value_, c);
+    } else {
+        detail::AppendUtf8(pending_name_, c);
+    }
+}
+
+// ---- The fast paths --------------------------------------------------------------------------
+//
+// Runs of plain characters taken straight from the read-ahead buffer: white space and whole tags
+// between elements, quoted stretches and names of a start tag, text, a comment's body. Each
+// takes exactly what the character rules would, and leaves every other character to them.
+
+// A comment's body up to its next ">", which the rules take to see whether it ends the comment.
+int XMLParser::FastCommentBody_(Reading& r) {
+    const bool utf8 = encoding_ != Encoding8Bit;
+    std::size_t pos = buffer_pos_;
+    while (pos < buffer_end_) {
+        const unsigned char b = buffer_[pos];
+        if (b == '>' || (utf8 && b >= 0x80))
+            break;
+        if (b == '\n')
+            ++line_number;
+        ++pos;
+    }
+    detail::AppendBytes(r.e.instruction, buffer_.data() + buffer_pos_, buffer_.data() + pos);
+    buffer_pos_ = pos;
+    return detail::kReadOn;
+}
+
+// Whole attributes after white space, as in a tag too long for FastTag_.
+int XMLParser::FastAttributes_(Reading& r) {
+    TakeAttributes_(r);
+    return detail::kReadOn;
+}
+
+// White space between elements, then a whole tag when FastTag_ can take it.
+int XMLParser::FastBetweenElements_(Reading& r) {
+    std::size_t pos = buffer_pos_;
+    while (pos < buffer_end_) {
+        const unsigned char b = buffer_[pos];
+        if (b != ' ' && (b < 0x09 || b > 0x0D))
+            break;
+        if (b == '\n')
+            ++line_number;
+        ++pos;
+    }
+    buffer_pos_ = pos;
+    if (pos < buffer_end_ && buffer_[pos] == '<')
+        return FastTag_(r.e);
+    return detail::kReadOn;
+}
+
+// A stretch inside quotes in a start tag, into the name, the pending attribute's name or value.
+int XMLParser::FastQuoted_(Reading& r) {
+    const unsigned char limit = encoding_ == Encoding8Bit ? 0xFF : 0x7F;
+    std::size_t pos = buffer_pos_;
+    while (pos < buffer_end_) {
+        const unsigned char b = buffer_[pos];
+        if (b == '"' || b == '\n' || b > limit)
+            break;
+        ++pos;
+    }
+    if (pos != buffer_pos_)
+        r.unquoted_slash = false;
+    auto take = [&](auto& target) {
+        // A text that must grow and goes on past the buffer gets its whole room at once.
+        if (target.capacity() - target.size() < pos - buffer_pos_ &&
+            !std::memchr(buffer_.data() + pos, '"', buffer_end_ - pos)) {
+            ReserveQuoted_(target, buffer_end_ - buffer_pos_);
+            if (failed)
+                return false;
+        }
+        detail::AppendBytes(target, buffer_.data() + buffer_pos_, buffer_.data() + pos);
+        return true;
+    };
+    if (!(r.doing_attribute ? take(r.attribute_value ? pending_value_ : pending_name_) : take(r.e.value)))
+        return detail::kReturnFalse;
+    buffer_pos_ = pos;
+    return detail::kReadOn;
+}
+
+// Names and unquoted values of a start tag whose name has begun; every character with a rule of
+// its own stops.
+int XMLParser::FastNames_(Reading& r) {
+    if (r.e.value.empty())
+        return detail::kReadOn;
+    const unsigned char limit = encoding_ == Encoding8Bit ? 0xFF : 0x7F;
+    std::size_t pos = buffer_pos_;
+    while (pos < buffer_end_) {
+        const unsigned char b = buffer_[pos];
+        if (b <= 0x20 || b > limit || b == '"' || b == '<' || b == '>' || b == '/' || b == '?' || b == '=')
+            break;
+        ++pos;
+    }
+    if (pos != buffer_pos_)
+        r.unquoted_slash = false;
+    const unsigned char* const from = buffer_.data() + buffer_pos_;
+    if (!r.doing_attribute)
+        detail::AppendBytes(r.e.value, from, buffer_.data() + pos);
+    else
+        detail::AppendBytes(r.attribute_value ? pending_value_ : pending_name_, from, buffer_.data() + pos);
+    buffer_pos_ = pos;
+    return detail::kReadOn;
+}
+
+// Text, its white space runs collapsed to one blank; "<" ends it and stays in the input for the
+// next element.
+int XMLParser::FastText_(Reading& r) {
+    const unsigned char limit = encoding_ == Encoding8Bit ? 0xFF : 0x7F;
+    XMLElement& e = r.e;
+    std::size_t pos = buffer_pos_;
+    while (pos < buffer_end_) {
+        const unsigned char b = buffer_[pos];
+        if (b > 0x20 && b != '<' && b != '>' && b != '"' && b <= limit) {
+            if (r.has_space) {
+                e.value.push_back(L' ');
+                r.has_space = false;
+            }
+            std::size_t end = pos + 1;
+            while (end < buffer_end_) {
+                const unsigned char n = buffer_[end];
+                if (n <= 0x20 || n == '<' || n == '>' || n == '"' || n > limit)
+                    break;
+                ++end;
+            }
+            detail::AppendBytes(e.value, buffer_.data() + pos, buffer_.data() + end);
+            pos = end;
+        } else if (b == ' ' || (b >= 0x09 && b <= 0x0D)) {
+            if (b == '\n')
+                ++line_number;
+            r.has_space = true;
+            ++pos;
+        } else {
+            break;
+        }
+    }
+    buffer_pos_ = pos;
+    if (pos < buffer_end_ && buffer_[pos] == '<')
+        return detail::Answer(Finish_(e));
+    return detail::kReadOn;
+}
+
+// The fast path for the element's type and the flags has_space (2) and in_quote (1); null where
+// none applies.
+const XMLParser::FastPath XMLParser::kFastPaths[6][4] = {
+    // ElementNone: between elements.
+    {&XMLParser::FastBetweenElements_, &XMLParser::FastBetweenElements_, nullptr, nullptr},
+    // ElementStart: names, quoted stretches, whole attributes after white space.
+    {&XMLParser::FastNames_, &XMLParser::FastQuoted_, &XMLParser::FastAttributes_, nullptr},
+    // ElementEnd: the character rules alone.
+    {nullptr, nullptr, nullptr, nullptr},
+    // ElementText: text outside quotes.
+    {&XMLParser::FastText_, nullptr, nullptr, nullptr},
+    // ElementInstruction: the character rules alone.
+    {nullptr, nullptr, nullptr, nullptr},
+    // ElementComment: the body, whatever the flags.
+    {&XMLParser::FastCommentBody_, &XMLParser::FastCommentBody_, &XMLParser::FastCommentBody_,
+     &XMLParser::FastCommentBody_},
+};
+
+// ---- The character rules -------------------------------------------------------------------
+
+// Rules 1 and 2: inside a comment or an instruction every character is taken as it is.
+int XMLParser::CommentRule_(Reading& r, wchar_t c) {
+    r.e.instruction.push_back(c);
+    if (c == L'>' && EndsWith(r.e.instruction, L"-->", 3))
+        Restart_(r);
+    return detail::kReadOn;
+}
+
+int XMLParser::InstructionRule_(Reading& r, wchar_t c) {
+    XMLElement& e = r.e;
+    std::wstring& target = (e.instruction.empty() && !IsSpace(c)) ? e.value : e.instruction;
+    target.push_back(c);
+    if (c == L'>' && EndsWith(target, L"?>", 2)) {
+        target.resize(target.size() - 2);
+        return detail::Answer(Finish_(e));
+    }
+    return detail::kReadOn;
+}
+
+// Rule 3: a quote toggles the quotation; it stays in text and vanishes from tags.
+int XMLParser::QuoteRule_(Reading& r, wchar_t c) {
+    r.in_quote = !r.in_quote;
+    if (!r.in_quote)
+        r.got_end_quote = true;
+    if (r.e.type == ElementNone || r.e.type == ElementText)
+        Process_(r, c);
+    return detail::kReadOn;
+}
+
+// Rules 5 to 11 for the characters outside quotes, by class.
+int XMLParser::OpenRule_(Reading& r, wchar_t c) {
+    XMLElement& e = r.e;
+    if (e.type == ElementText) {
+        pushed_back_.push_back(c);
+        return detail::Answer(Finish_(e));
+    }
+    if (e.type != ElementNone)
+        return detail::Answer(Fail_(L"Unexpected '<'"));
+    e.type = ElementStart;
+    return detail::kReadOn;
+}
+
+int XMLParser::CloseRule_(Reading& r, wchar_t) {
+    if (r.e.type == ElementStart)
+        return detail::Answer(FinishStartTag_(r.e, r.unquoted_slash));
+    if (r.e.type == ElementEnd)
+        return detail::Answer(FinishEndTag_(r.e));
+    return detail::Answer(Fail_(L"Unexpected '>'"));
+}
+
+// "/" and "?" right after "<" make an end tag or an instruction; elsewhere they are characters.
+int XMLParser::SlashRule_(Reading& r, wchar_t c) {
+    if (r.e.type == ElementStart && r.e.value.empty()) {
+        r.e.type = ElementEnd;
+        return detail::kReadOn;
+    }
+    return VisibleRule_(r, c);
+}
+
+int XMLParser::QuestionRule_(Reading& r, wchar_t c) {
+    if (r.e.type == ElementStart && r.e.value.empty()) {
+        r.e.type = ElementInstruction;
+        return detail::kReadOn;
+    }
+    return VisibleRule_(r, c);
+}
+
+int XMLParser::SpaceRule_(Reading& r, wchar_t) {
+    XMLElement& e = r.e;
+    if (!e.value.empty())
+        r.has_space = true;
+    if (e.type == ElementStart && e.value.size() == 3 && e.value == L"!--")
+        e.type = ElementComment;
+    return detail::kReadOn;
+}
+
+int XMLParser::VisibleRule_(Reading& r, wchar_t c) {
+    Process_(r, c);
+    return detail::kReadOn;
+}
+
+int XMLParser::ControlRule_(Reading&, wchar_t) {
+    return detail::Answer(Fail_(L"Illegal Character"));
+}
+
+// The rule of each class of character outside quotes (CharacterClass order).
+const XMLParser::CharacterRule XMLParser::kCharacterRules[7] = {
+    &XMLParser::VisibleRule_,  &XMLParser::OpenRule_,  &XMLParser::CloseRule_,   &XMLParser::SlashRule_,
+    &XMLParser::QuestionRule_, &XMLParser::SpaceRule_, &XMLParser::ControlRule_,
+};
+
+int XMLParser::CharacterRuleFor_(Reading& r, wchar_t c) {
+    if (r.e.type == ElementComment)
+        return CommentRule_(r, c);
+    if (r.e.type == ElementInstruction)
+        return InstructionRule_(r, c);
+    if (c == L'"')
+        return QuoteRule_(r, c);
+    if (r.in_quote)
+        return VisibleRule_(r, c);  // rule 4: white space included
+    return (this->*kCharacterRules[ClassOf(c)])(r, c);
+}
+
+}  // namespace Lark
