@@ -27,9 +27,9 @@ private:
     BasicScreen& screen_;
 };
 
-class InactiveScreenDrawer_BlackAndWhite : public InactiveScreenDrawer {
+class InactiveScreenDrawerBlackAndWhite : public InactiveScreenDrawer {
 public:
-    InactiveScreenDrawer_BlackAndWhite(BasicScreen& screen, float alpha_increase_time);
+    InactiveScreenDrawerBlackAndWhite(BasicScreen& screen, float alpha_increase_time);
 
     void on_update(float dt) override;
     void on_draw(Lark::Graphics* g) override;
