@@ -15,7 +15,7 @@
 #include <memory>
 #include <string>
 
-#include "framework/gui/basic_screen.h"
+#include "framework/screens/basic_screen.h"
 
 namespace Lark {
 class MemoryImage;

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/gui/screen_control.h"
+#include "framework/screens/screen_control.h"
 #include "game/scene/subject_controllers.h"
 
 namespace ostra::lark {

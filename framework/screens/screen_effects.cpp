@@ -1,10 +1,10 @@
-#include "framework/gui/screen_effects.h"
+#include "framework/screens/screen_effects.h"
 
 #include "base/foundation/log.h"
 #include "framework/a3d/animation_render.h"
 #include "framework/a3d/resource_a3d.h"
-#include "framework/gui/basic_screen.h"
-#include "framework/gui/lark_screen_system.h"
+#include "framework/screens/basic_screen.h"
+#include "framework/screens/lark_screen_system.h"
 
 namespace ostra::lark {
 

@@ -11,7 +11,7 @@
 #include <set>
 #include <string>
 
-#include "framework/gui/basic_screen.h"
+#include "framework/screens/basic_screen.h"
 
 namespace ostra::lark {
 

@@ -1,4 +1,4 @@
-#include "framework/gui/gui_utils.h"
+#include "framework/screens/gui_utils.h"
 
 #include <boost/make_shared.hpp>
 
@@ -10,9 +10,9 @@
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/MemoryImage.h"
 #include "engine/widgets/WidgetManager.h"
-#include "framework/gui/basic_screen.h"
 #include "framework/gui/control.h"
 #include "framework/gui/visual_holders.h"
+#include "framework/screens/basic_screen.h"
 
 namespace ostra::lark {
 

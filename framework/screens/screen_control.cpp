@@ -1,4 +1,4 @@
-#include "framework/gui/screen_control.h"
+#include "framework/screens/screen_control.h"
 
 #include <boost/make_shared.hpp>
 
@@ -8,10 +8,10 @@
 #include "engine/widgets/WidgetManager.h"
 #include "framework/a3d/animation_render.h"
 #include "framework/a3d/resource_a3d.h"
-#include "framework/gui/basic_screen.h"
-#include "framework/gui/inactive_screen_drawer.h"
-#include "framework/gui/lark_screen_system.h"
 #include "framework/gui/skin.h"
+#include "framework/screens/basic_screen.h"
+#include "framework/screens/inactive_screen_drawer.h"
+#include "framework/screens/lark_screen_system.h"
 
 namespace ostra::lark {
 

@@ -1,8 +1,8 @@
 // The change-screen effect's state machine, driven step by step as an installed effect would be
 // (the suspended screen system itself runs neither the held commands nor the effect's update).
-#include "framework/gui/screen_effects.h"
+#include "framework/screens/screen_effects.h"
 
-#include "tests/framework/gui/screens/screens_fixture.h"
+#include "tests/framework/screens/screens_fixture.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <memory>
 #include <typeinfo>
 
-#include "framework/gui/screen_control.h"
 #include "framework/gui/tooltip.h"
-#include "tests/framework/gui/screens/screens_fixture.h"
+#include "framework/screens/screen_control.h"
+#include "tests/framework/screens/screens_fixture.h"
 
 namespace {
 

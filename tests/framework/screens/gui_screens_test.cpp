@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "framework/gui/grm_loading_screen.h"
-#include "framework/gui/screen_control.h"
-#include "framework/gui/screen_effects.h"
-#include "tests/framework/gui/screens/screens_fixture.h"
+#include "framework/screens/grm_loading_screen.h"
+#include "framework/screens/screen_control.h"
+#include "framework/screens/screen_effects.h"
+#include "tests/framework/screens/screens_fixture.h"
 
 namespace {
 

@@ -1,16 +1,16 @@
-#include "framework/gui/lark_screen_system.h"
+#include "framework/screens/lark_screen_system.h"
 
 #include <boost/weak_ptr.hpp>
 
 #include "base/foundation/log.h"
 #include "engine/widgets/WidgetManager.h"
-#include "framework/gui/basic_screen.h"
 #include "framework/gui/control.h"
-#include "framework/gui/gui_utils.h"
-#include "framework/gui/input_processor.h"
-#include "framework/gui/screen_control.h"
-#include "framework/gui/screen_effects.h"
 #include "framework/gui/tooltip.h"
+#include "framework/screens/basic_screen.h"
+#include "framework/screens/gui_utils.h"
+#include "framework/screens/input_processor.h"
+#include "framework/screens/screen_control.h"
+#include "framework/screens/screen_effects.h"
 
 namespace ostra::lark {
 

@@ -1,12 +1,12 @@
-#include "framework/gui/inactive_screen_drawer.h"
+#include "framework/screens/inactive_screen_drawer.h"
 
 #include "base/foundation/profiler.h"
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/MemoryImage.h"
 #include "engine/widgets/WidgetManager.h"
-#include "framework/gui/basic_screen.h"
-#include "framework/gui/gui_utils.h"
 #include "framework/gui/skin.h"
+#include "framework/screens/basic_screen.h"
+#include "framework/screens/gui_utils.h"
 
 namespace ostra::lark {
 

@@ -1,10 +1,10 @@
-#include "framework/gui/input_processor.h"
+#include "framework/screens/input_processor.h"
 
 #include <string>
 
 #include "base/foundation/text.h"
-#include "framework/gui/gui_utils.h"
-#include "framework/gui/lark_screen_system.h"
+#include "framework/screens/gui_utils.h"
+#include "framework/screens/lark_screen_system.h"
 
 namespace ostra::lark {
 

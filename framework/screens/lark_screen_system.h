@@ -17,7 +17,7 @@
 #include <boost/shared_ptr.hpp>
 
 #include "framework/gui/events.h"
-#include "framework/gui/screen_system.h"
+#include "framework/screens/screen_system.h"
 
 namespace Lark {
 class ResourceManager;

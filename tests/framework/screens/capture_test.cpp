@@ -11,9 +11,9 @@
 #include "engine/graphics/MemoryImage.h"
 #include "engine/widgets/Widget.h"
 #include "engine/widgets/WidgetManager.h"
-#include "framework/gui/basic_screen.h"
 #include "framework/gui/control.h"
-#include "framework/gui/gui_utils.h"
+#include "framework/screens/basic_screen.h"
+#include "framework/screens/gui_utils.h"
 #include "tests/engine/d3d/d3d_fixture.h"
 
 namespace {

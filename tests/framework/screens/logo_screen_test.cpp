@@ -1,6 +1,6 @@
 // Logo screens on the virtual clock: phases of drawn frames, undrawn frames, skipping by click or
 // key, animation logos without fades, and the default screen's files found on disk.
-#include "framework/gui/logo_screen.h"
+#include "framework/screens/logo_screen.h"
 
 #include <unistd.h>
 
@@ -16,7 +16,7 @@
 #include "framework/a3d/animation.h"
 #include "framework/a3d/animation_render.h"
 #include "framework/a3d/resource_a3d.h"
-#include "tests/framework/gui/screens/screens_fixture.h"
+#include "tests/framework/screens/screens_fixture.h"
 #include "tests/support/temp_folder.h"
 
 namespace {

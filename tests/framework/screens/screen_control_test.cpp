@@ -14,12 +14,12 @@
 #include "engine/resources/ResourceManager.h"
 #include "framework/a3d/animation_render.h"
 #include "framework/a3d/resource_a3d.h"
-#include "framework/gui/grm_loading_screen.h"
-#include "framework/gui/gui_utils.h"
-#include "framework/gui/inactive_screen_drawer.h"
-#include "framework/gui/screen_control.h"
 #include "framework/gui/skin.h"
-#include "tests/framework/gui/screens/screens_fixture.h"
+#include "framework/screens/grm_loading_screen.h"
+#include "framework/screens/gui_utils.h"
+#include "framework/screens/inactive_screen_drawer.h"
+#include "framework/screens/screen_control.h"
+#include "tests/framework/screens/screens_fixture.h"
 #include "tests/support/temp_folder.h"
 
 namespace {

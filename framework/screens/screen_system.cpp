@@ -1,4 +1,4 @@
-#include "framework/gui/screen_system.h"
+#include "framework/screens/screen_system.h"
 
 #include <algorithm>
 #include <set>

@@ -1,4 +1,4 @@
-#include "framework/gui/basic_screen.h"
+#include "framework/screens/basic_screen.h"
 
 #include "base/foundation/exception.h"
 #include "base/foundation/profiler.h"
@@ -7,11 +7,11 @@
 #include "engine/widgets/Widget.h"
 #include "engine/widgets/WidgetManager.h"
 #include "framework/gui/control.h"
-#include "framework/gui/grm_loading_screen.h"
-#include "framework/gui/lark_screen_system.h"
-#include "framework/gui/screen_control.h"
-#include "framework/gui/screen_effects.h"
 #include "framework/gui/skin.h"
+#include "framework/screens/grm_loading_screen.h"
+#include "framework/screens/lark_screen_system.h"
+#include "framework/screens/screen_control.h"
+#include "framework/screens/screen_effects.h"
 
 namespace ostra::lark {
 

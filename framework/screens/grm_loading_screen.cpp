@@ -1,11 +1,11 @@
-#include "framework/gui/grm_loading_screen.h"
+#include "framework/screens/grm_loading_screen.h"
 
 #include <cmath>
 
 #include "base/resources/group_resource_manager.h"
 #include "engine/graphics/Graphics.h"
 #include "framework/gui/control.h"
-#include "framework/gui/lark_screen_system.h"
+#include "framework/screens/lark_screen_system.h"
 #include "platform/time.h"
 
 namespace ostra::lark {

@@ -18,7 +18,7 @@
 #include <set>
 #include <string>
 
-#include "framework/gui/screen_system.h"
+#include "framework/screens/screen_system.h"
 
 namespace Lark {
 class Graphics;

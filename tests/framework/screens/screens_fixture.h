@@ -11,9 +11,9 @@
 
 #include "engine/graphics/Rect.h"
 #include "engine/widgets/WidgetManager.h"
-#include "framework/gui/basic_screen.h"
 #include "framework/gui/control.h"
-#include "framework/gui/lark_screen_system.h"
+#include "framework/screens/basic_screen.h"
+#include "framework/screens/lark_screen_system.h"
 #include "platform/headless.h"
 
 namespace screens_test {

@@ -1,5 +1,5 @@
 // The screen stack's queued requests, checked through the log of every hook call they cause.
-#include "framework/gui/screen_system.h"
+#include "framework/screens/screen_system.h"
 
 #include <algorithm>
 #include <functional>
