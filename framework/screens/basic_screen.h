@@ -2,7 +2,16 @@
 // ScreenControl made from the screen's skin path, whose widget is a top-level widget of the
 // engine's widget manager while the screen is on the stack and takes part in updating, drawing
 // and input only while the screen is shown. Before it is first shown, the screen has its
-// resource groups loaded behind a loading screen (make_loading_screen), then gets on_loaded once.
+// resource groups loaded behind a loading screen (make_loading_screen; by default the
+// GrmLoadingScreen below), then gets on_loaded once.
+//
+// The loading screen of resource groups (GrmLoadingScreen) is itself a skin-built screen: pushed
+// by a screen whose groups are not loaded yet, it asks the application's resource-group manager
+// to load them on its worker threads, shows a bar that moves smoothly although the real progress
+// comes in jumps (a thin white bar for the shown progress over a red one for the real), closes
+// itself once the bar is through and every group is loaded, and then runs its completion callback
+// once. While it is attached the application is in its loading pause; every calculation gives the
+// loading threads 10 ms.
 //
 //     class MenuScreen : public ostra::lark::BasicScreen {
 //     public:
@@ -14,11 +23,12 @@
 // control installed." when there is none. Main thread only.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
 
-#include "framework/screens/screen_system.h"
+#include "framework/screens/rooted_screen.h"
 
 namespace Lark {
 class Graphics;
@@ -32,7 +42,7 @@ class GrmLoadingScreen;
 class ScreenEffect;
 class ScreenEffectControl;
 
-class BasicScreen : public screens::Screen {
+class BasicScreen : public RootedScreen {
 public:
     using GroupSet = std::set<std::string>;
 
@@ -70,16 +80,8 @@ public:
     virtual std::shared_ptr<GrmLoadingScreen> make_loading_screen();
     // Adds the screen's resource group when it is not empty.
     virtual void collect_resource_groups(GroupSet& groups);
-    // Called by the root control for unhandled Escape, Enter and background clicks on the
-    // active top screen, after it drew the background, and when the cursor moves over it.
-    virtual void on_escape() {}
-    virtual void on_enter() {}
-    virtual void on_background_click() {}
-    virtual void on_draw(Lark::Graphics& g) { (void)g; }
-    virtual void on_cursor_move(int x, int y) {
-        (void)x;
-        (void)y;
-    }
+    // The root control's hooks (on_escape, on_enter, on_background_click, on_draw,
+    // on_cursor_move) are RootedScreen's.
     // Effects are not owned by the screen: their maker keeps them alive until the matching
     // on_*_effect_finished (or the screen's hiding, for an appear effect). While one runs, an
     // overlay over the whole screen updates and draws it and takes all input.
@@ -90,14 +92,14 @@ public:
 
     // ---- Operations ---------------------------------------------------------------------------
     // The root control; throws std::logic_error when there is none.
-    Control& control() const;
-    bool has_control() const noexcept;
+    Control& control() const override;
+    bool has_control() const noexcept override;
     // The system the screen is attached to; null when detached.
     screens::ScreenSystem* screen_system() const noexcept { return system(); }
     // Width and height of the root control; throw without one.
     int width() const;
     int height() const;
-    const std::string& skin_path() const noexcept;
+    const std::string& skin_path() const noexcept override;
     const std::string& resource_group() const noexcept;
     // Binds the group while attached (the previous one is unbound).
     void set_resource_group(const std::string& group);
@@ -116,6 +118,43 @@ private:
 
     struct Impl;
     std::unique_ptr<Impl> impl_;
+};
+
+// The loading screen of resource groups (see the top of this file).
+class GrmLoadingScreen : public BasicScreen {
+public:
+    GrmLoadingScreen();
+    ~GrmLoadingScreen() override;
+
+    void load() override;
+    void on_attached() override;
+    void on_detached() override;
+    void calculate() override;
+    void on_draw(Lark::Graphics& g) override;
+
+    // Called when loading begins with the expected seconds and the manager's job count, and on
+    // each calculation with the shown progress.
+    virtual void on_loading_started(float seconds, int count) {
+        (void)seconds;
+        (void)count;
+    }
+    virtual void on_progress(float shown) { (void)shown; }
+
+    void set_groups(const std::set<std::string>& groups);
+    void set_completion(const std::function<void()>& completion);
+    float shown_progress() const noexcept { return shown_; }
+    // Seconds the bar takes to cross the whole width at its current pace.
+    float duration() const noexcept { return duration_; }
+
+private:
+    float real_progress_() const;
+    void finish_();
+
+    std::function<void()> completion_;
+    std::set<std::string> groups_;
+    float duration_ = 3.0f;
+    float shown_ = 0.0f;
+    bool finished_ = false;
 };
 
 }  // namespace ostra::lark

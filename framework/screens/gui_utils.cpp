@@ -12,7 +12,7 @@
 #include "engine/widgets/WidgetManager.h"
 #include "framework/gui/control.h"
 #include "framework/gui/visual_holders.h"
-#include "framework/screens/basic_screen.h"
+#include "framework/screens/rooted_screen.h"
 
 namespace ostra::lark {
 
@@ -35,9 +35,10 @@ void draw_shown(Control& control, Lark::Graphics& g) {
 
 }  // namespace
 
-Lark::MemoryImage* create_screen_image(BasicScreen& screen) {
+Lark::MemoryImage* create_screen_image(RootedScreen& screen) {
     ProfileScope scope("create_screen_image");
-    Lark::MemoryImage* image = blank_image(screen.width(), screen.height());
+    const Size size = screen.control().get_dimensions();
+    Lark::MemoryImage* image = blank_image(size.width, size.height);
     Lark::Graphics g(image);
     g.SetLinearFilter(false);
     draw_shown(screen.control(), g);
@@ -74,7 +75,7 @@ boost::shared_ptr<Lark::MemoryImage> render_control_to_image(Control& control, L
     return image;
 }
 
-Lark::RTImage* create_screen_render_image(BasicScreen& screen, Lark::D3DInterface* d3d) {
+Lark::RTImage* create_screen_render_image(RootedScreen& screen, Lark::D3DInterface* d3d) {
     ProfileScope scope("create_screen_image");
     d3d = device_interface(d3d);
     if (!d3d)

@@ -20,12 +20,12 @@ class WidgetManager;
 
 namespace ostra::lark {
 
-class BasicScreen;
+class RootedScreen;
 class Control;
 
 // A new image of the screen's size (the caller owns it) with the screen's widget tree drawn at
 // (0, 0), whatever the root control's visibility.
-Lark::MemoryImage* create_screen_image(BasicScreen& screen);
+Lark::MemoryImage* create_screen_image(RootedScreen& screen);
 // A new image of the control's size with its widget tree drawn at (0, 0); a control outside the
 // widget tree is drawn with the given manager set on its subtree for the time of the drawing.
 boost::shared_ptr<Lark::MemoryImage> render_control_to_image(Control& control, Lark::WidgetManager* manager);
@@ -33,7 +33,7 @@ boost::shared_ptr<Lark::MemoryImage> render_control_to_image(Control& control, L
 // screen's tree drawn at its root control's position, linear filtering on; and a render target
 // of the control's size (empty for a control without area). Null without a 3D interface with a
 // device (d3d null: the application's).
-Lark::RTImage* create_screen_render_image(BasicScreen& screen, Lark::D3DInterface* d3d = nullptr);
+Lark::RTImage* create_screen_render_image(RootedScreen& screen, Lark::D3DInterface* d3d = nullptr);
 boost::shared_ptr<Lark::RTImage> render_control_to_render_target(Control& control,
                                                                  Lark::WidgetManager* manager,
                                                                  Lark::D3DInterface* d3d = nullptr);

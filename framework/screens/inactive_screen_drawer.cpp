@@ -5,12 +5,12 @@
 #include "engine/graphics/MemoryImage.h"
 #include "engine/widgets/WidgetManager.h"
 #include "framework/gui/skin.h"
-#include "framework/screens/basic_screen.h"
 #include "framework/screens/gui_utils.h"
+#include "framework/screens/rooted_screen.h"
 
 namespace ostra::lark {
 
-InactiveScreenDrawer::InactiveScreenDrawer(BasicScreen& screen) : screen_(screen) {
+InactiveScreenDrawer::InactiveScreenDrawer(RootedScreen& screen) : screen_(screen) {
     Lark::Widget* root = screen.control().widget();
     if (Lark::WidgetContainer* holder = root->GetParent()) {
         holder->AddWidget(widget());
@@ -23,13 +23,13 @@ InactiveScreenDrawer::~InactiveScreenDrawer() {
         holder->RemoveWidget(widget());
 }
 
-InactiveScreenDrawerBlackAndWhite::InactiveScreenDrawerBlackAndWhite(BasicScreen& screen,
+InactiveScreenDrawerBlackAndWhite::InactiveScreenDrawerBlackAndWhite(RootedScreen& screen,
                                                                      float alpha_increase_time)
     : InactiveScreenDrawer(screen), alpha_increase_time_(alpha_increase_time) {}
 
 void InactiveScreenDrawerBlackAndWhite::on_update(float dt) {
     InactiveScreenDrawer::on_update(dt);
-    BasicScreen& covered = screen();
+    RootedScreen& covered = screen();
     if (covered.is_attached() && covered.is_visible() && !covered.is_top()) {
         if (!picture_) {
             ProfileScope scope("m_screen_image_black_and_white creation");
@@ -58,7 +58,7 @@ void InactiveScreenDrawerBlackAndWhite::on_draw(Lark::Graphics* g) {
     g->SetColorizeImages(saved_colorize);
 }
 
-std::shared_ptr<InactiveScreenDrawer> make_inactive_screen_drawer(BasicScreen& screen) {
+std::shared_ptr<InactiveScreenDrawer> make_inactive_screen_drawer(RootedScreen& screen) {
     const std::string path = screen.skin_path() + "/InactiveScreenDrawer" + "/BlackAndWhite";
     Skin* skin = Skin::common_skin();
     if (!skin || !skin->has_attribute(path, "enabled") || !skin->boolean(path, "enabled", false))

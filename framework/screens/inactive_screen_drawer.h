@@ -14,22 +14,22 @@
 
 namespace ostra::lark {
 
-class BasicScreen;
+class RootedScreen;
 
 class InactiveScreenDrawer : public Control {
 public:
     // Joins the widget manager that holds the screen's root control, just above it.
-    explicit InactiveScreenDrawer(BasicScreen& screen);
+    explicit InactiveScreenDrawer(RootedScreen& screen);
     ~InactiveScreenDrawer() override;
-    BasicScreen& screen() const noexcept { return screen_; }
+    RootedScreen& screen() const noexcept { return screen_; }
 
 private:
-    BasicScreen& screen_;
+    RootedScreen& screen_;
 };
 
 class InactiveScreenDrawerBlackAndWhite : public InactiveScreenDrawer {
 public:
-    InactiveScreenDrawerBlackAndWhite(BasicScreen& screen, float alpha_increase_time);
+    InactiveScreenDrawerBlackAndWhite(RootedScreen& screen, float alpha_increase_time);
 
     void on_update(float dt) override;
     void on_draw(Lark::Graphics* g) override;
@@ -46,7 +46,7 @@ private:
 
 // The drawer the screen's skin asks for, sized and placed like its root control; empty when the
 // skin asks for none.
-std::shared_ptr<InactiveScreenDrawer> make_inactive_screen_drawer(BasicScreen& screen);
+std::shared_ptr<InactiveScreenDrawer> make_inactive_screen_drawer(RootedScreen& screen);
 
 // Every pixel's red, green and blue become 0.3 R + 0.6 G + 0.1 B; alpha is kept.
 void convert_to_grey(Lark::MemoryImage& image);

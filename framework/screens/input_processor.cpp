@@ -4,17 +4,17 @@
 
 #include "base/foundation/text.h"
 #include "framework/screens/gui_utils.h"
-#include "framework/screens/lark_screen_system.h"
+#include "framework/screens/screen_system_host.h"
 
 namespace ostra::lark {
 
-LarkInputProcessor::LarkInputProcessor(ScreenSystem* system) : system_(system) {}
+LarkInputProcessor::LarkInputProcessor(InputReceiver* receiver) : receiver_(receiver) {}
 
 namespace {
 
-// The sink that hands each built event to the screen system's dispatch.
-EventSink dispatcher(ScreenSystem* system) {
-    return [system](events::Event& event) { system->dispatch(event); };
+// The sink that hands each built event to the receiver's dispatch.
+EventSink dispatcher(InputReceiver* receiver) {
+    return [receiver](events::Event& event) { receiver->dispatch(event); };
 }
 
 }  // namespace
@@ -22,8 +22,8 @@ EventSink dispatcher(ScreenSystem* system) {
 void LarkInputProcessor::MouseMoved(int x, int y) {
     if (visual_holders_overlay_on())
         return;
-    builder_.mouse_moved(x, y, dispatcher(system_));
-    system_->hide_tooltip_at(x, y);
+    builder_.mouse_moved(x, y, dispatcher(receiver_));
+    receiver_->hide_tooltip_at(x, y);
     if (ScreenSystemHost* host = screen_system_host())
         host->rearm_hover();
 }
@@ -32,24 +32,24 @@ void LarkInputProcessor::MousePressed(int x, int y, int click_code) {
     (void)x, (void)y;
     if (visual_holders_overlay_on())
         return;
-    builder_.mouse_pressed(click_code, dispatcher(system_));
+    builder_.mouse_pressed(click_code, dispatcher(receiver_));
 }
 
 void LarkInputProcessor::MouseReleased(int x, int y, int click_code) {
     (void)x, (void)y;
     if (visual_holders_overlay_on())
         return;
-    builder_.mouse_released(click_code, dispatcher(system_));
+    builder_.mouse_released(click_code, dispatcher(receiver_));
 }
 
 void LarkInputProcessor::MouseWheel(int notches) {
     if (visual_holders_overlay_on())
         return;
-    builder_.wheel(notches, dispatcher(system_));
+    builder_.wheel(notches, dispatcher(receiver_));
 }
 
 void LarkInputProcessor::MouseHover(int x, int y) {
-    system_->update_tooltip(x, y);
+    receiver_->update_tooltip(x, y);
 }
 
 void LarkInputProcessor::MouseLeftWindow() {
@@ -60,13 +60,13 @@ void LarkInputProcessor::MouseLeftWindow() {
 void LarkInputProcessor::KeyReleased(int key) {
     if (visual_holders_overlay_on())
         return;
-    builder_.key_released(key, dispatcher(system_));
+    builder_.key_released(key, dispatcher(receiver_));
 }
 
 void LarkInputProcessor::KeyPressed(int key) {
     if (visual_holders_overlay_on())
         return;
-    builder_.key_pressed(key, dispatcher(system_));
+    builder_.key_pressed(key, dispatcher(receiver_));
 }
 
 void LarkInputProcessor::KeyChar(wchar_t c) {
@@ -76,7 +76,7 @@ void LarkInputProcessor::KeyChar(wchar_t c) {
     std::string narrow;
     const wchar_t text[2] = {c, 0};
     ostra::narrow_from_wide(text, 1, narrow);
-    builder_.character(narrow.empty() ? '?' : narrow[0], dispatcher(system_));
+    builder_.character(narrow.empty() ? '?' : narrow[0], dispatcher(receiver_));
 }
 
 }  // namespace ostra::lark

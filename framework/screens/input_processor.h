@@ -1,7 +1,8 @@
 // The input processor the GUI screen system registers with the widget manager: every input call
 // the widgets got is turned into the maker's event objects (left press, double click, wheel,
-// cursor move, key press, character...) and dispatched over the controls of the screens; a
-// resting cursor shows the tooltip under it, a moving one closes a tooltip it moves onto.
+// cursor move, key press, character...) and handed to its receiver, the GUI screen system, which
+// dispatches them over the controls of the screens; a resting cursor shows the tooltip under it,
+// a moving one closes a tooltip it moves onto.
 //
 // While the visual property-holders overlay is editing, the processor does nothing. Main thread
 // only.
@@ -12,11 +13,24 @@
 
 namespace ostra::lark {
 
-class ScreenSystem;
+// What the processor hands on: the events it built and the cursor positions for the tooltips.
+// The GUI screen system (lark_screen_system.h) implements it.
+class InputReceiver {
+public:
+    // Offers the event to the interested controls.
+    virtual void dispatch(events::Event& event) = 0;
+    // Closes the tooltip shown when it contains the point.
+    virtual void hide_tooltip_at(int x, int y) = 0;
+    // The cursor rests at the point: shows the tooltip under it, or none.
+    virtual void update_tooltip(int x, int y) = 0;
+
+protected:
+    ~InputReceiver() = default;
+};
 
 class LarkInputProcessor : public Lark::InputProcessorBase {
 public:
-    explicit LarkInputProcessor(ScreenSystem* system);
+    explicit LarkInputProcessor(InputReceiver* receiver);
 
     void MouseMoved(int x, int y) override;
     void MousePressed(int x, int y, int click_code) override;
@@ -32,7 +46,7 @@ public:
     Input& input() noexcept { return input_; }
 
 private:
-    ScreenSystem* system_;
+    InputReceiver* receiver_;
     Input input_;
     EventBuilder builder_{&input_};
 };

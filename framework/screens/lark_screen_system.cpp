@@ -16,8 +16,6 @@ namespace ostra::lark {
 
 namespace {
 
-ScreenSystemHost* g_host = nullptr;
-
 // The window's non-client mouse-move message: the cursor is over the frame, off any tooltip.
 constexpr unsigned kNonClientMouseMove = 0x00A0;
 
@@ -63,17 +61,14 @@ boost::shared_ptr<Tooltip> tooltip_at(Control* control, const Point& point) {
 
 }  // namespace
 
-void set_screen_system_host(ScreenSystemHost* host) noexcept {
-    g_host = host;
-}
-
-ScreenSystemHost* screen_system_host() noexcept {
-    return g_host;
-}
-
-struct ScreenSystem::Impl {
+// The system's state; it also receives what the input processor built and hands it to the system.
+struct ScreenSystem::Impl : InputReceiver {
     explicit Impl(ScreenSystem* owner) : owner(owner) {}
     ~Impl() { general_trace().write("lark::~ScreenSystem_Impl_"); }
+
+    void dispatch(events::Event& event) override { owner->dispatch(event); }
+    void hide_tooltip_at(int x, int y) override { owner->hide_tooltip_at(x, y); }
+    void update_tooltip(int x, int y) override { owner->update_tooltip(x, y); }
 
     Lark::WidgetManager* widget_manager = nullptr;
     Lark::ResourceManager* resource_manager = nullptr;
@@ -99,7 +94,7 @@ ScreenSystem::ScreenSystem(Lark::WidgetManager* widget_manager, Lark::ResourceMa
     : impl_(new Impl(this)) {
     impl_->widget_manager = widget_manager;
     impl_->resource_manager = resource_manager;
-    impl_->input_processor.reset(new LarkInputProcessor(this));
+    impl_->input_processor.reset(new LarkInputProcessor(impl_.get()));
     if (widget_manager)
         widget_manager->SetInputProcessor(impl_->input_processor);
 }
@@ -126,20 +121,22 @@ const Input& ScreenSystem::input() const noexcept {
 }
 
 float ScreenSystem::step_seconds() const {
-    return g_host ? static_cast<float>(g_host->step_time_ms()) / 1000.0f : 0.0f;
+    ScreenSystemHost* host = screen_system_host();
+    return host ? static_cast<float>(host->step_time_ms()) / 1000.0f : 0.0f;
 }
 
 void ScreenSystem::set_cursor(int kind) {
     if (cursor() == kind)
         return;
-    if (g_host)
-        g_host->set_cursor(kind);
+    if (ScreenSystemHost* host = screen_system_host())
+        host->set_cursor(kind);
     else
         impl_->own_cursor = kind;
 }
 
 int ScreenSystem::cursor() const {
-    return g_host ? g_host->cursor() : impl_->own_cursor;
+    ScreenSystemHost* host = screen_system_host();
+    return host ? host->cursor() : impl_->own_cursor;
 }
 
 void ScreenSystem::override_cursor(bool restore) {
@@ -157,16 +154,17 @@ void ScreenSystem::override_cursor(bool restore) {
 }
 
 void ScreenSystem::switch_display_mode(bool windowed, bool accelerated) {
-    if (!g_host)
+    ScreenSystemHost* host = screen_system_host();
+    if (!host)
         return;
-    if (windowed == g_host->is_windowed() && accelerated)
+    if (windowed == host->is_windowed() && accelerated)
         return;  // the application always reports acceleration on
-    g_host->switch_screen_mode(windowed, accelerated);
+    host->switch_screen_mode(windowed, accelerated);
 }
 
 void ScreenSystem::set_custom_cursors(bool on) {
-    if (g_host)
-        g_host->set_custom_cursors(on);
+    if (ScreenSystemHost* host = screen_system_host())
+        host->set_custom_cursors(on);
 }
 
 void ScreenSystem::dispatch(events::Event& event) {
@@ -195,7 +193,8 @@ void ScreenSystem::show_tooltip(const boost::shared_ptr<Tooltip>& tip, int x, in
     manager->RemovePopup();
     manager->SetPopup(tip->widget());
     const Size size = tip->get_dimensions();
-    const int app_width = g_host ? g_host->width() : 800;
+    ScreenSystemHost* host = screen_system_host();
+    const int app_width = host ? host->width() : 800;
     int left = x - size.width / 2;
     if (left < 0)
         left = 0;

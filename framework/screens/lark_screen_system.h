@@ -18,15 +18,12 @@
 
 #include "framework/gui/events.h"
 #include "framework/screens/screen_system.h"
+#include "framework/screens/screen_system_host.h"
 
 namespace Lark {
 class ResourceManager;
 class WidgetManager;
 }  // namespace Lark
-
-namespace ostra::resources {
-class GroupResourceManager;
-}
 
 namespace ostra::lark {
 
@@ -40,48 +37,12 @@ namespace events {
 class Event;
 }
 
-// Cursor kinds the screens set (their look belongs to the application).
-inline constexpr int kCursorArrow = 0;
-inline constexpr int kCursorHand = 1;
-inline constexpr int kCursorOverride = 11;
-
-// What the screen system asks of the application; the application installs it. Without one the
-// cursor is kept here, the step time is 0 and the display mode never changes.
-class ScreenSystemHost {
-public:
-    virtual ~ScreenSystemHost() = default;
-    virtual int cursor() const = 0;
-    virtual void set_cursor(int kind) = 0;
-    virtual bool is_windowed() const = 0;
-    virtual void switch_screen_mode(bool windowed, bool accelerated) = 0;
-    virtual void set_custom_cursors(bool on) = 0;
-    // The duration of the last update step in milliseconds.
-    virtual std::uint64_t step_time_ms() const = 0;
-    // The application's logical width and height and its letterbox offset.
-    virtual int width() const { return 800; }
-    virtual int height() const { return 600; }
-    virtual int offset_x() const { return 0; }
-    virtual int offset_y() const { return 0; }
-    // Asks the window for one hover report after the configured hover time.
-    virtual void rearm_hover() {}
-    // The application's wireframe developer mode: screens fill their area grey under what they draw.
-    virtual bool wireframe() const { return false; }
-    // The application's resource-group manager; null when there is none.
-    virtual resources::GroupResourceManager* group_resource_manager() { return nullptr; }
-    // The loading pause: the random state is kept and the time base reset while a loading
-    // screen is attached.
-    virtual void enter_loading_pause() {}
-    virtual void leave_loading_pause() {}
-};
-void set_screen_system_host(ScreenSystemHost* host) noexcept;
-ScreenSystemHost* screen_system_host() noexcept;
-
-class ScreenSystem : public screens::ScreenSystem {
+class ScreenSystem : public screens::ScreenSystem, public WidgetScreenSystem {
 public:
     ScreenSystem(Lark::WidgetManager* widget_manager, Lark::ResourceManager* resource_manager);
     ~ScreenSystem() override;
 
-    Lark::WidgetManager* widget_manager() const noexcept;
+    Lark::WidgetManager* widget_manager() const noexcept override;
     Lark::ResourceManager* resource_manager() const noexcept;
     // The input processor registered with the widget manager, and its input state.
     LarkInputProcessor& input_processor() const noexcept;
@@ -90,7 +51,7 @@ public:
     float step_seconds() const;
 
     // Sets the application's cursor kind when it differs.
-    void set_cursor(int kind);
+    void set_cursor(int kind) override;
     int cursor() const;
     // false remembers the current kind and sets kind 11; true sets the remembered kind again.
     // A second false while overridden keeps the first remembered kind.

@@ -16,7 +16,7 @@
 #include "framework/a3d/animation_render.h"
 #include "framework/a3d/resource_a3d.h"
 #include "framework/gui/control.h"
-#include "framework/screens/lark_screen_system.h"
+#include "framework/screens/screen_system_host.h"
 #include "platform/files.h"
 
 namespace ostra::lark {

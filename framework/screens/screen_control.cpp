@@ -9,9 +9,9 @@
 #include "framework/a3d/animation_render.h"
 #include "framework/a3d/resource_a3d.h"
 #include "framework/gui/skin.h"
-#include "framework/screens/basic_screen.h"
 #include "framework/screens/inactive_screen_drawer.h"
-#include "framework/screens/lark_screen_system.h"
+#include "framework/screens/rooted_screen.h"
+#include "framework/screens/screen_system_host.h"
 
 namespace ostra::lark {
 
@@ -90,7 +90,7 @@ int host_offset_y() {
 
 struct ScreenControl::Impl {
     std::string skin_path;
-    BasicScreen* screen = nullptr;
+    RootedScreen* screen = nullptr;
     std::string heatmap_group;
     std::string heatmap_location;
     bool modal_fader = true;
@@ -103,7 +103,7 @@ struct ScreenControl::Impl {
     FaderFactory fader_factory;
 };
 
-ScreenControl::ScreenControl(const std::string& skin_path, BasicScreen* screen)
+ScreenControl::ScreenControl(const std::string& skin_path, RootedScreen* screen)
     : Control(skin_path, kLangPropertyManagerId), impl_(new Impl) {
     install_probe();
     impl_->skin_path = skin_path;
@@ -128,7 +128,7 @@ EventInterest ScreenControl::wants_event(const events::Event& event) {
 }
 
 EventHandled ScreenControl::handle_event(const events::Event& event) {
-    BasicScreen* screen = impl_->screen;
+    RootedScreen* screen = impl_->screen;
     if (!screen || !screen->is_active())
         return EventHandled(false);
     const bool top = screen->is_top();
@@ -220,7 +220,7 @@ const std::string& ScreenControl::screen_skin_path() const noexcept {
     return impl_->skin_path;
 }
 
-BasicScreen* ScreenControl::screen() const noexcept {
+RootedScreen* ScreenControl::screen() const noexcept {
     return impl_->screen;
 }
 
@@ -292,7 +292,7 @@ void ScreenControl::set_heatmap(const std::string& group, const std::string& loc
 
 void ScreenControl::update_modal_fader_() {
     Lark::WidgetManager* manager = widget()->GetManager();
-    BasicScreen* screen = impl_->screen;
+    RootedScreen* screen = impl_->screen;
     if (!manager || !screen)
         return;
     const bool top = screen->is_top();

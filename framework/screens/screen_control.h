@@ -26,7 +26,7 @@ class WidgetsFaderEffect;
 
 namespace ostra::lark {
 
-class BasicScreen;
+class RootedScreen;
 
 class ScreenControl : public Control {
 public:
@@ -34,7 +34,8 @@ public:
     // What receives a heat-map report: group, location, x, y (with the letterbox offset).
     using HeatmapSender = boost::function<void(const std::string&, const std::string&, int, int)>;
 
-    ScreenControl(const std::string& skin_path, BasicScreen* screen);
+    // screen: the screen whose root control this is (a BasicScreen); null for none.
+    ScreenControl(const std::string& skin_path, RootedScreen* screen);
     ~ScreenControl() override;
 
     EventInterest wants_event(const events::Event& event) override;
@@ -50,7 +51,7 @@ public:
 
     void set_skin_path(const std::string& path);
     const std::string& screen_skin_path() const noexcept;
-    BasicScreen* screen() const noexcept;
+    RootedScreen* screen() const noexcept;
     boost::shared_ptr<Lark::Image> background_image() const;
     void set_background_image(const boost::shared_ptr<Lark::Image>& image);
     boost::shared_ptr<a3d::AnimationRender> background_animation() const;

@@ -3,8 +3,8 @@
 #include "base/foundation/log.h"
 #include "framework/a3d/animation_render.h"
 #include "framework/a3d/resource_a3d.h"
-#include "framework/screens/basic_screen.h"
-#include "framework/screens/lark_screen_system.h"
+#include "framework/screens/rooted_screen.h"
+#include "framework/screens/screen_system_host.h"
 
 namespace ostra::lark {
 
@@ -86,7 +86,7 @@ public:
     // Over the top screen's root control while running; detached otherwise.
     void place() {
         auto* top =
-            enabled && state != idle ? dynamic_cast<BasicScreen*>(system->top_screen().get()) : nullptr;
+            enabled && state != idle ? dynamic_cast<RootedScreen*>(system->top_screen().get()) : nullptr;
         if (top && top->has_control()) {
             Control& root = top->control();
             if (parent() != &root) {
@@ -180,7 +180,7 @@ void ChangeScreenEffect::on_commands_processed() {
 }
 
 void ChangeScreenEffect::on_screen_closed(screens::Screen* screen) {
-    auto* closing = dynamic_cast<BasicScreen*>(screen);
+    auto* closing = dynamic_cast<RootedScreen*>(screen);
     if (closing && closing->has_control() && impl_->parent() == &closing->control())
         impl_->detach();
 }

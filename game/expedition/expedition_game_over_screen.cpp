@@ -2,7 +2,7 @@
 
 #include "framework/gui/buttons.h"
 #include "framework/gui/spots.h"
-#include "framework/screens/grm_loading_screen.h"
+#include "framework/screens/basic_screen.h"
 #include "game/campaign/screen_skin.h"
 #include "game/campaign/screens_context.h"
 #include "game/core/expedition_descriptor.h"

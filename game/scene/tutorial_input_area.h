@@ -23,8 +23,9 @@
 #include "game/scene/subject_controllers.h"
 
 namespace ostra::lark {
+class BasicScreen;
 class ParticleSystem;
-}
+}  // namespace ostra::lark
 namespace ostra::varnwick::core {
 class Session;
 }
