@@ -60,13 +60,6 @@ std::shared_ptr<a3d::Animation> animation_of(float seconds) {
     return animation;
 }
 
-boost::shared_ptr<Lark::MemoryImage> solid(int width, int height, std::uint32_t colour) {
-    auto image = boost::make_shared<Lark::MemoryImage>();
-    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height, colour);
-    image->SetBits(pixels.data(), width, height);
-    return image;
-}
-
 // A host that also lends the screens its group resource manager.
 class GroupHost : public TestHost {
 public:
