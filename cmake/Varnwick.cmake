@@ -129,6 +129,7 @@ set(VARNWICK_TEST_PLAIN_DIRS
   framework/gui
   framework/net
   framework/property_wnd
+  framework/screens
   game
 )
 function(varnwick_plain_code_options target)

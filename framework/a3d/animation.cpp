@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "base/foundation/profiler.h"
-#include "framework/a3d/loader.h"
 
 namespace ostra::lark::a3d {
 

@@ -1,7 +1,6 @@
 #include "framework/a3d/loader.h"
 
 #include <cctype>
-#include <mutex>
 
 #include "base/foundation/path.h"
 #include "base/pak/PakIFStream.h"
@@ -11,12 +10,6 @@
 namespace ostra::lark::a3d {
 
 namespace {
-
-std::mutex source_lock;
-ImageSource& image_source() {
-    static ImageSource source;
-    return source;
-}
 
 // Sound files are looked for with these extensions, in this order.
 constexpr const char* kSoundExtensions[] = {".wav", ".ogg", ".mp3", ".au"};
@@ -35,22 +28,6 @@ void add_variant(Animation::SoundInfo& info, const std::string& name) {
 }
 
 }  // namespace
-
-AnimationLoaderBase::~AnimationLoaderBase() = default;
-
-void set_image_source(ImageSource source) {
-    std::lock_guard<std::mutex> guard(source_lock);
-    image_source() = std::move(source);
-}
-
-boost::shared_ptr<Lark::Image> DefaultAnimationLoader::load_image(const std::string& path) {
-    ImageSource source;
-    {
-        std::lock_guard<std::mutex> guard(source_lock);
-        source = image_source();
-    }
-    return source ? source(path) : nullptr;
-}
 
 bool load_animation(Animation& animation, const std::string& path, int flags, AnimationLoaderBase& loader) {
     bool complete = false;

@@ -2,8 +2,7 @@
 
 #include <cmath>
 
-#include "framework/a3d/material.h"
-#include "framework/a3d/object.h"
+#include "framework/a3d/map.h"
 
 namespace ostra::lark::a3d {
 
@@ -171,104 +170,5 @@ void TextureTransformationBase<Track>::read(io::IStream& in) {
 
 template class TextureTransformationBase<g::LinearFloatTrack>;
 template class TextureTransformationBase<g::DiscreteFloatTrack>;
-
-namespace {
-
-int trunc_to_int(float value) {
-    const float t = std::trunc(value);
-    if (!(std::fabs(t) < 2147483648.0f))
-        return 0;
-    return static_cast<int>(t);
-}
-
-}  // namespace
-
-void convert_old_sprite(Object& object, const g::DiscreteTransformationController& old) {
-    object.type = 2;
-    float min_x = 0, max_x = 0, min_y = 0, max_y = 0;
-    bool first = true;
-    for (const MeshVertex& v : object.mesh.vertices) {
-        if (first) {
-            min_x = max_x = v.x;
-            min_y = max_y = v.y;
-            first = false;
-        }
-        min_x = std::fmin(min_x, v.x), max_x = std::fmax(max_x, v.x);
-        min_y = std::fmin(min_y, v.y), max_y = std::fmax(max_y, v.y);
-    }
-    Map& map = object.material.map;
-    std::shared_ptr<TextureAnimationController> c;
-    std::shared_ptr<DiscreteTextureTransformationController> d;
-    for (auto& entry : map.controllers()) {
-        if (!c)
-            c = std::dynamic_pointer_cast<TextureAnimationController>(entry);
-        if (!d)
-            d = std::dynamic_pointer_cast<DiscreteTextureTransformationController>(entry);
-    }
-    TextureSwitcher* s = c && c->animation ? dynamic_cast<TextureSwitcher*>(c->animation.get()) : nullptr;
-
-    g::TransformationController& t = object.transformation;
-    const math::Vector3F scale = t.default_scale;
-    const float tx = t.base.m[12], ty = t.base.m[13];
-    const float w = max_x - min_x, h = max_y - min_y;
-    const float a = tx - min_x, b = ty - min_y;
-    const float sign = scale.y > 0 ? 1.0f : (scale.y < 0 ? -1.0f : 0.0f);
-
-    std::vector<TextureFrame> frames;
-    std::vector<float> times;
-    if (old.position) {
-        const auto& positions = old.position->keys;
-        auto scale_it = old.scale ? old.scale->keys.begin() : decltype(old.scale->keys.begin()){};
-        const bool has_scales = static_cast<bool>(old.scale);
-        for (const auto& key : positions) {
-            math::Vector3F k{1, 1, 1};
-            if (has_scales && scale_it != old.scale->keys.end()) {
-                k = scale_it->value;
-                ++scale_it;
-            }
-            TextureFrame frame;
-            frame.width = trunc_to_int(k.x * w + 0.5f);
-            frame.height = trunc_to_int(k.y * h + 0.5f);
-            frame.x = -trunc_to_int(a - static_cast<float>(frame.width / 2) - key.value.x + 0.5f);
-            frame.y = trunc_to_int((b - static_cast<float>(frame.height / 2) - key.value.y) * sign + 0.5f);
-            if (c) {
-                const std::int32_t index = s ? s->frame_at(key.time) : 0;
-                if (index >= 0 && static_cast<std::size_t>(index) < map.frames.size())
-                    frame.texture = map.frames[static_cast<std::size_t>(index)].texture;
-            } else {
-                frame.texture = map.name;
-            }
-            const math::Matrix4 m = d ? d->matrix_at(key.time) : identity_matrix();
-            float corner0[4] = {0, 0, 1, 1}, corner1[4] = {1, 1, 1, 1};
-            transform_vector4(corner0, m);
-            transform_vector4(corner1, m);
-            frame.left = corner0[0], frame.top = corner0[1];
-            frame.right = corner1[0], frame.bottom = corner1[1];
-            frames.push_back(std::move(frame));
-            times.push_back(key.time);
-        }
-    }
-    t.default_scale = {scale.x, scale.y, std::fabs(scale.y)};
-    if (!c) {
-        c = std::make_shared<TextureAnimationController>();
-        map.add_controller(c);
-    }
-    if (!s) {
-        s = new TextureSwitcher();
-        c->animation = Ptr<TextureAnimation>(s);
-    }
-    c->range_start = old.range_start;
-    c->range_end = old.range_end;
-    c->mode = old.mode;
-    s->switch_keys.keys.clear();
-    for (std::size_t i = 0; i < times.size(); ++i)
-        s->switch_keys.add_key({static_cast<std::int32_t>(i), times[i]});
-    s->frame_count = static_cast<std::int32_t>(frames.size());
-    map.frames = std::move(frames);
-    if (d)
-        map.remove_controller(d.get());
-    const float half = 0.70710677f;  // sin and cos of a quarter of pi
-    t.default_rotation = {half, 0, 0, half};
-}
 
 }  // namespace ostra::lark::a3d

@@ -1,6 +1,6 @@
 // Texture animation and texture transformation of maps: which frame a map shows (a sequence at a
 // fixed frame rate or a table of switch times) and the texture matrix from offset, scale and
-// rotation tracks. Also the conversion of sprite objects of old files into frames.
+// rotation tracks.
 #pragma once
 
 #include <memory>
@@ -11,8 +11,6 @@
 #include "framework/a3d/type_names.h"
 
 namespace ostra::lark::a3d {
-
-class Object;
 
 class TextureAnimation : public io::Object {
 public:
@@ -94,9 +92,5 @@ class DiscreteTextureTransformationController : public TextureTransformationBase
 public:
     const char* type_name() const override { return names::kDiscreteTextureTransformation; }
 };
-
-// Turns an object of an old file that was a sprite into the frame representation, from the old
-// discrete transformation track the object record carried.
-void convert_old_sprite(Object& object, const g::DiscreteTransformationController& old);
 
 }  // namespace ostra::lark::a3d

@@ -13,7 +13,7 @@
 #include <memory>
 
 #include "framework/app/App.h"
-#include "framework/gui/lark_screen_system.h"
+#include "framework/screens/lark_screen_system.h"
 
 namespace ostra::lark {
 

@@ -1,6 +1,7 @@
 #include "framework/gui/buttons.h"
 
 #include "base/foundation/text.h"
+#include "engine/graphics/DrawRecord.h"
 #include "engine/graphics/Font.h"
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/MemoryImage.h"
@@ -87,6 +88,11 @@ void BasicButton::read_skin_(const std::string& skin_path) {
         data_->input_mask = copy_into_memory(*mask);
     if (skin->has_attribute(skin_path + "/sound", "path"))
         data_->sound_template = skin->path(skin_path + "/sound");
+}
+
+void BasicButton::describe_drawing(Lark::DrawRecordEntry& entry) {
+    if (is_enabled() && is_on_active_screen())
+        entry.mDetail = "clickable";
 }
 
 bool BasicButton::hit_test(const Point& p) {
@@ -766,6 +772,11 @@ void StringPushButton::render_images() {
     set_dimensions(plate_size_.width > 0 ? plate_size_ : Size{w, h});
     drawn_ = normal_image_.get();
     mark_dirty();
+}
+
+void StringPushButton::describe_drawing(Lark::DrawRecordEntry& entry) {
+    BasicButton::describe_drawing(entry);
+    entry.mText = Lark::DrawRecord::Utf8(label_);
 }
 
 void StringPushButton::on_draw(Lark::Graphics* g) {

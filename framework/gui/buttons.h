@@ -25,6 +25,7 @@ namespace Lark {
 class Font;
 class Image;
 class MemoryImage;
+struct DrawRecordEntry;
 }  // namespace Lark
 
 namespace ostra::lark {
@@ -43,6 +44,9 @@ public:
     ~BasicButton() override;
 
     bool hit_test(const Point& p) override;
+    // "clickable" while enabled on the top screen (a button of a screen under it is drawn but
+    // takes no click).
+    void describe_drawing(Lark::DrawRecordEntry& entry) override;
     // The tooltip only while the cursor is over the button.
     boost::shared_ptr<Tooltip> get_tooltip() override;
     // Every cursor event.
@@ -167,6 +171,8 @@ public:
 
     bool is_visually_editable() override { return true; }
     void on_draw(Lark::Graphics* g) override;
+    // The button's entry and its label.
+    void describe_drawing(Lark::DrawRecordEntry& entry) override;
     void on_selected() override;
     void on_deselected() override;
     void on_activated() override;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "base/foundation/profiler.h"
 #include "base/properties/property_manager.h"
@@ -12,16 +14,14 @@
 #include "engine/widgets/WidgetManager.h"
 #include "framework/a3d/animation.h"
 #include "framework/a3d/animation_render.h"
-#include "framework/gui/buttons.h"
 #include "framework/gui/skin.h"
-#include "framework/gui/tooltip.h"
 
 namespace ostra::lark {
 
 namespace {
 
-// The draw record's entry of a control: its rectangle on the screen, whether a click on it does
-// something (an enabled button of the top screen), a text button's label.
+// The draw record's entry of a control: its rectangle on the screen and what the control adds
+// (a button: whether a click on it does something, a text button's label).
 void record_draw(Control& control, Lark::Graphics* g) {
     Lark::DrawRecordEntry entry;
     entry.mKind = "control";
@@ -31,12 +31,7 @@ void record_draw(Control& control, Lark::Graphics* g) {
                             size.height);
     entry.mBox = entry.mInk;
     entry.mClip = g->GetClipRect();
-    // A button of a screen under the top one is drawn but takes no click.
-    if (auto* button = dynamic_cast<BasicButton*>(&control);
-        button && control.is_enabled() && control.is_on_active_screen())
-        entry.mDetail = "clickable";
-    if (auto* button = dynamic_cast<StringPushButton*>(&control))
-        entry.mText = Lark::DrawRecord::Utf8(button->label());
+    control.describe_drawing(entry);
     Lark::DrawRecord::Add(g, std::move(entry));
 }
 
@@ -631,6 +626,31 @@ bool layout_from_properties() {
 }
 void set_screen_control_probe(const ScreenControlProbe& probe) {
     screen_control_probe() = probe;
+}
+
+Control* deliver_event(events::Event& event, const std::vector<Control*>& candidates) {
+    // Phase one asks every candidate; a control destroyed by another's answer is skipped.
+    std::vector<VitalityHandle> handles;
+    handles.reserve(candidates.size());
+    for (Control* control : candidates)
+        handles.push_back(VitalityInformer::handle_of(control));
+    std::vector<std::pair<Control*, VitalityHandle>> wanting;
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        if (!handles[i].is_alive())
+            continue;
+        EventInterest interest;
+        if (candidates[i]->process_event(interest, event).value())
+            wanting.emplace_back(candidates[i], handles[i]);
+    }
+    handles.clear();
+    for (auto& [control, handle] : wanting) {
+        if (!handle.is_alive())
+            continue;
+        EventHandled handled;
+        if (control->dispatch_event(handled, event).value())
+            event.set_handled_by(control);
+    }
+    return event.handled_by();
 }
 
 }  // namespace ostra::lark

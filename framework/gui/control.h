@@ -14,12 +14,13 @@
 // stored values place it before the constructor returns and later edits move it live.
 // Controls are held by their owners; a parent does not keep its children alive, and a destroyed
 // parent leaves its children detached. Hooks may destroy controls (their own included) while
-// events are delivered: deliver_event (events.h) checks liveness. Main thread only; no operation
+// events are delivered: deliver_event checks liveness. Main thread only; no operation
 // reports errors.
 #pragma once
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <boost/function.hpp>
 #include <boost/shared_ptr.hpp>
@@ -34,6 +35,7 @@ namespace Lark {
 class Graphics;
 class MemoryImage;
 class Image;
+struct DrawRecordEntry;
 }  // namespace Lark
 
 namespace ostra::lark {
@@ -118,6 +120,9 @@ public:
     virtual void on_context_press(int x, int y) { (void)x, (void)y; }
     virtual void on_context_release(int x, int y) { (void)x, (void)y; }
     virtual void on_context_open(int x, int y) { (void)x, (void)y; }
+    // Adds to the frame's draw record entry of the control what its rectangle and class do not
+    // say (a button: whether a click on it does something, its label); the default adds nothing.
+    virtual void describe_drawing(Lark::DrawRecordEntry& entry) { (void)entry; }
 
     // ---- Tree ----------------------------------------------------------------------------------
     // Moves the child (with its subtree) under this control, last in z-order.
@@ -186,6 +191,12 @@ private:
 
     std::unique_ptr<Control_Impl_> widget_;
 };
+
+// Two-phase delivery: each candidate (front first, children before their parent) is asked with
+// Control::process_event; the wanting ones are queued with a liveness handle; then every queued
+// control still alive gets Control::dispatch_event and the first that answers true is recorded on
+// the event. A handler may destroy any control, itself included. Answers the handling control.
+Control* deliver_event(events::Event& event, const std::vector<Control*>& candidates);
 
 // The control that owns the widget, or null for any other container.
 Control* control_of(Lark::WidgetContainer* container);

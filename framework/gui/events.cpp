@@ -1,9 +1,5 @@
 #include "framework/gui/events.h"
 
-#include <utility>
-
-#include "framework/gui/control.h"
-
 namespace ostra::lark {
 
 namespace {
@@ -108,31 +104,6 @@ void EventBuilder::key_released(int key, const EventSink& sink) {
 void EventBuilder::character(char character, const EventSink& sink) {
     CharEvent event(input_, character, 1);
     sink(event);
-}
-
-Control* deliver_event(events::Event& event, const std::vector<Control*>& candidates) {
-    // Phase one asks every candidate; a control destroyed by another's answer is skipped.
-    std::vector<VitalityHandle> handles;
-    handles.reserve(candidates.size());
-    for (Control* control : candidates)
-        handles.push_back(VitalityInformer::handle_of(control));
-    std::vector<std::pair<Control*, VitalityHandle>> wanting;
-    for (std::size_t i = 0; i < candidates.size(); ++i) {
-        if (!handles[i].is_alive())
-            continue;
-        EventInterest interest;
-        if (candidates[i]->process_event(interest, event).value())
-            wanting.emplace_back(candidates[i], handles[i]);
-    }
-    handles.clear();
-    for (auto& [control, handle] : wanting) {
-        if (!handle.is_alive())
-            continue;
-        EventHandled handled;
-        if (control->dispatch_event(handled, event).value())
-            event.set_handled_by(control);
-    }
-    return event.handled_by();
 }
 
 }  // namespace ostra::lark

@@ -1,7 +1,7 @@
 // The input events of the maker's controls: a class per user action (left press, double click,
 // wheel, cursor move, key press, typed character...), the shared input state they read, the two
 // one-byte answers of a control, and the translation of the widget manager's input calls into
-// events with their two-phase delivery to controls.
+// events (delivered to controls in two phases by deliver_event, control.h).
 //
 //     ostra::lark::Input input;
 //     ostra::lark::EventBuilder builder(&input);
@@ -15,7 +15,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <vector>
 
 #include "framework/gui/lark_property_holder.h"
 
@@ -256,11 +255,5 @@ public:
 private:
     Input* input_;
 };
-
-// Two-phase delivery: each candidate (front first, children before their parent) is asked with
-// Control::process_event; the wanting ones are queued with a liveness handle; then every queued
-// control still alive gets Control::dispatch_event and the first that answers true is recorded on
-// the event. A handler may destroy any control, itself included. Answers the handling control.
-Control* deliver_event(events::Event& event, const std::vector<Control*>& candidates);
 
 }  // namespace ostra::lark

@@ -2,11 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "base/foundation/fast_inverse_sqrt.h"
 #include "base/foundation/log.h"
-#include "base/pak/PakInterface.h"
 #include "base/util/Utilities.h"
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/Image.h"
@@ -20,32 +18,10 @@ namespace {
 // The fixed simulation step of a system, in seconds.
 constexpr float kStep = 0.01f;
 constexpr float kHalfPi = 1.5707964f;
-// The most particles a second a definition may ask for; more is taken as a damaged file.
-constexpr int kMaxEmission = 100000;
-// Larger magnitudes are taken as a damaged file: no effect of the program comes near them, and
-// they would overflow the particles' positions and colours within a few steps.
-constexpr float kMaxMagnitude = 1.0e6f;
-
-const LogChannel& particle_log() {
-    static LogChannel channel("ostra.particles", kLogErrorFlag | kLogWarningFlag, kLogError);
-    return channel;
-}
 
 // a + (b - a) x (rand mod 32767) / 32767 over the engine's generator.
 float random_between(float a, float b) {
     return a + (b - a) * (static_cast<float>(Lark::Random() % 32767) / 32767.0f);
-}
-
-std::uint32_t read_u32(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-
-float read_f32(const std::uint8_t* p) {
-    const std::uint32_t bits = read_u32(p);
-    float value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
 }
 
 // A channel value times 255 truncated toward zero; values outside the int range are cut to it.
@@ -59,76 +35,6 @@ std::int64_t channel_255(float value) {
 }
 
 }  // namespace
-
-// ---- The definition file -------------------------------------------------------------------------
-
-bool parse_particle_definition(const std::uint8_t* bytes, std::size_t size, ParticleEmitterInfo& info) {
-    const boost::shared_ptr<Lark::Image> image = info.image;
-    info = ParticleEmitterInfo();
-    info.image = image;
-    if (!bytes || size < kParticleDefinitionSize)
-        return false;
-    ParticleEmitterInfo read;
-    read.image = image;
-    const std::int32_t emission = static_cast<std::int32_t>(read_u32(bytes + 4));
-    read.emission = emission;
-    float* floats[] = {&read.lifetime, &read.life_min, &read.life_max, &read.direction, &read.spread};
-    for (int i = 0; i < 5; ++i)
-        *floats[i] = read_f32(bytes + 8 + 4 * i);
-    read.relative = bytes[28] != 0;
-    float* scaled[] = {&read.speed_min,  &read.speed_max,  &read.gravity_min,    &read.gravity_max,
-                       &read.radial_min, &read.radial_max, &read.tangential_min, &read.tangential_max};
-    for (int i = 0; i < 8; ++i)
-        *scaled[i] = read_f32(bytes + 32 + 4 * i) / 100.0f;
-    float* rest[] = {
-        &read.size_start,     &read.size_end,       &read.size_variation,  &read.spin_start,
-        &read.spin_end,       &read.spin_variation, &read.color_start[0],  &read.color_start[1],
-        &read.color_start[2], &read.color_start[3], &read.color_end[0],    &read.color_end[1],
-        &read.color_end[2],   &read.color_end[3],   &read.color_variation, &read.alpha_variation};
-    for (int i = 0; i < 16; ++i)
-        *rest[i] = read_f32(bytes + 64 + 4 * i);
-    if (emission < 0 || emission > kMaxEmission)
-        return false;
-    const float* all[] = {
-        &read.lifetime,       &read.life_min,       &read.life_max,       &read.direction,
-        &read.spread,         &read.speed_min,      &read.speed_max,      &read.gravity_min,
-        &read.gravity_max,    &read.radial_min,     &read.radial_max,     &read.tangential_min,
-        &read.tangential_max, &read.size_start,     &read.size_end,       &read.size_variation,
-        &read.spin_start,     &read.spin_end,       &read.spin_variation, &read.color_start[0],
-        &read.color_start[1], &read.color_start[2], &read.color_start[3], &read.color_end[0],
-        &read.color_end[1],   &read.color_end[2],   &read.color_end[3],   &read.color_variation,
-        &read.alpha_variation};
-    for (const float* value : all) {
-        if (!std::isfinite(*value) || std::fabs(*value) > kMaxMagnitude)
-            return false;
-    }
-    if (read.lifetime < 0 && read.lifetime != -1.0f)
-        return false;
-    if (read.life_min < 0 || read.life_max < 0)
-        return false;
-    info = read;
-    return true;
-}
-
-bool read_particle_definition(const std::string& file_name, ParticleEmitterInfo& info) {
-    std::uint8_t bytes[kParticleDefinitionSize] = {};
-    std::size_t size = 0;
-    if (packlib::PakFile* file = packlib::pak_fopen(file_name.c_str(), "rb")) {
-        size = packlib::pak_fread(bytes, 1, sizeof bytes, file);
-        packlib::pak_fclose(file);
-    } else {
-        parse_particle_definition(nullptr, 0, info);
-        particle_log().record(kLogError) << "Particle definition file '" << file_name << "' cannot be opened";
-        return false;
-    }
-    if (!parse_particle_definition(bytes, size, info)) {
-        particle_log().record(kLogError)
-            << "Particle definition file '" << file_name << "' is damaged (" << size << " bytes read, "
-            << kParticleDefinitionSize << " expected): the effect is left empty";
-        return false;
-    }
-    return true;
-}
 
 // ---- ParticleEmitter -----------------------------------------------------------------------------
 

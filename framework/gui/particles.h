@@ -21,43 +21,14 @@
 
 #include <boost/shared_ptr.hpp>
 
+#include "framework/gui/particle_definition.h"
+
 namespace Lark {
 class Graphics;
 class Image;
 }  // namespace Lark
 
 namespace ostra::lark {
-
-// The effect description, copied into every emitter.
-struct ParticleEmitterInfo {
-    boost::shared_ptr<Lark::Image> image;
-    int emission = 0;    // particles per second
-    float lifetime = 0;  // seconds of emission; -1 endless
-    float life_min = 0, life_max = 0;
-    float direction = 0, spread = 0;     // radians
-    bool relative = false;               // the direction turns with the emitter's movement
-    float speed_min = 0, speed_max = 0;  // pixels per emitter step
-    float gravity_min = 0, gravity_max = 0;
-    float radial_min = 0, radial_max = 0;
-    float tangential_min = 0, tangential_max = 0;
-    float size_start = 0, size_end = 0, size_variation = 0;
-    float spin_start = 0, spin_end = 0, spin_variation = 0;
-    float color_start[4] = {0, 0, 0, 0};  // red, green, blue, alpha 0..1
-    float color_end[4] = {0, 0, 0, 0};
-    float color_variation = 0, alpha_variation = 0;
-};
-
-// The size of a particle definition file.
-inline constexpr std::size_t kParticleDefinitionSize = 128;
-
-// Reads a definition from its bytes. A buffer shorter than 128 bytes, a value that is not finite,
-// a negative emission or more than 100,000 particles a second make the record damaged: the
-// answer is then false with the description all zero (an effect that emits nothing). The image
-// is left as it was.
-bool parse_particle_definition(const std::uint8_t* bytes, std::size_t size, ParticleEmitterInfo& info);
-// Reads the file through the pack layer. A missing, empty or damaged file leaves the description
-// all zero (an emitter that emits nothing), logs one record naming the file and answers false.
-bool read_particle_definition(const std::string& file_name, ParticleEmitterInfo& info);
 
 struct Particle {
     float x, y, vx, vy, gravity, radial, tangential, spin, spin_change, size, size_change;

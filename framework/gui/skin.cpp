@@ -28,7 +28,7 @@
 #include "framework/a3d/animation_data.h"
 #include "framework/a3d/animation_render.h"
 #include "framework/a3d/resource_a3d.h"
-#include "framework/gui/particles.h"
+#include "framework/gui/particle_definition.h"
 
 namespace ostra::lark {
 

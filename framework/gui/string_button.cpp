@@ -278,29 +278,22 @@ void StringButton::on_draw(Lark::Graphics* g) {
 }
 
 void StringButton::on_selected() {
-    VitalityHandle alive = vitality_handle();
-    BasicButton::on_selected();
-    if (!alive.is_alive())
-        return;
-    drop_cache_();
+    change_state_([this] { BasicButton::on_selected(); });
 }
 void StringButton::on_deselected() {
-    VitalityHandle alive = vitality_handle();
-    BasicButton::on_deselected();
-    if (!alive.is_alive())
-        return;
-    drop_cache_();
+    change_state_([this] { BasicButton::on_deselected(); });
 }
 void StringButton::on_activated() {
-    VitalityHandle alive = vitality_handle();
-    BasicButton::on_activated();
-    if (!alive.is_alive())
-        return;
-    drop_cache_();
+    change_state_([this] { BasicButton::on_activated(); });
 }
 void StringButton::on_deactivated() {
+    change_state_([this] { BasicButton::on_deactivated(); });
+}
+
+void StringButton::change_state_(const std::function<void()>& base_hook) {
     VitalityHandle alive = vitality_handle();
-    BasicButton::on_deactivated();
+    base_hook();
+    // The hook's handlers may have destroyed the button.
     if (!alive.is_alive())
         return;
     drop_cache_();

@@ -12,6 +12,7 @@
 // button without any font draws only its back image. Main thread only.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -100,6 +101,9 @@ private:
     void set_up_properties_(const std::string& skin_path, const std::string& style_path,
                             const boost::shared_ptr<StringButtonFontLoader>& loader);
     void drop_cache_();
+    // Runs the base class's state hook, then drops the rendered label unless the hook destroyed
+    // the button.
+    void change_state_(const std::function<void()>& base_hook);
     std::unique_ptr<Record> record_;
     std::unique_ptr<Holder> holder_;
     std::unique_ptr<LarkPropertyHolder> style_holder_;

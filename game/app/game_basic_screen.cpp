@@ -8,10 +8,10 @@
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/MemoryImage.h"
 #include "engine/graphics/Rect.h"
-#include "framework/gui/gui_utils.h"
 #include "framework/gui/skin.h"
 #include "framework/gui/spots.h"
 #include "framework/gui/statics.h"
+#include "framework/screens/gui_utils.h"
 #include "game/app/game_screen_system.h"
 #include "game/app/session_control.h"
 

@@ -15,7 +15,7 @@
 #include <memory>
 #include <string>
 
-#include "framework/gui/basic_screen.h"
+#include "framework/screens/basic_screen.h"
 #include "game/app/game_screen_system.h"
 
 namespace Lark {

@@ -18,7 +18,7 @@
 #include <string>
 
 #include "framework/gui/lark_property_holder.h"
-#include "framework/gui/lark_screen_system.h"
+#include "framework/screens/lark_screen_system.h"
 
 namespace Lark {
 class Image;

@@ -16,7 +16,7 @@
 
 #include "engine/graphics/DrawRecord.h"
 #include "engine/widgets/WidgetManager.h"
-#include "framework/gui/screen_system.h"
+#include "framework/screens/screen_system.h"
 #include "game/app/game_app.h"
 #include "game/app/game_screen_system.h"
 #include "platform/headless.h"

@@ -1,6 +1,6 @@
 #include "game/campaign/screens_context.h"
 
-#include "framework/gui/screen_system.h"
+#include "framework/screens/screen_system.h"
 
 namespace ostra::varnwick::gui {
 

@@ -6,10 +6,10 @@
 
 #include "engine/media/sounds.h"
 #include "framework/gui/buttons.h"
-#include "framework/gui/screen_control.h"
 #include "framework/gui/skin.h"
 #include "framework/gui/spots.h"
 #include "framework/gui/tooltip.h"
+#include "framework/screens/screen_control.h"
 #include "game/core/profile.h"
 #include "game/core/session.h"
 #include "game/scene/skins.h"

@@ -18,8 +18,8 @@
 #include <memory>
 #include <string>
 
-#include "framework/gui/basic_screen.h"
 #include "framework/gui/control.h"
+#include "framework/screens/basic_screen.h"
 #include "game/core/tutorial_player.h"
 
 namespace Lark {

@@ -1,7 +1,7 @@
 #include "game/desktop/game_screen.h"
 
 #include "framework/gui/control.h"
-#include "framework/gui/lark_screen_system.h"
+#include "framework/screens/lark_screen_system.h"
 
 namespace ostra::varnwick::gui {
 

@@ -1,8 +1,8 @@
 #include "game/expedition/expedition_game_over_screen.h"
 
 #include "framework/gui/buttons.h"
-#include "framework/gui/grm_loading_screen.h"
 #include "framework/gui/spots.h"
+#include "framework/screens/basic_screen.h"
 #include "game/campaign/screen_skin.h"
 #include "game/campaign/screens_context.h"
 #include "game/core/expedition_descriptor.h"

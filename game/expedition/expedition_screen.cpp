@@ -5,7 +5,7 @@
 #include "base/foundation/log.h"
 #include "base/properties/config_value.h"
 #include "framework/app/music_player.h"
-#include "framework/gui/screen_system.h"
+#include "framework/screens/screen_system.h"
 #include "game/app/game_screen_system.h"
 #include "game/campaign/campaign_actions.h"
 #include "game/campaign/screen_skin.h"

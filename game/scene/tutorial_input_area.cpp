@@ -3,10 +3,10 @@
 #include <climits>
 
 #include "framework/app/positions_path.h"
-#include "framework/gui/basic_screen.h"
 #include "framework/gui/events.h"
 #include "framework/gui/particles.h"
 #include "framework/gui/skin.h"
+#include "framework/screens/basic_screen.h"
 #include "game/core/session.h"
 #include "game/logic/customer.h"
 #include "game/logic/game.h"

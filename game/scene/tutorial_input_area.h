@@ -19,12 +19,13 @@
 #include <string>
 #include <vector>
 
-#include "framework/gui/screen_control.h"
+#include "framework/screens/screen_control.h"
 #include "game/scene/subject_controllers.h"
 
 namespace ostra::lark {
+class BasicScreen;
 class ParticleSystem;
-}
+}  // namespace ostra::lark
 namespace ostra::varnwick::core {
 class Session;
 }

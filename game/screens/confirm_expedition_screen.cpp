@@ -2,8 +2,8 @@
 
 #include "engine/graphics/Image.h"
 #include "framework/gui/buttons.h"
-#include "framework/gui/grm_loading_screen.h"
 #include "framework/gui/spots.h"
+#include "framework/screens/basic_screen.h"
 #include "game/campaign/campaign_actions.h"
 #include "game/campaign/campaign_rules.h"
 #include "game/campaign/screen_skin.h"

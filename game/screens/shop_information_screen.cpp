@@ -1,8 +1,8 @@
 #include "game/screens/shop_information_screen.h"
 
-#include "framework/gui/grm_loading_screen.h"
 #include "framework/gui/spots.h"
 #include "framework/gui/string_button.h"
+#include "framework/screens/basic_screen.h"
 #include "game/campaign/campaign_actions.h"
 #include "game/campaign/screen_skin.h"
 #include "game/campaign/screens_context.h"

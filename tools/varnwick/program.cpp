@@ -20,7 +20,7 @@
 #include "base/foundation/path.h"
 #include "base/foundation/profiler.h"
 #include "base/properties/config_registry.h"
-#include "framework/gui/logo_screen.h"
+#include "framework/screens/logo_screen.h"
 #include "game/app/game_app.h"
 #include "game/app/game_screen_system.h"
 #include "game/app/session_controller.h"

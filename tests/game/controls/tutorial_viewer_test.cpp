@@ -7,9 +7,9 @@
 
 #include "engine/widgets/WidgetManager.h"
 #include "framework/gui/buttons.h"
-#include "framework/gui/lark_screen_system.h"
-#include "framework/gui/screen_control.h"
 #include "framework/gui/tooltip.h"
+#include "framework/screens/lark_screen_system.h"
+#include "framework/screens/screen_control.h"
 #include "platform/headless.h"
 #include "tests/game/controls/controls_fixture.h"
 

@@ -9,7 +9,7 @@
 
 #include "engine/graphics/MemoryImage.h"
 #include "engine/widgets/WidgetManager.h"
-#include "framework/gui/lark_screen_system.h"
+#include "framework/screens/lark_screen_system.h"
 #include "platform/headless.h"
 #include "tests/game/desktop/sample_level.h"
 #include "tests/game/scene/scene_fixture.h"

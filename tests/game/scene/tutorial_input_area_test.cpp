@@ -9,9 +9,9 @@
 #include <sstream>
 
 #include "engine/widgets/Widget.h"
-#include "framework/gui/basic_screen.h"
 #include "framework/gui/events.h"
 #include "framework/gui/particles.h"
+#include "framework/screens/basic_screen.h"
 #include "game/core/profiles_store.h"
 #include "game/core/session.h"
 #include "game/logic/customer.h"

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/gui/buttons.h"
-#include "framework/gui/screen_control.h"
+#include "framework/screens/screen_control.h"
 #include "game/controls/screen_controls.h"
 #include "game/controls/tutorial_viewer.h"
 #include "game/core/level_result.h"

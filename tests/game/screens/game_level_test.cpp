@@ -23,7 +23,7 @@
 #include "engine/graphics/MemoryImage.h"
 #include "engine/widgets/WidgetManager.h"
 #include "framework/gui/lark_property_holder.h"
-#include "framework/gui/lark_screen_system.h"
+#include "framework/screens/lark_screen_system.h"
 #include "game/app/game_break_screen.h"
 #include "game/app/game_pause_screen.h"
 #include "game/app/game_screen_host.h"

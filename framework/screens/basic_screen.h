@@ -1,0 +1,160 @@
+// The skin-built screen: a screen of the stack (screen_system.h) with a root control, normally a
+// ScreenControl made from the screen's skin path, whose widget is a top-level widget of the
+// engine's widget manager while the screen is on the stack and takes part in updating, drawing
+// and input only while the screen is shown. Before it is first shown, the screen has its
+// resource groups loaded behind a loading screen (make_loading_screen; by default the
+// GrmLoadingScreen below), then gets on_loaded once.
+//
+// The loading screen of resource groups (GrmLoadingScreen) is itself a skin-built screen: pushed
+// by a screen whose groups are not loaded yet, it asks the application's resource-group manager
+// to load them on its worker threads, shows a bar that moves smoothly although the real progress
+// comes in jumps (a thin white bar for the shown progress over a red one for the real), closes
+// itself once the bar is through and every group is loaded, and then runs its completion callback
+// once. While it is attached the application is in its loading pause; every calculation gives the
+// loading threads 10 ms.
+//
+//     class MenuScreen : public ostra::lark::BasicScreen {
+//     public:
+//         MenuScreen() : BasicScreen("root/menu") {}
+//         void on_escape() override { close(); }
+//     };
+//
+// Failures: every operation that needs the root control throws std::logic_error "There is no
+// control installed." when there is none. Main thread only.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "framework/screens/rooted_screen.h"
+
+namespace Lark {
+class Graphics;
+class WidgetManager;
+}  // namespace Lark
+
+namespace ostra::lark {
+
+class Control;
+class GrmLoadingScreen;
+class ScreenEffect;
+class ScreenEffectControl;
+
+class BasicScreen : public RootedScreen {
+public:
+    using GroupSet = std::set<std::string>;
+
+    BasicScreen();
+    // Loads the skin resources of a non-empty skin path through the language skin (released
+    // again when the screen goes) and makes a ScreenControl for it.
+    explicit BasicScreen(const std::string& skin_path);
+    // Takes ownership of the given root control (may be null); a non-empty skin path has its
+    // resources loaded and is given to the control.
+    BasicScreen(const std::string& skin_path, Control* root_control);
+    ~BasicScreen() override;
+
+    // ---- The screen stack's hooks ---------------------------------------------------------------
+    void load() override;
+    void unload() override;
+    void on_attached() override;
+    void on_detached() override;
+    void on_show() override;
+    void on_hide() override;
+    void on_activate() override;
+    void on_deactivate() override {}
+    // Advances the appear and disappear effects; derived screens call it first.
+    void calculate() override;
+
+    // ---- Hooks of the skin-built screen --------------------------------------------------------
+    virtual void before_widget_attach() {}
+    virtual void after_widget_attach();
+    virtual void after_widget_detach() {}
+    // Places the root control: centred for a modal screen, at the screen's origin otherwise.
+    virtual void layout();
+    // Gives the root control its shown notice, once until unload.
+    virtual void on_loaded();
+    // The screen that loads the collected groups; a GrmLoadingScreen by default, none to have
+    // on_loaded run at once.
+    virtual std::shared_ptr<GrmLoadingScreen> make_loading_screen();
+    // Adds the screen's resource group when it is not empty.
+    virtual void collect_resource_groups(GroupSet& groups);
+    // The root control's hooks (on_escape, on_enter, on_background_click, on_draw,
+    // on_cursor_move) are RootedScreen's.
+    // Effects are not owned by the screen: their maker keeps them alive until the matching
+    // on_*_effect_finished (or the screen's hiding, for an appear effect). While one runs, an
+    // overlay over the whole screen updates and draws it and takes all input.
+    virtual ScreenEffect* make_appear_effect() { return nullptr; }
+    virtual void on_appear_effect_finished() {}
+    virtual ScreenEffect* make_disappear_effect() { return nullptr; }
+    virtual void on_disappear_effect_finished() {}
+
+    // ---- Operations ---------------------------------------------------------------------------
+    // The root control; throws std::logic_error when there is none.
+    Control& control() const override;
+    bool has_control() const noexcept override;
+    // The system the screen is attached to; null when detached.
+    screens::ScreenSystem* screen_system() const noexcept { return system(); }
+    // Width and height of the root control; throw without one.
+    int width() const;
+    int height() const;
+    const std::string& skin_path() const noexcept override;
+    const std::string& resource_group() const noexcept;
+    // Binds the group while attached (the previous one is unbound).
+    void set_resource_group(const std::string& group);
+    // True lets the cursor pass through the root control.
+    void set_input_transparent(bool transparent);
+    // Closes through the disappear effect when one is made (the screen system's top screen is
+    // closed when it ends); otherwise closes when close_now.
+    void close_with_effect(bool close_now);
+
+private:
+    void place_();
+    Lark::WidgetManager* widget_manager_() const;
+    void add_overlay_(ScreenEffect* effect);
+    void remove_overlay_();
+    void end_effect_(ScreenEffect*& effect);
+
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// The loading screen of resource groups (see the top of this file).
+class GrmLoadingScreen : public BasicScreen {
+public:
+    GrmLoadingScreen();
+    ~GrmLoadingScreen() override;
+
+    void load() override;
+    void on_attached() override;
+    void on_detached() override;
+    void calculate() override;
+    void on_draw(Lark::Graphics& g) override;
+
+    // Called when loading begins with the expected seconds and the manager's job count, and on
+    // each calculation with the shown progress.
+    virtual void on_loading_started(float seconds, int count) {
+        (void)seconds;
+        (void)count;
+    }
+    virtual void on_progress(float shown) { (void)shown; }
+
+    void set_groups(const std::set<std::string>& groups);
+    void set_completion(const std::function<void()>& completion);
+    float shown_progress() const noexcept { return shown_; }
+    // Seconds the bar takes to cross the whole width at its current pace.
+    float duration() const noexcept { return duration_; }
+
+private:
+    float real_progress_() const;
+    void finish_();
+
+    std::function<void()> completion_;
+    std::set<std::string> groups_;
+    float duration_ = 3.0f;
+    float shown_ = 0.0f;
+    bool finished_ = false;
+};
+
+}  // namespace ostra::lark
