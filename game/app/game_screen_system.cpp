@@ -8,7 +8,7 @@
 #include "engine/widgets/WidgetManager.h"
 #include "framework/app/App.h"
 #include "framework/app/music_player.h"
-#include "framework/gui/basic_screen.h"
+#include "framework/screens/basic_screen.h"
 #include "framework/gui/control.h"
 #include "framework/gui/skin.h"
 #include "framework/gui/tooltip.h"
