@@ -557,7 +557,8 @@ void Device::update_pel_equs() {
         {map_volume_texture, D3DRTYPE_VOLUMETEXTURE, 0},
     };
     for (const Use& u : kUses)
-        build_format_equivalents(bb.equivalents[u.map], bb.adapter, type, bb.format, u.resource, u.usage);
+        build_format_equivalents(bb.equivalents[u.map], direct3d(), bb.adapter, type, bb.format, u.resource,
+                                 u.usage);
 }
 
 // ---- palettes ----
