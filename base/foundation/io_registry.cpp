@@ -5,7 +5,7 @@
 #include "base/foundation/allocator.h"
 #include "base/foundation/error_info.h"
 #include "base/foundation/factory.h"
-#include "base/foundation/io_shared.h"
+#include "base/foundation/io_shared_owners.h"
 #include "base/foundation/io_stream.h"
 #include "base/foundation/log.h"
 

@@ -13,7 +13,7 @@
 #include "base/foundation/file.h"
 #include "base/foundation/file_buf.h"
 #include "base/foundation/io_registry.h"
-#include "base/foundation/io_shared.h"
+#include "base/foundation/io_shared_owners.h"
 
 static_assert(std::endian::native == std::endian::little,
               "archive values are stored as the machine's little-endian bytes");
