@@ -1,5 +1,6 @@
 #include "base/foundation/io_registry.h"
 
+#include <memory>
 #include <ostream>
 
 #include "base/foundation/allocator.h"
@@ -41,7 +42,11 @@ const void* raw_block_kind() noexcept {
 
 Object::~Object() = default;
 
-Registry::~Registry() = default;
+std::unique_ptr<Registry> make_registry(bool legacy) {
+    if (legacy)
+        return std::make_unique<Registry1>();
+    return std::make_unique<Registry2>();
+}
 
 // ---------------------------------------------------------------------------------------------
 // BasicRegistry

@@ -12,7 +12,7 @@
 #include "base/foundation/error_info.h"
 #include "base/foundation/file.h"
 #include "base/foundation/file_buf.h"
-#include "base/foundation/io_registry.h"
+#include "base/foundation/io_registry_base.h"
 #include "base/foundation/io_shared_owners.h"
 
 static_assert(std::endian::native == std::endian::little,
@@ -162,7 +162,7 @@ void Stream::set_registry(Registry* registry, bool owned) {
 
 Registry& Stream::ensure_registry() {
     if (!registry_) {
-        registry_ = new Registry2();
+        registry_ = make_registry(false).release();
         owns_registry_ = true;
     }
     return *registry_;
@@ -401,7 +401,7 @@ void IStream::read_header() {
 
     // No header: a legacy archive, read from its first byte with the legacy references.
     clear(0);
-    legacy_registry_ = std::make_unique<Registry1>();
+    legacy_registry_ = make_registry(true);
     registry_ = legacy_registry_.get();
     owns_registry_ = false;
     flags_ &= ~flag_length_prefix;

@@ -39,7 +39,6 @@ namespace ostra::io {
 class StreamBufEx;
 class FileBuf;
 class Registry;
-class Registry1;
 struct ObjectRef;
 namespace stream {
 class BoostRegistry;
@@ -274,7 +273,7 @@ private:
     template <class Text>
     void read_counted_(Text& text);
 
-    std::unique_ptr<Registry1> legacy_registry_;
+    std::unique_ptr<Registry> legacy_registry_;
     AreaMark mark_;
 };
 
