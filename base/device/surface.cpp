@@ -1,7 +1,7 @@
 #include "base/device/surface.h"
 
-#include "base/device/device.h"
 #include "base/device/formats.h"
+#include "base/device/result.h"
 #include "base/foundation/exception.h"
 
 namespace ostra::g::d3d {
