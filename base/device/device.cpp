@@ -46,10 +46,7 @@ D3DMATRIX identity() {
 
 // A caller's argument outside what the device or its cache can take.
 [[noreturn]] void invalid_call(const ostra::SourceLocation& where) {
-    const ExcD3d failure(D3DERR_INVALIDCALL);
-    if (ostra::report_failure(where, failure))
-        ostra::detail::break_into_debugger();
-    throw failure;
+    throw_failure(D3DERR_INVALIDCALL, where);
 }
 
 }  // namespace
@@ -229,10 +226,7 @@ void Device::create(DeviceMode& mode) {
     }
     // A lost answer passes check_res but leaves no device to work with.
     if (!made) {
-        const ExcD3d failure(FAILED(hr) ? hr : D3DERR_INVALIDCALL);
-        if (ostra::report_failure(OSTRA_HERE, failure))
-            ostra::detail::break_into_debugger();
-        throw failure;
+        throw_failure(FAILED(hr) ? hr : D3DERR_INVALIDCALL, OSTRA_HERE);
     }
     device_ = made;
     in_scene_ = false;

@@ -67,4 +67,11 @@ void check_res(HRESULT result) {
     OSTRA_REPORT_AND_THROW(ExcD3d(result));
 }
 
+void throw_failure(HRESULT result, const ostra::SourceLocation& where) {
+    const ExcD3d failure(result);
+    if (ostra::report_failure(where, failure))
+        ostra::detail::break_into_debugger();
+    throw failure;
+}
+
 }  // namespace ostra::g::d3d

@@ -28,4 +28,8 @@ const char* result_name(HRESULT result);
 // reports the failure and throws ExcD3d.
 void check_res(HRESULT result);
 
+// Reports ExcD3d(result) as a failure of the check site `where` (breaking into the debugger when
+// the report asks for it) and throws it.
+[[noreturn]] void throw_failure(HRESULT result, const ostra::SourceLocation& where);
+
 }  // namespace ostra::g::d3d
