@@ -6,11 +6,9 @@
 #include <cstring>
 #include <string>
 
-#include "base/device/font.h"
 #include "base/device/log.h"
 #include "base/device/shaders.h"
 #include "base/device/surface.h"
-#include "base/device/vertex_buffer.h"
 #include "base/foundation/exception.h"
 
 namespace ostra::g::d3d {
@@ -255,8 +253,7 @@ void Device::create(DeviceMode& mode) {
     update_texture_vals();
     unbind_streams_();
 
-    font_ = std::make_unique<Font>();
-    font_->create(this, "Arial", 11, true, false, 32, 128);
+    make_font_();
 
     // The device may have changed the floating-point unit's precision and rounding.
     std::fesetenv(FE_DFL_ENV);
@@ -278,8 +275,7 @@ HRESULT Device::present(const RECT* source, const RECT* dest, HWND window) {
         }
     }
     check_res(hr);
-    for (const auto& vb : resources_->dynamic_vertex_buffers)
-        vb->declare_full();
+    declare_dynamic_buffers_full_();
     return hr;
 }
 
@@ -530,43 +526,6 @@ void Device::pal_remove(std::uint32_t slot) {
         resources_->palette_slots[slot] = false;
         palette_hint_ = std::min(palette_hint_, slot);
     }
-}
-
-// ---- vertex buffers ----
-
-VertexBuffer* Device::dynamic_vertex_buffer(std::uint32_t vertex_size, std::uint32_t vertex_count,
-                                            DWORD usage) {
-    const std::uint64_t n = std::max<std::uint32_t>(vertex_count, 10000);
-    const std::uint64_t need = std::uint64_t{vertex_size} * n;
-    // The grown size must still round to a 32-bit multiple of 32.
-    if (need == 0 || need + 500 > 0xFFFFFF00u)
-        invalid_call(OSTRA_HERE);
-    auto& pool = resources_->dynamic_vertex_buffers;
-    auto summary = [&] {
-        std::uint64_t total = 0;
-        for (const auto& vb : pool)
-            total += vb->size();
-        d3d_log("Summary size of dynamic vertex buffers = %d in %d buffers\n", static_cast<int>(total),
-                static_cast<int>(pool.size()));
-    };
-    for (auto& vb : pool) {
-        if (vb->lock_count() != 0)
-            continue;
-        if (vb->size() >= need)
-            return vb.get();
-        auto fresh = std::make_shared<VertexBuffer>(this);
-        fresh->init(static_cast<std::uint32_t>(need), usage | D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY,
-                    D3DPOOL_DEFAULT);
-        vb = fresh;
-        summary();
-        return fresh.get();
-    }
-    auto fresh = std::make_shared<VertexBuffer>(this);
-    fresh->init(static_cast<std::uint32_t>(need + 500), usage | D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY,
-                D3DPOOL_DEFAULT);
-    pool.push_back(fresh);
-    summary();
-    return fresh.get();
 }
 
 // ---- state setters ----

@@ -266,6 +266,11 @@ public:
     const std::shared_ptr<ShadersProcessor>& shaders_processor() const { return shaders_processor_; }
 
 private:
+    // The resources the device makes itself, defined with them in device_resources.cpp: the
+    // device font (made by create()) and the marking of every dynamic vertex buffer as full (by
+    // present()).
+    void make_font_();
+    void declare_dynamic_buffers_full_();
     void unbind_streams_();
     // Stages the re-send operations walk (the device's blend stages, at most kStages) and the
     // streams the device takes (at most kStreams).
@@ -299,7 +304,8 @@ private:
     DWORD fvf_ = 0;
 
     std::uint32_t palette_hint_ = 0;  // the lowest slot that may be free
-    std::unique_ptr<Font> font_;
+    // Shared so that the device's own code can drop it without the font's definition.
+    std::shared_ptr<Font> font_;
     bool in_scene_ = false;
     std::shared_ptr<ShadersProcessor> shaders_processor_;
     std::unique_ptr<ShadersDictionary> shaders_dictionary_;
