@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "engine/graphics/DrawRecord.h"
 #include "engine/graphics/Matrix3.h"
@@ -19,6 +20,12 @@ Image& EmptyImage() {
 
 int Trunc(double v) {
     return static_cast<int>(v);
+}
+
+// Where the draw record files what is drawn through g.
+DrawRecord::DrawTarget RecordTarget(const Graphics& g) {
+    const Image* dest = g.GetDestImage();
+    return {dest, dest != nullptr && dest->mIsScreenImage, g.GetClipRect()};
 }
 
 }  // namespace
@@ -262,7 +269,12 @@ bool SourceInside(const Image* image, const Rect& src) {
 
 void Graphics::NoteImage(Image* image, const Rect& src, const Rect& dest) {
     if (DrawRecord::Enabled())
-        DrawRecord::ImageDrawn(this, image, src, dest);
+        DrawRecord::ImageDrawn(RecordTarget(*this), image, src, dest);
+}
+
+void DrawRecord::Add(Graphics* g, DrawRecordEntry entry) {
+    if (Enabled() && g != nullptr)
+        Add(RecordTarget(*g), std::move(entry));
 }
 
 void Graphics::DrawImage(Image* image, int x, int y) {
