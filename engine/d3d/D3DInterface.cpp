@@ -29,26 +29,10 @@ using detail::SetTSS;
 
 namespace {
 
-// The engine's log channel for the 3D interface and the stream CheckDXError writes to.
+// The engine's log channel for the 3D interface.
 ostra::LogChannel& EngineLog() {
     static ostra::LogChannel log("Lark.D3DInterface", ostra::kLogWarningFlag, 0);
     return log;
-}
-ostra::LogChannel& CheckDXErrorLog() {
-    static ostra::LogChannel log("CheckDXError", ostra::kLogErrorFlag, 0);
-    return log;
-}
-
-// The registry value that keeps the last Direct3D failure, for support reports.
-constexpr const char* kRuntimeErrorValue = "Test3D\\RuntimeError";
-
-struct LastError {
-    std::string text;
-    HRESULT code = 0;
-};
-LastError& TheLastError() {
-    static LastError last;
-    return last;
 }
 
 // The description of adapters made for performance analysis, which run on the reference device.
@@ -66,30 +50,6 @@ bool IsPowerOfTwo(int v) {
 }
 
 }  // namespace
-
-const std::string& GetLastDXErrorText() {
-    return TheLastError().text;
-}
-
-HRESULT GetLastDXErrorCode() {
-    return TheLastError().code;
-}
-
-void ClearLastDXErrorText() {
-    TheLastError().text.clear();
-}
-
-bool CheckDXError(HRESULT result, const std::string& operation, D3DApplication* app) {
-    if (result >= 0)
-        return false;
-    const std::string text = operation + ": " + GetDirectXErrorName(result);
-    TheLastError().text = text;
-    TheLastError().code = result;
-    (app != nullptr ? *app : DefaultD3DApplication()).WriteRegistryString(kRuntimeErrorValue, text);
-    if (CheckDXErrorLog().would_record())
-        CheckDXErrorLog().record() << text << std::endl;
-    return true;
-}
 
 int FrameTimeFromRefreshRate(int refreshRate) {
     // A display that reports no rate (or a nonsensical one) keeps the default frame time instead
