@@ -518,7 +518,7 @@ void D3DInterface::DrawTrianglesOf(const TriVertex* triangles, int count, const 
     }
     auto* data = static_cast<TextureData*>(image->mTextureData);
     data->mRenderTarget = image->IsRenderTarget();
-    data->DrawTrianglesOf<V>(*this, triangles, count, color.ToUInt(), x, y, stage0, stage1);
+    data->DrawTrianglesOf<V>(*mDevice, *mApp, triangles, count, color.ToUInt(), x, y, stage0, stage1);
     if (untransformed) {
         SetTSS(*mDevice, 0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE);
         SetTSS(*mDevice, 1, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE);
@@ -549,7 +549,7 @@ void D3DInterface::Blt(MemoryImage* image, float x, float y, const Rect& srcRect
     auto* data = static_cast<TextureData*>(image->mTextureData);
     data->mRenderTarget = image->IsRenderTarget();
     SetLinearFilter(linearFilter);
-    data->Blt(*this, x, y, srcRect, color.ToUInt());
+    data->Blt(*mDevice, x, y, srcRect, color.ToUInt());
 }
 
 void D3DInterface::BltTransformed(MemoryImage* image, const Rect* clipRect, const Color& color, int drawMode,
@@ -563,7 +563,7 @@ void D3DInterface::BltTransformed(MemoryImage* image, const Rect* clipRect, cons
     auto* data = static_cast<TextureData*>(image->mTextureData);
     data->mRenderTarget = image->IsRenderTarget();
     SetLinearFilter(linearFilter);
-    data->BltTransformed(*this, matrix, srcRect, color.ToUInt(), clipRect, x, y, centred);
+    data->BltTransformed(*mDevice, matrix, srcRect, color.ToUInt(), clipRect, x, y, centred);
 }
 
 void D3DInterface::BltF(MemoryImage* image, float x, float y, const Rect& srcRect, const Rect& clipRect,
@@ -661,13 +661,7 @@ void D3DInterface::FillPoly(const Point* points, int count, const Rect* clipRect
 }
 
 void D3DInterface::ClipPolygonToRect(const Rect& clipRect, const VertexArray<_D3DTLVERTEX>& polygon) {
-    VertexArray<_D3DTLVERTEX> work = polygon;
-    ClipPolygonToRectangle(work, float(clipRect.mX), float(clipRect.mY), float(clipRect.mWidth),
-                           float(clipRect.mHeight));
-    if (work.Size() <= 2)
-        return;
-    SetFVF(*mDevice, kTLVertexFormat);
-    mDevice->draw_primitive_up(D3DPT_TRIANGLEFAN, UINT(work.Size() - 2), work.Data(), sizeof(_D3DTLVERTEX));
+    detail::DrawPolygonClippedToRect(*mDevice, clipRect, polygon);
 }
 
 }  // namespace Lark
