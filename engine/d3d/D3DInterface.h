@@ -162,6 +162,9 @@ public:
 
 private:
     void SetViewportToWindow();
+    // Makes the screen image for the logical size and takes its drawn area (D3DInterfaceFrames.cpp,
+    // with the frames drawn into it).
+    void CreateScreenImage();
     template <class V>
     void DrawTrianglesOf(const TriVertex* triangles, int count, const Color& color, int drawMode,
                          MemoryImage* image, Graphics* g, float x, float y, bool linearFilter,
@@ -188,7 +191,8 @@ private:
     D3DApplication* mApp;
     std::unique_ptr<ostra::g::d3d::Device> mDevice;
     std::shared_ptr<BaseCursorDrawer> mCursorDrawer;
-    std::unique_ptr<D3dScreenImage> mScreenImage;
+    // Shared so that the interface's own code can drop it without the image's definition.
+    std::shared_ptr<D3dScreenImage> mScreenImage;
     std::unique_ptr<ostra::g::d3d::BatchRenderer<_D3DTLVERTEX>> mSceneBatch;
     // The sampler filter last sent by SetLinearFilter (point at the start of every frame).
     bool mLinearFilter = false;
