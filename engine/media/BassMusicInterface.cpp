@@ -4,7 +4,6 @@
 #include <cmath>
 #include <mutex>
 
-#include "base/pak/PakInterface.h"
 #include "base/util/StringHelpers.h"
 #include "engine/media/internal.h"
 
@@ -131,26 +130,11 @@ namespace Lark {
 namespace {
 
 using detail::gMediaLog;
+using detail::ReadPackFile;
 
 std::mutex gBassMutex;
 BASS_INSTANCE* gBass = nullptr;
 int gBassUsers = 0;
-
-// The whole file through the pack layer.
-bool read_music_file(const std::string& path, std::vector<std::uint8_t>& out) {
-    packlib::PakFile* file = packlib::pak_fopen(path.c_str(), "rb");
-    if (!file)
-        return false;
-    bool ok = packlib::pak_fseek(file, 0, SEEK_END) == 0;
-    const long size = ok ? packlib::pak_ftell(file) : -1;
-    ok = ok && size >= 0 && packlib::pak_fseek(file, 0, SEEK_SET) == 0;
-    if (ok) {
-        out.resize(static_cast<std::size_t>(size));
-        ok = size == 0 || packlib::pak_fread(out.data(), 1, out.size(), file) == out.size();
-    }
-    packlib::pak_fclose(file);
-    return ok;
-}
 
 int percent(double volume) {
     return static_cast<int>(std::trunc(volume * 100.0));
@@ -238,7 +222,7 @@ bool BassMusicInterface::LoadTrack(int id, const std::string& path) {
         return false;
     }
     Track track;
-    if (!read_music_file(path, track.data) || track.data.empty()) {
+    if (!ReadPackFile(path, track.data) || track.data.empty()) {
         gMediaLog.record() << "cannot read music \"" << path << "\"" << std::endl;
         return false;
     }

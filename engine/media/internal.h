@@ -1,7 +1,9 @@
-// Private to the media library: its log channel, the run-time library loader that the FMOD and
-// BASS tables share, and the multimedia mixer's wave-out volume.
+// Private to the media library: its log channel, the reading of a whole sound or music file
+// through the pack layer, the run-time library loader that the FMOD and BASS tables share, and
+// the multimedia mixer's wave-out volume.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,9 @@ namespace Lark::detail {
 
 // The media library's error channel ("Lark.Media").
 extern ostra::LogChannel gMediaLog;
+
+// The whole file through the pack layer into `out`; false when it cannot be opened or read.
+bool ReadPackFile(const std::string& path, std::vector<std::uint8_t>& out);
 
 // A library loaded at run time with its exports resolved by name, in the order given.
 class LibraryTable {
