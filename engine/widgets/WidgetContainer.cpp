@@ -6,13 +6,11 @@
 #include "engine/widgets/Widget.h"
 #include "engine/widgets/WidgetHost.h"
 #include "engine/widgets/WidgetManager.h"
+#include "platform/window.h"
 
 namespace Lark {
 
 namespace {
-
-constexpr int kKeyTab = 9;
-constexpr int kKeyShift = 16;
 
 bool IsVisibleContainer(WidgetContainer* container) {
     auto* widget = dynamic_cast<Widget*>(container);
@@ -463,9 +461,9 @@ void Widget::Resize(int x, int y, int width, int height) {
 }
 
 void Widget::KeyDown(int key) {
-    if (key != kKeyTab || mManager == nullptr)
+    if (key != VK_TAB || mManager == nullptr)
         return;
-    Widget* target = mManager->IsKeyDown(kKeyShift) ? mTabPrev : mTabNext;
+    Widget* target = mManager->IsKeyDown(VK_SHIFT) ? mTabPrev : mTabNext;
     if (target != nullptr)
         mManager->SetFocus(target);
 }
