@@ -17,6 +17,11 @@ inline uint32_t Argb(uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
     return (a << 24) | (r << 16) | (g << 8) | b;
 }
 
+// A 5-5-5 word from 5-bit channels.
+inline uint32_t Word555(uint32_t r, uint32_t g, uint32_t b) {
+    return (r << 10) | (g << 5) | b;
+}
+
 constexpr ArgbColor kWhite{255, 255, 255, 255};
 
 // The table is filled once for the whole test program.
