@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <mutex>
+#include <memory>
 
 #include "base/util/StringHelpers.h"
 #include "engine/media/internal.h"
@@ -132,9 +132,7 @@ namespace {
 using detail::gMediaLog;
 using detail::ReadPackFile;
 
-std::mutex gBassMutex;
-BASS_INSTANCE* gBass = nullptr;
-int gBassUsers = 0;
+detail::SharedTable<BASS_INSTANCE> gBass;
 
 int percent(double volume) {
     return static_cast<int>(std::trunc(volume * 100.0));
@@ -143,8 +141,7 @@ int percent(double volume) {
 }  // namespace
 
 BASS_INSTANCE* AcquireSharedBass() {
-    std::lock_guard<std::mutex> lock(gBassMutex);
-    if (!gBass) {
+    return gBass.Acquire([]() -> std::unique_ptr<BASS_INSTANCE> {
         auto instance = std::make_unique<BASS_INSTANCE>(".\\bass.dll");
         if (!instance->IsLoaded()) {
             gMediaLog.record() << "Can't find bass.dll: music is off" << std::endl;
@@ -154,21 +151,12 @@ BASS_INSTANCE* AcquireSharedBass() {
             gMediaLog.record() << instance->Problem() << ": music is off" << std::endl;
             return nullptr;
         }
-        gBass = instance.release();
-    }
-    ++gBassUsers;
-    return gBass;
+        return instance;
+    });
 }
 
 void ReleaseSharedBass() {
-    std::lock_guard<std::mutex> lock(gBassMutex);
-    if (!gBass)
-        return;
-    if (--gBassUsers <= 0) {
-        delete gBass;
-        gBass = nullptr;
-        gBassUsers = 0;
-    }
+    gBass.Release();
 }
 
 BassMusicInterface::BassMusicInterface(HWND window) {
