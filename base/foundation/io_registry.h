@@ -15,14 +15,7 @@
 
 #include "base/foundation/io_registry_base.h"
 
-namespace ostra {
-class AbstractFactory;
-}
-
 namespace ostra::io {
-
-class IStream;
-class OStream;
 
 inline constexpr std::uint32_t kTagNoReserved = 0xFFFFFF00;
 inline constexpr std::uint32_t kTagObject = 0xFFFFFF01;
