@@ -135,7 +135,7 @@ struct GuardedImage {
     }
     void set(int32_t x, int32_t y, uint32_t p) { std::memcpy(row(y) + size_t(x) * pixelSize, &p, pixelSize); }
     // Whether every guard byte is intact.
-    bool guardsIntact() const {
+    bool GuardsIntact() const {
         for (int i = 0; i < kBand; ++i) {
             if (bytes[i] != kGuard || bytes[bytes.size() - 1 - i] != kGuard)
                 return false;
