@@ -3,15 +3,12 @@
 #include <algorithm>
 #include <bit>
 #include <cfenv>
-#include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "base/device/font.h"
 #include "base/device/log.h"
 #include "base/device/shaders.h"
 #include "base/device/surface.h"
-#include "base/device/vertex_buffer.h"
 #include "base/foundation/exception.h"
 
 namespace ostra::g::d3d {
@@ -38,49 +35,6 @@ constexpr DWORD bits(float f) {
     return std::bit_cast<DWORD>(f);
 }
 
-struct ResultName {
-    HRESULT code;
-    const char* name;
-};
-
-constexpr ResultName kResultNames[] = {
-    {static_cast<HRESULT>(0x88760818), "D3DERR_WRONGTEXTUREFORMAT"},
-    {static_cast<HRESULT>(0x88760819), "D3DERR_UNSUPPORTEDCOLOROPERATION"},
-    {static_cast<HRESULT>(0x8876081A), "D3DERR_UNSUPPORTEDCOLORARG"},
-    {static_cast<HRESULT>(0x8876081B), "D3DERR_UNSUPPORTEDALPHAOPERATION"},
-    {static_cast<HRESULT>(0x8876081C), "D3DERR_UNSUPPORTEDALPHAARG"},
-    {static_cast<HRESULT>(0x8876081D), "D3DERR_TOOMANYOPERATIONS"},
-    {static_cast<HRESULT>(0x8876081E), "D3DERR_CONFLICTINGTEXTUREFILTER"},
-    {static_cast<HRESULT>(0x8876081F), "D3DERR_UNSUPPORTEDFACTORVALUE"},
-    {static_cast<HRESULT>(0x88760821), "D3DERR_CONFLICTINGRENDERSTATE"},
-    {static_cast<HRESULT>(0x88760822), "D3DERR_UNSUPPORTEDTEXTUREFILTER"},
-    {static_cast<HRESULT>(0x88760826), "D3DERR_CONFLICTINGTEXTUREPALETTE"},
-    {static_cast<HRESULT>(0x88760827), "D3DERR_DRIVERINTERNALERROR"},
-    {D3DERR_NOTFOUND, "D3DERR_NOTFOUND"},
-    {D3DERR_MOREDATA, "D3DERR_MOREDATA"},
-    {D3DERR_DEVICELOST, "D3DERR_DEVICELOST"},
-    {D3DERR_DEVICENOTRESET, "D3DERR_DEVICENOTRESET"},
-    {D3DERR_NOTAVAILABLE, "D3DERR_NOTAVAILABLE"},
-    {D3DERR_INVALIDDEVICE, "D3DERR_INVALIDDEVICE"},
-    {D3DERR_INVALIDCALL, "D3DERR_INVALIDCALL"},
-    {static_cast<HRESULT>(0x8876086D), "D3DERR_DRIVERINVALIDCALL"},
-    {D3DERR_WASSTILLDRAWING, "D3DERR_WASSTILLDRAWING"},
-    {D3DERR_OUTOFVIDEOMEMORY, "D3DERR_OUTOFVIDEOMEMORY"},
-    {E_NOTIMPL, "E_NOTIMPL"},
-    {E_NOINTERFACE, "E_NOINTERFACE"},
-    {static_cast<HRESULT>(0x80004005), "E_FAIL"},
-    {static_cast<HRESULT>(0x80070057), "E_INVALIDARG"},
-    {E_OUTOFMEMORY, "E_OUTOFMEMORY"},
-};
-
-std::string message_for(HRESULT result) {
-    if (const char* name = result_name(result))
-        return name;
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "HRESULT 0x%08X", static_cast<unsigned>(result));
-    return buffer;
-}
-
 D3DMATRIX identity() {
     D3DMATRIX m{};
     for (int i = 0; i < 4; ++i)
@@ -90,31 +44,10 @@ D3DMATRIX identity() {
 
 // A caller's argument outside what the device or its cache can take.
 [[noreturn]] void invalid_call(const ostra::SourceLocation& where) {
-    const ExcD3d failure(D3DERR_INVALIDCALL);
-    if (ostra::report_failure(where, failure))
-        ostra::detail::break_into_debugger();
-    throw failure;
+    throw_failure(D3DERR_INVALIDCALL, where);
 }
 
 }  // namespace
-
-// ---- failures ----
-
-ExcD3d::ExcD3d(HRESULT result) noexcept : ostra::Exception(message_for(result)), result_(result) {}
-
-const char* result_name(HRESULT result) {
-    for (const ResultName& r : kResultNames) {
-        if (r.code == result)
-            return r.name;
-    }
-    return nullptr;
-}
-
-void check_res(HRESULT result) {
-    if (result >= 0 || result == D3DERR_DEVICELOST || result == D3DERR_DEVICENOTRESET)
-        return;
-    OSTRA_REPORT_AND_THROW(ExcD3d(result));
-}
 
 // ---- resources ----
 
@@ -291,10 +224,7 @@ void Device::create(DeviceMode& mode) {
     }
     // A lost answer passes check_res but leaves no device to work with.
     if (!made) {
-        const ExcD3d failure(FAILED(hr) ? hr : D3DERR_INVALIDCALL);
-        if (ostra::report_failure(OSTRA_HERE, failure))
-            ostra::detail::break_into_debugger();
-        throw failure;
+        throw_failure(FAILED(hr) ? hr : D3DERR_INVALIDCALL, OSTRA_HERE);
     }
     device_ = made;
     in_scene_ = false;
@@ -323,8 +253,7 @@ void Device::create(DeviceMode& mode) {
     update_texture_vals();
     unbind_streams_();
 
-    font_ = std::make_unique<Font>();
-    font_->create(this, "Arial", 11, true, false, 32, 128);
+    make_font_();
 
     // The device may have changed the floating-point unit's precision and rounding.
     std::fesetenv(FE_DFL_ENV);
@@ -346,8 +275,7 @@ HRESULT Device::present(const RECT* source, const RECT* dest, HWND window) {
         }
     }
     check_res(hr);
-    for (const auto& vb : resources_->dynamic_vertex_buffers)
-        vb->declare_full();
+    declare_dynamic_buffers_full_();
     return hr;
 }
 
@@ -557,7 +485,8 @@ void Device::update_pel_equs() {
         {map_volume_texture, D3DRTYPE_VOLUMETEXTURE, 0},
     };
     for (const Use& u : kUses)
-        build_format_equivalents(bb.equivalents[u.map], bb.adapter, type, bb.format, u.resource, u.usage);
+        build_format_equivalents(bb.equivalents[u.map], direct3d(), bb.adapter, type, bb.format, u.resource,
+                                 u.usage);
 }
 
 // ---- palettes ----
@@ -597,43 +526,6 @@ void Device::pal_remove(std::uint32_t slot) {
         resources_->palette_slots[slot] = false;
         palette_hint_ = std::min(palette_hint_, slot);
     }
-}
-
-// ---- vertex buffers ----
-
-VertexBuffer* Device::dynamic_vertex_buffer(std::uint32_t vertex_size, std::uint32_t vertex_count,
-                                            DWORD usage) {
-    const std::uint64_t n = std::max<std::uint32_t>(vertex_count, 10000);
-    const std::uint64_t need = std::uint64_t{vertex_size} * n;
-    // The grown size must still round to a 32-bit multiple of 32.
-    if (need == 0 || need + 500 > 0xFFFFFF00u)
-        invalid_call(OSTRA_HERE);
-    auto& pool = resources_->dynamic_vertex_buffers;
-    auto summary = [&] {
-        std::uint64_t total = 0;
-        for (const auto& vb : pool)
-            total += vb->size();
-        d3d_log("Summary size of dynamic vertex buffers = %d in %d buffers\n", static_cast<int>(total),
-                static_cast<int>(pool.size()));
-    };
-    for (auto& vb : pool) {
-        if (vb->lock_count() != 0)
-            continue;
-        if (vb->size() >= need)
-            return vb.get();
-        auto fresh = std::make_shared<VertexBuffer>(this);
-        fresh->init(static_cast<std::uint32_t>(need), usage | D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY,
-                    D3DPOOL_DEFAULT);
-        vb = fresh;
-        summary();
-        return fresh.get();
-    }
-    auto fresh = std::make_shared<VertexBuffer>(this);
-    fresh->init(static_cast<std::uint32_t>(need + 500), usage | D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY,
-                D3DPOOL_DEFAULT);
-    pool.push_back(fresh);
-    summary();
-    return fresh.get();
 }
 
 // ---- state setters ----

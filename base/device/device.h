@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "base/device/d3d.h"
+#include "base/device/result.h"
 #include "base/foundation/exception.h"
 #include "platform/d3d9.h"
 
@@ -35,24 +36,6 @@ class VertexBuffer;
 class ShadersDictionary;
 class ShadersProcessor;
 class Surface;
-
-// A failed Direct3D call: the result code and, as message, the code's symbolic name
-// ("D3DERR_NOTAVAILABLE"; "HRESULT 0x........" for a code without a name).
-class ExcD3d : public ostra::Exception {
-public:
-    explicit ExcD3d(HRESULT result) noexcept;
-    HRESULT result() const noexcept { return result_; }
-
-private:
-    HRESULT result_;
-};
-
-// The symbolic name of a Direct3D or system result code; null when it has none.
-const char* result_name(HRESULT result);
-
-// Returns when the code is a success, D3DERR_DEVICELOST or D3DERR_DEVICENOTRESET; otherwise
-// reports the failure and throws ExcD3d.
-void check_res(HRESULT result);
 
 // A device-dependent object: it registers with its device while attached and frees its video
 // copy when the device frees its video memory (before a reset and when the device goes).
@@ -283,6 +266,11 @@ public:
     const std::shared_ptr<ShadersProcessor>& shaders_processor() const { return shaders_processor_; }
 
 private:
+    // The resources the device makes itself, defined with them in device_resources.cpp: the
+    // device font (made by create()) and the marking of every dynamic vertex buffer as full (by
+    // present()).
+    void make_font_();
+    void declare_dynamic_buffers_full_();
     void unbind_streams_();
     // Stages the re-send operations walk (the device's blend stages, at most kStages) and the
     // streams the device takes (at most kStreams).
@@ -316,7 +304,8 @@ private:
     DWORD fvf_ = 0;
 
     std::uint32_t palette_hint_ = 0;  // the lowest slot that may be free
-    std::unique_ptr<Font> font_;
+    // Shared so that the device's own code can drop it without the font's definition.
+    std::shared_ptr<Font> font_;
     bool in_scene_ = false;
     std::shared_ptr<ShadersProcessor> shaders_processor_;
     std::unique_ptr<ShadersDictionary> shaders_dictionary_;

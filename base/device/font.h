@@ -3,7 +3,7 @@
 // character. The device makes one ("Arial", 11 points, bold, codes 32–128) when it is created.
 //
 // Failures: ostra::Exception "Can't create font" when the system font cannot be made; ExcD3d
-// (d3d/device.h) for Direct3D failures. Main thread only.
+// (result.h) for Direct3D failures. Main thread only.
 #pragma once
 
 #include <cstdint>

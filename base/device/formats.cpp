@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <utility>
 
-#include "base/device/d3d.h"
 #include "base/foundation/exception.h"
 
 namespace ostra::g::d3d {
@@ -267,7 +266,7 @@ const std::vector<D3DFORMAT>& format_candidates(D3DFORMAT wanted, bool depth) {
     return none;
 }
 
-void build_format_equivalents(FormatMap& map, std::int32_t adapter, D3DDEVTYPE device_type,
+void build_format_equivalents(FormatMap& map, IDirect3D9* d3d, std::int32_t adapter, D3DDEVTYPE device_type,
                               D3DFORMAT adapter_format, D3DRESOURCETYPE resource_type, DWORD usage) {
     map.clear();
     const bool depth = (usage & D3DUSAGE_DEPTHSTENCIL) != 0;
@@ -276,7 +275,6 @@ void build_format_equivalents(FormatMap& map, std::int32_t adapter, D3DDEVTYPE d
         table[r.wanted] = &r.candidates;
     for (const Row& r : buffer_rows())
         table[r.wanted] = &r.candidates;
-    IDirect3D9* d3d = direct3d();
     for (const auto& [wanted, candidates] : table) {
         D3DFORMAT& out = map[wanted];
         out = D3DFMT_UNKNOWN;

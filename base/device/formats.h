@@ -60,9 +60,10 @@ enum FormatMapKind : int {
 
 // Fills `map` for (resource type, usage) on the given adapter, device type and adapter
 // (back-buffer) format: for each wanted format of the candidate table, in ascending order, the
-// first candidate the Direct3D object accepts (CheckDeviceFormat), or 0. Depth rows only with
-// the depth-stencil usage bit, colour rows only without it, buffer rows always. Needs init().
-void build_format_equivalents(FormatMap& map, std::int32_t adapter, D3DDEVTYPE device_type,
+// first candidate the Direct3D object `d3d` accepts (CheckDeviceFormat), or 0 (every one 0 when
+// `d3d` is null). Depth rows only with the depth-stencil usage bit, colour rows only without it,
+// buffer rows always.
+void build_format_equivalents(FormatMap& map, IDirect3D9* d3d, std::int32_t adapter, D3DDEVTYPE device_type,
                               D3DFORMAT adapter_format, D3DRESOURCETYPE resource_type, DWORD usage);
 
 // The candidate list of a wanted format, first entry the format itself; empty without a row.

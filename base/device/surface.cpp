@@ -1,20 +1,10 @@
 #include "base/device/surface.h"
 
-#include "base/device/device.h"
 #include "base/device/formats.h"
+#include "base/device/result.h"
 #include "base/foundation/exception.h"
 
 namespace ostra::g::d3d {
-namespace {
-
-[[noreturn]] void fail_surface(HRESULT result, const ostra::SourceLocation& where) {
-    const ExcD3d failure(result);
-    if (ostra::report_failure(where, failure))
-        ostra::detail::break_into_debugger();
-    throw failure;
-}
-
-}  // namespace
 
 Surface::Surface(IDirect3DSurface9* surface, const ostra::g::PelFmt* pel_format) : surface_(surface) {
     if (surface_) {
@@ -50,7 +40,7 @@ ostra::g::Image* Surface::clone() {
 
 void Surface::lock(Lock& lock, const ostra::g::Rect* rect, std::int32_t mode) {
     if (!surface_)
-        fail_surface(D3DERR_INVALIDCALL, OSTRA_HERE);
+        throw_failure(D3DERR_INVALIDCALL, OSTRA_HERE);
     const ostra::g::Rect whole{0, 0, width, height};
     const ostra::g::Rect& r = rect ? *rect : whole;
     DWORD flags = 0;
@@ -64,7 +54,7 @@ void Surface::lock(Lock& lock, const ostra::g::Rect* rect, std::int32_t mode) {
     check_res(hr);
     if (!locked.pBits) {
         // A lost device lets the call pass without pixels: nothing may be written.
-        fail_surface(FAILED(hr) ? hr : D3DERR_INVALIDCALL, OSTRA_HERE);
+        throw_failure(FAILED(hr) ? hr : D3DERR_INVALIDCALL, OSTRA_HERE);
     }
     lock.image = this;
     lock.rect = r;

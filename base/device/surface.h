@@ -5,7 +5,7 @@
 // height and format come from the surface's description; the pixel format is the one given at
 // construction (palette copied) or the id pel_format_id gives for the surface's format. Locks
 // go through ostra::g::Image::Lock, whose destructor unlocks. Failures throw ExcD3d
-// (d3d/device.h). Main thread only.
+// (result.h). Main thread only.
 //
 //     ostra::g::d3d::Surface surface(level_surface, nullptr);
 //     ostra::g::Image::Lock lock(&surface, ostra::g::Image::kReadOnly);

@@ -4,18 +4,12 @@
 #include <memory>
 
 #include "base/device/formats.h"
+#include "base/device/result.h"
 #include "base/device/surface.h"
 #include "base/foundation/exception.h"
 
 namespace ostra::g::d3d {
 namespace {
-
-[[noreturn]] void fail_texture(HRESULT result, const ostra::SourceLocation& where) {
-    const ExcD3d failure(result);
-    if (ostra::report_failure(where, failure))
-        ostra::detail::break_into_debugger();
-    throw failure;
-}
 
 bool compressed(D3DFORMAT f) {
     return f == D3DFMT_DXT1 || f == D3DFMT_DXT2 || f == D3DFMT_DXT3 || f == D3DFMT_DXT4 || f == D3DFMT_DXT5;
@@ -49,7 +43,7 @@ void Texture::create(std::uint32_t width, std::uint32_t height, D3DFORMAT format
                      D3DPOOL pool, DWORD usage, std::int32_t filter, const ostra::g::Palette* palette) {
     Device* d = device();
     if (!d || levels < 0)
-        fail_texture(D3DERR_INVALIDCALL, OSTRA_HERE);
+        throw_failure(D3DERR_INVALIDCALL, OSTRA_HERE);
     release_copies_();
     usage_ = usage;
     filter_ = filter;
@@ -64,13 +58,13 @@ void Texture::create(std::uint32_t width, std::uint32_t height, D3DFORMAT format
     if (pool == D3DPOOL_MANAGED || pool == D3DPOOL_SYSTEMMEM) {
         IDirect3DTexture9* made = d->create_direct3d_texture(width, height, format, level_count, usage, pool);
         if (!made)
-            fail_texture(D3DERR_INVALIDCALL, OSTRA_HERE);
+            throw_failure(D3DERR_INVALIDCALL, OSTRA_HERE);
         set_d3d_resource(made);
         system_ = made;
     } else if (!(usage & D3DUSAGE_DEPTHSTENCIL)) {
         system_ = d->create_direct3d_texture(width, height, format, level_count, 0, D3DPOOL_SYSTEMMEM);
         if (!system_)
-            fail_texture(D3DERR_INVALIDCALL, OSTRA_HERE);
+            throw_failure(D3DERR_INVALIDCALL, OSTRA_HERE);
     }
     levels_ = system_ ? static_cast<std::int32_t>(system_->GetLevelCount()) : 1;
 
@@ -99,11 +93,11 @@ void Texture::create_fitted(std::uint32_t width, std::uint32_t height, D3DFORMAT
                             const ostra::g::Palette* palette) {
     Device* d = device();
     if (!d)
-        fail_texture(D3DERR_INVALIDCALL, OSTRA_HERE);
+        throw_failure(D3DERR_INVALIDCALL, OSTRA_HERE);
     d->fit_texture_size(width, height);
     const D3DFORMAT use = d->texture_format_for(format, usage);
     if (use == D3DFMT_UNKNOWN)
-        fail_texture(D3DERR_NOTAVAILABLE, OSTRA_HERE);
+        throw_failure(D3DERR_NOTAVAILABLE, OSTRA_HERE);
     create(width, height, use, levels, pool, usage, filter, palette);
 }
 
@@ -112,11 +106,11 @@ void Texture::create_video() {
         return;
     Device* d = device();
     if (!d)
-        fail_texture(D3DERR_INVALIDCALL, OSTRA_HERE);
+        throw_failure(D3DERR_INVALIDCALL, OSTRA_HERE);
     IDirect3DTexture9* made =
         d->create_direct3d_texture(width_, height_, format_, static_cast<UINT>(levels_), usage_, pool_);
     if (!made)
-        fail_texture(D3DERR_INVALIDCALL, OSTRA_HERE);
+        throw_failure(D3DERR_INVALIDCALL, OSTRA_HERE);
     set_d3d_resource(made);
     std::fill(video_newer_.begin(), video_newer_.end(), false);
     std::fill(up_to_date_.begin(), up_to_date_.end(), false);
@@ -144,7 +138,7 @@ void Texture::upload() {
     if (video && video != system_) {
         Device* d = device();
         if (!d || !d->device())
-            fail_texture(D3DERR_INVALIDCALL, OSTRA_HERE);
+            throw_failure(D3DERR_INVALIDCALL, OSTRA_HERE);
         check_res(d->device()->UpdateTexture(system_, video));
     }
     std::fill(up_to_date_.begin(), up_to_date_.end(), true);
@@ -157,7 +151,7 @@ void Texture::mark_changed() {
 void Texture::bind(DWORD stage) {
     Device* d = device();
     if (!d)
-        fail_texture(D3DERR_INVALIDCALL, OSTRA_HERE);
+        throw_failure(D3DERR_INVALIDCALL, OSTRA_HERE);
     create_video();
     if (format_ == D3DFMT_P8 && has_palette_slot_)
         d->set_current_texture_palette(palette_slot_);
@@ -177,7 +171,7 @@ std::int64_t Texture::video_bytes() {
         D3DSURFACE_DESC desc{};
         const HRESULT hr = video->GetLevelDesc(level, &desc);
         if (FAILED(hr))
-            fail_texture(hr, OSTRA_HERE);
+            throw_failure(hr, OSTRA_HERE);
         total += std::int64_t{n_bytes(format_)} * desc.Width * desc.Height;
     }
     return total;
@@ -185,7 +179,7 @@ std::int64_t Texture::video_bytes() {
 
 Surface* Texture::lock_level(std::int32_t level) {
     if (!system_ || level < 0 || level >= levels_)
-        fail_texture(D3DERR_INVALIDCALL, OSTRA_HERE);
+        throw_failure(D3DERR_INVALIDCALL, OSTRA_HERE);
     // Levels the device drew into come back to the system copy first.
     IDirect3DTexture9* video = video_texture();
     Device* d = device();
@@ -212,7 +206,7 @@ Surface* Texture::lock_level(std::int32_t level) {
     const HRESULT hr = system_->GetSurfaceLevel(static_cast<UINT>(level), &surface);
     check_res(hr);
     if (!surface)
-        fail_texture(FAILED(hr) ? hr : D3DERR_INVALIDCALL, OSTRA_HERE);
+        throw_failure(FAILED(hr) ? hr : D3DERR_INVALIDCALL, OSTRA_HERE);
     return new Surface(surface, &pel_format_);
 }
 

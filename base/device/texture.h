@@ -4,7 +4,7 @@
 // built in software by repeated halving. 8-bit indexed textures keep their palette in a device
 // palette slot.
 //
-// Failures throw ExcD3d (d3d/device.h). Main thread only.
+// Failures throw ExcD3d (result.h). Main thread only.
 //
 //     ostra::g::d3d::Texture texture(&device);
 //     texture.create_fitted(300, 20, D3DFMT_A8R8G8B8, 1, D3DPOOL_MANAGED, 0, 1, nullptr);

@@ -1,18 +1,9 @@
 #include "base/device/vertex_buffer.h"
 
+#include "base/device/result.h"
 #include "base/foundation/exception.h"
 
 namespace ostra::g::d3d {
-namespace {
-
-[[noreturn]] void fail_vertex_buffer(HRESULT result, const ostra::SourceLocation& where) {
-    const ExcD3d failure(result);
-    if (ostra::report_failure(where, failure))
-        ostra::detail::break_into_debugger();
-    throw failure;
-}
-
-}  // namespace
 
 VertexBuffer::VertexBuffer(Device* device) {
     attach(device);
@@ -22,7 +13,7 @@ VertexBuffer::~VertexBuffer() = default;
 
 void VertexBuffer::init(std::uint32_t size, DWORD usage, D3DPOOL pool) {
     if (size == 0 || size > 0xFFFFFFE0u)
-        fail_vertex_buffer(D3DERR_INVALIDCALL, OSTRA_HERE);
+        throw_failure(D3DERR_INVALIDCALL, OSTRA_HERE);
     set_d3d_resource(nullptr);
     lock_count_ = 0;
     size_ = (size + 31) & ~31u;
@@ -39,10 +30,10 @@ void VertexBuffer::create_video() {
     if (resource_)
         return;
     if (!device() || size_ == 0)
-        fail_vertex_buffer(D3DERR_INVALIDCALL, OSTRA_HERE);
+        throw_failure(D3DERR_INVALIDCALL, OSTRA_HERE);
     IDirect3DVertexBuffer9* made = device()->create_vertex_buffer(size_, usage_, 0, pool_);
     if (!made)
-        fail_vertex_buffer(D3DERR_INVALIDCALL, OSTRA_HERE);
+        throw_failure(D3DERR_INVALIDCALL, OSTRA_HERE);
     set_d3d_resource(made);
 }
 
@@ -56,16 +47,16 @@ void VertexBuffer::free_video() {
 
 void* VertexBuffer::lock(std::uint32_t offset, std::uint32_t size, DWORD flags) {
     if (size_ == 0)
-        fail_vertex_buffer(D3DERR_INVALIDCALL, OSTRA_HERE);
+        throw_failure(D3DERR_INVALIDCALL, OSTRA_HERE);
     const std::uint32_t length = (offset == 0 && size == 0) ? size_ : size;
     if (offset > size_ || length > size_ - offset || length == 0)
-        fail_vertex_buffer(D3DERR_INVALIDCALL, OSTRA_HERE);
+        throw_failure(D3DERR_INVALIDCALL, OSTRA_HERE);
     create_video();
     void* data = nullptr;
     const HRESULT hr = buffer()->Lock(offset, size, &data, flags);
     check_res(hr);
     if (!data)
-        fail_vertex_buffer(FAILED(hr) ? hr : D3DERR_INVALIDCALL, OSTRA_HERE);
+        throw_failure(FAILED(hr) ? hr : D3DERR_INVALIDCALL, OSTRA_HERE);
     ++lock_count_;
     if (flags & (D3DLOCK_DISCARD | D3DLOCK_NOOVERWRITE))
         write_position_ = offset + length;
@@ -74,14 +65,14 @@ void* VertexBuffer::lock(std::uint32_t offset, std::uint32_t size, DWORD flags) 
 
 void VertexBuffer::unlock() {
     if (!resource_ || lock_count_ <= 0)
-        fail_vertex_buffer(D3DERR_INVALIDCALL, OSTRA_HERE);
+        throw_failure(D3DERR_INVALIDCALL, OSTRA_HERE);
     check_res(buffer()->Unlock());
     --lock_count_;
 }
 
 void VertexBuffer::bind(UINT stride, UINT offset) {
     if (!device())
-        fail_vertex_buffer(D3DERR_INVALIDCALL, OSTRA_HERE);
+        throw_failure(D3DERR_INVALIDCALL, OSTRA_HERE);
     create_video();
     device()->set_stream_source_if_changed(0, buffer(), stride, offset);
 }

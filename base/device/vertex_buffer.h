@@ -2,7 +2,7 @@
 // lock or bind, freed on device loss in the default pool, and which tracks how far it has been
 // written so that streaming writers append with no-overwrite locks and discard when it is full.
 //
-// Failures throw ExcD3d (d3d/device.h). Main thread only.
+// Failures throw ExcD3d (result.h). Main thread only.
 //
 //     VertexBuffer* vb = device.dynamic_vertex_buffer(sizeof(Vertex), 600, 0);
 //     const bool fits = vb->write_position() + bytes <= vb->size();

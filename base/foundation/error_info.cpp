@@ -91,6 +91,13 @@ std::ostream& operator<<(std::ostream& out, const ErrorInfo& info) {
     return out << text;
 }
 
+// The library's exception built from a chain: its message is the chain's description. Defined
+// here, beside the chain, so that the exception's own module does not depend on it.
+Exception::Exception(const ErrorInfo& info) noexcept {
+    message_[0] = '\0';
+    info.describe(message_, kMessageSize);
+}
+
 namespace io {
 
 std::size_t InvalidFactoryNameLengthError::describe(char* buffer, std::size_t size) const noexcept {

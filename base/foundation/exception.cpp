@@ -14,8 +14,6 @@
 #include <typeinfo>
 #include <vector>
 
-#include "base/foundation/error_info.h"
-#include "base/foundation/file.h"
 #include "base/foundation/log.h"
 #include "base/foundation/path.h"
 #include "platform/messagebox.h"
@@ -145,11 +143,6 @@ Exception::Exception(const char* message) noexcept {
 Exception::Exception(const std::string& message) noexcept {
     message_[0] = '\0';
     set_message(message.data(), message.size());
-}
-
-Exception::Exception(const ErrorInfo& info) noexcept {
-    message_[0] = '\0';
-    info.describe(message_, kMessageSize);
 }
 
 Exception::~Exception() = default;
@@ -348,16 +341,4 @@ bool assertion_box_enabled() {
     return assertion_box_on;
 }
 
-namespace detail {
-
-bool debugger_attached() {
-    return IsDebuggerPresent() != FALSE;
-}
-
-void break_into_debugger() {
-    // Without a debugger the platform ignores the trap; the caller then simply throws.
-    DebugBreak();
-}
-
-}  // namespace detail
 }  // namespace ostra

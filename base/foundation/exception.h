@@ -12,6 +12,8 @@
 #include <exception>
 #include <string>
 
+#include "base/foundation/debugger.h"
+
 namespace ostra {
 
 class ErrorInfo;
@@ -32,6 +34,7 @@ public:
     Exception() noexcept;
     explicit Exception(const char* message) noexcept;
     explicit Exception(const std::string& message) noexcept;
+    // The message is the chain's description (error_info.h; defined beside the chain).
     explicit Exception(const ErrorInfo& info) noexcept;
     ~Exception() override;
 
@@ -90,13 +93,6 @@ std::string location_text(const SourceLocation& where);
 
 // The type name of an exception object as written in records and captions.
 std::string type_name_of(const std::exception& failure);
-
-namespace detail {
-// Stops in the debugger when one is attached (a breakpoint trap), otherwise does nothing.
-void break_into_debugger();
-// Whether a debugger traces the process.
-bool debugger_attached();
-}  // namespace detail
 
 }  // namespace ostra
 

@@ -8,19 +8,10 @@
 #include <string>
 
 #include "base/foundation/error_info.h"
+#include "base/foundation/open_mode.h"
 #include "platform/types.h"
 
 namespace ostra {
-
-// Open-mode bits, in the manner of the standard stream open modes.
-namespace open_mode {
-inline constexpr int in = 1;
-inline constexpr int out = 2;
-inline constexpr int ate = 4;  // seek to the end after opening
-inline constexpr int app = 8;  // every write goes to the end
-inline constexpr int trunc = 16;
-inline constexpr int binary = 32;
-}  // namespace open_mode
 
 // The system's page size, read once (4096 when the system reports nothing).
 std::size_t system_page_size();

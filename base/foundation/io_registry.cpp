@@ -1,11 +1,12 @@
 #include "base/foundation/io_registry.h"
 
+#include <memory>
 #include <ostream>
 
 #include "base/foundation/allocator.h"
 #include "base/foundation/error_info.h"
 #include "base/foundation/factory.h"
-#include "base/foundation/io_shared.h"
+#include "base/foundation/io_shared_owners.h"
 #include "base/foundation/io_stream.h"
 #include "base/foundation/log.h"
 
@@ -41,7 +42,11 @@ const void* raw_block_kind() noexcept {
 
 Object::~Object() = default;
 
-Registry::~Registry() = default;
+std::unique_ptr<Registry> make_registry(bool legacy) {
+    if (legacy)
+        return std::make_unique<Registry1>();
+    return std::make_unique<Registry2>();
+}
 
 // ---------------------------------------------------------------------------------------------
 // BasicRegistry

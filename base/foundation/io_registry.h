@@ -13,14 +13,9 @@
 #include <unordered_map>
 #include <vector>
 
-namespace ostra {
-class AbstractFactory;
-}
+#include "base/foundation/io_registry_base.h"
 
 namespace ostra::io {
-
-class IStream;
-class OStream;
 
 inline constexpr std::uint32_t kTagNoReserved = 0xFFFFFF00;
 inline constexpr std::uint32_t kTagObject = 0xFFFFFF01;
@@ -29,39 +24,9 @@ inline constexpr std::uint32_t kIdNull = 0;
 inline constexpr std::uint32_t kIdUnshared = 1;
 inline constexpr std::uint32_t kMaxFactoryNameLength = 4096;
 
-// What a record header read: the object loaded before (for a reference) and the factory, either
-// given by the caller or read from the archive. kind tells what was loaded under the id: the
-// object kind for io::Object, else the block kind of the factory (see block_kind).
-struct ObjectRef {
-    void* object = nullptr;
-    AbstractFactory* factory = nullptr;
-    const void* kind = nullptr;
-};
-
 // The kind of io::Object entries and of blocks made by ostra::Allocator.
 const void* object_kind() noexcept;
 const void* raw_block_kind() noexcept;
-
-class Registry {
-public:
-    virtual ~Registry();
-    // Clears the object tables, then the factory tables.
-    virtual void reset() = 0;
-    virtual void clear_objects() = 0;
-    virtual void clear_factories() = 0;
-    // Writes a record header; true when the payload must follow.
-    virtual bool write_object_header(OStream& out, const void* object, const std::string& factory_name,
-                                     bool unshared) = 0;
-    // Reads a record header; true when a payload follows.
-    virtual bool read_object_header(IStream& in, ObjectRef& ref, std::uint32_t& id) = 0;
-    // Remembers what was loaded under the id (id 1 is ignored).
-    virtual void register_object(void* object, std::uint32_t id, const void* kind) = 0;
-    virtual void forget_object(std::uint32_t id) = 0;
-    // How many ids name something loaded.
-    virtual std::size_t loaded_count() const noexcept = 0;
-    // Reads a record header without creating anything; true when it was read.
-    virtual bool skip_object_header(IStream& in) = 0;
-};
 
 class BasicRegistry : public Registry {
 public:

@@ -15,6 +15,7 @@
 
 #include "base/foundation/factory.h"
 #include "base/foundation/io_object.h"
+#include "base/foundation/io_shared_owners.h"
 #include "base/foundation/io_stream.h"
 #include "base/foundation/ptr.h"
 
@@ -58,48 +59,6 @@ private:
 namespace io {
 
 inline constexpr char kCounterFactoryName[] = "long";
-
-namespace stream {
-
-// The shared-owner table of a stream: per object address, a boost shared pointer and a Ptr that
-// share one owner, so both kinds of pointer write and read one counter identity.
-class BoostRegistry {
-public:
-    struct Entry {
-        boost::shared_ptr<void> shared;
-        Ptr<void> ptr;
-    };
-
-    Ptr<void> find_ptr(const void* object) const {
-        auto found = entries_.find(object);
-        return found != entries_.end() ? found->second.ptr : Ptr<void>();
-    }
-    boost::shared_ptr<void> find_shared(const void* object) const {
-        auto found = entries_.find(object);
-        return found != entries_.end() ? found->second.shared : boost::shared_ptr<void>();
-    }
-    void enter(const void* object, boost::shared_ptr<void> shared, Ptr<void> ptr) {
-        entries_[object] = Entry{std::move(shared), std::move(ptr)};
-    }
-
-    BoostRegistry() = default;
-    BoostRegistry(const BoostRegistry&) = delete;
-    BoostRegistry& operator=(const BoostRegistry&) = delete;
-    ~BoostRegistry();
-
-    // Keeps what a broken shared-pointer record made, so that nothing the stream's registry
-    // still names is freed before the stream is done: the object is deleted and the counter
-    // block destroyed (without touching any object) with the table.
-    void keep_orphan(Object* object);
-    void keep_orphan(PtrRefs* refs);
-
-private:
-    std::map<const void*, Entry> entries_;
-    std::vector<Object*> orphan_objects_;
-    std::vector<PtrRefs*> orphan_refs_;
-};
-
-}  // namespace stream
 
 namespace detail {
 // Writes the counter block record of a pointer (a null record for none). The count is stored

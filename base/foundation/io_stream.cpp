@@ -12,8 +12,8 @@
 #include "base/foundation/error_info.h"
 #include "base/foundation/file.h"
 #include "base/foundation/file_buf.h"
-#include "base/foundation/io_registry.h"
-#include "base/foundation/io_shared.h"
+#include "base/foundation/io_registry_base.h"
+#include "base/foundation/io_shared_owners.h"
 
 static_assert(std::endian::native == std::endian::little,
               "archive values are stored as the machine's little-endian bytes");
@@ -143,6 +143,18 @@ std::int64_t Stream::tell_(std::ios_base::openmode which) {
     return position_of(buffer_, which);
 }
 
+std::int64_t Stream::tell_marking_(std::ios_base::openmode which, AreaMark& mark) {
+    if (!buffer_ || (state_ & fail))
+        return -1;
+    const std::int64_t position = tell_(which);
+    const bool reading = which == std::ios_base::in;
+    const char* const now = (buffer_->*(reading ? Areas::get_next : Areas::put_next))();
+    if (position >= 0 && now)
+        mark =
+            AreaMark{area_epoch_, (buffer_->*(reading ? Areas::get_base : Areas::put_base))(), now, position};
+    return position;
+}
+
 bool Stream::seek_(std::int64_t position, std::ios_base::openmode which) {
     if (!buffer_ || (state_ & fail))
         return false;
@@ -162,7 +174,7 @@ void Stream::set_registry(Registry* registry, bool owned) {
 
 Registry& Stream::ensure_registry() {
     if (!registry_) {
-        registry_ = new Registry2();
+        registry_ = make_registry(false).release();
         owns_registry_ = true;
     }
     return *registry_;
@@ -249,17 +261,6 @@ IStream& IStream::read_raw(void* destination, std::size_t size, std::size_t& got
     if (got < size)
         set_state(eof | fail);
     return *this;
-}
-
-// The position from the buffer, and a new mark for the ones after it.
-std::int64_t IStream::tell_marking_() {
-    if (!buffer_ || (state_ & fail))
-        return -1;
-    const std::int64_t position = tell_(std::ios_base::in);
-    const char* const now = (buffer_->*Areas::get_next)();
-    if (position >= 0 && now)
-        mark_ = AreaMark{area_epoch_, (buffer_->*Areas::get_base)(), now, position};
-    return position;
 }
 
 bool IStream::seek(std::int64_t position) {
@@ -401,7 +402,7 @@ void IStream::read_header() {
 
     // No header: a legacy archive, read from its first byte with the legacy references.
     clear(0);
-    legacy_registry_ = std::make_unique<Registry1>();
+    legacy_registry_ = make_registry(true);
     registry_ = legacy_registry_.get();
     owns_registry_ = false;
     flags_ &= ~flag_length_prefix;
@@ -452,17 +453,6 @@ OStream& OStream::write_raw_(const void* source, std::size_t size) {
     if (put < static_cast<std::streamsize>(size))
         set_state(eof | fail);
     return *this;
-}
-
-// The position from the buffer, and a new mark for the ones after it.
-std::int64_t OStream::tell_marking_() {
-    if (!buffer_ || (state_ & fail))
-        return -1;
-    const std::int64_t position = tell_(std::ios_base::out);
-    const char* const now = (buffer_->*Areas::put_next)();
-    if (position >= 0 && now)
-        mark_ = AreaMark{area_epoch_, (buffer_->*Areas::put_base)(), now, position};
-    return position;
 }
 
 bool OStream::seek(std::int64_t position) {

@@ -39,7 +39,6 @@ namespace ostra::io {
 class StreamBufEx;
 class FileBuf;
 class Registry;
-class Registry1;
 struct ObjectRef;
 namespace stream {
 class BoostRegistry;
@@ -162,6 +161,9 @@ protected:
         std::int64_t position = 0;
     };
     void new_epoch_() noexcept { ++area_epoch_; }
+    // The position in the read or write sequence (tell_) and a new mark of that sequence's area
+    // (the get area for reading, the put area for writing) for the positions after it.
+    std::int64_t tell_marking_(std::ios_base::openmode which, AreaMark& mark);
 
     std::string name_;
     std::streambuf* buffer_ = nullptr;
@@ -223,7 +225,7 @@ public:
             if (at && at >= mark_.at && (buffer_->*Areas::get_base)() == mark_.base)
                 return mark_.position + (at - mark_.at);
         }
-        return tell_marking_();
+        return tell_marking_(std::ios_base::in, mark_);
     }
     // Moves the read position; false when the buffer refuses (the state is not changed).
     bool seek(std::int64_t position);
@@ -260,7 +262,6 @@ private:
         return at;
     }
     IStream& read_raw_(void* destination, std::size_t size);
-    std::int64_t tell_marking_();
     bool begin_read_();
     std::size_t get_(void* destination, std::size_t size);
     // Reads a record header; false when no payload follows (ref.object is then the object
@@ -274,7 +275,7 @@ private:
     template <class Text>
     void read_counted_(Text& text);
 
-    std::unique_ptr<Registry1> legacy_registry_;
+    std::unique_ptr<Registry> legacy_registry_;
     AreaMark mark_;
 };
 
@@ -313,7 +314,7 @@ public:
             if (at && at >= mark_.at && (buffer_->*Areas::put_base)() == mark_.base)
                 return mark_.position + (at - mark_.at);
         }
-        return tell_marking_();
+        return tell_marking_(std::ios_base::out, mark_);
     }
     bool seek(std::int64_t position);
 
@@ -339,7 +340,6 @@ private:
         return at;
     }
     OStream& write_raw_(const void* source, std::size_t size);
-    std::int64_t tell_marking_();
     bool begin_write_();
     // The payload of an object record behind its length word.
     void write_with_length_(const Object& object);

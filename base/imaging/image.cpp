@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "base/imaging/operations.h"
-
 namespace ostra::g {
 
 Rect intersect(const Rect& a, const Rect& b) {
@@ -131,10 +129,6 @@ void Image::opaque_bounds(Rect& out) {
     out = right < 0 ? Rect{} : Rect{left, top, right + 1, bottom + 1};
 }
 
-ImageContext* Image::context() {
-    return ImageContext::instance();
-}
-
 void Image::reformat(std::int32_t new_width, std::int32_t new_height, const PelFmt& new_format) {
     free_pixels();
     width = new_width;
@@ -143,119 +137,6 @@ void Image::reformat(std::int32_t new_width, std::int32_t new_height, const PelF
     allocate_pixels();
     if (clip_on)
         clip = Rect{0, 0, width, height};
-}
-
-void Image::dispatch(Op& op) {
-    if (format.palette) {
-        op.on_palettised();
-        return;
-    }
-    switch (format.id) {
-        case pel_rgb888:
-            op.on_rgb888(0);
-            break;
-        case pel_rgbx8888:
-            op.on_rgbx8888(0);
-            break;
-        case pel_rgba8888:
-            op.on_rgba8888(0);
-            break;
-        case pel_rgb565:
-            op.on_rgb565(0);
-            break;
-        case pel_rgbx5551:
-            op.on_rgbx5551(0);
-            break;
-        case pel_rgba5551:
-            op.on_rgba5551(0);
-            break;
-        case pel_rgbx4444:
-            op.on_rgbx4444(0);
-            break;
-        case pel_rgba4444:
-            op.on_rgba4444(0);
-            break;
-        case pel_index8:
-            op.on_index8(0);
-            break;
-        case pel_format_10:
-            op.on_format_10(0);
-            break;
-        case pel_format_11:
-            op.on_format_11(0);
-            break;
-        case pel_format_12:
-            op.on_format_12(0);
-            break;
-        default:
-            break;
-    }
-}
-
-void Image::apply(Op& op) {
-    const Rect whole{0, 0, width, height};
-    const Rect given = op.rect ? *op.rect : whole;
-    Rect settled = given;
-    if (clip_on) {
-        settled = intersect(given, clip);
-        if (settled.empty())
-            return;
-    }
-    // Rectangles are cut to the image whether or not clipping is on, so no body can reach past
-    // the pixel store.
-    settled = intersect(settled, whole);
-    op.settled_ = settled;
-    op.rect = &op.settled_;
-    op.settle_(settled, settled.left - given.left, settled.top - given.top);
-    dispatch(op);
-}
-
-void Image::apply_with_source(const Rect& dest, Image& source, const Rect* source_rect, Op& op) {
-    auto* binary = dynamic_cast<BOp*>(&op);
-    if (!binary)
-        return;
-    const Rect whole_source{0, 0, source.width, source.height};
-    const Rect d = dest;
-    binary->rect = &d;
-    binary->image = this;
-    binary->source = &source;
-    binary->source_rect = source_rect ? source_rect : &whole_source;
-    apply(*binary);
-}
-
-void Image::fill(std::uint32_t pixel, const Rect* rect) {
-    ImageContext* ctx = context();
-    Op* op = ctx->create_fill(pixel);
-    op->image = this;
-    op->rect = rect;
-    try {
-        apply(*op);
-    } catch (...) {
-        ctx->release(op);
-        throw;
-    }
-    ctx->release(op);
-}
-
-void Image::assign(std::int32_t x, std::int32_t y, Image& source, const Rect* source_rect) {
-    Rect s;
-    if (source_rect) {
-        s = *source_rect;
-    } else {
-        source.bounds(s);
-        x += s.left;
-        y += s.top;
-    }
-    const Rect d{x, y, x + s.width(), y + s.height()};
-    ImageContext* ctx = context();
-    Op* op = ctx->create_assign();
-    try {
-        apply_with_source(d, source, &s, *op);
-    } catch (...) {
-        ctx->release(op);
-        throw;
-    }
-    ctx->release(op);
 }
 
 void Image::set_color_key_color(std::uint32_t colour) {

@@ -1,9 +1,9 @@
 #include "base/imaging/operations.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "base/imaging/error.h"
-#include "base/imaging/op_bodies.h"
 
 namespace ostra::g {
 
@@ -105,36 +105,124 @@ BOpAlphaK* ImageContext::create_alpha_k(std::uint32_t alpha) {
     return op;
 }
 
-// ---- the block frame ------------------------------------------------------------------------
+// ---- Image's side of the operations: its context, the dispatch and the helpers that run ops ---
 
-namespace detail {
-
-bool clip_block(const Rect& dst_area, const Rect& src_area, std::int32_t& x, std::int32_t& y,
-                std::int32_t& sx, std::int32_t& sy, std::int32_t& w, std::int32_t& h) {
-    // One axis: position a in [alo, ahi), b in [blo, bhi), length n; 64-bit so that no sum
-    // overflows.
-    auto axis = [](std::int32_t& a, std::int32_t& b, std::int32_t& n, std::int32_t alo, std::int32_t ahi,
-                   std::int32_t blo, std::int32_t bhi) {
-        std::int64_t pa = a, pb = b, len = n;
-        std::int64_t shift = std::max<std::int64_t>({0, std::int64_t(alo) - pa, std::int64_t(blo) - pb});
-        pa += shift;
-        pb += shift;
-        len -= shift;
-        len = std::min({len, std::int64_t(ahi) - pa, std::int64_t(bhi) - pb});
-        if (len <= 0)
-            return false;
-        a = std::int32_t(pa);
-        b = std::int32_t(pb);
-        n = std::int32_t(len);
-        return true;
-    };
-    return axis(x, sx, w, dst_area.left, dst_area.right, src_area.left, src_area.right) &&
-           axis(y, sy, h, dst_area.top, dst_area.bottom, src_area.top, src_area.bottom);
+ImageContext* Image::context() {
+    return ImageContext::instance();
 }
 
-}  // namespace detail
+void Image::dispatch(Op& op) {
+    if (format.palette) {
+        op.on_palettised();
+        return;
+    }
+    switch (format.id) {
+        case pel_rgb888:
+            op.on_rgb888(0);
+            break;
+        case pel_rgbx8888:
+            op.on_rgbx8888(0);
+            break;
+        case pel_rgba8888:
+            op.on_rgba8888(0);
+            break;
+        case pel_rgb565:
+            op.on_rgb565(0);
+            break;
+        case pel_rgbx5551:
+            op.on_rgbx5551(0);
+            break;
+        case pel_rgba5551:
+            op.on_rgba5551(0);
+            break;
+        case pel_rgbx4444:
+            op.on_rgbx4444(0);
+            break;
+        case pel_rgba4444:
+            op.on_rgba4444(0);
+            break;
+        case pel_index8:
+            op.on_index8(0);
+            break;
+        case pel_format_10:
+            op.on_format_10(0);
+            break;
+        case pel_format_11:
+            op.on_format_11(0);
+            break;
+        case pel_format_12:
+            op.on_format_12(0);
+            break;
+        default:
+            break;
+    }
+}
 
-// ---- whole-image helpers of Image that run bodies -------------------------------------------
+void Image::apply(Op& op) {
+    const Rect whole{0, 0, width, height};
+    const Rect given = op.rect ? *op.rect : whole;
+    Rect settled = given;
+    if (clip_on) {
+        settled = intersect(given, clip);
+        if (settled.empty())
+            return;
+    }
+    // Rectangles are cut to the image whether or not clipping is on, so no body can reach past
+    // the pixel store.
+    settled = intersect(settled, whole);
+    op.settled_ = settled;
+    op.rect = &op.settled_;
+    op.settle_(settled, settled.left - given.left, settled.top - given.top);
+    dispatch(op);
+}
+
+void Image::apply_with_source(const Rect& dest, Image& source, const Rect* source_rect, Op& op) {
+    auto* binary = dynamic_cast<BOp*>(&op);
+    if (!binary)
+        return;
+    const Rect whole_source{0, 0, source.width, source.height};
+    const Rect d = dest;
+    binary->rect = &d;
+    binary->image = this;
+    binary->source = &source;
+    binary->source_rect = source_rect ? source_rect : &whole_source;
+    apply(*binary);
+}
+
+void Image::fill(std::uint32_t pixel, const Rect* rect) {
+    ImageContext* ctx = context();
+    Op* op = ctx->create_fill(pixel);
+    op->image = this;
+    op->rect = rect;
+    try {
+        apply(*op);
+    } catch (...) {
+        ctx->release(op);
+        throw;
+    }
+    ctx->release(op);
+}
+
+void Image::assign(std::int32_t x, std::int32_t y, Image& source, const Rect* source_rect) {
+    Rect s;
+    if (source_rect) {
+        s = *source_rect;
+    } else {
+        source.bounds(s);
+        x += s.left;
+        y += s.top;
+    }
+    const Rect d{x, y, x + s.width(), y + s.height()};
+    ImageContext* ctx = context();
+    Op* op = ctx->create_assign();
+    try {
+        apply_with_source(d, source, &s, *op);
+    } catch (...) {
+        ctx->release(op);
+        throw;
+    }
+    ctx->release(op);
+}
 
 void Image::fill_raw_(std::uint32_t pixel) {
     if (width <= 0 || height <= 0)

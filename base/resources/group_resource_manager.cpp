@@ -76,20 +76,6 @@ std::string class_name_of(const Resource& resource) {
 
 }  // namespace
 
-// ---- GroupResourceDesc -----------------------------------------------------------------------
-
-GroupResourceDesc::GroupResourceDesc(std::string resource_kind, std::string resource_file,
-                                     std::string resource_object)
-    : kind(std::move(resource_kind)),
-      file(std::move(resource_file)),
-      object(std::move(resource_object)),
-      key(make_key(kind, file, object)) {}
-
-std::string GroupResourceDesc::make_key(const std::string& kind, const std::string& file,
-                                        const std::string& object) {
-    return kind + "_f?_" + file + "_o?_" + object;
-}
-
 // ---- Group -----------------------------------------------------------------------------------
 
 struct Group::Impl {

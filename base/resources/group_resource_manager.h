@@ -34,24 +34,10 @@
 #include <string>
 #include <vector>
 
+#include "base/resources/group_resource_desc.h"
 #include "base/resources/resource_manager.h"
 
 namespace ostra::resources {
-
-// One resource request: kind, file and data text, and the key that identifies it everywhere in
-// the manager.
-struct GroupResourceDesc {
-    GroupResourceDesc() = default;
-    GroupResourceDesc(std::string kind, std::string file, std::string object);
-
-    // kind + "_f?_" + file + "_o?_" + object.
-    static std::string make_key(const std::string& kind, const std::string& file, const std::string& object);
-
-    std::string kind;
-    std::string file;
-    std::string object;
-    std::string key;
-};
 
 // The resources one screen asks for, with the group clock's reading at the last request of each.
 class Group {

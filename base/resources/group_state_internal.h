@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "base/resources/group_resource_manager.h"
+#include "base/resources/group_resource_desc.h"
 
 namespace ostra::io {
 class IStream;

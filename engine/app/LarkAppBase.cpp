@@ -15,7 +15,7 @@
 #include "engine/d3d/D3DInterface.h"
 #include "engine/d3d/D3dScreenImage.h"
 #include "engine/media/DSoundManager.h"
-#include "engine/media/MusicInterface.h"
+#include "engine/media/MusicBackEnd.h"
 #include "engine/media/VideoImage.h"
 #include "engine/resources/AppHelpers.h"
 #include "engine/resources/ImageLinkCache.h"

@@ -29,6 +29,24 @@ TexMapping ViewMapping(Image*& image) {
     return mapping;
 }
 
+bool BeginDrawingIntoTexture(D3DInterface& d3d, IDirect3DTexture9* texture, const D3DVIEWPORT9& viewport,
+                             Graphics* g, std::shared_ptr<ostra::g::d3d::Surface>& surface,
+                             SavedRenderTarget& saved) {
+    ostra::g::d3d::Device& device = d3d.GetDevice();
+    IDirect3DSurface9* level = nullptr;
+    if (CheckDXError(texture->GetSurfaceLevel(0, &level), "", &d3d.GetApplication()) || level == nullptr)
+        return false;
+    surface = std::make_shared<ostra::g::d3d::Surface>(level, nullptr);
+    saved.mViewport = device.get_viewport();
+    saved.mTarget = device.get_render_target(0);
+    saved.mDepth = device.get_depth_stencil_surface();
+    device.set_render_target(surface.get(), nullptr);
+    device.set_viewport(viewport);
+    d3d.SetupDrawState(g);
+    d3d.EnterScene();
+    return true;
+}
+
 }  // namespace detail
 
 D3DImage::D3DImage(MemoryImageOwner* owner, D3DInterface* d3d)

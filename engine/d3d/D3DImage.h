@@ -7,8 +7,10 @@
 // fill answers false). Main thread only.
 #pragma once
 
+#include <memory>
 #include <utility>
 
+#include "base/device/surface.h"
 #include "engine/d3d/D3DInterface.h"
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/Matrix3.h"
@@ -23,6 +25,22 @@ namespace detail {
 MemoryImage* ResolveSource(Image* src, Rect& srcRect);
 // The texture-coordinate mapping of a view onto its parent; the parent replaces the image.
 TexMapping ViewMapping(Image*& image);
+
+// What a Direct3D image replaces while it draws into its own texture: the device's viewport,
+// render target and depth surface.
+struct SavedRenderTarget {
+    D3DVIEWPORT9 mViewport{};
+    std::shared_ptr<ostra::g::d3d::Surface> mTarget;
+    std::shared_ptr<ostra::g::d3d::Surface> mDepth;
+};
+
+// Makes level 0 of the texture (kept in `surface`) the device's render target, without a depth
+// surface, with the viewport; keeps what it replaces in `saved`, sets the draw state of g and
+// enters the scene. False, with nothing changed, when the level cannot be had (reported through
+// CheckDXError).
+bool BeginDrawingIntoTexture(D3DInterface& d3d, IDirect3DTexture9* texture, const D3DVIEWPORT9& viewport,
+                             Graphics* g, std::shared_ptr<ostra::g::d3d::Surface>& surface,
+                             SavedRenderTarget& saved);
 
 }  // namespace detail
 

@@ -6,12 +6,6 @@
 
 #include "base/device/d3d.h"
 #include "base/foundation/exception.h"
-#include "base/foundation/log.h"
-#include "base/foundation/stopwatch.h"
-#include "engine/d3d/CursorDrawer.h"
-#include "engine/d3d/D3dScreenImage.h"
-#include "engine/d3d/Letterbox.h"
-#include "engine/d3d/RTImage.h"
 #include "engine/d3d/TextureData.h"
 #include "engine/d3d/internal.h"
 #include "engine/graphics/Graphics.h"
@@ -29,28 +23,6 @@ using detail::SetTSS;
 
 namespace {
 
-// The engine's log channel for the 3D interface and the stream CheckDXError writes to.
-ostra::LogChannel& EngineLog() {
-    static ostra::LogChannel log("Lark.D3DInterface", ostra::kLogWarningFlag, 0);
-    return log;
-}
-ostra::LogChannel& CheckDXErrorLog() {
-    static ostra::LogChannel log("CheckDXError", ostra::kLogErrorFlag, 0);
-    return log;
-}
-
-// The registry value that keeps the last Direct3D failure, for support reports.
-constexpr const char* kRuntimeErrorValue = "Test3D\\RuntimeError";
-
-struct LastError {
-    std::string text;
-    HRESULT code = 0;
-};
-LastError& TheLastError() {
-    static LastError last;
-    return last;
-}
-
 // The description of adapters made for performance analysis, which run on the reference device.
 constexpr const char* kPerfHudAdapter = "PerfHUD";
 
@@ -66,30 +38,6 @@ bool IsPowerOfTwo(int v) {
 }
 
 }  // namespace
-
-const std::string& GetLastDXErrorText() {
-    return TheLastError().text;
-}
-
-HRESULT GetLastDXErrorCode() {
-    return TheLastError().code;
-}
-
-void ClearLastDXErrorText() {
-    TheLastError().text.clear();
-}
-
-bool CheckDXError(HRESULT result, const std::string& operation, D3DApplication* app) {
-    if (result >= 0)
-        return false;
-    const std::string text = operation + ": " + GetDirectXErrorName(result);
-    TheLastError().text = text;
-    TheLastError().code = result;
-    (app != nullptr ? *app : DefaultD3DApplication()).WriteRegistryString(kRuntimeErrorValue, text);
-    if (CheckDXErrorLog().would_record())
-        CheckDXErrorLog().record() << text << std::endl;
-    return true;
-}
 
 int FrameTimeFromRefreshRate(int refreshRate) {
     // A display that reports no rate (or a nonsensical one) keeps the default frame time instead
@@ -203,15 +151,7 @@ bool D3DInterface::InitDevice() {
     SetViewportToWindow();
     mDevice->clear(0, nullptr, D3DCLEAR_TARGET, 0, 0, 1.0f);
 
-    auto screen = std::make_unique<D3dScreenImage>(this);
-    mScreenImage = std::move(screen);
-    mScreenImage->mStretchToWindow = mApp->StretchToWindow();
-    mScreenImage->Create(mLogicalWidth, mLogicalHeight);
-    const EdgeRect& drawn = mScreenImage->mDrawnRect;
-    mDrawnLeft = drawn.left;
-    mDrawnTop = drawn.top;
-    mDrawnWidth = drawn.right - drawn.left;
-    mDrawnHeight = drawn.bottom - drawn.top;
+    CreateScreenImage();
     return true;
 }
 
@@ -230,64 +170,6 @@ void D3DInterface::ReleaseDevice() {
     }
     mInScene = false;
     mDevice->free();
-}
-
-// ---- frames --------------------------------------------------------------------------------------
-
-bool D3DInterface::Redraw(void*) {
-    AutoCrit lock(mLock);
-    if (mCursorDrawer) {
-        static ostra::Stopwatch sinceLastUpdate;
-        mCursorDrawer->Update(float(double(sinceLastUpdate.elapsed_ms()) / 1000.0));
-        sinceLastUpdate.restart();
-        if (mScreenImage) {
-            Graphics g(mScreenImage.get());
-            mCursorDrawer->Draw(&g, mCursorX.load(), mCursorY.load());
-        }
-    }
-    return Flush();
-}
-
-bool D3DInterface::Flush() {
-    if (mApp->TakeDrawPassCount() == 0 && EngineLog().would_record())
-        EngineLog().record() << "Flush without drawing" << std::endl;
-    if (mDevice->device() == nullptr)
-        return true;
-    if (mInScene) {
-        if (mScreenImage)
-            mScreenImage->PresentToBackBuffer();
-        LeaveScene();
-        ClearLastDXErrorText();
-        mInScene = false;
-    }
-    mDevice->present(nullptr, nullptr, mWindow);
-    if (mDevice->device() == nullptr)
-        return true;
-    std::vector<D3DRECT> bars;
-    for (const EdgeRect& r :
-         BorderBars(mClientWidth, mClientHeight, mDrawnLeft, mDrawnTop, mDrawnWidth, mDrawnHeight))
-        bars.push_back({r.left, r.top, r.right, r.bottom});
-    mDevice->clear(DWORD(bars.size()), bars.empty() ? nullptr : bars.data(), D3DCLEAR_TARGET, 0, 0, 1.0f);
-    return true;
-}
-
-void D3DInterface::SetCursorPosition(int x, int y) {
-    mCursorX.store(x, std::memory_order_relaxed);
-    mCursorY.store(y, std::memory_order_relaxed);
-}
-
-bool D3DInterface::SetCursorDrawer(const std::shared_ptr<BaseCursorDrawer>& drawer) {
-    AutoCrit lock(mLock);
-    if (drawer == mCursorDrawer)
-        return false;
-    mCursorDrawer = drawer;
-    return true;
-}
-
-bool D3DInterface::SetCursorImage(const boost::shared_ptr<Image>& image) {
-    if (!image)
-        SetCursorDrawer(std::shared_ptr<BaseCursorDrawer>());
-    return SetCursorDrawer(std::make_shared<CursorImageDrawer>(image));
 }
 
 // ---- textures ------------------------------------------------------------------------------------
@@ -347,24 +229,6 @@ void D3DInterface::AddRenderTarget(RTImage* image) {
 void D3DInterface::RemoveRenderTarget(RTImage* image) {
     AutoCrit lock(mLock);
     mRenderTargets.erase(image);
-}
-
-void D3DInterface::OnFreeVideoMemory() {
-    AutoCrit lock(mLock);
-    for (MemoryImage* image : mTexturedImages) {
-        delete image->mTextureData;
-        image->mTextureData = nullptr;
-    }
-    mTexturedImages.clear();
-    const std::set<RTImage*> targets = std::move(mRenderTargets);
-    mRenderTargets.clear();
-    for (RTImage* image : targets) {
-        delete image->mTextureData;
-        image->mTextureData = nullptr;
-        image->cleanup();
-    }
-    if (mScreenImage)
-        mScreenImage->ReleaseDeviceObjects();
 }
 
 // ---- draw state ----------------------------------------------------------------------------------
@@ -558,7 +422,7 @@ void D3DInterface::DrawTrianglesOf(const TriVertex* triangles, int count, const 
     }
     auto* data = static_cast<TextureData*>(image->mTextureData);
     data->mRenderTarget = image->IsRenderTarget();
-    data->DrawTrianglesOf<V>(*this, triangles, count, color.ToUInt(), x, y, stage0, stage1);
+    data->DrawTrianglesOf<V>(*mDevice, *mApp, triangles, count, color.ToUInt(), x, y, stage0, stage1);
     if (untransformed) {
         SetTSS(*mDevice, 0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE);
         SetTSS(*mDevice, 1, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE);
@@ -589,7 +453,7 @@ void D3DInterface::Blt(MemoryImage* image, float x, float y, const Rect& srcRect
     auto* data = static_cast<TextureData*>(image->mTextureData);
     data->mRenderTarget = image->IsRenderTarget();
     SetLinearFilter(linearFilter);
-    data->Blt(*this, x, y, srcRect, color.ToUInt());
+    data->Blt(*mDevice, x, y, srcRect, color.ToUInt());
 }
 
 void D3DInterface::BltTransformed(MemoryImage* image, const Rect* clipRect, const Color& color, int drawMode,
@@ -603,7 +467,7 @@ void D3DInterface::BltTransformed(MemoryImage* image, const Rect* clipRect, cons
     auto* data = static_cast<TextureData*>(image->mTextureData);
     data->mRenderTarget = image->IsRenderTarget();
     SetLinearFilter(linearFilter);
-    data->BltTransformed(*this, matrix, srcRect, color.ToUInt(), clipRect, x, y, centred);
+    data->BltTransformed(*mDevice, matrix, srcRect, color.ToUInt(), clipRect, x, y, centred);
 }
 
 void D3DInterface::BltF(MemoryImage* image, float x, float y, const Rect& srcRect, const Rect& clipRect,
@@ -701,13 +565,7 @@ void D3DInterface::FillPoly(const Point* points, int count, const Rect* clipRect
 }
 
 void D3DInterface::ClipPolygonToRect(const Rect& clipRect, const VertexArray<_D3DTLVERTEX>& polygon) {
-    VertexArray<_D3DTLVERTEX> work = polygon;
-    ClipPolygonToRectangle(work, float(clipRect.mX), float(clipRect.mY), float(clipRect.mWidth),
-                           float(clipRect.mHeight));
-    if (work.Size() <= 2)
-        return;
-    SetFVF(*mDevice, kTLVertexFormat);
-    mDevice->draw_primitive_up(D3DPT_TRIANGLEFAN, UINT(work.Size() - 2), work.Data(), sizeof(_D3DTLVERTEX));
+    detail::DrawPolygonClippedToRect(*mDevice, clipRect, polygon);
 }
 
 }  // namespace Lark

@@ -36,6 +36,7 @@
 #include "engine/d3d/BatchRenderer.h"
 #include "engine/d3d/Clipper.h"
 #include "engine/d3d/D3DApplication.h"
+#include "engine/d3d/DXError.h"
 #include "engine/d3d/TriangleGeometry.h"
 #include "engine/graphics/Color.h"
 #include "engine/graphics/Image.h"
@@ -51,16 +52,6 @@ class Matrix3;
 class MemoryImage;
 class RTImage;
 class TextureData;
-
-// The last Direct3D failure that CheckDXError saw (process-wide): its text and code.
-const std::string& GetLastDXErrorText();
-HRESULT GetLastDXErrorCode();
-void ClearLastDXErrorText();
-
-// True when the result is a failure; then records "operation: SYMBOLIC_NAME" as the last error,
-// in the application's registry value "Test3D\RuntimeError" (through the interface's application
-// when one is given) and in the "CheckDXError" log stream.
-bool CheckDXError(HRESULT result, const std::string& operation, D3DApplication* app = nullptr);
 
 // Milliseconds per display refresh (1000 / rate); a display that reports no rate keeps 16 ms.
 int FrameTimeFromRefreshRate(int refreshRate);
@@ -171,6 +162,9 @@ public:
 
 private:
     void SetViewportToWindow();
+    // Makes the screen image for the logical size and takes its drawn area (D3DInterfaceFrames.cpp,
+    // with the frames drawn into it).
+    void CreateScreenImage();
     template <class V>
     void DrawTrianglesOf(const TriVertex* triangles, int count, const Color& color, int drawMode,
                          MemoryImage* image, Graphics* g, float x, float y, bool linearFilter,
@@ -197,7 +191,8 @@ private:
     D3DApplication* mApp;
     std::unique_ptr<ostra::g::d3d::Device> mDevice;
     std::shared_ptr<BaseCursorDrawer> mCursorDrawer;
-    std::unique_ptr<D3dScreenImage> mScreenImage;
+    // Shared so that the interface's own code can drop it without the image's definition.
+    std::shared_ptr<D3dScreenImage> mScreenImage;
     std::unique_ptr<ostra::g::d3d::BatchRenderer<_D3DTLVERTEX>> mSceneBatch;
     // The sampler filter last sent by SetLinearFilter (point at the start of every frame).
     bool mLinearFilter = false;

@@ -11,8 +11,8 @@ D3dScreenImage::D3dScreenImage(D3DInterface* d3d) : D3DForwardingImage<Image>(d3
 }
 
 D3dScreenImage::~D3dScreenImage() {
-    mSavedTarget.reset();
-    mSavedDepth.reset();
+    mSaved.mTarget.reset();
+    mSaved.mDepth.reset();
     ReleaseDeviceObjects();
 }
 
@@ -39,29 +39,17 @@ void D3dScreenImage::begin_draw() {
         EnsureTexture();
     if (mScreenTexture == nullptr)
         return;
-    ostra::g::d3d::Device& device = mD3D->GetDevice();
-    IDirect3DSurface9* level = nullptr;
-    if (CheckDXError(mScreenTexture->GetSurfaceLevel(0, &level), "", &mD3D->GetApplication()) ||
-        level == nullptr)
-        return;
-    mScreenSurface = std::make_shared<ostra::g::d3d::Surface>(level, nullptr);
-    mSavedViewport = device.get_viewport();
-    mSavedTarget = device.get_render_target(0);
-    mSavedDepth = device.get_depth_stencil_surface();
-    device.set_render_target(mScreenSurface.get(), nullptr);
-    device.set_viewport(mViewport);
-    mD3D->SetupDrawState(graphics());
-    mD3D->EnterScene();
+    detail::BeginDrawingIntoTexture(*mD3D, mScreenTexture, mViewport, graphics(), mScreenSurface, mSaved);
 }
 
 void D3dScreenImage::end_draw() {
     if (mScreenTexture == nullptr || !mScreenSurface)
         return;
     ostra::g::d3d::Device& device = mD3D->GetDevice();
-    device.set_render_target(mSavedTarget.get(), mSavedDepth.get());
-    device.set_viewport(mSavedViewport);
-    mSavedTarget.reset();
-    mSavedDepth.reset();
+    device.set_render_target(mSaved.mTarget.get(), mSaved.mDepth.get());
+    device.set_viewport(mSaved.mViewport);
+    mSaved.mTarget.reset();
+    mSaved.mDepth.reset();
     mScreenSurface.reset();
     mD3D->LeaveScene();
 }
@@ -89,8 +77,8 @@ void D3dScreenImage::ReleaseDeviceObjects() {
         mScreenTexture->Release();
         mScreenTexture = nullptr;
     }
-    mSavedTarget.reset();
-    mSavedDepth.reset();
+    mSaved.mTarget.reset();
+    mSaved.mDepth.reset();
 }
 
 void D3dScreenImage::FillSpansWithCoverage(const Span* spans, int count, const Color& color,

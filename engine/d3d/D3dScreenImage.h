@@ -44,9 +44,7 @@ private:
     IDirect3DTexture9* mScreenTexture = nullptr;
     std::shared_ptr<ostra::g::d3d::Surface> mScreenSurface;
     D3DVIEWPORT9 mViewport{};
-    D3DVIEWPORT9 mSavedViewport{};
-    std::shared_ptr<ostra::g::d3d::Surface> mSavedTarget;
-    std::shared_ptr<ostra::g::d3d::Surface> mSavedDepth;
+    detail::SavedRenderTarget mSaved;
     int mClientWidth = 0;
     int mClientHeight = 0;
 };

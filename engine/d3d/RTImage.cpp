@@ -64,19 +64,10 @@ void RTImage::begin_draw() {
         Create(mWidth, mHeight);
     if (mRenderTexture == nullptr)
         return;
-    ostra::g::d3d::Device& device = mD3D->GetDevice();
-    IDirect3DSurface9* level = nullptr;
-    if (CheckDXError(mRenderTexture->GetSurfaceLevel(0, &level), "", &mD3D->GetApplication()) ||
-        level == nullptr)
+    if (!detail::BeginDrawingIntoTexture(*mD3D, mRenderTexture, mViewport, graphics(), mRenderSurface,
+                                         mSaved))
         return;
-    mRenderSurface = std::make_shared<ostra::g::d3d::Surface>(level, nullptr);
-    mSavedViewport = device.get_viewport();
-    mSavedTarget = device.get_render_target(0);
-    mSavedDepth = device.get_depth_stencil_surface();
-    device.set_render_target(mRenderSurface.get(), nullptr);
-    device.set_viewport(mViewport);
-    mD3D->SetupDrawState(graphics());
-    mD3D->EnterScene();
+    ostra::g::d3d::Device& device = mD3D->GetDevice();
     device.clear(0, nullptr, D3DCLEAR_TARGET, 0, 0, 1.0f);
     mSavedSeparateAlpha = device.render_state(D3DRS_SEPARATEALPHABLENDENABLE);
     mSavedAlphaBlendOp = device.render_state(D3DRS_BLENDOPALPHA);
@@ -95,11 +86,11 @@ void RTImage::end_draw() {
     SetRS(device, D3DRS_BLENDOPALPHA, mSavedAlphaBlendOp);
     SetRS(device, D3DRS_BLENDOP, mSavedBlendOp);
     mD3D->LeaveScene();
-    device.set_render_target(mSavedTarget.get(), nullptr);
-    device.set_viewport(mSavedViewport);
+    device.set_render_target(mSaved.mTarget.get(), nullptr);
+    device.set_viewport(mSaved.mViewport);
     mRenderSurface.reset();
-    mSavedTarget.reset();
-    mSavedDepth.reset();
+    mSaved.mTarget.reset();
+    mSaved.mDepth.reset();
     BitsChanged();
 }
 
@@ -192,8 +183,8 @@ void RTImage::cleanup() {
         ReleaseReadback();
     }
     mRenderSurface.reset();
-    mSavedTarget.reset();
-    mSavedDepth.reset();
+    mSaved.mTarget.reset();
+    mSaved.mDepth.reset();
     if (mReadbackTexture != nullptr) {
         mReadbackTexture->Release();
         mReadbackTexture = nullptr;

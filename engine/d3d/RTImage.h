@@ -55,9 +55,7 @@ private:
     IDirect3DTexture9* mRenderTexture = nullptr;
     IDirect3DTexture9* mReadbackTexture = nullptr;
     D3DVIEWPORT9 mViewport{};
-    D3DVIEWPORT9 mSavedViewport{};
-    std::shared_ptr<ostra::g::d3d::Surface> mSavedTarget;
-    std::shared_ptr<ostra::g::d3d::Surface> mSavedDepth;
+    detail::SavedRenderTarget mSaved;
     std::shared_ptr<ostra::g::d3d::Surface> mRenderSurface;
     IDirect3DSurface9* mReadbackSurface = nullptr;
     DWORD mSavedSeparateAlpha = 0;

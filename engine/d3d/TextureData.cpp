@@ -4,7 +4,8 @@
 #include <cstring>
 
 #include "base/foundation/profiler.h"
-#include "engine/d3d/D3DInterface.h"
+#include "engine/d3d/BatchRenderer.h"
+#include "engine/d3d/DXError.h"
 #include "engine/d3d/internal.h"
 #include "engine/graphics/Matrix3.h"
 
@@ -206,8 +207,8 @@ uint32_t TextureData::ReadPixel(int x, int y) {
     return v;
 }
 
-void TextureData::Blt(D3DInterface& d3d, float x, float y, const Rect& srcRect, std::uint32_t colour) {
-    ostra::g::d3d::Device& device = d3d.GetDevice();
+void TextureData::Blt(ostra::g::d3d::Device& device, float x, float y, const Rect& srcRect,
+                      std::uint32_t colour) {
     const Rect src = srcRect.Intersection(Rect(0, 0, mImageWidth, mImageHeight));
     if (!src.HasArea() || mPieces.empty())
         return;
@@ -228,9 +229,8 @@ void TextureData::Blt(D3DInterface& d3d, float x, float y, const Rect& srcRect, 
                      });
 }
 
-void TextureData::BltTransformed(D3DInterface& d3d, const Matrix3& matrix, const Rect& srcRect,
+void TextureData::BltTransformed(ostra::g::d3d::Device& device, const Matrix3& matrix, const Rect& srcRect,
                                  std::uint32_t colour, const Rect* clipRect, float x, float y, bool centred) {
-    ostra::g::d3d::Device& device = d3d.GetDevice();
     const Rect src = srcRect.Intersection(Rect(0, 0, mImageWidth, mImageHeight));
     if (!src.HasArea() || mPieces.empty())
         return;
@@ -264,7 +264,7 @@ void TextureData::BltTransformed(D3DInterface& d3d, const Matrix3& matrix, const
                              poly.Push(v[1]);
                              poly.Push(v[3]);
                              poly.Push(v[2]);
-                             d3d.ClipPolygonToRect(*clipRect, poly);
+                             detail::DrawPolygonClippedToRect(device, *clipRect, poly);
                          } else {
                              SetFVF(device, kTLVertexFormat);
                              device.draw_primitive_up(D3DPT_TRIANGLESTRIP, 2, v, sizeof(_D3DTLVERTEX));
@@ -273,16 +273,15 @@ void TextureData::BltTransformed(D3DInterface& d3d, const Matrix3& matrix, const
 }
 
 template <class V>
-void TextureData::DrawTrianglesOf(D3DInterface& d3d, const TriVertex* triangles, int count,
-                                  std::uint32_t colour, float x, float y, const TexMapping& stage0,
-                                  const TexMapping& stage1) {
-    ostra::g::d3d::Device& device = d3d.GetDevice();
+void TextureData::DrawTrianglesOf(ostra::g::d3d::Device& device, const D3DApplication& app,
+                                  const TriVertex* triangles, int count, std::uint32_t colour, float x,
+                                  float y, const TexMapping& stage0, const TexMapping& stage1) {
     if (triangles == nullptr || count <= 0 || mPieces.empty())
         return;
     detail::RenderStateRestorer restore(device, D3DRS_SRCBLEND);
     if (mRenderTarget && colour == 0xFFFFFFFFu)
         SetRS(device, D3DRS_SRCBLEND, D3DBLEND_ONE);
-    if (d3d.GetApplication().IsWireframe())
+    if (app.IsWireframe())
         SetRS(device, D3DRS_FILLMODE, D3DFILL_WIREFRAME);
     auto vertex = [&](const TriVertex& in) {
         const TriangleVertex t{in.x, in.y, in.z, in.rhw, in.u, in.v, in.u2, in.v2, in.color};
@@ -334,9 +333,11 @@ void TextureData::DrawTrianglesOf(D3DInterface& d3d, const TriVertex* triangles,
     batch.End();
 }
 
-template void TextureData::DrawTrianglesOf<_D3DTLVERTEX>(D3DInterface&, const TriVertex*, int, std::uint32_t,
-                                                         float, float, const TexMapping&, const TexMapping&);
-template void TextureData::DrawTrianglesOf<_D3DVERTEX>(D3DInterface&, const TriVertex*, int, std::uint32_t,
-                                                       float, float, const TexMapping&, const TexMapping&);
+template void TextureData::DrawTrianglesOf<_D3DTLVERTEX>(ostra::g::d3d::Device&, const D3DApplication&,
+                                                         const TriVertex*, int, std::uint32_t, float, float,
+                                                         const TexMapping&, const TexMapping&);
+template void TextureData::DrawTrianglesOf<_D3DVERTEX>(ostra::g::d3d::Device&, const D3DApplication&,
+                                                       const TriVertex*, int, std::uint32_t, float, float,
+                                                       const TexMapping&, const TexMapping&);
 
 }  // namespace Lark

@@ -19,7 +19,6 @@
 
 namespace Lark {
 
-class D3DInterface;
 class Graphics;
 class Matrix3;
 
@@ -67,13 +66,15 @@ public:
     // The layout as the drawing code walks it.
     TextureLayout Layout() const;
 
-    // Drawing, piece by piece (the state is set by the caller).
-    void Blt(D3DInterface& d3d, float x, float y, const Rect& srcRect, std::uint32_t colour);
-    void BltTransformed(D3DInterface& d3d, const Matrix3& matrix, const Rect& srcRect, std::uint32_t colour,
-                        const Rect* clipRect, float x, float y, bool centred);
+    // Drawing on the device, piece by piece (the state is set by the caller); the triangles are
+    // drawn as wireframes when the application asks for it.
+    void Blt(ostra::g::d3d::Device& device, float x, float y, const Rect& srcRect, std::uint32_t colour);
+    void BltTransformed(ostra::g::d3d::Device& device, const Matrix3& matrix, const Rect& srcRect,
+                        std::uint32_t colour, const Rect* clipRect, float x, float y, bool centred);
     template <class V>
-    void DrawTrianglesOf(D3DInterface& d3d, const TriVertex* triangles, int count, std::uint32_t colour,
-                         float x, float y, const TexMapping& stage0, const TexMapping& stage1);
+    void DrawTrianglesOf(ostra::g::d3d::Device& device, const D3DApplication& app, const TriVertex* triangles,
+                         int count, std::uint32_t colour, float x, float y, const TexMapping& stage0,
+                         const TexMapping& stage1);
 
     std::vector<Piece> mPieces;
     int mImageWidth = 0;

@@ -1,8 +1,10 @@
 // Helpers the 3D interface's files share: device states set only when the device's cache holds a
-// different value, and a scoped render state.
+// different value, a scoped render state, and the drawing of a polygon cut to a rectangle.
 #pragma once
 
 #include "base/device/device.h"
+#include "engine/d3d/Clipper.h"
+#include "engine/graphics/Rect.h"
 #include "platform/d3d9.h"
 
 namespace Lark::detail {
@@ -30,6 +32,19 @@ inline void BindTexture(ostra::g::d3d::Device& d, DWORD stage, IDirect3DBaseText
 inline void SetFVF(ostra::g::d3d::Device& d, DWORD fvf) {
     if (d.fvf() != fvf)
         d.set_fvf(fvf);
+}
+
+// Cuts the polygon to the rectangle and draws what is left as a fan with the bound texture;
+// nothing when fewer than three corners are left.
+inline void DrawPolygonClippedToRect(ostra::g::d3d::Device& d, const Rect& clipRect,
+                                     const VertexArray<_D3DTLVERTEX>& polygon) {
+    VertexArray<_D3DTLVERTEX> work = polygon;
+    ClipPolygonToRectangle(work, float(clipRect.mX), float(clipRect.mY), float(clipRect.mWidth),
+                           float(clipRect.mHeight));
+    if (work.Size() <= 2)
+        return;
+    SetFVF(d, kTLVertexFormat);
+    d.draw_primitive_up(D3DPT_TRIANGLEFAN, UINT(work.Size() - 2), work.Data(), sizeof(_D3DTLVERTEX));
 }
 
 // Puts a render state back to the saved value when it goes (only when the cache differs).

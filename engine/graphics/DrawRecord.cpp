@@ -10,9 +10,6 @@
 
 #include <cxxabi.h>
 
-#include "engine/graphics/Graphics.h"
-#include "engine/graphics/Image.h"
-
 namespace Lark::DrawRecord {
 
 std::atomic<bool> gEnabled = false;
@@ -46,13 +43,13 @@ bool Same(const DrawRecordEntry& a, const DrawRecordEntry& b) {
            a.mBox == b.mBox && a.mClip == b.mClip && a.mDetail == b.mDetail;
 }
 
-void Keep(Graphics* g, DrawRecordEntry entry) {
+void Keep(const DrawTarget& target, DrawRecordEntry entry) {
     State& state = Recorded();
-    entry.mClip = entry.mClip.Intersection(g->GetClipRect());
-    Image* dest = g->GetDestImage();
+    entry.mClip = entry.mClip.Intersection(target.mClip);
+    const Image* dest = target.mImage;
     if (dest == nullptr)
         return;
-    if (dest->mIsScreenImage) {
+    if (target.mIsScreen) {
         state.mFrame.push_back(std::move(entry));
         return;
     }
@@ -147,15 +144,15 @@ std::vector<DrawRecordEntry> TakeFrame() {
     return unique;
 }
 
-void Add(Graphics* g, DrawRecordEntry entry) {
-    if (!gEnabled || g == nullptr)
+void Add(const DrawTarget& target, DrawRecordEntry entry) {
+    if (!gEnabled)
         return;
     std::lock_guard lock(Recorded().mLock);
-    Keep(g, std::move(entry));
+    Keep(target, std::move(entry));
 }
 
-void ImageDrawn(Graphics* g, Image* image, const Rect& src, const Rect& dest) {
-    if (!gEnabled || g == nullptr || image == nullptr || image == g->GetDestImage())
+void ImageDrawn(const DrawTarget& target, const Image* image, const Rect& src, const Rect& dest) {
+    if (!gEnabled || image == nullptr || image == target.mImage)
         return;
     State& state = Recorded();
     std::lock_guard lock(state.mLock);
@@ -171,7 +168,7 @@ void ImageDrawn(Graphics* g, Image* image, const Rect& src, const Rect& dest) {
         entry.mInk = Mapped(entry.mInk, src, dest);
         entry.mBox = Mapped(entry.mBox, src, dest);
         entry.mClip = Mapped(entry.mClip.Intersection(src), src, dest);
-        Keep(g, std::move(entry));
+        Keep(target, std::move(entry));
     }
 }
 

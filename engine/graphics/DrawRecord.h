@@ -9,7 +9,7 @@
 //
 //     Lark::DrawRecord::SetEnabled(true);
 //     Lark::DrawRecord::BeginFrame();
-//     app.Redraw();                                   // fonts and controls add entries
+//     app.Redraw();                   // fonts and controls add entries (Add, Graphics.h)
 //     for (const auto& entry : Lark::DrawRecord::TakeFrame()) ...
 #pragma once
 
@@ -22,7 +22,6 @@
 
 namespace Lark {
 
-class Graphics;
 class Image;
 
 struct DrawRecordEntry {
@@ -49,13 +48,22 @@ void BeginFrame();
 // The entries that reached the screen since BeginFrame, in drawing order, without repeats.
 std::vector<DrawRecordEntry> TakeFrame();
 
-// An entry drawn through g; its rectangles are in g's destination coordinates (translation
-// applied). On the screen it joins the frame (its clip cut by g's); on a memory image it stays
-// with the image. Nothing while disabled.
-void Add(Graphics* g, DrawRecordEntry entry);
-// The image's src rectangle was drawn through g into dest (destination coordinates): the
-// image's entries follow it there.
-void ImageDrawn(Graphics* g, Image* image, const Rect& src, const Rect& dest);
+// Where a drawing lands: the image drawn into (null: nowhere), whether that is the screen, and the
+// clip in force there.
+struct DrawTarget {
+    const Image* mImage = nullptr;
+    bool mIsScreen = false;
+    Rect mClip;
+};
+
+// An entry drawn into the target; its rectangles are in the target's coordinates. On the screen
+// it joins the frame (its clip cut by the target's); on a memory image it stays with the image.
+// Nothing while disabled. Drawing code records through Add(Graphics*, entry) (Graphics.h),
+// which takes the target from the context.
+void Add(const DrawTarget& target, DrawRecordEntry entry);
+// The image's src rectangle was drawn into dest (the target's coordinates): the image's entries
+// follow it there. Nothing for the target's own image.
+void ImageDrawn(const DrawTarget& target, const Image* image, const Rect& src, const Rect& dest);
 // The image is gone or drawn afresh: its entries are dropped.
 void ImageGone(Image* image);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "engine/graphics/DrawRecord.h"
 #include "engine/graphics/Matrix3.h"
@@ -19,6 +20,12 @@ Image& EmptyImage() {
 
 int Trunc(double v) {
     return static_cast<int>(v);
+}
+
+// Where the draw record files what is drawn through g.
+DrawRecord::DrawTarget RecordTarget(const Graphics& g) {
+    const Image* dest = g.GetDestImage();
+    return {dest, dest != nullptr && dest->mIsScreenImage, g.GetClipRect()};
 }
 
 }  // namespace
@@ -156,39 +163,27 @@ namespace {
 // Cuts the line to the clip rectangle in doubles; false when nothing is left.
 bool ClipLine(const Rect& clip, double& x1, double& y1, double& x2, double& y2) {
     const double cx = clip.mX, cy = clip.mY, cr = cx + clip.mWidth, cb = cy + clip.mHeight;
-    if (x1 > x2) {
-        std::swap(x1, x2);
-        std::swap(y1, y2);
-    }
-    if (cx > x1) {
-        if (cx > x2)
-            return false;
-        y1 += (y2 - y1) * (cx - x1) / (x2 - x1);
-        x1 = cx;
-    }
-    if (cr <= x2) {
-        if (cr <= x1)
-            return false;
-        y2 += (y2 - y1) * ((cr - 1) - x2) / (x2 - x1);
-        x2 = cr - 1;
-    }
-    if (y1 > y2) {
-        std::swap(x1, x2);
-        std::swap(y1, y2);
-    }
-    if (cy > y1) {
-        if (cy > y2)
-            return false;
-        x1 += (x2 - x1) * (cy - y1) / (y2 - y1);
-        y1 = cy;
-    }
-    if (cb <= y2) {
-        if (cb <= y1)
-            return false;
-        x2 += (x2 - x1) * ((cb - 1) - y2) / (y2 - y1);
-        y2 = cb - 1;
-    }
-    return true;
+    // One axis: the ends ordered along a, then cut to [lo, hi), the other coordinate b moved along.
+    auto axis = [](double& a1, double& b1, double& a2, double& b2, double lo, double hi) {
+        if (a1 > a2) {
+            std::swap(a1, a2);
+            std::swap(b1, b2);
+        }
+        if (lo > a1) {
+            if (lo > a2)
+                return false;
+            b1 += (b2 - b1) * (lo - a1) / (a2 - a1);
+            a1 = lo;
+        }
+        if (hi <= a2) {
+            if (hi <= a1)
+                return false;
+            b2 += (b2 - b1) * ((hi - 1) - a2) / (a2 - a1);
+            a2 = hi - 1;
+        }
+        return true;
+    };
+    return axis(x1, y1, x2, y2, cx, cr) && axis(y1, x1, y2, x2, cy, cb);
 }
 
 }  // namespace
@@ -262,7 +257,12 @@ bool SourceInside(const Image* image, const Rect& src) {
 
 void Graphics::NoteImage(Image* image, const Rect& src, const Rect& dest) {
     if (DrawRecord::Enabled())
-        DrawRecord::ImageDrawn(this, image, src, dest);
+        DrawRecord::ImageDrawn(RecordTarget(*this), image, src, dest);
+}
+
+void DrawRecord::Add(Graphics* g, DrawRecordEntry entry) {
+    if (Enabled() && g != nullptr)
+        Add(RecordTarget(*g), std::move(entry));
 }
 
 void Graphics::DrawImage(Image* image, int x, int y) {

@@ -31,6 +31,7 @@ namespace Lark {
 
 class Matrix3;
 class Transform;
+struct DrawRecordEntry;
 
 // The viewport the 3D animation renderer reads: left, top, right, bottom.
 struct Viewport {
@@ -245,5 +246,13 @@ private:
     std::list<GraphicsState> mStateStack;
     bool mBegun = false;
 };
+
+namespace DrawRecord {
+// An entry of the draw record (DrawRecord.h) drawn through g; its rectangles are in g's
+// destination coordinates (translation applied). On the screen it joins the frame (its clip cut
+// by g's); on a memory image it stays with the image. Nothing while the record is disabled or
+// without a context.
+void Add(Graphics* g, DrawRecordEntry entry);
+}  // namespace DrawRecord
 
 }  // namespace Lark

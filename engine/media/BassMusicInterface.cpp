@@ -2,9 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <mutex>
+#include <memory>
 
-#include "base/pak/PakInterface.h"
 #include "base/util/StringHelpers.h"
 #include "engine/media/internal.h"
 
@@ -131,26 +130,9 @@ namespace Lark {
 namespace {
 
 using detail::gMediaLog;
+using detail::ReadPackFile;
 
-std::mutex gBassMutex;
-BASS_INSTANCE* gBass = nullptr;
-int gBassUsers = 0;
-
-// The whole file through the pack layer.
-bool read_music_file(const std::string& path, std::vector<std::uint8_t>& out) {
-    packlib::PakFile* file = packlib::pak_fopen(path.c_str(), "rb");
-    if (!file)
-        return false;
-    bool ok = packlib::pak_fseek(file, 0, SEEK_END) == 0;
-    const long size = ok ? packlib::pak_ftell(file) : -1;
-    ok = ok && size >= 0 && packlib::pak_fseek(file, 0, SEEK_SET) == 0;
-    if (ok) {
-        out.resize(static_cast<std::size_t>(size));
-        ok = size == 0 || packlib::pak_fread(out.data(), 1, out.size(), file) == out.size();
-    }
-    packlib::pak_fclose(file);
-    return ok;
-}
+detail::SharedTable<BASS_INSTANCE> gBass;
 
 int percent(double volume) {
     return static_cast<int>(std::trunc(volume * 100.0));
@@ -159,8 +141,7 @@ int percent(double volume) {
 }  // namespace
 
 BASS_INSTANCE* AcquireSharedBass() {
-    std::lock_guard<std::mutex> lock(gBassMutex);
-    if (!gBass) {
+    return gBass.Acquire([]() -> std::unique_ptr<BASS_INSTANCE> {
         auto instance = std::make_unique<BASS_INSTANCE>(".\\bass.dll");
         if (!instance->IsLoaded()) {
             gMediaLog.record() << "Can't find bass.dll: music is off" << std::endl;
@@ -170,21 +151,12 @@ BASS_INSTANCE* AcquireSharedBass() {
             gMediaLog.record() << instance->Problem() << ": music is off" << std::endl;
             return nullptr;
         }
-        gBass = instance.release();
-    }
-    ++gBassUsers;
-    return gBass;
+        return instance;
+    });
 }
 
 void ReleaseSharedBass() {
-    std::lock_guard<std::mutex> lock(gBassMutex);
-    if (!gBass)
-        return;
-    if (--gBassUsers <= 0) {
-        delete gBass;
-        gBass = nullptr;
-        gBassUsers = 0;
-    }
+    gBass.Release();
 }
 
 BassMusicInterface::BassMusicInterface(HWND window) {
@@ -238,7 +210,7 @@ bool BassMusicInterface::LoadTrack(int id, const std::string& path) {
         return false;
     }
     Track track;
-    if (!read_music_file(path, track.data) || track.data.empty()) {
+    if (!ReadPackFile(path, track.data) || track.data.empty()) {
         gMediaLog.record() << "cannot read music \"" << path << "\"" << std::endl;
         return false;
     }

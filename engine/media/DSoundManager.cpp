@@ -22,6 +22,7 @@ namespace Lark {
 namespace {
 
 using detail::gMediaLog;
+using detail::ReadPackFile;
 using detail::WaveOutVolume;
 
 // Flags of every sound buffer: static, mixed in software, with frequency, pan and volume
@@ -41,22 +42,6 @@ CriticalSection& sound_lock() {
 
 bool valid_id(int id) {
     return id >= 0 && id < SoundManager::kSoundCount;
-}
-
-// The whole file through the pack layer; false when it cannot be opened or read.
-bool read_sound_file(const std::string& path, std::vector<std::uint8_t>& out) {
-    packlib::PakFile* file = packlib::pak_fopen(path.c_str(), "rb");
-    if (!file)
-        return false;
-    bool ok = packlib::pak_fseek(file, 0, SEEK_END) == 0;
-    const long size = ok ? packlib::pak_ftell(file) : -1;
-    ok = ok && size >= 0 && packlib::pak_fseek(file, 0, SEEK_SET) == 0;
-    if (ok) {
-        out.resize(static_cast<std::size_t>(size));
-        ok = size == 0 || packlib::pak_fread(out.data(), 1, out.size(), file) == out.size();
-    }
-    packlib::pak_fclose(file);
-    return ok;
 }
 
 const char* duplicate_error_name(HRESULT hr) {
@@ -628,7 +613,7 @@ bool DSoundManager::FillBuffer(int id, const WAVEFORMATEX& format, const std::ui
 
 bool DSoundManager::ReadWaveFile(int id, const std::string& path, bool report) {
     std::vector<std::uint8_t> file;
-    if (!read_sound_file(path, file))
+    if (!ReadPackFile(path, file))
         return false;
     detail::PcmSound sound;
     const auto fileTime = [](const std::string& source) { return platform::file_write_time(source); };
@@ -643,7 +628,7 @@ bool DSoundManager::ReadWaveFile(int id, const std::string& path, bool report) {
 
 bool DSoundManager::LoadAuFile(int id, const std::string& path) {
     std::vector<std::uint8_t> file;
-    if (!read_sound_file(path, file))
+    if (!ReadPackFile(path, file))
         return false;
     detail::PcmSound sound;
     if (!detail::ParseAu(file.data(), file.size(), sound))

@@ -1,6 +1,6 @@
 #include "engine/media/FModLibrary.h"
 
-#include <mutex>
+#include <memory>
 
 #include "engine/media/internal.h"
 
@@ -104,15 +104,12 @@ namespace Lark {
 
 namespace {
 
-std::mutex gFModMutex;
-FMOD_INSTANCE* gFMod = nullptr;
-int gFModUsers = 0;
+detail::SharedTable<FMOD_INSTANCE> gFMod;
 
 }  // namespace
 
 FMOD_INSTANCE* AcquireSharedFMod() {
-    std::lock_guard<std::mutex> lock(gFModMutex);
-    if (!gFMod) {
+    return gFMod.Acquire([]() -> std::unique_ptr<FMOD_INSTANCE> {
         auto instance = std::make_unique<FMOD_INSTANCE>("fmod.dll");
         if (!instance->IsLoaded()) {
             detail::gMediaLog.record()
@@ -125,26 +122,16 @@ FMOD_INSTANCE* AcquireSharedFMod() {
                 << "\" function not found in fmod.dll: FMOD decoding and music are off" << std::endl;
             return nullptr;
         }
-        gFMod = instance.release();
-    }
-    ++gFModUsers;
-    return gFMod;
+        return instance;
+    });
 }
 
 void ReleaseSharedFMod() {
-    std::lock_guard<std::mutex> lock(gFModMutex);
-    if (!gFMod)
-        return;
-    if (--gFModUsers <= 0) {
-        delete gFMod;
-        gFMod = nullptr;
-        gFModUsers = 0;
-    }
+    gFMod.Release();
 }
 
 int SharedFModUsers() {
-    std::lock_guard<std::mutex> lock(gFModMutex);
-    return gFModUsers;
+    return gFMod.Users();
 }
 
 }  // namespace Lark

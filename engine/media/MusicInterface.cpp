@@ -1,8 +1,5 @@
 #include "engine/media/MusicInterface.h"
 
-#include "engine/media/BassMusicInterface.h"
-#include "engine/media/FModMusicInterface.h"
-
 namespace Lark {
 
 bool MusicInterface::LoadTrack(int, const std::string&) {
@@ -46,21 +43,6 @@ bool MusicFade::Step(bool& stopped) {
         stopped = stopWhenFaded;
     }
     return true;
-}
-
-std::unique_ptr<MusicInterface> CreateMusicInterface(bool noSound, bool useFMod, HWND window) {
-    if (noSound)
-        return std::make_unique<MusicInterface>();
-    if (useFMod) {
-        auto fmod = std::make_unique<FModMusicInterface>();
-        if (fmod->IsAvailable())
-            return fmod;
-        return std::make_unique<MusicInterface>();
-    }
-    auto bass = std::make_unique<BassMusicInterface>(window);
-    if (bass->IsAvailable())
-        return bass;
-    return std::make_unique<MusicInterface>();
 }
 
 }  // namespace Lark

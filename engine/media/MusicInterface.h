@@ -6,15 +6,13 @@
 //
 // Main thread only. Operations on unknown track ids do nothing; getters answer 0.0 or false.
 //
+//     // the back-end for the application's flags (MusicBackEnd.h)
 //     std::unique_ptr<Lark::MusicInterface> music = Lark::CreateMusicInterface(false, false, window);
 //     music->LoadTrack(0, "music\\menu.ogg");
 //     music->FadeInTrack(0, -1, 0.02, false);   // then music->Update() once per update step
 #pragma once
 
-#include <memory>
 #include <string>
-
-#include "platform/types.h"
 
 namespace Lark {
 
@@ -79,9 +77,5 @@ void StepMusicFades(Tracks& tracks, Stop stop, Apply apply) {
         apply(id, track);
     }
 }
-
-// The back-end for the application's flags: the silent one when sound is off; else FMOD when
-// asked and present, else BASS; a library that is missing gives the silent back-end (logged).
-std::unique_ptr<MusicInterface> CreateMusicInterface(bool noSound, bool useFMod, HWND window);
 
 }  // namespace Lark

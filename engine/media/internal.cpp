@@ -1,11 +1,29 @@
 #include "engine/media/internal.h"
 
+#include <cstdio>
+
+#include "base/pak/PakInterface.h"
 #include "platform/modules.h"
 #include "platform/sound.h"
 
 namespace Lark::detail {
 
 ostra::LogChannel gMediaLog("Lark.Media", ostra::kLogErrorFlag, 0);
+
+bool ReadPackFile(const std::string& path, std::vector<std::uint8_t>& out) {
+    packlib::PakFile* file = packlib::pak_fopen(path.c_str(), "rb");
+    if (!file)
+        return false;
+    bool ok = packlib::pak_fseek(file, 0, SEEK_END) == 0;
+    const long size = ok ? packlib::pak_ftell(file) : -1;
+    ok = ok && size >= 0 && packlib::pak_fseek(file, 0, SEEK_SET) == 0;
+    if (ok) {
+        out.resize(static_cast<std::size_t>(size));
+        ok = size == 0 || packlib::pak_fread(out.data(), 1, out.size(), file) == out.size();
+    }
+    packlib::pak_fclose(file);
+    return ok;
+}
 
 LibraryTable::LibraryTable(const std::string& library, const std::vector<Export>& exports) {
     mModule = LoadLibraryA(library.c_str());

@@ -1,7 +1,11 @@
-// Private to the media library: its log channel, the run-time library loader that the FMOD and
-// BASS tables share, and the multimedia mixer's wave-out volume.
+// Private to the media library: its log channel, the reading of a whole sound or music file
+// through the pack layer, the run-time library loader that the FMOD and BASS tables share, the
+// sharing of one such table by the process, and the multimedia mixer's wave-out volume.
 #pragma once
 
+#include <cstdint>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -14,6 +18,9 @@ namespace Lark::detail {
 
 // The media library's error channel ("Lark.Media").
 extern ostra::LogChannel gMediaLog;
+
+// The whole file through the pack layer into `out`; false when it cannot be opened or read.
+bool ReadPackFile(const std::string& path, std::vector<std::uint8_t>& out);
 
 // A library loaded at run time with its exports resolved by name, in the order given.
 class LibraryTable {
@@ -40,6 +47,47 @@ private:
     HMODULE mModule = nullptr;
     std::vector<FARPROC> mExports;
     std::string mMissing;
+};
+
+// One library table shared by the process and counted by its users: made at the first Acquire
+// that finds none, deleted when the last user releases it. Any thread.
+template <class Table>
+class SharedTable {
+public:
+    // The shared table, counted for the caller; make() gives it when there is none yet (null, and
+    // nothing counted, when it gives null). make() runs under the table's lock.
+    template <class Make>
+    Table* Acquire(Make make) {
+        std::lock_guard<std::mutex> lock(mMutex);
+        if (!mTable) {
+            std::unique_ptr<Table> made = make();
+            if (!made)
+                return nullptr;
+            mTable = made.release();
+        }
+        ++mUsers;
+        return mTable;
+    }
+    // One user less; the last one deletes the table. Nothing without a table.
+    void Release() {
+        std::lock_guard<std::mutex> lock(mMutex);
+        if (!mTable)
+            return;
+        if (--mUsers <= 0) {
+            delete mTable;
+            mTable = nullptr;
+            mUsers = 0;
+        }
+    }
+    int Users() {
+        std::lock_guard<std::mutex> lock(mMutex);
+        return mUsers;
+    }
+
+private:
+    std::mutex mMutex;
+    Table* mTable = nullptr;
+    int mUsers = 0;
 };
 
 // The wave-out volume control of mixer device 0, open for the object's lifetime.

@@ -8,21 +8,12 @@
 #include "engine/widgets/WidgetHost.h"
 #include "engine/widgets/WidgetManager.h"
 #include "platform/text.h"
+#include "platform/window.h"
 
 namespace Lark {
 
 namespace {
 
-constexpr int kKeyBackspace = 8;
-constexpr int kEditKeyTab = 9;
-constexpr int kKeyEnter = 13;
-constexpr int kEditKeyShift = 16;
-constexpr int kEditKeyControl = 17;
-constexpr int kKeyEnd = 35;
-constexpr int kKeyHome = 36;
-constexpr int kKeyLeft = 37;
-constexpr int kKeyRight = 39;
-constexpr int kKeyDelete = 46;
 constexpr wchar_t kCharCopy = 3;
 constexpr wchar_t kCharPaste = 22;
 constexpr wchar_t kCharCut = 24;
@@ -191,10 +182,10 @@ void EditWidget::ClampPositions() {
 }
 
 void EditWidget::ProcessKey(int key, wchar_t c) {
-    if (c == kKeyBackspace || key == kEditKeyShift || key == kEditKeyControl)
+    if (c == L'\b' || key == VK_SHIFT || key == VK_CONTROL)
         return;
-    const bool shift = mManager != nullptr && mManager->IsKeyDown(kEditKeyShift);
-    const bool control = mManager != nullptr && mManager->IsKeyDown(kEditKeyControl);
+    const bool shift = mManager != nullptr && mManager->IsKeyDown(VK_SHIFT);
+    const bool control = mManager != nullptr && mManager->IsKeyDown(VK_CONTROL);
     WidgetHost* host = mManager != nullptr ? mManager->GetHost() : GetWidgetHost();
     bool keepSelection = shift;
     bool saveUndo = false;
@@ -242,7 +233,7 @@ void EditWidget::ProcessKey(int key, wchar_t c) {
         std::swap(mCursorPos, mUndoCursor);
         std::swap(mHilitePos, mUndoHilitePos);
         keepSelection = true;
-    } else if (key == kKeyBackspace) {
+    } else if (key == VK_BACK) {
         if (!mString.empty()) {
             if (hasSelection) {
                 DeleteSelection();
@@ -255,14 +246,14 @@ void EditWidget::ProcessKey(int key, wchar_t c) {
                 mLastModifyIdx = oldCursor - 2;
             }
         }
-    } else if (key == kKeyEnter) {
+    } else if (key == VK_RETURN) {
         if (mEditListener != nullptr)
             mEditListener->TextEntered(mId, mString);
-    } else if (key == kKeyEnd) {
+    } else if (key == VK_END) {
         mCursorPos = static_cast<int>(mString.size());
-    } else if (key == kKeyHome) {
+    } else if (key == VK_HOME) {
         mCursorPos = 0;
-    } else if (key == kKeyLeft) {
+    } else if (key == VK_LEFT) {
         if (control) {
             while (mCursorPos > 0 && mCursorPos <= length && !IsPartOfWord(display[mCursorPos - 1]))
                 --mCursorPos;
@@ -273,7 +264,7 @@ void EditWidget::ProcessKey(int key, wchar_t c) {
         } else {
             mCursorPos = std::min(mHilitePos, mCursorPos);
         }
-    } else if (key == kKeyRight) {
+    } else if (key == VK_RIGHT) {
         if (control) {
             while (mCursorPos >= 0 && mCursorPos < length - 1 && IsPartOfWord(display[mCursorPos + 1]))
                 ++mCursorPos;
@@ -284,7 +275,7 @@ void EditWidget::ProcessKey(int key, wchar_t c) {
             ++mCursorPos;
         else if (mCursorPos < mHilitePos)
             mCursorPos = mHilitePos;
-    } else if (key == kKeyDelete) {
+    } else if (key == VK_DELETE) {
         if (!mString.empty()) {
             if (hasSelection) {
                 DeleteSelection();
@@ -343,7 +334,7 @@ void EditWidget::ProcessKey(int key, wchar_t c) {
 void EditWidget::KeyDown(int key) {
     if ((key < 65 || key >= 90) && (mEditListener == nullptr || mEditListener->IsKeyAllowed(mId, key)))
         ProcessKey(key, 0);
-    if (key == kEditKeyTab)
+    if (key == VK_TAB)
         Widget::KeyDown(key);
 }
 

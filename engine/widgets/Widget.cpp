@@ -5,15 +5,10 @@
 
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/Image.h"
-#include "engine/widgets/WidgetHost.h"
-#include "engine/widgets/WidgetManager.h"
 
 namespace Lark {
 
 namespace {
-
-constexpr int kKeyTab = 9;
-constexpr int kKeyShift = 16;
 
 const Color kOpaqueBlack(0, 0, 0, 255);
 
@@ -28,18 +23,6 @@ Widget::~Widget() = default;
 void Widget::Update() {
     MarkShown();
     ++mUpdateCnt;
-}
-
-void Widget::SetVisible(bool visible) {
-    if (mVisible == visible)
-        return;
-    mVisible = visible;
-    if (visible)
-        MarkDirty();
-    else
-        MarkDirtyFull();
-    if (mManager != nullptr)
-        mManager->RecheckHover();
 }
 
 void Widget::SetColors(const int colors[][4], int count) {
@@ -75,37 +58,8 @@ const Color& Widget::GetColor(int index) {
     return GetColor(index, kOpaqueBlack);
 }
 
-void Widget::SetDisabled(bool disabled) {
-    if (mDisabled == disabled)
-        return;
-    mDisabled = disabled;
-    if (disabled && mManager != nullptr)
-        mManager->ForgetWidget(this);
-    MarkDirty();
-    if (!disabled && mManager != nullptr && Contains(mManager->mLastMouseX, mManager->mLastMouseY))
-        mManager->MousePosition(mManager->mLastMouseX, mManager->mLastMouseY);
-}
-
-void Widget::ShowFinger(bool on) {
-    if (mManager != nullptr)
-        mManager->GetHost()->SetCursor(on ? CURSOR_HAND : CURSOR_POINTER);
-}
-
 void Widget::Resize(const Rect& rect) {
     Resize(rect.mX, rect.mY, rect.mWidth, rect.mHeight);
-}
-
-void Widget::Resize(int x, int y, int width, int height) {
-    if (x == mX && y == mY && width == mWidth && height == mHeight)
-        return;
-    MarkDirtyFull();
-    mX = x;
-    mY = y;
-    mWidth = width;
-    mHeight = height;
-    MarkDirty();
-    if (mManager != nullptr)
-        mManager->RecheckHover();
 }
 
 void Widget::Move(int x, int y) {
@@ -123,14 +77,6 @@ void Widget::GotFocus() {
 
 void Widget::LostFocus() {
     mHasFocus = false;
-}
-
-void Widget::KeyDown(int key) {
-    if (key != kKeyTab || mManager == nullptr)
-        return;
-    Widget* target = mManager->IsKeyDown(kKeyShift) ? mTabPrev : mTabNext;
-    if (target != nullptr)
-        mManager->SetFocus(target);
 }
 
 void Widget::MouseDown(int x, int y, int button, int clickCount) {

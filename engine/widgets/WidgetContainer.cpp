@@ -4,7 +4,9 @@
 #include "engine/graphics/Graphics.h"
 
 #include "engine/widgets/Widget.h"
+#include "engine/widgets/WidgetHost.h"
 #include "engine/widgets/WidgetManager.h"
+#include "platform/window.h"
 
 namespace Lark {
 
@@ -411,6 +413,59 @@ Widget* WidgetContainer::FindWidgetAt(int x, int y, int flags, int* localX, int*
             behindModal = true;
     }
     return nullptr;
+}
+
+// ---- Widget: the changes of a widget that its manager must know about --------------------------
+// (Here, beside the tree's other dealings with the manager, so that Widget.cpp does not include
+// the manager, whose header includes Widget.h.)
+
+void Widget::SetVisible(bool visible) {
+    if (mVisible == visible)
+        return;
+    mVisible = visible;
+    if (visible)
+        MarkDirty();
+    else
+        MarkDirtyFull();
+    if (mManager != nullptr)
+        mManager->RecheckHover();
+}
+
+void Widget::SetDisabled(bool disabled) {
+    if (mDisabled == disabled)
+        return;
+    mDisabled = disabled;
+    if (disabled && mManager != nullptr)
+        mManager->ForgetWidget(this);
+    MarkDirty();
+    if (!disabled && mManager != nullptr && Contains(mManager->mLastMouseX, mManager->mLastMouseY))
+        mManager->MousePosition(mManager->mLastMouseX, mManager->mLastMouseY);
+}
+
+void Widget::ShowFinger(bool on) {
+    if (mManager != nullptr)
+        mManager->GetHost()->SetCursor(on ? CURSOR_HAND : CURSOR_POINTER);
+}
+
+void Widget::Resize(int x, int y, int width, int height) {
+    if (x == mX && y == mY && width == mWidth && height == mHeight)
+        return;
+    MarkDirtyFull();
+    mX = x;
+    mY = y;
+    mWidth = width;
+    mHeight = height;
+    MarkDirty();
+    if (mManager != nullptr)
+        mManager->RecheckHover();
+}
+
+void Widget::KeyDown(int key) {
+    if (key != VK_TAB || mManager == nullptr)
+        return;
+    Widget* target = mManager->IsKeyDown(VK_SHIFT) ? mTabPrev : mTabNext;
+    if (target != nullptr)
+        mManager->SetFocus(target);
 }
 
 }  // namespace Lark

@@ -4,15 +4,9 @@
 
 #include "engine/graphics/Graphics.h"
 #include "engine/widgets/WidgetHost.h"
+#include "platform/window.h"
 
 namespace Lark {
-
-namespace {
-
-constexpr int kManagerKeyTab = 9;
-constexpr int kManagerKeyControl = 17;
-
-}  // namespace
 
 int ButtonBitOfClickCode(int clickCode) {
     if (clickCode < 0)
@@ -328,7 +322,7 @@ bool WidgetManager::KeyUp(int key) {
     mLastInputUpdateCnt = mUpdateCnt;
     if (key >= 0 && key < kKeyCount)
         mKeyDown[key] = false;
-    if (key == kManagerKeyTab && mKeyDown[kManagerKeyControl])
+    if (key == VK_TAB && mKeyDown[VK_CONTROL])
         return true;
     if (mFocusWidget != nullptr)
         mFocusWidget->KeyUp(key);
@@ -339,7 +333,7 @@ bool WidgetManager::KeyUp(int key) {
 
 bool WidgetManager::KeyChar(wchar_t c) {
     mLastInputUpdateCnt = mUpdateCnt;
-    if (c == kManagerKeyTab && mKeyDown[kManagerKeyControl]) {
+    if (c == L'\t' && mKeyDown[VK_CONTROL]) {
         if (mDefaultTab != nullptr)
             mDefaultTab->KeyChar(c);
         return true;

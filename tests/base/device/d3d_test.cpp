@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "base/device/log.h"
@@ -20,6 +21,27 @@ std::vector<DeviceKind> kinds(const AdapterCaps& adapter) {
     for (const auto& d : adapter.devices)
         out.push_back(d->kind);
     return out;
+}
+
+// The trace of one kind of device examined on the software adapter: its capabilities and the one
+// back-buffer format it accepts, with no depth format and multisampling type 0 only.
+std::string device_examination_trace(const char* kind) {
+    return std::string(
+               "[] \n"
+               "   -- examining ") +
+           kind +
+           " device...\n"
+           "[] calling d3d_p->GetDeviceCaps()...\n"
+           "[] Texture caps:\n"
+           "[]  -cube_map\n"
+           "[]  -volume_map\n"
+           "[] enumerating back buffers...\n"
+           "[] \n"
+           "   found valid backbuffer format D3DFMT_X8R8G8B8\n"
+           "[] --- examining backbuffer capabilities...\n"
+           "[] enumerating depth buffers...\n"
+           "[] enumerating multisampling types...\n"
+           "[] found valid multisampling type 0\n";
 }
 
 class Startup : public LayerTest {};
@@ -240,46 +262,9 @@ TEST_F(Startup, EnumerationTrace) {
         "[] found 0 adapter modes...\n"
         "[] found 2 adapter modes...\n"
         "[] mode 0: 800x600xD3DFMT_R5G6B5@60\n"
-        "[] mode 1: 1024x768xD3DFMT_R5G6B5@60\n"
-        "[] \n"
-        "   -- examining REF device...\n"
-        "[] calling d3d_p->GetDeviceCaps()...\n"
-        "[] Texture caps:\n"
-        "[]  -cube_map\n"
-        "[]  -volume_map\n"
-        "[] enumerating back buffers...\n"
-        "[] \n"
-        "   found valid backbuffer format D3DFMT_X8R8G8B8\n"
-        "[] --- examining backbuffer capabilities...\n"
-        "[] enumerating depth buffers...\n"
-        "[] enumerating multisampling types...\n"
-        "[] found valid multisampling type 0\n"
-        "[] \n"
-        "   -- examining HAL_SOFTWARE_VP device...\n"
-        "[] calling d3d_p->GetDeviceCaps()...\n"
-        "[] Texture caps:\n"
-        "[]  -cube_map\n"
-        "[]  -volume_map\n"
-        "[] enumerating back buffers...\n"
-        "[] \n"
-        "   found valid backbuffer format D3DFMT_X8R8G8B8\n"
-        "[] --- examining backbuffer capabilities...\n"
-        "[] enumerating depth buffers...\n"
-        "[] enumerating multisampling types...\n"
-        "[] found valid multisampling type 0\n"
-        "[] \n"
-        "   -- examining HAL_HARDWARE_VP device...\n"
-        "[] calling d3d_p->GetDeviceCaps()...\n"
-        "[] Texture caps:\n"
-        "[]  -cube_map\n"
-        "[]  -volume_map\n"
-        "[] enumerating back buffers...\n"
-        "[] \n"
-        "   found valid backbuffer format D3DFMT_X8R8G8B8\n"
-        "[] --- examining backbuffer capabilities...\n"
-        "[] enumerating depth buffers...\n"
-        "[] enumerating multisampling types...\n"
-        "[] found valid multisampling type 0\n"
+        "[] mode 1: 1024x768xD3DFMT_R5G6B5@60\n" +
+        device_examination_trace("REF") + device_examination_trace("HAL_SOFTWARE_VP") +
+        device_examination_trace("HAL_HARDWARE_VP") +
         "[] \n"
         "   --- end d3d::init() ---\n"
         "   \n"

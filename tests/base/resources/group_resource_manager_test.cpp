@@ -115,6 +115,10 @@ TEST_F(GroupManagerTest, MemoryRulerUnloadsOnlyModeZeroCandidatesDownTo200MiB) {
     for (int i = 0; i < 5; ++i)
         loader_->existing.insert("old" + std::to_string(i));
     loader_->existing.insert("new0");
+    // Every resource is also in the catch-all group of mode 0: both groups hold a mode above 0
+    // while they load, so that the ruler's own cleans after the loads find nothing to unload.
+    grm_.set_group_mode("old", 1);
+    grm_.set_group_mode("new", 3);
     grm_.push_group("old");
     for (int i = 0; i < 4; ++i)
         grm_.load("lark::image", "old" + std::to_string(i));
@@ -122,7 +126,6 @@ TEST_F(GroupManagerTest, MemoryRulerUnloadsOnlyModeZeroCandidatesDownTo200MiB) {
     grm_.push_group("new");
     grm_.load("lark::image", "new0");
     grm_.pop_group();
-    grm_.set_group_mode("new", 3);
     // Nothing is unloadable before "old" turns mode 0, so the ruler cannot have cleaned yet.
     ASSERT_EQ(grm_.memory_usage().total, 250 * kMiB);
     grm_.set_group_mode("old", 0);

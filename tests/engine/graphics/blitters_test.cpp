@@ -6,23 +6,15 @@
 
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/MemoryImage.h"
+#include "tests/support/memory_images.h"
 
 namespace {
 
 using Lark::Color;
 using Lark::MemoryImage;
 using Lark::Rect;
-
-std::unique_ptr<MemoryImage> BlitFilled(int w, int h, uint32_t pixel) {
-    auto image = std::make_unique<MemoryImage>(nullptr);
-    std::vector<uint32_t> pixels(static_cast<size_t>(w) * h, pixel);
-    image->SetBits(pixels.data(), w, h, true);
-    return image;
-}
-
-uint32_t BlitPixelAt(MemoryImage& image, int x, int y) {
-    return image.GetBits()[y * image.GetWidth() + x];
-}
+using test_support::FilledImage;
+using test_support::PixelAt;
 
 TEST(Blitters, FillRectComposites) {
     struct Case {
@@ -37,14 +29,14 @@ TEST(Blitters, FillRectComposites) {
         {0xFF123456, Color(1, 2, 3, 0), 0xFF123456},      // alpha 0: unchanged
     };
     for (const Case& c : cases) {
-        auto image = BlitFilled(3, 3, c.dest);
+        auto image = FilledImage(3, 3, c.dest);
         image->FillRect(Rect(1, 1, 1, 1), c.color, 0);
-        EXPECT_EQ(BlitPixelAt(*image, 1, 1), c.expected) << std::hex << c.dest;
-        EXPECT_EQ(BlitPixelAt(*image, 0, 0), c.dest);
+        EXPECT_EQ(PixelAt(*image, 1, 1), c.expected) << std::hex << c.dest;
+        EXPECT_EQ(PixelAt(*image, 0, 0), c.dest);
         // Additive fills blend like normal ones.
-        auto additive = BlitFilled(3, 3, c.dest);
+        auto additive = FilledImage(3, 3, c.dest);
         additive->FillRect(Rect(1, 1, 1, 1), c.color, 1);
-        EXPECT_EQ(BlitPixelAt(*additive, 1, 1), c.expected);
+        EXPECT_EQ(PixelAt(*additive, 1, 1), c.expected);
     }
 }
 
@@ -75,7 +67,7 @@ TEST(Blitters, TranslucentFillsOverRowsOfMixedPixels) {
         for (int y = 0; y < h; ++y) {
             for (int x = 0; x < w; ++x) {
                 const uint32_t d = pixels[y * w + x];
-                EXPECT_EQ(BlitPixelAt(*image, x, y), x == 0 ? d : over(d, c, s))
+                EXPECT_EQ(PixelAt(*image, x, y), x == 0 ? d : over(d, c, s))
                     << x << "," << y << " alpha " << s;
             }
         }
@@ -83,15 +75,15 @@ TEST(Blitters, TranslucentFillsOverRowsOfMixedPixels) {
 }
 
 TEST(Blitters, FillsAndLinesStayInsideTheImage) {
-    auto image = BlitFilled(4, 4, 0xFF000000);
+    auto image = FilledImage(4, 4, 0xFF000000);
     const Color white(255, 255, 255);
     image->FillRect(Rect(-5, -5, INT_MAX, INT_MAX), white, 0);
-    EXPECT_EQ(BlitPixelAt(*image, 3, 3), 0xFFFFFFFFu);
+    EXPECT_EQ(PixelAt(*image, 3, 3), 0xFFFFFFFFu);
     image->FillRect(Rect(INT_MAX - 1, 0, INT_MAX, 3), white, 0);
     image->DrawLine(-10, -7, 30, 20, Color(1, 2, 3), 0);
     image->DrawLineAA(-10.5, -7.25, 30.5, 20.75, Color(1, 2, 3), 0);
     image->ClearRect(Rect(2, 2, 100, 100));
-    EXPECT_EQ(BlitPixelAt(*image, 3, 3), 0u);
+    EXPECT_EQ(PixelAt(*image, 3, 3), 0u);
     EXPECT_EQ(image->GetBits()[16], MemoryImage::kGuardWord);
 }
 
@@ -112,49 +104,49 @@ TEST(Blitters, Lines) {
         {0, 0, 6, 3, Color(200, 0, 0, 128), 2, 0, 0, 0xFF101010},  // other modes: nothing
     };
     for (const Case& c : cases) {
-        auto image = BlitFilled(8, 8, 0xFF101010);
+        auto image = FilledImage(8, 8, 0xFF101010);
         image->DrawLine(c.x1, c.y1, c.x2, c.y2, c.color, c.mode);
-        EXPECT_EQ(BlitPixelAt(*image, c.px, c.py), c.expected) << c.x2 << "," << c.y2 << " mode " << c.mode;
+        EXPECT_EQ(PixelAt(*image, c.px, c.py), c.expected) << c.x2 << "," << c.y2 << " mode " << c.mode;
     }
     // A Bresenham line from (0, 0) to (6, 3) touches one pixel per column.
-    auto image = BlitFilled(8, 8, 0xFF000000);
+    auto image = FilledImage(8, 8, 0xFF000000);
     image->DrawLine(0, 0, 6, 3, Color(255, 255, 255), 0);
     for (int x = 0; x <= 6; ++x) {
         int lit = 0;
         for (int y = 0; y < 8; ++y)
-            lit += BlitPixelAt(*image, x, y) != 0xFF000000u;
+            lit += PixelAt(*image, x, y) != 0xFF000000u;
         EXPECT_EQ(lit, 1) << x;
     }
-    EXPECT_EQ(BlitPixelAt(*image, 6, 3), 0xFFFEFEFEu);
+    EXPECT_EQ(PixelAt(*image, 6, 3), 0xFFFEFEFEu);
 }
 
 TEST(Blitters, AntiAliasedLineSplitsCoverage) {
-    auto image = BlitFilled(12, 12, 0xFF000000);
+    auto image = FilledImage(12, 12, 0xFF000000);
     image->DrawLineAA(0, 0, 10, 5, Color(255, 255, 255), 0);
-    EXPECT_EQ(BlitPixelAt(*image, 0, 0), 0xFFFEFEFEu);  // full coverage at the upper end
+    EXPECT_EQ(PixelAt(*image, 0, 0), 0xFFFEFEFEu);  // full coverage at the upper end
     // Column 1: e = 0.5 x 65536, coverage 127 on (1, 0) and 128 on its neighbour (1, 1).
-    EXPECT_EQ(BlitPixelAt(*image, 1, 0), 0xFF7E7E7Eu);
-    EXPECT_EQ(BlitPixelAt(*image, 1, 1), 0xFF7F7F7Fu);
+    EXPECT_EQ(PixelAt(*image, 1, 0), 0xFF7E7E7Eu);
+    EXPECT_EQ(PixelAt(*image, 1, 1), 0xFF7F7F7Fu);
     // The lower end takes the error left after nine steps: coverage 127.
-    EXPECT_EQ(BlitPixelAt(*image, 10, 5), 0xFF7E7E7Eu);
+    EXPECT_EQ(PixelAt(*image, 10, 5), 0xFF7E7E7Eu);
     // Other draw modes draw nothing.
-    auto other = BlitFilled(12, 12, 0xFF000000);
+    auto other = FilledImage(12, 12, 0xFF000000);
     other->DrawLineAA(0, 0, 10, 5, Color(255, 255, 255), 1);
-    EXPECT_EQ(BlitPixelAt(*other, 0, 0), 0xFF000000u);
+    EXPECT_EQ(PixelAt(*other, 0, 0), 0xFF000000u);
 }
 
 TEST(Blitters, CoverageSpans) {
-    auto image = BlitFilled(6, 2, 0x00000000);
+    auto image = FilledImage(6, 2, 0x00000000);
     const uint8_t coverage[] = {255, 0, 255, 127, 0, 0};
     const Lark::Span span{1, 1, 4};
     image->FillSpansWithCoverage(&span, 1, Color(0, 0, 255, 255), coverage, 1, 1, 6);
-    EXPECT_EQ(BlitPixelAt(*image, 0, 1), 0u);
+    EXPECT_EQ(PixelAt(*image, 0, 1), 0u);
     // Over transparent pixels w = 255, so 255 is written as 254.
-    EXPECT_EQ(BlitPixelAt(*image, 1, 1), 0xFF0000FEu);
-    EXPECT_EQ(BlitPixelAt(*image, 2, 1),
+    EXPECT_EQ(PixelAt(*image, 1, 1), 0xFF0000FEu);
+    EXPECT_EQ(PixelAt(*image, 2, 1),
               0u);  // zero coverage: unchanged, and the next pixels keep their places
-    EXPECT_EQ(BlitPixelAt(*image, 3, 1), 0xFF0000FEu);
-    EXPECT_EQ(BlitPixelAt(*image, 4, 1), 0x7F0000FEu);  // alpha 255 x 128 / 256
+    EXPECT_EQ(PixelAt(*image, 3, 1), 0xFF0000FEu);
+    EXPECT_EQ(PixelAt(*image, 4, 1), 0x7F0000FEu);  // alpha 255 x 128 / 256
 }
 
 TEST(Blitters, BlitModes) {
@@ -180,14 +172,14 @@ TEST(Blitters, BlitModes) {
         {"mode 3 is a no-op", 0xFF000000, false, 0xFFFFFFFF, Color(255, 255, 255), 3, 0xFF000000},
     };
     for (const Case& c : cases) {
-        auto dest = BlitFilled(4, 4, c.dest);
+        auto dest = FilledImage(4, 4, c.dest);
         if (c.opaqueFlags)
             dest->SetAlphaFlags(false, false);
-        auto src = BlitFilled(2, 2, c.src);
+        auto src = FilledImage(2, 2, c.src);
         dest->Blt(src.get(), 1, 1, Rect(0, 0, 2, 2), c.color, c.mode);
-        EXPECT_EQ(BlitPixelAt(*dest, 1, 1), c.expected) << c.name;
-        EXPECT_EQ(BlitPixelAt(*dest, 0, 0), c.dest) << c.name;
-        EXPECT_EQ(BlitPixelAt(*dest, 3, 3), c.dest) << c.name;
+        EXPECT_EQ(PixelAt(*dest, 1, 1), c.expected) << c.name;
+        EXPECT_EQ(PixelAt(*dest, 0, 0), c.dest) << c.name;
+        EXPECT_EQ(PixelAt(*dest, 3, 3), c.dest) << c.name;
     }
 }
 
@@ -198,12 +190,12 @@ TEST(Blitters, BlitsAreCutToBothImages) {
     auto src = std::make_unique<MemoryImage>(nullptr);
     src->SetBits(pixels.data(), 3, 3, true);
     for (int mode : {0, 1}) {
-        auto dest = BlitFilled(4, 4, 0xFF000000);
+        auto dest = FilledImage(4, 4, 0xFF000000);
         dest->SetAlphaFlags(false, false);
         // Source rectangle reaching past the source and position past the destination.
         dest->Blt(src.get(), -1, 2, Rect(-1, 1, 10, 10), Color(255, 255, 255), mode);
-        EXPECT_EQ(BlitPixelAt(*dest, 0, 2), 0xFF000004u) << mode;  // source (0, 1) lands at (-1 + 1, 2)
-        EXPECT_EQ(BlitPixelAt(*dest, 1, 3), 0xFF000008u) << mode;
+        EXPECT_EQ(PixelAt(*dest, 0, 2), 0xFF000004u) << mode;  // source (0, 1) lands at (-1 + 1, 2)
+        EXPECT_EQ(PixelAt(*dest, 1, 3), 0xFF000008u) << mode;
         dest->Blt(src.get(), INT_MAX - 1, INT_MIN + 1, Rect(0, 0, 3, 3), Color(255, 255, 255), mode);
         EXPECT_EQ(dest->GetBits()[16], MemoryImage::kGuardWord);
     }
@@ -213,15 +205,15 @@ TEST(Blitters, MirroredBlitKeepsTheRightEndWhenCut) {
     auto src = std::make_unique<MemoryImage>(nullptr);
     const uint32_t row[] = {0xFF000001, 0xFF000002, 0xFF000003, 0xFF000004};
     src->SetBits(row, 4, 1, true);
-    auto dest = BlitFilled(4, 1, 0xFF000000);
+    auto dest = FilledImage(4, 1, 0xFF000000);
     dest->SetAlphaFlags(false, false);
     dest->BltMirror(src.get(), 0, 0, Rect(0, 0, 4, 1), Color(255, 255, 255), 0);
-    EXPECT_EQ(BlitPixelAt(*dest, 0, 0), 0xFF000004u);
-    EXPECT_EQ(BlitPixelAt(*dest, 3, 0), 0xFF000001u);
+    EXPECT_EQ(PixelAt(*dest, 0, 0), 0xFF000004u);
+    EXPECT_EQ(PixelAt(*dest, 3, 0), 0xFF000001u);
     // Placed one pixel left of the image: the column that falls off shows source pixel 4.
     dest->BltMirror(src.get(), -1, 0, Rect(0, 0, 4, 1), Color(255, 255, 255), 0);
-    EXPECT_EQ(BlitPixelAt(*dest, 0, 0), 0xFF000003u);
-    EXPECT_EQ(BlitPixelAt(*dest, 2, 0), 0xFF000001u);
+    EXPECT_EQ(PixelAt(*dest, 0, 0), 0xFF000003u);
+    EXPECT_EQ(PixelAt(*dest, 2, 0), 0xFF000001u);
 }
 
 TEST(Blitters, PalettisedAndViewSources) {
@@ -234,11 +226,11 @@ TEST(Blitters, PalettisedAndViewSources) {
     ASSERT_TRUE(memory->Palletize());
     Lark::Image view;
     view.SetParent(parent, Rect(1, 1, 2, 2));
-    auto dest = BlitFilled(2, 2, 0xFF0000FF);
+    auto dest = FilledImage(2, 2, 0xFF0000FF);
     Lark::Graphics g(dest.get());
     g.DrawImage(&view, 0, 0);
-    EXPECT_EQ(BlitPixelAt(*dest, 0, 0), pixels[5]);
-    EXPECT_EQ(BlitPixelAt(*dest, 1, 1), pixels[10]);
+    EXPECT_EQ(PixelAt(*dest, 0, 0), pixels[5]);
+    EXPECT_EQ(PixelAt(*dest, 1, 1), pixels[10]);
     EXPECT_TRUE(parent->mDrawn);
 }
 
@@ -258,7 +250,7 @@ TEST(Blitters, NineSliceBoxTiles) {
         };
         std::vector<Call> calls;
     };
-    auto image = BlitFilled(30, 30, 0xFF000000);
+    auto image = FilledImage(30, 30, 0xFF000000);
     struct Case {
         int width;
         size_t calls;
@@ -292,7 +284,7 @@ TEST(Blitters, TranslucentRunsOverOpaqueMatchTheFormulaAtEveryAlpha) {
         row[i] = (i + 1) << 24 | (i * 37 % 256) << 16 | (255 - i) << 8 | (i * 11 % 256);
     auto src = std::make_unique<MemoryImage>(nullptr);
     src->SetBits(row.data(), 254, 1, true);
-    auto dest = BlitFilled(254, 1, 0xFF8040C0);
+    auto dest = FilledImage(254, 1, 0xFF8040C0);
     dest->SetAlphaFlags(false, false);
     dest->Blt(src.get(), 0, 0, Rect(0, 0, 254, 1), Color(255, 255, 255), 0);
     for (int i = 0; i < 254; ++i) {
@@ -301,7 +293,7 @@ TEST(Blitters, TranslucentRunsOverOpaqueMatchTheFormulaAtEveryAlpha) {
         for (int shift : {16, 8, 0})
             expected |= ((((p >> shift) & 0xFF) * a >> 8) + (((d >> shift) & 0xFF) * (256 - a) >> 8))
                         << shift;
-        ASSERT_EQ(BlitPixelAt(*dest, i, 0), expected) << i;
+        ASSERT_EQ(PixelAt(*dest, i, 0), expected) << i;
     }
 }
 

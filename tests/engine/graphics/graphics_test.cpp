@@ -78,15 +78,33 @@ TEST(Graphics, HalfPixelTranslationTruncatesFillsAndImagesDifferently) {
 }
 
 TEST(Graphics, LineIsClippedInDoubles) {
-    RecordingImage dest(200, 200);
-    Graphics g(&dest);
-    g.ClipRect(10, 0, 20, 20);
-    g.DrawLine(0, 5, 100, 5);
-    ASSERT_EQ(dest.mLines, 1);
-    EXPECT_EQ(dest.mLine.x1, 10);
-    EXPECT_EQ(dest.mLine.y1, 5);
-    EXPECT_EQ(dest.mLine.x2, 29);
-    EXPECT_EQ(dest.mLine.y2, 5);
+    struct Case {
+        const char* name;
+        Rect clip;
+        double x1, y1, x2, y2;
+        bool drawn;
+        double ex1, ey1, ex2, ey2;
+    };
+    const Case cases[] = {
+        {"horizontal, cut left and right", Rect(10, 0, 20, 20), 0, 5, 100, 5, true, 10, 5, 29, 5},
+        {"vertical upwards, cut top and bottom", Rect(10, 10, 20, 20), 15, 50, 15, -20, true, 15, 10, 15, 29},
+        {"diagonal through two corners", Rect(10, 10, 20, 20), 0, 0, 40, 40, true, 10, 10, 29, 29},
+        {"anti-diagonal, cut on both axes", Rect(10, 10, 20, 20), 0, 40, 40, 0, true, 29, 11, 11, 29},
+        {"left of the clip", Rect(10, 10, 20, 20), 0, 0, 5, 40, false, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        RecordingImage dest(200, 200);
+        Graphics g(&dest);
+        g.ClipRect(c.clip);
+        g.DrawLine(c.x1, c.y1, c.x2, c.y2);
+        ASSERT_EQ(dest.mLines, c.drawn ? 1 : 0) << c.name;
+        if (!c.drawn)
+            continue;
+        EXPECT_EQ(dest.mLine.x1, c.ex1) << c.name;
+        EXPECT_EQ(dest.mLine.y1, c.ey1) << c.name;
+        EXPECT_EQ(dest.mLine.x2, c.ex2) << c.name;
+        EXPECT_EQ(dest.mLine.y2, c.ey2) << c.name;
+    }
 }
 
 TEST(MemoryImage, CreateGivesClearedPixelsAtFirstGetBits) {

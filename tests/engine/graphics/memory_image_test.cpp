@@ -1,4 +1,5 @@
 #include "engine/graphics/MemoryImage.h"
+#include "tests/support/memory_images.h"
 
 #include <gtest/gtest.h>
 
@@ -13,16 +14,8 @@ namespace {
 using Lark::Color;
 using Lark::MemoryImage;
 using Lark::Rect;
-
-std::unique_ptr<MemoryImage> MakeImage(int w, int h, const std::vector<uint32_t>& pixels) {
-    auto image = std::make_unique<MemoryImage>(nullptr);
-    image->SetBits(pixels.data(), w, h, true);
-    return image;
-}
-
-std::unique_ptr<MemoryImage> FilledImage(int w, int h, uint32_t pixel) {
-    return MakeImage(w, h, std::vector<uint32_t>(static_cast<size_t>(w) * h, pixel));
-}
+using test_support::FilledImage;
+using test_support::MakeImage;
 
 // Records what the image asks of its owner.
 class Owner : public Lark::MemoryImageOwner {

@@ -14,6 +14,7 @@
 #include "engine/media/DSoundManager.h"
 #include "engine/media/FModLibrary.h"
 #include "engine/media/FModMusicInterface.h"
+#include "engine/media/MusicBackEnd.h"
 #include "platform/modules.h"
 #include "platform/music.h"
 #include "tests/engine/media/media_fixture.h"

@@ -10,6 +10,7 @@
 
 #include "engine/media/BassMusicInterface.h"
 #include "engine/media/FModMusicInterface.h"
+#include "engine/media/MusicBackEnd.h"
 #include "engine/media/MusicInterface.h"
 #include "platform/modules.h"
 #include "platform/music.h"

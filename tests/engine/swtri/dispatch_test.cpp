@@ -136,7 +136,7 @@ TEST(Dispatcher, FanTrianglesShareTheScaledVertexColours) {
     }
     EXPECT_EQ(colours.size(), 2u);  // background and one colour
     EXPECT_EQ(image.pixel(5, 5), RunPixel(6, 0, TextureDesc{}, 0, 0, {254, 255, 255, 255}, c));
-    EXPECT_TRUE(image.guardsIntact());
+    EXPECT_TRUE(image.GuardsIntact());
 }
 
 TEST(Dispatcher, CallsThatDrawNothing) {
@@ -193,7 +193,7 @@ TEST(Dispatcher, IdentityQuadCopiesTheWholeTexture) {
             for (int x = 0; x < 4; ++x)
                 EXPECT_EQ(image.pixel(x, y), texture.at(x, y)) << x << "," << y;
         }
-        EXPECT_TRUE(image.guardsIntact());
+        EXPECT_TRUE(image.GuardsIntact());
     }
 }
 
@@ -205,20 +205,20 @@ TEST(Dispatcher, ClipIsCutToTheDestination) {
         GuardedImage image(4, 3, 4);
         DrawColoured(image, big, {-100, -100, 1000, 1000});
         EXPECT_EQ(Picture(image), "####\n####\n####\n");
-        EXPECT_TRUE(image.guardsIntact());
+        EXPECT_TRUE(image.GuardsIntact());
     }
     {
         GuardedImage image(4, 4, 4);
         DrawColoured(image, big, {1, 1, 2, 2});
         EXPECT_EQ(Picture(image), "....\n.##.\n.##.\n....\n");
-        EXPECT_TRUE(image.guardsIntact());
+        EXPECT_TRUE(image.GuardsIntact());
     }
     {
         GuardedImage image(5, 3, 2);  // 16-bit, clip reaching past the right and bottom
         DrawTriangles(big.data(), 4, nullptr, kWhite, 0, {2, 1, 100, 100}, image.destination(kFormat565),
                       false, true);
         EXPECT_EQ(Picture(image), ".....\n..###\n..###\n");
-        EXPECT_TRUE(image.guardsIntact());
+        EXPECT_TRUE(image.GuardsIntact());
     }
 }
 
@@ -239,7 +239,7 @@ TEST(Dispatcher, RejectsVerticesWithoutAFixedPointValue) {
         GuardedImage image(4, 4, 4);
         DrawColoured(image, {{0, 0, 0, 0, c}, {4, 0, 0, 0, c}, {0, 4, 0, 0, c}, k.bad}, {0, 0, 4, 4});
         EXPECT_EQ(Picture(image), "####\n###.\n##..\n#...\n") << k.name;
-        EXPECT_TRUE(image.guardsIntact()) << k.name;
+        EXPECT_TRUE(image.GuardsIntact()) << k.name;
     }
     // Texture coordinates: NaN drops the triangle, huge values are clamped (and read nothing).
     EnsureTable();
@@ -255,7 +255,7 @@ TEST(Dispatcher, RejectsVerticesWithoutAFixedPointValue) {
                       false);
         const bool drawn = std::isfinite(uv[0]) && std::isfinite(uv[1]);
         EXPECT_EQ(image.pixel(0, 0), drawn ? 0xFF000000u : 0u) << uv[0] << "," << uv[1];
-        EXPECT_TRUE(image.guardsIntact());
+        EXPECT_TRUE(image.GuardsIntact());
     }
 }
 

@@ -56,7 +56,7 @@ TEST(DrawModes, TexturedAndColouredPixels) {
                       c.linear, false);
         EXPECT_EQ(image.pixel(1, 1), c.expected) << c.name;
         EXPECT_EQ(image.pixel(2, 2), c.expected) << c.name;
-        EXPECT_TRUE(image.guardsIntact()) << c.name;
+        EXPECT_TRUE(image.GuardsIntact()) << c.name;
     }
 }
 
@@ -101,7 +101,7 @@ TEST(DrawModes, VertexColoursAndOtherFormats) {
         DrawTriangles(strip.data(), 4, c.textured ? &source : nullptr, kWhite, c.mode, {0, 0, 4, 4},
                       image.destination(c.format), false, !c.textured);
         EXPECT_EQ(image.pixel(1, 1), c.expected) << c.name;
-        EXPECT_TRUE(image.guardsIntact()) << c.name;
+        EXPECT_TRUE(image.GuardsIntact()) << c.name;
     }
 }
 

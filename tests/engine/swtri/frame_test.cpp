@@ -62,7 +62,7 @@ TEST(TriangleFrame, CoversEachPixelOfSplitSquaresOnce) {
         GuardedImage image(5, 5, 4);
         Cover(image, c.corners);
         EXPECT_EQ(CoverageMap(image), c.map) << c.name;
-        EXPECT_TRUE(image.guardsIntact()) << c.name;
+        EXPECT_TRUE(image.GuardsIntact()) << c.name;
     }
 }
 

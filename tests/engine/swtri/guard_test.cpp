@@ -60,7 +60,7 @@ private:
 // Every byte outside the rectangle [left, right) x [top, bottom) of `before` is unchanged.
 bool OnlyInside(GuardedImage& before, GuardedImage& after, int32_t left, int32_t top, int32_t right,
                 int32_t bottom) {
-    if (!after.guardsIntact())
+    if (!after.GuardsIntact())
         return false;
     for (int32_t y = 0; y < after.height; ++y) {
         for (int32_t x = 0; x < after.width; ++x) {
@@ -161,7 +161,7 @@ TEST(Hostile, SliversAgainstTheWholeDestination) {
             GuardedImage image(20, 12, format == kFormat565 ? 2 : 4);
             DrawTriangles(s.data(), 3, nullptr, kWhite, 0, {0, 0, 20, 12}, image.destination(format), false,
                           true);
-            EXPECT_TRUE(image.guardsIntact());
+            EXPECT_TRUE(image.GuardsIntact());
         }
     }
 }

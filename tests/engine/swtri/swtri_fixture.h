@@ -17,6 +17,11 @@ inline uint32_t Argb(uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
     return (a << 24) | (r << 16) | (g << 8) | b;
 }
 
+// A 5-5-5 word from 5-bit channels.
+inline uint32_t Word555(uint32_t r, uint32_t g, uint32_t b) {
+    return (r << 10) | (g << 5) | b;
+}
+
 constexpr ArgbColor kWhite{255, 255, 255, 255};
 
 // The table is filled once for the whole test program.
@@ -130,7 +135,7 @@ struct GuardedImage {
     }
     void set(int32_t x, int32_t y, uint32_t p) { std::memcpy(row(y) + size_t(x) * pixelSize, &p, pixelSize); }
     // Whether every guard byte is intact.
-    bool guardsIntact() const {
+    bool GuardsIntact() const {
         for (int i = 0; i < kBand; ++i) {
             if (bytes[i] != kGuard || bytes[bytes.size() - 1 - i] != kGuard)
                 return false;

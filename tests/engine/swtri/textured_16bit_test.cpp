@@ -15,9 +15,6 @@ constexpr ArgbColor kHalfWhite16{128, 255, 255, 255};
 uint32_t W565(uint32_t r, uint32_t g, uint32_t b) {
     return (r << 11) | (g << 5) | b;
 }
-uint32_t Word555(uint32_t r, uint32_t g, uint32_t b) {
-    return (r << 10) | (g << 5) | b;
-}
 
 TEST(Pixels16, PackingDropsLowBits) {
     struct Case {

@@ -1,0 +1,287 @@
+// The log file buffer (LogFileBuf, log.h): records gathered in memory and written to the log
+// file in blocks, the file opened lazily through the fallback opener. Apart from log.cpp because
+// it writes through the library's files, which report their own failures on log channels.
+#include <time.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/foundation/debugger.h"
+#include "base/foundation/file.h"
+#include "base/foundation/log.h"
+#include "base/foundation/log_registry.h"
+#include "platform/shell.h"
+
+namespace ostra {
+namespace {
+
+bool debug_output_wanted() {
+    const char* value = std::getenv("VARNWICK_DEBUG_OUTPUT");
+    if (value && std::strcmp(value, "1") == 0)
+        return true;
+    return detail::debugger_attached();
+}
+
+}  // namespace
+
+// ---- The log file buffer ----------------------------------------------------------------------
+
+// Finished pieces wait in memory and go to the file in one write: at once after an error or a
+// warning record, else when this many bytes wait or a second has passed since the last write,
+// and always when the buffer ends, its path changes, the program exits or crashes.
+constexpr std::size_t kWriteBlock = 64 * 1024;
+constexpr std::int64_t kWriteAfterMs = 1000;
+
+std::int64_t now_ms() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    return std::int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+struct LogFileBuf::Impl {
+    std::recursive_mutex lock;
+    bool debugger = debug_output_wanted();
+    File file;
+    int mode = 0;
+    std::string path;
+    std::unique_ptr<char[]> buffer;
+    std::size_t buffer_size = 0;
+    std::string record_name;
+    bool record_name_set = false;
+    int record_kind = kLogInfo;
+    int record_level = 0;
+    std::string prefix;
+    bool at_record_start = false;
+    bool after_newline = false;
+    std::string unwritten;  // finished pieces not yet in the file
+    std::int64_t last_write_ms = 0;
+    bool write_failed = false;
+
+    // Hands the unwritten pieces to the file; false when the file took less than all.
+    bool write_unwritten() {
+        if (unwritten.empty())
+            return !write_failed;
+        last_write_ms = now_ms();
+        const int written =
+            file.is_open() ? file.write(unwritten.data(), static_cast<int>(unwritten.size())) : -1;
+        write_failed = written != static_cast<int>(unwritten.size());
+        unwritten.clear();
+        return !write_failed;
+    }
+};
+
+namespace {
+
+// Every live log buffer, for the writes at exit and after a crash. Kept until exit.
+struct Buffers {
+    std::mutex lock;
+    std::vector<LogFileBuf*> live;
+};
+
+Buffers& buffers() {
+    static auto* instance = new Buffers;
+    return *instance;
+}
+
+// Waits a bounded time for a lock another thread may hold for good (a thread that crashed or
+// was left running at exit while writing a record).
+bool lock_within_a_second(std::recursive_mutex& lock) {
+    for (int i = 0; i < 100; ++i) {
+        if (lock.try_lock())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+void write_all_buffers() {
+    std::lock_guard<std::mutex> guard(buffers().lock);
+    for (LogFileBuf* buffer : buffers().live)
+        buffer->write_to_file();
+}
+
+}  // namespace
+
+LogFileBuf::LogFileBuf() : impl_(std::make_unique<Impl>()) {
+    static const bool at_exit = [] { return std::atexit(&write_all_buffers) == 0; }();
+    (void)at_exit;
+    std::lock_guard<std::mutex> guard(buffers().lock);
+    buffers().live.push_back(this);
+}
+
+LogFileBuf::~LogFileBuf() {
+    {
+        std::lock_guard<std::mutex> guard(buffers().lock);
+        auto& live = buffers().live;
+        live.erase(std::remove(live.begin(), live.end(), this), live.end());
+    }
+    std::lock_guard<std::recursive_mutex> guard(impl_->lock);
+    if (pptr() != pbase())
+        flush_(traits_type::eof());
+    impl_->write_unwritten();
+    impl_->file.close();
+}
+
+bool LogFileBuf::write_to_file() {
+    std::recursive_mutex& lock = impl_->lock;
+    if (!lock_within_a_second(lock))
+        return false;
+    const bool ok = impl_->write_unwritten();
+    lock.unlock();
+    return ok;
+}
+
+void flush_log_files() {
+    write_all_buffers();
+}
+
+namespace detail {
+
+void write_logs_after_crash() {
+    write_all_buffers();
+}
+
+}  // namespace detail
+
+void LogFileBuf::set_path(const char* path, int mode) {
+    std::lock_guard<std::recursive_mutex> guard(impl_->lock);
+    // What was written so far belongs to the file open now; later records go to the new path
+    // (or nowhere), never on into the old file.
+    if (pptr() != pbase())
+        flush_(traits_type::eof());
+    impl_->write_unwritten();
+    impl_->file.close();
+    if (!path || !*path) {
+        impl_->path.clear();
+        impl_->mode = 0;
+        return;
+    }
+    impl_->path = path;
+    impl_->mode = mode;
+}
+
+std::string LogFileBuf::path() const {
+    std::lock_guard<std::recursive_mutex> guard(impl_->lock);
+    return impl_->path;
+}
+
+std::string LogFileBuf::opened_path() const {
+    std::lock_guard<std::recursive_mutex> guard(impl_->lock);
+    return impl_->file.is_open() ? impl_->file.path() : std::string();
+}
+
+std::recursive_mutex& LogFileBuf::lock() noexcept {
+    return impl_->lock;
+}
+
+void LogFileBuf::begin_record(const char* channel_name, int kind, int level) {
+    Impl& s = *impl_;
+    const bool name_differs =
+        (channel_name == nullptr) != !s.record_name_set || (channel_name && s.record_name != channel_name);
+    if (pptr() != pbase() && (kind != s.record_kind || name_differs))
+        flush_(traits_type::eof());
+    s.record_name_set = channel_name != nullptr;
+    s.record_name = channel_name ? channel_name : "";
+    s.record_kind = kind;
+    s.record_level = level;
+    s.prefix = "[" + s.record_name + "] ";
+    if (kind == kLogError)
+        s.prefix += "error: ";
+    else if (kind == kLogWarning)
+        s.prefix += "warning: ";
+    s.at_record_start = true;
+    s.after_newline = false;
+}
+
+LogFileBuf::int_type LogFileBuf::overflow(int_type c) {
+    Impl& s = *impl_;
+    if ((s.mode & open_mode::out) == 0)
+        return traits_type::eof();
+    if (!s.buffer) {
+        s.buffer_size = system_page_size();
+        s.buffer = std::make_unique<char[]>(s.buffer_size);
+        setp(s.buffer.get(), s.buffer.get() + s.buffer_size - 2);
+        if (!traits_type::eq_int_type(c, traits_type::eof())) {
+            *pptr() = traits_type::to_char_type(c);
+            pbump(1);
+        }
+        return traits_type::not_eof(c);
+    }
+    return flush_(c) ? traits_type::not_eof(c) : traits_type::eof();
+}
+
+int LogFileBuf::sync() {
+    if (!impl_->buffer)
+        return 0;
+    return flush_(traits_type::eof()) ? 0 : -1;
+}
+
+bool LogFileBuf::flush_(int_type c) {
+    Impl& s = *impl_;
+    if (!s.buffer)
+        return false;
+    char* end = pptr();
+    if (!traits_type::eq_int_type(c, traits_type::eof()))
+        *end++ = traits_type::to_char_type(c);
+    if (end == pbase())
+        return true;
+
+    if (!s.file.is_open() && !s.path.empty()) {
+        // The file layer's own messages are not logged while the log file opens.
+        detail::suspend_logging(true);
+        if (!open_file(s.file, s.path.c_str(), s.mode))
+            s.path.clear();
+        detail::suspend_logging(false);
+    }
+
+    // The piece: the prefix at a record's start, the indentation after a line end, the text with
+    // every following line indented. It joins the unwritten pieces when there is a file.
+    const bool to_file = s.file.is_open();
+    std::string piece_for_debugger;
+    std::string& piece = to_file ? s.unwritten : piece_for_debugger;
+    const std::size_t piece_start = piece.size();
+    if (s.at_record_start) {
+        piece += s.prefix;
+        s.at_record_start = false;
+    } else if (s.after_newline) {
+        piece.append(s.prefix.size(), ' ');
+    }
+    const char* text = pbase();
+    const std::size_t length = static_cast<std::size_t>(end - text);
+    for (std::size_t i = 0; i < length;) {
+        const char* line_end = static_cast<const char*>(std::memchr(text + i, '\n', length - i));
+        const std::size_t stop = line_end ? static_cast<std::size_t>(line_end - text) + 1 : length;
+        piece.append(text + i, stop - i);
+        i = stop;
+        if (line_end && i < length)
+            piece.append(s.prefix.size(), ' ');
+    }
+    s.after_newline = text[length - 1] == '\n';
+
+    bool ok = false;
+    if (s.debugger) {
+        if (s.record_kind == kLogError || s.record_kind == kLogWarning)
+            OutputDebugStringA(std::string(piece, piece_start).c_str());
+        ok = true;
+    }
+    if (to_file) {
+        ok = ok || !s.write_failed;
+        // Errors and warnings are written at once, so that they are in the file whatever happens
+        // next; other records when a block has gathered or some time has passed.
+        if (s.record_kind == kLogError || s.record_kind == kLogWarning || s.unwritten.size() >= kWriteBlock ||
+            now_ms() - s.last_write_ms >= kWriteAfterMs) {
+            ok = s.write_unwritten() || s.debugger;
+        }
+    }
+    setp(s.buffer.get(), s.buffer.get() + s.buffer_size - 2);
+    return ok;
+}
+
+}  // namespace ostra
