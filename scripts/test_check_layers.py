@@ -24,10 +24,10 @@ def readme(rows=ROWS):
                       for folder, name, layer, deps, spaces, label in rows))
 
 
-def row(name, **cells):
+def row(library, **cells):
     """The sound table with some cells of one library's row changed."""
     keys = ('folder', 'name', 'layer', 'deps', 'spaces', 'label')
-    return readme([tuple(cells.get(k, v) for k, v in zip(keys, r)) if r[1] == name else r for r in ROWS])
+    return readme([tuple(cells.get(k, v) for k, v in zip(keys, r)) if r[1] == library else r for r in ROWS])
 
 
 SOUND = {
@@ -74,12 +74,22 @@ CYCLE = {
 }
 
 
-def run(extra, *options):
+def run(extra, *options, untracked=None):
+    """The check's exit code and output on the sound tree with the files of extra written over it.
+    With untracked, the tree is a git work tree whose index holds the rest, and those files are
+    written after it (ignored ones by a .gitignore among them)."""
     with tempfile.TemporaryDirectory() as root:
-        for path, text in {**SOUND, **extra}.items():
-            os.makedirs(os.path.join(root, os.path.dirname(path)), exist_ok=True)
-            with open(os.path.join(root, path), 'w') as handle:
-                handle.write(text)
+        def write(files):
+            for path, text in files.items():
+                os.makedirs(os.path.join(root, os.path.dirname(path)), exist_ok=True)
+                with open(os.path.join(root, path), 'w') as handle:
+                    handle.write(text)
+
+        write({**SOUND, **extra})
+        if untracked is not None:
+            for command in (['init', '-q'], ['add', '-A']):
+                subprocess.run(['git', *command], cwd=root, check=True, capture_output=True)
+            write(untracked)
         result = subprocess.run([sys.executable, CHECK, '--root', root, *options], capture_output=True, text=True)
         return result.returncode, result.stdout
 
@@ -103,21 +113,66 @@ class CheckLayers(unittest.TestCase):
                       '    game/core/a.h:1: includes "game/core/b.h"\n    game/core/b.h:1: includes "game/core/a.h"\n', out)
         self.assertEqual(run(CYCLE, '--no-cycles'), (0, 'check-layers: 4 libraries keep their layers\n'))
 
+    def test_a_bad_link_is_reported_once(self):
+        # The link is the cause: neither the cycle it closes, nor the table's dependencies, nor the
+        # includes of the libraries around the cycle are reported for it.
+        cases = [
+            ('a link to a higher layer in the library call',
+             {'base/foundation/CMakeLists.txt': 'varnwick_library(ostra_foundation DEPS varnwick_platform varnwick_core)\n'},
+             'base/foundation/CMakeLists.txt: ostra_foundation links varnwick_core of the higher layer game/core/\n'),
+            ('a link to a higher layer by target_link_libraries',
+             {'platform/CMakeLists.txt': 'varnwick_library(varnwick_platform)\n'
+                                         'target_link_libraries(varnwick_platform PUBLIC lark_graphics)\n'},
+             'platform/CMakeLists.txt: varnwick_platform links lark_graphics of the higher layer engine/graphics/\n'),
+            ('a module using the code of a higher layer',
+             {'engine/graphics/CMakeLists.txt': 'varnwick_library(lark_graphics DEPS ostra_foundation)\n'
+                                                'set_property(TARGET lark_graphics PROPERTY VARNWICK_USES varnwick_core)\n'},
+             'engine/graphics/CMakeLists.txt: lark_graphics links varnwick_core of the higher layer game/core/\n'),
+            ('a cycle of links inside one layer',
+             {'base/foundation/CMakeLists.txt': 'varnwick_library(ostra_foundation DEPS varnwick_platform ostra_store)\n',
+              'base/store/CMakeLists.txt': 'varnwick_library(ostra_store DEPS ostra_foundation)\n',
+              'tests/base/store/CMakeLists.txt': 'varnwick_test(store_tests LABEL store DEPS ostra_store)\n',
+              'CMakeLists.txt': 'set(VARNWICK_SOURCE_DIRS platform base/foundation base/store engine/graphics game/core)\n',
+              'README.md': readme([ROWS[0], ROWS[1][:3] + ('`varnwick_platform`, `ostra_store`',) + ROWS[1][4:],
+                                   ('base/store', 'ostra_store', 'base', '`ostra_foundation`', '', '`store`')] + ROWS[2:])},
+             'the libraries link in a cycle: ostra_foundation -> ostra_store -> ostra_foundation\n'),
+        ]
+        for name, files, expected in cases:
+            with self.subTest(name):
+                self.assertEqual(run(files), (1, expected))
+
+    def test_files_not_yet_added_to_git_are_read(self):
+        untracked = {'engine/graphics/Fresh.h': '#include <game/core/session.cpp>\n',
+                     '.gitignore': 'scratch/\n',
+                     'engine/graphics/scratch/Old.h': '#include "game/core/session.cpp"\n'}
+        self.assertEqual(run({}, untracked=untracked),
+                         (1, 'engine/graphics/Fresh.h:1: includes <game/core/session.cpp> of varnwick_core of the '
+                             'higher layer game/core/\n'))
+
     def test_each_fault_is_named(self):
+        # One case per rule of the check's description.
         cases = [
             ('a header of a higher layer',
              {'engine/graphics/Font.h': '#include "game/core/session.cpp"\n'},
-             'engine/graphics/Font.h:1: includes "game/core/session.cpp" of varnwick_core, which lark_graphics does not link'),
+             'engine/graphics/Font.h:1: includes "game/core/session.cpp" of varnwick_core of the higher layer game/core/'),
+            ('a header of a higher layer in angle brackets',
+             {'engine/graphics/Font.h': '#include <game/core/session.cpp>\n'},
+             'engine/graphics/Font.h:1: includes <game/core/session.cpp> of varnwick_core of the higher layer game/core/'),
+            ('a header of a higher layer by a relative path',
+             {'engine/graphics/sw/Blit.h': '#include "../../../game/core/session.cpp"\n'},
+             'engine/graphics/sw/Blit.h:1: includes "../../../game/core/session.cpp" (game/core/session.cpp) of '
+             'varnwick_core of the higher layer game/core/'),
             ('a library of the same layer it does not link',
              {'engine/font/CMakeLists.txt': 'varnwick_library(lark_font DEPS ostra_foundation)\n',
               'engine/font/Font.h': '#include "engine/graphics/Image.h"\n'},
              'engine/font/Font.h:1: includes "engine/graphics/Image.h" of lark_graphics, which lark_font does not link'),
+            ('a header of the tests in a library',
+             {'engine/graphics/Probe.cpp': '#include "../../tests/engine/graphics/image_test.cpp"\n'},
+             'engine/graphics/Probe.cpp:1: a library includes "../../tests/engine/graphics/image_test.cpp" '
+             '(tests/engine/graphics/image_test.cpp)'),
             ('a link to a higher layer',
              {'base/foundation/CMakeLists.txt': 'varnwick_library(ostra_foundation DEPS varnwick_platform lark_graphics)\n'},
              'base/foundation/CMakeLists.txt: ostra_foundation links lark_graphics of the higher layer engine/graphics/'),
-            ('a cycle',
-             {'platform/CMakeLists.txt': 'varnwick_library(varnwick_platform DEPS ostra_foundation)\n'},
-             'the libraries link in a cycle'),
             ('a library folder inside another',
              {'engine/graphics/swtri/CMakeLists.txt': 'varnwick_library(lark_swtri)\n'},
              'engine/graphics/swtri/CMakeLists.txt: the library lark_swtri lies inside the folder of lark_graphics'),
@@ -130,9 +185,32 @@ class CheckLayers(unittest.TestCase):
             ('a README that misses a library',
              {'README.md': readme(ROWS[:1])},
              'README.md: the table of libraries does not list varnwick_core (game/core/)'),
+            ('a README that lists a library twice',
+             {'README.md': readme(ROWS + ROWS[-1:])},
+             'README.md: the table of libraries lists varnwick_core more than once'),
+            ('a README out of the build\'s order',
+             {'README.md': readme([ROWS[0], ROWS[2], ROWS[1], ROWS[3]])},
+             'README.md:5: ostra_foundation is listed after lark_graphics, which the build puts above it'),
+            ('a README row with the wrong layer',
+             {'README.md': row('lark_graphics', layer='base')},
+             'README.md:5: the layer of lark_graphics is engine, not base'),
+            ('a README row in the wrong folder',
+             {'README.md': row('lark_graphics', folder='engine/gfx')},
+             'README.md:5: lark_graphics lives in engine/graphics/, not engine/gfx/'),
+            ('a README row of a library the build does not have',
+             {'README.md': row('lark_graphics', name='lark_gfx')},
+             'README.md:5: lark_gfx is not a library of the build'),
+            ('a README row without namespaces and label',
+             {'README.md': readme().replace('| `ostra::varnwick::core` | `core` | things |', '|')},
+             'README.md:6: the row of varnwick_core has no namespaces or test label cell'),
             ('a test reaching above its layer',
              {'tests/engine/graphics/scene_test.cpp': '#include "game/core/session.cpp"\n'},
              'tests/engine/graphics/scene_test.cpp:1: a test of lark_graphics (engine) includes "game/core/session.cpp"'),
+            ('a test taking the helpers of a higher layer\'s tests',
+             {'tests/game/core/fixture.h': '#pragma once\n',
+              'tests/engine/graphics/scene_test.cpp': '#include <tests/game/core/fixture.h>\n'},
+             'tests/engine/graphics/scene_test.cpp:1: a test of lark_graphics (engine) includes '
+             '<tests/game/core/fixture.h> of the higher layer game'),
             ('a namespace the table misses',
              {'engine/graphics/Blur.cpp': 'namespace Lark::filters {\nint radius;\n}\n'},
              'README.md:5: the namespaces of lark_graphics are Lark, Lark::filters, Lark::purge; '
