@@ -127,28 +127,65 @@ def rgba_pixels(path):
     return width, height, pixels
 
 
+# The game's alpha test: without a mask it picks a picture where its alpha is at least this.
+PICKED_ALPHA = 100
+# Bytes to the digits "0" and "1": a pixel's flag as a digit of a bit string.
+_ZERO_ONE = bytes([48] + [49] * 255)
+_MASK_FAULTS = {}
+
+
+def bits(flags):
+    """Bytes of 0 (clear) or other (set), one a pixel, as an integer whose bit i is pixel i."""
+    return int(bytes(flags).translate(_ZERO_ONE)[::-1] or b"0", 2)
+
+
+def true_mask(alpha, width, height):
+    """The pixels a picture's mask must pick, as bits (bit i is pixel i): its shape (alpha at
+    least PICKED_ALPHA) and the holes the shape encloses, so that a click in a ring's middle takes
+    the ring; not the clear pixels the picture's border reaches around the shape (4-neighbours)."""
+    everything = (1 << width * height) - 1
+    shape = bits(bytes(alpha).translate(bytes([0] * PICKED_ALPHA + [1] * (256 - PICKED_ALPHA))))
+    free = everything & ~shape
+    first_column = sum(1 << (y * width) for y in range(height))
+    last_column = first_column << (width - 1)
+    border = first_column | last_column | ((1 << width) - 1) | (((1 << width) - 1) << (width * (height - 1)))
+    around = border & free
+    while True:
+        grown = (around | ((around << 1) & ~first_column) | ((around >> 1) & ~last_column)
+                 | (around << width) | (around >> width)) & free
+        if grown == around:
+            return everything & ~around
+        around = grown
+
+
 def mask_fault(picture, mask):
     """What is wrong with an item's picking mask, or None. The game reads the mask at the
     picture's coordinates (another size is not handled) and picks the item where the mask's
-    red, green or blue is not 0; without the mask it would pick where the picture's alpha is at
-    least 100, so the mask must take at least those pixels, and it must leave some pixel out or
-    it is no more than the picture's rectangle."""
+    red, green or blue is not 0; the mask is made from the picture's alpha (true_mask), and it
+    must pick exactly those pixels: one more picks the item beside its shape, one fewer misses
+    a click on it. Pairs with the same bytes are judged once."""
+    with open(picture, "rb") as f, open(mask, "rb") as g:
+        key = (f.read(), g.read())
+    if key not in _MASK_FAULTS:
+        _MASK_FAULTS[key] = _mask_fault(picture, mask)
+    return _MASK_FAULTS[key]
+
+
+def _mask_fault(picture, mask):
     pw, ph, ppix = rgba_pixels(picture)
     mw, mh, mpix = rgba_pixels(mask)
     if (pw, ph) != (mw, mh):
         return "%dx%d, the picture is %dx%d" % (mw, mh, pw, ph)
-    # A byte a pixel, 1 where the mask picks (red, green or blue not 0) and 1 where the picture's
-    # alpha is at least 100: the channels are combined as big integers, not pixel by pixel.
-    colour = (int.from_bytes(mpix[0::4], "big") | int.from_bytes(mpix[1::4], "big")
-              | int.from_bytes(mpix[2::4], "big"))
-    inside = colour.to_bytes(mw * mh, "big").translate(bytes([0] + [1] * 255))
-    shape = bytes(ppix[3::4]).translate(bytes([0] * 100 + [1] * 156))
-    missed = (int.from_bytes(shape, "big") & ~int.from_bytes(inside, "big")).bit_count()
-    if missed:
-        return "%d pixels of the item's shape are black in the mask (not picked)" % missed
-    if 0 not in inside:
-        return "the mask takes the whole rectangle"
-    return None
+    picked = bits(bytes(a | b | c for a, b, c in zip(mpix[0::4], mpix[1::4], mpix[2::4])))
+    wanted = true_mask(ppix[3::4], pw, ph)
+    faults = []
+    for pixels, what in ((picked & ~wanted, "picked outside the item's shape"),
+                         (wanted & ~picked, "of the item's shape black in the mask (not picked)")):
+        if pixels:
+            first = (pixels & -pixels).bit_length() - 1
+            faults.append("%d pixels %s, the first at %d,%d" % (pixels.bit_count(), what, first % pw,
+                                                                first // pw))
+    return "; ".join(faults) or None
 
 
 # The bonus kinds the seller walks to in the level (the device buttons).

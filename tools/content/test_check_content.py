@@ -13,6 +13,7 @@ import unittest
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import check_content  # noqa: E402
+from make_assets import Canvas  # noqa: E402
 
 DATA = os.path.normpath(os.path.join(HERE, "..", "..", "content", "data"))
 BESIDE = os.path.dirname(DATA)
@@ -24,11 +25,11 @@ def edit(relative, old, new, count=1):
     """A change to one file: the first `count` matches of the regular expression `old`."""
     def apply(root):
         path = os.path.join(root, relative)
-        with open(path) as f:
+        with open(path, encoding="utf-8") as f:
             text = f.read()
         changed, n = re.subn(old, new, text, count=count)
         assert n == count, "%s: %r matched %d times" % (relative, old, n)
-        with open(path, "w") as f:
+        with open(path, "w", encoding="utf-8") as f:
             f.write(changed)
     return apply
 
@@ -62,6 +63,56 @@ def add_file(relative, size):
     def apply(root):
         with open(os.path.join(root, relative), "wb") as f:
             f.write(bytes(size))
+    return apply
+
+
+def redrawn_mask(relative, picks):
+    """A picking mask drawn anew: picks(picked, x, y) says whether the new mask picks the pixel
+    (x, y), given picked(x, y), whether the mask picked it before."""
+    def apply(root):
+        path = os.path.join(root, relative)
+        width, height, pixels = check_content.check_world.rgba_pixels(path)
+        before = lambda x, y: 0 <= x < width and 0 <= y < height and pixels[(y * width + x) * 4] != 0  # noqa: E731
+        mask = Canvas(width, height, (0, 0, 0, 255))
+        for y in range(height):
+            for x in range(width):
+                if picks(before, x, y):
+                    mask.put(x, y, (255, 255, 255, 255))
+        with open(path, "wb") as f:
+            f.write(mask.png())
+    return apply
+
+
+def grown_by(by):
+    return lambda picked, x, y: any(picked(x + dx, y + dy) for dx in range(-by, by + 1)
+                                    for dy in range(-by, by + 1))
+
+
+def sparse_file(relative, size):
+    """A file of that size that takes no room on the disk."""
+    def apply(root):
+        with open(os.path.join(root, relative), "wb") as f:
+            f.truncate(size)
+    return apply
+
+
+def walled_in(relative, x, y, cell):
+    """An obstacle map with the cells around the cell of (x, y) blocked: the cell stays free but
+    nobody reaches it."""
+    def apply(root):
+        path = os.path.join(root, relative)
+        width, height, pixels = check_content.check_world.rgba_pixels(path)
+        wall = Canvas(width, height)
+        wall.pixels[:] = pixels
+        column, row = x // cell, y // cell
+        for c in range(column - 1, column + 2):
+            for r in range(row - 1, row + 2):
+                if (c, r) != (column, row):
+                    for py in range(r * cell, (r + 1) * cell):
+                        for px in range(c * cell, (c + 1) * cell):
+                            wall.pixels[(py * width + px) * 4:(py * width + px) * 4 + 4] = bytes((0, 0, 0, 255))
+        with open(path, "wb") as f:
+            f.write(wall.png())
     return apply
 
 
@@ -139,6 +190,9 @@ CASES = [
     ("item waiting for a dummy item, which never reaches the toolbar",
      edit("expeditions-xml/items/lighthouse-party_0.xml", 'fit_item="brass_key"', 'fit_item="fishing_net"'),
      "party 0 item locked_chest fits fishing_net, which never reaches the toolbar"),
+    ("file with bytes outside ASCII",
+     edit("levels-xml/level_004.xml", "level set 1 -->", "level set 1, caf\u00e9 -->"),
+     "levels-xml/level_004.xml: holds non-ASCII bytes"),
     ("malformed file",
      edit("levels-xml/level_005.xml", "</level>", "</levels>"),
      "levels-xml/level_005.xml: not well-formed XML"),
@@ -187,6 +241,9 @@ CASES = [
     ("frame rectangle outside its sheet",
      patch("images/anim/sparkle_burst_anim.dat", 5 + 25 + 1 + 8, "i", 4000),
      "images/anim/sparkle_burst_anim.dat: frame 1: rectangle"),
+    ("frame that leaves its untrimmed frame at its offset",
+     patch("images/anim/sparkle_burst_anim.dat", 5 + 1 + 16, "i", 4000),
+     "images/anim/sparkle_burst_anim.dat: frame 0: at offset 4000,"),
     ("frame table without its sheet",
      remove("images/anim/coin_spin.png"),
      "images/anim/coin_spin_anim.dat: no sheet coin_spin.png beside it"),
@@ -196,6 +253,9 @@ CASES = [
     ("file above the size limit",
      add_file("music/long.ogg", 2 * 1024 * 1024 + 1),
      "data/music/long.ogg: 2097153 bytes, above the limit"),
+    ("content above its total size",
+     sparse_file("music/long.ogg", 41 * 1024 * 1024),
+     "bytes in all, above the limit of 41943040"),
     ("file the game does not read",
      add_file("images/ui/notes.doc", 3),
      "images/ui/notes.doc: not a kind of file the game reads"),
@@ -222,6 +282,18 @@ CASES = [
      edit("common_skin.xml", 'path="images/bonuses/carpet-%upgrade-number%"',
           'path="images/bonuses/%bonus-kind%-%upgrade-number%"'),
      "root/bonuses/bonus-images/carpet: no picture images/bonuses/%bonus-kind%-0 (shop-0, upgrade 0)"),
+    ("family of skin pictures of which no picture exists",
+     edit("common_skin.xml", 'path="images/bonuses/carpet-%upgrade-number%"',
+          'path="images/bonuses/rug-%upgrade-number%"'),
+     "common_skin.xml: root/bonuses/bonus-images/carpet/@path images/bonuses/rug-%upgrade-number% names no "
+     "picture in the data folder"),
+    ("upgrade picture the hall shows missing",
+     remove("images/devices/carpet-0.png"),
+     "common_skin.xml: root/bonuses/bonus-images/carpet-ingame: no picture images/devices/carpet-0 (shop-0, "
+     "upgrade 0)"),
+    ("trade hall place walled in",
+     walled_in("images/shops/shop-0/assistant-obstacles.png", 752, 560, 10),
+     "images/shops/shop-0/assistant-obstacles: recycle-bin-position 752;560 of shop-0 cannot be reached"),
     ("upgrade picture missing",
      remove("images/bonuses/wallpaper-1.png"),
      "root/bonuses/bonus-images/wallpaper: no picture images/bonuses/wallpaper-1 (shop-0, upgrade 1)"),
@@ -245,10 +317,21 @@ CASES = [
      "gui/items/jade_frog-mask.png: 24x192, the picture is 48x48"),
     ("item mask that leaves out part of the item",
      copy("gui/items/jade_frog.png", "gui/items/bound_ledger-mask.png"),
-     "pixels of the item's shape are black in the mask"),
+     "pixels of the item's shape black in the mask (not picked), the first at"),
     ("item mask that takes the whole rectangle",
      copy("images/devices/coffee_device-0.png", "gui/items/bound_ledger-mask.png"),
-     "gui/items/bound_ledger-mask.png: the mask takes the whole rectangle"),
+     "gui/items/bound_ledger-mask.png: 525 pixels picked outside the item's shape, the first at 0,0"),
+    ("item mask grown by 4 pixels",
+     redrawn_mask("gui/items/jade_frog-mask.png", grown_by(4)),
+     "gui/items/jade_frog-mask.png: 679 pixels picked outside the item's shape, the first at 5,0"),
+    ("item mask that picks everything but one pixel",
+     redrawn_mask("gui/items/jade_frog-mask.png", lambda picked, x, y: (x, y) != (0, 0)),
+     "gui/items/jade_frog-mask.png: 828 pixels picked outside the item's shape, the first at 1,0"),
+    ("item mask shrunk by one pixel",
+     redrawn_mask("gui/expedition-items/lighthouse/starfish-mask.png",
+                  lambda picked, x, y: all(picked(x + dx, y + dy) for dx in (-1, 0, 1) for dy in (-1, 0, 1))),
+     "gui/expedition-items/lighthouse/starfish-mask.png: 167 pixels of the item's shape black in the mask "
+     "(not picked), the first at 13,1"),
     ("level sound missing",
      edit("common_skin.xml", '<coin-finish path="sounds/ui/coin"/>',
           '<coin-finish path="sounds/ui/chime"/>'),
@@ -278,6 +361,9 @@ CASES = [
     ("bought active item without its icon",
      remove("gui/expedition-active-items/icons/brass_key.png"),
      "gui/expedition-active-items/icons/brass_key: missing (lighthouse)"),
+    ("music of an expedition's playlist missing",
+     edit("music/lighthouse.txt", "lighthouse.ogg", "harbour.ogg"),
+     "data/music/lighthouse.txt: music data/music/harbour.ogg missing"),
     ("expedition sound missing",
      remove("sounds/expeditions/lighthouse-gull.wav"),
      "sound data/sounds/expeditions/lighthouse-gull.wav missing"),
@@ -304,22 +390,65 @@ CASES = [
     ("level id the campaign forms without its file",
      remove("levels-xml/level_060.xml"),
      "levels-xml: level_060.xml missing (30 levels per level set, 2 level sets)"),
+    ("level file the campaign never plays",
+     copy("levels-xml/level_060.xml", "levels-xml/level_061.xml"),
+     "levels-xml: level_061.xml is never played (30 levels per level set, 2 level sets)"),
     ("configuration without a key the game needs",
      edit("../config/Varnwick.cfg.xml", r' obstacle_cell_size="\d+"', ""),
      "Varnwick.cfg.xml: game/@obstacle_cell_size is missing"),
 ]
 
 
+class Scratch:
+    """A scratch copy of the sample data and its configuration, put back after each case by
+    copying again only what the case changed, added or removed: the copies keep their
+    originals' times, so a file written since shows by its time or size."""
+
+    def __init__(self):
+        self.folder = tempfile.mkdtemp()
+        self.sources = {"data": DATA, "config": CONFIG}
+        for name, source in self.sources.items():
+            shutil.copytree(source, os.path.join(self.folder, name))
+        self.kept = self.states()
+
+    def states(self):
+        out = {}
+        for name in self.sources:
+            for folder, _, files in os.walk(os.path.join(self.folder, name)):
+                for file_name in files:
+                    path = os.path.join(folder, file_name)
+                    state = os.stat(path)
+                    out[os.path.relpath(path, self.folder)] = (state.st_size, state.st_mtime_ns)
+        return out
+
+    def restore(self):
+        now = self.states()
+        for rel, state in now.items():
+            if self.kept.get(rel) != state:
+                os.remove(os.path.join(self.folder, rel))
+        for rel, state in self.kept.items():
+            if now.get(rel) != state:
+                name, _, inner = rel.partition(os.sep)
+                os.makedirs(os.path.dirname(os.path.join(self.folder, rel)), exist_ok=True)
+                shutil.copy2(os.path.join(self.sources[name], inner), os.path.join(self.folder, rel))
+
+    def remove(self):
+        shutil.rmtree(self.folder)
+
+
 class CheckerFindsFaults(unittest.TestCase):
-    def setUp(self):
-        self.scratch = tempfile.mkdtemp()
-        self.root = os.path.join(self.scratch, "data")
-        shutil.copytree(DATA, self.root)
-        shutil.copy(PREVIEW, self.scratch)
-        shutil.copytree(CONFIG, os.path.join(self.scratch, "config"))
+    @classmethod
+    def setUpClass(cls):
+        cls.copy = Scratch()
+        cls.scratch = cls.copy.folder
+        cls.root = os.path.join(cls.scratch, "data")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.copy.remove()
 
     def tearDown(self):
-        shutil.rmtree(self.scratch)
+        self.copy.restore()
 
     def test_sample_data_is_clean(self):
         self.assertEqual(check_content.Checker(self.root).run(), [])
@@ -327,12 +456,9 @@ class CheckerFindsFaults(unittest.TestCase):
     def test_each_fault_is_reported(self):
         for what, change, expected in CASES:
             with self.subTest(what):
-                shutil.rmtree(self.root)
-                shutil.copytree(DATA, self.root)
-                shutil.rmtree(os.path.join(self.scratch, "config"))
-                shutil.copytree(CONFIG, os.path.join(self.scratch, "config"))
                 change(self.root)
                 problems = check_content.Checker(self.root).run()
+                self.copy.restore()
                 self.assertTrue(any(expected in p for p in problems),
                                 "%s: expected %r in\n  %s" % (what, expected, "\n  ".join(problems)))
 
@@ -374,13 +500,12 @@ class CheckerFindsFaults(unittest.TestCase):
         ]
         for what, change, expected in cases:
             with self.subTest(what):
-                shutil.rmtree(self.root)
-                shutil.copytree(DATA, self.root)
                 for name in ("preview.png", check_content.NAMES_SHEET, check_content.PICTURE_TOOLS):
                     shutil.copy(os.path.join(BESIDE, name), self.scratch)
                 change(self.root)
-                self.assertEqual(
-                    check_content.compare_with_output(self.root, DATA, PREVIEW, BESIDE), expected)
+                found = check_content.compare_with_output(self.root, DATA, PREVIEW, BESIDE)
+                self.copy.restore()
+                self.assertEqual(found, expected)
 
     def font_version(self):
         for line in check_content.tool_lines(os.path.join(BESIDE, check_content.PICTURE_TOOLS)):
@@ -428,7 +553,6 @@ class PickingMasks(unittest.TestCase):
 
     def test_ring(self):
         import pictures
-        from make_assets import Canvas
         ring = Canvas(21, 21)
         for y in range(21):
             for x in range(21):
