@@ -31,6 +31,9 @@ public:
     virtual void on_enter() {}
     virtual void on_background_click() {}
     virtual void on_draw(Lark::Graphics& g) { (void)g; }
+    // Called by the root control after on_draw while the draw record is on (DrawRecord.h): the
+    // screen adds to the record what its controls' and texts' entries leave out.
+    virtual void record_drawing(Lark::Graphics& g) { (void)g; }
     virtual void on_cursor_move(int x, int y) {
         (void)x;
         (void)y;

@@ -3,6 +3,7 @@
 #include <boost/make_shared.hpp>
 
 #include "base/pak/PakInterface.h"
+#include "engine/graphics/DrawRecord.h"
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/Image.h"
 #include "engine/widgets/WidgetManager.h"
@@ -170,19 +171,18 @@ void ScreenControl::on_draw(Lark::Graphics* g) {
     update_modal_fader_();
     if (impl_->background_animation->has_animation()) {
         impl_->background_animation->draw(*g);
-        if (impl_->screen)
-            impl_->screen->on_draw(*g);
-        return;
-    }
-    if (const boost::shared_ptr<Lark::Image>& image = impl_->background_image) {
+    } else if (const boost::shared_ptr<Lark::Image>& image = impl_->background_image) {
         const Size size = get_dimensions();
         if (image->GetWidth() == size.width && image->GetHeight() == size.height)
             g->DrawImage(image.get(), 0, 0);
         else
             g->DrawImage(image.get(), 0, 0, size.width, size.height);
     }
-    if (impl_->screen)
+    if (impl_->screen) {
         impl_->screen->on_draw(*g);
+        if (Lark::DrawRecord::Enabled())
+            impl_->screen->record_drawing(*g);
+    }
 }
 
 void ScreenControl::on_shown() {

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <typeinfo>
+#include <utility>
 
 #include "base/properties/config_value.h"
+#include "engine/graphics/DrawRecord.h"
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/MemoryImage.h"
 #include "engine/graphics/Rect.h"
@@ -219,14 +222,20 @@ void BasicScreen::after_widget_detach() {
 struct BasicModalScreen::Caption {
     lark::StringSpot spot;
     std::wstring text;
+    bool placed = false;  // the skin gives the caption a place: the dialog has a title bar
+    bool drawn = false;   // drawn since the draw record last heard of it
 };
 
 namespace {
 
-void build_caption(lark::StringSpot& spot, std::wstring& text, const std::string& root_path) {
+// Sets up the caption spot from the skin; true when the skin gives the caption a place (the
+// dialog has a title bar).
+bool build_caption(lark::StringSpot& spot, std::wstring& text, const std::string& root_path) {
     lark::Skin* skin = lark::Skin::language_skin();
     if (!skin)
-        return;
+        return false;
+    // asked before the position is read: reading a missing one leaves its default behind
+    const bool placed = skin->has_attribute(root_path + "/caption", "position");
     spot.set_font(skin->font_at_path("root/caption/font"));
     spot.set_color(skin->color("root/caption"));
     spot.set_position(skin->position(root_path + "/caption"));
@@ -235,27 +244,50 @@ void build_caption(lark::StringSpot& spot, std::wstring& text, const std::string
         spot.set_text(text);
         spot.set_dimensions(spot.get_text_size());
     }
+    return placed;
 }
 
 }  // namespace
 
 BasicModalScreen::BasicModalScreen(ScreenSystem& screens, const std::string& root_path)
     : BasicScreen(screens, root_path), caption_(new Caption) {
-    build_caption(caption_->spot, caption_->text, root_path);
+    caption_->placed = build_caption(caption_->spot, caption_->text, root_path);
 }
 
 BasicModalScreen::BasicModalScreen(ScreenSystem& screens, const std::string& root_path,
                                    lark::Control* root_control)
     : BasicScreen(screens, root_path, root_control), caption_(new Caption) {
-    build_caption(caption_->spot, caption_->text, root_path);
+    caption_->placed = build_caption(caption_->spot, caption_->text, root_path);
 }
 
 BasicModalScreen::~BasicModalScreen() = default;
 
 void BasicModalScreen::on_draw(Lark::Graphics& g) {
     const lark::Size size = caption_->spot.get_dimensions();
-    if (size.width != 0 || size.height != 0)
+    if (size.width != 0 || size.height != 0) {
         caption_->spot.draw(&g);
+        caption_->drawn = true;
+    }
+}
+
+void BasicModalScreen::record_drawing(Lark::Graphics& g) {
+    BasicScreen::record_drawing(g);
+    const bool drawn = std::exchange(caption_->drawn, false);
+    if (!caption_->placed)
+        return;
+    // The title bar the skin places the caption in, with the caption drawn there (none when the
+    // screen does not draw it or its text is empty): an empty one is a fault of the dialog.
+    const lark::Point at = caption_->spot.position();
+    const lark::Size size = caption_->spot.get_dimensions();
+    Lark::DrawRecordEntry entry;
+    entry.mKind = "title-bar";
+    entry.mName = Lark::DrawRecord::ClassName(typeid(*this));
+    entry.mText = drawn ? Lark::DrawRecord::Utf8(caption_->text) : std::string();
+    entry.mInk = Lark::Rect(static_cast<int>(g.GetTransX()) + at.x, static_cast<int>(g.GetTransY()) + at.y,
+                            size.width, size.height);
+    entry.mBox = entry.mInk;
+    entry.mClip = g.GetClipRect();
+    Lark::DrawRecord::Add(&g, std::move(entry));
 }
 
 const std::wstring& BasicModalScreen::caption() const {

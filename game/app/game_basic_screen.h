@@ -96,6 +96,9 @@ public:
 
     // Draws the caption when it has a size.
     void on_draw(Lark::Graphics& g) override;
+    // Where the skin places a caption (the dialog has a title bar): a "title-bar" entry with
+    // the caption drawn there since the last record, empty when none was.
+    void record_drawing(Lark::Graphics& g) override;
     // The caption text (empty when the skin's texts have none for the root).
     const std::wstring& caption() const;
 

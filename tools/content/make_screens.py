@@ -751,8 +751,10 @@ def build_balloons(s):
 
 
 def build_pause_break(s):
-    s.dialog("game-pause", 380, 200, "Pause")
-    s.label("game-pause/text", 30, 80, w=320, h=60, text="The shop waits for you. Click to go on.")
+    # the pause screen draws only its message, no caption: its panel has no title bar, and the
+    # message stands in its middle
+    s.dialog("game-pause", 380, 200)
+    s.label("game-pause/text", 30, 70, w=320, h=60, text="The shop waits for you. Click to go on.")
     # The break menu serves the working day and the expedition: its exit leaves the one being
     # played (back to the shop or to the expedition's goods), not to the main menu.
     s.dialog("game-break", 380, 300, "Break")

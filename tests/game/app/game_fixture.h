@@ -56,6 +56,7 @@ inline const char* kSkin = R"(<?xml version="1.0" encoding="utf-8"?>
   </main>
   <loading position="0;0" dimensions="800;600"/>
   <exit-confirmation dimensions="400;300">
+    <caption position="20;8"/>
     <text position="20;40" dimensions="360;100" color="255;255;255;255"/>
     <ok position="40;220" dimensions="100;40"/>
     <cancel position="260;220" dimensions="100;40"/>
@@ -65,7 +66,8 @@ inline const char* kSkin = R"(<?xml version="1.0" encoding="utf-8"?>
     <ok position="40;220" dimensions="100;40"/>
     <cancel position="260;220" dimensions="100;40"/>
   </confirm-remove-player>
-  <global-error-screen dimensions="400;300"><ok position="150;220" dimensions="100;40"/></global-error-screen>
+  <global-error-screen dimensions="400;300"><caption position="20;8"/>
+    <ok position="150;220" dimensions="100;40"/></global-error-screen>
   <new-player dimensions="400;300">
     <edit position="50;100" dimensions="300;30" max_chars="12"/>
     <ok position="40;220" dimensions="100;40"/>
@@ -92,7 +94,7 @@ inline const char* kSkin = R"(<?xml version="1.0" encoding="utf-8"?>
     <name color="255;255;255;255"><font id="root/best-results/name/font"/></name>
     <menu position="350;500" dimensions="100;40"/>
   </best-results>
-  <game-pause dimensions="400;300"><text position="0;100" dimensions="400;50"/></game-pause>
+  <game-pause dimensions="400;300"><caption position="20;8"/><text position="0;100" dimensions="400;50"/></game-pause>
   <game-break dimensions="400;300">
     <continue position="150;40" dimensions="100;40"/>
     <options position="150;120" dimensions="100;40"/>
@@ -130,6 +132,7 @@ inline const char* kTexts = R"(<?xml version="1.0" encoding="utf-8"?>
   <exit-confirmation><text>Leave the shop?</text><ok label="Yes"/><cancel label="No"/>
     <caption label="Exit"/></exit-confirmation>
   <global-error-screen><text>Something went wrong.</text><ok label="OK"/></global-error-screen>
+  <game-pause><caption label="Pause"/></game-pause>
   <best-results><defaults><row-0 name="Ann"/><row-1 name="Bob"/><row-2 name="Cy"/></defaults><name heading="Player"/></best-results>
   <system-balloons><hint>A hint</hint><stay>Stays</stay></system-balloons>
   <greeting><screen-0><messages><message-0 label="Hello"/><message-1 label="Welcome"/></messages></screen-0></greeting>

@@ -3,12 +3,16 @@
 // and the story screen.
 #include <cmath>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "base/properties/config_registry.h"
+#include "engine/graphics/DrawRecord.h"
 #include "engine/graphics/MemoryImage.h"
 #include "engine/resources/LoadingManager.h"
+#include "engine/widgets/WidgetManager.h"
 #include "framework/gui/buttons.h"
 #include "framework/gui/edit_box.h"
 #include "framework/gui/list_box.h"
@@ -170,6 +174,33 @@ TEST_F(GameScreens, MessageBoxKindsAndAnswers) {
     EXPECT_EQ(top_as<gui::MessageBoxScreen>(), notice.get());
     run("key 13\nsteps 2\n");
     EXPECT_EQ(answer, 1);
+}
+
+// A dialog whose skin gives its caption a place has a title bar: the draw record holds it with the
+// caption drawn there, empty when the dialog has no caption text or does not draw its caption.
+TEST_F(GameScreens, TitleBarsAreRecordedWithTheCaptionDrawnInThem) {
+    const auto title_bars = [this](const std::shared_ptr<gui::BasicScreen>& dialog) {
+        controller().push_modal_screen(dialog);
+        steps(3);
+        app_->GetWidgetManager()->MarkAllDirty();
+        steps(1);
+        std::vector<std::string> found;
+        for (const Lark::DrawRecordEntry& entry : Lark::DrawRecord::TakeFrame())
+            if (entry.mKind == "title-bar")
+                found.push_back(entry.mText);
+        screens().close_top();
+        steps(3);
+        return found;
+    };
+    using Texts = std::vector<std::string>;
+    EXPECT_EQ(title_bars(gui::create_message_box_screen(screens(), "root/exit-confirmation", 3, L"")),
+              Texts{"Exit"});
+    EXPECT_EQ(title_bars(gui::create_message_box_screen(screens(), "root/global-error-screen", 1, L"Own")),
+              Texts{""})
+        << "a place for the caption without its text";
+    EXPECT_EQ(title_bars(gui::create_game_pause_screen(screens())), Texts{""})
+        << "the pause screen draws its message, not its caption";
+    EXPECT_EQ(title_bars(gui::create_game_break_screen(screens())), Texts{}) << "no place: no title bar";
 }
 
 TEST_F(GameScreens, PauseResumesOnReleaseOrSpaceAndBreakReports) {

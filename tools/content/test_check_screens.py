@@ -1,0 +1,182 @@
+#!/usr/bin/env python3
+"""The screen check fails on each fault it names.
+
+Each case runs the check on a stand-in for the game program: a small script that answers the
+tour's screenshot commands with the layout the case gives (a clean dialog screen with one fault
+put in), writes the case's log and ends as the case says. A clean run passes, so each fault the
+check reports is the one the case put in.
+"""
+
+import json
+import os
+import stat
+import sys
+import tempfile
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+import check_screens  # noqa: E402
+
+WINDOW = [0, 0, 800, 600]
+
+
+def entry(kind, text="", ink=(0, 0, 0, 0), box=None, clip=WINDOW, name="", detail="", dropped=0):
+    return {"kind": kind, "name": name, "text": text, "ink": list(ink), "box": list(box or ink),
+            "clip": list(clip), "dropped": dropped, "detail": detail}
+
+
+# A sound frame: the screen beneath, a dialog with its caption, a message, a text button with its
+# label, a framed tooltip with its text, a customer, the window's title.
+CLEAN = [
+    entry("control", name="ScreenControl", ink=WINDOW),
+    entry("text", "Gold coins", ink=(20, 20, 120, 20), box=(10, 10, 200, 40)),
+    entry("control", name="ScreenControl", ink=(210, 200, 380, 200)),
+    entry("title-bar", "Pause", ink=(234, 218, 60, 22), name="GamePauseScreen"),
+    entry("text", "Pause", ink=(234, 218, 60, 22)),
+    entry("text", "The shop waits for you.", ink=(240, 280, 300, 20), box=(240, 280, 320, 60)),
+    entry("control", "Continue", ink=(320, 340, 160, 36), name="StringPushButton", detail="clickable"),
+    entry("text", "Continue", ink=(360, 348, 80, 20)),
+    entry("tooltip", ink=(500, 500, 200, 60), box=(505, 505, 190, 50), detail="background=1"),
+    entry("text", "Back to the shop", ink=(520, 520, 150, 20)),
+    entry("character", name="Customer", ink=(600, 100, 60, 120)),
+    entry("window-title", "Varnwick"),
+]
+
+TOUR = """steps 1
+screenshot {shots}/01-dialog.png
+expect text Pause
+expect control StringPushButton
+expect tooltip
+expect no text Leave
+"""
+
+# The stand-in program (a shell script, quick to start): writes the log beside it, then the first
+# screenshots of the tour with the layout, and ends.
+PROGRAM = """#!/bin/sh
+%(hang)s
+cat > varnwick.log <<'END_OF_LOG'
+%(log)sEND_OF_LOG
+grep '^screenshot ' "$2" | head -n %(shots_taken)d | while read -r _ shot; do
+  printf png > "$shot"
+  cat > "${shot%%.png}.layout" <<'END_OF_LAYOUT'
+%(layout)s
+END_OF_LAYOUT
+done
+exit %(code)d
+"""
+
+LOG = ("[Core.Profiles] warning: no profile yet\n"
+       "[platform] the window opens at 800x600\n")
+
+
+def replaced(n, **fields):
+    """The clean layout with fields of its entry n changed."""
+    return lambda layout: layout[:n] + [{**layout[n], **fields}] + layout[n + 1:]
+
+
+def added(*entries):
+    return lambda layout: layout + list(entries)
+
+
+# (the fault, what the run changes, text expected in one of the check's reports)
+CASES = [
+    ("a run that does not end by itself", {"hang": True}, "the program did not end by itself within"),
+    ("a run that ends with a failure", {"code": 3}, "the program ended with 3"),
+    ("an error record in the log",
+     {"log": LOG + '[Lark.Media] error: cannot play music "data/music/theme.ogg"\n'
+                   "                    the file is not an Ogg stream\n"},
+     'log: [Lark.Media] error: cannot play music "data/music/theme.ogg" / the file is not an Ogg stream'),
+    ("a screenshot not taken", {"shots_taken": 0}, "no screenshot 01-dialog.png"),
+    ("a text cut by the window", {"layout": replaced(1, ink=[-4, 20, 120, 20])},
+     "01-dialog.png: text 'Gold coins' at (-4, 20, 120, 20): cut by the window"),
+    ("a text cut by its clip", {"layout": replaced(1, clip=[0, 0, 100, 100])},
+     "text 'Gold coins' at (20, 20, 120, 20): cut by the clip [0, 0, 100, 100]"),
+    ("a text out of its box", {"layout": replaced(1, box=[20, 20, 60, 20])},
+     "text 'Gold coins' at (20, 20, 120, 20): out of its box [20, 20, 60, 20]"),
+    ("a text drawn without some characters", {"layout": replaced(1, dropped=2)},
+     "text 'Gold coins' at (20, 20, 120, 20): 2 characters drawn without a glyph"),
+    ("a raw key instead of a text", {"layout": replaced(1, text="root/shop/gold")},
+     "text 'root/shop/gold' at (20, 20, 120, 20): a raw key instead of a text"),
+    ("a raw key in the window's title", {"layout": replaced(11, text="root/application-title")},
+     "window-title 'root/application-title' at (0, 0, 0, 0): a raw key instead of a text"),
+    ("an empty window title", {"layout": replaced(11, text="")}, "the window's title bar is empty"),
+    ("a dialog's title bar without its caption", {"layout": replaced(3, text="")},
+     "title-bar 'GamePauseScreen' at (234, 218, 60, 22): the dialog's title bar shows no caption"),
+    ("a control outside the window", {"layout": replaced(6, ink=[780, 340, 160, 36])},
+     "control 'Continue' at (780, 340, 160, 36): outside the window"),
+    ("a control cut by its clip", {"layout": replaced(6, clip=[210, 200, 380, 150])},
+     "control 'Continue' at (320, 340, 160, 36): its plate cut by the clip [210, 200, 380, 150]"),
+    ("two controls on each other",
+     {"layout": added(entry("control", "Leave", ink=(400, 360, 160, 36), name="StringPushButton",
+                            detail="clickable"))},
+     "controls 'Continue' at (320, 340, 160, 36) and 'Leave' at (400, 360, 160, 36) overlap"),
+    ("a label that does not fit its plate", {"layout": replaced(7, ink=[300, 348, 120, 20])},
+     "control 'Continue' at (320, 340, 160, 36): its label does not fit its plate"),
+    ("a customer mostly outside the window", {"layout": replaced(10, ink=[780, 100, 60, 120])},
+     "character 'Customer' at (780, 100, 60, 120): mostly outside the window"),
+    ("a tooltip without its frame", {"layout": replaced(8, detail="background=0")},
+     "tooltip '' at (500, 500, 200, 60): no background"),
+    ("a tooltip frame without borders", {"layout": replaced(8, box=[500, 500, 200, 60])},
+     "its frame has no borders"),
+    ("a text crossing its balloon's frame", {"layout": replaced(9, ink=[520, 520, 190, 20])},
+     "text 'Back to the shop' at (520, 520, 190, 20): cut by the frame of its balloon (505, 505, 190, 50)"),
+    ("two texts over each other", {"layout": replaced(5, ink=[240, 340, 300, 20], box=[240, 330, 320, 60])},
+     "texts 'The shop waits for you.' at (240, 340, 300, 20) and 'Continue' at (360, 348, 80, 20): "
+     "drawn over each other"),
+    ("one text drawn twice less than a line apart",
+     {"layout": lambda layout: layout[:2] + [entry("text", "Gold coins", ink=(20, 41, 120, 20))] + layout[2:]},
+     "texts 'Gold coins' at (20, 20, 120, 20) and 'Gold coins' at (20, 41, 120, 20): the same text drawn "
+     "twice"),
+    ("an expected text not drawn", {"tour": TOUR.replace("expect text Pause", "expect text Break")},
+     "01-dialog.png: no text drawn matches 'Break'"),
+    ("a text drawn that must not be", {"tour": TOUR.replace("expect no text Leave", "expect no text Cont.*")},
+     "01-dialog.png: a text drawn matches 'Cont.*': 'Continue'"),
+    ("an expected control not drawn",
+     {"tour": TOUR.replace("expect control StringPushButton", "expect control ImagePushButton")},
+     "01-dialog.png: no ImagePushButton drawn"),
+    ("an expected tooltip not shown", {"layout": lambda layout: layout[:8] + layout[10:]},
+     "01-dialog.png: no tooltip shown"),
+]
+
+
+def check(program_folder, case):
+    """The check's reports on a run of the stand-in program the case makes."""
+    settings = {"hang": False, "code": 0, "log": LOG, "shots_taken": 1, "tour": TOUR, **case}
+    layout = settings.pop("layout", lambda layout: layout)(CLEAN)
+    program = os.path.join(program_folder, "varnwick")
+    with open(program, "w") as f:
+        f.write(PROGRAM % {"hang": "exec sleep 3600" if settings["hang"] else "", "log": settings["log"],
+                           "shots_taken": settings["shots_taken"], "code": settings["code"],
+                           "layout": "\n".join(json.dumps(e) for e in layout)})
+    os.chmod(program, os.stat(program).st_mode | stat.S_IXUSR)
+    tour = os.path.join(program_folder, "tour.txt")
+    with open(tour, "w") as f:
+        f.write(settings["tour"])
+    # a run that never ends is stopped at once: it is known not to end
+    return check_screens.run(program, tour, limit=1 if settings["hang"] else 60)
+
+
+class ScreenCheckFindsFaults(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.scratch = tempfile.TemporaryDirectory()
+        os.makedirs(os.path.join(cls.scratch.name, "data"))
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.scratch.cleanup()
+
+    def test_a_clean_run_passes(self):
+        self.assertEqual(check(self.scratch.name, {}), [])
+
+    def test_each_fault_is_reported(self):
+        for what, case, expected in CASES:
+            with self.subTest(what):
+                problems = check(self.scratch.name, case)
+                self.assertTrue(any(expected in p for p in problems),
+                                "%s: expected %r in\n  %s" % (what, expected, "\n  ".join(problems)))
+
+
+if __name__ == "__main__":
+    unittest.main()
