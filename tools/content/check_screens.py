@@ -13,10 +13,12 @@ dialog.
 Beside each screenshot the program writes what the frame drew (FILE.layout: every text with the
 rectangle of its glyphs, the box it was given and the clip in force; every control, tooltip and
 character with its rectangle). The check fails on
-- a run that does not end by itself, a log line naming a missing resource or an error notice, a
-  missing screenshot;
+- a run that does not end by itself, an error record in the program's log (a line with the
+  log's "[channel] error: " marker, shown with its continuation lines), a missing screenshot;
 - a text cut by its box, a clip or the window, or drawn without some of its characters;
 - a raw key drawn instead of a text (a property path, an id in parentheses), the window title too;
+- an empty title bar: the window's title, or a dialog's title bar (the place its skin gives the
+  caption) with no caption drawn in it;
 - a clickable control outside the window, cut by the clip it is drawn in (its plate cut by its
   dialog) or lying on another one, a text button whose label does not fit its plate;
 - a customer (whom the player must click) mostly outside the window;
@@ -43,10 +45,24 @@ from xml.etree import ElementTree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import make_assets as assets  # noqa: E402
 
-# Log lines that mean a screen lacks something of the content.
-FAULTS = re.compile(r"resource not found|Error during the update|error notice|message box|"
-                    r"Resource file not found|Attempt to read incorrect value|Cannot load image|"
-                    r"not an image", re.IGNORECASE)
+# An error record of the log: "[channel] error: text"; its further lines are indented.
+ERROR_RECORD = re.compile(r"^\[[^\]\n]*\] error: ")
+# How long the tour may take before the run counts as one that does not end by itself.
+RUN_LIMIT_SECONDS = 600
+
+
+def log_errors(lines):
+    """The log's error records, each as one line (its continuation lines joined by " / ")."""
+    records, current = [], None
+    for line in lines:
+        if ERROR_RECORD.match(line):
+            current = [line.strip()]
+            records.append(current)
+        elif current is not None and line.startswith(" "):
+            current.append(line.strip())
+        else:
+            current = None
+    return [" / ".join(record) for record in records]
 
 
 def read_rgb_png(path):
@@ -214,7 +230,12 @@ def layout_faults(entries):
         if kind == "text":
             problems = text_faults(entry)
         elif kind == "window-title":
-            problems = ["a raw key instead of a text"] if RAW_KEY.search(entry["text"]) else []
+            if not entry["text"].strip():
+                problems = ["the window's title bar is empty"]
+            else:
+                problems = ["a raw key instead of a text"] if RAW_KEY.search(entry["text"]) else []
+        elif kind == "title-bar":
+            problems = [] if entry["text"].strip() else ["the dialog's title bar shows no caption"]
         elif kind == "control":
             problems = control_faults(entry, texts)
         elif kind == "tooltip":
@@ -344,7 +365,7 @@ def program_folder(program, scratch, settings):
     return target
 
 
-def run(program, tour, sheet_file=None, keep=None):
+def run(program, tour, sheet_file=None, keep=None, limit=RUN_LIMIT_SECONDS):
     problems = []
     program = os.path.abspath(program)
     # The scratch folder sits beside the program, so that the program can be linked, not copied.
@@ -367,19 +388,22 @@ def run(program, tour, sheet_file=None, keep=None):
         env = dict(os.environ, VARNWICK_HEADLESS="1", HOME=scratch,
                    XDG_DATA_HOME=os.path.join(scratch, "data"),
                    XDG_CONFIG_HOME=os.path.join(scratch, "config"), XDG_RUNTIME_DIR=runtime)
-        result = subprocess.run([game, "--script", script_file], env=env, cwd=os.path.dirname(game),
-                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=600)
-        output = result.stdout.decode("utf-8", "replace")
-        if result.returncode != 0:
-            problems.append("the program ended with %d:\n%s" % (result.returncode, output))
+        try:
+            result = subprocess.run([game, "--script", script_file], env=env, cwd=os.path.dirname(game),
+                                    stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                    timeout=limit)
+            output, code = result.stdout.decode("utf-8", "replace"), result.returncode
+        except subprocess.TimeoutExpired as stopped:
+            output, code = (stopped.output or b"").decode("utf-8", "replace"), None
+            problems.append("the program did not end by itself within %d s:\n%s" % (limit, output))
+        if code:
+            problems.append("the program ended with %d:\n%s" % (code, output))
         # The log file opens with its first record: a run with nothing to report leaves none.
         lines = []
         if os.path.exists(log):
             with open(log, encoding="utf-8", errors="replace") as f:
                 lines = f.read().splitlines()
-        for line in lines:
-            if FAULTS.search(line):
-                problems.append("log: " + line.strip())
+        problems += ["log: " + record for record in log_errors(lines)]
         wanted = re.findall(r"^screenshot\s+(\S+)", script, re.MULTILINE)
         missing = [path for path in wanted if not os.path.isfile(path)]
         problems += ["no screenshot %s" % os.path.basename(path) for path in missing]
@@ -395,7 +419,7 @@ def run(program, tour, sheet_file=None, keep=None):
             os.makedirs(keep, exist_ok=True)
             for name in os.listdir(shots):
                 shutil.copyfile(os.path.join(shots, name), os.path.join(keep, name))
-        if missing and result.returncode == 0:
+        if missing and code == 0:
             problems.append("the program's output:\n" + output)
         if sheet_file and not missing and wanted:  # also for a failed run: it shows why
             with open(sheet_file, "wb") as f:
