@@ -19,8 +19,9 @@ character with its rectangle). The check fails on
 - a raw key drawn instead of a text (a property path, an id in parentheses), the window title too;
 - an empty title bar: the window's title, or a dialog's title bar (the place its skin gives the
   caption) with no caption drawn in it;
-- a clickable control outside the window, cut by the clip it is drawn in (its plate cut by its
-  dialog) or lying on another one, a text button whose label does not fit its plate;
+- a control outside the window (clickable or not yet), a clickable one cut by the clip it is
+  drawn in (its plate cut by its dialog) or lying on another one, a text button whose label does
+  not fit its plate;
 - a customer (whom the player must click) mostly outside the window;
 - a tooltip without its frame or with a frame without borders, a text over a balloon that
   crosses its frame;
@@ -156,15 +157,15 @@ def text_faults(entry):
 
 
 def control_faults(entry, texts):
-    """A clickable control must lie in the window and whole in its clip; a text button's label
+    """A control must lie in the window (one not clickable yet, such as a recycle bin with
+    nothing to take, is clicked later); a clickable one whole in its clip; a text button's label
     must fit its plate."""
     faults = []
     rect = entry["ink"]
-    if entry["detail"] == "clickable" and area(rect):
-        if not inside(rect, WINDOW):
-            faults.append("outside the window")
-        elif not inside(rect, entry["clip"]):
-            faults.append("its plate cut by the clip %s" % (entry["clip"],))
+    if area(rect) and not inside(rect, WINDOW):
+        faults.append("outside the window")
+    elif entry["detail"] == "clickable" and area(rect) and not inside(rect, entry["clip"]):
+        faults.append("its plate cut by the clip %s" % (entry["clip"],))
     if entry["text"]:
         for text in texts:
             if text["text"] == entry["text"] and area(overlap(text["ink"], rect)):

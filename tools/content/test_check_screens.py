@@ -105,6 +105,8 @@ CASES = [
      "title-bar 'GamePauseScreen' at (234, 218, 60, 22): the dialog's title bar shows no caption"),
     ("a control outside the window", {"layout": replaced(6, ink=[780, 340, 160, 36])},
      "control 'Continue' at (780, 340, 160, 36): outside the window"),
+    ("a control not clickable yet outside the window", {"layout": replaced(6, ink=[780, 340, 160, 36], detail="")},
+     "control 'Continue' at (780, 340, 160, 36): outside the window"),
     ("a control cut by its clip", {"layout": replaced(6, clip=[210, 200, 380, 150])},
      "control 'Continue' at (320, 340, 160, 36): its plate cut by the clip [210, 200, 380, 150]"),
     ("two controls on each other",
