@@ -88,6 +88,10 @@ def grown_by(by):
                                     for dy in range(-by, by + 1))
 
 
+def remove_folder(relative):
+    return lambda root: shutil.rmtree(os.path.join(root, relative))
+
+
 def sparse_file(relative, size):
     """A file of that size that takes no room on the disk."""
     def apply(root):
@@ -393,6 +397,42 @@ CASES = [
     ("level file the campaign never plays",
      copy("levels-xml/level_060.xml", "levels-xml/level_061.xml"),
      "levels-xml: level_061.xml is never played (30 levels per level set, 2 level sets)"),
+    ("item whose id differs from its file name",
+     edit("items-xml/bound_ledger.xml", 'id="bound_ledger"', 'id="brass_barometer"'),
+     "items-xml/bound_ledger.xml: id brass_barometer differs from the file name"),
+    ("item without tags",
+     edit("items-xml/bound_ledger.xml", 'tags="book, black, fancy"', 'tags=""'),
+     "items-xml/bound_ledger.xml: item bound_ledger has no tags"),
+    ("level whose day has no time",
+     edit("levels-xml/level_001.xml", 'level_time="24"', 'level_time="0"'),
+     "levels-xml/level_001.xml: settings@level_time must be above 0"),
+    ("customer kind with a negative weight",
+     edit("levels-xml/level_001.xml", 'businessman="5"', 'businessman="-5"'),
+     "levels-xml/level_001.xml: customers/probability@businessman is negative"),
+    ("wave that never gives way to the next",
+     edit("levels-xml/level_001.xml", 'time_to_next_wave="12"', 'time_to_next_wave="0"'),
+     "levels-xml/level_001.xml: wave 1 needs a positive time_to_next_wave"),
+    ("respect level that makes the goods free",
+     edit("levels-xml/respects.xml", 'respect-1 item-price-k="1.05"', 'respect-1 item-price-k="0"'),
+     "levels-xml/respects.xml: respect-1 has a price coefficient of 0"),
+    ("two expeditions with one id",
+     edit("expeditions-xml/expedition-descriptor-2.xml", 'id="observatory"', 'id="lighthouse"'),
+     "expedition id 'lighthouse' is empty or used twice"),
+    ("expedition whose clock has no time",
+     edit("expeditions-xml/expedition-descriptor-1.xml", 'level_time="240"', 'level_time="0"'),
+     "expeditions-xml/expedition-descriptor-1.xml: level@level_time must be above 0"),
+    ("active items file outside the data folder",
+     edit("expeditions-xml/expedition-descriptor-1.xml", 'active_items_file="data/', 'active_items_file="'),
+     "active_items_file expeditions-xml/lighthouse-active-items.xml is not under data/"),
+    ("file name with capitals",
+     copy("items-xml/bound_ledger.xml", "items-xml/Bound_ledger.xml"),
+     "items-xml/Bound_ledger.xml: file names are lower-case"),
+    ("folder the game reads missing",
+     remove_folder("packs-xml"),
+     "packs-xml: folder missing"),
+    ("sample configuration that looks for updates",
+     edit("../config/Varnwick.cfg.xml", 'check_updates="false"', 'check_updates="true"'),
+     "Varnwick.cfg.xml: game/@check_updates must be false in the sample"),
     ("configuration without a key the game needs",
      edit("../config/Varnwick.cfg.xml", r' obstacle_cell_size="\d+"', ""),
      "Varnwick.cfg.xml: game/@obstacle_cell_size is missing"),
