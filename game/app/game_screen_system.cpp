@@ -209,6 +209,11 @@ void ScreenSystem::play_next_music() {
     }
 }
 
+void ScreenSystem::save_user_settings() const {
+    if (impl_->application)
+        impl_->application->save_user_configuration();
+}
+
 std::string ScreenSystem::app_version() const {
     return impl_->app ? impl_->app->product_version() : std::string(kProductVersion);
 }
@@ -279,6 +284,16 @@ void ScreenSystem::clear_system_balloons() {
             entry.control->hide();
         entry.hidden = true;
     }
+    update_balloons(0);
+}
+
+void ScreenSystem::close_system_balloon(const std::string& name) {
+    auto found = impl_->balloons.find(name);
+    if (found == impl_->balloons.end())
+        return;
+    if (found->second.control)
+        found->second.control->hide();
+    found->second.hidden = true;
     update_balloons(0);
 }
 
