@@ -57,6 +57,8 @@ void GamePauseScreen::calculate() {
 }
 
 void GamePauseScreen::on_draw(Lark::Graphics& g) {
+    // The dialog's caption heads it like every other dialog's; a skin without one draws none.
+    BasicModalScreen::on_draw(g);
     impl_->message.draw(&g);
 }
 
