@@ -88,10 +88,12 @@ TEST(MessageBoxText, LongLinesBreakAtSpacesPathsAfterTheirSeparators) {
     EXPECT_GE(message_lines(wrapped).size(), 3u);
 }
 
-// SDL's own box is as wide as its longest line: with the long line wrapped, the box the game
-// shows over its 800-pixel window fits inside it (unwrapped it was wider than a 1024-pixel
-// screen). The box runs on this thread, as the game's does; another thread closes it as a window
-// manager's close button does, and the box answers its closing answer.
+// SDL's own box is as wide as its longest line: with the long line broken into lines, the box
+// the game shows over its 800-pixel window fits inside it (unwrapped it was wider than a
+// 1024-pixel screen) and is taller than a box of one line. Where the server's fonts give SDL no
+// text widths the box keeps its least width, and its height still tells the lines. The boxes run
+// on this thread, as the game's do; another thread closes each as a window manager's close
+// button does, and the box answers its closing answer.
 TEST(MessageBoxText, TheSdlBoxWithALongLineFitsTheGamesWindow) {
     test_support::XvfbDisplay server;
     if (!server.started())
@@ -122,31 +124,42 @@ TEST(MessageBoxText, TheSdlBoxWithALongLineFitsTheGamesWindow) {
     // goes.
     ASSERT_TRUE(xwindows::add_font_folder(display.c_str(), fonts.path())) << fonts.path();
 
-    std::atomic<bool> answered{false};
-    xwindows::Size size;
-    std::thread closer([&] {
-        // The box appears once SDL has laid it out; a minute is far beyond what that takes on a
-        // loaded machine, so only a box that never comes ends the wait.
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!answered && size.width < 0 && std::chrono::steady_clock::now() < end) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            size = xwindows::size_of_window_named(display.c_str(), caption);
-        }
-        // Closed until it answers: a request that comes before the box reads its events is lost.
-        while (!answered && std::chrono::steady_clock::now() < end) {
-            xwindows::close_window_named(display.c_str(), caption);
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-    });
-    const int answer = MessageBoxA(window, kReadOnlyHome.c_str(), caption.c_str(), MB_OK | MB_ICONWARNING);
-    answered = true;
-    closer.join();
+    // The box's window size while it shows, and its answer.
+    const auto show = [&](const std::string& text, int& answer) {
+        std::atomic<bool> answered{false};
+        xwindows::Size size;
+        std::thread closer([&] {
+            // The box appears once SDL has laid it out; a minute is far beyond what that takes
+            // on a loaded machine, so only a box that never comes ends the wait.
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (!answered && size.width < 0 && std::chrono::steady_clock::now() < end) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                size = xwindows::size_of_window_named(display.c_str(), caption);
+            }
+            // Closed until it answers: a request that comes before the box reads its events is
+            // lost.
+            while (!answered && std::chrono::steady_clock::now() < end) {
+                xwindows::close_window_named(display.c_str(), caption);
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        });
+        answer = MessageBoxA(window, text.c_str(), caption.c_str(), MB_OK | MB_ICONWARNING);
+        answered = true;
+        closer.join();
+        return size;
+    };
+    int answer = 0;
+    const xwindows::Size one_line = show("Saved.", answer);
+    const xwindows::Size size = show(kReadOnlyHome, answer);
     EXPECT_TRUE(DestroyWindow(window));
     UnregisterClassW(L"MessageBoxOwner", nullptr);
 
+    ASSERT_GT(one_line.height, 0) << "no message box window appeared";
     ASSERT_GT(size.width, 0) << "no message box window appeared";
     EXPECT_LE(size.width, 800) << "the box is wider than the game's window";
-    EXPECT_GT(size.height, 0);
+    // Three lines or more: taller than the one-line box by two lines of text at least (a line
+    // is more than 10 pixels high in any font that reads).
+    EXPECT_GE(size.height, one_line.height + 2 * 10) << "the long line was not broken";
     EXPECT_EQ(answer, IDOK) << "a lone OK is also the closing answer";
 }
 
