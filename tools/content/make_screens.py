@@ -761,21 +761,16 @@ def build_pause_break(s):
         s.button("game-break/" + name, (380 - 160) // 2, 90 + n * 60, text)
 
 
-def sentence(text):
-    """The text ended as a sentence: with a full stop unless it has its own end."""
-    return text if text.endswith((".", "!", "?")) else text + "."
-
-
 def build_greetings(s):
     pages = {
         "greeting": [
             ("Welcome to Varnwick!", "Your aunt left you a little shop on the high street."),
-            ("Serve every customer", "Pick what they ask for and take it to the counter."),
-            ("Grow your trade", "Buy goods, upgrades and new shops between working days."),
+            ("Serve every customer.", "Pick what they ask for and take it to the counter."),
+            ("Grow your trade.", "Buy goods, upgrades and new shops between working days."),
         ],
         "game-over": [
-            ("The high street is yours", "Four shops, two expeditions and a town that loves you."),
-            ("Thank you for playing", "Varnwick will keep the lamps lit for your return."),
+            ("The high street is yours.", "Four shops, two expeditions and a town that loves you."),
+            ("Thank you for playing.", "Varnwick will keep the lamps lit for your return."),
         ],
     }
     for root, texts in pages.items():
@@ -793,7 +788,7 @@ def build_greetings(s):
             # the balloon stands above and to the left of the point its tail shows
             s.common_el(page + "/messages/message-0", position=pair(470 + 70 * (n % 3), 280),
                         text_width=360)
-            s.text(page + "/messages/message-0", label="%s %s" % (sentence(title), line))
+            s.text(page + "/messages/message-0", label="%s %s" % (title, line))
 
 
 def game_tables():
