@@ -401,8 +401,7 @@ App::~App() {
     ProcessSafeDeleteList();
     if (mWidgetManager)
         mWidgetManager->RemoveAllWidgets(true, true);
-    if (configuration_loaded_)
-        save_configuration(ConfigRegistry::user(), user_config_path());
+    save_user_configuration();
     remove_hooks_();
     if (resources::GroupResourceManager* grm = group_resource_manager()) {
         grm->dump_statistics();
@@ -475,6 +474,11 @@ std::string App::fallback_user_config_path() const {
 std::string App::user_config_path() const {
     return user_path("config/" + (config_name_.empty() ? std::string("config") : config_name_) +
                      "_user.cfg.xml");
+}
+
+void App::save_user_configuration() const {
+    if (configuration_loaded_)
+        save_configuration(ConfigRegistry::user(), user_config_path());
 }
 
 std::string App::writable_application_config_path() const {

@@ -125,6 +125,10 @@ public:
     std::string application_config_path() const;
     std::string fallback_user_config_path() const;
     std::string user_config_path() const;
+    // Writes the user configuration to its file now, as a new file that replaces the old one in
+    // one step, so that a kill right after keeps what was set (a failure is logged); nothing
+    // before the configuration was loaded. The file is written again at the end.
+    void save_user_configuration() const;
 
     // One application step: the engine's current step becomes the step length.
     void step();

@@ -57,6 +57,8 @@ void GamePauseScreen::calculate() {
 }
 
 void GamePauseScreen::on_draw(Lark::Graphics& g) {
+    // A skin that gives the dialog a caption has it drawn; the sample's pause shows only its message.
+    BasicModalScreen::on_draw(g);
     impl_->message.draw(&g);
 }
 

@@ -1,6 +1,6 @@
-// The pause screen ("root/game-pause"), a modal screen that interrupts play: it shows a message
-// and resumes on a mouse release or the Space key (a press alone does not; Escape and Enter do
-// nothing): it closes itself and calls its resume handler. It does not cross-fade.
+// The pause screen ("root/game-pause"), a modal screen that interrupts play: it shows its caption
+// and a message and resumes on a mouse release or the Space key (a press alone does not; Escape
+// and Enter do nothing): it closes itself and calls its resume handler. It does not cross-fade.
 #pragma once
 
 #include <functional>

@@ -94,6 +94,15 @@ struct ScreenSystem::Impl {
         owner->update_balloons(0);
     }
 
+    // Hides the balloon of that name until it is shown again; nothing when there is none.
+    void hide_balloon(const std::string& name) {
+        auto found = balloons.find(name);
+        if (found == balloons.end())
+            return;
+        if (found->second.control)
+            found->second.control->hide();
+        found->second.hidden = true;
+    }
     // Places the balloon on the top screen, which must be one of the game's screens.
     void adjust_tooltip(BalloonEntry& entry, lark::BasicScreen& top, lark::Point point,
                         const std::wstring& text) {
@@ -209,6 +218,11 @@ void ScreenSystem::play_next_music() {
     }
 }
 
+void ScreenSystem::save_user_settings() const {
+    if (impl_->application)
+        impl_->application->save_user_configuration();
+}
+
 std::string ScreenSystem::app_version() const {
     return impl_->app ? impl_->app->product_version() : std::string(kProductVersion);
 }
@@ -255,14 +269,7 @@ void ScreenSystem::show_system_balloon_at(const std::string& name, lark::Point p
     } else {
         entry.control = lark::TextTooltip::create(kBalloonSkin, std::wstring());
         Impl* impl = impl_.get();
-        entry.control->set_click_handler([impl, name] {
-            auto found = impl->balloons.find(name);
-            if (found == impl->balloons.end())
-                return;
-            if (found->second.control)
-                found->second.control->hide();
-            found->second.hidden = true;
-        });
+        entry.control->set_click_handler([impl, name] { impl->hide_balloon(name); });
     }
     entry.delay = delay < 0 ? 0 : delay;
     entry.lifetime = lifetime;
@@ -279,6 +286,11 @@ void ScreenSystem::clear_system_balloons() {
             entry.control->hide();
         entry.hidden = true;
     }
+    update_balloons(0);
+}
+
+void ScreenSystem::close_system_balloon(const std::string& name) {
+    impl_->hide_balloon(name);
     update_balloons(0);
 }
 

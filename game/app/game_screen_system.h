@@ -86,6 +86,9 @@ public:
     void stop_music();
     void play_next_music();
     std::string app_version() const;
+    // Writes the user configuration (the options, the last player) to its file now, so that a
+    // kill loses none of it; nothing without an application.
+    void save_user_settings() const;
     // The language skin's "cursor/pointer", "cursor/hand" and "cursor/dragging" as cursors 0, 1
     // and 2; the current cursor becomes 0; custom cursors by "screen/@custom_cursors".
     void install_cursors();
@@ -98,6 +101,8 @@ public:
     void show_system_balloon_at(const std::string& name, lark::Point position, float delay = 0,
                                 float lifetime = kForever);
     void clear_system_balloons();
+    // Removes the balloon of that name (its cause is gone); nothing when there is none.
+    void close_system_balloon(const std::string& name);
     // The balloon's control, null when there is no such balloon; for checks.
     lark::TextTooltip* system_balloon(const std::string& name) const;
     std::size_t system_balloon_count() const;

@@ -257,6 +257,7 @@ void MainMenuScreen::on_new_player_name(const std::string& name) {
     core::ProfilesStore& store = session.profiles();
     store.add(std::make_shared<core::Profile>(name));
     session.set_profile(store.profile(name));
+    get_screen_system().save_user_settings();  // the last player, kept at once
 }
 
 const lark::StringSpot& MainMenuScreen::title() const {

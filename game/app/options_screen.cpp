@@ -222,6 +222,9 @@ void OptionsScreen::on_show() {
 }
 
 void OptionsScreen::on_close() {
+    // Every change is in the configuration already; its file is written now rather than only
+    // at the end, so that a crash or a kill keeps the settings the player has just confirmed.
+    get_screen_system().save_user_settings();
     if (auto handler = impl_->on_close)
         handler();
 }
@@ -260,6 +263,9 @@ lark::ImageCheckButton& OptionsScreen::acceleration_box() const {
 }
 lark::ImageCheckButton& OptionsScreen::custom_cursors_box() const {
     return *impl_->custom_cursors;
+}
+lark::StringPushButton& OptionsScreen::ok_button() const {
+    return *impl_->ok;
 }
 
 std::shared_ptr<OptionsScreen> create_options_screen(ScreenSystem& screens) {

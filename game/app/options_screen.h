@@ -1,7 +1,8 @@
 // The options dialog ("root/options"): music and sound sliders, full-screen, 3D-acceleration and
 // custom-cursor check boxes. Every change takes effect at once and is written into the user
-// configuration; OK, Enter and Escape only call the close handler. A measuring sound plays at
-// the new volume once per release of the sound slider, never while its thumb is dragged.
+// configuration; OK, Enter and Escape write the configuration's file and call the close handler.
+// A measuring sound plays at the new volume once per release of the sound slider, never while
+// its thumb is dragged.
 //
 // GameOptions is the model: the five user-configuration values ("screen/@full_screen",
 // "screen/@acceleration_3d", "screen/@custom_cursors", "sound/@volume", "music/@volume"; a
@@ -80,6 +81,7 @@ public:
     lark::ImageCheckButton& full_screen_box() const;
     lark::ImageCheckButton& acceleration_box() const;
     lark::ImageCheckButton& custom_cursors_box() const;
+    lark::StringPushButton& ok_button() const;
 
 private:
     struct Impl;

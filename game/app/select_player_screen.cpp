@@ -1,5 +1,6 @@
 #include "game/app/select_player_screen.h"
 
+#include "base/foundation/text.h"
 #include "base/properties/text_convert.h"
 #include "engine/widgets/ScrollbarWidget.h"
 #include "framework/gui/buttons.h"
@@ -101,6 +102,7 @@ void SelectPlayerScreen::select_player(int index) {
     get_screen_system().close_top();
     session.logout();
     session.set_profile(profile);
+    get_screen_system().save_user_settings();  // the last player, kept at once
 }
 
 void SelectPlayerScreen::on_new_player() {
@@ -117,11 +119,19 @@ void SelectPlayerScreen::on_new_player_name(const std::string& name) {
     core::ProfilesStore& store = session.profiles();
     store.add(std::make_shared<core::Profile>(name));
     session.set_profile(store.profile(name));
+    get_screen_system().save_user_settings();
     get_screen_system().close_top();
 }
 
 void SelectPlayerScreen::on_remove_player() {
-    auto box = create_message_box_screen(get_screen_system(), "root/confirm-remove-player", 3, L"");
+    // The question names the player it is about ("%name%" of the text).
+    const int index = impl_->list->selected_index();
+    const core::ProfilePtr profile =
+        index < 0 ? nullptr : get_session().profiles().profile_at(static_cast<unsigned>(index));
+    WideSubstitutions name;
+    name.set(L"%name%", profile ? lark::to_wide_string(profile->name()) : std::wstring());
+    auto box = create_message_box_screen(get_screen_system(), "root/confirm-remove-player", 3,
+                                         lark::Skin::formatted_text("root/confirm-remove-player/text", name));
     box->set_on_close([this](int result) { on_remove_answer(result); });
     get_session_controller()->push_modal_screen(box);
 }

@@ -1,6 +1,8 @@
 // The select-player screen ("root/select-player") lists the stored players, selects one (OK,
 // Enter or a double click), makes a new one (through the new-player screen) or removes the
-// selected one after a confirmation; removing the logged-in player logs the session out.
+// selected one after a confirmation that names the player ("%name%" of its text); removing the
+// logged-in player logs the session out. A player chosen or made here is the last player of the
+// user configuration, written at once.
 #pragma once
 
 #include <memory>

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <functional>
 #include <list>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -254,6 +256,9 @@ struct ExpeditionGameControl::Impl {
     std::list<std::shared_ptr<AlphaAnimatedStringSpot>> infos;
     float recharge = 0.0f;
     float reminder = 0.0f;
+    // The balloons that tell of a state of the game (an item's help, the full toolbar), each with
+    // the test of that state: a balloon goes as soon as what it tells is no longer true.
+    std::map<std::string, std::function<bool()>> balloon_causes;
     std::set<std::string> used;
     bool cursor_shown = false;
     int saved_cursor_kind = 0;
@@ -296,10 +301,26 @@ struct ExpeditionGameControl::Impl {
             parent->add_child(cursor.get());
         }
     }
-    void show_balloon_at(const std::string& name, lark::Point at) {
+    void show_balloon_at(const std::string& name, lark::Point at, std::function<bool()> cause = {}) {
         if (screens())
             screens()->show_system_balloon_at(name, at);
+        if (cause)
+            balloon_causes[name] = std::move(cause);
         cursor_on_top();
+    }
+    // Takes away every balloon whose cause is gone, and forgets the causes of balloons that went
+    // by themselves (closed by the player, or with the screen).
+    void close_balloons_without_cause() {
+        for (auto it = balloon_causes.begin(); it != balloon_causes.end();) {
+            const bool shown = screens() && screens()->system_balloon(it->first) != nullptr;
+            if (shown && it->second()) {
+                ++it;
+                continue;
+            }
+            if (shown)
+                screens()->close_system_balloon(it->first);
+            it = balloon_causes.erase(it);
+        }
     }
     void tutorial_action(const std::string& name) { session.tutorial_manager().add_action(name); }
 
@@ -347,6 +368,10 @@ struct ExpeditionGameControl::Impl {
         });
         create_tooltip(*menu, detail::skin_text(path + "/back"));
         hint->set_on_click([this] { owner.use_hint(); });
+        // The player sees what a hint costs before asking for one.
+        create_tooltip(
+            *hint, detail::skin_formatted_text(path + "/hint-tooltip",
+                                               {{L"%price%", detail::decimal(descriptor().hint_cost())}}));
 
         cursor->set_dimensions(owner.get_dimensions());
         cursor_on_top();
@@ -575,7 +600,8 @@ struct ExpeditionGameControl::Impl {
             if (!condition_holds(condition))
                 continue;
             if (!condition.help_id().empty())
-                show_balloon_at(condition.help_id(), point);
+                show_balloon_at(condition.help_id(), point,
+                                [this, condition] { return condition_holds(condition); });
             break;
         }
         if (!record.fit_item().empty())
@@ -661,7 +687,9 @@ struct ExpeditionGameControl::Impl {
     bool put_to_toolbar(const ItemPtr& item, bool with_effects) {
         auto slot = std::find(toolbar.begin(), toolbar.end(), nullptr);
         if (slot == toolbar.end()) {
-            show_balloon_at(kNoSlotsBalloon, mouse_position());
+            show_balloon_at(kNoSlotsBalloon, mouse_position(), [this] {
+                return std::find(toolbar.begin(), toolbar.end(), nullptr) == toolbar.end();
+            });
             return false;
         }
         if (with_effects)
@@ -1013,6 +1041,7 @@ struct ExpeditionGameControl::Impl {
         }
         if (combine_taken && combine_clicked)
             combine();
+        close_balloons_without_cause();
         update_animations(dt);
         for (const auto& slot : toolbar)
             if (slot)

@@ -4,7 +4,10 @@
 // menu button and a toolbar of four slots. The player clicks the items the current orders ask
 // for, picks usable items into the toolbar, puts them onto other items and combines two toolbar
 // items, before the clock runs out. The game ends once: complete when no order remains, failed
-// when the clock has run out; the screen reacts through the complete and failed functions.
+// when the clock has run out; the screen reacts through the complete and failed functions. The
+// hint button's tooltip gives the hint's price (the skin's "hint-tooltip" with %price%); a
+// balloon that tells of the game's state (an item's help, the full toolbar) goes as soon as that
+// state is over.
 //
 //     ExpeditionGameControl game(context, &screen.control(), "root/expedition/game-control");
 //     game.set_on_complete(...); game.set_on_failed(...); game.set_on_menu(...);

@@ -1,6 +1,7 @@
 #include "game/screens/bonuses_screen.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <vector>
 
@@ -39,6 +40,27 @@ std::string bonuses_at(const std::string& relative) {
 
 std::string kind_name(int kind) {
     return logic::bonus::name_of(static_cast<logic::bonus::BonusKind>(kind));
+}
+
+std::wstring description_of(int kind, int upgrade) {
+    return detail::skin_text("root/bonus-descriptions/" + kind_name(kind) + "-" + std::to_string(upgrade));
+}
+
+// The text, then on a line of its own the language text at the path with its key replaced by the
+// value; the text alone when the language has no such line.
+std::wstring with_line(const std::wstring& text, const std::string& path, const wchar_t* key,
+                       const std::wstring& value) {
+    const std::wstring line = detail::skin_formatted_text(path, {{key, value}});
+    return line.empty() ? text : text + L"\n" + line;
+}
+
+// A respect requirement as the stars show it: whole stars, or halves and tenths of one.
+std::wstring stars_text(float respect) {
+    const long tenths = std::lround(respect * 10.0f);
+    std::wstring text = detail::decimal(tenths / 10);
+    if (tenths % 10 != 0)
+        text += L"." + detail::decimal(tenths % 10);
+    return text;
 }
 
 void centre_spot(ostra::lark::BasicSpot& spot, const ostra::lark::Point& centre) {
@@ -139,6 +161,10 @@ struct BonusesScreen::Impl {
                 // The locked upgrade shows the respect it needs (at most 3 stars).
                 placeholders[kind] = placeholder_respect(offer.required_respect);
                 placeholder_controls[kind] = make_dummy_bonus(kind, placeholders[kind]);
+                // Hovered, the padlock says what it locks and what opens it.
+                create_tooltip(*placeholder_controls[kind],
+                               with_line(description_of(kind, offer.upgrade), bonuses_at("/locked"),
+                                         L"%respect%", stars_text(offer.required_respect)));
             }
             auto price = std::make_unique<ostra::lark::StringSpot>();
             detail::style_string_spot(
@@ -193,14 +219,11 @@ struct BonusesScreen::Impl {
             it->second->set_visible(hovered);
         if (auto it = owned_images.find(kind); it != owned_images.end())
             it->second->set_visible(!hovered);
-        description.set_text(
-            detail::skin_text("root/bonus-descriptions/" + kind_name(kind) + "-" + std::to_string(upgrade)));
+        description.set_text(description_of(kind, upgrade));
         description.set_visible(hovered);
     }
 
     void on_bonus_button_open(int kind, int upgrade) {
-        const std::wstring text =
-            detail::skin_text("root/bonus-descriptions/" + kind_name(kind) + "-" + std::to_string(upgrade));
         const int next = campaign().bonus_level(shop_id(), kind) + 1;
         const core::BonusesSettings& settings = session.bonuses_settings();
         if (!settings.has_bonus(kind, static_cast<unsigned>(next)))
@@ -213,6 +236,9 @@ struct BonusesScreen::Impl {
                                                         [this](int) { context.close_top(); }));
             return;
         }
+        // The confirmation names the upgrade and what it costs.
+        const std::wstring text = with_line(description_of(kind, upgrade), "root/confirm-upgrade-bonus/price",
+                                            L"%price%", detail::decimal(price));
         context.push_modal(context.make_message_box(
             "root/confirm-upgrade-bonus", 3, text,
             [this, kind, next](int answer) { on_upgrade_answer(answer, kind, next); }));

@@ -1,7 +1,9 @@
 // The upgrades of the current shop: the shop picture with every bought bonus at its level, a
 // button with its price for the next upgrade of each kind, a locked placeholder for an upgrade
-// the player's respect does not reach yet, a preview and description on hover, and the
-// purchase after a confirmation. Main thread only.
+// the player's respect does not reach yet (its tooltip names the upgrade and the respect it
+// needs: "root/bonuses/locked" with %respect%), a preview and description on hover, and the
+// purchase after a confirmation that names the upgrade and its price
+// ("root/confirm-upgrade-bonus/price" with %price%). Main thread only.
 #pragma once
 
 #include <memory>

@@ -9,6 +9,7 @@
 #include "framework/gui/spots.h"
 #include "framework/gui/statics.h"
 #include "framework/gui/string_button.h"
+#include "framework/gui/tooltip.h"
 #include "game/campaign/campaign_actions.h"
 #include "game/campaign/campaign_rules.h"
 #include "game/campaign/screen_skin.h"
@@ -34,6 +35,10 @@ namespace ostra::varnwick::gui {
 namespace {
 
 constexpr char kRoot[] = "root/shop";
+// The look of the item's description: the frame and text of every other tooltip of the game.
+constexpr char kItemTooltipSkin[] = "root/tooltip";
+// Pixels between an item and its description.
+constexpr int kItemTooltipGap = 6;
 
 std::string at(const std::string& relative) {
     return std::string(kRoot) + relative;
@@ -74,7 +79,9 @@ struct ShopScreen::Impl {
     std::unique_ptr<ostra::lark::ImagePushButton> menu;
     std::unique_ptr<ostra::lark::ImagePushButton> bonuses;
     std::unique_ptr<ostra::lark::ImagePushButton> expedition;
-    ostra::lark::TextSpot item_description;
+    // The description of the item pointed at (a button's) or clicked (on the floor), beside it;
+    // hidden while there is none.
+    boost::shared_ptr<ostra::lark::TextTooltip> item_tooltip;
     ostra::lark::StringSpot item_value;
     std::unique_ptr<ostra::lark::StaticString> day_caption;
     std::unique_ptr<ostra::lark::StaticString> day_value;
@@ -111,14 +118,48 @@ struct ShopScreen::Impl {
     // its next update.
     void refresh_floor_items() { floor_items.assign(items->begin(), items->end()); }
 
-    void show_item_info(bool shown, const logic::Item* item) {
-        if (shown && item) {
-            item_description.set_text(detail::skin_text("root/item-descriptions/" + item->id() + "/@text"));
-            detail::set_fitted_text(item_value, detail::decimal(item->sale_price()));
-        } else {
-            item_description.set_text(std::wstring());
-            detail::set_fitted_text(item_value, std::wstring());
+    // The item's description beside its rectangle (at, size: screen pixels) and its value; both
+    // go when `shown` is false.
+    void show_item_info(bool shown, const logic::Item* item, ostra::lark::Point at = {},
+                        ostra::lark::Size size = {}) {
+        const std::wstring text = shown && item
+                                      ? detail::skin_text("root/item-descriptions/" + item->id() + "/@text")
+                                      : std::wstring();
+        detail::set_fitted_text(item_value,
+                                shown && item ? detail::decimal(item->sale_price()) : std::wstring());
+        if (text.empty()) {
+            item_tooltip->hide();
+            return;
         }
+        item_tooltip->set_text(text);
+        place_item_tooltip(at, size);
+        // Over the buttons made since: the last child is drawn last.
+        item_tooltip->detach();
+        root().add_child(item_tooltip.get());
+        item_tooltip->set_visible(true);
+    }
+
+    // To the right of the rectangle, or to its left where the screen has no room on the right,
+    // level with its middle, inside the screen.
+    void place_item_tooltip(ostra::lark::Point at, ostra::lark::Size size) {
+        const ostra::lark::Size tip = item_tooltip->get_dimensions();
+        const ostra::lark::Size screen_size = root().get_dimensions();
+        int x = at.x + size.width + kItemTooltipGap;
+        if (x + tip.width > screen_size.width)
+            x = at.x - kItemTooltipGap - tip.width;
+        int y = at.y + (size.height - tip.height) / 2;
+        x = std::clamp(x, 0, std::max(0, screen_size.width - tip.width));
+        y = std::clamp(y, 0, std::max(0, screen_size.height - tip.height));
+        item_tooltip->set_position({x, y});
+    }
+
+    // An owned item clicked on the floor: its picture's rectangle.
+    void show_floor_item_info(const logic::Item& item) {
+        ostra::lark::Size size{0, 0};
+        if (const auto visual = item.property<ItemVisualProperty>(); visual && visual->picture())
+            size = {visual->picture()->GetWidth(), visual->picture()->GetHeight()};
+        show_item_info(true, &item,
+                       {static_cast<int>(item.position().x), static_cast<int>(item.position().y)}, size);
     }
 
     void create_item_buttons(unsigned free) {
@@ -153,9 +194,10 @@ struct ShopScreen::Impl {
         const Corner corner = centred_corner(centre.x, centre.y, size.width, size.height);
         button->set_position({corner.x, corner.y});
         button->set_on_click([this, id] { on_item_button(id); });
-        button->set_on_hover([this, id](bool entered) {
+        ShopItemButton* shown = button.get();
+        button->set_on_hover([this, id, shown](bool entered) {
             const auto item = make_item(session, id);
-            show_item_info(entered, item.get());
+            show_item_info(entered, item.get(), shown->get_position(), shown->get_dimensions());
         });
         return button;
     }
@@ -190,7 +232,7 @@ struct ShopScreen::Impl {
         context.close_top();
         if (answer != 1)
             return;
-        item_description.set_text(std::wstring());
+        item_tooltip->hide();
         if (auto it = item_buttons.find(id); it != item_buttons.end())
             it->second->set_visible(false);
         if (auto it = price_labels.find(id); it != price_labels.end())
@@ -271,7 +313,12 @@ ShopScreen::ShopScreen(GameScreensContext& context)
     d.ranger = std::make_unique<ItemsRangerControl>(&control(), d.session, d.floor_items);
     d.ranger->set_drag_enabled(1);
     d.ranger->set_item_clicked_handler(
-        [this](const std::shared_ptr<logic::Item>& item) { impl_->show_item_info(true, item.get()); });
+        [this](const std::shared_ptr<logic::Item>& item) { impl_->show_floor_item_info(*item); });
+    // A floor item's description goes with the pointer.
+    d.ranger->set_item_hover_handler([this](const std::shared_ptr<logic::Item>&, bool entered) {
+        if (!entered)
+            impl_->item_tooltip->hide();
+    });
     d.start_game->set_on_click([this] { start_game(); });
     d.menu->set_on_click([this] { on_escape(); });
     d.bonuses->set_on_click([this] { impl_->context.push(create_bonuses_screen(impl_->context)); });
@@ -281,7 +328,9 @@ ShopScreen::ShopScreen(GameScreensContext& context)
     create_tooltip(*d.start_game, detail::skin_text(at("/tooltips/start-game")));
     create_tooltip(*d.menu, detail::skin_text(at("/tooltips/back")));
     d.expedition->set_enabled(!d.campaign().is_game_over());
-    detail::style_text_spot(d.item_description, at("/item-description"));
+    d.item_tooltip = ostra::lark::TextTooltip::create(kItemTooltipSkin, std::wstring());
+    control().add_child(d.item_tooltip.get());
+    d.item_tooltip->hide();
     d.day_caption->set_text(detail::skin_text(at("/day")));
     d.day_caption->set_centered();
     d.money->set_centered();
@@ -324,6 +373,9 @@ void ShopScreen::calculate() {
     impl_->respect.update(dt);
     impl_->refresh_floor_items();
     impl_->ranger->update(dt);
+    // A dragged item leaves its description behind.
+    if (impl_->ranger->is_dragging())
+        impl_->item_tooltip->hide();
     impl_->shop_renderer->update(dt);
     if (impl_->pending) {
         impl_->start_appearing_effect(*impl_->pending);
@@ -340,7 +392,6 @@ void ShopScreen::on_draw(Lark::Graphics& g) {
     Impl& d = *impl_;
     d.shop_background.draw(&g);
     d.background.draw(&g);
-    d.item_description.draw(&g);
     d.item_value.draw(&g);
     d.respect.draw(&g);
     for (const auto& [id, label] : d.price_labels)
@@ -386,6 +437,9 @@ ItemsRangerControl& ShopScreen::items_ranger() const {
 }
 const std::wstring& ShopScreen::shown_item_value() const {
     return impl_->item_value.text();
+}
+const ostra::lark::TextTooltip& ShopScreen::item_tooltip() const {
+    return *impl_->item_tooltip;
 }
 
 std::shared_ptr<ShopScreen> create_shop_screen(GameScreensContext& context) {

@@ -1,8 +1,9 @@
 // One shop of the campaign between levels: the items the player owns laid out as they will
 // stand (the player drags them about the floor; the arrangement is kept in the campaign), the
-// items for sale on buttons with their prices, the value of an item under the mouse, day, money
-// and respect, and the ways to the bonuses screen, the expedition's active items and the next
-// level. Main thread only.
+// items for sale on buttons with their prices, the value and the description of an item under
+// the mouse (the description framed as the game's tooltips are, beside the item), day, money and
+// respect, and the ways to the bonuses screen, the expedition's active items and the next level.
+// Main thread only.
 #pragma once
 
 #include <memory>
@@ -11,6 +12,9 @@
 
 #include "game/app/game_basic_screen.h"
 
+namespace ostra::lark {
+class TextTooltip;
+}
 namespace ostra::varnwick::logic {
 class ItemSystem;
 }
@@ -48,6 +52,8 @@ public:
     ItemsRangerControl& items_ranger() const;
     // The value of the item whose information shows; empty when none shows.
     const std::wstring& shown_item_value() const;
+    // The item's description beside it; hidden when none shows.
+    const ostra::lark::TextTooltip& item_tooltip() const;
 
     struct Impl;
 

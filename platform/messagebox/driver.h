@@ -40,4 +40,10 @@ MessageBoxDriver& headless_message_box_driver();
 // Writes a box that nobody saw, with the answer it was given, to the diagnostics and stderr.
 void log_unseen_message_box(const MessageBoxRequest& box, int answer);
 
+// The UTF-8 text with its lines broken at spaces so that none is longer than `columns`
+// characters, for a back-end whose box is as wide as its longest line; a word longer than a line
+// (a path) breaks after a "/", "\" or "-" where it has one, else at the column. The text's own
+// line breaks stay; runs of spaces become one. 0 columns: the text as it is.
+std::string wrap_message_text(const std::string& text, std::size_t columns);
+
 }  // namespace platform::detail

@@ -484,7 +484,7 @@ def build_menus(s):
     # message boxes: exit, remove, the error notice
     for root, caption, text, labels in (
             ("exit-confirmation", "Leaving Varnwick", "Close the shops for today?", ("Yes", "No")),
-            ("confirm-remove-player", "Remove player", "Remove this player and all progress?",
+            ("confirm-remove-player", "Remove player", "Remove %name% and all of their progress?",
              ("Remove", "Keep")),
             ("global-error-screen", "Something went wrong",
              "Varnwick met an error it cannot go on from.", ("OK", "Cancel"))):
@@ -767,12 +767,12 @@ def build_greetings(s):
     pages = {
         "greeting": [
             ("Welcome to Varnwick!", "Your aunt left you a little shop on the high street."),
-            ("Serve every customer", "Pick what they ask for and take it to the counter."),
-            ("Grow your trade", "Buy goods, upgrades and new shops between working days."),
+            ("Serve every customer.", "Pick what they ask for and take it to the counter."),
+            ("Grow your trade.", "Buy goods, upgrades and new shops between working days."),
         ],
         "game-over": [
-            ("The high street is yours", "Four shops, two expeditions and a town that loves you."),
-            ("Thank you for playing", "Varnwick will keep the lamps lit for your return."),
+            ("The high street is yours.", "Four shops, two expeditions and a town that loves you."),
+            ("Thank you for playing.", "Varnwick will keep the lamps lit for your return."),
         ],
     }
     for root, texts in pages.items():
@@ -847,7 +847,6 @@ def build_shop(s):
     s.lang(root + "/item-button", dimensions=pair(88, 88))
     s.label(root + "/item-price", 0, 0, font="numbers", tone="amber_dark")
     s.label(root + "/active-item-price", 120, 470, font="numbers", tone="amber_dark")
-    s.label(root + "/item-description", 24, 110, w=200, h=340)
     s.common_el(root + "/appearing-effect", "data/images/screens/sparkle_strip", n_rows=8)
     s.picture("data/images/screens/sparkle_strip", sparkle_strip)
     for shop in shops:
@@ -947,6 +946,10 @@ def build_bonuses(s):
                    "%s, level %d: %s" % (art.name_of(kind), level + 1, BONUS_EFFECTS[kind]))
     message_box(s, "confirm-upgrade-bonus", "Upgrade", "Buy this upgrade for your shop?", "Buy",
                 "Not now")
+    # the confirmation gives the upgrade's description and, on a line of its own, its price
+    s.text("confirm-upgrade-bonus/price", "It costs %price% coins.")
+    # a locked upgrade's padlock: the upgrade's description and what opens it
+    s.text(root + "/locked", "Locked until the shop's respect reaches %respect% stars.")
     message_box(s, "no-money-to-upgrade-bonus", "Not enough money",
                 "This upgrade costs more than you have.")
 
@@ -1182,6 +1185,7 @@ def build_expedition_interface(s):
            auto_resize_by_content="false")
     s.picture("data/images/screens/hint_plate", lambda: plate_picture(80, 36))
     s.text(root + "/hint", label="Hint")
+    s.text(root + "/hint-tooltip", "Shows where to look, for %price% coins.")
     for n in range(4):
         s.common_el("%s/toolbar/slots/slot-%d" % (root, n), position=pair(200 + n * 76, 550))
     # The orders, one line each, between the toolbar and the hint; a separate request's

@@ -1,7 +1,8 @@
-// The SDL message-box driver: SDL's own modal box. Supports every MB_* button set, the default
-// button (Enter) and the closing answer (Escape), and the error, warning and information icons;
-// the question icon shows as information, and the owner window (the box is modal to it). Omits
-// the other modality flags, which SDL has no equivalent for. Fails, with SDL's reason, without a screen.
+// The SDL message-box driver: SDL's own modal box, its text wrapped to lines that keep it within
+// the screen. Supports every MB_* button set, the default button (Enter) and the closing answer
+// (Escape), and the error, warning and information icons; the question icon shows as
+// information, and the owner window (the box is modal to it). Omits the other modality flags,
+// which SDL has no equivalent for. Fails, with SDL's reason, without a screen.
 
 #include <SDL.h>
 
@@ -13,6 +14,10 @@
 #include "platform/window/driver.h"
 
 namespace {
+
+// SDL's box is as wide as its longest line, in a font of six to seven pixels a character: lines
+// of at most 60 characters keep it near 400 pixels, inside the game's window and any screen.
+constexpr std::size_t kMessageColumns = 60;
 
 Uint32 sdl_flags(UINT type) {
     switch (type & MB_ICONMASK) {
@@ -40,8 +45,9 @@ public:
         auto* parent =
             box.owner ? static_cast<SDL_Window*>(platform::detail::window_driver().native_handle(box.owner))
                       : nullptr;
+        const std::string text = platform::detail::wrap_message_text(box.text, kMessageColumns);
         const SDL_MessageBoxData sdl_box{
-            sdl_flags(box.type), parent, box.caption.c_str(), box.text.c_str(), static_cast<int>(data.size()),
+            sdl_flags(box.type), parent, box.caption.c_str(), text.c_str(), static_cast<int>(data.size()),
             data.data(),         nullptr};
         int chosen = -1;
         if (SDL_ShowMessageBox(&sdl_box, &chosen) != 0) {

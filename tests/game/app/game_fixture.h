@@ -133,6 +133,7 @@ inline const char* kTexts = R"(<?xml version="1.0" encoding="utf-8"?>
     <caption label="Exit"/></exit-confirmation>
   <global-error-screen><text>Something went wrong.</text><ok label="OK"/></global-error-screen>
   <game-pause><caption label="Pause"/></game-pause>
+  <confirm-remove-player><text>Remove %name% and all progress?</text></confirm-remove-player>
   <best-results><defaults><row-0 name="Ann"/><row-1 name="Bob"/><row-2 name="Cy"/></defaults><name heading="Player"/></best-results>
   <system-balloons><hint>A hint</hint><stay>Stays</stay></system-balloons>
   <greeting><screen-0><messages><message-0 label="Hello"/><message-1 label="Welcome"/></messages></screen-0></greeting>

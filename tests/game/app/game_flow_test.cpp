@@ -12,6 +12,7 @@
 #include "engine/widgets/WidgetManager.h"
 #include "framework/gui/buttons.h"
 #include "framework/gui/edit_box.h"
+#include "framework/gui/list_box.h"
 #include "framework/gui/skin.h"
 #include "framework/gui/slide_bar.h"
 #include "framework/gui/spots.h"
@@ -23,6 +24,7 @@
 #include "game/app/main_menu.h"
 #include "game/app/new_player_screen.h"
 #include "game/app/options_screen.h"
+#include "game/app/select_player_screen.h"
 #include "game/app/session_controller.h"
 #include "game/core/profiles_store.h"
 #include "game/core/session.h"
@@ -213,6 +215,48 @@ TEST_F(GameFlow, HeatMapPressesGoToTheWebStatistics) {
     ASSERT_FALSE(queue.empty());
     const std::string expected = "&value=#heatmap&group=menu&location=new-player&x=20&y=30";
     EXPECT_TRUE(queue.back().ends_with(expected)) << queue.back();
+}
+
+// What the options dialog set and who played last reach the user configuration's file when the
+// dialog closes and when the player changes, not only at the end of the game: a kill keeps them.
+TEST_F(GameFlow, TheOptionsAndTheLastPlayerAreWrittenWhenTheyChange) {
+    const auto written = [this] {
+        auto file = std::make_unique<ostra::lark::ConfigRegistry>();
+        EXPECT_TRUE(file->load(app_->user_config_path().c_str())) << app_->user_config_path();
+        return file;
+    };
+    EXPECT_EQ(run("steps 40\nclick 300 265\ntype Zed\nkey 13\nsteps 10\ntop\n"),
+              "top MainMenuScreen\nthe script ended while the game runs\n");
+    EXPECT_EQ(written()->get_string("profiles/@last_logged"), "Zed") << "the first player";
+
+    auto* menu = top_as<gui::MainMenuScreen>();
+    ASSERT_NE(menu, nullptr);
+    run(click_on(menu->options_button()) + "steps 5\n");
+    auto* options = top_as<gui::OptionsScreen>();
+    ASSERT_NE(options, nullptr);
+    const bool cursors = options->model().custom_cursors();
+    run(click_on(options->custom_cursors_box()) + "steps 2\n");
+    ASSERT_EQ(options->model().custom_cursors(), !cursors);
+    run(click_on(options->ok_button()) + "steps 5\n");
+    EXPECT_EQ(top(), "top MainMenuScreen\nthe script ended while the game runs\n");
+    EXPECT_EQ(written()->get_bool("screen/@custom_cursors", cursors), !cursors) << "written at OK";
+
+    // Another player, new from the list, then the first again, chosen in it.
+    run(click_on(menu->logoff_button()) + "steps 5\n");
+    auto* select = top_as<gui::SelectPlayerScreen>();
+    ASSERT_NE(select, nullptr);
+    run(click_on(select->new_player_button()) + "steps 5\ntype Amy\nkey 13\nsteps 10\n");
+    EXPECT_EQ(session().profile()->name(), "Amy");
+    EXPECT_EQ(written()->get_string("profiles/@last_logged"), "Amy") << "a new player from the list";
+    run(click_on(menu->logoff_button()) + "steps 5\n");
+    select = top_as<gui::SelectPlayerScreen>();
+    ASSERT_NE(select, nullptr);
+    const int zed = select->list_box().find_line(L"Zed");
+    ASSERT_GE(zed, 0);
+    select->select_player(zed);
+    run("steps 5\n");
+    EXPECT_EQ(session().profile()->name(), "Zed");
+    EXPECT_EQ(written()->get_string("profiles/@last_logged"), "Zed") << "a player chosen in the list";
 }
 
 TEST_F(GameFlow, AConfigurationWithoutFramePeriodGetsTheGamesDefault) {

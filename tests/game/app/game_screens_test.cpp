@@ -320,6 +320,9 @@ TEST_F(GameScreens, PlayerDialogs) {
     EXPECT_EQ(select->list_box().selected_index(), 0) << "the last logged player";
     select->on_remove_player();
     steps(3);
+    auto* confirmation = top_as<gui::MessageBoxScreen>();
+    ASSERT_NE(confirmation, nullptr);
+    EXPECT_EQ(confirmation->text(), L"Remove Zed and all progress?") << "names the player on the line";
     run("key 13\nsteps 5\n");
     EXPECT_EQ(top_as<gui::SelectPlayerScreen>(), select.get());
     ASSERT_EQ(select->list_box().line_count(), 2);

@@ -16,6 +16,7 @@
 #include "framework/gui/animation_spot.h"
 #include "framework/gui/buttons.h"
 #include "framework/gui/events.h"
+#include "framework/gui/tooltip.h"
 #include "game/app/game_screen_system.h"
 #include "game/campaign/screens_context.h"
 #include "game/core/campaign_player.h"
@@ -66,7 +67,9 @@ const char kLanguageSkin[] =
     "</game-control></expedition>";
 const char kTexts[] =
     "<expeditions><exp-0><party-0><request-0>Key %number%</request-0><request-1>Cups %number%</request-1>"
-    "<request-2>Gem %number%</request-2></party-0></exp-0></expeditions>";
+    "<request-2>Gem %number%</request-2></party-0></exp-0></expeditions>"
+    "<expedition><game-control><hint-tooltip>Where to look, for %price% coins</hint-tooltip></game-control>"
+    "</expedition>";
 
 // exp-0: 60 seconds, hints at 10, two orders at once. Scene items (top-left, size):
 //   key (10,10) 20x20 and cup x2 (40,10)/(70,10): requests 0 (key) and 1 (cup, cup);
@@ -76,7 +79,8 @@ const char kTexts[] =
 //   veil (10,50) 30x30 lies over the stone and lets clicks through;
 //   bird (100,50) 20x20 flies to (120,90) when the first cup is found;
 //   lamp (130,50) 20x20 has nothing to do (no actions, no request).
-// Active items rope and hook combine into the grapple.
+// Active items rope and hook combine into the grapple. Clicked while the rope lies on the toolbar,
+// the box shows its help balloon "box-wants-grapple".
 struct Expedition : scene_test::SceneFixture {
     std::unique_ptr<varnwick_test::SessionData> data;
     std::unique_ptr<core::ProfilesStore> store;
@@ -160,7 +164,9 @@ struct Expedition : scene_test::SceneFixture {
                       "<toolbar-actions><generate_item_0 src_item_id=\"rope\" dst_item_id=\"hook\" "
                       "result_item_id=\"grapple\"/></toolbar-actions>"
                       "<hint><lamp><condition-0 invisible_items=\"bird\" highlight_items=\"lamp\" "
-                      "recharge_time=\"0\"/></lamp></hint></level>");
+                      "recharge_time=\"0\"/></lamp></hint>"
+                      "<help><box><condition-0 help_id=\"box-wants-grapple\" visible_items=\"box\" "
+                      "active_items_on_toolbar=\"rope\"/></box></help></level>");
         auto& config = ostra::lark::ConfigRegistry::application();
         config.set_string("expeditions/@items_dir", data->path("expeditions/Items"));
         config.sync_all();
@@ -322,6 +328,28 @@ TEST_F(Expedition, FullToolbarShowsTheBalloonAndKeepsTheItem) {
     EXPECT_EQ(g.sparkle_count(), 0u);
 }
 
+// A balloon goes as soon as what it tells is over, without waiting for a click: the box's help
+// once the rope it speaks of is used, the full toolbar's once a slot is free.
+TEST_F(Expedition, BalloonsGoWhenTheirCauseGoes) {
+    play("", {"rope", "hook", "grapple", "lamp", "stone"});
+    gui::ExpeditionGameControl& g = game();
+    const std::string full = "expedition-no-toolbar-slots-available";
+    ASSERT_NE(screens->system_balloon(full), nullptr);
+    click(45, 55);  // the box, with the rope on the toolbar: its help
+    ASSERT_NE(screens->system_balloon("box-wants-grapple"), nullptr);
+    update();
+    EXPECT_NE(screens->system_balloon("box-wants-grapple"), nullptr) << "its cause is still there";
+    EXPECT_NE(screens->system_balloon(full), nullptr);
+
+    // Rope on hook: both leave the toolbar at the next update, the grapple takes one slot.
+    click_slot(0);
+    click_slot(1);
+    update();
+    EXPECT_EQ(g.toolbar(), (Strings{"grapple", "", "grapple", "lamp"}));
+    EXPECT_EQ(screens->system_balloon("box-wants-grapple"), nullptr) << "the rope is used";
+    EXPECT_EQ(screens->system_balloon(full), nullptr) << "a slot is free";
+}
+
 TEST_F(Expedition, ClockEndsTheGameOnceAndItemsShiftIt) {
     play();
     gui::ExpeditionGameControl& g = game();
@@ -345,6 +373,11 @@ TEST_F(Expedition, HintChargesOnlyWhenUsedAndRemindsAfterIdleTime) {
     play();
     gui::ExpeditionGameControl& g = game();
     EXPECT_TRUE(g.hint_button().is_enabled());
+    // Its price shows where the player decides: on the button's tooltip.
+    const auto tooltip = boost::dynamic_pointer_cast<ostra::lark::TextTooltip>(
+        g.hint_button().ostra::lark::Control::get_tooltip());
+    ASSERT_TRUE(tooltip);
+    EXPECT_EQ(tooltip->text(), L"Where to look, for 10 coins");
 
     // Three candidates, all from the orders (cup, cup, key); the lamp's hint needs the bird gone.
     // Whichever is drawn sparkles and charges the hint with the default recharge.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/gui/buttons.h"
+#include "framework/gui/tooltip.h"
 #include "framework/screens/screen_control.h"
 #include "game/controls/screen_controls.h"
 #include "game/controls/tutorial_viewer.h"
@@ -240,6 +241,13 @@ TEST(CampaignFlow, FinalGreetingOnceThenOnlyShops) {
 
 TEST(CampaignFlow, BonusesOfferedBoughtAndLocked) {
     screens_test::Flow f;
+    f.skins.reset();
+    f.skins = std::make_unique<screens_test::Skins>(
+        "", "",
+        "<bonus-descriptions><coffee_device-0>Coffee, level 1.</coffee_device-0>"
+        "<coffee_device-1>Coffee, level 2.</coffee_device-1></bonus-descriptions>"
+        "<confirm-upgrade-bonus><price>It costs %price% coins.</price></confirm-upgrade-bonus>"
+        "<bonuses><locked>Locked until the shop earns %respect% stars.</locked></bonuses>");
     f.campaign.session->set_current_shop("shop-0");
     auto bonuses = gui::create_bonuses_screen(f.context);
     f.screens.push(bonuses);
@@ -251,6 +259,8 @@ TEST(CampaignFlow, BonusesOfferedBoughtAndLocked) {
     bonuses->click_upgrade(coffee);
     f.step();
     EXPECT_EQ(f.top_name(), "root/confirm-upgrade-bonus 3");
+    // The confirmation names the upgrade and its price.
+    EXPECT_EQ(f.top_as<screens_test::StandIn>()->text, L"Coffee, level 1.\nIt costs 100 coins.");
     bonuses->hover_upgrade(coffee, true);  // not the top screen: nothing changes
     f.answer(1);
     f.step();
@@ -264,6 +274,11 @@ TEST(CampaignFlow, BonusesOfferedBoughtAndLocked) {
     const gui::DummyBonusControl* locked = bonuses->placeholder(coffee);
     ASSERT_TRUE(locked);
     EXPECT_FLOAT_EQ(locked->stars().respect(), 3.0f);
+    // Pointed at, it says what it locks and the respect that opens it.
+    const auto tooltip = boost::dynamic_pointer_cast<ostra::lark::TextTooltip>(
+        const_cast<gui::DummyBonusControl*>(locked)->get_tooltip());
+    ASSERT_TRUE(tooltip);
+    EXPECT_EQ(tooltip->text(), L"Coffee, level 2.\nLocked until the shop earns 4.5 stars.");
     EXPECT_EQ(bonuses->placeholder(carpet), nullptr);
 
     f.campaign.player().change_money(-900);

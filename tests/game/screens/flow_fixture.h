@@ -94,6 +94,7 @@ public:
     explicit StandIn(std::string name) : name(std::move(name)) {}
     std::shared_ptr<ostra::lark::GrmLoadingScreen> make_loading_screen() override { return nullptr; }
     std::string name;
+    std::wstring text;  // a message box's text given by its creator
     std::function<void(int)> answer;
 };
 
@@ -113,9 +114,10 @@ public:
         context.session = campaign.session.get();
         context.game_screens = &game_screens;
         context.screens = &screens;
-        context.make_message_box = [this](const std::string& root, int buttons, const std::wstring&,
+        context.make_message_box = [this](const std::string& root, int buttons, const std::wstring& text,
                                           std::function<void(int)> on_answer) {
             auto box = std::make_shared<StandIn>(root + " " + std::to_string(buttons));
+            box->text = text;
             box->answer = std::move(on_answer);
             return box;
         };

@@ -6,6 +6,7 @@
 
 #include "base/foundation/exception.h"
 #include "base/properties/config_registry.h"
+#include "framework/gui/tooltip.h"
 #include "game/controls/items_ranger_control.h"
 #include "game/logic/items.h"
 #include "game/screens/shop_screen.h"
@@ -141,6 +142,47 @@ TEST_F(ShopFloorTest, ADraggedItemKeepsItsNewPlaceAcrossSavesAndVisits) {
     const logic::ItemPtr again = shop->item_system()->find(id);
     ASSERT_TRUE(again);
     EXPECT_EQ(again->position(), moved);
+}
+
+// An item's description shows framed as a tooltip beside the item: beside a button for sale while
+// the pointer is on it, beside an owned item clicked on the floor until the pointer leaves it.
+TEST_F(ShopFloorTest, AnItemsDescriptionIsATooltipBesideTheItem) {
+    const std::string for_sale = shop->offered_items().at(0);
+    const logic::ItemPtr owned = item(0);
+    f.screens.close_top();
+    f.step();
+    // The first button at (400, 100), above the floor; the descriptions of both items.
+    f.skins.reset();
+    f.skins = std::make_unique<screens_test::Skins>(
+        "", "<shop><item-slots><slot-0 position=\"400;100\"/></item-slots></shop>",
+        "<item-descriptions><" + for_sale + " text=\"For sale.\"/><" + owned->id() +
+            " text=\"Yours.\"/></item-descriptions>");
+    shop = open_shop();
+    const ostra::lark::TextTooltip& tooltip = shop->item_tooltip();
+    EXPECT_FALSE(tooltip.is_visible());
+
+    // The button is 20 pixels square around (400, 100): the tooltip stands right of it, level
+    // with its middle.
+    f.manager.MouseMove(400, 100);
+    ASSERT_TRUE(tooltip.is_visible());
+    EXPECT_EQ(tooltip.text(), L"For sale.");
+    EXPECT_EQ(tooltip.get_position().x, 410 + 6);
+    EXPECT_EQ(tooltip.get_position().y + tooltip.get_dimensions().height / 2, 100);
+    f.manager.MouseMove(700, 50);
+    EXPECT_FALSE(tooltip.is_visible()) << "the pointer left the button";
+
+    // A click on the owned item: beside it (right, or left where the screen ends).
+    const logic::ItemPtr floor_item = shop->item_system()->find(owned->id());
+    ASSERT_TRUE(floor_item);
+    const ostra::lark::Point p = corner(*floor_item);
+    drag({p.x + 10, p.y + 10}, {});
+    ASSERT_TRUE(tooltip.is_visible());
+    EXPECT_EQ(tooltip.text(), L"Yours.");
+    const ostra::lark::Point at = tooltip.get_position();
+    const int width = tooltip.get_dimensions().width;
+    EXPECT_TRUE(at.x == p.x + 20 + 6 || at.x + width == p.x - 6) << at.x;
+    f.manager.MouseMove(700, 50);
+    EXPECT_FALSE(tooltip.is_visible()) << "the pointer left the item";
 }
 
 TEST_F(ShopFloorTest, MoreItemsThanTheShopHoldsFailWithTheCapacityText) {

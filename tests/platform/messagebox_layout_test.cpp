@@ -1,0 +1,166 @@
+// The text of a message box laid out within the screen: the wrapping of long lines, and the SDL
+// box on a real X server staying narrower than the game's window with a long line of text.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/messagebox.h"
+#include "platform/messagebox/driver.h"
+#include "platform/window.h"
+#include "tests/support/sdl_backend.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/xvfb_display.h"
+#include "x_top_windows.h"
+
+namespace {
+
+using platform::detail::wrap_message_text;
+
+// What the game says when its per-user folder takes no files: one line of 180 characters.
+const std::string kReadOnlyHome =
+    "Varnwick cannot keep anything in /home/player/.local/share/Ostravel42/Varnwick/ostravel42 (Read-only "
+    "file system): the players, their progress and the settings of this session are lost when it ends.";
+
+std::vector<std::string> message_lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// A scalable font of the system for the X server, empty when none of the usual ones is there.
+std::filesystem::path system_font() {
+    for (const char* path : {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                             "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf",
+                             "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf"})
+        if (std::filesystem::exists(path))
+            return path;
+    return {};
+}
+
+std::size_t line_characters(const std::string& line) {
+    std::size_t count = 0;
+    for (char c : line)
+        count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return count;
+}
+
+TEST(MessageBoxText, LongLinesBreakAtSpacesPathsAfterTheirSeparators) {
+    const struct {
+        const char* text;
+        std::size_t columns;
+        const char* wrapped;
+    } cases[] = {
+        {"Saved.", 20, "Saved."},
+        {"", 20, ""},
+        {"The shop is closed for the night, come back tomorrow", 20,
+         "The shop is closed\nfor the night, come\nback tomorrow"},
+        // The text's own breaks stay (CR LF too); runs of spaces become one.
+        {"First line\r\nsecond   line\n\nafter a gap", 20, "First line\nsecond line\n\nafter a gap"},
+        // A word longer than a line: after its last separator that fits, else at the column.
+        {"in /home/player/.local/share/Varnwick now", 16, "in\n/home/player/\n.local/share/\nVarnwick now"},
+        {"abcdefghijklmnopqrstuvwxyz", 10, "abcdefghij\nklmnopqrst\nuvwxyz"},
+        // Characters, not bytes: six two-byte letters fit a line of six.
+        {"\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9 \xc3\xa9", 6,
+         "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\n\xc3\xa9"},
+        {"no wrapping at all", 0, "no wrapping at all"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(wrap_message_text(c.text, c.columns), c.wrapped) << c.text;
+
+    // Nothing of the text is lost: the same words, in the same order, on lines of 60 at most.
+    const std::string wrapped = wrap_message_text(kReadOnlyHome, 60);
+    std::string joined;
+    for (const std::string& line : message_lines(wrapped)) {
+        EXPECT_LE(line_characters(line), 60u) << line;
+        joined += joined.empty() || joined.back() == '/' ? line : " " + line;
+    }
+    EXPECT_EQ(joined, kReadOnlyHome);
+    EXPECT_GE(message_lines(wrapped).size(), 3u);
+}
+
+// SDL's own box is as wide as its longest line: with the long line broken into lines, the box
+// the game shows over its 800-pixel window fits inside it (unwrapped it was wider than a
+// 1024-pixel screen) and is taller than a box of one line. Where the server's fonts give SDL no
+// text widths the box keeps its least width, and its height still tells the lines. The boxes run
+// on this thread, as the game's do; another thread closes each as a window manager's close
+// button does, and the box answers its closing answer.
+TEST(MessageBoxText, TheSdlBoxWithALongLineFitsTheGamesWindow) {
+    test_support::XvfbDisplay server;
+    if (!server.started())
+        GTEST_SKIP() << server.reason();
+    const std::string display = std::getenv("DISPLAY");
+    // SDL draws its box with the server's own fonts, which a bare Xvfb lacks: a system font
+    // joins the server's font path, as a desktop's fonts are there.
+    test_support::TempFolder fonts("varnwick-box-fonts");
+    const std::filesystem::path font = system_font();
+    if (font.empty())
+        GTEST_SKIP() << "no system font to draw the box with";
+    std::filesystem::create_symlink(font, std::filesystem::path(fonts.path()) / font.filename());
+    fonts.write("fonts.dir",
+                "1\n" + font.filename().string() + " -misc-sans-medium-r-normal--0-0-0-0-p-0-iso10646-1\n");
+    test_support::SdlBackend sdl;
+    ASSERT_TRUE(sdl.chosen());
+    const std::string caption = "Varnwick read-only home";
+
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.lpszClassName = L"MessageBoxOwner";
+    ASSERT_NE(RegisterClassW(&wc), 0);
+    HWND window = CreateWindowExW(0, L"MessageBoxOwner", L"Varnwick", WS_POPUP, 0, 0, 800, 600, nullptr,
+                                  nullptr, nullptr, nullptr);
+    ASSERT_NE(window, nullptr) << "error " << GetLastError();
+    ShowWindow(window, SW_SHOW);
+    // Once the window holds a connection: the server forgets its font path when its last client
+    // goes.
+    ASSERT_TRUE(xwindows::add_font_folder(display.c_str(), fonts.path())) << fonts.path();
+
+    // The box's window size while it shows, and its answer.
+    const auto show = [&](const std::string& text, int& answer) {
+        std::atomic<bool> answered{false};
+        xwindows::Size size;
+        std::thread closer([&] {
+            // The box appears once SDL has laid it out; a minute is far beyond what that takes
+            // on a loaded machine, so only a box that never comes ends the wait.
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (!answered && size.width < 0 && std::chrono::steady_clock::now() < end) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                size = xwindows::size_of_window_named(display.c_str(), caption);
+            }
+            // Closed until it answers: a request that comes before the box reads its events is
+            // lost.
+            while (!answered && std::chrono::steady_clock::now() < end) {
+                xwindows::close_window_named(display.c_str(), caption);
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        });
+        answer = MessageBoxA(window, text.c_str(), caption.c_str(), MB_OK | MB_ICONWARNING);
+        answered = true;
+        closer.join();
+        return size;
+    };
+    int answer = 0;
+    const xwindows::Size one_line = show("Saved.", answer);
+    const xwindows::Size size = show(kReadOnlyHome, answer);
+    EXPECT_TRUE(DestroyWindow(window));
+    UnregisterClassW(L"MessageBoxOwner", nullptr);
+
+    ASSERT_GT(one_line.height, 0) << "no message box window appeared";
+    ASSERT_GT(size.width, 0) << "no message box window appeared";
+    EXPECT_LE(size.width, 800) << "the box is wider than the game's window";
+    // Three lines or more: taller than the one-line box by two lines of text at least (a line
+    // is more than 10 pixels high in any font that reads).
+    EXPECT_GE(size.height, one_line.height + 2 * 10) << "the long line was not broken";
+    EXPECT_EQ(answer, IDOK) << "a lone OK is also the closing answer";
+}
+
+}  // namespace
