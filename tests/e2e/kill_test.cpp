@@ -8,17 +8,25 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <random>
 #include <sstream>
 
 #include <gtest/gtest.h>
 
+#include "game/app/game_screen_system.h"
+#include "game/app/message_box.h"
+#include "game/app/session_control.h"
 #include "game/core/campaign_player.h"
+#include "game/core/expedition_descriptor.h"
+#include "game/core/profile.h"
 #include "game/core/profiles_store.h"
 #include "game/core/results_file.h"
 #include "game/core/safe_save.h"
+#include "game/core/session.h"
 #include "game/screens/game_screens_context.h"
+#include "game/screens/shop_screen.h"
 #include "platform/headless.h"
 #include "tests/e2e/e2e_support.h"
 #include "tools/varnwick/program.h"
@@ -43,9 +51,21 @@ struct KillPoint {
 // The update steps the child has run so far (the save hook runs in the same process).
 int g_frames_played = 0;
 
+// The game as it is when a run is killed: what the test does with it right before the kill.
+using BeforeKill = std::function<void(InProcessGame&)>;
+
+[[noreturn]] void kill_now(InProcessGame& app, const BeforeKill& before_kill) {
+    if (before_kill)
+        before_kill(app);
+    raise(SIGKILL);
+    _exit(1);
+}
+
 // The game of the program folder run in this (child) process, on the virtual clock.
+// The game of the program folder run in this (child) process, on the virtual clock, killed before
+// update step `kill_frame` (when positive) once `before_kill` has run.
 void play_in_child(const ProgramFolder& game, const std::string& user, const std::vector<ScriptLine>& lines,
-                   int kill_frame) {
+                   int kill_frame, const BeforeKill& before_kill = {}) {
     platform::headless::reset();
     platform::headless::use_virtual_clock(true, 100000);
     game.use_user_folders(user);
@@ -63,7 +83,7 @@ void play_in_child(const ProgramFolder& game, const std::string& user, const std
                 // The recording takes a frame for the picture: so does the child, so that it
                 // plays the recorded game (the level's floor and orders follow every frame run).
                 if (kill_frame > 0 && frame >= kill_frame)
-                    raise(SIGKILL);
+                    kill_now(app, before_kill);
                 std::istringstream script("steps 1\n");
                 ostra::varnwick::run_script(app, script, out);
                 g_frames_played = ++frame;
@@ -81,7 +101,7 @@ void play_in_child(const ProgramFolder& game, const std::string& user, const std
                 one.a = 1;
             for (int i = 0; i < repeat; ++i) {
                 if (kill_frame > 0 && frame >= kill_frame)
-                    raise(SIGKILL);
+                    kill_now(app, before_kill);
                 std::istringstream script(recording_script({one}, ""));
                 if (ostra::varnwick::run_script(app, script, out) == 0)
                     break;
@@ -334,6 +354,150 @@ TEST(KillWhilePlaying, APurchaseAndAFinishedDayAreSavedAtOnce) {
     const Saved day = killed_after("mission-complete");
     EXPECT_EQ(day.shop_state, bought.shop_state);
     EXPECT_EQ(day.day, bought.day + 1) << "the working day that ended is kept";
+}
+
+// The saved fields of a player's campaign, a line each: money, respect, day and level; for each
+// shop its state, the items on its floor and for sale, their sold counts and the upgrades; the
+// active and decoy items of the expedition.
+std::string campaign_fields(const ostra::varnwick::core::CampaignPlayer& campaign,
+                            const std::string& expedition) {
+    std::ostringstream out;
+    out << "money " << campaign.money() << "\nrespect " << campaign.respect() << "\nday " << campaign.day()
+        << "\nlevel " << campaign.levelset() << "." << campaign.level() << "\n";
+    for (const char* shop : {"shop-0", "shop-1", "shop-2", "shop-3"}) {
+        out << shop << " state " << static_cast<int>(campaign.get_shop_state(shop)) << "\n"
+            << shop << " floor";
+        for (const std::string& item : campaign.items_available_for_game(shop))
+            out << " " << item << "/" << campaign.sold_count(item);
+        out << "\n" << shop << " for sale";
+        for (const std::string& item : campaign.items_available_for_buy(shop))
+            out << " " << item;
+        out << "\n" << shop << " upgrades";
+        for (int kind = 0; kind < 12; ++kind)  // every kind a file can hold
+            out << " " << campaign.bonus_level(shop, kind);
+        out << "\n";
+    }
+    if (!expedition.empty()) {
+        std::string items[16];
+        const unsigned count = campaign.copy_active_items(expedition, items, 16);
+        out << expedition << " active";
+        for (unsigned i = 0; i < count && i < 16; ++i)
+            out << " " << items[i];
+        out << "\n";
+    }
+    return out.str();
+}
+
+ostra::varnwick::core::Session& session_of(InProcessGame& app) {
+    return *app.game_screens()->get_session_controller()->session();
+}
+
+std::shared_ptr<ostra::varnwick::core::CampaignPlayer> campaign_now(InProcessGame& app) {
+    const auto profile = session_of(app).profile();
+    return profile ? profile->get_property<ostra::varnwick::core::CampaignPlayer>() : nullptr;
+}
+
+int money_now(InProcessGame& app) {
+    const auto campaign = campaign_now(app);
+    return campaign ? campaign->money() : -1;
+}
+
+// A purchase of each kind, and the end of a working day, saved at once and whole: a run killed
+// right after it (the frame after the purchase's click, before any other save) leaves in the
+// players' file every saved field of the campaign as the game held it at the kill: money, respect,
+// day, level, each shop's state, items, sold counts and upgrades, the expedition's items.
+TEST(KillWhilePlaying, EveryKindOfPurchaseAndTheDaysEndAreSavedWholeAtOnce) {
+    ProgramFolder game;
+    struct Moment {
+        const char* name;
+        const char* script;
+        const char* point;      // the fixed point the moment follows
+        const char* next_line;  // "": the point's own frame; else the first such line after it (a
+                                // click: the frame after it)
+        bool buys_shop_item;    // a shop item is bought on the screen the point shows
+    };
+    const Moment moments[] = {
+        {"active items", "expedition.txt", "active-items", "expect ActiveItemsScreen", false},
+        {"day's message", "campaign.txt", "mission-complete", "", false},
+        {"upgrade", "campaign.txt", "bonuses", "", false},
+    };
+    int number = 0;
+    for (const Moment& moment : moments) {
+        SCOPED_TRACE(moment.name);
+        const std::vector<ScriptLine> lines = read_script(script_path(moment.script));
+        const std::vector<int> frames = frames_before(lines);
+        int kill_frame = -1;
+        bool after_point = false;
+        for (std::size_t i = 0; i < lines.size() && kill_frame < 0; ++i) {
+            const bool is_point = lines[i].kind == ScriptLine::point && lines[i].text == moment.point;
+            const bool is_click =
+                after_point && lines[i].kind == ScriptLine::click && std::string(moment.next_line) == "click";
+            const bool is_next = after_point && lines[i].kind == ScriptLine::expect &&
+                                 "expect " + lines[i].text == moment.next_line;
+            after_point = after_point || is_point;
+            if (is_click)
+                kill_frame = frames[i] + child_steps(lines[i]);
+            else if ((is_point && *moment.next_line == 0) || is_next)
+                kill_frame = frames[i] + 1;
+        }
+        ASSERT_GT(kill_frame, 0) << moment.script << " has no " << moment.point;
+
+        const std::string user = "bought" + std::to_string(number++);
+        const std::string expected = game.home(user) + "/expected.txt";
+        const std::string saved = game.home(user) + "/saved.txt";
+        const std::string expedition = game.home(user) + "/expedition.txt";
+        const std::string note = game.home(user) + "/note.txt";
+        const auto [signal, code] = in_child([&] {
+            play_in_child(game, user, lines, kill_frame, [&](InProcessGame& app) {
+                std::string said = "money " + std::to_string(money_now(app));
+                if (moment.buys_shop_item) {
+                    auto* shop = dynamic_cast<ostra::varnwick::gui::ShopScreen*>(
+                        app.game_screens()->top_screen().get());
+                    if (shop && !shop->offered_items().empty()) {
+                        shop->click_item(shop->offered_items().front());
+                        if (auto* box = dynamic_cast<ostra::varnwick::gui::MessageBoxScreen*>(
+                                app.game_screens()->top_screen().get()))
+                            box->on_enter();
+                        std::istringstream script("steps 1\n");
+                        std::ostringstream out;
+                        ostra::varnwick::run_script(app, script, out);
+                    }
+                    said += " then " + std::to_string(money_now(app));
+                }
+                std::string id;
+                try {
+                    id = session_of(app).current_expedition().descriptor_id();
+                } catch (const std::exception&) {
+                    // no expedition at this stage of the campaign
+                }
+                test_support::write_file(note, said);
+                test_support::write_file(expedition, id);
+                const auto campaign = campaign_now(app);
+                test_support::write_file(expected, campaign ? campaign_fields(*campaign, id) : "no campaign");
+            });
+        });
+        ASSERT_EQ(signal, SIGKILL) << "the run was not killed (exit " << code << ")";
+        const std::string said = test_support::read_file(note);
+        if (moment.buys_shop_item) {
+            int before = -1, after = -1;
+            std::istringstream(said.substr(said.find(' ') + 1)) >> before;
+            std::istringstream(said.substr(said.rfind(' ') + 1)) >> after;
+            ASSERT_LT(after, before) << "no shop item was bought: " << said;
+        }
+        in_child([&] {
+            game.use_user_folders(user);
+            // Never destroyed: the store saves when it goes, and the file must stay as it is.
+            auto* store = new ostra::varnwick::core::ProfilesStore(game.saves(user) + "/profiles.dat");
+            std::string text = "no campaign";
+            if (const auto profile = store->profile_at(0))
+                if (const auto campaign = profile->get_property<ostra::varnwick::core::CampaignPlayer>())
+                    text = campaign_fields(*campaign, test_support::read_file(expedition));
+            test_support::write_file(saved, text);
+            _exit(0);
+        });
+        EXPECT_EQ(test_support::read_file(saved), test_support::read_file(expected))
+            << "the players' file after the kill (first) against what the game held (" << said << ")";
+    }
 }
 
 }  // namespace
