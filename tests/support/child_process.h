@@ -14,6 +14,7 @@
 //     }
 #pragma once
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,6 +29,23 @@
 extern char** environ;
 
 namespace test_support {
+
+// Starts the program (args[0], a path) with its arguments, its standard output and error into the
+// file; answers its process id, or -1 when it could not be started.
+inline pid_t start_with_output(std::vector<std::string> args, const std::string& output) {
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    pid_t pid = 0;
+    const bool started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    return started ? pid : -1;
+}
 
 // The variable that names the part a test program runs instead of its tests.
 constexpr const char* kChildPartVariable = "VARNWICK_TEST_CHILD";

@@ -14,9 +14,7 @@
 //     }
 #pragma once
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/mount.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
@@ -28,9 +26,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/child_process.h"
 #include "tests/support/temp_folder.h"
-
-extern char** environ;
 
 namespace test_support {
 
@@ -39,20 +36,10 @@ constexpr const char* kOwnMountNamespaceVariable = "VARNWICK_OWN_MOUNT_NAMESPACE
 
 // Runs the program with its arguments, its output into the file; answers its exit status, -1
 // when it could not be started or did not exit.
-inline int run_with_output(std::vector<std::string> args, const std::string& output) {
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    pid_t pid = 0;
-    const bool started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
-    posix_spawn_file_actions_destroy(&actions);
+inline int run_with_output(const std::vector<std::string>& args, const std::string& output) {
+    const pid_t pid = start_with_output(args, output);
     int status = 0;
-    if (!started || waitpid(pid, &status, 0) != pid)
+    if (pid < 0 || waitpid(pid, &status, 0) != pid)
         return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

@@ -1,8 +1,6 @@
 // The game program itself, started as players start it: from a folder that holds its data, a
 // scripted headless run from start to the exit, and a real window under Xvfb.
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,12 +13,11 @@
 
 #include "base/foundation/log.h"
 #include "tests/game/app/game_fixture.h"
+#include "tests/support/child_process.h"
 #include "tests/support/golden_png.h"
 #include "tests/support/program_progress.h"
 #include "tests/support/user_folders.h"
 #include "tests/support/xvfb_display.h"
-
-extern char** environ;
 
 namespace {
 
@@ -35,19 +32,7 @@ std::string install_program(GameFolder& game) {
 
 // Starts the program with its arguments, its output going to a file; answers the process id.
 pid_t start_program(const std::vector<std::string>& args, const std::string& output) {
-    std::vector<char*> argv;
-    std::vector<std::string> copy = args;
-    for (std::string& a : copy)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    pid_t pid = 0;
-    const int failed = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    return failed ? -1 : pid;
+    return test_support::start_with_output(args, output);
 }
 
 int wait_exit(pid_t pid) {
