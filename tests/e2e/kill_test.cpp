@@ -480,6 +480,7 @@ TEST(KillWhilePlaying, EveryKindOfPurchaseAndTheDaysEndAreSavedWholeAtOnce) {
     const Moment moments[] = {
         {"active items", "expedition.txt", "active-items", "expect ActiveItemsScreen", false},
         {"day's message", "campaign.txt", "mission-complete", "", false},
+        {"shop item", "campaign.txt", "bonuses", "expect ShopScreen", true},
         {"upgrade", "campaign.txt", "bonuses", "", false},
     };
     int number = 0;
