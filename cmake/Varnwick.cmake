@@ -229,6 +229,7 @@ function(varnwick_test_main)
     return()
   endif()
   add_library(varnwick_test_main OBJECT ${VARNWICK_ROOT}/tests/support/test_main.cpp)
+  target_include_directories(varnwick_test_main PRIVATE ${VARNWICK_ROOT})
   target_link_libraries(varnwick_test_main PRIVATE GTest::gtest GTest::gmock)
 endfunction()
 

@@ -1,6 +1,7 @@
 // Frames from the software device to their windows, through the window driver: SDL streams the
 // frame into the window and shows it (a handle it does not know is refused); headless keeps the
-// last frame of each handle, including stand-in handles of device tests, for pixel checks.
+// picture of each handle, including stand-in handles of device tests, for pixel checks: the parts
+// handed over laid on the frames before, as a window's surface takes them.
 
 #include "platform/present.h"
 
@@ -85,16 +86,26 @@ std::uint64_t frame_hash(const FrameView& frame) {
 
 namespace detail {
 
-void keep_frame(HWND window, const FrameView& frame) {
+void keep_frame(HWND window, const FrameView& frame, const RECT& area) {
     std::lock_guard<std::mutex> hold(kept_lock);
     Kept& kept = kept_frames()[window];
+    // A part lands on the frame kept before, as on a window's surface; any other frame is taken
+    // whole.
+    const bool part =
+        kept.width == frame.width && kept.height == frame.height &&
+        !(area.left <= 0 && area.top <= 0 && area.right >= frame.width && area.bottom >= frame.height);
+    RECT copied{0, 0, frame.width, frame.height};
+    if (part)
+        copied = area;
     kept.width = frame.width;
     kept.height = frame.height;
     kept.pixels.resize(static_cast<std::size_t>(frame.width) * frame.height);
-    const auto* row = reinterpret_cast<const unsigned char*>(frame.pixels);
-    for (int y = 0; y < frame.height; ++y, row += frame.pitch) {
-        std::memcpy(&kept.pixels[static_cast<std::size_t>(y) * frame.width], row,
-                    static_cast<std::size_t>(frame.width) * 4);
+    const auto* row = reinterpret_cast<const unsigned char*>(frame.pixels) +
+                      static_cast<std::size_t>(copied.top) * frame.pitch +
+                      static_cast<std::size_t>(copied.left) * 4;
+    for (LONG y = copied.top; y < copied.bottom; ++y, row += frame.pitch) {
+        std::memcpy(&kept.pixels[static_cast<std::size_t>(y) * frame.width + copied.left], row,
+                    static_cast<std::size_t>(copied.right - copied.left) * 4);
     }
 }
 

@@ -1,6 +1,7 @@
 // Hand-over of finished frames from the software Direct3D device to the window that shows them.
 // The window layer owns presentation: its SDL driver streams the frame into the window, its
-// headless driver keeps the last frame of each window for pixel checks. Main thread only.
+// headless driver keeps the picture of each window for pixel checks, as a window would show it (a
+// part handed over lands on the picture before). Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -35,7 +36,9 @@ bool present_frame(HWND window, const FrameView& frame, const RECT* changed = nu
 // changes uses it to notice that its picture stands still.
 bool last_present_changed(HWND window);
 
-// The last frame presented to `window`, tightly packed (pitch = width * 4); false when none was.
+// The picture `window` shows after the frames presented to it (the last one, of which only the part
+// handed over changed what the window showed before), tightly packed (pitch = width * 4); false
+// when none was presented. Headless only.
 bool last_presented_frame(HWND window, std::vector<std::uint32_t>& pixels, int& width, int& height);
 
 }  // namespace platform

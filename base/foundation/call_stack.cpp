@@ -98,6 +98,7 @@ struct CallStack::Impl {
     const SymbolSource* source;
     TypeNameTable type_names;
     const ucontext_t* context = nullptr;
+    unsigned time_limit_ms = kTimeoutMs;
 
     void walk(unw_context_t context, bool from_signal, WalkText& out) const;
     std::string parameters(const CallFrame& frame) const;
@@ -160,6 +161,10 @@ void CallStack::set_context(const ucontext_t* context) {
     impl_->context = context;
 }
 
+void CallStack::set_time_limit(unsigned ms) {
+    impl_->time_limit_ms = ms;
+}
+
 std::ostream& CallStack::log(std::ostream& out) {
     unw_context_t context;
     const bool from_signal = impl_->context != nullptr;
@@ -180,9 +185,14 @@ std::ostream& CallStack::log(std::ostream& out) {
         return out;  // no thread to walk on
     }
 
+    const unsigned limit = impl_->time_limit_ms;
     std::unique_lock guard(text->lock);
-    const bool finished = text->finished_signal.wait_for(guard, std::chrono::milliseconds(kTimeoutMs),
-                                                         [&] { return text->finished; });
+    const auto walked_through = [&] { return text->finished; };
+    bool finished = true;
+    if (limit == 0)
+        text->finished_signal.wait(guard, walked_through);
+    else
+        finished = text->finished_signal.wait_for(guard, std::chrono::milliseconds(limit), walked_through);
     if (!finished)
         text->abandoned = true;
     const std::string walked = text->text;
@@ -194,7 +204,7 @@ std::ostream& CallStack::log(std::ostream& out) {
 
     out << walked;
     if (!finished)
-        out << std::endl << "CallStack - log timeout error ( " << kTimeoutMs << " ms )" << std::endl;
+        out << std::endl << "CallStack - log timeout error ( " << limit << " ms )" << std::endl;
     return out << std::flush;
 }
 

@@ -13,7 +13,7 @@ namespace ostra {
 
 class CallStack {
 public:
-    // How long a walk may take before it is abandoned.
+    // How long a walk may take before it is abandoned, unless set_time_limit says otherwise.
     static constexpr unsigned kTimeoutMs = 5000;
     // Frames written at most.
     static constexpr int kMaxFrames = 512;
@@ -31,8 +31,13 @@ public:
     // calling thread's current one. The context must stay valid until log returns.
     void set_context(const ucontext_t* context);
 
+    // The time a walk may take before it is abandoned (kTimeoutMs until set); 0 waits for the
+    // walk however long it takes.
+    void set_time_limit(unsigned ms);
+
     // Walks on a worker thread and writes the frames into the stream. A walk that takes longer
-    // than kTimeoutMs is abandoned with the line "CallStack - log timeout error ( 5000 ms )".
+    // than the time limit is abandoned with the line "CallStack - log timeout error ( 5000 ms )"
+    // (the limit in milliseconds).
     std::ostream& log(std::ostream& out);
 
 private:

@@ -8,17 +8,25 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <random>
 #include <sstream>
 
 #include <gtest/gtest.h>
 
+#include "game/app/game_screen_system.h"
+#include "game/app/message_box.h"
+#include "game/app/session_control.h"
 #include "game/core/campaign_player.h"
+#include "game/core/expedition_descriptor.h"
+#include "game/core/profile.h"
 #include "game/core/profiles_store.h"
 #include "game/core/results_file.h"
 #include "game/core/safe_save.h"
+#include "game/core/session.h"
 #include "game/screens/game_screens_context.h"
+#include "game/screens/shop_screen.h"
 #include "platform/headless.h"
 #include "tests/e2e/e2e_support.h"
 #include "tools/varnwick/program.h"
@@ -43,9 +51,21 @@ struct KillPoint {
 // The update steps the child has run so far (the save hook runs in the same process).
 int g_frames_played = 0;
 
+// The game as it is when a run is killed: what the test does with it right before the kill.
+using BeforeKill = std::function<void(InProcessGame&)>;
+
+[[noreturn]] void kill_now(InProcessGame& app, const BeforeKill& before_kill) {
+    if (before_kill)
+        before_kill(app);
+    raise(SIGKILL);
+    _exit(1);
+}
+
 // The game of the program folder run in this (child) process, on the virtual clock.
+// The game of the program folder run in this (child) process, on the virtual clock, killed before
+// update step `kill_frame` (when positive) once `before_kill` has run.
 void play_in_child(const ProgramFolder& game, const std::string& user, const std::vector<ScriptLine>& lines,
-                   int kill_frame) {
+                   int kill_frame, const BeforeKill& before_kill = {}) {
     platform::headless::reset();
     platform::headless::use_virtual_clock(true, 100000);
     game.use_user_folders(user);
@@ -63,7 +83,7 @@ void play_in_child(const ProgramFolder& game, const std::string& user, const std
                 // The recording takes a frame for the picture: so does the child, so that it
                 // plays the recorded game (the level's floor and orders follow every frame run).
                 if (kill_frame > 0 && frame >= kill_frame)
-                    raise(SIGKILL);
+                    kill_now(app, before_kill);
                 std::istringstream script("steps 1\n");
                 ostra::varnwick::run_script(app, script, out);
                 g_frames_played = ++frame;
@@ -81,7 +101,7 @@ void play_in_child(const ProgramFolder& game, const std::string& user, const std
                 one.a = 1;
             for (int i = 0; i < repeat; ++i) {
                 if (kill_frame > 0 && frame >= kill_frame)
-                    raise(SIGKILL);
+                    kill_now(app, before_kill);
                 std::istringstream script(recording_script({one}, ""));
                 if (ostra::varnwick::run_script(app, script, out) == 0)
                     break;
@@ -154,6 +174,106 @@ std::map<std::string, std::uint64_t> players_files(const std::map<std::string, s
         if (name.find(".prev") == std::string::npos && name.find(".tmp") == std::string::npos)
             kept.emplace(name, hash);
     return kept;
+}
+
+// The rules the harness holds the game to, each a check that answers "" when it holds and
+// otherwise what broke, naming the file or the field.
+
+// An interrupted save leaves the players' files as they were before it.
+std::string interrupted_save_problem(const std::map<std::string, std::uint64_t>& before,
+                                     const std::map<std::string, std::uint64_t>& after) {
+    const auto kept_before = players_files(before), kept_after = players_files(after);
+    for (const auto& [name, hash] : kept_before) {
+        const auto found = kept_after.find(name);
+        if (found == kept_after.end())
+            return "the interrupted save removed " + name;
+        if (found->second != hash)
+            return "the interrupted save changed " + name;
+    }
+    for (const auto& [name, hash] : kept_after)
+        if (!kept_before.count(name))
+            return "the interrupted save added " + name;
+    return "";
+}
+
+// The players' files read whole as the game reads them at its start: the player there when
+// profiles.dat is, nothing set aside as damaged.
+std::string read_problem(const ProgramFolder& game, const std::string& user) {
+    const std::string saves = game.saves(user);
+    const std::string report = game.home(user) + "/read.txt";
+    in_child([&] {
+        game.use_user_folders(user);
+        // Never destroyed: the store saves when it goes, and the files must stay as they are.
+        auto* store = new ostra::varnwick::core::ProfilesStore(saves + "/profiles.dat");
+        const auto results = ostra::varnwick::core::load_best_results_checked(saves + "/results.bin");
+        test_support::write_file(report, std::to_string(store->count()) + "\n" + store->load_problem() +
+                                             "\n" + results.problem + "\n");
+        _exit(0);
+    });
+    std::istringstream read(test_support::read_file(report));
+    std::string count, profiles, results;
+    std::getline(read, count);
+    std::getline(read, profiles);
+    std::getline(read, results);
+    const std::string players = fs::exists(saves + "/profiles.dat") ? "1" : "0";
+    if (!profiles.empty())
+        return "profiles.dat: " + profiles;
+    if (count != players)
+        return "profiles.dat gives " + count + " players, " + players + " saved";
+    if (!results.empty())
+        return "results.bin: " + results;
+    return "";
+}
+
+// The game started again shows (its first screen after loading, a "top" line) the saved player:
+// the menu or the choice of player when there is one, the new player's dialog otherwise.
+std::string greeting_problem(bool has_player, const std::string& top) {
+    const std::vector<std::string> shown = screens_named(top);
+    if (shown.size() != 1)
+        return "no screen after loading: " + top;
+    const bool greets = has_player ? shown[0] == "MainMenuScreen" || shown[0] == "SelectPlayerScreen"
+                                   : shown[0] == "NewPlayerScreen";
+    return greets ? "" : shown[0] + " with " + (has_player ? "a saved player" : "no saved player");
+}
+
+// The campaign's fields as saved against those the game held (campaign_fields' lines): the first
+// field that differs.
+std::string fields_problem(const std::string& saved, const std::string& held) {
+    std::istringstream saved_lines(saved), held_lines(held);
+    std::string a, b;
+    for (;;) {
+        const bool more_saved = static_cast<bool>(std::getline(saved_lines, a));
+        const bool more_held = static_cast<bool>(std::getline(held_lines, b));
+        if (!more_saved && !more_held)
+            return "";
+        if (!more_saved || !more_held || a != b)
+            return "saved \"" + (more_saved ? a : std::string()) + "\", held \"" +
+                   (more_held ? b : std::string()) + "\"";
+    }
+}
+
+// The first screen of the game started again on the user's files, once it has loaded.
+std::string screen_after_restart(const ProgramFolder& game, const std::string& user) {
+    const std::string top = game.home(user) + "/top.txt";
+    in_child([&] {
+        platform::headless::reset();
+        platform::headless::use_virtual_clock(true, 100000);
+        game.use_user_folders(user);
+        fs::current_path(game.program_folder());
+        InProcessGame app(game.program_folder());
+        app.Init();
+        app.MakeWindow();
+        std::string shown = "top LoadingScreen\n";
+        for (int i = 0; i < 300 && shown == "top LoadingScreen\n"; ++i) {
+            std::istringstream script("steps 10\ntop\n");
+            std::ostringstream out;
+            ostra::varnwick::run_script(app, script, out);
+            shown = out.str().substr(0, out.str().find('\n') + 1);
+        }
+        test_support::write_file(top, shown);
+        _exit(0);
+    });
+    return test_support::read_file(top);
 }
 
 TEST(KillWhilePlaying, RestartFindsTheOldOrTheNewSavesNeverBrokenOnes) {
@@ -231,60 +351,21 @@ TEST(KillWhilePlaying, RestartFindsTheOldOrTheNewSavesNeverBrokenOnes) {
 
         // A save killed before its last step leaves the players' files as they were before it:
         // the new contents take the file's place in one rename, the last step.
-        const auto left = players_files(file_hashes(game.saves(user)));
-        if (kill.in_save()) {
-            EXPECT_EQ(left, players_files(file_hashes(before)))
-                << "the interrupted save changed the players' files";
-        }
+        if (kill.in_save())
+            EXPECT_EQ(interrupted_save_problem(file_hashes(before), file_hashes(game.saves(user))), "");
 
         // Read again as the game reads them at its start: whole, nothing set aside as damaged.
-        const std::string report = game.home(user) + "/read.txt";
-        in_child([&] {
-            game.use_user_folders(user);
-            // Never destroyed: the store saves when it goes, and the files must stay as they are.
-            auto* store = new ostra::varnwick::core::ProfilesStore(game.saves(user) + "/profiles.dat");
-            const auto results =
-                ostra::varnwick::core::load_best_results_checked(game.saves(user) + "/results.bin");
-            test_support::write_file(
-                report, std::to_string(store->count()) + "|" + store->load_problem() + "|" + results.problem);
-            _exit(0);
-        });
-        const std::string read = test_support::read_file(report);
-        EXPECT_EQ(read, std::string(left.count("profiles.dat") ? "1" : "0") + "||")
-            << "the saved player is lost or a file is damaged";
+        EXPECT_EQ(read_problem(game, user), "");
     }
 
     // The game itself started on the last killed run's files: after loading, the saved player is
     // there.
     const std::string user = "killed" + std::to_string(number - 1);
-    const std::string top = game.home(user) + "/top.txt";
-    in_child([&] {
-        platform::headless::reset();
-        platform::headless::use_virtual_clock(true, 100000);
-        game.use_user_folders(user);
-        fs::current_path(game.program_folder());
-        InProcessGame app(game.program_folder());
-        app.Init();
-        app.MakeWindow();
-        std::string shown = "top LoadingScreen\n";
-        for (int i = 0; i < 300 && shown == "top LoadingScreen\n"; ++i) {
-            std::istringstream script("steps 10\ntop\n");
-            std::ostringstream out;
-            ostra::varnwick::run_script(app, script, out);
-            shown = out.str().substr(0, out.str().find('\n') + 1);
-        }
-        test_support::write_file(top, shown);
-        _exit(0);
-    });
-    const bool has_player = fs::exists(game.saves(user) + "/profiles.dat");
     // The player the killed run was logged in as is asked for again when the kill came before
     // the game noted it; the player is there either way.
-    const std::vector<std::string> shown = screens_named(test_support::read_file(top));
-    ASSERT_EQ(shown.size(), 1u) << test_support::read_file(top);
-    if (has_player)
-        EXPECT_TRUE(shown[0] == "MainMenuScreen" || shown[0] == "SelectPlayerScreen") << shown[0];
-    else
-        EXPECT_EQ(shown[0], "NewPlayerScreen");
+    EXPECT_EQ(
+        greeting_problem(fs::exists(game.saves(user) + "/profiles.dat"), screen_after_restart(game, user)),
+        "");
 }
 
 // Nothing the player has is lost to a kill: a purchase is saved at once, and a working day is
@@ -334,6 +415,250 @@ TEST(KillWhilePlaying, APurchaseAndAFinishedDayAreSavedAtOnce) {
     const Saved day = killed_after("mission-complete");
     EXPECT_EQ(day.shop_state, bought.shop_state);
     EXPECT_EQ(day.day, bought.day + 1) << "the working day that ended is kept";
+}
+
+// The saved fields of a player's campaign, a line each: money, respect, day and level; for each
+// shop its state, the items on its floor and for sale, their sold counts and the upgrades; the
+// active and decoy items of the expedition.
+std::string campaign_fields(const ostra::varnwick::core::CampaignPlayer& campaign,
+                            const std::string& expedition) {
+    std::ostringstream out;
+    out << "money " << campaign.money() << "\nrespect " << campaign.respect() << "\nday " << campaign.day()
+        << "\nlevel " << campaign.levelset() << "." << campaign.level() << "\n";
+    for (const char* shop : {"shop-0", "shop-1", "shop-2", "shop-3"}) {
+        out << shop << " state " << static_cast<int>(campaign.get_shop_state(shop)) << "\n"
+            << shop << " floor";
+        for (const std::string& item : campaign.items_available_for_game(shop))
+            out << " " << item << "/" << campaign.sold_count(item);
+        out << "\n" << shop << " for sale";
+        for (const std::string& item : campaign.items_available_for_buy(shop))
+            out << " " << item;
+        out << "\n" << shop << " upgrades";
+        for (int kind = 0; kind < 12; ++kind)  // every kind a file can hold
+            out << " " << campaign.bonus_level(shop, kind);
+        out << "\n";
+    }
+    if (!expedition.empty()) {
+        std::string items[16];
+        const unsigned count = campaign.copy_active_items(expedition, items, 16);
+        out << expedition << " active";
+        for (unsigned i = 0; i < count && i < 16; ++i)
+            out << " " << items[i];
+        out << "\n";
+    }
+    return out.str();
+}
+
+ostra::varnwick::core::Session& session_of(InProcessGame& app) {
+    return *app.game_screens()->get_session_controller()->session();
+}
+
+std::shared_ptr<ostra::varnwick::core::CampaignPlayer> campaign_now(InProcessGame& app) {
+    const auto profile = session_of(app).profile();
+    return profile ? profile->get_property<ostra::varnwick::core::CampaignPlayer>() : nullptr;
+}
+
+int money_now(InProcessGame& app) {
+    const auto campaign = campaign_now(app);
+    return campaign ? campaign->money() : -1;
+}
+
+// A purchase of each kind, and the end of a working day, saved at once and whole: a run killed
+// right after it (the frame after the purchase's click, before any other save) leaves in the
+// players' file every saved field of the campaign as the game held it at the kill: money, respect,
+// day, level, each shop's state, items, sold counts and upgrades, the expedition's items.
+TEST(KillWhilePlaying, EveryKindOfPurchaseAndTheDaysEndAreSavedWholeAtOnce) {
+    ProgramFolder game;
+    struct Moment {
+        const char* name;
+        const char* script;
+        const char* point;      // the fixed point the moment follows
+        const char* next_line;  // "": the point's own frame; else the first such line after it (a
+                                // click: the frame after it)
+        bool buys_shop_item;    // a shop item is bought on the screen the point shows
+    };
+    const Moment moments[] = {
+        {"active items", "expedition.txt", "active-items", "expect ActiveItemsScreen", false},
+        {"day's message", "campaign.txt", "mission-complete", "", false},
+        {"shop item", "campaign.txt", "bonuses", "expect ShopScreen", true},
+        {"upgrade", "campaign.txt", "bonuses", "", false},
+    };
+    int number = 0;
+    for (const Moment& moment : moments) {
+        SCOPED_TRACE(moment.name);
+        const std::vector<ScriptLine> lines = read_script(script_path(moment.script));
+        const std::vector<int> frames = frames_before(lines);
+        int kill_frame = -1;
+        bool after_point = false;
+        for (std::size_t i = 0; i < lines.size() && kill_frame < 0; ++i) {
+            const bool is_point = lines[i].kind == ScriptLine::point && lines[i].text == moment.point;
+            const bool is_click =
+                after_point && lines[i].kind == ScriptLine::click && std::string(moment.next_line) == "click";
+            const bool is_next = after_point && lines[i].kind == ScriptLine::expect &&
+                                 "expect " + lines[i].text == moment.next_line;
+            after_point = after_point || is_point;
+            if (is_click)
+                kill_frame = frames[i] + child_steps(lines[i]);
+            else if ((is_point && *moment.next_line == 0) || is_next)
+                kill_frame = frames[i] + 1;
+        }
+        ASSERT_GT(kill_frame, 0) << moment.script << " has no " << moment.point;
+
+        const std::string user = "bought" + std::to_string(number++);
+        const std::string expected = game.home(user) + "/expected.txt";
+        const std::string saved = game.home(user) + "/saved.txt";
+        const std::string expedition = game.home(user) + "/expedition.txt";
+        const std::string note = game.home(user) + "/note.txt";
+        const auto [signal, code] = in_child([&] {
+            play_in_child(game, user, lines, kill_frame, [&](InProcessGame& app) {
+                std::string said = "money " + std::to_string(money_now(app));
+                if (moment.buys_shop_item) {
+                    const auto step = [&] {
+                        std::istringstream script("steps 1\n");
+                        std::ostringstream out;
+                        ostra::varnwick::run_script(app, script, out);
+                    };
+                    const auto top = [&] { return app.game_screens()->top_screen().get(); };
+                    // The first item on sale the player can pay for, its question answered yes.
+                    if (auto* shop = dynamic_cast<ostra::varnwick::gui::ShopScreen*>(top())) {
+                        for (const std::string& item : shop->offered_items()) {
+                            shop->click_item(item);
+                            step();
+                            auto* box = dynamic_cast<ostra::varnwick::gui::MessageBoxScreen*>(top());
+                            said += " " + item + (box ? " asked" : " not asked");
+                            if (box)
+                                box->on_enter();
+                            step();
+                            if (money_now(app) < std::stoi(said.substr(6)))
+                                break;
+                        }
+                    }
+                    said += " then " + std::to_string(money_now(app));
+                }
+                std::string id;
+                try {
+                    id = session_of(app).current_expedition().descriptor_id();
+                } catch (const std::exception&) {
+                    // no expedition at this stage of the campaign
+                }
+                test_support::write_file(note, said);
+                test_support::write_file(expedition, id);
+                const auto campaign = campaign_now(app);
+                test_support::write_file(expected, campaign ? campaign_fields(*campaign, id) : "no campaign");
+            });
+        });
+        ASSERT_EQ(signal, SIGKILL) << "the run was not killed (exit " << code << ")";
+        const std::string said = test_support::read_file(note);
+        if (moment.buys_shop_item) {
+            int before = -1, after = -1;
+            std::istringstream(said.substr(6)) >> before;
+            std::istringstream(said.substr(said.rfind(' ') + 1)) >> after;
+            ASSERT_LT(after, before) << "no shop item was bought: " << said;
+        }
+        in_child([&] {
+            game.use_user_folders(user);
+            // Never destroyed: the store saves when it goes, and the file must stay as it is.
+            auto* store = new ostra::varnwick::core::ProfilesStore(game.saves(user) + "/profiles.dat");
+            std::string text = "no campaign";
+            if (const auto profile = store->profile_at(0))
+                if (const auto campaign = profile->get_property<ostra::varnwick::core::CampaignPlayer>())
+                    text = campaign_fields(*campaign, test_support::read_file(expedition));
+            test_support::write_file(saved, text);
+            _exit(0);
+        });
+        EXPECT_EQ(fields_problem(test_support::read_file(saved), test_support::read_file(expected)), "")
+            << "the players' file after the kill against what the game held (" << said << ")";
+    }
+}
+
+// Each rule of the harness fails on its own fault, with a message naming the file or the field:
+// the files of a real run (the new player saved at the main menu) pass every rule, and each case
+// damages them, or what the game shows or held, the way a broken save would.
+TEST(KillHarnessRules, EachRuleFailsOnTheFaultItNames) {
+    ProgramFolder game;
+    const std::vector<ScriptLine> lines = read_script(script_path("campaign.txt"));
+    const std::vector<int> frames = frames_before(lines);
+    int main_menu = -1;
+    for (std::size_t i = 0; i < lines.size() && main_menu < 0; ++i)
+        if (lines[i].kind == ScriptLine::point && lines[i].text == "main-menu")
+            main_menu = frames[i] + 1;
+    ASSERT_GT(main_menu, 0);
+    const auto [signal, code] = in_child([&] { play_in_child(game, "sound", lines, main_menu); });
+    ASSERT_EQ(signal, SIGKILL) << "exit " << code;
+    const std::string held = "money 1000\nday 1\nshop-1 floor violet_bulbs/0\n";
+
+    // The sound files pass every rule.
+    const auto sound = file_hashes(game.saves("sound"));
+    ASSERT_TRUE(sound.count("profiles.dat"));
+    EXPECT_EQ(interrupted_save_problem(sound, sound), "");
+    EXPECT_EQ(read_problem(game, "sound"), "");
+    EXPECT_EQ(greeting_problem(true, screen_after_restart(game, "sound")), "");
+    EXPECT_EQ(fields_problem(held, held), "");
+
+    // One fault a case, on a copy of the sound files: the rule it breaks, and the words the
+    // rule's message must hold.
+    const std::string profiles = test_support::read_file(game.saves("sound") + "/profiles.dat");
+    const struct Fault {
+        const char* name;
+        std::function<std::string(const std::string& user)> rule;
+        const char* named;
+    } faults[] = {
+        {"a save that writes into the file in place",
+         [&](const std::string& user) {
+             test_support::write_file(game.saves(user) + "/profiles.dat",
+                                      profiles.substr(0, profiles.size() / 2));
+             return interrupted_save_problem(sound, file_hashes(game.saves(user)));
+         },
+         "changed profiles.dat"},
+        {"a save that removes the file before its new one is whole",
+         [&](const std::string& user) {
+             fs::remove(game.saves(user) + "/profiles.dat");
+             return interrupted_save_problem(sound, file_hashes(game.saves(user)));
+         },
+         "removed profiles.dat"},
+        {"a save that leaves a second players' file",
+         [&](const std::string& user) {
+             test_support::write_file(game.saves(user) + "/profiles.dat.new", profiles);
+             return interrupted_save_problem(sound, file_hashes(game.saves(user)));
+         },
+         "added profiles.dat.new"},
+        {"a players' file cut short",
+         [&](const std::string& user) {
+             test_support::write_file(game.saves(user) + "/profiles.dat",
+                                      profiles.substr(0, profiles.size() - 7));
+             return read_problem(game, user);
+         },
+         "profiles.dat"},
+        {"a damaged best results file",
+         [&](const std::string& user) {
+             test_support::write_file(game.saves(user) + "/results.bin", "not the results");
+             return read_problem(game, user);
+         },
+         "results.bin"},
+        {"a restart that forgets the saved player",
+         [&](const std::string& user) {
+             // The players' file taken away after the run: the game starts as for a new player.
+             fs::rename(game.saves(user) + "/profiles.dat", game.saves(user) + "/gone.dat");
+             const std::string top = screen_after_restart(game, user);
+             return greeting_problem(true, top);
+         },
+         "NewPlayerScreen with a saved player"},
+        {"a purchase the save left out",
+         [&](const std::string&) { return fields_problem("money 1000\nday 1\nshop-1 floor\n", held); },
+         "shop-1 floor violet_bulbs/0"},
+        {"a field the save left out at the end",
+         [&](const std::string&) { return fields_problem("money 1000\nday 1\n", held); },
+         "shop-1 floor violet_bulbs/0"},
+    };
+    int number = 0;
+    for (const Fault& fault : faults) {
+        SCOPED_TRACE(fault.name);
+        const std::string user = "fault" + std::to_string(number++);
+        fs::create_directories(game.saves(user));
+        fs::copy(game.saves("sound"), game.saves(user), fs::copy_options::recursive);
+        const std::string problem = fault.rule(user);
+        EXPECT_NE(problem.find(fault.named), std::string::npos) << "the rule answered \"" << problem << "\"";
+    }
 }
 
 }  // namespace

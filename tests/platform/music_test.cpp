@@ -19,6 +19,7 @@
 #include "platform/time.h"
 #include "tests/platform/music_samples.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/wait_on_progress.h"
 
 namespace {
 
@@ -144,27 +145,26 @@ protected:
         return p;
     }
 
-    // The capture once it holds about `ms` of mix: on SDL the audio thread may lag on a busy machine.
+    // The capture once it holds about `ms` of mix: on SDL the audio thread may lag on a busy
+    // machine, and is waited for as long as it mixes.
     std::vector<std::int16_t> captured(DWORD ms) {
-        std::vector<std::int16_t> mix = platform::headless::captured_sound();
-        for (int tries = 0; !exact() && mix.size() < ms * 44u && tries < 200; ++tries) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            mix = platform::headless::captured_sound();
-        }
-        return mix;
+        if (!exact())
+            test_support::wait_on_progress(
+                [&] { return platform::headless::captured_sound().size() >= ms * 44u; },
+                [] { return platform::headless::captured_sound().size(); });
+        return platform::headless::captured_sound();
     }
 
     // Headless: lets the time pass and answers the channel's state. SDL: waits until the channel
-    // reaches the state, up to a few seconds, since this thread or the audio thread may be held up.
+    // reaches the state, for as long as it plays on (its position moves), since this thread or the
+    // audio thread may be held up.
     DWORD state_after(DWORD handle, DWORD ms, DWORD wanted) {
         if (exact()) {
             wait_ms(ms);
             return BASS_ChannelIsActive(handle);
         }
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms + 3000);
-        while (BASS_ChannelIsActive(handle) != wanted && std::chrono::steady_clock::now() < until) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+        test_support::wait_on_progress([&] { return BASS_ChannelIsActive(handle) == wanted; },
+                                       [&] { return BASS_ChannelGetPosition(handle); });
         return BASS_ChannelIsActive(handle);
     }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/d3d9/raster/raster.h"
+#include "tests/support/pixel_difference.h"
 
 namespace {
 
@@ -110,7 +111,8 @@ TEST(RasterFrames, AFrameDrawnInPartEqualsTheFrameDrawnWhole) {
             frames_draw(in_whole, c.frames[f]);
             const Rect changed = in_part.flush_frame();
             in_whole.flush();
-            ASSERT_EQ(part, whole) << "frame " << f;
+            ASSERT_EQ(test_support::first_difference(part, whole, kFramesWidth), "")
+                << "frame " << f << ": drawn in part, against drawn whole";
             if (f == 0 || !c.background) {
                 EXPECT_EQ(changed, (Rect{0, 0, kFramesWidth, kFramesHeight})) << "frame " << f;
                 continue;

@@ -17,6 +17,7 @@
 #include "platform/sound.h"
 #include "platform/sound/mixer_internal.h"
 #include "platform/time.h"
+#include "tests/support/wait_on_progress.h"
 
 namespace {
 
@@ -139,14 +140,14 @@ protected:
         return p;
     }
 
-    // The capture once it holds about `ms` of mix: on SDL the audio thread may lag on a busy machine.
+    // The capture once it holds about `ms` of mix: on SDL the audio thread may lag on a busy
+    // machine, and is waited for as long as it mixes.
     std::vector<std::int16_t> captured(DWORD ms) {
-        std::vector<std::int16_t> mix = platform::headless::captured_sound();
-        for (int tries = 0; !exact() && mix.size() < ms * 44u && tries < 200; ++tries) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            mix = platform::headless::captured_sound();
-        }
-        return mix;
+        if (!exact())
+            test_support::wait_on_progress(
+                [&] { return platform::headless::captured_sound().size() >= ms * 44u; },
+                [] { return platform::headless::captured_sound().size(); });
+        return platform::headless::captured_sound();
     }
 
     IDirectSound* device_ = nullptr;
@@ -242,10 +243,14 @@ TEST_P(SoundTest, SoundsPlayForTheirDuration) {
             EXPECT_FALSE(playing(buffer)) << "at the end";
         } else {
             // Real time: this thread may be held up, the audio thread never runs ahead of the
-            // clock by more than a callback, so the sound must not end early and must end.
-            while (playing(buffer) && std::chrono::steady_clock::now() - start < std::chrono::seconds(3)) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
+            // clock by more than a callback, so the sound must not end early and must end (it is
+            // waited for as long as its play cursor moves).
+            test_support::wait_on_progress([&] { return !playing(buffer); },
+                                           [&] {
+                                               DWORD play = 0;
+                                               buffer->GetCurrentPosition(&play, nullptr);
+                                               return play;
+                                           });
             const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
                 std::chrono::steady_clock::now() - start);
             EXPECT_FALSE(playing(buffer)) << "ends";

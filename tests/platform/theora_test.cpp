@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/types.h"
+#include "tests/support/wait_on_progress.h"
 
 namespace {
 
@@ -121,23 +122,26 @@ std::unique_ptr<platform::TheoraDataSource> source_of(Bytes bytes) {
     return std::make_unique<platform::TheoraMemoryDataSource>(std::move(bytes), "test.ogv");
 }
 
-// The frame due now, waiting for the worker to decode it.
+// The frame due now, waiting for the worker to decode it for as long as it decodes (null once it
+// decoded nothing for minutes).
 platform::TheoraVideoFrame* wait_frame(platform::TheoraVideoClip& clip) {
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < give_up) {
-        if (platform::TheoraVideoFrame* frame = clip.next_frame())
-            return frame;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return nullptr;
+    platform::TheoraVideoFrame* frame = nullptr;
+    test_support::wait_on_progress([&] { return (frame = clip.next_frame()) != nullptr; },
+                                   [&] { return clip.ready_frames(); });
+    return frame;
 }
 
-void wait_ready(platform::TheoraVideoClip& clip, int count,
-                std::chrono::milliseconds patience = std::chrono::seconds(20)) {
-    const auto give_up = std::chrono::steady_clock::now() + patience;
-    while (clip.ready_frames() < count && std::chrono::steady_clock::now() < give_up) {
+// Waits for `count` frames ready, for as long as the worker decodes.
+void wait_ready(platform::TheoraVideoClip& clip, int count) {
+    test_support::wait_on_progress([&] { return clip.ready_frames() >= count; },
+                                   [&] { return clip.ready_frames(); });
+}
+
+// Gives the worker a moment on a damaged clip, which may never have a frame ready: nothing is
+// expected of it but that nothing breaks.
+void give_a_damaged_clip_a_moment(platform::TheoraVideoClip& clip) {
+    for (int i = 0; i < 50 && clip.ready_frames() < 1; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
 }
 
 // The grey level a flat frame of that luma shows as.
@@ -379,7 +383,7 @@ TEST(TheoraKit, DamagedSourcesGiveNoClipOrPlaySafely) {
             continue;
         EXPECT_LE(clip->frame_count(), plan.frames);
         for (int step = 0; step < 12; ++step) {
-            wait_ready(*clip, 1, std::chrono::milliseconds(50));
+            give_a_damaged_clip_a_moment(*clip);
             if (clip->next_frame())
                 clip->pop_frame();
             clip->advance(1.0 / 25);
@@ -394,7 +398,7 @@ TEST(TheoraKit, DamagedSourcesGiveNoClipOrPlaySafely) {
             manager.create_clip(source_of(damaged), platform::kTheoraOutputWhiteAlpha)) {
         for (int target : {3, 0, 8}) {
             clip->seek(target / 25.0);
-            wait_ready(*clip, 1, std::chrono::milliseconds(50));
+            give_a_damaged_clip_a_moment(*clip);
             clip->next_frame();
         }
         manager.destroy_clip(clip);

@@ -112,9 +112,10 @@ TEST(Threads, ClosingTheHandleEarlyLeavesTheThreadRunning) {
         nullptr, 0, nullptr);
     ASSERT_NE(thread, nullptr);
     EXPECT_TRUE(CloseHandle(thread));
-    for (int i = 0; i < 500 && !done; ++i)
+    // Waits for the thread's own end, however long a loaded machine makes it: a thread stopped
+    // with its handle keeps the test waiting until CTest's time-out names it.
+    while (!done)
         Sleep(2);
-    EXPECT_TRUE(done);
 }
 
 TEST(NamedMutex, SecondInstanceSeesTheFirst) {
@@ -148,7 +149,8 @@ TEST(NamedMutex, FreeAgainWhenTheOwnerCloses) {
     EXPECT_FALSE(ReleaseMutex(second));
     EXPECT_EQ(GetLastError(), ERROR_NOT_OWNER);
     EXPECT_TRUE(ReleaseMutex(first));
-    EXPECT_EQ(WaitForSingleObject(second, 1000), WAIT_OBJECT_0);
+    // Free now: taken at once, without waiting.
+    EXPECT_EQ(WaitForSingleObject(second, 0), WAIT_OBJECT_0);
     EXPECT_TRUE(ReleaseMutex(second));
     CloseHandle(second);
     CloseHandle(first);

@@ -2,11 +2,9 @@
 // instance lock and its notify socket, and the first receives the registered message.
 
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,9 +18,8 @@
 #include "platform/text.h"
 #include "platform/threads.h"
 #include "platform/window.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_folder.h"
-
-extern char** environ;
 
 namespace {
 
@@ -42,23 +39,11 @@ void pump() {
         DispatchMessageW(&msg);
 }
 
-// Runs this test program again as the second instance; answers its exit status.
+// Runs this test program again as the second instance (the part below); answers its exit status.
 int run_second_instance(const std::string& name) {
-    const std::string variable = std::string(kChildVariable) + "=" + name;
-    std::vector<char*> env;
-    for (char** e = environ; *e; ++e)
-        env.push_back(*e);
-    env.push_back(const_cast<char*>(variable.c_str()));
-    env.push_back(nullptr);
-    std::string filter = "--gtest_filter=SingleInstanceSecond.NotifiesTheFirst";
-    char program[] = "/proc/self/exe";
-    char* argv[] = {program, filter.data(), nullptr};
-    pid_t pid = 0;
-    if (posix_spawn(&pid, program, nullptr, nullptr, argv, env.data()) != 0)
-        return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const test_support::ChildEnd end =
+        test_support::run_child_part("second-instance", {std::string(kChildVariable) + "=" + name});
+    return end.started && end.signal == 0 ? end.exit_code : -1;
 }
 
 void send_raw(const std::string& path, const void* bytes, std::size_t size) {
@@ -75,8 +60,6 @@ void send_raw(const std::string& path, const void* bytes, std::size_t size) {
 class SingleInstance : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (std::getenv(kChildVariable))
-            GTEST_SKIP() << "the first instance's side does not run in the second";
         folder_ = std::make_unique<test_support::TempFolder>("varnwick-notify");
         saved_runtime_ = std::getenv("XDG_RUNTIME_DIR") ? std::getenv("XDG_RUNTIME_DIR") : "";
         setenv("XDG_RUNTIME_DIR", folder_->root().c_str(), 1);
@@ -175,19 +158,25 @@ TEST_F(SingleInstance, AnythingButTheExpectedNoticeIsIgnored) {
     EXPECT_EQ(g_received.size(), 1u) << "the listener still works after the junk";
 }
 
-// The second instance's side, started by the test above as a separate process.
-TEST(SingleInstanceSecond, NotifiesTheFirst) {
+// The second instance's side, run by the tests above in a process of its own: it finds the name
+// taken and posts the notice; the exit status says which step failed.
+const bool second_instance_part = test_support::register_child_part("second-instance", [] {
     const char* name = std::getenv(kChildVariable);
     if (name == nullptr)
-        GTEST_SKIP() << "runs only as the second process of SingleInstance tests";
+        return 10;
     const std::wstring wide = platform::wide_from_utf8(name);
     HANDLE lock = CreateMutexW(nullptr, FALSE, wide.c_str());
-    ASSERT_NE(lock, nullptr);
-    EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+    if (lock == nullptr)
+        return 11;
+    if (GetLastError() != ERROR_ALREADY_EXISTS)
+        return 12;
     const UINT notice = RegisterWindowMessageW(wide.c_str());
-    ASSERT_NE(notice, 0u);
-    EXPECT_TRUE(PostMessageW(HWND_BROADCAST, notice, 0, 0));
+    if (notice == 0)
+        return 13;
+    if (!PostMessageW(HWND_BROADCAST, notice, 0, 0))
+        return 14;
     CloseHandle(lock);
-}
+    return 0;
+});
 
 }  // namespace

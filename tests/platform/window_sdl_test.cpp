@@ -20,6 +20,7 @@
 #include "platform/present.h"
 #include "platform/window.h"
 #include "platform/window/driver.h"
+#include "tests/support/program_progress.h"
 #include "tests/support/sdl_backend.h"
 #include "tests/support/xvfb_display.h"
 #include "xtest_input.h"
@@ -64,22 +65,22 @@ protected:
         server_.reset();
     }
 
-    // Pumps real messages until `done`; gives up after a minute, far beyond what the X server
-    // takes on a loaded machine, so that only a lost event ends the wait.
+    // Pumps real messages until `done`, for as long as the X server works; gives up once it has
+    // done nothing for minutes (the event it owes is lost), however loaded the machine.
     template <typename Done>
-    static bool pump_until(Done done) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    bool pump_until(Done done) {
+        test_support::ProgramProgress server(server_->pid(), 60);
         MSG msg;
-        while (std::chrono::steady_clock::now() < end) {
+        for (;;) {
             while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
                 TranslateMessage(&msg);
                 DispatchMessageW(&msg);
             }
             if (done())
                 return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            if (!server.wait_a_moment())
+                return false;
         }
-        return false;
     }
 
     static const MSG* find(UINT message) {

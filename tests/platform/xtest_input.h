@@ -2,6 +2,9 @@
 // because the X headers define macros (None, Bool, Status) that clash with GoogleTest.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 namespace xtest {
 
 struct Connection;
@@ -16,5 +19,10 @@ void move_pointer(Connection* connection, int x, int y);
 // sends the motion to the window under it, but no raw input events), as xdotool's mousemove.
 void warp_pointer(Connection* connection, int x, int y);
 void type_letter_a(Connection* connection);
+// The pixels (0x00RRGGBB, rows top down) the X server holds for the window's top-left
+// width x height; empty when it gives none.
+std::vector<std::uint32_t> window_pixels(Connection* connection, unsigned long window, int width, int height);
+// The X window of the first SDL window there is; 0 when there is none.
+unsigned long first_sdl_window();
 
 }  // namespace xtest

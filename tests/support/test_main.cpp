@@ -1,6 +1,7 @@
 // The test programs' entry point. A run in which nothing failed but some test skipped (no X
 // server for a real window, a read-only folder that cannot be made) ends with the code CTest
-// reads as "skipped", so a skip is reported as such and never as a pass.
+// reads as "skipped", so a skip is reported as such and never as a pass. A program started to run
+// a part of a test in a process of its own runs that part alone (tests/support/child_process.h).
 //
 // Every program here has a second thread from its first moment (the crash reporter's writer), so
 // a death test's child is started afresh from the program file rather than forked: a fork can copy
@@ -22,6 +23,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+
+#include "tests/support/child_process.h"
 
 namespace {
 
@@ -69,6 +72,8 @@ std::string make_run_folder() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (const char* part = std::getenv(test_support::kChildPartVariable))
+        return test_support::run_named_child_part(part);
     const std::string run_folder = make_run_folder();
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     testing::InitGoogleMock(&argc, argv);

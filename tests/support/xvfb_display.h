@@ -95,6 +95,9 @@ public:
     XvfbDisplay& operator=(const XvfbDisplay&) = delete;
 
     bool started() const { return server_ != 0; }
+    // The server's process: what waits for the server's work follow its progress
+    // (tests/support/program_progress.h).
+    pid_t pid() const { return server_; }
     const std::string& reason() const { return reason_; }
 
 private:

@@ -15,8 +15,9 @@
 
 namespace platform::detail {
 
-// Keeps the frame presented to a window (present.cpp).
-void keep_frame(HWND window, const FrameView& frame);
+// Keeps the frame presented to a window, as the window shows it: only the area of a part handed
+// over changes what the window kept before (present.cpp).
+void keep_frame(HWND window, const FrameView& frame, const RECT& area);
 
 namespace {
 
@@ -131,8 +132,8 @@ public:
         return true;
     }
 
-    bool present(HWND window, const FrameView& frame, const RECT&) override {
-        keep_frame(window, frame);
+    bool present(HWND window, const FrameView& frame, const RECT& area) override {
+        keep_frame(window, frame, area);
         return true;
     }
 

@@ -5,7 +5,6 @@
 #include <ucontext.h>
 
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
@@ -49,6 +48,7 @@ TEST(CallStack, NamesTheFramesOfTheCallingThread) {
     EXPECT_EQ(text.substr(text.size() - 4), ");\n\n") << "the walk ends with an empty line";
 }
 
+// The walk of a stack `depth` frames deeper than the caller's, waited for however long it takes.
 __attribute__((noinline)) std::string recurse_then_log(int depth) {
     if (depth > 0) {
         std::string text = recurse_then_log(depth - 1);
@@ -56,17 +56,18 @@ __attribute__((noinline)) std::string recurse_then_log(int depth) {
         return text;
     }
     std::ostringstream out;
-    ostra::CallStack().log(out);
+    ostra::CallStack stack;
+    stack.set_time_limit(0);
+    stack.log(out);
     return out.str();
 }
 
 TEST(CallStack, DeepStacksAreCutAfterTheLimit) {
-    // Naming 512 frames under the sanitizers takes about a second; on a starved machine the walk
-    // can pass its time limit and is then (rightly) abandoned, so such a run is measured again.
-    std::string deep = recurse_then_log(600);
-    for (int retry = 0; retry < 2 && deep.find("log timeout error") != std::string::npos; ++retry)
-        deep = recurse_then_log(600);
+    // Without a time limit the walk ends at the frame limit alone, however slowly it goes.
+    const std::string deep = recurse_then_log(600);
+    EXPECT_EQ(deep.find("log timeout error"), std::string::npos) << deep;
     EXPECT_EQ(frame_lines(deep), ostra::CallStack::kMaxFrames);
+    EXPECT_EQ(deep.substr(deep.size() - 4), ");\n\n") << "the cut walk still ends with its empty line";
     EXPECT_LT(frame_lines(recurse_then_log(10)), ostra::CallStack::kMaxFrames);
 }
 
@@ -163,7 +164,11 @@ public:
         std::unique_lock guard(lock_);
         released_ = true;
         released_signal_.notify_all();
-        released_signal_.wait_for(guard, std::chrono::seconds(30), [&] { return left_; });
+        released_signal_.wait(guard, [&] { return left_; });
+    }
+    bool left() const {
+        std::unique_lock guard(lock_);
+        return left_;
     }
 
 private:
@@ -176,16 +181,14 @@ private:
 TEST(CallStack, AHangingWalkIsAbandonedWithTheTimeoutLine) {
     static HangingSource source;  // the abandoned walker may still use it after the test
     ostra::CallStack stack(source);
+    stack.set_time_limit(20);
     std::ostringstream out;
-    const auto start = std::chrono::steady_clock::now();
     stack.log(out);
-    const auto waited = std::chrono::steady_clock::now() - start;
+    // The log came back while the walk still hangs: it was abandoned at the limit, not when the
+    // walk ended.
+    EXPECT_FALSE(source.left());
     source.release();
-
-    EXPECT_GE(waited, std::chrono::milliseconds(ostra::CallStack::kTimeoutMs));
-    // Abandoned at the timeout, not when the walk ends; the margin allows for a busy machine.
-    EXPECT_LT(waited, std::chrono::milliseconds(2 * ostra::CallStack::kTimeoutMs));
-    EXPECT_EQ(out.str(), "\nCallStack:\n\n\nCallStack - log timeout error ( 5000 ms )\n");
+    EXPECT_EQ(out.str(), "\nCallStack:\n\n\nCallStack - log timeout error ( 20 ms )\n");
 }
 
 TEST(ReadableSymbolName, DropsTheParameterListOnly) {

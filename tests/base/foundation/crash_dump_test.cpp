@@ -1,9 +1,7 @@
 #include "base/foundation/crash_dump.h"
 
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -15,9 +13,8 @@
 #include "base/foundation/file.h"
 #include "base/foundation/log.h"
 #include "platform/files.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_folder.h"
-
-extern char** environ;
 
 namespace {
 
@@ -31,11 +28,11 @@ __attribute__((noinline, no_sanitize_address, no_sanitize_undefined)) void crash
     *target = 42;
 }
 
-// Runs only as the child of the test below, which names a folder for its log.
-TEST(CrashChild, WritesThroughNull) {
+// The crashing child of the test below, which names a folder for its log.
+const bool crash_part = test_support::register_child_part("crash-dump", [] {
     const char* folder = std::getenv(kChildVariable);
     if (folder == nullptr)
-        GTEST_SKIP() << "runs as the crashing child of CrashDump tests only";
+        return 2;
     const rlimit no_core{0, 0};
     setrlimit(RLIMIT_CORE, &no_core);
     ostra::default_log_stream()->log_buffer().set_path((std::string(folder) + "/crash.log").c_str(),
@@ -45,32 +42,17 @@ TEST(CrashChild, WritesThroughNull) {
     info.record() << "before the crash" << std::endl;
     info.record() << "just before the crash" << std::endl;
     crash_through_null_write();
-}
+    return 3;
+});
 
 // Starts this program again as the crashing child; answers its pid and the signal that ended
 // it (0 when it exited).
 std::pair<pid_t, int> run_crashing_child(const std::string& folder) {
-    std::vector<std::string> variables;
-    for (char** v = environ; *v; ++v)
-        if (std::strncmp(*v, "ASAN_OPTIONS=", 13) != 0)
-            variables.push_back(*v);
-    variables.push_back(std::string(kChildVariable) + "=" + folder);
     // The sanitizer's own fault handler stays out of the way of the crash handler.
-    variables.push_back("ASAN_OPTIONS=handle_segv=0:detect_leaks=0");
-    std::vector<char*> env;
-    for (auto& v : variables)
-        env.push_back(v.data());
-    env.push_back(nullptr);
-
-    std::string program = platform::program_path();
-    std::string filter = "--gtest_filter=CrashChild.WritesThroughNull";
-    char* argv[] = {program.data(), filter.data(), nullptr};
-    pid_t pid = 0;
-    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, env.data()) != 0)
-        return {0, 0};
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return {pid, WIFSIGNALED(status) ? WTERMSIG(status) : 0};
+    const test_support::ChildEnd end = test_support::run_child_part(
+        "crash-dump",
+        {std::string(kChildVariable) + "=" + folder, "ASAN_OPTIONS=handle_segv=0:detect_leaks=0"});
+    return {end.started ? end.pid : 0, end.signal};
 }
 
 TEST(CrashDump, ACrashingProcessLeavesItsDumpAndCallStack) {

@@ -10,6 +10,7 @@
 #include "test_resources.h"
 #include "tests/support/captured_log.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/wait_on_progress.h"
 
 namespace {
 
@@ -115,8 +116,9 @@ TEST_F(GroupManagerTest, MemoryRulerUnloadsOnlyModeZeroCandidatesDownTo200MiB) {
     for (int i = 0; i < 5; ++i)
         loader_->existing.insert("old" + std::to_string(i));
     loader_->existing.insert("new0");
-    // Every resource is also in the catch-all group of mode 0: both groups hold a mode above 0
-    // while they load, so that the ruler's own cleans after the loads find nothing to unload.
+    // Every resource is also in the catch-all group of mode 0, and the ruler cleans after every
+    // load: a resource of a group without a mode may go at once (the last load makes 250 MiB).
+    // Both groups hold a mode above 0 while they load, so that only the clean below unloads.
     grm_.set_group_mode("old", 1);
     grm_.set_group_mode("new", 3);
     grm_.push_group("old");
@@ -140,6 +142,30 @@ TEST_F(GroupManagerTest, MemoryRulerUnloadsOnlyModeZeroCandidatesDownTo200MiB) {
     for (int i = 0; i < 4; ++i)
         old_left += grm_.is_loaded(GroupResourceDesc::make_key("lark::image", "old" + std::to_string(i), ""));
     EXPECT_EQ(old_left, 2);
+}
+
+// The ruler works on a copy of the mode table: a clean that took its copy before a group turned
+// mode 3 unloads that group's resources as mode-0 ones, as the clean here does. Nothing is lost
+// by it: the change of mode makes the ruler queue what the group misses, and a worker loads it
+// again.
+TEST_F(GroupManagerTest, WhatACleanUnloadsBeforeItsGroupTurnsMode3LoadsAgain) {
+    grm_.set_worker_count(1);
+    start();
+    loader_->size = 100 * kMiB;
+    loader_->existing = {"a", "b", "c"};
+    grm_.push_group("screen");
+    for (const char* name : {"a", "b", "c"})
+        grm_.load("lark::image", name);
+    grm_.pop_group();
+    grm_.clean_memory();
+    EXPECT_FALSE(grm_.is_group_ready("screen")) << "300 MiB of mode 0: the clean unloads";
+    EXPECT_LT(grm_.memory_usage().total, 200 * kMiB);
+
+    grm_.set_group_mode("screen", 3);
+    ASSERT_TRUE(test_support::wait_on_progress([&] { return grm_.is_group_ready("screen"); },
+                                               [&] { return loader_->calls().size(); }))
+        << "loaded " << loader_->calls().size() << " times";
+    EXPECT_EQ(grm_.memory_usage().total, 300 * kMiB) << "below mode 3's threshold nothing goes again";
 }
 
 TEST_F(GroupManagerTest, MemoryRulerKeepsWhatOthersHold) {

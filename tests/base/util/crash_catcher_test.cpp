@@ -8,17 +8,13 @@
 #include <string>
 #include <vector>
 
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include "platform/files.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_folder.h"
-
-extern char** environ;
 
 namespace {
 
@@ -82,39 +78,28 @@ __attribute__((noinline, no_sanitize_address, no_sanitize_undefined)) void Crash
     *target = 42;
 }
 
-TEST(CrashCatcherChild, WritesThroughNull) {
+// The crashing child of the test below, which names a folder for what it writes.
+const bool crash_part = test_support::register_child_part("crash-catcher", [] {
     const char* folder = std::getenv(kChildVariable);
     if (folder == nullptr)
-        GTEST_SKIP() << "runs as the crashing child of CrashCatcherTest only";
+        return 2;
     const rlimit noCore{0, 0};
     setrlimit(RLIMIT_CORE, &noCore);
     static ChildHost host(folder);
     Lark::CrashCatcher::Instance().SetReportPath(std::string(folder) + "/crash.txt");
     Lark::SetCrashHost(&host);
     CrashThroughNullWrite();
-}
+    return 3;
+});
 
 TEST(CrashCatcherTest, ACrashingChildWritesTheReport) {
     TempFolder folder;
-    std::vector<std::string> variables;
-    for (char** v = environ; *v; ++v)
-        if (std::strncmp(*v, "ASAN_OPTIONS=", 13) != 0)
-            variables.push_back(*v);
-    variables.push_back(std::string(kChildVariable) + "=" + folder.path());
-    variables.push_back("ASAN_OPTIONS=handle_segv=0:detect_leaks=0");
-    std::vector<char*> env;
-    for (auto& v : variables)
-        env.push_back(v.data());
-    env.push_back(nullptr);
-    std::string program = platform::program_path();
-    std::string filter = "--gtest_filter=CrashCatcherChild.WritesThroughNull";
-    char* argv[] = {program.data(), filter.data(), nullptr};
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, env.data()), 0);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status));
-    EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+    // The sanitizer's own fault handler stays out of the way of the crash catcher.
+    const test_support::ChildEnd end = test_support::run_child_part(
+        "crash-catcher",
+        {std::string(kChildVariable) + "=" + folder.path(), "ASAN_OPTIONS=handle_segv=0:detect_leaks=0"});
+    ASSERT_TRUE(end.started);
+    EXPECT_EQ(end.signal, SIGSEGV) << "exit code " << end.exit_code;
 
     const std::string report = read_file(folder.path() + "/crash.txt");
     EXPECT_EQ(report.rfind("Exception: Access Violation (code 0xc0000005) at address ", 0), 0u) << report;

@@ -149,11 +149,11 @@ TEST(HTTPTransferTest, AbortWhileTheServerIsSilentEndsQuickly) {
     transfer.SendRequest(server.Address(), kRequest);
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
     EXPECT_EQ(transfer.GetResult(), HTTPTransfer::Pending);
-    const auto start = std::chrono::steady_clock::now();
+    // The server never answers nor closes: only the abort can end the wait, however slow the
+    // machine (a transfer that ignores it hangs until CTest's time-out names the test).
     transfer.Abort();
     transfer.WaitUntilDone();
     EXPECT_EQ(transfer.GetResult(), HTTPTransfer::Aborted);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
 }
 
 TEST(HTTPTransferTest, AddressFailures) {

@@ -308,9 +308,10 @@ TEST_F(ServicesTest, CursorThreadPollsUntilShutdown) {
     });
     app.StartCursorThread();
     EXPECT_TRUE(app.CursorThreadRunning());
-    for (int i = 0; i < 500 && polls.load() < 3; ++i)
+    // Waits for the polls however slow the machine: a thread that never polls keeps the test
+    // waiting until CTest's time-out names it.
+    while (polls.load() < 3)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_GE(polls.load(), 3);
     app.Shutdown();  // waits for the thread
     EXPECT_FALSE(app.CursorThreadRunning());
     int after = polls.load();

@@ -7,7 +7,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -51,10 +50,12 @@ TEST_F(AppWindow, OpensAt800x600AndClosesOnWmClose) {
     EXPECT_EQ(client.right - client.left, 800);
     EXPECT_EQ(client.bottom - client.top, 600);
     PostMessageW(app.GetWindow(), WM_CLOSE, 0, 0);
-    const auto started = std::chrono::steady_clock::now();
+    const int updates = app.GetUpdateCount();
     app.Start();  // returns once the close has shut the application down
     EXPECT_TRUE(app.IsShuttingDown());
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+    // Counted in the loop's own steps rather than the wall clock: the close waiting in the queue
+    // ends the loop at its first look at the window's messages.
+    EXPECT_LE(app.GetUpdateCount() - updates, 2) << "update steps run after the close was posted";
 }
 
 }  // namespace

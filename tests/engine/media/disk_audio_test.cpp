@@ -7,13 +7,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <regex>
-#include <thread>
 
 #include "engine/media/BassMusicInterface.h"
 #include "engine/media/DSoundManager.h"
 #include "platform/sound/mixer_internal.h"
 #include "tests/engine/media/media_fixture.h"
+#include "tests/support/wait_on_progress.h"
 
 namespace {
 
@@ -70,6 +71,23 @@ protected:
         return run(raw + " -n silence 1 1 1% reverse silence 1 1 1% reverse stat 2>&1");
     }
 
+    // The bytes of mix the disk driver has written (44100 Hz, 16-bit stereo).
+    std::uintmax_t mix_written() const {
+        std::error_code error;
+        const std::uintmax_t size = std::filesystem::file_size(raw_, error);
+        return error ? 0 : size;
+    }
+
+    // Waits until `ended()`, measured in the mix the driver writes rather than the wall clock: false
+    // when `seconds` more of mix were written first (or the driver stopped writing for minutes).
+    template <class Ended>
+    bool ends_within_mix(Ended ended, double seconds) {
+        const std::uintmax_t limit = mix_written() + static_cast<std::uintmax_t>(seconds * 44100) * 4;
+        test_support::wait_on_progress([&] { return ended() || mix_written() > limit; },
+                                       [this] { return mix_written(); });
+        return ended();
+    }
+
     std::string raw_;
 };
 
@@ -84,8 +102,7 @@ TEST_F(DiskAudioTest, AButtonSoundIsWrittenAsHalfASecondOfSound) {
         Lark::SoundInstance* click = sounds.CreateInstance(id);
         ASSERT_NE(click, nullptr);
         ASSERT_TRUE(click->Play(false, true));
-        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-        EXPECT_FALSE(click->IsPlaying());
+        EXPECT_TRUE(ends_within_mix([&] { return !click->IsPlaying(); }, 1.0)) << "the half second ends";
     }
     const std::string stat = sound_stat();
     SCOPED_TRACE(stat);
@@ -103,8 +120,7 @@ TEST_F(DiskAudioTest, AMusicTrackIsWrittenAsASecondOfSound) {
         music.PlayTrack(0, -1, true);
         if (!music.IsTrackPlaying(0))
             GTEST_SKIP() << "SDL's disk audio driver could not be opened";
-        std::this_thread::sleep_for(std::chrono::milliseconds(1600));
-        EXPECT_FALSE(music.IsTrackPlaying(0));
+        EXPECT_TRUE(ends_within_mix([&] { return !music.IsTrackPlaying(0); }, 1.6)) << "the second ends";
     }
     const std::string stat = sound_stat();
     SCOPED_TRACE(stat);

@@ -19,6 +19,7 @@
 #include "engine/media/sounds_internal.h"
 #include "platform/crt.h"
 #include "tests/engine/media/media_fixture.h"
+#include "tests/support/read_only_folder.h"
 
 namespace {
 
@@ -123,16 +124,17 @@ TEST_F(SoundsTest, PlaceholdersAreWrittenOnlyInsideTheDataFolder) {
     EXPECT_TRUE(exists("in/side.wav"));
 }
 
+// A data folder nobody can write into, root included: no placeholder is made there, and nothing
+// is said about it.
 TEST_F(SoundsTest, AReadOnlyDataFolderIsSkippedQuietly) {
+    if (test_support::ran_in_own_mount_namespace())
+        return;
     std::filesystem::create_directories(path("locked"));
-    ::chmod(path("locked").c_str(), 0555);
-    if (::access(path("locked").c_str(), W_OK) == 0) {
-        ::chmod(path("locked").c_str(), 0755);
-        GTEST_SKIP() << "this user may write into read-only folders (root), so the case cannot be set up";
-    }
+    std::string error;
+    ASSERT_TRUE(test_support::make_read_only(path("locked"), &error)) << error;
     EXPECT_EQ(lark::acquire_sound("locked/beep", true), -1);
     EXPECT_FALSE(exists("locked/beep.wav"));
-    ::chmod(path("locked").c_str(), 0755);
+    ASSERT_TRUE(test_support::make_writable(path("locked")));
 }
 
 TEST_F(SoundsTest, HandlesCountFromOneAndStopForgetsThem) {

@@ -243,16 +243,19 @@ TEST_F(MediaTest, TheoraVideosThatCannotBeOpenedThrowOrStayClosed) {
 }
 
 // Sets the clock a little further each time until the Theora image shows a frame (the kit decodes
-// on its worker thread and the image waits until half its queue is ready); false after 3 s.
+// on its worker thread and the image waits until half its queue is ready).
 bool wait_for_picture(Lark::TheoraVideoImage& video, float& clock) {
-    for (int i = 0; i < 300; ++i) {
-        clock += 0.001f;
+    // The clock moves on for 0.3 s of the video, then stands while the decoder catches up, however
+    // slow the machine; a decoder that never delivers keeps the test waiting until CTest's
+    // time-out names it.
+    for (int i = 0;; ++i) {
+        if (i < 300)
+            clock += 0.001f;
         video.SetClock(clock);
         if (video.GetBits()[0] != 0)
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    return false;
 }
 
 TEST_F(MediaTest, TheoraVideosShowTheirFramesAndAlphaFromLuma) {
@@ -280,9 +283,11 @@ TEST_F(MediaTest, TheoraVideosShowTheirFramesAndAlphaFromLuma) {
     EXPECT_EQ(mask.GetBits()[3] & 0xFFFFFF, 0xFFFFFFu);
     EXPECT_LE(static_cast<int>(mask.GetBits()[3] >> 24), 3);
     mask.SetClock(0.3f);  // frame 7, luma 235
-    for (int i = 0; i < 100 && (mask.GetBits()[3] >> 24) < 250; ++i) {
+    // The decoder catches up however slow the machine; one that never does keeps the test waiting
+    // until CTest's time-out names it.
+    for (int i = 0; (mask.GetBits()[3] >> 24) < 250; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        mask.SetClock(0.3f + 0.0001f * static_cast<float>(i + 1));
+        mask.SetClock(0.3f + 0.0001f * static_cast<float>(i % 100 + 1));
     }
     EXPECT_GE(static_cast<int>(mask.GetBits()[3] >> 24), 252);
 }

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -13,6 +12,7 @@
 #include "engine/widgets/ButtonWidget.h"
 #include "engine/widgets/WidgetManager.h"
 #include "platform/window.h"
+#include "tests/support/program_progress.h"
 #include "tests/support/sdl_backend.h"
 #include "tests/support/xvfb_display.h"
 
@@ -59,8 +59,9 @@ TEST(RealClick, AButtonInARealWindowRecordsAnXdotoolClick) {
     ASSERT_EQ(test_support::run_program({"xdotool", "mousemove", "--sync", std::to_string(centre.x),
                                          std::to_string(centre.y), "click", "1"}),
               0);
-    const auto started = std::chrono::steady_clock::now();
-    while (recorder.clicked.empty() && std::chrono::steady_clock::now() - started < std::chrono::seconds(10))
+    // The click is waited for as long as the X server works on it (a lost click leaves it idle).
+    test_support::ProgramProgress server(display.pid(), 60);
+    while (recorder.clicked.empty() && server.wait_a_moment())
         app.UpdateAppStep();
     EXPECT_EQ(recorder.clicked, std::vector<int>{7});
     app.GetWidgetManager()->RemoveWidget(&button);

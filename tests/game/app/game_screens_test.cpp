@@ -10,6 +10,7 @@
 
 #include "base/properties/config_registry.h"
 #include "engine/graphics/DrawRecord.h"
+#include "engine/graphics/Graphics.h"
 #include "engine/graphics/MemoryImage.h"
 #include "engine/resources/LoadingManager.h"
 #include "engine/widgets/WidgetManager.h"
@@ -33,6 +34,7 @@
 #include "game/core/profile.h"
 #include "game/core/profiles_store.h"
 #include "game/core/session.h"
+#include "platform/present.h"
 #include "tests/game/app/game_fixture.h"
 
 namespace {
@@ -109,25 +111,50 @@ TEST_F(GameScreens, FadeRampsOnDrawnFramesAndDimsModalSnapshots) {
     EXPECT_TRUE(plain_screen->has_covering_control());
 }
 
-// While a modal screen is on top, everything beneath it is veiled in black at half strength;
-// the veil goes with the modal screen.
+// A screen of the game filled with one colour by a control of its own.
+class ColouredScreen : public gui::BasicScreen {
+public:
+    ColouredScreen(gui::ScreenSystem& s, Lark::Color colour) : BasicScreen(s, "root/main") {
+        fill_.colour = colour;
+        fill_.set_dimensions(control().get_dimensions());
+        control().add_child(&fill_);
+    }
+    ~ColouredScreen() override { fill_.detach(); }
+
+private:
+    struct Fill : ostra::lark::Control {
+        void on_draw(Lark::Graphics* g) override {
+            g->SetColor(colour);
+            g->FillRect(0, 0, get_dimensions().width, get_dimensions().height);
+        }
+        Lark::Color colour;
+    } fill_;
+};
+
+// While a modal screen is on top, its screen control veils everything beneath it in black at half
+// strength; the veil goes with the modal screen. The break menu keeps no dimmed picture of what it
+// covers, so the darkening seen in the window is the veil's alone.
 TEST_F(GameScreens, AModalScreenOnTopDimsTheScreensBeneath) {
+    // The window's picture, as the last frame presented left it.
     const auto pixel = [this](int x, int y) {
-        Lark::MemoryImage frame;
-        frame.Create(800, 600);
-        ostra::lark::capture_screen(frame, *app_->GetWidgetManager(), 800, 600);
-        return frame.GetBits()[y * 800 + x];
+        std::vector<std::uint32_t> frame;
+        int width = 0, height = 0;
+        EXPECT_TRUE(platform::last_presented_frame(app_->GetWindow(), frame, width, height));
+        return width == 800 && height == 600 ? frame[static_cast<std::size_t>(y) * 800 + x] & 0xFFFFFFu : 0u;
     };
-    steps(30);
+    controller().push_screen(std::make_shared<ColouredScreen>(screens(), Lark::Color(200, 120, 40)));
+    steps(60);
     const std::uint32_t bright = pixel(5, 300);
+    ASSERT_EQ(bright, 0xC87828u) << "the coloured screen shows beneath";
     auto menu = gui::create_game_break_screen(screens());
     menu->set_on_close([this](gui::GameBreakScreen::ButtonId) { screens().close_top(); });
     controller().push_modal_screen(menu);
     steps(30);
+    ASSERT_FALSE(menu->has_snapshot());
     const std::uint32_t veiled = pixel(5, 300);
     for (int shift : {0, 8, 16}) {
         const int plain = static_cast<int>((bright >> shift) & 0xFF);
-        EXPECT_NEAR(static_cast<int>((veiled >> shift) & 0xFF), plain / 2, 2) << shift;
+        EXPECT_NEAR(static_cast<int>((veiled >> shift) & 0xFF), plain / 2, 2) << std::hex << veiled;
     }
     menu->report(gui::GameBreakScreen::kContinue);
     steps(30);

@@ -1,28 +1,23 @@
 // The game program itself, started as players start it: from a folder that holds its data, a
 // scripted headless run from start to the exit, and a real window under Xvfb.
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <set>
 #include <sstream>
-#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "base/foundation/log.h"
 #include "tests/game/app/game_fixture.h"
+#include "tests/support/child_process.h"
 #include "tests/support/golden_png.h"
 #include "tests/support/program_progress.h"
 #include "tests/support/user_folders.h"
 #include "tests/support/xvfb_display.h"
-
-extern char** environ;
 
 namespace {
 
@@ -37,19 +32,7 @@ std::string install_program(GameFolder& game) {
 
 // Starts the program with its arguments, its output going to a file; answers the process id.
 pid_t start_program(const std::vector<std::string>& args, const std::string& output) {
-    std::vector<char*> argv;
-    std::vector<std::string> copy = args;
-    for (std::string& a : copy)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    pid_t pid = 0;
-    const int failed = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    return failed ? -1 : pid;
+    return test_support::start_with_output(args, output);
 }
 
 int wait_exit(pid_t pid) {
@@ -59,30 +42,35 @@ int wait_exit(pid_t pid) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// Waits for the program's end: its exit code, -1 when a signal ended it. A program still running
-// after `limit_s` seconds (the runs here end in a few) is taken for hung: killed, it answers -2.
-int wait_exit_within(pid_t pid, int limit_s) {
-    for (int i = 0; i < limit_s * 20; ++i) {
+// Waits for the program's end, on the program's own progress: its exit code, -1 when a signal
+// ended it. A program that used `budget_s` seconds of processor time (the runs here use a few), or
+// none for minutes, is taken for hung: killed, it answers -2.
+int wait_exit_within(pid_t pid, double budget_s) {
+    test_support::ProgramProgress progress(pid, budget_s);
+    for (;;) {
         int status = 0;
         if (waitpid(pid, &status, WNOHANG) == pid)
             return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (!progress.wait_a_moment() && progress.why() != "the program ended")
+            break;
     }
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
     return -2;
 }
 
-// Waits until the file holds the text; false when it does not within `limit_s` seconds.
-bool wait_for_text(const std::string& file, const std::string& text, int limit_s) {
-    for (int i = 0; i < limit_s * 20; ++i) {
+// Waits until the file holds the text the program writes into it; false when the program ends,
+// uses `budget_s` seconds of processor time or hangs first.
+bool wait_for_text(pid_t pid, const std::string& file, const std::string& text, double budget_s) {
+    test_support::ProgramProgress progress(pid, budget_s);
+    for (;;) {
         std::error_code error;
         if (std::filesystem::exists(file, error) &&
             test_support::read_file(file).find(text) != std::string::npos)
             return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (!progress.wait_a_moment())
+            return false;
     }
-    return false;
 }
 
 // The registry values the program keeps for its user (in the folders of private_user_folders).
@@ -359,7 +347,7 @@ TEST(GameProgram, ASecondCopyWithoutAWindowSaysSoAndFails) {
     const std::string program = install_program(game);
     const pid_t first = start_program({program, "--headless"}, game.folder() / "first.txt");
     ASSERT_GT(first, 0);
-    ASSERT_TRUE(wait_for_text(registry_values(game), kRunning, 120))
+    ASSERT_TRUE(wait_for_text(first, registry_values(game), kRunning, 120))
         << test_support::read_file(game.folder() / "first.txt");
     const std::string script = game.folder().write("run.txt", "steps 5\n");
     const pid_t second = start_program({program, "--script", script}, game.folder() / "second.txt");
@@ -398,7 +386,7 @@ void stop_by_signal_and_check(bool windowed) {
         else
             setenv("LSAN_OPTIONS", lsan.c_str(), 1);
         ASSERT_GT(pid, 0);
-        ASSERT_TRUE(wait_for_text(registry_values(game), kRunning, 120))
+        ASSERT_TRUE(wait_for_text(pid, registry_values(game), kRunning, 120))
             << test_support::read_file(game.folder() / "out.txt");
         kill(pid, signal);
         EXPECT_EQ(wait_exit_within(pid, 120), 0) << test_support::read_file(game.folder() / "out.txt");

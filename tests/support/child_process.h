@@ -1,0 +1,129 @@
+// Parts of a test that must run in a process of their own (a crash, a second instance of the
+// program): the test program is started again with VARNWICK_TEST_CHILD naming the part, runs that
+// part instead of its tests (tests/support/test_main.cpp) and ends with the part's exit code, or
+// with the signal that ended it. A part is no test of its own: a run lists, runs and reports only
+// the tests that start their parts, so a skipped test always means something was not checked.
+//
+//     const bool crash_part = test_support::register_child_part("crash", [] {
+//         crash_through_null_write();
+//         return 0;
+//     });
+//     TEST(CrashDump, X) {
+//         const test_support::ChildEnd end = test_support::run_child_part("crash", {"VARNWICK_CRASH=" +
+//         folder}); EXPECT_EQ(end.signal, SIGSEGV);
+//     }
+#pragma once
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace test_support {
+
+// Starts the program (args[0], a path) with its arguments, its standard output and error into the
+// file; answers its process id, or -1 when it could not be started.
+inline pid_t start_with_output(std::vector<std::string> args, const std::string& output) {
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    pid_t pid = 0;
+    const bool started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    return started ? pid : -1;
+}
+
+// The variable that names the part a test program runs instead of its tests.
+constexpr const char* kChildPartVariable = "VARNWICK_TEST_CHILD";
+
+using ChildPart = std::function<int()>;
+
+inline std::map<std::string, ChildPart>& child_parts() {
+    static std::map<std::string, ChildPart> parts;
+    return parts;
+}
+
+// Registers a part under its name (at namespace scope: `const bool x = register_child_part(...)`).
+inline bool register_child_part(const std::string& name, ChildPart part) {
+    return child_parts().emplace(name, std::move(part)).second;
+}
+
+// Runs the part the variable names; 2 (with a line on the standard error) for a name no part has.
+inline int run_named_child_part(const std::string& name) {
+    const auto found = child_parts().find(name);
+    if (found == child_parts().end()) {
+        std::fprintf(stderr, "no child part named %s in this test program\n", name.c_str());
+        return 2;
+    }
+    return found->second();
+}
+
+// How a child ended: its process id, its exit code, or the signal that ended it (0 for an exit);
+// started is false when it could not be started.
+struct ChildEnd {
+    bool started = false;
+    pid_t pid = 0;
+    int exit_code = -1;
+    int signal = 0;
+};
+
+// Starts this test program again running the named part, with the environment changed by the
+// "NAME=value" entries (each replaces a variable of that name), and waits for its end.
+inline ChildEnd run_child_part(const std::string& name, const std::vector<std::string>& changes = {}) {
+    std::vector<std::string> variables;
+    auto changed = [&](const char* entry) {
+        for (const std::string& change : changes) {
+            const std::size_t equals = change.find('=');
+            if (std::strncmp(entry, change.c_str(), equals + 1) == 0)
+                return true;
+        }
+        return std::strncmp(entry, kChildPartVariable, std::strlen(kChildPartVariable)) == 0 &&
+               entry[std::strlen(kChildPartVariable)] == '=';
+    };
+    for (char** entry = environ; *entry; ++entry)
+        if (!changed(*entry))
+            variables.push_back(*entry);
+    variables.insert(variables.end(), changes.begin(), changes.end());
+    variables.push_back(std::string(kChildPartVariable) + "=" + name);
+    std::vector<char*> env;
+    for (std::string& variable : variables)
+        env.push_back(variable.data());
+    env.push_back(nullptr);
+
+    char link[4096];
+    const ssize_t length = readlink("/proc/self/exe", link, sizeof link - 1);
+    ChildEnd end;
+    if (length <= 0)
+        return end;
+    std::string program(link, static_cast<std::size_t>(length));
+    char* argv[] = {program.data(), nullptr};
+    pid_t pid = 0;
+    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, env.data()) != 0)
+        return end;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid)
+        return end;
+    end.started = true;
+    end.pid = pid;
+    if (WIFSIGNALED(status))
+        end.signal = WTERMSIG(status);
+    else if (WIFEXITED(status))
+        end.exit_code = WEXITSTATUS(status);
+    return end;
+}
+
+}  // namespace test_support
