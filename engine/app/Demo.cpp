@@ -39,6 +39,199 @@ bool ReadCount(ostra::io::IStream& in, std::uint32_t& count) {
     return static_cast<bool>(in) && in.check_count(count);
 }
 
+// Reads the payload of a command that replays as an event into e, moving the demo's mouse for
+// mouse commands. False, with nothing read, for the commands that carry an answer (registry,
+// HTTP, pass-through) or nothing (update step, filler) and for numbers no command has.
+bool ReadEvent(const Buffer& in, bool shortForm, int command, int& mouseX, int& mouseY, DemoEvent& e) {
+    if (shortForm) {
+        if (command == kDemoShortMouseMove) {
+            mouseX += in.ReadBits(6, true);
+            mouseY += in.ReadBits(6, true);
+            e.kind = DemoEvent::MouseMove;
+        } else {
+            const bool down = in.ReadBits(1, false) != 0;
+            e.kind = down ? DemoEvent::MouseDown : DemoEvent::MouseUp;
+            e.value = in.ReadBits(3, true);
+        }
+        e.x = mouseX;
+        e.y = mouseY;
+        return true;
+    }
+    switch (command) {
+        case kDemoMousePosition:
+            mouseX = in.ReadBits(12, false);
+            mouseY = in.ReadBits(12, false);
+            e.kind = DemoEvent::MouseMove;
+            e.x = mouseX;
+            e.y = mouseY;
+            return true;
+        case kDemoActivate:
+            e.kind = DemoEvent::Activate;
+            e.value = in.ReadBits(1, false);
+            return true;
+        case kDemoMinimized:
+            e.kind = DemoEvent::Minimized;
+            e.value = in.ReadBool() ? 1 : 0;
+            return true;
+        case kDemoKeyDown:
+        case kDemoKeyUp:
+            e.kind = command == kDemoKeyDown ? DemoEvent::KeyDown : DemoEvent::KeyUp;
+            e.value = in.ReadBits(8, false);
+            return true;
+        case kDemoChar: {
+            const bool wide = in.ReadBits(1, false) != 0;
+            e.kind = DemoEvent::Char;
+            e.value = in.ReadBits(wide ? 16 : 8, false);
+            return true;
+        }
+        case kDemoClose:
+            e.kind = DemoEvent::Close;
+            return true;
+        case kDemoMouseEnter:
+            e.kind = DemoEvent::MouseEnter;
+            return true;
+        case kDemoMouseExit:
+            e.kind = DemoEvent::MouseExit;
+            e.x = mouseX;
+            e.y = mouseY;
+            return true;
+        case kDemoMouseWheel:
+            e.kind = DemoEvent::MouseWheel;
+            e.value = in.ReadBits(8, true);
+            return true;
+        case kDemoScreenMode:
+            e.kind = DemoEvent::ScreenMode;
+            e.mode.windowed = in.ReadBool();
+            e.mode.refreshRate = in.ReadByte();
+            e.mode.savedWidth = in.ReadInt32();
+            e.mode.savedHeight = in.ReadInt32();
+            e.mode.width = in.ReadInt32();
+            e.mode.height = in.ReadInt32();
+            e.mode.offsetX = in.ReadInt32();
+            e.mode.offsetY = in.ReadInt32();
+            e.mode.letterbox = in.ReadBool();
+            return true;
+        case kDemoMouseHover:
+            e.kind = DemoEvent::MouseHover;
+            e.x = in.ReadBits(12, false);
+            e.y = in.ReadBits(12, false);
+            return true;
+        case kDemoMouseLeaveWindow:
+            e.kind = DemoEvent::MouseLeaveWindow;
+            return true;
+        case kDemoStepLength:
+            e.kind = DemoEvent::StepLength;
+            e.value = in.ReadInt32();
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Whole bytes that remain to be read.
+int BytesLeftIn(const Buffer& in) {
+    return std::max((in.GetDataBitSize() - in.GetReadBitPosition()) / 8, 0);
+}
+
+// Why a replayed event asks for more than a recorded run does; empty when it does not.
+std::string EventBeyondBounds(const DemoEvent& e) {
+    if (e.kind == DemoEvent::StepLength && (e.value < 0 || e.value > kMaxDemoStepMs))
+        return "a step of " + std::to_string(e.value) + " ms (a recorded step lasts 0 to " +
+               std::to_string(kMaxDemoStepMs) + " ms)";
+    if (e.kind != DemoEvent::ScreenMode)
+        return {};
+    const DemoScreenMode& m = e.mode;
+    const auto size = [](int v, int least) { return v >= least && v <= kMaxDemoScreenSize; };
+    const auto offset = [](int v) { return v >= -kMaxDemoScreenSize && v <= kMaxDemoScreenSize; };
+    if (m.refreshRate >= 1 && size(m.width, 1) && size(m.height, 1) && size(m.savedWidth, 0) &&
+        size(m.savedHeight, 0) && offset(m.offsetX) && offset(m.offsetY))
+        return {};
+    return "a screen mode of " + std::to_string(m.width) + "x" + std::to_string(m.height) + " (saved " +
+           std::to_string(m.savedWidth) + "x" + std::to_string(m.savedHeight) + ", offset " +
+           std::to_string(m.offsetX) + "," + std::to_string(m.offsetY) + ") at " +
+           std::to_string(m.refreshRate) + " Hz (a recorded mode is at most " +
+           std::to_string(kMaxDemoScreenSize) + " pixels a side, at 1 to 255 Hz)";
+}
+
+// Reads the command stream through as playback would and answers what in it asks for more than
+// a recorded run does (empty when nothing does): a step or screen mode beyond its bounds, a
+// length beyond the bytes that remain, a command number no command has, or timing that runs
+// past the demo's last update step.
+std::string CommandStreamFault(const std::string& stream, std::uint32_t lastFrame) {
+    Buffer in;
+    in.SetData(reinterpret_cast<const std::uint8_t*>(stream.data()), static_cast<int>(stream.size()));
+    in.RewindRead();
+    std::int64_t frame = 0;
+    int mouseX = 0, mouseY = 0;
+    // The shortest command takes 10 bits; fewer are the padding of the last byte.
+    while (in.GetDataBitSize() - in.GetReadBitPosition() >= 10) {
+        frame += in.ReadBits(4, false);
+        const std::string at = " at update step " + std::to_string(frame);
+        if (frame > lastFrame)
+            return "a command" + at + ", after the demo's last step " + std::to_string(lastFrame);
+        const bool shortForm = in.ReadBits(1, false) != 0;
+        const int command = in.ReadBits(shortForm ? 1 : 5, false);
+        DemoEvent e;
+        if (ReadEvent(in, shortForm, command, mouseX, mouseY, e)) {
+            const std::string beyond = EventBeyondBounds(e);
+            if (!beyond.empty())
+                return beyond + at;
+            continue;
+        }
+        // The lengths of recorded answers, against the bytes that remain.
+        std::int64_t length = 0;
+        const char* what = nullptr;
+        switch (command) {
+            case kDemoUpdateStep:
+            case kDemoFiller:
+                continue;
+            case kDemoRegistryWrite:
+                in.ReadBits(1, false);
+                continue;
+            case kDemoRegistryRead:
+                if (in.ReadBits(1, false) == 0)
+                    continue;
+                in.ReadInt32();
+                length = in.ReadInt32();
+                what = "a registry value";
+                break;
+            case kDemoHttpResult: {
+                in.ReadInt32();
+                in.ReadByte();
+                const unsigned low = in.ReadByte();
+                length = static_cast<std::int16_t>(static_cast<std::uint16_t>(low | (in.ReadByte() << 8)));
+                what = "an HTTP answer";
+                break;
+            }
+            case kDemoPassThrough:
+                length = in.ReadInt32();
+                what = "a passed-through text";
+                break;
+            default:
+                return "the unknown command " + std::to_string(command) + at;
+        }
+        if (length < 0 || length > BytesLeftIn(in))
+            return what + std::string(" of ") + std::to_string(length) + " bytes" + at + ", where " +
+                   std::to_string(BytesLeftIn(in)) + " remain";
+        for (std::int64_t i = 0; i < length; ++i)
+            in.ReadByte();
+    }
+    return {};
+}
+
+// Why the demo's end or markers lie beyond its bounds; empty when they do not.
+std::string FramesFault(const DemoFileData& data) {
+    if (data.totalFrames > kMaxDemoFrames)
+        return "it lasts " + std::to_string(data.totalFrames) + " update steps (a demo spans at most " +
+               std::to_string(kMaxDemoFrames) + ")";
+    for (const DemoMarker& m : data.markers) {
+        if (m.frame > data.totalFrames)
+            return "the marker '" + m.name + "' at update step " + std::to_string(m.frame) +
+                   " lies after the demo's last step " + std::to_string(data.totalFrames);
+    }
+    return {};
+}
+
 }  // namespace
 
 DemoHost::~DemoHost() = default;
@@ -123,6 +316,13 @@ bool ReadDemoFileData(ostra::io::IStream& in, DemoFileData& data, std::string& e
         in.read_raw(data.data.data(), length);
     if (!in) {
         error = "Invalid demo file.";
+        return false;
+    }
+    std::string fault = FramesFault(data);
+    if (fault.empty())
+        fault = CommandStreamFault(data.data, data.totalFrames);
+    if (!fault.empty()) {
+        error = "Invalid demo file: " + fault + ".";
         return false;
     }
     return true;
@@ -313,7 +513,7 @@ bool Demo::AtStreamEnd() const {
 }
 
 int Demo::BytesLeft() const {
-    return std::max((mBuffer.GetDataBitSize() - mBuffer.GetReadBitPosition()) / 8, 0);
+    return BytesLeftIn(mBuffer);
 }
 
 void Demo::WriteLong(int command) {
@@ -624,91 +824,11 @@ void Demo::PlaybackStep() {
             return;  // the command is for a later step
         mNeedRead = true;
         DemoEvent e;
-        if (mShortForm) {
-            if (mCommand == kDemoShortMouseMove) {
-                mMouseX += mBuffer.ReadBits(6, true);
-                mMouseY += mBuffer.ReadBits(6, true);
-                e.kind = DemoEvent::MouseMove;
-            } else {
-                const bool down = mBuffer.ReadBits(1, false) != 0;
-                e.kind = down ? DemoEvent::MouseDown : DemoEvent::MouseUp;
-                e.value = mBuffer.ReadBits(3, true);
-            }
-            e.x = mMouseX;
-            e.y = mMouseY;
-        } else {
-            switch (mCommand) {
-                case kDemoMousePosition:
-                    mMouseX = mBuffer.ReadBits(12, false);
-                    mMouseY = mBuffer.ReadBits(12, false);
-                    e.kind = DemoEvent::MouseMove;
-                    e.x = mMouseX;
-                    e.y = mMouseY;
-                    break;
-                case kDemoActivate:
-                    e.kind = DemoEvent::Activate;
-                    e.value = mBuffer.ReadBits(1, false);
-                    break;
-                case kDemoMinimized:
-                    e.kind = DemoEvent::Minimized;
-                    e.value = mBuffer.ReadBool() ? 1 : 0;
-                    break;
-                case kDemoKeyDown:
-                case kDemoKeyUp:
-                    e.kind = mCommand == kDemoKeyDown ? DemoEvent::KeyDown : DemoEvent::KeyUp;
-                    e.value = mBuffer.ReadBits(8, false);
-                    break;
-                case kDemoChar: {
-                    const bool wide = mBuffer.ReadBits(1, false) != 0;
-                    e.kind = DemoEvent::Char;
-                    e.value = mBuffer.ReadBits(wide ? 16 : 8, false);
-                    break;
-                }
-                case kDemoClose:
-                    e.kind = DemoEvent::Close;
-                    break;
-                case kDemoMouseEnter:
-                    e.kind = DemoEvent::MouseEnter;
-                    break;
-                case kDemoMouseExit:
-                    e.kind = DemoEvent::MouseExit;
-                    e.x = mMouseX;
-                    e.y = mMouseY;
-                    break;
-                case kDemoMouseWheel:
-                    e.kind = DemoEvent::MouseWheel;
-                    e.value = mBuffer.ReadBits(8, true);
-                    break;
-                case kDemoScreenMode:
-                    e.kind = DemoEvent::ScreenMode;
-                    e.mode.windowed = mBuffer.ReadBool();
-                    e.mode.refreshRate = mBuffer.ReadByte();
-                    e.mode.savedWidth = mBuffer.ReadInt32();
-                    e.mode.savedHeight = mBuffer.ReadInt32();
-                    e.mode.width = mBuffer.ReadInt32();
-                    e.mode.height = mBuffer.ReadInt32();
-                    e.mode.offsetX = mBuffer.ReadInt32();
-                    e.mode.offsetY = mBuffer.ReadInt32();
-                    e.mode.letterbox = mBuffer.ReadBool();
-                    break;
-                case kDemoMouseHover:
-                    e.kind = DemoEvent::MouseHover;
-                    e.x = mBuffer.ReadBits(12, false);
-                    e.y = mBuffer.ReadBits(12, false);
-                    break;
-                case kDemoMouseLeaveWindow:
-                    e.kind = DemoEvent::MouseLeaveWindow;
-                    break;
-                case kDemoStepLength:
-                    e.kind = DemoEvent::StepLength;
-                    e.value = mBuffer.ReadInt32();
-                    break;
-                default:
-                    // Update steps and fillers do nothing; answers that no operation took at
-                    // their step (a run that went another way) are passed over.
-                    SkipPayload(mCommand);
-                    continue;
-            }
+        if (!ReadEvent(mBuffer, mShortForm, mCommand, mMouseX, mMouseY, e)) {
+            // Update steps and fillers do nothing; answers that no operation took at their step
+            // (a run that went another way) are passed over.
+            SkipPayload(mCommand);
+            continue;
         }
         if (mHost)
             mHost->Replay(e);

@@ -36,6 +36,20 @@ namespace Lark {
 inline constexpr std::uint32_t kDemoMagic = 0x42BEEF78;
 inline constexpr std::uint32_t kDemoVersion = 3;
 
+// What a demo may ask of the application; the reader refuses a demo that asks for more, as a
+// recorded run never does.
+// The longest variable step: the main loop carries at most one second of elapsed time into one
+// step, so a recorded step lasts 0 to 1000 ms. The wait before a replayed step is never longer
+// than the step before it (or one refresh), so no sleep of a replay exceeds a second.
+inline constexpr int kMaxDemoStepMs = 1000;
+// The most update steps a demo spans (its end, its markers, its commands' timing): 2^30 steps
+// are over 120 days at 100 steps a second, and a jump target reckoned back from the end (two
+// minutes of 1 ms steps at most) stays within int.
+inline constexpr std::uint32_t kMaxDemoFrames = 1u << 30;
+// A recorded screen mode: sizes and offsets within 16384 pixels (wider than any display) and a
+// refresh rate of 1 to 255 Hz (one byte; the loop divides by it).
+inline constexpr int kMaxDemoScreenSize = 16384;
+
 // Command numbers of the long form; the short form has 0 (relative mouse move) and 1 (mouse
 // button).
 enum DemoCommand : int {
@@ -140,9 +154,11 @@ struct DemoFileData {
 };
 
 // Reads the fields after the archive header. Every stored count and length is bounded by the
-// bytes that remain. On failure error holds "Invalid demo file.", "Invalid demo file version."
-// or, for a product version other than expected (when expected is not empty), "This demo file
-// appears to be for '<version>'".
+// bytes that remain, and the command stream is read through once to check what it asks for
+// against the bounds above. On failure error holds "Invalid demo file.", "Invalid demo file
+// version.", "Invalid demo file: " and what asks beyond which bound, or, for a product version
+// other than expected (when expected is not empty), "This demo file appears to be for
+// '<version>'".
 bool ReadDemoFileData(ostra::io::IStream& in, DemoFileData& data, std::string& error,
                       const std::string& expectedVersion);
 void WriteDemoFileData(ostra::io::OStream& out, const DemoFileData& data);

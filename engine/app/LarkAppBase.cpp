@@ -239,8 +239,14 @@ void LarkAppBase::Init() {
     if (mScreensaver)
         mSingleInstance = false;
     std::string folder = mChangeDir.empty() ? mProgramFolder : mChangeDir;
-    if (!HandleChangeDir(folder) && !folder.empty())
-        SetCurrentDirectoryA(folder.c_str());
+    if (!HandleChangeDir(folder) && !folder.empty() && !SetCurrentDirectoryA(folder.c_str()) &&
+        !mChangeDir.empty()) {
+        // Going on would look for the data in whatever folder the run started in.
+        const bool missing = GetLastError() == ERROR_PATH_NOT_FOUND;
+        ShowFatalError("-changedir=" + mChangeDir + ": " +
+                       (missing ? "no such folder" : "the folder cannot be entered"));
+        std::exit(detail::kExitBadCommandLine);
+    }
     MountMainPak();
 
     mNotifyMessage = RegisterWindowMessageW((mTitle + L"Notify").c_str());

@@ -188,7 +188,9 @@ bool Decompress(const uint8_t* block, size_t blockSize, uint8_t* out, size_t cap
     if ((block[0] & kFlagCompressed) == 0) {
         if (total - header != size)
             return false;
-        std::memcpy(out, block + header, size);
+        // An empty stored block writes nothing: its output buffer may be none at all.
+        if (size != 0)
+            std::memcpy(out, block + header, size);
         written = size;
         return true;
     }

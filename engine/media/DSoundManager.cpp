@@ -345,8 +345,9 @@ bool DSoundManager::LoadSoundFileAt(int id, const std::string& name) {
     if (!mDevice)
         return true;
     std::string folded;
-    const detail::SoundNamePlace place = detail::FoldSoundName(name, folded);
-    if (place == detail::SoundNamePlace::kOutside) {
+    // Sounds are read from the data folder only: a name that climbs out of it or names an
+    // absolute place is refused.
+    if (detail::FoldSoundName(name, folded) != detail::SoundNamePlace::kInside) {
         gMediaLog.record() << "sound \"" << name
                            << "\": the name leads to no file inside the data folder; it is not loaded"
                            << std::endl;
@@ -356,9 +357,9 @@ bool DSoundManager::LoadSoundFileAt(int id, const std::string& name) {
 
     // The sources are read and the cache file named by the folded name, so that the cache file
     // stays inside the cache folder (for ordinary names the folded name is the name itself).
-    const std::string& source = place == detail::SoundNamePlace::kInside ? folded : name;
+    const std::string& source = folded;
     std::string cachePath;
-    if (name.size() > 2 && place == detail::SoundNamePlace::kInside) {
+    if (name.size() > 2) {
         cachePath = mCacheFolder + "\\" + folded + ".wav";
         if (ReadWaveFile(id, cachePath))
             return true;

@@ -679,6 +679,11 @@ boost::shared_ptr<Font> ResourceManager::FindFont(const std::string& id) const {
                                    : static_cast<FontRes*>(found->second.get())->mFont;
 }
 
+std::string ResourceManager::FontPath(const std::string& id) const {
+    const auto found = mFontMap.find(id);
+    return found == mFontMap.end() ? std::string() : found->second->mPath;
+}
+
 int ResourceManager::FindSound(const std::string& id) const {
     const auto found = mSoundMap.find(id);
     return found == mSoundMap.end() ? -1 : static_cast<SoundRes*>(found->second.get())->mSoundId;

@@ -174,6 +174,8 @@ public:
     boost::shared_ptr<Image> FindImage(const std::string& id) const;
     boost::shared_ptr<Font> FindFont(const std::string& id) const;
     int FindSound(const std::string& id) const;
+    // The file a described font is read from; empty for an unknown id.
+    std::string FontPath(const std::string& id) const;
 
     const ImageRes* GetImageRes(const std::string& id) const;
     const SoundRes* GetSoundRes(const std::string& id) const;

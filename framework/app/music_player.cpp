@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <list>
 
+#include "base/foundation/log.h"
 #include "base/foundation/profiler.h"
 #include "base/pak/PakInterface.h"
 #include "engine/media/SoundManager.h"
@@ -102,8 +103,13 @@ MusicPlayer::~MusicPlayer() {
 
 bool MusicPlayer::load_playlist(const std::string& file) {
     packlib::PakFile* in = packlib::pak_fopen(file.c_str(), "r");
-    if (!in)
+    if (!in) {
+        static const LogChannel log("ostra.music", kLogErrorFlag, 0);
+        if (!file.empty())
+            log.record() << "Playlist '" << file << "' cannot be opened: its music does not play"
+                         << std::endl;
         return false;
+    }
     impl_->playlist_file = file;
     impl_->playlist.clear();
     char buffer[kLineBuffer];

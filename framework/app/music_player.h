@@ -28,8 +28,8 @@ public:
     MusicPlayer& operator=(const MusicPlayer&) = delete;
 
     // Reads the playlist through the pack-aware file functions; false (the old list kept) when
-    // the file cannot be opened. A line ending (LF, CR LF or CR) is removed from each line; an
-    // empty line is an entry with an empty name.
+    // the file cannot be opened (an error record names it). A line ending (LF, CR LF or CR) is removed from
+    // each line; an empty line is an entry with an empty name.
     bool load_playlist(const std::string& file);
     // Starts the next track.
     void play();

@@ -91,13 +91,14 @@ bool read_particle_definition(const std::string& file_name, ParticleEmitterInfo&
         packlib::pak_fclose(file);
     } else {
         parse_particle_definition(nullptr, 0, info);
-        particle_log().record(kLogError) << "Particle definition file '" << file_name << "' cannot be opened";
+        particle_log().record(kLogError)
+            << "Particle definition file '" << file_name << "' cannot be opened" << std::endl;
         return false;
     }
     if (!parse_particle_definition(bytes, size, info)) {
         particle_log().record(kLogError)
             << "Particle definition file '" << file_name << "' is damaged (" << size << " bytes read, "
-            << kParticleDefinitionSize << " expected): the effect is left empty";
+            << kParticleDefinitionSize << " expected): the effect is left empty" << std::endl;
         return false;
     }
     return true;

@@ -262,7 +262,8 @@ void ParticleSystem::draw(Lark::Graphics& g) {
 
 void ParticleSystem::remove_at_(int index) {
     --count_;
-    emitters_[index] = std::move(emitters_[count_]);
+    emitters_[index].swap(emitters_[count_]);
+    emitters_[count_].reset();
 }
 
 bool ParticleSystem::effect_definition(const std::string& skin_path, ParticleEmitterInfo& info) {
@@ -270,7 +271,8 @@ bool ParticleSystem::effect_definition(const std::string& skin_path, ParticleEmi
     const std::string name = skin ? skin->string_attribute(skin_path, "psi", std::string()) : std::string();
     if (name.empty()) {
         parse_particle_definition(nullptr, 0, info);
-        particle_log().record(kLogError) << "No particle definition (\"psi\") for '" << skin_path << "'";
+        particle_log().record(kLogError)
+            << "No particle definition (\"psi\") for '" << skin_path << "'" << std::endl;
         return false;
     }
     return read_particle_definition("data/" + name, info);

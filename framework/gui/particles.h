@@ -9,8 +9,10 @@
 //     sparkles.draw(g);        // once per frame
 //
 // Storage is fixed: 100 emitters per system, 500 particles per emitter; removal moves the last
-// entry into the freed slot. A definition file that is missing, short or damaged gives an empty
-// effect (one log record), never a read past its 128 bytes. Main thread only.
+// entry into the freed slot. The system owns its emitters and frees one as soon as it dies or is
+// removed: a holder of an emitter's address asks find_emitter before touching it again. A definition file
+// that is missing, short or damaged gives an empty effect (one log record), never a read past its 128 bytes.
+// Main thread only.
 #pragma once
 
 #include <array>

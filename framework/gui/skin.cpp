@@ -416,7 +416,7 @@ void Skin::load_resources(const std::string& group) {
         return;
     if (!resources_->LoadGroup(group)) {
         const std::string error = resources_->GetErrorText();
-        anonymous_log0.record() << error;
+        anonymous_log0.record() << error << std::endl;
         OSTRA_THROW_RUNTIME(error);
     }
 }
@@ -437,9 +437,12 @@ boost::shared_ptr<Lark::Image> Skin::image(const std::string& name) const {
 
 boost::shared_ptr<Lark::Font> Skin::font(const std::string& name) const {
     boost::shared_ptr<Lark::Font> found = font_resource(name);
-    if (!found)
-        OSTRA_THROW_RUNTIME("Font resource not found: " + name);
-    return found;
+    if (found)
+        return found;
+    // A described font whose file is missing or damaged names that file.
+    const std::string file = resources_ ? resources_->FontPath(name) : std::string();
+    OSTRA_THROW_RUNTIME("Font resource not found: " + name +
+                        (file.empty() ? "" : " (no font from " + file + ")"));
 }
 
 boost::shared_ptr<Lark::Image> Skin::get_image(const std::string& path, bool no_cache) {

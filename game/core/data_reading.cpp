@@ -90,6 +90,14 @@ std::string text(const AttributeMap& map, const std::string& path) {
     return map.get_text(path);
 }
 
+std::string id_text(const AttributeMap& map, const std::string& path) {
+    std::string id = map.get_text(path);
+    if (id.size() > kMaxIdLength)
+        throw DataError(path + ": an id of " + std::to_string(id.size()) + " characters (at most " +
+                        std::to_string(kMaxIdLength) + ": an id names files)");
+    return id;
+}
+
 int get_int(const AttributeMap& map, const std::string& path, int default_value) {
     return converted(map, path, default_value, [](const auto& a) { return a.to_int(); });
 }

@@ -6,6 +6,7 @@
 //     // false when the file cannot be opened; failures name the file
 #pragma once
 
+#include <cstddef>
 #include <exception>
 #include <stdexcept>
 #include <string>
@@ -72,6 +73,10 @@ bool load_state(const std::string& file, State& state) {
 
 // The attribute's text, empty when absent.
 std::string text(const AttributeMap& map, const std::string& path);
+// The text of an id attribute. Ids name files ("bonuses-settings-<id>.xml"), so one longer
+// than kMaxIdLength characters throws DataError "<path>: an id of <n> characters (at most ...)".
+inline constexpr std::size_t kMaxIdLength = 200;
+std::string id_text(const AttributeMap& map, const std::string& path);
 // Typed reads: the default when absent; a text that does not convert throws DataError
 // "<path>: Cannot convert value to Int ('<text>')" (UInt, float likewise).
 int get_int(const AttributeMap& map, const std::string& path, int default_value);

@@ -33,7 +33,7 @@ struct ExpeditionDescriptor::Impl {
 
     void read(const data::AttributeMap& map) {
         using namespace data;
-        id = text(map, "level/@id");
+        id = id_text(map, "level/@id");
         price = get_int(map, "level/@price", 0);
         n_respects_required = get_float(map, "level/@n_respects_required", 0.0f);
         level_time = get_float(map, "level/@level_time", 0.0f);

@@ -21,7 +21,7 @@ ItemDescriptor::~ItemDescriptor() = default;
 bool ItemDescriptor::load(const std::string& file_name) {
     return data::load_file(file_name, [&](const data::AttributeMap& map) {
         *impl_ = Impl{};
-        impl_->id = data::text(map, "item/@id");
+        impl_->id = data::id_text(map, "item/@id");
         add_tags(impl_->tags, data::split_list(data::text(map, "item/@tags")));
     });
 }

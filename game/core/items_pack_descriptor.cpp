@@ -16,7 +16,7 @@ struct ItemsPackDescriptor::Impl {
 
     void read(const data::AttributeMap& map) {
         using namespace data;
-        id = text(map, "pack/@id");
+        id = id_text(map, "pack/@id");
         price = get_int(map, "pack/@price", 0);
         for_numbered("pack/items/item-", [&](const std::string& path) {
             PackItem item{text(map, path + "/@id"), 0};

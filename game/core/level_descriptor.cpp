@@ -151,7 +151,7 @@ LevelDescriptor::~LevelDescriptor() = default;
 
 bool LevelDescriptor::load(const std::string& file_name) {
     return data::load_file(file_name, [&](const data::AttributeMap& map) {
-        impl_->id = data::text(map, "level/@id");
+        impl_->id = data::id_text(map, "level/@id");
         impl_->background = data::text(map, "level/@background");
         return impl_->settings.load(map) && impl_->customers.load(map) && impl_->orders.load(map);
     });

@@ -29,7 +29,7 @@ struct ShopDescriptor::Impl {
     void read(const data::AttributeMap& map) {
         using namespace data;
         const std::string s = "shop/settings/@";
-        id = text(map, "shop/@id");
+        id = id_text(map, "shop/@id");
         price = get_uint(map, s + "price", 0);
         respect_limit = get_float(map, s + "respect_limit", 0.0f);
         item_price_k = get_float(map, s + "item_price_k", 0.0f);

@@ -162,6 +162,9 @@ void TutorialViewerScreenControl::update_effects(float dt) {
     Impl& d = *impl_;
     d.particles.update(dt);
     d.follower.update(dt);
+    // An effect with a lifetime dies and is freed by its system; its address is not touched then.
+    if (d.emitter && d.particles.find_emitter(d.emitter) < 0)
+        d.emitter = nullptr;
     if (d.emitter && !d.follower.is_finished()) {
         d.emitter_position = {d.follower.x(), d.follower.y()};
         d.emitter->set_position(d.emitter_position.x, d.emitter_position.y, false);

@@ -50,7 +50,6 @@ struct CampaignScreen::Impl {
     GameScreensContext& context;
     core::Session& session;
     std::vector<std::unique_ptr<ostra::lark::ImagePushButton>> shop_buttons;
-    std::vector<ostra::lark::ParticleEmitter*> effects;
     unsigned effect_requests = 0;
     std::unique_ptr<ostra::lark::ImagePushButton> menu;
     std::unique_ptr<ostra::lark::StaticString> day_caption;
@@ -73,19 +72,18 @@ struct CampaignScreen::Impl {
     void start_effect_over(const ostra::lark::Control& button) {
         const ostra::lark::Point p = button.get_position();
         const ostra::lark::Size s = button.get_dimensions();
-        const int before = particles.emitter_count();
         particles.start_effect_at(kForSaleEffect, p.x + s.width / 2, p.y + s.height / 2);
         ++effect_requests;
-        if (particles.emitter_count() > before)
-            effects.push_back(particles.emitter(particles.emitter_count() - 1));
     }
 
+    // The offers' effects stop emitting and fade out with their last particles. Every emitter of
+    // the screen's system is an offer's; the system frees an emitter as soon as it dies (an empty
+    // effect from a missing definition file dies at its first step), so none is kept by address.
     void clear_offers() {
         expedition.reset();
         shop_buttons.clear();
-        for (ostra::lark::ParticleEmitter* emitter : effects)
-            emitter->stop(false);
-        effects.clear();
+        for (int i = 0; i < particles.emitter_count(); ++i)
+            particles.emitter(i)->stop(false);
         effect_requests = 0;
     }
 

@@ -31,9 +31,15 @@ character with its rectangle). The check fails on
   "expect tooltip" (a tooltip is shown), "expect no text REGEX" (no text drawn matches).
 With --sheet the screenshots are laid out on a contact sheet (content/screens.png); --keep
 copies the screenshots and their layouts to a folder.
+
+With --without KIND the same tour runs with every content file of that kind taken out of the data
+folder (particles, sounds, music, fonts, pictures, animations, skins, texts: see MISSING). The
+screens need not look right then; the check fails on a run that does not end, ends by a signal or
+with a sanitizer report, and on a log that names none of the missing files as missing.
 """
 
 import argparse
+import fnmatch
 import json
 import os
 import re
@@ -335,16 +341,54 @@ def configured(settings):
     return ElementTree.tostring(root, encoding="utf-8", xml_declaration=True)
 
 
-def program_folder(program, scratch, settings):
+# The kinds of content file the sweep takes out, each as patterns of paths inside the data folder.
+MISSING = {
+    "particles": ["particles/*"],
+    "sounds": ["sounds/*"],
+    "music": ["music/*"],
+    "fonts": ["fonts/*"],
+    "pictures": ["images/*.png", "gui/*.png"],
+    "animations": ["animations/*", "images/*.dat", "videos/*"],
+    "skins": ["common_skin.xml", "skin_en.xml"],
+    "texts": ["en.xml", "properties_en.xml"],
+}
+
+
+def matches(relative, patterns):
+    return any(fnmatch.fnmatch(relative, pattern) for pattern in patterns)
+
+
+def link_data(source, target, relative, missing, taken):
+    """Links the data entry `relative` of the build's data folder into the run's, leaving out the
+    files that match one of the `missing` patterns (their paths go to `taken`); a folder holding
+    such a file is made afresh with links to the rest."""
+    path = os.path.realpath(os.path.join(source, relative))
+    if os.path.isdir(path):
+        inner = [os.path.join(relative, os.path.relpath(os.path.join(root, name), path))
+                 for root, _, names in os.walk(path) for name in names]
+        if any(matches(name, missing) for name in inner):
+            os.makedirs(os.path.join(target, relative))
+            for name in sorted(os.listdir(path)):
+                link_data(source, target, os.path.join(relative, name), missing, taken)
+            return
+    if matches(relative, missing):
+        taken.append(relative)
+    else:
+        os.symlink(path, os.path.join(target, relative))
+
+
+def program_folder(program, scratch, settings, missing=(), taken=None):
     """A program folder of its own for the run: the program (a hard link where the file system
     allows), links to the build's data entries, fresh copies of the property files (the game
     writes them back when it ends) and the sample configuration with the tour's values. The
-    build's folder, its configuration and its log stay untouched."""
+    build's folder, its configuration and its log stay untouched. Data files matching the
+    `missing` patterns are left out, their paths added to `taken`."""
     folder = os.path.dirname(program)
     game = os.path.join(scratch, "game")
     os.makedirs(os.path.join(game, "data"))
     os.makedirs(os.path.join(game, "config"))
     target = os.path.join(game, os.path.basename(program))
+    taken = [] if taken is None else taken
     try:
         os.link(program, target)
     except OSError:
@@ -352,11 +396,14 @@ def program_folder(program, scratch, settings):
     for name in sorted(os.listdir(os.path.join(folder, "data"))):
         if name.startswith("properties") and name.endswith(".xml"):
             continue
-        os.symlink(os.path.realpath(os.path.join(folder, "data", name)),
-                   os.path.join(game, "data", name))
+        link_data(os.path.join(folder, "data"), os.path.join(game, "data"), name, missing, taken)
     data = os.path.join(CONTENT, "data")
     for name in sorted(os.listdir(data)):
-        if name.startswith("properties") and name.endswith(".xml"):
+        if not (name.startswith("properties") and name.endswith(".xml")):
+            continue
+        if matches(name, missing):
+            taken.append(name)
+        else:
             shutil.copyfile(os.path.join(data, name), os.path.join(game, "data", name))
     shutil.copytree(os.path.join(CONTENT, "publisher"), os.path.join(game, "publisher"))
     # the sample's log settings: without them the program logs nothing
@@ -366,22 +413,23 @@ def program_folder(program, scratch, settings):
     return target
 
 
-def run(program, tour, sheet_file=None, keep=None, limit=RUN_LIMIT_SECONDS):
-    problems = []
-    program = os.path.abspath(program)
-    # The scratch folder sits beside the program, so that the program can be linked, not copied.
-    with tempfile.TemporaryDirectory(dir=os.path.dirname(program), prefix="screens-") as scratch:
+class TourRun:
+    """One run of the tour in a scratch folder beside the program (so that the program can be
+    linked, not copied), with the data files matching `missing` left out."""
+
+    def __init__(self, program, tour, scratch, missing=(), limit=RUN_LIMIT_SECONDS):
         with open(tour) as f:
             settings, script = tour_settings(f.read())
-        expectations, script = tour_expectations(script)
-        game = program_folder(program, scratch, settings)
+        self.expectations, script = tour_expectations(script)
+        self.taken = []
+        game = program_folder(program, scratch, settings, missing, self.taken)
         log = os.path.join(os.path.dirname(game), "varnwick.log")
-        shots = os.path.join(scratch, "shots")
-        os.makedirs(shots)
-        script = script.replace("{shots}", shots)
+        self.shots = os.path.join(scratch, "shots")
+        os.makedirs(self.shots)
+        self.script = script.replace("{shots}", self.shots)
         script_file = os.path.join(scratch, "tour.txt")
         with open(script_file, "w") as f:
-            f.write(script)
+            f.write(self.script)
         # Its own per-user and runtime folders: a fresh player, and no other running copy of the
         # game (whose instance lock lives in the runtime folder) makes this one step aside.
         runtime = os.path.join(scratch, "runtime")
@@ -391,19 +439,62 @@ def run(program, tour, sheet_file=None, keep=None, limit=RUN_LIMIT_SECONDS):
                    XDG_CONFIG_HOME=os.path.join(scratch, "config"), XDG_RUNTIME_DIR=runtime)
         try:
             result = subprocess.run([game, "--script", script_file], env=env, cwd=os.path.dirname(game),
-                                    stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                                    timeout=limit)
-            output, code = result.stdout.decode("utf-8", "replace"), result.returncode
+                                    stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=limit)
+            self.returncode = result.returncode
+            self.output = result.stdout.decode("utf-8", "replace")
         except subprocess.TimeoutExpired as stopped:
-            output, code = (stopped.output or b"").decode("utf-8", "replace"), None
-            problems.append("the program did not end by itself within %d s:\n%s" % (limit, output))
-        if code:
-            problems.append("the program ended with %d:\n%s" % (code, output))
+            self.returncode = None
+            self.output = (stopped.output or b"").decode("utf-8", "replace")
         # The log file opens with its first record: a run with nothing to report leaves none.
-        lines = []
+        self.lines = []
         if os.path.exists(log):
             with open(log, encoding="utf-8", errors="replace") as f:
-                lines = f.read().splitlines()
+                self.lines = f.read().splitlines()
+
+
+# A report of AddressSanitizer, LeakSanitizer or UndefinedBehaviorSanitizer.
+SANITIZER = re.compile(r"ERROR: (Address|Leak)Sanitizer|runtime error: |SUMMARY: \w+Sanitizer")
+# Log records of a file that is not there.
+MISSING_FILE = re.compile(r"not found|missing|no such file|cannot (be )?open|does not exist|"
+                          r"failed to load|cannot load", re.IGNORECASE)
+
+
+def run_without(program, tour, kind):
+    """The tour with every file of one kind missing: what goes wrong beyond what a player sees."""
+    problems = []
+    program = os.path.abspath(program)
+    with tempfile.TemporaryDirectory(dir=os.path.dirname(program), prefix="sweep-") as scratch:
+        run = TourRun(program, tour, scratch, MISSING[kind])
+        if not run.taken:
+            return ["no %s file in the data folder to take out" % kind]
+        if run.returncode is None:
+            problems.append("the program did not end by itself")
+        elif run.returncode < 0:
+            problems.append("the program ended by signal %d" % -run.returncode)
+        report = SANITIZER.search(run.output)
+        if report:
+            problems.append("a sanitizer report:\n" + run.output[max(0, report.start() - 200):])
+        # A resource is named by its path with or without its extension.
+        named = set(path for path in run.taken for line in run.lines
+                    if MISSING_FILE.search(line) and os.path.splitext(path)[0].lower() in line.lower())
+        print("%s: %d files taken out, named in the log: %s" % (kind, len(run.taken), " ".join(sorted(named))))
+        if not named:
+            problems.append("no missing %s file named in the log (%d taken out); the log:\n%s" % (
+                kind, len(run.taken), "\n".join(run.lines)))
+    return problems
+
+
+def run(program, tour, sheet_file=None, keep=None, limit=RUN_LIMIT_SECONDS):
+    problems = []
+    program = os.path.abspath(program)
+    with tempfile.TemporaryDirectory(dir=os.path.dirname(program), prefix="screens-") as scratch:
+        tour_run = TourRun(program, tour, scratch, limit=limit)
+        expectations, script, shots = tour_run.expectations, tour_run.script, tour_run.shots
+        output, lines = tour_run.output, tour_run.lines
+        if tour_run.returncode is None:
+            problems.append("the program did not end by itself within %d s:\n%s" % (limit, output))
+        elif tour_run.returncode != 0:
+            problems.append("the program ended with %d:\n%s" % (tour_run.returncode, output))
         problems += ["log: " + record for record in log_errors(lines)]
         wanted = re.findall(r"^screenshot\s+(\S+)", script, re.MULTILINE)
         missing = [path for path in wanted if not os.path.isfile(path)]
@@ -420,7 +511,7 @@ def run(program, tour, sheet_file=None, keep=None, limit=RUN_LIMIT_SECONDS):
             os.makedirs(keep, exist_ok=True)
             for name in os.listdir(shots):
                 shutil.copyfile(os.path.join(shots, name), os.path.join(keep, name))
-        if missing and code == 0:
+        if missing and tour_run.returncode == 0:
             problems.append("the program's output:\n" + output)
         if sheet_file and not missing and wanted:  # also for a failed run: it shows why
             with open(sheet_file, "wb") as f:
@@ -435,8 +526,13 @@ def main(argv):
     parser.add_argument("--tour", default=os.path.join(here, "screens_tour.txt"))
     parser.add_argument("--sheet", help="write the screenshots' contact sheet here")
     parser.add_argument("--keep", help="copy the screenshots and their layouts to this folder")
+    parser.add_argument("--without", choices=sorted(MISSING),
+                        help="run the tour with every content file of this kind missing")
     args = parser.parse_args(argv)
-    problems = run(args.program, args.tour, args.sheet, args.keep)
+    if args.without:
+        problems = run_without(args.program, args.tour, args.without)
+    else:
+        problems = run(args.program, args.tour, args.sheet, args.keep)
     for problem in problems:
         print(problem)
     return 1 if problems else 0

@@ -55,6 +55,7 @@ bool is_web_address(const std::string& url) {
 
 // What the program tells of its run (information, not faults).
 LogChannel program_log("Varnwick.Program", kLogInfoFlag, 0);
+LogChannel program_errors("Varnwick.Program", kLogErrorFlag, 0);
 
 std::string trim(const std::string& text) {
     const std::size_t first = text.find_first_not_of(" \t\r\n");
@@ -216,6 +217,8 @@ constexpr int kExitBadCommandLine = 2;  // an option the program does not know, 
 // Tells the player why the game cannot run: one line on the standard error, and in a window a
 // message box as well.
 void report_failure(const std::string& text) {
+    // The log keeps the reason too: the player's report of a start that ended at once.
+    program_errors.record() << text << std::endl;
     std::fprintf(stderr, "varnwick: %s\n", text.c_str());
     std::fflush(stderr);
     if (platform::chosen_backend() != platform::Backend::headless)

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -270,6 +271,93 @@ TEST_F(DemoFileTest, BadFilesAreRefusedWithTheirReason) {
     EXPECT_EQ(error, folder.path("good.dmo") + ": This demo file appears to be for '1.2.3'");
     EXPECT_FALSE(demo.Load(folder.path("missing.dmo"), "1.2.3", error));
     EXPECT_EQ(error, "Demo file not found: " + folder.path("missing.dmo"));
+}
+
+// A demo asks the application for no more than a recorded run does: a step of at most a second
+// (the replay sleeps that long before it), a screen mode a display can have, markers within its
+// length, a length the jump keys can reckon with. A demo that asks for more is refused with its
+// name and the reason, before anything of it is played.
+TEST_F(DemoFileTest, DemosAskingBeyondARecordedRunAreRefused) {
+    const auto recorded = [&](const std::function<void(Demo&)>& at_step_5) {
+        FakeHost host;
+        Demo demo(&host);
+        demo.StartRecording(false);
+        for (host.count = 0; host.count < 20; ++host.count) {
+            if (host.count == 5)
+                at_step_5(demo);
+            demo.RecordUpdateStep();
+        }
+        const std::string path = folder.path("asks.dmo");
+        EXPECT_TRUE(demo.Save(path, "1.2.3"));
+        return path;
+    };
+    const auto step = [](int ms) {
+        return [ms](Demo& d) {
+            int length = ms;
+            d.SyncStepLength(length);
+        };
+    };
+    const auto mode = [](int width, int rate) {
+        return [=](Demo& d) { d.RecordScreenMode({true, rate, 800, 600, width, 600, 0, 0, false}); };
+    };
+    const std::string screen =
+        " (a recorded mode is at most 16384 pixels a side, at 1 to 255 Hz) at update step 5";
+    struct Case {
+        std::function<void(Demo&)> damage;
+        std::string reason;  // empty: played
+    };
+    const std::vector<Case> cases = {
+        {step(1000), ""},
+        {step(0), ""},
+        {step(173000), "a step of 173000 ms (a recorded step lasts 0 to 1000 ms) at update step 5"},
+        {step(1001), "a step of 1001 ms (a recorded step lasts 0 to 1000 ms) at update step 5"},
+        {step(-1), "a step of -1 ms (a recorded step lasts 0 to 1000 ms) at update step 5"},
+        {mode(16384, 255), ""},
+        {mode(800, 0), "a screen mode of 800x600 (saved 800x600, offset 0,0) at 0 Hz" + screen},
+        {mode(16385, 60), "a screen mode of 16385x600 (saved 800x600, offset 0,0) at 60 Hz" + screen},
+        {[](Demo& d) {
+             d.Markers().push_back({"late", 21});
+         },
+         "the marker 'late' at update step 21 lies after the demo's last step 20"},
+    };
+    for (const Case& c : cases) {
+        const std::string path = recorded(c.damage);
+        SCOPED_TRACE(c.reason);
+        FakeHost host;
+        Demo demo(&host);
+        std::string error;
+        EXPECT_EQ(demo.Load(path, "1.2.3", error), c.reason.empty());
+        EXPECT_EQ(error, c.reason.empty() ? "" : path + ": Invalid demo file: " + c.reason + ".");
+    }
+
+    // A length beyond what the jump keys reckon with, and commands timed after the demo's end.
+    struct FileCase {
+        std::uint32_t totalFrames;
+        std::string stream;
+        std::string reason;
+    };
+    const std::vector<FileCase> files = {
+        {Lark::kMaxDemoFrames + 1, "", "it lasts 1073741825 update steps (a demo spans at most 1073741824)"},
+        // 15 steps ahead, then an update step (long form, command 9): at step 15 of a demo of 14.
+        {14, std::string("\x2f\x01", 2), "a command at update step 15, after the demo's last step 14"},
+        {15, std::string("\x2f\x01", 2), ""},
+    };
+    for (const FileCase& c : files) {
+        SCOPED_TRACE(c.reason);
+        Lark::DemoFileData data;
+        data.productVersion = "1.2.3";
+        data.totalFrames = c.totalFrames;
+        data.data = c.stream;
+        std::stringbuf bytes;
+        ostra::io::OStream out(&bytes);
+        out.write_header();
+        Lark::WriteDemoFileData(out, data);
+        const std::string path = folder.write("made.dmo", bytes.str());
+        Demo demo;
+        std::string error;
+        EXPECT_EQ(demo.Load(path, "1.2.3", error), c.reason.empty());
+        EXPECT_EQ(error, c.reason.empty() ? "" : path + ": Invalid demo file: " + c.reason + ".");
+    }
 }
 
 // ---- Recorded answers -------------------------------------------------------------------------

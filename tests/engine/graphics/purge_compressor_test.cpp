@@ -120,4 +120,14 @@ TEST(PurgeCompressor, DamagedBlocksFailWithoutWritingOutside) {
     EXPECT_FALSE(Decompress(good, out, input.size() - 1));
 }
 
+// A stored block of no bytes (Compress never writes one) decodes to nothing, also into no
+// buffer at all: nothing is copied.
+TEST(PurgeCompressor, AnEmptyStoredBlockDecodesToNothing) {
+    const uint8_t block[] = {0x44, 0x03, 0x00};
+    auto state = std::make_unique<Lark::purge::DecompressState>();
+    size_t written = 1;
+    EXPECT_TRUE(Lark::purge::Decompress(block, sizeof block, nullptr, 0, written, *state));
+    EXPECT_EQ(written, 0u);
+}
+
 }  // namespace

@@ -264,24 +264,25 @@ TEST_F(SoundManagerTest, TheCacheReadsBackTheSamePcmAndAStaleOneIsRewritten) {
     EXPECT_EQ(test_support::read_file(cache).size(), bytes.size());
 }
 
-TEST_F(SoundManagerTest, ShortAndAbsoluteNamesAreNeverCached) {
+TEST_F(SoundManagerTest, ShortNamesAreNeverCached) {
     put("ab.ogg", music_samples::ogg_sine(1, 22050, 1000));
-    const std::string absolute = put("abs/far.ogg", music_samples::ogg_sine(1, 22050, 1000));
     EXPECT_NE(manager_->LoadSoundFile("ab"), -1);
-    EXPECT_NE(manager_->LoadSoundFile(absolute.substr(0, absolute.size() - 4)), -1);
     EXPECT_FALSE(exists("cache/ab.wav"));
     std::error_code ignored;
     EXPECT_TRUE(!std::filesystem::exists(path("cache"), ignored) || std::filesystem::is_empty(path("cache")));
 }
 
-// Whatever a sound's name, its cache file lies inside the cache folder: names with "." and ".."
-// that stay in the data folder are cached under their folded name, and a name that leads out of
-// the data folder (or to no file) is refused with a log line naming it, writing nothing anywhere.
+// Whatever a sound's name, it is read from the data folder and its cache file lies inside the
+// cache folder: names with "." and ".." that stay in the data folder are cached under their
+// folded name, and a name that leads out of the data folder (with "..", or as an absolute path
+// even to a file that exists) or to no file is refused with a log line naming it, writing
+// nothing anywhere.
 TEST_F(SoundManagerTest, TheCacheStaysInsideItsFolderWhateverTheName) {
     put("snd/tone.ogg", music_samples::ogg_sine(1, 22050, 1000));
     test_support::TempFolder outside("varnwick-outside");
     outside.file("tone.ogg", as_string(music_samples::ogg_sine(1, 22050, 1000)));
     const std::string up = "../" + std::filesystem::path(outside.root()).filename().string() + "/tone";
+    const std::string absolute = outside.path("tone");
     struct Case {
         std::string name;
         const char* cacheFile;  // null: refused
@@ -292,6 +293,9 @@ TEST_F(SoundManagerTest, TheCacheStaysInsideItsFolderWhateverTheName) {
         {up, nullptr},
         {"snd/../../" + up.substr(3), nullptr},
         {"snd/..", nullptr},
+        {absolute, nullptr},
+        {"\\" + absolute.substr(1), nullptr},
+        {path("snd/tone"), nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

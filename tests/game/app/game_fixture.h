@@ -169,6 +169,8 @@ public:
         folder_.write("program/data/common_skin.xml", kCommonSkin);
         folder_.write("program/data/en.xml", kTexts);
         folder_.write("program/config/Varnwick.cfg.xml", config);
+        // An empty playlist: a game without music (a missing one is an error in the log).
+        folder_.write("program/data/Music/playlist.txt", "");
         std::filesystem::create_directory_symlink(content + "fonts", folder_ / "program/data/fonts");
         std::filesystem::create_directory_symlink(content + "images", folder_ / "program/data/images");
     }

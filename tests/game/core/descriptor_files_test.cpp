@@ -122,6 +122,32 @@ TEST(DescriptorFiles, ValuesThatDoNotConvertNameTheFileAndTheAttribute) {
     }
 }
 
+// An id names files: one beyond the length a file name can hold fails naming the file and the
+// attribute, before any file is looked for by it.
+TEST(DescriptorFiles, IdsBeyondTheirLengthNameTheFileAndTheAttribute) {
+    DataFolder dir;
+    struct Case {
+        std::string element, attribute;
+        std::function<bool(const std::string&)> load;
+    } cases[] = {
+        {"shop", "shop/@id", [](const std::string& f) { return ShopDescriptor().load(f); }},
+        {"item", "item/@id", [](const std::string& f) { return ItemDescriptor().load(f); }},
+        {"pack", "pack/@id", [](const std::string& f) { return ItemsPackDescriptor().load(f); }},
+        {"level", "level/@id", [](const std::string& f) { return LevelDescriptor().load(f); }},
+        {"level", "level/@id", [](const std::string& f) { return ExpeditionDescriptor().load(f); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.attribute);
+        const std::string longest(data::kMaxIdLength, 'x');
+        const std::string ok = dir.xml("ok.xml", "<" + c.element + " id=\"" + longest + "\"/>");
+        EXPECT_EQ(failure_of([&] { c.load(ok); }), "");
+        const std::string file = dir.xml("long.xml", "<" + c.element + " id=\"" + longest + "y\"/>");
+        EXPECT_THAT(
+            failure_of([&] { c.load(file); }),
+            AllOf(HasSubstr(file), HasSubstr(c.attribute + ": an id of 201 characters (at most 200")));
+    }
+}
+
 TEST(ItemDescriptors, TagsAreSortedWithDuplicatesKeptAndPricesStartAtZero) {
     DataFolder dir;
     struct Case {

@@ -22,6 +22,8 @@
 #include "game/screens/shop_information_screen.h"
 #include "game/screens/shop_screen.h"
 #include "tests/game/screens/flow_fixture.h"
+#include "tests/support/captured_log.h"
+#include "tests/support/temp_folder.h"
 
 namespace gui = ostra::varnwick::gui;
 namespace core = ostra::varnwick::core;
@@ -237,6 +239,45 @@ TEST(CampaignFlow, FinalGreetingOnceThenOnlyShops) {
     EXPECT_FALSE(later->has_expedition_button());
     EXPECT_EQ(later->running_effect_count(), 1u);
     EXPECT_TRUE(later->has_particle_overlay());
+}
+
+// Without their definition file the offers' effects are empty: they die at their first step and
+// their system frees them. The map then rebuilds its offers when it shows again, and clears them
+// when it closes, without touching a freed effect; the missing file is named in the log.
+TEST(CampaignFlow, OffersWhoseParticleFileIsMissingComeAndGoSafely) {
+    screens_test::Flow f;
+    f.skins.reset();
+    f.skins = std::make_unique<screens_test::Skins>(
+        "<particles><shop-available-for-buy path=\"spark\" psi=\"particles/missing.psi\"/></particles>", "",
+        "");
+    ostra::lark::SkinImageSource source;
+    source.image_by_path = [](const std::string&) {
+        auto picture = boost::make_shared<Lark::MemoryImage>();
+        picture->Create(4, 4);
+        return boost::shared_ptr<Lark::Image>(picture);
+    };
+    ostra::lark::set_skin_image_source(source);
+    test_support::TempFolder folder("varnwick-offers");
+    test_support::CapturedLog log(folder.path("run.log"));
+    {
+        auto map = gui::create_campaign_screen(f.context);
+        f.screens.push(map);
+        f.step();
+        f.step();
+        EXPECT_EQ(map->running_effect_count(), 2u);
+        map->click_shop("shop-1");
+        f.step();
+        ASSERT_NE(f.top().get(), map.get());
+        f.screens.close_top();
+        f.step();
+        f.step();
+        ASSERT_EQ(f.top().get(), map.get());
+        EXPECT_EQ(map->running_effect_count(), 2u);
+        f.screens.close_top();
+        f.step();
+    }
+    EXPECT_NE(log.text().find("data/particles/missing.psi"), std::string::npos) << log.text();
+    ostra::lark::set_skin_image_source({});
 }
 
 TEST(CampaignFlow, BonusesOfferedBoughtAndLocked) {

@@ -280,6 +280,12 @@ TEST(GameProgram, CommandLineHelpUnknownOptionsAndAScriptItCannotRead) {
         {{"--script", missing},
          2,
          "varnwick: cannot read the script " + missing + ": No such file or directory\n"},
+        // A folder to run in that is not there: the data would be looked for in the folder the
+        // run started in.
+        {{"-changedir=" + (folder / "no-such-folder")},
+         2,
+         "message box \"FATAL ERROR\": -changedir=" + (folder / "no-such-folder") +
+             ": no such folder -> answer 1\n"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args = {VARNWICK_GAME_PROGRAM};
