@@ -9,6 +9,10 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <sched.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <cctype>
@@ -296,6 +300,12 @@ public:
     void TestBody() override;
 };
 
+class RealWindowUnderLoad : public ScriptedPlay {
+public:
+    using ScriptedPlay::ScriptedPlay;
+    void TestBody() override;
+};
+
 // Steps only, on another player's machine: the demo brings the input back, and with it the
 // mouse position the particle cursor follows, so every kept frame is the recorded one.
 void DemoReplay::TestBody() {
@@ -311,11 +321,12 @@ void DemoReplay::TestBody() {
 
     // A demo's playback draws the recorded mouse with the game's pointer, which the recording
     // (the system's cursor, not part of the frame) did not have: the box around the mouse's last
-    // place is left out of the comparison.
+    // place (a cursor picture's size around it, wherever its hot spot lies) is left out of the
+    // comparison.
     PixelBox cursor;
     for (const ScriptLine& line : lines()) {
         if (line.kind == ScriptLine::click)
-            cursor = PixelBox{line.a - 24, line.b - 24, line.a + 24, line.b + 24};
+            cursor = PixelBox{line.a - 40, line.b - 40, line.a + 40, line.b + 40};
         if (line.kind != ScriptLine::point && line.kind != ScriptLine::expect)
             continue;
         const long differing = pixels_differing(recorded() + "/" + picture_name(line),
@@ -329,57 +340,155 @@ void DemoReplay::TestBody() {
     EXPECT_EQ(file_hashes(game().saves("replay")), saved);
 }
 
-void RealWindowUnderXvfb::TestBody() {
-    test_support::XvfbDisplay x;
-    if (!x.started())
-        GTEST_SKIP() << "no X server for the real window: " << x.reason();
-    const std::string shots = artefact_folder(name() + "-x11");
-    game().use_user_folders("x11");
+// Processes that keep the given processors busy (a shell's endless loop on each), ended with
+// the object.
+class BusyLoops {
+public:
+    explicit BusyLoops(const std::vector<int>& processors) {
+        for (const int processor : processors) {
+            std::vector<std::string> words = {"taskset", "-c", std::to_string(processor),
+                                              "sh",      "-c", "while :; do :; done"};
+            std::vector<char*> argv;
+            for (std::string& word : words)
+                argv.push_back(word.data());
+            argv.push_back(nullptr);
+            pid_t pid = 0;
+            if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) == 0)
+                pids_.push_back(pid);
+        }
+    }
+    ~BusyLoops() {
+        for (const pid_t pid : pids_) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    BusyLoops(const BusyLoops&) = delete;
+    BusyLoops& operator=(const BusyLoops&) = delete;
+    std::size_t count() const { return pids_.size(); }
+
+private:
+    std::vector<pid_t> pids_;
+};
+
+// Two of the processors this process may run on (fewer when it has fewer).
+std::vector<int> two_processors() {
+    std::vector<int> processors;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        for (int cpu = 0; cpu < CPU_SETSIZE && processors.size() < 2; ++cpu)
+            if (CPU_ISSET(cpu, &set))
+                processors.push_back(cpu);
+    return processors;
+}
+
+// The script played once in a real window with real X input: every picture the recording kept
+// must show, so that a click the game lost (the screen or the day not going on) fails the run.
+// On `processors` (when given) the program runs pinned to them. Answers the clicks sent.
+int play_in_real_window(ProgramFolder& game, const std::vector<ScriptLine>& lines,
+                        const std::string& recorded, const std::string& run_name,
+                        const std::vector<int>& processors) {
+    const std::string shots = artefact_folder(run_name);
+    game.use_user_folders(run_name);
     // The system's D-Bus library that SDL loads under X keeps a block to the end: not the game's.
-    const std::string suppressions = game().folder().write("lsan.supp", "leak:libdbus-1.so\n");
+    const std::string suppressions = game.folder().write("lsan.supp", "leak:libdbus-1.so\n");
     const char* old_lsan = getenv("LSAN_OPTIONS");
     const std::string lsan = old_lsan ? old_lsan : "";
     unsetenv("VARNWICK_HEADLESS");
     setenv("LSAN_OPTIONS", ("suppressions=" + suppressions).c_str(), 1);
-    const int pid = start_program({game().program()}, game().folder() / "x11.out");
+    std::vector<std::string> command = {game.program()};
+    if (!processors.empty()) {
+        std::string list;
+        for (const int processor : processors)
+            list += (list.empty() ? "" : ",") + std::to_string(processor);
+        command.insert(command.begin(), {"taskset", "-c", list});
+    }
+    const std::string output = game.folder() / (run_name + ".out");
+    const int pid = start_program(command, output);
     if (lsan.empty())
         unsetenv("LSAN_OPTIONS");
     else
         setenv("LSAN_OPTIONS", lsan.c_str(), 1);
     setenv("VARNWICK_HEADLESS", "1", 1);
-    ASSERT_GT(pid, 0);
+    EXPECT_GT(pid, 0);
+    if (pid <= 0)
+        return 0;
 
     XPlayer player(pid);
     if (!player.find_window()) {
-        FAIL() << "the program's window did not show: " << player.why() << "\n"
-               << kill_program(pid, game().folder() / "x11.out").output;
+        ADD_FAILURE() << "the program's window did not show: " << player.why() << "\n"
+                      << kill_program(pid, output).output;
+        return 0;
     }
     // The first picture waits for the loading. A working day on the real clock is not the
     // recording's (its floor and orders come from the random numbers, which move with every
     // frame), so the customers the script served in the recording may instead wait out their
     // patience before the day's message comes: every picture may take as long.
-    for (const ScriptLine& line : lines()) {
+    int clicks = 0;
+    for (const ScriptLine& line : lines) {
         if (line.kind != ScriptLine::expect && line.kind != ScriptLine::point) {
-            ASSERT_TRUE(player.play(line)) << "line " << line.number << ": xdotool failed";
+            if (!player.play(line)) {
+                ADD_FAILURE() << "line " << line.number << ": xdotool failed";
+                kill_program(pid, output);
+                return clicks;
+            }
+            clicks += line.kind == ScriptLine::click;
             continue;
         }
         Picture expected;
-        ASSERT_TRUE(test_support::read_png(recorded() + "/" + picture_name(line), expected.pixels,
-                                           expected.width, expected.height))
-            << line.text;
+        if (!test_support::read_png(recorded + "/" + picture_name(line), expected.pixels, expected.width,
+                                    expected.height)) {
+            ADD_FAILURE() << line.text;
+            kill_program(pid, output);
+            return clicks;
+        }
         const Picture shown = player.wait_for(expected);
         test_support::write_png(shots + "/" + picture_name(line), shown.pixels.data(), shown.width,
                                 shown.height);
         EXPECT_EQ(shown.width, 800);
         EXPECT_EQ(shown.height, 600);
-        if (!alike(shown, expected))
-            FAIL() << "line " << line.number << ": the window does not show " << picture_name(line) << " ("
-                   << shots << ", " << recorded() << "): " << player.why() << "\n"
-                   << kill_program(pid, game().folder() / "x11.out").output;
+        if (!alike(shown, expected)) {
+            ADD_FAILURE() << "line " << line.number << ": the window does not show " << picture_name(line)
+                          << " after " << clicks << " clicks (" << shots << ", " << recorded
+                          << "): " << player.why() << "\n"
+                          << kill_program(pid, output).output;
+            return clicks;
+        }
     }
     // The end (the saves, the leak check) on the program's progress too.
-    const RunResult run = wait_program(pid, game().folder() / "x11.out", 60);
+    const RunResult run = wait_program(pid, output, 60);
     EXPECT_EQ(run.exit_code, 0) << "the game did not end where the script ends\n" << run.output;
+    return clicks;
+}
+
+void RealWindowUnderXvfb::TestBody() {
+    test_support::XvfbDisplay x;
+    if (!x.started())
+        GTEST_SKIP() << "no X server for the real window: " << x.reason();
+    play_in_real_window(game(), lines(), recorded(), name() + "-x11", {});
+}
+
+// The clicks a loaded machine must not lose: the script played again and again in a real window,
+// the program pinned to two processors that two endless loops keep busy as well, until a
+// hundred clicks went to its buttons, places, coins, dialogs and search scenes; each must do what
+// it did in the recording.
+void RealWindowUnderLoad::TestBody() {
+    test_support::XvfbDisplay x;
+    if (!x.started())
+        GTEST_SKIP() << "no X server for the real window: " << x.reason();
+    ASSERT_EQ(test_support::run_program({"xdotool", "version"}), 0)
+        << "xdotool is missing (scripts/setup installs it)";
+    const std::vector<int> processors = two_processors();
+    ASSERT_FALSE(processors.empty());
+    BusyLoops busy(processors);
+    ASSERT_EQ(busy.count(), processors.size()) << "the busy loops did not start";
+    constexpr int kClicks = 100;
+    int clicks = 0;
+    for (int round = 1; clicks < kClicks && !HasFailure(); ++round)
+        clicks += play_in_real_window(game(), lines(), recorded(),
+                                      name() + "-loaded-" + std::to_string(round), processors);
+    EXPECT_GE(clicks, kClicks);
 }
 
 // A suite name of the letters, digits and underscores of the script's name.
@@ -399,6 +508,11 @@ const bool registered = [] {
         ::testing::RegisterTest(suite.c_str(), "RealWindowUnderXvfbShowsTheSameFrames", nullptr, nullptr,
                                 __FILE__, __LINE__,
                                 [script]() -> ScriptedPlay* { return new RealWindowUnderXvfb(script); });
+        // A suite of its own, so that CTest runs it in a process of its own, beside the others.
+        const std::string loaded = "ClicksUnderLoad_" + suite.substr(std::string("ScriptedPlay_").size());
+        ::testing::RegisterTest(loaded.c_str(), "RealWindowUnderLoadLosesNoClick", nullptr, nullptr, __FILE__,
+                                __LINE__,
+                                [script]() -> ScriptedPlay* { return new RealWindowUnderLoad(script); });
     }
     return true;
 }();
