@@ -37,6 +37,8 @@ namespace fs = std::filesystem;
 
 // The game's frame period (its configuration's "app/@dt").
 constexpr int kFrameMs = 20;
+// The frames more than the recording's that a wait line waits in a real window.
+constexpr int kWaitMargin = 50;
 
 // The keysym xdotool sends for a virtual key of the scripts.
 std::string keysym(int vk) {
@@ -113,8 +115,9 @@ public:
             }
         return window_ != 0;
     }
-    // Plays an input line and waits the steps it takes.
-    bool play(const ScriptLine& line) {
+    // Plays an input line and waits the steps it takes; a wait line waits the steps the recording
+    // waited there and a margin of frames a loaded machine may lag behind the clock.
+    bool play(const ScriptLine& line, int waited = 0) {
         bool done = true;
         // The program makes its window anew when it changes the screen mode: the one shown now.
         if (const Window shown = shown_window_())
@@ -134,7 +137,8 @@ public:
         } else if (line.kind == ScriptLine::type) {
             done = xdotool({"type", "--delay", "40", line.text});
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(kFrameMs * steps_of(line)));
+        const int steps = line.kind == ScriptLine::wait ? waited + kWaitMargin : steps_of(line);
+        std::this_thread::sleep_for(std::chrono::milliseconds(kFrameMs * steps));
         return done;
     }
     // Reads the window until it shows what was expected, on the program's progress; answers the
@@ -263,6 +267,8 @@ protected:
     const std::vector<ScriptLine>& lines() { return recording_().lines; }
     ProgramFolder& game() { return recording_().game; }
     const std::string& recorded() { return recording_().pictures; }
+    // The steps the recording waited at each wait line, in order.
+    std::vector<int> waited() { return steps_waited(recording_().run.output); }
     std::string demo() { return recording_().demo(); }
 
 private:
@@ -387,8 +393,8 @@ std::vector<int> two_processors() {
 // must show, so that a click the game lost (the screen or the day not going on) fails the run.
 // On `processors` (when given) the program runs pinned to them. Answers the clicks sent.
 int play_in_real_window(ProgramFolder& game, const std::vector<ScriptLine>& lines,
-                        const std::string& recorded, const std::string& run_name,
-                        const std::vector<int>& processors) {
+                        const std::vector<int>& waited, const std::string& recorded,
+                        const std::string& run_name, const std::vector<int>& processors) {
     const std::string shots = artefact_folder(run_name);
     game.use_user_folders(run_name);
     // The system's D-Bus library that SDL loads under X keeps a block to the end: not the game's.
@@ -426,9 +432,11 @@ int play_in_real_window(ProgramFolder& game, const std::vector<ScriptLine>& line
     // frame), so the customers the script served in the recording may instead wait out their
     // patience before the day's message comes: every picture may take as long.
     int clicks = 0;
+    std::size_t waits = 0;
     for (const ScriptLine& line : lines) {
         if (line.kind != ScriptLine::expect && line.kind != ScriptLine::point) {
-            if (!player.play(line)) {
+            const int wait = line.kind == ScriptLine::wait && waits < waited.size() ? waited[waits++] : 0;
+            if (!player.play(line, wait)) {
                 ADD_FAILURE() << "line " << line.number << ": xdotool failed";
                 kill_program(pid, output);
                 return clicks;
@@ -466,7 +474,7 @@ void RealWindowUnderXvfb::TestBody() {
     test_support::XvfbDisplay x;
     if (!x.started())
         GTEST_SKIP() << "no X server for the real window: " << x.reason();
-    play_in_real_window(game(), lines(), recorded(), name() + "-x11", {});
+    play_in_real_window(game(), lines(), waited(), recorded(), name() + "-x11", {});
 }
 
 // The clicks a loaded machine must not lose: the script played again and again in a real window,
@@ -486,7 +494,7 @@ void RealWindowUnderLoad::TestBody() {
     constexpr int kClicks = 100;
     int clicks = 0;
     for (int round = 1; clicks < kClicks && !HasFailure(); ++round)
-        clicks += play_in_real_window(game(), lines(), recorded(),
+        clicks += play_in_real_window(game(), lines(), waited(), recorded(),
                                       name() + "-loaded-" + std::to_string(round), processors);
     EXPECT_GE(clicks, kClicks);
 }
