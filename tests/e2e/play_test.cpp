@@ -253,7 +253,9 @@ std::vector<std::string> script_names() {
 // One suite per script ("ScriptedPlay_<name>"), each run by CTest in a process of its own.
 class ScriptedPlay : public ::testing::Test {
 public:
-    explicit ScriptedPlay(std::string name) : name_(std::move(name)) {}
+    // `run` tells apart the recordings of suites that CTest may run at the same time.
+    explicit ScriptedPlay(std::string name, std::string run = "")
+        : name_(std::move(name)), run_(std::move(run)) {}
 
 protected:
     void SetUp() override {
@@ -274,12 +276,12 @@ protected:
 private:
     Recording& recording_() {
         static std::map<std::string, std::unique_ptr<Recording>> made;
-        std::unique_ptr<Recording>& kept = made[name_];
+        std::unique_ptr<Recording>& kept = made[name_ + run_];
         if (!kept) {
             kept = std::make_unique<Recording>();
             kept->lines =
                 read_script(std::string(VARNWICK_SOURCE_DIR) + "/tests/e2e/scripts/" + name_ + ".txt");
-            kept->pictures = artefact_folder(name_ + "-recorded");
+            kept->pictures = artefact_folder(name_ + run_ + "-recorded");
             // The script's own input, typed text included, recorded into the demo.
             kept->game.use_user_folders("recording");
             const std::string script =
@@ -292,6 +294,7 @@ private:
     }
 
     std::string name_;
+    std::string run_;
 };
 
 class DemoReplay : public ScriptedPlay {
@@ -308,7 +311,7 @@ public:
 
 class RealWindowUnderLoad : public ScriptedPlay {
 public:
-    using ScriptedPlay::ScriptedPlay;
+    explicit RealWindowUnderLoad(std::string name) : ScriptedPlay(std::move(name), "-loaded") {}
     void TestBody() override;
 };
 
@@ -495,7 +498,7 @@ void RealWindowUnderLoad::TestBody() {
     int clicks = 0;
     for (int round = 1; clicks < kClicks && !HasFailure(); ++round)
         clicks += play_in_real_window(game(), lines(), waited(), recorded(),
-                                      name() + "-loaded-" + std::to_string(round), processors);
+                                      name() + "-loaded-round-" + std::to_string(round), processors);
     EXPECT_GE(clicks, kClicks);
 }
 
