@@ -37,6 +37,8 @@ namespace fs = std::filesystem;
 
 // The game's frame period (its configuration's "app/@dt").
 constexpr int kFrameMs = 20;
+// The passes of each script in a real window under load.
+constexpr int kLoadedPasses = 3;
 // The frames more than the recording's that a wait line waits in a real window.
 constexpr int kWaitMargin = 50;
 
@@ -311,8 +313,12 @@ public:
 
 class RealWindowUnderLoad : public ScriptedPlay {
 public:
-    explicit RealWindowUnderLoad(std::string name) : ScriptedPlay(std::move(name), "-loaded") {}
+    RealWindowUnderLoad(std::string name, int pass)
+        : ScriptedPlay(std::move(name), "-loaded-" + std::to_string(pass)), pass_(pass) {}
     void TestBody() override;
+
+private:
+    int pass_;
 };
 
 // Steps only, on another player's machine: the demo brings the input back, and with it the
@@ -380,15 +386,19 @@ private:
     std::vector<pid_t> pids_;
 };
 
-// Two of the processors this process may run on (fewer when it has fewer).
-std::vector<int> two_processors() {
-    std::vector<int> processors;
+// Two of the processors this process may run on (fewer when it has fewer): the pair `pair`
+// of them, counted round.
+std::vector<int> two_processors(int pair) {
+    std::vector<int> allowed;
     cpu_set_t set;
     CPU_ZERO(&set);
     if (sched_getaffinity(0, sizeof set, &set) == 0)
-        for (int cpu = 0; cpu < CPU_SETSIZE && processors.size() < 2; ++cpu)
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
             if (CPU_ISSET(cpu, &set))
-                processors.push_back(cpu);
+                allowed.push_back(cpu);
+    std::vector<int> processors;
+    for (std::size_t i = 0; i < allowed.size() && processors.size() < 2; ++i)
+        processors.push_back(allowed[(2 * static_cast<std::size_t>(pair) + i) % allowed.size()]);
     return processors;
 }
 
@@ -480,26 +490,27 @@ void RealWindowUnderXvfb::TestBody() {
     play_in_real_window(game(), lines(), waited(), recorded(), name() + "-x11", {});
 }
 
-// The clicks a loaded machine must not lose: the script played again and again in a real window,
-// the program pinned to two processors that two endless loops keep busy as well, until a
-// hundred clicks went to its buttons, places, coins, dialogs and search scenes; each must do what
-// it did in the recording.
+// The clicks a loaded machine must not lose: the script played in a real window, the program
+// pinned to two processors that two endless loops keep busy as well; every click to its buttons,
+// places, coins, dialogs and search scenes must do what it did in the recording. Three passes
+// per script (each a CTest test of its own, on its own pair of processors where there are
+// enough) bring more than two hundred clicks.
 void RealWindowUnderLoad::TestBody() {
     test_support::XvfbDisplay x;
     if (!x.started())
         GTEST_SKIP() << "no X server for the real window: " << x.reason();
     ASSERT_EQ(test_support::run_program({"xdotool", "version"}), 0)
         << "xdotool is missing (scripts/setup installs it)";
-    const std::vector<int> processors = two_processors();
+    const std::vector<int> processors = two_processors(pass_);
     ASSERT_FALSE(processors.empty());
     BusyLoops busy(processors);
     ASSERT_EQ(busy.count(), processors.size()) << "the busy loops did not start";
-    constexpr int kClicks = 100;
-    int clicks = 0;
-    for (int round = 1; clicks < kClicks && !HasFailure(); ++round)
-        clicks += play_in_real_window(game(), lines(), waited(), recorded(),
-                                      name() + "-loaded-round-" + std::to_string(round), processors);
-    EXPECT_GE(clicks, kClicks);
+    int script_clicks = 0;
+    for (const ScriptLine& line : lines())
+        script_clicks += line.kind == ScriptLine::click;
+    const int clicks = play_in_real_window(game(), lines(), waited(), recorded(),
+                                           name() + "-loaded-pass-" + std::to_string(pass_), processors);
+    EXPECT_EQ(clicks, script_clicks);
 }
 
 // A suite name of the letters, digits and underscores of the script's name.
@@ -519,11 +530,15 @@ const bool registered = [] {
         ::testing::RegisterTest(suite.c_str(), "RealWindowUnderXvfbShowsTheSameFrames", nullptr, nullptr,
                                 __FILE__, __LINE__,
                                 [script]() -> ScriptedPlay* { return new RealWindowUnderXvfb(script); });
-        // A suite of its own, so that CTest runs it in a process of its own, beside the others.
-        const std::string loaded = "ClicksUnderLoad_" + suite.substr(std::string("ScriptedPlay_").size());
-        ::testing::RegisterTest(loaded.c_str(), "RealWindowUnderLoadLosesNoClick", nullptr, nullptr, __FILE__,
-                                __LINE__,
-                                [script]() -> ScriptedPlay* { return new RealWindowUnderLoad(script); });
+        // Suites of their own, so that CTest runs each in a process of its own, beside the others.
+        for (int pass = 0; pass < kLoadedPasses; ++pass) {
+            const std::string loaded = "ClicksUnderLoad_" +
+                                       suite.substr(std::string("ScriptedPlay_").size()) + "_" +
+                                       std::to_string(pass + 1);
+            ::testing::RegisterTest(
+                loaded.c_str(), "RealWindowUnderLoadLosesNoClick", nullptr, nullptr, __FILE__, __LINE__,
+                [script, pass]() -> ScriptedPlay* { return new RealWindowUnderLoad(script, pass); });
+        }
     }
     return true;
 }();
