@@ -64,4 +64,8 @@ int message_box_default_answer(UINT type);
 // The same box with UTF-8 texts.
 int message_box_utf8(const std::string& text, const std::string& caption, UINT type);
 
+// The same box where it can be seen; without a screen to show it on nothing is written anywhere
+// and the answer is 0 (for callers that have told the text on the standard error already).
+int message_box_if_seen_utf8(const std::string& text, const std::string& caption, UINT type);
+
 }  // namespace platform

@@ -28,6 +28,10 @@ bool catch_stop_signals() {
     return installed;
 }
 
+bool stop_requested() {
+    return g_stop_requested.load();
+}
+
 bool take_stop_request() {
     return g_stop_requested.exchange(false);
 }

@@ -21,6 +21,10 @@ bool catch_stop_signals();
 // True when a stop was asked for since the last call; the request is taken (cleared).
 bool take_stop_request();
 
+// True while a stop is asked for and not yet taken (a modal wait ends on it and leaves the
+// request to the program's loop).
+bool stop_requested();
+
 // Asks for a stop as the signals do (for the program's own use and for tests).
 void request_stop();
 

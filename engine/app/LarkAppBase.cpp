@@ -30,6 +30,7 @@
 #include "platform/time.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -467,8 +468,13 @@ void LarkAppBase::OnAnotherInstance() {
         return;
     if (platform::chosen_backend() == platform::Backend::headless) {
         // No window to bring forward, and a run that did nothing must not pass for one that ran.
-        ShowFatalError("Another copy of " + mProductName +
-                       " is running for this user; a run without a window does not start beside it.");
+        // Nobody would see a box: the message itself goes to the standard error and the log.
+        const std::string text =
+            "Another copy of " + mProductName +
+            " is running for this user; a run without a window does not start beside it.";
+        detail::AppLog().record() << text << std::endl;
+        std::fprintf(stderr, "%s\n", text.c_str());
+        std::fflush(stderr);
         std::exit(kExitAnotherInstance);
     }
     PostMessageW(HWND_BROADCAST, mNotifyMessage, 0, 0);

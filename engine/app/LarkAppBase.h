@@ -319,8 +319,10 @@ public:
     // An image per kind (0..12); other kinds are ignored.
     void SetCursorImageAvailable(int kind, bool available);
     // The kind's image (0..12; other kinds are ignored) becomes a cursor drawer of the 3D
-    // interface; an empty image removes it.
+    // interface, its centre on the mouse position; an empty image removes it.
     void SetCursorImage(int kind, const boost::shared_ptr<Image>& image);
+    // The same with the image's pixel (hotX, hotY) on the mouse position, where a click lands.
+    void SetCursorImage(int kind, const boost::shared_ptr<Image>& image, int hotX, int hotY);
     // The cursor thread: polls the logical mouse position every 10 ms and hands it to the 3D
     // interface. Started once by Start, except headless, where each drawn frame moves the
     // cursor instead (frames on the virtual clock must not depend on real time); Shutdown

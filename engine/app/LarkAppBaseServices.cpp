@@ -554,10 +554,14 @@ bool LarkAppBase::DebugKeyDown(int key) {
 // ---- Cursor images and the cursor thread -----------------------------------------------------------
 
 void LarkAppBase::SetCursorImage(int kind, const boost::shared_ptr<Image>& image) {
+    SetCursorImage(kind, image, image ? image->GetWidth() / 2 : 0, image ? image->GetHeight() / 2 : 0);
+}
+
+void LarkAppBase::SetCursorImage(int kind, const boost::shared_ptr<Image>& image, int hotX, int hotY) {
     if (kind < 0 || kind > 12)
         return;
     if (image)
-        mCursorDrawers[kind] = std::make_shared<CursorImageDrawer>(image);
+        mCursorDrawers[kind] = std::make_shared<CursorImageDrawer>(image, hotX, hotY);
     else
         mCursorDrawers[kind].reset();
     mCursorImages[kind] = image != nullptr;

@@ -156,14 +156,10 @@ EventHandled BasicButton::handle_event(const events::Event& event) {
         if (taken || !hit_test(cursor->position()))
             return result;
         result.set(true);
-        if (!data_->selected) {
-            data_->selected = true;
-            on_selected();
-        } else {
-            // The release of the previous press was lost: this press ends it.
-            data_->selected = false;
-            on_deselected();
-        }
+        // When the button is still pressed, the release of the previous press went elsewhere (a
+        // hint closed by that click, say): this press takes its place, so that its release clicks.
+        data_->selected = true;
+        on_selected();
     } else if (dynamic_cast<const SelectReleaseEvent*>(&event)) {
         if (!data_->selected)
             return result;
@@ -182,17 +178,7 @@ EventHandled BasicButton::handle_event(const events::Event& event) {
     } else if (dynamic_cast<const OpenEventA*>(&event)) {
         if (!taken && hit_test(cursor->position())) {
             result.set(true);
-            const bool opens = static_cast<bool>(data_->on_open);
             on_open();
-            if (!alive.is_alive())
-                return result;
-            // The window reports a second press soon after the first at the same place as a
-            // double click, which carries no press of its own: a button without a double-click
-            // handler takes it as a press, so that a player's quick second click is a click.
-            if (!opens && !data_->selected) {
-                data_->selected = true;
-                on_selected();
-            }
         }
     }
     return result;

@@ -36,8 +36,11 @@ void EventBuilder::mouse_pressed(int click_code, const EventSink& sink) {
             break;
         }
         case 2: {
-            OpenEventA event(input_);
-            sink(event);
+            // A quick second click at the same place is a click as well as a double click.
+            SelectPressEvent press(input_);
+            sink(press);
+            OpenEventA open(input_);
+            sink(open);
             break;
         }
         case -1: {

@@ -239,8 +239,10 @@ public:
     explicit EventBuilder(Input* input) : input_(input) {}
 
     void mouse_moved(int x, int y, const EventSink& sink);
-    // Left: SelectPress; left double: OpenEventA only; right: ContextPress; right double:
-    // ContextPress then ContextOpen; middle: MiddlePress; other codes: nothing.
+    // Left: SelectPress; left double: SelectPress then OpenEventA (the window reports a quick
+    // second press at the same place as a double click, and a player means it as a click too);
+    // right: ContextPress; right double: ContextPress then ContextOpen; middle: MiddlePress;
+    // other codes: nothing.
     void mouse_pressed(int click_code, const EventSink& sink);
     // 1, -1 and 3 give the release of that button; the releases of double clicks give nothing.
     void mouse_released(int click_code, const EventSink& sink);

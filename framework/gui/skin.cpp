@@ -610,6 +610,13 @@ math::Vector2<int> Skin::xml_offset(const std::string& path) const {
     return out;
 }
 
+Point Skin::xml_hot_spot(const std::string& path, Size frame) const {
+    Point out;
+    if (!xml_pair_(path, "hot-spot", out.x, out.y))
+        out = Point{frame.width / 2, frame.height / 2};
+    return out;
+}
+
 Lark::Color Skin::xml_color(const std::string& path) const {
     const std::string text = attribute(path, "color", std::string());
     int numbers[5];

@@ -204,6 +204,9 @@ public:
     Size xml_dimensions(const std::string& path) const;
     math::Vector2<int> xml_offset(const std::string& path) const;
     Lark::Color xml_color(const std::string& path) const;
+    // A cursor picture's hot spot, the pixel that stands where the pointer points (and a click
+    // lands): the element's "hot-spot" pair, else the centre of a frame of the given size.
+    Point xml_hot_spot(const std::string& path, Size frame) const;
 
 private:
     void load_file_(const std::string& file_name);

@@ -32,11 +32,16 @@ bool custom_cursors_setting() {
     return g_custom_cursors.value();
 }
 
-boost::shared_ptr<Lark::Image> cursor_image(lark::Skin& skin, const std::string& name) {
-    const std::string path = "cursor/" + name;
-    if (boost::shared_ptr<Lark::Image> image = skin.image_at_path(path))
-        return image;
-    return skin.image_at_path("root/" + path);
+CursorPicture cursor_picture(lark::Skin& skin, const std::string& name) {
+    CursorPicture picture;
+    for (const std::string& path : {"cursor/" + name, "root/cursor/" + name}) {
+        if ((picture.image = skin.image_at_path(path))) {
+            picture.hot_spot =
+                skin.xml_hot_spot(path, lark::Size{picture.image->GetWidth(), picture.image->GetHeight()});
+            break;
+        }
+    }
+    return picture;
 }
 
 BalloonPlacement place_balloon(int x, int y, int w, int h, int sx, int sy, int sw) {
@@ -232,9 +237,10 @@ void ScreenSystem::install_cursors() {
     if (impl_->application && skin) {
         const char* names[] = {"pointer", "hand", "dragging"};
         for (int kind = 0; kind < 3; ++kind) {
-            boost::shared_ptr<Lark::Image> image = cursor_image(*skin, names[kind]);
-            if (image)
-                impl_->application->SetCursorImage(kind, image);
+            const CursorPicture picture = cursor_picture(*skin, names[kind]);
+            if (picture.image)
+                impl_->application->SetCursorImage(kind, picture.image, picture.hot_spot.x,
+                                                   picture.hot_spot.y);
         }
         impl_->application->SetCursor(0);
         impl_->application->EnableCustomCursorImage(custom_cursors_setting());

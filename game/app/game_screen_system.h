@@ -41,10 +41,17 @@ class SessionControl;
 // "screen/@custom_cursors" of the user configuration (default false).
 bool custom_cursors_setting();
 
+// A game cursor's picture and its hot spot (the picture's pixel that stands where a click lands).
+struct CursorPicture {
+    boost::shared_ptr<Lark::Image> image;
+    lark::Point hot_spot{0, 0};
+};
+
 // The skin's picture of the game cursor `name` (pointer, hand, dragging): the "path" of
 // "cursor/<name>", read below the skin's root element ("root/cursor/<name>") since every skin
-// key starts with it.
-boost::shared_ptr<Lark::Image> cursor_image(lark::Skin& skin, const std::string& name);
+// key starts with it, with the element's "hot-spot" (Skin::xml_hot_spot; the picture's centre
+// when it has none). No image when the skin has no picture for the name.
+CursorPicture cursor_picture(lark::Skin& skin, const std::string& name);
 
 // What the screen system asks of the game's screens on its stack (BasicScreen implements it): a
 // snapshot of the display for the cross-fade when their push is requested (darkened for a modal

@@ -134,6 +134,25 @@ struct TradeDesk::Impl {
         parking_buttons.at(i)->hide();
         if (parking_handler)
             parking_handler(slot_at(i));
+        // The customer walks to the place: its order can be asked for on the way (it opens when
+        // the customer stands there), so a click on the place is not lost meanwhile.
+        const std::shared_ptr<logic::Customer> customer = slot_at(i).logic_slot()->customer();
+        if (customer && customer->state() == logic::kCustomerWalkingToDesk)
+            make_open_order_button(i);
+    }
+
+    // The place's open-order button, made once per customer served there.
+    void make_open_order_button(unsigned c) {
+        if (open_order_buttons.at(c))
+            return;
+        ButtonPtr button = make_button("/open-order", c);
+        AnimationImagePushButton* raw = button.get();
+        button->set_on_click([this, raw, c] {
+            raw->hide();
+            if (open_order_handler)
+                open_order_handler(slot_at(c));
+        });
+        open_order_buttons.at(c) = button;
     }
 
     void on_payment(unsigned i, const logic::Payment& payment) {
@@ -207,6 +226,8 @@ void TradeDesk::create(const logic::SlotsManager& slots) {
         d.trade_slots.at(static_cast<unsigned>(logic_slot->index())) = trade_slot;
         ButtonPtr parking = d.make_button("/parking", i);
         parking->set_on_click([impl, i] { impl->on_parking(i); });
+        if (!d.selected_customer)
+            parking->disable();
         d.parking_buttons.push_back(parking);
     }
     d.payment_buttons.assign(n, ButtonPtr());
@@ -226,17 +247,7 @@ void TradeDesk::update(float dt) {
 }
 
 void TradeDesk::start_operate(const std::shared_ptr<logic::Customer>& customer) {
-    Impl& d = *impl_;
-    const unsigned c = slot_of(*customer);
-    ButtonPtr button = d.make_button("/open-order", c);
-    Impl* impl = impl_.get();
-    AnimationImagePushButton* raw = button.get();
-    button->set_on_click([impl, raw, c] {
-        raw->hide();
-        if (impl->open_order_handler)
-            impl->open_order_handler(impl->slot_at(c));
-    });
-    d.open_order_buttons.at(c) = button;
+    impl_->make_open_order_button(slot_of(*customer));
 }
 
 void TradeDesk::finish_operate(const std::shared_ptr<logic::Customer>& customer) {
@@ -244,6 +255,8 @@ void TradeDesk::finish_operate(const std::shared_ptr<logic::Customer>& customer)
     const unsigned c = slot_of(*customer);
     d.slot_at(c).hide();
     Impl::hide(d.button(d.open_order_buttons, c));
+    if (c < d.open_order_buttons.size())
+        d.open_order_buttons[c].reset();
     if (customer->payment().total() == 0)
         Impl::show(d.button(d.parking_buttons, c));
 }
@@ -291,6 +304,13 @@ void TradeDesk::clear_selection() {
 
 void TradeDesk::set_selected_customer(std::shared_ptr<logic::Customer> customer) {
     impl_->selected_customer = std::move(customer);
+    // Without a customer to seat, a place's parking button would take no click: it shows so,
+    // and no hand comes over it.
+    for (const ButtonPtr& parking : impl_->parking_buttons)
+        if (parking && impl_->selected_customer)
+            parking->enable();
+        else if (parking)
+            parking->disable();
 }
 
 void TradeDesk::set_active_item(const std::shared_ptr<logic::Item>& item) {

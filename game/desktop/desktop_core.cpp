@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <vector>
 
 #include "base/foundation/exception.h"
@@ -261,6 +262,9 @@ struct DesktopCore::Impl_ : LevelSetupHost {
     float seller_parking_countdown = 0.0f;
     std::map<unsigned, logic::Payment> shown_payments;
     std::set<unsigned> shown_orders;
+    // Orders the player opened while their customer still walked to the place: opened when the
+    // customer arrives (by place, with the customer it was meant for).
+    std::map<unsigned, std::weak_ptr<logic::Customer>> awaited_orders;
     std::function<void()> on_break;
     std::function<void()> on_pause;
     bool draw_seller_path = false;
@@ -343,6 +347,7 @@ struct DesktopCore::Impl_ : LevelSetupHost {
         held.clear();
         shown_payments.clear();
         shown_orders.clear();
+        awaited_orders.clear();
         active_assistant.reset();
         active_customer.reset();
 
@@ -751,7 +756,19 @@ struct DesktopCore::Impl_ : LevelSetupHost {
 
     void on_seller_reached_open_order(unsigned n) {
         log_slots.write(("Seller reached open order. Slot: " + std::to_string(n)).c_str());
-        // The trade desk shows the order: the customer is attended to and asks for something.
+        // A customer still on the way gives the order on arrival: the click is not lost.
+        const CustomerPtr customer = slot_customer(n);
+        if (customer && customer->state() == logic::kCustomerWalkingToDesk && customer->order().empty())
+            awaited_orders[n] = customer;
+        else
+            open_order(n);
+        session_.tutorial_manager().order_activated();
+        seller_done();
+        ++click_count;
+    }
+
+    // The trade desk shows the order: the customer is attended to and asks for something.
+    void open_order(unsigned n) {
         const CustomerPtr customer = slot_customer(n);
         if (customer && customer->state() == logic::kCustomerAtDesk && customer->order().empty()) {
             if (!view.show_order(n)) {
@@ -760,9 +777,6 @@ struct DesktopCore::Impl_ : LevelSetupHost {
             }
             shown_orders.insert(n);
         }
-        session_.tutorial_manager().order_activated();
-        seller_done();
-        ++click_count;
     }
 
     void on_assistant_reached_order(const std::weak_ptr<logic::Assistant>& weak, unsigned n,
@@ -803,6 +817,14 @@ struct DesktopCore::Impl_ : LevelSetupHost {
         for (unsigned i = 0; i < game.slots_manager().slots_number(); ++i)
             if (const CustomerPtr seated = slot_customer(i))
                 view.customer_seated(seated, layer++);
+        // The order the player opened on the way.
+        for (auto it = awaited_orders.begin(); it != awaited_orders.end(); ++it)
+            if (it->second.lock() == customer) {
+                const unsigned n = it->first;
+                awaited_orders.erase(it);
+                open_order(n);
+                break;
+            }
     }
 
     void on_seller_reached_payment(unsigned n) {

@@ -21,6 +21,7 @@ struct ExpeditionCursorControl::Impl {
     boost::shared_ptr<ostra::lark::AnimationSpot> animation;
     std::string name;
     ostra::lark::Point position{0, 0};
+    ostra::lark::Point hot_spot{0, 0};  // in a frame of the animation
 };
 
 ExpeditionCursorControl::ExpeditionCursorControl(ostra::lark::Control* parent)
@@ -63,6 +64,8 @@ void ExpeditionCursorControl::set_cursor(const std::string& name) {
     d.animation->set_loop(true);
     d.animation->set_play_time(skin->float_variator_or(path, "play-time", 1.0f));
     d.animation->play();
+    const auto [w, h] = d.animation->get_frame_size();
+    d.hot_spot = skin->xml_hot_spot(path, ostra::lark::Size{w, h});
     set_cursor_position(d.position);
     mark_dirty();
 }
@@ -77,8 +80,7 @@ void ExpeditionCursorControl::set_cursor_position(const ostra::lark::Point& poin
     d.position = point;
     if (!d.animation)
         return;
-    const auto [w, h] = d.animation->get_frame_size();
-    d.animation->set_position(ostra::lark::Point{point.x - w / 2, point.y - h / 2});
+    d.animation->set_position(ostra::lark::Point{point.x - d.hot_spot.x, point.y - d.hot_spot.y});
     mark_dirty();
 }
 

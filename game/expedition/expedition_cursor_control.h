@@ -1,12 +1,13 @@
 // The expedition's cursor: an animation that follows the pointer instead of the system cursor and
 // shows what a click would do ("hand-normal", "hand-take", "hand-put") or the toolbar item the
 // player holds (its id). The animation of a name is the common-skin image at
-// "root/expedition/cursors/<name>" with its "n_rows" and "play-time", looping. The pointer passes
-// through the control; it never consumes an event. Main thread only.
+// "root/expedition/cursors/<name>" with its "n_rows" and "play-time", looping, drawn with its
+// "hot-spot" (a frame's pixel, the frame's centre when none is given) on the pointer. The pointer
+// passes through the control; it never consumes an event. Main thread only.
 //
 //     ExpeditionCursorControl cursor(&game);
 //     cursor.set_cursor("hand-take");      // the same name again does not restart it
-//     cursor.set_position(pointer);        // the frame's centre on the pointer
+//     cursor.set_position(pointer);        // the hot spot on the pointer
 //     cursor.update(dt);
 #pragma once
 
@@ -37,7 +38,7 @@ public:
     // image leaves no animation (nothing is drawn) but still becomes current.
     void set_cursor(const std::string& name);
     void update(float dt);
-    // Places the animation's frame centre on the point (integer halves of the frame size).
+    // Places the animation's hot spot on the point.
     void set_cursor_position(const ostra::lark::Point& point);
 
     const std::string& cursor_name() const noexcept;

@@ -70,9 +70,14 @@ int message_box_utf8(const std::string& text, const std::string& caption, UINT t
     return detail::owned_message_box(nullptr, text, caption, type);
 }
 
+int message_box_if_seen_utf8(const std::string& text, const std::string& caption, UINT type) {
+    return detail::owned_message_box(nullptr, text, caption, type, false);
+}
+
 namespace detail {
 
-int owned_message_box(HWND owner, const std::string& text, const std::string& caption, UINT type) {
+int owned_message_box(HWND owner, const std::string& text, const std::string& caption, UINT type,
+                      bool tell_unseen) {
     if (owner != nullptr && !find_window(owner)) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return 0;
@@ -89,6 +94,8 @@ int owned_message_box(HWND owner, const std::string& text, const std::string& ca
     std::string reason;
     if (driver().show(box, answer, reason))
         return answer;
+    if (!tell_unseen)
+        return 0;
     // No screen to show it on: the box goes to the log and takes its default button, so that
     // the program goes on as a player pressing Enter would have it.
     diagnostic(("message box could not be shown: " + reason).c_str());

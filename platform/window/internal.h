@@ -168,7 +168,10 @@ std::wstring registered_message_name(UINT message);
 bool send_notify_to_other_instance(UINT message, WPARAM wparam, LPARAM lparam);
 
 // A message box over `owner` (null for none); 0 with ERROR_INVALID_WINDOW_HANDLE for an owner
-// that is not a window (messagebox.cpp).
-int owned_message_box(HWND owner, const std::string& text, const std::string& caption, UINT type);
+// that is not a window (messagebox.cpp). A box that cannot be shown is told in the diagnostics and
+// on the standard error and answers its default button; without `tell_unseen`, it answers 0 and
+// nothing is written.
+int owned_message_box(HWND owner, const std::string& text, const std::string& caption, UINT type,
+                      bool tell_unseen = true);
 
 }  // namespace platform::detail

@@ -9,6 +9,10 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <sched.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <cctype>
@@ -33,6 +37,10 @@ namespace fs = std::filesystem;
 
 // The game's frame period (its configuration's "app/@dt").
 constexpr int kFrameMs = 20;
+// The passes of each script in a real window under load.
+constexpr int kLoadedPasses = 3;
+// The frames more than the recording's that a wait line waits in a real window.
+constexpr int kWaitMargin = 50;
 
 // The keysym xdotool sends for a virtual key of the scripts.
 std::string keysym(int vk) {
@@ -109,8 +117,9 @@ public:
             }
         return window_ != 0;
     }
-    // Plays an input line and waits the steps it takes.
-    bool play(const ScriptLine& line) {
+    // Plays an input line and waits the steps it takes; a wait line waits the steps the recording
+    // waited there and a margin of frames a loaded machine may lag behind the clock.
+    bool play(const ScriptLine& line, int waited = 0) {
         bool done = true;
         // The program makes its window anew when it changes the screen mode: the one shown now.
         if (const Window shown = shown_window_())
@@ -130,7 +139,8 @@ public:
         } else if (line.kind == ScriptLine::type) {
             done = xdotool({"type", "--delay", "40", line.text});
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(kFrameMs * steps_of(line)));
+        const int steps = line.kind == ScriptLine::wait ? waited + kWaitMargin : steps_of(line);
+        std::this_thread::sleep_for(std::chrono::milliseconds(kFrameMs * steps));
         return done;
     }
     // Reads the window until it shows what was expected, on the program's progress; answers the
@@ -245,7 +255,9 @@ std::vector<std::string> script_names() {
 // One suite per script ("ScriptedPlay_<name>"), each run by CTest in a process of its own.
 class ScriptedPlay : public ::testing::Test {
 public:
-    explicit ScriptedPlay(std::string name) : name_(std::move(name)) {}
+    // `run` tells apart the recordings of suites that CTest may run at the same time.
+    explicit ScriptedPlay(std::string name, std::string run = "")
+        : name_(std::move(name)), run_(std::move(run)) {}
 
 protected:
     void SetUp() override {
@@ -259,17 +271,19 @@ protected:
     const std::vector<ScriptLine>& lines() { return recording_().lines; }
     ProgramFolder& game() { return recording_().game; }
     const std::string& recorded() { return recording_().pictures; }
+    // The steps the recording waited at each wait line, in order.
+    std::vector<int> waited() { return steps_waited(recording_().run.output); }
     std::string demo() { return recording_().demo(); }
 
 private:
     Recording& recording_() {
         static std::map<std::string, std::unique_ptr<Recording>> made;
-        std::unique_ptr<Recording>& kept = made[name_];
+        std::unique_ptr<Recording>& kept = made[name_ + run_];
         if (!kept) {
             kept = std::make_unique<Recording>();
             kept->lines =
                 read_script(std::string(VARNWICK_SOURCE_DIR) + "/tests/e2e/scripts/" + name_ + ".txt");
-            kept->pictures = artefact_folder(name_ + "-recorded");
+            kept->pictures = artefact_folder(name_ + run_ + "-recorded");
             // The script's own input, typed text included, recorded into the demo.
             kept->game.use_user_folders("recording");
             const std::string script =
@@ -282,6 +296,7 @@ private:
     }
 
     std::string name_;
+    std::string run_;
 };
 
 class DemoReplay : public ScriptedPlay {
@@ -294,6 +309,16 @@ class RealWindowUnderXvfb : public ScriptedPlay {
 public:
     using ScriptedPlay::ScriptedPlay;
     void TestBody() override;
+};
+
+class RealWindowUnderLoad : public ScriptedPlay {
+public:
+    RealWindowUnderLoad(std::string name, int pass)
+        : ScriptedPlay(std::move(name), "-loaded-" + std::to_string(pass)), pass_(pass) {}
+    void TestBody() override;
+
+private:
+    int pass_;
 };
 
 // Steps only, on another player's machine: the demo brings the input back, and with it the
@@ -311,11 +336,12 @@ void DemoReplay::TestBody() {
 
     // A demo's playback draws the recorded mouse with the game's pointer, which the recording
     // (the system's cursor, not part of the frame) did not have: the box around the mouse's last
-    // place is left out of the comparison.
+    // place (a cursor picture's size around it, wherever its hot spot lies) is left out of the
+    // comparison.
     PixelBox cursor;
     for (const ScriptLine& line : lines()) {
         if (line.kind == ScriptLine::click)
-            cursor = PixelBox{line.a - 24, line.b - 24, line.a + 24, line.b + 24};
+            cursor = PixelBox{line.a - 40, line.b - 40, line.a + 40, line.b + 40};
         if (line.kind != ScriptLine::point && line.kind != ScriptLine::expect)
             continue;
         const long differing = pixels_differing(recorded() + "/" + picture_name(line),
@@ -329,57 +355,162 @@ void DemoReplay::TestBody() {
     EXPECT_EQ(file_hashes(game().saves("replay")), saved);
 }
 
-void RealWindowUnderXvfb::TestBody() {
-    test_support::XvfbDisplay x;
-    if (!x.started())
-        GTEST_SKIP() << "no X server for the real window: " << x.reason();
-    const std::string shots = artefact_folder(name() + "-x11");
-    game().use_user_folders("x11");
+// Processes that keep the given processors busy (a shell's endless loop on each), ended with
+// the object.
+class BusyLoops {
+public:
+    explicit BusyLoops(const std::vector<int>& processors) {
+        for (const int processor : processors) {
+            std::vector<std::string> words = {"taskset", "-c", std::to_string(processor),
+                                              "sh",      "-c", "while :; do :; done"};
+            std::vector<char*> argv;
+            for (std::string& word : words)
+                argv.push_back(word.data());
+            argv.push_back(nullptr);
+            pid_t pid = 0;
+            if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) == 0)
+                pids_.push_back(pid);
+        }
+    }
+    ~BusyLoops() {
+        for (const pid_t pid : pids_) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    BusyLoops(const BusyLoops&) = delete;
+    BusyLoops& operator=(const BusyLoops&) = delete;
+    std::size_t count() const { return pids_.size(); }
+
+private:
+    std::vector<pid_t> pids_;
+};
+
+// Two of the processors this process may run on (fewer when it has fewer): the pair `pair`
+// of them, counted round.
+std::vector<int> two_processors(int pair) {
+    std::vector<int> allowed;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+            if (CPU_ISSET(cpu, &set))
+                allowed.push_back(cpu);
+    std::vector<int> processors;
+    for (std::size_t i = 0; i < allowed.size() && processors.size() < 2; ++i)
+        processors.push_back(allowed[(2 * static_cast<std::size_t>(pair) + i) % allowed.size()]);
+    return processors;
+}
+
+// The script played once in a real window with real X input: every picture the recording kept
+// must show, so that a click the game lost (the screen or the day not going on) fails the run.
+// On `processors` (when given) the program runs pinned to them. Answers the clicks sent.
+int play_in_real_window(ProgramFolder& game, const std::vector<ScriptLine>& lines,
+                        const std::vector<int>& waited, const std::string& recorded,
+                        const std::string& run_name, const std::vector<int>& processors) {
+    const std::string shots = artefact_folder(run_name);
+    game.use_user_folders(run_name);
     // The system's D-Bus library that SDL loads under X keeps a block to the end: not the game's.
-    const std::string suppressions = game().folder().write("lsan.supp", "leak:libdbus-1.so\n");
+    const std::string suppressions = game.folder().write("lsan.supp", "leak:libdbus-1.so\n");
     const char* old_lsan = getenv("LSAN_OPTIONS");
     const std::string lsan = old_lsan ? old_lsan : "";
     unsetenv("VARNWICK_HEADLESS");
     setenv("LSAN_OPTIONS", ("suppressions=" + suppressions).c_str(), 1);
-    const int pid = start_program({game().program()}, game().folder() / "x11.out");
+    std::vector<std::string> command = {game.program()};
+    if (!processors.empty()) {
+        std::string list;
+        for (const int processor : processors)
+            list += (list.empty() ? "" : ",") + std::to_string(processor);
+        command.insert(command.begin(), {"taskset", "-c", list});
+    }
+    const std::string output = game.folder() / (run_name + ".out");
+    const int pid = start_program(command, output);
     if (lsan.empty())
         unsetenv("LSAN_OPTIONS");
     else
         setenv("LSAN_OPTIONS", lsan.c_str(), 1);
     setenv("VARNWICK_HEADLESS", "1", 1);
-    ASSERT_GT(pid, 0);
+    EXPECT_GT(pid, 0);
+    if (pid <= 0)
+        return 0;
 
     XPlayer player(pid);
     if (!player.find_window()) {
-        FAIL() << "the program's window did not show: " << player.why() << "\n"
-               << kill_program(pid, game().folder() / "x11.out").output;
+        ADD_FAILURE() << "the program's window did not show: " << player.why() << "\n"
+                      << kill_program(pid, output).output;
+        return 0;
     }
     // The first picture waits for the loading. A working day on the real clock is not the
     // recording's (its floor and orders come from the random numbers, which move with every
     // frame), so the customers the script served in the recording may instead wait out their
     // patience before the day's message comes: every picture may take as long.
-    for (const ScriptLine& line : lines()) {
+    int clicks = 0;
+    std::size_t waits = 0;
+    for (const ScriptLine& line : lines) {
         if (line.kind != ScriptLine::expect && line.kind != ScriptLine::point) {
-            ASSERT_TRUE(player.play(line)) << "line " << line.number << ": xdotool failed";
+            const int wait = line.kind == ScriptLine::wait && waits < waited.size() ? waited[waits++] : 0;
+            if (!player.play(line, wait)) {
+                ADD_FAILURE() << "line " << line.number << ": xdotool failed";
+                kill_program(pid, output);
+                return clicks;
+            }
+            clicks += line.kind == ScriptLine::click;
             continue;
         }
         Picture expected;
-        ASSERT_TRUE(test_support::read_png(recorded() + "/" + picture_name(line), expected.pixels,
-                                           expected.width, expected.height))
-            << line.text;
+        if (!test_support::read_png(recorded + "/" + picture_name(line), expected.pixels, expected.width,
+                                    expected.height)) {
+            ADD_FAILURE() << line.text;
+            kill_program(pid, output);
+            return clicks;
+        }
         const Picture shown = player.wait_for(expected);
         test_support::write_png(shots + "/" + picture_name(line), shown.pixels.data(), shown.width,
                                 shown.height);
         EXPECT_EQ(shown.width, 800);
         EXPECT_EQ(shown.height, 600);
-        if (!alike(shown, expected))
-            FAIL() << "line " << line.number << ": the window does not show " << picture_name(line) << " ("
-                   << shots << ", " << recorded() << "): " << player.why() << "\n"
-                   << kill_program(pid, game().folder() / "x11.out").output;
+        if (!alike(shown, expected)) {
+            ADD_FAILURE() << "line " << line.number << ": the window does not show " << picture_name(line)
+                          << " after " << clicks << " clicks (" << shots << ", " << recorded
+                          << "): " << player.why() << "\n"
+                          << kill_program(pid, output).output;
+            return clicks;
+        }
     }
     // The end (the saves, the leak check) on the program's progress too.
-    const RunResult run = wait_program(pid, game().folder() / "x11.out", 60);
+    const RunResult run = wait_program(pid, output, 60);
     EXPECT_EQ(run.exit_code, 0) << "the game did not end where the script ends\n" << run.output;
+    return clicks;
+}
+
+void RealWindowUnderXvfb::TestBody() {
+    test_support::XvfbDisplay x;
+    if (!x.started())
+        GTEST_SKIP() << "no X server for the real window: " << x.reason();
+    play_in_real_window(game(), lines(), waited(), recorded(), name() + "-x11", {});
+}
+
+// The clicks a loaded machine must not lose: the script played in a real window, the program
+// pinned to two processors that two endless loops keep busy as well; every click to its buttons,
+// places, coins, dialogs and search scenes must do what it did in the recording. Three passes
+// per script (each a CTest test of its own, on its own pair of processors where there are
+// enough) bring more than two hundred clicks.
+void RealWindowUnderLoad::TestBody() {
+    test_support::XvfbDisplay x;
+    if (!x.started())
+        GTEST_SKIP() << "no X server for the real window: " << x.reason();
+    ASSERT_EQ(test_support::run_program({"xdotool", "version"}), 0)
+        << "xdotool is missing (scripts/setup installs it)";
+    const std::vector<int> processors = two_processors(pass_);
+    ASSERT_FALSE(processors.empty());
+    BusyLoops busy(processors);
+    ASSERT_EQ(busy.count(), processors.size()) << "the busy loops did not start";
+    int script_clicks = 0;
+    for (const ScriptLine& line : lines())
+        script_clicks += line.kind == ScriptLine::click;
+    const int clicks = play_in_real_window(game(), lines(), waited(), recorded(),
+                                           name() + "-loaded-pass-" + std::to_string(pass_), processors);
+    EXPECT_EQ(clicks, script_clicks);
 }
 
 // A suite name of the letters, digits and underscores of the script's name.
@@ -399,6 +530,15 @@ const bool registered = [] {
         ::testing::RegisterTest(suite.c_str(), "RealWindowUnderXvfbShowsTheSameFrames", nullptr, nullptr,
                                 __FILE__, __LINE__,
                                 [script]() -> ScriptedPlay* { return new RealWindowUnderXvfb(script); });
+        // Suites of their own, so that CTest runs each in a process of its own, beside the others.
+        for (int pass = 0; pass < kLoadedPasses; ++pass) {
+            const std::string loaded = "ClicksUnderLoad_" +
+                                       suite.substr(std::string("ScriptedPlay_").size()) + "_" +
+                                       std::to_string(pass + 1);
+            ::testing::RegisterTest(
+                loaded.c_str(), "RealWindowUnderLoadLosesNoClick", nullptr, nullptr, __FILE__, __LINE__,
+                [script, pass]() -> ScriptedPlay* { return new RealWindowUnderLoad(script, pass); });
+        }
     }
     return true;
 }();

@@ -199,6 +199,9 @@ def check_skins(data_root):
                 font = element.get("id")
                 if font is not None and font not in ids["Font"]:
                     problems.append("%s: %s/@id %s is no Font resource" % (name, where, font))
+            spot = element.get("hot-spot")
+            if spot is not None:
+                problems.extend(check_hot_spot(data_root, name, where, element, spot))
             psi = element.get("psi")
             if psi is not None and not os.path.isfile(os.path.join(data_root, psi)):
                 problems.append("%s: %s/@psi %s is no particle definition in the data folder" % (name, where, psi))
@@ -213,6 +216,24 @@ def check_skins(data_root):
 
         walk(root, "")
     return problems
+
+
+def check_hot_spot(data_root, name, where, element, spot):
+    """A cursor's hot spot (the pixel that stands where a click lands): two numbers inside one
+    frame (of "n_rows") of the element's picture."""
+    numbers = re.findall(r"-?\d+", spot)
+    if len(numbers) != 2:
+        return ["%s: %s/@hot-spot %s is not two numbers" % (name, where, spot)]
+    x, y = int(numbers[0]), int(numbers[1])
+    picture = os.path.join(data_root, element.get("path", "") + ".png")
+    size = png_size(picture) if os.path.isfile(picture) else None
+    if size is None:
+        return ["%s: %s has a hot spot but no PNG picture" % (name, where)]
+    rows = max(int(element.get("n_rows", "1")), 1)
+    width, height = size[0], size[1] // rows
+    if not (0 <= x < width and 0 <= y < height):
+        return ["%s: %s/@hot-spot %d;%d lies outside its %dx%d frame" % (name, where, x, y, width, height)]
+    return []
 
 
 def png_size(path):

@@ -269,6 +269,16 @@ def scroll_thumb():
 
 POINTER = [(1, 1), (1, 22), (6, 17), (10, 26), (14, 24), (10, 16), (17, 16)]
 
+# Each cursor picture's hot spot, the pixel that stands where a click lands: the arrow's tip, the
+# pointing finger's tip, the middle of the gripping hand.
+CURSOR_HOT_SPOTS = {"pointer": POINTER[0], "hand": (10, 1), "dragging": (17, 17)}
+
+
+def cursor_hot_spot(kind, dx=0, dy=0):
+    """The skin value of a cursor's hot spot, in a picture that holds it at (dx, dy)."""
+    x, y = CURSOR_HOT_SPOTS[kind]
+    return "%d;%d" % (x + dx, y + dy)
+
 
 def cursor(kind):
     c = Canvas(32, 32)
@@ -885,9 +895,12 @@ SKIN_CONTROLS = [
     ("common/list", "data/images/ui/list_back", "body", {}),
     ("common/edit", "data/images/ui/edit_back", "body", {}),
     ("common/tooltip", "data/images/ui/tooltip", "body", {}),
-    ("common/cursors/pointer", "data/images/cursors/pointer", None, {}),
-    ("common/cursors/hand", "data/images/cursors/hand", None, {}),
-    ("common/cursors/dragging", "data/images/cursors/dragging", None, {}),
+    ("common/cursors/pointer", "data/images/cursors/pointer", None,
+     {"hot-spot": cursor_hot_spot("pointer")}),
+    ("common/cursors/hand", "data/images/cursors/hand", None,
+     {"hot-spot": cursor_hot_spot("hand")}),
+    ("common/cursors/dragging", "data/images/cursors/dragging", None,
+     {"hot-spot": cursor_hot_spot("dragging")}),
     ("common/icon", "data/images/icon", None, {}),
     ("common/anim/coin_spin", "data/images/anim/coin_spin", None, {}),
     ("common/anim/sparkle_burst", "data/images/anim/sparkle_burst", None, {}),

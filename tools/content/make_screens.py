@@ -356,13 +356,16 @@ def expedition_panel():
 
 
 def cursor_strip(glyph, name):
-    """A cursor animation: the hand of the pointer cursors, bobbing over four rows."""
+    """A cursor animation over four rows: the hand of the pointer cursors, still, so that its
+    hot spot stays where a click lands, and a spark beside it that swells and shrinks (teal
+    where the item under the pointer takes the held one)."""
     hand = assets.cursor(glyph)
     c = Canvas(32, 32 * 4)
     for n in range(4):
-        c.blit(hand, 0, n * 32 + (0, 1, 2, 1)[n])
-        if name == "hand-put":
-            c.rounded_rect(22, n * 32 + 2, 8, 8, 4, rgba("teal"))
+        c.blit(hand, 0, n * 32)
+        r = (2, 3, 4, 3)[n]
+        c.rounded_rect(26 - r, n * 32 + 5 - r, 2 * r, 2 * r, r,
+                       rgba("teal" if name == "hand-put" else "amber"))
     return c
 
 
@@ -1199,7 +1202,7 @@ def build_expedition_interface(s):
         s.common_el("%s/%s" % (cursors, name),
                     s.picture("data/images/screens/expedition_cursor_" + name,
                               lambda g=glyph, n=name: cursor_strip(g, n)),
-                    n_rows=4, **{"play-time": "0.6"})
+                    n_rows=4, **{"play-time": "0.6", "hot-spot": assets.cursor_hot_spot(glyph)})
     s.common_el("expedition/disappearing-effect", "data/images/screens/sparkle_strip", n_rows=8)
     s.common_el("particles/selected-incorrect-item", "data/images/particles/sparkle",
                 psi="particles/cursor_sparkle.psi")

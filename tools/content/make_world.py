@@ -982,7 +982,8 @@ def language_elements():
     elements += level_language_elements()
     # The game's own cursors, which the application installs from the language skin.
     for name in ("pointer", "hand", "dragging"):
-        elements.append(("cursor/" + name, "data/images/cursors/" + name, None, {}))
+        elements.append(("cursor/" + name, "data/images/cursors/" + name, None,
+                         {"hot-spot": assets.cursor_hot_spot(name)}))
     _, expeditions, _ = _tables()
     for index, _exp in enumerate(expeditions):
         elements.append(("expedition/game-control/background-image%d" % index,

@@ -27,6 +27,7 @@
 #include "game/screens/game_screens_context.h"
 #include "platform/driver_choice.h"
 #include "platform/headless.h"
+#include "platform/messagebox.h"
 #include "platform/shell.h"
 #include "platform/signals.h"
 #include "platform/window.h"
@@ -215,14 +216,15 @@ constexpr int kExitStartFailed = -1;    // the game could not start or could not
 constexpr int kExitBadCommandLine = 2;  // an option the program does not know, a script it cannot read
 
 // Tells the player why the game cannot run: one line on the standard error, and in a window a
-// message box as well.
+// message box as well where there is a screen to show it on (without one, the line is all).
 void report_failure(const std::string& text) {
     // The log keeps the reason too: the player's report of a start that ended at once.
     program_errors.record() << text << std::endl;
     std::fprintf(stderr, "varnwick: %s\n", text.c_str());
     std::fflush(stderr);
     if (platform::chosen_backend() != platform::Backend::headless)
-        report_error(text.c_str(), kProductName, 0, nullptr, nullptr);
+        platform::message_box_if_seen_utf8(text, kProductName,
+                                           MB_OK | MB_ICONERROR | MB_TOPMOST | MB_SETFOREGROUND);
 }
 
 }  // namespace

@@ -3,14 +3,29 @@
 // (Escape), and the error, warning and information icons; the question icon shows as
 // information, and the owner window (the box is modal to it). Omits the other modality flags,
 // which SDL has no equivalent for. Fails, with SDL's reason, without a screen.
+// A stop signal (platform/signals.h) closes the box as its close button does: the box waits on a
+// thread of its own while the caller watches for the request; SDL shows the box from a child
+// process on X, which is ended, so that the box goes away and answers as closed.
 
 #include <SDL.h>
+#include <dirent.h>
+#include <signal.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "platform/messagebox.h"
 #include "platform/messagebox/driver.h"
+#include "platform/signals.h"
 #include "platform/window/driver.h"
 
 namespace {
@@ -30,31 +45,139 @@ Uint32 sdl_flags(UINT type) {
     }
 }
 
+// The processes this process started (their ids), read from /proc.
+std::set<pid_t> child_processes() {
+    std::set<pid_t> children;
+    const pid_t self = getpid();
+    DIR* folder = opendir("/proc");
+    if (!folder)
+        return children;
+    while (const dirent* entry = readdir(folder)) {
+        char* end = nullptr;
+        const long pid = std::strtol(entry->d_name, &end, 10);
+        if (pid <= 0 || *end != '\0')
+            continue;
+        // "pid (name) state ppid ...": the name may hold spaces and parentheses.
+        std::ifstream stat(std::string("/proc/") + entry->d_name + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        const std::size_t close = line.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        char state = 0;
+        long parent = 0;
+        if (std::sscanf(line.c_str() + close + 1, " %c %ld", &state, &parent) == 2 && parent == self)
+            children.insert(static_cast<pid_t>(pid));
+    }
+    closedir(folder);
+    return children;
+}
+
+// One box on its waiting thread: what SDL reads (kept alive as long as the thread runs) and
+// what it answered.
+struct ShownBox {
+    std::string caption;
+    std::string text;
+    std::vector<SDL_MessageBoxButtonData> buttons;
+    SDL_Window* parent = nullptr;
+    Uint32 flags = 0;
+
+    std::mutex mutex;
+    std::condition_variable done_signal;
+    bool done = false;
+    int result = 0;
+    int chosen = -1;
+    std::string error;
+
+    void show() {
+        const SDL_MessageBoxData data{
+            flags,          parent, caption.c_str(), text.c_str(), static_cast<int>(buttons.size()),
+            buttons.data(), nullptr};
+        int answer = -1;
+        const int result_now = SDL_ShowMessageBox(&data, &answer);
+        std::lock_guard lock(mutex);
+        result = result_now;
+        chosen = answer;
+        if (result != 0)
+            error = SDL_GetError();
+        done = true;
+        done_signal.notify_all();
+    }
+};
+
 class SdlMessageBoxDriver final : public platform::detail::MessageBoxDriver {
 public:
     bool show(const platform::detail::MessageBoxRequest& box, int& answer, std::string& reason) override {
-        std::vector<SDL_MessageBoxButtonData> data;
+        auto shown = std::make_shared<ShownBox>();
         for (std::size_t i = 0; i < box.buttons.size(); ++i) {
             Uint32 flags = 0;
             if (i == box.default_button)
                 flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
             if (box.buttons[i].answer == box.closing_answer)
                 flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
-            data.push_back(SDL_MessageBoxButtonData{flags, box.buttons[i].answer, box.buttons[i].label});
+            shown->buttons.push_back(
+                SDL_MessageBoxButtonData{flags, box.buttons[i].answer, box.buttons[i].label});
         }
-        auto* parent =
+        shown->parent =
             box.owner ? static_cast<SDL_Window*>(platform::detail::window_driver().native_handle(box.owner))
                       : nullptr;
-        const std::string text = platform::detail::wrap_message_text(box.text, kMessageColumns);
-        const SDL_MessageBoxData sdl_box{
-            sdl_flags(box.type), parent, box.caption.c_str(), text.c_str(), static_cast<int>(data.size()),
-            data.data(),         nullptr};
-        int chosen = -1;
-        if (SDL_ShowMessageBox(&sdl_box, &chosen) != 0) {
+        shown->flags = sdl_flags(box.type);
+        shown->caption = box.caption;
+        shown->text = platform::detail::wrap_message_text(box.text, kMessageColumns);
+        if (platform::stop_requested()) {
+            answer = box.closing_answer;
+            return true;
+        }
+        const std::set<pid_t> before = child_processes();
+        // An SDL thread: SDL frees what it keeps per thread (its error text) when the thread ends.
+        auto* held = new std::shared_ptr<ShownBox>(shown);
+        SDL_Thread* waiting = SDL_CreateThread(
+            [](void* data) {
+                std::unique_ptr<std::shared_ptr<ShownBox>> box(static_cast<std::shared_ptr<ShownBox>*>(data));
+                (*box)->show();
+                return 0;
+            },
+            "message box", held);
+        if (!waiting) {
+            delete held;
             reason = SDL_GetError();
             return false;
         }
-        answer = chosen < 0 ? box.closing_answer : chosen;
+        bool stopped = false, done = false;
+        {
+            std::unique_lock lock(shown->mutex);
+            const auto finished = [&] { return shown->done; };
+            while (!shown->done_signal.wait_for(lock, std::chrono::milliseconds(20), finished)) {
+                if (!platform::stop_requested())
+                    continue;
+                lock.unlock();
+                // The box's process took this process's signal handlers with it: only SIGKILL
+                // ends it.
+                for (const pid_t child : child_processes())
+                    if (!before.count(child))
+                        kill(child, SIGKILL);
+                lock.lock();
+                stopped = true;
+                shown->done_signal.wait_for(lock, std::chrono::seconds(5), finished);
+                break;
+            }
+            done = shown->done;
+        }
+        // A box that did not go with its process (one SDL shows in this process itself) stays
+        // until the program ends, which the stop request is about to bring.
+        if (done)
+            SDL_WaitThread(waiting, nullptr);
+        else
+            SDL_DetachThread(waiting);
+        if (stopped) {
+            answer = box.closing_answer;
+            return true;
+        }
+        if (shown->result != 0) {
+            reason = shown->error;
+            return false;
+        }
+        answer = shown->chosen < 0 ? box.closing_answer : shown->chosen;
         return true;
     }
 };

@@ -279,6 +279,32 @@ TEST_F(D3DFixture, CursorImageCentredOnThePosition) {
         ASSERT_EQ(p, 0u);
 }
 
+// A cursor drawer with a hot spot puts that pixel of its picture where the cursor is, where a
+// click lands: the tip of an arrow, the middle of a closed hand, any corner.
+TEST_F(D3DFixture, CursorHotSpotOnThePosition) {
+    app.width = 160;
+    app.height = 120;
+    Open(160, 120);
+    const struct { int x, y; } spots[] = {{0, 0}, {1, 1}, {10, 1}, {17, 17}, {31, 31}, {31, 0}};
+    for (const auto& spot : spots) {
+        std::vector<std::uint32_t> pixels(32 * 32, 0xFF0000FFu);
+        pixels[std::size_t(spot.y) * 32 + spot.x] = 0xFFFFFFFFu;
+        auto image = boost::shared_ptr<Image>(MakeImage(32, 32, pixels), [](Image*) {});
+        EXPECT_TRUE(d3d->SetCursorDrawer(std::make_shared<CursorImageDrawer>(image, spot.x, spot.y)));
+        d3d->SetCursorPosition(100, 60);
+        {
+            Graphics g(d3d->GetScreenImage());
+            g.SetColor(Color(0, 0, 0));
+            g.FillRect(0, 0, 160, 120);
+        }
+        d3d->Redraw(nullptr);
+        const auto f = Frame();
+        EXPECT_EQ(f[60 * 160 + 100], 0xFFFFFFu) << spot.x << ";" << spot.y;
+        EXPECT_EQ(f[std::size_t(60 - spot.y) * 160 + 100 - spot.x + (spot.x == 0 && spot.y == 0)], 0x0000FFu)
+            << "the picture's corner";
+    }
+}
+
 TEST(FrameTime, FromRefreshRate) {
     EXPECT_EQ(FrameTimeFromRefreshRate(60), 16);
     EXPECT_EQ(FrameTimeFromRefreshRate(75), 13);

@@ -116,17 +116,6 @@ TEST_F(ButtonTest, TheHandComesBackAfterSomethingElseChangedTheCursor) {
     manager.RemoveWidget(button.widget());
 }
 
-TEST_F(ButtonTest, ASecondPressEndsALostPress) {
-    BasicButton button;
-    LoggedButton logged(&log, &button);
-    at(button, 5, 5);
-    press<SelectPressEvent>(button);
-    log.clear();
-    press<SelectPressEvent>(button);
-    EXPECT_FALSE(button.is_selected());
-    EXPECT_EQ(log, std::vector<std::string>{"sound snd/deselected"});
-}
-
 TEST_F(ButtonTest, TransparentMaskPixelsAreOutside) {
     BasicButton button;
     LoggedButton logged(&log, &button);
@@ -193,11 +182,25 @@ TEST_F(ButtonTest, CheckButtonClickSeesTheOldValueAndTheCheckedHandlerTheNew) {
     press<SelectReleaseEvent>(check);
     EXPECT_EQ(seen, (std::vector<std::string>{"click off", "checked on"}));
     EXPECT_TRUE(check.is_checked());
-    seen.clear();
-    // A lost release: the second press on an active button toggles.
-    press<SelectPressEvent>(check);
-    press<SelectPressEvent>(check);
-    EXPECT_EQ(seen, std::vector<std::string>{"checked off"});
+}
+
+// A press whose release went elsewhere (a hint that closed on it): the next click is a click,
+// once, for push and check buttons alike.
+TEST_F(ButtonTest, AClickAfterAPressWithoutReleaseClicksOnce) {
+    ImagePushButton push;
+    ImageCheckButton check(nullptr, "");
+    for (BasicButton* button : {static_cast<BasicButton*>(&push), static_cast<BasicButton*>(&check)}) {
+        button->set_dimensions({20, 20});
+        int clicks = 0;
+        button->set_on_click([&] { ++clicks; });
+        at(*button, 5, 5);
+        press<SelectPressEvent>(*button);
+        press<SelectPressEvent>(*button);
+        press<SelectReleaseEvent>(*button);
+        EXPECT_EQ(clicks, 1);
+        EXPECT_FALSE(button->is_selected());
+    }
+    EXPECT_TRUE(check.is_checked()) << "one click toggles once";
 }
 
 TEST_F(ButtonTest, AClickHandlerMayDestroyItsButton) {

@@ -39,7 +39,9 @@ TEST(EventBuilderTest, ClicksGiveTheirEventsInOrder) {
         std::vector<std::pair<bool, int>> calls;  // (press?, click code)
         std::vector<std::string> expected;
     } cases[] = {
-        {{{true, 1}, {false, 1}, {true, 2}, {false, 2}}, {"SelectPress", "SelectRelease", "Open"}},
+        // A double click is a press as well: the window's release after it is a plain one.
+        {{{true, 1}, {false, 1}, {true, 2}, {false, 1}},
+         {"SelectPress", "SelectRelease", "SelectPress", "Open", "SelectRelease"}},
         {{{true, -1}, {false, -1}, {true, -2}, {false, -2}},
          {"ContextPress", "ContextRelease", "ContextPress", "ContextOpen"}},
         {{{true, 3}, {false, 3}}, {"MiddlePress", "MiddleRelease"}},

@@ -10,32 +10,101 @@
 
 #include "engine/graphics/MemoryImage.h"
 #include "framework/gui/skin.h"
+#include "tests/support/golden_png.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
 
 namespace gui = ostra::varnwick::gui;
 
-// The game cursors of a skin whose keys, like every skin's, start with its root element.
-TEST(GameScreenSystem, CursorImagesBelowTheSkinsRoot) {
+// The game cursors of a skin whose keys, like every skin's, start with its root element, with
+// their hot spots: the skin's own, else the picture's centre.
+TEST(GameScreenSystem, CursorPicturesBelowTheSkinsRootWithTheirHotSpots) {
     test_support::TempFolder folder("varnwick-cursors");
-    const std::string file =
-        folder.write("skin.xml", "<root><cursor><pointer path=\"p\"/><hand path=\"h\"/></cursor></root>");
+    const std::string file = folder.write(
+        "skin.xml",
+        "<root><cursor><pointer path=\"p\" hot-spot=\"1; 2\"/><hand path=\"h\"/></cursor></root>");
     std::vector<std::string> asked;
     ostra::lark::set_skin_image_source({[&](const std::string& path) -> boost::shared_ptr<Lark::Image> {
         asked.push_back(path);
-        return boost::make_shared<Lark::MemoryImage>();
+        auto image = boost::make_shared<Lark::MemoryImage>();
+        image->Create(32, 31);
+        return image;
     }});
     {
         ostra::lark::Skin skin(false, file, nullptr);
-        EXPECT_NE(gui::cursor_image(skin, "pointer"), nullptr);
-        EXPECT_NE(gui::cursor_image(skin, "hand"), nullptr);
-        EXPECT_EQ(gui::cursor_image(skin, "dragging"), nullptr);
+        const gui::CursorPicture pointer = gui::cursor_picture(skin, "pointer");
+        const gui::CursorPicture hand = gui::cursor_picture(skin, "hand");
+        ASSERT_NE(pointer.image, nullptr);
+        ASSERT_NE(hand.image, nullptr);
+        EXPECT_EQ(pointer.hot_spot, (ostra::lark::Point{1, 2}));
+        EXPECT_EQ(hand.hot_spot, (ostra::lark::Point{16, 15}));
+        EXPECT_EQ(gui::cursor_picture(skin, "dragging").image, nullptr);
     }
     ostra::lark::set_skin_image_source({});
     // Below the skins' data folder (a game application run earlier in the process sets its own).
     const std::string data = ostra::lark::Skin::data_folder();
     EXPECT_EQ(asked, (std::vector<std::string>{data + "p", data + "h"}));
+}
+
+// Every game cursor the shipped skins give, by kind: its hot spot is a drawn pixel, and for the
+// arrow and the pointing hands it is the tip they point with (no drawn pixel above it, nor left
+// of the arrow's), so that the cursor drawn with it stands where a click lands.
+TEST(GameScreenSystem, ShippedCursorsPointWithTheirHotSpots) {
+    const std::string data = ostra::lark::Skin::data_folder();
+    ostra::lark::set_skin_image_source({[&](const std::string& path) -> boost::shared_ptr<Lark::Image> {
+        std::vector<std::uint32_t> pixels;
+        int width = 0, height = 0;
+        const std::string name = path.compare(0, data.size(), data) == 0 ? path.substr(data.size()) : path;
+        if (!test_support::read_png(std::string(VARNWICK_SOURCE_DIR) + "/content/data/" + name + ".png",
+                                    pixels, width, height))
+            return nullptr;
+        auto image = boost::make_shared<Lark::MemoryImage>();
+        image->SetBits(pixels.data(), width, height);
+        return image;
+    }});
+    const struct {
+        const char* skin;
+        bool common;
+        const char* path;
+        int rows;       // frames of the picture, one above the other
+        bool tip;       // points with its topmost pixel
+        bool leftmost;  // ... which is also its leftmost
+    } cases[] = {
+        {"skin_en.xml", false, "root/cursor/pointer", 1, true, true},
+        {"skin_en.xml", false, "root/cursor/hand", 1, true, false},
+        {"skin_en.xml", false, "root/cursor/dragging", 1, false, false},
+        {"common_skin.xml", true, "root/common/cursors/pointer", 1, true, true},
+        {"common_skin.xml", true, "root/common/cursors/hand", 1, true, false},
+        {"common_skin.xml", true, "root/common/cursors/dragging", 1, false, false},
+        {"common_skin.xml", true, "root/expedition/cursors/hand-normal", 4, true, false},
+        {"common_skin.xml", true, "root/expedition/cursors/hand-take", 4, false, false},
+        {"common_skin.xml", true, "root/expedition/cursors/hand-put", 4, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        ostra::lark::Skin skin(c.common, std::string(VARNWICK_SOURCE_DIR) + "/content/data/" + c.skin,
+                               nullptr);
+        const boost::shared_ptr<Lark::Image> image = skin.image_at_path(c.path);
+        ASSERT_NE(image, nullptr);
+        auto* memory = dynamic_cast<Lark::MemoryImage*>(image.get());
+        ASSERT_NE(memory, nullptr);
+        const int width = memory->GetWidth(), height = memory->GetHeight() / c.rows;
+        const ostra::lark::Point hot = skin.xml_hot_spot(c.path, ostra::lark::Size{width, height});
+        ASSERT_TRUE(hot.x >= 0 && hot.y >= 0 && hot.x < width && hot.y < height);
+        const std::uint32_t* bits = memory->GetBits();
+        const auto drawn = [&](int x, int y) { return (bits[y * memory->GetWidth() + x] >> 24) > 128; };
+        for (int frame = 0; frame < c.rows; ++frame) {
+            const int top = frame * height;
+            EXPECT_TRUE(drawn(hot.x, top + hot.y)) << "frame " << frame;
+            for (int y = 0; y < height && c.tip; ++y)
+                for (int x = 0; x < width; ++x)
+                    if (drawn(x, top + y) && (y < hot.y || (c.leftmost && x < hot.x)))
+                        ADD_FAILURE() << "frame " << frame << ": drawn at " << x << ";" << y
+                                      << " beyond the tip " << hot.x << ";" << hot.y;
+        }
+    }
+    ostra::lark::set_skin_image_source({});
 }
 
 TEST(GameScreenSystem, BalloonPlacement) {

@@ -143,11 +143,14 @@ TEST_F(TradeDeskTest, EachSlotCyclesThroughItsButtonsUnderClicks) {
     auto customer = customer_at(1);
     ostra::lark::Control* parking = desk->parking_button(1);
 
-    // Parking without a selected customer: nothing happens.
+    // Without a selected customer there is nobody to seat: the parking button is disabled (no
+    // hand over it), and a click does nothing.
+    EXPECT_FALSE(parking->is_enabled());
     click(*parking);
     EXPECT_TRUE(parking->is_visible());
     EXPECT_TRUE(log.empty());
     desk->set_selected_customer(customer);
+    EXPECT_TRUE(parking->is_enabled());
     click(*parking);
     EXPECT_FALSE(parking->is_visible());
 
@@ -198,6 +201,26 @@ TEST_F(TradeDeskTest, EachSlotCyclesThroughItsButtonsUnderClicks) {
     EXPECT_FALSE(slots.slot(1)->payment_pending());
     EXPECT_TRUE(parking->is_visible());
     EXPECT_EQ(log, (std::vector<std::string>{"parking 1", "open 1", "slot 1", "pay 1 25"}));
+}
+
+// A customer seated at a place walks there first: the place's order can be asked for on the
+// way, and the arrival brings no second open-order button.
+TEST_F(TradeDeskTest, TheOrderOfACustomerOnTheWayCanBeAskedForOnce) {
+    auto desk = make_desk(1);
+    auto customer = customer_at(0);
+    desk->set_selected_customer(customer);
+    desk->set_parking_handler([&](TradeSlot&) { customer->set_walking_to_desk(); });
+    click(*desk->parking_button(0));
+    ostra::lark::Control* open = desk->open_order_button(0);
+    ASSERT_NE(open, nullptr) << "a button while the customer walks";
+    EXPECT_TRUE(open->is_visible());
+    click(*open);
+    EXPECT_FALSE(open->is_visible());
+    customer->set_state(logic::kCustomerAtDesk);
+    desk->start_operate(customer);
+    EXPECT_EQ(desk->open_order_button(0), open);
+    EXPECT_FALSE(open->is_visible()) << "the order was asked for already";
+    EXPECT_EQ(log, std::vector<std::string>{"open 0"});
 }
 
 TEST_F(TradeDeskTest, NothingOwedBringsParkingBackAndAnEmptyOrderShowsNoBalloon) {

@@ -242,6 +242,34 @@ TEST(DesktopFrame, PausedFrameChangesNothing) {
     EXPECT_EQ(level.desktop.game().actions_number(), 0u);
 }
 
+// The player opens a customer's order while the customer still walks to the place and the
+// seller gets there first: the order opens once the customer arrives; the click is not lost.
+TEST(DesktopFrame, AnOrderOpenedWhileTheCustomerWalksOpensOnArrival) {
+    DesktopSettings settings = test_settings();
+    settings.default_customer_speed = 40.0f;  // the seller walks at 600
+    Level level(1, settings);
+    level.desktop.prepare_level();
+    for (unsigned i = 0; i < 2000 && !(level.desktop.active_customer() &&
+                                       level.desktop.active_customer()->state() == logic::kCustomerWaiting);
+         ++i)
+        run(level, 1);
+    const auto customer = level.desktop.active_customer();
+    ASSERT_NE(customer, nullptr);
+    run(level, 30);  // in the shop, at the customers' speed
+    level.desktop.on_parking_clicked(0);
+    ASSERT_EQ(customer->state(), logic::kCustomerWalkingToDesk);
+    level.desktop.on_open_order_clicked(0);
+    bool seller_first = false;
+    for (unsigned i = 0; i < 3000 && customer->state() == logic::kCustomerWalkingToDesk; ++i) {
+        run(level, 1);
+        seller_first = seller_first || level.desktop.seller_controller()->targets_empty();
+    }
+    ASSERT_TRUE(seller_first) << "the seller was at the place before the customer";
+    ASSERT_EQ(customer->state(), logic::kCustomerAtDesk);
+    EXPECT_FALSE(customer->order().empty());
+    EXPECT_TRUE(level.desktop.order_shown(0));
+}
+
 // Every receiver sees the batch in posting order; a kind outside 0-17 reaches the bonus receiver
 // and causes no reaction.
 TEST(DesktopFrame, BatchInPostingOrder) {

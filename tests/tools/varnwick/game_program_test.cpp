@@ -345,6 +345,97 @@ TEST(GameProgram, MissingOrDamagedDataEndsTheStartNamingIt) {
     }
 }
 
+// How often the text occurs in the output.
+std::size_t occurrences(const std::string& output, const std::string& text) {
+    std::size_t count = 0;
+    for (std::size_t at = output.find(text); at != std::string::npos; at = output.find(text, at + 1))
+        ++count;
+    return count;
+}
+
+// The environment of a windowed run of the program: no headless switch, and the system's D-Bus
+// library that SDL loads under X (its block kept to the end is not the game's) left out of the
+// leak check. Put back as it was when the run has started.
+class WindowedRun {
+public:
+    explicit WindowedRun(GameFolder& game)
+        : suppressions_(game.folder().write("lsan.supp", "leak:libdbus-1.so\n")) {
+        const char* lsan = getenv("LSAN_OPTIONS");
+        old_lsan_ = lsan ? lsan : "";
+        setenv("LSAN_OPTIONS", ("suppressions=" + suppressions_).c_str(), 1);
+        unsetenv("VARNWICK_HEADLESS");
+    }
+    ~WindowedRun() {
+        setenv("VARNWICK_HEADLESS", "1", 1);
+        if (old_lsan_.empty())
+            unsetenv("LSAN_OPTIONS");
+        else
+            setenv("LSAN_OPTIONS", old_lsan_.c_str(), 1);
+    }
+
+private:
+    std::string suppressions_;
+    std::string old_lsan_;
+};
+
+// Missing data in a window: the message box waits for the player, and SIGTERM or SIGINT closes it
+// as its close button does; the run then ends as the OK button ends it, the line told once. SDL
+// shows the box through the desktop's dialog program (zenity), a child process: here a stand-in
+// first on the PATH that tells it has started and waits, as a box waits for the player.
+TEST(GameProgram, StopSignalsCloseTheMissingDataBox) {
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGINT");
+        GameFolder game;
+        private_user_folders(game);
+        const std::string program = install_program(game);
+        std::filesystem::remove(game.program() + "data/en.xml");
+        const std::string shown = game.folder() / "box-shown";
+        const std::string dialog =
+            game.folder().write("bin/zenity", "#!/bin/sh\necho shown > '" + shown + "'\nexec sleep 600\n");
+        std::filesystem::permissions(dialog, std::filesystem::perms::owner_all);
+        const char* path = getenv("PATH");
+        const std::string old_path = path ? path : "";
+        pid_t pid = -1;
+        {
+            WindowedRun windowed(game);
+            setenv("PATH", (game.folder() / "bin").c_str(), 1);
+            setenv("PATH", (std::string(getenv("PATH")) + ":" + old_path).c_str(), 1);
+            pid = start_program({program}, game.folder() / "out.txt");
+            setenv("PATH", old_path.c_str(), 1);
+        }
+        ASSERT_GT(pid, 0);
+        ASSERT_TRUE(wait_for_text(shown, "shown", 120)) << test_support::read_file(game.folder() / "out.txt");
+        kill(pid, signal);
+        EXPECT_EQ(wait_exit_within(pid, 60), 255) << test_support::read_file(game.folder() / "out.txt");
+        const std::string out = test_support::read_file(game.folder() / "out.txt");
+        EXPECT_EQ(occurrences(out, "program/data/en.xml is missing."), 1u) << out;
+    }
+}
+
+// Missing data in a run meant for a window but without a screen for its box: the line on the
+// standard error is all, once.
+TEST(GameProgram, WithoutAScreenMissingDataIsToldOnce) {
+    GameFolder game;
+    private_user_folders(game);
+    const std::string program = install_program(game);
+    std::filesystem::remove(game.program() + "data/en.xml");
+    const char* display = getenv("DISPLAY");
+    const std::string old_display = display ? display : "";
+    pid_t pid = -1;
+    {
+        WindowedRun windowed(game);
+        unsetenv("DISPLAY");
+        pid = start_program({program}, game.folder() / "out.txt");
+    }
+    if (!old_display.empty())
+        setenv("DISPLAY", old_display.c_str(), 1);
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(wait_exit_within(pid, 120), 255);
+    const std::string out = test_support::read_file(game.folder() / "out.txt");
+    EXPECT_EQ(occurrences(out, "program/data/en.xml is missing."), 1u) << out;
+    EXPECT_NE(out.find("varnwick: The game's data file "), std::string::npos) << out;
+}
+
 // With a game running, a run without a window does not pass for one that ran: it says why and
 // fails. The running game is not disturbed.
 TEST(GameProgram, ASecondCopyWithoutAWindowSaysSoAndFails) {
@@ -359,10 +450,13 @@ TEST(GameProgram, ASecondCopyWithoutAWindowSaysSoAndFails) {
     const pid_t second = start_program({program, "--script", script}, game.folder() / "second.txt");
     ASSERT_GT(second, 0);
     EXPECT_EQ(wait_exit_within(second, 120), 3);
-    EXPECT_NE(
-        test_support::read_file(game.folder() / "second.txt").find("Another copy of Varnwick is running"),
-        std::string::npos)
-        << test_support::read_file(game.folder() / "second.txt");
+    // The message itself, on a line of its own: no record of a box nobody saw.
+    const std::string said = test_support::read_file(game.folder() / "second.txt");
+    EXPECT_NE(said.find("Another copy of Varnwick is running for this user; a run without a window does not "
+                        "start beside it.\n"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(said.find("message box"), std::string::npos) << said;
     kill(first, SIGTERM);
     EXPECT_EQ(wait_exit_within(first, 120), 0) << test_support::read_file(game.folder() / "first.txt");
 }
