@@ -1,6 +1,7 @@
 #include "xtest_input.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
@@ -43,6 +44,35 @@ void type_letter_a(Connection* connection) {
     XTestFakeKeyEvent(connection->display, a, True, CurrentTime);
     XTestFakeKeyEvent(connection->display, a, False, CurrentTime);
     XFlush(connection->display);
+}
+
+void click_left(Connection* connection) {
+    XTestFakeButtonEvent(connection->display, 1, True, CurrentTime);
+    XTestFakeButtonEvent(connection->display, 1, False, CurrentTime);
+    XFlush(connection->display);
+}
+
+bool pointer_position(Connection* connection, int& x, int& y) {
+    Display* d = connection->display;
+    Window root = 0, child = 0;
+    int window_x = 0, window_y = 0;
+    unsigned mask = 0;
+    return XQueryPointer(d, DefaultRootWindow(d), &root, &child, &x, &y, &window_x, &window_y, &mask) != 0;
+}
+
+std::vector<std::uint32_t> screen_pixels(Connection* connection, int x, int y, int width, int height) {
+    Display* d = connection->display;
+    XImage* image = XGetImage(d, DefaultRootWindow(d), x, y, static_cast<unsigned>(width),
+                              static_cast<unsigned>(height), AllPlanes, ZPixmap);
+    std::vector<std::uint32_t> pixels;
+    if (!image)
+        return pixels;
+    pixels.reserve(static_cast<std::size_t>(width) * height);
+    for (int row = 0; row < height; ++row)
+        for (int column = 0; column < width; ++column)
+            pixels.push_back(static_cast<std::uint32_t>(XGetPixel(image, column, row)) & 0xFFFFFFu);
+    XDestroyImage(image);
+    return pixels;
 }
 
 }  // namespace xtest

@@ -2,6 +2,9 @@
 // because the X headers define macros (None, Bool, Status) that clash with GoogleTest.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 namespace xtest {
 
 struct Connection;
@@ -16,5 +19,12 @@ void move_pointer(Connection* connection, int x, int y);
 // sends the motion to the window under it, but no raw input events), as xdotool's mousemove.
 void warp_pointer(Connection* connection, int x, int y);
 void type_letter_a(Connection* connection);
+// Presses and releases the left button where the pointer is.
+void click_left(Connection* connection);
+// Where the pointer is on the screen; false when the server does not say.
+bool pointer_position(Connection* connection, int& x, int& y);
+// The screen's pixels in the rectangle, row by row as 0x00RRGGBB (a screenshot); empty when the
+// server gives none.
+std::vector<std::uint32_t> screen_pixels(Connection* connection, int x, int y, int width, int height);
 
 }  // namespace xtest
