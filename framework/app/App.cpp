@@ -502,7 +502,7 @@ std::string App::user_config_path() const {
     return user_config_folder_.empty() ? user_path("config/" + name) : user_config_folder_ + name;
 }
 
-std::string App::product_user_config_path() const {
+std::string App::product_user_config_path_() const {
     return user_path("config/" + (config_name_.empty() ? std::string("config") : config_name_) +
                      "_user.cfg.xml");
 }
@@ -528,7 +528,7 @@ void App::load_configuration_() {
     // program's sample; saved to its folder.
     ConfigRegistry& user = ConfigRegistry::user();
     const std::string user_file = user_config_path();
-    const std::string earlier = product_user_config_path();
+    const std::string earlier = product_user_config_path_();
     const std::string fallback = fallback_user_config_path();
     if (!user.load(user_file.c_str()) && (earlier == user_file || !user.load(earlier.c_str())) &&
         !user.load(fallback.c_str()))

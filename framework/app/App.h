@@ -156,7 +156,7 @@ public:
 private:
     void load_configuration_();
     // The user configuration's place in the per-user product folder.
-    std::string product_user_config_path() const;
+    std::string product_user_config_path_() const;
     void install_hooks_();
     void remove_hooks_();
 

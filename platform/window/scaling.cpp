@@ -82,8 +82,8 @@ RECT native_area(const ScaledView& view, const RECT& client_area) {
                 view.drawn.top + first_showing(bottom, view.client_height, dh)};
 }
 
-void scale_frame(const ScaledView& view, const FrameView& frame, const RECT& client_area, std::uint32_t* pixels,
-                 int pitch) {
+void scale_frame(const ScaledView& view, const FrameView& frame, const RECT& client_area,
+                 std::uint32_t* pixels, int pitch) {
     const RECT area = native_area(view, client_area);
     if (area.left >= area.right || area.top >= area.bottom || !frame.pixels)
         return;
@@ -99,14 +99,15 @@ void scale_frame(const ScaledView& view, const FrameView& frame, const RECT& cli
     const std::uint32_t* last_row = nullptr;
     for (LONG y = area.top; y < area.bottom; ++y) {
         const int source_row = std::clamp<int>(client_point(view, view.drawn.left, y).y, 0, frame.height - 1);
-        auto* row = reinterpret_cast<std::uint32_t*>(base + static_cast<std::ptrdiff_t>(y) * pitch) + area.left;
+        auto* row =
+            reinterpret_cast<std::uint32_t*>(base + static_cast<std::ptrdiff_t>(y) * pitch) + area.left;
         if (source_row == last_source_row) {
             // A frame row shown on several native rows is scaled once and copied.
             std::memcpy(row, last_row, row_bytes);
             continue;
         }
-        const auto* source =
-            reinterpret_cast<const std::uint32_t*>(source_base + static_cast<std::ptrdiff_t>(source_row) * frame.pitch);
+        const auto* source = reinterpret_cast<const std::uint32_t*>(
+            source_base + static_cast<std::ptrdiff_t>(source_row) * frame.pitch);
         for (std::size_t i = 0; i < columns.size(); ++i)
             row[i] = source[columns[i]];
         last_source_row = source_row;

@@ -44,7 +44,7 @@ RECT native_area(const ScaledView& view, const RECT& client_area);
 // Draws the part `client_area` of the frame scaled into the native picture: exactly the pixels of
 // native_area(view, client_area), each the frame pixel client_point names. `pixels` is the native
 // window's top-left 32-bit pixel, `pitch` bytes between its rows.
-void scale_frame(const ScaledView& view, const FrameView& frame, const RECT& client_area, std::uint32_t* pixels,
-                 int pitch);
+void scale_frame(const ScaledView& view, const FrameView& frame, const RECT& client_area,
+                 std::uint32_t* pixels, int pitch);
 
 }  // namespace platform::detail

@@ -21,10 +21,10 @@ using platform::detail::ScaledView;
 // Window size, click position -> game position, for the game's 800 x 600 picture.
 TEST(WindowScaling, AClickInTheWindowLandsOnTheGamePointShownThere) {
     struct Case {
-        int width, height;         // the window
-        RECT drawn;                // where the picture lies
-        int x, y;                  // the click
-        int game_x, game_y;        // where the game sees it (outside 0..799 x 0..599 on a bar)
+        int width, height;   // the window
+        RECT drawn;          // where the picture lies
+        int x, y;            // the click
+        int game_x, game_y;  // where the game sees it (outside 0..799 x 0..599 on a bar)
     };
     const Case cases[] = {
         {800, 600, {0, 0, 800, 600}, 0, 0, 0, 0},
@@ -72,8 +72,9 @@ TEST(WindowScaling, AClickInTheWindowLandsOnTheGamePointShownThere) {
 TEST(WindowScaling, TheCursorPutOnAGamePointClicksThatPoint) {
     const struct {
         int client_width, client_height, width, height;
-    } views[] = {{800, 600, 1600, 1200}, {800, 600, 2400, 1800}, {800, 600, 1000, 750}, {800, 600, 1920, 1080},
-                 {800, 600, 1366, 768},  {800, 600, 803, 601},   {7, 5, 23, 11}};
+    } views[] = {{800, 600, 1600, 1200}, {800, 600, 2400, 1800}, {800, 600, 1000, 750},
+                 {800, 600, 1920, 1080}, {800, 600, 1366, 768},  {800, 600, 803, 601},
+                 {7, 5, 23, 11}};
     for (const auto& v : views) {
         const ScaledView view = scaled_view(v.client_width, v.client_height, v.width, v.height);
         int wrong = 0;
@@ -84,7 +85,8 @@ TEST(WindowScaling, TheCursorPutOnAGamePointClicksThatPoint) {
                 wrong += back.x != x || back.y != y || native.x < 0 || native.y < 0 || native.x >= v.width ||
                          native.y >= v.height;
             }
-        EXPECT_EQ(wrong, 0) << v.width << "x" << v.height << " for " << v.client_width << "x" << v.client_height;
+        EXPECT_EQ(wrong, 0) << v.width << "x" << v.height << " for " << v.client_width << "x"
+                            << v.client_height;
     }
 }
 
@@ -97,10 +99,9 @@ TEST(WindowScaling, AFramePartIsDrawnToExactlyThePixelsThatShowIt) {
     for (int i = 0; i < kClientWidth * kClientHeight; ++i)
         frame[i] = 0x100u + static_cast<std::uint32_t>(i);
     const platform::FrameView view_of_frame{frame.data(), kClientWidth, kClientHeight, kClientWidth * 4};
-    const RECT parts[] = {{0, 0, 7, 5}, {2, 1, 5, 4}, {6, 4, 7, 5}, {0, 3, 3, 5}, {-3, -3, 2, 2}, {3, 3, 3, 3}};
-    const struct {
-        int width, height;
-    } windows[] = {{14, 10}, {23, 11}, {9, 20}, {7, 5}, {10, 7}};
+    const RECT parts[] = {{0, 0, 7, 5}, {2, 1, 5, 4},   {6, 4, 7, 5},
+                          {0, 3, 3, 5}, {-3, -3, 2, 2}, {3, 3, 3, 3}};
+    const struct { int width, height; } windows[] = {{14, 10}, {23, 11}, {9, 20}, {7, 5}, {10, 7}};
     constexpr std::uint32_t kUntouched = 0xDEADBEEFu;
     for (const auto& w : windows)
         for (const RECT& part : parts) {
@@ -116,8 +117,8 @@ TEST(WindowScaling, AFramePartIsDrawnToExactlyThePixelsThatShowIt) {
                 for (int x = 0; x < w.width; ++x) {
                     const POINT p = client_point(view, x, y);
                     const bool shows = y < w.height && p.x >= std::max<LONG>(part.left, 0) &&
-                                       p.y >= std::max<LONG>(part.top, 0) && p.x < part.right && p.y < part.bottom &&
-                                       p.x < kClientWidth && p.y < kClientHeight;
+                                       p.y >= std::max<LONG>(part.top, 0) && p.x < part.right &&
+                                       p.y < part.bottom && p.x < kClientWidth && p.y < kClientHeight;
                     const std::uint32_t expected = shows ? frame[p.y * kClientWidth + p.x] : kUntouched;
                     wrong += window[y * w.width + x] != expected;
                     // The area named for the window's update is the same set of pixels.

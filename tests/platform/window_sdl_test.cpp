@@ -45,37 +45,37 @@ protected:
     // of its first display for the life of the process.
     static void SetUpTestSuite() {
         // The server is up once it names its display (see tests/support/xvfb_display.h).
-        server_ = new test_support::XvfbDisplay;
-        if (!server_->started()) {
-            skip_ = server_->reason();
+        server = new test_support::XvfbDisplay;
+        if (!server->started()) {
+            skip_reason = server->reason();
             return;
         }
-        x_ = xtest::open(std::getenv("DISPLAY"));
-        if (x_ == nullptr) {
-            skip_ = "the X server started but takes no client";
+        connection = xtest::open(std::getenv("DISPLAY"));
+        if (connection == nullptr) {
+            skip_reason = "the X server started but takes no client";
             return;
         }
-        if (!xtest::has_xtest(x_)) {
-            skip_ = "the X server has no XTest extension";
+        if (!xtest::has_xtest(connection)) {
+            skip_reason = "the X server has no XTest extension";
             return;
         }
-        sdl_ = new test_support::SdlBackend;
-        if (!sdl_->chosen())
-            skip_ = "the back-end was already in use";
+        backend = new test_support::SdlBackend;
+        if (!backend->chosen())
+            skip_reason = "the back-end was already in use";
     }
 
     static void TearDownTestSuite() {
-        delete sdl_;  // SDL lets go of the display before the server goes
-        sdl_ = nullptr;
-        xtest::close(x_);
-        x_ = nullptr;
-        delete server_;
-        server_ = nullptr;
+        delete backend;  // SDL lets go of the display before the server goes
+        backend = nullptr;
+        xtest::close(connection);
+        connection = nullptr;
+        delete server;
+        server = nullptr;
     }
 
     void SetUp() override {
-        if (!skip_.empty())
-            GTEST_SKIP() << skip_;
+        if (!skip_reason.empty())
+            GTEST_SKIP() << skip_reason;
     }
 
     // Pumps real messages until `done`; gives up after a minute, far beyond what the X server
@@ -104,10 +104,10 @@ protected:
         return nullptr;
     }
 
-    static inline xtest::Connection* x_ = nullptr;
-    static inline test_support::XvfbDisplay* server_ = nullptr;
-    static inline test_support::SdlBackend* sdl_ = nullptr;
-    static inline std::string skip_;
+    static inline xtest::Connection* connection = nullptr;
+    static inline test_support::XvfbDisplay* server = nullptr;
+    static inline test_support::SdlBackend* backend = nullptr;
+    static inline std::string skip_reason;
 };
 
 TEST_F(RealWindow, AnXEventArrivesAsAMessageAndTheClientSizeIsTheOneAsked) {
@@ -141,7 +141,7 @@ TEST_F(RealWindow, AnXEventArrivesAsAMessageAndTheClientSizeIsTheOneAsked) {
     POINT origin{0, 0};
     ClientToScreen(window, &origin);
     g_messages.clear();
-    xtest::move_pointer(x_, origin.x + 10, origin.y + 20);
+    xtest::move_pointer(connection, origin.x + 10, origin.y + 20);
     ASSERT_TRUE(pump_until([] { return find(WM_MOUSEMOVE) != nullptr; })) << "no WM_MOUSEMOVE arrived";
     EXPECT_EQ(find(WM_MOUSEMOVE)->lParam, MAKELPARAM(10, 20));
 
@@ -150,7 +150,7 @@ TEST_F(RealWindow, AnXEventArrivesAsAMessageAndTheClientSizeIsTheOneAsked) {
     // no raw input events), not only where a button was last pressed.
     for (const POINT at : {POINT{200, 150}, POINT{300, 30}, POINT{5, 230}}) {
         g_messages.clear();
-        xtest::warp_pointer(x_, origin.x + at.x, origin.y + at.y);
+        xtest::warp_pointer(connection, origin.x + at.x, origin.y + at.y);
         ASSERT_TRUE(pump_until([&] {
             const MSG* move = find(WM_MOUSEMOVE);
             return move && move->lParam == MAKELPARAM(at.x, at.y);
@@ -169,7 +169,7 @@ TEST_F(RealWindow, AnXEventArrivesAsAMessageAndTheClientSizeIsTheOneAsked) {
         EXPECT_EQ(cursor.y, origin.y + at.y);
     }
 
-    xtest::type_letter_a(x_);
+    xtest::type_letter_a(connection);
     ASSERT_TRUE(pump_until([] { return find(WM_KEYUP) != nullptr; })) << "no key messages arrived";
     ASSERT_NE(find(WM_KEYDOWN), nullptr);
     EXPECT_EQ(find(WM_KEYDOWN)->wParam, WPARAM{'A'});
@@ -228,7 +228,8 @@ TEST_F(RealWindow, AWindowShownAtTwiceItsSizeShowsAndMapsEveryPixel) {
     // The screenshot of the window, compared with the frame drawn by `picture` (frame pixel of
     // each screen pixel, or -1 for a bar): the number of pixels that differ.
     auto differences = [&](int width, int height, auto picture) {
-        const std::vector<std::uint32_t> shot = xtest::screen_pixels(x_, origin.x, origin.y, width, height);
+        const std::vector<std::uint32_t> shot =
+            xtest::screen_pixels(connection, origin.x, origin.y, width, height);
         if (shot.size() != static_cast<std::size_t>(width) * height)
             return width * height;
         int wrong = 0;
@@ -250,8 +251,8 @@ TEST_F(RealWindow, AWindowShownAtTwiceItsSizeShowsAndMapsEveryPixel) {
     // Clicks on screen pixels -> the client point the program gets.
     auto click_arrives_at = [&](int screen_x, int screen_y, POINT expected) {
         g_messages.clear();
-        xtest::move_pointer(x_, origin.x + screen_x, origin.y + screen_y);
-        xtest::click_left(x_);
+        xtest::move_pointer(connection, origin.x + screen_x, origin.y + screen_y);
+        xtest::click_left(connection);
         if (!pump_until([] { return find(WM_LBUTTONUP) != nullptr; }))
             return ::testing::AssertionFailure() << "no click arrived at " << screen_x << "," << screen_y;
         const LPARAM at = find(WM_LBUTTONDOWN)->lParam;
@@ -271,7 +272,7 @@ TEST_F(RealWindow, AWindowShownAtTwiceItsSizeShowsAndMapsEveryPixel) {
     // the program reads the point back.
     ASSERT_TRUE(SetCursorPos(origin.x + 150, origin.y + 100));
     int pointer_x = 0, pointer_y = 0;
-    ASSERT_TRUE(xtest::pointer_position(x_, pointer_x, pointer_y));
+    ASSERT_TRUE(xtest::pointer_position(connection, pointer_x, pointer_y));
     EXPECT_EQ((pointer_x - origin.x) / 2, 150);
     EXPECT_EQ((pointer_y - origin.y) / 2, 100);
     POINT cursor{};
