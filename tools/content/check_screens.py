@@ -353,7 +353,8 @@ def run(program, tour, sheet_file=None, keep=None):
             settings, script = tour_settings(f.read())
         expectations, script = tour_expectations(script)
         game = program_folder(program, scratch, settings)
-        log = os.path.join(os.path.dirname(game), "varnwick.log")
+        # The game's log goes to its folder in the per-user state folder.
+        log = os.path.join(scratch, "state", "varnwick", "varnwick.log")
         shots = os.path.join(scratch, "shots")
         os.makedirs(shots)
         script = script.replace("{shots}", shots)
@@ -366,13 +367,14 @@ def run(program, tour, sheet_file=None, keep=None):
         os.makedirs(runtime, mode=0o700)
         env = dict(os.environ, VARNWICK_HEADLESS="1", HOME=scratch,
                    XDG_DATA_HOME=os.path.join(scratch, "data"),
-                   XDG_CONFIG_HOME=os.path.join(scratch, "config"), XDG_RUNTIME_DIR=runtime)
+                   XDG_CONFIG_HOME=os.path.join(scratch, "config"),
+                   XDG_STATE_HOME=os.path.join(scratch, "state"), XDG_RUNTIME_DIR=runtime)
         result = subprocess.run([game, "--script", script_file], env=env, cwd=os.path.dirname(game),
                                 stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=600)
         output = result.stdout.decode("utf-8", "replace")
         if result.returncode != 0:
             problems.append("the program ended with %d:\n%s" % (result.returncode, output))
-        # The log file opens with its first record: a run with nothing to report leaves none.
+        # Every run starts its log; one that is missing holds nothing to report either.
         lines = []
         if os.path.exists(log):
             with open(log, encoding="utf-8", errors="replace") as f:
