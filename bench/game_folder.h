@@ -45,6 +45,7 @@ public:
         }
         setenv("XDG_DATA_HOME", (root_ / "home").c_str(), 1);
         setenv("XDG_CONFIG_HOME", (root_ / "config-home").c_str(), 1);
+        setenv("XDG_STATE_HOME", (root_ / "state-home").c_str(), 1);
         setenv("XDG_RUNTIME_DIR", root_.c_str(), 1);
     }
     ~GameFolder() {

@@ -132,6 +132,7 @@ struct WindowRecord {
     bool decorated = false;
     std::string title;  // UTF-8
     RECT client{};      // screen coordinates
+    int scale = 0;      // the scale platform::set_window_scale set; 0 when never set
 };
 WindowRecord window_record(HWND window);
 // The shown cursor: visible or not, and its system number (0 for an image cursor).

@@ -255,6 +255,9 @@ std::string user_data_folder() {
 std::string user_config_folder() {
     return xdg_folder("XDG_CONFIG_HOME", ".config");
 }
+std::string user_state_folder() {
+    return xdg_folder("XDG_STATE_HOME", ".local/state");
+}
 std::string common_data_folder() {
     return user_data_folder();
 }

@@ -722,6 +722,23 @@ SIZE_T GlobalSize(HGLOBAL memory);
 // Answers null on success, the handle when it is not a live one (ERROR_INVALID_HANDLE).
 HGLOBAL GlobalFree(HGLOBAL memory);
 
+// ---- A window larger than its picture ------------------------------------------------------
+
+namespace platform {
+
+// Shows a top-level window's frames `scale` times as large as its client area and lets the user
+// resize it: its native window becomes `scale` times the client area (same client origin) and
+// resizable, no smaller than the client area. Every frame is shown scaled by the nearest pixel to
+// the largest size with the client's aspect that fits, centred, with black bars around it, and
+// pointer input over it is mapped back to client coordinates (a point on a bar lies outside the
+// client area). The program keeps seeing its client area: GetClientRect, its messages, the frames
+// it presents and the cursor position keep the client's size, and a resize by the user sends no
+// WM_SIZE (the window is painted again). FALSE with ERROR_INVALID_WINDOW_HANDLE for a window that
+// is not a top-level one, ERROR_INVALID_PARAMETER for a scale below 1.
+BOOL set_window_scale(HWND window, int scale);
+
+}  // namespace platform
+
 // ---- Files dropped from the desktop ----------------------------------------------------------
 
 namespace platform {

@@ -42,9 +42,11 @@ struct LogSet {
     }
 };
 
+// The program's log folder when it named one, else the program's own folder (the bare file names,
+// the current folder, when that is unknown).
 std::string program_folder_or_empty() {
-    // The bare file names (the current folder) when the program's folder is unknown.
-    return platform::program_folder();
+    const std::string logs = ostra::log_folder();
+    return logs.empty() ? platform::program_folder() : logs;
 }
 
 std::unique_ptr<LogSet>& log_set() {

@@ -1,5 +1,6 @@
 // The device layer's log: three information channels registered at start-up, each over its own
-// log file in the program's folder, truncated when the program starts. Every trace and error
+// log file in the program's log folder (ostra::log_folder(); the program's folder when none is
+// set), truncated when the program starts. Every trace and error
 // message of the device layer goes to "d3d.log"; the texture channels ("d3d_texture.log",
 // "d3d_texture_errs.log") are registered for texture diagnostics and written by nothing yet.
 // Main thread only, like the rest of the layer.

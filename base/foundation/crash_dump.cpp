@@ -278,12 +278,13 @@ std::string dump_file_name() {
         if (!configured_path().empty())
             return configured_path();
     }
+    const std::string folder = log_folder();
     PathBuffer module;
     if (module_file_name(module) == 0)
-        return "minidump.dmp";
+        return folder + "minidump.dmp";
     const std::string path = module.str();
     const SplitPath parts = split_path(path);
-    return path.substr(parts.name.first, parts.name.size()) + ".dmp";
+    return folder + path.substr(parts.name.first, parts.name.size()) + ".dmp";
 }
 
 bool write_crash_dump(const ExceptionPointers* pointers) {

@@ -48,8 +48,8 @@ bool write_minidump(const char* path, const ExceptionPointers* pointers);
 // (empty when none was), for the crash report that sends it.
 std::string dump_path();
 
-// The name write_crash_dump writes to: the configured path, else the module's base name with
-// ".dmp" ("minidump.dmp" when the module's name cannot be had).
+// The name write_crash_dump writes to: the configured path, else the log folder (log.h) and the
+// module's base name with ".dmp" ("minidump.dmp" when the module's name cannot be had).
 std::string dump_file_name();
 
 }  // namespace ostra

@@ -279,21 +279,73 @@ void reset_log_settings_for_tests() {
     settings_loaded.store(false);
 }
 
+namespace {
+
+// The folders of the logs and of their settings ("" or ending in "/"), under the logging lock.
+struct LogFolders {
+    std::string logs;
+    std::string settings;
+    bool default_stream_made = false;
+};
+
+LogFolders& log_folders() {
+    static auto* folders = new LogFolders;
+    return *folders;
+}
+
+std::string as_folder(const std::string& folder) {
+    if (folder.empty() || folder.back() == '/' || folder.back() == '\\')
+        return folder;
+    return folder + "/";
+}
+
+}  // namespace
+
 LogStream* default_log_stream() {
     std::lock_guard<std::recursive_mutex> guard(logging_lock());
     static LogStream* stream = [] {
         auto* buffer = new LogFileBuf;
+        log_folders().default_stream_made = true;
         return new LogStream(*buffer, default_log_file_name().c_str(), open_mode::out | open_mode::trunc);
     }();
     return stream;
 }
 
 std::string default_log_file_name() {
-    return module_based_name(".log");
+    return log_folder() + module_based_name(".log");
 }
 
 std::string log_settings_file_name() {
-    return module_based_name(".log.ini");
+    return log_settings_folder() + module_based_name(".log.ini");
+}
+
+std::string log_folder() {
+    std::lock_guard<std::recursive_mutex> guard(logging_lock());
+    return log_folders().logs;
+}
+
+void set_log_folder(const std::string& folder) {
+    std::lock_guard<std::recursive_mutex> guard(logging_lock());
+    log_folders().logs = as_folder(folder);
+    if (!log_folders().logs.empty())
+        create_directories(log_folders().logs);
+    if (log_folders().default_stream_made)
+        default_log_stream()->log_buffer().set_path(default_log_file_name().c_str(),
+                                                    open_mode::out | open_mode::trunc);
+}
+
+std::string log_settings_folder() {
+    std::lock_guard<std::recursive_mutex> guard(logging_lock());
+    return log_folders().settings;
+}
+
+void set_log_settings_folder(const std::string& folder) {
+    std::lock_guard<std::recursive_mutex> guard(logging_lock());
+    log_folders().settings = as_folder(folder);
+}
+
+bool start_default_log() {
+    return default_log_stream()->log_buffer().open_now();
 }
 
 // ---- The foundation's channels ----------------------------------------------------------------

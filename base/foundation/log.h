@@ -71,6 +71,11 @@ public:
     // The buffer's lock, held by an open record for its whole life.
     std::recursive_mutex& lock() noexcept;
 
+    // Opens the file now if it is not open yet (an earlier file of the name is kept as ".prev"
+    // first), so that a session that records nothing still starts its log afresh. False when
+    // there is no path or the file cannot be opened anywhere.
+    bool open_now();
+
     // Writes the gathered records to the file now; false when the file did not take them all,
     // or when another thread held the buffer for a second (a thread that crashed while writing
     // a record holds it for good).
@@ -224,10 +229,31 @@ void parse_log_settings(std::istream& in);
 LogStream* default_log_stream();
 // Writes the records every log buffer has gathered to their files now.
 void flush_log_files();
-// The module's base name with ".log", or "_ostra.log" when the module name cannot be read.
+// The log folder followed by the module's base name with ".log" ("_ostra.log" when the module
+// name cannot be read).
 std::string default_log_file_name();
-// The module's base name with ".log.ini" (or "_ostra.log.ini").
+// The settings folder followed by the module's base name with ".log.ini" (or "_ostra.log.ini").
 std::string log_settings_file_name();
+
+// Where the logs go and where their settings are read from. Both are "" until set: a bare file
+// name, looked for beside the program first (open_file's fallbacks). A program whose folder is
+// not its own to write (an installation) names a folder per user for its logs and the folder
+// of its read-only files for the settings, before its first record. The default log, the device
+// layer's logs, crash records and the profiler's report follow the log folder.
+//
+//     ostra::set_log_folder(state_folder);       // "~/.local/state/varnwick/"
+//     ostra::set_log_settings_folder(files_folder);
+//     ostra::start_default_log();                // the session's log starts now
+//
+// The folder ends in "/" when set; set_log_folder makes it when it is missing and points the
+// default log at it (records gathered for the old path go to the old file first).
+std::string log_folder();
+void set_log_folder(const std::string& folder);
+std::string log_settings_folder();
+void set_log_settings_folder(const std::string& folder);
+// Opens the default log file now: the previous session's log becomes "<name>.prev.log" and this
+// session's starts empty, whether or not anything is recorded. False when it cannot be opened.
+bool start_default_log();
 
 // Nameless error channels of levels 0, 1 and 2 for general messages.
 extern LogChannel anonymous_log0;

@@ -167,6 +167,20 @@ void LogFileBuf::set_path(const char* path, int mode) {
     impl_->mode = mode;
 }
 
+bool LogFileBuf::open_now() {
+    std::lock_guard<std::recursive_mutex> guard(impl_->lock);
+    Impl& s = *impl_;
+    if (s.file.is_open())
+        return true;
+    if (s.path.empty() || (s.mode & open_mode::out) == 0)
+        return false;
+    // The file layer's own messages are not logged while the log file opens.
+    detail::suspend_logging(true);
+    const bool opened = open_file(s.file, s.path.c_str(), s.mode);
+    detail::suspend_logging(false);
+    return opened;
+}
+
 std::string LogFileBuf::path() const {
     std::lock_guard<std::recursive_mutex> guard(impl_->lock);
     return impl_->path;

@@ -20,6 +20,7 @@
 #define OSTRA_HAVE_TSC 0
 #endif
 
+#include "base/foundation/log.h"
 #include "platform/files.h"
 #include "platform/threads.h"
 #include "platform/time.h"
@@ -403,7 +404,7 @@ ProfileScope::~ProfileScope() {
 void Profiler::write_report(float threshold) {
     ProfilerRegistry& r = profiler_registry();
     std::lock_guard guard(r.lock);
-    std::FILE* file = platform::fopen("profile.log", "w");
+    std::FILE* file = platform::fopen(log_folder() + "profile.log", "w");
     if (file == nullptr)
         return;
     for (ProfileThread* thread : r.threads)

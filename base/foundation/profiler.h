@@ -7,7 +7,8 @@
 //
 // Nested scopes build, per thread, a tree of nodes that count entries and add up time in clock
 // ticks; the profiler's own cost is measured and taken out again in the report, which
-// Profiler::write_report writes to "profile.log" in the current folder.
+// Profiler::write_report writes to "profile.log" in the log folder (log.h; the current folder when
+// none is set).
 #pragma once
 
 #include <cstdint>
@@ -56,8 +57,8 @@ private:
 
 class Profiler {
 public:
-    // Writes every thread's tree to "profile.log"; nodes below threshold percent are left out
-    // with their whole subtrees. The application passes 1.
+    // Writes every thread's tree to "profile.log" in the log folder; nodes below threshold
+    // percent are left out with their whole subtrees. The application passes 1.
     static void write_report(float threshold);
     // Sets every counter of every thread to 0; running scopes count as entered once, now.
     static void reset();

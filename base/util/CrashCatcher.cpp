@@ -15,6 +15,7 @@
 
 #include "base/foundation/call_stack.h"
 #include "base/foundation/crash_dump.h"
+#include "base/foundation/log.h"
 #include "base/util/Utilities.h"
 
 namespace Lark {
@@ -276,6 +277,8 @@ void CrashCatcher::HandleException(const ostra::ExceptionPointers& pointers) {
         std::lock_guard guard(mLock);
         reportPath = mReportPath;
     }
+    if (reportPath.empty())
+        reportPath = ostra::log_folder() + "crash.txt";
     {
         // Written before any window opens, so it survives a window that cannot be shown.
         std::ofstream out(reportPath, std::ios::binary | std::ios::trunc);

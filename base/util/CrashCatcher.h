@@ -59,7 +59,8 @@ public:
     // The report text for the crash, and its title ("Exception at 0001:00001234").
     static std::string BuildReport(const ostra::ExceptionPointers& pointers, std::string& title);
 
-    // Where the report is written; "crash.txt" in the current folder unless set.
+    // Where the report is written; "crash.txt" in the program's log folder (ostra::log_folder(),
+    // the current folder when none is set) unless set.
     void SetReportPath(const std::string& path);
 
     std::string GetErrorTitle() const;
@@ -73,7 +74,7 @@ private:
     void HandleException(const ostra::ExceptionPointers& pointers);
 
     mutable std::mutex mLock;
-    std::string mReportPath = "crash.txt";
+    std::string mReportPath;  // "" : "crash.txt" in the log folder
     std::string mErrorTitle;
     std::string mErrorText;
     std::string mDemoFile;

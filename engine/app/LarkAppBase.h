@@ -182,8 +182,9 @@ public:
     // Screensaver mode: one line per would-be message box in "ScrError.txt" (the first of a run
     // truncates the file).
     virtual void LogScreenSaverError(const std::string& text);
-    // Where LogScreenSaverError writes; "ScrError.txt" in the working directory, or in the
-    // per-user folder when the working directory cannot be written.
+    // Where LogScreenSaverError writes: "ScrError.txt" in the program's log folder when it named
+    // one (ostra::log_folder()), else in the working directory, or in the per-user folder when
+    // the working directory cannot be written.
     std::string ScreenSaverLogPath() const;
 
     // ---- Crash reports

@@ -380,6 +380,8 @@ void LarkAppBase::ShowFatalErrorW(const std::wstring& text) {
 }
 
 std::string LarkAppBase::ScreenSaverLogPath() const {
+    if (const std::string logs = ostra::log_folder(); !logs.empty())
+        return logs + "ScrError.txt";
     // An installed game's folder is not writable: the log then goes to the per-user folder.
     if (::access(".", W_OK) == 0)
         return "ScrError.txt";
@@ -429,7 +431,8 @@ std::string LarkAppBase::GetCrashInfo() {
 
 void LarkAppBase::ShowCrashWindow(const std::string& title, const std::string& text,
                                   const std::string& demoFile) {
-    ShowCrashReport(mProgramFolder, mProductName, GetProductVersion(), title, text, demoFile);
+    // The reporter lies beside the program itself (an installation keeps the game's files elsewhere).
+    ShowCrashReport(platform::program_folder(), mProductName, GetProductVersion(), title, text, demoFile);
 }
 
 // ---- URLs and the clipboard --------------------------------------------------------------------

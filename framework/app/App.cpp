@@ -35,7 +35,6 @@
 #include "platform/threads.h"
 #include "platform/time.h"
 
-#include <unistd.h>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -58,9 +57,6 @@ std::string publisher_file_path(const std::string& program_folder) {
     std::error_code ignored;
     if (std::filesystem::exists(platform::resolve_path(local), ignored))
         return local;
-    std::string folder = program_folder.empty() ? std::string(".") : program_folder;
-    if (::access(platform::resolve_path(folder).c_str(), W_OK) == 0)
-        return local;
     return platform::user_data_folder() + "/Ostravel42/publisher/app.xml";
 }
 
@@ -76,8 +72,14 @@ bool read_publisher_file(const std::string& path, std::string& language, std::st
     if (!std::filesystem::exists(real, ignored)) {
         pugi::xml_document empty;
         empty.append_child(pugi::node_declaration).append_attribute("version") = "1.0";
-        if (!empty.save_file(real.c_str()))
+        if (!empty.save_file(real.c_str())) {
+            // A home that cannot be written: the defaults hold for this run.
+            if (language.empty())
+                language = "en";
+            if (publisher.empty())
+                publisher = "ostravel42";
             return false;
+        }
     }
     pugi::xml_document doc;
     // A document of just the declaration, as written above, is an empty but valid file.
@@ -87,17 +89,21 @@ bool read_publisher_file(const std::string& path, std::string& language, std::st
     pugi::xml_node app = doc.child("app");
     if (!app)
         app = doc.append_child("app");
-    auto take = [&app](const char* name, const char* fallback) {
+    bool added = false;
+    auto take = [&app, &added](const char* name, const char* fallback) {
         pugi::xml_attribute a = app.attribute(name);
-        if (!a)
+        if (!a) {
             (a = app.append_attribute(name)) = fallback;
+            added = true;
+        }
         return std::string(a.value());
     };
     if (language.empty())
         language = take("language", "en");
     if (publisher.empty())
         publisher = take("publisher", "ostravel42");
-    return doc.save_file(real.c_str());
+    // A whole file is only read: a shipped one may lie in a folder nobody writes to.
+    return !added || doc.save_file(real.c_str());
 }
 
 namespace {
@@ -164,6 +170,18 @@ RECT fit_to_work_area(const RECT& work, const RECT& outer, const RECT& client) {
     r.right = r.left + ow;
     r.bottom = r.top + oh;
     return r;
+}
+
+int whole_scale_to_fit(const RECT& work, const RECT& outer, const RECT& client) {
+    const int cw = client.right - client.left, ch = client.bottom - client.top;
+    const int bw = (outer.right - outer.left) - cw, bh = (outer.bottom - outer.top) - ch;
+    const int ww = work.right - work.left, wh = work.bottom - work.top;
+    if (cw <= 0 || ch <= 0)
+        return 1;
+    int scale = 1;
+    while ((scale + 1) * cw + bw <= ww && (scale + 1) * ch + bh <= wh)
+        ++scale;
+    return scale;
 }
 
 std::string window_position_key(bool wide) {
@@ -348,9 +366,16 @@ void save_configuration(const ConfigRegistry& registry, const std::string& path)
     registry.save(path.c_str());
 }
 
-bool folder_writable(const std::string& folder) {
-    std::string real = platform::resolve_path(folder.empty() ? std::string(".") : folder);
-    return ::access(real.c_str(), W_OK) == 0;
+// Whether a file may be written by replacing it: it and its folder are writable.
+bool file_replaceable(const std::string& file) {
+    const std::size_t slash = file.find_last_of("/\\");
+    const std::string folder = slash == std::string::npos ? std::string(".") : file.substr(0, slash);
+    for (const std::string& path : {file, folder}) {
+        const DWORD attributes = GetFileAttributesA(path.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0)
+            return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -472,8 +497,8 @@ std::string App::fallback_user_config_path() const {
 }
 
 std::string App::user_config_path() const {
-    return user_path("config/" + (config_name_.empty() ? std::string("config") : config_name_) +
-                     "_user.cfg.xml");
+    const std::string name = (config_name_.empty() ? std::string("config") : config_name_) + "_user.cfg.xml";
+    return user_config_folder_.empty() ? user_path("config/" + name) : user_config_folder_ + name;
 }
 
 void App::save_user_configuration() const {
@@ -481,11 +506,9 @@ void App::save_user_configuration() const {
         save_configuration(ConfigRegistry::user(), user_config_path());
 }
 
-std::string App::writable_application_config_path() const {
-    // An installed game's folder is read-only: its configuration is then kept per user.
-    if (folder_writable(mProgramFolder))
-        return application_config_path();
-    return user_path("config/" + config_name_ + ".cfg.xml");
+std::string App::product_user_config_path_() const {
+    return user_path("config/" + (config_name_.empty() ? std::string("config") : config_name_) +
+                     "_user.cfg.xml");
 }
 
 void App::load_configuration_() {
@@ -497,24 +520,23 @@ void App::load_configuration_() {
         return;
     configuration_loaded_ = true;
 
+    // The application configuration is the program's, only read: a value it lacks takes its
+    // default in memory.
     ConfigRegistry& app = ConfigRegistry::application();
-    std::string app_path = application_config_path();
-    std::string app_save = writable_application_config_path();
-    std::error_code ignored;
-    bool loaded =
-        (app_save != app_path && std::filesystem::exists(platform::resolve_path(app_save), ignored) &&
-         app.load(app_save.c_str())) ||
-        app.load(app_path.c_str());
-    if (!loaded)
-        report_unloaded_configuration("application", {app_save, app_path});
-    if (app.sync_all())
-        save_configuration(app, app_save);
+    const std::string app_path = application_config_path();
+    if (!app.load(app_path.c_str()))
+        report_unloaded_configuration("application", {app_path});
+    app.sync_all();
 
+    // The user's: from its folder, else from where the per-user product folder kept it, else the
+    // program's sample; saved to its folder.
     ConfigRegistry& user = ConfigRegistry::user();
-    std::string user_file = user_config_path();
-    std::string fallback = fallback_user_config_path();
-    if (!user.load(user_file.c_str()) && !user.load(fallback.c_str()))
-        report_unloaded_configuration("user", {user_file, fallback});
+    const std::string user_file = user_config_path();
+    const std::string earlier = product_user_config_path_();
+    const std::string fallback = fallback_user_config_path();
+    if (!user.load(user_file.c_str()) && (earlier == user_file || !user.load(earlier.c_str())) &&
+        !user.load(fallback.c_str()))
+        report_unloaded_configuration("user", {user_file, earlier, fallback});
     user.sync_all();
     save_configuration(user, user_file);
     on_configuration_loaded();
@@ -541,6 +563,12 @@ void App::Init() {
     if (PropertyManagerSelecter* selecter = property_manager_selecter()) {
         selecter->register_property_manager(kCommonPropertyManagerId, properties_file_);
         selecter->register_property_manager(kLangPropertyManagerId, language_properties_file_);
+        // Property files the program may not write (an installation's) are kept in memory only:
+        // what changes in them during the run is not saved, and the end tells of no failed save.
+        for (const char* id : {kCommonPropertyManagerId, kLangPropertyManagerId})
+            if (properties::PropertyManager* manager = selecter->property_manager(id);
+                manager && !file_replaceable(manager->file_name()))
+                manager->set_read_only();
     }
     if (auto* sounds = dynamic_cast<Lark::DSoundManager*>(mSoundManager.get()))
         sounds->SetCacheFolder(user_path("cached"));
@@ -605,10 +633,24 @@ void App::fit_window_to_work_area() {
     RECT work{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
     SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
     RECT outer, client;
-    if (GetWindowRect(mMainWindow, &outer) && GetClientRect(mMainWindow, &client)) {
-        RECT r = fit_to_work_area(work, outer, client);
-        SetWindowPos(mMainWindow, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER);
+    if (!GetWindowRect(mMainWindow, &outer) || !GetClientRect(mMainWindow, &client))
+        return;
+    const int frame_width = (outer.right - outer.left) - (client.right - client.left);
+    const int frame_height = (outer.bottom - outer.top) - (client.bottom - client.top);
+    if (outer.right - outer.left <= work.right - work.left &&
+        outer.bottom - outer.top <= work.bottom - work.top) {
+        // The program keeps its client area; the window shows it larger, centred as a whole.
+        const int scale = whole_scale_to_fit(work, outer, client);
+        const int width = scale * (client.right - client.left) + frame_width;
+        const int height = scale * (client.bottom - client.top) + frame_height;
+        SetWindowPos(mMainWindow, nullptr, work.left + (work.right - work.left - width) / 2,
+                     work.top + (work.bottom - work.top - height) / 2, outer.right - outer.left,
+                     outer.bottom - outer.top, SWP_NOZORDER);
+        platform::set_window_scale(mMainWindow, scale);
+        return;
     }
+    RECT r = fit_to_work_area(work, outer, client);
+    SetWindowPos(mMainWindow, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER);
 }
 
 void App::SwitchScreenMode(bool windowed, bool three_d, bool force) {

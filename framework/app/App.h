@@ -51,12 +51,19 @@ std::int64_t frame_period_ms(double dt_seconds);
 
 // The publisher file: element "app" with "language" (default "en") and "publisher" (default
 // "ostravel42"). A missing file is created; missing attributes are added and the file is saved
-// again. Values already set (non-empty) are kept. False when the file cannot be read or written.
+// again; a file that has both is only read. Values already set (non-empty) are kept. False when
+// the file cannot be read or written: a missing file that cannot be made leaves the defaults, a
+// damaged one leaves both unset.
 bool read_publisher_file(const std::string& path, std::string& language, std::string& publisher);
 
-// The publisher file's path: "./publisher/app.xml" beside the program, or the same name in the
-// per-user data folder when the program's folder cannot be written (an installed game).
+// The publisher file's path: "publisher/app.xml" beside the program when it is there, else the
+// same name in the per-user data folder (nothing is ever made beside the program).
 std::string publisher_file_path(const std::string& program_folder);
+
+// The largest whole factor n >= 1 by which the client area of a window (its outer rectangle
+// `outer` around `client`) can grow with its frame still fitting into the work area; 1 when even
+// the window as it is does not fit.
+int whole_scale_to_fit(const RECT& work, const RECT& outer, const RECT& client);
 
 // Throws std::runtime_error naming the first of the files (paths as the game opens them,
 // pack-aware) that is missing or is not a well-formed XML document, with its full path and the
@@ -121,7 +128,9 @@ public:
     std::int64_t step_time_ms() const { return step_ms_; }
     const std::string& language() const;
     const std::string& publisher() const { return publisher_; }
-    // The three configuration file paths.
+    // The configuration files: the application's ("config/<name>.cfg.xml" beside the program,
+    // only read), the user's (read and saved) and the user's sample beside the program (read
+    // when the user has none yet).
     std::string application_config_path() const;
     std::string fallback_user_config_path() const;
     std::string user_config_path() const;
@@ -129,6 +138,10 @@ public:
     // one step, so that a kill right after keeps what was set (a failure is logged); nothing
     // before the configuration was loaded. The file is written again at the end.
     void save_user_configuration() const;
+    // The folder the user configuration is kept in (ending in "/"); by default "config/" in the
+    // per-user product folder. The user configuration kept there before is still read when the
+    // new folder holds none yet.
+    void set_user_config_folder(const std::string& folder) { user_config_folder_ = folder; }
 
     // One application step: the engine's current step becomes the step length.
     void step();
@@ -137,16 +150,17 @@ public:
     bool developer_key(int key, bool ctrl);
     // F9: opens or closes the developer property window.
     void toggle_property_window();
-    // Centres the window in the desktop work area, shrunk to fit with its client aspect kept.
+    // Centres the window in the desktop work area. Where it fits, its picture is shown at the
+    // largest whole multiple of the client area that fits (platform::set_window_scale; the user
+    // may resize it from there); else it is shrunk to fit with its client aspect kept.
     void fit_window_to_work_area();
-    // Where the application configuration is saved: beside the program, or in the per-user
-    // folder when the program's folder cannot be written.
-    std::string writable_application_config_path() const;
 
     static LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM w_param, LPARAM l_param);
 
 private:
     void load_configuration_();
+    // The user configuration's place in the per-user product folder.
+    std::string product_user_config_path_() const;
     void install_hooks_();
     void remove_hooks_();
 
@@ -173,6 +187,7 @@ private:
     bool fixed_step_ = false;
     bool configuration_loaded_ = false;
     std::string config_name_ = "config";
+    std::string user_config_folder_;
     std::string publisher_;
     std::string language_;
 };

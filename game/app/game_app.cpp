@@ -22,6 +22,7 @@
 #include "game/core/profiles_store.h"
 #include "game/core/session.h"
 #include "game/core/session_settings.h"
+#include "platform/files.h"
 #include "platform/messagebox.h"
 #include "platform/window.h"
 
@@ -56,6 +57,7 @@ GameApp::GameApp() : music_(std::make_unique<lark::MusicPlayer>()) {
     mTitle = L"Varnwick";
     mRegKey = mCompanyName + "\\" + mProductName;
     set_config_name(kConfigName);
+    set_user_config_folder(platform::user_config_folder() + "/" + kUserFolderName + "/");
     // Presses on a screen that names a heat-map location become heat-map events of the web
     // statistics, which keep them queued until a started service sends them.
     lark::ScreenControl::set_heatmap_sender(

@@ -93,6 +93,10 @@ public:
     virtual void set_client_rect(HWND window, int x, int y, int width, int height) = 0;
     virtual void show(HWND window, NativeShow how) = 0;
     virtual void activate(HWND window) = 0;
+    // Shows the window's frames scaled (platform::set_window_scale): the native window becomes
+    // resizable and `scale` times its client area; from then on frames fill it with their aspect
+    // kept, pointer input comes in client coordinates and its own resizes are not reported.
+    virtual bool set_scale(HWND window, int scale) = 0;
 
     // Appends the input that arrived since the last call.
     virtual void poll(std::vector<InputEvent>& events) = 0;

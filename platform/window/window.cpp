@@ -736,6 +736,25 @@ LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wparam, LPARAM lparam) 
 
 // ---- Showing and activation ------------------------------------------------------------------
 
+BOOL platform::set_window_scale(HWND window, int scale) {
+    const auto w = checked_window(window);
+    if (!w)
+        return FALSE;
+    if (!w->native || w->parent) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    if (scale < 1) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (!platform::detail::window_driver().set_scale(window, scale)) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    return TRUE;
+}
+
 BOOL ShowWindow(HWND window, int command) {
     using platform::detail::NativeShow;
     auto w = checked_window(window);

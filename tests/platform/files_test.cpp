@@ -304,6 +304,23 @@ TEST(Folders, ProgramTempAndUserFolders) {
     const std::string saved_home = getenv("HOME") ? getenv("HOME") : "";
     setenv("HOME", tree.path("home").c_str(), 1);
     EXPECT_EQ(platform::user_data_folder(), tree.path("home") + "/.local/share");
+    // The logs' folder: $XDG_STATE_HOME when it is absolute, else below the home.
+    const std::string saved_state = getenv("XDG_STATE_HOME") ? getenv("XDG_STATE_HOME") : "";
+    const bool had_state = getenv("XDG_STATE_HOME") != nullptr;
+    for (const auto& [value, folder] :
+         {std::pair<const char*, std::string>{nullptr, tree.path("home") + "/.local/state"},
+          {"relative/ignored", tree.path("home") + "/.local/state"},
+          {"/var/state/x/", "/var/state/x"}}) {
+        if (value)
+            setenv("XDG_STATE_HOME", value, 1);
+        else
+            unsetenv("XDG_STATE_HOME");
+        EXPECT_EQ(platform::user_state_folder(), folder) << (value ? value : "unset");
+    }
+    if (had_state)
+        setenv("XDG_STATE_HOME", saved_state.c_str(), 1);
+    else
+        unsetenv("XDG_STATE_HOME");
     setenv("HOME", saved_home.c_str(), 1);
     if (had_data)
         setenv("XDG_DATA_HOME", saved_data.c_str(), 1);

@@ -11,8 +11,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <memory>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -44,25 +42,41 @@ LRESULT CALLBACK keep_all(HWND window, UINT message, WPARAM wparam, LPARAM lpara
 
 class RealWindow : public ::testing::Test {
 protected:
-    void SetUp() override {
+    // One server and one start of the back-end for all the tests: SDL's X11 video keeps state
+    // of its first display for the life of the process.
+    static void SetUpTestSuite() {
         // The server is up once it names its display (see tests/support/xvfb_display.h).
-        server_ = std::make_unique<test_support::XvfbDisplay>();
-        if (!server_->started())
-            GTEST_SKIP() << server_->reason();
-        x_ = xtest::open(std::getenv("DISPLAY"));
-        if (x_ == nullptr)
-            GTEST_SKIP() << "the X server started but takes no client";
-        if (!xtest::has_xtest(x_)) {
-            GTEST_SKIP() << "the X server has no XTest extension";
+        server = new test_support::XvfbDisplay;
+        if (!server->started()) {
+            skip_reason = server->reason();
+            return;
         }
-        sdl_.emplace();
-        ASSERT_TRUE(sdl_->chosen()) << "the back-end was already in use";
+        connection = xtest::open(std::getenv("DISPLAY"));
+        if (connection == nullptr) {
+            skip_reason = "the X server started but takes no client";
+            return;
+        }
+        if (!xtest::has_xtest(connection)) {
+            skip_reason = "the X server has no XTest extension";
+            return;
+        }
+        backend = new test_support::SdlBackend;
+        if (!backend->chosen())
+            skip_reason = "the back-end was already in use";
     }
 
-    void TearDown() override {
-        sdl_.reset();  // SDL lets go of the display before the server goes
-        xtest::close(x_);
-        server_.reset();
+    static void TearDownTestSuite() {
+        delete backend;  // SDL lets go of the display before the server goes
+        backend = nullptr;
+        xtest::close(connection);
+        connection = nullptr;
+        delete server;
+        server = nullptr;
+    }
+
+    void SetUp() override {
+        if (!skip_reason.empty())
+            GTEST_SKIP() << skip_reason;
     }
 
     // Pumps real messages until `done`, for as long as the X server works; gives up once it has
@@ -91,9 +105,10 @@ protected:
         return nullptr;
     }
 
-    xtest::Connection* x_ = nullptr;
-    std::unique_ptr<test_support::XvfbDisplay> server_;
-    std::optional<test_support::SdlBackend> sdl_;
+    static inline xtest::Connection* connection = nullptr;
+    static inline test_support::XvfbDisplay* server = nullptr;
+    static inline test_support::SdlBackend* backend = nullptr;
+    static inline std::string skip_reason;
 };
 
 TEST_F(RealWindow, AnXEventArrivesAsAMessageAndTheClientSizeIsTheOneAsked) {
@@ -127,7 +142,7 @@ TEST_F(RealWindow, AnXEventArrivesAsAMessageAndTheClientSizeIsTheOneAsked) {
     POINT origin{0, 0};
     ClientToScreen(window, &origin);
     g_messages.clear();
-    xtest::move_pointer(x_, origin.x + 10, origin.y + 20);
+    xtest::move_pointer(connection, origin.x + 10, origin.y + 20);
     ASSERT_TRUE(pump_until([] { return find(WM_MOUSEMOVE) != nullptr; })) << "no WM_MOUSEMOVE arrived";
     EXPECT_EQ(find(WM_MOUSEMOVE)->lParam, MAKELPARAM(10, 20));
 
@@ -136,7 +151,7 @@ TEST_F(RealWindow, AnXEventArrivesAsAMessageAndTheClientSizeIsTheOneAsked) {
     // no raw input events), not only where a button was last pressed.
     for (const POINT at : {POINT{200, 150}, POINT{300, 30}, POINT{5, 230}}) {
         g_messages.clear();
-        xtest::warp_pointer(x_, origin.x + at.x, origin.y + at.y);
+        xtest::warp_pointer(connection, origin.x + at.x, origin.y + at.y);
         ASSERT_TRUE(pump_until([&] {
             const MSG* move = find(WM_MOUSEMOVE);
             return move && move->lParam == MAKELPARAM(at.x, at.y);
@@ -155,7 +170,7 @@ TEST_F(RealWindow, AnXEventArrivesAsAMessageAndTheClientSizeIsTheOneAsked) {
         EXPECT_EQ(cursor.y, origin.y + at.y);
     }
 
-    xtest::type_letter_a(x_);
+    xtest::type_letter_a(connection);
     ASSERT_TRUE(pump_until([] { return find(WM_KEYUP) != nullptr; })) << "no key messages arrived";
     ASSERT_NE(find(WM_KEYDOWN), nullptr);
     EXPECT_EQ(find(WM_KEYDOWN)->wParam, WPARAM{'A'});
@@ -165,6 +180,126 @@ TEST_F(RealWindow, AnXEventArrivesAsAMessageAndTheClientSizeIsTheOneAsked) {
 
     const std::vector<std::uint32_t> pixels(320 * 240, 0x00336699);
     EXPECT_TRUE(platform::present_frame(window, platform::FrameView{pixels.data(), 320, 240, 320 * 4}));
+    EXPECT_TRUE(DestroyWindow(window));
+}
+
+// A window shown at x2 (the desktop had room for it): the screen holds the program's 320 x 240
+// frame as 2 x 2 blocks, a click on any pixel of a block arrives at that block's client point, and
+// the cursor put on a client point by the program lies on a pixel of its block. Resized by the
+// user to another shape, the picture keeps its aspect with black bars and the clicks follow; the
+// program keeps its client size throughout.
+TEST_F(RealWindow, AWindowShownAtTwiceItsSizeShowsAndMapsEveryPixel) {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = keep_all;
+    wc.lpszClassName = L"ScaledWindow";
+    ASSERT_NE(RegisterClassW(&wc), 0);
+    constexpr int kWidth = 320, kHeight = 240;
+    const DWORD style = WS_POPUPWINDOW | WS_DLGFRAME | WS_MINIMIZEBOX;
+    RECT outer{0, 0, kWidth, kHeight};
+    AdjustWindowRect(&outer, style, FALSE);
+    HWND window = CreateWindowExW(0, L"ScaledWindow", L"Varnwick", style, 40, 40, outer.right - outer.left,
+                                  outer.bottom - outer.top, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(window, nullptr) << "error " << GetLastError();
+    ShowWindow(window, SW_SHOW);
+    SetForegroundWindow(window);
+    ASSERT_TRUE(pump_until([&] { return GetFocus() == window; }));
+    ASSERT_TRUE(platform::set_window_scale(window, 2));
+    EXPECT_FALSE(platform::set_window_scale(window, 0));
+
+    SDL_Window* real = nullptr;
+    for (Uint32 id = 1; id < 16 && !real; ++id)
+        real = SDL_GetWindowFromID(id);
+    ASSERT_NE(real, nullptr);
+    int real_width = 0, real_height = 0;
+    SDL_GetWindowSize(real, &real_width, &real_height);
+    EXPECT_EQ(real_width, 2 * kWidth);
+    EXPECT_EQ(real_height, 2 * kHeight);
+    RECT client{};
+    GetClientRect(window, &client);
+    EXPECT_EQ(client.right, kWidth) << "the program keeps its client size";
+    EXPECT_EQ(client.bottom, kHeight);
+
+    // Every pixel of the frame its own colour: red and blue the column, green the row.
+    std::vector<std::uint32_t> frame(kWidth * kHeight);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            frame[y * kWidth + x] = ((x & 0xFFu) << 16) | (static_cast<std::uint32_t>(y) << 8) | (x >> 8);
+    POINT origin{0, 0};
+    ClientToScreen(window, &origin);
+    // The screenshot of the window, compared with the frame drawn by `picture` (frame pixel of
+    // each screen pixel, or -1 for a bar): the number of pixels that differ.
+    auto differences = [&](int width, int height, auto picture) {
+        const std::vector<std::uint32_t> shot =
+            xtest::screen_pixels(connection, origin.x, origin.y, width, height);
+        if (shot.size() != static_cast<std::size_t>(width) * height)
+            return width * height;
+        int wrong = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const int source = picture(x, y);
+                wrong += shot[y * width + x] != (source < 0 ? 0u : frame[source]);
+            }
+        return wrong;
+    };
+    auto twice = [&](int x, int y) { return (y / 2) * kWidth + x / 2; };
+    int wrong = -1;
+    EXPECT_TRUE(pump_until([&] {
+        platform::present_frame(window, platform::FrameView{frame.data(), kWidth, kHeight, kWidth * 4});
+        return (wrong = differences(2 * kWidth, 2 * kHeight, twice)) == 0;
+    })) << wrong
+        << " pixels of the screenshot differ from the frame at x2";
+
+    // Clicks on screen pixels -> the client point the program gets.
+    auto click_arrives_at = [&](int screen_x, int screen_y, POINT expected) {
+        g_messages.clear();
+        xtest::move_pointer(connection, origin.x + screen_x, origin.y + screen_y);
+        xtest::click_left(connection);
+        if (!pump_until([] { return find(WM_LBUTTONUP) != nullptr; }))
+            return ::testing::AssertionFailure() << "no click arrived at " << screen_x << "," << screen_y;
+        const LPARAM at = find(WM_LBUTTONDOWN)->lParam;
+        if (at != MAKELPARAM(expected.x, expected.y))
+            return ::testing::AssertionFailure()
+                   << screen_x << "," << screen_y << " arrived at " << static_cast<short>(LOWORD(at)) << ","
+                   << static_cast<short>(HIWORD(at));
+        return ::testing::AssertionSuccess();
+    };
+    EXPECT_TRUE(click_arrives_at(0, 0, {0, 0}));
+    EXPECT_TRUE(click_arrives_at(1, 1, {0, 0}));
+    EXPECT_TRUE(click_arrives_at(2, 3, {1, 1}));
+    EXPECT_TRUE(click_arrives_at(301, 200, {150, 100}));
+    EXPECT_TRUE(click_arrives_at(639, 479, {319, 239}));
+
+    // The program puts the cursor on a client point: the pointer lies on that point's block, and
+    // the program reads the point back.
+    ASSERT_TRUE(SetCursorPos(origin.x + 150, origin.y + 100));
+    int pointer_x = 0, pointer_y = 0;
+    ASSERT_TRUE(xtest::pointer_position(connection, pointer_x, pointer_y));
+    EXPECT_EQ((pointer_x - origin.x) / 2, 150);
+    EXPECT_EQ((pointer_y - origin.y) / 2, 100);
+    POINT cursor{};
+    ASSERT_TRUE(pump_until([&] { return GetCursorPos(&cursor) && cursor.x == origin.x + 150; }));
+    EXPECT_EQ(cursor.y, origin.y + 100);
+    EXPECT_TRUE(click_arrives_at(pointer_x - origin.x, pointer_y - origin.y, {150, 100}));
+
+    // The user makes the window wide: 40-pixel bars left and right of a 480 x 360 picture.
+    g_messages.clear();
+    SDL_SetWindowSize(real, 560, 360);
+    auto wide = [&](int x, int y) {
+        if (x < 40 || x >= 520)
+            return -1;
+        return (y * kHeight / 360) * kWidth + (x - 40) * kWidth / 480;
+    };
+    EXPECT_TRUE(pump_until([&] {
+        platform::present_frame(window, platform::FrameView{frame.data(), kWidth, kHeight, kWidth * 4});
+        return (wrong = differences(560, 360, wide)) == 0;
+    })) << wrong
+        << " pixels of the screenshot differ from the frame with bars";
+    EXPECT_EQ(find(WM_SIZE), nullptr) << "the program's client area did not change";
+    GetClientRect(window, &client);
+    EXPECT_EQ(client.right, kWidth);
+    EXPECT_TRUE(click_arrives_at(40, 0, {0, 0}));
+    EXPECT_TRUE(click_arrives_at(519, 359, {319, 239}));
+    EXPECT_TRUE(click_arrives_at(280, 180, {160, 120}));
     EXPECT_TRUE(DestroyWindow(window));
 }
 

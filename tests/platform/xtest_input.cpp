@@ -48,19 +48,47 @@ void type_letter_a(Connection* connection) {
     XFlush(connection->display);
 }
 
-std::vector<std::uint32_t> window_pixels(Connection* connection, unsigned long window, int width,
-                                         int height) {
+namespace {
+
+// The pixels (0x00RRGGBB, rows top down) of a part of a drawable; empty when the server gives none.
+std::vector<std::uint32_t> drawable_pixels(Display* d, Drawable drawable, int x, int y, int width, int height) {
     std::vector<std::uint32_t> pixels;
-    XImage* image = XGetImage(connection->display, window, 0, 0, static_cast<unsigned>(width),
-                              static_cast<unsigned>(height), AllPlanes, ZPixmap);
+    XImage* image = XGetImage(d, drawable, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height),
+                              AllPlanes, ZPixmap);
     if (!image)
         return pixels;
     pixels.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            pixels.push_back(static_cast<std::uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFFu);
+    for (int row = 0; row < height; ++row)
+        for (int column = 0; column < width; ++column)
+            pixels.push_back(static_cast<std::uint32_t>(XGetPixel(image, column, row)) & 0xFFFFFFu);
     XDestroyImage(image);
     return pixels;
+}
+
+}  // namespace
+
+std::vector<std::uint32_t> window_pixels(Connection* connection, unsigned long window, int width,
+                                         int height) {
+    return drawable_pixels(connection->display, window, 0, 0, width, height);
+}
+
+void click_left(Connection* connection) {
+    XTestFakeButtonEvent(connection->display, 1, True, CurrentTime);
+    XTestFakeButtonEvent(connection->display, 1, False, CurrentTime);
+    XFlush(connection->display);
+}
+
+bool pointer_position(Connection* connection, int& x, int& y) {
+    Display* d = connection->display;
+    Window root = 0, child = 0;
+    int window_x = 0, window_y = 0;
+    unsigned mask = 0;
+    return XQueryPointer(d, DefaultRootWindow(d), &root, &child, &x, &y, &window_x, &window_y, &mask) != 0;
+}
+
+std::vector<std::uint32_t> screen_pixels(Connection* connection, int x, int y, int width, int height) {
+    Display* d = connection->display;
+    return drawable_pixels(d, DefaultRootWindow(d), x, y, width, height);
 }
 
 unsigned long first_sdl_window() {

@@ -24,5 +24,12 @@ void type_letter_a(Connection* connection);
 std::vector<std::uint32_t> window_pixels(Connection* connection, unsigned long window, int width, int height);
 // The X window of the first SDL window there is; 0 when there is none.
 unsigned long first_sdl_window();
+// Presses and releases the left button where the pointer is.
+void click_left(Connection* connection);
+// Where the pointer is on the screen; false when the server does not say.
+bool pointer_position(Connection* connection, int& x, int& y);
+// The screen's pixels in the rectangle, row by row as 0x00RRGGBB (a screenshot); empty when the
+// server gives none.
+std::vector<std::uint32_t> screen_pixels(Connection* connection, int x, int y, int width, int height);
 
 }  // namespace xtest

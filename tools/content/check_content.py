@@ -854,8 +854,10 @@ def compare_with_generator(root, generator):
         return problems
 
 
-# The files the generator writes beside the data folder.
-CONFIG_FILES = ["config/Varnwick.cfg.xml", "publisher/app.xml", "varnwick.log.ini"]
+# The files the generator writes beside the data folder (the icons are the data's own icon drawn
+# at the desktop's sizes).
+CONFIG_FILES = ["config/Varnwick.cfg.xml", "publisher/app.xml", "varnwick.log.ini",
+                "icons/varnwick-48.png", "icons/varnwick-128.png", "icons/varnwick-256.png"]
 # Beside them: what the pictures were drawn with, and the sheet of every nameable object.
 PICTURE_TOOLS = "picture-tools.txt"
 NAMES_SHEET = "objects.png"

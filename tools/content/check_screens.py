@@ -423,7 +423,8 @@ class TourRun:
         self.expectations, script = tour_expectations(script)
         self.taken = []
         game = program_folder(program, scratch, settings, missing, self.taken)
-        log = os.path.join(os.path.dirname(game), "varnwick.log")
+        # The game's log goes to its folder in the per-user state folder.
+        log = os.path.join(scratch, "state", "varnwick", "varnwick.log")
         self.shots = os.path.join(scratch, "shots")
         os.makedirs(self.shots)
         self.script = script.replace("{shots}", self.shots)
@@ -436,7 +437,8 @@ class TourRun:
         os.makedirs(runtime, mode=0o700)
         env = dict(os.environ, VARNWICK_HEADLESS="1", HOME=scratch,
                    XDG_DATA_HOME=os.path.join(scratch, "data"),
-                   XDG_CONFIG_HOME=os.path.join(scratch, "config"), XDG_RUNTIME_DIR=runtime)
+                   XDG_CONFIG_HOME=os.path.join(scratch, "config"),
+                   XDG_STATE_HOME=os.path.join(scratch, "state"), XDG_RUNTIME_DIR=runtime)
         try:
             result = subprocess.run([game, "--script", script_file], env=env, cwd=os.path.dirname(game),
                                     stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=limit)
@@ -445,7 +447,7 @@ class TourRun:
         except subprocess.TimeoutExpired as stopped:
             self.returncode = None
             self.output = (stopped.output or b"").decode("utf-8", "replace")
-        # The log file opens with its first record: a run with nothing to report leaves none.
+        # Every run starts its log; one that is missing holds nothing to report either.
         self.lines = []
         if os.path.exists(log):
             with open(log, encoding="utf-8", errors="replace") as f:

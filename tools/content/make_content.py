@@ -27,7 +27,7 @@ from content_tables import (BASE_PRICES, BONUS_ATTRIBUTE_ORDER, BONUS_UPGRADES, 
                             ITEM_ATTRIBUTES, LEVELS_IN_LEVELSET, LEVELSETS, MOOD_SHARE, PACK_PRICES,
                             RESPECT_PRICE_K, SHOP_GRAPHICS, SHOPS, level_table)
 from game_names import ACTIONS, BONUS_KINDS, CUSTOMER_KINDS, MOODS, ORDER_KINDS  # noqa: E402
-from make_assets import use_content_modules, write_assets  # noqa: E402
+from make_assets import icon_at, use_content_modules, write_assets  # noqa: E402
 from make_log_settings import write_log_settings  # noqa: E402
 import make_screens  # noqa: E402
 import make_world as world  # noqa: E402
@@ -88,8 +88,8 @@ def configuration():
 
 
 def write_configuration(folder):
-    """Writes config/Varnwick.cfg.xml, publisher/app.xml and the log settings under folder; returns
-    their paths."""
+    """Writes config/Varnwick.cfg.xml, publisher/app.xml, the log settings and the desktop icons
+    under folder; returns their paths."""
     root = Element("config")
     for name, attributes in configuration():
         root.add(name, attributes)
@@ -103,6 +103,25 @@ def write_configuration(folder):
             out.write("\n".join(lines) + "\n")
         written.append(relative)
     written.append(write_log_settings(folder))
+    written += write_desktop_icons(folder)
+    return written
+
+
+# The sizes of the game's icon in the desktop's icon theme.
+DESKTOP_ICON_SIZES = (48, 128, 256)
+
+
+def write_desktop_icons(folder):
+    """Writes icons/varnwick-N.png under folder: the game's own icon (data/images/icon) drawn
+    at each size of the desktop's icon theme; returns their paths."""
+    written = []
+    for size in DESKTOP_ICON_SIZES:
+        relative = "icons/varnwick-%d.png" % size
+        path = os.path.join(folder, relative)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as out:
+            out.write(icon_at(size).png())
+        written.append(relative)
     return written
 
 

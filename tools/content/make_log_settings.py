@@ -19,7 +19,7 @@ INFO_CHANNELS = ["platform", "animationA3d"]
 
 def log_settings_text():
     lines = [
-        "; The game's log, varnwick.log beside the program (the run before it in varnwick.prev.log).",
+        "; The game's log, varnwick.log in ~/.local/state/varnwick/ (the run before in varnwick.prev.log).",
         "; Every record passes the global set; the default set, copied into every channel, lets",
         "; errors and warnings through and keeps information records off.",
         "[!]",

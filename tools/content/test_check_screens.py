@@ -51,11 +51,13 @@ expect tooltip
 expect no text Leave
 """
 
-# The stand-in program (a shell script, quick to start): writes the log beside it, then the first
-# screenshots of the tour with the layout, and ends.
+# The stand-in program (a shell script, quick to start): writes the log where the game does (its
+# folder in the per-user state folder), then the first screenshots of the tour with the layout,
+# and ends.
 PROGRAM = """#!/bin/sh
 %(hang)s
-cat > varnwick.log <<'END_OF_LOG'
+mkdir -p "$XDG_STATE_HOME/varnwick"
+cat > "$XDG_STATE_HOME/varnwick/varnwick.log" <<'END_OF_LOG'
 %(log)sEND_OF_LOG
 grep '^screenshot ' "$2" | head -n %(shots_taken)d | while read -r _ shot; do
   printf png > "$shot"

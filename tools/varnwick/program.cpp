@@ -26,15 +26,24 @@
 #include "game/app/session_controller.h"
 #include "game/screens/game_screens_context.h"
 #include "platform/driver_choice.h"
+#include "platform/files.h"
 #include "platform/headless.h"
 #include "platform/messagebox.h"
 #include "platform/shell.h"
 #include "platform/signals.h"
 #include "platform/window.h"
 
+#ifndef VARNWICK_FILES_FROM_PROGRAM
+#define VARNWICK_FILES_FROM_PROGRAM "../share/varnwick"
+#endif
+
 namespace ostra::varnwick {
 
 namespace {
+
+// Where an installation keeps the game's files, relative to the program's folder (the install
+// rule's data folder seen from its program folder).
+constexpr const char* kFilesFromProgram = VARNWICK_FILES_FROM_PROGRAM;
 
 bool is_web_address(const std::string& url) {
     auto starts = [&](const char* prefix) {
@@ -67,6 +76,26 @@ std::string trim(const std::string& text) {
 }
 
 }  // namespace
+
+std::string game_files_folder(const std::string& program_folder) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    auto holds_data = [&error](const fs::path& folder) {
+        return fs::is_directory(folder / "data", error) || fs::is_regular_file(folder / "main.pak", error);
+    };
+    auto as_folder = [](std::string path) {
+        if (!path.empty() && path.back() != '/')
+            path += '/';
+        return path;
+    };
+    const fs::path own = program_folder.empty() ? fs::path(".") : fs::path(program_folder);
+    if (holds_data(own))
+        return as_folder(program_folder);
+    const fs::path installed = fs::weakly_canonical(own / kFilesFromProgram, error);
+    if (!error && holds_data(installed))
+        return as_folder(installed.string());
+    return as_folder(program_folder);
+}
 
 const std::vector<std::string>& exit_time_files() {
     static const std::vector<std::string> files = {"play.url", "Homepage.url", "fscommand\\wgame.exe"};
@@ -258,30 +287,38 @@ int run_program(int argc, char** argv) {
     // window system starts, so that it keeps these handlers.
     platform::catch_stop_signals();
 
-    // Every record is off from here on: the log settings beside the program ("varnwick.log.ini",
-    // read at the first record) switch on what is logged, and without them nothing is. Set before
-    // anything can write a record (the profiler's first scope may already tell of a refused
-    // priority), so that the settings read at that record are not switched off again.
+    // Every record is off from here on: the log settings among the game's files
+    // ("varnwick.log.ini", read at the first record) switch on what is logged, and without them
+    // nothing is. Set before anything can write a record (the profiler's first scope may already
+    // tell of a refused priority), so that the settings read at that record are not switched off
+    // again.
     set_log_defaults(kLogErrorFlag | kLogWarningFlag | kLogInfoFlag, kLogDefaultsLevel);
 
-    ProfileScope scope("Main");
-
-    // The program's folder becomes the working folder, so the data beside it is found from
-    // wherever the program was started.
+    // The game's files are found from the program's own place and become the working folder, so
+    // that they are found from wherever the program was started. They are only read: the logs go
+    // to the user's state folder, each session's log started afresh (the last one kept as
+    // "varnwick.prev.log") whether or not it records anything.
     std::string folder;
     PathBuffer module;
-    if (module_file_name(module) > 0) {
-        std::error_code error;
+    if (module_file_name(module) > 0)
         folder = std::filesystem::path(module.str()).parent_path().string();
-        if (!folder.empty()) {
-            program_log.record() << "Program folder: " << folder << std::endl;
-            std::filesystem::current_path(folder, error);
-        }
+    const std::string files = game_files_folder(folder);
+    set_log_settings_folder(files);
+    set_log_folder(platform::user_state_folder() + "/" + kUserFolderName + "/");
+    start_default_log();
+    if (!files.empty()) {
+        std::error_code error;
+        std::filesystem::current_path(files, error);
     }
+
+    ProfileScope scope("Main");
+    program_log.record() << "Program folder: " << folder << std::endl;
+    program_log.record() << "Game files: " << files << ", logs: " << log_folder() << std::endl;
 
     gui::set_logo_screen_factory(&make_logo_screen);
     gui::install_campaign_screens();
     auto app = std::make_unique<GameApp>();
+    app->mProgramFolder = files;
     if (!options.script_file.empty()) {
         app->accept_parameter("--script");
         app->accept_parameter(options.script_file);
@@ -305,7 +342,7 @@ int run_program(int argc, char** argv) {
     }
     lark::ConfigRegistry::user().set_bool("screen/@full_screen", !app->windowed());
     app.reset();
-    open_exit_time_files(folder.empty() ? std::string(".") : folder,
+    open_exit_time_files(files.empty() ? std::string(".") : files,
                          [](const std::string& url) { platform::open_url(url); });
     return script_result;
 }

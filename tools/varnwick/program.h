@@ -1,9 +1,11 @@
-// The program's entry and exit: logging defaults, the program's folder as the working folder,
-// the game's application run to its end, the full-screen state recorded in the user
-// configuration, and after the game the exit-time files of the program's folder that exist, in
-// order: "play.url" and "Homepage.url" (internet shortcuts: their URL= line is handed to the
-// platform's URL opener; only http and https addresses are opened) and "fscommand\wgame.exe",
-// which is never run (a program named by a file in the installation is not started).
+// The program's entry and exit: logging defaults, the game's files found from the program's own
+// place (beside it in the build, under the installation's share folder when installed) as the
+// working folder, the logs in the user's state folder, the game's application run to its end, the
+// full-screen state recorded in the user configuration, and after the game the exit-time files
+// among the game's files that exist, in order: "play.url" and "Homepage.url" (internet shortcuts:
+// their URL= line is handed to the platform's URL opener; only http and https addresses are opened)
+// and "fscommand\wgame.exe", which is never run (a program named by a file in the installation is
+// not started).
 //
 //     int main(int argc, char** argv) { return ostra::varnwick::run_program(argc, argv); }
 //
@@ -46,7 +48,14 @@ const char* usage_text();
 // unmapped each time, each of which costs a fault when it is touched again.
 void use_program_allocator_settings();
 
-// The exit-time files, relative to the program's folder, in the order they are handled.
+// The folder of the game's own files (data/ or main.pak, config/, publisher/, varnwick.log.ini),
+// ending in "/": the program's folder when they lie beside it (the build), else the installation's
+// folder for them found relative to the program's own place ("<prefix>/bin/varnwick" finds
+// "<prefix>/share/varnwick/", so a moved installation still works); the program's folder again
+// when neither holds them (the start then names the data folder it misses).
+std::string game_files_folder(const std::string& program_folder);
+
+// The exit-time files, relative to the game's files' folder, in the order they are handled.
 const std::vector<std::string>& exit_time_files();
 
 // The URL of an internet shortcut's text (the value of its URL= line in the [InternetShortcut]

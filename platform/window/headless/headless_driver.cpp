@@ -105,6 +105,16 @@ public:
         }
     }
 
+    // The scale is recorded: a virtual window shows no pixels, and its input is scripted in client
+    // coordinates already.
+    bool set_scale(HWND window, int scale) override {
+        auto* r = find(window);
+        if (!r)
+            return false;
+        r->scale = scale;
+        return true;
+    }
+
     // The virtual window manager gives the activation at once: it arrives with the next pump.
     void activate(HWND window) override {
         if (find(window))

@@ -2,7 +2,10 @@
 // (converted in sdl_events.cpp), frames copied into the window's surface (the cheapest way to show
 // a frame drawn in memory: under X it goes out as one shared-memory image; where a window has no
 // surface, into a streaming texture of its renderer instead), system and monochrome cursors,
-// mouse capture and the UTF-8 clipboard.
+// mouse capture and the UTF-8 clipboard. A scaled window (set_scale) is resizable and shows each
+// frame scaled by the nearest pixel into the largest area with the frame's aspect that fits, with
+// black bars; its pointer input is mapped back to client coordinates by the same map
+// (scaling_internal.h), and its own resizes are not reported: the client area stays the program's.
 // Stand-ins: a full-screen window is SDL's "fullscreen desktop" (no display mode change); a window
 // is shown without activation only as far as the window manager honours SDL's hint; the window
 // frame is the window manager's, so the outer rectangle the program sees is the client area grown
@@ -10,15 +13,21 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 
 #include "platform/present.h"
 #include "platform/types.h"
 #include "platform/window/driver.h"
+#include "platform/window/scaling_internal.h"
 #include "platform/window/sdl/sdl_events.h"
 
 namespace platform::detail {
+
+// Forgets what a window was last shown (present.cpp), so that the next frame is shown whole.
+void forget_presented_frame(HWND window);
+
 namespace {
 
 struct Native {
@@ -30,6 +39,16 @@ struct Native {
     bool surface_refused = false;          // the window has no surface: its frames go through the renderer
     bool surface_shown = false;            // a frame was shown through the surface
     SDL_Surface* shown_surface = nullptr;  // the window surface the last whole frame went to
+    int client_width = 0;                  // the client area the program sees
+    int client_height = 0;
+    int scale = 0;         // 0: the native window is the client area; else set_scale's factor
+    int native_width = 0;  // a scaled window's size, as its input events have it
+    int native_height = 0;
+    SDL_Surface* scratch = nullptr;  // a frame scaled for a window surface of another pixel format
+    int shown_width = 0;             // the sizes of the surface and the frame a scaled window showed
+    int shown_height = 0;
+    int frame_width = 0;
+    int frame_height = 0;
 };
 
 SDL_SystemCursor system_cursor_of(unsigned id) {
@@ -105,6 +124,8 @@ public:
         }
         Native native;
         native.window = window;
+        native.client_width = spec.width;
+        native.client_height = spec.height;
         natives_[spec.window] = native;
         ids_[SDL_GetWindowID(window)] = spec.window;
         return true;
@@ -129,7 +150,28 @@ public:
         if (!n)
             return;
         SDL_SetWindowPosition(n->window, x, y);
+        const bool resized = width != n->client_width || height != n->client_height;
+        n->client_width = width;
+        n->client_height = height;
+        if (n->scale > 0) {
+            // A scaled window keeps the size its user gave it while the program only moves it.
+            if (resized)
+                size_scaled(*n);
+            return;
+        }
         SDL_SetWindowSize(n->window, width > 0 ? width : 1, height > 0 ? height : 1);
+    }
+
+    bool set_scale(HWND window, int scale) override {
+        Native* n = find(window);
+        if (!n || scale < 1)
+            return false;
+        n->scale = scale;
+        SDL_SetWindowResizable(n->window, SDL_TRUE);
+        SDL_SetWindowMinimumSize(n->window, std::max(n->client_width, 1), std::max(n->client_height, 1));
+        size_scaled(*n);
+        forget_presented_frame(window);
+        return true;
     }
 
     void show(HWND window, NativeShow how) override {
@@ -186,7 +228,10 @@ public:
                 if (Native* exposed = find(window_of(event.window.windowID));
                     exposed && exposed->surface_shown)
                     SDL_UpdateWindowSurface(exposed->window);
+            const std::size_t first = events.size();
             neutral_from_sdl(event, window_of, events);
+            for (std::size_t i = first; i < events.size(); ++i)
+                to_client(events[i]);
         }
     }
 
@@ -201,7 +246,8 @@ public:
         Native* n = find(window);
         if (!n)
             return false;
-        if (!n->surface_refused && present_to_surface(*n, frame, area))
+        if (!n->surface_refused &&
+            (n->scale > 0 ? present_scaled(*n, frame, area) : present_to_surface(*n, frame, area)))
             return true;
         if (!n->renderer) {
             n->renderer = SDL_CreateRenderer(n->window, -1, 0);
@@ -222,8 +268,19 @@ public:
         }
         if (SDL_UpdateTexture(n->texture, nullptr, frame.pixels, frame.pitch) != 0)
             return false;
+        SDL_SetRenderDrawColor(n->renderer, 0, 0, 0, 255);
         SDL_RenderClear(n->renderer);
-        SDL_RenderCopy(n->renderer, n->texture, nullptr, nullptr);
+        if (n->scale > 0) {
+            int width = 0, height = 0;
+            SDL_GetRendererOutputSize(n->renderer, &width, &height);
+            const RECT drawn = scaled_view(frame.width, frame.height, width, height).drawn;
+            const SDL_Rect to{static_cast<int>(drawn.left), static_cast<int>(drawn.top),
+                              static_cast<int>(drawn.right - drawn.left),
+                              static_cast<int>(drawn.bottom - drawn.top)};
+            SDL_RenderCopy(n->renderer, n->texture, nullptr, &to);
+        } else {
+            SDL_RenderCopy(n->renderer, n->texture, nullptr, nullptr);
+        }
         SDL_RenderPresent(n->renderer);
         return true;
     }
@@ -291,6 +348,11 @@ public:
             int x = 0, y = 0, left = 0, top = 0;
             SDL_GetMouseState(&x, &y);
             SDL_GetWindowPosition(over, &left, &top);
+            if (const Native* n = scaled_native(over)) {
+                const POINT client = client_point(view_of(*n), x, y);
+                x = client.x;
+                y = client.y;
+            }
             screen_x = left + x;
             screen_y = top + y;
             return true;
@@ -300,7 +362,19 @@ public:
     }
 
     bool warp_mouse(int screen_x, int screen_y) override {
-        return ready_ && SDL_WarpMouseGlobal(screen_x, screen_y) == 0;
+        if (!ready_)
+            return false;
+        // A point in a scaled window's client area goes to the pixel that shows it.
+        for (auto& [handle, n] : natives_) {
+            int left = 0, top = 0;
+            SDL_GetWindowPosition(n.window, &left, &top);
+            const int x = screen_x - left, y = screen_y - top;
+            if (n.scale > 0 && x >= 0 && y >= 0 && x < n.client_width && y < n.client_height) {
+                const POINT native = native_point(view_of(n), x, y);
+                return SDL_WarpMouseGlobal(left + native.x, top + native.y) == 0;
+            }
+        }
+        return SDL_WarpMouseGlobal(screen_x, screen_y) == 0;
     }
 
     void* native_handle(HWND window) override {
@@ -361,12 +435,130 @@ private:
         return n.surface_shown;
     }
 
+    // The scaled window's native surface: the frame scaled into it (into a scratch surface first
+    // when the window's pixels are not the frame's format), the bars black on a whole frame.
+    static bool present_scaled(Native& n, const FrameView& frame, const RECT& area) {
+        SDL_Surface* target = SDL_GetWindowSurface(n.window);
+        if (!target) {
+            n.surface_refused = true;
+            return false;
+        }
+        const ScaledView view = scaled_view(frame.width, frame.height, target->w, target->h);
+        // A part only onto the surface that shows the frame before, at the sizes it had then.
+        const bool whole =
+            target != n.shown_surface || !n.surface_shown || target->w != n.shown_width ||
+            target->h != n.shown_height || frame.width != n.frame_width || frame.height != n.frame_height ||
+            (area.left <= 0 && area.top <= 0 && area.right >= frame.width && area.bottom >= frame.height);
+        const RECT client_area = whole ? RECT{0, 0, frame.width, frame.height} : area;
+        const bool direct =
+            target->format->BytesPerPixel == 4 && (target->format->format == SDL_PIXELFORMAT_RGB888 ||
+                                                   target->format->format == SDL_PIXELFORMAT_ARGB8888);
+        SDL_Surface* canvas = target;
+        if (!direct) {
+            if (!n.scratch || n.scratch->w != target->w || n.scratch->h != target->h) {
+                if (n.scratch)
+                    SDL_FreeSurface(n.scratch);
+                n.scratch =
+                    SDL_CreateRGBSurfaceWithFormat(0, target->w, target->h, 32, SDL_PIXELFORMAT_RGB888);
+                if (!n.scratch)
+                    return false;
+            }
+            canvas = n.scratch;
+        }
+        if (SDL_MUSTLOCK(canvas) && SDL_LockSurface(canvas) != 0)
+            return false;
+        if (whole)
+            fill_bars(canvas, view);
+        scale_frame(view, frame, client_area, static_cast<std::uint32_t*>(canvas->pixels), canvas->pitch);
+        if (SDL_MUSTLOCK(canvas))
+            SDL_UnlockSurface(canvas);
+        const RECT shown = whole ? RECT{0, 0, target->w, target->h} : native_area(view, area);
+        SDL_Rect rect{static_cast<int>(shown.left), static_cast<int>(shown.top),
+                      static_cast<int>(shown.right - shown.left), static_cast<int>(shown.bottom - shown.top)};
+        if (!direct && SDL_BlitSurface(canvas, &rect, target, &rect) != 0)
+            return false;
+        n.shown_surface = target;
+        n.shown_width = target->w;
+        n.shown_height = target->h;
+        n.frame_width = frame.width;
+        n.frame_height = frame.height;
+        n.surface_shown = (whole ? SDL_UpdateWindowSurface(n.window)
+                                 : SDL_UpdateWindowSurfaceRects(n.window, &rect, 1)) == 0;
+        return n.surface_shown;
+    }
+
+    // Black where the picture is not (the surface is locked).
+    static void fill_bars(SDL_Surface* canvas, const ScaledView& view) {
+        const int w = canvas->w, h = canvas->h;
+        const RECT& d = view.drawn;
+        for (int y = 0; y < h; ++y) {
+            auto* row = reinterpret_cast<std::uint32_t*>(static_cast<unsigned char*>(canvas->pixels) +
+                                                         static_cast<std::ptrdiff_t>(y) * canvas->pitch);
+            if (y < d.top || y >= d.bottom) {
+                std::fill(row, row + w, 0u);
+                continue;
+            }
+            std::fill(row, row + std::clamp<int>(d.left, 0, w), 0u);
+            std::fill(row + std::clamp<int>(d.right, 0, w), row + w, 0u);
+        }
+    }
+
+    // The native window of a scaled window made `scale` times its client area.
+    static void size_scaled(Native& n) {
+        const int width = std::max(n.client_width, 1) * n.scale;
+        const int height = std::max(n.client_height, 1) * n.scale;
+        SDL_SetWindowSize(n.window, width, height);
+        SDL_GetWindowSize(n.window, &n.native_width, &n.native_height);
+    }
+
+    static ScaledView view_of(const Native& n) {
+        return scaled_view(n.client_width, n.client_height, n.native_width, n.native_height);
+    }
+
+    const Native* scaled_native(SDL_Window* window) const {
+        for (const auto& [handle, n] : natives_)
+            if (n.window == window)
+                return n.scale > 0 ? &n : nullptr;
+        return nullptr;
+    }
+
+    // A scaled window's input in client coordinates: pointer positions through the map, its own
+    // resizes kept here (the next frame is shown whole at the new size, and the window is
+    // painted again).
+    void to_client(InputEvent& e) {
+        Native* n = find(e.window);
+        if (!n || n->scale == 0)
+            return;
+        switch (e.kind) {
+            case InputEvent::Kind::mouse_move:
+            case InputEvent::Kind::button_down:
+            case InputEvent::Kind::button_up:
+            case InputEvent::Kind::wheel:
+            case InputEvent::Kind::file_dropped: {
+                const POINT client = client_point(view_of(*n), e.x, e.y);
+                e.x = client.x;
+                e.y = client.y;
+                return;
+            }
+            case InputEvent::Kind::resized:
+                n->native_width = e.width;
+                n->native_height = e.height;
+                forget_presented_frame(e.window);
+                e.kind = InputEvent::Kind::exposed;
+                return;
+            default:
+                return;
+        }
+    }
+
     Native* find(HWND window) {
         auto found = natives_.find(window);
         return found == natives_.end() ? nullptr : &found->second;
     }
 
     static void release(Native& native) {
+        if (native.scratch)
+            SDL_FreeSurface(native.scratch);
         if (native.texture)
             SDL_DestroyTexture(native.texture);
         if (native.renderer)

@@ -222,7 +222,20 @@ void run_probe() {
     probe_session_info.record() << "done" << std::endl;
 }
 
-// This test program doubles as the probe when started with OSTRA_LOG_PROBE=1.
+// An installed program's entry: its logs in OSTRA_LOG_FOLDER, their settings read from
+// OSTRA_LOG_SETTINGS_FOLDER, the session's log started; then one error record when
+// OSTRA_LOG_RECORD names its text, none otherwise.
+void run_folders_probe() {
+    ostra::disable_log_levels(7, -2147483647);
+    ostra::set_log_settings_folder(std::getenv("OSTRA_LOG_SETTINGS_FOLDER"));
+    ostra::set_log_folder(std::getenv("OSTRA_LOG_FOLDER"));
+    ostra::start_default_log();
+    if (const char* text = std::getenv("OSTRA_LOG_RECORD"))
+        probe_session_error.record() << text << std::endl;
+}
+
+// This test program doubles as the probe when started with OSTRA_LOG_PROBE=1 (or 2: the
+// installed program's probe).
 class ProbeEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
@@ -231,18 +244,23 @@ public:
             run_probe();
             std::exit(0);
         }
+        if (probe && std::string(probe) == "2") {
+            run_folders_probe();
+            std::exit(0);
+        }
     }
 };
 [[maybe_unused]] ::testing::Environment* const probe_environment =
     ::testing::AddGlobalTestEnvironment(new ProbeEnvironment);
 
-// Runs the copy of this program in its folder; true when it exited with 0.
-bool run_copy(const std::string& program, const std::string& folder) {
+// Runs the copy of this program in its folder as the probe of that number; true when it exited
+// with 0.
+bool run_copy(const std::string& program, const std::string& folder, const char* probe = "1") {
     const pid_t child = fork();
     if (child == 0) {
         if (chdir(folder.c_str()) != 0)
             _exit(3);
-        setenv("OSTRA_LOG_PROBE", "1", 1);
+        setenv("OSTRA_LOG_PROBE", probe, 1);
         execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
         _exit(4);
     }
@@ -271,6 +289,47 @@ TEST_F(LogFile, AProgramRunWritesItsLogAndKeepsThePreviousOne) {
     ASSERT_TRUE(run_copy(program, dir_.path()));
     EXPECT_EQ(read_file(dir_ / "shop.log"), expected);
     EXPECT_EQ(read_file(dir_ / "shop.prev.log"), "the previous run\n");
+}
+
+// A program that names its folders (an installed one: its own folder read-only) logs into the
+// log folder, made when missing, by the settings of the settings folder, never beside itself; and
+// each run starts its log, the last one kept as ".prev", even a run that records nothing.
+TEST_F(LogFile, AProgramNamingItsFoldersStartsItsLogThereOnEveryRun) {
+    std::filesystem::create_directories(dir_ / "bin");
+    const std::string program = dir_ / "bin/shop";
+    std::filesystem::copy_file("/proc/self/exe", program);
+    chmod(program.c_str(), 0755);
+    // Beside the program: settings that would switch everything off, and a stale log.
+    write_file(dir_ / "bin/shop.log.ini", "[!]\n-*\n");
+    write_file(dir_ / "bin/shop.log", "stale\n");
+    std::filesystem::create_directories(dir_ / "files");
+    write_file(dir_ / "files/shop.log.ini", "[!]\n*\n");
+    const std::string logs = dir_ / "state/shop/";
+    setenv("OSTRA_LOG_SETTINGS_FOLDER", (dir_ / "files").c_str(), 1);
+    setenv("OSTRA_LOG_FOLDER", logs.c_str(), 1);
+    struct Run {
+        const char* record;  // the error the run records, null for a clean run
+        std::string log, previous;
+    };
+    const Run runs[] = {
+        {"first", "[Core.Session] error: first\n", ""},
+        {nullptr, "", "[Core.Session] error: first\n"},
+        {"third", "[Core.Session] error: third\n", ""},
+    };
+    for (const Run& run : runs) {
+        SCOPED_TRACE(run.record ? run.record : "a clean run");
+        if (run.record)
+            setenv("OSTRA_LOG_RECORD", run.record, 1);
+        else
+            unsetenv("OSTRA_LOG_RECORD");
+        ASSERT_TRUE(run_copy(program, dir_.path(), "2"));
+        EXPECT_EQ(read_file(logs + "shop.log"), run.log);
+        EXPECT_EQ(read_file(logs + "shop.prev.log"), run.previous);
+    }
+    for (const char* name : {"OSTRA_LOG_SETTINGS_FOLDER", "OSTRA_LOG_FOLDER", "OSTRA_LOG_RECORD"})
+        unsetenv(name);
+    EXPECT_EQ(read_file(dir_ / "bin/shop.log"), "stale\n");
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "bin/shop.prev.log"));
 }
 
 }  // namespace

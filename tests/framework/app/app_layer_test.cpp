@@ -54,6 +54,13 @@ TEST(AppLayer, PublisherFileCreatedOnFirstRunWithDefaults) {
     EXPECT_FALSE(ostra::lark::read_publisher_file(path, l2, p2));
     EXPECT_TRUE(l2.empty());
     EXPECT_TRUE(p2.empty());
+
+    // A missing file that cannot be made (its folder lies below a file): the defaults hold.
+    tmp.file("blocked", "");
+    std::string l3, p3;
+    EXPECT_FALSE(ostra::lark::read_publisher_file(tmp / "blocked/publisher/app.xml", l3, p3));
+    EXPECT_EQ(l3, "en");
+    EXPECT_EQ(p3, "ostravel42");
 }
 
 TEST(AppLayer, WindowFitsIntoWorkArea) {
@@ -77,6 +84,28 @@ TEST(AppLayer, WindowFitsIntoWorkArea) {
         EXPECT_GE(r.left, c.work.left);
         EXPECT_LE(r.right, c.work.right);
     }
+}
+
+// The whole multiple of the 800 x 600 picture a window starts at: the largest whose window, frame
+// included, fits the desktop's usable area.
+TEST(AppLayer, WindowStartsAtTheLargestWholeScaleThatFits) {
+    struct Case {
+        RECT work;
+        int scale;
+    };
+    const RECT outer{0, 0, 816, 638};
+    const RECT client{0, 0, 800, 600};
+    const Case cases[] = {
+        {{0, 0, 1024, 768}, 1},   {{0, 0, 1920, 1040}, 1},  // 1920 x 1080 less a panel: 1238 rows do not fit
+        {{0, 0, 1920, 1238}, 2},                            // exactly the window at x2
+        {{0, 0, 1920, 1237}, 1},  {{0, 0, 1615, 1400}, 1},  // one column short of x2
+        {{0, 32, 2560, 1440}, 2},                           // 2560 x 1440 with a top panel
+        {{0, 0, 3840, 2160}, 3},  {{0, 0, 700, 500}, 1},    // not even x1 fits: the window is shrunk instead
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ostra::lark::whole_scale_to_fit(c.work, outer, client), c.scale)
+            << c.work.right - c.work.left << "x" << c.work.bottom - c.work.top;
+    EXPECT_EQ(ostra::lark::whole_scale_to_fit({0, 0, 3840, 2160}, {0, 0, 16, 38}, {0, 0, 0, 0}), 1);
 }
 
 TEST(AppLayer, StoredWindowPositions) {

@@ -81,21 +81,21 @@ protected:
     std::filesystem::path old_;
 };
 
-TEST_F(AppStartup, FirstRunWritesItsFilesAndFillsItsHooksUntilTeardown) {
+// The program's folder is only read (an installed one may not be writable): a first run with no
+// files there writes nothing into it, keeps the publisher file and the user configuration in the
+// per-user folders and takes the application configuration's defaults in memory.
+TEST_F(AppStartup, FirstRunWritesOnlyPerUserFilesAndFillsItsHooksUntilTeardown) {
     ScreenCalls calls;
-    std::string app_config = program_ + "config/config.cfg.xml";
     std::string user_config;
+    const std::string publisher_file = tmp_ / "home/Ostravel42/publisher/app.xml";
     {
         TestApp app(program_, &calls);
         app.Init();
         ASSERT_TRUE(app.IsInitialised());
 
-        // First-run files: the publisher file beside the program, both configuration files.
-        std::string publisher = test_support::read_file(program_ + "publisher/app.xml");
+        // First-run files: the publisher file and the user configuration, per user.
+        std::string publisher = test_support::read_file(publisher_file);
         EXPECT_NE(publisher.find("language=\"en\""), std::string::npos) << publisher;
-        std::string config = test_support::read_file(app_config);
-        EXPECT_NE(config.find("dt="), std::string::npos) << config;
-        EXPECT_NE(config.find("grm_create="), std::string::npos) << config;
         user_config = app.user_config_path();
         EXPECT_EQ(user_config, tmp_ / "home/Ostravel42/Varnwick/ostravel42/config/config_user.cfg.xml");
         EXPECT_TRUE(std::filesystem::exists(user_config));
@@ -123,21 +123,31 @@ TEST_F(AppStartup, FirstRunWritesItsFilesAndFillsItsHooksUntilTeardown) {
     EXPECT_EQ(calls.cleared, 1);
     EXPECT_EQ(Lark::GetSharedResourceManager(), nullptr);
     EXPECT_EQ(ostra::lark::demo_value_store(), nullptr);
+    EXPECT_TRUE(std::filesystem::is_empty(program_)) << "nothing is written beside the program";
 
-    // A second start: the application file already holds every key and is left alone; the user
-    // file is written again.
-    auto app_time = std::filesystem::last_write_time(app_config);
-    std::string app_text = test_support::read_file(app_config);
-    std::filesystem::remove(user_config);
+    // A second start with the program's own files: an application configuration and a whole
+    // publisher file are left alone; the user file is written again, in the folder the program
+    // names for it.
+    const std::string app_config = tmp_.write(
+        "program/config/config.cfg.xml", "<?xml version=\"1.0\"?>\n<root>\n<app dt=\"0.02\"/>\n</root>\n");
+    const std::string own_publisher = tmp_.write(
+        "program/publisher/app.xml", "<?xml version=\"1.0\"?>\n<app language=\"en\" publisher=\"acme\"/>\n");
+    for (const std::string& file : {app_config, own_publisher})
+        std::filesystem::permissions(file, std::filesystem::perms::owner_read);
+    const std::string app_text = test_support::read_file(app_config);
+    const std::string publisher_text = test_support::read_file(own_publisher);
     {
         ScreenCalls again;
         TestApp app(program_, &again);
+        app.set_user_config_folder(tmp_ / "config-home/shop/");
         app.Init();
         ASSERT_TRUE(app.IsInitialised());
+        EXPECT_EQ(app.publisher(), "acme");
+        EXPECT_EQ(app.user_config_path(), tmp_ / "config-home/shop/config_user.cfg.xml");
     }
-    EXPECT_EQ(std::filesystem::last_write_time(app_config), app_time);
     EXPECT_EQ(test_support::read_file(app_config), app_text);
-    EXPECT_TRUE(std::filesystem::exists(user_config));
+    EXPECT_EQ(test_support::read_file(own_publisher), publisher_text);
+    EXPECT_TRUE(std::filesystem::exists(tmp_ / "config-home/shop/config_user.cfg.xml"));
 }
 
 TEST_F(AppStartup, FramePeriodAndStepDisciplineComeFromTheConfiguration) {

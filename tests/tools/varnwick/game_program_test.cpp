@@ -82,9 +82,9 @@ std::string registry_values(GameFolder& game) {
 constexpr char kRunning[] = "\"InProgress\" 4 01000000";
 constexpr char kEnded[] = "\"InProgress\" 4 00000000";
 
-// The program's log beside it ("" when none was written).
-std::string log_text(GameFolder& game) {
-    const std::string log = game.program() + "varnwick.log";
+// The program's log in the user's state folder ("" when none was written).
+std::string log_text(GameFolder& game, const char* name = "varnwick.log") {
+    const std::string log = game.folder() / ("state-home/varnwick/" + std::string(name));
     return std::filesystem::exists(log) ? test_support::read_file(log) : std::string();
 }
 

@@ -1,0 +1,43 @@
+# The installation and the Debian package.
+#
+# `cmake --install <build> --prefix <prefix>` puts the game under any prefix as the FHS has it: the
+# programs in bin/, the game's files (data, configuration, log settings), which the program finds
+# relative to its own place and only reads, in share/varnwick/, the desktop entry, icons and
+# AppStream metadata under share/ named by the application's id, the manual page in
+# share/man/man6/. `cmake --build build/release --target package` (or `./play --package`) makes
+# the Debian package of the same files with CPack, its dependencies taken from the shared
+# libraries the programs link (dpkg-shlibdeps).
+include(GNUInstallDirs)
+
+set(VARNWICK_INSTALL_FILESDIR ${CMAKE_INSTALL_DATADIR}/varnwick)
+set(VARNWICK_INSTALL_FULL_FILESDIR ${CMAKE_INSTALL_FULL_DATADIR}/varnwick)
+# The desktop's name for the game: its desktop entry, icons and metadata are named by it.
+set(VARNWICK_APP_ID "example.varnwick.Varnwick" CACHE STRING
+    "The application id (reverse DNS) of the desktop entry, icons and AppStream metadata")
+# The metadata's screenshots are the pictures of docs/screenshots/, published under this address.
+set(VARNWICK_SCREENSHOTS_URL "https://varnwick.example/screenshots/" CACHE STRING
+    "Where docs/screenshots/ is published, for the AppStream metadata (ends in /)")
+
+# The game's version, as its main menu shows it.
+file(STRINGS ${CMAKE_SOURCE_DIR}/game/app/product.h version_line REGEX "kProductVersion\\[\\] = ")
+string(REGEX REPLACE ".*\"(.*)\".*" "\\1" VARNWICK_VERSION "${version_line}")
+# The day that version was released, for the AppStream metadata.
+set(VARNWICK_RELEASE_DATE "2026-12-01")
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME varnwick)
+set(CPACK_PACKAGE_VERSION ${VARNWICK_VERSION})
+set(CPACK_PACKAGE_VENDOR Ostravel42)
+set(CPACK_PACKAGE_CONTACT "Ostravel42 <games@varnwick.example>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "shop time-management game")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "shop time-management game
+Keep a shop on Varnwick's high street: serve the customers against the clock, buy goods and
+upgrades between working days, open further shops and go on hidden-object expeditions.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION games)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_COMPRESSION_TYPE gzip)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/package)
+include(CPack)
