@@ -403,7 +403,8 @@ void LarkAppBase::MakeWindow() {
     }
     if (mShuttingDown || !ok)
         return;
-    mActive = GetActiveWindow() == mMainWindow || mActive;
+    // A new window is not active until the system says so (the show that follows activates it).
+    mActive = GetActiveWindow() == mMainWindow;
     if (mMinimized) {
         if (mMuteOnFocusLoss)
             Unmute(true);

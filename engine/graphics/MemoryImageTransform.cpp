@@ -51,6 +51,23 @@ void FootprintSpan(int64_t start, int64_t step, int size, int64_t& first, int64_
     }
 }
 
+// The exact span: every index j whose 2 x 2 footprint, taps (start + j x step) >> 16 and the one
+// after it, lies inside [0, size). Used where the rectangle is framed by transparent pixels, which
+// needs no safety margin: a margin there would drop a column of the image's own edge.
+void ExactSpan(int64_t start, int64_t step, int size, int64_t& first, int64_t& last) {
+    const int64_t end = (static_cast<int64_t>(size) - 1) * 65536;  // coordinates below this fit
+    if (step > 0) {
+        first = std::max<int64_t>(0, -FloorDiv(start, step));
+        last = FloorDiv(end - 1 - start, step);
+    } else if (step < 0) {
+        first = std::max<int64_t>(0, -FloorDiv(end - 1 - start, -step));
+        last = FloorDiv(start, -step);
+    } else {
+        first = 0;
+        last = (start >= 0 && start < end) ? INT64_MAX : -1;
+    }
+}
+
 uint32_t Channel(uint32_t p, int shift) {
     return (p >> shift) & 0xFF;
 }
@@ -143,8 +160,9 @@ void BilinearBlit(MemoryImage& dest, Image* src, float x, float y, const Rect& s
         const int64_t u0 = static_cast<int64_t>((cx + C * dx - D * dy) * 65536.0);
         const int64_t v0 = static_cast<int64_t>((cy + D * dx + C * dy) * 65536.0);
         int64_t uFirst, uLast, vFirst, vLast;
-        FootprintSpan(u0 + margin * 65536, du, s.mWidth + 2 * margin, uFirst, uLast);
-        FootprintSpan(v0 + margin * 65536, dv, s.mHeight + 2 * margin, vFirst, vLast);
+        const auto span = framed ? ExactSpan : FootprintSpan;
+        span(u0 + margin * 65536, du, s.mWidth + 2 * margin, uFirst, uLast);
+        span(v0 + margin * 65536, dv, s.mHeight + 2 * margin, vFirst, vLast);
         const int64_t first = std::max(uFirst, vFirst);
         const int64_t last = std::min({uLast, vLast, static_cast<int64_t>(boxW) - 1});
         uint32_t* out = bits + static_cast<size_t>(Y) * destW + X0;

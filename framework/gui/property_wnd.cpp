@@ -11,6 +11,7 @@
 #include "framework/gui/property_wnd_info_holder.h"
 #include "framework/gui/skin.h"
 
+#include "base/foundation/log.h"
 #include "base/foundation/path.h"
 #include "base/properties/config_value.h"
 #include "base/properties/lark_property_manager.h"
@@ -25,6 +26,11 @@ namespace ostra::lark {
 namespace {
 
 ConfigValueReadOnly<bool> g_property_window("debug/@property_window", false);
+
+const LogChannel& property_wnd_log() {
+    static LogChannel channel("ostra.PropertyWnd", kLogErrorFlag, kLogError);
+    return channel;
+}
 
 PropertyWnd* g_property_wnd = nullptr;
 std::string g_library_for_testing;
@@ -59,8 +65,12 @@ public:
         // Opened by its path as it stands: the platform's module loader takes bare module names.
         // Every symbol is bound now, so a library that does not fit the program fails here.
         module_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!module_)
+        if (!module_) {
+            const char* why = dlerror();
+            property_wnd_log().record() << "The property window '" << path
+                                        << "' cannot be loaded: " << (why ? why : "unknown reason");
             return nullptr;
+        }
         entry_ = reinterpret_cast<prop_wnd::PropertyWndEntry>(dlsym(module_, "property_wnd_interface"));
         prop_wnd::PropertyWndInterface* library = interface_();
         if (!library)

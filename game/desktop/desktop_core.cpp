@@ -269,7 +269,6 @@ struct DesktopCore::Impl_ : LevelSetupHost {
     std::function<void()> on_pause;
     bool draw_seller_path = false;
     bool draw_assistant_path = false;
-    bool forced_walking = false;
 
     Impl_(core::Session& s, DesktopView& v, ShopPlaces& p, MoverFactory factory, DesktopSettings config,
           properties::PropertyManager* common_properties, properties::PropertyManager* language_properties)
@@ -885,6 +884,9 @@ constexpr int kKeyRight = 39;
 constexpr int kKeyDown = 40;
 constexpr int kKeyA = 65;
 constexpr int kKeyS = 83;
+// The developer key Left's walking state: one for the whole program, so that it carries over
+// from one level to the next.
+bool forced_walking = false;
 ostra::LogChannel log_general(static_cast<const char*>(nullptr), ostra::kLogInfoFlag, 0);
 
 }  // namespace
@@ -932,10 +934,10 @@ bool DesktopCore::on_key_press(int key) {
                 return true;
             }
             case kKeyLeft:
-                d.forced_walking = !d.forced_walking;
+                forced_walking = !forced_walking;
                 for (SubjectMover* m : steered)
                     if (m)
-                        m->set_state(d.forced_walking ? 1 : 0);
+                        m->set_state(forced_walking ? 1 : 0);
                 return true;
             case kKeyUp:
             case kKeyDown:

@@ -188,6 +188,7 @@ struct GameDesktop::Impl_ : DesktopView, ShopPlaces, DeviceButtons {
     std::shared_ptr<ParticlesRenderer> particles;
     std::shared_ptr<ActiveAssistantRenderer> active_assistant;
     std::shared_ptr<ActiveCustomerRenderer> active_customer;
+    std::shared_ptr<EffectRenderer> effects;
     std::shared_ptr<SubjectTargetsRenderer> targets;
     std::shared_ptr<DesktopShopRenderer> shop_renderer;
     std::map<const logic::Subject*, std::weak_ptr<SubjectRenderer>> subjects;
@@ -465,6 +466,8 @@ struct GameDesktop::Impl_ : DesktopView, ShopPlaces, DeviceButtons {
         active_customer = std::make_shared<ActiveCustomerRenderer>();
         active_customer->set_target(core.active_customer());
         scene.add_renderer(active_customer);
+        effects = std::make_shared<EffectRenderer>();
+        scene.add_renderer(effects);
         // The numbered walking targets of the chosen assistant.
         targets = std::make_shared<SubjectTargetsRenderer>();
         scene.add_renderer(targets);

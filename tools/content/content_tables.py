@@ -429,6 +429,15 @@ EXPEDITIONS = [
                 {"help_id": "oil-can-use", "active_items_on_toolbar": "oil_can",
                  "highlight_items": "lantern_base"},
             ],
+            # The spyglass is made, not found: each of its parts says what it is for.
+            "brass_tube": [
+                {"help_id": "spyglass-parts", "active_items_on_toolbar": "cracked_lens"},
+                {"help_id": "tube-needs-lens", "visible_items": "brass_tube"},
+            ],
+            "cracked_lens": [
+                {"help_id": "spyglass-parts", "active_items_on_toolbar": "brass_tube"},
+                {"help_id": "lens-needs-tube", "visible_items": "cracked_lens"},
+            ],
             "spyglass": [
                 {"help_id": "spyglass-ready", "active_items_on_toolbar": "spyglass",
                  "used_active_items": "brass_tube, cracked_lens",

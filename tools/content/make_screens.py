@@ -721,14 +721,17 @@ SYSTEM_BALLOONS = {
     "chest-is-locked": "The chest is locked. Its key is somewhere here.",
     "cloth-use": "A soft cloth: it could clean something.",
     "door-needs-gears": "The door's mechanism is missing its gears.",
-    "fog-too-thick": "The fog is too thick to see through.",
+    "fog-too-thick": "The fog is too thick to see through. A spyglass would help.",
     "gears-ready": "The gears fit together. Now find where they go.",
     "lantern-is-dark": "The lantern is dark.",
     "lantern-needs-oil": "The lantern needs oil before it can burn.",
     "lens-is-dusty": "The lens is dusty. Wipe it clean first.",
     "oil-can-use": "An oil can: something here needs oiling.",
+    "spyglass-parts": "Use the lens on the brass tube: together they make a spyglass.",
     "spyglass-ready": "The spyglass is ready. Look through it.",
     "starfish-tip": "Starfish hide among the rocks by the water.",
+    "tube-needs-lens": "A brass tube: with a lens in it, it would make a spyglass.",
+    "lens-needs-tube": "A lens: set in a tube, it would make a spyglass.",
 }
 
 

@@ -376,6 +376,81 @@ def seal(d):
     d.ellipse((44, 44, 84, 84), outline=(240, 120, 120, 255), width=6)
 
 
+def orrery(d):
+    # the sun on a stand, planets on brass arms around it, one ringed
+    brass, dark = (200, 160, 70, 255), (110, 80, 30, 255)
+    d.polygon([(46, 124), (82, 124), (70, 98), (58, 98)], fill=dark)
+    d.line((64, 100, 64, 70), fill=dark, width=6)
+    d.ellipse((14, 48, 114, 92), outline=brass, width=3)
+    d.ellipse((32, 58, 96, 82), outline=brass, width=3)
+    d.ellipse((50, 50, 78, 78), fill=(250, 190, 40, 255), outline=(200, 120, 20, 255), width=3)
+    for x, y, r, colour in ((14, 70, 8, (90, 140, 220, 255)), (96, 64, 6, (200, 90, 60, 255)),
+                            (104, 86, 10, (220, 190, 120, 255))):
+        d.line((64, 64, x, y), fill=brass, width=2)
+        d.ellipse((x - r, y - r, x + r, y + r), fill=colour, outline=dark, width=2)
+    d.ellipse((88, 82, 120, 90), outline=(150, 120, 70, 255), width=2)   # the ringed one
+
+
+def astrolabe(d):
+    # a brass disc hung from a ring, with its star net and the turning rule across it
+    brass, dark = (206, 166, 76, 255), (110, 80, 30, 255)
+    d.ellipse((52, 2, 76, 26), outline=dark, width=5)
+    d.rectangle((58, 20, 70, 32), fill=dark)
+    d.ellipse((10, 26, 118, 134 - 8), fill=brass, outline=dark, width=5)
+    d.ellipse((26, 42, 102, 110), outline=dark, width=2)
+    d.ellipse((40, 54, 88, 98), outline=dark, width=2)
+    for k in range(24):
+        a = k * math.pi / 12
+        d.line((64 + 46 * math.cos(a), 76 + 46 * math.sin(a), 64 + 52 * math.cos(a), 76 + 52 * math.sin(a)),
+               fill=dark, width=2)
+    d.line((22, 112, 106, 40), fill=dark, width=6)
+    d.ellipse((58, 70, 70, 82), fill=dark)
+
+
+def lamp_glass(d):
+    # the lantern's glass chimney: a tall narrow neck over a round belly, a brass collar below
+    glass, rim = (200, 230, 246, 210), (90, 130, 160, 255)
+    d.rectangle((52, 4, 76, 56), fill=glass, outline=rim, width=3)
+    d.ellipse((26, 40, 102, 106), fill=glass, outline=rim, width=3)
+    d.rectangle((55, 38, 73, 50), fill=glass)
+    d.rectangle((38, 98, 90, 112), fill=glass)
+    d.line((38, 98, 38, 112), fill=rim, width=3)
+    d.line((90, 98, 90, 112), fill=rim, width=3)
+    d.rounded_rectangle((30, 110, 98, 126), 4, fill=(200, 160, 70, 255), outline=(110, 80, 30, 255), width=3)
+    d.line((44, 56, 38, 86), fill=(255, 255, 255, 235), width=6)       # its shine
+    d.line((58, 10, 58, 40), fill=(255, 255, 255, 235), width=3)
+
+
+def drawer(d):
+    # a chest of drawers, its top drawer pulled out and open
+    wood, dark, inside = (170, 116, 66, 255), (90, 56, 30, 255), (80, 50, 26, 255)
+    d.rectangle((14, 44, 114, 126), fill=(140, 92, 52, 255), outline=dark, width=4)
+    d.rectangle((22, 92, 106, 118), fill=wood, outline=dark, width=3)
+    d.ellipse((58, 99, 70, 111), fill=(220, 190, 110, 255), outline=dark, width=2)
+    d.polygon([(8, 22), (120, 22), (126, 52), (2, 52)], fill=inside, outline=dark)
+    d.rectangle((2, 52, 126, 84), fill=wood, outline=dark, width=4)
+    d.ellipse((54, 58, 74, 78), fill=(220, 190, 110, 255), outline=dark, width=3)
+
+
+def quill_box(d):
+    # an open writing box: the front of the box (the quills are laid over it)
+    wood, dark = (140, 92, 52, 255), (80, 50, 26, 255)
+    d.polygon([(6, 70), (122, 70), (112, 124), (16, 124)], fill=wood, outline=dark)
+    d.line((10, 84, 118, 84), fill=dark, width=3)
+
+
+def meteor(d):
+    # a scorched stone falling, its fire streaming out behind it
+    for k, colour in enumerate(((250, 220, 90, 120), (250, 150, 40, 180), (230, 70, 30, 230))):
+        spread = 22 - 7 * k
+        d.polygon([(4 + 8 * k, 4 + 8 * k), (88 - spread, 62 - spread), (90, 90), (62 - spread, 88 - spread)],
+                  fill=colour)
+    d.ellipse((58, 58, 122, 122), fill=(96, 80, 74, 255), outline=(50, 40, 36, 255), width=4)
+    for x, y in ((76, 80), (98, 96), (84, 106)):
+        d.ellipse((x - 5, y - 5, x + 5, y + 5), fill=(60, 50, 46, 255))
+    d.arc((58, 58, 122, 122), 190, 270, fill=(250, 140, 40, 255), width=6)
+
+
 def planks(d):
     for k in range(4):
         d.rectangle((2, 8 + k * 30, 126, 34 + k * 30), fill=(150 + 8 * k, 104, 60, 255),
@@ -493,7 +568,7 @@ THINGS = {
     "starfish": [D(starfish)],
     "gull_feather": [main("\U0001FAB6", tint=(236, 236, 240), amount=0.75)],
     "lantern_base": [main("\U0001F3EE", tint=(90, 90, 100), amount=0.8)],
-    "lantern_glass": [main("\U0001F4A1")],
+    "lantern_glass": [D(lamp_glass)],
     "locked_chest": [main("\U0001F4E6", tint=(150, 96, 50), amount=0.6), badge("\U0001F512", 0.5, 0.62)],
     "captain_log": [main("\U0001F4D6"), badge("\u2693", 0.72, 0.72, 0.5)],
     "brass_tube": [D(brass_tube)],
@@ -523,7 +598,7 @@ THINGS = {
     "pier_planks": [D(planks)],
     "oil_drum": [main("\U0001F6E2", tint=(150, 100, 60), amount=0.7)],
     # the observatory
-    "orrery": [main("\U0001FA90")],
+    "orrery": [D(orrery)],
     "moon_globe": [main("\U0001F315")],
     "owl_figurine": [main("\U0001F989")],
     "telescope_base": [main("\U0001F52D")],
@@ -533,11 +608,13 @@ THINGS = {
     "brass_gear": [main("\u2699", tint=T["brass"], amount=0.75)],
     "copper_spring": [D(spring)],
     "clockwork_door": [main("\U0001F6AA"), badge("\u2699", 0.62, 0.5, 0.5, tint=T["brass"], amount=0.7)],
-    "hidden_drawer": [main("\U0001F5C4")],
-    "meteor_stone": [main("\U0001FAA8", tint=(110, 80, 80), amount=0.5), badge("\u2728", 0.8, 0.2, 0.4)],
-    "quill_box": [main("\U0001F4E6", tint=(120, 80, 50), amount=0.6), E("\U0001FAB6", 0.6, 0.6, 0.25, angle=-20)],
+    "hidden_drawer": [D(drawer)],
+    "meteor_stone": [D(meteor)],
+    "quill_box": [E("\U0001FAB6", 0.7, 0.36, 0.34, angle=18, tint=(244, 244, 248), amount=0.6),
+                  E("\U0001FAB6", 0.7, 0.62, 0.32, angle=-14, tint=(250, 236, 200), amount=0.5),
+                  D(quill_box)],
     "sundial": [D(sundial)],
-    "astrolabe": [main("\U0001F9ED", tint=T["brass"], amount=0.6)],
+    "astrolabe": [D(astrolabe)],
     "night_lamp": [main("\U0001FA94")],
     "sleeping_cat": [main("\U0001F408"), badge("\U0001F4A4", 0.8, 0.15, 0.45)],
     "gear_train": [E("\u2699", 0.7, 0.35, 0.4, tint=T["brass"], amount=0.75),

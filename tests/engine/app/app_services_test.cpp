@@ -520,6 +520,28 @@ TEST_F(ServicesTest, InitSeedsTheProgramsGeneratorFromTheClock) {
     EXPECT_EQ(drawn, expected);
 }
 
+// A re-made window is active only once the system activates it: the mode switch's show does
+// that, and its message arrives with the next pump.
+TEST_F(ServicesTest, ARemadeWindowIsActiveOnlyOnceTheSystemActivatesIt) {
+    WindowedApp app;
+    app.Init();
+    ASSERT_TRUE(app.IsInitialised());
+    const auto pump = [] {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageW(&msg);
+    };
+    ShowWindow(app.GetWindow(), SW_SHOW);  // as the start of the main loop does
+    pump();
+    ASSERT_TRUE(app.IsActive());
+    app.Deliver(app.GetWindow(), WM_SYSKEYDOWN, VK_RETURN);  // to full screen: a new window
+    ASSERT_FALSE(app.IsWindowed());
+    EXPECT_FALSE(app.IsActive());
+    pump();
+    EXPECT_TRUE(app.IsActive());
+    EXPECT_EQ(GetActiveWindow(), app.GetWindow());
+}
+
 TEST_F(ServicesTest, LosingActivationMutesAutomaticallyAndAUserMuteStays) {
     WindowedApp app;
     app.Init();

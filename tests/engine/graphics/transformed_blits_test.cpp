@@ -65,6 +65,10 @@ TEST(TransformedBlits, FloatPositionKeepsTheImagesEdges) {
         {"whole pixels", 2.0f, 2.0f, kWide, Rect(2, 2, 4, 4)},
         {"half a pixel right", 2.5f, 2.0f, kWide, Rect(2, 2, 5, 4)},
         {"half a pixel down", 2.0f, 2.5f, kWide, Rect(2, 2, 4, 5)},
+        {"a quarter pixel right", 2.25f, 2.0f, kWide, Rect(2, 2, 5, 4)},
+        {"three quarters right", 2.75f, 2.0f, kWide, Rect(2, 2, 5, 4)},
+        {"a quarter pixel down", 2.0f, 2.25f, kWide, Rect(2, 2, 4, 5)},
+        {"a quarter past the top-left corner", -1.25f, -1.25f, kWide, Rect(0, 0, 3, 3)},
         {"past the top-left corner", -1.5f, -1.5f, kWide, Rect(0, 0, 3, 3)},
         {"past the bottom-right corner", 10.5f, 10.5f, kWide, Rect(10, 10, 2, 2)},
         {"clipped", 2.5f, 2.5f, Rect(0, 0, 4, 4), Rect(2, 2, 2, 2)},
@@ -76,6 +80,14 @@ TEST(TransformedBlits, FloatPositionKeepsTheImagesEdges) {
         dest->BltF(src.get(), c.x, c.y, Rect(0, 0, 4, 4), c.clip, kWhite, 0);
         EXPECT_EQ(Changed(*dest, 0), c.covered) << c.name;
         EXPECT_EQ(dest->GetBits()[144], MemoryImage::kGuardWord) << c.name;
+    }
+    // At x + 0.25 the last column holds the quarter of the image's right edge that reaches it.
+    for (float fx : {2.25f, 2.125f, 2.375f}) {
+        auto dest = FilledImage(12, 12, 0);
+        dest->BltF(src.get(), fx, 2.0f, Rect(0, 0, 4, 4), kWide, kWhite, 0);
+        const double share = fx - 2.0f;
+        EXPECT_NEAR(static_cast<int>(PixelAt(*dest, 6, 3) >> 24), 255 * share, 3) << fx;
+        EXPECT_NEAR(static_cast<int>(PixelAt(*dest, 2, 3) >> 24), 255 * (1 - share), 3) << fx;
     }
     // Through Graphics, every pixel of the whole-pixel case gets the filter's full weight (254 / 256).
     auto dest = FilledImage(12, 12, 0);

@@ -83,7 +83,7 @@ protected:
 
     std::unique_ptr<test_support::XvfbDisplay> display_;
     test_support::TempFolder folder_{"varnwick-propwnd-library"};
-    const std::string library_ = std::string(VARNWICK_BINARY_DIR) + "/libproperty_wnd.so";
+    const std::string library_ = std::string(VARNWICK_PROPERTY_WND);
 };
 
 TEST_F(PropertyWindowLibrary, ListsThePropertiesAndWritesAnEditedValueBack) {

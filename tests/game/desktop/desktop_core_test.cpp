@@ -582,6 +582,32 @@ TEST(DesktopInput, DeveloperKeyLeftForcesTheWalkingState) {
             EXPECT_TRUE(recorded.empty());
 }
 
+// The walking state Left forces belongs to the program, not the level: after one Left in a
+// level, the first Left of the next level makes the steered subjects stand.
+TEST(DesktopInput, DeveloperKeyLeftKeepsItsStateFromLevelToLevel) {
+    DesktopSettings settings = test_settings();
+    settings.debug_keys = true;
+    std::vector<int> seller_states;
+    auto play_level = [&](int presses) {
+        std::map<const logic::Subject*, std::vector<int>> states;
+        Level level(1, settings,
+                    [&states](const std::shared_ptr<logic::Subject>& s) -> std::unique_ptr<SubjectMover> {
+                        return std::make_unique<StateRecordingMover>(s, &states[s.get()]);
+                    });
+        level.desktop.prepare_level();
+        level.desktop.pause_game();
+        for (int i = 0; i < presses; ++i)
+            EXPECT_TRUE(level.desktop.on_key_press(37));
+        seller_states = states[level.desktop.game().seller().get()];
+    };
+    play_level(1);
+    EXPECT_EQ(seller_states, std::vector<int>{1});
+    play_level(2);  // back to standing, so that the state is as the program starts it
+    EXPECT_EQ(seller_states, (std::vector<int>{0, 1}));
+    play_level(1);
+    EXPECT_EQ(seller_states, std::vector<int>{0});
+}
+
 // The customer an assistant was sent to leaves the assistant's list on arrival, also when
 // another customer has taken the slot meanwhile.
 TEST(DesktopErrands, ServedCustomerLeavesTheAssistantsList) {

@@ -44,6 +44,7 @@
 #include "game/logic/items.h"
 #include "game/scene/customer_mood_spot.h"
 #include "game/scene/desktop_shop_renderer.h"
+#include "game/scene/effect_renderers.h"
 #include "game/scene/item_visual.h"
 #include "game/scene/selection_renderers.h"
 #include "game/scene/subject_animation_actions.h"
@@ -458,7 +459,7 @@ TEST_F(GameLevelTest, TheSceneDrawsTheCharactersWithTheirStripsMoodsAndTheShopIt
             }) >= 2)
             break;
     }
-    unsigned characters = 0, customers = 0, shops = 0, targets = 0;
+    unsigned characters = 0, customers = 0, shops = 0, targets = 0, effects = 0;
     for (const auto& renderer : desktop.renderers().renderers()) {
         if (const auto subject = std::dynamic_pointer_cast<SubjectRenderer>(renderer)) {
             ++characters;
@@ -471,11 +472,13 @@ TEST_F(GameLevelTest, TheSceneDrawsTheCharactersWithTheirStripsMoodsAndTheShopIt
         }
         shops += std::dynamic_pointer_cast<DesktopShopRenderer>(renderer) != nullptr;
         targets += std::dynamic_pointer_cast<SubjectTargetsRenderer>(renderer) != nullptr;
+        effects += std::dynamic_pointer_cast<EffectRenderer>(renderer) != nullptr;
     }
     EXPECT_GE(customers, 2u);
     EXPECT_GE(characters, customers + 1);
     EXPECT_EQ(shops, 1u);
     EXPECT_EQ(targets, 1u);
+    EXPECT_EQ(effects, 1u);
     for (const auto& item : desktop.core().game().shop()->items())
         EXPECT_TRUE(item->property<ItemVisualProperty>()) << item->id();
 
