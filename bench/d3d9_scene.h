@@ -175,12 +175,14 @@ public:
         finish();
     }
 
-    void layers(int count) {
+    // `shade` (0 to 255) modulates the layers' colour: frames of different shades differ.
+    void layers(int count, std::uint8_t shade = 255) {
         dev_->BeginScene();
         states(false);
         dev_->SetTexture(0, layer_);
+        const std::uint32_t color = 0xFF000000u | shade * 0x010101u;
         for (int i = 0; i < count; ++i)
-            quad(0, 0, kW, kH, 0xFFFFFFFF);
+            quad(0, 0, kW, kH, color);
         dev_->EndScene();
         finish();
     }
@@ -247,7 +249,8 @@ public:
         SDL_RenderPresent(renderer_);
     }
 
-    void layers(int count) {
+    void layers(int count, std::uint8_t shade = 255) {
+        SDL_SetTextureColorMod(layer_, shade, shade, shade);
         for (int i = 0; i < count; ++i)
             SDL_RenderCopy(renderer_, layer_, nullptr, nullptr);
         SDL_RenderPresent(renderer_);

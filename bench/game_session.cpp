@@ -317,7 +317,8 @@ void BM_FirstMissionComplete(benchmark::State& state) {
         // The third "times" line comes only when the message came.
         if (frame < 0) {
             const std::string last = run.lines.empty() ? "nothing" : run.lines.back().text;
-            state.SkipWithError(("the day did not end with its message; the program's last line: " + last).c_str());
+            state.SkipWithError(
+                ("the day did not end with its message; the program's last line: " + last).c_str());
             return;
         }
         // The fastest run is the one other load disturbed least.
