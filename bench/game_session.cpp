@@ -21,8 +21,8 @@
 // - IdleInAWindow: the real program in a window of a private X server (Xvfb), standing still at
 //   its first start (the first player's dialog), at the main menu of a returning player and in a
 //   working day left to itself (customers come and wait; reached with xdotool's clicks): the
-//   fraction of one core it takes (goal 0.05 where nothing moves but the cursor's sparkles;
-//   x_goal_* is the figure over the goal; the day's is reported beside it).
+//   fraction of one core it takes (goals on an idle machine: 0.02 at the menu, 0.08 in the day;
+//   0.05 at the menu on a loaded one; x_goal_* is the figure over its goal).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -370,6 +370,7 @@ void BM_CampaignPeakRss(benchmark::State& state) {
     state.counters["peak_mb"] = peak;
     state.counters["first_frame_mb"] = baseline;
     state.counters["x_first_frame"] = baseline > 0 ? peak / baseline : 0;
+    bench::report_load(state);
 }
 BENCHMARK(BM_CampaignPeakRss)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
@@ -388,6 +389,7 @@ void BM_RssOverRounds(benchmark::State& state) {
         for (int round = 0; round < 10; ++round)
             state.counters["rss_mb_" + std::to_string(round + 1)] = rss[static_cast<std::size_t>(round)];
         state.counters["x_first_round"] = rss.back() / rss.front();
+        bench::report_load(state);
         state.PauseTiming();
         game.reset();
         state.ResumeTiming();
@@ -457,8 +459,8 @@ double core_fraction_standing_still(pid_t pid, double settle, double seconds,
 
 // The real program in a window of a private X server, standing still: its first start (the first
 // player's dialog over the main menu, a blinking caret), then a start that greets a player at the
-// main menu (the cursor's sparkles play there). Each figure is the fraction of one core; the goal
-// is 0.05 (x_goal_*: the figure over the goal).
+// main menu (the cursor's sparkles play there), then a working day left alone. Each figure is the
+// fraction of one core (x_goal_*: the figure over its goal).
 void BM_IdleInAWindow(benchmark::State& state) {
     test_support::XvfbDisplay x;
     if (!x.started()) {
@@ -502,8 +504,13 @@ void BM_IdleInAWindow(benchmark::State& state) {
     state.counters["new_player_core"] = new_player;
     state.counters["menu_core"] = menu;
     state.counters["day_core"] = day;
-    state.counters["x_goal_new_player"] = new_player / 0.05;
-    state.counters["x_goal_menu"] = menu / 0.05;
+    // The goals: 2 % of a core at the menu and 8 % in a working day left alone on an idle machine,
+    // 5 % at the menu on a loaded one (the load is beside).
+    state.counters["x_goal_new_player"] = new_player / 0.02;
+    state.counters["x_goal_menu"] = menu / 0.02;
+    state.counters["x_goal_menu_loaded"] = menu / 0.05;
+    state.counters["x_goal_day"] = day / 0.08;
+    bench::report_load(state);
 }
 BENCHMARK(BM_IdleInAWindow)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
