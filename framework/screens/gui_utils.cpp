@@ -179,14 +179,10 @@ void capture_screen(Lark::MemoryImage& destination, Lark::WidgetManager& manager
         manager.DrawTopWidgets(&g);
         return;
     }
-    // Reads the render texture back into the target's memory pixels, which the copy takes.
-    if (!target->GetBits())
-        return;
-    Lark::MemoryImage copy(*target);
-    if (copy.GetBits()) {
-        ProfileScope draw("g.DrawImage(&dd_image, 0, 0)");
-        g.DrawImage(&copy, 0, 0);
-    }
+    // The drawing reads the render texture back into the target's own memory pixels and draws
+    // from them: no copy of the screen in between.
+    ProfileScope draw("g.DrawImage(&dd_image, 0, 0)");
+    g.DrawImage(target.get(), 0, 0);
 }
 
 void set_widget_manager_recursively(Lark::Widget* widget, Lark::WidgetManager* manager) {
