@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <vector>
 
 namespace bench {
@@ -51,11 +52,28 @@ inline std::vector<std::uint8_t> touched_buffer(std::size_t bytes, std::uint8_t 
     return buffer;
 }
 
-// Reports subject / baseline under `name`, and the subject's best time in microseconds.
+// The machine's load: the number of processes running or waiting to run, averaged over the last
+// minute (/proc/loadavg); -1 where it cannot be read.
+inline double load_average() {
+    std::ifstream file("/proc/loadavg");
+    double load = -1;
+    file >> load;
+    return file ? load : -1;
+}
+
+// Reports the machine's load beside the figures ("load"): a figure measured on a busy machine
+// reads differently from one measured on an idle one.
+inline void report_load(benchmark::State& state) {
+    state.counters["load"] = load_average();
+}
+
+// Reports subject / baseline under `name`, the subject's best time in microseconds and the
+// machine's load.
 inline void report_ratio(benchmark::State& state, const char* name, const Best& subject,
                          const Best& baseline) {
     state.counters[name] = subject.seconds / baseline.seconds;
     state.counters["best_us"] = subject.seconds * 1e6;
+    report_load(state);
 }
 
 }  // namespace bench

@@ -1,13 +1,14 @@
 // The software Direct3D device against SDL2's software renderer drawing the same scenes, and its
 // Present against a copy of the frame.
 //
-// Scenes (800 x 600): a full-screen background plus 200 blended, colour-modulated 64 x 64 quads
-// (point sampling; also with the frame presented, as a game frame ends, while SDL2's renderer
-// draws into its surface and has nothing to present), the same with 128 x 96 quads and linear
-// filtering, and six full-screen blended layers. The device draws as the engine does: DrawPrimitiveUP
-// triangle strips of pre-transformed vertices. One-thread runs are timed on the thread's CPU clock; runs with
-// the worker threads are timed on the wall clock (other threads' work is not on the calling thread's clock),
-// both as the fastest of many runs.
+// Scenes (800 x 600): a full-screen background plus 200 blended, colour-modulated 64 x 64 quads,
+// moved a little every frame (point sampling; also with the frame presented, as a game frame ends, while
+// SDL2's renderer draws into its surface and has nothing to present), the same with 128 x 96 quads and linear
+// filtering, and six full-screen blended layers in two shades by turns. No scene repeats the frame
+// before: a benchmark whose frames the device skipped (drew nothing) fails. The device draws as the engine
+// does: DrawPrimitiveUP triangle strips of pre-transformed vertices. One-thread runs are timed on the
+// thread's CPU clock; runs with the worker threads are timed on the wall clock (other threads' work is not on
+// the calling thread's clock), both as the fastest of many runs.
 #include <cstring>
 
 #include "bench/bench_support.h"
@@ -23,18 +24,22 @@ void sprites(benchmark::State& state, float w, float h, bool linear, bool thread
     SdlScene sdl;
     const auto list = quads(200, w, h);
     platform::set_d3d9_worker_threads(threads ? 0 : 1);
+    const FramesDrawn drawn;
     bench::Best subject, baseline;
+    int frame_number = 0;
     for (auto _ : state) {
-        baseline.add(bench::cpu_seconds_of([&] { sdl.sprites(list, linear); }));
+        const auto scene = moved(list, frame_number++);
+        baseline.add(bench::cpu_seconds_of([&] { sdl.sprites(scene, linear); }));
         auto frame = [&] {
-            d3d.sprites(list, linear);
+            d3d.sprites(scene, linear);
             if (present)
                 d3d.present();
         };
         subject.add(threads ? wall_seconds_of(frame) : bench::cpu_seconds_of(frame));
     }
     platform::set_d3d9_worker_threads(0);
-    bench::report_ratio(state, "x_sdl2", subject, baseline);
+    if (drawn.check(state))
+        bench::report_ratio(state, "x_sdl2", subject, baseline);
 }
 
 void BM_Sprites64Point(benchmark::State& state) {
@@ -57,17 +62,22 @@ void layers(benchmark::State& state, bool threads) {
     D3DScene d3d;
     SdlScene sdl;
     platform::set_d3d9_worker_threads(threads ? 0 : 1);
+    const FramesDrawn drawn;
     bench::Best subject, baseline;
+    int frame_number = 0;
     for (auto _ : state) {
-        baseline.add(bench::cpu_seconds_of([&] { sdl.layers(6); }));
+        // Two shades in turn: no frame repeats the one before.
+        const std::uint8_t shade = frame_number++ % 2 ? 254 : 255;
+        baseline.add(bench::cpu_seconds_of([&] { sdl.layers(6, shade); }));
         if (threads) {
-            subject.add(wall_seconds_of([&] { d3d.layers(6); }));
+            subject.add(wall_seconds_of([&] { d3d.layers(6, shade); }));
         } else {
-            subject.add(bench::cpu_seconds_of([&] { d3d.layers(6); }));
+            subject.add(bench::cpu_seconds_of([&] { d3d.layers(6, shade); }));
         }
     }
     platform::set_d3d9_worker_threads(0);
-    bench::report_ratio(state, "x_sdl2", subject, baseline);
+    if (drawn.check(state))
+        bench::report_ratio(state, "x_sdl2", subject, baseline);
 }
 
 void BM_SixLayersOneCore(benchmark::State& state) {
@@ -82,12 +92,17 @@ void BM_Present(benchmark::State& state) {
     auto from = bench::touched_buffer(std::size_t(kW) * kH * 4, 1);
     auto to = bench::touched_buffer(std::size_t(kW) * kH * 4, 2);
     d3d.present();
+    const FramesDrawn drawn;
     bench::Best subject, baseline;
+    int frame_number = 0;
     for (auto _ : state) {
+        // A new frame to present each time (drawn untimed): a repeated one would not be shown again.
+        d3d.layers(1, frame_number++ % 2 ? 254 : 255);
         baseline.add(bench::cpu_seconds_of([&] { std::memcpy(to.data(), from.data(), from.size()); }));
         subject.add(bench::cpu_seconds_of([&] { d3d.present(); }));
     }
-    bench::report_ratio(state, "x_memcpy", subject, baseline);
+    if (drawn.check(state))
+        bench::report_ratio(state, "x_memcpy", subject, baseline);
 }
 
 BENCHMARK(BM_Sprites64Point)->Iterations(60);

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "bench/bench_support.h"
@@ -61,6 +62,42 @@ inline std::vector<Quad> quads(int count, float w, float h) {
     }
     return q;
 }
+
+// The quads moved by a few pixels that differ from one frame to the next: a scene drawn the same
+// twice would let the device skip drawing it (it draws only where a frame's drawing differs from
+// the one before).
+inline std::vector<Quad> moved(const std::vector<Quad>& list, int frame) {
+    const float dx = float(frame % 7 - 3), dy = float(frame % 5 - 2);
+    std::vector<Quad> out(list);
+    for (Quad& q : out) {
+        q.x += dx;
+        q.y += dy;
+    }
+    return out;
+}
+
+// The device's frames presented from its construction on. A benchmark whose frames the device
+// skipped (the same drawing as the frame before: nothing drawn) measured less than it names:
+// check() fails it. Frames drawn in part (the rows where the scene moved) are counted beside.
+class FramesDrawn {
+public:
+    FramesDrawn() : before_(platform::d3d9_frame_counts()) {}
+
+    bool check(benchmark::State& state) const {
+        const platform::D3d9FrameCounts now = platform::d3d9_frame_counts();
+        state.counters["frames_in_part"] = double(now.part - before_.part);
+        const std::uint64_t skipped = now.unchanged - before_.unchanged;
+        if (skipped == 0)
+            return true;
+        const std::string what =
+            "the device skipped " + std::to_string(skipped) + " frames it was asked to draw";
+        state.SkipWithError(what.c_str());
+        return false;
+    }
+
+private:
+    platform::D3d9FrameCounts before_;
+};
 
 // ---- the device ----
 
@@ -138,12 +175,14 @@ public:
         finish();
     }
 
-    void layers(int count) {
+    // `shade` (0 to 255) modulates the layers' colour: frames of different shades differ.
+    void layers(int count, std::uint8_t shade = 255) {
         dev_->BeginScene();
         states(false);
         dev_->SetTexture(0, layer_);
+        const std::uint32_t color = 0xFF000000u | shade * 0x010101u;
         for (int i = 0; i < count; ++i)
-            quad(0, 0, kW, kH, 0xFFFFFFFF);
+            quad(0, 0, kW, kH, color);
         dev_->EndScene();
         finish();
     }
@@ -210,7 +249,8 @@ public:
         SDL_RenderPresent(renderer_);
     }
 
-    void layers(int count) {
+    void layers(int count, std::uint8_t shade = 255) {
+        SDL_SetTextureColorMod(layer_, shade, shade, shade);
         for (int i = 0; i < count; ++i)
             SDL_RenderCopy(renderer_, layer_, nullptr, nullptr);
         SDL_RenderPresent(renderer_);

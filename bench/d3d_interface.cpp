@@ -1,6 +1,8 @@
 // The engine's drawing path through the 3D interface against the raw device and SDL2's software
 // renderer, on the device benchmark's anchor scene: an 800 x 600 background plus 200 blended,
-// colour-modulated 64 x 64 images (point sampling). The engine draws them with
+// colour-modulated 64 x 64 images (point sampling), moved a little every frame (the device draws
+// only where a frame differs from the one before; a benchmark whose frames it skipped
+// fails). The engine draws them with
 // Graphics::DrawImage on the screen image of a D3DInterface (textures made once, states filtered
 // through the device's cache) and ends the frame with Flush; the raw device draws the same quads
 // with DrawPrimitiveUP and presents. Reported: engine / raw device ("x_device") and engine / SDL2
@@ -98,24 +100,30 @@ void anchor(benchmark::State& state, bool threads) {
     const auto list = quads(200, 64, 64);
     platform::set_d3d9_worker_threads(threads ? 0 : 1);
     engine.sprites(list);  // textures are made once, before timing
+    const FramesDrawn drawn;
     bench::Best subject, device, baseline;
+    int frame_number = 1;
     for (auto _ : state) {
-        baseline.add(bench::cpu_seconds_of([&] { sdl.sprites(list, false); }));
+        // The scene moves every frame, as a game's does.
+        const auto scene = moved(list, frame_number++);
+        baseline.add(bench::cpu_seconds_of([&] { sdl.sprites(scene, false); }));
         if (threads) {
             device.add(wall_seconds_of([&] {
-                raw.sprites(list, false);
+                raw.sprites(scene, false);
                 raw.present();
             }));
-            subject.add(wall_seconds_of([&] { engine.sprites(list); }));
+            subject.add(wall_seconds_of([&] { engine.sprites(scene); }));
         } else {
             device.add(bench::cpu_seconds_of([&] {
-                raw.sprites(list, false);
+                raw.sprites(scene, false);
                 raw.present();
             }));
-            subject.add(bench::cpu_seconds_of([&] { engine.sprites(list); }));
+            subject.add(bench::cpu_seconds_of([&] { engine.sprites(scene); }));
         }
     }
     platform::set_d3d9_worker_threads(0);
+    if (!drawn.check(state))
+        return;
     bench::report_ratio(state, "x_sdl2", subject, baseline);
     state.counters["x_device"] = subject.seconds / device.seconds;
 }

@@ -1,10 +1,16 @@
 // The game program as a player meets it, over the sample content and its own configuration:
-// - StartToMainMenu: headless, from the application's construction to the window made, to its
-//   first frame (the loading screen) and to the main menu drawn for a returning player (loading
-//   included), in CPU seconds of the whole process (the loading threads count) and in wall
-//   seconds, allocating and logging as the program does; the goal is half a second of CPU on one
-//   core (run it with `taskset -c N` for one core; x_goal is the CPU over the goal). The baseline
-//   is copying one 800 x 600 frame, so the ratio reads "a start costs this many frame copies".
+// - StartToMainMenu: the real program (the Release build's varnwick) as a new process each run,
+//   over a script (headless, on the virtual clock): the CPU seconds of the whole process (its
+//   dynamic linking, first touches of memory and loading threads included) and the real seconds
+//   from its start to the window made, to its first frame (the loading screen) and to the main
+//   menu drawn for a returning player (goals: the menu within half a second of CPU, the first
+//   frame within 0.15; x_goal and x_goal_first_frame are the figures over them; run it with
+//   `taskset -c N` for one core). The baseline is copying one 800 x 600 frame, so the ratio reads
+//   "a start costs this many frame copies".
+// - FirstMissionComplete: the real program as a new process playing a new player's first working
+//   day as the end-to-end campaign script plays it: the costliest frame (CPU on the main thread,
+//   and its real time) from the click that ends the day to its mission-complete message (goal:
+//   33 ms or less; x_goal), and the costliest frame of the day before it.
 // - CampaignPeakRss: the real program (the Release build's varnwick) running the end-to-end
 //   campaign script as its recording runs it (the sample's own configuration, a screenshot for
 //   each picture the script takes): its peak resident memory in MB (goal: 150 or less), against
@@ -15,8 +21,8 @@
 // - IdleInAWindow: the real program in a window of a private X server (Xvfb), standing still at
 //   its first start (the first player's dialog), at the main menu of a returning player and in a
 //   working day left to itself (customers come and wait; reached with xdotool's clicks): the
-//   fraction of one core it takes (goal 0.05 where nothing moves but the cursor's sparkles;
-//   x_goal_* is the figure over the goal; the day's is reported beside it).
+//   fraction of one core it takes (goals on an idle machine: 0.02 at the menu, 0.08 in the day;
+//   0.05 at the menu on a loaded one; x_goal_* is the figure over its goal).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -26,6 +32,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -53,12 +60,6 @@ extern char** environ;
 namespace {
 
 namespace fs = std::filesystem;
-
-double process_seconds() {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
-}
 
 double wall_seconds() {
     timespec now{};
@@ -120,102 +121,232 @@ void use_program_settings() {
     ostra::parse_log_settings(settings);
 }
 
-void BM_StartToMainMenu(benchmark::State& state) {
-    setenv("VARNWICK_HEADLESS", "1", 1);
-    use_program_settings();
-    // The sample's own configuration: the start a player's game makes.
-    bench::GameFolder folder("varnwick-bench");
-    // The first start makes the player; the starts measured greet her.
-    {
-        auto game = start(folder);
-        run(*game, "wait NewPlayerScreen 5000\ntype Ann\nkey 13\nsteps 10\n");
-    }
-    const std::vector<std::uint8_t> from = bench::touched_buffer(800 * 600 * 4, 1);
-    std::vector<std::uint8_t> to = bench::touched_buffer(800 * 600 * 4);
-    bench::Best cpu, baseline, cpu_window, cpu_frame;
-    double best_wall = 1e30, wall_window = 1e30, wall_frame = 1e30;
-    bool reached = true;
-    for (auto _ : state) {
-        baseline.add(bench::cpu_seconds_of([&] { std::memcpy(to.data(), from.data(), from.size()); }));
-        const double cpu0 = process_seconds(), wall0 = wall_seconds();
-        auto game = start(folder);  // the window is made
-        cpu_window.add(process_seconds() - cpu0);
-        wall_window = std::min(wall_window, wall_seconds() - wall0);
-        run(*game, "steps 1\n");  // its first frame: the loading screen
-        cpu_frame.add(process_seconds() - cpu0);
-        wall_frame = std::min(wall_frame, wall_seconds() - wall0);
-        const std::string out = run(*game, "wait MainMenuScreen 5000\n");
-        cpu.add(process_seconds() - cpu0);
-        best_wall = std::min(best_wall, wall_seconds() - wall0);
-        reached = reached && out.find("waited") != std::string::npos;
-        state.PauseTiming();
-        game.reset();
-        state.ResumeTiming();
-    }
-    if (!reached)
-        state.SkipWithError("the main menu did not come");
-    bench::report_ratio(state, "x_frame_copy", cpu, baseline);
-    state.counters["cpu_s"] = cpu.seconds;
-    state.counters["wall_s"] = best_wall;
-    state.counters["window_cpu_s"] = cpu_window.seconds;
-    state.counters["window_wall_s"] = wall_window;
-    state.counters["first_frame_cpu_s"] = cpu_frame.seconds;
-    state.counters["first_frame_wall_s"] = wall_frame;
-    // The goal: the main menu within half a second of CPU on one core.
-    state.counters["x_goal"] = cpu.seconds / 0.5;
-}
-BENCHMARK(BM_StartToMainMenu)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+// ---- The real program as a process ------------------------------------------------------------
 
-struct ProgramRun {
-    double peak_mb = 0;
+// The end-to-end campaign script's lines (comments and empty lines left out), each turned into
+// script text by `turn`(its command, its first word after the command, the whole line, its
+// number, a flag that ends the reading after this line).
+template <class Turn>
+std::string campaign_lines(Turn&& turn) {
+    std::ifstream in(std::string(VARNWICK_SOURCE_DIR) + "/tests/e2e/scripts/campaign.txt");
+    std::string text, line;
+    bool stop = false;
+    for (int number = 1; !stop && std::getline(in, line); ++number) {
+        std::istringstream words(line);
+        std::string command, name;
+        words >> command >> name;
+        if (!command.empty() && command[0] != '#')
+            text += turn(command, name, line, number, stop);
+    }
+    return text;
+}
+
+// The folder's copy of the Release build's game program, with the sample's log settings beside
+// it (the program logs as a player's game does); answers its path.
+std::string installed_program(const bench::GameFolder& folder) {
+    const std::string program = folder.program_folder() + "varnwick";
+    if (!fs::exists(program)) {
+        fs::copy_file(VARNWICK_GAME_PROGRAM, program);
+        fs::copy_file(std::string(VARNWICK_SOURCE_DIR) + "/content/varnwick.log.ini",
+                      folder.program_folder() + "varnwick.log.ini");
+    }
+    return program;
+}
+
+// One run of the real program over a script: each line it wrote with the real time since the
+// start it came at, its exit status and its CPU time as a process.
+struct ScriptRun {
+    struct Line {
+        std::string text;
+        double wall_s = 0;
+    };
+    std::vector<Line> lines;
     int exit_status = -1;  // -1: it did not exit by itself
+    double cpu_s = 0;
+    double peak_mb = 0;
+
+    // The number after "key=" in the n-th line starting with `start` (from 0); -1 when none is.
+    double figure(const std::string& start, int n, const std::string& key) const {
+        for (const Line& line : lines) {
+            if (line.text.rfind(start, 0) != 0 || n-- > 0)
+                continue;
+            const std::size_t at = line.text.find(" " + key + "=");
+            return at == std::string::npos ? -1 : std::atof(line.text.c_str() + at + key.size() + 2);
+        }
+        return -1;
+    }
+    // The real time at which the n-th line starting with `start` came; -1 when none did.
+    double wall_of(const std::string& start, int n) const {
+        for (const Line& line : lines)
+            if (line.text.rfind(start, 0) == 0 && n-- == 0)
+                return line.wall_s;
+        return -1;
+    }
 };
 
-// The real program over a script: its peak resident memory (MB) and its exit status.
-ProgramRun run_program(const bench::GameFolder& folder, const std::string& script) {
-    const std::string program = folder.program_folder() + "varnwick";
-    if (!fs::exists(program))
-        fs::copy_file(VARNWICK_GAME_PROGRAM, program);
-    std::string args[] = {program, "--script", script};
+ScriptRun run_script_program(const bench::GameFolder& folder, const std::string& script) {
+    std::string args[] = {installed_program(folder), "--script", script};
     char* argv[] = {args[0].data(), args[1].data(), args[2].data(), nullptr};
+    int out[2];
+    ScriptRun run;
+    if (pipe(out) != 0)
+        return run;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     pid_t pid = 0;
+    const double start = wall_seconds();
     const int failed = posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
-    ProgramRun run;
-    if (failed)
+    close(out[1]);
+    if (failed) {
+        close(out[0]);
         return run;
+    }
+    // The lines as they come: the program writes each one whole and flushes it.
+    std::string pending;
+    char buffer[4096];
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) != 0;) {
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        const double now = wall_seconds() - start;
+        pending.append(buffer, static_cast<std::size_t>(n));
+        for (std::size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1))
+            run.lines.push_back({pending.substr(0, end), now});
+    }
+    close(out[0]);
     int status = 0;
     rusage usage{};
     if (wait4(pid, &status, 0, &usage) != pid)
         return run;
-    run.peak_mb = double(usage.ru_maxrss) / 1024.0;
     run.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.cpu_s = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+    run.peak_mb = double(usage.ru_maxrss) / 1024.0;
     return run;
 }
+
+// The real program (the Release build's varnwick, as a new process each time, with its dynamic
+// linking, its first touches of memory and its loading threads) started over a script that stops
+// at the window made, its first frame and the main menu drawn for a returning player.
+void BM_StartToMainMenu(benchmark::State& state) {
+    bench::GameFolder folder("varnwick-bench");  // the sample's own configuration
+    // The first start makes the player; the starts measured greet her.
+    const std::string make_player =
+        folder.file("player.txt", "wait NewPlayerScreen 5000\ntype Ann\nkey 13\nsteps 10\n");
+    if (run_script_program(folder, make_player).exit_status != 4) {
+        state.SkipWithError("the program did not make the first player");
+        return;
+    }
+    const std::string to_menu =
+        folder.file("menu.txt", "times\nsteps 1\ntimes\nwait MainMenuScreen 5000\ntimes\n");
+    const std::vector<std::uint8_t> from = bench::touched_buffer(800 * 600 * 4, 1);
+    std::vector<std::uint8_t> to = bench::touched_buffer(800 * 600 * 4);
+    bench::Best cpu, baseline, cpu_window, cpu_frame;
+    double wall = 1e30, wall_window = 1e30, wall_frame = 1e30, whole_run = 1e30;
+    for (auto _ : state) {
+        baseline.add(bench::cpu_seconds_of([&] { std::memcpy(to.data(), from.data(), from.size()); }));
+        const ScriptRun run = run_script_program(folder, to_menu);
+        const double menu = run.figure("times", 2, "process_cpu_s");
+        if (menu < 0 || run.wall_of("waited", 0) < 0) {
+            state.SkipWithError("the main menu did not come");
+            return;
+        }
+        cpu_window.add(run.figure("times", 0, "process_cpu_s"));
+        cpu_frame.add(run.figure("times", 1, "process_cpu_s"));
+        cpu.add(menu);
+        wall_window = std::min(wall_window, run.wall_of("times", 0));
+        wall_frame = std::min(wall_frame, run.wall_of("times", 1));
+        wall = std::min(wall, run.wall_of("times", 2));
+        whole_run = std::min(whole_run, run.cpu_s);
+    }
+    bench::report_ratio(state, "x_frame_copy", cpu, baseline);
+    state.counters["cpu_s"] = cpu.seconds;
+    state.counters["wall_s"] = wall;
+    state.counters["window_cpu_s"] = cpu_window.seconds;
+    state.counters["window_wall_s"] = wall_window;
+    state.counters["first_frame_cpu_s"] = cpu_frame.seconds;
+    state.counters["first_frame_wall_s"] = wall_frame;
+    // With its end (the player's files written, everything freed) as well.
+    state.counters["process_cpu_s"] = whole_run;
+    // The goals: the main menu within half a second of CPU, the first frame within 0.15.
+    state.counters["x_goal"] = cpu.seconds / 0.5;
+    state.counters["x_goal_first_frame"] = cpu_frame.seconds / 0.15;
+}
+BENCHMARK(BM_StartToMainMenu)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+// The first working day of a new player's first session, played by clicks as the end-to-end
+// campaign script plays it, in the real program as a new process: the costliest frame from the
+// click that ends the day to its mission-complete message (the message is put up over a snapshot
+// of the screen), and the costliest frame of the day before it.
+void BM_FirstMissionComplete(benchmark::State& state) {
+    bool day = false, ended = false;
+    const std::string script = campaign_lines([&](const std::string& command, const std::string& name,
+                                                  const std::string& line, int, bool& stop) -> std::string {
+        // The recording takes a frame for each picture: one step each keeps the script's timing.
+        if (command == "point")
+            return "steps 1\n";
+        if (command == "expect") {
+            // The costs of the day's frames, apart from the start's: from the day's first frame on.
+            if (name != "ProgramLevelScreen" || day)
+                return "steps 1\n";
+            day = true;
+            return "times\nsteps 1\n";
+        }
+        if (command == "wait" && name == "MessageBoxScreen") {
+            // The click that ended the day came just before.
+            ended = stop = true;
+            return "times\n" + line + "\nsteps 10\ntimes\n";
+        }
+        return line + "\n";
+    });
+    if (!ended) {
+        state.SkipWithError("the campaign script has no day's end");
+        return;
+    }
+    double worst = 1e30, worst_wall = 1e30, day_worst = 1e30;
+    for (auto _ : state) {
+        bench::GameFolder folder("varnwick-bench");  // a new player each time
+        const ScriptRun run = run_script_program(folder, folder.file("day.txt", script));
+        const double frame = run.figure("times", 2, "worst_cpu_ms");
+        // The third "times" line comes only when the message came.
+        if (frame < 0) {
+            const std::string last = run.lines.empty() ? "nothing" : run.lines.back().text;
+            state.SkipWithError(
+                ("the day did not end with its message; the program's last line: " + last).c_str());
+            return;
+        }
+        // The fastest run is the one other load disturbed least.
+        if (frame < worst) {
+            worst = frame;
+            worst_wall = run.figure("times", 2, "worst_wall_ms");
+        }
+        day_worst = std::min(day_worst, run.figure("times", 1, "worst_cpu_ms"));
+    }
+    state.counters["worst_ms"] = worst;
+    state.counters["worst_wall_ms"] = worst_wall;
+    state.counters["day_worst_ms"] = day_worst;
+    state.counters["x_goal"] = worst / 33.0;
+    bench::report_load(state);
+}
+BENCHMARK(BM_FirstMissionComplete)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 // The end-to-end campaign script as its recording runs it: each "expect SCREEN" line names the
 // top screen and takes a screenshot, each "point NAME" line takes one, into `shots`.
 std::string campaign_script(const std::string& shots) {
-    std::ifstream in(std::string(VARNWICK_SOURCE_DIR) + "/tests/e2e/scripts/campaign.txt");
-    std::string text, line;
-    int number = 0;
-    while (std::getline(in, line)) {
-        ++number;
-        std::istringstream words(line);
-        std::string command, name;
-        words >> command >> name;
+    return campaign_lines([&](const std::string& command, const std::string& name, const std::string& line,
+                              int number, bool&) -> std::string {
         if (command == "expect")
-            text += "top\nscreenshot " + shots + "/line" + std::to_string(number) + "-" + name + ".png\n";
-        else if (command == "point")
-            text += "screenshot " + shots + "/" + name + ".png\n";
-        else if (!command.empty() && command[0] != '#')
-            text += line + "\n";
-    }
-    return text;
+            return "top\nscreenshot " + shots + "/line" + std::to_string(number) + "-" + name + ".png\n";
+        if (command == "point")
+            return "screenshot " + shots + "/" + name + ".png\n";
+        return line + "\n";
+    });
 }
 
 void BM_CampaignPeakRss(benchmark::State& state) {
@@ -226,8 +357,8 @@ void BM_CampaignPeakRss(benchmark::State& state) {
     const std::string first_frame = folder.file("first.txt", "steps 1\n");
     double peak = 0, baseline = 0;
     for (auto _ : state) {
-        baseline = run_program(folder, first_frame).peak_mb;
-        const ProgramRun run = run_program(folder, campaign);
+        baseline = run_script_program(folder, first_frame).peak_mb;
+        const ScriptRun run = run_script_program(folder, campaign);
         if (run.exit_status != 0) {
             state.SkipWithError(
                 ("the campaign did not end with the game: exit status " + std::to_string(run.exit_status))
@@ -239,6 +370,7 @@ void BM_CampaignPeakRss(benchmark::State& state) {
     state.counters["peak_mb"] = peak;
     state.counters["first_frame_mb"] = baseline;
     state.counters["x_first_frame"] = baseline > 0 ? peak / baseline : 0;
+    bench::report_load(state);
 }
 BENCHMARK(BM_CampaignPeakRss)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
@@ -257,6 +389,7 @@ void BM_RssOverRounds(benchmark::State& state) {
         for (int round = 0; round < 10; ++round)
             state.counters["rss_mb_" + std::to_string(round + 1)] = rss[static_cast<std::size_t>(round)];
         state.counters["x_first_round"] = rss.back() / rss.front();
+        bench::report_load(state);
         state.PauseTiming();
         game.reset();
         state.ResumeTiming();
@@ -282,10 +415,7 @@ double process_cpu_seconds(pid_t pid) {
 
 // Starts the real program of the folder with the arguments, its output nowhere; answers its pid.
 pid_t spawn_program(const bench::GameFolder& folder, std::vector<std::string> args) {
-    const std::string program = folder.program_folder() + "varnwick";
-    if (!fs::exists(program))
-        fs::copy_file(VARNWICK_GAME_PROGRAM, program);
-    args.insert(args.begin(), program);
+    args.insert(args.begin(), installed_program(folder));
     std::vector<char*> argv;
     for (std::string& a : args)
         argv.push_back(a.data());
@@ -329,8 +459,8 @@ double core_fraction_standing_still(pid_t pid, double settle, double seconds,
 
 // The real program in a window of a private X server, standing still: its first start (the first
 // player's dialog over the main menu, a blinking caret), then a start that greets a player at the
-// main menu (the cursor's sparkles play there). Each figure is the fraction of one core; the goal
-// is 0.05 (x_goal_*: the figure over the goal).
+// main menu (the cursor's sparkles play there), then a working day left alone. Each figure is the
+// fraction of one core (x_goal_*: the figure over its goal).
 void BM_IdleInAWindow(benchmark::State& state) {
     test_support::XvfbDisplay x;
     if (!x.started()) {
@@ -374,8 +504,13 @@ void BM_IdleInAWindow(benchmark::State& state) {
     state.counters["new_player_core"] = new_player;
     state.counters["menu_core"] = menu;
     state.counters["day_core"] = day;
-    state.counters["x_goal_new_player"] = new_player / 0.05;
-    state.counters["x_goal_menu"] = menu / 0.05;
+    // The goals: 2 % of a core at the menu and 8 % in a working day left alone on an idle machine,
+    // 5 % at the menu on a loaded one (the load is beside).
+    state.counters["x_goal_new_player"] = new_player / 0.02;
+    state.counters["x_goal_menu"] = menu / 0.02;
+    state.counters["x_goal_menu_loaded"] = menu / 0.05;
+    state.counters["x_goal_day"] = day / 0.08;
+    bench::report_load(state);
 }
 BENCHMARK(BM_IdleInAWindow)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 

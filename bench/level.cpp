@@ -35,6 +35,7 @@ void BM_LongestLevel(benchmark::State& state) {
     state.SetLabel(level_id);
     state.counters["times_real_time"] = simulated / best.seconds;
     state.counters["best_ms"] = best.seconds * 1e3;
+    bench::report_load(state);
 }
 BENCHMARK(BM_LongestLevel)->Unit(benchmark::kMillisecond)->Iterations(10);
 

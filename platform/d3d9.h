@@ -435,4 +435,15 @@ namespace platform {
 // 8; 1: the calling thread only). Pictures do not depend on it.
 void set_d3d9_worker_threads(int count);
 
+// How the frames presented by every device of the process so far were drawn: whole, only the
+// part where their drawing differed from the frame before, or not at all (the same drawing as
+// the frame before, so the same picture). A measurement that asks for frames to be drawn reads
+// it to be sure they were.
+struct D3d9FrameCounts {
+    std::uint64_t whole = 0;
+    std::uint64_t part = 0;
+    std::uint64_t unchanged = 0;
+};
+D3d9FrameCounts d3d9_frame_counts();
+
 }  // namespace platform

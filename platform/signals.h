@@ -8,9 +8,16 @@
 //     ...
 //     if (platform::take_stop_request()) close(); // in the loop
 //
-// The handler only sets a flag: any thread may take it. Installed before the window system
-// starts, the handlers are the ones the process keeps (SDL leaves handlers it finds alone).
+// The handler only sets a flag (any thread may take it) and wakes the threads that wait: a
+// program that sleeps until its next step or its next input (sleep_unless_stopped, the window
+// system's waits) hears a stop at once, however long it meant to sleep. Installed before the
+// window system starts, the handlers are the ones the process keeps (SDL leaves handlers it
+// finds alone).
 #pragma once
+
+#include <functional>
+
+#include "platform/types.h"
 
 namespace platform {
 
@@ -27,5 +34,17 @@ bool stop_requested();
 
 // Asks for a stop as the signals do (for the program's own use and for tests).
 void request_stop();
+
+// Sleeps for the milliseconds (under the virtual clock: moves it on and returns), or less when a
+// stop is asked for meanwhile or was already; answers whether one is.
+bool sleep_unless_stopped(DWORD milliseconds);
+
+namespace detail {
+
+// What wakes the window system's wait when a stop is asked for (called on any thread); the
+// window driver that waits in a call of its own sets it, and clears it with an empty function.
+void set_stop_waker(std::function<void()> waker);
+
+}  // namespace detail
 
 }  // namespace platform

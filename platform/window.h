@@ -648,6 +648,25 @@ void PostQuitMessage(int exit_code);
 DWORD GetMessageTime();
 DWORD GetQueueStatus(UINT flags);
 
+// What a wait for messages wakes for: QS_TIMER a timer that is due, any other bit a message
+// queued or input arrived.
+inline constexpr DWORD QS_KEY = 0x0001;
+inline constexpr DWORD QS_MOUSEMOVE = 0x0002;
+inline constexpr DWORD QS_MOUSEBUTTON = 0x0004;
+inline constexpr DWORD QS_POSTMESSAGE = 0x0008;
+inline constexpr DWORD QS_TIMER = 0x0010;
+inline constexpr DWORD QS_PAINT = 0x0020;
+inline constexpr DWORD QS_SENDMESSAGE = 0x0040;
+inline constexpr DWORD QS_HOTKEY = 0x0080;
+inline constexpr DWORD QS_INPUT = 0x0407;
+inline constexpr DWORD QS_ALLINPUT = 0x04FF;
+// Waits until a message of the kinds in `wake_mask` can be taken (answer WAIT_OBJECT_0 + count),
+// or `milliseconds` passed (WAIT_TIMEOUT; INFINITE: no limit). A stop asked for by a signal
+// (platform/signals.h) ends the wait at once as well, with WAIT_OBJECT_0 + count. Only count 0 is
+// taken (no objects to wait for): other counts answer WAIT_FAILED with ERROR_INVALID_PARAMETER.
+DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL wait_all, DWORD milliseconds,
+                                DWORD wake_mask);
+
 // Timers: WM_TIMER (wParam: id, lParam: the timer procedure) is generated only when nothing
 // else is queued, and at most one per timer however many periods passed. Answers the id (a new
 // one when the window is null); 0 on failure. Periods below 10 ms count as 10 ms.

@@ -258,6 +258,10 @@ public:
     // animates without marking itself shows that late at most, and the picture runs on again).
     bool FrameWanted() const;
     static constexpr DWORD kStillProbeMs = 100;
+    // Sleeps until the next step is due; input that arrives meanwhile ends the sleep (it is
+    // taken at once), and so does a stop asked for by a signal. Under the virtual clock the
+    // sleep moves the clock on by the whole time.
+    void SleepUntilStep(DWORD milliseconds);
     virtual void DeleteWidgetLater(Widget* widget);
     void ProcessSafeDeleteList();
     // Resets the time base (after a modal stall).

@@ -17,6 +17,7 @@
 #include "engine/widgets/Widget.h"
 #include "engine/widgets/WidgetManager.h"
 #include "platform/driver_choice.h"
+#include "platform/headless.h"
 #include "platform/present.h"
 #include "platform/signals.h"
 #include "platform/threads.h"
@@ -144,7 +145,7 @@ bool LarkAppBase::UpdateAppStep(bool* updated) {
         *updated = mUpdateCount != before;
     } else if (mStepMode == 2) {
         ostra::ProfileScope sleep("LarkAppBase::UpdateAppStep.Sleep");
-        Sleep(static_cast<DWORD>(mFrameTime));
+        SleepUntilStep(static_cast<DWORD>(mFrameTime));
         mUpdateState = 3;
         DrawDirtyStuff();
     } else {
@@ -257,11 +258,20 @@ bool LarkAppBase::Process(bool allowSleep) {
                 return false;
             ostra::ProfileScope sleep("LarkAppBase::Process.Sleep");
             ++mSleepCount;
-            Sleep(static_cast<DWORD>(wait));
+            SleepUntilStep(static_cast<DWORD>(wait));
         }
     }
     ProcessSafeDeleteList();
     return true;
+}
+
+void LarkAppBase::SleepUntilStep(DWORD milliseconds) {
+    if (platform::headless::virtual_clock_on()) {
+        Sleep(milliseconds);
+        return;
+    }
+    // Timers are left to the next step: the loop's own ticks every step are no reason to wake.
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, milliseconds, QS_ALLINPUT & ~QS_TIMER);
 }
 
 bool LarkAppBase::FastForward(float fraction) {
@@ -306,9 +316,9 @@ bool LarkAppBase::ProcessUnfixed(bool allowSleep) {
     mUpdateState = 3;
     if (allowSleep && 1000.0 / mRefreshRate > mAccumulated) {
         ostra::ProfileScope sleep("LarkAppBase::ProcessUnfixed.Sleep");
-        // The loop waits for its next step in one sleep: input that arrives meanwhile is taken
-        // before that step, the first one that can show its effect.
-        Sleep(static_cast<DWORD>(std::max(1.0, 1000.0 / mRefreshRate - mAccumulated)));
+        // The loop waits for its next step: input that arrives meanwhile wakes it and is taken at
+        // once, before that step, the first one that can show its effect.
+        SleepUntilStep(static_cast<DWORD>(std::max(1.0, 1000.0 / mRefreshRate - mAccumulated)));
     } else {
         ostra::ProfileScope scope("LarkAppBase::ProcessUnfixed");
         // A recorded length replayed at this step holds, also for the demo's last step, after

@@ -61,6 +61,9 @@ D3DInterface::D3DInterface(D3DApplication* app)
 }
 
 D3DInterface::~D3DInterface() {
+    // The capture target leaves the interface's lists and releases its textures while the
+    // device is still there.
+    mCaptureTarget.reset();
     try {
         if (mSceneDepth > 0 && --mSceneDepth == 0) {
             mSceneBatch->End();

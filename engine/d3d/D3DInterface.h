@@ -159,6 +159,12 @@ public:
     CriticalSection& GetLock() { return mLock; }
     std::size_t GetTexturedImageCount() const { return mTexturedImages.size(); }
     std::size_t GetRenderTargetCount() const { return mRenderTargets.size(); }
+    // The render target that screen captures draw into, kept from one capture to the next with
+    // its read-back texture, so that a capture neither makes nor clears new storage: made at
+    // (width, height) on the first call, made again when the size differs or the device's loss
+    // released its texture. Null without a device or when the texture cannot be made. Released
+    // with the interface. Main thread only; the contents are those of the last drawing into it.
+    RTImage* GetCaptureTarget(int width, int height);
 
 private:
     void SetViewportToWindow();
@@ -193,6 +199,8 @@ private:
     std::shared_ptr<BaseCursorDrawer> mCursorDrawer;
     // Shared so that the interface's own code can drop it without the image's definition.
     std::shared_ptr<D3dScreenImage> mScreenImage;
+    // Shared for the same reason; made and used in RTImage.cpp.
+    std::shared_ptr<RTImage> mCaptureTarget;
     std::unique_ptr<ostra::g::d3d::BatchRenderer<_D3DTLVERTEX>> mSceneBatch;
     // The sampler filter last sent by SetLinearFilter (point at the start of every frame).
     bool mLinearFilter = false;

@@ -195,4 +195,17 @@ void RTImage::cleanup() {
     }
 }
 
+// The interface's capture target is an RTImage, so it is made here rather than in the
+// interface's own file.
+RTImage* D3DInterface::GetCaptureTarget(int width, int height) {
+    if (GetD3DDevice() == nullptr || width <= 0 || height <= 0)
+        return nullptr;
+    if (!mCaptureTarget)
+        mCaptureTarget = std::make_shared<RTImage>(this);
+    RTImage& target = *mCaptureTarget;
+    if (target.GetWidth() != width || target.GetHeight() != height || !target.IsDrawable())
+        target.Create(width, height);
+    return target.IsDrawable() ? &target : nullptr;
+}
+
 }  // namespace Lark

@@ -129,6 +129,19 @@ enum class Capture {
     exact,          // the screen's size: the same pixels as whole_texture gives on the screen's part
 };
 
+// Draws the top-level widgets into the target, which holds a texture, over transparent black.
+void draw_top_widgets(Lark::WidgetManager& manager, Lark::RTImage& target, int width, int height,
+                      Capture shape) {
+    Lark::Graphics g(&target);
+    g.BeginDraw();
+    if (shape == Capture::whole_texture)
+        target.SetViewport(0, 0, static_cast<DWORD>(width), static_cast<DWORD>(height), 0.0f, 1.0f);
+    else if (shape == Capture::linear)
+        g.SetLinearFilter(true);
+    manager.DrawTopWidgets(&g);
+    g.EndDraw();
+}
+
 boost::shared_ptr<Lark::RTImage> render_top_widgets(Lark::WidgetManager& manager, int width, int height,
                                                     Lark::D3DInterface* d3d, Capture shape) {
     d3d = device_interface(d3d);
@@ -141,14 +154,7 @@ boost::shared_ptr<Lark::RTImage> render_top_widgets(Lark::WidgetManager& manager
         target->Create(width, height);
     if (!target->IsDrawable())
         return {};
-    Lark::Graphics g(target.get());
-    g.BeginDraw();
-    if (shape == Capture::whole_texture)
-        target->SetViewport(0, 0, static_cast<DWORD>(width), static_cast<DWORD>(height), 0.0f, 1.0f);
-    else if (shape == Capture::linear)
-        g.SetLinearFilter(true);
-    manager.DrawTopWidgets(&g);
-    g.EndDraw();
+    draw_top_widgets(manager, *target, width, height, shape);
     return target;
 }
 
@@ -169,24 +175,23 @@ void capture_screen(Lark::MemoryImage& destination, Lark::WidgetManager& manager
     ProfileScope scope("capture_screen");
     if (destination.GetWidth() != width || destination.GetHeight() != height)
         OSTRA_THROW_RUNTIME("Attempt to capture the screen in the invalid size of the image");
-    // The screen's part of the power-of-two target only: the pixels drawn there are the same
-    // (the target's viewport is the screen), at under half the memory to clear, read back and copy.
-    const boost::shared_ptr<Lark::RTImage> target =
-        render_top_widgets(manager, width, height, d3d, Capture::exact);
+    // A target of the screen's size: the pixels drawn there are those a power-of-two target gives
+    // on the screen's part, at under half the memory to clear, read back and copy. The interface's
+    // capture target serves every capture, so none makes and clears new textures or memory.
+    d3d = device_interface(d3d);
+    Lark::RTImage* target = d3d ? d3d->GetCaptureTarget(width, height) : nullptr;
+    if (target)
+        draw_top_widgets(manager, *target, width, height, Capture::exact);
     Lark::Graphics g(&destination);
     if (!target) {
         // No device to render with: the widgets draw themselves into the memory image.
         manager.DrawTopWidgets(&g);
         return;
     }
-    // Reads the render texture back into the target's memory pixels, which the copy takes.
-    if (!target->GetBits())
-        return;
-    Lark::MemoryImage copy(*target);
-    if (copy.GetBits()) {
-        ProfileScope draw("g.DrawImage(&dd_image, 0, 0)");
-        g.DrawImage(&copy, 0, 0);
-    }
+    // The drawing reads the render texture back into the target's own memory pixels and draws
+    // from them: no copy of the screen in between.
+    ProfileScope draw("g.DrawImage(&dd_image, 0, 0)");
+    g.DrawImage(target, 0, 0);
 }
 
 void set_widget_manager_recursively(Lark::Widget* widget, Lark::WidgetManager* manager) {

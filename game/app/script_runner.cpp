@@ -9,9 +9,11 @@
 #include <sstream>
 #include <string>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
 #include <stdlib.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "engine/graphics/DrawRecord.h"
@@ -26,6 +28,22 @@ namespace ostra::varnwick {
 
 namespace {
 
+double clock_seconds(clockid_t clock) {
+    timespec now{};
+    clock_gettime(clock, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+// What the steps since the last "times" line cost: how many there were, and the costliest one's
+// number (from 1), its CPU time on the main thread and its real time, in seconds.
+struct StepCosts {
+    int steps = 0;
+    int worst = 0;
+    double worst_cpu = 0;
+    double worst_wall = 0;
+};
+StepCosts g_step_costs;
+
 // One step of the scripted run: the virtual clock moves by one frame period, then the
 // application runs its update step (messages, updates, drawing).
 void scripted_step(GameApp& app) {
@@ -35,7 +53,16 @@ void scripted_step(GameApp& app) {
     // the record would grow by a frame's draws every step until the next screenshot.
     Lark::DrawRecord::BeginFrame();
     platform::headless::advance_virtual_clock(static_cast<DWORD>(app.GetFrameTime() * 1000 + 0.5));
+    const double cpu = clock_seconds(CLOCK_THREAD_CPUTIME_ID), wall = clock_seconds(CLOCK_MONOTONIC);
     app.UpdateApp();
+    StepCosts& costs = g_step_costs;
+    ++costs.steps;
+    const double step_cpu = clock_seconds(CLOCK_THREAD_CPUTIME_ID) - cpu;
+    if (step_cpu > costs.worst_cpu) {
+        costs.worst = costs.steps;
+        costs.worst_cpu = step_cpu;
+        costs.worst_wall = clock_seconds(CLOCK_MONOTONIC) - wall;
+    }
 }
 
 std::string top_screen_name(GameApp& app) {
@@ -162,6 +189,14 @@ int run_script(GameApp& app, std::istream& script, std::ostream& out) {
                 return 6;
             }
             out << "waited " << waited << " steps for " << screen << std::endl;
+        } else if (command == "times") {
+            // The CPU time of the whole process since it started (its threads and its start-up
+            // included), and the costliest of the steps since the last such line.
+            const StepCosts costs = std::exchange(g_step_costs, StepCosts{});
+            out << "times process_cpu_s=" << clock_seconds(CLOCK_PROCESS_CPUTIME_ID)
+                << " steps=" << costs.steps << " worst_step=" << costs.worst
+                << " worst_cpu_ms=" << costs.worst_cpu * 1e3 << " worst_wall_ms=" << costs.worst_wall * 1e3
+                << std::endl;
         } else if (command == "top") {
             out << "top " << top_screen_name(app) << std::endl;
         } else if (command == "screenshot") {

@@ -234,6 +234,11 @@ void set_d3d9_worker_threads(int count) {
     raster::set_worker_threads(count);
 }
 
+D3d9FrameCounts d3d9_frame_counts() {
+    const raster::FrameCounts counts = raster::frame_counts();
+    return D3d9FrameCounts{counts.whole, counts.part, counts.unchanged};
+}
+
 namespace headless {
 
 void lose_device(int lost_answers) {

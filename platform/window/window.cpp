@@ -11,7 +11,9 @@
 #include "platform/driver_choice.h"
 #include "platform/headless.h"
 #include "platform/internal.h"
+#include "platform/signals.h"
 #include "platform/text.h"
+#include "platform/threads.h"
 #include "platform/time.h"
 #include "platform/window/internal.h"
 
@@ -1335,6 +1337,33 @@ DWORD GetQueueStatus(UINT) {
     auto& s = window_state();
     std::lock_guard hold(s.mutex);
     return s.queue.empty() ? 0 : 1;
+}
+
+DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE*, BOOL, DWORD milliseconds, DWORD wake_mask) {
+    if (count != 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return WAIT_FAILED;
+    }
+    const DWORD start = GetTickCount();
+    for (;;) {
+        // Input and messages first: a stop is taken with them.
+        MSG msg;
+        const bool timers = (wake_mask & QS_TIMER) != 0;
+        if (peek(&msg, nullptr, 0, 0, PM_NOREMOVE) && (timers || msg.message != WM_TIMER))
+            return WAIT_OBJECT_0;
+        if (platform::stop_requested())
+            return WAIT_OBJECT_0;
+        const DWORD passed = GetTickCount() - start;
+        if (milliseconds != INFINITE && passed >= milliseconds)
+            return WAIT_TIMEOUT;
+        DWORD left = milliseconds == INFINITE ? INFINITE : milliseconds - passed;
+        DWORD timer_due = 0;
+        if (timers && next_deadline(timer_due))
+            left = std::min(left, std::max<DWORD>(timer_due, 1));
+        // A back-end that can never get input (headless without a script) just sleeps.
+        if (!platform::detail::window_driver().wait(left) && !platform::sleep_unless_stopped(left))
+            return WAIT_TIMEOUT;
+    }
 }
 
 UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT elapse_ms, TIMERPROC procedure) {

@@ -600,6 +600,41 @@ TEST_F(WindowTest, ATimerProcedureTakesItsMessagesAndGetMessageWaitsOnTheVirtual
     KillTimer(nullptr, id);
 }
 
+// A wait for messages ends when a message of the kinds asked for can be taken, and only then
+// (or at its time limit): a timer that falls due wakes it only when timers were asked for.
+TEST_F(WindowTest, AWaitForMessagesEndsForTheKindsAskedFor) {
+    struct Case {
+        const char* name;
+        bool post;      // a message is queued before the wait
+        UINT timer_ms;  // 0: no timer
+        DWORD wake_mask;
+        DWORD answer;
+        DWORD waited_ms;  // on the virtual clock
+    };
+    const Case cases[] = {
+        {"a queued message", true, 0, QS_ALLINPUT, WAIT_OBJECT_0, 0},
+        {"a timer, timers asked for", false, 40, QS_ALLINPUT, WAIT_OBJECT_0, 40},
+        {"a timer, input only", false, 40, QS_ALLINPUT & ~QS_TIMER, WAIT_TIMEOUT, 200},
+        {"nothing", false, 0, QS_ALLINPUT, WAIT_TIMEOUT, 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.post)
+            PostMessageW(window_, WM_USER, 0, 0);
+        const UINT_PTR timer = c.timer_ms ? SetTimer(window_, 9, c.timer_ms, nullptr) : 0;
+        const DWORD before = GetTickCount();
+        EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 200, c.wake_mask), c.answer);
+        EXPECT_EQ(GetTickCount() - before, c.waited_ms);
+        if (timer)
+            KillTimer(window_, timer);
+        pump();
+    }
+    SetLastError(0);
+    EXPECT_EQ(MsgWaitForMultipleObjects(1, nullptr, FALSE, 0, QS_ALLINPUT), WAIT_FAILED)
+        << "no objects to wait for";
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+}
+
 TEST_F(WindowTest, QuitComesAfterQueuedMessagesAndEndsGetMessage) {
     PostMessageW(window_, WM_USER, 1, 2);
     PostQuitMessage(3);

@@ -322,6 +322,12 @@ bool begins_with_background(const Recorded& r, const Target& t) {
     return !r.commands.empty() && touched(r, r.commands.front()) == Rect{0, 0, t.width, t.height};
 }
 
+// The frames that ended with flush_frame, by how they were drawn.
+using FrameCounter = std::atomic<std::uint64_t>;
+struct {
+    FrameCounter whole{0}, part{0}, unchanged{0};
+} frames_drawn;
+
 }  // namespace
 
 struct Queue::Impl : Recorded {
@@ -659,6 +665,11 @@ Rect Queue::flush_frame() {
         if (changed.empty())
             changed = Rect{};
     }
+    FrameCounter& counted = !comparable        ? frames_drawn.whole
+                            : changed.empty()  ? frames_drawn.unchanged
+                            : changed == whole ? frames_drawn.whole
+                                               : frames_drawn.part;
+    counted.fetch_add(1, std::memory_order_relaxed);
     if (comparable && !changed.empty()) {
         // The pixels there before, to narrow the answer to what the drawing really changed
         // (commands may differ and still draw the same pixels).
@@ -692,6 +703,10 @@ Rect Queue::flush_frame() {
     im.previous_target = t;
     im.previous_valid = true;
     return changed;
+}
+
+FrameCounts frame_counts() {
+    return FrameCounts{frames_drawn.whole.load(), frames_drawn.part.load(), frames_drawn.unchanged.load()};
 }
 
 void set_worker_threads(int count) {

@@ -68,6 +68,15 @@ private:
     Target target_;
 };
 
+// How the frames that ended with flush_frame, on every queue, were drawn so far: every command
+// run, the commands run on a part of the target only, or none (the same commands as before).
+struct FrameCounts {
+    std::uint64_t whole = 0;
+    std::uint64_t part = 0;
+    std::uint64_t unchanged = 0;
+};
+FrameCounts frame_counts();
+
 // Worker threads used by every queue's flush: 1 runs on the calling thread only. 0 chooses the
 // number of processors the calling thread may use (its affinity, at most 8). Results do not
 // depend on it.

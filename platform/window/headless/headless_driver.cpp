@@ -8,6 +8,7 @@
 
 #include "platform/headless.h"
 #include "platform/present.h"
+#include "platform/signals.h"
 #include "platform/time.h"
 #include "platform/window/driver.h"
 #include "platform/window/internal.h"
@@ -134,11 +135,10 @@ public:
             return true;
         if (ms == INFINITE)
             return false;
-        if (headless::virtual_clock_on()) {
+        if (headless::virtual_clock_on())
             headless::advance_virtual_clock(ms);
-        } else {
-            Sleep(ms);
-        }
+        else
+            sleep_unless_stopped(ms);
         return true;
     }
 

@@ -18,6 +18,7 @@
 #include <map>
 
 #include "platform/present.h"
+#include "platform/signals.h"
 #include "platform/types.h"
 #include "platform/window/driver.h"
 #include "platform/window/scaling_internal.h"
@@ -91,9 +92,17 @@ public:
         // already, and without a graphics card OpenGL draws it a second time in software.
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         SDL_StartTextInput();
+        // A stop asked for by a signal ends a wait for input at once: an event of no meaning
+        // here wakes it (SDL takes events pushed by any thread).
+        set_stop_waker([] {
+            SDL_Event wake{};
+            wake.type = SDL_USEREVENT;
+            SDL_PushEvent(&wake);
+        });
     }
 
     ~SdlWindowDriver() override {
+        set_stop_waker({});
         for (auto& [handle, native] : natives_)
             release(native);
         for (auto& [shape, cursor] : cursors_)

@@ -115,4 +115,36 @@ TEST_F(D3DFixture, ScreenCaptureGoesThroughARenderTarget) {
     EXPECT_EQ(picture->GetBits()[20 * 1024 + 30], 0u);
 }
 
+// Every capture draws into the same render target: each shows only what the screen shows at
+// its time, never what a capture before it left there, also after the device released it.
+TEST_F(D3DFixture, EachScreenCaptureShowsOnlyItsOwnPicture) {
+    Open(100, 60);
+    Lark::WidgetManager manager;
+    Filled red(Lark::Color(255, 0, 0));
+    Filled box(Lark::Color(0, 0, 255));
+    red.Resize(0, 0, 100, 60);
+    box.Resize(90, 50, 10, 10);
+    const auto capture = [&](const char* when, std::uint32_t corner) {
+        Lark::MemoryImage shot;
+        shot.Create(100, 60);
+        shot.Clear();
+        ostra::lark::capture_screen(shot, manager, 100, 60, d3d.get());
+        expect_near(shot.GetBits()[5 * 100 + 5], corner, when);
+        expect_near(shot.GetBits()[55 * 100 + 95], 0xFF0000FFu, when);
+    };
+    manager.AddWidget(&red);
+    manager.AddWidget(&box);
+    capture("all red", 0xFFFF0000u);
+    manager.RemoveWidget(&red);
+    capture("the red gone", 0u);
+    d3d->OnFreeVideoMemory();
+    capture("after the device released its textures", 0u);
+    manager.AddWidget(&red);
+    manager.RemoveWidget(&box);
+    manager.AddWidget(&box);
+    capture("red again", 0xFFFF0000u);
+    manager.RemoveWidget(&box);
+    manager.RemoveWidget(&red);
+}
+
 }  // namespace

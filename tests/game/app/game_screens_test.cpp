@@ -577,4 +577,40 @@ TEST_F(GameScreens, ScriptedKeyChordsReachTheCheats) {
     steps(2);
 }
 
+// A script's "times" line counts the steps since the last such line (a screenshot's frame is a
+// step) and names the costliest of them; the process's CPU time only grows.
+TEST_F(GameScreens, ScriptTimesCountTheStepsSinceTheLastTimesLine) {
+    const std::string out = run("times\nsteps 3\ntimes\nsteps 5\ntimes\ntimes\n");
+    std::istringstream lines(out);
+    std::string line;
+    struct Seen {
+        double cpu;
+        int steps, worst;
+    };
+    std::vector<Seen> seen;
+    while (std::getline(lines, line)) {
+        if (line.rfind("times ", 0) != 0)
+            continue;
+        Seen s{};
+        ASSERT_EQ(std::sscanf(line.c_str(), "times process_cpu_s=%lf steps=%d worst_step=%d", &s.cpu,
+                              &s.steps, &s.worst),
+                  3)
+            << line;
+        seen.push_back(s);
+    }
+    ASSERT_EQ(seen.size(), 4u) << out;
+    const int steps[] = {seen[0].steps, 3, 5, 0};
+    for (std::size_t i = 1; i < seen.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(seen[i].steps, steps[i]);
+        EXPECT_GE(seen[i].cpu, seen[i - 1].cpu);
+        if (steps[i] > 0) {
+            EXPECT_GE(seen[i].worst, 1);
+            EXPECT_LE(seen[i].worst, steps[i]);
+        } else {
+            EXPECT_EQ(seen[i].worst, 0);
+        }
+    }
+}
+
 }  // namespace

@@ -1,0 +1,99 @@
+#include "platform/signals.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+#include "platform/headless.h"
+#include "platform/time.h"
+#include "platform/window.h"
+
+namespace {
+
+// A signal sent from another thread while the calling thread waits: the wait must end by the
+// signal alone. Should the wake-up never come, the sender asks for the stop itself after a
+// minute (a failure, not a hang); `rescued` says so.
+struct SignalWhileWaiting {
+    std::mutex lock;
+    std::condition_variable done_changed;
+    bool done = false;
+    bool rescued = false;
+    std::thread sender;
+
+    explicit SignalWhileWaiting(int signal) {
+        sender = std::thread([this, signal] {
+            // Most likely after the wait began; a signal before it is taken by the wait as well.
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            kill(getpid(), signal);
+            std::unique_lock<std::mutex> hold(lock);
+            if (!done_changed.wait_for(hold, std::chrono::minutes(1), [this] { return done; })) {
+                rescued = true;
+                platform::request_stop();
+            }
+        });
+    }
+    void waited() {
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            done = true;
+        }
+        done_changed.notify_all();
+        sender.join();
+    }
+};
+
+// Every wait of the main loop (a plain sleep, a wait for messages with or without timers) ends
+// when SIGTERM or SIGINT asks for a stop, however long it meant to last, and the stop is then
+// there to be taken.
+TEST(StopSignals, EndEveryWaitOfTheLoopAtOnce) {
+    platform::headless::reset();
+    struct Case {
+        const char* name;
+        int signal;
+        std::function<bool()> wait;  // true: it ended for the stop
+    };
+    const Case cases[] = {
+        {"a sleep", SIGTERM, [] { return platform::sleep_unless_stopped(24 * 3600 * 1000); }},
+        {"a wait for messages", SIGINT,
+         [] { return MsgWaitForMultipleObjects(0, nullptr, FALSE, INFINITE, QS_ALLINPUT) == WAIT_OBJECT_0; }},
+        {"a wait for input only", SIGTERM,
+         [] {
+             return MsgWaitForMultipleObjects(0, nullptr, FALSE, 24 * 3600 * 1000, QS_ALLINPUT & ~QS_TIMER) ==
+                    WAIT_OBJECT_0;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(platform::catch_stop_signals());
+        ASSERT_FALSE(platform::take_stop_request());
+        SignalWhileWaiting sender(c.signal);
+        const bool stopped = c.wait();
+        sender.waited();
+        EXPECT_FALSE(sender.rescued) << "the signal did not end the wait";
+        EXPECT_TRUE(stopped);
+        EXPECT_TRUE(platform::take_stop_request());
+        EXPECT_FALSE(platform::stop_requested()) << "taken";
+    }
+}
+
+// A stop asked for before the wait (not taken yet) ends it before it begins; under the virtual
+// clock a sleep moves the clock on instead of waiting.
+TEST(StopSignals, AStopNotTakenYetEndsTheNextWait) {
+    platform::headless::reset();
+    platform::request_stop();
+    EXPECT_TRUE(platform::sleep_unless_stopped(24 * 3600 * 1000));
+    EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, INFINITE, QS_ALLINPUT), WAIT_OBJECT_0);
+    EXPECT_TRUE(platform::take_stop_request());
+    platform::headless::use_virtual_clock(true, 1000);
+    EXPECT_FALSE(platform::sleep_unless_stopped(250));
+    EXPECT_EQ(GetTickCount(), 1250u);
+    platform::headless::reset();
+}
+
+}  // namespace
