@@ -39,7 +39,7 @@ bool BasicFileBuf::allocate_() {
         return true;
     const std::size_t page = system_page_size();
     buffer_size_ = (4096 + page - 1) / page * page;
-    own_buffer_ = std::make_unique<char[]>(buffer_size_);
+    own_buffer_ = std::make_unique_for_overwrite<char[]>(buffer_size_);
     buffer_ = own_buffer_.get();
     return true;
 }
