@@ -11,6 +11,9 @@
 //    at most 1.0). "memory_x_boost" is the same pair over one fixed block of memory each
 //    (MemoryBuf, whose areas span the whole block, so that neither side ever calls the buffer),
 //    the measure this benchmark used to report: it leaves out the buffers' own costs.
+//    "syscalls_per_4k" and "boost_syscalls_per_4k" count the system calls each side's file
+//    reading makes (opening and closing included) per 4 KB of its file, in one untimed read
+//    after the timed runs.
 //  - BM_Int32Vector: a vector of 1M int32 written and read back, against two memcpy of its
 //    bytes (there and back). Counter "x_memcpy" (goal: at most 3.0); "boost_x_memcpy" is
 //    boost's binary archive doing the same, for reference.
@@ -21,8 +24,13 @@
 #include <boost/serialization/string.hpp>
 #include <boost/serialization/vector.hpp>
 
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -38,9 +46,71 @@
 #include "base/foundation/log.h"
 #include "bench/bench_support.h"
 
+// The file system calls of this program, counted while g_count_calls is set: each is defined
+// here in front of the C library's (which it calls), so the game's file layer and the standard
+// library's file buffer are counted alike.
+namespace {
+std::atomic<bool> g_count_calls{false};
+std::atomic<long> g_calls{0};
+
+template <class Function>
+Function next_definition(const char* name) {
+    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+
+void count_call() {
+    if (g_count_calls.load(std::memory_order_relaxed))
+        g_calls.fetch_add(1, std::memory_order_relaxed);
+}
+}  // namespace
+
+#define VARNWICK_COUNTED_CALL(result, name, parameters, arguments)             \
+    extern "C" result name parameters {                                        \
+        static const auto next = next_definition<result(*) parameters>(#name); \
+        count_call();                                                          \
+        return next arguments;                                                 \
+    }
+VARNWICK_COUNTED_CALL(ssize_t, read, (int fd, void* buffer, size_t count), (fd, buffer, count))
+VARNWICK_COUNTED_CALL(off_t, lseek, (int fd, off_t offset, int whence), (fd, offset, whence))
+VARNWICK_COUNTED_CALL(off64_t, lseek64, (int fd, off64_t offset, int whence), (fd, offset, whence))
+VARNWICK_COUNTED_CALL(int, fstat, (int fd, struct stat* info), (fd, info))
+VARNWICK_COUNTED_CALL(int, fstat64, (int fd, struct stat64* info), (fd, info))
+VARNWICK_COUNTED_CALL(int, stat, (const char* path, struct stat* info), (path, info))
+VARNWICK_COUNTED_CALL(int, stat64, (const char* path, struct stat64* info), (path, info))
+VARNWICK_COUNTED_CALL(int, close, (int fd), (fd))
+#undef VARNWICK_COUNTED_CALL
+
+// open and open64 take the mode only with O_CREAT or O_TMPFILE.
+#define VARNWICK_COUNTED_OPEN(name)                                                      \
+    extern "C" int name(const char* path, int flags, ...) {                              \
+        static const auto next = next_definition<int (*)(const char*, int, ...)>(#name); \
+        count_call();                                                                    \
+        mode_t mode = 0;                                                                 \
+        if (flags & (O_CREAT | O_TMPFILE)) {                                             \
+            va_list more;                                                                \
+            va_start(more, flags);                                                       \
+            mode = static_cast<mode_t>(va_arg(more, int));                               \
+            va_end(more);                                                                \
+        }                                                                                \
+        return next(path, flags, mode);                                                  \
+    }
+VARNWICK_COUNTED_OPEN(open)
+VARNWICK_COUNTED_OPEN(open64)
+#undef VARNWICK_COUNTED_OPEN
+
 namespace {
 
 using namespace ostra::io;
+
+// The system calls counted while f runs.
+template <class F>
+long calls_of(F&& f) {
+    g_calls.store(0);
+    g_count_calls.store(true);
+    f();
+    g_count_calls.store(false);
+    return g_calls.load();
+}
 
 // A stream buffer over a fixed block of touched memory: written from the start, then read
 // back from the start; positions can be asked and set in both directions.
@@ -155,6 +225,18 @@ void save(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
+void read_plain_file(const std::string& path, std::vector<PlainRecord>& plain) {
+    std::filebuf buffer;
+    buffer.open(path, std::ios::in | std::ios::binary);
+    read_plain(buffer, plain);
+}
+
+void read_records_file(const std::string& path, bool& ok) {
+    IArcStream in;
+    in.open(path);
+    read_records(in, ok);
+}
+
 void BM_SmallRecords(benchmark::State& state) {
     ostra::disable_log_levels(7, 0);
     std::vector<Record> records(kRecords);
@@ -189,16 +271,8 @@ void BM_SmallRecords(benchmark::State& state) {
         save(theirs_path, their_bytes);
         save(ours_path, our_bytes);
         archive_bytes = our_bytes.size();
-        const double their_read = bench::cpu_seconds_of([&] {
-            std::filebuf buffer;
-            buffer.open(theirs_path, std::ios::in | std::ios::binary);
-            read_plain(buffer, plain_back);
-        });
-        const double read = bench::cpu_seconds_of([&] {
-            IArcStream in;
-            in.open(ours_path);
-            read_records(in, ok);
-        });
+        const double their_read = bench::cpu_seconds_of([&] { read_plain_file(theirs_path, plain_back); });
+        const double read = bench::cpu_seconds_of([&] { read_records_file(ours_path, ok); });
         baseline.add(their_write + their_read);
         subject.add(write + read);
         boost_write.add(their_write);
@@ -222,6 +296,9 @@ void BM_SmallRecords(benchmark::State& state) {
             read_records(in, ok);
         }));
     }
+    const long calls = calls_of([&] { read_records_file(ours_path, ok); });
+    const long boost_calls = calls_of([&] { read_plain_file(theirs_path, plain_back); });
+    const double their_blocks = static_cast<double>(std::ifstream(theirs_path, std::ios::ate).tellg()) / 4096;
     std::remove(ours_path.c_str());
     std::remove(theirs_path.c_str());
     if (!ok)
@@ -233,6 +310,9 @@ void BM_SmallRecords(benchmark::State& state) {
     state.counters["read_x_boost"] = our_read.seconds / boost_read.seconds;
     state.counters["memory_x_boost"] = in_memory.seconds / boost_in_memory.seconds;
     state.counters["archive_bytes"] = static_cast<double>(archive_bytes);
+    state.counters["syscalls_per_4k"] =
+        static_cast<double>(calls) / (static_cast<double>(archive_bytes) / 4096);
+    state.counters["boost_syscalls_per_4k"] = static_cast<double>(boost_calls) / their_blocks;
 }
 BENCHMARK(BM_SmallRecords)->Iterations(300);
 

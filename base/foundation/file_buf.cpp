@@ -7,6 +7,10 @@ namespace ostra::io {
 
 StreamBufEx::~StreamBufEx() = default;
 
+int StreamBufEx::can_read(std::uint64_t /*count*/) {
+    return -1;
+}
+
 BasicFileBuf::BasicFileBuf(AbstractFile* file, const char* name) : file_(file), name_(name ? name : "") {}
 
 BasicFileBuf::~BasicFileBuf() {
@@ -35,7 +39,7 @@ bool BasicFileBuf::allocate_() {
         return true;
     const std::size_t page = system_page_size();
     buffer_size_ = (4096 + page - 1) / page * page;
-    own_buffer_ = std::make_unique<char[]>(buffer_size_);
+    own_buffer_ = std::make_unique_for_overwrite<char[]>(buffer_size_);
     buffer_ = own_buffer_.get();
     return true;
 }
@@ -104,6 +108,8 @@ BasicFileBuf::int_type BasicFileBuf::underflow() {
     allocate_();
     reading_ = true;
     const int got = file_->read(buffer_, static_cast<int>(buffer_size_));
+    if (file_at_ >= 0 && got > 0)
+        file_at_ += got;
     if (got <= 0) {
         setg(buffer_, buffer_, buffer_);
         return traits_type::eof();
@@ -151,14 +157,14 @@ BasicFileBuf::pos_type BasicFileBuf::seekoff(off_type offset, std::ios_base::see
     if (dir == std::ios_base::cur && offset == 0) {
         if (writing_ && !flush_output_())
             return bad;
-        const std::int64_t at = file_->seek(0, 1);
+        const std::int64_t at = where_();
         if (at < 0)
             return bad;
         return pos_type(off_type(at - static_cast<std::int64_t>(reading_ ? undelivered : 0)));
     }
     if (dir == std::ios_base::cur && reading_ && !in_putback_ && gptr() + offset >= eback() &&
         gptr() + offset <= egptr()) {
-        const std::int64_t at = file_->seek(0, 1);
+        const std::int64_t at = where_();
         if (at < 0)
             return bad;
         gbump(static_cast<int>(offset));
@@ -177,6 +183,7 @@ BasicFileBuf::pos_type BasicFileBuf::seekoff(off_type offset, std::ios_base::see
     reading_ = false;
     writing_ = false;
     const std::int64_t at = file_->seek(target, origin);
+    file_at_ = tracks_position_() ? at : -1;
     return at < 0 ? bad : pos_type(off_type(at));
 }
 
@@ -187,12 +194,48 @@ BasicFileBuf::pos_type BasicFileBuf::seekpos(pos_type position, std::ios_base::o
 std::streamsize BasicFileBuf::showmanyc() {
     if (!is_open() || (file_->mode() & open_mode::in) == 0)
         return 0;
-    const std::int64_t at = file_->seek(0, 1);
+    const std::int64_t at = where_();
     const std::int64_t size = static_cast<std::int64_t>(file_->size());
     return at >= 0 && size > at ? static_cast<std::streamsize>(size - at) : 0;
 }
 
+bool BasicFileBuf::tracks_position_() const noexcept {
+    const int mode = file_->mode();
+    return (mode & open_mode::binary) && !(mode & open_mode::out);
+}
+
+std::int64_t BasicFileBuf::where_() {
+    if (file_at_ >= 0)
+        return file_at_;
+    const std::int64_t at = file_->seek(0, 1);
+    if (tracks_position_())
+        file_at_ = at;
+    return at;
+}
+
+int BasicFileBuf::can_read(std::uint64_t count) {
+    if (!is_open() || failed_ || writing_ || !tracks_position_())
+        return -1;
+    std::uint64_t buffered = static_cast<std::uint64_t>(egptr() - gptr());
+    if (in_putback_)
+        buffered += static_cast<std::uint64_t>(saved_egptr_ - saved_gptr_);
+    if (buffered >= count)
+        return 1;
+    const std::int64_t at = where_();
+    if (at < 0)
+        return -1;
+    const auto enough = [&] {
+        return file_size_ >= at && buffered + static_cast<std::uint64_t>(file_size_ - at) >= count;
+    };
+    if (file_size_ >= 0 && enough())
+        return 1;
+    file_size_ = static_cast<std::int64_t>(file_->size());
+    return enough() ? 1 : 0;
+}
+
 void BasicFileBuf::reset_() {
+    file_at_ = -1;
+    file_size_ = -1;
     setg(nullptr, nullptr, nullptr);
     setp(nullptr, nullptr);
     in_putback_ = false;

@@ -18,6 +18,9 @@ public:
     virtual const ErrorInfo* last_error() const = 0;
     // The display name; may be empty, never null.
     virtual const char* name() const = 0;
+    // Whether at least `count` more characters can be read: 1 yes, 0 no, -1 when the buffer
+    // cannot tell without moving its position (the caller then finds out another way).
+    virtual int can_read(std::uint64_t count);
 };
 
 // A stream buffer over an AbstractFile it does not own. Output only when the file's mode
@@ -38,6 +41,10 @@ public:
 
     const ErrorInfo* last_error() const override;
     const char* name() const override;
+    // Answered from the buffered input, the file's position and its size, both remembered
+    // between reads: a reader that checks a length before every record costs no system call
+    // until the file seems too short (its size is then asked again, as it may have grown).
+    int can_read(std::uint64_t count) override;
     void set_name(const char* name);
     AbstractFile* file() const noexcept { return file_; }
 
@@ -57,6 +64,10 @@ private:
     bool allocate_();
     bool flush_output_();
     void reset_();
+    // Whether reads and seeks keep file_at_: binary files opened for reading only.
+    bool tracks_position_() const noexcept;
+    // The file's position, remembered where it can be.
+    std::int64_t where_();
 
     AbstractFile* file_;
     std::string name_;
@@ -71,6 +82,10 @@ private:
     bool reading_ = false;
     bool writing_ = false;
     bool failed_ = false;
+    // The file's position after the last read or seek, and its size when last asked; -1 when
+    // not known. Kept in binary input only, where a read moves the position by what it got.
+    std::int64_t file_at_ = -1;
+    std::int64_t file_size_ = -1;
 };
 
 // A file stream buffer that owns its File.

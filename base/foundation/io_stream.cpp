@@ -287,6 +287,16 @@ bool IStream::check_count(std::uint64_t count) {
     if (at && static_cast<std::uint64_t>((buffer_->*Areas::get_end)() - at) >= count)
         return true;
     new_epoch_();
+    // A buffer that knows its file's length answers without moving; the position is asked and
+    // restored only where it cannot, which costs a seek and a second read of the block.
+    if (buffer_ex_ == buffer_) {
+        const int answer = buffer_ex_->can_read(count);
+        if (answer >= 0) {
+            if (answer == 0)
+                set_state(eof | fail);
+            return answer == 1;
+        }
+    }
     const auto available = buffer_->in_avail();
     if (available > 0 && static_cast<std::uint64_t>(available) >= count)
         return true;

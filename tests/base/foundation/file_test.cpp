@@ -1,10 +1,14 @@
 // Files, the fallback opener and the file stream buffers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <istream>
 #include <ostream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "base/foundation/arc_formats_manager.h"
 #include "base/foundation/file.h"
@@ -224,6 +228,115 @@ TEST(FileBuf, OnePutBackBeyondTheStartOfTheInput) {
     // A text file refuses seeks by a non-zero offset.
     EXPECT_EQ(buffer.pubseekoff(1, std::ios::beg), std::streampos(-1));
     EXPECT_EQ(buffer.pubseekoff(0, std::ios::beg), std::streampos(0));
+}
+
+// A binary file held in memory that counts the calls that would be system calls on a real file.
+class CountingFile : public ostra::AbstractFile {
+public:
+    explicit CountingFile(std::string bytes) : bytes_(std::move(bytes)) {
+        set_mode_(mode::in | mode::binary);
+    }
+    void append(const std::string& more) { bytes_ += more; }
+    int reads = 0, seeks = 0, sizes = 0;
+
+protected:
+    bool do_open(const char*, int) override { return false; }
+    bool do_close() override { return true; }
+    std::uint64_t do_size() const override {
+        ++const_cast<CountingFile*>(this)->sizes;
+        return bytes_.size();
+    }
+    bool do_flush() override { return true; }
+    int do_read(void* buffer, int count) override {
+        ++reads;
+        const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(count), bytes_.size() - at_);
+        std::memcpy(buffer, bytes_.data() + at_, n);
+        at_ += n;
+        return static_cast<int>(n);
+    }
+    int do_write(const void*, int) override { return 0; }
+    std::int64_t do_seek(std::int64_t offset, int origin) override {
+        ++seeks;
+        const std::int64_t base = origin == 0   ? 0
+                                  : origin == 1 ? static_cast<std::int64_t>(at_)
+                                                : static_cast<std::int64_t>(bytes_.size());
+        if (base + offset < 0)
+            return -1;
+        at_ = static_cast<std::size_t>(base + offset);
+        return base + offset;
+    }
+    const ostra::ErrorInfo& do_error() const override { return error_; }
+
+private:
+    std::string bytes_;
+    std::size_t at_ = 0;
+    ostra::ErrorInfo error_;
+};
+
+// Texts of every length from 1 to 299 written as counted strings, so that many of them cross
+// the end of a 4 KB block.
+std::vector<std::string> archived_texts(std::string& bytes) {
+    std::vector<std::string> texts;
+    std::stringbuf buffer(std::ios::out | std::ios::binary);
+    ostra::io::OStream out(static_cast<std::streambuf*>(&buffer));
+    for (int i = 0; i < 600; ++i) {
+        texts.push_back(std::string(static_cast<std::size_t>(1 + i % 299), static_cast<char>('a' + i % 26)));
+        out.write_string(texts.back());
+    }
+    bytes = buffer.str();
+    return texts;
+}
+
+// Reading an archive reads each block of the file once, in order: checking that a stored length
+// fits the file neither seeks back nor reads a block again, and the file's size is asked once.
+TEST(FileBuf, ArchiveReadsEachBlockOnceWithoutSeeking) {
+    std::string bytes;
+    const std::vector<std::string> texts = archived_texts(bytes);
+    ASSERT_GT(bytes.size(), 20u * 4096);
+    CountingFile file(bytes);
+    ostra::io::BasicFileBuf buffer(&file, "counted");
+    ostra::io::IStream in(static_cast<ostra::io::StreamBufEx*>(&buffer));
+    for (const std::string& text : texts) {
+        std::string back;
+        in.read_string(back);
+        ASSERT_TRUE(in.good());
+        ASSERT_EQ(back, text);
+    }
+    const int blocks = static_cast<int>((bytes.size() + 4095) / 4096);
+    EXPECT_EQ(file.reads, blocks);
+    EXPECT_LE(file.seeks, 1);
+    EXPECT_LE(file.sizes, 1);
+}
+
+// The remembered size is only a shortcut: a length beyond it asks the file again (it may have
+// grown), and a length beyond the file still fails the stream as at its end.
+TEST(FileBuf, LengthChecksAskAgainBeforeRefusing) {
+    const std::string first(5000, 'f'), second(9000, 'g');
+    std::stringbuf head(std::ios::out | std::ios::binary);
+    ostra::io::OStream out(static_cast<std::streambuf*>(&head));
+    out.write_string(first).write_string(second);
+    const std::string all = head.str();
+    const std::size_t first_end = 4 + first.size();
+    // The first text is longer than a block, so its length is checked against the file's size.
+    CountingFile file(all.substr(0, first_end));
+    ostra::io::BasicFileBuf buffer(&file, "growing");
+    ostra::io::IStream in(static_cast<ostra::io::StreamBufEx*>(&buffer));
+    std::string text;
+    in.read_string(text);
+    EXPECT_EQ(text, first);
+    EXPECT_EQ(file.sizes, 1);
+    file.append(all.substr(first_end));
+    in.read_string(text);
+    EXPECT_TRUE(in.good());
+    EXPECT_EQ(text, second);
+
+    CountingFile cut(all.substr(0, first_end + 4 + 100));
+    ostra::io::BasicFileBuf cut_buffer(&cut, "cut");
+    ostra::io::IStream cut_in(static_cast<ostra::io::StreamBufEx*>(&cut_buffer));
+    cut_in.read_string(text);
+    cut_in.read_string(text);
+    EXPECT_EQ(cut_in.state() & (ostra::io::Stream::eof | ostra::io::Stream::fail),
+              ostra::io::Stream::eof | ostra::io::Stream::fail);
 }
 
 TEST(FileBuf, ReportsItsFileAndError) {
