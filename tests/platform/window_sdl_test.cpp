@@ -83,7 +83,7 @@ protected:
     // done nothing for minutes (the event it owes is lost), however loaded the machine.
     template <typename Done>
     bool pump_until(Done done) {
-        test_support::ProgramProgress server(server_->pid(), 60);
+        test_support::ProgramProgress progress(server->pid(), 60);
         MSG msg;
         for (;;) {
             while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
@@ -92,7 +92,7 @@ protected:
             }
             if (done())
                 return true;
-            if (!server.wait_a_moment())
+            if (!progress.wait_a_moment())
                 return false;
         }
     }
