@@ -65,6 +65,35 @@ def add_file(relative, size):
     return apply
 
 
+def restore(source, target):
+    """Makes the copy `target` of the folder `source` (made by shutil.copytree, which keeps each
+    file's times) the same again after a case changed it: files the source lacks go, files whose
+    size or modification time differ from the source's are copied again. Much cheaper than a new
+    copy of the whole folder for every case, and the same files result."""
+    for folder, dirs, files in os.walk(target, topdown=False):
+        relative = os.path.relpath(folder, target)
+        original = os.path.normpath(os.path.join(source, relative))
+        for name in files:
+            if not os.path.isfile(os.path.join(original, name)):
+                os.remove(os.path.join(folder, name))
+        for name in dirs:
+            if not os.path.isdir(os.path.join(original, name)):
+                shutil.rmtree(os.path.join(folder, name))
+    for folder, dirs, files in os.walk(source):
+        copy_folder = os.path.normpath(os.path.join(target, os.path.relpath(folder, source)))
+        os.makedirs(copy_folder, exist_ok=True)
+        for name in files:
+            path, copied = os.path.join(folder, name), os.path.join(copy_folder, name)
+            mine = os.stat(path)
+            try:
+                theirs = os.stat(copied)
+                if (theirs.st_size, theirs.st_mtime_ns) == (mine.st_size, mine.st_mtime_ns):
+                    continue
+            except FileNotFoundError:
+                pass
+            shutil.copy2(path, copied)
+
+
 # (what is broken, change, text expected in one of the checker's reports)
 CASES = [
     ("pack request that no item satisfies",
@@ -327,10 +356,8 @@ class CheckerFindsFaults(unittest.TestCase):
     def test_each_fault_is_reported(self):
         for what, change, expected in CASES:
             with self.subTest(what):
-                shutil.rmtree(self.root)
-                shutil.copytree(DATA, self.root)
-                shutil.rmtree(os.path.join(self.scratch, "config"))
-                shutil.copytree(CONFIG, os.path.join(self.scratch, "config"))
+                restore(DATA, self.root)
+                restore(CONFIG, os.path.join(self.scratch, "config"))
                 change(self.root)
                 problems = check_content.Checker(self.root).run()
                 self.assertTrue(any(expected in p for p in problems),
@@ -374,8 +401,7 @@ class CheckerFindsFaults(unittest.TestCase):
         ]
         for what, change, expected in cases:
             with self.subTest(what):
-                shutil.rmtree(self.root)
-                shutil.copytree(DATA, self.root)
+                restore(DATA, self.root)
                 for name in ("preview.png", check_content.NAMES_SHEET, check_content.PICTURE_TOOLS):
                     shutil.copy(os.path.join(BESIDE, name), self.scratch)
                 change(self.root)
