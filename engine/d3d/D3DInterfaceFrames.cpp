@@ -73,11 +73,15 @@ bool D3DInterface::Flush() {
     mDevice->present(nullptr, nullptr, mWindow);
     if (mDevice->device() == nullptr)
         return true;
+    // The next frame's picture is stretched over the whole drawn area: only the border bars
+    // around it are cleared, and nothing when there are none. A present without a new picture
+    // shows the last one again.
     std::vector<D3DRECT> bars;
     for (const EdgeRect& r :
          BorderBars(mClientWidth, mClientHeight, mDrawnLeft, mDrawnTop, mDrawnWidth, mDrawnHeight))
         bars.push_back({r.left, r.top, r.right, r.bottom});
-    mDevice->clear(DWORD(bars.size()), bars.empty() ? nullptr : bars.data(), D3DCLEAR_TARGET, 0, 0, 1.0f);
+    if (!bars.empty())
+        mDevice->clear(DWORD(bars.size()), bars.data(), D3DCLEAR_TARGET, 0, 0, 1.0f);
     return true;
 }
 

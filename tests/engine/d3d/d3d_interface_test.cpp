@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "engine/d3d/TextureData.h"
@@ -349,6 +350,46 @@ TEST_F(D3DFixture, LinesRectanglesAndPolygonsByValue) {
         const auto frame = Frame();
         for (const Probe& p : c.probes)
             EXPECT_EQ(frame[p.y * 64 + p.x], p.inked ? kInk : kEdgeBackground) << p.x << "," << p.y;
+    }
+}
+
+// Every present shows the whole picture, with black bars where the window is wider than it:
+// a frame that changes a part keeps the rest, and a present with nothing new drawn shows the
+// last picture again rather than a cleared one.
+TEST_F(D3DFixture, EveryPresentShowsTheWholePicture) {
+    const struct { int width, height; } windows[] = {{64, 48}, {128, 64}};
+    for (const auto& w : windows) {
+        SCOPED_TRACE(std::to_string(w.width) + " x " + std::to_string(w.height));
+        TearDown();
+        window = nullptr;
+        SetUp();
+        Open(w.width, w.height);
+        {
+            Graphics g(d3d->GetScreenImage());
+            g.SetColor(Color(0, 0, 255));
+            g.FillRect(0, 0, 64, 48);
+            g.SetColor(Color(255, 0, 0));
+            g.FillRect(8, 8, 16, 16);
+        }
+        d3d->Redraw(nullptr);
+        const auto first = Frame();
+        {
+            Graphics g(d3d->GetScreenImage());
+            g.SetColor(Color(0, 255, 0));
+            g.FillRect(40, 30, 8, 8);
+        }
+        d3d->Redraw(nullptr);
+        const auto second = Frame();
+        ASSERT_EQ(second.size(), first.size());
+        std::size_t changed = 0;
+        for (std::size_t i = 0; i < first.size(); ++i)
+            changed += first[i] != second[i];
+        EXPECT_GT(changed, 0u);
+        EXPECT_LT(changed, first.size() / 8);  // the green square only
+        if (w.width > 64)
+            EXPECT_EQ(second[10 * std::size_t(w.width) + 5], 0u);  // a bar
+        d3d->Flush();
+        EXPECT_EQ(Frame(), second);
     }
 }
 

@@ -52,13 +52,23 @@ void expect_near(std::uint32_t actual, std::uint32_t expected, const char* where
     }
 }
 
+// A 100 x 60 screen's widgets: one over the whole screen and a 10 x 10 box in its bottom
+// right corner, each filled with its colour.
+struct BackAndBox {
+    BackAndBox(Lark::Color backColour, Lark::Color boxColour) : back(backColour), box(boxColour) {
+        back.Resize(0, 0, 100, 60);
+        box.Resize(90, 50, 10, 10);
+    }
+    Filled back;
+    Filled box;
+};
+
 TEST_F(D3DFixture, ScreenCaptureGoesThroughARenderTarget) {
     Open(100, 60);
     Lark::WidgetManager manager;
-    Filled back(Lark::Color(0, 0, 255));
-    Filled box(Lark::Color(255, 0, 0));
-    back.Resize(0, 0, 100, 60);
-    box.Resize(90, 50, 10, 10);  // the bottom right corner
+    BackAndBox widgets(Lark::Color(0, 0, 255), Lark::Color(255, 0, 0));
+    Filled& back = widgets.back;
+    Filled& box = widgets.box;
     manager.AddWidget(&back);
     manager.AddWidget(&box);
 
@@ -120,10 +130,9 @@ TEST_F(D3DFixture, ScreenCaptureGoesThroughARenderTarget) {
 TEST_F(D3DFixture, EachScreenCaptureShowsOnlyItsOwnPicture) {
     Open(100, 60);
     Lark::WidgetManager manager;
-    Filled red(Lark::Color(255, 0, 0));
-    Filled box(Lark::Color(0, 0, 255));
-    red.Resize(0, 0, 100, 60);
-    box.Resize(90, 50, 10, 10);
+    BackAndBox widgets(Lark::Color(255, 0, 0), Lark::Color(0, 0, 255));
+    Filled& red = widgets.back;
+    Filled& box = widgets.box;
     const auto capture = [&](const char* when, std::uint32_t corner) {
         Lark::MemoryImage shot;
         shot.Create(100, 60);
