@@ -35,7 +35,7 @@ endif()
 # The sanitizer builds link with lld: their programs are large (instrumented code, line tables,
 # every library a fuzz target or benchmark touches) and the default linker spends a good part of
 # the build reading and writing them.
-if(VARNWICK_TSAN_BUILD OR CMAKE_BUILD_TYPE STREQUAL "test")
+if(VARNWICK_TSAN_BUILD OR CMAKE_BUILD_TYPE STREQUAL "test" OR CMAKE_BUILD_TYPE STREQUAL "Fuzz")
   find_program(VARNWICK_LLD ld.lld)
   if(VARNWICK_LLD)
     add_link_options(-fuse-ld=lld)
@@ -47,21 +47,22 @@ if(CMAKE_BUILD_TYPE STREQUAL "test")
   add_link_options($<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-no-pie>)
 endif()
 
-# Fuzz: clang with libFuzzer instrumentation; the fuzz targets link the fuzzer driver.
-set(VARNWICK_FUZZ_FLAGS "-O1 -g -fno-omit-frame-pointer -fsanitize=address,undefined,fuzzer-no-link")
+# Fuzz: clang with libFuzzer instrumentation; the fuzz targets link the fuzzer driver. Line tables
+# (-g1) are what a crash's report needs to name file and line.
+set(VARNWICK_FUZZ_FLAGS "-O1 -g1 -fno-omit-frame-pointer -fsanitize=address,undefined,fuzzer-no-link")
 set(CMAKE_C_FLAGS_FUZZ "${VARNWICK_FUZZ_FLAGS}" CACHE STRING "" FORCE)
 set(CMAKE_CXX_FLAGS_FUZZ "${VARNWICK_FUZZ_FLAGS}" CACHE STRING "" FORCE)
 set(CMAKE_EXE_LINKER_FLAGS_FUZZ "-fsanitize=address,undefined" CACHE STRING "" FORCE)
 
 add_compile_options(-Wall -Wextra)
 
-# Unity builds: in the test and tsan builds every library and program compiles its sources in
+# Unity builds: in the test, tsan and Fuzz builds every library and program compiles its sources in
 # batches of VARNWICK_UNITY_BATCH_SIZE files, one compiler run a batch, so the headers its files
 # share are read, and their inline code compiled, once a batch instead of once a file. The files
 # of one target keep their private names distinct; a file that cannot share a batch at all is
 # listed in cmake/UnityExclude.cmake and compiled alone.
 # -DVARNWICK_UNITY=OFF compiles file by file (quicker rebuilds after editing one file).
-if(CMAKE_BUILD_TYPE STREQUAL "test" OR CMAKE_BUILD_TYPE STREQUAL "tsan")
+if(CMAKE_BUILD_TYPE MATCHES "^(test|tsan|Fuzz)$")
   set(unity_default ON)
 else()
   set(unity_default OFF)
