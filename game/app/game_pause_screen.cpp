@@ -57,8 +57,7 @@ void GamePauseScreen::calculate() {
 }
 
 void GamePauseScreen::on_draw(Lark::Graphics& g) {
-    // A skin that gives the dialog a caption has it drawn; the sample's pause shows only its message.
-    BasicModalScreen::on_draw(g);
+    // Only the message: the pause screen draws no caption, whatever its skin gives one.
     impl_->message.draw(&g);
 }
 

@@ -51,7 +51,8 @@ void type_letter_a(Connection* connection) {
 namespace {
 
 // The pixels (0x00RRGGBB, rows top down) of a part of a drawable; empty when the server gives none.
-std::vector<std::uint32_t> drawable_pixels(Display* d, Drawable drawable, int x, int y, int width, int height) {
+std::vector<std::uint32_t> drawable_pixels(Display* d, Drawable drawable, int x, int y, int width,
+                                           int height) {
     std::vector<std::uint32_t> pixels;
     XImage* image = XGetImage(d, drawable, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height),
                               AllPlanes, ZPixmap);

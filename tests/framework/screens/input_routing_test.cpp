@@ -70,7 +70,7 @@ TEST_F(InputRoutingTest, ClickCodesWheelKeysAndCharactersBecomeTheirEvents) {
     };
     const Case cases[] = {
         {[&] { manager.MouseDown(10, 10, 1); }, {"select"}},
-        {[&] { manager.MouseDown(10, 10, 2); }, {"open"}},
+        {[&] { manager.MouseDown(10, 10, 2); }, {"select", "open"}},  // a second press is a press too
         {[&] { manager.MouseDown(10, 10, -1); }, {"context"}},
         {[&] { manager.MouseDown(10, 10, -2); }, {"context", "context-open"}},
         {[&] { manager.MouseDown(10, 10, 3); }, {"middle"}},

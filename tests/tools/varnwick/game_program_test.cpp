@@ -404,7 +404,8 @@ TEST(GameProgram, StopSignalsCloseTheMissingDataBox) {
             setenv("PATH", old_path.c_str(), 1);
         }
         ASSERT_GT(pid, 0);
-        ASSERT_TRUE(wait_for_text(pid, shown, "shown", 120)) << test_support::read_file(game.folder() / "out.txt");
+        ASSERT_TRUE(wait_for_text(pid, shown, "shown", 120))
+            << test_support::read_file(game.folder() / "out.txt");
         kill(pid, signal);
         EXPECT_EQ(wait_exit_within(pid, 60), 255) << test_support::read_file(game.folder() / "out.txt");
         const std::string out = test_support::read_file(game.folder() / "out.txt");
