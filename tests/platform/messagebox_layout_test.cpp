@@ -14,6 +14,7 @@
 
 #include "platform/messagebox.h"
 #include "platform/messagebox/driver.h"
+#include "platform/signals.h"
 #include "platform/window.h"
 #include "tests/support/sdl_backend.h"
 #include "tests/support/temp_folder.h"
@@ -126,26 +127,35 @@ TEST(MessageBoxText, TheSdlBoxWithALongLineFitsTheGamesWindow) {
 
     // The box's window size while it shows, and its answer.
     const auto show = [&](const std::string& text, int& answer) {
-        std::atomic<bool> answered{false};
+        std::atomic<bool> answered{false}, gave_up{false};
         xwindows::Size size;
         std::thread closer([&] {
-            // The box appears once SDL has laid it out; a minute is far beyond what that takes
-            // on a loaded machine, so only a box that never comes ends the wait.
-            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            // The box appears once SDL has laid it out, and is closed until it answers (a request
+            // that comes before the box reads its events is lost). A box that never comes or
+            // never goes is given up only after minutes, however loaded the machine: the stop
+            // request then ends the box's wait, so that the test fails instead of hanging.
+            const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(5);
             while (!answered && size.width < 0 && std::chrono::steady_clock::now() < end) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
                 size = xwindows::size_of_window_named(display.c_str(), caption);
             }
-            // Closed until it answers: a request that comes before the box reads its events is
-            // lost.
             while (!answered && std::chrono::steady_clock::now() < end) {
                 xwindows::close_window_named(display.c_str(), caption);
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+            if (!answered) {
+                gave_up = true;
+                platform::request_stop();
             }
         });
         answer = MessageBoxA(window, text.c_str(), caption.c_str(), MB_OK | MB_ICONWARNING);
         answered = true;
         closer.join();
+        if (gave_up) {
+            platform::take_stop_request();
+            ADD_FAILURE() << "the box " << (size.width < 0 ? "never showed" : "did not close") << " on "
+                          << display;
+        }
         return size;
     };
     int answer = 0;
