@@ -7,6 +7,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -95,6 +97,19 @@ TEST(MessageBoxText, LongLinesBreakAtSpacesPathsAfterTheirSeparators) {
 // text widths the box keeps its least width, and its height still tells the lines. The boxes run
 // on this thread, as the game's do; another thread closes each as a window manager's close
 // button does, and the box answers its closing answer.
+// This process's child processes (SDL shows its box on X from a child it forks).
+std::set<long> child_processes() {
+    std::set<long> children;
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+        std::ifstream list(task.path() / "children");
+        long pid = 0;
+        while (list >> pid)
+            children.insert(pid);
+    }
+    return children;
+}
+
 TEST(MessageBoxText, TheSdlBoxWithALongLineFitsTheGamesWindow) {
     test_support::XvfbDisplay server;
     if (!server.started())
@@ -129,12 +144,23 @@ TEST(MessageBoxText, TheSdlBoxWithALongLineFitsTheGamesWindow) {
     const auto show = [&](const std::string& text, int& answer) {
         std::atomic<bool> answered{false}, gave_up{false};
         xwindows::Size size;
+        const std::set<long> before = child_processes();
         std::thread closer([&] {
             // The box appears once SDL has laid it out, and is closed until it answers (a request
             // that comes before the box reads its events is lost). A box that never comes or
             // never goes is given up only after minutes, however loaded the machine: the stop
             // request then ends the box's wait, so that the test fails instead of hanging.
             const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+            // Not a call to the X library before SDL has forked the box's process: a lock this
+            // thread held in it at the fork would stay locked in the child for ever.
+            const auto forked = [&] {
+                for (long child : child_processes())
+                    if (!before.count(child))
+                        return true;
+                return false;
+            };
+            while (!answered && !forked() && std::chrono::steady_clock::now() < end)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
             while (!answered && size.width < 0 && std::chrono::steady_clock::now() < end) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
                 size = xwindows::size_of_window_named(display.c_str(), caption);
