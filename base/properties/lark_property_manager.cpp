@@ -127,7 +127,7 @@ void sync_folder(const std::string& file) {
 }
 
 void report_not_saved(const std::string& file_name, const std::string& reason) {
-    manager_log_error.record() << "properties were not saved to " << file_name << ": " << reason;
+    manager_log_error.record() << "properties were not saved to " << file_name << ": " << reason << std::endl;
     const std::string text = "Properties was not saved: " + file_name;
     MessageBoxA(nullptr, text.c_str(), "Error", MB_OK | MB_ICONINFORMATION);
 }

@@ -67,8 +67,9 @@ public:
         module_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!module_) {
             const char* why = dlerror();
-            property_wnd_log().record() << "The property window '" << path
-                                        << "' cannot be loaded: " << (why ? why : "unknown reason");
+            property_wnd_log().record()
+                << "The property window '" << path << "' cannot be loaded: " << (why ? why : "unknown reason")
+                << std::endl;
             return nullptr;
         }
         entry_ = reinterpret_cast<prop_wnd::PropertyWndEntry>(dlsym(module_, "property_wnd_interface"));

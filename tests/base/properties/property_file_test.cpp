@@ -16,6 +16,7 @@
 #include "base/properties/property_holder.h"
 #include "base/properties/property_manager_selecter.h"
 #include "platform/headless.h"
+#include "tests/support/captured_log.h"
 #include "tests/support/read_only_folder.h"
 #include "tests/support/temp_folder.h"
 
@@ -208,8 +209,15 @@ TEST(PropertyFile, FailedOrStoppedSaveNeverLosesTheFile) {
             if (killed) {
                 EXPECT_THROW(manager->save(), Stop);
             } else {
+                test_support::CapturedLog log(folder.path("run.log"));
                 EXPECT_FALSE(manager->save());
                 EXPECT_TRUE(manager->modified());
+                // The failure is a whole line of the log of its own, not the start of the next record's.
+                const std::string text = log.text();
+                const std::size_t at = text.find("properties were not saved to " + file + ": ");
+                ASSERT_NE(at, std::string::npos) << text;
+                EXPECT_EQ(text.substr(at, text.find('\n', at) - at).find("[platform]"), std::string::npos)
+                    << text;
                 const auto boxes = platform::headless::shown_message_boxes();
                 ASSERT_EQ(boxes.size(), 1u);
                 EXPECT_EQ(boxes[0].text, "Properties was not saved: " + file);
