@@ -41,7 +41,7 @@ def check_resources(data_root):
     try:
         manifest = ET.parse(path).getroot()
     except ET.ParseError as error:
-        return ["resources.xml: %s" % error]
+        return ["resources.xml: not well-formed XML: %s" % error]
     if manifest.tag != "ResourceManifest":
         return ["resources.xml: the first element is %s, not ResourceManifest" % manifest.tag]
     groups = [g for g in manifest if g.tag == "Resources"]
@@ -68,7 +68,7 @@ def check_resources(data_root):
                 problems.append("%s: defined twice" % what)
             ids.add((element.tag, rid))
             if rpath.startswith("!"):
-                if rpath.startswith("!sys:") and int(element.get("size", "0") or 0) < 1:
+                if rpath.startswith("!sys:") and not re.fullmatch(r"0*[1-9][0-9]*", element.get("size", "")):
                     problems.append("%s: a system font needs a size of at least 1" % what)
                 continue
             if element.tag == "Image":
@@ -171,7 +171,7 @@ def check_skins(data_root):
         try:
             root = ET.parse(path).getroot()
         except ET.ParseError as error:
-            problems.append("%s: %s" % (name, error))
+            problems.append("%s: not well-formed XML: %s" % (name, error))
             continue
 
         def walk(element, at):

@@ -67,9 +67,23 @@ def skin_elements(path):
 def png_header(path):
     with open(path, "rb") as f:
         head = f.read(33)
-    if head[:8] != b"\x89PNG\r\n\x1a\n":
-        raise ValueError("not a PNG file")
+    if head[:8] != b"\x89PNG\r\n\x1a\n" or len(head) < 26:
+        raise ValueError("%s: not a PNG file" % path)
     return struct.unpack(">IIBB", head[16:26])
+
+
+def png_parts(data, path):
+    """(width, height, colour type, inflated rows) of an 8-bit PNG file's bytes; a file that is
+    no such PNG raises ValueError naming the file."""
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        raise ValueError("%s: not a PNG file" % path)
+    try:
+        parts = make_assets.png_rows(data)
+    except (TypeError, struct.error, zlib.error):
+        raise ValueError("%s: not a PNG file" % path)
+    if parts is None or parts[2] != 6:
+        raise ValueError("%s: not an 8-bit RGBA picture" % path)
+    return parts
 
 
 _NONZERO = bytes([0] + [1] * 255)
@@ -84,23 +98,17 @@ def map_grid(path, cell):
         data = f.read()
     key = (zlib.crc32(data), len(data), cell)
     if key not in _GRIDS:
-        _GRIDS[key] = _grid_of_png(data, cell)
+        _GRIDS[key] = _grid_of_png(data, cell, path)
     return _GRIDS[key]
 
 
-def _grid_of_png(data, cell):
-    parts = make_assets.png_rows(data)
-    if parts is None or parts[2] != 6:
-        raise ValueError("not an 8-bit RGBA picture")
-    width, height, _, raw = parts
+def _grid_of_png(data, cell, path):
+    width, height, _, raw = png_parts(data, path)
     stride = width * 4
     columns, lines = width // cell, height // cell
     blocked = set()
-    for y in range(lines * cell):
-        start = y * (stride + 1)
-        if raw[start] != 0:
-            raise ValueError("row %d is filtered; the check reads unfiltered maps" % y)
-        line = raw[start + 1:start + 1 + stride]
+    rows = make_assets.unfiltered_lines(raw, lines * cell, stride, 4)
+    for y, line in enumerate(rows):
         lit = (int.from_bytes(line[0::4].translate(_NONZERO), "big") |
                int.from_bytes(line[1::4].translate(_NONZERO), "big") |
                int.from_bytes(line[2::4].translate(_NONZERO), "big")).to_bytes(width, "big")
@@ -117,10 +125,7 @@ def _grid_of_png(data, cell):
 def rgba_pixels(path):
     """(width, height, RGBA bytes) of an 8-bit RGBA PNG file."""
     with open(path, "rb") as f:
-        parts = make_assets.png_rows(f.read())
-    if parts is None or parts[2] != 6:
-        raise ValueError("%s: not an 8-bit RGBA picture" % path)
-    width, height, _, raw = parts
+        width, height, _, raw = png_parts(f.read(), path)
     pixels = bytearray()
     for line in make_assets.unfiltered_lines(raw, height, width * 4, 4):
         pixels += line
@@ -411,7 +416,7 @@ class World:
                 try:
                     free, columns, lines = map_grid(found, cell)
                 except ValueError as error:
-                    self.report("%s: %s" % (rel, error))
+                    self.report(self.relative(error))
                     continue
                 origin, targets = walks[who]
                 if origin is None:
@@ -448,7 +453,7 @@ class World:
             at = "root/bonuses/bonus-images/%s/%s" % (kind, shop_id)
             position = common.get(at, {}).get("position")
             if position is None:
-                self.report("common_skin.xml: %s has no position" % at)
+                self.report("common_skin.xml: %s has no position for the seller to walk to" % at)
                 continue
             out.append((kind, point(position)))
         return out
@@ -500,8 +505,10 @@ class World:
                     self.report("%s: sprite %s has no picture gui/sprites/%s" % (rel, sprite_id, sprite_id))
                     continue
                 base = key[:-len("@id")]
-                if base + "@n_cols" in values:
-                    cols, rows = int(values[base + "@n_cols"]), int(values[base + "@n_rows"])
+                counts = [values.get(base + "@n_cols", ""), values.get(base + "@n_rows", "")]
+                # Counts that are no positive numbers are the graphics reader's finding.
+                if all(re.fullmatch(r"[1-9][0-9]*", count) for count in counts):
+                    cols, rows = int(counts[0]), int(counts[1])
                     width, height, _, _ = png_header(found)
                     if width % cols or height % rows:
                         self.report("%s: sprite %s is %dx%d, not %dx%d frames of one size"
@@ -714,8 +721,12 @@ class World:
             self.check_pictures()
             self.check_tutorial()
         except (OSError, ET.ParseError, ValueError, KeyError) as error:
-            self.report("world: %s" % error)
+            self.report("world: %s" % self.relative(error))
         return self.problems
+
+    def relative(self, error):
+        """An error's text with the files it names given under the data folder."""
+        return str(error).replace(os.path.join(self.root, ""), "")
 
 
 def check_world(data_root, config_path=None):
