@@ -6,6 +6,7 @@ sound lists and playlists, the application configuration and the level ids it im
 Each check returns a list of problems, each naming the file and the fault.
 """
 
+import errno
 import os
 import re
 import struct
@@ -247,6 +248,14 @@ class World:
             at = os.path.join(at, names[part.lower()])
         return at
 
+    def folder(self, relative):
+        """A folder under the data folder, found without regard to case; a missing one stops the
+        world check (the content checker reports it)."""
+        found = self.file(relative)
+        if not found or not os.path.isdir(found):
+            raise FileNotFoundError(errno.ENOENT, os.strerror(errno.ENOENT), relative)
+        return found
+
     def picture(self, relative):
         """The picture file a path without an extension names, as the image loader finds it."""
         if os.path.splitext(relative)[1]:
@@ -281,10 +290,10 @@ class World:
         """Every level id the campaign forms (levels_in_levelset x level set + level, one level
         set per expedition) has its file, and no level file lies outside them."""
         per_set = int(config.get("game/@levels_in_levelset", "0") or 0)
-        folder = self.file("expeditions-xml")
+        folder = self.folder("expeditions-xml")
         sets = len([n for n in os.listdir(folder) if n.lower().startswith("expedition-descriptor")])
         wanted = {"level_%03d" % n for n in range(1, per_set * sets + 1)}
-        levels = self.file("levels-xml")
+        levels = self.folder("levels-xml")
         found = {os.path.splitext(n)[0].lower() for n in os.listdir(levels)
                  if n.lower().startswith("level_")}
         for level in sorted(wanted - found):
@@ -343,7 +352,7 @@ class World:
     def customer_kinds(self):
         """The customer kinds some shop admits, in the game's order."""
         admitted = set()
-        folder = self.file("shops-xml")
+        folder = self.folder("shops-xml")
         for name in sorted(os.listdir(folder)):
             if name.lower().startswith("shop-descriptor"):
                 text = flat(os.path.join(folder, name)).get("shop/settings/@available_customers", "")
@@ -372,12 +381,11 @@ class World:
                 self.report("skins: root/game/%s-obstacles-map has no path" % who)
         properties = flat(os.path.join(self.root, "properties.xml"))
         shops = sorted(os.path.splitext(n)[0][len("shop-descriptor-"):]
-                       for n in os.listdir(self.file("shops-xml"))
+                       for n in os.listdir(self.folder("shops-xml"))
                        if n.lower().startswith("shop-descriptor-"))
         for n in shops:
             shop_id = "shop-" + n
             hall = "game/trade-hall/%s/@" % shop_id
-            places = {}
 
             def place(name):
                 key = hall + name
@@ -438,7 +446,6 @@ class World:
                     elif c not in reach:
                         self.report("%s: %s %d;%d of %s cannot be reached"
                                     % (rel, name, target[0], target[1], shop_id))
-        return places
 
     def seller_devices(self, common, shop_id):
         """[(name, point)]: the devices the shop sells that the seller walks to when the player
@@ -485,14 +492,14 @@ class World:
     # ---- pictures the game forms paths for --------------------------------------------------
 
     def check_pictures(self):
-        items = self.file("items-xml")
+        items = self.folder("items-xml")
         for name in sorted(os.listdir(items)):
             item_id = flat(os.path.join(items, name)).get("item/@id")
             if not item_id:
                 continue
             self.check_masked("gui/items/" + item_id, "the item " + item_id)
-        graphics = [os.path.join(self.file("levels-xml"), "common-graphics.xml")]
-        shops = self.file("shops-xml")
+        graphics = [os.path.join(self.folder("levels-xml"), "common-graphics.xml")]
+        shops = self.folder("shops-xml")
         graphics += [os.path.join(shops, n) for n in sorted(os.listdir(shops)) if n.endswith("-graphics.xml")]
         for path in graphics:
             values = flat(path)
@@ -570,7 +577,7 @@ class World:
     def upgrades_on_sale(self):
         """(shop id, kind, upgrade number, the shop's bonus settings) of every upgrade with a
         price in the shops' bonus settings."""
-        folder = self.file("shops-xml")
+        folder = self.folder("shops-xml")
         for name in sorted(os.listdir(folder)):
             if not name.lower().startswith("bonuses-settings-"):
                 continue
@@ -646,7 +653,7 @@ class World:
                         self.check_masked(os.path.splitext(rel)[0], "the picture")
 
     def check_expedition_pictures(self):
-        folder = self.file("expeditions-xml")
+        folder = self.folder("expeditions-xml")
         texts = flat(os.path.join(self.root, "en.xml"))
         language = skin_elements(os.path.join(self.root, "skin_en.xml"))
         descriptors = sorted(n for n in os.listdir(folder) if n.lower().startswith("expedition-descriptor"))

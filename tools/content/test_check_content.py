@@ -479,6 +479,17 @@ CASES = [
     ("folder the game reads missing",
      remove_folder("packs-xml"),
      "packs-xml: folder missing"),
+    # The world's checks list these folders too: a missing one stops them, and the folder is still
+    # reported.
+    ("folder of the shops missing",
+     remove_folder("shops-xml"),
+     "shops-xml: folder missing"),
+    ("folder of the items missing",
+     remove_folder("items-xml"),
+     "items-xml: folder missing"),
+    ("folder of the levels missing",
+     remove_folder("levels-xml"),
+     "levels-xml: folder missing"),
     ("sample configuration that looks for updates",
      edit("../config/Varnwick.cfg.xml", 'check_updates="false"', 'check_updates="true"'),
      "Varnwick.cfg.xml: game/@check_updates must be false in the sample"),
