@@ -229,7 +229,10 @@ def check_hot_spot(data_root, name, where, element, spot):
     size = png_size(picture) if os.path.isfile(picture) else None
     if size is None:
         return ["%s: %s has a hot spot but no PNG picture" % (name, where)]
-    rows = max(int(element.get("n_rows", "1")), 1)
+    rows = element.get("n_rows", "1")
+    if not re.fullmatch(r"[1-9][0-9]*", rows):
+        return ["%s: %s/@n_rows %s is not the cursor's frame count" % (name, where, rows)]
+    rows = int(rows)
     width, height = size[0], size[1] // rows
     if not (0 <= x < width and 0 <= y < height):
         return ["%s: %s/@hot-spot %d;%d lies outside its %dx%d frame" % (name, where, x, y, width, height)]

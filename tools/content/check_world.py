@@ -392,7 +392,11 @@ class World:
                 if key not in properties:
                     self.report("properties.xml: %s%s is missing" % (hall, name))
                     return None
-                return point(properties[key])
+                try:
+                    return point(properties[key])
+                except (ValueError, IndexError):
+                    self.report("properties.xml: %s%s %r is not x;y" % (hall, name, properties[key]))
+                    return None
 
             bin_ = place("recycle-bin-position")
             parking = place("seller-parking-position")
