@@ -205,6 +205,18 @@ def cell_of(point, cell, columns, lines):
     return c, r
 
 
+_REACHED = {}
+
+
+def reachable_on(grid, blocked, start):
+    """The cells reachable from start on a grid of map_grid (kept there, so its id stays its
+    own) with some cells blocked besides; the same walk on the same grid is made once."""
+    key = (id(grid), frozenset(blocked), start)
+    if key not in _REACHED:
+        _REACHED[key] = reachable(grid - blocked, start)
+    return _REACHED[key]
+
+
 def reachable(free, start):
     seen = {start} if start in free else set()
     todo = deque(seen)
@@ -433,13 +445,13 @@ class World:
                 origin, targets = walks[who]
                 if origin is None:
                     continue
-                if who == "assistant":
-                    free = free - self.stamped_cells(language, shop_id, cell)
+                stamped = self.stamped_cells(language, shop_id, cell) if who == "assistant" else set()
+                grid, free = free, free - stamped
                 start_cell = cell_of(origin, cell, columns, lines)
                 if start_cell not in free:
                     self.report("%s: the %ss start on a blocked cell %s" % (rel, who, start_cell))
                     continue
-                reach = reachable(free, start_cell)
+                reach = reachable_on(grid, stamped, start_cell)
                 for name, target in targets:
                     if target is None:
                         continue
