@@ -1103,6 +1103,8 @@ class CheckerFindsFaults(unittest.TestCase):
              ["objects.png: stale, the generator draws a different sheet of names"]),
             ("contact sheet missing", remove("../preview.png"),
              ["preview.png: missing next to the data folder"]),
+            ("picture tools missing", remove("../" + check_content.PICTURE_TOOLS),
+             ["picture-tools.txt: missing next to the data folder"]),
             # Other package versions draw other pictures: the versions are named once, and the
             # pictures (here one redrawn by hand) are not compared; other files still are.
             ("pictures drawn with other versions", other_versions,
@@ -1125,6 +1127,30 @@ class CheckerFindsFaults(unittest.TestCase):
             f.write("import sys\nsys.exit('Pillow is not installed')\n")
         out.append(("generator that fails", ["broken_generator.py: failed (Pillow is not installed)"],
                     check_content.compare_with_generator(self.root, failing)))
+        # A generator that writes only the files beside the data folder (the committed ones),
+        # compared with an empty data folder that has only the configuration beside it.
+        writer = os.path.join(self.scratch, "beside_generator.py")
+        with open(writer, "w") as f:
+            f.write("import os, shutil, sys\n"
+                    "args = dict(zip(sys.argv[1::2], sys.argv[2::2]))\n"
+                    "for name in %r:\n"
+                    "    os.makedirs(os.path.dirname(os.path.join(args['--config'], name)), exist_ok=True)\n"
+                    "    shutil.copy(os.path.join(%r, name), os.path.join(args['--config'], name))\n"
+                    "shutil.copy(os.path.join(%r, 'preview.png'), args['--preview'])\n"
+                    "shutil.copy(os.path.join(%r, %r), args['--names'])\n"
+                    % (check_content.CONFIG_FILES + [check_content.PICTURE_TOOLS], BESIDE, BESIDE, BESIDE,
+                       check_content.NAMES_SHEET))
+        alone = os.path.join(self.scratch, "alone")
+        os.makedirs(os.path.join(alone, "data"))
+        os.makedirs(os.path.join(alone, "config"))
+        for name in ("config/Varnwick.cfg.xml", "preview.png", check_content.NAMES_SHEET,
+                     check_content.PICTURE_TOOLS):
+            shutil.copy(os.path.join(BESIDE, name), os.path.join(alone, name))
+        out.append(("files beside the data folder missing",
+                    ["%s: missing next to the data folder" % name for name in check_content.CONFIG_FILES[1:]],
+                    check_content.compare_with_generator(os.path.join(alone, "data"), writer)))
+        shutil.rmtree(alone)
+        os.remove(writer)
         os.remove(failing)
         return out
 
