@@ -41,7 +41,7 @@ def check_resources(data_root):
     try:
         manifest = ET.parse(path).getroot()
     except ET.ParseError as error:
-        return ["resources.xml: %s" % error]
+        return ["resources.xml: not well-formed XML: %s" % error]
     if manifest.tag != "ResourceManifest":
         return ["resources.xml: the first element is %s, not ResourceManifest" % manifest.tag]
     groups = [g for g in manifest if g.tag == "Resources"]
@@ -68,7 +68,7 @@ def check_resources(data_root):
                 problems.append("%s: defined twice" % what)
             ids.add((element.tag, rid))
             if rpath.startswith("!"):
-                if rpath.startswith("!sys:") and int(element.get("size", "0") or 0) < 1:
+                if rpath.startswith("!sys:") and not re.fullmatch(r"0*[1-9][0-9]*", element.get("size", "")):
                     problems.append("%s: a system font needs a size of at least 1" % what)
                 continue
             if element.tag == "Image":
@@ -171,7 +171,7 @@ def check_skins(data_root):
         try:
             root = ET.parse(path).getroot()
         except ET.ParseError as error:
-            problems.append("%s: %s" % (name, error))
+            problems.append("%s: not well-formed XML: %s" % (name, error))
             continue
 
         def walk(element, at):
@@ -229,7 +229,10 @@ def check_hot_spot(data_root, name, where, element, spot):
     size = png_size(picture) if os.path.isfile(picture) else None
     if size is None:
         return ["%s: %s has a hot spot but no PNG picture" % (name, where)]
-    rows = max(int(element.get("n_rows", "1")), 1)
+    rows = element.get("n_rows", "1")
+    if not re.fullmatch(r"[1-9][0-9]*", rows):
+        return ["%s: %s/@n_rows %s is not the cursor's frame count" % (name, where, rows)]
+    rows = int(rows)
     width, height = size[0], size[1] // rows
     if not (0 <= x < width and 0 <= y < height):
         return ["%s: %s/@hot-spot %d;%d lies outside its %dx%d frame" % (name, where, x, y, width, height)]

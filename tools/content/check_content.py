@@ -361,8 +361,8 @@ class Checker:
                     self.report("%s: items@generated-%d should buy below its selling price" % (rel, n))
                 prices.append(values)
                 n += 1
-            extra = [k for k in m.entries if k.startswith("shop/items/@generated-")
-                     and int(k.rsplit("-", 1)[1]) >= len(prices)]
+            read = {"shop/items/@generated-%d" % n for n in range(len(prices))}
+            extra = [k for k in m.entries if k.startswith("shop/items/@generated-") and k not in read]
             if extra:
                 self.report("%s: %s is never read" % (rel, sorted(extra)[0]))
             if len(prices) < 6:

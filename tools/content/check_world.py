@@ -6,6 +6,7 @@ sound lists and playlists, the application configuration and the level ids it im
 Each check returns a list of problems, each naming the file and the fault.
 """
 
+import errno
 import os
 import re
 import struct
@@ -67,9 +68,23 @@ def skin_elements(path):
 def png_header(path):
     with open(path, "rb") as f:
         head = f.read(33)
-    if head[:8] != b"\x89PNG\r\n\x1a\n":
-        raise ValueError("not a PNG file")
+    if head[:8] != b"\x89PNG\r\n\x1a\n" or len(head) < 26:
+        raise ValueError("%s: not a PNG file" % path)
     return struct.unpack(">IIBB", head[16:26])
+
+
+def png_parts(data, path):
+    """(width, height, colour type, inflated rows) of an 8-bit PNG file's bytes; a file that is
+    no such PNG raises ValueError naming the file."""
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        raise ValueError("%s: not a PNG file" % path)
+    try:
+        parts = make_assets.png_rows(data)
+    except (TypeError, struct.error, zlib.error):
+        raise ValueError("%s: not a PNG file" % path)
+    if parts is None or parts[2] != 6:
+        raise ValueError("%s: not an 8-bit RGBA picture" % path)
+    return parts
 
 
 _NONZERO = bytes([0] + [1] * 255)
@@ -84,23 +99,17 @@ def map_grid(path, cell):
         data = f.read()
     key = (zlib.crc32(data), len(data), cell)
     if key not in _GRIDS:
-        _GRIDS[key] = _grid_of_png(data, cell)
+        _GRIDS[key] = _grid_of_png(data, cell, path)
     return _GRIDS[key]
 
 
-def _grid_of_png(data, cell):
-    parts = make_assets.png_rows(data)
-    if parts is None or parts[2] != 6:
-        raise ValueError("not an 8-bit RGBA picture")
-    width, height, _, raw = parts
+def _grid_of_png(data, cell, path):
+    width, height, _, raw = png_parts(data, path)
     stride = width * 4
     columns, lines = width // cell, height // cell
     blocked = set()
-    for y in range(lines * cell):
-        start = y * (stride + 1)
-        if raw[start] != 0:
-            raise ValueError("row %d is filtered; the check reads unfiltered maps" % y)
-        line = raw[start + 1:start + 1 + stride]
+    rows = make_assets.unfiltered_lines(raw, lines * cell, stride, 4)
+    for y, line in enumerate(rows):
         lit = (int.from_bytes(line[0::4].translate(_NONZERO), "big") |
                int.from_bytes(line[1::4].translate(_NONZERO), "big") |
                int.from_bytes(line[2::4].translate(_NONZERO), "big")).to_bytes(width, "big")
@@ -117,10 +126,7 @@ def _grid_of_png(data, cell):
 def rgba_pixels(path):
     """(width, height, RGBA bytes) of an 8-bit RGBA PNG file."""
     with open(path, "rb") as f:
-        parts = make_assets.png_rows(f.read())
-    if parts is None or parts[2] != 6:
-        raise ValueError("%s: not an 8-bit RGBA picture" % path)
-    width, height, _, raw = parts
+        width, height, _, raw = png_parts(f.read(), path)
     pixels = bytearray()
     for line in make_assets.unfiltered_lines(raw, height, width * 4, 4):
         pixels += line
@@ -199,6 +205,18 @@ def cell_of(point, cell, columns, lines):
     return c, r
 
 
+_REACHED = {}
+
+
+def reachable_on(grid, blocked, start):
+    """The cells reachable from start on a grid of map_grid (kept there, so its id stays its
+    own) with some cells blocked besides; the same walk on the same grid is made once."""
+    key = (id(grid), frozenset(blocked), start)
+    if key not in _REACHED:
+        _REACHED[key] = reachable(grid - blocked, start)
+    return _REACHED[key]
+
+
 def reachable(free, start):
     seen = {start} if start in free else set()
     todo = deque(seen)
@@ -242,6 +260,14 @@ class World:
             at = os.path.join(at, names[part.lower()])
         return at
 
+    def folder(self, relative):
+        """A folder under the data folder, found without regard to case; a missing one stops the
+        world check (the content checker reports it)."""
+        found = self.file(relative)
+        if not found or not os.path.isdir(found):
+            raise FileNotFoundError(errno.ENOENT, os.strerror(errno.ENOENT), relative)
+        return found
+
     def picture(self, relative):
         """The picture file a path without an extension names, as the image loader finds it."""
         if os.path.splitext(relative)[1]:
@@ -276,10 +302,10 @@ class World:
         """Every level id the campaign forms (levels_in_levelset x level set + level, one level
         set per expedition) has its file, and no level file lies outside them."""
         per_set = int(config.get("game/@levels_in_levelset", "0") or 0)
-        folder = self.file("expeditions-xml")
+        folder = self.folder("expeditions-xml")
         sets = len([n for n in os.listdir(folder) if n.lower().startswith("expedition-descriptor")])
         wanted = {"level_%03d" % n for n in range(1, per_set * sets + 1)}
-        levels = self.file("levels-xml")
+        levels = self.folder("levels-xml")
         found = {os.path.splitext(n)[0].lower() for n in os.listdir(levels)
                  if n.lower().startswith("level_")}
         for level in sorted(wanted - found):
@@ -338,7 +364,7 @@ class World:
     def customer_kinds(self):
         """The customer kinds some shop admits, in the game's order."""
         admitted = set()
-        folder = self.file("shops-xml")
+        folder = self.folder("shops-xml")
         for name in sorted(os.listdir(folder)):
             if name.lower().startswith("shop-descriptor"):
                 text = flat(os.path.join(folder, name)).get("shop/settings/@available_customers", "")
@@ -367,19 +393,22 @@ class World:
                 self.report("skins: root/game/%s-obstacles-map has no path" % who)
         properties = flat(os.path.join(self.root, "properties.xml"))
         shops = sorted(os.path.splitext(n)[0][len("shop-descriptor-"):]
-                       for n in os.listdir(self.file("shops-xml"))
+                       for n in os.listdir(self.folder("shops-xml"))
                        if n.lower().startswith("shop-descriptor-"))
         for n in shops:
             shop_id = "shop-" + n
             hall = "game/trade-hall/%s/@" % shop_id
-            places = {}
 
             def place(name):
                 key = hall + name
                 if key not in properties:
                     self.report("properties.xml: %s%s is missing" % (hall, name))
                     return None
-                return point(properties[key])
+                try:
+                    return point(properties[key])
+                except (ValueError, IndexError):
+                    self.report("properties.xml: %s%s %r is not x;y" % (hall, name, properties[key]))
+                    return None
 
             bin_ = place("recycle-bin-position")
             parking = place("seller-parking-position")
@@ -411,18 +440,18 @@ class World:
                 try:
                     free, columns, lines = map_grid(found, cell)
                 except ValueError as error:
-                    self.report("%s: %s" % (rel, error))
+                    self.report(self.relative(error))
                     continue
                 origin, targets = walks[who]
                 if origin is None:
                     continue
-                if who == "assistant":
-                    free = free - self.stamped_cells(language, shop_id, cell)
+                stamped = self.stamped_cells(language, shop_id, cell) if who == "assistant" else set()
+                grid, free = free, free - stamped
                 start_cell = cell_of(origin, cell, columns, lines)
                 if start_cell not in free:
                     self.report("%s: the %ss start on a blocked cell %s" % (rel, who, start_cell))
                     continue
-                reach = reachable(free, start_cell)
+                reach = reachable_on(grid, stamped, start_cell)
                 for name, target in targets:
                     if target is None:
                         continue
@@ -433,7 +462,6 @@ class World:
                     elif c not in reach:
                         self.report("%s: %s %d;%d of %s cannot be reached"
                                     % (rel, name, target[0], target[1], shop_id))
-        return places
 
     def seller_devices(self, common, shop_id):
         """[(name, point)]: the devices the shop sells that the seller walks to when the player
@@ -448,7 +476,7 @@ class World:
             at = "root/bonuses/bonus-images/%s/%s" % (kind, shop_id)
             position = common.get(at, {}).get("position")
             if position is None:
-                self.report("common_skin.xml: %s has no position" % at)
+                self.report("common_skin.xml: %s has no position for the seller to walk to" % at)
                 continue
             out.append((kind, point(position)))
         return out
@@ -480,14 +508,14 @@ class World:
     # ---- pictures the game forms paths for --------------------------------------------------
 
     def check_pictures(self):
-        items = self.file("items-xml")
+        items = self.folder("items-xml")
         for name in sorted(os.listdir(items)):
             item_id = flat(os.path.join(items, name)).get("item/@id")
             if not item_id:
                 continue
             self.check_masked("gui/items/" + item_id, "the item " + item_id)
-        graphics = [os.path.join(self.file("levels-xml"), "common-graphics.xml")]
-        shops = self.file("shops-xml")
+        graphics = [os.path.join(self.folder("levels-xml"), "common-graphics.xml")]
+        shops = self.folder("shops-xml")
         graphics += [os.path.join(shops, n) for n in sorted(os.listdir(shops)) if n.endswith("-graphics.xml")]
         for path in graphics:
             values = flat(path)
@@ -500,8 +528,10 @@ class World:
                     self.report("%s: sprite %s has no picture gui/sprites/%s" % (rel, sprite_id, sprite_id))
                     continue
                 base = key[:-len("@id")]
-                if base + "@n_cols" in values:
-                    cols, rows = int(values[base + "@n_cols"]), int(values[base + "@n_rows"])
+                counts = [values.get(base + "@n_cols", ""), values.get(base + "@n_rows", "")]
+                # Counts that are no positive numbers are the graphics reader's finding.
+                if all(re.fullmatch(r"[1-9][0-9]*", count) for count in counts):
+                    cols, rows = int(counts[0]), int(counts[1])
                     width, height, _, _ = png_header(found)
                     if width % cols or height % rows:
                         self.report("%s: sprite %s is %dx%d, not %dx%d frames of one size"
@@ -563,7 +593,7 @@ class World:
     def upgrades_on_sale(self):
         """(shop id, kind, upgrade number, the shop's bonus settings) of every upgrade with a
         price in the shops' bonus settings."""
-        folder = self.file("shops-xml")
+        folder = self.folder("shops-xml")
         for name in sorted(os.listdir(folder)):
             if not name.lower().startswith("bonuses-settings-"):
                 continue
@@ -639,7 +669,7 @@ class World:
                         self.check_masked(os.path.splitext(rel)[0], "the picture")
 
     def check_expedition_pictures(self):
-        folder = self.file("expeditions-xml")
+        folder = self.folder("expeditions-xml")
         texts = flat(os.path.join(self.root, "en.xml"))
         language = skin_elements(os.path.join(self.root, "skin_en.xml"))
         descriptors = sorted(n for n in os.listdir(folder) if n.lower().startswith("expedition-descriptor"))
@@ -714,8 +744,12 @@ class World:
             self.check_pictures()
             self.check_tutorial()
         except (OSError, ET.ParseError, ValueError, KeyError) as error:
-            self.report("world: %s" % error)
+            self.report("world: %s" % self.relative(error))
         return self.problems
+
+    def relative(self, error):
+        """An error's text with the files it names given under the data folder."""
+        return str(error).replace(os.path.join(self.root, ""), "")
 
 
 def check_world(data_root, config_path=None):

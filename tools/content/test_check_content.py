@@ -2,6 +2,7 @@
 """Tests of the game-data checker: each case breaks one thing in a scratch copy of the sample
 data and expects the checker to name the file and the fault."""
 
+import ast
 import os
 import re
 import shutil
@@ -9,6 +10,7 @@ import struct
 import sys
 import tempfile
 import unittest
+import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
@@ -117,6 +119,47 @@ def walled_in(relative, x, y, cell):
                             wall.pixels[(py * width + px) * 4:(py * width + px) * 4 + 4] = bytes((0, 0, 0, 255))
         with open(path, "wb") as f:
             f.write(wall.png())
+    return apply
+
+
+def together(*changes):
+    def apply(root):
+        for change in changes:
+            change(root)
+    return apply
+
+
+def remove_all(folder, names):
+    return together(*(remove(os.path.join(folder, name)) for name in names))
+
+
+def png_bytes(width, height, colour, lines):
+    """A PNG file of 8-bit samples: lines are its rows, each with its filter byte first."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    header = struct.pack(">IIBBBBB", width, height, 8, colour, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) +
+            chunk(b"IDAT", zlib.compress(b"".join(lines))) + chunk(b"IEND", b""))
+
+
+def reencoded(relative, colour=6, sub_filter=False):
+    """The same picture written again: as RGB without alpha (colour 2), or with every row under
+    the Sub filter (each byte less the one of the pixel before), as picture editors write."""
+    def apply(root):
+        path = os.path.join(root, relative)
+        width, height, pixels = check_content.check_world.rgba_pixels(path)
+        n = 4 if colour == 6 else 3
+        lines = []
+        for y in range(height):
+            row = pixels[y * width * 4:(y + 1) * width * 4]
+            if n == 3:
+                row = bytes(b for i, b in enumerate(row) if i % 4 != 3)
+            if sub_filter:
+                row = bytes([row[0:n][i] for i in range(n)] +
+                            [(row[i] - row[i - n]) & 0xFF for i in range(n, len(row))])
+            lines.append(bytes([1 if sub_filter else 0]) + bytes(row))
+        with open(path, "wb") as f:
+            f.write(png_bytes(width, height, colour, lines))
     return apply
 
 
@@ -436,6 +479,17 @@ CASES = [
     ("folder the game reads missing",
      remove_folder("packs-xml"),
      "packs-xml: folder missing"),
+    # The world's checks list these folders too: a missing one stops them, and the folder is still
+    # reported.
+    ("folder of the shops missing",
+     remove_folder("shops-xml"),
+     "shops-xml: folder missing"),
+    ("folder of the items missing",
+     remove_folder("items-xml"),
+     "items-xml: folder missing"),
+    ("folder of the levels missing",
+     remove_folder("levels-xml"),
+     "levels-xml: folder missing"),
     ("sample configuration that looks for updates",
      edit("../config/Varnwick.cfg.xml", 'check_updates="false"', 'check_updates="true"'),
      "Varnwick.cfg.xml: game/@check_updates must be false in the sample"),
@@ -564,6 +618,305 @@ CASES = [
     ("configuration without a key the game needs",
      edit("../config/Varnwick.cfg.xml", r' obstacle_cell_size="\d+"', ""),
      "Varnwick.cfg.xml: game/@obstacle_cell_size is missing"),
+    # Counts and orders the game relies on.
+    ("fewer items than the shops stock",
+     remove("items-xml/bound_ledger.xml"),
+     "items-xml: 47 items, at least 48 expected"),
+    ("fewer levels than a level set",
+     remove_all("levels-xml", ["level_%03d.xml" % n for n in range(12, 61)]),
+     "levels-xml: 11 levels, at least 12 expected"),
+    ("one expedition only",
+     remove("expeditions-xml/expedition-descriptor-2.xml"),
+     "expeditions-xml: 1 expeditions, at least 2 expected"),
+    ("shops out of their order",
+     together(edit("shops-xml/shop-descriptor-1.xml", 'shop id="shop-1"', 'shop id="shop-2"'),
+              edit("shops-xml/shop-descriptor-2.xml", 'shop id="shop-2"', 'shop id="shop-1"')),
+     "shops-xml: shops ['shop-0', 'shop-2', 'shop-1', 'shop-3'], expected shop-0 ... shop-3 in file order"),
+    ("customer kind no shop admits",
+     edit("shops-xml/shop-descriptor-3.xml", "nightlady, ", ""),
+     "shops-xml: no shop admits nightlady"),
+    ("shop without its place in the shop-to-pack table",
+     edit("shops-xml/shop-descriptor-3.xml", 'shop id="shop-3"', 'shop id="shop-9"'),
+     "shops-xml/shop-descriptor-3.xml: shop id shop-9 has no pack in the shop-to-pack table"),
+    ("shop not offering the pack that stocks it",
+     edit("shops-xml/shop-descriptor-1.xml", 'available_packs="pack-1"', 'available_packs="pack-2"'),
+     "shops-xml/shop-descriptor-1.xml: available_packs lacks pack-1"),
+    ("pack a shop is stocked from missing",
+     edit("packs-xml/pack-3.xml", 'pack id="pack-3"', 'pack id="pack-7"'),
+     "packs-xml: no pack pack-3 for shop-3"),
+    ("generated price that is not numbered",
+     edit("shops-xml/shop-descriptor-1.xml", " generated-0=", ' generated-x="1;2" generated-0='),
+     "shops-xml/shop-descriptor-1.xml: shop/items/@generated-x is never read"),
+    ("shop with fewer generated prices than the game draws from",
+     edit("shops-xml/shop-descriptor-1.xml", ' generated-5="27;45" generated-6="32;52" generated-7="36;60"',
+          ""),
+     "shops-xml/shop-descriptor-1.xml: 5 generated price pairs, at least 6 expected"),
+    ("gap in the generated prices",
+     edit("shops-xml/shop-descriptor-1.xml", ' generated-3="21;36"', ""),
+     "shops-xml/shop-descriptor-1.xml: shop/items/@generated-4 is never read"),
+    ("same-customers increment whose least is above its most",
+     edit("shops-xml/shop-descriptor-1.xml", 'increment_min="8"', 'increment_min="30"'),
+     "shops-xml/shop-descriptor-1.xml: same-customers increment min exceeds max"),
+    ("shop without the place count",
+     edit("shops-xml/shop-descriptor-1.xml", 'n_slots="5"', 'n_slots="0"'),
+     "shops-xml/shop-descriptor-1.xml: settings@n_slots must be above 0"),
+    ("shop settings without a value the game reads",
+     edit("shops-xml/shop-descriptor-1.xml", ' max_packs="1"', ""),
+     "shops-xml/shop-descriptor-1.xml: settings lacks attribute max_packs"),
+    ("shop's bonus settings missing",
+     remove("shops-xml/bonuses-settings-shop-2.xml"),
+     "shops-xml/bonuses-settings-shop-2.xml: missing"),
+    ("shop's graphics missing",
+     remove("shops-xml/shop-2-graphics.xml"),
+     "shops-xml/shop-2-graphics.xml: missing"),
+    ("file the checker opens missing",
+     remove("levels-xml/respects.xml"),
+     "levels-xml/respects.xml: missing"),
+    ("upgrade with a negative price",
+     edit("shops-xml/bonuses-settings-shop-0.xml", 'upgrade-1 price="900"', 'upgrade-1 price="-900"'),
+     "shops-xml/bonuses-settings-shop-0.xml: coffee_device/upgrade-1 has a negative price"),
+    ("upgrade with a misspelt attribute",
+     edit("shops-xml/bonuses-settings-shop-0.xml", 'upgrade-1 price="900" lifetime=',
+          'upgrade-1 price="900" lifetme='),
+     "shops-xml/bonuses-settings-shop-0.xml: coffee_device/upgrade-1 has unknown attribute lifetme"),
+    # Items and packs.
+    ("item without its id",
+     edit("items-xml/bound_ledger.xml", ' id="bound_ledger"', ""),
+     "items-xml/bound_ledger.xml: element item has no attribute id"),
+    ("two items with one id",
+     copy("items-xml/bound_ledger.xml", "items-xml/bound_ledger_copy.xml"),
+     "items-xml/bound_ledger_copy.xml: id bound_ledger is used twice"),
+    ("pack item that no request asks for",
+     edit("items-xml/bound_ledger.xml", 'tags="book, black, fancy"', 'tags="plaid"'),
+     "packs-xml/pack-0.xml: item bound_ledger matches no request"),
+    ("two requests with the same tags",
+     edit("packs-xml/pack-0.xml", '<request-1 tags="pen"/>', '<request-1 tags="book"/>'),
+     "packs-xml/pack-0.xml: request-1 repeats the tags book"),
+    ("request with more tags than the validator takes",
+     edit("packs-xml/pack-0.xml", '<request-1 tags="pen"/>',
+          '<request-1 tags="pen, red, old, fancy, small"/>'),
+     "packs-xml/pack-0.xml: request-1 has 5 tags, more than 4"),
+    ("item asked for only by requests a level drops",
+     edit("levels-xml/level_001.xml", 'max_tags_per_request="2"', 'max_tags_per_request="0"'),
+     "packs-xml: pack-0: item pocket_almanac matches no request of at most 0 tags"),
+    # Levels.
+    ("level whose customer kinds all weigh nothing",
+     edit("levels-xml/level_001.xml", r' ([a-z]+)="\d+"', r' \1="0"', count=16),
+     "levels-xml/level_001.xml: no customer kind has a weight"),
+    ("level weighing a customer kind that does not exist",
+     edit("levels-xml/level_001.xml", ' businessman="5"', ' businessman="5" punks="1"'),
+     "levels-xml/level_001.xml: customers/probability@punks is not a customer kind"),
+    ("wave whose most is below its least",
+     edit("levels-xml/level_001.xml", 'max_n_customers="1"', 'max_n_customers="0"'),
+     "levels-xml/level_001.xml: wave 1 has min 1 and max 0"),
+    ("wave after one without its minimum",
+     edit("levels-xml/level_002.xml", r'(<wave\. [^>]*/>\s*<wave\. )min_n_customers="\d+" ', r"\1"),
+     "levels-xml/level_002.xml: 3 wave elements written, 1 read"),
+    ("order kind with a negative weight",
+     edit("levels-xml/level_001.xml", 'by_tag="0"', 'by_tag="-1"'),
+     "levels-xml/level_001.xml: orders/probability@by_tag is negative"),
+    ("customer bonus of a kind that does not exist",
+     edit("levels-xml/customerbonuses.xml", "<punk ", "<punks "),
+     "levels-xml/customerbonuses.xml: element punks is not a customer kind"),
+    # Scene sprites.
+    ("shop scene without still sprites",
+     edit("shops-xml/shop-1-graphics.xml", r"(?s)<sprites>.*</sprites>", ""),
+     "shops-xml/shop-1-graphics.xml: no still sprites"),
+    ("still sprite placed by one number",
+     edit("shops-xml/shop-1-graphics.xml", 'position="30;200"', 'position="30"'),
+     "shops-xml/shop-1-graphics.xml: sprites/sprite1@position is not two integers"),
+    ("animated sprite without columns",
+     edit("shops-xml/shop-1-graphics.xml", 'n_cols="4"', 'n_cols="0"'),
+     "shops-xml/shop-1-graphics.xml: animated-sprites/sprite0 needs positive n_cols and n_rows"),
+    ("animated sprite that plays in no time",
+     edit("shops-xml/shop-1-graphics.xml", 'play_time="0.6"', 'play_time="0"'),
+     "shops-xml/shop-1-graphics.xml: animated-sprites/sprite0 needs a positive play_time"),
+    ("animated sprite moving by one number",
+     edit("shops-xml/shop-1-graphics.xml", 'speed="6;-2"', 'speed="6"'),
+     "shops-xml/shop-1-graphics.xml: animated-sprites/sprite0@speed is not two numbers"),
+    ("animated sprite whose picture is no whole number of frames",
+     edit("shops-xml/shop-1-graphics.xml", 'n_cols="5"', 'n_cols="7"'),
+     "shops-xml/shop-1-graphics.xml: sprite shop-1/fountain is"),
+    # Expeditions.
+    ("expedition without party items",
+     remove_all("expeditions-xml/items", ["observatory-party_0.xml", "observatory-party_1.xml"]),
+     "expeditions-xml/expedition-descriptor-2.xml: no party items file observatory-party_0.xml"),
+    ("toolbar combination without its result",
+     edit("expeditions-xml/expedition-descriptor-1.xml", ' result_item_id="spyglass"', ""),
+     "expeditions-xml/expedition-descriptor-1.xml: generate_item_0 needs dst_item_id and result_item_id"),
+    ("toolbar combination given twice",
+     edit("expeditions-xml/expedition-descriptor-1.xml",
+          'src_item_id="cracked_lens" dst_item_id="brass_tube"',
+          'src_item_id="brass_tube" dst_item_id="cracked_lens"'),
+     "expeditions-xml/expedition-descriptor-1.xml: generate_item_1 repeats the pair (brass_tube, "
+     "cracked_lens)"),
+    ("toolbar combination of an item that is never on the toolbar",
+     edit("expeditions-xml/expedition-descriptor-1.xml", 'src_item_id="brass_tube"',
+          'src_item_id="rope_coil"'),
+     "expeditions-xml/expedition-descriptor-1.xml: toolbar combination names rope_coil, which never reaches "
+     "the toolbar"),
+    ("party item coloured by two numbers",
+     edit("expeditions-xml/items/lighthouse-party_0.xml", 'file_name="rope_coil" position="92;404"',
+          'file_name="rope_coil" position="92;404" coloring_color="10;20"'),
+     "expeditions-xml/items/lighthouse-party_0.xml: item-0@coloring_color is not three integers"),
+    ("separate request shown with two items",
+     edit("expeditions-xml/expedition-descriptor-1.xml", 'item_ids="treasure_map"',
+          'item_ids="treasure_map, sea_shell"'),
+     "expeditions-xml/expedition-descriptor-1.xml: party-0 request-4 is separate and shown, so it must hold "
+     "one item"),
+    ("help for an item the expedition does not have",
+     edit("expeditions-xml/expedition-descriptor-1.xml", "<help>",
+          '<help>\n      <kraken>\n        <condition-0 visible_items="rope_coil"/>\n      </kraken>'),
+     "expeditions-xml/expedition-descriptor-1.xml: help conditions of kraken are never read"),
+    ("help whose condition names no item",
+     edit("expeditions-xml/expedition-descriptor-1.xml",
+          ' visible_items="message_bottle" highlight_items="message_bottle"', ""),
+     "expeditions-xml/expedition-descriptor-1.xml: help/message_bottle has no condition naming items"),
+    ("actions filed under an item of no party",
+     edit("expeditions-xml/expedition-descriptor-1.xml", "<(/?)ship_bell>", r"<\1ship_bells>", count=2),
+     "expeditions-xml/expedition-descriptor-1.xml: actions of ship_bells in party-0 are never read"),
+    ("action showing an item that does not exist",
+     edit("expeditions-xml/expedition-descriptor-1.xml", 'item_ids="lantern_glass"/>',
+          'item_ids="lantern_glas"/>'),
+     "expeditions-xml/expedition-descriptor-1.xml: party 0 action show_items of lantern_base names unknown "
+     "item lantern_glas"),
+    ("item moved in no time",
+     edit("expeditions-xml/expedition-descriptor-1.xml", 'position="20;560" play_time="1.5"',
+          'position="20;560" play_time="0"'),
+     "expeditions-xml/expedition-descriptor-1.xml: party-0 old_anchor animation_to_xy needs a positive "
+     "play_time"),
+    ("item moved to one number",
+     edit("expeditions-xml/expedition-descriptor-1.xml", 'position="20;560"', 'position="20"'),
+     "expeditions-xml/expedition-descriptor-1.xml: party-0 old_anchor animation_to_xy@position is not two "
+     "integers"),
+    ("expedition sound list missing",
+     edit("expeditions-xml/expedition-descriptor-1.xml", "lighthouse-sounds.xml", "lighthouse-noises.xml"),
+     "expeditions-xml/expedition-descriptor-1.xml: sounds_file expeditions-xml/lighthouse-noises.xml "
+     "missing"),
+    ("expedition playlist missing",
+     edit("expeditions-xml/expedition-descriptor-1.xml", "data/music/lighthouse.txt",
+          "data/music/harbour.txt"),
+     "expeditions-xml/expedition-descriptor-1.xml: music_file data/music/harbour.txt missing"),
+    ("expedition without its background",
+     edit("skin_en.xml", '<background-image0 path="images/expeditions/background-0"', "<background-image0"),
+     "skin_en.xml: root/expedition/game-control/background-image0 has no picture (lighthouse)"),
+    # Resources, particles and frame tables.
+    ("resource description missing",
+     remove("resources.xml"),
+     "resources.xml: missing"),
+    ("resource description malformed",
+     edit("resources.xml", "</ResourceManifest>", "</Resources>"),
+     "resources.xml: not well-formed XML: mismatched tag"),
+    ("skin malformed",
+     edit("skin_en.xml", "</root>", "</roots>"),
+     "skin_en.xml: not well-formed XML: mismatched tag"),
+    ("resource description under another first element",
+     edit("resources.xml", "ResourceManifest>", "Manifest>", count=2),
+     "resources.xml: the first element is Manifest, not ResourceManifest"),
+    ("resource group without its id",
+     edit("resources.xml", '<Resources id="Loading">', "<Resources>"),
+     "resources.xml: Resources is not a Resources element with an id"),
+    ("resource of a kind the manager does not know",
+     edit("resources.xml", '<Resources id="Common">',
+          '<Resources id="Common">\n    <Music id="theme" path="data/music/theme"/>'),
+     "resources.xml: Music theme: unknown element"),
+    ("resource defaults the checker cannot follow",
+     edit("resources.xml", '<Resources id="Common">',
+          '<Resources id="Common">\n    <SetDefaults path="data/images"/>'),
+     "resources.xml: SetDefaults None: the checker does not follow SetDefaults"),
+    ("system font without its size",
+     edit("resources.xml", '<Resources id="Common">',
+          '<Resources id="Common">\n    <Font id="root/common/system/font" path="!sys:Sans" size="big"/>'),
+     "resources.xml: Font root/common/system/font: a system font needs a size of at least 1"),
+    ("picture of no rows",
+     edit("resources.xml", 'path="data/images/loading/progress" rows="2"',
+          'path="data/images/loading/progress" rows="0"'),
+     "resources.xml: Image root/loading/progress: rows is not a positive number"),
+    ("particle definition that lives for no time",
+     patch("particles/cursor_sparkle.psi", 8, "f", 0.0),
+     "particles/cursor_sparkle.psi: lifetime 0 is neither positive nor -1 (endless)"),
+    ("particle speed range upside down",
+     patch("particles/cursor_sparkle.psi", 32, "f", 1e6),
+     "particles/cursor_sparkle.psi: speed min is above max"),
+    ("particle value that is not a number",
+     patch("particles/cursor_sparkle.psi", 36, "f", float("nan")),
+     "particles/cursor_sparkle.psi: a value is not a number"),
+    ("frame table too short for its count",
+     truncate("images/anim/coin_spin_anim.dat", 3),
+     "images/anim/coin_spin_anim.dat: 3 bytes, too short for a frame count"),
+    ("frame table without frames",
+     add_file("images/anim/coin_spin_anim.dat", 13),
+     "images/anim/coin_spin_anim.dat: no frames"),
+    ("frame table of frames without a size",
+     patch("images/anim/coin_spin_anim.dat", 5 + 8 * 25, "i", 0),
+     "images/anim/coin_spin_anim.dat: frame size 0x"),
+    ("frame rectangle turned inside out",
+     patch("images/anim/coin_spin_anim.dat", 5 + 1, "i", 5000),
+     "images/anim/coin_spin_anim.dat: frame 0: rectangle 5000,"),
+    ("cursor hot spot of one number",
+     edit("skin_en.xml", '<pointer hot-spot="1;1"', '<pointer hot-spot="1"'),
+     "skin_en.xml: root/cursor/pointer/@hot-spot 1 is not two numbers"),
+    ("cursor of frames that are no number",
+     edit("common_skin.xml", 'hot-spot="10;1" n_rows="4"', 'hot-spot="10;1" n_rows="four"'),
+     "common_skin.xml: root/expedition/cursors/hand-normal/@n_rows four is not the cursor's frame count"),
+    ("cursor hot spot without its picture",
+     edit("skin_en.xml", '<pointer hot-spot="1;1" path="images/cursors/pointer"', '<pointer hot-spot="1;1"'),
+     "skin_en.xml: root/cursor/pointer has a hot spot but no PNG picture"),
+    # The world.
+    ("character animation missing",
+     edit("common_skin.xml", r'(<businessman offset="0;0">\s*)<stand-right [^>]*/>', r"\1"),
+     "common_skin.xml: root/game/customer/businessman/stand-right is missing"),
+    ("character animation without a frame count",
+     edit("common_skin.xml", '(<move-up loop="true") n_rows="8"', r'\1 n_rows="eight"'),
+     "common_skin.xml: root/game/seller/move-up/@n_rows 'eight' is not a frame count"),
+    ("character animation shifted by one number",
+     edit("common_skin.xml", '(<move-up loop="true" n_rows="8") offset="-20;-60"', r'\1 offset="-20"'),
+     "common_skin.xml: root/game/seller/move-up/@offset '-20' is not x;y"),
+    ("character animation looping by a word the game does not read",
+     edit("common_skin.xml", '<move-up loop="true"', '<move-up loop="yes"'),
+     "common_skin.xml: root/game/seller/move-up/@loop 'yes' is not a boolean"),
+    ("character picture that is no PNG file",
+     add_file("images/characters/boy/move-up.png", 64),
+     "world: images/characters/boy/move-up.png: not a PNG file"),
+    ("mood without its picture",
+     edit("common_skin.xml", '<satisfied path="images/world/moods/satisfied"/>', "<satisfied/>"),
+     "common_skin.xml: root/game/customer-mood-smile/satisfied has no picture"),
+    ("device without the place the seller walks to",
+     edit("common_skin.xml", '<shop-0 position="765; 460"/>', ''),
+     "common_skin.xml: root/bonuses/bonus-images/adrenalin_device/shop-0 has no position for the seller to "
+     "walk to"),
+    ("upgrade pictures without their path",
+     edit("common_skin.xml", ' path="images/bonuses/carpet-%upgrade-number%"', ""),
+     "common_skin.xml: root/bonuses/bonus-images/carpet has no path"),
+    ("tutorial hint whose font names no resource",
+     edit("skin_en.xml", '<font id="root/tutorial/actions/shop-activated/description/font"/>', "<font/>"),
+     "skin_en.xml: root/tutorial/actions/shop-activated/description/font has no id"),
+    ("trade slot without its balloon's place",
+     edit("properties.xml", ' balloon-position-0="184;126"', ""),
+     "properties.xml: game/slots/shop-0/@balloon-position-0 is missing"),
+    ("trade hall place that is no point",
+     edit("properties.xml", 'seller-parking-position="[^"]*"', 'seller-parking-position="40;abc"'),
+     "properties.xml: game/trade-hall/shop-0/@seller-parking-position '40;abc' is not x;y"),
+    ("seller parked inside the wall",
+     edit("properties.xml", 'seller-parking-position="[^"]*"', 'seller-parking-position="5;5"'),
+     "images/shops/shop-0/seller-obstacles: the sellers start on a blocked cell"),
+    ("obstacle map that is no PNG file",
+     add_file("images/shops/shop-1/customer-obstacles.png", 64),
+     "images/shops/shop-1/customer-obstacles.png: not a PNG file"),
+    ("obstacle map without alpha",
+     reencoded("images/shops/shop-1/customer-obstacles.png", colour=2),
+     "images/shops/shop-1/customer-obstacles.png: not an 8-bit RGBA picture"),
+    # A map written with row filters is read as the game reads it: the wall is still found.
+    ("trade hall place walled in on a filtered map",
+     together(walled_in("images/shops/shop-0/assistant-obstacles.png", 752, 560, 10),
+              reencoded("images/shops/shop-0/assistant-obstacles.png", sub_filter=True)),
+     "images/shops/shop-0/assistant-obstacles: recycle-bin-position 752;560 of shop-0 cannot be reached"),
+    ("configuration value that is not a number",
+     edit("../config/Varnwick.cfg.xml", 'customers_start_x="70"', 'customers_start_x="70px"'),
+     "Varnwick.cfg.xml: game/@customers_start_x is '70px', not a number"),
+    ("configuration missing",
+     remove("../config/Varnwick.cfg.xml"),
+     "config/Varnwick.cfg.xml: missing"),
 ]
 
 
@@ -604,12 +957,88 @@ class Scratch:
         shutil.rmtree(self.folder)
 
 
+# The checker's modules: every message they define must be some case's finding.
+CHECKER_MODULES = ("check_content.py", "check_assets.py", "check_world.py")
+# Calls that take a message as their first argument.
+MESSAGE_CALLS = {"report", "append", "DataError", "ValueError"}
+# A conversion of a %-format and what it writes.
+CONVERSION = re.compile(r"%(?:\([^)]*\))?[-#0 +]*(?:\*|\d+)?(?:\.(?:\*|\d+))?([diouxXeEfFgGcrsa%])")
+WRITES = {"d": r"-?\d+", "i": r"-?\d+", "u": r"-?\d+", "e": r"[-+.\w]+", "f": r"[-+.\w]+",
+          "g": r"[-+.\w]+", "E": r"[-+.\w]+", "F": r"[-+.\w]+", "G": r"[-+.\w]+", "%": "%"}
+
+
+def defined_messages():
+    """{message text or format: ["file:line", ...]} of every message the checker's modules
+    define: the literal (or the format of a literal % values) handed to a message call, or
+    returned alone or in a list."""
+    found = {}
+    for name in CHECKER_MODULES:
+        with open(os.path.join(HERE, name), encoding="utf-8") as f:
+            tree = ast.parse(f.read())
+        for node in ast.walk(tree):
+            given = []
+            if isinstance(node, ast.Call) and node.args:
+                function = node.func
+                called = (function.attr if isinstance(function, ast.Attribute)
+                          else getattr(function, "id", None))
+                if called in MESSAGE_CALLS:
+                    given = node.args[:1]
+            elif isinstance(node, ast.Return) and node.value is not None:
+                given = node.value.elts if isinstance(node.value, ast.List) else [node.value]
+            for value in given:
+                if isinstance(value, ast.BinOp) and isinstance(value.op, ast.Mod):
+                    value = value.left
+                if isinstance(value, ast.Constant) and isinstance(value.value, str):
+                    found.setdefault(value.value, []).append("%s:%d" % (name, node.lineno))
+    return found
+
+
+# Formats that only put a name before another message: a mask's file before what is wrong with
+# the mask, "world:" before the error that stopped the world check. They are no rules of their
+# own; the messages they hold are.
+COMPOSITES = ("%s: %s", "world: %s")
+
+
+class Messages:
+    """The messages a checker defines, and which of them a report is: the most specific format
+    that writes it (the one with the most fixed text) or, where that is a composite, the
+    messages its last part holds."""
+
+    def __init__(self, defined):
+        self.defined = defined
+        self.patterns = {}
+        for text in defined:
+            pattern, at = "", 0
+            for conversion in CONVERSION.finditer(text):
+                kind = conversion.group(1)
+                pattern += re.escape(text[at:conversion.start()])
+                pattern += WRITES[kind] if kind in WRITES else "(.+?)"
+                at = conversion.end()
+            self.patterns[text] = (re.compile(pattern + re.escape(text[at:]), re.S),
+                                   len(CONVERSION.sub("", text)))
+
+    def of(self, report, depth=0):
+        """The messages a report is made of."""
+        out = set()
+        for piece in [report] + (report.split("; ") if "; " in report else []):
+            matches = [(text, match, fixed) for text, (pattern, fixed) in self.patterns.items()
+                       for match in [pattern.fullmatch(piece)] if match]
+            best = max((fixed for _, _, fixed in matches), default=None)
+            for text, match, fixed in matches:
+                if fixed == best:
+                    out.add(text)
+                    if depth < 2 and text in COMPOSITES:
+                        out |= self.of(match.groups()[-1], depth + 1)
+        return out
+
+
 class CheckerFindsFaults(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.copy = Scratch()
         cls.scratch = cls.copy.folder
         cls.root = os.path.join(cls.scratch, "data")
+        cls.results = {}
 
     @classmethod
     def tearDownClass(cls):
@@ -618,21 +1047,35 @@ class CheckerFindsFaults(unittest.TestCase):
     def tearDown(self):
         self.copy.restore()
 
+    def once(self, name, run):
+        """A table's results, run once for all the tests that read them."""
+        if name not in self.results:
+            self.results[name] = run()
+        return self.results[name]
+
+    def fault_table(self):
+        """[(case, expected text, the checker's reports)] of the table of faults."""
+        out = []
+        for what, change, expected in CASES:
+            change(self.root)
+            problems = check_content.Checker(self.root).run()
+            self.copy.restore()
+            out.append((what, expected, problems))
+        return out
+
     def test_sample_data_is_clean(self):
         self.assertEqual(check_content.Checker(self.root).run(), [])
 
     def test_each_fault_is_reported(self):
-        for what, change, expected in CASES:
+        for what, expected, problems in self.once("faults", self.fault_table):
             with self.subTest(what):
-                change(self.root)
-                problems = check_content.Checker(self.root).run()
-                self.copy.restore()
                 self.assertTrue(any(expected in p for p in problems),
                                 "%s: expected %r in\n  %s" % (what, expected, "\n  ".join(problems)))
 
-    def test_differences_from_the_generator_are_reported(self):
-        # The committed folder stands for the generator's output: the comparison itself is under
-        # test here, while content.sample_data compares with a real run of the generator.
+    def generator_table(self):
+        """[(case, expected reports, reports)] of the comparison with the generator's output. The
+        committed folder stands for the generator's output: the comparison itself is under test
+        here, while content.sample_data compares with a real run of the generator."""
         def stale_sheet(root, name="preview.png"):
             with open(os.path.join(os.path.dirname(root), name), "ab") as f:
                 f.write(b"\0")
@@ -658,6 +1101,10 @@ class CheckerFindsFaults(unittest.TestCase):
              ["preview.png: stale, the generator draws a different contact sheet"]),
             ("stale sheet of names", stale_names,
              ["objects.png: stale, the generator draws a different sheet of names"]),
+            ("contact sheet missing", remove("../preview.png"),
+             ["preview.png: missing next to the data folder"]),
+            ("picture tools missing", remove("../" + check_content.PICTURE_TOOLS),
+             ["picture-tools.txt: missing next to the data folder"]),
             # Other package versions draw other pictures: the versions are named once, and the
             # pictures (here one redrawn by hand) are not compared; other files still are.
             ("pictures drawn with other versions", other_versions,
@@ -666,13 +1113,50 @@ class CheckerFindsFaults(unittest.TestCase):
               "those versions (scripts/setup) or regenerate the content" % self.font_version(),
               "levels-xml/level_002.xml: differs from what the generator writes"]),
         ]
+        out = []
         for what, change, expected in cases:
+            for name in ("preview.png", check_content.NAMES_SHEET, check_content.PICTURE_TOOLS):
+                shutil.copy(os.path.join(BESIDE, name), self.scratch)
+            change(self.root)
+            found = check_content.compare_with_output(self.root, DATA, PREVIEW, BESIDE)
+            self.copy.restore()
+            out.append((what, expected, found))
+        # A generator that fails is named with the last line it wrote.
+        failing = os.path.join(self.scratch, "broken_generator.py")
+        with open(failing, "w") as f:
+            f.write("import sys\nsys.exit('Pillow is not installed')\n")
+        out.append(("generator that fails", ["broken_generator.py: failed (Pillow is not installed)"],
+                    check_content.compare_with_generator(self.root, failing)))
+        # A generator that writes only the files beside the data folder (the committed ones),
+        # compared with an empty data folder that has only the configuration beside it.
+        writer = os.path.join(self.scratch, "beside_generator.py")
+        with open(writer, "w") as f:
+            f.write("import os, shutil, sys\n"
+                    "args = dict(zip(sys.argv[1::2], sys.argv[2::2]))\n"
+                    "for name in %r:\n"
+                    "    os.makedirs(os.path.dirname(os.path.join(args['--config'], name)), exist_ok=True)\n"
+                    "    shutil.copy(os.path.join(%r, name), os.path.join(args['--config'], name))\n"
+                    "shutil.copy(os.path.join(%r, 'preview.png'), args['--preview'])\n"
+                    "shutil.copy(os.path.join(%r, %r), args['--names'])\n"
+                    % (check_content.CONFIG_FILES + [check_content.PICTURE_TOOLS], BESIDE, BESIDE, BESIDE,
+                       check_content.NAMES_SHEET))
+        alone = os.path.join(self.scratch, "alone")
+        os.makedirs(os.path.join(alone, "data"))
+        os.makedirs(os.path.join(alone, "config"))
+        for name in ("config/Varnwick.cfg.xml", "preview.png", check_content.NAMES_SHEET,
+                     check_content.PICTURE_TOOLS):
+            shutil.copy(os.path.join(BESIDE, name), os.path.join(alone, name))
+        out.append(("files beside the data folder missing",
+                    ["%s: missing next to the data folder" % name for name in check_content.CONFIG_FILES[1:]],
+                    check_content.compare_with_generator(os.path.join(alone, "data"), writer)))
+        shutil.rmtree(alone)
+        os.remove(writer)
+        os.remove(failing)
+        return out
+
+    def test_differences_from_the_generator_are_reported(self):
+        for what, expected, found in self.once("generator", self.generator_table):
             with self.subTest(what):
-                for name in ("preview.png", check_content.NAMES_SHEET, check_content.PICTURE_TOOLS):
-                    shutil.copy(os.path.join(BESIDE, name), self.scratch)
-                change(self.root)
-                found = check_content.compare_with_output(self.root, DATA, PREVIEW, BESIDE)
-                self.copy.restore()
                 self.assertEqual(found, expected)
 
     def font_version(self):
@@ -680,6 +1164,23 @@ class CheckerFindsFaults(unittest.TestCase):
             if line.startswith("fonts-noto-color-emoji "):
                 return line.split(" ", 1)[1]
         return ""
+
+    def test_every_message_has_its_case(self):
+        """Each message the checker defines is what some case expects: a rule added without its
+        case fails here."""
+        messages = Messages(defined_messages())
+        covered = set()
+        for _, expected, problems in self.once("faults", self.fault_table):
+            for problem in problems:
+                if expected in problem:
+                    covered |= messages.of(problem)
+        for _, expected, found in self.once("generator", self.generator_table):
+            for problem in found:
+                if problem in expected:
+                    covered |= messages.of(problem)
+        missing = ["%s  (%s)" % (text, ", ".join(where)) for text, where in sorted(messages.defined.items())
+                   if text not in covered and text not in COMPOSITES]
+        self.assertEqual(missing, [], "messages without a case of their own:\n  " + "\n  ".join(missing))
 
 
 class AttributePaths(unittest.TestCase):
