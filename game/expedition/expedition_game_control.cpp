@@ -76,6 +76,7 @@ const std::string kWrongPickEffect = "root/particles/selected-incorrect-item";
 const std::string kTakeSound = "root/game/sounds/expedition-take-item";
 const std::string kNoSlotsBalloon = "expedition-no-toolbar-slots-available";
 const std::string kUseHintBalloon = "use-hint";
+const std::string kNoHintBalloon = "no-hint-now";
 const std::string kCursorNormal = "hand-normal";
 const std::string kCursorTake = "hand-take";
 const std::string kCursorPut = "hand-put";
@@ -918,12 +919,16 @@ struct ExpeditionGameControl::Impl {
         return std::any_of(items.begin(), items.end(),
                            [&](const ItemPtr& item) { return item->id() == id && item_visible(*item); });
     }
-    // The first item of the id in the scene, else the first of the id (a toolbar item).
+    // The first item of the id in the scene, else the one on the toolbar; none while the id is
+    // neither (a hidden or used item has no place the player could be shown).
     ItemPtr shown_item(const std::string& id) const {
         for (const ItemPtr& item : items)
             if (item->id() == id && item_visible(*item))
                 return item;
-        return find_item(id);
+        for (const auto& slot : toolbar)
+            if (slot && slot->item()->id() == id)
+                return slot->item();
+        return nullptr;
     }
 
     bool condition_holds(const core::ExpeditionItemHelpCondition& condition) const {
@@ -946,8 +951,10 @@ struct ExpeditionGameControl::Impl {
         return find_item(id) && (is_on_toolbar(id) || any_visible(id));
     }
 
+    // A goal that a current order asks for keeps its hint conditions while it is still hidden:
+    // they point at what brings it out (the place to use an item, the parts to combine).
     const core::ExpeditionItemHelpCondition* matching_hint_condition(const std::string& id) const {
-        if (!in_play(id))
+        if (!in_play(id) && !(find_item(id) && find_order_of_item(id) >= 0))
             return nullptr;
         const core::ExpeditionDescriptor& d = descriptor();
         for (unsigned i = 0; i < d.n_hint_conditions(id); ++i)
@@ -982,6 +989,7 @@ struct ExpeditionGameControl::Impl {
             }
         if (candidates.empty()) {
             log_game.record() << "Conditions is empty. No one condition used" << std::endl;
+            say_no_hint();
             return;
         }
         const int index = hint_candidate_index(platform::rand(), static_cast<int>(candidates.size()));
@@ -999,12 +1007,21 @@ struct ExpeditionGameControl::Impl {
                 sparkle_item(item);
                 hint_used = true;
             }
-        if (!hint_used)
+        if (!hint_used) {
+            say_no_hint();
             return;
+        }
         hint->set_enabled(false);
         recharge = chosen.recharge_time();
         campaign().change_money(-d.hint_cost());
         update_money();
+    }
+
+    // A press that finds nothing to show costs nothing; the balloon tells the player so.
+    void say_no_hint() {
+        if (screens())
+            screens()->show_system_balloon(kNoHintBalloon);
+        cursor_on_top();
     }
 
     void end_game(bool complete) {
