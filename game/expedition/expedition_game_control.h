@@ -66,7 +66,9 @@ public:
     ostra::lark::EventHandled handle_event(const ostra::lark::events::Event& event) override;
     void on_draw(Lark::Graphics* g) override;
 
-    // The hint button's click: highlights an item that helps, charges the hint cost when it did.
+    // The hint button's click: highlights an item that helps (for a goal still hidden, what brings
+    // it out) and charges the hint cost when it did; otherwise it costs nothing and the balloon
+    // "no-hint-now" says there is nothing to show.
     void use_hint();
     // Ends a running game at once: true as when the last order is fulfilled, false as when the
     // clock runs out (the records and functions of those ends). Nothing once the game has ended.

@@ -1,8 +1,14 @@
 // The expedition search game on its screen: a small expedition written into a temporary data
 // folder (descriptor, party items, active items, toolbar combination) with pictures drawn here,
-// played through clicks on the scene and the toolbar under the program's seeded generator.
+// played through clicks on the scene and the toolbar under the program's seeded generator; and
+// the game's first expedition from content/data, its items drawn here at their places.
+#include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -135,7 +141,10 @@ struct Expedition : scene_test::SceneFixture {
     void play(
         const std::string& level_attributes = "", const Strings& bought = {"rope", "hook"},
         const std::string& requests =
-            "<request-0 item_ids=\"key\"/><request-1 item_ids=\"cup, cup\"/><request-2 item_ids=\"gem\"/>") {
+            "<request-0 item_ids=\"key\"/><request-1 item_ids=\"cup, cup\"/><request-2 item_ids=\"gem\"/>",
+        const std::string& hints =
+            "<lamp><condition-0 invisible_items=\"bird\" highlight_items=\"lamp\" "
+            "recharge_time=\"0\"/></lamp>") {
         data = std::make_unique<varnwick_test::SessionData>();
         data->xml(
             "expeditions/Items/exp-0-party_0.xml",
@@ -163,12 +172,52 @@ struct Expedition : scene_test::SceneFixture {
                       "</requests></party-0></parties>"
                       "<toolbar-actions><generate_item_0 src_item_id=\"rope\" dst_item_id=\"hook\" "
                       "result_item_id=\"grapple\"/></toolbar-actions>"
-                      "<hint><lamp><condition-0 invisible_items=\"bird\" highlight_items=\"lamp\" "
-                      "recharge_time=\"0\"/></lamp></hint>"
+                      "<hint>" +
+                      hints +
+                      "</hint>"
                       "<help><box><condition-0 help_id=\"box-wants-grapple\" visible_items=\"box\" "
                       "active_items_on_toolbar=\"rope\"/></box></help></level>");
+        open_screen("exp-0", data->path("expeditions/Items"), bought);
+    }
+
+    // The first expedition of the game's own data (content/data): its descriptor without its
+    // sounds and music, its parties and active items, each item drawn as a 20x20 square at its
+    // place. Returns the top-left corner of every scene item by id.
+    std::map<std::string, ostra::lark::Point> play_lighthouse(const Strings& bought) {
+        const std::string content = std::string(VARNWICK_SOURCE_DIR) + "/content/data/expeditions-xml/";
+        std::ifstream descriptor_file(content + "expedition-descriptor-1.xml");
+        std::string level{std::istreambuf_iterator<char>(descriptor_file), {}};
+        const std::size_t from = level.find("<level ");
+        level = level.substr(from, level.rfind("</level>") + 8 - from);
+        level = std::regex_replace(level, std::regex(R"( (sounds_file|music_file)="[^"]*")"), "");
+        level = std::regex_replace(level, std::regex(R"(active_items_file="[^"]*")"),
+                                   "active_items_file=\"" + content + "lighthouse-active-items.xml\"");
+        std::map<std::string, ostra::lark::Point> places;
+        std::ifstream party_file(content + "items/lighthouse-party_0.xml");
+        const std::string party{std::istreambuf_iterator<char>(party_file), {}};
+        const std::regex item(R"re(file_name="(\w+)" position="(-?\d+);(-?\d+)")re");
+        for (std::sregex_iterator it(party.begin(), party.end(), item), end; it != end; ++it) {
+            places[(*it)[1]] = {std::stoi((*it)[2]), std::stoi((*it)[3])};
+            images["data/Gui/Expedition-Items/lighthouse/" + (*it)[1].str()] = picture(20, 20, 0xFF3060C0);
+        }
+        for (const char* id :
+             {"oil_can", "brass_key", "fishing_net", "brass_tube", "cracked_lens", "spyglass"})
+            images[std::string("data/Gui/Expedition-Toolbar-Items/") + id] = picture(24, 24, 0xFFC08040);
+        // Three orders at once need a third order slot.
+        std::string language = kLanguageSkin;
+        language.insert(language.find("</order-slots>"), "<slot-2 position=\"165;120\"/>");
+        load_skins(kCommonSkin, language, kTexts);
+        data = std::make_unique<varnwick_test::SessionData>();
+        data->xml("expeditions/expedition-descriptor-0.xml", level);
+        open_screen("lighthouse", content + "items", bought);
+        return places;
+    }
+
+    // Logs in a player with 1000 coins and the active items bought, and shows the screen of
+    // the expedition written into the data folder.
+    void open_screen(const std::string& expedition, const std::string& items_dir, const Strings& bought) {
         auto& config = ostra::lark::ConfigRegistry::application();
-        config.set_string("expeditions/@items_dir", data->path("expeditions/Items"));
+        config.set_string("expeditions/@items_dir", items_dir);
         config.sync_all();
         store = std::make_unique<core::ProfilesStore>(data->path("user/profiles.dat"));
         session = std::make_unique<core::SingleSession>(*store);
@@ -176,7 +225,7 @@ struct Expedition : scene_test::SceneFixture {
         session->set_profile(store->profile("Anna"));
         campaign().change_money(1000 - campaign().money());
         for (const std::string& id : bought)
-            campaign().add_active_item("exp-0", id);
+            campaign().add_active_item(expedition, id);
 
         manager.SetMouseRects(Lark::Rect(0, 0, 800, 600), Lark::Rect(0, 0, 800, 600));
         screens = std::make_unique<gui::ScreenSystem>(&manager, nullptr, *store, nullptr);
@@ -425,12 +474,90 @@ TEST_F(Expedition, HintChargesOnlyWhenUsedAndRemindsAfterIdleTime) {
 }
 
 TEST_F(Expedition, HintWithoutCandidatesCostsNothing) {
-    // The only request names an item the scene does not hold, and the lamp's hint does not hold.
-    play("", {}, "<request-0 item_ids=\"ghost\"/>");
-    game().use_hint();
-    EXPECT_EQ(campaign().money(), 900);
-    EXPECT_TRUE(game().hint_button().is_enabled());
-    EXPECT_EQ(game().sparkle_count(), 0u);
+    // The only request names an item the scene does not hold, and the lamp's hint, when it
+    // holds, points only at that item.
+    const char* const hints[] = {
+        "<lamp><condition-0 invisible_items=\"bird\" highlight_items=\"lamp\"/></lamp>",
+        "<lamp><condition-0 highlight_items=\"ghost\"/></lamp>",
+    };
+    for (const char* lamp : hints) {
+        SCOPED_TRACE(lamp);
+        TearDown();
+        SetUp();
+        play("", {}, "<request-0 item_ids=\"ghost\"/>", lamp);
+        game().use_hint();
+        EXPECT_EQ(campaign().money(), 900);
+        EXPECT_TRUE(game().hint_button().is_enabled());
+        EXPECT_EQ(game().sparkle_count(), 0u);
+        // The press is not lost in silence: a balloon says there is nothing to show.
+        EXPECT_NE(screens->system_balloon("no-hint-now"), nullptr);
+    }
+}
+
+// The lighthouse as a player walks it: with only the distant ship left to find, hidden until the
+// spyglass (brass tube and cracked lens) is used on the fog window, the hint points at the window
+// and charges its price, before and after the spyglass is made.
+TEST_F(Expedition, LighthouseHintPointsTheWayToTheHiddenShip) {
+    const std::map<std::string, ostra::lark::Point> places = play_lighthouse({"oil_can", "brass_key"});
+    gui::ExpeditionGameControl& g = game();
+    const auto pick = [&](const std::string& id) {
+        const ostra::lark::Point at = places.at(id);
+        click(at.x + 16, at.y + 16);
+        update();
+    };
+    const auto use = [&](const std::string& tool, const std::string& place) {
+        const Strings slots = g.toolbar();
+        const auto slot = std::find(slots.begin(), slots.end(), tool);
+        ASSERT_NE(slot, slots.end()) << tool;
+        click_slot(static_cast<int>(slot - slots.begin()));
+        if (!place.empty())
+            pick(place);
+    };
+    EXPECT_EQ(campaign().money(), 700);
+    for (const char* id : {"rope_coil", "ship_bell", "sea_chart", "starfish", "gull_feather", "old_anchor"})
+        pick(id);
+    use("oil_can", "lantern_base");
+    pick("lantern_glass");
+    use("brass_key", "locked_chest");  // 40 coins inside
+    pick("captain_log");
+    update(0.1f, 60);  // the default recharge of hints is long over
+    ASSERT_EQ(g.current_orders(), (std::vector<int>{3}));
+    ASSERT_FALSE(g.is_item_visible("distant_ship"));
+    ASSERT_EQ(campaign().money(), 740);
+
+    // Uses the hint and gives the number of sparkles it started.
+    const auto expect_hint_used = [&](int money_after, float recharge) {
+        const std::size_t sparkles = g.sparkle_count();
+        g.use_hint();
+        const std::size_t started = g.sparkle_count() - sparkles;
+        EXPECT_EQ(campaign().money(), money_after);
+        EXPECT_GT(started, 0u);
+        EXPECT_FALSE(g.hint_button().is_enabled());
+        EXPECT_FLOAT_EQ(g.hint_recharge_time(), recharge);
+        EXPECT_EQ(screens->system_balloon("no-hint-now"), nullptr);
+        update(0.1f, 130);
+        EXPECT_TRUE(g.hint_button().is_enabled());
+        return started;
+    };
+    // Every item is the same square: one outline's sparkles per item shown. First the window and
+    // the brass tube still lying in the scene.
+    const std::size_t two_items = expect_hint_used(700, 12.0f);
+
+    pick("brass_tube");
+    pick("cracked_lens");
+    use("brass_tube", "");
+    use("cracked_lens", "");
+    update();
+    ASSERT_EQ(g.toolbar(), (Strings{"spyglass", "", "", ""}));
+    // Then the window alone: the used tube has no place left to show.
+    const std::size_t window = expect_hint_used(660, 12.0f);
+
+    use("spyglass", "fog_window");
+    EXPECT_TRUE(g.is_item_visible("distant_ship"));
+    // Once in sight, the ship itself, as any item an order asks for.
+    const std::size_t ship = expect_hint_used(620, 5.0f);
+    EXPECT_EQ(window, ship);
+    EXPECT_EQ(two_items, 2 * ship);
 }
 
 TEST_F(Expedition, SeparateRequestsShowAloneOrEndTheWalk) {
