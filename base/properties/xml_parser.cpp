@@ -38,6 +38,7 @@ bool XMLParser::OpenFile(const std::string& name) {
     Close_();
     pushed_back_.clear();
     made_up_end_ = false;
+    given_record_ = nullptr;
     buffer_pos_ = buffer_end_ = 0;
     // Binary mode: the readers see every byte, so a UTF-16 file keeps its 0x0D bytes.
     file_ = packlib::pak_fopen(name.c_str(), "rb");
@@ -249,7 +250,10 @@ void XMLParser::CommitAttribute_(XMLElement& e) {
 bool XMLParser::Finish_(XMLElement& e) {
     if (!pending_name_.empty())
         CommitAttribute_(e);
-    detail::DecodeInPlace(e.value);
+    if (e.value.narrow_)
+        detail::DecodeInPlace(e.value.bytes_);
+    else
+        detail::DecodeInPlace(e.value.wide_);
     return true;
 }
 
@@ -275,7 +279,7 @@ bool XMLParser::FinishStartTag_(XMLElement& e, bool unquoted_slash) {
             empty = true;
         }
     } else if (unquoted_slash && !e.value.empty() && e.value.back() == L'/') {
-        e.value.pop_back();
+        e.value.Own_().pop_back();
         empty = true;
     }
     return CloseStartTag_(e, empty);
@@ -317,12 +321,13 @@ bool XMLParser::ClosePlainStartTag_(bool empty, const unsigned char* name, std::
 }
 
 bool XMLParser::CloseStartTag_(XMLElement& e, bool empty) {
+    const std::wstring& name = e.value.Own_();
     if (empty) {
         // The matching end tag comes next. A name that reads back as itself in an end tag
         // (no blank, control character, quote, bracket or slash) is closed directly by the
         // next call; any other goes back to the input to be read by the character rules.
-        bool plain = !e.value.empty();
-        for (wchar_t c : e.value)
+        bool plain = !name.empty();
+        for (wchar_t c : name)
             if (static_cast<std::uint32_t>(c) <= 0x20 || c == L'"' || c == L'<' || c == L'>' || c == L'/')
                 plain = false;
         if (plain) {
@@ -330,14 +335,14 @@ bool XMLParser::CloseStartTag_(XMLElement& e, bool empty) {
             made_up_decode_ = true;
         } else {
             pushed_back_.push_back(L'>');
-            for (auto it = e.value.rbegin(); it != e.value.rend(); ++it)
+            for (auto it = name.rbegin(); it != name.rend(); ++it)
                 pushed_back_.push_back(*it);
             pushed_back_.push_back(L'/');
             pushed_back_.push_back(L'<');
         }
         pending_name_.clear();
     }
-    PushPath_(e.value);
+    PushPath_(name);
     return Finish_(e);
 }
 
@@ -346,28 +351,20 @@ bool XMLParser::FinishEndTag_(XMLElement& e) {
     if (slash == std::string::npos && open_path_.empty())
         return Fail_(L"Unexpected End");
     const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
-    // Names are mostly ASCII, whose characters are their bytes in the path.
-    bool ascii = true;
-    for (wchar_t c : e.value)
-        ascii = ascii && static_cast<std::uint32_t>(c) < 0x80;
-    bool same;
-    if (ascii) {
-        same = open_path_.size() - start == e.value.size();
-        for (std::size_t i = 0; same && i < e.value.size(); ++i)
-            same =
-                static_cast<unsigned char>(open_path_[start + i]) == static_cast<unsigned char>(e.value[i]);
-    } else {
+    // The name in the path's form: as read by the fast path, else made from the wide name.
+    const std::string* name = &e.value.bytes_;
+    if (!e.value.narrow_) {
         end_name_.clear();
-        detail::AppendUtf8(end_name_, e.value);
-        same = open_path_.compare(start, std::string::npos, end_name_) == 0;
+        detail::AppendUtf8(end_name_, e.value.wide_);
+        name = &end_name_;
     }
-    if (!same) {
+    if (open_path_.compare(start, std::string::npos, *name) != 0) {
         std::wstring open_name;
         detail::AppendFromUtf8(open_name, std::string_view(open_path_).substr(start));
         return Fail_(L"End '" + e.value + L"' Doesn't Match Start '" + open_name + L"'");
     }
     open_path_.resize(slash == std::string::npos ? 0 : slash);
-    open_path_chars_ -= e.value.size() + (slash == std::string::npos ? 0 : 1);
+    open_path_chars_ -= detail::Utf8Length(*name) + (slash == std::string::npos ? 0 : 1);
     return Finish_(e);
 }
 
@@ -376,12 +373,11 @@ bool XMLParser::MadeUpEndTag_(XMLElement& e) {
     // name holds no "/", so it is the last made_up_length_ bytes of the path.
     const std::size_t start = open_path_.size() - made_up_length_;
     e.type = ElementEnd;
-    // The record's path was just made the open path's characters: the name is its end.
-    e.value.assign(e.path, e.path.size() - made_up_chars_, made_up_chars_);
+    e.value.Bytes_().assign(open_path_, start);
     open_path_.resize(start == 0 ? 0 : start - 1);
-    open_path_chars_ -= e.value.size() + (start == 0 ? 0 : 1);
+    open_path_chars_ -= made_up_chars_ + (start == 0 ? 0 : 1);
     if (made_up_decode_)
-        detail::DecodeInPlace(e.value);
+        detail::DecodeInPlace(e.value.bytes_);
     return true;
 }
 
@@ -498,7 +494,7 @@ int XMLParser::FastTag_(XMLElement& e) {
         if (p >= end || bytes[p] != '>')
             return -1;
         e.type = ElementEnd;
-        detail::AppendBytes(e.value, bytes + name, bytes + name_end);
+        detail::AppendLatin1(e.value.Bytes_(), bytes + name, bytes + name_end);
         line_number += lines;
         buffer_pos_ = p + 1;
         return FinishEndTag_(e) ? 1 : 0;
@@ -546,10 +542,10 @@ int XMLParser::FastTag_(XMLElement& e) {
 
     // The tag is whole: take it as the character rules would.
     e.type = ElementStart;
-    detail::AppendBytes(e.value, bytes + name, bytes + name_end);
     line_number += lines;
     buffer_pos_ = p + 1;
     if (!std::memchr(bytes + name, '&', p - name)) {
+        detail::AppendLatin1(e.value.Bytes_(), bytes + name, bytes + name_end);
         // Nothing to decode: the attributes go straight into the record. Each is committed by
         // what follows it; the last one, followed by "/>", is taken with the slash and then
         // again without it, as the character rules do.
@@ -565,6 +561,7 @@ int XMLParser::FastTag_(XMLElement& e) {
             e.attributes.AddLastAgain_(false);
         return ClosePlainStartTag_(slash_direct || slash_after_space, bytes + name, name_end - name);
     }
+    detail::AppendBytes(e.value.Own_(), bytes + name, bytes + name_end);
     for (int i = 0; i < count; ++i) {
         pending_name_.clear();
         pending_value_.clear();
@@ -577,7 +574,7 @@ int XMLParser::FastTag_(XMLElement& e) {
     }
     if (slash_direct) {
         if (count == 0)
-            e.value.push_back(L'/');
+            e.value.Own_().push_back(L'/');
         else
             pending_value_.push_back('/');
     }
@@ -684,20 +681,21 @@ void XMLParser::TakeAttributes_(Reading& r) {
 
 void XMLParser::ResetRecord_(XMLElement& e) {
     // Since the previous element the open path has grown by one element or lost some: the
-    // path left in the record is a prefix of the new one, or the new one a prefix of it.
-    if (&e == given_record_ && e.path.data() == given_path_data_ && e.path.size() == given_path_size_) {
-        if (open_path_chars_ >= e.path.size())
-            detail::AppendFromUtf8(e.path, std::string_view(open_path_).substr(given_path_bytes_));
+    // path this parser left in the record is a prefix of the new one, or the new one a prefix
+    // of it. Anything else (another record, a path changed or assigned since) is copied whole.
+    XMLText& path = e.path;
+    if (&e == given_record_ && path.keeper_ == this && path.narrow_) {
+        const std::size_t had = path.bytes_.size();
+        if (open_path_.size() >= had)
+            path.MoreBytes_().append(open_path_, had);
         else
-            e.path.resize(open_path_chars_);
+            path.Bytes_(open_path_.size(), open_path_chars_).resize(open_path_.size());
     } else {
-        detail::AssignFromUtf8(e.path, open_path_);
+        path.Bytes_() = open_path_;
     }
+    path.keeper_ = this;
     e.ClearFields_();
     given_record_ = &e;
-    given_path_data_ = e.path.data();
-    given_path_size_ = e.path.size();
-    given_path_bytes_ = open_path_.size();
 }
 
 bool XMLParser::NextElement(XMLElement* element) {
