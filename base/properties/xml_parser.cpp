@@ -250,10 +250,7 @@ void XMLParser::CommitAttribute_(XMLElement& e) {
 bool XMLParser::Finish_(XMLElement& e) {
     if (!pending_name_.empty())
         CommitAttribute_(e);
-    if (e.value.narrow_)
-        detail::DecodeInPlace(e.value.bytes_);
-    else
-        detail::DecodeInPlace(e.value.wide_);
+    detail::DecodeInPlace(e.value);
     return true;
 }
 
@@ -279,7 +276,7 @@ bool XMLParser::FinishStartTag_(XMLElement& e, bool unquoted_slash) {
             empty = true;
         }
     } else if (unquoted_slash && !e.value.empty() && e.value.back() == L'/') {
-        e.value.Own_().pop_back();
+        e.value.pop_back();
         empty = true;
     }
     return CloseStartTag_(e, empty);
@@ -321,13 +318,12 @@ bool XMLParser::ClosePlainStartTag_(bool empty, const unsigned char* name, std::
 }
 
 bool XMLParser::CloseStartTag_(XMLElement& e, bool empty) {
-    const std::wstring& name = e.value.Own_();
     if (empty) {
         // The matching end tag comes next. A name that reads back as itself in an end tag
         // (no blank, control character, quote, bracket or slash) is closed directly by the
         // next call; any other goes back to the input to be read by the character rules.
-        bool plain = !name.empty();
-        for (wchar_t c : name)
+        bool plain = !e.value.empty();
+        for (wchar_t c : e.value)
             if (static_cast<std::uint32_t>(c) <= 0x20 || c == L'"' || c == L'<' || c == L'>' || c == L'/')
                 plain = false;
         if (plain) {
@@ -335,14 +331,14 @@ bool XMLParser::CloseStartTag_(XMLElement& e, bool empty) {
             made_up_decode_ = true;
         } else {
             pushed_back_.push_back(L'>');
-            for (auto it = name.rbegin(); it != name.rend(); ++it)
+            for (auto it = e.value.rbegin(); it != e.value.rend(); ++it)
                 pushed_back_.push_back(*it);
             pushed_back_.push_back(L'/');
             pushed_back_.push_back(L'<');
         }
         pending_name_.clear();
     }
-    PushPath_(name);
+    PushPath_(e.value);
     return Finish_(e);
 }
 
@@ -351,20 +347,28 @@ bool XMLParser::FinishEndTag_(XMLElement& e) {
     if (slash == std::string::npos && open_path_.empty())
         return Fail_(L"Unexpected End");
     const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
-    // The name in the path's form: as read by the fast path, else made from the wide name.
-    const std::string* name = &e.value.bytes_;
-    if (!e.value.narrow_) {
+    // Names are mostly ASCII, whose characters are their bytes in the path.
+    bool ascii = true;
+    for (wchar_t c : e.value)
+        ascii = ascii && static_cast<std::uint32_t>(c) < 0x80;
+    bool same;
+    if (ascii) {
+        same = open_path_.size() - start == e.value.size();
+        for (std::size_t i = 0; same && i < e.value.size(); ++i)
+            same =
+                static_cast<unsigned char>(open_path_[start + i]) == static_cast<unsigned char>(e.value[i]);
+    } else {
         end_name_.clear();
-        detail::AppendUtf8(end_name_, e.value.wide_);
-        name = &end_name_;
+        detail::AppendUtf8(end_name_, e.value);
+        same = open_path_.compare(start, std::string::npos, end_name_) == 0;
     }
-    if (open_path_.compare(start, std::string::npos, *name) != 0) {
+    if (!same) {
         std::wstring open_name;
         detail::AppendFromUtf8(open_name, std::string_view(open_path_).substr(start));
         return Fail_(L"End '" + e.value + L"' Doesn't Match Start '" + open_name + L"'");
     }
     open_path_.resize(slash == std::string::npos ? 0 : slash);
-    open_path_chars_ -= detail::Utf8Length(*name) + (slash == std::string::npos ? 0 : 1);
+    open_path_chars_ -= e.value.size() + (slash == std::string::npos ? 0 : 1);
     return Finish_(e);
 }
 
@@ -373,11 +377,11 @@ bool XMLParser::MadeUpEndTag_(XMLElement& e) {
     // name holds no "/", so it is the last made_up_length_ bytes of the path.
     const std::size_t start = open_path_.size() - made_up_length_;
     e.type = ElementEnd;
-    e.value.Bytes_().assign(open_path_, start);
+    detail::AppendFromUtf8(e.value, std::string_view(open_path_).substr(start), false);
     open_path_.resize(start == 0 ? 0 : start - 1);
-    open_path_chars_ -= made_up_chars_ + (start == 0 ? 0 : 1);
+    open_path_chars_ -= e.value.size() + (start == 0 ? 0 : 1);
     if (made_up_decode_)
-        detail::DecodeInPlace(e.value.bytes_);
+        detail::DecodeInPlace(e.value);
     return true;
 }
 
@@ -494,7 +498,7 @@ int XMLParser::FastTag_(XMLElement& e) {
         if (p >= end || bytes[p] != '>')
             return -1;
         e.type = ElementEnd;
-        detail::AppendLatin1(e.value.Bytes_(), bytes + name, bytes + name_end);
+        detail::AppendBytes(e.value, bytes + name, bytes + name_end);
         line_number += lines;
         buffer_pos_ = p + 1;
         return FinishEndTag_(e) ? 1 : 0;
@@ -542,10 +546,10 @@ int XMLParser::FastTag_(XMLElement& e) {
 
     // The tag is whole: take it as the character rules would.
     e.type = ElementStart;
+    detail::AppendBytes(e.value, bytes + name, bytes + name_end);
     line_number += lines;
     buffer_pos_ = p + 1;
     if (!std::memchr(bytes + name, '&', p - name)) {
-        detail::AppendLatin1(e.value.Bytes_(), bytes + name, bytes + name_end);
         // Nothing to decode: the attributes go straight into the record. Each is committed by
         // what follows it; the last one, followed by "/>", is taken with the slash and then
         // again without it, as the character rules do.
@@ -561,7 +565,6 @@ int XMLParser::FastTag_(XMLElement& e) {
             e.attributes.AddLastAgain_(false);
         return ClosePlainStartTag_(slash_direct || slash_after_space, bytes + name, name_end - name);
     }
-    detail::AppendBytes(e.value.Own_(), bytes + name, bytes + name_end);
     for (int i = 0; i < count; ++i) {
         pending_name_.clear();
         pending_value_.clear();
@@ -574,7 +577,7 @@ int XMLParser::FastTag_(XMLElement& e) {
     }
     if (slash_direct) {
         if (count == 0)
-            e.value.Own_().push_back(L'/');
+            e.value.push_back(L'/');
         else
             pending_value_.push_back('/');
     }

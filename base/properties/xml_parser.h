@@ -282,15 +282,15 @@ private:
     const XMLAttributeTable* table_;
 };
 
-// A text of an element record (its path, its name or text) that reads like a const
-// std::wstring: it converts to one, compares with wide texts and joins them with +, and it can
-// be assigned, appended to and cleared like one.
+// A text of an element record (its path) that reads like a const std::wstring: it converts to
+// one, compares with wide texts and joins them with +, and it can be assigned, appended to and
+// cleared like one.
 //
-// The parser stores most names and paths as the bytes it read (each character in the
-// attribute table's form) and the wide text is made from them only when the field is first
-// read, then kept until the parser changes the field: a reader that never looks at a record's
-// path pays nothing for it, and one that reads the path of every element of a deeply nested
-// file widens only what changed since the last one. So a const read may fill that cache: one
+// The parser stores the path as bytes (each character in the attribute table's form) and the
+// wide text is made from them only when the field is first read, then kept until the parser
+// changes the field: a reader that never looks at a record's path pays nothing for it, and one
+// that reads the path of every element of a deeply nested file widens only what changed since
+// the last one. So a const read may fill that cache: one
 // record is not read from two threads at once. A pointer or reference into the wide text
 // stays good until the parser refills the record or the text is changed.
 class XMLText {
@@ -420,7 +420,7 @@ struct XMLElement {
     // When a record is reused, the parser updates this text in place from the previous element.
     XMLText path;
     // Start and end tags: the element name; text: the text; instruction: its target.
-    XMLText value;
+    std::wstring value;
     // The body of an instruction, not entity-decoded.
     std::wstring instruction;
     // The start tag's attributes by name; a repeated name keeps the last value.

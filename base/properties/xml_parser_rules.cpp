@@ -193,8 +193,7 @@ int XMLParser::FastQuoted_(Reading& r) {
         detail::AppendBytes(target, buffer_.data() + buffer_pos_, buffer_.data() + pos);
         return true;
     };
-    if (!(r.doing_attribute ? take(r.attribute_value ? pending_value_ : pending_name_)
-                            : take(r.e.value.Own_())))
+    if (!(r.doing_attribute ? take(r.attribute_value ? pending_value_ : pending_name_) : take(r.e.value)))
         return detail::kReturnFalse;
     buffer_pos_ = pos;
     return detail::kReadOn;
@@ -217,7 +216,7 @@ int XMLParser::FastNames_(Reading& r) {
         r.unquoted_slash = false;
     const unsigned char* const from = buffer_.data() + buffer_pos_;
     if (!r.doing_attribute)
-        detail::AppendBytes(r.e.value.Own_(), from, buffer_.data() + pos);
+        detail::AppendBytes(r.e.value, from, buffer_.data() + pos);
     else
         detail::AppendBytes(r.attribute_value ? pending_value_ : pending_name_, from, buffer_.data() + pos);
     buffer_pos_ = pos;
@@ -244,7 +243,7 @@ int XMLParser::FastText_(Reading& r) {
                     break;
                 ++end;
             }
-            detail::AppendBytes(e.value.Own_(), buffer_.data() + pos, buffer_.data() + end);
+            detail::AppendBytes(e.value, buffer_.data() + pos, buffer_.data() + end);
             pos = end;
         } else if (b == ' ' || (b >= 0x09 && b <= 0x0D)) {
             if (b == '\n')
@@ -291,7 +290,7 @@ int XMLParser::CommentRule_(Reading& r, wchar_t c) {
 
 int XMLParser::InstructionRule_(Reading& r, wchar_t c) {
     XMLElement& e = r.e;
-    std::wstring& target = (e.instruction.empty() && !IsSpace(c)) ? e.value.Own_() : e.instruction;
+    std::wstring& target = (e.instruction.empty() && !IsSpace(c)) ? e.value : e.instruction;
     target.push_back(c);
     if (c == L'>' && EndsWith(target, L"?>", 2)) {
         target.resize(target.size() - 2);

@@ -188,10 +188,9 @@ TEST(XmlParser, CopiedRecordsKeepTheirAttributeOrder) {
     EXPECT_EQ(copy.attributes.size(), 3u);
 }
 
-// A record's name and path read as wide texts however the parser kept them: the same name read
-// whole from the buffer and through the character rules (its tag holds an entity) compares
-// equal, and a record copied or moved before its texts were first read keeps them.
-TEST(XmlParser, RecordTextsReadAsWideTextsWhereverTheyCameFrom) {
+// A record's path reads as a wide text however it was made: filled by the parser, assigned by
+// the caller, copied or moved before it was first read, or changed in place.
+TEST(XmlParser, RecordPathsReadAsWideTexts) {
     test_support::TempFolder scratch;
     Lark::XMLParser parser;
     ASSERT_TRUE(parser.OpenFile(scratch.write("in.xml", "<r\xE9><x a=\"1\"/><x b=\"&amp;\"/></r\xE9>")));
@@ -204,26 +203,26 @@ TEST(XmlParser, RecordTextsReadAsWideTextsWhereverTheyCameFrom) {
     ASSERT_TRUE(parser.NextElement(&end));
     ASSERT_TRUE(parser.NextElement(&ruled));
     EXPECT_EQ(ruled.attributes.at(L"b"), L"&");
+    Lark::XMLElement assigned;
+    assigned.Reset(L"r\xE9");
 
     for (const Lark::XMLElement* e :
-         std::initializer_list<const Lark::XMLElement*>{&whole, &copied, &moved_to, &ruled}) {
-        EXPECT_EQ(e->type, Lark::ElementStart);
-        EXPECT_EQ(e->value, L"x");
+         std::initializer_list<const Lark::XMLElement*>{&whole, &copied, &moved_to, &ruled, &assigned}) {
         EXPECT_EQ(e->path, L"r\xE9");
-        EXPECT_EQ(e->path + L"/" + e->value, L"r\xE9/x");
-        EXPECT_TRUE(e->value == whole.value && e->path == whole.path);
+        EXPECT_EQ(e->path + L"/x", L"r\xE9/x");
+        EXPECT_TRUE(e->path == whole.path && whole.path == e->path);
         EXPECT_EQ(e->path.size(), 2u);
     }
-    EXPECT_EQ(end.value, ruled.value);
-    EXPECT_EQ(root.value, end.path.substr(0, 2));
-    EXPECT_EQ(testing::PrintToString(root.value), "\"r\xC3\xA9\"");
+    EXPECT_EQ(end.path, L"r\xE9/x");
+    EXPECT_EQ(root.path, L"");
+    EXPECT_EQ(testing::PrintToString(whole.path), "\"r\xC3\xA9\"");
 
-    // Changed in place, a text keeps its change until the parser fills the record again.
-    root.value += L'!';
-    EXPECT_EQ(root.value, L"r\xE9!");
-    ASSERT_TRUE(parser.NextElement(&root));
-    EXPECT_EQ(root.value, L"x");
-    EXPECT_EQ(root.path, L"r\xE9/x");
+    // Changed in place, a path keeps its change until the parser fills the record again.
+    end.path += L"!";
+    EXPECT_EQ(end.path, L"r\xE9/x!");
+    ASSERT_TRUE(parser.NextElement(&end));
+    EXPECT_EQ(end.path, L"r\xE9/x");
+    EXPECT_EQ(end.type, Lark::ElementEnd);
 }
 
 // Whole tags are read straight from the read-ahead buffer when they fit in it; a tag that
