@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <ostream>
 #include <stdexcept>
 #include <string_view>
 
@@ -327,99 +326,6 @@ void XMLAttributeTable::assign(const std::wstring& name, const std::wstring& val
 bool operator==(const XMLAttributeTable& a, const XMLAttributeTable& b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(),
                       [](const auto& x, const auto& y) { return x == y; });
-}
-
-// ---- XMLText ------------------------------------------------------------------------------------
-
-XMLText::XMLText(const XMLText& other)
-    : wide_(other.wide_),
-      bytes_(other.bytes_),
-      narrow_(other.narrow_),
-      stale_(other.stale_),
-      wide_bytes_(other.wide_bytes_),
-      wide_chars_(other.wide_chars_) {}
-
-XMLText& XMLText::operator=(const XMLText& other) {
-    if (this != &other) {
-        wide_ = other.wide_;
-        bytes_ = other.bytes_;
-        narrow_ = other.narrow_;
-        stale_ = other.stale_;
-        wide_bytes_ = other.wide_bytes_;
-        wide_chars_ = other.wide_chars_;
-        keeper_ = nullptr;
-    }
-    return *this;
-}
-
-XMLText::XMLText(XMLText&& other) noexcept
-    : wide_(std::move(other.wide_)),
-      bytes_(std::move(other.bytes_)),
-      narrow_(other.narrow_),
-      stale_(other.stale_),
-      wide_bytes_(other.wide_bytes_),
-      wide_chars_(other.wide_chars_) {
-    other.clear();
-}
-
-XMLText& XMLText::operator=(XMLText&& other) noexcept {
-    if (this != &other) {
-        wide_ = std::move(other.wide_);
-        bytes_ = std::move(other.bytes_);
-        narrow_ = other.narrow_;
-        stale_ = other.stale_;
-        wide_bytes_ = other.wide_bytes_;
-        wide_chars_ = other.wide_chars_;
-        keeper_ = nullptr;
-        other.clear();
-    }
-    return *this;
-}
-
-XMLText& XMLText::operator=(const std::wstring& text) {
-    clear();
-    wide_ = text;
-    return *this;
-}
-
-XMLText& XMLText::operator=(std::wstring&& text) {
-    clear();
-    wide_ = std::move(text);
-    return *this;
-}
-
-XMLText& XMLText::operator=(const wchar_t* text) {
-    clear();
-    wide_ = text;
-    return *this;
-}
-
-void XMLText::clear() {
-    wide_.clear();
-    bytes_.clear();
-    narrow_ = stale_ = false;
-    keeper_ = nullptr;
-}
-
-void XMLText::Widen_() const {
-    wide_.resize(wide_chars_);
-    detail::AppendFromUtf8(wide_, std::string_view(bytes_).substr(wide_bytes_));
-    wide_bytes_ = bytes_.size();
-    wide_chars_ = wide_.size();
-    stale_ = false;
-}
-
-bool operator==(const XMLText& a, const XMLText& b) {
-    // The bytes' form is one-to-one.
-    if (a.narrow_ && b.narrow_)
-        return a.bytes_ == b.bytes_;
-    return a.str() == b.str();
-}
-
-void PrintTo(const XMLText& text, std::ostream* out) {
-    std::string bytes;
-    detail::AppendUtf8(bytes, text.str());
-    *out << '"' << bytes << '"';
 }
 
 // ---- XMLElement ---------------------------------------------------------------------------------
