@@ -23,49 +23,25 @@ constexpr std::size_t kScanSlack = 16;
 
 // ---- XMLText ------------------------------------------------------------------------------------
 
-XMLText::XMLText(const XMLText& other)
-    : wide_(other.wide_),
-      bytes_(other.bytes_),
-      narrow_(other.narrow_),
-      stale_(other.stale_),
-      wide_bytes_(other.wide_bytes_),
-      wide_chars_(other.wide_chars_) {}
-
-XMLText& XMLText::operator=(const XMLText& other) {
-    if (this != &other) {
-        wide_ = other.wide_;
-        bytes_ = other.bytes_;
-        narrow_ = other.narrow_;
-        stale_ = other.stale_;
-        wide_bytes_ = other.wide_bytes_;
-        wide_chars_ = other.wide_chars_;
-        keeper_ = nullptr;
-    }
-    return *this;
-}
-
-XMLText::XMLText(XMLText&& other) noexcept
-    : wide_(std::move(other.wide_)),
-      bytes_(std::move(other.bytes_)),
-      narrow_(other.narrow_),
-      stale_(other.stale_),
-      wide_bytes_(other.wide_bytes_),
-      wide_chars_(other.wide_chars_) {
-    other.clear();
+XMLText::XMLText(XMLText&& other) noexcept {
+    Swap_(other);
 }
 
 XMLText& XMLText::operator=(XMLText&& other) noexcept {
     if (this != &other) {
-        wide_ = std::move(other.wide_);
-        bytes_ = std::move(other.bytes_);
-        narrow_ = other.narrow_;
-        stale_ = other.stale_;
-        wide_bytes_ = other.wide_bytes_;
-        wide_chars_ = other.wide_chars_;
-        keeper_ = nullptr;
-        other.clear();
+        clear();
+        Swap_(other);
     }
     return *this;
+}
+
+void XMLText::Swap_(XMLText& other) noexcept {
+    wide_.swap(other.wide_);
+    bytes_.swap(other.bytes_);
+    std::swap(narrow_, other.narrow_);
+    std::swap(stale_, other.stale_);
+    std::swap(wide_bytes_, other.wide_bytes_);
+    std::swap(wide_chars_, other.wide_chars_);
 }
 
 XMLText& XMLText::operator=(const std::wstring& text) {
@@ -90,7 +66,7 @@ void XMLText::clear() {
     wide_.clear();
     bytes_.clear();
     narrow_ = stale_ = false;
-    keeper_ = nullptr;
+    keeper_.parser = nullptr;
 }
 
 void XMLText::Widen_() const {
@@ -781,7 +757,7 @@ void XMLParser::ResetRecord_(XMLElement& e) {
     // path this parser left in the record is a prefix of the new one, or the new one a prefix
     // of it. Anything else (another record, a path changed or assigned since) is copied whole.
     XMLText& path = e.path;
-    if (&e == given_record_ && path.keeper_ == this && path.narrow_) {
+    if (&e == given_record_ && path.keeper_.parser == this && path.narrow_) {
         const std::size_t had = path.bytes_.size();
         if (open_path_.size() >= had)
             path.MoreBytes_().append(open_path_, had);
@@ -790,7 +766,7 @@ void XMLParser::ResetRecord_(XMLElement& e) {
     } else {
         path.Bytes_() = open_path_;
     }
-    path.keeper_ = this;
+    path.keeper_.parser = this;
     e.ClearFields_();
     given_record_ = &e;
 }

@@ -299,8 +299,8 @@ public:
     XMLText(const std::wstring& text) : wide_(text) {}
     XMLText(std::wstring&& text) : wide_(std::move(text)) {}
     XMLText(const wchar_t* text) : wide_(text) {}
-    XMLText(const XMLText& other);
-    XMLText& operator=(const XMLText& other);
+    XMLText(const XMLText& other) = default;
+    XMLText& operator=(const XMLText& other) = default;
     XMLText(XMLText&& other) noexcept;
     XMLText& operator=(XMLText&& other) noexcept;
     XMLText& operator=(const std::wstring& text);
@@ -369,7 +369,7 @@ private:
         if (narrow_)
             Widen_();
         narrow_ = false;
-        keeper_ = nullptr;
+        keeper_.parser = nullptr;
         return wide_;
     }
     // The bytes to fill in place (the parser's side): the wide text is made from them again
@@ -391,6 +391,7 @@ private:
         return bytes_;
     }
     void Widen_() const;
+    void Swap_(XMLText& other) noexcept;
 
     mutable std::wstring wide_;
     std::string bytes_;
@@ -400,8 +401,18 @@ private:
     mutable bool stale_ = false;
     mutable std::size_t wide_bytes_ = 0;
     mutable std::size_t wide_chars_ = 0;
-    // The parser that filled bytes_ and keeps them in step with its open path.
-    const void* keeper_ = nullptr;
+    // The parser that filled bytes_ and keeps them in step with its open path; a copied or
+    // assigned text is kept by none.
+    struct Keeper {
+        const void* parser = nullptr;
+        Keeper() = default;
+        Keeper(const Keeper&) {}
+        Keeper& operator=(const Keeper&) {
+            parser = nullptr;
+            return *this;
+        }
+    };
+    Keeper keeper_;
 };
 
 // One element as NextElement returns it. A caller normally reuses one record for a whole file.

@@ -212,9 +212,10 @@ TEST(XmlParserScale, PathsAndNamesReadSeldomAreThoseOfTheirElement) {
     }
 }
 
-// Two parsers that fill one record in turn, on files whose paths have the same lengths: each
-// element gets the path of its own file.
-TEST(XmlParserScale, TwoParsersFillingOneRecordGiveEachItsOwnPath) {
+// A record whose path changed hands between two calls of a parser, with the same length as the
+// path that parser left there: filled by another parser in turn, or assigned from another
+// record. Each element still gets the path of its own file.
+TEST(XmlParserScale, ARecordFilledElsewhereBetweenCallsGetsItsOwnPath) {
     test_support::TempFolder scratch;
     Lark::XMLParser first, second;
     ASSERT_TRUE(first.OpenFile(scratch.write("a.xml", "<aa><bb><cc/>t</bb></aa>")));
@@ -228,6 +229,20 @@ TEST(XmlParserScale, TwoParsersFillingOneRecordGiveEachItsOwnPath) {
         ASSERT_TRUE(second.NextElement(&element));
         EXPECT_EQ(element.path, second_paths[i]) << i;
     }
+
+    // A record given another record's texts between two calls of one parser.
+    Lark::XMLParser parser;
+    ASSERT_TRUE(parser.OpenFile(scratch.write("c.xml", "<aa><bb/><cc><dd/></cc></aa>")));
+    Lark::XMLElement other;
+    ASSERT_TRUE(parser.NextElement(&element));
+    ASSERT_TRUE(parser.NextElement(&element));
+    ASSERT_TRUE(parser.NextElement(&other));
+    EXPECT_EQ(other.path, L"aa/bb");
+    ASSERT_TRUE(parser.NextElement(&element));
+    ASSERT_TRUE(parser.NextElement(&element));
+    element = other;
+    ASSERT_TRUE(parser.NextElement(&element));
+    EXPECT_EQ(element.path, L"aa/cc/dd");
 }
 
 TEST(XmlParserScale, LongValuesAcrossTheBufferAreBuiltWhole) {
