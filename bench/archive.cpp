@@ -138,24 +138,26 @@ namespace {
 
 using namespace ostra::io;
 
-// The system calls counted while f runs.
+// What `counter` counts while f runs with `counting` set.
+template <class F>
+long counted_while(std::atomic<bool>& counting, std::atomic<long>& counter, F&& f) {
+    counter.store(0);
+    counting.store(true);
+    f();
+    counting.store(false);
+    return counter.load();
+}
+
+// The system calls made while f runs.
 template <class F>
 long calls_of(F&& f) {
-    g_calls.store(0);
-    g_count_calls.store(true);
-    f();
-    g_count_calls.store(false);
-    return g_calls.load();
+    return counted_while(g_count_calls, g_calls, f);
 }
 
 // The allocations made while f runs.
 template <class F>
 long allocations_of(F&& f) {
-    g_allocations.store(0);
-    g_count_allocations.store(true);
-    f();
-    g_count_allocations.store(false);
-    return g_allocations.load();
+    return counted_while(g_count_allocations, g_allocations, f);
 }
 
 // A stream buffer over a fixed block of touched memory: written from the start, then read
