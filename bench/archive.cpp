@@ -13,7 +13,8 @@
 //    the measure this benchmark used to report: it leaves out the buffers' own costs.
 //    "syscalls_per_4k" and "boost_syscalls_per_4k" count the system calls each side's file
 //    reading makes (opening and closing included) per 4 KB of its file, in one untimed read
-//    after the timed runs.
+//    after the timed runs; "allocations_per_record" and "boost_allocations_per_record" count
+//    the allocations of one untimed write and read over memory, per record.
 //  - BM_Int32Vector: a vector of 1M int32 written and read back, against two memcpy of its
 //    bytes (there and back). Counter "x_memcpy" (goal: at most 3.0); "boost_x_memcpy" is
 //    boost's binary archive doing the same, for reference.
@@ -33,9 +34,11 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <new>
 #include <sstream>
 #include <streambuf>
 #include <string>
@@ -98,18 +101,63 @@ VARNWICK_COUNTED_OPEN(open)
 VARNWICK_COUNTED_OPEN(open64)
 #undef VARNWICK_COUNTED_OPEN
 
+// Allocations through operator new, counted while g_count_allocations is set.
+namespace {
+std::atomic<bool> g_count_allocations{false};
+std::atomic<long> g_allocations{0};
+
+void* counted_new(std::size_t size) {
+    if (g_count_allocations.load(std::memory_order_relaxed))
+        g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+}  // namespace
+
+void* operator new(std::size_t size) {
+    return counted_new(size);
+}
+void* operator new[](std::size_t size) {
+    return counted_new(size);
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
+
 namespace {
 
 using namespace ostra::io;
 
-// The system calls counted while f runs.
+// What `counter` counts while f runs with `counting` set.
+template <class F>
+long counted_while(std::atomic<bool>& counting, std::atomic<long>& counter, F&& f) {
+    counter.store(0);
+    counting.store(true);
+    f();
+    counting.store(false);
+    return counter.load();
+}
+
+// The system calls made while f runs.
 template <class F>
 long calls_of(F&& f) {
-    g_calls.store(0);
-    g_count_calls.store(true);
-    f();
-    g_count_calls.store(false);
-    return g_calls.load();
+    return counted_while(g_count_calls, g_calls, f);
+}
+
+// The allocations made while f runs.
+template <class F>
+long allocations_of(F&& f) {
+    return counted_while(g_count_allocations, g_allocations, f);
 }
 
 // A stream buffer over a fixed block of touched memory: written from the start, then read
@@ -255,6 +303,20 @@ void BM_SmallRecords(benchmark::State& state) {
     bench::Best subject, baseline, our_write, our_read, boost_write, boost_read, in_memory, boost_in_memory;
     bool ok = true;
     std::size_t archive_bytes = 0;
+    auto boost_memory_round = [&] {
+        theirs.rewind();
+        write_plain(theirs, plain);
+        theirs.read_back();
+        read_plain(theirs, plain_back);
+    };
+    auto memory_round = [&] {
+        ours.rewind();
+        write_records(ours, records, ok);
+        ours.read_back();
+        IStream in(static_cast<std::streambuf*>(&ours));
+        in.read_header();
+        read_records(in, ok);
+    };
     for (auto _ : state) {
         // The game's buffers.
         std::string their_bytes, our_bytes;
@@ -281,21 +343,11 @@ void BM_SmallRecords(benchmark::State& state) {
         our_read.add(read);
 
         // Over one block of memory each.
-        boost_in_memory.add(bench::cpu_seconds_of([&] {
-            theirs.rewind();
-            write_plain(theirs, plain);
-            theirs.read_back();
-            read_plain(theirs, plain_back);
-        }));
-        in_memory.add(bench::cpu_seconds_of([&] {
-            ours.rewind();
-            write_records(ours, records, ok);
-            ours.read_back();
-            IStream in(static_cast<std::streambuf*>(&ours));
-            in.read_header();
-            read_records(in, ok);
-        }));
+        boost_in_memory.add(bench::cpu_seconds_of(boost_memory_round));
+        in_memory.add(bench::cpu_seconds_of(memory_round));
     }
+    const long allocations = allocations_of(memory_round);
+    const long boost_allocations = allocations_of(boost_memory_round);
     const long calls = calls_of([&] { read_records_file(ours_path, ok); });
     const long boost_calls = calls_of([&] { read_plain_file(theirs_path, plain_back); });
     const double their_blocks = static_cast<double>(std::ifstream(theirs_path, std::ios::ate).tellg()) / 4096;
@@ -309,6 +361,8 @@ void BM_SmallRecords(benchmark::State& state) {
     state.counters["write_x_boost"] = our_write.seconds / boost_write.seconds;
     state.counters["read_x_boost"] = our_read.seconds / boost_read.seconds;
     state.counters["memory_x_boost"] = in_memory.seconds / boost_in_memory.seconds;
+    state.counters["allocations_per_record"] = static_cast<double>(allocations) / kRecords;
+    state.counters["boost_allocations_per_record"] = static_cast<double>(boost_allocations) / kRecords;
     state.counters["archive_bytes"] = static_cast<double>(archive_bytes);
     state.counters["syscalls_per_4k"] =
         static_cast<double>(calls) / (static_cast<double>(archive_bytes) / 4096);

@@ -18,7 +18,7 @@ const char kObjectKindTag = 0;
 const char kRawBlockKindTag = 0;
 
 // The factory name as the object trace writes it: angle brackets escaped.
-std::string escaped_name(const std::string& name) {
+std::string escaped_name(std::string_view name) {
     std::string text;
     for (char c : name) {
         if (c == '<')
@@ -70,7 +70,7 @@ void BasicRegistry::clear_factories() {
     last_name_id_ = 0;
 }
 
-bool BasicRegistry::write_object_header(OStream& out, const void* object, const std::string& factory_name,
+bool BasicRegistry::write_object_header(OStream& out, const void* object, std::string_view factory_name,
                                         bool unshared) {
     std::uint32_t id = kIdUnshared;
     bool known = false;
@@ -201,7 +201,7 @@ AbstractFactory* BasicRegistry::factory_by_id_(IStream& in, std::uint32_t id) {
     return nullptr;
 }
 
-std::uint32_t BasicRegistry::known_name_(const std::string& name) const {
+std::uint32_t BasicRegistry::known_name_(std::string_view name) const {
     if (last_name_id_ && name == last_name_)
         return last_name_id_;
     auto found = names_written_.find(name);
@@ -212,7 +212,7 @@ std::uint32_t BasicRegistry::known_name_(const std::string& name) const {
     return last_name_id_;
 }
 
-void BasicRegistry::enter_name_(const std::string& name) {
+void BasicRegistry::enter_name_(std::string_view name) {
     names_written_.emplace(name, static_cast<std::uint32_t>(names_written_.size()) + 1);
 }
 
@@ -226,7 +226,7 @@ bool BasicRegistry::written_ok_(OStream& out, const char* problem) {
     return false;
 }
 
-bool BasicRegistry::write_new_name_(OStream& out, const std::string& name, bool legacy) {
+bool BasicRegistry::write_new_name_(OStream& out, std::string_view name, bool legacy) {
     if (name.empty()) {
         // A programming error: the reader could not find a factory for the object.
         const char* message = "Invalid attempt to store empty factory name.";
@@ -253,7 +253,7 @@ bool BasicRegistry::write_new_name_(OStream& out, const std::string& name, bool 
     return written_ok_(out, "Failed to write factory name.");
 }
 
-bool Registry2::write_factory(OStream& out, const std::string& name) {
+bool Registry2::write_factory(OStream& out, std::string_view name) {
     const std::uint32_t id = known_name_(name);
     if (!id)
         return write_new_name_(out, name, false);
@@ -277,7 +277,7 @@ AbstractFactory* Registry2::read_factory(IStream& in, bool report_missing) {
     return read_factory_name_(in, length, report_missing);
 }
 
-bool Registry1::write_factory(OStream& out, const std::string& name) {
+bool Registry1::write_factory(OStream& out, std::string_view name) {
     const std::uint32_t id = known_name_(name);
     if (!id)
         return write_new_name_(out, name, true);
@@ -306,7 +306,7 @@ AbstractFactory* Registry1::read_factory(IStream& in, bool report_missing) {
 // ---------------------------------------------------------------------------------------------
 // Object and block records
 
-void OStream::write_object(const Object* object, const std::string& factory_name, bool unshared) {
+void OStream::write_object(const Object* object, std::string_view factory_name, bool unshared) {
     if (!object)
         unshared = false;
     // The object trace reaches a log only when its channel records; asked once per record.
@@ -331,7 +331,7 @@ void OStream::write_object(const Object* object, const std::string& factory_name
         trace_log0.write("</object>") << std::endl;
 }
 
-void OStream::write_block(const void* data, std::uint32_t length, const std::string& factory_name,
+void OStream::write_block(const void* data, std::uint32_t length, std::string_view factory_name,
                           bool unshared) {
     if (!data)
         unshared = false;

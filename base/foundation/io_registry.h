@@ -8,8 +8,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -36,7 +38,7 @@ public:
     void reset() override;
     void clear_objects() override;
     void clear_factories() override;
-    bool write_object_header(OStream& out, const void* object, const std::string& factory_name,
+    bool write_object_header(OStream& out, const void* object, std::string_view factory_name,
                              bool unshared) override;
     bool read_object_header(IStream& in, ObjectRef& ref, std::uint32_t& id) override;
     void register_object(void* object, std::uint32_t id, const void* kind) override;
@@ -44,7 +46,7 @@ public:
     std::size_t loaded_count() const noexcept override { return loaded_.size(); }
     bool skip_object_header(IStream& in) override;
 
-    virtual bool write_factory(OStream& out, const std::string& name) = 0;
+    virtual bool write_factory(OStream& out, std::string_view name) = 0;
     virtual AbstractFactory* read_factory(IStream& in, bool report_missing) = 0;
 
     std::size_t factories_read() const noexcept { return factories_read_.size(); }
@@ -61,11 +63,11 @@ protected:
     // The factory at id (1 based) among those read; an invalid id fails the stream.
     AbstractFactory* factory_by_id_(IStream& in, std::uint32_t id);
     // The id of a known name, or 0; enter_name_ gives a new name the next id.
-    std::uint32_t known_name_(const std::string& name) const;
-    void enter_name_(const std::string& name);
+    std::uint32_t known_name_(std::string_view name) const;
+    void enter_name_(std::string_view name);
     // A name written for the first time: (u32 0 unless legacy) u32 length and the bytes. An
     // empty name is a programming error and throws.
-    bool write_new_name_(OStream& out, const std::string& name, bool legacy);
+    bool write_new_name_(OStream& out, std::string_view name, bool legacy);
     // Whether the stream is still good; else logs the problem.
     static bool written_ok_(OStream& out, const char* problem);
     // Reads the tag and the id (and the reserved word); false on failure.
@@ -74,7 +76,7 @@ protected:
     std::unordered_map<std::uint32_t, Loaded> loaded_;
     std::vector<AbstractFactory*> factories_read_;
     std::unordered_map<const void*, std::uint32_t> written_;
-    std::map<std::string, std::uint32_t> names_written_;
+    std::map<std::string, std::uint32_t, std::less<>> names_written_;
     // The name found last: a stream mostly writes runs of records of one class.
     mutable std::string last_name_;
     mutable std::uint32_t last_name_id_ = 0;
@@ -83,7 +85,7 @@ protected:
 // The current encoding: a new name is u32 0, u32 length and the bytes; a known one its id.
 class Registry2 : public BasicRegistry {
 public:
-    bool write_factory(OStream& out, const std::string& name) override;
+    bool write_factory(OStream& out, std::string_view name) override;
     AbstractFactory* read_factory(IStream& in, bool report_missing) override;
 };
 
@@ -91,7 +93,7 @@ public:
 // one u32 0 and its id.
 class Registry1 : public BasicRegistry {
 public:
-    bool write_factory(OStream& out, const std::string& name) override;
+    bool write_factory(OStream& out, std::string_view name) override;
     AbstractFactory* read_factory(IStream& in, bool report_missing) override;
 };
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace ostra {
 class AbstractFactory;
@@ -34,7 +35,7 @@ public:
     virtual void clear_objects() = 0;
     virtual void clear_factories() = 0;
     // Writes a record header; true when the payload must follow.
-    virtual bool write_object_header(OStream& out, const void* object, const std::string& factory_name,
+    virtual bool write_object_header(OStream& out, const void* object, std::string_view factory_name,
                                      bool unshared) = 0;
     // Reads a record header; true when a payload follows.
     virtual bool read_object_header(IStream& in, ObjectRef& ref, std::uint32_t& id) = 0;

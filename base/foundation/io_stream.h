@@ -24,6 +24,7 @@
 #include <set>
 #include <streambuf>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -319,10 +320,11 @@ public:
     bool seek(std::int64_t position);
 
     // An object record: a null record for a null object, a 12-byte reference for a shared
-    // object already written to this stream, else the factory reference and the payload.
-    void write_object(const Object* object, const std::string& factory_name, bool unshared = false);
+    // object already written to this stream, else the factory reference and the payload. The
+    // name is a view, so a caller's literal or type name is not copied for each record.
+    void write_object(const Object* object, std::string_view factory_name, bool unshared = false);
     // A raw block record of the bytes under the factory name.
-    void write_block(const void* data, std::uint32_t length, const std::string& factory_name,
+    void write_block(const void* data, std::uint32_t length, std::string_view factory_name,
                      bool unshared = false);
 
 private:

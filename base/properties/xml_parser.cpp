@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <ostream>
 #include <string_view>
 
 #include "base/pak/PakInterface.h"
@@ -19,6 +20,75 @@ constexpr std::size_t kReadBlock = 64 * 1024;
 constexpr std::size_t kScanSlack = 16;
 
 }  // namespace
+
+// ---- XMLText ------------------------------------------------------------------------------------
+
+XMLText::XMLText(XMLText&& other) noexcept {
+    Swap_(other);
+}
+
+XMLText& XMLText::operator=(XMLText&& other) noexcept {
+    if (this != &other) {
+        clear();
+        Swap_(other);
+    }
+    return *this;
+}
+
+void XMLText::Swap_(XMLText& other) noexcept {
+    wide_.swap(other.wide_);
+    bytes_.swap(other.bytes_);
+    std::swap(narrow_, other.narrow_);
+    std::swap(stale_, other.stale_);
+    std::swap(wide_bytes_, other.wide_bytes_);
+    std::swap(wide_chars_, other.wide_chars_);
+}
+
+XMLText& XMLText::operator=(const std::wstring& text) {
+    clear();
+    wide_ = text;
+    return *this;
+}
+
+XMLText& XMLText::operator=(std::wstring&& text) {
+    clear();
+    wide_ = std::move(text);
+    return *this;
+}
+
+XMLText& XMLText::operator=(const wchar_t* text) {
+    clear();
+    wide_ = text;
+    return *this;
+}
+
+void XMLText::clear() {
+    wide_.clear();
+    bytes_.clear();
+    narrow_ = stale_ = false;
+    keeper_.parser = nullptr;
+}
+
+void XMLText::Widen_() const {
+    wide_.resize(wide_chars_);
+    detail::AppendFromUtf8(wide_, std::string_view(bytes_).substr(wide_bytes_));
+    wide_bytes_ = bytes_.size();
+    wide_chars_ = wide_.size();
+    stale_ = false;
+}
+
+bool operator==(const XMLText& a, const XMLText& b) {
+    // The bytes' form is one-to-one.
+    if (a.narrow_ && b.narrow_)
+        return a.bytes_ == b.bytes_;
+    return a.str() == b.str();
+}
+
+void PrintTo(const XMLText& text, std::ostream* out) {
+    std::string bytes;
+    detail::AppendUtf8(bytes, text.str());
+    *out << '"' << bytes << '"';
+}
 
 // ---- XMLParser ----------------------------------------------------------------------------------
 
@@ -38,6 +108,7 @@ bool XMLParser::OpenFile(const std::string& name) {
     Close_();
     pushed_back_.clear();
     made_up_end_ = false;
+    given_record_ = nullptr;
     buffer_pos_ = buffer_end_ = 0;
     // Binary mode: the readers see every byte, so a UTF-16 file keeps its 0x0D bytes.
     file_ = packlib::pak_fopen(name.c_str(), "rb");
@@ -376,8 +447,7 @@ bool XMLParser::MadeUpEndTag_(XMLElement& e) {
     // name holds no "/", so it is the last made_up_length_ bytes of the path.
     const std::size_t start = open_path_.size() - made_up_length_;
     e.type = ElementEnd;
-    // The record's path was just made the open path's characters: the name is its end.
-    e.value.assign(e.path, e.path.size() - made_up_chars_, made_up_chars_);
+    detail::AppendFromUtf8(e.value, std::string_view(open_path_).substr(start), false);
     open_path_.resize(start == 0 ? 0 : start - 1);
     open_path_chars_ -= e.value.size() + (start == 0 ? 0 : 1);
     if (made_up_decode_)
@@ -684,20 +754,21 @@ void XMLParser::TakeAttributes_(Reading& r) {
 
 void XMLParser::ResetRecord_(XMLElement& e) {
     // Since the previous element the open path has grown by one element or lost some: the
-    // path left in the record is a prefix of the new one, or the new one a prefix of it.
-    if (&e == given_record_ && e.path.data() == given_path_data_ && e.path.size() == given_path_size_) {
-        if (open_path_chars_ >= e.path.size())
-            detail::AppendFromUtf8(e.path, std::string_view(open_path_).substr(given_path_bytes_));
+    // path this parser left in the record is a prefix of the new one, or the new one a prefix
+    // of it. Anything else (another record, a path changed or assigned since) is copied whole.
+    XMLText& path = e.path;
+    if (&e == given_record_ && path.keeper_.parser == this && path.narrow_) {
+        const std::size_t had = path.bytes_.size();
+        if (open_path_.size() >= had)
+            path.MoreBytes_().append(open_path_, had);
         else
-            e.path.resize(open_path_chars_);
+            path.Bytes_(open_path_.size(), open_path_chars_).resize(open_path_.size());
     } else {
-        detail::AssignFromUtf8(e.path, open_path_);
+        path.Bytes_() = open_path_;
     }
+    path.keeper_.parser = this;
     e.ClearFields_();
     given_record_ = &e;
-    given_path_data_ = e.path.data();
-    given_path_size_ = e.path.size();
-    given_path_bytes_ = open_path_.size();
 }
 
 bool XMLParser::NextElement(XMLElement* element) {

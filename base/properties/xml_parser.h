@@ -23,6 +23,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <iosfwd>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -281,6 +282,139 @@ private:
     const XMLAttributeTable* table_;
 };
 
+// A text of an element record (its path) that reads like a const std::wstring: it converts to
+// one, compares with wide texts and joins them with +, and it can be assigned, appended to and
+// cleared like one.
+//
+// The parser stores the path as bytes (each character in the attribute table's form) and the
+// wide text is made from them only when the field is first read, then kept until the parser
+// changes the field: a reader that never looks at a record's path pays nothing for it, and one
+// that reads the path of every element of a deeply nested file widens only what changed since
+// the last one. So a const read may fill that cache: one
+// record is not read from two threads at once. A pointer or reference into the wide text
+// stays good until the parser refills the record or the text is changed.
+class XMLText {
+public:
+    XMLText() = default;
+    XMLText(const std::wstring& text) : wide_(text) {}
+    XMLText(std::wstring&& text) : wide_(std::move(text)) {}
+    XMLText(const wchar_t* text) : wide_(text) {}
+    XMLText(const XMLText& other) = default;
+    XMLText& operator=(const XMLText& other) = default;
+    XMLText(XMLText&& other) noexcept;
+    XMLText& operator=(XMLText&& other) noexcept;
+    XMLText& operator=(const std::wstring& text);
+    XMLText& operator=(std::wstring&& text);
+    XMLText& operator=(const wchar_t* text);
+
+    // The text as wide characters.
+    const std::wstring& str() const {
+        if (narrow_ && stale_)
+            Widen_();
+        return wide_;
+    }
+    operator const std::wstring&() const { return str(); }
+
+    std::size_t size() const { return str().size(); }
+    std::size_t length() const { return str().size(); }
+    bool empty() const { return narrow_ ? bytes_.empty() : wide_.empty(); }
+    const wchar_t* c_str() const { return str().c_str(); }
+    const wchar_t* data() const { return str().data(); }
+    std::wstring::const_iterator begin() const { return str().begin(); }
+    std::wstring::const_iterator end() const { return str().end(); }
+    wchar_t operator[](std::size_t i) const { return str()[i]; }
+    wchar_t front() const { return str().front(); }
+    wchar_t back() const { return str().back(); }
+    std::wstring substr(std::size_t at = 0, std::size_t count = std::wstring::npos) const {
+        return str().substr(at, count);
+    }
+    std::size_t find(const std::wstring& text, std::size_t at = 0) const { return str().find(text, at); }
+    std::size_t find(wchar_t c, std::size_t at = 0) const { return str().find(c, at); }
+    int compare(const std::wstring& text) const { return str().compare(text); }
+
+    XMLText& operator+=(const std::wstring& text) {
+        Own_() += text;
+        return *this;
+    }
+    XMLText& operator+=(const wchar_t* text) {
+        Own_() += text;
+        return *this;
+    }
+    XMLText& operator+=(wchar_t c) {
+        Own_() += c;
+        return *this;
+    }
+    void push_back(wchar_t c) { Own_().push_back(c); }
+    void clear();
+
+    friend bool operator==(const XMLText& a, const XMLText& b);
+    friend bool operator==(const XMLText& a, const std::wstring& b) { return a.str() == b; }
+    friend bool operator==(const XMLText& a, const wchar_t* b) { return a.str() == b; }
+    friend std::wstring operator+(const XMLText& a, const XMLText& b) { return a.str() + b.str(); }
+    friend std::wstring operator+(const XMLText& a, const std::wstring& b) { return a.str() + b; }
+    friend std::wstring operator+(const std::wstring& a, const XMLText& b) { return a + b.str(); }
+    friend std::wstring operator+(std::wstring&& a, const XMLText& b) { return std::move(a) + b.str(); }
+    friend std::wstring operator+(const XMLText& a, const wchar_t* b) { return a.str() + b; }
+    friend std::wstring operator+(const wchar_t* a, const XMLText& b) { return a + b.str(); }
+    friend std::wstring operator+(const XMLText& a, wchar_t b) { return a.str() + b; }
+    friend std::wstring operator+(wchar_t a, const XMLText& b) { return a + b.str(); }
+    // Writes the text as UTF-8 (what a test prints when a comparison fails).
+    friend void PrintTo(const XMLText& text, std::ostream* out);
+
+private:
+    friend class XMLParser;
+
+    // The wide text to change in place; the bytes stop counting.
+    std::wstring& Own_() {
+        if (narrow_)
+            Widen_();
+        narrow_ = false;
+        keeper_.parser = nullptr;
+        return wide_;
+    }
+    // The bytes to fill in place (the parser's side): the wide text is made from them again
+    // when read, from the first `kept` bytes on (`kept_chars` characters) where the caller
+    // leaves those as they are.
+    std::string& Bytes_(std::size_t kept = 0, std::size_t kept_chars = 0) {
+        if (!narrow_) {
+            wide_bytes_ = wide_chars_ = 0;
+        } else if (wide_bytes_ > kept) {
+            wide_bytes_ = kept;
+            wide_chars_ = kept_chars;
+        }
+        narrow_ = stale_ = true;
+        return bytes_;
+    }
+    // The same for bytes that will only be added to (the text holds them already).
+    std::string& MoreBytes_() {
+        stale_ = true;
+        return bytes_;
+    }
+    void Widen_() const;
+    void Swap_(XMLText& other) noexcept;
+
+    mutable std::wstring wide_;
+    std::string bytes_;
+    // Whether bytes_ holds the text (else wide_ does); whether wide_ may lag behind them, and
+    // how much of it still stands for the bytes from the start.
+    bool narrow_ = false;
+    mutable bool stale_ = false;
+    mutable std::size_t wide_bytes_ = 0;
+    mutable std::size_t wide_chars_ = 0;
+    // The parser that filled bytes_ and keeps them in step with its open path; a copied or
+    // assigned text is kept by none.
+    struct Keeper {
+        const void* parser = nullptr;
+        Keeper() = default;
+        Keeper(const Keeper&) {}
+        Keeper& operator=(const Keeper&) {
+            parser = nullptr;
+            return *this;
+        }
+    };
+    Keeper keeper_;
+};
+
 // One element as NextElement returns it. A caller normally reuses one record for a whole file.
 struct XMLElement {
     using AttributeTable = XMLAttributeTable;
@@ -295,7 +429,7 @@ struct XMLElement {
     // The open elements' path when the element began: for a start tag its parent's path, for an
     // end tag the path including the closed element, for text the enclosing element's path.
     // When a record is reused, the parser updates this text in place from the previous element.
-    std::wstring path;
+    XMLText path;
     // Start and end tags: the element name; text: the text; instruction: its target.
     std::wstring value;
     // The body of an instruction, not entity-decoded.
@@ -419,13 +553,10 @@ private:
     std::string open_path_;
     std::size_t open_path_chars_ = 0;
     std::string end_name_;  // an end tag's name in that form, to compare with the path
-    // The record the last call filled and the path it left there: the next call with the same
-    // record brings that path up to date by the one element opened or closed since, instead of
-    // copying the whole path of a deeply nested element again.
+    // The record the last call filled: the next call with the same record brings the path it
+    // left there up to date by the one element opened or closed since, instead of copying the
+    // whole path of a deeply nested element again.
     const XMLElement* given_record_ = nullptr;
-    const wchar_t* given_path_data_ = nullptr;
-    std::size_t given_path_size_ = 0;   // in characters
-    std::size_t given_path_bytes_ = 0;  // the same end in open_path_
     // The next element is the end tag of the empty element just read: the closing "</name>"
     // that the character rules would read back, taken as a whole.
     bool made_up_end_ = false;

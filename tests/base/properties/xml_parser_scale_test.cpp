@@ -122,6 +122,129 @@ TEST(XmlParserScale, DeepNestingGivesEveryElementItsPath) {
     }
 }
 
+// Paths and names read at some elements only, as a reader that skips most of them does: each
+// must still be that of its own element, also after many elements were passed unread, with
+// names of characters above ASCII and names the character rules read (an entity, a byte the
+// UTF-8 reader decodes).
+TEST(XmlParserScale, PathsAndNamesReadSeldomAreThoseOfTheirElement) {
+    struct Name {
+        const char* bytes;    // as written in the file
+        const wchar_t* raw;   // as the path holds it
+        const wchar_t* name;  // as the record's value holds it (entities decoded)
+    };
+    const Name latin[] = {{"a", L"a", L"a"},
+                          {"b\xE9", L"b\xE9", L"b\xE9"},
+                          {"longer_name", L"longer_name", L"longer_name"},
+                          {"c&amp;d", L"c&amp;d", L"c&d"}};
+    const Name utf8[] = {{"a", L"a", L"a"},
+                         {"b\xC3\xA9", L"b\xE9", L"b\xE9"},
+                         {"\xE2\x82\xAC", L"\x20AC", L"\x20AC"},
+                         {"c&amp;d", L"c&amp;d", L"c&d"}};
+    const struct {
+        const char* what;
+        const char* prefix;
+        const Name* names;
+    } files[] = {{"8-bit", "", latin}, {"UTF-8", "\xEF\xBB\xBF", utf8}};
+    for (const auto& f : files) {
+        // A tree that goes down and up again several times, with empty elements and texts.
+        std::string xml = f.prefix;
+        std::vector<std::wstring> expected_paths, expected_names;
+        std::vector<std::wstring> open;
+        auto path = [&open] {
+            std::wstring joined;
+            for (std::size_t i = 0; i < open.size(); ++i)
+                joined += (i ? L"/" : L"") + open[i];
+            return joined;
+        };
+        std::vector<int> open_names;
+        unsigned seed = 7;
+        for (int step = 0; step < 400; ++step) {
+            seed = seed * 1103515245u + 12345u;
+            const int pick = int(seed >> 16);
+            const Name& n = f.names[pick % 4];
+            if (open_names.size() < 30 && (pick % 5 < 2 || open_names.empty())) {
+                xml += std::string("<") + n.bytes + ">";
+                expected_paths.push_back(path());
+                expected_names.push_back(n.name);
+                open.push_back(n.raw);
+                open_names.push_back(pick % 4);
+            } else if (pick % 5 == 2) {
+                xml += std::string("<") + n.bytes + " k=\"v\"/>";
+                expected_paths.push_back(path());
+                expected_names.push_back(n.name);
+                open.push_back(n.raw);
+                expected_paths.push_back(path());
+                expected_names.push_back(n.name);
+                open.pop_back();
+            } else if (pick % 5 == 3 && !xml.ends_with("text")) {
+                xml += "text";
+                expected_paths.push_back(path());
+                expected_names.push_back(L"text");
+            } else if (!open_names.empty()) {
+                const Name& closed = f.names[open_names.back()];
+                xml += std::string("</") + closed.bytes + ">";
+                expected_paths.push_back(path());
+                expected_names.push_back(closed.name);
+                open.pop_back();
+                open_names.pop_back();
+            }
+        }
+        test_support::TempFolder scratch;
+        const std::string file = scratch.write("tree.xml", xml);
+        for (const std::size_t every : {1, 2, 3, 7, 50}) {
+            SCOPED_TRACE(std::string(f.what) + ", read every " + std::to_string(every));
+            Lark::XMLParser parser;
+            ASSERT_TRUE(parser.OpenFile(file));
+            Lark::XMLElement element;
+            std::size_t read = 0;
+            for (; parser.NextElement(&element); ++read) {
+                ASSERT_LT(read, expected_paths.size());
+                if (read % every != 0)
+                    continue;
+                ASSERT_EQ(element.path, expected_paths[read]) << read;
+                ASSERT_EQ(element.value, expected_names[read]) << read;
+                // Read twice: the second read gives the same.
+                ASSERT_EQ(element.path.str(), expected_paths[read]) << read;
+            }
+            EXPECT_FALSE(parser.failed) << std::string(parser.error_text.begin(), parser.error_text.end());
+            EXPECT_EQ(read, expected_paths.size());
+        }
+    }
+}
+
+// A record whose path changed hands between two calls of a parser, with the same length as the
+// path that parser left there: filled by another parser in turn, or assigned from another
+// record. Each element still gets the path of its own file.
+TEST(XmlParserScale, ARecordFilledElsewhereBetweenCallsGetsItsOwnPath) {
+    test_support::TempFolder scratch;
+    Lark::XMLParser first, second;
+    ASSERT_TRUE(first.OpenFile(scratch.write("a.xml", "<aa><bb><cc/>t</bb></aa>")));
+    ASSERT_TRUE(second.OpenFile(scratch.write("b.xml", "<xx><yy><zz/>t</yy></xx>")));
+    const wchar_t* first_paths[] = {L"", L"aa", L"aa/bb", L"aa/bb/cc", L"aa/bb", L"aa/bb", L"aa"};
+    const wchar_t* second_paths[] = {L"", L"xx", L"xx/yy", L"xx/yy/zz", L"xx/yy", L"xx/yy", L"xx"};
+    Lark::XMLElement element;
+    for (int i = 0; i < 7; ++i) {
+        ASSERT_TRUE(first.NextElement(&element));
+        EXPECT_EQ(element.path, first_paths[i]) << i;
+        ASSERT_TRUE(second.NextElement(&element));
+        EXPECT_EQ(element.path, second_paths[i]) << i;
+    }
+
+    // A record given another record's texts between two calls of one parser.
+    Lark::XMLParser parser;
+    ASSERT_TRUE(parser.OpenFile(scratch.write("c.xml", "<aa><bb/><cc><dd/></cc></aa>")));
+    Lark::XMLElement other;
+    ASSERT_TRUE(parser.NextElement(&element));
+    ASSERT_TRUE(parser.NextElement(&element));
+    ASSERT_TRUE(parser.NextElement(&other));
+    EXPECT_EQ(other.path, L"aa/bb");
+    ASSERT_TRUE(parser.NextElement(&element));
+    ASSERT_TRUE(parser.NextElement(&element));
+    element = other;
+    ASSERT_TRUE(parser.NextElement(&element));
+    EXPECT_EQ(element.path, L"aa/cc/dd");
+}
+
 TEST(XmlParserScale, LongValuesAcrossTheBufferAreBuiltWhole) {
     const struct {
         const char* what;

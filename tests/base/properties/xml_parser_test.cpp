@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <initializer_list>
 #include <iterator>
 #include <stdexcept>
 #include <string>
@@ -185,6 +186,43 @@ TEST(XmlParser, CopiedRecordsKeepTheirAttributeOrder) {
     EXPECT_EQ(copy.attribute_order[0]->first, L"b");
     EXPECT_EQ(copy.attribute_order[1]->second, L"2");
     EXPECT_EQ(copy.attributes.size(), 3u);
+}
+
+// A record's path reads as a wide text however it was made: filled by the parser, assigned by
+// the caller, copied or moved before it was first read, or changed in place.
+TEST(XmlParser, RecordPathsReadAsWideTexts) {
+    test_support::TempFolder scratch;
+    Lark::XMLParser parser;
+    ASSERT_TRUE(parser.OpenFile(scratch.write("in.xml", "<r\xE9><x a=\"1\"/><x b=\"&amp;\"/></r\xE9>")));
+    Lark::XMLElement root, whole, end, ruled;
+    ASSERT_TRUE(parser.NextElement(&root));
+    ASSERT_TRUE(parser.NextElement(&whole));
+    const Lark::XMLElement copied = whole;
+    Lark::XMLElement moved = whole;
+    const Lark::XMLElement moved_to = std::move(moved);
+    ASSERT_TRUE(parser.NextElement(&end));
+    ASSERT_TRUE(parser.NextElement(&ruled));
+    EXPECT_EQ(ruled.attributes.at(L"b"), L"&");
+    Lark::XMLElement assigned;
+    assigned.Reset(L"r\xE9");
+
+    for (const Lark::XMLElement* e :
+         std::initializer_list<const Lark::XMLElement*>{&whole, &copied, &moved_to, &ruled, &assigned}) {
+        EXPECT_EQ(e->path, L"r\xE9");
+        EXPECT_EQ(e->path + L"/x", L"r\xE9/x");
+        EXPECT_TRUE(e->path == whole.path && whole.path == e->path);
+        EXPECT_EQ(e->path.size(), 2u);
+    }
+    EXPECT_EQ(end.path, L"r\xE9/x");
+    EXPECT_EQ(root.path, L"");
+    EXPECT_EQ(testing::PrintToString(whole.path), "\"r\xC3\xA9\"");
+
+    // Changed in place, a path keeps its change until the parser fills the record again.
+    end.path += L"!";
+    EXPECT_EQ(end.path, L"r\xE9/x!");
+    ASSERT_TRUE(parser.NextElement(&end));
+    EXPECT_EQ(end.path, L"r\xE9/x");
+    EXPECT_EQ(end.type, Lark::ElementEnd);
 }
 
 // Whole tags are read straight from the read-ahead buffer when they fit in it; a tag that
