@@ -73,8 +73,10 @@ struct BasicScreen::Impl {
             return;
         const int width = screens->get_screen_width();
         const int height = screens->get_screen_height();
-        background = std::make_unique<Lark::MemoryImage>();
-        background->Create(width, height);
+        // A snapshot image taken back from an ended fade still holds its old picture: the black
+        // covers all of it before the screen is drawn over it.
+        if (!background || background->GetWidth() != width || background->GetHeight() != height)
+            background = screens->take_snapshot_image(width, height);
         background->FillRect(Lark::Rect(0, 0, width, height), Lark::Color(0, 0, 0, 255), 0);
         if (Lark::WidgetManager* widgets = screens->widget_manager())
             lark::capture_screen(*background, *widgets, width, height);
@@ -199,6 +201,9 @@ void BasicScreen::calculate() {
     if (nearly_equal(f.alpha, 1.0f)) {
         f.covering.reset();
         f.done = true;
+        // The snapshot is not drawn again: its image serves the next screen's snapshot.
+        if (f.background)
+            f.screens->keep_snapshot_image(std::move(f.background));
         return;
     }
     f.covering->mark_dirty();
