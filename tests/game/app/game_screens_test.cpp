@@ -1,6 +1,7 @@
 // The game's screens inside a running headless game: the cross-fade, the message box, pause and
 // break, the player dialogs, system balloons, the error notice, the loading screen, the options
 // and the story screen.
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <string>
@@ -109,6 +110,47 @@ TEST_F(GameScreens, FadeRampsOnDrawnFramesAndDimsModalSnapshots) {
     steps(1);
     EXPECT_FALSE(plain_screen->has_snapshot());
     EXPECT_TRUE(plain_screen->has_covering_control());
+}
+
+// A fade that ended gives its snapshot's image back, and the next snapshot is taken into it. The
+// image still holds its old picture: a snapshot shows only what is on the screen now, black
+// where nothing is drawn.
+TEST_F(GameScreens, ASnapshotReusesTheImageOfAnEndedFadeWithoutItsPicture) {
+    auto first = std::make_shared<PlainScreen>(screens());
+    controller().push_screen(first);
+    steps(1);
+    const Lark::MemoryImage* image = first->snapshot();
+    ASSERT_NE(image, nullptr);
+    for (int frames = 0; !first->fade_done() && frames < 200; ++frames)
+        steps(1);
+    EXPECT_FALSE(first->has_snapshot());
+    auto second = std::make_shared<PlainScreen>(screens());
+    second->capture_background();
+    EXPECT_EQ(second->snapshot(), image) << "a new image instead of the one given back";
+
+    // Nothing on the screen: the snapshot is black all over, in a new image and in one given
+    // back holding red.
+    screens().close_top_now();
+    screens().close_top_now();
+    steps(1);
+    const int width = screens().get_screen_width(), height = screens().get_screen_height();
+    auto red = std::make_unique<Lark::MemoryImage>();
+    red->Create(width, height);
+    red->FillRect(Lark::Rect(0, 0, width, height), Lark::Color(255, 0, 0, 255), 0);
+    for (bool given_back : {false, true}) {
+        const Lark::MemoryImage* kept = red.get();
+        if (given_back)
+            screens().keep_snapshot_image(std::move(red));
+        auto screen = std::make_shared<PlainScreen>(screens());
+        screen->capture_background();
+        ASSERT_TRUE(screen->has_snapshot());
+        if (given_back)
+            EXPECT_EQ(screen->snapshot(), kept);
+        const std::uint32_t* bits = const_cast<Lark::MemoryImage*>(screen->snapshot())->GetBits();
+        const long not_black =
+            std::count_if(bits, bits + width * height, [](std::uint32_t p) { return p != 0xFF000000u; });
+        EXPECT_EQ(not_black, 0) << (given_back ? "given back" : "new") << std::hex << " first pixel " << bits[0];
+    }
 }
 
 // A screen of the game filled with one colour by a control of its own.
