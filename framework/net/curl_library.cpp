@@ -31,7 +31,8 @@ Loaded load() {
     void* library = dlopen(kCurlSoname, RTLD_NOW | RTLD_LOCAL);
     if (!library) {
         const char* reason = dlerror();
-        loaded.error = std::string("cannot load ") + kCurlSoname + ": " + (reason ? reason : "unknown reason");
+        loaded.error =
+            std::string("cannot load ") + kCurlSoname + ": " + (reason ? reason : "unknown reason");
         return loaded;
     }
     CurlLibrary& f = loaded.functions;

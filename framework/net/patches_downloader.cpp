@@ -160,7 +160,8 @@ void PatchesDownloader::run_() {
     if (!servers.empty()) {
         const CurlLibrary* api = curl_library();
         if (!api)
-            patches_log().record() << "the patch list is not asked for: " << curl_library_error() << std::endl;
+            patches_log().record() << "the patch list is not asked for: " << curl_library_error()
+                                   << std::endl;
         if (CURL* curl = api ? api->easy_init() : nullptr) {
             std::string reply;
             const std::string agent = user_agent();
