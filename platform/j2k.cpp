@@ -250,14 +250,18 @@ void* open_custom(const J2K_Callbacks* callbacks, void* user) {
         return nullptr;
     }
     std::vector<unsigned char> head;  // the first bytes, where the headers are
-    static thread_local unsigned char chunk[64 * 1024];
+    // On the heap, not per thread: a thread-local block this size would be cleared at the start
+    // of every thread of the process.
+    constexpr unsigned kChunk = 64 * 1024;
+    const std::unique_ptr<unsigned char[]> chunk(new unsigned char[kChunk]);
     for (;;) {
-        const unsigned got = callbacks->read(chunk, sizeof chunk, user);
-        if (got == 0 || got > sizeof chunk) {
+        const unsigned got = callbacks->read(chunk.get(), kChunk, user);
+        if (got == 0 || got > kChunk) {
             break;
         }
         if (head.size() < kHeadBytes) {
-            head.insert(head.end(), chunk, chunk + std::min<std::size_t>(got, kHeadBytes - head.size()));
+            head.insert(head.end(), chunk.get(),
+                        chunk.get() + std::min<std::size_t>(got, kHeadBytes - head.size()));
         }
         image->length += got;
         if (image->length > kMaxStreamBytes) {

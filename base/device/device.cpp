@@ -252,8 +252,7 @@ void Device::create(DeviceMode& mode) {
     d3d_log("calling Device::update_texture_vals()...\n");
     update_texture_vals();
     unbind_streams_();
-
-    make_font_();
+    font_.reset();  // a font of an earlier device; font() makes the new device's
 
     // The device may have changed the floating-point unit's precision and rounding.
     std::fesetenv(FE_DFL_ENV);

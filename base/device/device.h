@@ -258,8 +258,9 @@ public:
     const D3DCAPS9& caps() const;
     // 0xFFFE0000 (no vertex shaders) for REF and HAL_SOFTWARE_VP, else the device's version.
     DWORD vertex_shader_version() const;
-    // The device font (null before create() and after free()).
-    Font* font() const { return font_.get(); }
+    // The device font, made at the first call after create() (most runs never ask for it, and
+    // making it reads the system's fonts); null before create() and after free().
+    Font* font();
     DeviceResources& resources() { return *resources_; }
     const DeviceResources& resources() const { return *resources_; }
     ShadersDictionary& shaders_dictionary() { return *shaders_dictionary_; }
@@ -267,7 +268,7 @@ public:
 
 private:
     // The resources the device makes itself, defined with them in device_resources.cpp: the
-    // device font (made by create()) and the marking of every dynamic vertex buffer as full (by
+    // device font (made by font()) and the marking of every dynamic vertex buffer as full (by
     // present()).
     void make_font_();
     void declare_dynamic_buffers_full_();

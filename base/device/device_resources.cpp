@@ -21,6 +21,12 @@ void Device::make_font_() {
     font_->create(this, "Arial", 11, true, false, 32, 128);
 }
 
+Font* Device::font() {
+    if (!font_ && device())
+        make_font_();
+    return font_.get();
+}
+
 // ---- vertex buffers ----
 
 VertexBuffer* Device::dynamic_vertex_buffer(std::uint32_t vertex_size, std::uint32_t vertex_count,

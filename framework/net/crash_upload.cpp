@@ -2,23 +2,16 @@
 
 #include <cstdio>
 #include <map>
-#include <mutex>
-
-#include <curl/curl.h>
 
 #include "base/util/CrashCatcher.h"
 #include "base/util/TextPrompt.h"
+#include "framework/net/curl_library.h"
 #include "platform/files.h"
 #include "platform/messagebox.h"
 
 namespace ostra::lark {
 
 namespace {
-
-void init_curl_for_upload() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_ALL); });
-}
 
 size_t drop_upload_reply(char*, size_t size, size_t count, void*) {
     return size * count;
@@ -47,40 +40,44 @@ CrashUploadResult upload_crash_report(const std::string& url, const std::string&
         result.error = "The report server must be reached over HTTPS.";
         return result;
     }
-    init_curl_for_upload();
-    CURL* curl = curl_easy_init();
+    const CurlLibrary* api = curl_library();
+    if (!api) {
+        result.error = curl_library_error();
+        return result;
+    }
+    CURL* curl = api->easy_init();
     if (!curl) {
         result.error = "Failed to connect to server.";
         return result;
     }
     const std::string endpoint = url + "/dumps/dump.php";
     curl_slist* headers = nullptr;
-    headers = curl_slist_append(
+    headers = api->slist_append(
         headers,
         (std::string("Content-Type: multipart/form-data; boundary=") + Lark::kCrashReportBoundary).c_str());
-    headers = curl_slist_append(headers, "Expect:");
-    curl_easy_setopt(curl, CURLOPT_URL, endpoint.c_str());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    headers = api->slist_append(headers, "Expect:");
+    api->easy_setopt(curl, CURLOPT_URL, endpoint.c_str());
+    api->easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
+    api->easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    api->easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!ca_file.empty())
-        curl_easy_setopt(curl, CURLOPT_CAINFO, ca_file.c_str());
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, "Mozilla/4.0 (compatible; lark)");
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 1L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 10L);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 120L);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, drop_upload_reply);
-    const CURLcode code = curl_easy_perform(curl);
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &result.status);
-    curl_easy_cleanup(curl);
-    curl_slist_free_all(headers);
+        api->easy_setopt(curl, CURLOPT_CAINFO, ca_file.c_str());
+    api->easy_setopt(curl, CURLOPT_USERAGENT, "Mozilla/4.0 (compatible; lark)");
+    api->easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    api->easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    api->easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
+    api->easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    api->easy_setopt(curl, CURLOPT_NOPROGRESS, 1L);
+    api->easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 10L);
+    api->easy_setopt(curl, CURLOPT_TIMEOUT, 120L);
+    api->easy_setopt(curl, CURLOPT_WRITEFUNCTION, drop_upload_reply);
+    const CURLcode code = api->easy_perform(curl);
+    api->easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &result.status);
+    api->easy_cleanup(curl);
+    api->slist_free_all(headers);
     result.sent = code == CURLE_OK && result.status >= 200 && result.status < 300;
     if (!result.sent)
-        result.error = code != CURLE_OK ? curl_easy_strerror(code) : "The server refused the report.";
+        result.error = code != CURLE_OK ? api->easy_strerror(code) : "The server refused the report.";
     return result;
 }
 

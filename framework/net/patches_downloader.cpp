@@ -4,26 +4,19 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 #include <set>
 
-#include <curl/curl.h>
 #include <pugixml.hpp>
 
 #include "base/foundation/guid.h"
 #include "base/foundation/log.h"
 #include "base/util/StringHelpers.h"
+#include "framework/net/curl_library.h"
 #include "platform/shell.h"
 
 namespace ostra::lark::patches {
 
 namespace {
-
-// libcurl is set up once per process, before the first easy handle.
-void init_curl_once() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_ALL); });
-}
 
 // Takes every received block whole; the reply is capped so a runaway server cannot fill memory.
 constexpr std::size_t kMaxReply = 4u * 1024u * 1024u;
@@ -165,28 +158,31 @@ void PatchesDownloader::run_() {
                                    << "\" skipped: the patch list is asked for over HTTPS only" << std::endl;
     }
     if (!servers.empty()) {
-        init_curl_once();
-        if (CURL* curl = curl_easy_init()) {
+        const CurlLibrary* api = curl_library();
+        if (!api)
+            patches_log().record() << "the patch list is not asked for: " << curl_library_error()
+                                   << std::endl;
+        if (CURL* curl = api ? api->easy_init() : nullptr) {
             std::string reply;
             const std::string agent = user_agent();
-            curl_easy_setopt(curl, CURLOPT_URL,
+            api->easy_setopt(curl, CURLOPT_URL,
                              servers[static_cast<std::size_t>(std::rand()) % servers.size()].c_str());
-            curl_easy_setopt(curl, CURLOPT_USERAGENT, agent.c_str());
-            curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
-            curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, append_reply);
-            curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply);
-            curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
-            curl_easy_setopt(curl, CURLOPT_TIMEOUT, kTotalTimeoutSeconds);
-            curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-            curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
-            curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-            curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-            curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+            api->easy_setopt(curl, CURLOPT_USERAGENT, agent.c_str());
+            api->easy_setopt(curl, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
+            api->easy_setopt(curl, CURLOPT_WRITEFUNCTION, append_reply);
+            api->easy_setopt(curl, CURLOPT_WRITEDATA, &reply);
+            api->easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+            api->easy_setopt(curl, CURLOPT_TIMEOUT, kTotalTimeoutSeconds);
+            api->easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+            api->easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
+            api->easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+            api->easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+            api->easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
             if (!environment_.ca_file.empty())
-                curl_easy_setopt(curl, CURLOPT_CAINFO, environment_.ca_file.c_str());
-            const CURLcode result = curl_easy_perform(curl);
+                api->easy_setopt(curl, CURLOPT_CAINFO, environment_.ca_file.c_str());
+            const CURLcode result = api->easy_perform(curl);
             long status = 0;
-            curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+            api->easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
             // Only a complete 200 reply is read; an error page or a cut transfer lists nothing.
             if (result == CURLE_OK && status == 200) {
                 reply_parsed_ = parse_reply(reply, language_, environment_.library_version, patches_);
@@ -196,7 +192,7 @@ void PatchesDownloader::run_() {
                         std::filesystem::path(environment_.user_folder) / "patches", error);
                 }
             }
-            curl_easy_cleanup(curl);
+            api->easy_cleanup(curl);
         }
     }
     finished_ = true;

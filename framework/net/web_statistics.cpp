@@ -3,13 +3,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include <curl/curl.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
 #include "base/crypt/md5.h"
 #include "base/foundation/log.h"
 #include "base/util/Utilities.h"
+#include "framework/net/curl_library.h"
 #include "platform/files.h"
 #include "platform/shell.h"
 #include "platform/time.h"
@@ -63,11 +63,6 @@ namespace ostra::lark {
 
 namespace {
 
-void init_curl_for_statistics() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_ALL); });
-}
-
 const ostra::LogChannel& statistics_log() {
     static ostra::LogChannel channel("ostra.ws", ostra::kLogInfoFlag, 0);
     return channel;
@@ -79,24 +74,24 @@ size_t drop_reply(char*, size_t size, size_t count, void*) {
 }
 
 bool curl_post(const std::string& url, const std::string& body) {
-    init_curl_for_statistics();
-    CURL* curl = curl_easy_init();
+    const CurlLibrary* api = curl_library();
+    CURL* curl = api ? api->easy_init() : nullptr;
     if (!curl)
         return false;
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, WebStatisticsRequest::kUserAgent);
-    curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 1L);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 5L);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 30L);
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, drop_reply);
-    curl_easy_setopt(curl, CURLOPT_COPYPOSTFIELDS, body.c_str());
-    const CURLcode result = curl_easy_perform(curl);
+    api->easy_setopt(curl, CURLOPT_URL, url.c_str());
+    api->easy_setopt(curl, CURLOPT_USERAGENT, WebStatisticsRequest::kUserAgent);
+    api->easy_setopt(curl, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
+    api->easy_setopt(curl, CURLOPT_NOPROGRESS, 1L);
+    api->easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    api->easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 5L);
+    api->easy_setopt(curl, CURLOPT_TIMEOUT, 30L);
+    api->easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    api->easy_setopt(curl, CURLOPT_WRITEFUNCTION, drop_reply);
+    api->easy_setopt(curl, CURLOPT_COPYPOSTFIELDS, body.c_str());
+    const CURLcode result = api->easy_perform(curl);
     long status = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-    curl_easy_cleanup(curl);
+    api->easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    api->easy_cleanup(curl);
     // A server that did not take the post (an error status) keeps the lines queued.
     return result == CURLE_OK && status >= 200 && status < 300;
 }

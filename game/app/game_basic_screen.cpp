@@ -58,6 +58,7 @@ struct BasicScreen::Impl {
     bool drawn = false;
     bool done = false;
     bool dimmed = false;
+    bool from_black = false;  // nothing was on the display: the fade comes from black, no picture
     bool fade_enabled = true;
     bool closed = false;
     std::unique_ptr<lark::FakeDrawingControl> covering;
@@ -69,12 +70,23 @@ struct BasicScreen::Impl {
         drawn = false;
         done = false;
         alpha = 0;
+        from_black = false;
         if (!screens->effects_enabled())
             return;
+        if (!screens->top_screen()) {
+            // No screen draws anything yet: a snapshot would be black all over, and black is
+            // drawn without one (no capture, no full-screen image or texture for it).
+            from_black = true;
+            if (background)
+                screens->keep_snapshot_image(std::move(background));
+            return;
+        }
         const int width = screens->get_screen_width();
         const int height = screens->get_screen_height();
-        background = std::make_unique<Lark::MemoryImage>();
-        background->Create(width, height);
+        // A snapshot image taken back from an ended fade still holds its old picture: the black
+        // covers all of it before the screen is drawn over it.
+        if (!background || background->GetWidth() != width || background->GetHeight() != height)
+            background = screens->take_snapshot_image(width, height);
         background->FillRect(Lark::Rect(0, 0, width, height), Lark::Color(0, 0, 0, 255), 0);
         if (Lark::WidgetManager* widgets = screens->widget_manager())
             lark::capture_screen(*background, *widgets, width, height);
@@ -84,10 +96,15 @@ struct BasicScreen::Impl {
 
     void draw(Lark::Graphics* g) {
         drawn = true;
-        if (!background || !covering)
+        if ((!background && !from_black) || !covering)
             return;
         const lark::Point at = covering->get_position();
         const lark::Size size = covering->get_dimensions();
+        if (from_black) {
+            g->SetColor(Lark::Color(0, 0, 0, snapshot_alpha(alpha)));
+            g->FillRect(Lark::Rect(at.x, at.y, size.width, size.height));
+            return;
+        }
         g->SetColorizeImages(true);
         g->SetColor(Lark::Color(255, 255, 255, snapshot_alpha(alpha)));
         g->SetDrawMode(0);
@@ -199,6 +216,9 @@ void BasicScreen::calculate() {
     if (nearly_equal(f.alpha, 1.0f)) {
         f.covering.reset();
         f.done = true;
+        // The snapshot is not drawn again: its image serves the next screen's snapshot.
+        if (f.background)
+            f.screens->keep_snapshot_image(std::move(f.background));
         return;
     }
     f.covering->mark_dirty();

@@ -5,6 +5,7 @@
 
 #include "base/foundation/exception.h"
 #include "base/properties/config_value.h"
+#include "engine/graphics/MemoryImage.h"
 #include "engine/widgets/WidgetManager.h"
 #include "framework/app/App.h"
 #include "framework/app/music_player.h"
@@ -87,6 +88,7 @@ struct ScreenSystem::Impl {
     bool inactive = false;
     std::string balloons_root = kBalloonsRoot;
     std::map<std::string, BalloonEntry> balloons;
+    std::unique_ptr<Lark::MemoryImage> spare_snapshot;
 
     void remove_balloons_of(const screens::Screen* screen) {
         for (auto& [name, entry] : balloons) {
@@ -336,6 +338,19 @@ void ScreenSystem::update_balloons(float dt) {
             found->second.control->detach();
         impl_->balloons.erase(found);
     }
+}
+
+std::unique_ptr<Lark::MemoryImage> ScreenSystem::take_snapshot_image(int width, int height) {
+    std::unique_ptr<Lark::MemoryImage> image = std::move(impl_->spare_snapshot);
+    if (!image || image->GetWidth() != width || image->GetHeight() != height) {
+        image = std::make_unique<Lark::MemoryImage>();
+        image->Create(width, height);
+    }
+    return image;
+}
+
+void ScreenSystem::keep_snapshot_image(std::unique_ptr<Lark::MemoryImage> image) {
+    impl_->spare_snapshot = std::move(image);
 }
 
 void ScreenSystem::on_push_requested(screens::Screen* screen) {

@@ -22,6 +22,7 @@
 
 namespace Lark {
 class Image;
+class MemoryImage;
 }  // namespace Lark
 namespace ostra::varnwick {
 class AppServices;
@@ -116,6 +117,14 @@ public:
 
     // The balloon update with dt in seconds (run after every calculation pass).
     void update_balloons(float dt);
+
+    // The full-screen images the game's screens take their cross-fade snapshots into. A screen
+    // whose fade has ended gives its image back, and the next snapshot of that size takes it:
+    // a push then draws into memory already in use instead of a new allocation, whose first
+    // touch of every page is what a push would wait for. One image is kept. A taken image holds
+    // whatever picture it last held (a new one is cleared): the taker draws over all of it.
+    std::unique_ptr<Lark::MemoryImage> take_snapshot_image(int width, int height);
+    void keep_snapshot_image(std::unique_ptr<Lark::MemoryImage> image);
 
 protected:
     void on_push_requested(screens::Screen* screen) override;

@@ -1220,41 +1220,80 @@ TEST_F(Device, BadInputIsRefusedOrDrawsNothing) {
 
 // ---- worker threads ----
 
+// Blended, filtered quads and a line over the whole target (of any size), drawn in bands.
+std::vector<DWORD> banded_scene(Device& d) {
+    std::vector<DWORD> tex(64 * 64);
+    for (int i = 0; i < 64 * 64; ++i)
+        tex[i] = 0x80000000u * (i % 3 == 0) + 0x7F000000u + i * 2654435761u % 0xFFFFFF;
+    IDirect3DTexture9* t = d.texture(64, 64, tex);
+    IDirect3DDevice9* dev = d.dev;
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF203040, 1, 0);
+    dev->BeginScene();
+    d.plain_states();
+    dev->SetTexture(0, t);
+    dev->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    dev->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    dev->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    for (int i = 0; i < 40; ++i) {
+        dev->SetSamplerState(0, D3DSAMP_MAGFILTER, i % 2 ? D3DTEXF_LINEAR : D3DTEXF_POINT);
+        d.draw(quad(float(i * 7 % 90) - 20.3f, float(i * 13 % 200) - 30.7f, 50 + i, 70 + 2 * i,
+                    0xFF000000u | (i * 0x3F5A7u), 0, 0, 1.5f, 1.25f));
+    }
+    std::vector<TLVertex> line = {{0, 0, 0, 1, 0xFFFF00FF, 0, 0, 0, 0, 0},
+                                  {96, 202, 0, 1, 0xFF00FFFF, 0, 0, 0, 0, 0}};
+    d.draw(line, D3DPT_LINELIST);
+    dev->EndScene();
+    std::vector<DWORD> picture = d.pixels();
+    dev->SetTexture(0, nullptr);
+    t->Release();
+    return picture;
+}
+
 TEST_F(Device, BandsOverThreadsGiveTheSamePicture) {
     dev->Release();
     d3d->Release();
     open(97, 203);  // odd sizes: bands of unequal height
-    std::vector<DWORD> tex(64 * 64);
-    for (int i = 0; i < 64 * 64; ++i)
-        tex[i] = 0x80000000u * (i % 3 == 0) + 0x7F000000u + i * 2654435761u % 0xFFFFFF;
-    IDirect3DTexture9* t = texture(64, 64, tex);
-    auto scene = [&] {
-        dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF203040, 1, 0);
-        dev->BeginScene();
-        plain_states();
-        dev->SetTexture(0, t);
-        dev->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-        dev->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-        dev->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-        for (int i = 0; i < 40; ++i) {
-            dev->SetSamplerState(0, D3DSAMP_MAGFILTER, i % 2 ? D3DTEXF_LINEAR : D3DTEXF_POINT);
-            draw(quad(float(i * 7 % 90) - 20.3f, float(i * 13 % 200) - 30.7f, 50 + i, 70 + 2 * i,
-                      0xFF000000u | (i * 0x3F5A7u), 0, 0, 1.5f, 1.25f));
-        }
-        std::vector<TLVertex> line = {{0, 0, 0, 1, 0xFFFF00FF, 0, 0, 0, 0, 0},
-                                      {96, 202, 0, 1, 0xFF00FFFF, 0, 0, 0, 0, 0}};
-        draw(line, D3DPT_LINELIST);
-        dev->EndScene();
-        return pixels();
-    };
     platform::set_d3d9_worker_threads(1);
-    const auto one = scene();
+    const auto one = banded_scene(*this);
     platform::set_d3d9_worker_threads(4);
-    const auto four = scene();
+    const auto four = banded_scene(*this);
     platform::set_d3d9_worker_threads(0);
     EXPECT_TRUE(one == four);
-    dev->SetTexture(0, nullptr);
-    t->Release();
+}
+
+// The band workers stay from one drawing to the next whatever number of bands the target's
+// height gives (a start of threads in a frame is what a player would wait for), and a drawing in
+// fewer bands than there are workers still draws every row.
+TEST_F(Device, TargetsOfOtherHeightsKeepTheBandWorkers) {
+    const auto threads = [] {
+        std::vector<std::string> ids;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+            ids.push_back(entry.path().filename().string());
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    };
+    const int heights[] = {203, 64, 100, 203};  // 4, 2, 3 and 4 bands of 32 rows or more
+    std::vector<std::vector<DWORD>> banded;
+    platform::set_d3d9_worker_threads(4);
+    std::vector<std::string> workers;
+    for (int h : heights) {
+        dev->Release();
+        d3d->Release();
+        open(97, h);
+        banded.push_back(banded_scene(*this));
+        if (workers.empty())
+            workers = threads();
+        else
+            EXPECT_EQ(threads(), workers) << "a drawing of height " << h << " started or stopped threads";
+    }
+    platform::set_d3d9_worker_threads(1);
+    for (std::size_t i = 0; i < std::size(heights); ++i) {
+        dev->Release();
+        d3d->Release();
+        open(97, heights[i]);
+        EXPECT_TRUE(banded_scene(*this) == banded[i]) << "height " << heights[i];
+    }
+    platform::set_d3d9_worker_threads(0);
 }
 
 // ---- golden pictures ----

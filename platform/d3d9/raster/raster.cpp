@@ -159,16 +159,17 @@ public:
         threads_ = count;
     }
 
-    // Runs job(band) for band 0..bands-1; band 0 on the calling thread.
+    // Runs job(band) for band 0..bands-1 (at most threads()); band 0 on the calling thread.
     void run(int bands, const std::function<void(int)>& job) {
         if (bands <= 1) {
             job(0);
             return;
         }
-        start_workers(bands - 1);
+        start_workers();
         {
             std::lock_guard<std::mutex> hold(lock_);
             job_ = &job;
+            bands_ = bands;
             remaining_ = bands - 1;
             ++generation_;
         }
@@ -184,7 +185,10 @@ public:
 private:
     Pool() { set_threads(0); }
 
-    void start_workers(int count) {
+    // Every worker the thread count allows, started once: a run with fewer bands leaves the
+    // rest waiting, so that runs of other heights start and stop no threads.
+    void start_workers() {
+        const int count = threads_ - 1;
         if (static_cast<int>(workers_.size()) == count)
             return;
         stop_workers();
@@ -216,8 +220,11 @@ private:
                 if (stopping_)
                     return;
                 seen = generation_;
-                job = job_;
+                if (band < bands_)
+                    job = job_;
             }
+            if (!job)
+                continue;
             (*job)(band);
             std::lock_guard<std::mutex> hold(lock_);
             if (--remaining_ == 0)
@@ -230,6 +237,7 @@ private:
     std::mutex lock_;
     std::condition_variable wake_, done_;
     const std::function<void(int)>* job_ = nullptr;
+    int bands_ = 0;
     int remaining_ = 0;
     std::uint64_t generation_ = 0;
     bool stopping_ = false;

@@ -76,7 +76,7 @@ protected:
     }
 };
 
-TEST_F(DeviceTest, CreationSendsTheDefaultsAndMakesTheFont) {
+TEST_F(DeviceTest, CreationSendsTheDefaultsAndTheFontComesAtItsFirstUse) {
     Device& d = make_device(64, 48);
     ASSERT_NE(d.device(), nullptr);
     EXPECT_EQ(d.kind(), DeviceKind::hal_software_vp);
@@ -96,7 +96,10 @@ TEST_F(DeviceTest, CreationSendsTheDefaultsAndMakesTheFont) {
     EXPECT_EQ(d.texture_stage_state(1, D3DTSS_COLOROP), DWORD{D3DTOP_DISABLE});
     EXPECT_EQ(d.texture_stage_state(3, D3DTSS_TEXCOORDINDEX), 3u);
     expect_device_matches_cache();
+    // The font's texture is made when the font is first asked for, not with the device.
+    const std::size_t resources = d.resources().resources.size();
     ASSERT_NE(d.font(), nullptr);
+    EXPECT_GT(d.resources().resources.size(), resources);
     EXPECT_EQ(d.font()->glyphs().size(), 97u);
     EXPECT_EQ(d.vertex_shader_version(), 0xFFFE0000u);
     EXPECT_EQ(d.present(), D3D_OK);

@@ -1,6 +1,7 @@
 // The game's screens inside a running headless game: the cross-fade, the message box, pause and
 // break, the player dialogs, system balloons, the error notice, the loading screen, the options
 // and the story screen.
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <string>
@@ -130,6 +131,54 @@ private:
         Lark::Color colour;
     } fill_;
 };
+
+// A fade that ended gives its snapshot's image back, and the next snapshot is taken into it. The
+// image still holds its old picture: a snapshot shows only what is on the screen now, black
+// where nothing is drawn.
+TEST_F(GameScreens, ASnapshotReusesTheImageOfAnEndedFadeWithoutItsPicture) {
+    auto first = std::make_shared<PlainScreen>(screens());
+    controller().push_screen(first);
+    steps(1);
+    const Lark::MemoryImage* image = first->snapshot();
+    ASSERT_NE(image, nullptr);
+    for (int frames = 0; !first->fade_done() && frames < 200; ++frames)
+        steps(1);
+    EXPECT_FALSE(first->has_snapshot());
+    auto second = std::make_shared<PlainScreen>(screens());
+    second->capture_background();
+    EXPECT_EQ(second->snapshot(), image) << "a new image instead of the one given back";
+
+    // A half-transparent screen alone on the display: the snapshot shows it over black, the same
+    // in a new image and in one given back holding red.
+    screens().close_top_now();
+    screens().close_top_now();
+    controller().push_screen(std::make_shared<ColouredScreen>(screens(), Lark::Color(0, 0, 255, 128)));
+    steps(60);
+    const int width = screens().get_screen_width(), height = screens().get_screen_height();
+    const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    auto red = std::make_unique<Lark::MemoryImage>();
+    red->Create(width, height);
+    red->FillRect(Lark::Rect(0, 0, width, height), Lark::Color(255, 0, 0, 255), 0);
+    std::vector<std::uint32_t> in_new;
+    for (bool given_back : {false, true}) {
+        const Lark::MemoryImage* kept = red.get();
+        if (given_back)
+            screens().keep_snapshot_image(std::move(red));
+        auto screen = std::make_shared<PlainScreen>(screens());
+        screen->capture_background();
+        ASSERT_TRUE(screen->has_snapshot());
+        const std::uint32_t* bits = const_cast<Lark::MemoryImage*>(screen->snapshot())->GetBits();
+        if (!given_back) {
+            in_new.assign(bits, bits + count);
+            // blue over black
+            EXPECT_TRUE((in_new[0] & 0xFF0000u) == 0 && (in_new[0] & 0xFFu) != 0) << std::hex << in_new[0];
+            continue;
+        }
+        EXPECT_EQ(screen->snapshot(), kept);
+        EXPECT_TRUE(std::equal(in_new.begin(), in_new.end(), bits))
+            << std::hex << "first pixel " << bits[0] << " vs " << in_new[0];
+    }
+}
 
 // While a modal screen is on top, its screen control veils everything beneath it in black at half
 // strength; the veil goes with the modal screen. The break menu keeps no dimmed picture of what it
