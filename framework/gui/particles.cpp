@@ -235,12 +235,13 @@ ParticleSystem::~ParticleSystem() {
     clear();
 }
 
-void ParticleSystem::update(float dt) {
+bool ParticleSystem::update(float dt) {
+    const bool had_emitters = count_ > 0;
     time_ += dt;
     if (time_ > 1.0f)
         time_ = 1.0f;
     else if (time_ < kStep)
-        return;
+        return had_emitters;
     while (time_ >= kStep) {
         time_ -= kStep;
         for (int i = 0; i < count_;) {
@@ -253,6 +254,7 @@ void ParticleSystem::update(float dt) {
             ++i;
         }
     }
+    return had_emitters || count_ > 0;
 }
 
 void ParticleSystem::draw(Lark::Graphics& g) {

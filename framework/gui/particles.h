@@ -97,8 +97,10 @@ public:
     ParticleSystem& operator=(const ParticleSystem&) = delete;
     ~ParticleSystem();
 
-    // Fixed steps of 0.01 s, at most 100 per call (time beyond one second is dropped).
-    void update(float dt);
+    // Fixed steps of 0.01 s, at most 100 per call (time beyond one second is dropped). True when
+    // the particles may look different afterwards (an emitter was there before or is now): the
+    // owner marks what it draws them in dirty.
+    bool update(float dt);
     void draw(Lark::Graphics& g);
 
     // At the skin path's position in the common skin.
