@@ -478,6 +478,16 @@ TEST_F(AppTest, ServicesAreInstalledWhileTheApplicationLives) {
     EXPECT_EQ(ostra::lark::sound_host(), nullptr);
 }
 
+// Initialises the application in a 160 x 120 window of its own title, without sound.
+void open_small_window(LoopApp& app, const std::wstring& title) {
+    app.mWidth = 160;
+    app.mHeight = 120;
+    app.mNoSound = true;
+    app.mCommandLineParsed = true;
+    app.mTitle = title + std::to_wstring(getpid());
+    app.Init();
+}
+
 // A picture that shows one colour or another; it counts how often it was drawn.
 class Lamp : public Lark::Widget {
 public:
@@ -496,12 +506,7 @@ public:
 // at every pass until it stands still again.
 TEST_F(AppTest, AStillPictureIsDrawnAgainOnlyWhenSomethingMayHaveChangedIt) {
     LoopApp app;
-    app.mWidth = 160;
-    app.mHeight = 120;
-    app.mNoSound = true;
-    app.mCommandLineParsed = true;
-    app.mTitle = L"VarnwickStillTest" + std::to_wstring(getpid());
-    app.Init();
+    open_small_window(app, L"VarnwickStillTest");
     ASSERT_TRUE(app.IsInitialised());
     Lamp lamp;
     lamp.Resize(0, 0, 160, 120);
@@ -557,12 +562,7 @@ TEST_F(AppTest, AStillPictureIsDrawnAgainOnlyWhenSomethingMayHaveChangedIt) {
 // sleeps only up to its next step (10 ms at 100 Hz).
 TEST_F(AppTest, WithNothingToDrawTheLoopSleepsUntilTheNextAnnouncedChange) {
     LoopApp app;
-    app.mWidth = 160;
-    app.mHeight = 120;
-    app.mNoSound = true;
-    app.mCommandLineParsed = true;
-    app.mTitle = L"VarnwickIdleTest" + std::to_wstring(getpid());
-    app.Init();
+    open_small_window(app, L"VarnwickIdleTest");
     ASSERT_TRUE(app.IsInitialised());
     app.mVariableStep = true;
     app.mRefreshRate = 100;
