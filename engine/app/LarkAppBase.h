@@ -252,12 +252,21 @@ public:
     virtual bool DrawDirtyStuff();
     virtual void Redraw();
     // Whether the next drawing pass may show something new. A picture that stands still (the
-    // last frame showed what the one before did) is drawn again only when something may have
-    // changed it: a widget marked itself dirty, input came, the drawn cursor moved or changed, a
-    // demo plays, the developer overlay is on, or kStillProbeMs passed since the last frame (what
-    // animates without marking itself shows that late at most, and the picture runs on again).
+    // last frame showed what the one before did) is drawn again only when something changed it:
+    // a widget marked itself dirty, input came, the drawn cursor moved or changed, a demo plays
+    // or the developer overlay is on. Every animation marks what it changes: one that did not
+    // would show its change only with the next one somebody marked.
     bool FrameWanted() const;
-    static constexpr DWORD kStillProbeMs = 100;
+    // How much longer than up to its next step the variable-step loop may sleep after a step
+    // that had nothing to draw: until the next change an animation announced (UpdateWithin),
+    // at most kIdleLimitMs (the bound on how late a timer nobody announced is served); 0 when a
+    // frame is wanted, the last pass drew one, a demo plays or idle sleeping is off. Input and a
+    // stop signal end the sleep at once; the step after it runs with the whole time slept.
+    DWORD IdleSleep() const;
+    static constexpr DWORD kIdleLimitMs = 250;
+    // Idle sleeping is on by default, except under the virtual clock, where scripts and tests
+    // count steps; a test turns it on to see it.
+    void SetIdleSleep(bool on) { mIdleSleep = on ? 1 : 0; }
     // Sleeps until the next step is due; input that arrives meanwhile ends the sleep (it is
     // taken at once), and so does a stop asked for by a signal. Under the virtual clock the
     // sleep moves the clock on by the whole time.
@@ -353,6 +362,8 @@ public:
     int GetLogicalWidth() override { return mWidth; }
     int GetLogicalHeight() override { return mHeight; }
     double GetFrameTime() override { return mFrameTime / 1000.0; }
+    // Keeps the earliest time asked for since the current update step began.
+    void UpdateWithin(int milliseconds) override;
     int GetWidth() const override { return mWidth; }
     int GetHeight() const override { return mHeight; }
     bool IsMinimized() const override { return mMinimized; }
@@ -594,7 +605,10 @@ protected:
     DWORD mLastTime = 0;
     DWORD mLastPresent = 0;
     DWORD mLastPresentEnd = 0;
-    bool mFrameStill = false;      // the last frame presented showed the same picture as the one before
+    bool mFrameStill = false;         // the last frame presented showed the same picture as the one before
+    int mIdleSleep = -1;              // 1 on, 0 off, -1 on unless the virtual clock runs
+    bool mHasUpdateDeadline = false;  // an animation asked for an update by mUpdateDeadline
+    DWORD mUpdateDeadline = 0;
     bool mInputSinceDraw = false;  // window input was handled since the last frame
     int mPresentedCursorX = -1;    // where the drawn cursor was in the last frame
     int mPresentedCursorY = -1;

@@ -316,9 +316,11 @@ bool LarkAppBase::ProcessUnfixed(bool allowSleep) {
     mUpdateState = 3;
     if (allowSleep && 1000.0 / mRefreshRate > mAccumulated) {
         ostra::ProfileScope sleep("LarkAppBase::ProcessUnfixed.Sleep");
-        // The loop waits for its next step: input that arrives meanwhile wakes it and is taken at
-        // once, before that step, the first one that can show its effect.
-        SleepUntilStep(static_cast<DWORD>(std::max(1.0, 1000.0 / mRefreshRate - mAccumulated)));
+        // The loop waits for its next step (or, with nothing to draw, for the next change an
+        // animation announced): input that arrives meanwhile wakes it and is taken at once,
+        // before that step, the first one that can show its effect.
+        const DWORD step = static_cast<DWORD>(std::max(1.0, 1000.0 / mRefreshRate - mAccumulated));
+        SleepUntilStep(std::max(step, IdleSleep()));
     } else {
         ostra::ProfileScope scope("LarkAppBase::ProcessUnfixed");
         // A recorded length replayed at this step holds, also for the demo's last step, after
@@ -353,6 +355,8 @@ bool LarkAppBase::DoUpdateFrames() {
 void LarkAppBase::UpdateFrames() {
     ostra::ProfileScope scope("UpdateFrames()");
     ++mUpdateCount;
+    // What animates asks again during this step for the time of its next change.
+    mHasUpdateDeadline = false;
     if (!mMinimized && mWidgetManager)
         mWidgetManager->UpdateFrame();
     if (mMusicInterface)
@@ -374,7 +378,25 @@ bool LarkAppBase::FrameWanted() const {
     if (!mSystemCursorShown &&
         (mDrawnCursorX.load() != mPresentedCursorX || mDrawnCursorY.load() != mPresentedCursorY))
         return true;
-    return timeGetTime() - mLastPresent >= kStillProbeMs;
+    return false;
+}
+
+DWORD LarkAppBase::IdleSleep() const {
+    if (mIdleSleep == 0 || (mIdleSleep < 0 && platform::headless::virtual_clock_on()))
+        return 0;
+    if (!mLastDrawSkipped || mShuttingDown || FrameWanted())
+        return 0;
+    if (!mHasUpdateDeadline)
+        return kIdleLimitMs;
+    const int left = static_cast<int>(mUpdateDeadline - timeGetTime());
+    return left <= 0 ? 0 : std::min(static_cast<DWORD>(left), kIdleLimitMs);
+}
+
+void LarkAppBase::UpdateWithin(int milliseconds) {
+    const DWORD when = timeGetTime() + static_cast<DWORD>(std::max(milliseconds, 0));
+    if (!mHasUpdateDeadline || static_cast<int>(when - mUpdateDeadline) < 0)
+        mUpdateDeadline = when;
+    mHasUpdateDeadline = true;
 }
 
 bool LarkAppBase::DrawDirtyStuff() {

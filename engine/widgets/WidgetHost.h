@@ -42,6 +42,11 @@ public:
     virtual int GetLogicalHeight() { return 600; }
     // The frame period in seconds.
     virtual double GetFrameTime() { return 0.032; }
+    // Asks for an update step within the time: what animates without changing the picture at
+    // every step (the next frame of a slow animation, a caret's next blink) says when it changes
+    // next, so that a loop with nothing to draw may sleep until then. A change made by an update
+    // is marked dirty by whoever makes it, as always.
+    virtual void UpdateWithin(int milliseconds) { (void)milliseconds; }
     // Puts text in the system code page on the clipboard; false when the clipboard refused it.
     virtual bool CopyToClipboard(const std::string& text);
     // The clipboard's text in the system code page, empty when there is none.

@@ -473,8 +473,11 @@ void WidgetManager::RemovePopup() {
 }
 
 void WidgetManager::SetFaderEffect(Widget* fadedBelow, const boost::shared_ptr<WidgetsFaderEffect>& effect) {
+    if (fadedBelow == mFadedBelowWidget && effect == mFaderEffect)
+        return;
     mFadedBelowWidget = fadedBelow;
     mFaderEffect = effect;
+    MarkDirty();  // the veil covers, or uncovers, the whole screen
 }
 
 }  // namespace Lark

@@ -2,7 +2,9 @@
 
 #include <atomic>
 
+#include "base/foundation/log.h"
 #include "base/foundation/path.h"
+#include "base/pak/PakInterface.h"
 #include "base/resources/resource_manager.h"
 #include "framework/a3d/animation.h"
 #include "framework/a3d/loader.h"
@@ -14,6 +16,11 @@ namespace {
 constexpr int kQuietTextures = 2;  // missing textures of resources are not reported
 
 std::atomic<resources::ResourceManager*> installed_manager{nullptr};
+
+const LogChannel& animation_errors() {
+    static const LogChannel channel("ostra.a3d", kLogErrorFlag, 0);
+    return channel;
+}
 
 }  // namespace
 
@@ -80,7 +87,16 @@ std::shared_ptr<a3d::Animation> get_a3d_animation(const std::string& path) {
         return nullptr;
     auto resource = manager->load(resources::kAnimationKind, path, std::string());
     auto* animation = dynamic_cast<ResourceA3d*>(resource.get());
-    return animation ? animation->animation() : nullptr;
+    if (animation && !animation->is_empty())
+        return animation->animation();
+    // Whoever asked falls back to showing nothing; the log says which file was wanted.
+    if (!resource || resource->is_empty())
+        animation_errors().record() << path
+                                    << (packlib::pak_file_exists(path.c_str())
+                                            ? ": animation file cannot be read"
+                                            : ": animation file not found")
+                                    << std::endl;
+    return nullptr;
 }
 
 }  // namespace ostra::lark

@@ -55,7 +55,8 @@ public:
 // The resource manager get_a3d_animation asks (installed by the application; null removes it).
 void set_a3d_resource_manager(resources::ResourceManager* manager);
 // The animation of the path through the installed manager; empty without a manager, or when the
-// resource is not an animation resource or holds none.
+// resource is not an animation resource or holds none. An animation the manager could not make
+// is logged as an error naming the file ("<path>: animation file not found").
 std::shared_ptr<a3d::Animation> get_a3d_animation(const std::string& path);
 
 }  // namespace ostra::lark

@@ -199,6 +199,17 @@ int AnimationSpot::time_ms() const noexcept {
 int AnimationSpot::frame_duration_ms() const noexcept {
     return data_->frame_duration;
 }
+int AnimationSpot::ms_to_next_change() const noexcept {
+    const Data& d = *data_;
+    if (!d.image || !d.playing || d.paused || d.frame_duration <= 0)
+        return -1;
+    int left = 0;
+    if (d.direction == kBackward)
+        left = d.time % d.frame_duration + 1;
+    else
+        left = std::min((d.time / d.frame_duration + 1) * d.frame_duration, d.play_time + 1) - d.time;
+    return std::max(left, 1);
+}
 int AnimationSpot::current_frame() const noexcept {
     return data_->frame_index;
 }

@@ -88,6 +88,9 @@ public:
     int time_ms() const noexcept;
     int frame_duration_ms() const noexcept;
     int current_frame() const noexcept;
+    // Milliseconds of play until the picture next changes (another frame or the end of the
+    // pass), at least 1; -1 while it does not play.
+    int ms_to_next_change() const noexcept;
 
     void set_loop(bool on);
     bool is_looped() const noexcept;

@@ -100,6 +100,7 @@ void Control_Impl_::Update() {
     if (transition_running(*this)) {
         boost::shared_ptr<VisibilityEffect> effect = visibility_effect_;
         effect->update(dt);
+        MarkDirty();  // a show or hide transition changes the control's picture at every step
         if (effect->is_done()) {
             if (effect->hiding_)
                 SetVisible(false);

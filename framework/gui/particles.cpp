@@ -235,12 +235,13 @@ ParticleSystem::~ParticleSystem() {
     clear();
 }
 
-void ParticleSystem::update(float dt) {
+bool ParticleSystem::update(float dt) {
+    const bool had_particles = has_particles_();
     time_ += dt;
     if (time_ > 1.0f)
         time_ = 1.0f;
     else if (time_ < kStep)
-        return;
+        return had_particles;
     while (time_ >= kStep) {
         time_ -= kStep;
         for (int i = 0; i < count_;) {
@@ -253,6 +254,14 @@ void ParticleSystem::update(float dt) {
             ++i;
         }
     }
+    return had_particles || has_particles_();
+}
+
+bool ParticleSystem::has_particles_() const noexcept {
+    for (int i = 0; i < count_; ++i)
+        if (emitters_[i]->particle_count() > 0)
+            return true;
+    return false;
 }
 
 void ParticleSystem::draw(Lark::Graphics& g) {

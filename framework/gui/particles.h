@@ -97,8 +97,10 @@ public:
     ParticleSystem& operator=(const ParticleSystem&) = delete;
     ~ParticleSystem();
 
-    // Fixed steps of 0.01 s, at most 100 per call (time beyond one second is dropped).
-    void update(float dt);
+    // Fixed steps of 0.01 s, at most 100 per call (time beyond one second is dropped). True when
+    // the particles may look different afterwards (some were shown before or are now): the owner
+    // marks what it draws them in dirty. An emitter without particles draws nothing.
+    bool update(float dt);
     void draw(Lark::Graphics& g);
 
     // At the skin path's position in the common skin.
@@ -125,6 +127,7 @@ public:
 
 private:
     void remove_at_(int index);
+    bool has_particles_() const noexcept;
     float time_ = 0;
     float rate_;
     int count_ = 0;

@@ -37,11 +37,15 @@ void InactiveScreenDrawerBlackAndWhite::on_update(float dt) {
             convert_to_grey(*picture_);
             alpha_ = 0.0f;
         }
-        alpha_ += dt * 255.0f / alpha_increase_time_;
-        if (alpha_ > 255.0f)
-            alpha_ = 255.0f;
-    } else {
+        if (alpha_ < 255.0f) {
+            alpha_ += dt * 255.0f / alpha_increase_time_;
+            if (alpha_ > 255.0f)
+                alpha_ = 255.0f;
+            mark_dirty();  // the grey picture fades in
+        }
+    } else if (picture_) {
         picture_.reset();
+        mark_dirty();
     }
 }
 

@@ -148,8 +148,10 @@ EventHandled ScreenControl::handle_event(const events::Event& event) {
 
 void ScreenControl::on_update(float dt) {
     Control::on_update(dt);
-    if (impl_->background_animation->has_animation())
+    if (impl_->background_animation->has_animation()) {
         impl_->background_animation->update(dt);
+        mark_dirty();  // a 3D background moves at every step
+    }
     if (!impl_->inactive_drawer && impl_->drawer_wanted && impl_->screen) {
         impl_->inactive_drawer = make_inactive_screen_drawer(*impl_->screen);
         if (!impl_->inactive_drawer)

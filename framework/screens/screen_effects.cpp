@@ -18,8 +18,10 @@ const LogChannel& effects_trace() {
 }  // namespace
 
 void ScreenEffectControl::on_update(float dt) {
-    if (effect_)
+    if (effect_) {
         effect_->update(dt);
+        mark_dirty();  // the effect changes what it draws at every step
+    }
 }
 
 void ScreenEffectControl::on_draw(Lark::Graphics* g) {

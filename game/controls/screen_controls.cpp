@@ -59,8 +59,8 @@ void CursorControl::on_draw(Lark::Graphics* g) {
 }
 
 void CursorControl::update(float dt) {
-    impl_->particles.update(dt);
-    mark_dirty();
+    if (impl_->particles.update(dt))
+        mark_dirty();
 }
 
 void CursorControl::set_position(const ostra::lark::Point& p) {

@@ -41,7 +41,7 @@ public:
     ostra::lark::EventHandled handle_event(const ostra::lark::events::Event& event) override;
     void on_draw(Lark::Graphics* g) override;
 
-    // Advances the particles and asks for a redraw.
+    // Advances the particles and asks for a redraw while they play.
     void update(float dt);
     // Moves the cursor's emitter (its live particles stay) while the system still holds it.
     void set_position(const ostra::lark::Point& p);

@@ -319,7 +319,11 @@ void ActiveItemsScreen::calculate() {
         d.respect.update(dt);
         d.refresh = false;
     }
+    // The messages glide, stay and go: the screen draws them.
+    const bool messages_shown = !d.messages->is_idle();
     d.messages->update(dt);
+    if (messages_shown || !d.messages->is_idle())
+        control().mark_dirty();
 }
 
 void ActiveItemsScreen::on_escape() {

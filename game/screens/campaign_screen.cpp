@@ -6,6 +6,7 @@
 #include "base/foundation/log.h"
 #include "base/properties/config_value.h"
 #include "engine/graphics/Image.h"
+#include "engine/widgets/WidgetHost.h"
 #include "framework/gui/animation_spot.h"
 #include "framework/gui/buttons.h"
 #include "framework/gui/particles.h"
@@ -214,7 +215,8 @@ struct CampaignScreen::Impl {
         }
     }
 
-    void update_animation_spots(float dt) {
+    // True when a spot shows another frame.
+    bool update_animation_spots(float dt) {
         std::vector<DecorativeAnimationQueue::Spot> views;
         views.reserve(spots.size());
         for (const auto& spot : spots) {
@@ -226,8 +228,10 @@ struct CampaignScreen::Impl {
                              }});
         }
         queue.update(dt, views);
+        bool changed = false;
         for (const auto& spot : spots)
-            spot->update(dt);
+            changed = spot->update(dt) || changed;
+        return changed;
     }
 };
 
@@ -271,9 +275,15 @@ void CampaignScreen::on_show() {
 void CampaignScreen::calculate() {
     BasicScreen::calculate();
     const float dt = impl_->context.step_seconds();
-    impl_->particles.update(dt);
+    bool changed = impl_->particles.update(dt);
     impl_->respect.update(dt);
-    impl_->update_animation_spots(dt);
+    changed = impl_->update_animation_spots(dt) || changed;
+    // The lanterns and the particles are drawn by the screen itself.
+    if (changed)
+        control().mark_dirty();
+    for (const auto& spot : impl_->spots)
+        if (const int ms = spot->ms_to_next_change(); ms >= 0)
+            Lark::GetWidgetHost()->UpdateWithin(ms);
 }
 
 void CampaignScreen::on_escape() {

@@ -342,6 +342,8 @@ def configured(settings):
 
 
 # The kinds of content file the sweep takes out, each as patterns of paths inside the data folder.
+# The animations are the 3D animations, frame tables and videos and, added by missing_patterns,
+# the sprite strips the screens animate.
 MISSING = {
     "particles": ["particles/*"],
     "sounds": ["sounds/*"],
@@ -352,6 +354,33 @@ MISSING = {
     "skins": ["common_skin.xml", "skin_en.xml"],
     "texts": ["en.xml", "properties_en.xml"],
 }
+
+
+def animated_strips(data):
+    """Patterns of the pictures the common skin animates (an element naming a picture with more
+    than one frame in "n_rows" or "n_cols")."""
+    skin = os.path.join(data, "common_skin.xml")
+    if not os.path.isfile(skin):
+        return []
+    root = ElementTree.parse(skin).getroot()
+    patterns = set()
+    for element in root.iter():
+        path = element.get("path")
+        try:
+            frames = max(int(element.get("n_rows", "1")), int(element.get("n_cols", "1")))
+        except ValueError:
+            continue
+        if path and frames > 1:
+            patterns.add(path + ".*")
+    return sorted(patterns)
+
+
+def missing_patterns(program, kind):
+    """The patterns of the files of one kind in the data folder beside the program."""
+    patterns = list(MISSING[kind])
+    if kind == "animations":
+        patterns += animated_strips(os.path.join(os.path.dirname(program), "data"))
+    return patterns
 
 
 def matches(relative, patterns):
@@ -466,7 +495,7 @@ def run_without(program, tour, kind):
     problems = []
     program = os.path.abspath(program)
     with tempfile.TemporaryDirectory(dir=os.path.dirname(program), prefix="sweep-") as scratch:
-        run = TourRun(program, tour, scratch, MISSING[kind])
+        run = TourRun(program, tour, scratch, missing_patterns(program, kind))
         if not run.taken:
             return ["no %s file in the data folder to take out" % kind]
         if run.returncode is None:

@@ -478,6 +478,16 @@ TEST_F(AppTest, ServicesAreInstalledWhileTheApplicationLives) {
     EXPECT_EQ(ostra::lark::sound_host(), nullptr);
 }
 
+// Initialises the application in a 160 x 120 window of its own title, without sound.
+void open_small_window(LoopApp& app, const std::wstring& title) {
+    app.mWidth = 160;
+    app.mHeight = 120;
+    app.mNoSound = true;
+    app.mCommandLineParsed = true;
+    app.mTitle = title + std::to_wstring(getpid());
+    app.Init();
+}
+
 // A picture that shows one colour or another; it counts how often it was drawn.
 class Lamp : public Lark::Widget {
 public:
@@ -491,22 +501,16 @@ public:
 };
 
 // A picture that stands still (its last frame showed what the one before did) is drawn again
-// only when something may have changed it: a widget marked dirty, window input (not the frame
-// timer), or the probe once kStillProbeMs passed. A change nothing marked shows at that probe,
-// and the picture then runs on at every pass until it stands still again.
+// only when something changed it: a widget marked dirty or window input (not the frame timer).
+// A change nobody marked waits for the next marked one, however long; the picture then runs on
+// at every pass until it stands still again.
 TEST_F(AppTest, AStillPictureIsDrawnAgainOnlyWhenSomethingMayHaveChangedIt) {
     LoopApp app;
-    app.mWidth = 160;
-    app.mHeight = 120;
-    app.mNoSound = true;
-    app.mCommandLineParsed = true;
-    app.mTitle = L"VarnwickStillTest" + std::to_wstring(getpid());
-    app.Init();
+    open_small_window(app, L"VarnwickStillTest");
     ASSERT_TRUE(app.IsInitialised());
     Lamp lamp;
     lamp.Resize(0, 0, 160, 120);
     app.GetWidgetManager()->AddWidget(&lamp);
-    const DWORD probe = Lark::LarkAppBase::kStillProbeMs;
     const struct {
         const char* what;
         DWORD advance;  // virtual milliseconds before the pass
@@ -520,8 +524,9 @@ TEST_F(AppTest, AStillPictureIsDrawnAgainOnlyWhenSomethingMayHaveChangedIt) {
         {"a widget marked dirty", 10, 2, true},
         {"still again", 10, 0, false},
         {"a mouse move", 10, 3, true},
-        {"a change nobody marked, before the probe", 10, 1, false},
-        {"the probe finds it", probe, 0, true},
+        {"a change nobody marked", 10, 1, false},
+        {"a second later: still not drawn", 1000, 0, false},
+        {"a widget marked dirty shows it", 10, 2, true},
         {"running: drawn again", 10, 0, true},
         {"the same picture: still", 10, 0, false},
     };
@@ -548,6 +553,58 @@ TEST_F(AppTest, AStillPictureIsDrawnAgainOnlyWhenSomethingMayHaveChangedIt) {
         const int before = lamp.draws;
         app.DrawDirtyStuff();
         EXPECT_EQ(lamp.draws > before, p.drawn) << p.what;
+    }
+    app.GetWidgetManager()->RemoveWidget(&lamp);
+}
+
+// After a step with nothing to draw, the variable-step loop sleeps until the next change an
+// animation announced, at most kIdleLimitMs; with something to draw, or idle sleeping off, it
+// sleeps only up to its next step (10 ms at 100 Hz).
+TEST_F(AppTest, WithNothingToDrawTheLoopSleepsUntilTheNextAnnouncedChange) {
+    LoopApp app;
+    open_small_window(app, L"VarnwickIdleTest");
+    ASSERT_TRUE(app.IsInitialised());
+    app.mVariableStep = true;
+    app.mRefreshRate = 100;
+    Lamp lamp;
+    lamp.Resize(0, 0, 160, 120);
+    app.GetWidgetManager()->AddWidget(&lamp);
+    const DWORD limit = Lark::LarkAppBase::kIdleLimitMs;
+    const struct {
+        const char* what;
+        int announced;  // UpdateWithin after the step, -1 none
+        int also;       // a second animation's UpdateWithin, -1 none
+        bool marked;    // the lamp marked dirty after the step
+        bool idle_on;
+        DWORD slept;
+    } cases[] = {
+        {"nothing announced: the bound", -1, -1, false, true, limit},
+        {"the next frame in 40 ms", 40, -1, false, true, 40},
+        {"two animations: the sooner", 120, 40, false, true, 40},
+        {"a change beyond the bound", 5000, -1, false, true, limit},
+        {"a change due now: the next step", 0, -1, false, true, 10},
+        {"something to draw: the next step", -1, -1, true, true, 10},
+        {"idle sleeping off", 40, -1, false, false, 10},
+    };
+    for (const auto& c : cases) {
+        app.SetIdleSleep(c.idle_on);
+        // Passes until the picture stands still and a pass had nothing to draw.
+        for (int i = 0; i < 3; ++i) {
+            platform::headless::advance_virtual_clock(10);
+            app.DoUpdateFrames();
+            app.DrawDirtyStuff();
+        }
+        app.DoUpdateFrames();
+        app.DrawDirtyStuff();
+        for (int ms : {c.announced, c.also})
+            if (ms >= 0)
+                app.UpdateWithin(ms);
+        if (c.marked)
+            lamp.MarkDirty();
+        app.ResetTimeBase();
+        const DWORD before = timeGetTime();
+        app.ProcessUnfixed(true);
+        EXPECT_EQ(timeGetTime() - before, c.slept) << c.what;
     }
     app.GetWidgetManager()->RemoveWidget(&lamp);
 }

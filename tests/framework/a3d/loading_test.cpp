@@ -17,6 +17,7 @@
 #include "framework/a3d/writer.h"
 #include "platform/headless.h"
 #include "tests/framework/a3d/a3d_streams.h"
+#include "tests/support/captured_log.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -215,6 +216,32 @@ TEST_F(Loading, TheResourceReloadsOnceAndKeepsItsAnimationWhenTheNewFileIsBroken
     EXPECT_TRUE(missing.is_empty());
     missing.reload_if_changed();
     EXPECT_TRUE(missing.is_empty());
+}
+
+// The callers of an animation that did not load show nothing in its place, so the log is where a
+// player or a maintainer learns which file was missing.
+TEST_F(Loading, AnAnimationThatDidNotLoadIsLoggedWithItsName) {
+    const std::string present = folder.path("sign.a3d");
+    Animation animation;
+    with_map(animation, "a.png");
+    ASSERT_TRUE(save_animation(present, animation));
+    ostra::resources::ResourceManager manager;
+    manager.register_loader(ostra::resources::kAnimationKind,
+                            std::make_shared<ostra::lark::ResourceA3dLoader>());
+    ostra::lark::set_a3d_resource_manager(&manager);
+    const struct {
+        std::string path;
+        bool loads;
+    } cases[] = {{present, true}, {folder.path("gone.a3d"), false}, {folder.path("sub/none.a3d"), false}};
+    for (const auto& c : cases) {
+        test_support::CapturedLog log(folder.path("run.log"));
+        EXPECT_EQ(ostra::lark::get_a3d_animation(c.path) != nullptr, c.loads) << c.path;
+        const std::string text = log.text();
+        const bool named = text.find(c.path + ": animation file not found") != std::string::npos;
+        EXPECT_EQ(named, !c.loads) << c.path << " logged: " << text;
+        EXPECT_EQ(text.find("error: ") != std::string::npos, !c.loads) << text;
+    }
+    ostra::lark::set_a3d_resource_manager(nullptr);
 }
 
 TEST_F(Loading, GetA3dAnimationAsksTheInstalledManager) {

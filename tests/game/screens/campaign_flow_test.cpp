@@ -4,9 +4,15 @@
 // greeting once; the bonuses bought; the map with its tutorial viewer, clicked as the player does.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "engine/widgets/WidgetHost.h"
 #include "framework/gui/buttons.h"
 #include "framework/gui/tooltip.h"
 #include "framework/screens/screen_control.h"
+#include "framework/screens/screen_system_host.h"
 #include "game/controls/screen_controls.h"
 #include "game/controls/tutorial_viewer.h"
 #include "game/core/level_result.h"
@@ -332,10 +338,10 @@ TEST(CampaignFlow, BonusesOfferedBoughtAndLocked) {
 // player does. The menu button sits at (40, 562), shop-0's button at (300, 200); hints, when the
 // language has them, come with a next or close button at (100, 40) of their balloon.
 struct MapWithTutorial {
-    explicit MapWithTutorial(const std::string& hints) {
+    explicit MapWithTutorial(const std::string& hints, const std::string& common = "") {
         f.skins.reset();
         f.skins = std::make_unique<screens_test::Skins>(
-            "",
+            common,
             "<tutorial><balloon "
             "tail_offset=\"10\"/><balloon-content><next/><close/></balloon-content>"
             "<actions>" +
@@ -447,4 +453,77 @@ TEST(CampaignFlow, TheMapsHintsShowOneAtATimeThenTheMapTakesItsClicksAgain) {
     EXPECT_EQ(m.f.top().get(), m.map.get());
     m.click({50, 570});
     EXPECT_FALSE(m.f.screens.contains(m.map.get()));
+}
+
+// The map's lanterns are drawn by the map itself. A frame of theirs that nobody marked would
+// show only with the next change somebody else marked: every step whose whole picture differs
+// from the one before is marked dirty, and a step that changes nothing says when the next frame
+// comes, so that a loop with nothing to draw sleeps no longer than that.
+TEST(CampaignFlow, TheMapsLanternsMarkEveryFrameTheyShowAndAnnounceTheNext) {
+    // A lantern of four frames in four greys, eight frames a second (125 ms each).
+    ostra::lark::set_skin_image_source({[](const std::string& path) -> boost::shared_ptr<Lark::Image> {
+        if (path.find("lantern") == std::string::npos)
+            return {};
+        auto strip = boost::make_shared<Lark::MemoryImage>();
+        strip->Create(8, 32);
+        for (int row = 0; row < 4; ++row)
+            strip->FillRect(Lark::Rect(0, row * 8, 8, 8), Lark::Color(60 * row, 60 * row, 60 * row, 255), 0);
+        return strip;
+    }});
+    struct Announcements : Lark::WidgetHost {
+        void UpdateWithin(int milliseconds) override { asked.push_back(milliseconds); }
+        std::vector<int> asked;
+    } host;
+    Lark::SetWidgetHost(&host);
+    // Steps of 32 ms, so that the map's cross-fade from the screen before runs out.
+    struct Steps : ostra::lark::ScreenSystemHost {
+        int cursor() const override { return 0; }
+        void set_cursor(int) override {}
+        bool is_windowed() const override { return true; }
+        void switch_screen_mode(bool, bool) override {}
+        void set_custom_cursors(bool) override {}
+        std::uint64_t step_time_ms() const override { return 32; }
+    } steps;
+    ostra::lark::set_screen_system_host(&steps);
+    {
+        MapWithTutorial m("",
+                          "<campaign><animation-spots n_spots=\"1\"><spot-0 fps=\"8\" loop=\"true\" "
+                          "n_rows=\"4\" path=\"images/lantern\" position=\"100; 100\"/>"
+                          "</animation-spots></campaign>");
+        Lark::MemoryImage screen;
+        screen.Create(800, 600);
+        m.f.manager.mImage = &screen;
+        // The whole picture, whatever was marked; drawing clears the marks.
+        const auto render = [&] {
+            m.f.manager.DrawScreen();
+            const std::uint32_t* bits = screen.GetBits();
+            return std::vector<std::uint32_t>(bits, bits + 800 * 600);
+        };
+        // The map's cross-fade from the screen before marks every step until it is done.
+        for (int step = 0; step < 200 && !m.map->fade_done(); ++step) {
+            m.frame();
+            render();
+        }
+        ASSERT_TRUE(m.map->fade_done());
+        std::vector<std::uint32_t> last = render();
+        int changes = 0;
+        for (int step = 0; step < 40; ++step) {
+            host.asked.clear();
+            m.frame();
+            const bool marked = m.f.manager.IsDirty();
+            std::vector<std::uint32_t> now = render();
+            if (now != last) {
+                ++changes;
+                EXPECT_TRUE(marked) << "step " << step << ": the picture changed unmarked";
+            } else {
+                ASSERT_FALSE(host.asked.empty()) << "step " << step << ": no next frame announced";
+                EXPECT_LE(*std::min_element(host.asked.begin(), host.asked.end()), 125) << "step " << step;
+            }
+            last = std::move(now);
+        }
+        EXPECT_GE(changes, 10) << "the lantern plays";
+    }
+    ostra::lark::set_screen_system_host(nullptr);
+    Lark::SetWidgetHost(nullptr);
+    ostra::lark::set_skin_image_source({});
 }
