@@ -66,7 +66,8 @@ Target desk_target(Target::Kind kind, unsigned slot) {
     return t;
 }
 
-Target serving_target(Target::Kind kind, unsigned slot, ItemPtr item, const CustomerPtr& customer, int request) {
+Target serving_target(Target::Kind kind, unsigned slot, ItemPtr item, const CustomerPtr& customer,
+                      int request) {
     Target t = desk_target(kind, slot);
     t.item = std::move(item);
     t.customer = customer;
@@ -208,8 +209,8 @@ struct HumanPlayer::Impl {
         SceneRectangle r;
         const unsigned n = game().slots_manager().slots_number();
         for (unsigned slot = 0; slot < n; ++slot)
-            for (DeskPart part : {DeskPart::parking, DeskPart::open_order, DeskPart::payment,
-                                  DeskPart::order_balloon})
+            for (DeskPart part :
+                 {DeskPart::parking, DeskPart::open_order, DeskPart::payment, DeskPart::order_balloon})
                 if (desktop.shown_part(part, slot, r) && r.contains(p))
                     return true;
         if (desktop.shown_recycle_bin(r) && r.contains(p))
@@ -231,10 +232,18 @@ struct HumanPlayer::Impl {
         for (int k = 0; k < 4; ++k) {
             DesktopPoint p = aim;
             switch ((first + k) % 4) {
-                case 0: p.x = r.left - reach; break;
-                case 1: p.x = r.right - 1 + reach; break;
-                case 2: p.y = r.top - reach; break;
-                default: p.y = r.bottom - 1 + reach; break;
+                case 0:
+                    p.x = r.left - reach;
+                    break;
+                case 1:
+                    p.x = r.right - 1 + reach;
+                    break;
+                case 2:
+                    p.y = r.top - reach;
+                    break;
+                default:
+                    p.y = r.bottom - 1 + reach;
+                    break;
             }
             if (p.x >= 0 && p.y >= 0 && !something_at(p))
                 return p;
@@ -343,7 +352,8 @@ struct HumanPlayer::Impl {
                 const bool in_words = wanted.kind() != logic::kOrderByItemImage;
                 if (in_words && uniform() >= profile.recognise)
                     for (const ItemPtr& item : search_path(visible, it->tags(), answer))
-                        steps.push_back({serving_target(Target::floor_item, slot, item, customer, index), false});
+                        steps.push_back(
+                            {serving_target(Target::floor_item, slot, item, customer, index), false});
                 steps.push_back({serving_target(Target::floor_item, slot, answer, customer, index), true});
                 steps.push_back({serving_target(Target::balloon, slot, nullptr, customer, index), true});
                 return start(std::move(steps), now, read_time);
@@ -507,8 +517,9 @@ struct HumanPlayer::Impl {
                     if (now < phase_end) {
                         const float span = std::max(phase_end - travel_start, 1e-6f);
                         const float f = std::clamp((now - travel_start) / span, 0.0f, 1.0f);
-                        move_pointer({from.x + static_cast<int>(std::lround(f * static_cast<float>(to.x - from.x))),
-                                      from.y + static_cast<int>(std::lround(f * static_cast<float>(to.y - from.y)))});
+                        move_pointer(
+                            {from.x + static_cast<int>(std::lround(f * static_cast<float>(to.x - from.x))),
+                             from.y + static_cast<int>(std::lround(f * static_cast<float>(to.y - from.y)))});
                         return;
                     }
                     arrive(now);

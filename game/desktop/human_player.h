@@ -42,10 +42,10 @@ public:
 
 // What the player did, for the run's summary.
 struct HumanPlayerCounts {
-    unsigned clicks = 0;        // presses made, misses included
-    unsigned misses = 0;        // clicks beside their target
-    unsigned hovers = 0;        // items looked at while searching
-    unsigned orders_read = 0;   // orders read
+    unsigned clicks = 0;       // presses made, misses included
+    unsigned misses = 0;       // clicks beside their target
+    unsigned hovers = 0;       // items looked at while searching
+    unsigned orders_read = 0;  // orders read
 };
 
 class HumanPlayer {

@@ -1,6 +1,7 @@
 #include "tools/varnwick-level/campaign_run.h"
 
 #include <climits>
+#include <cstdio>
 
 #include "game/campaign/campaign_actions.h"
 #include "game/campaign/campaign_rules.h"
@@ -59,9 +60,9 @@ int cheapest_upgrade(core::Session& session, int reserve, int& upgrade, int& pri
     for (int kind = gui::kFirstShopBonusKind; kind <= gui::kLastShopBonusKind; ++kind) {
         if (worked_in_play(kind))
             continue;
-        const gui::BonusOffer offer =
-            gui::next_bonus_offer(settings, kind, campaign.bonus_level(shop, kind),
-                                  campaign.offered_bonus_level(shop, kind), campaign.respect(), campaign.money());
+        const gui::BonusOffer offer = gui::next_bonus_offer(settings, kind, campaign.bonus_level(shop, kind),
+                                                            campaign.offered_bonus_level(shop, kind),
+                                                            campaign.respect(), campaign.money());
         if (offer.kind != gui::BonusOffer::Kind::button || offer.price + reserve > campaign.money())
             continue;
         if (offer.price < price) {
@@ -101,8 +102,9 @@ bool make_expedition(core::Session& session) {
     const core::ExpeditionDescriptor& expedition = session.current_expedition();
     const core::CampaignPlayer& campaign = gui::campaign_of(session);
     const bool paid = campaign.is_expedition_started(expedition.descriptor_id());
-    if (!gui::decide_expedition_start(paid, campaign.money() - (expedition_cost(session) - expedition.price()),
-                                      expedition.price(), campaign.respect(), expedition.n_respects_required())
+    if (!gui::decide_expedition_start(
+             paid, campaign.money() - (expedition_cost(session) - expedition.price()), expedition.price(),
+             campaign.respect(), expedition.n_respects_required())
              .can_start)
         return false;
     for (unsigned i = 0; i < expedition.n_active_items(); ++i) {
@@ -131,7 +133,34 @@ int first_upgrade_price(core::Session& session) {
 
 }  // namespace
 
-CampaignRun play_campaign(ScreenGame& game, const gui::HumanProfile& profile, unsigned seed) {
+std::string campaign_table_header() {
+    char line[160];
+    std::snprintf(line, sizeof line, "%-4s %-10s %-7s %6s %4s %6s %7s %6s %7s %7s  %s", "day", "level",
+                  "shop", "served", "lost", "money", "respect", "secs", "savings", "respect", "bought");
+    return line;
+}
+
+std::string campaign_table_line(const CampaignDay& day) {
+    std::string bought;
+    for (const std::string& item : day.bought)
+        bought += (bought.empty() ? "" : " ") + item;
+    const DayFigures& f = day.figures;
+    char line[200];
+    std::snprintf(line, sizeof line, "%-4d %-10s %-7s %6d %4d %6d %+7.1f %6.0f %7d %7.1f  ", day.day,
+                  f.level.c_str(), f.shop.c_str(), f.served, f.lost, f.money, static_cast<double>(f.respect),
+                  static_cast<double>(f.seconds), day.money, static_cast<double>(day.respect));
+    return line + (f.completed ? bought : "failed: " + f.error);
+}
+
+int campaign_earnings(const CampaignRun& run) {
+    int money = 0;
+    for (const CampaignDay& day : run.days)
+        money += day.figures.money;
+    return money;
+}
+
+CampaignRun play_campaign(ScreenGame& game, const gui::HumanProfile& profile, unsigned seed,
+                          const std::function<void(const CampaignDay&)>& on_day) {
     core::Session& session = game.session();
     CampaignRun run;
     run.profile = profile.name;
@@ -142,24 +171,31 @@ CampaignRun play_campaign(ScreenGame& game, const gui::HumanProfile& profile, un
         for (int k = 0; k < per_set; ++k) {
             CampaignDay day;
             day.day = gui::campaign_of(session).day();
-            day.figures = game.play_day(newest_shop(session), profile, seed * 1000u + static_cast<unsigned>(day.day));
+            day.figures =
+                game.play_day(newest_shop(session), profile, seed * 1000u + static_cast<unsigned>(day.day));
             if (!day.figures.completed) {
+                if (on_day)
+                    on_day(day);
                 run.days.push_back(day);
-                run.stopped = "day " + std::to_string(day.day) + " (" + day.figures.level + "): " + day.figures.error;
+                run.stopped =
+                    "day " + std::to_string(day.day) + " (" + day.figures.level + "): " + day.figures.error;
                 return run;
             }
+            day.earned_money = gui::campaign_of(session).money();
             go_shopping(session, true, day.bought);
             day.money = gui::campaign_of(session).money();
             day.respect = gui::campaign_of(session).respect();
+            if (on_day)
+                on_day(day);
             run.days.push_back(day);
         }
         const std::string expedition = session.current_expedition().descriptor_id();
         if (!make_expedition(session)) {
             const core::CampaignPlayer& campaign = gui::campaign_of(session);
-            run.stopped = "the " + expedition + " is out of reach: money " + std::to_string(campaign.money()) +
-                          " of " + std::to_string(expedition_cost(session)) + ", respect " +
-                          std::to_string(campaign.respect()) + " of " +
-                          std::to_string(session.current_expedition().n_respects_required());
+            run.stopped =
+                "the " + expedition + " is out of reach: money " + std::to_string(campaign.money()) + " of " +
+                std::to_string(expedition_cost(session)) + ", respect " + std::to_string(campaign.respect()) +
+                " of " + std::to_string(session.current_expedition().n_respects_required());
             return run;
         }
         run.expeditions.push_back(expedition);

@@ -11,6 +11,7 @@
 //     CampaignRun run = play_campaign(game, human_profile("casual"), 1);
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,8 +22,9 @@ namespace ostra::varnwick::tools {
 struct CampaignDay {
     int day = 0;  // the campaign's day it was played on
     DayFigures figures;
-    int money = 0;         // the player's money after the day and the shopping that followed
-    float respect = 0.0f;  // the player's respect then
+    int earned_money = 0;             // the player's money after the day, before the shopping
+    int money = 0;                    // the player's money after the day and the shopping that followed
+    float respect = 0.0f;             // the player's respect then
     std::vector<std::string> bought;  // what the player bought after the day
 };
 
@@ -38,9 +40,19 @@ struct CampaignRun {
     int first_upgrade_price = 0;
 };
 
+// The table of a run, one line per day: the day, level, shop, customers served and lost, the
+// day's money and respect change, its length in game seconds, and the savings, respect and
+// purchases after it.
+std::string campaign_table_header();
+std::string campaign_table_line(const CampaignDay& day);
+// The money the run's days earned together.
+int campaign_earnings(const CampaignRun& run);
+
 // Plays the campaign with the new player of the game, each day seeded from the seed and the
-// day's number. Stops after the last expedition, after a day that failed, or when an expedition
+// day's number; each day, once played and followed by its shopping, goes to the listener when
+// one is given. Stops after the last expedition, after a day that failed, or when an expedition
 // stays out of reach at the end of its level set.
-CampaignRun play_campaign(ScreenGame& game, const gui::HumanProfile& profile, unsigned seed);
+CampaignRun play_campaign(ScreenGame& game, const gui::HumanProfile& profile, unsigned seed,
+                          const std::function<void(const CampaignDay&)>& on_day = {});
 
 }  // namespace ostra::varnwick::tools

@@ -103,20 +103,15 @@ int play_human(const tools::HeadlessLevelOptions& options, const std::string& pl
 
 int play_whole_campaign(const tools::HeadlessLevelOptions& options, const std::string& player) {
     tools::ScreenGame game(screen_options(options));
-    const tools::CampaignRun run = tools::play_campaign(game, gui::human_profile(player), options.seed);
-    std::printf("%-4s %-10s %-7s %6s %4s %6s %7s %7s %7s  %s\n", "day", "level", "shop", "served", "lost",
-                "money", "respect", "savings", "respect", "bought");
-    for (const tools::CampaignDay& day : run.days) {
-        std::string bought;
-        for (const std::string& item : day.bought)
-            bought += (bought.empty() ? "" : " ") + item;
-        std::printf("%-4d %-10s %-7s %6d %4d %6d %+7.1f %7d %7.1f  %s\n", day.day, day.figures.level.c_str(),
-                    day.figures.shop.c_str(), day.figures.served, day.figures.lost, day.figures.money,
-                    static_cast<double>(day.figures.respect), day.money, static_cast<double>(day.respect),
-                    bought.c_str());
-    }
+    std::printf("%s\n", tools::campaign_table_header().c_str());
+    const tools::CampaignRun run = tools::play_campaign(
+        game, gui::human_profile(player), options.seed, [](const tools::CampaignDay& day) {
+            std::printf("%s\n", tools::campaign_table_line(day).c_str());
+            std::fflush(stdout);
+        });
     for (const std::string& expedition : run.expeditions)
         std::printf("expedition: %s\n", expedition.c_str());
+    std::printf("earned: %d, first upgrade: %d\n", tools::campaign_earnings(run), run.first_upgrade_price);
     std::printf("campaign %s%s%s\n", run.finished ? "finished" : "not finished",
                 run.stopped.empty() ? "" : ": ", run.stopped.c_str());
     return run.finished ? 0 : 1;

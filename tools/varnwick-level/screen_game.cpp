@@ -141,7 +141,8 @@ class LeavingCounter {
 public:
     void look(logic::Game& game, DayFigures& day) {
         for (const auto& customer : game.waves_manager().present_customers()) {
-            if (!customer || customer->state() < logic::kCustomerLeaving || !seen_.emplace(customer, true).second)
+            if (!customer || customer->state() < logic::kCustomerLeaving ||
+                !seen_.emplace(customer, true).second)
                 continue;
             const logic::CustomerOrder& order = customer->order();
             if (!order.empty() && order.unsatisfied_number() == 0)
@@ -171,8 +172,7 @@ struct ScreenGame::Impl {
         game->Init();
         game->MakeWindow();
         run(*game, std::string("wait NewPlayerScreen 5000\ntype ") + kPlayerName + "\nkey 13\nsteps 30\n");
-        if (!game->game_screens() || !game->game_screens()->get_session_controller() ||
-            !session().profile())
+        if (!game->game_screens() || !game->game_screens()->get_session_controller() || !session().profile())
             OSTRA_THROW_RUNTIME("The game did not start with a new player: " + game->last_error());
         step_ms = static_cast<DWORD>(game->GetFrameTime() * 1000 + 0.5);
     }
@@ -250,7 +250,8 @@ DayFigures ScreenGame::play_day(const std::string& shop, const gui::HumanProfile
             counts.left = static_cast<unsigned>(std::max(0, mission->left_number()));
             counts.satisfied = static_cast<unsigned>(std::max(0, mission->satisfied_number()));
             counts.dissatisfied = static_cast<unsigned>(std::max(0, mission->dissatisfied_number()));
-            day.respect = gui::respect_delta(counts, gui::respect_thresholds(ostra::lark::lang_property_manager()));
+            day.respect =
+                gui::respect_delta(counts, gui::respect_thresholds(ostra::lark::lang_property_manager()));
         }
     } else if (day.error.empty()) {
         day.error = "no mission-complete message within " + std::to_string(static_cast<int>(now)) + " s";

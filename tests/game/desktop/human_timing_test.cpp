@@ -16,15 +16,15 @@ TEST(HumanTiming, PointerTravelFollowsFittsLaw) {
         float distance, width, seconds;
     };
     const Case cases[] = {
-        {0.0f, 40.0f, 0.2f},       // already there: the constant part only
-        {40.0f, 40.0f, 0.35f},     // one width away: log2(2) = 1
-        {120.0f, 40.0f, 0.5f},     // three widths: log2(4) = 2
-        {280.0f, 40.0f, 0.65f},    // seven widths: log2(8) = 3
-        {600.0f, 40.0f, 0.8f},     // across the screen to a button: log2(16) = 4
-        {300.0f, 20.0f, 0.8f},     // half as far to a target half as wide: the same time
-        {93.0f, 3.0f, 0.95f},      // a small target: log2(32) = 5
-        {10.0f, 0.0f, 0.7189f},    // no width counts as one pixel: log2(11)
-        {-50.0f, 40.0f, 0.2f},     // a negative distance counts as none
+        {0.0f, 40.0f, 0.2f},     // already there: the constant part only
+        {40.0f, 40.0f, 0.35f},   // one width away: log2(2) = 1
+        {120.0f, 40.0f, 0.5f},   // three widths: log2(4) = 2
+        {280.0f, 40.0f, 0.65f},  // seven widths: log2(8) = 3
+        {600.0f, 40.0f, 0.8f},   // across the screen to a button: log2(16) = 4
+        {300.0f, 20.0f, 0.8f},   // half as far to a target half as wide: the same time
+        {93.0f, 3.0f, 0.95f},    // a small target: log2(32) = 5
+        {10.0f, 0.0f, 0.7189f},  // no width counts as one pixel: log2(11)
+        {-50.0f, 40.0f, 0.2f},   // a negative distance counts as none
     };
     const HumanProfile profile = human_profile("casual");
     for (const Case& c : cases)
