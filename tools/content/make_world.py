@@ -359,11 +359,12 @@ def smile(mood):
     ellipse(c, 11, 11, 9, 9, MOOD_COLOURS[n])
     rect(c, 7, 7, 2, 3, (70, 46, 28))
     rect(c, 13, 7, 2, 3, (70, 46, 28))
-    # the mouth bends from a smile (mood 0) to a frown (mood 4)
+    # the mouth bends from a smile (mood 0: its middle lower than its corners) to a frown
+    # (mood 4: its middle higher); y grows downwards
     bend = 2 - n
     for k in range(9):
         x = 7 + k
-        y = 14 - int(round(bend * (1 - ((k - 4) / 4.0) ** 2)))
+        y = 14 + int(round(bend * (1 - ((k - 4) / 4.0) ** 2)))
         rect(c, x, y, 1, 2, (70, 46, 28))
     return c
 
