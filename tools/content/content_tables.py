@@ -131,22 +131,26 @@ MOOD_SHARE = [1.0, 0.75, 0.5, 0.25, 0.0]
 
 LEVELS_IN_LEVELSET = 30
 LEVELSETS = 2
-# Kinds that lose patience quickly (their waiting time in properties.xml is under 40 seconds).
+# Kinds that lose patience quickly (their waiting time in properties.xml is under 50 seconds).
 IMPATIENT = {"businessman", "punk", "rapper", "mafioso", "driver", "nightlady"}
-# Each kind's weight on the first day; the impatient kinds gain weight day by day.
+# Each kind's weight on the first day, the impatient kinds rare; they gain weight day by day,
+# so the first days are generous and the later ones tighter.
 BASE_KIND_WEIGHTS = {
-    "businessman": 5, "aged": 4, "boy": 3, "policeman": 3, "punk": 2, "rapper": 2, "mafioso": 1,
-    "grandmother": 4, "oldwoman": 1, "lady": 3, "oldlady": 3, "monk": 2, "adviser": 2,
-    "chineseboy": 3, "driver": 2, "nightlady": 1,
+    "businessman": 2, "aged": 4, "boy": 3, "policeman": 3, "punk": 1, "rapper": 1, "mafioso": 1,
+    "grandmother": 4, "oldwoman": 2, "lady": 3, "oldlady": 3, "monk": 3, "adviser": 2,
+    "chineseboy": 3, "driver": 1, "nightlady": 1,
 }
-# The first day's waves: (min customers, max customers, seconds to the next wave); busier days
-# repeat them with more customers and shorter pauses.
-FIRST_WAVES = [(1, 2, 15), (2, 2, 20), (2, 3, 25)]
 
-
-# The first day is short and light, so that a new player's first day ends soon and is won by
-# serving its few customers: (seconds, waves).
-FIRST_DAY = (24, [(1, 1, 12)])
+# The days are paced for a person at the mouse: a new player needs about 12 seconds of clicks
+# (seat, open the order, fetch, hand over, collect) for a customer with one request and a few
+# more for each further request, so customers come one or two at a time, a pause apart.
+# (seconds, waves) of the first two days, a wave being (min customers, max customers, seconds
+# to the next wave): five and six customers, the last entering before the day's time runs
+# out, so that each day lasts about two minutes and a half.
+FIRST_DAYS = {
+    1: (100, [(1, 1, 22), (1, 1, 24), (1, 1, 24), (1, 1, 24), (1, 1, 24)]),
+    2: (100, [(1, 1, 20), (1, 1, 22), (1, 1, 20), (1, 1, 22), (1, 1, 20), (1, 1, 22)]),
+}
 
 
 def level_table(number):
@@ -155,22 +159,22 @@ def level_table(number):
     d = (number - 1) / float(LEVELS_IN_LEVELSET * LEVELSETS - 1)
     levelset = (number - 1) // LEVELS_IN_LEVELSET
     home = min(3, levelset * 2 + (number - 1) % LEVELS_IN_LEVELSET // 15)
-    time = 120 + int(round(15 * d)) * 10
+    time = 110 + int(round(8 * d)) * 10
     slots = min(6, 3 + int(3 * d + 0.5))
-    requests = 1 + int(6 * d + 0.5)
+    requests = 1 + int(d + 0.6)
     tags = 2 if d < 0.4 else 3
     orders = (int(round(3 * d)), int(round(2 * d)), 3 - int(round(2 * d)), 1 + int(round(d)))
+    # A wave a pause apart until the day's time; the second half of the campaign brings a
+    # second customer every third wave.
+    pause = int(round(22 - 2 * d))
     waves = []
-    for j in range(3 + int(4 * d)):
-        low, high, pause = FIRST_WAVES[j % len(FIRST_WAVES)]
-        low += int(3 * d + (j % 2) * d)
-        high += int(5 * d + (j % 2) * d)
-        waves.append((low, high, max(6, int(round(pause * (1 - 0.6 * d))))))
-    if number == 1:
-        time, waves = FIRST_DAY[0], list(FIRST_DAY[1])
+    for j in range(time // pause):
+        waves.append((1, 2 if j % 3 == 2 and d > 0.5 else 1, pause))
+    if number in FIRST_DAYS:
+        time, waves = FIRST_DAYS[number][0], list(FIRST_DAYS[number][1])
     weights = {}
     for kind in CUSTOMER_KINDS:
-        weights[kind] = BASE_KIND_WEIGHTS[kind] + (int(round(5 * d)) if kind in IMPATIENT else 0)
+        weights[kind] = BASE_KIND_WEIGHTS[kind] + (int(round(4 * d)) if kind in IMPATIENT else 0)
     return home, time, slots, requests, tags, orders, waves, weights
 
 

@@ -1,7 +1,7 @@
 // varnwick-level: plays one level of a shop headless, or the whole campaign.
 //
 //     varnwick-level [--data DIR] [--shop ID] [--level ID] [--seed N] [--profiles-dir DIR]
-//                    [--player auto|novice|casual|expert] [--campaign]
+//                    [--player auto|novice|casual|expert] [--campaign] [--draw-every N]
 //
 // With the automatic player (--player auto, the default) the level is played on the simulation
 // alone: one line per game action (game time and the action's name) and a closing summary; the
@@ -9,7 +9,8 @@
 // A player of human speed (novice, casual or expert) plays on the game's own level screen, the
 // game program running headless over the data folder's parent (its data/, config/ and
 // publisher/), and the summary counts its clicks too. --campaign plays the whole campaign with
-// the human player and prints one line per day. The same seed gives the same output.
+// the human player and prints one line per day; --draw-every N draws only every N-th frame of
+// the screen (a faster run). The same seed gives the same output.
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -32,7 +33,7 @@ int usage() {
     std::fprintf(
         stderr,
         "usage: varnwick-level [--data DIR] [--shop ID] [--level ID] [--seed N] [--profiles-dir DIR]\n"
-        "                      [--player auto|novice|casual|expert] [--campaign]\n");
+        "                      [--player auto|novice|casual|expert] [--campaign] [--draw-every N]\n");
     return 2;
 }
 
@@ -77,14 +78,15 @@ int play_auto(const tools::HeadlessLevelOptions& options) {
 }
 
 // The game's content folder: the one holding the data folder.
-tools::ScreenGameOptions screen_options(const tools::HeadlessLevelOptions& options) {
+tools::ScreenGameOptions screen_options(const tools::HeadlessLevelOptions& options, unsigned draw_every) {
     tools::ScreenGameOptions screen;
+    screen.draw_every = draw_every;
     screen.content = std::filesystem::absolute(options.data).parent_path().string();
     return screen;
 }
 
-int play_human(const tools::HeadlessLevelOptions& options, const std::string& player) {
-    tools::ScreenGame game(screen_options(options));
+int play_human(const tools::HeadlessLevelOptions& options, const std::string& player, unsigned draw_every) {
+    tools::ScreenGame game(screen_options(options, draw_every));
     const tools::DayFigures day =
         game.play_day(options.shop, gui::human_profile(player), options.seed, options.level);
     std::printf("shop %s, level %s, seed %u, player %s\n", day.shop.c_str(), day.level.c_str(), options.seed,
@@ -101,8 +103,9 @@ int play_human(const tools::HeadlessLevelOptions& options, const std::string& pl
     return day.completed ? 0 : 1;
 }
 
-int play_whole_campaign(const tools::HeadlessLevelOptions& options, const std::string& player) {
-    tools::ScreenGame game(screen_options(options));
+int play_whole_campaign(const tools::HeadlessLevelOptions& options, const std::string& player,
+                        unsigned draw_every) {
+    tools::ScreenGame game(screen_options(options, draw_every));
     std::printf("%s\n", tools::campaign_table_header().c_str());
     const tools::CampaignRun run = tools::play_campaign(
         game, gui::human_profile(player), options.seed, [](const tools::CampaignDay& day) {
@@ -123,6 +126,7 @@ int main(int argc, char** argv) {
     tools::HeadlessLevelOptions options;
     std::string player = "auto";
     bool campaign = false;
+    unsigned draw_every = 1;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--campaign") {
@@ -143,6 +147,9 @@ int main(int argc, char** argv) {
         } else if (arg == "--seed") {
             if (!parse_seed(value, options.seed))
                 return usage();
+        } else if (arg == "--draw-every") {
+            if (!parse_seed(value, draw_every) || draw_every == 0)
+                return usage();
         } else if (arg == "--player") {
             if (!known_player(value))
                 return usage();
@@ -156,8 +163,8 @@ int main(int argc, char** argv) {
 
     try {
         if (campaign)
-            return play_whole_campaign(options, player);
-        return player == "auto" ? play_auto(options) : play_human(options, player);
+            return play_whole_campaign(options, player, draw_every);
+        return player == "auto" ? play_auto(options) : play_human(options, player, draw_every);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "varnwick-level: %s\n", e.what());
         return 1;

@@ -20,6 +20,7 @@
 #include "game/app/session_controller.h"
 #include "game/campaign/campaign_actions.h"
 #include "game/core/campaign_player.h"
+#include "game/core/level_descriptor.h"
 #include "game/core/session.h"
 #include "game/core/tutorial_player.h"
 #include "game/desktop/game_desktop.h"
