@@ -21,6 +21,9 @@ using namespace ostra::varnwick;
 
 const std::string kContent = std::string(VARNWICK_SOURCE_DIR) + "/content";
 constexpr unsigned kSeed = 1;
+// Every tenth frame is drawn: the screen's animations run on, the three campaigns take minutes
+// instead of an hour.
+constexpr unsigned kDrawEvery = 10;
 
 std::map<std::string, tools::CampaignRun>& runs() {
     static std::map<std::string, tools::CampaignRun> played;
@@ -41,7 +44,9 @@ double served_share(const tools::DayFigures& day) {
 void BM_HumanCampaign(benchmark::State& state, const std::string& profile) {
     tools::CampaignRun run;
     for (auto _ : state) {
-        tools::ScreenGame game({kContent});
+        tools::ScreenGameOptions options{kContent};
+        options.draw_every = kDrawEvery;
+        tools::ScreenGame game(options);
         std::printf("%s, seed %u\n%s\n", profile.c_str(), kSeed, tools::campaign_table_header().c_str());
         run =
             tools::play_campaign(game, gui::human_profile(profile), kSeed, [](const tools::CampaignDay& day) {

@@ -105,6 +105,36 @@ SHOPS = [
     },
 ]
 
+# What a player reads of each item: its name in the interface and in the shop, made of the
+# words its tags use (its trait, colour and kind), the picture showing the colour, so that an
+# order in words ("a red pen") names what the player sees ("Old red quill pen").
+ITEM_NAMES = {
+    "pocket_almanac": "Red pocket book", "tide_atlas": "Old blue atlas book",
+    "herbal_primer": "Green herbal gift book", "bound_ledger": "Fancy black ledger book",
+    "crimson_quill": "Old red quill pen", "cobalt_fountain_pen": "Fancy blue fountain pen",
+    "jade_pencil": "Green pocket pen", "ebony_dip_pen": "Black dip pen gift",
+    "sealed_letter": "Fancy red letter paper", "sky_notepad": "Blue pocket note paper",
+    "leaf_stationery": "Green leaf paper gift", "charcoal_sketchpad": "Old black sketch paper",
+    "sunflower_sprout": "Large yellow sunflower plant", "white_orchid": "Rare white orchid plant",
+    "lavender_bush": "Fragrant purple lavender plant", "marigold_pot": "Small orange marigold plant",
+    "sunseed_packet": "Small yellow sunflower seed", "moonflower_seeds": "Fragrant white moonflower seed",
+    "violet_bulbs": "Rare purple bulb seed", "pumpkin_seeds": "Large orange pumpkin seed",
+    "golden_trowel": "Rare yellow trowel tool", "linen_gloves": "Small white glove tool",
+    "violet_shears": "Small purple shears tool", "copper_watering_can": "Large orange watering tool",
+    "silver_pocket_watch": "Tiny silver watch clock", "brass_mantel_clock": "Heavy brass mantel clock",
+    "cuckoo_clock": "Musical wood cuckoo clock", "tin_alarm_clock": "Windup tin alarm clock",
+    "silver_spinning_top": "Tiny silver spinning top toy", "brass_music_box": "Musical brass box toy",
+    "wooden_train": "Heavy wood train toy", "tin_robot": "Windup tin robot toy",
+    "silver_compass": "Tiny silver compass gadget", "brass_barometer": "Heavy brass barometer gadget",
+    "wooden_abacus": "Heavy wood abacus gadget", "clockwork_lantern": "Windup tin lantern gadget",
+    "gold_ring": "Shiny gold ring jewel", "crimson_brooch": "Antique crimson brooch jewel",
+    "jade_bracelet": "Carved jade bracelet jewel", "pearl_necklace": "Shiny pearl necklace jewel",
+    "gold_festival_mask": "Mystic gold festival mask", "crimson_dragon_mask": "Carved crimson dragon mask",
+    "jade_spirit_mask": "Mystic jade spirit mask", "pearl_masquerade_mask": "Antique pearl mask",
+    "gold_scarab": "Antique gold scarab trinket", "crimson_lantern": "Mystic crimson lantern trinket",
+    "jade_frog": "Carved jade frog trinket", "pearl_shell_box": "Shiny pearl shell trinket",
+}
+
 PACK_PRICES = [0, 900, 1800, 3200]
 
 # Buying and selling prices of shop-0; the other shops scale them.
@@ -112,13 +142,14 @@ BASE_PRICES = [(8, 14), (10, 17), (12, 20), (14, 24), (16, 27), (18, 30), (21, 3
 
 RESPECT_PRICE_K = [1.0, 1.05, 1.1, 1.15, 1.2, 1.3, 1.4, 1.5]
 
-# What a customer of each kind pays on top when fully satisfied; worse moods pay a share.
+# What a customer of each kind pays on top when fully satisfied; worse moods pay a share that
+# falls fast, so quick service pays.
 CUSTOMER_TIPS = {
-    "businessman": 24, "aged": 10, "boy": 6, "policeman": 12, "punk": 8, "rapper": 18,
-    "mafioso": 40, "grandmother": 9, "oldwoman": 8, "lady": 20, "oldlady": 14, "monk": 5,
-    "adviser": 22, "chineseboy": 7, "driver": 11, "nightlady": 30,
+    "businessman": 48, "aged": 20, "boy": 12, "policeman": 24, "punk": 16, "rapper": 36,
+    "mafioso": 80, "grandmother": 18, "oldwoman": 16, "lady": 40, "oldlady": 28, "monk": 10,
+    "adviser": 44, "chineseboy": 14, "driver": 22, "nightlady": 60,
 }
-MOOD_SHARE = [1.0, 0.75, 0.5, 0.25, 0.0]
+MOOD_SHARE = [1.0, 0.5, 0.2, 0.05, 0.0]
 
 # ---- Levels --------------------------------------------------------------------------------
 #
@@ -165,11 +196,11 @@ def level_table(number):
     tags = 2 if d < 0.4 else 3
     orders = (int(round(3 * d)), int(round(2 * d)), 3 - int(round(2 * d)), 1 + int(round(d)))
     # A wave a pause apart until the day's time; the second half of the campaign brings a
-    # second customer every third wave.
+    # second customer every other wave.
     pause = int(round(22 - 2 * d))
     waves = []
     for j in range(time // pause):
-        waves.append((1, 2 if j % 3 == 2 and d > 0.5 else 1, pause))
+        waves.append((1, 2 if j % 2 and d > 0.5 else 1, pause))
     if number in FIRST_DAYS:
         time, waves = FIRST_DAYS[number][0], list(FIRST_DAYS[number][1])
     weights = {}
