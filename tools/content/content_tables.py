@@ -82,7 +82,7 @@ SHOPS = [
     },
     {
         "id": "shop-3", "name": "Nightjar Bazaar", "theme": "jewels, masks and curios",
-        "price": 12000, "respect_limit": 4, "item_price_k": 1.35, "n_slots": 6,
+        "price": 9000, "respect_limit": 3.5, "item_price_k": 1.35, "n_slots": 6,
         "customers": ["mafioso", "nightlady", "punk", "rapper", "monk", "policeman", "grandmother"],
         "price_scale": 3.0, "scs": (4, 20, 45),
         "categories": ["jewel", "mask", "trinket"],
@@ -196,11 +196,11 @@ def level_table(number):
     tags = 2 if d < 0.4 else 3
     orders = (int(round(3 * d)), int(round(2 * d)), 3 - int(round(2 * d)), 1 + int(round(d)))
     # A wave a pause apart until the day's time; the second half of the campaign brings a
-    # second customer every other wave.
+    # second customer every third wave.
     pause = int(round(22 - 2 * d))
     waves = []
     for j in range(time // pause):
-        waves.append((1, 2 if j % 2 and d > 0.5 else 1, pause))
+        waves.append((1, 2 if j % 3 == 2 and d > 0.5 else 1, pause))
     if number in FIRST_DAYS:
         time, waves = FIRST_DAYS[number][0], list(FIRST_DAYS[number][1])
     weights = {}
