@@ -166,6 +166,9 @@ CASES = [
     ("missing respect level",
      edit("levels-xml/respects.xml", "respect-3 ", "respect-9 "),
      "respects.xml: 3 respect levels read"),
+    ("item whose name does not say its colour",
+     edit("en.xml", "Old red quill pen:", "Old crimson quill pen:"),
+     "the name of item crimson_quill ('Old crimson quill pen') does not say red"),
     ("customer bonus without a mood",
      edit("levels-xml/customerbonuses.xml", r' so_so="\d+"', ""),
      "businessman lacks so_so"),
@@ -645,10 +648,10 @@ class CheckerFindsFaults(unittest.TestCase):
                  "fonts-noto-color-emoji 1.0-1")(root)
             stale_sheet(root)
             copy("gui/items/jade_frog.png", "gui/items/gold_ring.png")(root)
-            edit("levels-xml/level_002.xml", 'level_time="120"', 'level_time="125"')(root)
+            edit("levels-xml/level_002.xml", 'level_time="100"', 'level_time="105"')(root)
 
         cases = [
-            ("hand edit", edit("levels-xml/level_002.xml", 'level_time="120"', 'level_time="125"'),
+            ("hand edit", edit("levels-xml/level_002.xml", 'level_time="100"', 'level_time="105"'),
              ["levels-xml/level_002.xml: differs from what the generator writes"]),
             ("file removed", remove("sounds/ui/error.wav"),
              ["sounds/ui/error.wav: written by the generator but missing here"]),
