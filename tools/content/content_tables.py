@@ -59,7 +59,7 @@ SHOPS = [
     },
     {
         "id": "shop-2", "name": "Cogwheel Corner", "theme": "clocks, toys and gadgets",
-        "price": 6000, "respect_limit": 2.5, "item_price_k": 1.2, "n_slots": 5,
+        "price": 6000, "respect_limit": 3.5, "item_price_k": 1.2, "n_slots": 5,
         "customers": ["boy", "chineseboy", "businessman", "rapper", "driver", "adviser", "aged"],
         "price_scale": 2.2, "scs": (4, 12, 30),
         "categories": ["clock", "toy", "gadget"],
@@ -142,14 +142,15 @@ BASE_PRICES = [(8, 14), (10, 17), (12, 20), (14, 24), (16, 27), (18, 30), (21, 3
 
 RESPECT_PRICE_K = [1.0, 1.05, 1.1, 1.15, 1.2, 1.3, 1.4, 1.5]
 
-# What a customer of each kind pays on top when fully satisfied; worse moods pay a share that
-# falls fast, so quick service pays.
+# What a customer of each kind pays on top for each item when fully satisfied; worse moods pay a
+# share that falls fast, so quick service pays: the tips are a large part of the day's money
+# and a quick player earns about half as much again as a slow one.
 CUSTOMER_TIPS = {
-    "businessman": 48, "aged": 20, "boy": 12, "policeman": 24, "punk": 16, "rapper": 36,
-    "mafioso": 80, "grandmother": 18, "oldwoman": 16, "lady": 40, "oldlady": 28, "monk": 10,
-    "adviser": 44, "chineseboy": 14, "driver": 22, "nightlady": 60,
+    "businessman": 96, "aged": 40, "boy": 24, "policeman": 48, "punk": 32, "rapper": 72,
+    "mafioso": 160, "grandmother": 36, "oldwoman": 32, "lady": 80, "oldlady": 56, "monk": 20,
+    "adviser": 88, "chineseboy": 28, "driver": 44, "nightlady": 120,
 }
-MOOD_SHARE = [1.0, 0.5, 0.2, 0.05, 0.0]
+MOOD_SHARE = [1.0, 0.4, 0.15, 0.05, 0.0]
 
 # ---- Levels --------------------------------------------------------------------------------
 #
@@ -177,10 +178,10 @@ BASE_KIND_WEIGHTS = {
 # more for each further request, so customers come one or two at a time, a pause apart.
 # (seconds, waves) of the first two days, a wave being (min customers, max customers, seconds
 # to the next wave): five and six customers, the last entering before the day's time runs
-# out, so that each day lasts about two minutes and a half.
+# out, so that each day lasts two minutes or more.
 FIRST_DAYS = {
     1: (100, [(1, 1, 22), (1, 1, 24), (1, 1, 24), (1, 1, 24), (1, 1, 24)]),
-    2: (100, [(1, 1, 20), (1, 1, 22), (1, 1, 20), (1, 1, 22), (1, 1, 20), (1, 1, 22)]),
+    2: (110, [(1, 1, 20), (1, 1, 22), (1, 1, 20), (1, 1, 22), (1, 1, 20), (1, 1, 22)]),
 }
 
 
@@ -195,12 +196,14 @@ def level_table(number):
     requests = 1 + int(d + 0.6)
     tags = 2 if d < 0.4 else 3
     orders = (int(round(3 * d)), int(round(2 * d)), 3 - int(round(2 * d)), 1 + int(round(d)))
-    # A wave a pause apart until the day's time; the second half of the campaign brings a
-    # second customer every third wave.
-    pause = int(round(22 - 2 * d))
+    # A wave a pause apart until the day's time. In the first level set (one request an order)
+    # customers come a little faster than a new player serves them, so a quick player serves
+    # them in a better mood; the second level set (two requests an order) gives each customer
+    # more time and brings a second customer every fourth wave.
+    pause = 15 if levelset == 0 else 22
     waves = []
     for j in range(time // pause):
-        waves.append((1, 2 if j % 3 == 2 and d > 0.5 else 1, pause))
+        waves.append((1, 2 if j % 4 == 3 and d > 0.5 else 1, pause))
     if number in FIRST_DAYS:
         time, waves = FIRST_DAYS[number][0], list(FIRST_DAYS[number][1])
     weights = {}
@@ -509,7 +512,7 @@ EXPEDITIONS = [
     {
         "file": "expedition-descriptor-2.xml",
         "id": "observatory",
-        "attributes": {"price": "700", "n_respects_required": "3", "level_time": "300",
+        "attributes": {"price": "700", "n_respects_required": "2", "level_time": "300",
                        "hint_cost": "60", "max_simultaneous_requests": "2",
                        "sounds_file": "expeditions-xml/observatory-sounds.xml",
                        "music_file": "data/music/observatory.txt"},
