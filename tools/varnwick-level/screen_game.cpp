@@ -129,12 +129,14 @@ private:
     HWND window_;
 };
 
-void run(GameApp& game, const std::string& lines) {
+// Runs script lines on the game: the script's report when it stopped short, empty otherwise.
+std::string run(GameApp& game, const std::string& lines) {
     std::istringstream script(lines);
     std::ostringstream out;
-    run_script(game, script, out);
+    const int result = run_script(game, script, out);
     // The script keeps the record of what each frame draws, which nothing here takes.
     Lark::DrawRecord::SetEnabled(false);
+    return result == 0 ? std::string() : out.str();
 }
 
 // Whom the day saw leave, and how.
@@ -172,9 +174,12 @@ struct ScreenGame::Impl {
         game = std::make_unique<HeadlessGame>(folder.program(), options.draw_every);
         game->Init();
         game->MakeWindow();
-        run(*game, std::string("wait NewPlayerScreen 5000\ntype ") + kPlayerName + "\nkey 13\nsteps 30\n");
+        // The resources load on threads, whose pace follows the machine's load rather than the
+        // steps: the wait allows many steps, each of them cheap while nothing is shown.
+        const std::string stopped = run(
+            *game, std::string("wait NewPlayerScreen 100000\ntype ") + kPlayerName + "\nkey 13\nsteps 30\n");
         if (!game->game_screens() || !game->game_screens()->get_session_controller() || !session().profile())
-            OSTRA_THROW_RUNTIME("The game did not start with a new player: " + game->last_error());
+            OSTRA_THROW_RUNTIME("The game did not start with a new player: " + game->last_error() + stopped);
         step_ms = static_cast<DWORD>(game->GetFrameTime() * 1000 + 0.5);
     }
 
