@@ -174,10 +174,8 @@ struct ScreenGame::Impl {
         game = std::make_unique<HeadlessGame>(folder.program(), options.draw_every);
         game->Init();
         game->MakeWindow();
-        // The resources load on threads, whose pace follows the machine's load rather than the
-        // steps: the wait allows many steps, each of them cheap while nothing is shown.
         const std::string stopped = run(
-            *game, std::string("wait NewPlayerScreen 100000\ntype ") + kPlayerName + "\nkey 13\nsteps 30\n");
+            *game, std::string("wait NewPlayerScreen 5000\ntype ") + kPlayerName + "\nkey 13\nsteps 30\n");
         if (!game->game_screens() || !game->game_screens()->get_session_controller() || !session().profile())
             OSTRA_THROW_RUNTIME("The game did not start with a new player: " + game->last_error() + stopped);
         step_ms = static_cast<DWORD>(game->GetFrameTime() * 1000 + 0.5);
