@@ -648,10 +648,10 @@ class CheckerFindsFaults(unittest.TestCase):
                  "fonts-noto-color-emoji 1.0-1")(root)
             stale_sheet(root)
             copy("gui/items/jade_frog.png", "gui/items/gold_ring.png")(root)
-            edit("levels-xml/level_002.xml", 'level_time="100"', 'level_time="105"')(root)
+            edit("levels-xml/level_002.xml", r'level_time="\d+"', 'level_time="105"')(root)
 
         cases = [
-            ("hand edit", edit("levels-xml/level_002.xml", 'level_time="100"', 'level_time="105"'),
+            ("hand edit", edit("levels-xml/level_002.xml", r'level_time="\d+"', 'level_time="105"'),
              ["levels-xml/level_002.xml: differs from what the generator writes"]),
             ("file removed", remove("sounds/ui/error.wav"),
              ["sounds/ui/error.wav: written by the generator but missing here"]),
