@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/properties/property_manager_selecter.h"
+#include "game/controls/game_buttons.h"
 #include "game/controls/items_ranger_control.h"
 #include "game/controls/trade_desk.h"
 #include "game/core/bonuses_settings.h"
@@ -123,6 +124,48 @@ public:
     void reset_press() override {
         if (ranger_)
             ranger_->reset_press();
+    }
+    bool shown_part(DeskPart part, unsigned slot, SceneRectangle& rect) const override {
+        if (!desk_ || slot >= desk_->slots_number())
+            return false;
+        const ostra::lark::Control* control = nullptr;
+        switch (part) {
+            case DeskPart::parking:
+                control = desk_->parking_button(slot);
+                break;
+            case DeskPart::open_order:
+                control = desk_->open_order_button(slot);
+                break;
+            case DeskPart::payment:
+                control = desk_->payment_button(slot);
+                break;
+            case DeskPart::order_balloon:
+                control = desk_->trade_slot(slot).get();
+                break;
+        }
+        if (!control || !control->is_visible() || !control->is_enabled())
+            return false;
+        rect = control_rectangle(*control);
+        return rect.right > rect.left && rect.bottom > rect.top;
+    }
+    bool shown_item(const logic::Item& item, SceneRectangle& rect) const override {
+        if (!ranger_ || !has_position(item))
+            return false;
+        const auto* visual = item.property<ItemVisualProperty>().get();
+        if (!visual)
+            return false;
+        // Item positions are the pictures' corners in the desktop's coordinates.
+        const ostra::lark::Point origin = desktop_->get_absolute_position();
+        const int left = static_cast<int>(item.position().x) + origin.x;
+        const int top = static_cast<int>(item.position().y) + origin.y;
+        rect = {left, top, left + visual->image_width(), top + visual->image_height()};
+        return true;
+    }
+    std::shared_ptr<logic::Item> item_at(DesktopPoint point) const override {
+        if (!ranger_)
+            return {};
+        const ostra::lark::Point origin = desktop_->get_absolute_position();
+        return ranger_->ranger().items_at(point.x - origin.x, point.y - origin.y);
     }
 
 private:

@@ -166,6 +166,21 @@ void DesktopControls::set_selected_customer(const std::shared_ptr<logic::Custome
 void DesktopControls::item_hovered(const std::shared_ptr<logic::Item>&, bool) {}
 void DesktopControls::clear_selection() {}
 void DesktopControls::reset_press() {}
+bool DesktopControls::shown_part(DeskPart, unsigned, SceneRectangle&) const {
+    return false;
+}
+bool DesktopControls::shown_item(const logic::Item&, SceneRectangle&) const {
+    return false;
+}
+std::shared_ptr<logic::Item> DesktopControls::item_at(DesktopPoint) const {
+    return {};
+}
+
+SceneRectangle control_rectangle(const ostra::lark::Control& control) {
+    const ostra::lark::Point p = control.get_absolute_position();
+    const ostra::lark::Size size = control.get_dimensions();
+    return {p.x, p.y, p.x + size.width, p.y + size.height};
+}
 
 struct GameDesktop::Impl_ : DesktopView, ShopPlaces, DeviceButtons {
     GameDesktop& owner;
@@ -667,6 +682,36 @@ const ObstaclesGrid& GameDesktop::seller_grid() const {
 
 MovableTextRenderer* GameDesktop::message_renderer() const {
     return impl_->messages.get();
+}
+
+bool GameDesktop::shown_character(const logic::Subject& subject, SceneRectangle& rect) const {
+    SceneRectangle scene;
+    if (!impl_->subject_rect(subject, scene))
+        return false;
+    // The scene is drawn from the desktop's corner.
+    const ostra::lark::Point origin = get_absolute_position();
+    rect = {scene.left + origin.x, scene.top + origin.y, scene.right + origin.x, scene.bottom + origin.y};
+    return true;
+}
+
+bool GameDesktop::shown_part(DeskPart part, unsigned slot, SceneRectangle& rect) const {
+    return impl_->controls->shown_part(part, slot, rect);
+}
+
+bool GameDesktop::shown_item(const logic::Item& item, SceneRectangle& rect) const {
+    return impl_->controls->shown_item(item, rect);
+}
+
+std::shared_ptr<logic::Item> GameDesktop::item_at(DesktopPoint point) const {
+    return impl_->controls->item_at(point);
+}
+
+bool GameDesktop::shown_recycle_bin(SceneRectangle& rect) const {
+    const ostra::lark::Control& bin = impl_->recycle_bin;
+    if (!bin.is_visible() || !bin.is_enabled())
+        return false;
+    rect = control_rectangle(bin);
+    return true;
 }
 
 ostra::lark::EventInterest GameDesktop::wants_event(const ostra::lark::events::Event& event) {

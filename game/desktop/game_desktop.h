@@ -35,6 +35,15 @@ class SubjectAnimationActionController;
 class SubjectAnimationControllerBase;
 class SubjectExtraSpot;
 
+// The parts of the trade desk a player clicks, one of each per slot: the free place (seats the
+// chosen waiting customer), the open-order button (sends the seller for the order), the coins of
+// a payment (send the seller to collect them) and the order's balloon (hands the active
+// assistant's items over).
+enum class DeskPart { parking, open_order, payment, order_balloon };
+
+// A control's rectangle on the screen.
+SceneRectangle control_rectangle(const ostra::lark::Control& control);
+
 // The trade desk and the items of the shop floor as the desktop sees them: child controls of the
 // desktop whose clicks go to the desktop's handlers (DesktopCore's on_parking_clicked,
 // on_open_order_clicked, on_trade_slot_clicked, on_payment_clicked, on_item_selected,
@@ -59,6 +68,12 @@ public:
     virtual void clear_selection();
     // A screen covers the level: a press or drag in progress is forgotten.
     virtual void reset_press();
+    // What a player sees, in screen coordinates (nothing by default): the slot's part of the
+    // desk while it is shown and takes clicks, a floor item's picture, and the floor item a click
+    // at the point takes (empty for none).
+    virtual bool shown_part(DeskPart part, unsigned slot, SceneRectangle& rect) const;
+    virtual bool shown_item(const logic::Item& item, SceneRectangle& rect) const;
+    virtual std::shared_ptr<logic::Item> item_at(DesktopPoint point) const;
 };
 
 // The trade desk and floor items the desktop makes when the setup gives none: every trade slot
@@ -183,6 +198,16 @@ public:
     const ObstaclesGrid& seller_grid() const;
     // The level's floating-message renderer; null before the level is prepared.
     class MovableTextRenderer* message_renderer() const;
+
+    // What a player sees of the level, in screen coordinates; each answers false while the thing
+    // is not shown. A character's current picture; the slot's part of the desk while it takes
+    // clicks; a floor item's picture and the floor item a click at a point takes (empty for none);
+    // the recycle bin's button while it is enabled.
+    bool shown_character(const logic::Subject& subject, SceneRectangle& rect) const;
+    bool shown_part(DeskPart part, unsigned slot, SceneRectangle& rect) const;
+    bool shown_item(const logic::Item& item, SceneRectangle& rect) const;
+    std::shared_ptr<logic::Item> item_at(DesktopPoint point) const;
+    bool shown_recycle_bin(SceneRectangle& rect) const;
 
     // Control hooks.
     ostra::lark::EventInterest wants_event(const ostra::lark::events::Event& event) override;

@@ -51,7 +51,34 @@ public:
         g->SetColor(before);
     }
 
-    void set_payment(bool shown) { payment_ = shown; }
+    void set_payment(bool shown) {
+        payment_ = shown;
+        collecting_ = false;
+    }
+
+    // Whether a click on the area does the part's work now: the payment waits (until its
+    // collection was asked for), the customer there waits for the seller (until sent), the
+    // customer's order is open, or the place is free.
+    bool shows(DeskPart part) {
+        DesktopCore& core = desktop_.core();
+        logic::SlotsManager& slots = core.game().slots_manager();
+        if (slot_ >= slots.slots_number())
+            return false;
+        const auto customer = slots.slot(slot_)->customer();
+        const bool at_desk = customer && customer->state() == logic::kCustomerAtDesk;
+        switch (part) {
+            case DeskPart::payment:
+                return core.shown_payment(slot_) && !collecting_;
+            case DeskPart::open_order:
+                return !core.shown_payment(slot_) && at_desk && customer->order().empty() &&
+                       sent_for_.lock() != customer;
+            case DeskPart::order_balloon:
+                return !core.shown_payment(slot_) && at_desk && !customer->order().empty();
+            case DeskPart::parking:
+                return !customer && !slots.slot(slot_)->payment_pending();
+        }
+        return false;
+    }
 
 private:
     void click_() {
@@ -61,8 +88,10 @@ private:
             return;
         const auto customer = slots.slot(slot_)->customer();
         if (core.shown_payment(slot_)) {
+            collecting_ = true;
             core.on_payment_clicked(slot_);
         } else if (customer && customer->state() == logic::kCustomerAtDesk && customer->order().empty()) {
+            sent_for_ = customer;
             core.on_open_order_clicked(slot_);
         } else if (customer) {
             core.on_trade_slot_clicked(slot_);
@@ -74,6 +103,8 @@ private:
     GameDesktop& desktop_;
     unsigned slot_;
     bool payment_ = false;
+    bool collecting_ = false;
+    std::weak_ptr<logic::Customer> sent_for_;
 };
 
 // The shop's items on the floor, each a square picture at its position.
@@ -141,6 +172,7 @@ public:
         g->SetColor(before);
     }
     void reset_press() { hovered_.reset(); }
+    std::shared_ptr<logic::Item> item_at(int x, int y) const { return ranger_.items_at(x, y); }
 
 private:
     // The picture of one item: a square that takes every point of it.
@@ -205,6 +237,27 @@ public:
     void reset_press() override {
         if (floor_area_)
             floor_area_->reset_press();
+    }
+    bool shown_part(DeskPart part, unsigned slot, SceneRectangle& rect) const override {
+        if (slot >= slots_.size() || !slots_[slot]->shows(part))
+            return false;
+        rect = control_rectangle(*slots_[slot]);
+        return true;
+    }
+    bool shown_item(const logic::Item& item, SceneRectangle& rect) const override {
+        if (!desktop_ || !floor_area_ || !has_position(item))
+            return false;
+        const ostra::lark::Point origin = desktop_->get_absolute_position();
+        const int left = static_cast<int>(item.position().x) + origin.x;
+        const int top = static_cast<int>(item.position().y) + origin.y;
+        rect = {left, top, left + kItemSize, top + kItemSize};
+        return true;
+    }
+    std::shared_ptr<logic::Item> item_at(DesktopPoint point) const override {
+        if (!desktop_ || !floor_area_)
+            return {};
+        const ostra::lark::Point origin = desktop_->get_absolute_position();
+        return floor_area_->item_at(point.x - origin.x, point.y - origin.y);
     }
 
 private:

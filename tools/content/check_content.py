@@ -254,6 +254,22 @@ class Checker:
         if len(self.items) < 48:
             self.report("items-xml: %d items, at least 48 expected" % len(self.items))
 
+    def check_item_names(self):
+        """Every word an order can use for an item (its tags) is a word of the item's name as
+        the interface shows it (the text before the colon), so a player matches an order in
+        words to an item by reading it."""
+        m = self.load("en.xml")
+        for item_id, tags in sorted(self.items.items()):
+            text = m.text("item-descriptions/%s/@text" % item_id)
+            if not text:
+                self.report("en.xml: item %s has no description" % item_id)
+                continue
+            words = re.findall(r"[a-z]+", text.split(":")[0].lower())
+            unread = [tag for tag in tags if tag.lower() not in words]
+            if unread:
+                self.report("en.xml: the name of item %s ('%s') does not say %s"
+                            % (item_id, text.split(":")[0], ", ".join(unread)))
+
     def check_packs(self):
         self.packs = {}
         for name in self.listing("packs-xml", "*.xml"):
@@ -816,7 +832,7 @@ class Checker:
             self.report(problem)
 
     def run(self):
-        steps = [self.check_file_names, self.check_items, self.check_packs, self.check_shops,
+        steps = [self.check_file_names, self.check_items, self.check_item_names, self.check_packs, self.check_shops,
                  self.check_bonuses, self.check_levels, self.check_respects,
                  self.check_customer_bonuses, self.check_graphics, self.check_expeditions,
                  self.check_assets, self.check_world]

@@ -59,7 +59,7 @@ SHOPS = [
     },
     {
         "id": "shop-2", "name": "Cogwheel Corner", "theme": "clocks, toys and gadgets",
-        "price": 6000, "respect_limit": 2.5, "item_price_k": 1.2, "n_slots": 5,
+        "price": 6000, "respect_limit": 3.5, "item_price_k": 1.2, "n_slots": 5,
         "customers": ["boy", "chineseboy", "businessman", "rapper", "driver", "adviser", "aged"],
         "price_scale": 2.2, "scs": (4, 12, 30),
         "categories": ["clock", "toy", "gadget"],
@@ -82,7 +82,7 @@ SHOPS = [
     },
     {
         "id": "shop-3", "name": "Nightjar Bazaar", "theme": "jewels, masks and curios",
-        "price": 12000, "respect_limit": 4, "item_price_k": 1.35, "n_slots": 6,
+        "price": 9000, "respect_limit": 3.5, "item_price_k": 1.35, "n_slots": 6,
         "customers": ["mafioso", "nightlady", "punk", "rapper", "monk", "policeman", "grandmother"],
         "price_scale": 3.0, "scs": (4, 20, 45),
         "categories": ["jewel", "mask", "trinket"],
@@ -105,6 +105,36 @@ SHOPS = [
     },
 ]
 
+# What a player reads of each item: its name in the interface and in the shop, made of the
+# words its tags use (its trait, colour and kind), the picture showing the colour, so that an
+# order in words ("a red pen") names what the player sees ("Old red quill pen").
+ITEM_NAMES = {
+    "pocket_almanac": "Red pocket book", "tide_atlas": "Old blue atlas book",
+    "herbal_primer": "Green herbal gift book", "bound_ledger": "Fancy black ledger book",
+    "crimson_quill": "Old red quill pen", "cobalt_fountain_pen": "Fancy blue fountain pen",
+    "jade_pencil": "Green pocket pen", "ebony_dip_pen": "Black dip pen gift",
+    "sealed_letter": "Fancy red letter paper", "sky_notepad": "Blue pocket note paper",
+    "leaf_stationery": "Green leaf paper gift", "charcoal_sketchpad": "Old black sketch paper",
+    "sunflower_sprout": "Large yellow sunflower plant", "white_orchid": "Rare white orchid plant",
+    "lavender_bush": "Fragrant purple lavender plant", "marigold_pot": "Small orange marigold plant",
+    "sunseed_packet": "Small yellow sunflower seed", "moonflower_seeds": "Fragrant white moonflower seed",
+    "violet_bulbs": "Rare purple bulb seed", "pumpkin_seeds": "Large orange pumpkin seed",
+    "golden_trowel": "Rare yellow trowel tool", "linen_gloves": "Small white glove tool",
+    "violet_shears": "Small purple shears tool", "copper_watering_can": "Large orange watering tool",
+    "silver_pocket_watch": "Tiny silver watch clock", "brass_mantel_clock": "Heavy brass mantel clock",
+    "cuckoo_clock": "Musical wood cuckoo clock", "tin_alarm_clock": "Windup tin alarm clock",
+    "silver_spinning_top": "Tiny silver spinning top toy", "brass_music_box": "Musical brass box toy",
+    "wooden_train": "Heavy wood train toy", "tin_robot": "Windup tin robot toy",
+    "silver_compass": "Tiny silver compass gadget", "brass_barometer": "Heavy brass barometer gadget",
+    "wooden_abacus": "Heavy wood abacus gadget", "clockwork_lantern": "Windup tin lantern gadget",
+    "gold_ring": "Shiny gold ring jewel", "crimson_brooch": "Antique crimson brooch jewel",
+    "jade_bracelet": "Carved jade bracelet jewel", "pearl_necklace": "Shiny pearl necklace jewel",
+    "gold_festival_mask": "Mystic gold festival mask", "crimson_dragon_mask": "Carved crimson dragon mask",
+    "jade_spirit_mask": "Mystic jade spirit mask", "pearl_masquerade_mask": "Antique pearl mask",
+    "gold_scarab": "Antique gold scarab trinket", "crimson_lantern": "Mystic crimson lantern trinket",
+    "jade_frog": "Carved jade frog trinket", "pearl_shell_box": "Shiny pearl shell trinket",
+}
+
 PACK_PRICES = [0, 900, 1800, 3200]
 
 # Buying and selling prices of shop-0; the other shops scale them.
@@ -112,13 +142,15 @@ BASE_PRICES = [(8, 14), (10, 17), (12, 20), (14, 24), (16, 27), (18, 30), (21, 3
 
 RESPECT_PRICE_K = [1.0, 1.05, 1.1, 1.15, 1.2, 1.3, 1.4, 1.5]
 
-# What a customer of each kind pays on top when fully satisfied; worse moods pay a share.
+# What a customer of each kind pays on top for each item when fully satisfied; worse moods pay a
+# share that falls fast, so quick service pays: the tips are a large part of the day's money
+# and a quick player earns about half as much again as a slow one.
 CUSTOMER_TIPS = {
-    "businessman": 24, "aged": 10, "boy": 6, "policeman": 12, "punk": 8, "rapper": 18,
-    "mafioso": 40, "grandmother": 9, "oldwoman": 8, "lady": 20, "oldlady": 14, "monk": 5,
-    "adviser": 22, "chineseboy": 7, "driver": 11, "nightlady": 30,
+    "businessman": 96, "aged": 40, "boy": 24, "policeman": 48, "punk": 32, "rapper": 72,
+    "mafioso": 160, "grandmother": 36, "oldwoman": 32, "lady": 80, "oldlady": 56, "monk": 20,
+    "adviser": 88, "chineseboy": 28, "driver": 44, "nightlady": 120,
 }
-MOOD_SHARE = [1.0, 0.75, 0.5, 0.25, 0.0]
+MOOD_SHARE = [1.0, 0.4, 0.15, 0.05, 0.0]
 
 # ---- Levels --------------------------------------------------------------------------------
 #
@@ -131,22 +163,26 @@ MOOD_SHARE = [1.0, 0.75, 0.5, 0.25, 0.0]
 
 LEVELS_IN_LEVELSET = 30
 LEVELSETS = 2
-# Kinds that lose patience quickly (their waiting time in properties.xml is under 40 seconds).
+# Kinds that lose patience quickly (their waiting time in properties.xml is under 50 seconds).
 IMPATIENT = {"businessman", "punk", "rapper", "mafioso", "driver", "nightlady"}
-# Each kind's weight on the first day; the impatient kinds gain weight day by day.
+# Each kind's weight on the first day, the impatient kinds rare; they gain weight day by day,
+# so the first days are generous and the later ones tighter.
 BASE_KIND_WEIGHTS = {
-    "businessman": 5, "aged": 4, "boy": 3, "policeman": 3, "punk": 2, "rapper": 2, "mafioso": 1,
-    "grandmother": 4, "oldwoman": 1, "lady": 3, "oldlady": 3, "monk": 2, "adviser": 2,
-    "chineseboy": 3, "driver": 2, "nightlady": 1,
+    "businessman": 2, "aged": 4, "boy": 3, "policeman": 3, "punk": 1, "rapper": 1, "mafioso": 1,
+    "grandmother": 4, "oldwoman": 2, "lady": 3, "oldlady": 3, "monk": 3, "adviser": 2,
+    "chineseboy": 3, "driver": 1, "nightlady": 1,
 }
-# The first day's waves: (min customers, max customers, seconds to the next wave); busier days
-# repeat them with more customers and shorter pauses.
-FIRST_WAVES = [(1, 2, 15), (2, 2, 20), (2, 3, 25)]
 
-
-# The first day is short and light, so that a new player's first day ends soon and is won by
-# serving its few customers: (seconds, waves).
-FIRST_DAY = (24, [(1, 1, 12)])
+# The days are paced for a person at the mouse: a new player needs about 12 seconds of clicks
+# (seat, open the order, fetch, hand over, collect) for a customer with one request and a few
+# more for each further request, so customers come one or two at a time, a pause apart.
+# (seconds, waves) of the first two days, a wave being (min customers, max customers, seconds
+# to the next wave): five and six customers, the last entering before the day's time runs
+# out, so that each day lasts two minutes or more.
+FIRST_DAYS = {
+    1: (100, [(1, 1, 22), (1, 1, 24), (1, 1, 24), (1, 1, 24), (1, 1, 24)]),
+    2: (110, [(1, 1, 20), (1, 1, 22), (1, 1, 20), (1, 1, 22), (1, 1, 20), (1, 1, 22)]),
+}
 
 
 def level_table(number):
@@ -155,22 +191,24 @@ def level_table(number):
     d = (number - 1) / float(LEVELS_IN_LEVELSET * LEVELSETS - 1)
     levelset = (number - 1) // LEVELS_IN_LEVELSET
     home = min(3, levelset * 2 + (number - 1) % LEVELS_IN_LEVELSET // 15)
-    time = 120 + int(round(15 * d)) * 10
+    time = 110 + int(round(8 * d)) * 10
     slots = min(6, 3 + int(3 * d + 0.5))
-    requests = 1 + int(6 * d + 0.5)
+    requests = 1 + int(d + 0.6)
     tags = 2 if d < 0.4 else 3
     orders = (int(round(3 * d)), int(round(2 * d)), 3 - int(round(2 * d)), 1 + int(round(d)))
+    # A wave a pause apart until the day's time. In the first level set (one request an order)
+    # customers come a little faster than a new player serves them, so a quick player serves
+    # them in a better mood; the second level set (two requests an order) gives each customer
+    # more time and brings a second customer every fourth wave.
+    pause = 15 if levelset == 0 else 22
     waves = []
-    for j in range(3 + int(4 * d)):
-        low, high, pause = FIRST_WAVES[j % len(FIRST_WAVES)]
-        low += int(3 * d + (j % 2) * d)
-        high += int(5 * d + (j % 2) * d)
-        waves.append((low, high, max(6, int(round(pause * (1 - 0.6 * d))))))
-    if number == 1:
-        time, waves = FIRST_DAY[0], list(FIRST_DAY[1])
+    for j in range(time // pause):
+        waves.append((1, 2 if j % 4 == 3 and d > 0.5 else 1, pause))
+    if number in FIRST_DAYS:
+        time, waves = FIRST_DAYS[number][0], list(FIRST_DAYS[number][1])
     weights = {}
     for kind in CUSTOMER_KINDS:
-        weights[kind] = BASE_KIND_WEIGHTS[kind] + (int(round(5 * d)) if kind in IMPATIENT else 0)
+        weights[kind] = BASE_KIND_WEIGHTS[kind] + (int(round(4 * d)) if kind in IMPATIENT else 0)
     return home, time, slots, requests, tags, orders, waves, weights
 
 
@@ -474,7 +512,7 @@ EXPEDITIONS = [
     {
         "file": "expedition-descriptor-2.xml",
         "id": "observatory",
-        "attributes": {"price": "700", "n_respects_required": "3", "level_time": "300",
+        "attributes": {"price": "700", "n_respects_required": "2", "level_time": "300",
                        "hint_cost": "60", "max_simultaneous_requests": "2",
                        "sounds_file": "expeditions-xml/observatory-sounds.xml",
                        "music_file": "data/music/observatory.txt"},

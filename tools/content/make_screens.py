@@ -857,9 +857,10 @@ def build_shop(s):
     s.picture("data/images/screens/sparkle_strip", sparkle_strip)
     for shop in shops:
         for item_id, category, tint, trait in shop["items"]:
+            article = "an" if trait[0] in "aeiou" else "a"
             s.text("item-descriptions/%s" % item_id,
-                   text="%s: a %s %s %s." % (item_id.replace("_", " ").capitalize(), trait, tint,
-                                             category))
+                   text="%s: %s %s %s %s." % (content_tables.ITEM_NAMES[item_id], article, trait,
+                                              tint, category))
     message_box(s, "confirm-buy-item", "Buy goods", "Put these goods on your shelves?", "Buy",
                 "Not now")
     message_box(s, "no-money-to-buy-item", "Not enough money",

@@ -359,11 +359,12 @@ def smile(mood):
     ellipse(c, 11, 11, 9, 9, MOOD_COLOURS[n])
     rect(c, 7, 7, 2, 3, (70, 46, 28))
     rect(c, 13, 7, 2, 3, (70, 46, 28))
-    # the mouth bends from a smile (mood 0) to a frown (mood 4)
+    # the mouth bends from a smile (mood 0: its middle lower than its corners) to a frown
+    # (mood 4: its middle higher); y grows downwards
     bend = 2 - n
     for k in range(9):
         x = 7 + k
-        y = 14 - int(round(bend * (1 - ((k - 4) / 4.0) ** 2)))
+        y = 14 + int(round(bend * (1 - ((k - 4) / 4.0) ** 2)))
         rect(c, x, y, 1, 2, (70, 46, 28))
     return c
 
@@ -1072,11 +1073,12 @@ def properties():
     return out
 
 
-# How long each customer kind waits before its mood worsens (seconds): the calm ones longer.
+# How long each customer kind waits before it leaves (seconds; its face steps down every fifth
+# of it): the calm ones longer.
 WAITING_TIME = {
-    "businessman": 30, "aged": 55, "boy": 40, "policeman": 45, "punk": 24, "rapper": 28,
-    "mafioso": 22, "grandmother": 60, "oldwoman": 55, "lady": 40, "oldlady": 55, "monk": 60,
-    "adviser": 40, "chineseboy": 40, "driver": 30, "nightlady": 26,
+    "businessman": 48, "aged": 80, "boy": 60, "policeman": 66, "punk": 40, "rapper": 44,
+    "mafioso": 36, "grandmother": 90, "oldwoman": 80, "lady": 60, "oldlady": 80, "monk": 90,
+    "adviser": 60, "chineseboy": 60, "driver": 48, "nightlady": 42,
 }
 
 

@@ -209,6 +209,9 @@ CASES = [
     ("missing respect level",
      edit("levels-xml/respects.xml", "respect-3 ", "respect-9 "),
      "respects.xml: 3 respect levels read"),
+    ("item whose name does not say its colour",
+     edit("en.xml", "Old red quill pen:", "Old crimson quill pen:"),
+     "the name of item crimson_quill ('Old crimson quill pen') does not say red"),
     ("customer bonus without a mood",
      edit("levels-xml/customerbonuses.xml", r' so_so="\d+"', ""),
      "businessman lacks so_so"),
@@ -453,13 +456,13 @@ CASES = [
      edit("items-xml/bound_ledger.xml", 'tags="book, black, fancy"', 'tags=""'),
      "items-xml/bound_ledger.xml: item bound_ledger has no tags"),
     ("level whose day has no time",
-     edit("levels-xml/level_001.xml", 'level_time="24"', 'level_time="0"'),
+     edit("levels-xml/level_001.xml", r'level_time="\d+"', 'level_time="0"'),
      "levels-xml/level_001.xml: settings@level_time must be above 0"),
     ("customer kind with a negative weight",
-     edit("levels-xml/level_001.xml", 'businessman="5"', 'businessman="-5"'),
+     edit("levels-xml/level_001.xml", r'businessman="\d+"', 'businessman="-5"'),
      "levels-xml/level_001.xml: customers/probability@businessman is negative"),
     ("wave that never gives way to the next",
-     edit("levels-xml/level_001.xml", 'time_to_next_wave="12"', 'time_to_next_wave="0"'),
+     edit("levels-xml/level_001.xml", r'time_to_next_wave="\d+"', 'time_to_next_wave="0"'),
      "levels-xml/level_001.xml: wave 1 needs a positive time_to_next_wave"),
     ("respect level that makes the goods free",
      edit("levels-xml/respects.xml", 'respect-1 item-price-k="1.05"', 'respect-1 item-price-k="0"'),
@@ -557,7 +560,7 @@ CASES = [
      edit("levels-xml/level_001.xml", 'by_item_image="3" by_request="1"', 'by_item_image="0" by_request="0"'),
      "levels-xml/level_001.xml: no order kind that makes orders has a weight"),
     ("level without waves",
-     edit("levels-xml/level_001.xml", r'\s*<wave\. [^>]*/>', ""),
+     edit("levels-xml/level_001.xml", r'(<waves>)(\s*<wave\. [^>]*/>)+', r"\1"),
      "levels-xml/level_001.xml: no waves (write them as wave. elements)"),
     ("font resource without its descriptor",
      edit("resources.xml", '<Font id="root/loading/progress/font" path="data/fonts/numbers.txt"/>',
@@ -580,7 +583,7 @@ CASES = [
      edit("levels-xml/level_001.xml", ' max_tags_per_request="2"', ""),
      "levels-xml/level_001.xml: settings lacks attribute max_tags_per_request"),
     ("level without the weight of a customer kind",
-     edit("levels-xml/level_001.xml", ' businessman="5"', ""),
+     edit("levels-xml/level_001.xml", r' businessman="\d+"', ""),
      "levels-xml/level_001.xml: customers/probability lacks businessman"),
     ("level file holding another day",
      edit("levels-xml/level_003.xml", 'id="level_003"', 'id="level_030"'),
@@ -1088,10 +1091,10 @@ class CheckerFindsFaults(unittest.TestCase):
                  "fonts-noto-color-emoji 1.0-1")(root)
             stale_sheet(root)
             copy("gui/items/jade_frog.png", "gui/items/gold_ring.png")(root)
-            edit("levels-xml/level_002.xml", 'level_time="120"', 'level_time="125"')(root)
+            edit("levels-xml/level_002.xml", r'level_time="\d+"', 'level_time="105"')(root)
 
         cases = [
-            ("hand edit", edit("levels-xml/level_002.xml", 'level_time="120"', 'level_time="125"'),
+            ("hand edit", edit("levels-xml/level_002.xml", r'level_time="\d+"', 'level_time="105"'),
              ["levels-xml/level_002.xml: differs from what the generator writes"]),
             ("file removed", remove("sounds/ui/error.wav"),
              ["sounds/ui/error.wav: written by the generator but missing here"]),

@@ -99,7 +99,7 @@ TEST(SimpleGameCreator, BuildsTheSessionsLevel) {
     for (int kind = 0; kind < 16; ++kind)
         EXPECT_FLOAT_EQ(settings.waiting_times[kind], (10.0f + kind) * effects.waiting_time_k()) << kind;
     EXPECT_EQ(settings.mood_thresholds, (std::vector<float>{0.0f, 0.0f, 0.5f, 0.7f, 0.9f}));
-    EXPECT_FLOAT_EQ(settings.level_time, 24.0f);
+    EXPECT_FLOAT_EQ(settings.level_time, 100.0f);
     EXPECT_EQ(game.mission()->result(), 0);
 
     // Assistants: as many as the shop's record says, each at its parking place.

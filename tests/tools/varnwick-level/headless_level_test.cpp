@@ -21,8 +21,11 @@ namespace {
 
 const std::string kData = std::string(VARNWICK_SOURCE_DIR) + "/content/data";
 
-// The second day: busy enough that seeds tell runs apart (the first has only two customers).
-HeadlessLevelOptions options(unsigned seed, const std::string& level = "level_002") {
+// A day of the second level set: its waves bring one or two customers, so that seeds tell runs
+// apart (the first days bring one customer at a time on a fixed schedule).
+constexpr char kBusyDay[] = "level_040";
+
+HeadlessLevelOptions options(unsigned seed, const std::string& level = kBusyDay) {
     HeadlessLevelOptions o;
     o.data = kData;
     o.shop = "shop-0";
@@ -102,7 +105,7 @@ TEST(HeadlessLevel, LevelIsSetUpFromTheSession) {
     core::Session& session = level.session();
     ASSERT_TRUE(session.is_logged_in());
     EXPECT_EQ(session.current_shop(), "shop-0");
-    EXPECT_EQ(session.playing_level(), "level_002");
+    EXPECT_EQ(session.playing_level(), kBusyDay);
     EXPECT_EQ(session.game_packs(), std::vector<std::string>{"pack-0"});
     // The customer bonuses file was found: every kind and mood has its amount.
     EXPECT_EQ(session.customer_bonuses().size(), 80u);

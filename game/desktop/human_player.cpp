@@ -1,0 +1,566 @@
+#include "game/desktop/human_player.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <deque>
+#include <limits>
+#include <map>
+#include <optional>
+#include <random>
+#include <vector>
+
+#include "game/desktop/game_desktop.h"
+#include "game/logic/customer.h"
+#include "game/logic/game.h"
+#include "game/logic/items.h"
+#include "game/logic/order.h"
+#include "game/logic/subject.h"
+#include "game/logic/waves.h"
+
+namespace ostra::varnwick::gui {
+
+namespace {
+
+// A press is let go this long after it was made.
+constexpr float kPressSeconds = 0.08f;
+// A second look after a miss takes this share of a reaction.
+constexpr float kSecondLook = 0.5f;
+// A miss lands this many pixels beyond the target's edge, at the most.
+constexpr int kMissReach = 10;
+// Where the pointer rests before the first move: the middle of the 800 x 600 window.
+constexpr DesktopPoint kPointerStart{400, 300};
+// A request whose item was sent for is sent for again once every assistant stands idle this
+// long with the request still open: the person sees that nothing is under way any more.
+constexpr float kIdleBeforeRetry = 1.0f;
+
+using CustomerPtr = std::shared_ptr<logic::Customer>;
+using ItemPtr = std::shared_ptr<logic::Item>;
+using WeakCustomer = std::weak_ptr<logic::Customer>;
+
+float distance(DesktopPoint a, DesktopPoint b) {
+    return std::hypot(static_cast<float>(a.x - b.x), static_cast<float>(a.y - b.y));
+}
+
+float smaller_side(const SceneRectangle& r) {
+    return static_cast<float>(std::min(r.right - r.left, r.bottom - r.top));
+}
+
+DesktopPoint centre(const SceneRectangle& r) {
+    return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+// What one click or hover is aimed at.
+struct Target {
+    enum Kind { coins, open_order, place, floor_item, balloon } kind = coins;
+    unsigned slot = 0;
+    ItemPtr item;
+    WeakCustomer customer;
+    int request = -1;  // the request an item is fetched for
+};
+
+Target desk_target(Target::Kind kind, unsigned slot) {
+    Target t;
+    t.kind = kind;
+    t.slot = slot;
+    return t;
+}
+
+Target serving_target(Target::Kind kind, unsigned slot, ItemPtr item, const CustomerPtr& customer,
+                      int request) {
+    Target t = desk_target(kind, slot);
+    t.item = std::move(item);
+    t.customer = customer;
+    t.request = request;
+    return t;
+}
+
+// One gesture of a plan: a click (after a reaction) or a hover (a look at an item's name).
+struct Step {
+    Target target;
+    bool click = true;
+};
+
+// The words an order shows a player: a picture per request of an order by picture, one line
+// (its words and the count) for an order by count, the words of every request otherwise.
+unsigned order_words(const logic::CustomerOrder& order) {
+    unsigned words = 0;
+    for (auto it = order.requests_begin(); it != order.requests_end(); ++it) {
+        if (it->satisfied())
+            continue;
+        if (order.kind() == logic::kOrderByItemImage)
+            ++words;
+        else
+            words += static_cast<unsigned>(it->tags().size());
+        if (order.kind() == logic::kOrderByCount)
+            return words + 1;
+    }
+    return words;
+}
+
+}  // namespace
+
+PointerDevice::~PointerDevice() = default;
+
+struct HumanPlayer::Impl {
+    GameDesktop& desktop;
+    PointerDevice& pointer;
+    HumanProfile profile;
+    std::mt19937 random;
+    HumanPlayerCounts counts;
+    DesktopPoint at = kPointerStart;
+
+    enum Phase { idle, thinking, travelling, looking, pressed } phase = idle;
+    std::deque<Step> plan;
+    float phase_end = 0.0f;
+    float travel_start = 0.0f;
+    DesktopPoint from{}, to{};
+    bool missed = false;
+
+    // The orders read, and when each request's item was sent for.
+    std::map<WeakCustomer, bool, std::owner_less<WeakCustomer>> read;
+    std::map<WeakCustomer, std::map<int, float>, std::owner_less<WeakCustomer>> sent;
+    float idle_since = 0.0f;
+
+    Impl(GameDesktop& d, PointerDevice& p, HumanProfile given, unsigned seed)
+        : desktop(d), pointer(p), profile(std::move(given)), random(seed) {}
+
+    DesktopCore& core() { return desktop.core(); }
+    logic::Game& game() { return desktop.core().game(); }
+
+    // Evenly in [0, 1), from the player's own generator.
+    float uniform() { return static_cast<float>(random() >> 8) * (1.0f / 16777216.0f); }
+    float reaction() {
+        const float spread = profile.reaction * profile.reaction_spread;
+        return profile.reaction - spread + 2.0f * spread * uniform();
+    }
+
+    // ---- What the player sees.
+
+    CustomerPtr customer_at(unsigned slot) {
+        logic::SlotsManager& slots = game().slots_manager();
+        return slot < slots.slots_number() ? slots.slot(slot)->customer() : nullptr;
+    }
+
+    // A point of the item's picture where a click takes that item (no other item lies over it),
+    // as near the picture's middle as there is one.
+    std::optional<DesktopPoint> visible_point(const logic::Item& item, const SceneRectangle& r) {
+        const DesktopPoint middle = centre(r);
+        std::optional<DesktopPoint> best;
+        float best_distance = std::numeric_limits<float>::max();
+        constexpr int kGrid = 5;
+        for (int i = 0; i < kGrid; ++i)
+            for (int j = 0; j < kGrid; ++j) {
+                const DesktopPoint p{r.left + (r.right - r.left) * (2 * i + 1) / (2 * kGrid),
+                                     r.top + (r.bottom - r.top) * (2 * j + 1) / (2 * kGrid)};
+                const ItemPtr top = desktop.item_at(p);
+                if (top.get() != &item)
+                    continue;
+                const float d = distance(p, middle);
+                if (d < best_distance) {
+                    best_distance = d;
+                    best = p;
+                }
+            }
+        return best;
+    }
+
+    // Where the target is on the screen now and the point the player aims at; false when it is
+    // not shown (any more).
+    bool locate(const Target& target, SceneRectangle& rect, DesktopPoint& aim) {
+        switch (target.kind) {
+            case Target::coins:
+                return shown(DeskPart::payment, target.slot, rect, aim);
+            case Target::open_order:
+                return shown(DeskPart::open_order, target.slot, rect, aim);
+            case Target::place:
+                return shown(DeskPart::parking, target.slot, rect, aim);
+            case Target::balloon:
+                return shown(DeskPart::order_balloon, target.slot, rect, aim);
+            case Target::floor_item: {
+                if (!target.item || !desktop.shown_item(*target.item, rect))
+                    return false;
+                const auto point = visible_point(*target.item, rect);
+                if (!point)
+                    return false;
+                aim = *point;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // A part of the desk, aimed at a point drawn about its middle (within its middle half).
+    bool shown(DeskPart part, unsigned slot, SceneRectangle& rect, DesktopPoint& aim) {
+        if (!desktop.shown_part(part, slot, rect))
+            return false;
+        const float w = static_cast<float>(rect.right - rect.left);
+        const float h = static_cast<float>(rect.bottom - rect.top);
+        aim = {rect.left + static_cast<int>(w * (0.25f + 0.5f * uniform())),
+               rect.top + static_cast<int>(h * (0.25f + 0.5f * uniform()))};
+        return true;
+    }
+
+    // Whether anything a click would reach lies at the point: a part of the desk, a floor item
+    // or a character.
+    bool something_at(DesktopPoint p) {
+        if (desktop.item_at(p))
+            return true;
+        SceneRectangle r;
+        const unsigned n = game().slots_manager().slots_number();
+        for (unsigned slot = 0; slot < n; ++slot)
+            for (DeskPart part :
+                 {DeskPart::parking, DeskPart::open_order, DeskPart::payment, DeskPart::order_balloon})
+                if (desktop.shown_part(part, slot, r) && r.contains(p))
+                    return true;
+        if (desktop.shown_recycle_bin(r) && r.contains(p))
+            return true;
+        for (const auto& customer : game().waves_manager().present_customers())
+            if (customer && desktop.shown_character(*customer, r) && r.contains(p))
+                return true;
+        for (unsigned i = 0; i < game().assistants_number(); ++i)
+            if (desktop.shown_character(*game().assistant(i), r) && r.contains(p))
+                return true;
+        return false;
+    }
+
+    // A point just beside the rectangle where a click reaches nothing; none when every side
+    // has something there (the click then lands where it was aimed).
+    std::optional<DesktopPoint> beside(const SceneRectangle& r, DesktopPoint aim) {
+        const int reach = 2 + static_cast<int>(uniform() * (kMissReach - 1));
+        const int first = static_cast<int>(uniform() * 4.0f) % 4;
+        for (int k = 0; k < 4; ++k) {
+            DesktopPoint p = aim;
+            switch ((first + k) % 4) {
+                case 0:
+                    p.x = r.left - reach;
+                    break;
+                case 1:
+                    p.x = r.right - 1 + reach;
+                    break;
+                case 2:
+                    p.y = r.top - reach;
+                    break;
+                default:
+                    p.y = r.bottom - 1 + reach;
+                    break;
+            }
+            if (p.x >= 0 && p.y >= 0 && !something_at(p))
+                return p;
+        }
+        return std::nullopt;
+    }
+
+    // ---- Deciding what to do next.
+
+    std::vector<logic::Assistant*> assistants() {
+        std::vector<logic::Assistant*> out;
+        for (unsigned i = 0; i < game().assistants_number(); ++i)
+            out.push_back(game().assistant(i).get());
+        return out;
+    }
+    bool assistant_idle(const logic::Assistant& assistant) {
+        SubjectMover* mover = core().mover_of(assistant);
+        return assistant.items().empty() && (!mover || mover->targets_empty());
+    }
+    bool all_assistants_idle() {
+        for (logic::Assistant* assistant : assistants())
+            if (!assistant_idle(*assistant))
+                return false;
+        return true;
+    }
+
+    // The request still wants its item sent for: not sent yet, or sent and nothing is under way.
+    bool wants_sending(const CustomerPtr& customer, int request, float now) {
+        const auto found = sent.find(customer);
+        if (found == sent.end() || !found->second.count(request))
+            return true;
+        return all_assistants_idle() && now - idle_since >= kIdleBeforeRetry &&
+               now - found->second.at(request) >= kIdleBeforeRetry;
+    }
+
+    bool decide(float now) {
+        const unsigned n = game().slots_manager().slots_number();
+        SceneRectangle r;
+        DesktopPoint aim;
+        for (unsigned slot = 0; slot < n; ++slot)
+            if (desktop.shown_part(DeskPart::payment, slot, r))
+                return start({Step{desk_target(Target::coins, slot), true}}, now, 0.0f);
+        for (unsigned slot = 0; slot < n; ++slot)
+            if (desktop.shown_part(DeskPart::open_order, slot, r))
+                return start({Step{desk_target(Target::open_order, slot), true}}, now, 0.0f);
+        const CustomerPtr waiting = core().active_customer();
+        if (waiting && waiting->state() == logic::kCustomerWaiting) {
+            std::optional<unsigned> nearest;
+            float best = std::numeric_limits<float>::max();
+            for (unsigned slot = 0; slot < n; ++slot)
+                if (desktop.shown_part(DeskPart::parking, slot, r) && distance(at, centre(r)) < best) {
+                    best = distance(at, centre(r));
+                    nearest = slot;
+                }
+            if (nearest)
+                return start({Step{desk_target(Target::place, *nearest), true}}, now, 0.0f);
+        }
+        return serve(now, r, aim);
+    }
+
+    // The worst-tempered customer with an open order whose next request wants its item: the item
+    // (searched for when the order is in words and the player does not know it at sight), then
+    // the balloon.
+    bool serve(float now, SceneRectangle& r, DesktopPoint& aim) {
+        const unsigned n = game().slots_manager().slots_number();
+        std::vector<unsigned> order;
+        for (unsigned slot = 0; slot < n; ++slot)
+            if (desktop.shown_part(DeskPart::order_balloon, slot, r) && customer_at(slot))
+                order.push_back(slot);
+        std::stable_sort(order.begin(), order.end(), [this](unsigned a, unsigned b) {
+            return customer_at(a)->mood_kind() > customer_at(b)->mood_kind();
+        });
+        const auto shop = game().shop();
+        if (!shop)
+            return false;
+        for (unsigned slot : order) {
+            const CustomerPtr customer = customer_at(slot);
+            if (customer->state() != logic::kCustomerAtDesk)
+                continue;
+            const logic::CustomerOrder& wanted = customer->order();
+            int index = 0;
+            for (auto it = wanted.requests_begin(); it != wanted.requests_end(); ++it, ++index) {
+                if (it->satisfied() || !wants_sending(customer, index, now))
+                    continue;
+                // The items on the floor the player can click, and the one the request takes.
+                std::vector<ItemPtr> visible;
+                ItemPtr answer;
+                for (const ItemPtr& item : shop->items()) {
+                    if (!item || !desktop.shown_item(*item, r) || !visible_point(*item, r))
+                        continue;
+                    visible.push_back(item);
+                }
+                logic::ItemSystem candidates;
+                for (const ItemPtr& item : visible)
+                    candidates.add(item);
+                answer = logic::best_matching_item(candidates, it->tags());
+                if (!answer)
+                    continue;
+                const bool reading = !read.count(customer);
+                const float read_time = reading ? reading_seconds(profile, order_words(wanted)) : 0.0f;
+                if (reading) {
+                    read[customer] = true;
+                    ++counts.orders_read;
+                }
+                std::deque<Step> steps;
+                const bool in_words = wanted.kind() != logic::kOrderByItemImage;
+                if (in_words && uniform() >= profile.recognise)
+                    for (const ItemPtr& item : search_path(visible, it->tags(), answer))
+                        steps.push_back(
+                            {serving_target(Target::floor_item, slot, item, customer, index), false});
+                steps.push_back({serving_target(Target::floor_item, slot, answer, customer, index), true});
+                steps.push_back({serving_target(Target::balloon, slot, nullptr, customer, index), true});
+                return start(std::move(steps), now, read_time);
+            }
+        }
+        (void)aim;
+        return false;
+    }
+
+    // The items a searching player hovers, nearest first from where the pointer is, up to the
+    // first one the request takes (the one it then clicks, which is left out here).
+    std::vector<ItemPtr> search_path(std::vector<ItemPtr> left, const logic::Tags& tags, ItemPtr& found) {
+        std::vector<ItemPtr> path;
+        DesktopPoint here = at;
+        SceneRectangle r;
+        while (!left.empty()) {
+            auto nearest = left.begin();
+            float best = std::numeric_limits<float>::max();
+            for (auto it = left.begin(); it != left.end(); ++it)
+                if (desktop.shown_item(**it, r) && distance(here, centre(r)) < best) {
+                    best = distance(here, centre(r));
+                    nearest = it;
+                }
+            const ItemPtr item = *nearest;
+            left.erase(nearest);
+            if (item->matches(tags)) {
+                found = item;
+                return path;
+            }
+            path.push_back(item);
+            if (desktop.shown_item(*item, r))
+                here = centre(r);
+        }
+        return path;
+    }
+
+    bool start(std::deque<Step> steps, float now, float extra) {
+        plan = std::move(steps);
+        phase = thinking;
+        phase_end = now + reaction() + extra;
+        missed = false;
+        return true;
+    }
+
+    // Whether the plan's step still makes sense to the player now.
+    bool still_wanted(const Step& step) {
+        const Target& t = step.target;
+        if (t.kind == Target::place) {
+            const CustomerPtr waiting = core().active_customer();
+            return waiting && waiting->state() == logic::kCustomerWaiting;
+        }
+        if (t.kind == Target::floor_item || t.kind == Target::balloon) {
+            const CustomerPtr customer = t.customer.lock();
+            if (!customer || customer->state() != logic::kCustomerAtDesk || customer_at(t.slot) != customer)
+                return false;
+            const logic::CustomerOrder& order = customer->order();
+            if (t.request < 0 || static_cast<unsigned>(t.request) >= order.requests_number())
+                return false;
+            return !(order.requests_begin() + t.request)->satisfied();
+        }
+        return true;
+    }
+
+    void move_pointer(DesktopPoint p) {
+        if (p.x == at.x && p.y == at.y)
+            return;
+        at = p;
+        pointer.move(p);
+    }
+
+    // ---- Doing it.
+
+    void abandon() {
+        plan.clear();
+        phase = idle;
+    }
+
+    // Starts the pointer's travel to the plan's next step; false when its target is gone.
+    bool travel(float now) {
+        SceneRectangle rect;
+        DesktopPoint aim;
+        if (plan.empty() || !still_wanted(plan.front()) || !locate(plan.front().target, rect, aim))
+            return false;
+        from = at;
+        to = aim;
+        travel_start = now;
+        phase_end = now + pointer_travel_seconds(profile, distance(at, aim), smaller_side(rect));
+        phase = travelling;
+        return true;
+    }
+
+    void arrive(float now) {
+        move_pointer(to);
+        const Step& step = plan.front();
+        if (!step.click) {
+            ++counts.hovers;
+            phase = looking;
+            phase_end = now + profile.hover;
+            return;
+        }
+        // The press lands beside the target for a share of the clicks.
+        missed = false;
+        if (uniform() < profile.miss) {
+            SceneRectangle rect;
+            DesktopPoint aim;
+            if (locate(step.target, rect, aim))
+                if (const auto off = beside(rect, to)) {
+                    move_pointer(*off);
+                    missed = true;
+                    ++counts.misses;
+                }
+        }
+        ++counts.clicks;
+        pointer.press(at);
+        phase = pressed;
+        phase_end = now + kPressSeconds;
+    }
+
+    void released(float now) {
+        pointer.release(at);
+        if (missed) {
+            // A second look, then the same click again.
+            phase = thinking;
+            phase_end = now + kSecondLook * reaction();
+            return;
+        }
+        const Step done = plan.front();
+        plan.pop_front();
+        if (done.target.kind == Target::floor_item)
+            if (const CustomerPtr customer = done.target.customer.lock())
+                sent[customer][done.target.request] = now;
+        if (plan.empty()) {
+            phase = idle;
+            return;
+        }
+        // The next click is an action of its own; hovers follow one another without one.
+        phase = thinking;
+        phase_end = plan.front().click ? now + reaction() : now;
+    }
+
+    void act(float now) {
+        if (!desktop.is_prepared() || desktop.is_game_paused())
+            return;
+        if (!all_assistants_idle())
+            idle_since = now;
+        // Each pass takes one phase as far as the time allows; a phase that ends now lets the
+        // next one start in the same call.
+        for (int guard = 0; guard < 16; ++guard) {
+            switch (phase) {
+                case idle:
+                    if (!decide(now))
+                        return;
+                    break;
+                case thinking:
+                    if (now < phase_end)
+                        return;
+                    if (!travel(now))
+                        abandon();
+                    break;
+                case travelling: {
+                    if (now < phase_end) {
+                        const float span = std::max(phase_end - travel_start, 1e-6f);
+                        const float f = std::clamp((now - travel_start) / span, 0.0f, 1.0f);
+                        move_pointer(
+                            {from.x + static_cast<int>(std::lround(f * static_cast<float>(to.x - from.x))),
+                             from.y + static_cast<int>(std::lround(f * static_cast<float>(to.y - from.y)))});
+                        return;
+                    }
+                    arrive(now);
+                    break;
+                }
+                case looking:
+                    if (now < phase_end)
+                        return;
+                    plan.pop_front();
+                    phase = thinking;
+                    phase_end = now;
+                    break;
+                case pressed:
+                    if (now < phase_end)
+                        return;
+                    released(now);
+                    break;
+            }
+        }
+    }
+};
+
+HumanPlayer::HumanPlayer(GameDesktop& desktop, PointerDevice& pointer, HumanProfile profile, unsigned seed)
+    : impl_(std::make_unique<Impl>(desktop, pointer, std::move(profile), seed)) {}
+
+HumanPlayer::~HumanPlayer() = default;
+
+void HumanPlayer::act(float now) {
+    impl_->act(now);
+}
+
+const HumanProfile& HumanPlayer::profile() const {
+    return impl_->profile;
+}
+
+const HumanPlayerCounts& HumanPlayer::counts() const {
+    return impl_->counts;
+}
+
+DesktopPoint HumanPlayer::pointer() const {
+    return impl_->at;
+}
+
+}  // namespace ostra::varnwick::gui

@@ -1,0 +1,72 @@
+// A player of human speed for a level on its screen. It looks at what the level shows (the
+// waiting customers, the free places, the open-order buttons, the order balloons, the items on
+// the floor, the coins), decides one thing to do at a time and does it with the pointer as a
+// person does: a reaction time first; a new order read (a fixed time and a time per word or
+// picture); for an order in words, unless the player knows the item at sight, the floor items
+// hovered one by one, nearest first, until the one it asks for is under the pointer; the
+// pointer's travel to a visible point of the target by Fitts's law; a press and, a moment later,
+// a release. A share of the clicks land beside the target, on nothing, and are made again after
+// a shorter second look. The clicks reach the level through the pointer device the caller gives
+// (real mouse events for the game's window), so they go where a person's clicks go.
+//
+// What it does, most pressing first: collects shown coins, opens the order of a customer who
+// reached the desk, seats the chosen waiting customer at the free place nearest the pointer,
+// serves the worst-tempered customer whose order is open (one request at a time: the item, then
+// the balloon), and empties an assistant's useless hands at the recycle bin. A click that had no
+// effect is simply made again at the next look, as a person would.
+//
+// Everything is timed on the seconds the caller passes (the run's virtual clock) and drawn from
+// the player's own generator, so one seed gives the same play. Main thread only.
+//
+//     HumanPlayer player(desktop, pointer, human_profile("casual"), seed);
+//     player.act(seconds);            // before every update step
+#pragma once
+
+#include <memory>
+
+#include "game/desktop/desktop_core.h"
+#include "game/desktop/human_timing.h"
+
+namespace ostra::varnwick::gui {
+
+class GameDesktop;
+
+// Where the player's pointer goes: screen coordinates of the level's window.
+class PointerDevice {
+public:
+    virtual ~PointerDevice();
+    virtual void move(DesktopPoint point) = 0;
+    virtual void press(DesktopPoint point) = 0;
+    virtual void release(DesktopPoint point) = 0;
+};
+
+// What the player did, for the run's summary.
+struct HumanPlayerCounts {
+    unsigned clicks = 0;       // presses made, misses included
+    unsigned misses = 0;       // clicks beside their target
+    unsigned hovers = 0;       // items looked at while searching
+    unsigned orders_read = 0;  // orders read
+};
+
+class HumanPlayer {
+public:
+    // The desktop and the pointer outlive the player; the pointer starts at the screen's centre.
+    HumanPlayer(GameDesktop& desktop, PointerDevice& pointer, HumanProfile profile, unsigned seed);
+    ~HumanPlayer();
+    HumanPlayer(const HumanPlayer&) = delete;
+    HumanPlayer& operator=(const HumanPlayer&) = delete;
+
+    // Carries the player's work on to the given time (seconds, never going back), moving and
+    // clicking the pointer as it comes due. Nothing while the level is not prepared or paused.
+    void act(float now);
+
+    const HumanProfile& profile() const;
+    const HumanPlayerCounts& counts() const;
+    DesktopPoint pointer() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace ostra::varnwick::gui

@@ -1,0 +1,274 @@
+#include "tools/varnwick-level/screen_game.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <system_error>
+
+#include "base/foundation/exception.h"
+#include "base/properties/property_manager_selecter.h"
+#include "engine/graphics/DrawRecord.h"
+#include "game/app/game_app.h"
+#include "game/app/game_screen_host.h"
+#include "game/app/game_screen_system.h"
+#include "game/app/message_box.h"
+#include "game/app/script_runner.h"
+#include "game/app/session_controller.h"
+#include "game/campaign/campaign_actions.h"
+#include "game/core/campaign_player.h"
+#include "game/core/level_descriptor.h"
+#include "game/core/session.h"
+#include "game/core/tutorial_player.h"
+#include "game/desktop/game_desktop.h"
+#include "game/desktop/game_screen.h"
+#include "game/desktop/mission_over.h"
+#include "game/logic/customer.h"
+#include "game/logic/game.h"
+#include "game/logic/items.h"
+#include "game/logic/waves.h"
+#include "platform/crt.h"
+#include "platform/headless.h"
+
+namespace ostra::varnwick::tools {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// How long after its level time a day may take to send its last customers home.
+constexpr float kDayOvertime = 600.0f;
+// The name the new player enters.
+constexpr char kPlayerName[] = "Ann";
+
+// A program folder in a fresh temporary folder, removed with everything in it at the end: the
+// content's data as links, except the property files the game writes back (copied), the
+// configuration and publisher files, and the per-user folders the environment points at.
+class ProgramFolder {
+public:
+    explicit ProgramFolder(const fs::path& content) {
+        if (!fs::is_directory(content / "data"))
+            OSTRA_THROW_RUNTIME("Content folder without data/: " + content.string());
+        std::error_code error;
+        const fs::path temp = fs::temp_directory_path(error);
+        std::string pattern = ((error ? fs::path("/tmp") : temp) / "varnwick-screen-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr)
+            OSTRA_THROW_RUNTIME("Cannot make a temporary program folder " + pattern);
+        root_ = pattern;
+        const fs::path program = root_ / "program";
+        fs::create_directories(program / "data");
+        for (const auto& entry : fs::directory_iterator(content / "data")) {
+            const std::string file = entry.path().filename().string();
+            if (file.rfind("properties", 0) == 0 && entry.path().extension() == ".xml")
+                fs::copy_file(entry.path(), program / "data" / file);
+            else
+                fs::create_symlink(fs::absolute(entry.path()), program / "data" / file);
+        }
+        for (const char* file : {"config/Varnwick.cfg.xml", "publisher/app.xml"}) {
+            fs::create_directories((program / file).parent_path());
+            fs::copy_file(content / file, program / file);
+        }
+        setenv("XDG_DATA_HOME", (root_ / "home").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (root_ / "config-home").c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", root_.c_str(), 1);
+    }
+    ~ProgramFolder() {
+        std::error_code ignored;
+        fs::remove_all(root_, ignored);
+    }
+    ProgramFolder(const ProgramFolder&) = delete;
+    ProgramFolder& operator=(const ProgramFolder&) = delete;
+
+    std::string program() const { return (root_ / "program/").string(); }
+
+private:
+    fs::path root_;
+};
+
+// The game without sound, drawing only every n-th update step.
+class HeadlessGame : public GameApp {
+public:
+    HeadlessGame(const std::string& folder, unsigned draw_every) : draw_every_(draw_every ? draw_every : 1) {
+        mTitle = L"VarnwickLevel" + std::to_wstring(getpid());
+        mNoSound = true;
+        mCommandLineParsed = true;
+        mProgramFolder = folder;
+    }
+    bool DrawDirtyStuff() override {
+        if (++steps_ % draw_every_ != 0)
+            return false;
+        return GameApp::DrawDirtyStuff();
+    }
+
+private:
+    unsigned draw_every_;
+    unsigned steps_ = 0;
+};
+
+// The hints are taken and shown nowhere: a hint would stop the day on a screen of its own.
+struct SilentTutorialView final : core::TutorialViewBase {
+    void show() override {}
+};
+
+// The player's clicks as the window's mouse events.
+class WindowPointer : public gui::PointerDevice {
+public:
+    explicit WindowPointer(HWND window) : window_(window) {}
+    void move(gui::DesktopPoint p) override { platform::headless::mouse_move(window_, p.x, p.y); }
+    void press(gui::DesktopPoint p) override {
+        platform::headless::mouse_down(window_, platform::headless::Button::left, p.x, p.y);
+    }
+    void release(gui::DesktopPoint p) override {
+        platform::headless::mouse_up(window_, platform::headless::Button::left, p.x, p.y);
+    }
+
+private:
+    HWND window_;
+};
+
+// Runs script lines on the game: the script's report when it stopped short, empty otherwise.
+std::string run(GameApp& game, const std::string& lines) {
+    std::istringstream script(lines);
+    std::ostringstream out;
+    const int result = run_script(game, script, out);
+    // The script keeps the record of what each frame draws, which nothing here takes.
+    Lark::DrawRecord::SetEnabled(false);
+    return result == 0 ? std::string() : out.str();
+}
+
+// Whom the day saw leave, and how.
+class LeavingCounter {
+public:
+    void look(logic::Game& game, DayFigures& day) {
+        for (const auto& customer : game.waves_manager().present_customers()) {
+            if (!customer || customer->state() < logic::kCustomerLeaving ||
+                !seen_.emplace(customer, true).second)
+                continue;
+            const logic::CustomerOrder& order = customer->order();
+            if (!order.empty() && order.unsatisfied_number() == 0)
+                ++day.served;
+            else
+                ++day.lost;
+        }
+    }
+
+private:
+    std::map<std::weak_ptr<logic::Customer>, bool, std::owner_less<std::weak_ptr<logic::Customer>>> seen_;
+};
+
+}  // namespace
+
+struct ScreenGame::Impl {
+    ProgramFolder folder;
+    std::unique_ptr<HeadlessGame> game;
+    DWORD step_ms = 20;
+
+    Impl(const ScreenGameOptions& options) : folder(fs::absolute(options.content)) {
+        setenv("VARNWICK_HEADLESS", "1", 1);
+        platform::headless::reset();
+        platform::headless::use_virtual_clock(true, 100000);
+        fs::current_path(folder.program());
+        game = std::make_unique<HeadlessGame>(folder.program(), options.draw_every);
+        game->Init();
+        game->MakeWindow();
+        const std::string stopped = run(
+            *game, std::string("wait NewPlayerScreen 5000\ntype ") + kPlayerName + "\nkey 13\nsteps 30\n");
+        if (!game->game_screens() || !game->game_screens()->get_session_controller() || !session().profile())
+            OSTRA_THROW_RUNTIME("The game did not start with a new player: " + game->last_error() + stopped);
+        step_ms = static_cast<DWORD>(game->GetFrameTime() * 1000 + 0.5);
+    }
+
+    core::Session& session() { return *game->game_screens()->get_session_controller()->session(); }
+};
+
+ScreenGame::ScreenGame(const ScreenGameOptions& options) : impl_(std::make_unique<Impl>(options)) {}
+
+ScreenGame::~ScreenGame() {
+    // The game goes before its folder.
+    impl_->game.reset();
+}
+
+core::Session& ScreenGame::session() {
+    return impl_->session();
+}
+
+DayFigures ScreenGame::play_day(const std::string& shop, const gui::HumanProfile& profile, unsigned seed,
+                                const std::string& level) {
+    GameApp& game = *impl_->game;
+    gui::ScreenSystem& screens = *game.game_screens();
+    core::Session& session = impl_->session();
+    DayFigures day;
+    day.shop = shop;
+
+    platform::srand(seed);
+    session.set_current_shop(shop);
+    auto items = std::make_shared<logic::ItemSystem>();
+    gui::fill_item_system(session, *items);
+    day.level = gui::start_level(session, items);
+    if (!level.empty()) {
+        session.level_descriptor(level);  // an unknown level fails here, naming it
+        session.set_playing_level(level);
+        day.level = level;
+    }
+    session.set_tutorial_view(std::make_shared<SilentTutorialView>());
+    const int money_before = gui::campaign_of(session).money();
+
+    auto screen = gui::create_level_screen(screens);
+    screens.push(screen);
+    WindowPointer pointer(game.GetWindow());
+    std::unique_ptr<gui::HumanPlayer> player;
+    LeavingCounter leaving;
+    const float level_time = session.level_descriptor(session.playing_level()).settings().level_time();
+    const float step = static_cast<float>(impl_->step_ms) / 1000.0f;
+    const int limit = static_cast<int>((level_time + kDayOvertime) / step);
+    float now = 0.0f;
+    for (int i = 0; i < limit && !game.IsShuttingDown(); ++i) {
+        if (dynamic_cast<gui::MessageBoxScreen*>(screens.top_screen().get())) {
+            // The error notice is a message box as well.
+            day.error = game.last_error();
+            day.completed = day.error.empty();
+            break;
+        }
+        gui::GameDesktop& desktop = screen->desktop();
+        if (desktop.is_prepared()) {
+            logic::Game& level_game = desktop.core().game();
+            leaving.look(level_game, day);
+            if (const auto mission = level_game.mission())
+                day.seconds = mission->elapsed();
+            if (!player)
+                player = std::make_unique<gui::HumanPlayer>(desktop, pointer, profile, seed);
+            if (screens.top_screen() == screen)
+                player->act(now);
+        }
+        platform::headless::advance_virtual_clock(impl_->step_ms);
+        game.UpdateApp();
+        now += step;
+    }
+    if (day.completed) {
+        // The day's closing counts, as the desktop closed the day with them.
+        if (const auto mission = screen->desktop().core().game().mission()) {
+            gui::DayCounts counts;
+            counts.left = static_cast<unsigned>(std::max(0, mission->left_number()));
+            counts.satisfied = static_cast<unsigned>(std::max(0, mission->satisfied_number()));
+            counts.dissatisfied = static_cast<unsigned>(std::max(0, mission->dissatisfied_number()));
+            day.respect =
+                gui::respect_delta(counts, gui::respect_thresholds(ostra::lark::lang_property_manager()));
+        }
+    } else if (day.error.empty()) {
+        day.error = "no mission-complete message within " + std::to_string(static_cast<int>(now)) + " s";
+    }
+    if (player)
+        day.counts = player->counts();
+    player.reset();
+    if (auto* box = dynamic_cast<gui::MessageBoxScreen*>(screens.top_screen().get()))
+        box->on_enter();
+    screen.reset();
+    run(game, "steps 10\n");
+    day.money = gui::campaign_of(session).money() - money_before;
+    return day;
+}
+
+}  // namespace ostra::varnwick::tools
