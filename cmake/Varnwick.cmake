@@ -41,6 +41,14 @@ if(VARNWICK_TSAN_BUILD OR CMAKE_BUILD_TYPE STREQUAL "test" OR CMAKE_BUILD_TYPE S
     add_link_options(-fuse-ld=lld)
   endif()
 endif()
+# Their static libraries are thin archives: an archive names its objects instead of holding a second
+# copy of them, which saves the build folders' disk some hundreds of megabytes.
+if(VARNWICK_TSAN_BUILD OR CMAKE_BUILD_TYPE STREQUAL "test" OR CMAKE_BUILD_TYPE STREQUAL "Fuzz")
+  foreach(lang C CXX)
+    set(CMAKE_${lang}_ARCHIVE_CREATE "<CMAKE_AR> qcT <TARGET> <LINK_FLAGS> <OBJECTS>")
+    set(CMAKE_${lang}_ARCHIVE_APPEND "<CMAKE_AR> qT <TARGET> <LINK_FLAGS> <OBJECTS>")
+  endforeach()
+endif()
 # The test build's programs are not position independent: a position-independent one makes the
 # loader patch some 600000 addresses in every test process before its first test runs.
 if(CMAKE_BUILD_TYPE STREQUAL "test")
