@@ -41,6 +41,14 @@ if(VARNWICK_TSAN_BUILD OR CMAKE_BUILD_TYPE STREQUAL "test" OR CMAKE_BUILD_TYPE S
     add_link_options(-fuse-ld=lld)
   endif()
 endif()
+# Their static libraries are thin archives: an archive names its objects instead of holding a second
+# copy of them, which saves the build folders' disk some hundreds of megabytes.
+if(VARNWICK_TSAN_BUILD OR CMAKE_BUILD_TYPE STREQUAL "test" OR CMAKE_BUILD_TYPE STREQUAL "Fuzz")
+  foreach(lang C CXX)
+    set(CMAKE_${lang}_ARCHIVE_CREATE "<CMAKE_AR> qcT <TARGET> <LINK_FLAGS> <OBJECTS>")
+    set(CMAKE_${lang}_ARCHIVE_APPEND "<CMAKE_AR> qT <TARGET> <LINK_FLAGS> <OBJECTS>")
+  endforeach()
+endif()
 # The test build's programs are not position independent: a position-independent one makes the
 # loader patch some 600000 addresses in every test process before its first test runs.
 if(CMAKE_BUILD_TYPE STREQUAL "test")
@@ -48,8 +56,12 @@ if(CMAKE_BUILD_TYPE STREQUAL "test")
 endif()
 
 # Fuzz: clang with libFuzzer instrumentation; the fuzz targets link the fuzzer driver. Line tables
-# (-g1) are what a crash's report needs to name file and line.
-set(VARNWICK_FUZZ_FLAGS "-O1 -g1 -fno-omit-frame-pointer -fsanitize=address,undefined,fuzzer-no-link")
+# (-g1) are what a crash's report needs to name file and line. The build's flags are the test
+# build's; the fuzzer's coverage instrumentation (-fsanitize=fuzzer-no-link) is added to the code
+# the fuzz targets feed their input through (see varnwick_fuzz_coverage below), and the rest is
+# compiled exactly as the test build compiles it, so that ./test, which makes the test build
+# first, finds those objects in the compiler cache instead of compiling them again.
+set(VARNWICK_FUZZ_FLAGS "-O1 -g1 -fno-omit-frame-pointer ${VARNWICK_SANITIZE}")
 set(CMAKE_C_FLAGS_FUZZ "${VARNWICK_FUZZ_FLAGS}" CACHE STRING "" FORCE)
 set(CMAKE_CXX_FLAGS_FUZZ "${VARNWICK_FUZZ_FLAGS}" CACHE STRING "" FORCE)
 set(CMAKE_EXE_LINKER_FLAGS_FUZZ "-fsanitize=address,undefined" CACHE STRING "" FORCE)
@@ -145,6 +157,57 @@ function(varnwick_plain_code_options target)
     endif()
   endforeach()
 endfunction()
+
+# The fuzz build's instrumentation, once every folder is read: the fuzz targets themselves and every
+# library a fuzz target includes a header of, or that decodes, parses or draws (the folders the test
+# build keeps at -O1), get the fuzzer's coverage; the libraries of the game's rules, screens and
+# application layers that no fuzz target reads input through are only linked, and are compiled as
+# in the test build (-O0, no coverage).
+if(CMAKE_BUILD_TYPE STREQUAL "Fuzz")
+  function(varnwick_fuzz_coverage_in dir fuzzed)
+    file(RELATIVE_PATH rel ${VARNWICK_ROOT} ${dir})
+    set(plain FALSE)
+    foreach(plain_dir IN LISTS VARNWICK_TEST_PLAIN_DIRS)
+      if(rel STREQUAL plain_dir OR rel MATCHES "^${plain_dir}/")
+        set(plain TRUE)
+      endif()
+    endforeach()
+    if(rel IN_LIST fuzzed)
+      set(plain FALSE)
+    endif()
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target IN LISTS targets)
+      get_target_property(type ${target} TYPE)
+      if(NOT type MATCHES "^(STATIC_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$")
+        continue()
+      endif()
+      if(plain)
+        set_property(TARGET ${target} APPEND PROPERTY COMPILE_OPTIONS -O0)
+      else()
+        set_property(TARGET ${target} APPEND PROPERTY COMPILE_OPTIONS -fsanitize=fuzzer-no-link)
+      endif()
+    endforeach()
+    get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    foreach(sub IN LISTS subdirs)
+      varnwick_fuzz_coverage_in(${sub} "${fuzzed}")
+    endforeach()
+  endfunction()
+  function(varnwick_fuzz_coverage)
+    # The folders whose headers the fuzz targets include ("game/core/..." names game/core).
+    file(GLOB fuzz_files ${VARNWICK_ROOT}/fuzz/*.cpp ${VARNWICK_ROOT}/fuzz/*.h)
+    set(fuzzed)
+    foreach(file IN LISTS fuzz_files)
+      file(STRINGS ${file} includes REGEX "^#include \"[A-Za-z0-9_-]+/[A-Za-z0-9_-]+/")
+      foreach(line IN LISTS includes)
+        string(REGEX REPLACE "^#include \"([A-Za-z0-9_-]+/[A-Za-z0-9_-]+)/.*" "\\1" folder "${line}")
+        list(APPEND fuzzed ${folder})
+      endforeach()
+    endforeach()
+    list(REMOVE_DUPLICATES fuzzed)
+    varnwick_fuzz_coverage_in(${CMAKE_SOURCE_DIR} "${fuzzed}")
+  endfunction()
+  cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL varnwick_fuzz_coverage)
+endif()
 
 # Whether a source folder is part of this build (VARNWICK_ONLY narrows it).
 function(varnwick_wanted dir out)

@@ -1,12 +1,13 @@
-// The game killed while it plays: a script of play runs in a child process that is killed
-// (SIGKILL) at moments chosen by a seeded generator, inside a save (before one of its steps) or
-// between frames, some of them around the purchase of a shop and the end of a level; the
+// The game killed while it plays: a script of play runs in a child process, and at moments chosen
+// by a seeded generator, inside a save (before one of its steps) or between frames, some of them
+// around the purchase of a shop and the end of a level, a fork of it is killed (SIGKILL); the
 // players' files must be as they were before the interrupted save, the game's readers must read
 // them whole and the game started again must greet the saved player.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -48,7 +49,7 @@ struct KillPoint {
     bool in_save() const { return save >= 0 || from_frame >= 0; }
 };
 
-// The update steps the child has run so far (the save hook runs in the same process).
+// The update steps the played run has run so far (the save hook runs in the same process).
 int g_frames_played = 0;
 
 // The game as it is when a run is killed: what the test does with it right before the kill.
@@ -61,11 +62,126 @@ using BeforeKill = std::function<void(InProcessGame&)>;
     _exit(1);
 }
 
-// The game of the program folder run in this (child) process, on the virtual clock.
-// The game of the program folder run in this (child) process, on the virtual clock, killed before
-// update step `kill_frame` (when positive) once `before_kill` has run.
+// One kill of a played script: where, what runs in the game right before a kill between frames
+// (`plays_on`: it runs the game further, so that the game after it is no longer the script's),
+// and the user whose folders receive what the killed run left (for a kill inside a save, the
+// files as they were before that save in the user "<user>/before").
+struct Kill {
+    KillPoint at;
+    std::string user;
+    BeforeKill before_kill;
+    bool plays_on = false;
+};
+
+// The folders of the user that plays the script once for all its kills.
+constexpr const char* kPlayedUser = "played";
+
+// What a kill's run ended with, written by the played run into the kill's folder: "<signal>
+// <exit code>", or why the kill could not be made.
+std::string ended_file(const ProgramFolder& game, const std::string& user) {
+    return game.home(user) + "/ended.txt";
+}
+
+// A user's folders (not the runtime folder, whose files are the live process's) copied over
+// another's.
+void copy_user_files(const std::string& from, const std::string& to) {
+    fs::create_directories(to);
+    for (const auto& entry : fs::directory_iterator(from)) {
+        if (entry.path().filename() == "runtime")
+            continue;
+        const fs::path target = fs::path(to) / entry.path().filename();
+        fs::remove_all(target);
+        fs::copy(entry.path(), target, fs::copy_options::recursive);
+    }
+}
+
+// The kills of one played script, made in the process that plays it. At each kill point the
+// played run forks and the fork is killed at once: it is the game as a run replayed from the start
+// would be there, killed there, and it runs nothing of its own, so no lock another thread of the
+// game held at the fork matters. The played run keeps what the kill left in the kill's folders
+// (nothing ran in between, so its own files are that) and plays on: the script is played once
+// for all its kills, and no further than the last.
+class KillRuns {
+public:
+    KillRuns(const ProgramFolder& game, std::vector<Kill> kills) : game_(game), kills_(std::move(kills)) {
+        made_.assign(kills_.size(), false);
+        in_this_save_.assign(kills_.size(), false);
+        // The kills' folders, where what runs before a kill may note what the game held.
+        for (const Kill& kill : kills_)
+            fs::create_directories(game_.home(kill.user));
+    }
+
+    // Before update step `frame`: each kill between frames that is due.
+    void before_step(InProcessGame& app, int frame) {
+        for (std::size_t i = 0; i < kills_.size(); ++i) {
+            const Kill& kill = kills_[i];
+            if (made_[i] || kill.at.in_save() || kill.at.frame <= 0 || frame < kill.at.frame)
+                continue;
+            if (kill.plays_on && pending_() > 1) {
+                made_[i] = true;
+                test_support::write_file(ended_file(game_, kill.user),
+                                         "a kill whose last moments play on must be its script's last");
+                continue;
+            }
+            if (kill.before_kill)
+                kill.before_kill(app);
+            kill_fork_(i);
+        }
+    }
+
+    // The save hook: at the start of the save a kill is inside, the files as they are before it;
+    // before the kill's step, the kill.
+    bool before_save_step(SaveStep step) {
+        if (step == SaveStep::create_folders) {
+            const int number = saves_started_++;
+            for (std::size_t i = 0; i < kills_.size(); ++i) {
+                const KillPoint& at = kills_[i].at;
+                in_this_save_[i] =
+                    !made_[i] && (at.save >= 0 ? number == at.save
+                                               : at.from_frame >= 0 && g_frames_played >= at.from_frame);
+                if (in_this_save_[i])
+                    copy_user_files(game_.home(kPlayedUser), game_.home(kills_[i].user + "/before"));
+            }
+        }
+        for (std::size_t i = 0; i < kills_.size(); ++i)
+            if (in_this_save_[i] && !made_[i] && step == kills_[i].at.step)
+                kill_fork_(i);
+        return false;
+    }
+
+private:
+    std::size_t pending_() const { return std::count(made_.begin(), made_.end(), false); }
+
+    // Forks the game, kills the fork and keeps the files it left.
+    void kill_fork_(std::size_t i) {
+        made_[i] = true;
+        const pid_t pid = fork();
+        if (pid == 0) {
+            raise(SIGKILL);
+            _exit(1);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        const int signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+        const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        copy_user_files(game_.home(kPlayedUser), game_.home(kills_[i].user));
+        test_support::write_file(ended_file(game_, kills_[i].user),
+                                 std::to_string(signal) + " " + std::to_string(code));
+        if (pending_() == 0)
+            _exit(0);  // the rest of the script is no kill's
+    }
+
+    const ProgramFolder& game_;
+    std::vector<Kill> kills_;
+    std::vector<bool> made_;
+    std::vector<bool> in_this_save_;  // the save under way is the one the kill is inside
+    int saves_started_ = 0;
+};
+
+// The game of the program folder run in this (child) process, on the virtual clock, with
+// `before_step` called before each update step.
 void play_in_child(const ProgramFolder& game, const std::string& user, const std::vector<ScriptLine>& lines,
-                   int kill_frame, const BeforeKill& before_kill = {}) {
+                   const std::function<void(InProcessGame&, int frame)>& before_step) {
     platform::headless::reset();
     platform::headless::use_virtual_clock(true, 100000);
     game.use_user_folders(user);
@@ -82,8 +198,7 @@ void play_in_child(const ProgramFolder& game, const std::string& user, const std
             if (line.kind == ScriptLine::point || line.kind == ScriptLine::expect) {
                 // The recording takes a frame for the picture: so does the child, so that it
                 // plays the recorded game (the level's floor and orders follow every frame run).
-                if (kill_frame > 0 && frame >= kill_frame)
-                    kill_now(app, before_kill);
+                before_step(app, frame);
                 std::istringstream script("steps 1\n");
                 ostra::varnwick::run_script(app, script, out);
                 g_frames_played = ++frame;
@@ -100,8 +215,7 @@ void play_in_child(const ProgramFolder& game, const std::string& user, const std
             if (line.kind == ScriptLine::steps)
                 one.a = 1;
             for (int i = 0; i < repeat; ++i) {
-                if (kill_frame > 0 && frame >= kill_frame)
-                    kill_now(app, before_kill);
+                before_step(app, frame);
                 std::istringstream script(recording_script({one}, ""));
                 if (ostra::varnwick::run_script(app, script, out) == 0)
                     break;
@@ -129,6 +243,32 @@ std::pair<int, int> in_child(F&& body) {
     if (WIFSIGNALED(status))
         return {WTERMSIG(status), 0};
     return {0, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+// Plays the script once in a child process with every kill of the list (see KillRuns).
+void play_with_kills(const ProgramFolder& game, const std::vector<ScriptLine>& lines,
+                     const std::vector<Kill>& kills) {
+    in_child([&] {
+        KillRuns runs(game, kills);
+        ostra::varnwick::core::set_save_interruption(
+            [&](SaveStep step) { return runs.before_save_step(step); });
+        play_in_child(game, kPlayedUser, lines,
+                      [&](InProcessGame& app, int frame) { runs.before_step(app, frame); });
+    });
+}
+
+// How a kill's run ended: "" when the kill ended it, else what happened instead.
+std::string kill_problem(const ProgramFolder& game, const std::string& user) {
+    if (!fs::exists(ended_file(game, user)))
+        return "the run was not killed: the script saves fewer times or ends sooner than the moment chosen";
+    const std::string ended = test_support::read_file(ended_file(game, user));
+    int signal = -1, code = -1;
+    if (!(std::istringstream(ended) >> signal >> code))
+        return ended;
+    if (signal != SIGKILL)
+        return "the run was not killed (signal " + std::to_string(signal) + ", exit " + std::to_string(code) +
+               ")";
+    return "";
 }
 
 std::string script_path(const char* name) {
@@ -315,52 +455,33 @@ TEST(KillWhilePlaying, RestartFindsTheOldOrTheNewSavesNeverBrokenOnes) {
         kills.push_back(saving);
     }
 
-    int number = 0;
-    for (const KillPoint& kill : kills) {
-        const std::string user = "killed" + std::to_string(number++);
+    std::vector<Kill> runs;
+    for (const KillPoint& kill : kills)
+        runs.push_back({kill, "killed" + std::to_string(runs.size()), {}});
+    play_with_kills(game, lines, runs);
+    for (const Kill& run : runs) {
+        const KillPoint& kill = run.at;
         SCOPED_TRACE(kill.in_save() ? "save " +
                                           (kill.save >= 0 ? std::to_string(kill.save)
                                                           : "from frame " + std::to_string(kill.from_frame)) +
                                           " before step " + std::to_string(static_cast<int>(kill.step))
                                     : "frame " + std::to_string(kill.frame));
-        const std::string before = game.home(user) + "/before-the-save";
-        const auto [signal, code] = in_child([&] {
-            int started = 0;
-            int started_late = 0;  // the saves started from kill.from_frame on
-            bool chosen = false;   // the save under way is the one to interrupt
-            ostra::varnwick::core::set_save_interruption([&](SaveStep step) {
-                if (step == SaveStep::create_folders) {
-                    const int number = started++;
-                    const bool late = kill.from_frame >= 0 && g_frames_played >= kill.from_frame;
-                    chosen = kill.save >= 0 ? number == kill.save : late && started_late++ == 0;
-                    if (chosen) {
-                        // The files as they are before the save that is going to be interrupted.
-                        fs::create_directories(before);
-                        std::error_code error;
-                        fs::copy(game.saves(user), before, fs::copy_options::recursive, error);
-                    }
-                }
-                if (chosen && step == kill.step)
-                    raise(SIGKILL);
-                return false;
-            });
-            play_in_child(game, user, lines, kill.frame);
-        });
-        ASSERT_EQ(signal, SIGKILL) << "the run was not killed (exit " << code
-                                   << "): the script saves fewer times or ends sooner than the moment chosen";
+        ASSERT_EQ(kill_problem(game, run.user), "");
 
         // A save killed before its last step leaves the players' files as they were before it:
         // the new contents take the file's place in one rename, the last step.
         if (kill.in_save())
-            EXPECT_EQ(interrupted_save_problem(file_hashes(before), file_hashes(game.saves(user))), "");
+            EXPECT_EQ(interrupted_save_problem(file_hashes(game.saves(run.user + "/before")),
+                                               file_hashes(game.saves(run.user))),
+                      "");
 
         // Read again as the game reads them at its start: whole, nothing set aside as damaged.
-        EXPECT_EQ(read_problem(game, user), "");
+        EXPECT_EQ(read_problem(game, run.user), "");
     }
 
     // The game itself started on the last killed run's files: after loading, the saved player is
     // there.
-    const std::string user = "killed" + std::to_string(number - 1);
+    const std::string user = runs.back().user;
     // The player the killed run was logged in as is asked for again when the kill came before
     // the game noted it; the player is there either way.
     EXPECT_EQ(
@@ -386,12 +507,17 @@ TEST(KillWhilePlaying, APurchaseAndAFinishedDayAreSavedAtOnce) {
         std::string shop_state;  // of the shop the script buys
         int day = -1;
     };
+    std::vector<Kill> runs;
+    for (const char* point : {"shop-bought", "mission-complete"}) {
+        KillPoint after;
+        after.frame = frame_of(point);
+        EXPECT_GT(after.frame, 0) << point;
+        runs.push_back({after, std::string("after-") + point, {}});
+    }
+    play_with_kills(game, lines, runs);
     auto killed_after = [&](const std::string& point) {
-        const int frame = frame_of(point);
-        EXPECT_GT(frame, 0) << point;
         const std::string user = "after-" + point;
-        const auto [signal, code] = in_child([&] { play_in_child(game, user, lines, frame); });
-        EXPECT_EQ(signal, SIGKILL) << point << ": the run was not killed (exit " << code << ")";
+        EXPECT_EQ(kill_problem(game, user), "") << point;
         const std::string report = game.home(user) + "/saved.txt";
         in_child([&] {
             game.use_user_folders(user);
@@ -483,6 +609,8 @@ TEST(KillWhilePlaying, EveryKindOfPurchaseAndTheDaysEndAreSavedWholeAtOnce) {
         {"shop item", "campaign.txt", "bonuses", "expect ShopScreen", true},
         {"upgrade", "campaign.txt", "bonuses", "", false},
     };
+    // The kills of each script, made in one play of it.
+    std::map<std::string, std::vector<Kill>> kills;
     int number = 0;
     for (const Moment& moment : moments) {
         SCOPED_TRACE(moment.name);
@@ -506,48 +634,61 @@ TEST(KillWhilePlaying, EveryKindOfPurchaseAndTheDaysEndAreSavedWholeAtOnce) {
 
         const std::string user = "bought" + std::to_string(number++);
         const std::string expected = game.home(user) + "/expected.txt";
+        const std::string expedition = game.home(user) + "/expedition.txt";
+        const std::string note = game.home(user) + "/note.txt";
+        KillPoint at;
+        at.frame = kill_frame;
+        // The shop item's purchase plays on: its kill is the last of its script's play.
+        const BeforeKill before_kill = [=](InProcessGame& app) {
+            std::string said = "money " + std::to_string(money_now(app));
+            if (moment.buys_shop_item) {
+                const auto step = [&] {
+                    std::istringstream script("steps 1\n");
+                    std::ostringstream out;
+                    ostra::varnwick::run_script(app, script, out);
+                };
+                const auto top = [&] { return app.game_screens()->top_screen().get(); };
+                // The first item on sale the player can pay for, its question answered yes.
+                if (auto* shop = dynamic_cast<ostra::varnwick::gui::ShopScreen*>(top())) {
+                    for (const std::string& item : shop->offered_items()) {
+                        shop->click_item(item);
+                        step();
+                        auto* box = dynamic_cast<ostra::varnwick::gui::MessageBoxScreen*>(top());
+                        said += " " + item + (box ? " asked" : " not asked");
+                        if (box)
+                            box->on_enter();
+                        step();
+                        if (money_now(app) < std::stoi(said.substr(6)))
+                            break;
+                    }
+                }
+                said += " then " + std::to_string(money_now(app));
+            }
+            std::string id;
+            try {
+                id = session_of(app).current_expedition().descriptor_id();
+            } catch (const std::exception&) {
+                // no expedition at this stage of the campaign
+            }
+            test_support::write_file(note, said);
+            test_support::write_file(expedition, id);
+            const auto campaign = campaign_now(app);
+            test_support::write_file(expected, campaign ? campaign_fields(*campaign, id) : "no campaign");
+        };
+        kills[moment.script].push_back({at, user, before_kill, moment.buys_shop_item});
+    }
+    for (const auto& [script, runs] : kills)
+        play_with_kills(game, read_script(script_path(script.c_str())), runs);
+
+    number = 0;
+    for (const Moment& moment : moments) {
+        SCOPED_TRACE(moment.name);
+        const std::string user = "bought" + std::to_string(number++);
+        const std::string expected = game.home(user) + "/expected.txt";
         const std::string saved = game.home(user) + "/saved.txt";
         const std::string expedition = game.home(user) + "/expedition.txt";
         const std::string note = game.home(user) + "/note.txt";
-        const auto [signal, code] = in_child([&] {
-            play_in_child(game, user, lines, kill_frame, [&](InProcessGame& app) {
-                std::string said = "money " + std::to_string(money_now(app));
-                if (moment.buys_shop_item) {
-                    const auto step = [&] {
-                        std::istringstream script("steps 1\n");
-                        std::ostringstream out;
-                        ostra::varnwick::run_script(app, script, out);
-                    };
-                    const auto top = [&] { return app.game_screens()->top_screen().get(); };
-                    // The first item on sale the player can pay for, its question answered yes.
-                    if (auto* shop = dynamic_cast<ostra::varnwick::gui::ShopScreen*>(top())) {
-                        for (const std::string& item : shop->offered_items()) {
-                            shop->click_item(item);
-                            step();
-                            auto* box = dynamic_cast<ostra::varnwick::gui::MessageBoxScreen*>(top());
-                            said += " " + item + (box ? " asked" : " not asked");
-                            if (box)
-                                box->on_enter();
-                            step();
-                            if (money_now(app) < std::stoi(said.substr(6)))
-                                break;
-                        }
-                    }
-                    said += " then " + std::to_string(money_now(app));
-                }
-                std::string id;
-                try {
-                    id = session_of(app).current_expedition().descriptor_id();
-                } catch (const std::exception&) {
-                    // no expedition at this stage of the campaign
-                }
-                test_support::write_file(note, said);
-                test_support::write_file(expedition, id);
-                const auto campaign = campaign_now(app);
-                test_support::write_file(expected, campaign ? campaign_fields(*campaign, id) : "no campaign");
-            });
-        });
-        ASSERT_EQ(signal, SIGKILL) << "the run was not killed (exit " << code << ")";
+        ASSERT_EQ(kill_problem(game, user), "");
         const std::string said = test_support::read_file(note);
         if (moment.buys_shop_item) {
             int before = -1, after = -1;
@@ -583,8 +724,10 @@ TEST(KillHarnessRules, EachRuleFailsOnTheFaultItNames) {
         if (lines[i].kind == ScriptLine::point && lines[i].text == "main-menu")
             main_menu = frames[i] + 1;
     ASSERT_GT(main_menu, 0);
-    const auto [signal, code] = in_child([&] { play_in_child(game, "sound", lines, main_menu); });
-    ASSERT_EQ(signal, SIGKILL) << "exit " << code;
+    KillPoint at;
+    at.frame = main_menu;
+    play_with_kills(game, lines, {{at, "sound", {}}});
+    ASSERT_EQ(kill_problem(game, "sound"), "");
     const std::string held = "money 1000\nday 1\nshop-1 floor violet_bulbs/0\n";
 
     // The sound files pass every rule.
