@@ -732,6 +732,7 @@ SYSTEM_BALLOONS = {
     "starfish-tip": "Starfish hide among the rocks by the water.",
     "tube-needs-lens": "A brass tube: with a lens in it, it would make a spyglass.",
     "lens-needs-tube": "A lens: set in a tube, it would make a spyglass.",
+    "no-hint-now": "Nothing to show just now: the hint costs nothing until it can help.",
 }
 
 
