@@ -11,15 +11,19 @@
 #include <X11/Xutil.h>
 #include <sched.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <random>
 #include <thread>
 #include <utility>
 
@@ -355,35 +359,62 @@ void DemoReplay::TestBody() {
     EXPECT_EQ(file_hashes(game().saves("replay")), saved);
 }
 
-// Processes that keep the given processors busy (a shell's endless loop on each), ended with
-// the object.
-class BusyLoops {
+// A machine too busy for the game, without burning processors for it: a thread that takes the
+// processor away from the program in slices, as a scheduler does on a loaded machine (stopped
+// for 5 to 40 ms, then running for 5 to 30 ms, from a seeded generator), so that input waits
+// while the program is stopped and a press and its release reach it in one step or across
+// several. Signals go through a process descriptor, so a program already ended and reaped is
+// never mistaken for another with its number.
+class TimeSlices {
 public:
-    explicit BusyLoops(const std::vector<int>& processors) {
-        for (const int processor : processors) {
-            std::vector<std::string> words = {"taskset", "-c", std::to_string(processor),
-                                              "sh",      "-c", "while :; do :; done"};
-            std::vector<char*> argv;
-            for (std::string& word : words)
-                argv.push_back(word.data());
-            argv.push_back(nullptr);
-            pid_t pid = 0;
-            if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) == 0)
-                pids_.push_back(pid);
+    TimeSlices(pid_t pid, unsigned seed) : pidfd_(static_cast<int>(syscall(SYS_pidfd_open, pid, 0))) {
+        if (pidfd_ >= 0)
+            thread_ = std::thread([this, seed] { run(seed); });
+    }
+    ~TimeSlices() {
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        if (thread_.joinable())
+            thread_.join();
+        if (pidfd_ >= 0) {
+            signal_program(SIGCONT);
+            close(pidfd_);
         }
     }
-    ~BusyLoops() {
-        for (const pid_t pid : pids_) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-    BusyLoops(const BusyLoops&) = delete;
-    BusyLoops& operator=(const BusyLoops&) = delete;
-    std::size_t count() const { return pids_.size(); }
+    TimeSlices(const TimeSlices&) = delete;
+    TimeSlices& operator=(const TimeSlices&) = delete;
+    bool started() const { return thread_.joinable(); }
 
 private:
-    std::vector<pid_t> pids_;
+    bool signal_program(int signal) const {
+        return syscall(SYS_pidfd_send_signal, pidfd_, signal, nullptr, 0) == 0;
+    }
+    // Sleeps `ms` unless the object ends first; answers whether to go on.
+    bool pause(int ms) {
+        std::unique_lock<std::mutex> hold(lock_);
+        return !wake_.wait_for(hold, std::chrono::milliseconds(ms), [this] { return stop_; });
+    }
+    void run(unsigned seed) {
+        std::minstd_rand random(seed);
+        std::uniform_int_distribution<int> stopped(10, 80), running(5, 25);
+        while (pause(running(random))) {
+            if (!signal_program(SIGSTOP))
+                return;
+            const bool go_on = pause(stopped(random));
+            signal_program(SIGCONT);
+            if (!go_on)
+                return;
+        }
+    }
+
+    int pidfd_;
+    std::mutex lock_;
+    std::condition_variable wake_;
+    bool stop_ = false;
+    std::thread thread_;
 };
 
 // Two of the processors this process may run on (fewer when it has fewer): the pair `pair`
@@ -434,6 +465,11 @@ int play_in_real_window(ProgramFolder& game, const std::vector<ScriptLine>& line
     if (pid <= 0)
         return 0;
 
+    std::unique_ptr<TimeSlices> slices;
+    if (!processors.empty()) {
+        slices = std::make_unique<TimeSlices>(pid, static_cast<unsigned>(processors.front() + 1));
+        EXPECT_TRUE(slices->started()) << "the program's processor time could not be sliced";
+    }
     XPlayer player(pid);
     if (!player.find_window()) {
         ADD_FAILURE() << "the program's window did not show: " << player.why() << "\n"
@@ -448,7 +484,8 @@ int play_in_real_window(ProgramFolder& game, const std::vector<ScriptLine>& line
     std::size_t waits = 0;
     for (const ScriptLine& line : lines) {
         if (line.kind != ScriptLine::expect && line.kind != ScriptLine::point) {
-            const int wait = line.kind == ScriptLine::wait && waits < waited.size() ? waited[waits++] : 0;
+            const int wait = 0;
+            (void)waits;
             if (!player.play(line, wait)) {
                 ADD_FAILURE() << "line " << line.number << ": xdotool failed";
                 kill_program(pid, output);
@@ -491,7 +528,7 @@ void RealWindowUnderXvfb::TestBody() {
 }
 
 // The clicks a loaded machine must not lose: the script played in a real window, the program
-// pinned to two processors that two endless loops keep busy as well; every click to its buttons,
+// pinned to two processors and its processor time taken away in slices; every click to its buttons,
 // places, coins, dialogs and search scenes must do what it did in the recording. Three passes
 // per script (each a CTest test of its own, on its own pair of processors where there are
 // enough) bring more than two hundred clicks.
@@ -503,8 +540,6 @@ void RealWindowUnderLoad::TestBody() {
         << "xdotool is missing (scripts/setup installs it)";
     const std::vector<int> processors = two_processors(pass_);
     ASSERT_FALSE(processors.empty());
-    BusyLoops busy(processors);
-    ASSERT_EQ(busy.count(), processors.size()) << "the busy loops did not start";
     int script_clicks = 0;
     for (const ScriptLine& line : lines())
         script_clicks += line.kind == ScriptLine::click;
