@@ -7,6 +7,8 @@
 // days 1-2 bring at least 4 customers each and last 2 to 3 minutes. Each goal is a counter (1 met,
 // 0 missed) and a line of the output.
 #include <benchmark/benchmark.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <map>
@@ -25,8 +27,17 @@ constexpr unsigned kSeed = 1;
 // instead of an hour.
 constexpr unsigned kDrawEvery = 10;
 
-std::map<std::string, tools::CampaignRun>& runs() {
-    static std::map<std::string, tools::CampaignRun> played;
+// What a campaign's process hands back: its figures and the goals it could check alone.
+struct Outcome {
+    bool played = false;
+    bool finished = false;
+    int days = 0;
+    int earned = 0;
+    bool early = false, later = false, first_days = false, affords = false;
+};
+
+std::map<std::string, Outcome>& outcomes() {
+    static std::map<std::string, Outcome> played;
     return played;
 }
 
@@ -41,49 +52,90 @@ double served_share(const tools::DayFigures& day) {
     return customers ? static_cast<double>(day.served) / customers : 1.0;
 }
 
-void BM_HumanCampaign(benchmark::State& state, const std::string& profile) {
-    tools::CampaignRun run;
-    for (auto _ : state) {
-        tools::ScreenGameOptions options{kContent};
-        options.draw_every = kDrawEvery;
-        tools::ScreenGame game(options);
-        std::printf("%s, seed %u\n%s\n", profile.c_str(), kSeed, tools::campaign_table_header().c_str());
-        run =
-            tools::play_campaign(game, gui::human_profile(profile), kSeed, [](const tools::CampaignDay& day) {
-                std::printf("%s\n", tools::campaign_table_line(day).c_str());
-                std::fflush(stdout);
-            });
-    }
+Outcome play(const std::string& profile) {
+    tools::ScreenGameOptions options{kContent};
+    options.draw_every = kDrawEvery;
+    tools::ScreenGame game(options);
+    std::printf("%s, seed %u\n%s\n", profile.c_str(), kSeed, tools::campaign_table_header().c_str());
+    const tools::CampaignRun run =
+        tools::play_campaign(game, gui::human_profile(profile), kSeed, [](const tools::CampaignDay& day) {
+            std::printf("%s\n", tools::campaign_table_line(day).c_str());
+            std::fflush(stdout);
+        });
     std::printf("%s: earned %d, %s%s%s\n", profile.c_str(), tools::campaign_earnings(run),
                 run.finished ? "finished" : "not finished", run.stopped.empty() ? "" : ": ",
                 run.stopped.c_str());
+    Outcome outcome;
+    outcome.played = true;
+    outcome.finished = run.finished;
+    outcome.days = static_cast<int>(run.days.size());
+    outcome.earned = tools::campaign_earnings(run);
+    outcome.early = run.days.size() >= 3;
+    outcome.later = true;
+    outcome.first_days = run.days.size() >= 2;
+    for (const tools::CampaignDay& day : run.days) {
+        (day.day <= 3 ? outcome.early : outcome.later) &=
+            served_share(day.figures) >= (day.day <= 3 ? 0.8 : 0.6);
+        if (day.day <= 2)
+            outcome.first_days &= day.figures.served + day.figures.lost >= 4 &&
+                                  day.figures.seconds >= 120.0f && day.figures.seconds <= 180.0f;
+    }
+    // Affording it: the money after day 3, or an upgrade already bought by then.
+    outcome.affords = run.days.size() >= 3 && run.days[2].earned_money >= run.first_upgrade_price;
+    for (std::size_t i = 0; i < run.days.size() && i < 3; ++i)
+        outcome.affords |= !run.days[i].bought.empty();
+    std::fflush(stdout);
+    return outcome;
+}
+
+// The game is made for one session per process, as a player starts it: each campaign is played
+// in a process of its own, which hands its outcome back through a pipe.
+Outcome play_in_own_process(const std::string& profile) {
+    int ends[2];
+    if (::pipe(ends) != 0)
+        return {};
+    std::fflush(stdout);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(ends[0]);
+        const Outcome outcome = play(profile);
+        const bool written =
+            ::write(ends[1], &outcome, sizeof outcome) == static_cast<ssize_t>(sizeof outcome);
+        ::_exit(written ? 0 : 1);
+    }
+    ::close(ends[1]);
+    Outcome outcome;
+    if (pid < 0 || ::read(ends[0], &outcome, sizeof outcome) != static_cast<ssize_t>(sizeof outcome))
+        outcome = {};
+    ::close(ends[0]);
+    if (pid > 0)
+        ::waitpid(pid, nullptr, 0);
+    return outcome;
+}
+
+void BM_HumanCampaign(benchmark::State& state, const std::string& profile) {
+    Outcome outcome;
+    for (auto _ : state)
+        outcome = play_in_own_process(profile);
     state.SetLabel(profile);
-    state.counters["days"] = static_cast<double>(run.days.size());
-    state.counters["earned"] = tools::campaign_earnings(run);
-    state.counters["finished"] = run.finished ? 1 : 0;
-    runs()[profile] = run;
+    if (!outcome.played) {
+        state.SkipWithError(("the " + profile + " campaign's process handed back no outcome").c_str());
+        return;
+    }
+    state.counters["days"] = outcome.days;
+    state.counters["earned"] = outcome.earned;
+    state.counters["finished"] = outcome.finished ? 1 : 0;
+    outcomes()[profile] = outcome;
 
     if (profile == "novice") {
-        bool early = run.days.size() >= 3, later = true, first_days = run.days.size() >= 2;
-        for (const tools::CampaignDay& day : run.days) {
-            (day.day <= 3 ? early : later) &= served_share(day.figures) >= (day.day <= 3 ? 0.8 : 0.6);
-            if (day.day <= 2)
-                first_days &= day.figures.served + day.figures.lost >= 4 && day.figures.seconds >= 120.0f &&
-                              day.figures.seconds <= 180.0f;
-        }
-        report(state, "novice_serves_80pct_days_1_3", early);
-        report(state, "novice_serves_60pct_later_days", later);
-        report(state, "days_1_2_bring_4_customers_in_2_3_minutes", first_days);
-        // Affording it: the money after day 3, or an upgrade already bought by then.
-        bool affords = run.days.size() >= 3 && run.days[2].earned_money >= run.first_upgrade_price;
-        for (std::size_t i = 0; i < run.days.size() && i < 3; ++i)
-            affords |= !run.days[i].bought.empty();
-        report(state, "novice_affords_first_upgrade_by_day_3", affords);
+        report(state, "novice_serves_80pct_days_1_3", outcome.early);
+        report(state, "novice_serves_60pct_later_days", outcome.later);
+        report(state, "days_1_2_bring_4_customers_in_2_3_minutes", outcome.first_days);
+        report(state, "novice_affords_first_upgrade_by_day_3", outcome.affords);
     } else if (profile == "casual") {
-        report(state, "casual_finishes_the_campaign", run.finished);
-    } else if (profile == "expert" && runs().count("novice")) {
-        const int novice = tools::campaign_earnings(runs()["novice"]);
-        report(state, "expert_earns_1_5x_the_novice", tools::campaign_earnings(run) >= 1.5 * novice);
+        report(state, "casual_finishes_the_campaign", outcome.finished);
+    } else if (profile == "expert" && outcomes().count("novice")) {
+        report(state, "expert_earns_1_5x_the_novice", outcome.earned >= 1.5 * outcomes()["novice"].earned);
     }
 }
 
