@@ -369,7 +369,7 @@ class TimeSlices {
 public:
     TimeSlices(pid_t pid, unsigned seed) : pidfd_(static_cast<int>(syscall(SYS_pidfd_open, pid, 0))) {
         if (pidfd_ >= 0)
-            thread_ = std::thread([this, seed] { run(seed); });
+            thread_ = std::thread([this, seed] { slice_(seed); });
     }
     ~TimeSlices() {
         {
@@ -380,7 +380,7 @@ public:
         if (thread_.joinable())
             thread_.join();
         if (pidfd_ >= 0) {
-            signal_program(SIGCONT);
+            signal_program_(SIGCONT);
             close(pidfd_);
         }
     }
@@ -389,22 +389,22 @@ public:
     bool started() const { return thread_.joinable(); }
 
 private:
-    bool signal_program(int signal) const {
+    bool signal_program_(int signal) const {
         return syscall(SYS_pidfd_send_signal, pidfd_, signal, nullptr, 0) == 0;
     }
     // Sleeps `ms` unless the object ends first; answers whether to go on.
-    bool pause(int ms) {
+    bool pause_(int ms) {
         std::unique_lock<std::mutex> hold(lock_);
         return !wake_.wait_for(hold, std::chrono::milliseconds(ms), [this] { return stop_; });
     }
-    void run(unsigned seed) {
+    void slice_(unsigned seed) {
         std::minstd_rand random(seed);
         std::uniform_int_distribution<int> stopped(10, 80), running(5, 25);
-        while (pause(running(random))) {
-            if (!signal_program(SIGSTOP))
+        while (pause_(running(random))) {
+            if (!signal_program_(SIGSTOP))
                 return;
-            const bool go_on = pause(stopped(random));
-            signal_program(SIGCONT);
+            const bool go_on = pause_(stopped(random));
+            signal_program_(SIGCONT);
             if (!go_on)
                 return;
         }
