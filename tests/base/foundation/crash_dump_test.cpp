@@ -22,6 +22,7 @@ using test_support::read_file;
 using test_support::TempFolder;
 
 constexpr const char* kChildVariable = "VARNWICK_CRASH_CHILD";
+constexpr const char* kDumpFolderVariable = "VARNWICK_CRASH_DUMPS";
 
 __attribute__((noinline, no_sanitize_address, no_sanitize_undefined)) void crash_through_null_write() {
     volatile int* volatile target = nullptr;
@@ -31,8 +32,12 @@ __attribute__((noinline, no_sanitize_address, no_sanitize_undefined)) void crash
 // The crashing child of the test below, which names a folder for its log.
 const bool crash_part = test_support::register_child_part("crash-dump", [] {
     const char* folder = std::getenv(kChildVariable);
-    if (folder == nullptr)
+    const char* dumps = std::getenv(kDumpFolderVariable);
+    if (folder == nullptr || dumps == nullptr)
         return 2;
+    // The dump goes to the log folder; a folder of the test's own keeps it apart from the dumps
+    // of other tests of this program (a death test's abort) running at the same time.
+    ostra::set_log_folder(dumps);
     const rlimit no_core{0, 0};
     setrlimit(RLIMIT_CORE, &no_core);
     ostra::default_log_stream()->log_buffer().set_path((std::string(folder) + "/crash.log").c_str(),
@@ -47,23 +52,23 @@ const bool crash_part = test_support::register_child_part("crash-dump", [] {
 
 // Starts this program again as the crashing child; answers its pid and the signal that ended
 // it (0 when it exited).
-std::pair<pid_t, int> run_crashing_child(const std::string& folder) {
+std::pair<pid_t, int> run_crashing_child(const std::string& folder, const std::string& dumps) {
     // The sanitizer's own fault handler stays out of the way of the crash handler.
     const test_support::ChildEnd end = test_support::run_child_part(
-        "crash-dump",
-        {std::string(kChildVariable) + "=" + folder, "ASAN_OPTIONS=handle_segv=0:detect_leaks=0"});
+        "crash-dump", {std::string(kChildVariable) + "=" + folder, std::string(kDumpFolderVariable) + "=" + dumps,
+                       "ASAN_OPTIONS=handle_segv=0:detect_leaks=0"});
     return {end.started ? end.pid : 0, end.signal};
 }
 
 TEST(CrashDump, ACrashingProcessLeavesItsDumpAndCallStack) {
-    const std::string dump = platform::program_folder() + ostra::dump_file_name();
+    TempFolder dumps;
+    const std::string program = platform::program_path();
+    const std::string dump = dumps / (program.substr(program.rfind('/') + 1) + ".dmp");
     const std::string previous =
         dump.substr(0, dump.size() - 4) + ".prev.dmp";  // "name.dmp" keeps "name.prev.dmp"
-    std::remove(dump.c_str());
-    std::remove(previous.c_str());
 
     TempFolder first_run;
-    const auto [first_pid, first_signal] = run_crashing_child(first_run.path());
+    const auto [first_pid, first_signal] = run_crashing_child(first_run.path(), dumps.path());
     ASSERT_NE(first_pid, 0);
     EXPECT_EQ(first_signal, SIGSEGV);
 
@@ -83,12 +88,10 @@ TEST(CrashDump, ACrashingProcessLeavesItsDumpAndCallStack) {
 
     // A second crash keeps the first dump as the previous copy.
     TempFolder second_run;
-    const auto [second_pid, second_signal] = run_crashing_child(second_run.path());
+    const auto [second_pid, second_signal] = run_crashing_child(second_run.path(), dumps.path());
     EXPECT_EQ(second_signal, SIGSEGV);
     EXPECT_NE(read_file(previous).find("Process: " + std::to_string(first_pid) + "\n"), std::string::npos);
     EXPECT_NE(read_file(dump).find("Process: " + std::to_string(second_pid) + "\n"), std::string::npos);
-    std::remove(dump.c_str());
-    std::remove(previous.c_str());
 }
 
 TEST(CrashDump, DumpPathIsTheFileActuallyWritten) {
