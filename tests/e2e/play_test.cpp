@@ -43,8 +43,11 @@ namespace fs = std::filesystem;
 constexpr int kFrameMs = 20;
 // The passes of each script in a real window under load.
 constexpr int kLoadedPasses = 3;
-// The frames more than the recording's that a wait line waits in a real window.
-constexpr int kWaitMargin = 50;
+// A wait line in a real window waits the recording's frames times this, and a margin: a loaded
+// machine may run the game at a third of its pace. Every wait of the scripts ends at a hint or a
+// dialog, which stands until it is clicked, so waiting longer changes nothing else.
+constexpr int kWaitSlowdown = 3;
+constexpr int kWaitMargin = 100;
 
 // The keysym xdotool sends for a virtual key of the scripts.
 std::string keysym(int vk) {
@@ -143,7 +146,7 @@ public:
         } else if (line.kind == ScriptLine::type) {
             done = xdotool({"type", "--delay", "40", line.text});
         }
-        const int steps = line.kind == ScriptLine::wait ? waited + kWaitMargin : steps_of(line);
+        const int steps = line.kind == ScriptLine::wait ? waited * kWaitSlowdown + kWaitMargin : steps_of(line);
         std::this_thread::sleep_for(std::chrono::milliseconds(kFrameMs * steps));
         return done;
     }
@@ -484,8 +487,7 @@ int play_in_real_window(ProgramFolder& game, const std::vector<ScriptLine>& line
     std::size_t waits = 0;
     for (const ScriptLine& line : lines) {
         if (line.kind != ScriptLine::expect && line.kind != ScriptLine::point) {
-            const int wait = 0;
-            (void)waits;
+            const int wait = line.kind == ScriptLine::wait && waits < waited.size() ? waited[waits++] : 0;
             if (!player.play(line, wait)) {
                 ADD_FAILURE() << "line " << line.number << ": xdotool failed";
                 kill_program(pid, output);
