@@ -146,7 +146,8 @@ public:
         } else if (line.kind == ScriptLine::type) {
             done = xdotool({"type", "--delay", "40", line.text});
         }
-        const int steps = line.kind == ScriptLine::wait ? waited * kWaitSlowdown + kWaitMargin : steps_of(line);
+        const int steps =
+            line.kind == ScriptLine::wait ? waited * kWaitSlowdown + kWaitMargin : steps_of(line);
         std::this_thread::sleep_for(std::chrono::milliseconds(kFrameMs * steps));
         return done;
     }

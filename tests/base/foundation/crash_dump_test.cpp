@@ -54,9 +54,10 @@ const bool crash_part = test_support::register_child_part("crash-dump", [] {
 // it (0 when it exited).
 std::pair<pid_t, int> run_crashing_child(const std::string& folder, const std::string& dumps) {
     // The sanitizer's own fault handler stays out of the way of the crash handler.
-    const test_support::ChildEnd end = test_support::run_child_part(
-        "crash-dump", {std::string(kChildVariable) + "=" + folder, std::string(kDumpFolderVariable) + "=" + dumps,
-                       "ASAN_OPTIONS=handle_segv=0:detect_leaks=0"});
+    const test_support::ChildEnd end =
+        test_support::run_child_part("crash-dump", {std::string(kChildVariable) + "=" + folder,
+                                                    std::string(kDumpFolderVariable) + "=" + dumps,
+                                                    "ASAN_OPTIONS=handle_segv=0:detect_leaks=0"});
     return {end.started ? end.pid : 0, end.signal};
 }
 
