@@ -13,7 +13,8 @@
 //    the measure this benchmark used to report: it leaves out the buffers' own costs.
 //    "syscalls_per_4k" and "boost_syscalls_per_4k" count the system calls each side's file
 //    reading makes (opening and closing included) per 4 KB of its file, in one untimed read
-//    after the timed runs; "allocations_per_record" and "boost_allocations_per_record" count
+//    after the timed runs, and "reads_per_4k" and "boost_reads_per_4k" the reads among them;
+//    "allocations_per_record" and "boost_allocations_per_record" count
 //    the allocations of one untimed write and read over memory, per record.
 //  - BM_Int32Vector: a vector of 1M int32 written and read back, against two memcpy of its
 //    bytes (there and back). Counter "x_memcpy" (goal: at most 3.0); "boost_x_memcpy" is
@@ -55,6 +56,7 @@
 namespace {
 std::atomic<bool> g_count_calls{false};
 std::atomic<long> g_calls{0};
+std::atomic<long> g_reads{0};  // the reads among them
 
 template <class Function>
 Function next_definition(const char* name) {
@@ -67,20 +69,34 @@ void count_call() {
 }
 }  // namespace
 
+extern "C" ssize_t read(int fd, void* buffer, size_t count) {
+    static const auto next = next_definition<ssize_t (*)(int, void*, size_t)>("read");
+    count_call();
+    if (g_count_calls.load(std::memory_order_relaxed))
+        g_reads.fetch_add(1, std::memory_order_relaxed);
+    return next(fd, buffer, count);
+}
+
 #define VARNWICK_COUNTED_CALL(result, name, parameters, arguments)             \
     extern "C" result name parameters {                                        \
         static const auto next = next_definition<result(*) parameters>(#name); \
         count_call();                                                          \
         return next arguments;                                                 \
     }
-VARNWICK_COUNTED_CALL(ssize_t, read, (int fd, void* buffer, size_t count), (fd, buffer, count))
 VARNWICK_COUNTED_CALL(off_t, lseek, (int fd, off_t offset, int whence), (fd, offset, whence))
 VARNWICK_COUNTED_CALL(off64_t, lseek64, (int fd, off64_t offset, int whence), (fd, offset, whence))
 VARNWICK_COUNTED_CALL(int, fstat, (int fd, struct stat* info), (fd, info))
 VARNWICK_COUNTED_CALL(int, fstat64, (int fd, struct stat64* info), (fd, info))
 VARNWICK_COUNTED_CALL(int, stat, (const char* path, struct stat* info), (path, info))
 VARNWICK_COUNTED_CALL(int, stat64, (const char* path, struct stat64* info), (path, info))
+VARNWICK_COUNTED_CALL(int, lstat, (const char* path, struct stat* info), (path, info))
+VARNWICK_COUNTED_CALL(int, lstat64, (const char* path, struct stat64* info), (path, info))
 VARNWICK_COUNTED_CALL(int, close, (int fd), (fd))
+// The standard file buffer opens and closes through the C library's streams, whose inner open
+// and close are not seen above: each stands for its one system call.
+VARNWICK_COUNTED_CALL(FILE*, fopen, (const char* path, const char* mode), (path, mode))
+VARNWICK_COUNTED_CALL(FILE*, fopen64, (const char* path, const char* mode), (path, mode))
+VARNWICK_COUNTED_CALL(int, fclose, (FILE * stream), (stream))
 #undef VARNWICK_COUNTED_CALL
 
 // open and open64 take the mode only with O_CREAT or O_TMPFILE.
@@ -148,10 +164,16 @@ long counted_while(std::atomic<bool>& counting, std::atomic<long>& counter, F&& 
     return counter.load();
 }
 
-// The system calls made while f runs.
+// The system calls made while f runs, and the reads among them.
+struct Calls {
+    long all = 0;
+    long reads = 0;
+};
 template <class F>
-long calls_of(F&& f) {
-    return counted_while(g_count_calls, g_calls, f);
+Calls calls_of(F&& f) {
+    g_reads.store(0);
+    const long all = counted_while(g_count_calls, g_calls, f);
+    return {all, g_reads.load()};
 }
 
 // The allocations made while f runs.
@@ -348,8 +370,8 @@ void BM_SmallRecords(benchmark::State& state) {
     }
     const long allocations = allocations_of(memory_round);
     const long boost_allocations = allocations_of(boost_memory_round);
-    const long calls = calls_of([&] { read_records_file(ours_path, ok); });
-    const long boost_calls = calls_of([&] { read_plain_file(theirs_path, plain_back); });
+    const Calls calls = calls_of([&] { read_records_file(ours_path, ok); });
+    const Calls boost_calls = calls_of([&] { read_plain_file(theirs_path, plain_back); });
     const double their_blocks = static_cast<double>(std::ifstream(theirs_path, std::ios::ate).tellg()) / 4096;
     std::remove(ours_path.c_str());
     std::remove(theirs_path.c_str());
@@ -364,9 +386,11 @@ void BM_SmallRecords(benchmark::State& state) {
     state.counters["allocations_per_record"] = static_cast<double>(allocations) / kRecords;
     state.counters["boost_allocations_per_record"] = static_cast<double>(boost_allocations) / kRecords;
     state.counters["archive_bytes"] = static_cast<double>(archive_bytes);
-    state.counters["syscalls_per_4k"] =
-        static_cast<double>(calls) / (static_cast<double>(archive_bytes) / 4096);
-    state.counters["boost_syscalls_per_4k"] = static_cast<double>(boost_calls) / their_blocks;
+    const double our_blocks = static_cast<double>(archive_bytes) / 4096;
+    state.counters["syscalls_per_4k"] = static_cast<double>(calls.all) / our_blocks;
+    state.counters["boost_syscalls_per_4k"] = static_cast<double>(boost_calls.all) / their_blocks;
+    state.counters["reads_per_4k"] = static_cast<double>(calls.reads) / our_blocks;
+    state.counters["boost_reads_per_4k"] = static_cast<double>(boost_calls.reads) / their_blocks;
 }
 BENCHMARK(BM_SmallRecords)->Iterations(300);
 

@@ -233,6 +233,14 @@ int BasicFileBuf::can_read(std::uint64_t count) {
     return enough() ? 1 : 0;
 }
 
+bool BasicFileBuf::open_file_(const char* path, int mode) {
+    if (!file_->open(path, mode))
+        return false;
+    if (tracks_position_() && !(mode & open_mode::ate))
+        file_at_ = 0;
+    return true;
+}
+
 void BasicFileBuf::reset_() {
     file_at_ = -1;
     file_size_ = -1;
@@ -270,7 +278,7 @@ FileBuf::FileBuf(HANDLE handle, int mode) : BasicFileBuf(nullptr) {
 
 FileBuf::FileBuf(const char* path, int mode) : BasicFileBuf(nullptr, path) {
     bind_(&own_file_);
-    own_file_.open(path, mode);
+    open_file_(path, mode);
 }
 
 FileBuf::~FileBuf() {
@@ -281,7 +289,7 @@ bool FileBuf::open(const char* path, int mode) {
     if (is_open())
         return false;
     set_name(path);
-    return own_file_.open(path, mode);
+    return open_file_(path, mode);
 }
 
 }  // namespace ostra::io

@@ -50,6 +50,9 @@ public:
 
 protected:
     void bind_(AbstractFile* file) noexcept { file_ = file; }
+    // Opens the file; a file just opened without the move to its end is at its start, so the
+    // first position asked costs no seek.
+    bool open_file_(const char* path, int mode);
 
     int_type underflow() override;
     int_type pbackfail(int_type c) override;

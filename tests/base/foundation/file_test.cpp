@@ -240,7 +240,11 @@ public:
     int reads = 0, seeks = 0, sizes = 0;
 
 protected:
-    bool do_open(const char*, int) override { return false; }
+    // Opening stands at the start, or at the end with the move to the end.
+    bool do_open(const char*, int mode) override {
+        at_ = (mode & mode::ate) ? bytes_.size() : 0;
+        return true;
+    }
     bool do_close() override { return true; }
     std::uint64_t do_size() const override {
         ++const_cast<CountingFile*>(this)->sizes;
@@ -306,6 +310,54 @@ TEST(FileBuf, ArchiveReadsEachBlockOnceWithoutSeeking) {
     EXPECT_EQ(file.reads, blocks);
     EXPECT_LE(file.seeks, 1);
     EXPECT_LE(file.sizes, 1);
+}
+
+// A buffer that opens its file itself, as the file stream buffer does, over a counted file.
+class OpeningFileBuf : public ostra::io::BasicFileBuf {
+public:
+    explicit OpeningFileBuf(ostra::AbstractFile* file) : BasicFileBuf(file, "opened") {}
+    bool open(int mode) { return open_file_("opened", mode); }
+};
+
+// A file just opened stands at its start, or at its end with the move to the end: opening an
+// archive and reading it through asks the file for no position, and the positions reported
+// are those of the file.
+TEST(FileBuf, AFileJustOpenedKnowsItsPositionWithoutSeeking) {
+    std::stringbuf head(std::ios::out | std::ios::binary);
+    {
+        ostra::io::OStream out(static_cast<std::streambuf*>(&head));
+        out.write_header();
+        out.write_string("first").write_string(std::string(5000, 's'));
+    }
+    const std::string bytes = head.str();
+    CountingFile file(bytes);
+    OpeningFileBuf buffer(&file);
+    ASSERT_TRUE(buffer.open(mode::in | mode::binary));
+    ostra::io::IStream in(static_cast<ostra::io::StreamBufEx*>(&buffer));
+    in.read_header();
+    std::string first, second;
+    in.read_string(first).read_string(second);
+    ASSERT_TRUE(in.good());
+    EXPECT_EQ(first, "first");
+    EXPECT_EQ(second, std::string(5000, 's'));
+    EXPECT_EQ(in.tell(), static_cast<std::int64_t>(bytes.size()));
+    EXPECT_EQ(file.seeks, 0);
+
+    CountingFile at_end(bytes);
+    OpeningFileBuf end_buffer(&at_end);
+    ASSERT_TRUE(end_buffer.open(mode::in | mode::binary | mode::ate));
+    EXPECT_EQ(end_buffer.pubseekoff(0, std::ios::cur, std::ios::in), std::streampos(bytes.size()));
+    EXPECT_EQ(end_buffer.sgetc(), std::char_traits<char>::eof());
+
+    // The same through the file stream buffer over a real file.
+    TempFolder dir;
+    const std::string path = dir / "opened.dat";
+    write_file(path, bytes);
+    for (const int extra : {0, mode::ate}) {
+        ostra::io::FileBuf real(path.c_str(), mode::in | mode::binary | extra);
+        const std::streampos expected(extra ? static_cast<std::streamoff>(bytes.size()) : 0);
+        EXPECT_EQ(real.pubseekoff(0, std::ios::cur, std::ios::in), expected) << extra;
+    }
 }
 
 // The remembered size is only a shortcut: a length beyond it asks the file again (it may have
