@@ -3,6 +3,7 @@
 // across the read-ahead buffer. The results must be those of a plain model of the rules.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -336,6 +337,56 @@ TEST(XmlParserScale, LongTagsReadAlikeInEveryEncoding) {
         for (const std::string& file : {xml, "\xEF\xBB\xBF" + xml}) {
             const std::wstring text = read_all(scratch.write("in.xml", file));
             EXPECT_TRUE(std::string(text.begin(), text.end()) == expected);
+        }
+    }
+}
+
+// Texts of words and white space of every length, at every place in the read-ahead buffer and
+// across it, some of them longer than a buffer: every run of white space reads as one blank,
+// white space at either end goes, entities and quotes read as the character rules read them
+// (as they do in a UTF-16 file), and the line count follows every line feed.
+TEST(XmlParserScale, LongTextsReadAlikeInEveryEncoding) {
+    const char* spaces[] = {" ", "  ", "\n", " \t\r\n ", "\t", "\r\n    ", "                  "};
+    const char* specials[] = {"&amp;", "&lt;b&gt;", "a&b", "\"q  r\"", "&quot;", "x&amp;&amp;y"};
+    unsigned seed = 7;
+    auto next = [&seed](unsigned n) { return (seed = seed * 1103515245u + 12345u) / 65536 % n; };
+    std::string body = "<?xml version=\"1.0\"?>\n<root>";
+    for (int element = 0; body.size() < 3 * 65536; ++element) {
+        body += "<t n=\"" + std::to_string(element) + "\">";
+        // Mostly short texts, every twentieth one longer than a buffer.
+        const std::size_t length = element % 20 == 19 ? 70000 : next(300);
+        const std::size_t start = body.size();
+        while (body.size() - start < length) {
+            if (next(4) == 0)
+                body += spaces[next(std::size(spaces))];
+            body += next(15) == 0 ? std::string(specials[next(std::size(specials))])
+                                  : std::string(1 + next(40), char('a' + next(26)));
+            body += spaces[next(std::size(spaces))];
+        }
+        body += "</t>" + std::string(next(3), '\n');
+    }
+    std::string lines_of_w;
+    for (int i = 0; i < 70000; ++i)
+        lines_of_w += "w\n";
+    // The last ones end inside a text: the last read fills the buffer only partly, and what the
+    // buffer held before is text too.
+    const std::string documents[] = {body + "</root>", body + "<t>a  b\x01c</t></root>",
+                                     body + "<t>a b>c</t></root>", body + "<t>text at the end",
+                                     body + "<t>" + lines_of_w + "w"};
+    test_support::TempFolder scratch;
+    for (const std::string& xml : documents) {
+        const std::string expected = [&] {
+            std::wstring text = read_all(scratch.write("utf16.xml", as_utf16(xml)));
+            return std::string(text.begin(), text.end());
+        }();
+        EXPECT_NE(expected.find("line "), std::string::npos);
+        for (const std::string& file : {xml, "\xEF\xBB\xBF" + xml}) {
+            const std::wstring text = read_all(scratch.write("in.xml", file));
+            const std::string got(text.begin(), text.end());
+            const std::size_t differs =
+                std::mismatch(got.begin(), got.end(), expected.begin(), expected.end()).first - got.begin();
+            EXPECT_TRUE(got == expected) << "from byte " << differs << ": " << got.substr(differs, 80)
+                                         << "\nexpected: " << expected.substr(differs, 80);
         }
     }
 }
