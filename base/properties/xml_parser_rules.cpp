@@ -243,6 +243,15 @@ inline unsigned WhiteBytes(__m128i v) {
     return BytesAtMost(_mm_sub_epi8(v, _mm_set1_epi8(0x09)), 0x0D - 0x09) | BytesEqual(v, ' ');
 }
 
+// The bits set in a mask that has few (the line feeds among 16 bytes of text): a loop costs less
+// than the library call that counts bits where the processor's instruction is not assumed.
+inline int CountBits(unsigned mask) {
+    int count = 0;
+    for (; mask; mask &= mask - 1)
+        ++count;
+    return count;
+}
+
 inline bool IsWhiteByte(unsigned char b) {
     return b == ' ' || (b >= 0x09 && b <= 0x0D);
 }
@@ -266,11 +275,11 @@ inline std::size_t ScanText(const unsigned char* bytes, std::size_t p, std::size
         const unsigned ampersands = BytesEqual(v, '&');
         if (stop) {
             const unsigned before = (1u << __builtin_ctz(stop)) - 1;
-            lines += __builtin_popcount(line_feeds & before);
+            lines += CountBits(line_feeds & before);
             ampersand = ampersand || (ampersands & before) != 0;
             return p + static_cast<std::size_t>(__builtin_ctz(stop));
         }
-        lines += __builtin_popcount(line_feeds);
+        lines += CountBits(line_feeds);
         ampersand = ampersand || ampersands != 0;
         p += 16;
     }
