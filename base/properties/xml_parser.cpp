@@ -365,25 +365,28 @@ void XMLParser::PushPath_(const std::wstring& name) {
     made_up_chars_ = name.size();
 }
 
-void XMLParser::PushPathBytes_(const unsigned char* name, std::size_t length) {
+void XMLParser::PushPathBytes_(const unsigned char* name, std::size_t length, bool ascii) {
     detail::MakeRoom(open_path_, open_path_.size() + 1 + 2 * length);
     if (!open_path_.empty()) {
         open_path_.push_back('/');
         ++open_path_chars_;
     }
     const std::size_t before = open_path_.size();
-    detail::AppendLatin1(open_path_, name, name + length);
+    if (ascii)
+        open_path_.append(reinterpret_cast<const char*>(name), length);
+    else
+        detail::AppendLatin1(open_path_, name, name + length);
     open_path_chars_ += length;
     made_up_length_ = open_path_.size() - before;
     made_up_chars_ = length;
 }
 
-bool XMLParser::ClosePlainStartTag_(bool empty, const unsigned char* name, std::size_t length) {
+bool XMLParser::ClosePlainStartTag_(bool empty, const unsigned char* name, std::size_t length, bool ascii) {
     // Read whole from the buffer: the name reads back as itself, nothing is pending and nothing
     // needs decoding.
     made_up_end_ = empty;
     made_up_decode_ = false;
-    PushPathBytes_(name, length);
+    PushPathBytes_(name, length, ascii);
     return true;
 }
 
@@ -460,10 +463,10 @@ namespace {
 // Bytes of the read-ahead buffer by their role in a tag, for the 8-bit and the UTF-8 reader
 // (which takes bytes from 0x80 up to the character rules).
 enum : unsigned char {
-    kNameByte = 1,        // a character of a name: above the blank, without a rule of its own
-    kSpaceByte = 2,       // white space
-    kQuotedByte = 4,      // a character inside quotes other than the quote
-    kQuotedPlainByte = 8  // the same except the line feed, which the line count needs
+    kNameByte = 1,   // a character of a name: above the blank, without a rule of its own
+    kSpaceByte = 2,  // white space
+    kAmpByte = 4,    // "&": the tag needs its entities decoded
+    kHighByte = 8    // from 0x80 up (8-bit reader): the attribute table's form differs
 };
 
 struct ByteClasses {
@@ -482,10 +485,10 @@ constexpr ByteClasses MakeByteClasses(bool utf8) {
             k |= kNameByte;
         if (b == ' ' || (b >= 0x09 && b <= 0x0D))
             k |= kSpaceByte;
-        if (b != '"')
-            k |= kQuotedByte;
-        if (b != '"' && b != '\n')
-            k |= kQuotedPlainByte;
+        if (b == '&')
+            k |= kAmpByte;
+        if (b >= 0x80)
+            k |= kHighByte;
         classes.of[b] = k;
     }
     return classes;
@@ -504,28 +507,44 @@ inline std::size_t ScanName(const unsigned char* bytes, std::size_t p, std::size
 }
 
 // The end of the run of bytes inside quotes that starts at p (up to the closing quote, or for
-// the UTF-8 reader a byte from 0x80 up); adds the line feeds in the run to lines. Sixteen bytes
-// at a time: `bytes` has kScanSlack readable bytes past `end`.
+// the UTF-8 reader a byte from 0x80 up); adds the line feeds in the run to lines, and to marks
+// kAmpByte and kHighByte where the run holds such bytes. Sixteen bytes at a time: `bytes` has
+// kScanSlack readable bytes past `end`.
 inline std::size_t ScanQuoted(const unsigned char* bytes, std::size_t p, std::size_t end, bool utf8,
-                              int& lines) {
+                              int& lines, unsigned char& marks) {
     const __m128i quote = _mm_set1_epi8('"');
     const __m128i line_feed = _mm_set1_epi8('\n');
+    const __m128i ampersand = _mm_set1_epi8('&');
+    unsigned amps = 0, highs = 0;
     while (p < end) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + p));
-        __m128i stop = _mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, line_feed));
+        const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(v));
+        const unsigned amp = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, ampersand)));
+        unsigned mask = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, line_feed))));
         if (utf8)
-            stop = _mm_or_si128(stop, _mm_cmplt_epi8(v, _mm_setzero_si128()));  // from 0x80 up
-        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(stop));
+            mask |= high;
         if (mask == 0) {
+            amps |= amp;
+            highs |= high;
             p += 16;
             continue;
         }
-        p += static_cast<std::size_t>(__builtin_ctz(mask));
+        const unsigned at = static_cast<unsigned>(__builtin_ctz(mask));
+        const unsigned before = (1u << at) - 1;
+        amps |= amp & before;
+        highs |= high & before;
+        p += at;
         if (p >= end || bytes[p] != '\n')
             break;
         ++lines;
         ++p;
     }
+    // Bytes past the end may have been seen; the caller stops there anyway.
+    if (amps)
+        marks |= kAmpByte;
+    if (highs)
+        marks |= kHighByte;
     return std::min(p, end);
 }
 
@@ -552,9 +571,13 @@ int XMLParser::FastTag_(XMLElement& e) {
         return p != from;
     };
     const bool utf8 = encoding_ != Encoding8Bit;
+    // The classes of the bytes of the names and values read, joined: whether the tag holds an
+    // "&" or a byte from 0x80 up.
+    unsigned char marks = 0;
     auto skip_name = [&] {
         const std::size_t from = p;
-        p = ScanName(bytes, p, end, utf8);
+        for (unsigned char k; p < end && ((k = of[bytes[p]]) & kNameByte); ++p)
+            marks |= k;
         return p != from;
     };
 
@@ -578,6 +601,8 @@ int XMLParser::FastTag_(XMLElement& e) {
     if (!skip_name() || bytes[name] == '!')
         return -1;
     const std::size_t name_end = p;
+    const unsigned char name_marks = marks;
+    marks = 0;
 
     constexpr int kMaxAttributes = 32;
     XMLAttributeTable::Span spans[kMaxAttributes];
@@ -608,7 +633,7 @@ int XMLParser::FastTag_(XMLElement& e) {
             return -1;
         p += 2;
         span.value = p;
-        p = ScanQuoted(bytes, p, end, utf8, lines);
+        p = ScanQuoted(bytes, p, end, utf8, lines, marks);
         if (p >= end || bytes[p] != '"')
             return -1;
         span.value_end = p++;
@@ -619,21 +644,22 @@ int XMLParser::FastTag_(XMLElement& e) {
     detail::AppendBytes(e.value, bytes + name, bytes + name_end);
     line_number += lines;
     buffer_pos_ = p + 1;
-    if (!std::memchr(bytes + name, '&', p - name)) {
+    if (!((name_marks | marks) & kAmpByte)) {
         // Nothing to decode: the attributes go straight into the record. Each is committed by
         // what follows it; the last one, followed by "/>", is taken with the slash and then
         // again without it, as the character rules do.
-        if (count > 0 && detail::IsAscii(bytes + spans[0].name, spans[count - 1].value_end - spans[0].name)) {
-            e.attributes.AddAsciiTag_(bytes, spans, count);
+        if (count > 0 && !(marks & kHighByte)) {
+            e.attributes.AddAsciiTag_(bytes, spans, count, slash_direct);
         } else {
             for (int i = 0; i < count; ++i) {
                 e.attributes.AddBytes_(bytes + spans[i].name, spans[i].name_end - spans[i].name,
                                        bytes + spans[i].value, spans[i].value_end - spans[i].value);
             }
+            if (count > 0 && slash_direct)
+                e.attributes.AddLastAgain_(false);
         }
-        if (count > 0 && slash_direct)
-            e.attributes.AddLastAgain_(false);
-        return ClosePlainStartTag_(slash_direct || slash_after_space, bytes + name, name_end - name);
+        return ClosePlainStartTag_(slash_direct || slash_after_space, bytes + name, name_end - name,
+                                   !(name_marks & kHighByte));
     }
     for (int i = 0; i < count; ++i) {
         pending_name_.clear();
@@ -717,7 +743,8 @@ void XMLParser::TakeAttributes_(Reading& r) {
         if (name_end == p || name_end + 1 >= end || bytes[name_end] != '=' || bytes[name_end + 1] != '"')
             break;
         int lines = 0;
-        const std::size_t value_end = ScanQuoted(bytes, name_end + 2, end, utf8, lines);
+        unsigned char marks = 0;  // the batch looks at its bytes itself
+        const std::size_t value_end = ScanQuoted(bytes, name_end + 2, end, utf8, lines, marks);
         if (value_end >= end || bytes[value_end] != '"')
             break;
         // The blank before the name, as the rules see it at the name's first character.

@@ -174,7 +174,10 @@ public:
     // Inserts the name with the value, or replaces the value of the entry with that name.
     void assign(const std::wstring& name, const std::wstring& value);
     // Removes every entry; their storage is kept for the next ones.
-    void clear();
+    void clear() {
+        if (!records_.empty() || !settled_ || !materialized_)
+            Clear_();  // most elements have no attributes: nothing to empty
+    }
 
     friend bool operator==(const XMLAttributeTable& a, const XMLAttributeTable& b);
 
@@ -197,10 +200,12 @@ private:
     // Adds the `count` (at least one) attributes of a tag in the order of their spans in
     // `bytes`, every byte from the first name to the end of the last value below 0x80 (so in
     // the store's form already) and none of them "&": those bytes are stored as one piece.
-    void AddAsciiTag_(const unsigned char* bytes, const Span* spans, int count);
+    // With `last_again` the last attribute is added a second time (see AddLastAgain_).
+    void AddAsciiTag_(const unsigned char* bytes, const Span* spans, int count, bool last_again);
     // The same with only the names and values stored, one after the other (a tag of many
     // attributes, whose blanks, "=" and quotes would add up).
     void AddAsciiPacked_(const unsigned char* bytes, const Span* spans, int count);
+    void Clear_();
     // Adds an attribute whose name and value are already in the store's form.
     void Add_(std::string_view name, std::string_view value);
     // Adds an attribute given as bytes that each stand for the character of the same value.
@@ -449,7 +454,12 @@ struct XMLElement {
 private:
     friend class XMLParser;
     // Empties every field but the path.
-    void ClearFields_();
+    void ClearFields_() {
+        type = ElementNone;
+        value.clear();
+        instruction.clear();
+        attributes.clear();
+    }
 };
 
 class XMLParser {
@@ -527,12 +537,13 @@ private:
     void TakeAttributes_(Reading& r);
     void PushPath_(const std::wstring& name);
     // The same with a name given as bytes that each stand for the character of the same value.
-    void PushPathBytes_(const unsigned char* name, std::size_t length);
+    void PushPathBytes_(const unsigned char* name, std::size_t length, bool ascii);
     bool Finish_(XMLElement& e);
     bool FinishStartTag_(XMLElement& e, bool unquoted_slash);
     bool CloseStartTag_(XMLElement& e, bool empty);
-    // A start tag that FastTag_ read whole, named by the bytes [name, name + length).
-    bool ClosePlainStartTag_(bool empty, const unsigned char* name, std::size_t length);
+    // A start tag that FastTag_ read whole, named by the bytes [name, name + length), which are
+    // all below 0x80 where `ascii` is set.
+    bool ClosePlainStartTag_(bool empty, const unsigned char* name, std::size_t length, bool ascii);
     bool FinishEndTag_(XMLElement& e);
     bool MadeUpEndTag_(XMLElement& e);
     int FastTag_(XMLElement& e);

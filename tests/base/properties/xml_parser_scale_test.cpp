@@ -451,8 +451,20 @@ TEST(XmlParserScale, CharactersBeyondAsciiKeepTheirOrderAndTheirPaths) {
         EXPECT_EQ(elements, c.elements);
     }
 
-    // A mismatched end tag names both sides as they were read.
+    // Values beyond ASCII in an 8-bit file, shorter and longer than the scans' 16 bytes.
     test_support::TempFolder scratch;
+    for (const std::string value : {"\xE9", "caf\xE9", "\xE9t\xE9 \xE0 la plage, \xFF\x80"}) {
+        Lark::XMLParser parser;
+        ASSERT_TRUE(parser.OpenFile(scratch.write("latin1.xml", "<r a=\"" + value + "\" b=\"x\"/>")));
+        Lark::XMLElement element;
+        ASSERT_TRUE(parser.NextElement(&element));
+        std::wstring expected;
+        for (unsigned char byte : value)
+            expected += wchar_t(byte);
+        EXPECT_TRUE(element.attributes.at(L"a") == expected) << value.size() << " bytes";
+    }
+
+    // A mismatched end tag names both sides as they were read.
     Lark::XMLParser parser;
     ASSERT_TRUE(parser.OpenFile(
         scratch.write("bad.xml", "\xEF\xBB\xBF<\xC3\xA9><\xE2\x82\xAC></\xC3\xA9></\xC3\xA9>")));
