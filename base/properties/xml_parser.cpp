@@ -682,6 +682,42 @@ int XMLParser::FastTag_(XMLElement& e) {
     return FinishStartTag_(e, slash_direct || slash_after_space) ? 1 : 0;
 }
 
+// White space between elements, then a whole tag when FastTag_ can take it.
+inline int XMLParser::FastBetweenElements_(Reading& r) {
+    std::size_t pos = buffer_pos_;
+    while (pos < buffer_end_) {
+        const unsigned char b = buffer_[pos];
+        if (b != ' ' && (b < 0x09 || b > 0x0D))
+            break;
+        if (b == '\n')
+            ++line_number;
+        ++pos;
+    }
+    buffer_pos_ = pos;
+    if (pos < buffer_end_ && buffer_[pos] == '<')
+        return FastTag_(r.e);
+    return detail::kReadOn;
+}
+
+// The fast path for the element's type and the flags, if one applies.
+inline int XMLParser::FastPath_(Reading& r) {
+    switch (r.e.type) {
+        case ElementNone:
+            return r.has_space ? detail::kReadOn : FastBetweenElements_(r);
+        case ElementStart:
+            // Names, quoted stretches, whole attributes after white space.
+            if (r.in_quote)
+                return r.has_space ? detail::kReadOn : FastQuoted_(r);
+            return r.has_space ? FastAttributes_(r) : FastNames_(r);
+        case ElementText:
+            return r.has_space || r.in_quote ? detail::kReadOn : FastText_(r);
+        case ElementComment:
+            return FastCommentBody_(r);
+        default:
+            return detail::kReadOn;  // end tags and instructions: the character rules alone
+    }
+}
+
 // Whole attributes of the form name="value" that follow white space in a start tag, each with
 // the white space after it, taken from the read-ahead buffer with the effect the character
 // rules have: the blank before a name commits the attribute under way (or starts the first),
@@ -815,12 +851,9 @@ bool XMLParser::NextElement(XMLElement* element) {
     for (;;) {
         if (fast_encoding && pushed_back_.empty() && buffer_pos_ < buffer_end_ &&
             (encoding_ == Encoding8Bit || !first_char_)) {
-            const FastPath fast = kFastPaths[e.type][(r.has_space ? 2 : 0) + (r.in_quote ? 1 : 0)];
-            if (fast) {
-                const int result = (this->*fast)(r);
-                if (result != detail::kReadOn)
-                    return result == detail::kReturnTrue;
-            }
+            const int result = FastPath_(r);
+            if (result != detail::kReadOn)
+                return result == detail::kReturnTrue;
         }
 
         wchar_t c;

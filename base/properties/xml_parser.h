@@ -507,9 +507,8 @@ private:
     // NextElement: the flags of one call, the fast paths over the read-ahead buffer chosen by
     // the element's type and two flags, and the character rules chosen by the character.
     struct Reading;
-    using FastPath = int (XMLParser::*)(Reading& r);
     using CharacterRule = int (XMLParser::*)(Reading& r, wchar_t c);
-    static const FastPath kFastPaths[6][4];
+    int FastPath_(Reading& r);
     static const CharacterRule kCharacterRules[7];
     int FastCommentBody_(Reading& r);
     int FastAttributes_(Reading& r);

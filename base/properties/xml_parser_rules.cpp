@@ -156,23 +156,6 @@ int XMLParser::FastAttributes_(Reading& r) {
     return detail::kReadOn;
 }
 
-// White space between elements, then a whole tag when FastTag_ can take it.
-int XMLParser::FastBetweenElements_(Reading& r) {
-    std::size_t pos = buffer_pos_;
-    while (pos < buffer_end_) {
-        const unsigned char b = buffer_[pos];
-        if (b != ' ' && (b < 0x09 || b > 0x0D))
-            break;
-        if (b == '\n')
-            ++line_number;
-        ++pos;
-    }
-    buffer_pos_ = pos;
-    if (pos < buffer_end_ && buffer_[pos] == '<')
-        return FastTag_(r.e);
-    return detail::kReadOn;
-}
-
 // A stretch inside quotes in a start tag, into the name, the pending attribute's name or value.
 int XMLParser::FastQuoted_(Reading& r) {
     const unsigned char limit = encoding_ == Encoding8Bit ? 0xFF : 0x7F;
@@ -370,24 +353,6 @@ int XMLParser::FastText_(Reading& r) {
     }
     return detail::kReadOn;
 }
-
-// The fast path for the element's type and the flags has_space (2) and in_quote (1); null where
-// none applies.
-const XMLParser::FastPath XMLParser::kFastPaths[6][4] = {
-    // ElementNone: between elements.
-    {&XMLParser::FastBetweenElements_, &XMLParser::FastBetweenElements_, nullptr, nullptr},
-    // ElementStart: names, quoted stretches, whole attributes after white space.
-    {&XMLParser::FastNames_, &XMLParser::FastQuoted_, &XMLParser::FastAttributes_, nullptr},
-    // ElementEnd: the character rules alone.
-    {nullptr, nullptr, nullptr, nullptr},
-    // ElementText: text outside quotes.
-    {&XMLParser::FastText_, nullptr, nullptr, nullptr},
-    // ElementInstruction: the character rules alone.
-    {nullptr, nullptr, nullptr, nullptr},
-    // ElementComment: the body, whatever the flags.
-    {&XMLParser::FastCommentBody_, &XMLParser::FastCommentBody_, &XMLParser::FastCommentBody_,
-     &XMLParser::FastCommentBody_},
-};
 
 // ---- The character rules -------------------------------------------------------------------
 
