@@ -449,8 +449,18 @@ bool XMLParser::MadeUpEndTag_(XMLElement& e) {
     // The innermost open element is the empty one, and its plain name matches itself. A plain
     // name holds no "/", so it is the last made_up_length_ bytes of the path.
     const std::size_t start = open_path_.size() - made_up_length_;
+    const std::string_view name = std::string_view(open_path_).substr(start);
+    // A record given back as the start tag left it holds the name already: an ASCII name that
+    // needs no decoding is the same text, and is not made again.
+    bool same = !made_up_decode_ && e.value.size() == name.size();
+    for (std::size_t i = 0; same && i < name.size(); ++i) {
+        const unsigned char byte = static_cast<unsigned char>(name[i]);
+        same = byte < 0x80 && e.value[i] == static_cast<wchar_t>(byte);
+    }
+    ResetRecord_(e, same);
     e.type = ElementEnd;
-    detail::AppendFromUtf8(e.value, std::string_view(open_path_).substr(start), false);
+    if (!same)
+        detail::AppendFromUtf8(e.value, name, false);
     open_path_.resize(start == 0 ? 0 : start - 1);
     open_path_chars_ -= e.value.size() + (start == 0 ? 0 : 1);
     if (made_up_decode_)
@@ -815,7 +825,7 @@ void XMLParser::TakeAttributes_(Reading& r) {
     hold_as_pending();
 }
 
-void XMLParser::ResetRecord_(XMLElement& e) {
+void XMLParser::ResetRecord_(XMLElement& e, bool keep_value) {
     // Since the previous element the open path has grown by one element or lost some: the
     // path this parser left in the record is a prefix of the new one, or the new one a prefix
     // of it. Anything else (another record, a path changed or assigned since) is copied whole.
@@ -830,7 +840,10 @@ void XMLParser::ResetRecord_(XMLElement& e) {
         path.Bytes_() = open_path_;
     }
     path.keeper_.parser = this;
-    e.ClearFields_();
+    if (keep_value)
+        e.ClearAllButValue_();
+    else
+        e.ClearFields_();
     given_record_ = &e;
 }
 
@@ -838,11 +851,11 @@ bool XMLParser::NextElement(XMLElement* element) {
     if (failed)
         return false;
     XMLElement& e = *element;
-    ResetRecord_(e);
     if (made_up_end_) {
         made_up_end_ = false;
         return MadeUpEndTag_(e);
     }
+    ResetRecord_(e);
     Reading r(e);
     pending_name_.clear();
     pending_value_.clear();

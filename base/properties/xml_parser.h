@@ -455,8 +455,11 @@ private:
     friend class XMLParser;
     // Empties every field but the path.
     void ClearFields_() {
-        type = ElementNone;
         value.clear();
+        ClearAllButValue_();
+    }
+    void ClearAllButValue_() {
+        type = ElementNone;
         instruction.clear();
         attributes.clear();
     }
@@ -546,7 +549,9 @@ private:
     bool FinishEndTag_(XMLElement& e);
     bool MadeUpEndTag_(XMLElement& e);
     int FastTag_(XMLElement& e);
-    void ResetRecord_(XMLElement& e);
+    // Brings the record's path up to date and empties its other fields (but its value, with
+    // `keep_value`).
+    void ResetRecord_(XMLElement& e, bool keep_value = false);
     template <class Text>
     void ReserveQuoted_(Text& target, std::size_t in_buffer);
 

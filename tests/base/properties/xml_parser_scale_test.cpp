@@ -223,12 +223,16 @@ TEST(XmlParserScale, ARecordFilledElsewhereBetweenCallsGetsItsOwnPath) {
     ASSERT_TRUE(second.OpenFile(scratch.write("b.xml", "<xx><yy><zz/>t</yy></xx>")));
     const wchar_t* first_paths[] = {L"", L"aa", L"aa/bb", L"aa/bb/cc", L"aa/bb", L"aa/bb", L"aa"};
     const wchar_t* second_paths[] = {L"", L"xx", L"xx/yy", L"xx/yy/zz", L"xx/yy", L"xx/yy", L"xx"};
+    const wchar_t* first_names[] = {L"aa", L"bb", L"cc", L"cc", L"t", L"bb", L"aa"};
+    const wchar_t* second_names[] = {L"xx", L"yy", L"zz", L"zz", L"t", L"yy", L"xx"};
     Lark::XMLElement element;
     for (int i = 0; i < 7; ++i) {
         ASSERT_TRUE(first.NextElement(&element));
         EXPECT_EQ(element.path, first_paths[i]) << i;
+        EXPECT_EQ(element.value, first_names[i]) << i;
         ASSERT_TRUE(second.NextElement(&element));
         EXPECT_EQ(element.path, second_paths[i]) << i;
+        EXPECT_EQ(element.value, second_names[i]) << i;
     }
 
     // A record given another record's texts between two calls of one parser.
@@ -244,6 +248,20 @@ TEST(XmlParserScale, ARecordFilledElsewhereBetweenCallsGetsItsOwnPath) {
     element = other;
     ASSERT_TRUE(parser.NextElement(&element));
     EXPECT_EQ(element.path, L"aa/cc/dd");
+
+    // The name of an empty element changed by its reader before the end tag: the end tag still
+    // names the element.
+    ASSERT_TRUE(parser.OpenFile(scratch.write("d.xml", "<aa><bb/><cc/></aa>")));
+    ASSERT_TRUE(parser.NextElement(&element));
+    ASSERT_TRUE(parser.NextElement(&element));
+    element.value[0] = L'x';
+    ASSERT_TRUE(parser.NextElement(&element));
+    EXPECT_EQ(element.type, Lark::ElementEnd);
+    EXPECT_EQ(element.value, L"bb");
+    ASSERT_TRUE(parser.NextElement(&element));
+    element.value += L'c';
+    ASSERT_TRUE(parser.NextElement(&element));
+    EXPECT_EQ(element.value, L"cc");
 }
 
 TEST(XmlParserScale, LongValuesAcrossTheBufferAreBuiltWhole) {
