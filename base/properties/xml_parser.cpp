@@ -560,12 +560,28 @@ inline std::size_t ScanQuoted(const unsigned char* bytes, std::size_t p, std::si
 
 }  // namespace
 
+inline void XMLParser::TakeName_(Reading& r, const unsigned char* name, std::size_t length) {
+    std::wstring& value = r.e.value;
+    if (r.stale_value) {
+        // Consecutive elements often have the same name.
+        r.stale_value = false;
+        bool same = value.size() == length;
+        for (std::size_t i = 0; same && i < length; ++i)
+            same = value[i] == static_cast<wchar_t>(name[i]);
+        if (same)
+            return;
+        value.clear();
+    }
+    detail::AppendBytes(value, name, name + length);
+}
+
 // A whole start or end tag of the common form, read straight from the read-ahead buffer:
 // "<name", then attributes each as one blank run, a name, "=" and a double-quoted value, then
 // optional white space and ">", "/>". The results are those the character rules give; -1
 // leaves the input untouched for them (another form, a tag that crosses the end of the buffer,
 // a UTF-8 sequence above ASCII).
-int XMLParser::FastTag_(XMLElement& e) {
+int XMLParser::FastTag_(Reading& r) {
+    XMLElement& e = r.e;
     const unsigned char* const bytes = buffer_.data();
     const unsigned char* const of = (encoding_ == Encoding8Bit ? kBytes8Bit : kBytesUtf8).of;
     const std::size_t end = buffer_end_;
@@ -601,7 +617,7 @@ int XMLParser::FastTag_(XMLElement& e) {
         if (p >= end || bytes[p] != '>')
             return -1;
         e.type = ElementEnd;
-        detail::AppendBytes(e.value, bytes + name, bytes + name_end);
+        TakeName_(r, bytes + name, name_end - name);
         line_number += lines;
         buffer_pos_ = p + 1;
         return FinishEndTag_(e) ? 1 : 0;
@@ -651,7 +667,7 @@ int XMLParser::FastTag_(XMLElement& e) {
 
     // The tag is whole: take it as the character rules would.
     e.type = ElementStart;
-    detail::AppendBytes(e.value, bytes + name, bytes + name_end);
+    TakeName_(r, bytes + name, name_end - name);
     line_number += lines;
     buffer_pos_ = p + 1;
     if (!((name_marks | marks) & kAmpByte)) {
@@ -705,7 +721,7 @@ inline int XMLParser::FastBetweenElements_(Reading& r) {
     }
     buffer_pos_ = pos;
     if (pos < buffer_end_ && buffer_[pos] == '<')
-        return FastTag_(r.e);
+        return FastTag_(r);
     return detail::kReadOn;
 }
 
@@ -855,8 +871,11 @@ bool XMLParser::NextElement(XMLElement* element) {
         made_up_end_ = false;
         return MadeUpEndTag_(e);
     }
-    ResetRecord_(e);
+    // The record keeps its value until a tag's name is taken (see TakeName_) or the character
+    // rules begin.
+    ResetRecord_(e, true);
     Reading r(e);
+    r.stale_value = true;
     pending_name_.clear();
     pending_value_.clear();
     last_pending_ = false;
@@ -867,6 +886,10 @@ bool XMLParser::NextElement(XMLElement* element) {
             const int result = FastPath_(r);
             if (result != detail::kReadOn)
                 return result == detail::kReturnTrue;
+        }
+        if (r.stale_value) {
+            r.stale_value = false;
+            e.value.clear();
         }
 
         wchar_t c;

@@ -548,7 +548,10 @@ private:
     bool ClosePlainStartTag_(bool empty, const unsigned char* name, std::size_t length, bool ascii);
     bool FinishEndTag_(XMLElement& e);
     bool MadeUpEndTag_(XMLElement& e);
-    int FastTag_(XMLElement& e);
+    int FastTag_(Reading& r);
+    // Makes the bytes [name, name + length) the record's value, each the code unit of its value;
+    // a value the record still holds from before is compared first and kept if it is the same.
+    void TakeName_(Reading& r, const unsigned char* name, std::size_t length);
     // Brings the record's path up to date and empties its other fields (but its value, with
     // `keep_value`).
     void ResetRecord_(XMLElement& e, bool keep_value = false);

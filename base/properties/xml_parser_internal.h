@@ -15,7 +15,6 @@
 namespace Lark {
 
 // The state of one call of NextElement beside the record: the character rules' flags.
-// The state of one call of NextElement beside the record: the character rules' flags.
 struct XMLParser::Reading {
     explicit Reading(XMLElement& record) : e(record) {}
     void ClearFlags() {
@@ -30,6 +29,8 @@ struct XMLParser::Reading {
     // Whether the last character taken into a start tag was a "/" outside quotes: only such a
     // slash makes the element empty, so a quoted value may end in "/" (path="data/").
     bool unquoted_slash = false;
+    // Whether the record's value still holds what it held before the call.
+    bool stale_value = false;
 };
 
 namespace detail {
