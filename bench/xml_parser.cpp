@@ -231,8 +231,9 @@ std::size_t read_with_pugixml(const std::string& path) {
     return characters;
 }
 
-void BM_EngineParser(benchmark::State& state) {
-    static DataFile file("game_data", game_data_xml());
+// Parses the file with both parsers in turn and reports the engine's throughput and its speed as
+// a ratio to pugixml's.
+void parse_against_pugixml(benchmark::State& state, const DataFile& file) {
     bench::Best engine, pugixml;
     for (auto _ : state) {
         pugixml.add(bench::cpu_seconds_of([&] { benchmark::DoNotOptimize(parse_with_pugixml(file.path)); }));
@@ -242,18 +243,16 @@ void BM_EngineParser(benchmark::State& state) {
     state.counters["vs_pugixml"] = pugixml.seconds / engine.seconds;
     bench::report_load(state);
 }
+
+void BM_EngineParser(benchmark::State& state) {
+    static DataFile file("game_data", game_data_xml());
+    parse_against_pugixml(state, file);
+}
 BENCHMARK(BM_EngineParser)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_EngineParserText(benchmark::State& state) {
     static DataFile file("texts", text_xml());
-    bench::Best engine, pugixml;
-    for (auto _ : state) {
-        pugixml.add(bench::cpu_seconds_of([&] { benchmark::DoNotOptimize(parse_with_pugixml(file.path)); }));
-        engine.add(bench::cpu_seconds_of([&] { benchmark::DoNotOptimize(parse_with_engine(file.path)); }));
-    }
-    state.counters["MB/s"] = double(file.size) / 1e6 / engine.seconds;
-    state.counters["vs_pugixml"] = pugixml.seconds / engine.seconds;
-    bench::report_load(state);
+    parse_against_pugixml(state, file);
 }
 BENCHMARK(BM_EngineParserText)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
