@@ -45,11 +45,10 @@ template <class Text>
 void DecodeEntities(Text& text) {
     using Char = typename Text::value_type;
     const std::size_t size = text.size();
-    std::size_t read = 0;
-    while (read < size && text[read] != Char('&'))
-        ++read;
-    if (read == size)
+    const Char* const first = std::char_traits<Char>::find(text.data(), size, Char('&'));
+    if (!first)
         return;
+    std::size_t read = static_cast<std::size_t>(first - text.data());
     std::size_t write = read;
     std::size_t semicolon = 0;  // the next ";" at or after `read`, once looked for
     bool looked = false;
