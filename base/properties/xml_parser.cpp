@@ -590,8 +590,7 @@ int XMLParser::FastTag_(Reading& r) {
     auto skip_space = [&] {
         const std::size_t from = p;
         while (p < end && (of[bytes[p]] & kSpaceByte)) {
-            if (bytes[p] == '\n')
-                ++lines;
+            lines += bytes[p] == '\n';
             ++p;
         }
         return p != from;
@@ -710,17 +709,19 @@ int XMLParser::FastTag_(Reading& r) {
 
 // White space between elements, then a whole tag when FastTag_ can take it.
 inline int XMLParser::FastBetweenElements_(Reading& r) {
+    const unsigned char* const bytes = buffer_.data();
+    const std::size_t end = buffer_end_;
     std::size_t pos = buffer_pos_;
-    while (pos < buffer_end_) {
-        const unsigned char b = buffer_[pos];
+    int lines = 0;
+    for (; pos < end; ++pos) {
+        const unsigned char b = bytes[pos];
         if (b != ' ' && (b < 0x09 || b > 0x0D))
             break;
-        if (b == '\n')
-            ++line_number;
-        ++pos;
+        lines += b == '\n';
     }
+    line_number += lines;
     buffer_pos_ = pos;
-    if (pos < buffer_end_ && buffer_[pos] == '<')
+    if (pos < end && bytes[pos] == '<')
         return FastTag_(r);
     return detail::kReadOn;
 }
@@ -849,7 +850,7 @@ void XMLParser::ResetRecord_(XMLElement& e, bool keep_value) {
     if (&e == given_record_ && path.keeper_.parser == this && path.narrow_) {
         const std::size_t had = path.bytes_.size();
         if (open_path_.size() >= had)
-            path.MoreBytes_().append(open_path_, had);
+            path.MoreBytes_().append(open_path_.data() + had, open_path_.size() - had);
         else
             path.Bytes_(open_path_.size(), open_path_chars_).resize(open_path_.size());
     } else {
