@@ -6,6 +6,9 @@
 // "vs_pugixml", its speed as a ratio to pugixml loading the same file (1.0 = as fast; the goal
 // is at least 0.5).
 //
+// BM_EngineParserText: the same for a text-heavy file of about 1 MB (the texts of a language file:
+// lines of prose in elements of their own, indented, some with entities and line breaks).
+//
 // BM_EngineReader: the same file read as the game's readers read it: every element, and every
 // attribute of every start tag by name and value (the attribute map iterated). Counter
 // "vs_pugixml": its speed as a ratio to pugixml loading the file and walking the whole tree, the
@@ -28,6 +31,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <string>
 
@@ -125,6 +129,25 @@ std::string game_data_xml() {
     return xml;
 }
 
+std::string text_xml() {
+    const char* words[] = {"the",   "shop", "keeper", "opens",   "early",  "and",   "sells",  "brass",
+                           "keys,", "oil",  "cans,",  "charts",  "to",     "every", "sailor", "who",
+                           "comes", "in",   "from",   "harbour", "lenses", "at",    "dusk",   "again."};
+    std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<texts>\n";
+    unsigned seed = 12345;
+    auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    for (int line = 0; xml.size() < 1000000; ++line) {
+        xml += "  <text id=\"line_" + std::to_string(line) + "\">\n    ";
+        const unsigned count = 20 + next() % 40;
+        for (unsigned i = 0; i < count; ++i) {
+            xml += words[next() % std::size(words)];
+            xml += i % 12 == 11 ? "\n    " : " ";
+        }
+        xml += line % 5 == 0 ? "&amp; more\n  </text>\n" : "\n  </text>\n";
+    }
+    return xml + "</texts>\n";
+}
+
 std::string many_attributes_xml() {
     std::string xml = "<root";
     for (int i = 0; i < 100000; ++i)
@@ -208,8 +231,9 @@ std::size_t read_with_pugixml(const std::string& path) {
     return characters;
 }
 
-void BM_EngineParser(benchmark::State& state) {
-    static DataFile file("game_data", game_data_xml());
+// Parses the file with both parsers in turn and reports the engine's throughput and its speed as
+// a ratio to pugixml's.
+void parse_against_pugixml(benchmark::State& state, const DataFile& file) {
     bench::Best engine, pugixml;
     for (auto _ : state) {
         pugixml.add(bench::cpu_seconds_of([&] { benchmark::DoNotOptimize(parse_with_pugixml(file.path)); }));
@@ -217,8 +241,20 @@ void BM_EngineParser(benchmark::State& state) {
     }
     state.counters["MB/s"] = double(file.size) / 1e6 / engine.seconds;
     state.counters["vs_pugixml"] = pugixml.seconds / engine.seconds;
+    bench::report_load(state);
+}
+
+void BM_EngineParser(benchmark::State& state) {
+    static DataFile file("game_data", game_data_xml());
+    parse_against_pugixml(state, file);
 }
 BENCHMARK(BM_EngineParser)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_EngineParserText(benchmark::State& state) {
+    static DataFile file("texts", text_xml());
+    parse_against_pugixml(state, file);
+}
+BENCHMARK(BM_EngineParserText)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_EngineReader(benchmark::State& state) {
     static DataFile file("game_data", game_data_xml());
@@ -228,6 +264,7 @@ void BM_EngineReader(benchmark::State& state) {
         engine.add(bench::cpu_seconds_of([&] { benchmark::DoNotOptimize(read_with_engine(file.path)); }));
     }
     state.counters["vs_pugixml"] = pugixml.seconds / engine.seconds;
+    bench::report_load(state);
 }
 BENCHMARK(BM_EngineReader)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

@@ -47,9 +47,7 @@ inline bool NameEqual(const std::wstring& a, const std::wstring& b) {
 
 }  // namespace
 
-void XMLAttributeTable::clear() {
-    if (records_.empty() && settled_ && materialized_)
-        return;  // nothing to empty (most elements have no attributes)
+void XMLAttributeTable::Clear_() {
     text_.clear();
     records_.clear();
     groups_.clear();
@@ -99,7 +97,8 @@ void XMLAttributeTable::AddBytes_(const unsigned char* name, std::size_t name_le
     settled_ = materialized_ = false;
 }
 
-void XMLAttributeTable::AddAsciiTag_(const unsigned char* bytes, const Span* spans, int count) {
+void XMLAttributeTable::AddAsciiTag_(const unsigned char* bytes, const Span* spans, int count,
+                                     bool last_again) {
     const std::size_t first = spans[0].name;
     const std::size_t length = spans[count - 1].value_end - first;
     if (length > 0xFFFFFFFFu - text_.size())
@@ -108,7 +107,7 @@ void XMLAttributeTable::AddAsciiTag_(const unsigned char* bytes, const Span* spa
     const std::size_t shift = text_.size() - first;
     text_.append(reinterpret_cast<const char*>(bytes + first), length);
     const std::size_t old = records_.size();
-    records_.resize(old + static_cast<std::size_t>(count));
+    records_.resize(old + static_cast<std::size_t>(count) + (last_again ? 1 : 0));
     Record* record = records_.data() + old;
     for (int i = 0; i < count; ++i) {
         const Span& s = spans[i];
@@ -116,6 +115,8 @@ void XMLAttributeTable::AddAsciiTag_(const unsigned char* bytes, const Span* spa
             static_cast<std::uint32_t>(s.name + shift), static_cast<std::uint32_t>(s.name_end - s.name),
             static_cast<std::uint32_t>(s.value + shift), static_cast<std::uint32_t>(s.value_end - s.value)};
     }
+    if (last_again)
+        record[count] = record[count - 1];
     settled_ = materialized_ = false;
 }
 
@@ -376,13 +377,6 @@ void XMLElement::Reset(const std::wstring& open_path) {
 
 void XMLElement::AddAttribute(const std::wstring& name, const std::wstring& text) {
     attributes.assign(name, text);
-}
-
-void XMLElement::ClearFields_() {
-    type = ElementNone;
-    value.clear();
-    instruction.clear();
-    attributes.clear();
 }
 
 }  // namespace Lark

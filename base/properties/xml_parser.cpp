@@ -365,25 +365,28 @@ void XMLParser::PushPath_(const std::wstring& name) {
     made_up_chars_ = name.size();
 }
 
-void XMLParser::PushPathBytes_(const unsigned char* name, std::size_t length) {
+void XMLParser::PushPathBytes_(const unsigned char* name, std::size_t length, bool ascii) {
     detail::MakeRoom(open_path_, open_path_.size() + 1 + 2 * length);
     if (!open_path_.empty()) {
         open_path_.push_back('/');
         ++open_path_chars_;
     }
     const std::size_t before = open_path_.size();
-    detail::AppendLatin1(open_path_, name, name + length);
+    if (ascii)
+        open_path_.append(reinterpret_cast<const char*>(name), length);
+    else
+        detail::AppendLatin1(open_path_, name, name + length);
     open_path_chars_ += length;
     made_up_length_ = open_path_.size() - before;
     made_up_chars_ = length;
 }
 
-bool XMLParser::ClosePlainStartTag_(bool empty, const unsigned char* name, std::size_t length) {
+bool XMLParser::ClosePlainStartTag_(bool empty, const unsigned char* name, std::size_t length, bool ascii) {
     // Read whole from the buffer: the name reads back as itself, nothing is pending and nothing
     // needs decoding.
     made_up_end_ = empty;
     made_up_decode_ = false;
-    PushPathBytes_(name, length);
+    PushPathBytes_(name, length, ascii);
     return true;
 }
 
@@ -446,8 +449,18 @@ bool XMLParser::MadeUpEndTag_(XMLElement& e) {
     // The innermost open element is the empty one, and its plain name matches itself. A plain
     // name holds no "/", so it is the last made_up_length_ bytes of the path.
     const std::size_t start = open_path_.size() - made_up_length_;
+    const std::string_view name = std::string_view(open_path_).substr(start);
+    // A record given back as the start tag left it holds the name already: an ASCII name that
+    // needs no decoding is the same text, and is not made again.
+    bool same = !made_up_decode_ && e.value.size() == name.size();
+    for (std::size_t i = 0; same && i < name.size(); ++i) {
+        const unsigned char byte = static_cast<unsigned char>(name[i]);
+        same = byte < 0x80 && e.value[i] == static_cast<wchar_t>(byte);
+    }
+    ResetRecord_(e, same);
     e.type = ElementEnd;
-    detail::AppendFromUtf8(e.value, std::string_view(open_path_).substr(start), false);
+    if (!same)
+        detail::AppendFromUtf8(e.value, name, false);
     open_path_.resize(start == 0 ? 0 : start - 1);
     open_path_chars_ -= e.value.size() + (start == 0 ? 0 : 1);
     if (made_up_decode_)
@@ -460,10 +473,10 @@ namespace {
 // Bytes of the read-ahead buffer by their role in a tag, for the 8-bit and the UTF-8 reader
 // (which takes bytes from 0x80 up to the character rules).
 enum : unsigned char {
-    kNameByte = 1,        // a character of a name: above the blank, without a rule of its own
-    kSpaceByte = 2,       // white space
-    kQuotedByte = 4,      // a character inside quotes other than the quote
-    kQuotedPlainByte = 8  // the same except the line feed, which the line count needs
+    kNameByte = 1,   // a character of a name: above the blank, without a rule of its own
+    kSpaceByte = 2,  // white space
+    kAmpByte = 4,    // "&": the tag needs its entities decoded
+    kHighByte = 8    // from 0x80 up (8-bit reader): the attribute table's form differs
 };
 
 struct ByteClasses {
@@ -482,10 +495,10 @@ constexpr ByteClasses MakeByteClasses(bool utf8) {
             k |= kNameByte;
         if (b == ' ' || (b >= 0x09 && b <= 0x0D))
             k |= kSpaceByte;
-        if (b != '"')
-            k |= kQuotedByte;
-        if (b != '"' && b != '\n')
-            k |= kQuotedPlainByte;
+        if (b == '&')
+            k |= kAmpByte;
+        if (b >= 0x80)
+            k |= kHighByte;
         classes.of[b] = k;
     }
     return classes;
@@ -504,39 +517,71 @@ inline std::size_t ScanName(const unsigned char* bytes, std::size_t p, std::size
 }
 
 // The end of the run of bytes inside quotes that starts at p (up to the closing quote, or for
-// the UTF-8 reader a byte from 0x80 up); adds the line feeds in the run to lines. Sixteen bytes
-// at a time: `bytes` has kScanSlack readable bytes past `end`.
+// the UTF-8 reader a byte from 0x80 up); adds the line feeds in the run to lines, and to marks
+// kAmpByte and kHighByte where the run holds such bytes. Sixteen bytes at a time: `bytes` has
+// kScanSlack readable bytes past `end`.
 inline std::size_t ScanQuoted(const unsigned char* bytes, std::size_t p, std::size_t end, bool utf8,
-                              int& lines) {
+                              int& lines, unsigned char& marks) {
     const __m128i quote = _mm_set1_epi8('"');
     const __m128i line_feed = _mm_set1_epi8('\n');
+    const __m128i ampersand = _mm_set1_epi8('&');
+    unsigned amps = 0, highs = 0;
     while (p < end) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + p));
-        __m128i stop = _mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, line_feed));
+        const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(v));
+        const unsigned amp = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, ampersand)));
+        unsigned mask = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, line_feed))));
         if (utf8)
-            stop = _mm_or_si128(stop, _mm_cmplt_epi8(v, _mm_setzero_si128()));  // from 0x80 up
-        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(stop));
+            mask |= high;
         if (mask == 0) {
+            amps |= amp;
+            highs |= high;
             p += 16;
             continue;
         }
-        p += static_cast<std::size_t>(__builtin_ctz(mask));
+        const unsigned at = static_cast<unsigned>(__builtin_ctz(mask));
+        const unsigned before = (1u << at) - 1;
+        amps |= amp & before;
+        highs |= high & before;
+        p += at;
         if (p >= end || bytes[p] != '\n')
             break;
         ++lines;
         ++p;
     }
+    // Bytes past the end may have been seen; the caller stops there anyway.
+    if (amps)
+        marks |= kAmpByte;
+    if (highs)
+        marks |= kHighByte;
     return std::min(p, end);
 }
 
 }  // namespace
+
+inline void XMLParser::TakeName_(Reading& r, const unsigned char* name, std::size_t length) {
+    std::wstring& value = r.e.value;
+    if (r.stale_value) {
+        // Consecutive elements often have the same name.
+        r.stale_value = false;
+        bool same = value.size() == length;
+        for (std::size_t i = 0; same && i < length; ++i)
+            same = value[i] == static_cast<wchar_t>(name[i]);
+        if (same)
+            return;
+        value.clear();
+    }
+    detail::AppendBytes(value, name, name + length);
+}
 
 // A whole start or end tag of the common form, read straight from the read-ahead buffer:
 // "<name", then attributes each as one blank run, a name, "=" and a double-quoted value, then
 // optional white space and ">", "/>". The results are those the character rules give; -1
 // leaves the input untouched for them (another form, a tag that crosses the end of the buffer,
 // a UTF-8 sequence above ASCII).
-int XMLParser::FastTag_(XMLElement& e) {
+int XMLParser::FastTag_(Reading& r) {
+    XMLElement& e = r.e;
     const unsigned char* const bytes = buffer_.data();
     const unsigned char* const of = (encoding_ == Encoding8Bit ? kBytes8Bit : kBytesUtf8).of;
     const std::size_t end = buffer_end_;
@@ -545,16 +590,19 @@ int XMLParser::FastTag_(XMLElement& e) {
     auto skip_space = [&] {
         const std::size_t from = p;
         while (p < end && (of[bytes[p]] & kSpaceByte)) {
-            if (bytes[p] == '\n')
-                ++lines;
+            lines += bytes[p] == '\n';
             ++p;
         }
         return p != from;
     };
     const bool utf8 = encoding_ != Encoding8Bit;
+    // The classes of the bytes of the names and values read, joined: whether the tag holds an
+    // "&" or a byte from 0x80 up.
+    unsigned char marks = 0;
     auto skip_name = [&] {
         const std::size_t from = p;
-        p = ScanName(bytes, p, end, utf8);
+        for (unsigned char k; p < end && ((k = of[bytes[p]]) & kNameByte); ++p)
+            marks |= k;
         return p != from;
     };
 
@@ -568,7 +616,7 @@ int XMLParser::FastTag_(XMLElement& e) {
         if (p >= end || bytes[p] != '>')
             return -1;
         e.type = ElementEnd;
-        detail::AppendBytes(e.value, bytes + name, bytes + name_end);
+        TakeName_(r, bytes + name, name_end - name);
         line_number += lines;
         buffer_pos_ = p + 1;
         return FinishEndTag_(e) ? 1 : 0;
@@ -578,6 +626,8 @@ int XMLParser::FastTag_(XMLElement& e) {
     if (!skip_name() || bytes[name] == '!')
         return -1;
     const std::size_t name_end = p;
+    const unsigned char name_marks = marks;
+    marks = 0;
 
     constexpr int kMaxAttributes = 32;
     XMLAttributeTable::Span spans[kMaxAttributes];
@@ -608,7 +658,7 @@ int XMLParser::FastTag_(XMLElement& e) {
             return -1;
         p += 2;
         span.value = p;
-        p = ScanQuoted(bytes, p, end, utf8, lines);
+        p = ScanQuoted(bytes, p, end, utf8, lines, marks);
         if (p >= end || bytes[p] != '"')
             return -1;
         span.value_end = p++;
@@ -616,24 +666,25 @@ int XMLParser::FastTag_(XMLElement& e) {
 
     // The tag is whole: take it as the character rules would.
     e.type = ElementStart;
-    detail::AppendBytes(e.value, bytes + name, bytes + name_end);
+    TakeName_(r, bytes + name, name_end - name);
     line_number += lines;
     buffer_pos_ = p + 1;
-    if (!std::memchr(bytes + name, '&', p - name)) {
+    if (!((name_marks | marks) & kAmpByte)) {
         // Nothing to decode: the attributes go straight into the record. Each is committed by
         // what follows it; the last one, followed by "/>", is taken with the slash and then
         // again without it, as the character rules do.
-        if (count > 0 && detail::IsAscii(bytes + spans[0].name, spans[count - 1].value_end - spans[0].name)) {
-            e.attributes.AddAsciiTag_(bytes, spans, count);
+        if (count > 0 && !(marks & kHighByte)) {
+            e.attributes.AddAsciiTag_(bytes, spans, count, slash_direct);
         } else {
             for (int i = 0; i < count; ++i) {
                 e.attributes.AddBytes_(bytes + spans[i].name, spans[i].name_end - spans[i].name,
                                        bytes + spans[i].value, spans[i].value_end - spans[i].value);
             }
+            if (count > 0 && slash_direct)
+                e.attributes.AddLastAgain_(false);
         }
-        if (count > 0 && slash_direct)
-            e.attributes.AddLastAgain_(false);
-        return ClosePlainStartTag_(slash_direct || slash_after_space, bytes + name, name_end - name);
+        return ClosePlainStartTag_(slash_direct || slash_after_space, bytes + name, name_end - name,
+                                   !(name_marks & kHighByte));
     }
     for (int i = 0; i < count; ++i) {
         pending_name_.clear();
@@ -654,6 +705,44 @@ int XMLParser::FastTag_(XMLElement& e) {
     if (slash_after_space)
         pending_name_.assign(1, '/');
     return FinishStartTag_(e, slash_direct || slash_after_space) ? 1 : 0;
+}
+
+// White space between elements, then a whole tag when FastTag_ can take it.
+inline int XMLParser::FastBetweenElements_(Reading& r) {
+    const unsigned char* const bytes = buffer_.data();
+    const std::size_t end = buffer_end_;
+    std::size_t pos = buffer_pos_;
+    int lines = 0;
+    for (; pos < end; ++pos) {
+        const unsigned char b = bytes[pos];
+        if (b != ' ' && (b < 0x09 || b > 0x0D))
+            break;
+        lines += b == '\n';
+    }
+    line_number += lines;
+    buffer_pos_ = pos;
+    if (pos < end && bytes[pos] == '<')
+        return FastTag_(r);
+    return detail::kReadOn;
+}
+
+// The fast path for the element's type and the flags, if one applies.
+inline int XMLParser::FastPath_(Reading& r) {
+    switch (r.e.type) {
+        case ElementNone:
+            return r.has_space ? detail::kReadOn : FastBetweenElements_(r);
+        case ElementStart:
+            // Names, quoted stretches, whole attributes after white space.
+            if (r.in_quote)
+                return r.has_space ? detail::kReadOn : FastQuoted_(r);
+            return r.has_space ? FastAttributes_(r) : FastNames_(r);
+        case ElementText:
+            return r.has_space || r.in_quote ? detail::kReadOn : FastText_(r);
+        case ElementComment:
+            return FastCommentBody_(r);
+        default:
+            return detail::kReadOn;  // end tags and instructions: the character rules alone
+    }
 }
 
 // Whole attributes of the form name="value" that follow white space in a start tag, each with
@@ -717,7 +806,8 @@ void XMLParser::TakeAttributes_(Reading& r) {
         if (name_end == p || name_end + 1 >= end || bytes[name_end] != '=' || bytes[name_end + 1] != '"')
             break;
         int lines = 0;
-        const std::size_t value_end = ScanQuoted(bytes, name_end + 2, end, utf8, lines);
+        unsigned char marks = 0;  // the batch looks at its bytes itself
+        const std::size_t value_end = ScanQuoted(bytes, name_end + 2, end, utf8, lines, marks);
         if (value_end >= end || bytes[value_end] != '"')
             break;
         // The blank before the name, as the rules see it at the name's first character.
@@ -752,7 +842,7 @@ void XMLParser::TakeAttributes_(Reading& r) {
     hold_as_pending();
 }
 
-void XMLParser::ResetRecord_(XMLElement& e) {
+void XMLParser::ResetRecord_(XMLElement& e, bool keep_value) {
     // Since the previous element the open path has grown by one element or lost some: the
     // path this parser left in the record is a prefix of the new one, or the new one a prefix
     // of it. Anything else (another record, a path changed or assigned since) is copied whole.
@@ -760,14 +850,17 @@ void XMLParser::ResetRecord_(XMLElement& e) {
     if (&e == given_record_ && path.keeper_.parser == this && path.narrow_) {
         const std::size_t had = path.bytes_.size();
         if (open_path_.size() >= had)
-            path.MoreBytes_().append(open_path_, had);
+            path.MoreBytes_().append(open_path_.data() + had, open_path_.size() - had);
         else
             path.Bytes_(open_path_.size(), open_path_chars_).resize(open_path_.size());
     } else {
         path.Bytes_() = open_path_;
     }
     path.keeper_.parser = this;
-    e.ClearFields_();
+    if (keep_value)
+        e.ClearAllButValue_();
+    else
+        e.ClearFields_();
     given_record_ = &e;
 }
 
@@ -775,12 +868,15 @@ bool XMLParser::NextElement(XMLElement* element) {
     if (failed)
         return false;
     XMLElement& e = *element;
-    ResetRecord_(e);
     if (made_up_end_) {
         made_up_end_ = false;
         return MadeUpEndTag_(e);
     }
+    // The record keeps its value until a tag's name is taken (see TakeName_) or the character
+    // rules begin.
+    ResetRecord_(e, true);
     Reading r(e);
+    r.stale_value = true;
     pending_name_.clear();
     pending_value_.clear();
     last_pending_ = false;
@@ -788,12 +884,13 @@ bool XMLParser::NextElement(XMLElement* element) {
     for (;;) {
         if (fast_encoding && pushed_back_.empty() && buffer_pos_ < buffer_end_ &&
             (encoding_ == Encoding8Bit || !first_char_)) {
-            const FastPath fast = kFastPaths[e.type][(r.has_space ? 2 : 0) + (r.in_quote ? 1 : 0)];
-            if (fast) {
-                const int result = (this->*fast)(r);
-                if (result != detail::kReadOn)
-                    return result == detail::kReturnTrue;
-            }
+            const int result = FastPath_(r);
+            if (result != detail::kReadOn)
+                return result == detail::kReturnTrue;
+        }
+        if (r.stale_value) {
+            r.stale_value = false;
+            e.value.clear();
         }
 
         wchar_t c;

@@ -174,7 +174,10 @@ public:
     // Inserts the name with the value, or replaces the value of the entry with that name.
     void assign(const std::wstring& name, const std::wstring& value);
     // Removes every entry; their storage is kept for the next ones.
-    void clear();
+    void clear() {
+        if (!records_.empty() || !settled_ || !materialized_)
+            Clear_();  // most elements have no attributes: nothing to empty
+    }
 
     friend bool operator==(const XMLAttributeTable& a, const XMLAttributeTable& b);
 
@@ -197,10 +200,12 @@ private:
     // Adds the `count` (at least one) attributes of a tag in the order of their spans in
     // `bytes`, every byte from the first name to the end of the last value below 0x80 (so in
     // the store's form already) and none of them "&": those bytes are stored as one piece.
-    void AddAsciiTag_(const unsigned char* bytes, const Span* spans, int count);
+    // With `last_again` the last attribute is added a second time (see AddLastAgain_).
+    void AddAsciiTag_(const unsigned char* bytes, const Span* spans, int count, bool last_again);
     // The same with only the names and values stored, one after the other (a tag of many
     // attributes, whose blanks, "=" and quotes would add up).
     void AddAsciiPacked_(const unsigned char* bytes, const Span* spans, int count);
+    void Clear_();
     // Adds an attribute whose name and value are already in the store's form.
     void Add_(std::string_view name, std::string_view value);
     // Adds an attribute given as bytes that each stand for the character of the same value.
@@ -449,7 +454,15 @@ struct XMLElement {
 private:
     friend class XMLParser;
     // Empties every field but the path.
-    void ClearFields_();
+    void ClearFields_() {
+        value.clear();
+        ClearAllButValue_();
+    }
+    void ClearAllButValue_() {
+        type = ElementNone;
+        instruction.clear();
+        attributes.clear();
+    }
 };
 
 class XMLParser {
@@ -497,9 +510,8 @@ private:
     // NextElement: the flags of one call, the fast paths over the read-ahead buffer chosen by
     // the element's type and two flags, and the character rules chosen by the character.
     struct Reading;
-    using FastPath = int (XMLParser::*)(Reading& r);
     using CharacterRule = int (XMLParser::*)(Reading& r, wchar_t c);
-    static const FastPath kFastPaths[6][4];
+    int FastPath_(Reading& r);
     static const CharacterRule kCharacterRules[7];
     int FastCommentBody_(Reading& r);
     int FastAttributes_(Reading& r);
@@ -527,16 +539,22 @@ private:
     void TakeAttributes_(Reading& r);
     void PushPath_(const std::wstring& name);
     // The same with a name given as bytes that each stand for the character of the same value.
-    void PushPathBytes_(const unsigned char* name, std::size_t length);
+    void PushPathBytes_(const unsigned char* name, std::size_t length, bool ascii);
     bool Finish_(XMLElement& e);
     bool FinishStartTag_(XMLElement& e, bool unquoted_slash);
     bool CloseStartTag_(XMLElement& e, bool empty);
-    // A start tag that FastTag_ read whole, named by the bytes [name, name + length).
-    bool ClosePlainStartTag_(bool empty, const unsigned char* name, std::size_t length);
+    // A start tag that FastTag_ read whole, named by the bytes [name, name + length), which are
+    // all below 0x80 where `ascii` is set.
+    bool ClosePlainStartTag_(bool empty, const unsigned char* name, std::size_t length, bool ascii);
     bool FinishEndTag_(XMLElement& e);
     bool MadeUpEndTag_(XMLElement& e);
-    int FastTag_(XMLElement& e);
-    void ResetRecord_(XMLElement& e);
+    int FastTag_(Reading& r);
+    // Makes the bytes [name, name + length) the record's value, each the code unit of its value;
+    // a value the record still holds from before is compared first and kept if it is the same.
+    void TakeName_(Reading& r, const unsigned char* name, std::size_t length);
+    // Brings the record's path up to date and empties its other fields (but its value, with
+    // `keep_value`).
+    void ResetRecord_(XMLElement& e, bool keep_value = false);
     template <class Text>
     void ReserveQuoted_(Text& target, std::size_t in_buffer);
 

@@ -15,7 +15,6 @@
 namespace Lark {
 
 // The state of one call of NextElement beside the record: the character rules' flags.
-// The state of one call of NextElement beside the record: the character rules' flags.
 struct XMLParser::Reading {
     explicit Reading(XMLElement& record) : e(record) {}
     void ClearFlags() {
@@ -30,6 +29,8 @@ struct XMLParser::Reading {
     // Whether the last character taken into a start tag was a "/" outside quotes: only such a
     // slash makes the element empty, so a quoted value may end in "/" (path="data/").
     bool unquoted_slash = false;
+    // Whether the record's value still holds what it held before the call.
+    bool stale_value = false;
 };
 
 namespace detail {
@@ -44,11 +45,10 @@ template <class Text>
 void DecodeEntities(Text& text) {
     using Char = typename Text::value_type;
     const std::size_t size = text.size();
-    std::size_t read = 0;
-    while (read < size && text[read] != Char('&'))
-        ++read;
-    if (read == size)
+    const Char* const first = std::char_traits<Char>::find(text.data(), size, Char('&'));
+    if (!first)
         return;
+    std::size_t read = static_cast<std::size_t>(first - text.data());
     std::size_t write = read;
     std::size_t semicolon = 0;  // the next ";" at or after `read`, once looked for
     bool looked = false;

@@ -1,8 +1,11 @@
 // The parser's fast paths and character rules: what NextElement does with the read-ahead buffer and
 // with each character it reads.
+#include <emmintrin.h>
+
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -153,23 +156,6 @@ int XMLParser::FastAttributes_(Reading& r) {
     return detail::kReadOn;
 }
 
-// White space between elements, then a whole tag when FastTag_ can take it.
-int XMLParser::FastBetweenElements_(Reading& r) {
-    std::size_t pos = buffer_pos_;
-    while (pos < buffer_end_) {
-        const unsigned char b = buffer_[pos];
-        if (b != ' ' && (b < 0x09 || b > 0x0D))
-            break;
-        if (b == '\n')
-            ++line_number;
-        ++pos;
-    }
-    buffer_pos_ = pos;
-    if (pos < buffer_end_ && buffer_[pos] == '<')
-        return FastTag_(r.e);
-    return detail::kReadOn;
-}
-
 // A stretch inside quotes in a start tag, into the name, the pending attribute's name or value.
 int XMLParser::FastQuoted_(Reading& r) {
     const unsigned char limit = encoding_ == Encoding8Bit ? 0xFF : 0x7F;
@@ -223,60 +209,150 @@ int XMLParser::FastNames_(Reading& r) {
     return detail::kReadOn;
 }
 
+namespace {
+
+// Which of 16 bytes are at most `bound` (as unsigned values), as a bit mask.
+inline unsigned BytesAtMost(__m128i v, unsigned char bound) {
+    const __m128i limit = _mm_set1_epi8(static_cast<char>(bound));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, limit), v)));
+}
+
+inline unsigned BytesEqual(__m128i v, char c) {
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(c))));
+}
+
+// Which of 16 bytes are white space (U+0009 to U+000D and the blank).
+inline unsigned WhiteBytes(__m128i v) {
+    return BytesAtMost(_mm_sub_epi8(v, _mm_set1_epi8(0x09)), 0x0D - 0x09) | BytesEqual(v, ' ');
+}
+
+// The bits set in a mask that has few (the line feeds among 16 bytes of text): a loop costs less
+// than the library call that counts bits where the processor's instruction is not assumed.
+inline int CountBits(unsigned mask) {
+    int count = 0;
+    for (; mask; mask &= mask - 1)
+        ++count;
+    return count;
+}
+
+inline bool IsWhiteByte(unsigned char b) {
+    return b == ' ' || (b >= 0x09 && b <= 0x0D);
+}
+
+// The end of the run of text bytes and white space that starts at p: the first byte that is
+// neither ("<", ">", a quote, a control character, for the UTF-8 reader a byte from 0x80 up),
+// or `end`. Adds the line feeds before it to `lines` and tells whether an "&" is among them.
+// Sixteen bytes at a time: `bytes` has 16 readable bytes past `end`.
+inline std::size_t ScanText(const unsigned char* bytes, std::size_t p, std::size_t end, bool utf8, int& lines,
+                            bool& ampersand) {
+    while (p < end) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + p));
+        unsigned stop = BytesEqual(v, '<') | BytesEqual(v, '>') | BytesEqual(v, '"');
+        if (utf8)
+            stop |= static_cast<unsigned>(_mm_movemask_epi8(v));
+        if (const unsigned low = BytesAtMost(v, 0x20))
+            stop |= low & ~WhiteBytes(v);
+        if (end - p < 16)
+            stop |= 0xFFFFu << (end - p);  // the bytes past the end
+        const unsigned line_feeds = BytesEqual(v, '\n');
+        const unsigned ampersands = BytesEqual(v, '&');
+        if (stop) {
+            const unsigned before = (1u << __builtin_ctz(stop)) - 1;
+            lines += CountBits(line_feeds & before);
+            ampersand = ampersand || (ampersands & before) != 0;
+            return p + static_cast<std::size_t>(__builtin_ctz(stop));
+        }
+        lines += CountBits(line_feeds);
+        ampersand = ampersand || ampersands != 0;
+        p += 16;
+    }
+    return end;
+}
+
+// Writes the bytes [p, end) as characters of the same values at `out`, every run of white
+// space as one blank, and returns the end of what it wrote. The run holds only text bytes and
+// white space and its last byte is no white space; `out` has room for 16 characters more than
+// the bytes, and `bytes` one readable byte past `end`.
+inline wchar_t* WriteText(const unsigned char* bytes, std::size_t p, std::size_t end, wchar_t* out) {
+    static_assert(sizeof(wchar_t) == 4);
+    const __m128i zero = _mm_setzero_si128();
+    while (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + p));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + p + 1));
+        // Sixteen bytes widen as they are; a lone blank between two text bytes stays as it is.
+        const __m128i low = _mm_unpacklo_epi8(v, zero), high = _mm_unpackhi_epi8(v, zero);
+        __m128i* to = reinterpret_cast<__m128i*>(out);
+        _mm_storeu_si128(to, _mm_unpacklo_epi16(low, zero));
+        _mm_storeu_si128(to + 1, _mm_unpackhi_epi16(low, zero));
+        _mm_storeu_si128(to + 2, _mm_unpacklo_epi16(high, zero));
+        _mm_storeu_si128(to + 3, _mm_unpackhi_epi16(high, zero));
+        const unsigned white = WhiteBytes(v);
+        const unsigned blank = BytesEqual(v, ' ');
+        const unsigned other = (white & ~blank) | (blank & WhiteBytes(next));
+        if (!other) {
+            p += 16;
+            out += 16;
+            continue;
+        }
+        const unsigned at = static_cast<unsigned>(__builtin_ctz(other));
+        p += at;
+        out += at;
+        while (IsWhiteByte(bytes[p]))
+            ++p;
+        *out++ = L' ';
+    }
+    while (p < end) {
+        if (IsWhiteByte(bytes[p])) {
+            while (IsWhiteByte(bytes[p]))
+                ++p;
+            *out++ = L' ';
+        } else {
+            *out++ = bytes[p++];
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
 // Text, its white space runs collapsed to one blank; "<" ends it and stays in the input for the
 // next element.
 int XMLParser::FastText_(Reading& r) {
-    const unsigned char limit = encoding_ == Encoding8Bit ? 0xFF : 0x7F;
     XMLElement& e = r.e;
-    std::size_t pos = buffer_pos_;
-    while (pos < buffer_end_) {
-        const unsigned char b = buffer_[pos];
-        if (b > 0x20 && b != '<' && b != '>' && b != '"' && b <= limit) {
-            if (r.has_space) {
-                e.value.push_back(L' ');
-                r.has_space = false;
-            }
-            std::size_t end = pos + 1;
-            while (end < buffer_end_) {
-                const unsigned char n = buffer_[end];
-                if (n <= 0x20 || n == '<' || n == '>' || n == '"' || n > limit)
-                    break;
-                ++end;
-            }
-            detail::AppendBytes(e.value, buffer_.data() + pos, buffer_.data() + end);
-            pos = end;
-        } else if (b == ' ' || (b >= 0x09 && b <= 0x0D)) {
-            if (b == '\n')
-                ++line_number;
-            r.has_space = true;
-            ++pos;
-        } else {
-            break;
-        }
+    const unsigned char* const bytes = buffer_.data();
+    const std::size_t from = buffer_pos_;
+    int lines = 0;
+    bool ampersand = false;
+    const std::size_t stop = ScanText(bytes, from, buffer_end_, encoding_ != Encoding8Bit, lines, ampersand);
+    line_number += lines;
+    // White space at the end becomes a blank only if more text follows.
+    std::size_t text_end = stop;
+    while (text_end > from && IsWhiteByte(bytes[text_end - 1]))
+        --text_end;
+    if (text_end > from) {
+        std::wstring& value = e.value;
+        const std::size_t old = value.size();
+        value.resize(old + 1 + (text_end - from) + 16);
+        wchar_t* out = value.data() + old;
+        if (r.has_space && !IsWhiteByte(bytes[from]))
+            *out++ = L' ';
+        out = WriteText(bytes, from, text_end, out);
+        value.resize(static_cast<std::size_t>(out - value.data()));
+        r.has_space = false;
+        if (!ampersand && std::wmemchr(value.data(), L'&', old))
+            ampersand = true;  // in what the rules or the last buffer gave
     }
-    buffer_pos_ = pos;
-    if (pos < buffer_end_ && buffer_[pos] == '<')
-        return detail::Answer(Finish_(e));
+    r.has_space = r.has_space || stop != text_end;
+    buffer_pos_ = stop;
+    if (stop < buffer_end_ && bytes[stop] == '<') {
+        // The text is whole (a text has no pending attribute); only one that holds "&" needs
+        // decoding.
+        if (ampersand)
+            detail::DecodeEntities(e.value);
+        return detail::kReturnTrue;
+    }
     return detail::kReadOn;
 }
-
-// The fast path for the element's type and the flags has_space (2) and in_quote (1); null where
-// none applies.
-const XMLParser::FastPath XMLParser::kFastPaths[6][4] = {
-    // ElementNone: between elements.
-    {&XMLParser::FastBetweenElements_, &XMLParser::FastBetweenElements_, nullptr, nullptr},
-    // ElementStart: names, quoted stretches, whole attributes after white space.
-    {&XMLParser::FastNames_, &XMLParser::FastQuoted_, &XMLParser::FastAttributes_, nullptr},
-    // ElementEnd: the character rules alone.
-    {nullptr, nullptr, nullptr, nullptr},
-    // ElementText: text outside quotes.
-    {&XMLParser::FastText_, nullptr, nullptr, nullptr},
-    // ElementInstruction: the character rules alone.
-    {nullptr, nullptr, nullptr, nullptr},
-    // ElementComment: the body, whatever the flags.
-    {&XMLParser::FastCommentBody_, &XMLParser::FastCommentBody_, &XMLParser::FastCommentBody_,
-     &XMLParser::FastCommentBody_},
-};
 
 // ---- The character rules -------------------------------------------------------------------
 

@@ -3,6 +3,7 @@
 // across the read-ahead buffer. The results must be those of a plain model of the rules.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -222,12 +223,16 @@ TEST(XmlParserScale, ARecordFilledElsewhereBetweenCallsGetsItsOwnPath) {
     ASSERT_TRUE(second.OpenFile(scratch.write("b.xml", "<xx><yy><zz/>t</yy></xx>")));
     const wchar_t* first_paths[] = {L"", L"aa", L"aa/bb", L"aa/bb/cc", L"aa/bb", L"aa/bb", L"aa"};
     const wchar_t* second_paths[] = {L"", L"xx", L"xx/yy", L"xx/yy/zz", L"xx/yy", L"xx/yy", L"xx"};
+    const wchar_t* first_names[] = {L"aa", L"bb", L"cc", L"cc", L"t", L"bb", L"aa"};
+    const wchar_t* second_names[] = {L"xx", L"yy", L"zz", L"zz", L"t", L"yy", L"xx"};
     Lark::XMLElement element;
     for (int i = 0; i < 7; ++i) {
         ASSERT_TRUE(first.NextElement(&element));
         EXPECT_EQ(element.path, first_paths[i]) << i;
+        EXPECT_EQ(element.value, first_names[i]) << i;
         ASSERT_TRUE(second.NextElement(&element));
         EXPECT_EQ(element.path, second_paths[i]) << i;
+        EXPECT_EQ(element.value, second_names[i]) << i;
     }
 
     // A record given another record's texts between two calls of one parser.
@@ -243,6 +248,20 @@ TEST(XmlParserScale, ARecordFilledElsewhereBetweenCallsGetsItsOwnPath) {
     element = other;
     ASSERT_TRUE(parser.NextElement(&element));
     EXPECT_EQ(element.path, L"aa/cc/dd");
+
+    // The name of an empty element changed by its reader before the end tag: the end tag still
+    // names the element.
+    ASSERT_TRUE(parser.OpenFile(scratch.write("d.xml", "<aa><bb/><cc/></aa>")));
+    ASSERT_TRUE(parser.NextElement(&element));
+    ASSERT_TRUE(parser.NextElement(&element));
+    element.value[0] = L'x';
+    ASSERT_TRUE(parser.NextElement(&element));
+    EXPECT_EQ(element.type, Lark::ElementEnd);
+    EXPECT_EQ(element.value, L"bb");
+    ASSERT_TRUE(parser.NextElement(&element));
+    element.value += L'c';
+    ASSERT_TRUE(parser.NextElement(&element));
+    EXPECT_EQ(element.value, L"cc");
 }
 
 TEST(XmlParserScale, LongValuesAcrossTheBufferAreBuiltWhole) {
@@ -340,6 +359,56 @@ TEST(XmlParserScale, LongTagsReadAlikeInEveryEncoding) {
     }
 }
 
+// Texts of words and white space of every length, at every place in the read-ahead buffer and
+// across it, some of them longer than a buffer: every run of white space reads as one blank,
+// white space at either end goes, entities and quotes read as the character rules read them
+// (as they do in a UTF-16 file), and the line count follows every line feed.
+TEST(XmlParserScale, LongTextsReadAlikeInEveryEncoding) {
+    const char* spaces[] = {" ", "  ", "\n", " \t\r\n ", "\t", "\r\n    ", "                  "};
+    const char* specials[] = {"&amp;", "&lt;b&gt;", "a&b", "\"q  r\"", "&quot;", "x&amp;&amp;y"};
+    unsigned seed = 7;
+    auto next = [&seed](unsigned n) { return (seed = seed * 1103515245u + 12345u) / 65536 % n; };
+    std::string body = "<?xml version=\"1.0\"?>\n<root>";
+    for (int element = 0; body.size() < 3 * 65536; ++element) {
+        body += "<t n=\"" + std::to_string(element) + "\">";
+        // Mostly short texts, every twentieth one longer than a buffer.
+        const std::size_t length = element % 20 == 19 ? 70000 : next(300);
+        const std::size_t start = body.size();
+        while (body.size() - start < length) {
+            if (next(4) == 0)
+                body += spaces[next(std::size(spaces))];
+            body += next(15) == 0 ? std::string(specials[next(std::size(specials))])
+                                  : std::string(1 + next(40), char('a' + next(26)));
+            body += spaces[next(std::size(spaces))];
+        }
+        body += "</t>" + std::string(next(3), '\n');
+    }
+    std::string lines_of_w;
+    for (int i = 0; i < 70000; ++i)
+        lines_of_w += "w\n";
+    // The last ones end inside a text: the last read fills the buffer only partly, and what the
+    // buffer held before is text too.
+    const std::string documents[] = {body + "</root>", body + "<t>a  b\x01c</t></root>",
+                                     body + "<t>a b>c</t></root>", body + "<t>text at the end",
+                                     body + "<t>" + lines_of_w + "w"};
+    test_support::TempFolder scratch;
+    for (const std::string& xml : documents) {
+        const std::string expected = [&] {
+            std::wstring text = read_all(scratch.write("utf16.xml", as_utf16(xml)));
+            return std::string(text.begin(), text.end());
+        }();
+        EXPECT_NE(expected.find("line "), std::string::npos);
+        for (const std::string& file : {xml, "\xEF\xBB\xBF" + xml}) {
+            const std::wstring text = read_all(scratch.write("in.xml", file));
+            const std::string got(text.begin(), text.end());
+            const std::size_t differs =
+                std::mismatch(got.begin(), got.end(), expected.begin(), expected.end()).first - got.begin();
+            EXPECT_TRUE(got == expected) << "from byte " << differs << ": " << got.substr(differs, 80)
+                                         << "\nexpected: " << expected.substr(differs, 80);
+        }
+    }
+}
+
 // Names and values beyond ASCII, from every reader: the table orders them by character value
 // (as a std::map of wide strings does), and paths and end tags match them.
 TEST(XmlParserScale, CharactersBeyondAsciiKeepTheirOrderAndTheirPaths) {
@@ -400,8 +469,20 @@ TEST(XmlParserScale, CharactersBeyondAsciiKeepTheirOrderAndTheirPaths) {
         EXPECT_EQ(elements, c.elements);
     }
 
-    // A mismatched end tag names both sides as they were read.
+    // Values beyond ASCII in an 8-bit file, shorter and longer than the scans' 16 bytes.
     test_support::TempFolder scratch;
+    for (const std::string value : {"\xE9", "caf\xE9", "\xE9t\xE9 \xE0 la plage, \xFF\x80"}) {
+        Lark::XMLParser parser;
+        ASSERT_TRUE(parser.OpenFile(scratch.write("latin1.xml", "<r a=\"" + value + "\" b=\"x\"/>")));
+        Lark::XMLElement element;
+        ASSERT_TRUE(parser.NextElement(&element));
+        std::wstring expected;
+        for (unsigned char byte : value)
+            expected += wchar_t(byte);
+        EXPECT_TRUE(element.attributes.at(L"a") == expected) << value.size() << " bytes";
+    }
+
+    // A mismatched end tag names both sides as they were read.
     Lark::XMLParser parser;
     ASSERT_TRUE(parser.OpenFile(
         scratch.write("bad.xml", "\xEF\xBB\xBF<\xC3\xA9><\xE2\x82\xAC></\xC3\xA9></\xC3\xA9>")));
