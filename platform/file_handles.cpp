@@ -343,7 +343,12 @@ bool stat_path(LPCSTR path, std::string& resolved, struct stat& st) {
         SetLastError(ERROR_PATH_NOT_FOUND);
         return false;
     }
-    resolved = platform::resolve_path(path);
+    bool missing = false;
+    resolved = platform::detail::resolve_path(path, missing);
+    if (missing) {
+        SetLastError(ERROR_FILE_NOT_FOUND);  // its folder exists, the name is not in it
+        return false;
+    }
     if (stat(resolved.c_str(), &st) != 0) {
         set_path_error(resolved);
         return false;
