@@ -362,6 +362,24 @@ void MemoryImage::SetBits(const uint32_t* bits, int width, int height, bool anal
         AnalyzeAlpha();
 }
 
+void MemoryImage::AdoptBits(uint32_t* bits, int width, int height, bool analyze) {
+    const size_t count = PixelCount(width, height);
+    FreeArray(mColorTable);
+    FreeArray(mColorIndices);
+    FreeArray(mBits);
+    mBits = bits;
+    mWidth = std::max(width, 0);
+    mHeight = std::max(height, 0);
+    mBits[count] = kGuardWord;
+    if (mPackedBits != nullptr) {
+        FreeArray(mPackedBits);
+        mPackedSize = 0;
+    }
+    BitsChanged();
+    if (analyze)
+        AnalyzeAlpha();
+}
+
 void MemoryImage::do_lock(Lock* lock, const Rect& rect, int mode) {
     (void)mode;
     const Rect cut = rect.Intersection(Rect(0, 0, mWidth, mHeight));

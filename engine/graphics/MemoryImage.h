@@ -135,6 +135,9 @@ public:
     virtual void Clear();
     // Copies width x height pixels in; nothing when the pixels are the image's own.
     virtual void SetBits(const uint32_t* bits, int width, int height, bool analyze = true);
+    // Takes over width x height pixels followed by one spare word, allocated with new[]: the
+    // image owns them from now on, as SetBits would have left a copy.
+    void AdoptBits(uint32_t* bits, int width, int height, bool analyze = true);
     // The pixels, restored from the packed copy or allocated (cleared) when needed; null only for
     // an image of no pixels.
     virtual uint32_t* GetBits();

@@ -183,6 +183,42 @@ TEST_F(ImageCodecTest, NamesChooseTheLoadersAndTheAlphaFiles) {
     EXPECT_EQ(alone.second, path("button_.png"));
 }
 
+// A load that also names its files names those FindImageFiles finds: the first candidate that
+// exists, even where a later one is the one that decodes, and the alpha file likewise.
+TEST_F(ImageCodecTest, ALoadNamesTheFilesTheSearchFinds) {
+    const int w = 4, h = 2;
+    const Pixels red(w * h, 0xFFFF0000u);
+    ASSERT_TRUE(image_files::write_png(path("plain.png"), w, h, red));
+    folder_.file("broken.tga", "not a picture");
+    ASSERT_TRUE(image_files::write_png(path("broken.png"), w, h, red));
+    ASSERT_TRUE(image_files::write_png(path("masked.png"), w, h, red));
+    folder_.file("_masked.png", "not a picture");
+    ASSERT_TRUE(image_files::write_png(path("masked_.png"), w, h, red));
+    ASSERT_TRUE(image_files::write_png(path("alone_.png"), w, h, red));
+    struct Case {
+        const char* name;
+        bool withAlpha;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"plain", true, true},         {"plain.png", true, true}, {"plain.jpg", true, false},
+        {"broken", true, true},        {"broken", false, true},   {"masked", true, true},
+        {"masked.png", true, true},    {"alone", true, true},     {"missing", true, false},
+        {"missing.png", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::pair<std::string, std::string> files{"stale", "stale"};
+        std::unique_ptr<Image> image(
+            ImageCodec::LoadImageFile(path(c.name), c.withAlpha, ImageCodec::kDefaultAlphaOnlyColor, files));
+        EXPECT_EQ(image != nullptr, c.loads);
+        EXPECT_EQ(files, ImageCodec::FindImageFiles(path(c.name), c.withAlpha));
+    }
+    std::pair<std::string, std::string> files;
+    std::unique_ptr<Image>(ImageCodec::LoadImageFile(path("broken"), true, 0xFFFFFF, files));
+    EXPECT_EQ(files.first, path("broken.tga"));
+}
+
 TEST_F(ImageCodecTest, JpegVariants) {
     const int w = 64, h = 48;
     const Pixels rgb = opaque(image_files::pattern(w, h, false));
