@@ -348,10 +348,20 @@ TEST_F(ImageCodecTest, HostileFilesAnswerNull) {
     folder_.file("nothing.gif", "GIF89a\x01\0\x01\0\0\0\0;");
     folder_.file("wrong.gif", "GIF90a");
     folder_.file("bad.png", "\x89PNG\r\n\x1a\n garbage");
+    // A whole PNG with the last byte of its compressed pixels (their checksum) changed: the pixels
+    // still inflate, but the chunk's CRC no longer fits.
+    ASSERT_TRUE(image_files::write_png(path("changed.png"), 37, 23, image_files::pattern(37, 23, true)));
+    std::string changed = test_support::read_file(path("changed.png"));
+    const std::size_t idat = changed.find("IDAT");
+    ASSERT_NE(idat, std::string::npos);
+    const auto length = static_cast<std::size_t>(static_cast<unsigned char>(changed[idat - 2]) << 8 |
+                                                 static_cast<unsigned char>(changed[idat - 1]));
+    changed[idat + 3 + length] = static_cast<char>(changed[idat + 3 + length] ^ 0x10);
+    folder_.file("changed.png", changed);
     folder_.file("bad.webp", "RIFF\x10\0\0\0WEBPVP8 garbage");
     folder_.file("bad.j2k", "\xFF\x4F\xFF\x51 garbage");
     for (const char* name : {"huge.gif", "big.gif", "huge.tga", "notable.gif", "nothing.gif", "wrong.gif",
-                             "bad.png", "bad.webp", "bad.j2k", "missing.png"}) {
+                             "bad.png", "changed.png", "bad.webp", "bad.j2k", "missing.png"}) {
         SCOPED_TRACE(name);
         EXPECT_FALSE(load(path(name)));
     }
