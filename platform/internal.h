@@ -40,6 +40,10 @@ std::string env(const char* name);
 // in every case. An open for reading would fail with ENOENT.
 std::string resolve_path(const std::string& path, bool& missing);
 
+// Forgets the folder checks of this thread's FolderCheckScope (called by every call that writes
+// or moves a file).
+void forget_folder_checks();
+
 // Whether a C library open mode ("r", "rb", "rt", ...) only reads: no "w", "a" or "+".
 bool reads_only(const char* mode);
 

@@ -127,6 +127,33 @@ PathMatch find_in_folder(const std::string& folder, const std::string& name, std
     return find_in_folder(folder, st, name, found);
 }
 
+// The folder statuses remembered for this thread while a FolderCheckScope lives.
+struct FolderChecks {
+    int scopes = 0;
+    std::vector<std::pair<std::string, struct stat>> folders;
+};
+
+thread_local FolderChecks t_checks;
+
+// The status of a folder, from this thread's checks when a scope remembers it; false when the
+// path is not a folder.
+bool folder_status(const std::string& folder, struct stat& st) {
+    FolderChecks& checks = t_checks;
+    if (checks.scopes > 0) {
+        for (const auto& [name, status] : checks.folders) {
+            if (name == folder) {
+                st = status;
+                return true;
+            }
+        }
+    }
+    if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return false;
+    if (checks.scopes > 0)
+        checks.folders.emplace_back(folder, st);
+    return true;
+}
+
 std::string home_folder() {
     std::string home = platform::detail::env("HOME");
     if (!home.empty())
@@ -203,7 +230,7 @@ std::string detail::resolve_path(const std::string& path, bool& missing) {
         const std::string parent = slash == std::string::npos
                                        ? std::string(".")
                                        : (slash == 0 ? std::string("/") : normal.substr(0, slash));
-        if (stat(parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        if (folder_status(parent, st)) {
             std::string spelt;
             switch (find_in_folder(parent, st, parts.back(), spelt)) {
                 case PathMatch::folded:
@@ -243,6 +270,19 @@ std::string detail::resolve_path(const std::string& path, bool& missing) {
 std::string resolve_path(const std::string& path) {
     bool missing = false;
     return detail::resolve_path(path, missing);
+}
+
+FolderCheckScope::FolderCheckScope() {
+    ++t_checks.scopes;
+}
+
+FolderCheckScope::~FolderCheckScope() {
+    if (--t_checks.scopes == 0)
+        t_checks.folders.clear();
+}
+
+void detail::forget_folder_checks() {
+    t_checks.folders.clear();
 }
 
 bool detail::reads_only(const char* mode) {
@@ -311,6 +351,8 @@ std::FILE* fopen(const std::string& path, const char* mode) {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return nullptr;
     }
+    if (!detail::reads_only(mode))
+        detail::forget_folder_checks();
     std::FILE* file = std::fopen(resolved.c_str(), mode);
     if (!file)
         set_last_error_from_errno();

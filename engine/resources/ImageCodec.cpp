@@ -11,6 +11,7 @@
 #include "base/foundation/log.h"
 #include "base/pak/PakInterface.h"
 #include "engine/resources/ImageCodec_internal.h"
+#include "platform/files.h"
 
 namespace ImageCodec {
 
@@ -427,6 +428,7 @@ Image* LoadImageFile(const std::string& name, bool withAlpha, std::uint32_t alph
 Image* LoadImageFile(const std::string& name, bool withAlpha, std::uint32_t alphaOnlyColor,
                      std::pair<std::string, std::string>& files) {
     files = {};
+    const platform::FolderCheckScope checks;  // every candidate lies in one or two folders
     Image* color = LoadColorImage(name, files.first);
     if (!withAlpha)
         return color;
@@ -454,6 +456,7 @@ Image* LoadImageFile(const std::string& name, bool withAlpha, std::uint32_t alph
 
 std::pair<std::string, std::string> FindImageFiles(const std::string& name, bool withAlpha) {
     std::pair<std::string, std::string> files;
+    const platform::FolderCheckScope checks;  // every candidate lies in one or two folders
     files.first = FindColorFile(name);
     if (withAlpha) {
         const detail::NameParts parts = detail::SplitName(name);

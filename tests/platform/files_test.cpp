@@ -152,6 +152,61 @@ TEST(Resolver, AMissedNameWrittenAfterwardsIsFoundAtOnce) {
     }
 }
 
+// Inside a scope that checks each folder once, a name missed and then written by this thread
+// through the program's own calls is found at once; after the scope, so is one written by anyone.
+TEST(Resolver, AScopeOfFolderChecksHidesNoFileWrittenInItOrAfterIt) {
+    test_support::TempFolder tree;
+    tree.file("Saves/Keep.txt", "k");
+    tree.file("scratch.txt", "s");
+    // A folder listed long after its last change is not listed again for a name it lacks.
+    const auto settle = [&] {
+        std::filesystem::last_write_time(
+            tree.path("Saves"), std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+    };
+    const std::string scratch = tree.path() + "/scratch.txt";
+    using Write = bool (*)(const std::string& path, const std::string& scratch);
+    const Write writes[] = {
+        [](const std::string& path, const std::string&) {
+            std::FILE* f = platform::fopen(path, "wb");
+            return f && std::fclose(f) == 0;
+        },
+        [](const std::string& path, const std::string&) {
+            HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+            return h != INVALID_HANDLE_VALUE && CloseHandle(h);
+        },
+        [](const std::string& path, const std::string& from) {
+            return CopyFileA(from.c_str(), path.c_str(), TRUE) != FALSE;
+        },
+        [](const std::string& path, const std::string& from) {
+            test_support::write_file(from + ".moved", "m");
+            return MoveFileA((from + ".moved").c_str(), path.c_str()) != FALSE;
+        },
+    };
+    int n = 0;
+    for (const Write write : writes) {
+        SCOPED_TRACE(n);
+        const std::string asked = tree.path() + "/Saves/written-" + std::to_string(n++) + ".dat";
+        settle();
+        const platform::FolderCheckScope checks;
+        EXPECT_EQ(GetFileAttributesA(asked.c_str()), INVALID_FILE_ATTRIBUTES);
+        ASSERT_TRUE(write(asked, scratch));
+        EXPECT_NE(GetFileAttributesA(asked.c_str()), INVALID_FILE_ATTRIBUTES);
+        std::FILE* f = platform::fopen(asked, "rb");
+        EXPECT_NE(f, nullptr);
+        if (f)
+            std::fclose(f);
+    }
+    const std::string later = tree.path() + "/Saves/later.dat";
+    settle();
+    {
+        const platform::FolderCheckScope outer;
+        const platform::FolderCheckScope inner;
+        EXPECT_EQ(GetFileAttributesA(later.c_str()), INVALID_FILE_ATTRIBUTES);
+    }
+    test_support::write_file(later, "l");
+    EXPECT_NE(GetFileAttributesA(later.c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
 TEST(Wildcards, MatchCaseInsensitively) {
     struct Case {
         const char* pattern;
