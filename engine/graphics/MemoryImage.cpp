@@ -352,14 +352,7 @@ void MemoryImage::SetBits(const uint32_t* bits, int width, int height, bool anal
         std::memcpy(mBits, bits, count * 4);
     else
         std::memset(mBits, 0, count * 4);
-    mBits[count] = kGuardWord;
-    if (mPackedBits != nullptr) {
-        FreeArray(mPackedBits);
-        mPackedSize = 0;
-    }
-    BitsChanged();
-    if (analyze)
-        AnalyzeAlpha();
+    PixelsReplaced(count, analyze);
 }
 
 void MemoryImage::AdoptBits(uint32_t* bits, int width, int height, bool analyze) {
@@ -370,6 +363,10 @@ void MemoryImage::AdoptBits(uint32_t* bits, int width, int height, bool analyze)
     mBits = bits;
     mWidth = std::max(width, 0);
     mHeight = std::max(height, 0);
+    PixelsReplaced(count, analyze);
+}
+
+void MemoryImage::PixelsReplaced(size_t count, bool analyze) {
     mBits[count] = kGuardWord;
     if (mPackedBits != nullptr) {
         FreeArray(mPackedBits);

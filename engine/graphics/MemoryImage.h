@@ -183,6 +183,9 @@ public:
 
 private:
     void CommonReset();
+    // After new pixels of count words went in: the guard word after them, the packed copy of the
+    // old ones gone, the change counted and (with analyze) the alpha flags read again.
+    void PixelsReplaced(size_t count, bool analyze);
     NativePixelFormat mNativeFormat{};  // the format mNativeAlphaData is packed in
     bool mHaveNativeFormat = false;
 };
