@@ -196,6 +196,20 @@ TEST(Resolver, AScopeOfFolderChecksHidesNoFileWrittenInItOrAfterIt) {
         if (f)
             std::fclose(f);
     }
+    // A relative name after a change of the current folder is looked up in the new one.
+    test_support::TempFolder other;
+    other.file("Saves/Other.dat", "o");
+    const std::string previous = std::filesystem::current_path().string();
+    ASSERT_TRUE(SetCurrentDirectoryA(tree.path().c_str()));
+    settle();
+    {
+        const platform::FolderCheckScope checks;
+        EXPECT_EQ(GetFileAttributesA("Saves/Other.dat"), INVALID_FILE_ATTRIBUTES);
+        ASSERT_TRUE(SetCurrentDirectoryA(other.path().c_str()));
+        EXPECT_NE(GetFileAttributesA("Saves/Other.dat"), INVALID_FILE_ATTRIBUTES);
+    }
+    ASSERT_TRUE(SetCurrentDirectoryA(previous.c_str()));
+
     const std::string later = tree.path() + "/Saves/later.dat";
     settle();
     {
