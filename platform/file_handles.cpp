@@ -86,6 +86,7 @@ BOOL path_call(LPCSTR path, int (*call)(const char*)) {
         return FALSE;
     }
     const std::string resolved = platform::resolve_path(path);
+    platform::detail::forget_folder_checks();
     if (call(resolved.c_str()) != 0) {
         set_path_error(resolved);
         return FALSE;
@@ -126,6 +127,7 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD, SECURITY_ATTRIBUTES*, DWORD
         return INVALID_HANDLE_VALUE;
     }
     const std::string resolved = platform::resolve_path(path);
+    platform::detail::forget_folder_checks();
     int flags = O_CLOEXEC;
     const bool reads = (access & GENERIC_READ) != 0, writes = (access & GENERIC_WRITE) != 0;
     flags |= (reads && writes) ? O_RDWR : (writes ? O_WRONLY : O_RDONLY);
@@ -343,7 +345,12 @@ bool stat_path(LPCSTR path, std::string& resolved, struct stat& st) {
         SetLastError(ERROR_PATH_NOT_FOUND);
         return false;
     }
-    resolved = platform::resolve_path(path);
+    bool missing = false;
+    resolved = platform::detail::resolve_path(path, missing);
+    if (missing) {
+        SetLastError(ERROR_FILE_NOT_FOUND);  // its folder exists, the name is not in it
+        return false;
+    }
     if (stat(resolved.c_str(), &st) != 0) {
         set_path_error(resolved);
         return false;
@@ -388,6 +395,7 @@ BOOL CopyFileA(LPCSTR existing, LPCSTR new_path, BOOL fail_if_exists) {
         return FALSE;
     }
     const std::string from = platform::resolve_path(existing), to = platform::resolve_path(new_path);
+    platform::detail::forget_folder_checks();
     const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) {
         set_path_error(from);
@@ -426,6 +434,7 @@ BOOL MoveFileExA(LPCSTR existing, LPCSTR new_path, DWORD flags) {
         return FALSE;
     }
     const std::string from = platform::resolve_path(existing), to = platform::resolve_path(new_path);
+    platform::detail::forget_folder_checks();
     struct stat st {};
     if (lstat(from.c_str(), &st) != 0) {
         set_path_error(from);

@@ -25,6 +25,21 @@ std::string resolve_path(const std::string& path);
 // Forgets every cached listing (the resolver also notices changes by itself).
 void clear_path_cache();
 
+// While one lives, the resolver on this thread checks each folder's status once for all the
+// names looked up in it, instead of once per name: a name tried with one extension after another
+// then costs one call in all. Files this thread writes or moves through platform::fopen,
+// CreateFileA, CopyFileA and MoveFileExA, and a change of the current folder by
+// SetCurrentDirectoryA, end the remembered checks at once; a file another thread
+// or program adds to a folder while a scope lives may be missed until the scope ends, so keep it
+// around a short run of lookups. Scopes nest; the outermost one's end forgets the checks.
+class FolderCheckScope {
+public:
+    FolderCheckScope();
+    ~FolderCheckScope();
+    FolderCheckScope(const FolderCheckScope&) = delete;
+    FolderCheckScope& operator=(const FolderCheckScope&) = delete;
+};
+
 // The program's own file (/proc/self/exe) and its folder (ending in "/").
 std::string program_path();
 std::string program_folder();

@@ -98,6 +98,8 @@ BOOL SetCurrentDirectoryA(LPCSTR path) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
+    // Remembered folder checks name folders relative to the old current folder.
+    platform::detail::forget_folder_checks();
     if (::chdir(platform::resolve_path(path).c_str()) != 0) {
         platform::set_last_error_from_errno();
         if (GetLastError() == ERROR_FILE_NOT_FOUND)

@@ -35,6 +35,18 @@ void log_and_stderr(const char* text);
 // Environment variable or empty.
 std::string env(const char* name);
 
+// platform::resolve_path, also saying whether the path's last name is known to be missing: its
+// folder exists as spelt and a listing of it read since the folder's last change lacks the name
+// in every case. An open for reading would fail with ENOENT.
+std::string resolve_path(const std::string& path, bool& missing);
+
+// Forgets the folder checks of this thread's FolderCheckScope (called by every call that writes
+// or moves a file).
+void forget_folder_checks();
+
+// Whether a C library open mode ("r", "rb", "rt", ...) only reads: no "w", "a" or "+".
+bool reads_only(const char* mode);
+
 }  // namespace platform::detail
 
 namespace platform::detail {

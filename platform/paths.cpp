@@ -38,6 +38,9 @@ struct Listing {
     timespec mtime{};
     timespec read_at{};              // the wall clock when the names were read
     std::vector<std::string> names;  // sorted by byte order
+    // Each name folded, beside the name itself; sorted, so the first of the names that fold
+    // alike is the first of them in byte order.
+    std::vector<std::pair<std::string, std::string>> folded_names;
 };
 
 // Whether the folder's last change lies well before its names were read. A change within the
@@ -71,22 +74,26 @@ bool read_listing(const std::string& folder, Listing& listing) {
     }
     closedir(dir);
     std::sort(listing.names.begin(), listing.names.end());
+    listing.folded_names.clear();
+    listing.folded_names.reserve(listing.names.size());
+    for (const std::string& name : listing.names)
+        listing.folded_names.emplace_back(folded(name), name);
+    std::sort(listing.folded_names.begin(), listing.folded_names.end());
     return true;
 }
 
 enum class PathMatch { exact, folded, none, no_folder };
 
-// The on-disk spelling of a name in a folder. Exact names win; among names that differ only in
-// case the first in byte order is taken, so the choice is stable.
-PathMatch find_in_folder(const std::string& folder, const std::string& name, std::string& found) {
-    struct stat st {};
-    if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-        return PathMatch::no_folder;
+// The on-disk spelling of a name in a folder whose status is `st`. Exact names win; among names
+// that differ only in case the first in byte order is taken, so the choice is stable.
+PathMatch find_in_folder(const std::string& folder, const struct stat& st, const std::string& name,
+                         std::string& found) {
     PathCache& c = cache();
     std::lock_guard lock(c.mutex);
     Listing& listing = c.listings[{st.st_dev, st.st_ino}];
     const bool fresh =
         listing.mtime.tv_sec == st.st_mtim.tv_sec && listing.mtime.tv_nsec == st.st_mtim.tv_nsec;
+    const std::string key = folded(name);
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (!fresh || attempt == 1) {
             // A second look after a miss: a change within one tick of the folder's clock leaves
@@ -101,17 +108,50 @@ PathMatch find_in_folder(const std::string& folder, const std::string& name, std
             found = name;
             return PathMatch::exact;
         }
-        const std::string key = folded(name);
-        for (const std::string& candidate : listing.names) {
-            if (candidate.size() == name.size() && folded(candidate) == key) {
-                found = candidate;
-                return PathMatch::folded;
-            }
+        const auto candidate = std::lower_bound(listing.folded_names.begin(), listing.folded_names.end(),
+                                                std::make_pair(key, std::string()));
+        if (candidate != listing.folded_names.end() && candidate->first == key) {
+            found = candidate->second;
+            return PathMatch::folded;
         }
         if (!fresh || settled(listing))
             break;  // just read, or read long after the last change: no need to read again
     }
     return PathMatch::none;
+}
+
+PathMatch find_in_folder(const std::string& folder, const std::string& name, std::string& found) {
+    struct stat st {};
+    if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return PathMatch::no_folder;
+    return find_in_folder(folder, st, name, found);
+}
+
+// The folder statuses remembered for this thread while a FolderCheckScope lives.
+struct FolderChecks {
+    int scopes = 0;
+    std::vector<std::pair<std::string, struct stat>> folders;
+};
+
+thread_local FolderChecks t_checks;
+
+// The status of a folder, from this thread's checks when a scope remembers it; false when the
+// path is not a folder.
+bool folder_status(const std::string& folder, struct stat& st) {
+    FolderChecks& checks = t_checks;
+    if (checks.scopes > 0) {
+        for (const auto& [name, status] : checks.folders) {
+            if (name == folder) {
+                st = status;
+                return true;
+            }
+        }
+    }
+    if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return false;
+    if (checks.scopes > 0)
+        checks.folders.emplace_back(folder, st);
+    return true;
 }
 
 std::string home_folder() {
@@ -141,7 +181,8 @@ std::string xdg_folder(const char* variable, const char* default_below_home) {
 
 namespace platform {
 
-std::string resolve_path(const std::string& path) {
+std::string detail::resolve_path(const std::string& path, bool& missing) {
+    missing = false;
     if (path.empty())
         return path;
     std::string normal;
@@ -179,25 +220,36 @@ std::string resolve_path(const std::string& path) {
         return result;
     };
 
-    // Most paths are spelt as on disk.
+    missing = false;
     struct stat st {};
-    if (lstat(normal.c_str(), &st) == 0)
+    // Most paths lie in a folder spelt as on disk. Its listing, read once per change of the
+    // folder, then answers for the last name with one status call: a name tried with one
+    // extension after another costs no further calls for the names that are not there.
+    if (!parts.empty() && parts.back() != "..") {
+        const std::size_t slash = normal.rfind('/');
+        const std::string parent = slash == std::string::npos
+                                       ? std::string(".")
+                                       : (slash == 0 ? std::string("/") : normal.substr(0, slash));
+        if (folder_status(parent, st)) {
+            std::string spelt;
+            switch (find_in_folder(parent, st, parts.back(), spelt)) {
+                case PathMatch::folded:
+                    return finish(slash == std::string::npos ? spelt : normal.substr(0, slash + 1) + spelt);
+                case PathMatch::none:
+                    missing = true;
+                    return finish(normal);
+                case PathMatch::exact:
+                case PathMatch::no_folder:  // a folder that cannot be listed keeps the caller's spelling
+                    return finish(normal);
+            }
+        }
+    } else if (lstat(normal.c_str(), &st) == 0) {
         return finish(normal);
+    }
 
     std::string result = absolute ? "/" : "";
-    std::size_t first = 0;
-    // Most missing paths (a name tried with one extension after another) lie in a folder spelt
-    // as on disk: every name of that folder then matches exactly, and only the last is looked up.
-    if (parts.size() > 1) {
-        const std::size_t slash = normal.rfind('/');
-        const std::string parent = slash == 0 ? std::string("/") : normal.substr(0, slash);
-        if (stat(parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-            result = parent;
-            first = parts.size() - 1;
-        }
-    }
     bool matching = true;
-    for (std::size_t i = first; i < parts.size(); ++i) {
+    for (std::size_t i = 0; i < parts.size(); ++i) {
         const std::string& name = parts[i];
         std::string spelt = name;
         if (matching && name != "..") {
@@ -213,6 +265,28 @@ std::string resolve_path(const std::string& path) {
         result += spelt;
     }
     return finish(result);
+}
+
+std::string resolve_path(const std::string& path) {
+    bool missing = false;
+    return detail::resolve_path(path, missing);
+}
+
+FolderCheckScope::FolderCheckScope() {
+    ++t_checks.scopes;
+}
+
+FolderCheckScope::~FolderCheckScope() {
+    if (--t_checks.scopes == 0)
+        t_checks.folders.clear();
+}
+
+void detail::forget_folder_checks() {
+    t_checks.folders.clear();
+}
+
+bool detail::reads_only(const char* mode) {
+    return mode && !std::strpbrk(mode, "wa+");
 }
 
 void clear_path_cache() {
@@ -270,7 +344,16 @@ std::string runtime_folder() {
 }
 
 std::FILE* fopen(const std::string& path, const char* mode) {
-    std::FILE* file = std::fopen(resolve_path(path).c_str(), mode);
+    bool missing = false;
+    const std::string resolved = detail::resolve_path(path, missing);
+    if (missing && detail::reads_only(mode)) {
+        errno = ENOENT;  // the folder's listing, read since its last change, lacks the name
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return nullptr;
+    }
+    if (!detail::reads_only(mode))
+        detail::forget_folder_checks();
+    std::FILE* file = std::fopen(resolved.c_str(), mode);
     if (!file)
         set_last_error_from_errno();
     return file;

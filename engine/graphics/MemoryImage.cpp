@@ -352,6 +352,21 @@ void MemoryImage::SetBits(const uint32_t* bits, int width, int height, bool anal
         std::memcpy(mBits, bits, count * 4);
     else
         std::memset(mBits, 0, count * 4);
+    PixelsReplaced(count, analyze);
+}
+
+void MemoryImage::AdoptBits(uint32_t* bits, int width, int height, bool analyze) {
+    const size_t count = PixelCount(width, height);
+    FreeArray(mColorTable);
+    FreeArray(mColorIndices);
+    FreeArray(mBits);
+    mBits = bits;
+    mWidth = std::max(width, 0);
+    mHeight = std::max(height, 0);
+    PixelsReplaced(count, analyze);
+}
+
+void MemoryImage::PixelsReplaced(size_t count, bool analyze) {
     mBits[count] = kGuardWord;
     if (mPackedBits != nullptr) {
         FreeArray(mPackedBits);

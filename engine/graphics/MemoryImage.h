@@ -135,6 +135,9 @@ public:
     virtual void Clear();
     // Copies width x height pixels in; nothing when the pixels are the image's own.
     virtual void SetBits(const uint32_t* bits, int width, int height, bool analyze = true);
+    // Takes over width x height pixels followed by one spare word, allocated with new[]: the
+    // image owns them from now on, as SetBits would have left a copy.
+    void AdoptBits(uint32_t* bits, int width, int height, bool analyze = true);
     // The pixels, restored from the packed copy or allocated (cleared) when needed; null only for
     // an image of no pixels.
     virtual uint32_t* GetBits();
@@ -180,6 +183,9 @@ public:
 
 private:
     void CommonReset();
+    // After new pixels of count words went in: the guard word after them, the packed copy of the
+    // old ones gone, the change counted and (with analyze) the alpha flags read again.
+    void PixelsReplaced(size_t count, bool analyze);
     NativePixelFormat mNativeFormat{};  // the format mNativeAlphaData is packed in
     bool mHaveNativeFormat = false;
 };

@@ -11,6 +11,7 @@
 #include "base/foundation/log.h"
 #include "base/pak/PakInterface.h"
 #include "engine/resources/ImageCodec_internal.h"
+#include "platform/files.h"
 
 namespace ImageCodec {
 
@@ -35,7 +36,7 @@ bool Image::Allocate(int width, int height, bool zeroed) {
     if (width < 1 || height < 1 ||
         !WithinLimits(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height)))
         return false;
-    const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) + 1;
     std::uint32_t* bits =
         zeroed ? new (std::nothrow) std::uint32_t[count]() : new (std::nothrow) std::uint32_t[count];
     if (!bits)
@@ -45,6 +46,14 @@ bool Image::Allocate(int width, int height, bool zeroed) {
     mWidth = width;
     mHeight = height;
     return true;
+}
+
+std::uint32_t* Image::ReleaseBits() {
+    std::uint32_t* bits = mBits;
+    mBits = nullptr;
+    mWidth = 0;
+    mHeight = 0;
+    return bits;
 }
 
 namespace detail {
@@ -343,17 +352,21 @@ Image* DecodeTga(ByteSource& source) {
 
 namespace {
 
-using Decoder = Image* (*)(const std::string&);
+using Loader = Image* (*)(const std::string&);
+using Decoder = Image* (*)(detail::ByteSource&);
 
 struct Format {
     const char* extension;
-    Decoder load;
+    Loader load;
+    Decoder decode;  // null for a format whose loader reads the file its own way
 };
 
 // In the order in which a name without an extension tries them.
 const Format kFormats[] = {
-    {".tga", LoadTga},   {".jpg", LoadJpeg}, {".gif", LoadGif},      {".png", LoadPng},
-    {".webp", LoadWebp}, {".wep", LoadWebp}, {".j2k", LoadJpeg2000}, {".jp2", LoadJpeg2000},
+    {".tga", LoadTga, detail::DecodeTga},    {".jpg", LoadJpeg, detail::DecodeJpeg},
+    {".gif", LoadGif, detail::DecodeGif},    {".png", LoadPng, detail::DecodePng},
+    {".webp", LoadWebp, detail::DecodeWebp}, {".wep", LoadWebp, detail::DecodeWebp},
+    {".j2k", LoadJpeg2000, nullptr},         {".jp2", LoadJpeg2000, nullptr},
 };
 
 bool SameExtension(const std::string& a, const char* b) {
@@ -371,10 +384,24 @@ bool ForEachCandidate(const detail::NameParts& parts, Try attempt) {
     return false;
 }
 
-Image* LoadColorImage(const std::string& name) {
+// The first candidate that decodes. When `file` is empty it becomes the first candidate that
+// exists, as FindColorFile finds it: each file is opened once, to be decoded, and is not looked
+// up a second time to be named.
+Image* LoadColorImage(const std::string& name, std::string& file) {
     Image* found = nullptr;
     ForEachCandidate(detail::SplitName(name), [&](const Format& format, const std::string& candidate) {
-        found = format.load(candidate);
+        if (format.decode) {
+            detail::PakSource source(candidate);
+            if (!source.IsOpen())
+                return false;
+            if (file.empty())
+                file = candidate;
+            found = format.decode(source);
+        } else {
+            if (file.empty() && packlib::pak_file_exists(candidate.c_str()))
+                file = candidate;
+            found = format.load(candidate);
+        }
         return found != nullptr;
     });
     return found;
@@ -394,13 +421,21 @@ std::string FindColorFile(const std::string& name) {
 }  // namespace
 
 Image* LoadImageFile(const std::string& name, bool withAlpha, std::uint32_t alphaOnlyColor) {
-    Image* color = LoadColorImage(name);
+    std::pair<std::string, std::string> files;
+    return LoadImageFile(name, withAlpha, alphaOnlyColor, files);
+}
+
+Image* LoadImageFile(const std::string& name, bool withAlpha, std::uint32_t alphaOnlyColor,
+                     std::pair<std::string, std::string>& files) {
+    files = {};
+    const platform::FolderCheckScope checks;  // every candidate lies in one or two folders
+    Image* color = LoadColorImage(name, files.first);
     if (!withAlpha)
         return color;
     const detail::NameParts parts = detail::SplitName(name);
-    Image* alpha = LoadColorImage(parts.folder + "_" + parts.file);
+    Image* alpha = LoadColorImage(parts.folder + "_" + parts.file, files.second);
     if (!alpha)
-        alpha = LoadColorImage(parts.base + "_");
+        alpha = LoadColorImage(parts.base + "_", files.second);
     if (!alpha)
         return color;
     if (color) {
@@ -421,6 +456,7 @@ Image* LoadImageFile(const std::string& name, bool withAlpha, std::uint32_t alph
 
 std::pair<std::string, std::string> FindImageFiles(const std::string& name, bool withAlpha) {
     std::pair<std::string, std::string> files;
+    const platform::FolderCheckScope checks;  // every candidate lies in one or two folders
     files.first = FindColorFile(name);
     if (withAlpha) {
         const detail::NameParts parts = detail::SplitName(name);

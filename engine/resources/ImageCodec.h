@@ -49,7 +49,12 @@ public:
     // pixel or fails: the memory of a picture that fails early is then never touched); false
     // (nothing changed) for a side outside 1 ... kMaxSide, more than kMaxPixels or when the memory
     // cannot be had.
+    // The allocation holds one word more than the pixels, so that a MemoryImage can take it over
+    // whole (MemoryImage::AdoptBits) instead of copying it.
     bool Allocate(int width, int height, bool zeroed = true);
+    // Gives up the pixels (width x height words and the spare one, from new[]) to the caller and
+    // becomes empty.
+    std::uint32_t* ReleaseBits();
     std::size_t PixelCount() const {
         return static_cast<std::size_t>(mWidth) * static_cast<std::size_t>(mHeight);
     }
@@ -64,6 +69,11 @@ public:
 // the result.
 Image* LoadImageFile(const std::string& name, bool withAlpha,
                      std::uint32_t alphaOnlyColor = kDefaultAlphaOnlyColor);
+
+// The same, also answering the files FindImageFiles answers, found in the same pass: each
+// candidate file is opened once.
+Image* LoadImageFile(const std::string& name, bool withAlpha, std::uint32_t alphaOnlyColor,
+                     std::pair<std::string, std::string>& files);
 
 // The files LoadImageFile would read: the image file and the alpha file, each empty when none
 // exists.

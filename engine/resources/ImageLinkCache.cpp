@@ -135,7 +135,8 @@ boost::shared_ptr<MemoryImage> ImageLinkCache::LoadLinkedImage(const std::string
             return {};
         boost::shared_ptr<MemoryImage> image(new MemoryImage());
         image->mFilePath = texturePath;
-        image->SetBits(loaded->mBits, loaded->mWidth, loaded->mHeight, analyze);
+        const int width = loaded->mWidth, height = loaded->mHeight;
+        image->AdoptBits(loaded->ReleaseBits(), width, height, analyze);
         texture = mTextures.emplace(texturePath, image).first;
         mUsers[image.get()] = User{texturePath, 1};
     } else {

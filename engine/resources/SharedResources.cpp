@@ -99,16 +99,18 @@ ResourceImage::ResourceImage(const std::string& path, const std::string& data)
     image_ = ImageLinkCache::Instance().LoadLinkedImage(path, true);
     if (image_)
         return;  // a view of an atlas: nothing to watch
-    std::unique_ptr<ImageCodec::Image> loaded(ImageCodec::LoadImageFile(path, true, alpha_only_color_));
+    std::pair<std::string, std::string> files;
+    std::unique_ptr<ImageCodec::Image> loaded(
+        ImageCodec::LoadImageFile(path, true, alpha_only_color_, files));
     if (!loaded)
         return;
     image_.reset(new MemoryImage());
     image_->mFilePath = path;
-    image_->SetBits(loaded->mBits, loaded->mWidth, loaded->mHeight, true);
+    const int width = loaded->mWidth, height = loaded->mHeight;
+    image_->AdoptBits(loaded->ReleaseBits(), width, height, true);
     SettleLoadedImage(*image_);
     loaded.reset();
 
-    const auto files = ImageCodec::FindImageFiles(path, true);
     image_watch_.set_path(files.first);
     image_watch_.set_callback([this] { reload(); });
     alpha_watch_.set_path(files.second);
@@ -139,7 +141,8 @@ void ResourceImage::reload() {
         return;
     std::unique_ptr<ImageCodec::Image> loaded(ImageCodec::LoadImageFile(path(), true, alpha_only_color_));
     if (loaded) {
-        image_->SetBits(loaded->mBits, loaded->mWidth, loaded->mHeight, true);
+        const int width = loaded->mWidth, height = loaded->mHeight;
+        image_->AdoptBits(loaded->ReleaseBits(), width, height, true);
         SettleLoadedImage(*image_);
     } else {
         image_->Clear();

@@ -80,6 +80,147 @@ TEST(Resolver, RelativePathsAndChangesOnDisk) {
     ASSERT_TRUE(SetCurrentDirectoryA(previous.c_str()));
 }
 
+// A name looked up and missed, then written by the program's own calls or by anything else: the
+// next open for reading and the next attribute query find it at once, in a folder listed long
+// after its last change as in one listed right after it; a name still missing is reported so.
+TEST(Resolver, AMissedNameWrittenAfterwardsIsFoundAtOnce) {
+    using Write = bool (*)(const std::string& path, const std::string& scratch);
+    struct Case {
+        const char* how;
+        Write write;
+    };
+    const Case cases[] = {
+        {"platform::fopen",
+         [](const std::string& path, const std::string&) {
+             std::FILE* f = platform::fopen(path, "wb");
+             return f && std::fputs("x", f) >= 0 && std::fclose(f) == 0;
+         }},
+        {"CreateFileA",
+         [](const std::string& path, const std::string&) {
+             HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+             return h != INVALID_HANDLE_VALUE && CloseHandle(h);
+         }},
+        {"MoveFileA",
+         [](const std::string& path, const std::string& scratch) {
+             test_support::write_file(scratch, "x");
+             return MoveFileA(scratch.c_str(), path.c_str()) != FALSE;
+         }},
+        {"CopyFileA",
+         [](const std::string& path, const std::string& scratch) {
+             test_support::write_file(scratch, "x");
+             return CopyFileA(scratch.c_str(), path.c_str(), TRUE) != FALSE;
+         }},
+        {"another writer",
+         [](const std::string& path, const std::string&) {
+             test_support::write_file(path, "x");
+             return true;
+         }},
+    };
+    for (const bool settled : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.how) + (settled ? ", folder listed long after its change" : ""));
+            test_support::TempFolder tree;
+            tree.file("Saves/Keep.txt", "k");
+            tree.file("scratch.txt", "s");
+            if (settled)
+                std::filesystem::last_write_time(
+                    tree.path("Saves"),
+                    std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+            // As spelt on disk, and in other cases.
+            const std::string spellings[] = {tree.path() + "/Saves/Profiles.dat",
+                                             tree.path() + "/saves/profiles.dat"};
+            for (const std::string& asked : spellings) {
+                EXPECT_EQ(platform::fopen(asked, "rb"), nullptr);
+                EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+                EXPECT_EQ(GetFileAttributesA(asked.c_str()), INVALID_FILE_ATTRIBUTES);
+                EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+            }
+            EXPECT_EQ(GetFileAttributesA((tree.path() + "/none/profiles.dat").c_str()),
+                      INVALID_FILE_ATTRIBUTES);
+            EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+
+            ASSERT_TRUE(c.write(tree.path() + "/Saves/Profiles.dat", tree.path() + "/scratch.txt"));
+            for (const std::string& asked : spellings) {
+                std::FILE* f = platform::fopen(asked, "rb");
+                EXPECT_NE(f, nullptr) << asked;
+                if (f)
+                    std::fclose(f);
+                EXPECT_NE(GetFileAttributesA(asked.c_str()), INVALID_FILE_ATTRIBUTES) << asked;
+                EXPECT_EQ(platform::resolve_path(asked), tree.path() + "/Saves/Profiles.dat");
+            }
+        }
+    }
+}
+
+// Inside a scope that checks each folder once, a name missed and then written by this thread
+// through the program's own calls is found at once; after the scope, so is one written by anyone.
+TEST(Resolver, AScopeOfFolderChecksHidesNoFileWrittenInItOrAfterIt) {
+    test_support::TempFolder tree;
+    tree.file("Saves/Keep.txt", "k");
+    tree.file("scratch.txt", "s");
+    // A folder listed long after its last change is not listed again for a name it lacks.
+    const auto settle = [&] {
+        std::filesystem::last_write_time(
+            tree.path("Saves"), std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+    };
+    const std::string scratch = tree.path() + "/scratch.txt";
+    using Write = bool (*)(const std::string& path, const std::string& scratch);
+    const Write writes[] = {
+        [](const std::string& path, const std::string&) {
+            std::FILE* f = platform::fopen(path, "wb");
+            return f && std::fclose(f) == 0;
+        },
+        [](const std::string& path, const std::string&) {
+            HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+            return h != INVALID_HANDLE_VALUE && CloseHandle(h);
+        },
+        [](const std::string& path, const std::string& from) {
+            return CopyFileA(from.c_str(), path.c_str(), TRUE) != FALSE;
+        },
+        [](const std::string& path, const std::string& from) {
+            test_support::write_file(from + ".moved", "m");
+            return MoveFileA((from + ".moved").c_str(), path.c_str()) != FALSE;
+        },
+    };
+    int n = 0;
+    for (const Write write : writes) {
+        SCOPED_TRACE(n);
+        const std::string asked = tree.path() + "/Saves/written-" + std::to_string(n++) + ".dat";
+        settle();
+        const platform::FolderCheckScope checks;
+        EXPECT_EQ(GetFileAttributesA(asked.c_str()), INVALID_FILE_ATTRIBUTES);
+        ASSERT_TRUE(write(asked, scratch));
+        EXPECT_NE(GetFileAttributesA(asked.c_str()), INVALID_FILE_ATTRIBUTES);
+        std::FILE* f = platform::fopen(asked, "rb");
+        EXPECT_NE(f, nullptr);
+        if (f)
+            std::fclose(f);
+    }
+    // A relative name after a change of the current folder is looked up in the new one.
+    test_support::TempFolder other;
+    other.file("Saves/Other.dat", "o");
+    const std::string previous = std::filesystem::current_path().string();
+    ASSERT_TRUE(SetCurrentDirectoryA(tree.path().c_str()));
+    settle();
+    {
+        const platform::FolderCheckScope checks;
+        EXPECT_EQ(GetFileAttributesA("Saves/Other.dat"), INVALID_FILE_ATTRIBUTES);
+        ASSERT_TRUE(SetCurrentDirectoryA(other.path().c_str()));
+        EXPECT_NE(GetFileAttributesA("Saves/Other.dat"), INVALID_FILE_ATTRIBUTES);
+    }
+    ASSERT_TRUE(SetCurrentDirectoryA(previous.c_str()));
+
+    const std::string later = tree.path() + "/Saves/later.dat";
+    settle();
+    {
+        const platform::FolderCheckScope outer;
+        const platform::FolderCheckScope inner;
+        EXPECT_EQ(GetFileAttributesA(later.c_str()), INVALID_FILE_ATTRIBUTES);
+    }
+    test_support::write_file(later, "l");
+    EXPECT_NE(GetFileAttributesA(later.c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
 TEST(Wildcards, MatchCaseInsensitively) {
     struct Case {
         const char* pattern;

@@ -183,6 +183,42 @@ TEST_F(ImageCodecTest, NamesChooseTheLoadersAndTheAlphaFiles) {
     EXPECT_EQ(alone.second, path("button_.png"));
 }
 
+// A load that also names its files names those FindImageFiles finds: the first candidate that
+// exists, even where a later one is the one that decodes, and the alpha file likewise.
+TEST_F(ImageCodecTest, ALoadNamesTheFilesTheSearchFinds) {
+    const int w = 4, h = 2;
+    const Pixels red(w * h, 0xFFFF0000u);
+    ASSERT_TRUE(image_files::write_png(path("plain.png"), w, h, red));
+    folder_.file("broken.tga", "not a picture");
+    ASSERT_TRUE(image_files::write_png(path("broken.png"), w, h, red));
+    ASSERT_TRUE(image_files::write_png(path("masked.png"), w, h, red));
+    folder_.file("_masked.png", "not a picture");
+    ASSERT_TRUE(image_files::write_png(path("masked_.png"), w, h, red));
+    ASSERT_TRUE(image_files::write_png(path("alone_.png"), w, h, red));
+    struct Case {
+        const char* name;
+        bool withAlpha;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"plain", true, true},         {"plain.png", true, true}, {"plain.jpg", true, false},
+        {"broken", true, true},        {"broken", false, true},   {"masked", true, true},
+        {"masked.png", true, true},    {"alone", true, true},     {"missing", true, false},
+        {"missing.png", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::pair<std::string, std::string> files{"stale", "stale"};
+        std::unique_ptr<Image> image(
+            ImageCodec::LoadImageFile(path(c.name), c.withAlpha, ImageCodec::kDefaultAlphaOnlyColor, files));
+        EXPECT_EQ(image != nullptr, c.loads);
+        EXPECT_EQ(files, ImageCodec::FindImageFiles(path(c.name), c.withAlpha));
+    }
+    std::pair<std::string, std::string> files;
+    std::unique_ptr<Image>(ImageCodec::LoadImageFile(path("broken"), true, 0xFFFFFF, files));
+    EXPECT_EQ(files.first, path("broken.tga"));
+}
+
 TEST_F(ImageCodecTest, JpegVariants) {
     const int w = 64, h = 48;
     const Pixels rgb = opaque(image_files::pattern(w, h, false));
@@ -312,10 +348,20 @@ TEST_F(ImageCodecTest, HostileFilesAnswerNull) {
     folder_.file("nothing.gif", "GIF89a\x01\0\x01\0\0\0\0;");
     folder_.file("wrong.gif", "GIF90a");
     folder_.file("bad.png", "\x89PNG\r\n\x1a\n garbage");
+    // A whole PNG with the last byte of its compressed pixels (their checksum) changed: the pixels
+    // still inflate, but the chunk's CRC no longer fits.
+    ASSERT_TRUE(image_files::write_png(path("changed.png"), 37, 23, image_files::pattern(37, 23, true)));
+    std::string changed = test_support::read_file(path("changed.png"));
+    const std::size_t idat = changed.find("IDAT");
+    ASSERT_NE(idat, std::string::npos);
+    const auto length = static_cast<std::size_t>(static_cast<unsigned char>(changed[idat - 2]) << 8 |
+                                                 static_cast<unsigned char>(changed[idat - 1]));
+    changed[idat + 3 + length] = static_cast<char>(changed[idat + 3 + length] ^ 0x10);
+    folder_.file("changed.png", changed);
     folder_.file("bad.webp", "RIFF\x10\0\0\0WEBPVP8 garbage");
     folder_.file("bad.j2k", "\xFF\x4F\xFF\x51 garbage");
     for (const char* name : {"huge.gif", "big.gif", "huge.tga", "notable.gif", "nothing.gif", "wrong.gif",
-                             "bad.png", "bad.webp", "bad.j2k", "missing.png"}) {
+                             "bad.png", "changed.png", "bad.webp", "bad.j2k", "missing.png"}) {
         SCOPED_TRACE(name);
         EXPECT_FALSE(load(path(name)));
     }
