@@ -681,6 +681,23 @@ TEST_F(WindowTest, AWaitForMessagesEndsForTheKindsAskedFor) {
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
 }
 
+// The back-end's wait looks at input that came before it too: a wait is one sleep there, and
+// the window system's queue is read again only when that sleep found input.
+TEST_F(WindowTest, AWaitForMessagesAsksTheBackEndAgainOnlyWhenItsSleepFoundInput) {
+    const std::uint64_t before = hl::input_polls();
+    const DWORD start = GetTickCount();
+    EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 200, QS_ALLINPUT & ~QS_TIMER), WAIT_TIMEOUT);
+    EXPECT_EQ(GetTickCount() - start, 200u);
+    EXPECT_EQ(hl::input_polls(), before) << "a quiet wait read the queue besides sleeping on it";
+
+    hl::mouse_move(window_, 3, 4);  // came before the wait, not yet taken
+    const DWORD moved = GetTickCount();
+    EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 200, QS_ALLINPUT & ~QS_TIMER), WAIT_OBJECT_0);
+    EXPECT_EQ(GetTickCount() - moved, 0u);
+    pump();
+    EXPECT_EQ(input_seen().size(), 1u);
+}
+
 TEST_F(WindowTest, QuitComesAfterQueuedMessagesAndEndsGetMessage) {
     PostMessageW(window_, WM_USER, 1, 2);
     PostQuitMessage(3);
