@@ -664,9 +664,10 @@ void LarkAppBase::RemapCursorPosition(int& x, int& y) const {
 void LarkAppBase::NoteClientOrigin() {
     POINT origin{0, 0};
     if (mMainWindow && ClientToScreen(mMainWindow, &origin)) {
-        mClientOriginX = origin.x;
-        mClientOriginY = origin.y;
-        WakeCursorThread();
+        // Kept at every timer tick; the cursor thread looks again only when the window moved.
+        const bool moved = mClientOriginX.exchange(origin.x) != origin.x;
+        if (mClientOriginY.exchange(origin.y) != origin.y || moved)
+            WakeCursorThread();
     }
 }
 
