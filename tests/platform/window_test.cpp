@@ -17,6 +17,7 @@
 #include "platform/messagebox.h"
 #include "platform/present.h"
 #include "platform/text.h"
+#include "platform/threads.h"
 #include "platform/time.h"
 #include "platform/window/cursor_internal.h"
 #include "platform/window/sdl/sdl_events.h"
