@@ -139,6 +139,10 @@ WindowRecord window_record(HWND window);
 bool cursor_visible();
 unsigned cursor_system_id();
 bool mouse_captured();
+// How many threads sleep in platform::wait_for_cursor_move now.
+int cursor_waiters();
+// How many times the message pump has asked the back-end for input.
+std::uint64_t input_polls();
 // The system clipboard (UTF-8), as another program would see and set it.
 std::string system_clipboard();
 void set_system_clipboard(const std::string& utf8);

@@ -758,6 +758,20 @@ BOOL set_window_scale(HWND window, int scale);
 
 }  // namespace platform
 
+// ---- Waiting for the pointer to move ----------------------------------------------------------
+
+namespace platform {
+
+// Waits (any thread) until the cursor position GetCursorPos answers differs from `seen`, at most
+// `ms` milliseconds, or until wake_cursor_waiters; answers whether it differs. The position
+// changes when the message pump sees the pointer move (or SetCursorPos moves it), so a thread
+// that follows the pointer sleeps while it stands still.
+bool wait_for_cursor_move(POINT seen, DWORD ms);
+// Ends every wait_for_cursor_move at once (a waiter that must stop or look again).
+void wake_cursor_waiters();
+
+}  // namespace platform
+
 // ---- Files dropped from the desktop ----------------------------------------------------------
 
 namespace platform {

@@ -366,6 +366,7 @@ void LarkAppBase::MakeWindow() {
     }
     SetWindowLongPtrW(mMainWindow, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     mCursorWindow = mMainWindow;
+    WakeCursorThread();
 
     // Direct3D on the new window; images give up what belonged to the old device first.
     ReleaseImages();

@@ -337,13 +337,16 @@ public:
     void SetCursorImage(int kind, const boost::shared_ptr<Image>& image);
     // The same with the image's pixel (hotX, hotY) on the mouse position, where a click lands.
     void SetCursorImage(int kind, const boost::shared_ptr<Image>& image, int hotX, int hotY);
-    // The cursor thread: polls the logical mouse position every 10 ms and hands it to the 3D
-    // interface. Started once by Start, except headless, where each drawn frame moves the
-    // cursor instead (frames on the virtual clock must not depend on real time); Shutdown
-    // waits for it.
+    // The cursor thread: hands the logical mouse position to the 3D interface when it moves,
+    // looking every 10 ms while a demo plays or another source is set, and otherwise waiting for
+    // the platform's pointer to move. Started once by Start, except headless, where each drawn
+    // frame moves the cursor instead (frames on the virtual clock must not depend on real
+    // time); Shutdown waits for it.
     void StartCursorThread();
     void StopCursorThread();
     bool CursorThreadRunning() const { return mCursorThreadRunning.load(); }
+    // How many times the cursor thread has looked at the position since it started.
+    int CursorThreadLooks() const { return mCursorThreadLooks.load(); }
     // Where the cursor thread reads the mouse; the default asks the platform for the cursor
     // position in the main window's client area and maps it to logical coordinates.
     void SetCursorPositionSource(CursorPositionSource source);
@@ -525,6 +528,12 @@ protected:
     std::atomic<bool> mCursorThreadRunning{false};
     std::atomic<bool> mCursorThreadStop{false};
     CursorPositionSource mCursorPositionSource;
+    // The default source is installed (the platform's pointer, whose moves can be waited for).
+    std::atomic<bool> mCursorSourceIsPointer{false};
+    std::atomic<int> mCursorThreadLooks{0};
+    // Makes the cursor thread look at the position again (its source's mapping changed, or it
+    // must stop).
+    void WakeCursorThread();
     // The cursor position the 3D interface was last given (-1, -1 before the first).
     std::atomic<int> mDrawnCursorX{-1};
     std::atomic<int> mDrawnCursorY{-1};

@@ -118,7 +118,10 @@ bool LarkAppBase::UpdateAppStep(bool* updated) {
     if (mUpdateState == 3)
         mUpdateState = 0;
     ++mUpdateDepth;
-    mDemoPlayingAtomic = mDemo && Playing();
+    // A demo that starts playing moves the cursor itself: the cursor thread goes back to looking
+    // every 10 ms.
+    if (const bool playing = mDemo && Playing(); mDemoPlayingAtomic.exchange(playing) != playing && playing)
+        WakeCursorThread();
     if (mUpdateState == 0) {
         ostra::ProfileScope messages("LarkAppBase::UpdateAppStep.UPDATESTATE_MESSAGES");
         MSG msg;

@@ -22,6 +22,7 @@
 #include "platform/text.h"
 #include "platform/threads.h"
 #include "platform/time.h"
+#include "platform/window.h"
 
 #include <unistd.h>
 
@@ -573,6 +574,8 @@ void LarkAppBase::SetCursorImage(int kind, const boost::shared_ptr<Image>& image
 
 void LarkAppBase::SetCursorPositionSource(CursorPositionSource source) {
     mCursorPositionSource = std::move(source);
+    mCursorSourceIsPointer = false;
+    WakeCursorThread();
 }
 
 bool LarkAppBase::MoveDrawnCursor() {
@@ -595,15 +598,31 @@ void LarkAppBase::StartCursorThread() {
         return;
     mCursorThreadStop = false;
     mCursorThreadRunning = true;
+    mCursorThreadLooks = 0;
     InstallCursorPositionSource();
     mCursorThread = std::thread([this] {
         while (!mCursorThreadStop.load() && !mShuttingDownAtomic.load()) {
+            // The platform's pointer position changes only when the pointer moves: with that
+            // source, and no demo moving the cursor, the thread sleeps until a move (or a change
+            // of the window's place or mapping, which wakes it too) instead of looking every
+            // 10 ms at a still pointer.
+            POINT seen{};
+            const bool pointer =
+                mCursorSourceIsPointer.load() && !mDemoPlayingAtomic.load() && GetCursorPos(&seen);
             MoveDrawnCursor();
+            ++mCursorThreadLooks;
             // Real time on purpose: the cursor follows the real mouse, not the game's clock.
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (pointer)
+                platform::wait_for_cursor_move(seen, kIdleLimitMs);
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         mCursorThreadRunning = false;
     });
+}
+
+void LarkAppBase::WakeCursorThread() {
+    platform::wake_cursor_waiters();
 }
 
 void LarkAppBase::InstallCursorPositionSource() {
@@ -619,11 +638,13 @@ void LarkAppBase::InstallCursorPositionSource() {
             RemapCursorPosition(x, y);
             return true;
         };
+        mCursorSourceIsPointer = true;
     }
 }
 
 void LarkAppBase::StopCursorThread() {
     mCursorThreadStop = true;
+    WakeCursorThread();
     if (mCursorThread.joinable())
         mCursorThread.join();
     mCursorThreadRunning = false;
@@ -643,8 +664,10 @@ void LarkAppBase::RemapCursorPosition(int& x, int& y) const {
 void LarkAppBase::NoteClientOrigin() {
     POINT origin{0, 0};
     if (mMainWindow && ClientToScreen(mMainWindow, &origin)) {
-        mClientOriginX = origin.x;
-        mClientOriginY = origin.y;
+        // Kept at every timer tick; the cursor thread looks again only when the window moved.
+        const bool moved = mClientOriginX.exchange(origin.x) != origin.x;
+        if (mClientOriginY.exchange(origin.y) != origin.y || moved)
+            WakeCursorThread();
     }
 }
 
@@ -659,6 +682,7 @@ void LarkAppBase::SetMouseMapping(const Rect& destination, const Rect& source) {
     mMapSource[1] = source.mY;
     mMapSource[2] = source.mWidth;
     mMapSource[3] = source.mHeight;
+    WakeCursorThread();
 }
 
 // ---- Sounds ------------------------------------------------------------------------------------

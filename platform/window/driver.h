@@ -100,9 +100,11 @@ public:
 
     // Appends the input that arrived since the last call.
     virtual void poll(std::vector<InputEvent>& events) = 0;
-    // Waits up to `ms` for input; answers false when none can ever come (headless with an
-    // empty script), so that a blocking wait would never end.
-    virtual bool wait(DWORD ms) = 0;
+    // Waits up to `ms` for input, looking for input that came before the call too: answers
+    // whether some is there to poll, or `never` when none can ever come (headless with an empty
+    // script), so that a blocking wait would never end.
+    enum class Waited { input, timeout, never };
+    virtual Waited wait(DWORD ms) = 0;
 
     // Shows the frame; only `area` differs from the frame shown before (a driver may show more).
     virtual bool present(HWND window, const FrameView& frame, const RECT& area) = 0;

@@ -151,13 +151,16 @@ bool range_holds(UINT message, UINT first, UINT last) {
     return (first == 0 && last == 0) || (message >= first && message <= last);
 }
 
-bool peek(LPMSG msg, HWND filter, UINT first, UINT last, UINT remove) {
+// `ask_input`: the back-end is asked for new input first; without it only the input it gave
+// before is looked at.
+bool peek(LPMSG msg, HWND filter, UINT first, UINT last, UINT remove, bool ask_input = true) {
     if (msg == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return false;
     }
     auto& s = window_state();
-    pump_input();
+    if (ask_input)
+        pump_input();
     platform::detail::poll_notify_socket();
     const DWORD now = GetTickCount();
     platform::detail::check_hover(now);
@@ -244,7 +247,8 @@ BOOL get_message(LPMSG msg, HWND filter, UINT first, UINT last) {
         const bool deadline = next_deadline(wait_ms);
         // Short waits, so that messages posted by other threads are seen soon.
         const DWORD slice = deadline ? std::min<DWORD>(std::max<DWORD>(wait_ms, 1), 10) : 10;
-        if (!platform::detail::window_driver().wait(deadline ? slice : INFINITE)) {
+        if (platform::detail::window_driver().wait(deadline ? slice : INFINITE) ==
+            platform::detail::WindowDriver::Waited::never) {
             std::lock_guard hold(window_state().mutex);
             if (window_state().queue.empty()) {
                 SetLastError(ERROR_TIMEOUT);
@@ -1345,11 +1349,15 @@ DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE*, BOOL, DWORD millisec
         return WAIT_FAILED;
     }
     const DWORD start = GetTickCount();
+    // The back-end's wait takes the input that came before it as well, so the back-end is asked
+    // again only when that wait found some: a wait that passes quietly costs one sleep, not a
+    // full round of the window system's queue before and after it.
+    bool ask_input = false;
     for (;;) {
         // Input and messages first: a stop is taken with them.
         MSG msg;
         const bool timers = (wake_mask & QS_TIMER) != 0;
-        if (peek(&msg, nullptr, 0, 0, PM_NOREMOVE) && (timers || msg.message != WM_TIMER))
+        if (peek(&msg, nullptr, 0, 0, PM_NOREMOVE, ask_input) && (timers || msg.message != WM_TIMER))
             return WAIT_OBJECT_0;
         if (platform::stop_requested())
             return WAIT_OBJECT_0;
@@ -1361,8 +1369,10 @@ DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE*, BOOL, DWORD millisec
         if (timers && next_deadline(timer_due))
             left = std::min(left, std::max<DWORD>(timer_due, 1));
         // A back-end that can never get input (headless without a script) just sleeps.
-        if (!platform::detail::window_driver().wait(left) && !platform::sleep_unless_stopped(left))
+        const auto waited = platform::detail::window_driver().wait(left);
+        if (waited == platform::detail::WindowDriver::Waited::never && !platform::sleep_unless_stopped(left))
             return WAIT_TIMEOUT;
+        ask_input = waited == platform::detail::WindowDriver::Waited::input;
     }
 }
 

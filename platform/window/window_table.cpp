@@ -6,7 +6,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 
 #include "platform/headless.h"
 #include "platform/internal.h"
@@ -18,6 +21,33 @@ namespace {
 
 // Packed x and y, so that readers on other threads see one consistent position.
 std::atomic<std::uint64_t> g_cursor_position{0};
+
+// Threads waiting for the position to change; the count of changes and wakes is kept under the
+// mutex, so that a change between a waiter's look and its sleep is not lost.
+struct CursorWaiters {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::uint64_t events = 0;
+    int sleeping = 0;
+};
+
+CursorWaiters& cursor_waiters() {
+    static auto* waiters = new CursorWaiters;
+    return *waiters;
+}
+
+void notify_cursor_waiters() {
+    CursorWaiters& w = cursor_waiters();
+    {
+        std::lock_guard hold(w.mutex);
+        ++w.events;
+    }
+    w.changed.notify_all();
+}
+
+std::uint64_t packed_point(int x, int y) {
+    return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(x)) << 32) | static_cast<std::uint32_t>(y);
+}
 
 }  // namespace
 
@@ -126,8 +156,10 @@ void invalidate(Window& window, const RECT* rect) {
 }
 
 void set_cursor_screen_position(int x, int y) {
-    g_cursor_position.store((static_cast<std::uint64_t>(static_cast<std::uint32_t>(x)) << 32) |
-                            static_cast<std::uint32_t>(y));
+    // The pump stores the position at every pass; only a move wakes the waiters.
+    const std::uint64_t packed = packed_point(x, y);
+    if (g_cursor_position.exchange(packed) != packed)
+        notify_cursor_waiters();
 }
 
 POINT cursor_screen_position() {
@@ -137,3 +169,29 @@ POINT cursor_screen_position() {
 }
 
 }  // namespace platform::detail
+
+namespace platform {
+
+bool wait_for_cursor_move(POINT seen, DWORD ms) {
+    const std::uint64_t before = detail::packed_point(seen.x, seen.y);
+    detail::CursorWaiters& w = detail::cursor_waiters();
+    std::unique_lock hold(w.mutex);
+    const std::uint64_t events = w.events;
+    ++w.sleeping;
+    w.changed.wait_for(hold, std::chrono::milliseconds(ms),
+                       [&] { return w.events != events || detail::g_cursor_position.load() != before; });
+    --w.sleeping;
+    return detail::g_cursor_position.load() != before;
+}
+
+int headless::cursor_waiters() {
+    detail::CursorWaiters& w = detail::cursor_waiters();
+    std::lock_guard hold(w.mutex);
+    return w.sleeping;
+}
+
+void wake_cursor_waiters() {
+    detail::notify_cursor_waiters();
+}
+
+}  // namespace platform

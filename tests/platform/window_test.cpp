@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <stdexcept>
@@ -15,6 +17,7 @@
 #include "platform/messagebox.h"
 #include "platform/present.h"
 #include "platform/text.h"
+#include "platform/threads.h"
 #include "platform/time.h"
 #include "platform/window/cursor_internal.h"
 #include "platform/window/sdl/sdl_events.h"
@@ -487,6 +490,50 @@ TEST_F(WindowTest, TheCursorPositionIsReadableFromAnotherThread) {
     EXPECT_EQ(at.y, 209);
 }
 
+TEST_F(WindowTest, AWaitForThePointerEndsWhenThePumpSeesItMoveOrWhenWoken) {
+    // Only the awaited event, not the time-out, may end each wait below: a wait that lasted half
+    // its time-out was not ended by it.
+    constexpr DWORD kLong = 20000;
+    const auto waits = [](POINT seen, bool& moved) {
+        const auto start = std::chrono::steady_clock::now();
+        moved = platform::wait_for_cursor_move(seen, kLong);
+        return std::chrono::steady_clock::now() - start < std::chrono::milliseconds(kLong / 2);
+    };
+    hl::mouse_move(window_, 7, 9);
+    pump();
+    POINT still{};
+    ASSERT_TRUE(GetCursorPos(&still));
+    bool moved = false;
+    EXPECT_TRUE(waits(POINT{still.x + 1, still.y}, moved) && moved)
+        << "a position that differs already ends the wait at once";
+
+    std::atomic<bool> ended{false};
+    bool in_time = false;
+    std::thread mover_waiter([&] {
+        in_time = waits(still, moved);
+        ended = true;
+    });
+    while (hl::cursor_waiters() == 0)
+        std::this_thread::yield();
+    // The pump stores the position at every pass; the same one again is no move.
+    SetCursorPos(still.x, still.y);
+    for (int i = 0; i < 10000 && !ended.load(); ++i)
+        std::this_thread::yield();
+    EXPECT_FALSE(ended.load()) << "the same position stored again ended the wait";
+    hl::mouse_move(window_, 8, 9);
+    pump();
+    mover_waiter.join();
+    EXPECT_TRUE(in_time && moved) << "the pump saw the pointer move";
+
+    ASSERT_TRUE(GetCursorPos(&still));
+    std::thread woken_waiter([&] { in_time = waits(still, moved); });
+    while (hl::cursor_waiters() == 0)
+        std::this_thread::yield();
+    platform::wake_cursor_waiters();
+    woken_waiter.join();
+    EXPECT_TRUE(in_time && !moved) << "woken with the pointer still";
+}
+
 TEST_F(WindowTest, KeyStateFollowsTheKeysOfBothSides) {
     struct Row {
         UINT vk;
@@ -633,6 +680,23 @@ TEST_F(WindowTest, AWaitForMessagesEndsForTheKindsAskedFor) {
     EXPECT_EQ(MsgWaitForMultipleObjects(1, nullptr, FALSE, 0, QS_ALLINPUT), WAIT_FAILED)
         << "no objects to wait for";
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+}
+
+// The back-end's wait looks at input that came before it too: a wait is one sleep there, and
+// the window system's queue is read again only when that sleep found input.
+TEST_F(WindowTest, AWaitForMessagesAsksTheBackEndAgainOnlyWhenItsSleepFoundInput) {
+    const std::uint64_t before = hl::input_polls();
+    const DWORD start = GetTickCount();
+    EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 200, QS_ALLINPUT & ~QS_TIMER), WAIT_TIMEOUT);
+    EXPECT_EQ(GetTickCount() - start, 200u);
+    EXPECT_EQ(hl::input_polls(), before) << "a quiet wait read the queue besides sleeping on it";
+
+    hl::mouse_move(window_, 3, 4);  // came before the wait, not yet taken
+    const DWORD moved = GetTickCount();
+    EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 200, QS_ALLINPUT & ~QS_TIMER), WAIT_OBJECT_0);
+    EXPECT_EQ(GetTickCount() - moved, 0u);
+    pump();
+    EXPECT_EQ(input_seen().size(), 1u);
 }
 
 TEST_F(WindowTest, QuitComesAfterQueuedMessagesAndEndsGetMessage) {

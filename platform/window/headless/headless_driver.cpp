@@ -34,6 +34,7 @@ struct Script {
     unsigned cursor_id = kCursorArrow;
     bool captured = false;
     std::string clipboard;
+    std::uint64_t polls = 0;
 };
 
 Script& script() {
@@ -124,22 +125,23 @@ public:
 
     void poll(std::vector<InputEvent>& events) override {
         auto& s = script();
+        ++s.polls;
         while (!s.events.empty()) {
             events.push_back(std::move(s.events.front()));
             s.events.pop_front();
         }
     }
 
-    bool wait(DWORD ms) override {
+    Waited wait(DWORD ms) override {
         if (!script().events.empty())
-            return true;
+            return Waited::input;
         if (ms == INFINITE)
-            return false;
+            return Waited::never;
         if (headless::virtual_clock_on())
             headless::advance_virtual_clock(ms);
         else
             sleep_unless_stopped(ms);
-        return true;
+        return script().events.empty() ? Waited::timeout : Waited::input;
     }
 
     bool present(HWND window, const FrameView& frame, const RECT& area) override {
@@ -376,6 +378,9 @@ unsigned cursor_system_id() {
 }
 bool mouse_captured() {
     return script().captured;
+}
+std::uint64_t input_polls() {
+    return script().polls;
 }
 std::string system_clipboard() {
     return script().clipboard;

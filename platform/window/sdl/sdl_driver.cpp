@@ -244,11 +244,12 @@ public:
         }
     }
 
-    bool wait(DWORD ms) override {
+    Waited wait(DWORD ms) override {
         if (!ready_)
-            return false;
-        SDL_WaitEventTimeout(nullptr, ms == INFINITE ? 10 : static_cast<int>(ms));
-        return true;
+            return Waited::never;
+        // SDL takes what the window system has sent before it sleeps.
+        return SDL_WaitEventTimeout(nullptr, ms == INFINITE ? 10 : static_cast<int>(ms)) ? Waited::input
+                                                                                         : Waited::timeout;
     }
 
     bool present(HWND window, const FrameView& frame, const RECT& area) override {

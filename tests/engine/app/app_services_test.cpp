@@ -319,6 +319,36 @@ TEST_F(ServicesTest, CursorThreadPollsUntilShutdown) {
     EXPECT_EQ(polls.load(), after);
 }
 
+TEST_F(ServicesTest, CursorThreadSleepsWhileThePointerStandsStillAndWakesWhenItMoves) {
+    Lark::LarkAppBase app;  // the default source: the platform's pointer
+    app.mNoSound = true;
+    app.mCommandLineParsed = true;
+    app.Init();
+    ASSERT_TRUE(app.IsInitialised());
+    SetCursorPos(40, 50);
+    app.StartCursorThread();
+    while (app.CursorThreadLooks() < 1)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // A thread that looked every 10 ms would look about twenty times here, however loaded the
+    // machine; one that waits for the pointer looks again only after its longest wait. The
+    // position is meanwhile stored again where it stands, as the message pump does at every pass,
+    // and the window's timer notes its unmoved place.
+    const int still = app.CursorThreadLooks();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+    while (std::chrono::steady_clock::now() < until) {
+        SetCursorPos(40, 50);
+        app.TimerTick();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_LE(app.CursorThreadLooks() - still, 1);
+    const int before_move = app.CursorThreadLooks();
+    SetCursorPos(41, 50);
+    while (app.CursorThreadLooks() == before_move)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    app.Shutdown();
+    EXPECT_FALSE(app.CursorThreadRunning());
+}
+
 // Records which demo points the application reached.
 class FakeDemo : public Lark::DemoHooks {
 public:
