@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "platform/headless.h"
+#include "platform/threads.h"
 #include "platform/time.h"
 #include "platform/window.h"
 
