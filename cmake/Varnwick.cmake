@@ -34,11 +34,13 @@ endif()
 
 # The sanitizer builds link with lld: their programs are large (instrumented code, line tables,
 # every library a fuzz target or benchmark touches) and the default linker spends a good part of
-# the build reading and writing them.
+# the build reading and writing them. Each link runs on one thread: the build runs several links
+# and compilers at once anyway, and lld's own threads cost about a quarter more processor time
+# for the same program.
 if(VARNWICK_TSAN_BUILD OR CMAKE_BUILD_TYPE STREQUAL "test" OR CMAKE_BUILD_TYPE STREQUAL "Fuzz")
   find_program(VARNWICK_LLD ld.lld)
   if(VARNWICK_LLD)
-    add_link_options(-fuse-ld=lld)
+    add_link_options(-fuse-ld=lld -Wl,--threads=1)
   endif()
 endif()
 # Their static libraries are thin archives: an archive names its objects instead of holding a second
