@@ -34,11 +34,13 @@ endif()
 
 # The sanitizer builds link with lld: their programs are large (instrumented code, line tables,
 # every library a fuzz target or benchmark touches) and the default linker spends a good part of
-# the build reading and writing them.
+# the build reading and writing them. Each link runs on one thread: the build runs several links
+# and compilers at once anyway, and lld's own threads cost about a quarter more processor time
+# for the same program.
 if(VARNWICK_TSAN_BUILD OR CMAKE_BUILD_TYPE STREQUAL "test" OR CMAKE_BUILD_TYPE STREQUAL "Fuzz")
   find_program(VARNWICK_LLD ld.lld)
   if(VARNWICK_LLD)
-    add_link_options(-fuse-ld=lld)
+    add_link_options(-fuse-ld=lld -Wl,--threads=1)
   endif()
 endif()
 # Their static libraries are thin archives: an archive names its objects instead of holding a second
@@ -163,6 +165,11 @@ endfunction()
 # build keeps at -O1), get the fuzzer's coverage; the libraries of the game's rules, screens and
 # application layers that no fuzz target reads input through are only linked, and are compiled as
 # in the test build (-O0, no coverage).
+# With -DVARNWICK_FUZZ_LIBRARY_COVERAGE=OFF only the fuzz targets' own files get the coverage and
+# every library is compiled exactly as the test build compiles it: ./test builds the fuzz build so,
+# to see every target build and link as a fuzzer, taking the libraries from the compiler cache
+# that its test build filled; a fuzzing campaign wants the default.
+option(VARNWICK_FUZZ_LIBRARY_COVERAGE "Fuzz build: libFuzzer coverage in the libraries the fuzz targets read input through" ON)
 if(CMAKE_BUILD_TYPE STREQUAL "Fuzz")
   function(varnwick_fuzz_coverage_in dir fuzzed)
     file(RELATIVE_PATH rel ${VARNWICK_ROOT} ${dir})
@@ -172,7 +179,10 @@ if(CMAKE_BUILD_TYPE STREQUAL "Fuzz")
         set(plain TRUE)
       endif()
     endforeach()
-    if(rel IN_LIST fuzzed)
+    set(covered TRUE)
+    if(NOT VARNWICK_FUZZ_LIBRARY_COVERAGE AND NOT rel STREQUAL "fuzz")
+      set(covered FALSE)
+    elseif(rel IN_LIST fuzzed)
       set(plain FALSE)
     endif()
     get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
@@ -183,8 +193,12 @@ if(CMAKE_BUILD_TYPE STREQUAL "Fuzz")
       endif()
       if(plain)
         set_property(TARGET ${target} APPEND PROPERTY COMPILE_OPTIONS -O0)
-      else()
+      elseif(covered)
         set_property(TARGET ${target} APPEND PROPERTY COMPILE_OPTIONS -fsanitize=fuzzer-no-link)
+        if(NOT VARNWICK_FUZZ_LIBRARY_COVERAGE)
+          # Built to be seen building, not to fuzz with: compiled as the test code is.
+          set_property(TARGET ${target} APPEND PROPERTY COMPILE_OPTIONS -O0 -g0)
+        endif()
       endif()
     endforeach()
     get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
@@ -295,6 +309,7 @@ function(varnwick_test_main)
   add_library(varnwick_test_main OBJECT ${VARNWICK_ROOT}/tests/support/test_main.cpp)
   target_include_directories(varnwick_test_main PRIVATE ${VARNWICK_ROOT})
   target_link_libraries(varnwick_test_main PRIVATE GTest::gtest GTest::gmock)
+  varnwick_test_code_options(varnwick_test_main)
 endfunction()
 
 # varnwick_test(NAME LABEL label [DEPS targets...] [TSAN files...])
