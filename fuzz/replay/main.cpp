@@ -10,26 +10,11 @@
 #include <iterator>
 #include <vector>
 
-// Each target's LLVMFuzzerTestOneInput is compiled under the name varnwick_fuzz_<name>; the list of
-// targets comes from the build (replay_targets.inc, one VARNWICK_FUZZ_TARGET(name) a line).
-#define VARNWICK_FUZZ_TARGET(name) extern "C" int varnwick_fuzz_##name(const uint8_t* data, size_t size);
-#include "replay_targets.inc"
-#undef VARNWICK_FUZZ_TARGET
+#include "targets.h"
 
 namespace {
 
-using Target = int (*)(const uint8_t* data, size_t size);
-
-struct NamedTarget {
-    const char* name;
-    Target run;
-};
-
-#define VARNWICK_FUZZ_TARGET(name) {#name, varnwick_fuzz_##name},
-constexpr NamedTarget kTargets[] = {
-#include "replay_targets.inc"
-};
-#undef VARNWICK_FUZZ_TARGET
+using fuzz_replay::Target;
 
 void run_file(Target feed, const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -41,14 +26,15 @@ void run_file(Target feed, const std::filesystem::path& path) {
 
 int main(int argc, char** argv) {
     Target feed = nullptr;
-    for (const NamedTarget& target : kTargets) {
-        if (argc > 1 && std::strcmp(argv[1], target.name) == 0)
-            feed = target.run;
+    const fuzz_replay::NamedTarget* const targets = fuzz_replay::kTargets;
+    for (std::size_t i = 0; i < fuzz_replay::kTargetCount; ++i) {
+        if (argc > 1 && std::strcmp(argv[1], targets[i].name) == 0)
+            feed = targets[i].run;
     }
     if (!feed) {
         std::fprintf(stderr, "usage: %s TARGET [FILE|FOLDER]...; the targets:", argv[0]);
-        for (const NamedTarget& target : kTargets)
-            std::fprintf(stderr, " %s", target.name);
+        for (std::size_t i = 0; i < fuzz_replay::kTargetCount; ++i)
+            std::fprintf(stderr, " %s", targets[i].name);
         std::fprintf(stderr, "\n");
         return 2;
     }
