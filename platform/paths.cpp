@@ -220,7 +220,6 @@ std::string detail::resolve_path(const std::string& path, bool& missing) {
         return result;
     };
 
-    missing = false;
     struct stat st {};
     // Most paths lie in a folder spelt as on disk. Its listing, read once per change of the
     // folder, then answers for the last name with one status call: a name tried with one

@@ -36,15 +36,6 @@ CursorWaiters& cursor_waiters() {
     return *waiters;
 }
 
-void notify_cursor_waiters() {
-    CursorWaiters& w = cursor_waiters();
-    {
-        std::lock_guard hold(w.mutex);
-        ++w.events;
-    }
-    w.changed.notify_all();
-}
-
 std::uint64_t packed_point(int x, int y) {
     return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(x)) << 32) | static_cast<std::uint32_t>(y);
 }
@@ -159,7 +150,7 @@ void set_cursor_screen_position(int x, int y) {
     // The pump stores the position at every pass; only a move wakes the waiters.
     const std::uint64_t packed = packed_point(x, y);
     if (g_cursor_position.exchange(packed) != packed)
-        notify_cursor_waiters();
+        wake_cursor_waiters();
 }
 
 POINT cursor_screen_position() {
@@ -191,7 +182,12 @@ int headless::cursor_waiters() {
 }
 
 void wake_cursor_waiters() {
-    detail::notify_cursor_waiters();
+    detail::CursorWaiters& w = detail::cursor_waiters();
+    {
+        std::lock_guard hold(w.mutex);
+        ++w.events;
+    }
+    w.changed.notify_all();
 }
 
 }  // namespace platform
