@@ -1,11 +1,13 @@
 #include "base/properties/value_updater.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <exception>
-#include <sstream>
+
+#include "base/properties/text_convert.h"
 
 namespace ostra::properties {
 
@@ -43,15 +45,10 @@ float text_to_float(const std::string& text) noexcept {
 }
 
 std::vector<int> text_to_numbers(const std::string& text) {
-    std::vector<int> numbers;
-    std::istringstream in(text);
-    int number = 0;
-    char separator = 0;
-    while (in >> number) {
-        numbers.push_back(number);
-        if (!(in >> separator))
-            break;
-    }
+    // n numbers take at least n characters and n - 1 separators.
+    std::vector<int> numbers((text.size() + 1) / 2);
+    const int room = static_cast<int>(std::min<std::size_t>(numbers.size(), INT_MAX));
+    numbers.resize(static_cast<std::size_t>(lark::parse_ints(text, numbers.data(), room)));
     return numbers;
 }
 

@@ -49,7 +49,8 @@ int text_to_int(const std::string& text) noexcept;
 float text_to_float(const std::string& text) noexcept;
 // The number list: an integer, one separator character, an integer, and so on, blanks skipped
 // before each; reading stops at the first integer that cannot be read. "12;34", "12,34" and
-// "12; 34" give 12 and 34; "12 34" gives 12 and 4 (the separator read takes the "3").
+// "12; 34" give 12 and 34; "12 34" gives 12 and 4 (the separator read takes the "3"). Read as
+// parse_ints reads (text_convert.h), whatever the process's locale.
 std::vector<int> text_to_numbers(const std::string& text);
 
 // ---- The font lookup, filled by the skins ----------------------------------------------------

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <sstream>
 
 #include "base/util/Utilities.h"
 #include "engine/font/FontHost.h"
@@ -18,21 +17,6 @@ constexpr int kAnsiCharset = 0;
 constexpr int kDefaultFontSize = 12;
 constexpr int kMaxFontSize = 50;
 
-template <class T>
-int parse_numbers(const std::string& text, T* values, int count) {
-    std::istringstream in(text);
-    int read = 0;
-    while (read < count) {
-        T value{};
-        if (!(in >> value))
-            break;
-        values[read++] = value;
-        char separator;
-        in >> separator;
-    }
-    return read;
-}
-
 std::string trimmed(const std::string& text) {
     const auto first = text.find_first_not_of(" \t\r\n");
     if (first == std::string::npos)
@@ -46,14 +30,6 @@ std::string::size_type last_separator(const std::string& path) {
 }
 
 }  // namespace
-
-int parse_ints(const std::string& text, int* values, int count) {
-    return parse_numbers(text, values, count);
-}
-
-int parse_floats(const std::string& text, float* values, int count) {
-    return parse_numbers(text, values, count);
-}
 
 bool parse_uint(const std::string& text, unsigned& value) {
     const std::string copy = text;

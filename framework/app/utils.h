@@ -16,7 +16,7 @@
 
 #include <boost/shared_ptr.hpp>
 
-#include "base/properties/text_convert.h"  // to_string_zero_padded: one helper for both libraries
+#include "base/properties/text_convert.h"  // parse_ints, parse_floats, to_string_zero_padded
 #include "engine/graphics/Color.h"
 
 namespace Lark {
@@ -24,12 +24,6 @@ class SysFont;
 }
 
 namespace ostra::lark {
-
-// Reads up to `count` numbers; after each number one character (the separator, leading white
-// space skipped) is read and dropped, so "10 20 30" reads 10 only and leaves 0 in the rest of
-// the caller's array. Returns how many were read.
-int parse_ints(const std::string& text, int* values, int count);
-int parse_floats(const std::string& text, float* values, int count);
 
 // The unsigned value of the decimal text; false (value untouched) when no digit was read.
 bool parse_uint(const std::string& text, unsigned& value);

@@ -1,8 +1,6 @@
 #include "game/core/data_reading.h"
 
 #include <filesystem>
-#include <locale>
-#include <sstream>
 
 #include "base/foundation/exception.h"
 #include "base/properties/xml_parser.h"
@@ -51,22 +49,6 @@ T converted(const AttributeMap& map, const std::string& path, T default_value, C
     } catch (const std::exception& failure) {
         throw DataError(path + ": " + failure.what() + " ('" + found->second.text() + "')");
     }
-}
-
-template <class T>
-int parse_numbers(const std::string& text, T* out, int count) {
-    std::istringstream in(text);
-    in.imbue(std::locale::classic());
-    int n = 0;
-    while (n < count) {
-        T value;
-        if (!(in >> value))
-            break;
-        out[n++] = value;
-        char separator;
-        in >> separator;
-    }
-    return n;
 }
 
 }  // namespace
@@ -125,14 +107,6 @@ std::vector<std::string> split_list(const std::string& text) {
         start = end + 1;
     }
     return tokens;
-}
-
-int parse_ints(const std::string& text, int* out, int count) {
-    return parse_numbers(text, out, count);
-}
-
-int parse_floats(const std::string& text, float* out, int count) {
-    return parse_numbers(text, out, count);
 }
 
 bool read_int_pair(const AttributeMap& map, const std::string& path, int& x, int& y) {

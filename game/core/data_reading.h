@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/properties/attribute_map.h"
+#include "base/properties/text_convert.h"
 
 namespace ostra::varnwick::core::data {
 
@@ -89,10 +90,9 @@ bool get_bool(const AttributeMap& map, const std::string& path, bool default_val
 std::vector<std::string> split_list(const std::string& text);
 
 // Reads up to count numbers, each followed by one separator character of any kind (blanks
-// skipped): "10;20;" gives 10 and 20. Stops at the end or at a number that does not parse
-// (out of range included); returns how many were stored.
-int parse_ints(const std::string& text, int* out, int count);
-int parse_floats(const std::string& text, float* out, int count);
+// skipped): "10;20;" gives 10 and 20, whatever the process's locale (text_convert.h).
+using ostra::lark::parse_floats;
+using ostra::lark::parse_ints;
 // Reads a position-like attribute of exactly two whole numbers ("10;20") into x and y; a third
 // number, too few, or no attribute leaves both as they are. True when it stored them.
 bool read_int_pair(const AttributeMap& map, const std::string& path, int& x, int& y);
