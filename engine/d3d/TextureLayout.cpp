@@ -14,19 +14,11 @@ bool IsPowerOfTwoSide(int v) {
     return v > 0 && (v & (v - 1)) == 0;
 }
 
-// The smallest power of two at or above v, counting from 1.
-int NextPowerOfTwo(int v) {
-    int p = 1;
-    while (p < v)
-        p *= 2;
-    return p;
-}
-
 const std::array<int, kGoodSizeCount>& GoodSizeTable() {
     static const std::array<int, kGoodSizeCount> table = [] {
         std::array<int, kGoodSizeCount> t{};
         for (int s = 0; s < kGoodSizeCount; ++s) {
-            const int p = NextPowerOfTwo(s);
+            const int p = static_cast<int>(NextPowerOfTwo(static_cast<std::uint32_t>(s)));
             if (p - s <= 64) {
                 t[s] = p;
                 continue;
@@ -65,6 +57,16 @@ TextureLimits LimitsFromCaps(std::uint32_t textureCaps, std::uint32_t maxWidth, 
     return limits;
 }
 
+std::uint32_t NextPowerOfTwo(std::uint32_t v) noexcept {
+    constexpr std::uint32_t kTopPower = 1u << 31;
+    if (v > kTopPower)
+        return v;
+    std::uint32_t power = 1;
+    while (power < v)
+        power <<= 1;
+    return power;
+}
+
 int GoodTextureSize(int size) {
     if (size < 0)
         return 1;
@@ -84,7 +86,8 @@ void ChooseTextureSize(int& w, int& h, bool edge, bool powerOfTwo, int imageFlag
         auto pick = [&](int v, int max) {
             if (v >= max)
                 return max;
-            return round ? NextPowerOfTwo(v) : GoodTextureSize(v);
+            return round ? static_cast<int>(NextPowerOfTwo(static_cast<std::uint32_t>(std::max(v, 0))))
+                         : GoodTextureSize(v);
         };
         w = pick(w, limits.maxWidth);
         h = pick(h, limits.maxHeight);

@@ -50,6 +50,10 @@ TextureLimits& GetTextureLimits();
 TextureLimits LimitsFromCaps(std::uint32_t textureCaps, std::uint32_t maxWidth, std::uint32_t maxHeight,
                              std::uint32_t maxAspectRatio);
 
+// The smallest power of two at or above v (1 for 0 and 1); v itself above 2^31, which no power
+// of two in 32 bits reaches. Texture sides, render targets and the GUI utilities round with it.
+std::uint32_t NextPowerOfTwo(std::uint32_t v) noexcept;
+
 // The good-size table's entry for a size below 2048: the next power of two when it wastes at
 // most 64 texels, otherwise a smaller power of two that divides the size with a remainder below 64
 // (or a power-of-two remainder). Sizes at or above 2048 answer 2048.

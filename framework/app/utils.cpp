@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "base/util/Utilities.h"
+#include "engine/d3d/TextureLayout.h"
 #include "engine/font/FontHost.h"
 #include "engine/font/SysFont.h"
 #include "platform/window.h"
@@ -49,13 +50,7 @@ float random_fraction_between(float a, float b) {
 }
 
 void next_power_of_two(unsigned& n) noexcept {
-    for (int i = 0; i < 32; ++i) {
-        const unsigned power = 1u << i;
-        if (power >= n) {
-            n = power;
-            return;
-        }
-    }
+    n = Lark::NextPowerOfTwo(n);
 }
 
 Lark::Color white_with_alpha(float alpha) noexcept {

@@ -1,5 +1,8 @@
 #include "framework/screens/gui_utils.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include <boost/make_shared.hpp>
 
 #include "base/foundation/exception.h"
@@ -7,6 +10,7 @@
 #include "engine/d3d/D3DApplication.h"
 #include "engine/d3d/D3DInterface.h"
 #include "engine/d3d/RTImage.h"
+#include "engine/d3d/TextureLayout.h"
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/MemoryImage.h"
 #include "engine/widgets/WidgetManager.h"
@@ -115,11 +119,9 @@ boost::shared_ptr<Lark::RTImage> render_control_to_render_target(Control& contro
 
 namespace {
 
-int next_power_of_two(int value) {
-    int power = 1;
-    while (power < value && power < (1 << 30))
-        power <<= 1;
-    return power;
+// The texture side of a screen side: the next power of two, at most 2^30, the largest an int holds.
+int texture_side(int side) {
+    return static_cast<int>(std::min(Lark::NextPowerOfTwo(static_cast<std::uint32_t>(side)), 1u << 30));
 }
 
 // The shapes of render target the screen is drawn into.
@@ -149,7 +151,7 @@ boost::shared_ptr<Lark::RTImage> render_top_widgets(Lark::WidgetManager& manager
         return {};
     auto target = boost::make_shared<Lark::RTImage>(d3d);
     if (shape == Capture::whole_texture)
-        target->Create(next_power_of_two(width), next_power_of_two(height));
+        target->Create(texture_side(width), texture_side(height));
     else
         target->Create(width, height);
     if (!target->IsDrawable())

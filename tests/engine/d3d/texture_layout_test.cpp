@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <vector>
 
 namespace {
@@ -22,6 +23,24 @@ TextureLimits AnySizeDevice() {
     TextureLimits l = PowerOfTwoDevice();
     l.powerOfTwo = false;
     return l;
+}
+
+TEST(NextPowerOfTwo, AtOrAboveTheValueAndTheValueItselfPastTheTopPower) {
+    const struct {
+        std::uint32_t value, power;
+    } cases[] = {{0, 1},
+                 {1, 1},
+                 {2, 2},
+                 {3, 4},
+                 {600, 1024},
+                 {1024, 1024},
+                 {1025, 2048},
+                 {(1u << 30) + 1, 1u << 31},
+                 {1u << 31, 1u << 31},
+                 {(1u << 31) + 1, (1u << 31) + 1},
+                 {0xFFFFFFFFu, 0xFFFFFFFFu}};
+    for (const auto& c : cases)
+        EXPECT_EQ(NextPowerOfTwo(c.value), c.power) << c.value;
 }
 
 TEST(GoodTextureSize, Table) {
