@@ -64,35 +64,8 @@ void rotate(math::Vector2F& v, float angle) noexcept {
     v.y = s * x + c * v.y;
 }
 
-float random_float(float a, float b) {
-    const double t = static_cast<double>(Lark::Random() % 32767) / 32767.0;
-    return static_cast<float>(a + (b - a) * t);
-}
-
 int random_int(int a, int b) {
     return a + Lark::Random() % (b - a + 1);
-}
-
-void BoundingBox::add(float x, float y) noexcept {
-    if (empty) {
-        left = right = x;
-        top = bottom = y;
-        empty = false;
-        return;
-    }
-    left = std::min(left, x);
-    top = std::min(top, y);
-    right = std::max(right, x);
-    bottom = std::max(bottom, y);
-}
-
-bool BoundingBox::contains(float x, float y) const noexcept {
-    return left <= x && x < right && top <= y && y < bottom;
-}
-
-bool BoundingBox::intersects(const BoundingBox& other) const noexcept {
-    return width() + other.width() > std::fabs(right + left - other.left - other.right) &&
-           height() + other.height() > std::fabs(bottom + top - other.top - other.bottom);
 }
 
 Hsi rgb_to_hsi(double r, double g, double b) noexcept {

@@ -13,6 +13,7 @@
 #include "base/foundation/fast_inverse_sqrt.h"
 #include "base/foundation/matrix.h"
 #include "engine/graphics/Color.h"
+#include "framework/gui/gui_arithmetic.h"  // random_float, BoundingBox
 
 namespace Lark {
 class Graphics;
@@ -29,23 +30,8 @@ float vector_angle(const math::Vector2F& v, const math::Vector2F* other = nullpt
 // Turns v by the angle in radians.
 void rotate(math::Vector2F& v, float angle) noexcept;
 
-// a + (b - a) * r / 32767 for r = the application's random number modulo 32767: never b.
-float random_float(float a, float b);
-// a + random number modulo (b - a + 1); callers keep a <= b.
+// a + the application's random number modulo (b - a + 1); callers keep a <= b.
 int random_int(int a, int b);
-
-struct BoundingBox {
-    float left = 0, top = 0, right = 0, bottom = 0;
-    bool empty = true;
-
-    void add(float x, float y) noexcept;
-    // Left and top edges inside, right and bottom outside.
-    bool contains(float x, float y) const noexcept;
-    // Strict: touching boxes do not intersect.
-    bool intersects(const BoundingBox& other) const noexcept;
-    float width() const noexcept { return right - left; }
-    float height() const noexcept { return bottom - top; }
-};
 
 // Hue as a fraction of a turn, saturation 0..1, intensity 0..255. Black and greys give hue 0
 // and saturation 0.

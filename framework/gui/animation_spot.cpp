@@ -11,6 +11,7 @@
 #include "engine/graphics/Image.h"
 #include "engine/graphics/Transform.h"
 #include "framework/a3d/animation_data.h"
+#include "framework/gui/gui_arithmetic.h"
 #include "framework/gui/skin.h"
 
 namespace ostra::lark {
@@ -418,27 +419,20 @@ math::Matrix4 AnimationSpot::frame_matrix_() const {
 
 FloatBounds AnimationSpot::bounds() const {
     const Data& d = *data_;
-    FloatBounds b;
     if (!d.frames || d.frame_index < 0 || d.frame_index >= d.frames->frame_count())
-        return b;
+        return FloatBounds{};
     const SpriteFrame& f = d.frames->frame(d.frame_index);
     const float w = static_cast<float>(f.right - f.left), h = static_cast<float>(f.bottom - f.top);
     math::Matrix4 m;
     math::multiply(m, frame_matrix_(), d.matrix);
     const float corners[4][2] = {{0, 0}, {0, h}, {w, 0}, {w, h}};
-    for (int i = 0; i < 4; ++i) {
-        float p[3] = {corners[i][0], corners[i][1], 0}, out[3];
+    BoundingBox box;
+    for (const auto& corner : corners) {
+        float p[3] = {corner[0], corner[1], 0}, out[3];
         math::transform_point(out, p, m);
-        if (i == 0) {
-            b = FloatBounds{out[0], out[1], out[0], out[1]};
-        } else {
-            b.left = std::min(b.left, out[0]);
-            b.top = std::min(b.top, out[1]);
-            b.right = std::max(b.right, out[0]);
-            b.bottom = std::max(b.bottom, out[1]);
-        }
+        box.add(out[0], out[1]);
     }
-    return b;
+    return FloatBounds{box.left, box.top, box.right, box.bottom};
 }
 
 void AnimationSpot::on_draw(Lark::Graphics* g) {

@@ -1,11 +1,9 @@
 #include "framework/gui/particles.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "base/foundation/fast_inverse_sqrt.h"
 #include "base/foundation/log.h"
-#include "base/util/Utilities.h"
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/Image.h"
 #include "engine/graphics/Transform.h"
@@ -18,11 +16,6 @@ namespace {
 // The fixed simulation step of a system, in seconds.
 constexpr float kStep = 0.01f;
 constexpr float kHalfPi = 1.5707964f;
-
-// a + (b - a) x (rand mod 32767) / 32767 over the engine's generator.
-float random_between(float a, float b) {
-    return a + (b - a) * (static_cast<float>(Lark::Random() % 32767) / 32767.0f);
-}
 
 // A channel value times 255 truncated toward zero; values outside the int range are cut to it.
 std::int64_t channel_255(float value) {
@@ -63,7 +56,7 @@ void ParticleEmitter::stop(bool kill_particles) {
     age_ = -2;
     if (kill_particles) {
         count_ = 0;
-        bounds_empty_ = true;
+        bounds_.empty = true;
     }
 }
 
@@ -108,18 +101,6 @@ void ParticleEmitter::update(float dt) {
     }
 }
 
-void ParticleEmitter::extend_(float x, float y) {
-    if (bounds_empty_) {
-        bounds_ = {x, y, x, y};
-        bounds_empty_ = false;
-        return;
-    }
-    bounds_[0] = std::min(bounds_[0], x);
-    bounds_[1] = std::min(bounds_[1], y);
-    bounds_[2] = std::max(bounds_[2], x);
-    bounds_[3] = std::max(bounds_[3], y);
-}
-
 void ParticleEmitter::step_(float dt) {
     if (age_ >= 0) {
         age_ += dt;
@@ -127,7 +108,7 @@ void ParticleEmitter::step_(float dt) {
             age_ = -2;
     }
     if (tracking_)
-        bounds_empty_ = true;
+        bounds_.empty = true;
     for (int i = 0; i < count_;) {
         Particle& p = particles_[i];
         p.age += dt;
@@ -152,7 +133,7 @@ void ParticleEmitter::step_(float dt) {
         p.blue += p.blue_change * dt;
         p.alpha += p.alpha_change * dt;
         if (tracking_)
-            extend_(p.x, p.y);
+            bounds_.add(p.x, p.y);
         ++i;
     }
     if (age_ != -2.0f) {
@@ -163,35 +144,35 @@ void ParticleEmitter::step_(float dt) {
         for (int k = 0; k < count && count_ < kMaxParticles; ++k) {
             Particle& p = particles_[count_];
             p.age = 0;
-            p.life = random_between(e.life_min, e.life_max);
-            const float t = random_between(0, 1);
-            p.x = prev_x_ + t * (x_ - prev_x_) + random_between(-2, 2);
-            p.y = prev_y_ + t * (y_ - prev_y_) + random_between(-2, 2);
-            float angle = e.direction - kHalfPi + random_between(0, e.spread) - e.spread / 2;
+            p.life = random_float(e.life_min, e.life_max);
+            const float t = random_float(0, 1);
+            p.x = prev_x_ + t * (x_ - prev_x_) + random_float(-2, 2);
+            p.y = prev_y_ + t * (y_ - prev_y_) + random_float(-2, 2);
+            float angle = e.direction - kHalfPi + random_float(0, e.spread) - e.spread / 2;
             if (e.relative)
                 angle += std::atan2(prev_y_ - y_, prev_x_ - x_) + kHalfPi;
-            const float speed = random_between(e.speed_min, e.speed_max);
+            const float speed = random_float(e.speed_min, e.speed_max);
             p.vx = std::cos(angle) * speed;
             p.vy = std::sin(angle) * speed;
-            p.gravity = random_between(e.gravity_min, e.gravity_max);
-            p.radial = random_between(e.radial_min, e.radial_max);
-            p.tangential = random_between(e.tangential_min, e.tangential_max);
+            p.gravity = random_float(e.gravity_min, e.gravity_max);
+            p.radial = random_float(e.radial_min, e.radial_max);
+            p.tangential = random_float(e.tangential_min, e.tangential_max);
             p.size =
-                random_between(e.size_start, e.size_start + (e.size_end - e.size_start) * e.size_variation);
+                random_float(e.size_start, e.size_start + (e.size_end - e.size_start) * e.size_variation);
             p.size_change = (e.size_end - p.size) / p.life;
             p.spin =
-                random_between(e.spin_start, e.spin_start + (e.spin_end - e.spin_start) * e.spin_variation);
+                random_float(e.spin_start, e.spin_start + (e.spin_end - e.spin_start) * e.spin_variation);
             p.spin_change = (e.spin_end - p.spin) / p.life;
             float* value[] = {&p.red, &p.green, &p.blue, &p.alpha};
             float* change[] = {&p.red_change, &p.green_change, &p.blue_change, &p.alpha_change};
             for (int c = 0; c < 4; ++c) {
                 const float variation = c < 3 ? e.color_variation : e.alpha_variation;
-                *value[c] = random_between(
-                    e.color_start[c], e.color_start[c] + (e.color_end[c] - e.color_start[c]) * variation);
+                *value[c] = random_float(e.color_start[c],
+                                         e.color_start[c] + (e.color_end[c] - e.color_start[c]) * variation);
                 *change[c] = (e.color_end[c] - *value[c]) / p.life;
             }
             if (tracking_)
-                extend_(p.x, p.y);
+                bounds_.add(p.x, p.y);
             ++count_;
         }
     }

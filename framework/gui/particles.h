@@ -23,6 +23,7 @@
 
 #include <boost/shared_ptr.hpp>
 
+#include "framework/gui/gui_arithmetic.h"
 #include "framework/gui/particle_definition.h"
 
 namespace Lark {
@@ -59,9 +60,9 @@ public:
     bool is_additive() const noexcept { return additive_; }
     void set_draw_offset(float x, float y) noexcept { offset_x_ = x, offset_y_ = y; }
     void set_tracking(bool on) noexcept { tracking_ = on; }
-    // left, top, right, bottom of the particles while tracking; empty() tells an empty box.
-    const std::array<float, 4>& bounds() const noexcept { return bounds_; }
-    bool bounds_empty() const noexcept { return bounds_empty_; }
+    // The box of the particles' positions while tracking, made afresh at every step; empty when
+    // there is none.
+    const BoundingBox& bounds() const noexcept { return bounds_; }
 
     int particle_count() const noexcept { return count_; }
     const Particle& particle(int index) const noexcept { return particles_[index]; }
@@ -71,7 +72,6 @@ public:
 
 private:
     void step_(float dt);
-    void extend_(float x, float y);
 
     ParticleEmitterInfo info_;
     bool additive_ = false;
@@ -81,8 +81,7 @@ private:
     float prev_x_ = 0, prev_y_ = 0, x_ = 0, y_ = 0;
     float offset_x_ = 0, offset_y_ = 0;
     int count_ = 0;
-    std::array<float, 4> bounds_{0, 0, 0, 0};
-    bool bounds_empty_ = true;
+    BoundingBox bounds_;
     bool tracking_ = false;
     std::array<Particle, kMaxParticles> particles_;
 };

@@ -1,5 +1,5 @@
 // The drawing helpers into memory images (exact pixels and one golden picture), and the vector,
-// random, bounding-box and colour-space arithmetic.
+// random and colour-space arithmetic.
 #include "framework/app/drawing.h"
 
 #include <cmath>
@@ -182,7 +182,7 @@ TEST(DrawingHelpers, RandomNumbersStayInTheirRange) {
     }
 }
 
-TEST(DrawingHelpers, VectorsAndBoundingBoxes) {
+TEST(DrawingHelpers, Vectors) {
     ostra::math::Vector2F v{1, 0};
     EXPECT_FLOAT_EQ(vector_angle(v), 0.0f);
     rotate(v, 1.5707964f);
@@ -190,31 +190,6 @@ TEST(DrawingHelpers, VectorsAndBoundingBoxes) {
     EXPECT_NEAR(v.y, 1.0f, 1e-6f);
     const ostra::math::Vector2F diagonal{3, 3};
     EXPECT_NEAR(vector_angle(ostra::math::Vector2F{1, 0}, &diagonal), 0.785398f, 2e-3f);
-
-    BoundingBox box;
-    EXPECT_TRUE(box.empty);
-    box.add(2, 3);
-    EXPECT_FALSE(box.empty);
-    box.add(6, 1);
-    box.add(4, 5);
-    EXPECT_EQ((std::vector<float>{box.left, box.top, box.right, box.bottom}),
-              (std::vector<float>{2, 1, 6, 5}));
-    struct Point {
-        float x, y;
-        bool inside;
-    };
-    for (const Point& p : {Point{2, 1, true}, Point{5.9f, 4.9f, true}, Point{6, 3, false}, Point{3, 5, false},
-                           Point{1.9f, 3, false}}) {
-        EXPECT_EQ(box.contains(p.x, p.y), p.inside) << p.x << "," << p.y;
-    }
-    BoundingBox touching;
-    touching.add(6, 1);
-    touching.add(8, 5);
-    BoundingBox overlapping;
-    overlapping.add(5.5f, 4);
-    overlapping.add(7, 9);
-    EXPECT_FALSE(box.intersects(touching));
-    EXPECT_TRUE(box.intersects(overlapping));
 }
 
 TEST(DrawingHelpers, HsiConversions) {

@@ -116,6 +116,32 @@ TEST(ParticleSystemTest, MovingAnEmitterShiftsItsParticlesOnRequest) {
     EXPECT_EQ(e->particle_count(), 0);
 }
 
+TEST(ParticleSystemTest, TrackingKeepsTheBoxOfTheParticlesOfTheLastStep) {
+    ParticleEmitterInfo moving = info(300, -1, 100);
+    moving.direction = 1.5707964f;  // along +x, 2 pixels a step
+    moving.speed_min = moving.speed_max = 2;
+    ParticleEmitter e(moving, 0);
+    e.fire_at(50, 50);
+    e.update(0.01f);
+    EXPECT_TRUE(e.bounds().empty) << "no box without tracking";
+    e.set_tracking(true);
+    for (int step = 0; step < 6; ++step) {
+        if (step == 2)
+            e.stop(false);  // no new particles: the box moves on with the others, leaving x = 50
+        e.update(0.01f);
+        BoundingBox expected;
+        for (int i = 0; i < e.particle_count(); ++i)
+            expected.add(e.particle(i).x, e.particle(i).y);
+        const BoundingBox& box = e.bounds();
+        ASSERT_FALSE(box.empty);
+        EXPECT_EQ((std::vector<float>{box.left, box.top, box.right, box.bottom}),
+                  (std::vector<float>{expected.left, expected.top, expected.right, expected.bottom}))
+            << "step " << step;
+    }
+    e.stop(true);
+    EXPECT_TRUE(e.bounds().empty);
+}
+
 // ---- Motion ------------------------------------------------------------------------------------
 
 constexpr float kHalfPi = 1.5707964f;
