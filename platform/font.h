@@ -27,6 +27,10 @@
 
 inline constexpr int FW_NORMAL = 400;
 inline constexpr int FW_BOLD = 700;
+// The character sets a face is asked for: 0 Western (the engine's widgets and the GUI layer's
+// system fonts), 1 the system's default, 204 Cyrillic. Every face maps Unicode, so the set
+// changes nothing in the drawing; the fonts keep it.
+inline constexpr int ANSI_CHARSET = 0;
 inline constexpr int DEFAULT_CHARSET = 1;
 inline constexpr int RUSSIAN_CHARSET = 204;
 inline constexpr int LOGPIXELSX = 88;

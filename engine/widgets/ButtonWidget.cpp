@@ -15,8 +15,6 @@ namespace {
 constexpr const char* kWidgetFontFace = "Arial Unicode MS";
 constexpr int kButtonPointSize = 10;
 constexpr int kDialogButtonPointSize = 12;
-// The character sets a system font is asked for: 0 Western, 1 the system default.
-constexpr int kAnsiCharset = 0;
 
 }  // namespace
 
@@ -110,7 +108,7 @@ void ButtonWidget::Draw(Graphics* g) {
     if (mBtnNoDraw)
         return;
     if (!mFont && !mLabel.empty())
-        mFont = CreateWidgetFont(kButtonPointSize, kAnsiCharset);
+        mFont = CreateWidgetFont(kButtonPointSize, ANSI_CHARSET);
     const bool down = IsButtonDown() != mInverted;
     int x = 0, y = 0;
     if (mFont) {

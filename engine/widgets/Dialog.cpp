@@ -11,7 +11,6 @@ namespace {
 
 constexpr int kHeaderPointSize = 14;
 constexpr int kLinesPointSize = 12;
-constexpr int kDialogCharset = 0;
 // A dialog can be dragged this far past each edge of the manager's area.
 constexpr int kDragMargin = 8;
 constexpr int kDefaultButtonHeight = 24;
@@ -67,9 +66,9 @@ Dialog::~Dialog() {
 
 void Dialog::EnsureFonts() {
     if (!mHeaderFont)
-        mHeaderFont = CreateWidgetFont(kHeaderPointSize, kDialogCharset);
+        mHeaderFont = CreateWidgetFont(kHeaderPointSize, ANSI_CHARSET);
     if (!mLinesFont)
-        mLinesFont = CreateWidgetFont(kLinesPointSize, kDialogCharset);
+        mLinesFont = CreateWidgetFont(kLinesPointSize, ANSI_CHARSET);
 }
 
 void Dialog::SetButtonFont(const boost::shared_ptr<Font>& font) {

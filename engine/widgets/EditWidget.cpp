@@ -7,6 +7,7 @@
 #include "engine/widgets/ButtonWidget.h"
 #include "engine/widgets/WidgetHost.h"
 #include "engine/widgets/WidgetManager.h"
+#include "platform/font.h"
 #include "platform/text.h"
 #include "platform/window.h"
 
@@ -19,7 +20,6 @@ constexpr wchar_t kCharPaste = 22;
 constexpr wchar_t kCharCut = 24;
 constexpr wchar_t kCharUndo = 26;
 constexpr int kEditPointSize = 10;
-constexpr int kEditCharset = 0;
 // The caret is kept this far inside the logical screen.
 constexpr int kCaretMargin = 10;
 
@@ -448,7 +448,7 @@ void EditWidget::MarkDirty() {
 
 void EditWidget::Draw(Graphics* g) {
     if (!mFont)
-        mFont = CreateWidgetFont(kEditPointSize, kEditCharset);
+        mFont = CreateWidgetFont(kEditPointSize, ANSI_CHARSET);
     g->SetColor(GetColor(COLOR_BKG));
     g->FillRect(0, 0, mWidth, mHeight);
     const std::wstring s = GetDisplayString();

@@ -7,14 +7,13 @@
 #include "engine/d3d/TextureLayout.h"
 #include "engine/font/FontHost.h"
 #include "engine/font/SysFont.h"
+#include "platform/font.h"
 #include "platform/window.h"
 
 namespace ostra::lark {
 
 namespace {
 
-// The character set of the fonts made from specs: ANSI.
-constexpr int kAnsiCharset = 0;
 constexpr int kDefaultFontSize = 12;
 constexpr int kMaxFontSize = 50;
 
@@ -143,7 +142,7 @@ boost::shared_ptr<Lark::SysFont> system_font(const std::string& spec) {
         return {};
     boost::shared_ptr<Lark::SysFont>& font = system_font_cache()[face][size];
     if (!font)
-        font.reset(new Lark::SysFont(Lark::GetFontHost(), face, size, kAnsiCharset, false, false, false));
+        font.reset(new Lark::SysFont(Lark::GetFontHost(), face, size, ANSI_CHARSET, false, false, false));
     return font;
 }
 
