@@ -30,19 +30,6 @@
 
 namespace {
 
-// The application registers its window classes once per process; a headless reset forgets them,
-// so a test that resets registers them again before the next application starts.
-void RegisterAppWindowClasses() {
-    WNDCLASSW wc{};
-    wc.style = CS_DBLCLKS;
-    wc.lpfnWndProc = &Lark::LarkAppBase::WindowProc;
-    wc.lpszClassName = L"MainWindow";
-    RegisterClassW(&wc);
-    wc.style = 0;
-    wc.lpszClassName = L"InvisWindow";
-    RegisterClassW(&wc);
-}
-
 // Logs its input with the update step, and draws a square where the mouse was last seen.
 class Pad : public Lark::Widget {
 public:
@@ -128,7 +115,6 @@ protected:
     void SetUp() override {
         platform::headless::reset();
         platform::headless::use_virtual_clock(true, 100000);
-        RegisterAppWindowClasses();
     }
     void TearDown() override { platform::headless::reset(); }
     test_support::TempFolder folder{"varnwick-app-demo"};

@@ -20,19 +20,6 @@
 
 namespace {
 
-// The application registers its window classes once per process; a headless reset forgets them,
-// so a test that resets registers them again before the next application starts.
-void RegisterDevKeyWindowClasses() {
-    WNDCLASSW wc{};
-    wc.style = CS_DBLCLKS;
-    wc.lpfnWndProc = &Lark::LarkAppBase::WindowProc;
-    wc.lpszClassName = L"MainWindow";
-    RegisterClassW(&wc);
-    wc.style = 0;
-    wc.lpszClassName = L"InvisWindow";
-    RegisterClassW(&wc);
-}
-
 constexpr int kF3 = 0x72, kF5 = 0x74, kF8 = 0x77, kF10 = 0x79, kF11 = 0x7A;
 
 class Picture : public Lark::Widget {
@@ -62,7 +49,6 @@ protected:
     void SetUp() override {
         platform::headless::reset();
         platform::headless::use_virtual_clock(true, 100000);
-        RegisterDevKeyWindowClasses();
         mOldFolder = std::filesystem::current_path();
         std::filesystem::current_path(folder.root());
         Lark::SetAppDataFolder(folder.root());
