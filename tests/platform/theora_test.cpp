@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <ogg/ogg.h>
-#include <theora/theoraenc.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -12,8 +12,10 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "platform/theora_encoder.h"
 #include "platform/types.h"
 #include "tests/support/wait_on_progress.h"
 
@@ -39,83 +41,147 @@ int luma_of(const ClipPlan& plan, int frame) {
                               : plan.lumas[static_cast<std::size_t>(frame) % plan.lumas.size()];
 }
 
-void append_page(Bytes& out, const ogg_page& page) {
-    out.insert(out.end(), page.header, page.header + page.header_len);
-    out.insert(out.end(), page.body, page.body + page.body_len);
+// One page of an Ogg stream.
+struct OggPage {
+    int type = 0;  // 1: continues a packet of the page before; 2: begins the stream; 4: ends it
+    std::int64_t granule = -1;
+    std::uint32_t serial = 0, sequence = 0;
+    Bytes lacing, body;
+};
+
+std::uint64_t little_endian(const Bytes& b, std::size_t at, int bytes) {
+    std::uint64_t value = 0;
+    for (int i = bytes - 1; i >= 0; --i)
+        value = value << 8 | b[at + static_cast<std::size_t>(i)];
+    return value;
+}
+
+std::vector<OggPage> pages_of(const Bytes& stream) {
+    std::vector<OggPage> pages;
+    std::size_t at = 0;
+    while (at + 27 <= stream.size() && std::memcmp(&stream[at], "OggS", 4) == 0) {
+        OggPage page;
+        page.type = stream[at + 5];
+        page.granule = static_cast<std::int64_t>(little_endian(stream, at + 6, 8));
+        page.serial = static_cast<std::uint32_t>(little_endian(stream, at + 14, 4));
+        page.sequence = static_cast<std::uint32_t>(little_endian(stream, at + 18, 4));
+        const std::size_t segments = stream[at + 26];
+        page.lacing.assign(stream.begin() + static_cast<std::ptrdiff_t>(at + 27),
+                           stream.begin() + static_cast<std::ptrdiff_t>(at + 27 + segments));
+        std::size_t body = 0;
+        for (std::uint8_t value : page.lacing)
+            body += value;
+        at += 27 + segments;
+        page.body.assign(stream.begin() + static_cast<std::ptrdiff_t>(at),
+                         stream.begin() + static_cast<std::ptrdiff_t>(at + body));
+        at += body;
+        pages.push_back(std::move(page));
+    }
+    return pages;
+}
+
+void append_page(Bytes& out, OggPage page) {
+    Bytes header{'O', 'g', 'g', 'S', 0, static_cast<std::uint8_t>(page.type)};
+    auto put = [&header](std::uint64_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            header.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+    };
+    put(static_cast<std::uint64_t>(page.granule), 8);
+    put(page.serial, 4);
+    put(page.sequence, 4);
+    put(0, 4);  // the checksum, set below
+    header.push_back(static_cast<std::uint8_t>(page.lacing.size()));
+    header.insert(header.end(), page.lacing.begin(), page.lacing.end());
+    ogg_page view{header.data(), static_cast<long>(header.size()), page.body.data(),
+                  static_cast<long>(page.body.size())};
+    ogg_page_checksum_set(&view);
+    out.insert(out.end(), header.begin(), header.end());
+    out.insert(out.end(), page.body.begin(), page.body.end());
+}
+
+// The stream with its frames' packets cut into pages of about `size` bytes, a packet running on
+// over as many pages as it takes. The header pages (granule 0) stay; every later page of the
+// input holds one frame's packet.
+Bytes cut_pages(const Bytes& stream, std::size_t size) {
+    Bytes out;
+    std::vector<OggPage> frames;
+    OggPage next;
+    for (OggPage& page : pages_of(stream)) {
+        if (page.granule == 0 && frames.empty()) {
+            next.serial = page.serial;
+            next.sequence = page.sequence + 1;
+            append_page(out, std::move(page));
+        } else {
+            EXPECT_EQ(
+                std::count_if(page.lacing.begin(), page.lacing.end(), [](std::uint8_t v) { return v < 255; }),
+                1);
+            frames.push_back(std::move(page));
+        }
+    }
+    bool continued = false;
+    for (std::size_t f = 0; f < frames.size(); ++f) {
+        const Bytes& packet = frames[f].body;
+        for (std::size_t at = 0;;) {
+            const std::size_t segment = std::min<std::size_t>(255, packet.size() - at);
+            next.lacing.push_back(static_cast<std::uint8_t>(segment));
+            next.body.insert(next.body.end(), packet.begin() + static_cast<std::ptrdiff_t>(at),
+                             packet.begin() + static_cast<std::ptrdiff_t>(at + segment));
+            at += segment;
+            const bool done = segment < 255;
+            if (done)
+                next.granule = frames[f].granule;
+            const bool last = done && f + 1 == frames.size();
+            if (next.body.size() >= size || next.lacing.size() == 255 || last) {
+                next.type = (continued ? 1 : 0) | (last ? 4 : 0);
+                OggPage written = next;
+                append_page(out, std::move(written));
+                continued = !done;
+                next.lacing.clear();
+                next.body.clear();
+                next.granule = -1;
+                ++next.sequence;
+            }
+            if (done)
+                break;
+        }
+    }
+    return out;
 }
 
 // An Ogg Theora clip of flat grey frames at 25 frames a second, encoded with libtheora.
 Bytes encode_clip(const ClipPlan& plan) {
-    th_info info;
-    th_info_init(&info);
-    info.frame_width = static_cast<ogg_uint32_t>((plan.pic_x + plan.pic_width + 15) & ~15);
-    info.frame_height = static_cast<ogg_uint32_t>((plan.pic_y + plan.pic_height + 15) & ~15);
-    info.pic_width = static_cast<ogg_uint32_t>(plan.pic_width);
-    info.pic_height = static_cast<ogg_uint32_t>(plan.pic_height);
-    info.pic_x = static_cast<ogg_uint32_t>(plan.pic_x);
-    info.pic_y = static_cast<ogg_uint32_t>(plan.pic_y);
-    info.colorspace = TH_CS_UNSPECIFIED;
-    info.pixel_fmt = TH_PF_420;
-    info.quality = 63;
-    info.fps_numerator = 25;
-    info.fps_denominator = 1;
-    info.aspect_numerator = 1;
-    info.aspect_denominator = 1;
-    info.keyframe_granule_shift = 6;
-    th_enc_ctx* encoder = th_encode_alloc(&info);
-    EXPECT_NE(encoder, nullptr);
-    ogg_uint32_t every = static_cast<ogg_uint32_t>(plan.keyframe_every);
-    th_encode_ctl(encoder, TH_ENCCTL_SET_KEYFRAME_FREQUENCY_FORCE, &every, sizeof every);
-
+    platform::TheoraEncoding settings;
+    settings.frame_width = (plan.pic_x + plan.pic_width + 15) & ~15;
+    settings.frame_height = (plan.pic_y + plan.pic_height + 15) & ~15;
+    settings.picture_width = plan.pic_width;
+    settings.picture_height = plan.pic_height;
+    settings.picture_x = plan.pic_x;
+    settings.picture_y = plan.pic_y;
+    settings.keyframe_every = plan.keyframe_every;
+    settings.frames_per_page = plan.page_bytes > 0 ? 1 : plan.packets_per_page;
+    const int w = settings.frame_width;
     Bytes out;
-    ogg_stream_state stream;
-    ogg_stream_init(&stream, 0x5eed);
-    ogg_page page;
-    ogg_packet packet;
-    th_comment comment;
-    th_comment_init(&comment);
-    bool first = true;
-    while (th_encode_flushheader(encoder, &comment, &packet) > 0) {
-        ogg_stream_packetin(&stream, &packet);
-        if (first) {
-            while (ogg_stream_flush(&stream, &page))
-                append_page(out, page);  // the first page holds only the first header
-            first = false;
-        }
-    }
-    while (ogg_stream_flush(&stream, &page))
-        append_page(out, page);
-
-    const int w = static_cast<int>(info.frame_width), h = static_cast<int>(info.frame_height);
-    std::vector<unsigned char> y(static_cast<std::size_t>(w) * h),
-        c(static_cast<std::size_t>(w / 2) * (h / 2), 128);
-    for (int f = 0; f < plan.frames; ++f) {
-        for (int row = 0; row < h; ++row) {
-            for (int col = 0; col < w; ++col) {
+    std::string failure;
+    EXPECT_TRUE(platform::encode_theora(
+        settings, plan.frames,
+        [&](int f, platform::TheoraPlanes& planes) {
+            for (std::size_t i = 0; i < planes.y.size(); ++i) {
+                const int row = static_cast<int>(i) / w, col = static_cast<int>(i) % w;
                 const int pattern = plan.textured ? ((row * 7 + col * 3 + f) % 5 - 2) * 9 : 0;
-                y[static_cast<std::size_t>(row) * w + col] =
-                    static_cast<unsigned char>(luma_of(plan, f) + pattern);
+                planes.y[i] = static_cast<unsigned char>(luma_of(plan, f) + pattern);
             }
-        }
-        th_ycbcr_buffer planes;
-        planes[0] = {w, h, w, y.data()};
-        planes[1] = {w / 2, h / 2, w / 2, c.data()};
-        planes[2] = {w / 2, h / 2, w / 2, c.data()};
-        EXPECT_EQ(th_encode_ycbcr_in(encoder, planes), 0);
-        while (th_encode_packetout(encoder, f + 1 == plan.frames, &packet) > 0)
-            ogg_stream_packetin(&stream, &packet);
-        if ((f + 1) % plan.packets_per_page == 0) {
-            while (ogg_stream_flush(&stream, &page))
-                append_page(out, page);
-        }
-    }
-    while (ogg_stream_flush(&stream, &page))
-        append_page(out, page);
-    ogg_stream_clear(&stream);
-    th_comment_clear(&comment);
-    th_encode_free(encoder);
-    th_info_clear(&info);
-    return out;
+        },
+        out, failure))
+        << failure;
+    return plan.page_bytes > 0 ? cut_pages(out, static_cast<std::size_t>(plan.page_bytes)) : out;
+}
+
+// How many pages of the stream continue a packet begun on the page before.
+int continuing_pages(const Bytes& stream) {
+    int count = 0;
+    for (const OggPage& page : pages_of(stream))
+        count += page.type & 1;
+    return count;
 }
 
 std::unique_ptr<platform::TheoraDataSource> source_of(Bytes bytes) {
@@ -263,8 +329,10 @@ TEST(TheoraKit, SeekLandsOnTheFrameOfTheTime) {
     spanning.lumas = {40, 60, 80, 100, 120, 140, 160, 180, 200, 60, 100, 140, 180, 220};
     for (const ClipPlan& plan : {shared, spanning}) {
         SCOPED_TRACE(plan.textured ? "packets across pages" : "packets sharing pages");
+        const Bytes clip_bytes = encode_clip(plan);
+        EXPECT_EQ(continuing_pages(clip_bytes) > 0, plan.textured) << "the pages the case is about";
         platform::TheoraVideoClip* clip =
-            manager.create_clip(source_of(encode_clip(plan)), platform::kTheoraOutputBgrx);
+            manager.create_clip(source_of(clip_bytes), platform::kTheoraOutputBgrx);
         ASSERT_NE(clip, nullptr);
         EXPECT_EQ(clip->frame_count(), plan.frames);
         for (int target : {5, 0, 4, 13, 7, 1, 9, 3, 12, 8, 2, 11}) {

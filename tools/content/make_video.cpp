@@ -10,8 +10,6 @@
 //
 // The same frames give the same bytes on every run: one encoder thread, fixed settings, a fixed
 // Ogg stream serial, and libvpx kept to its plain C code so the CPU's extensions don't matter.
-#include <ogg/ogg.h>
-#include <theora/theoraenc.h>
 #include <vpx/vp8cx.h>
 #include <vpx/vpx_encoder.h>
 
@@ -23,6 +21,8 @@
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include "platform/theora_encoder.h"
 
 namespace {
 
@@ -193,68 +193,29 @@ bool encode_ivf(const Options& o, const std::vector<Planes>& frames, const std::
     return write_file(path, out);
 }
 
-// Ogg Theora, one stream with a fixed serial number.
+// Ogg Theora, one stream with a fixed serial number; pages end where they fill up.
 bool encode_theora(const Options& o, const std::vector<Planes>& frames, const std::string& path) {
-    th_info info;
-    th_info_init(&info);
-    info.frame_width = info.pic_width = static_cast<ogg_uint32_t>(o.width);
-    info.frame_height = info.pic_height = static_cast<ogg_uint32_t>(o.height);
-    info.colorspace = TH_CS_ITU_REC_470BG;
-    info.pixel_fmt = TH_PF_420;
-    info.quality = 48;
-    info.fps_numerator = static_cast<ogg_uint32_t>(o.rate);
-    info.fps_denominator = 1;
-    info.aspect_numerator = 1;
-    info.aspect_denominator = 1;
-    info.keyframe_granule_shift = 6;
-    th_enc_ctx* encoder = th_encode_alloc(&info);
-    th_info_clear(&info);
-    if (!encoder) {
-        std::fprintf(stderr, "%s: the Theora encoder does not start\n", path.c_str());
-        return false;
-    }
+    platform::TheoraEncoding settings;
+    settings.frame_width = o.width;
+    settings.frame_height = o.height;
+    settings.colorspace = TH_CS_ITU_REC_470BG;
+    settings.quality = 48;
+    settings.frames_per_second = o.rate;
+    settings.serial = 0x5661726E;
+    settings.frames_per_page = 0;
     Bytes out;
-    auto append = [&out](const ogg_page& page) {
-        out.insert(out.end(), page.header, page.header + page.header_len);
-        out.insert(out.end(), page.body, page.body + page.body_len);
-    };
-    ogg_stream_state stream;
-    ogg_stream_init(&stream, 0x5661726E);
-    ogg_page page;
-    ogg_packet packet;
-    th_comment comment;
-    th_comment_init(&comment);
-    bool first = true;
-    while (th_encode_flushheader(encoder, &comment, &packet) > 0) {
-        ogg_stream_packetin(&stream, &packet);
-        if (first) {  // the first header packet has a page of its own
-            while (ogg_stream_flush(&stream, &page))
-                append(page);
-            first = false;
-        }
-    }
-    while (ogg_stream_flush(&stream, &page))
-        append(page);
-    bool ok = true;
-    for (std::size_t f = 0; f < frames.size() && ok; ++f) {
-        Planes p = frames[f];
-        th_ycbcr_buffer planes;
-        planes[0] = {o.width, o.height, o.width, p.y.data()};
-        planes[1] = {o.width / 2, o.height / 2, o.width / 2, p.u.data()};
-        planes[2] = {o.width / 2, o.height / 2, o.width / 2, p.v.data()};
-        ok = th_encode_ycbcr_in(encoder, planes) == 0;
-        while (ok && th_encode_packetout(encoder, f + 1 == frames.size(), &packet) > 0)
-            ogg_stream_packetin(&stream, &packet);
-        while (ogg_stream_pageout(&stream, &page))
-            append(page);
-    }
-    while (ogg_stream_flush(&stream, &page))
-        append(page);
-    ogg_stream_clear(&stream);
-    th_comment_clear(&comment);
-    th_encode_free(encoder);
+    std::string failure;
+    const bool ok = platform::encode_theora(
+        settings, static_cast<int>(frames.size()),
+        [&frames](int f, platform::TheoraPlanes& planes) {
+            const Planes& p = frames[static_cast<std::size_t>(f)];
+            planes.y = p.y;
+            planes.cb = p.u;
+            planes.cr = p.v;
+        },
+        out, failure);
     if (!ok) {
-        std::fprintf(stderr, "%s: the Theora encoder failed\n", path.c_str());
+        std::fprintf(stderr, "%s: %s\n", path.c_str(), failure.c_str());
         return false;
     }
     return write_file(path, out);

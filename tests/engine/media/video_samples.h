@@ -1,17 +1,18 @@
 // Videos made at test time: VP8 in IVF files (libvpx's encoder, every frame a key frame) and
-// Ogg Theora clips (libtheora, 25 frames a second), of flat grey frames (one luma value each,
-// neutral chroma).
+// Ogg Theora clips (the platform's encoder, 25 frames a second), of flat grey frames (one luma
+// value each, neutral chroma).
 #pragma once
 
-#include <ogg/ogg.h>
-#include <theora/theoraenc.h>
 #include <vpx/vp8cx.h>
 #include <vpx/vpx_encoder.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
+
+#include "platform/theora_encoder.h"
 
 namespace video_samples {
 
@@ -107,59 +108,17 @@ inline Bytes encode_ivf(const IvfPlan& plan) {
 
 // An Ogg Theora clip of flat grey frames at 25 frames a second, width and height multiples of 16.
 inline Bytes encode_theora(const std::vector<int>& lumas, int width = 32, int height = 16) {
-    th_info info;
-    th_info_init(&info);
-    info.frame_width = info.pic_width = static_cast<ogg_uint32_t>(width);
-    info.frame_height = info.pic_height = static_cast<ogg_uint32_t>(height);
-    info.colorspace = TH_CS_UNSPECIFIED;
-    info.pixel_fmt = TH_PF_420;
-    info.quality = 63;
-    info.fps_numerator = 25;
-    info.fps_denominator = 1;
-    info.aspect_numerator = 1;
-    info.aspect_denominator = 1;
-    info.keyframe_granule_shift = 6;
-    th_enc_ctx* encoder = th_encode_alloc(&info);
+    platform::TheoraEncoding settings;
+    settings.frame_width = width;
+    settings.frame_height = height;
     Bytes out;
-    auto append = [&out](const ogg_page& page) {
-        out.insert(out.end(), page.header, page.header + page.header_len);
-        out.insert(out.end(), page.body, page.body + page.body_len);
-    };
-    ogg_stream_state stream;
-    ogg_stream_init(&stream, 0x5eed);
-    ogg_page page;
-    ogg_packet packet;
-    th_comment comment;
-    th_comment_init(&comment);
-    bool first = true;
-    while (th_encode_flushheader(encoder, &comment, &packet) > 0) {
-        ogg_stream_packetin(&stream, &packet);
-        if (first) {
-            while (ogg_stream_flush(&stream, &page))
-                append(page);
-            first = false;
-        }
-    }
-    while (ogg_stream_flush(&stream, &page))
-        append(page);
-    std::vector<unsigned char> y(static_cast<std::size_t>(width) * height);
-    std::vector<unsigned char> c(static_cast<std::size_t>(width / 2) * (height / 2), 128);
-    for (std::size_t f = 0; f < lumas.size(); ++f) {
-        std::fill(y.begin(), y.end(), static_cast<unsigned char>(lumas[f]));
-        th_ycbcr_buffer planes;
-        planes[0] = {width, height, width, y.data()};
-        planes[1] = {width / 2, height / 2, width / 2, c.data()};
-        planes[2] = {width / 2, height / 2, width / 2, c.data()};
-        th_encode_ycbcr_in(encoder, planes);
-        while (th_encode_packetout(encoder, f + 1 == lumas.size(), &packet) > 0)
-            ogg_stream_packetin(&stream, &packet);
-        while (ogg_stream_flush(&stream, &page))
-            append(page);
-    }
-    ogg_stream_clear(&stream);
-    th_comment_clear(&comment);
-    th_encode_free(encoder);
-    th_info_clear(&info);
+    std::string failure;
+    platform::encode_theora(
+        settings, static_cast<int>(lumas.size()),
+        [&lumas](int frame, platform::TheoraPlanes& planes) {
+            std::fill(planes.y.begin(), planes.y.end(), static_cast<unsigned char>(lumas[frame]));
+        },
+        out, failure);
     return out;
 }
 
