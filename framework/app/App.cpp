@@ -26,6 +26,7 @@
 #include "framework/a3d/sound_service.h"
 #include "framework/a3d/texture_cache.h"
 #include "framework/app/paths.h"
+#include "framework/app/utils.h"
 #include "framework/gui/property_wnd.h"
 #include "framework/gui/property_wnd_info_holder.h"
 #include "framework/gui/resource_manager.h"
@@ -436,6 +437,7 @@ App::~App() {
     set_property_manager_selecter(boost::shared_ptr<PropertyManagerSelecter>());
     // The language texts go with the application and are not made again afterwards.
     LanguageText::destroy_registry();
+    clear_system_font_cache();
 }
 
 void App::install_hooks_() {

@@ -25,14 +25,6 @@ Lark::Image* destination_of(Lark::Image* image, Lark::Graphics* g) {
     return g->GetDestImage();
 }
 
-float clamped_alpha(float alpha) {
-    return alpha > 1.0f ? 1.0f : alpha;
-}
-
-Lark::Color white(float alpha) {
-    return Lark::Color(255, 255, 255, static_cast<int>(alpha * 255.0f + 0.5f));
-}
-
 int rounded(float value) {
     return static_cast<int>(value + 0.5f);
 }
@@ -187,14 +179,14 @@ void draw_image_scaled(Lark::Image* image, Lark::Graphics* g, int x, int y, cons
 void draw_image_faded(Lark::Image* image, Lark::Graphics* g, int x, int y, float alpha, int draw_mode) {
     if (alpha <= 0.0f)
         return;
-    draw_image_at(image, g, x, y, white(clamped_alpha(alpha)), draw_mode);
+    draw_image_at(image, g, x, y, white_with_alpha(alpha), draw_mode);
 }
 
 void draw_image_scaled_faded(Lark::Image* image, Lark::Graphics* g, int x, int y, float alpha, float scale,
                              int draw_mode) {
     if (alpha <= 0.0f || scale <= 0.0f)
         return;
-    draw_image_scaled(image, g, x, y, white(clamped_alpha(alpha)), scale, draw_mode);
+    draw_image_scaled(image, g, x, y, white_with_alpha(alpha), scale, draw_mode);
 }
 
 void draw_image(Lark::Image* image, Lark::Graphics* g, int x, int y) {
@@ -236,7 +228,7 @@ void draw_image_rotated_faded(Lark::Image* image, Lark::Graphics* g, float x, fl
                               float angle, float centre_x, float centre_y, int draw_mode) {
     if (alpha <= 0.0f)
         return;
-    draw_image_rotated(image, g, x, y, white(clamped_alpha(alpha)), angle, centre_x, centre_y, draw_mode);
+    draw_image_rotated(image, g, x, y, white_with_alpha(alpha), angle, centre_x, centre_y, draw_mode);
 }
 
 void draw_image_rotated_about_centre(Lark::Image* image, Lark::Graphics* g, float x, float y,
@@ -251,7 +243,7 @@ void draw_image_rotated_about_centre_faded(Lark::Image* image, Lark::Graphics* g
                                            float alpha, float angle, int draw_mode) {
     if (alpha <= 0.0f)
         return;
-    draw_image_rotated_about_centre(image, g, x, y, white(clamped_alpha(alpha)), angle, draw_mode);
+    draw_image_rotated_about_centre(image, g, x, y, white_with_alpha(alpha), angle, draw_mode);
 }
 
 void draw_image_transformed(Lark::Image* image, Lark::Graphics* g, float x, float y, float sx, float sy,

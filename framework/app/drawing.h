@@ -1,6 +1,10 @@
-// Drawing helpers over Lark::Graphics (images at float positions, scaled, faded, rotated,
-// through a transform, as a quadrilateral or through a 4x4 matrix) and the vector, random,
-// bounding-box and colour-space arithmetic of the particle system and the animation spot.
+// The GUI library's drawing helpers over Lark::Graphics, for the screens and controls built on
+// it: images at whole or float positions, scaled, faded, rotated, through a transform, as a
+// quadrilateral or through a 4x4 matrix; and the arithmetic beside them: the angle and turn of a
+// vector, random integers, and the HSI colour space with its shift of a whole image. The random
+// floats and the bounding box come from the GUI layer below (gui_arithmetic.h), where the particle
+// system and the animation spot use them. The program's own screens draw through Lark::Graphics
+// and their controls: nothing in the program calls these helpers.
 //
 //     ostra::lark::draw_image_faded(icon, g, 10, 20, 0.5f, 0);   // half transparent, normal mode
 //

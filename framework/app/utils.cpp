@@ -2,11 +2,15 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
+#include "base/foundation/matrix.h"
+#include "base/util/StringHelpers.h"
 #include "base/util/Utilities.h"
 #include "engine/d3d/TextureLayout.h"
 #include "engine/font/FontHost.h"
 #include "engine/font/SysFont.h"
+#include "framework/a3d/math3d.h"
 #include "platform/font.h"
 #include "platform/window.h"
 
@@ -16,18 +20,6 @@ namespace {
 
 constexpr int kDefaultFontSize = 12;
 constexpr int kMaxFontSize = 50;
-
-std::string trimmed(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos)
-        return {};
-    const auto last = text.find_last_not_of(" \t\r\n");
-    return text.substr(first, last - first + 1);
-}
-
-std::string::size_type last_separator(const std::string& path) {
-    return path.find_last_of("\\/");
-}
 
 }  // namespace
 
@@ -89,19 +81,15 @@ void fit_inside(float box_width, float box_height, float& width, float& height, 
 }
 
 std::string file_name(const std::string& path) {
-    const auto slash = last_separator(path);
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+    return Lark::GetPathFileName(path);
 }
 
 std::string directory_of(const std::string& path) {
-    const auto slash = last_separator(path);
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    return Lark::GetPathDirectory(path, true);
 }
 
 std::string base_name(const std::string& path) {
-    const std::string name = file_name(path);
-    const auto dot = name.rfind('.');
-    return dot == std::string::npos ? name : name.substr(0, dot);
+    return Lark::GetPathFileName(path, true);
 }
 
 bool parse_font_spec(const std::string& spec, std::string& face, int& size) {
@@ -116,11 +104,11 @@ bool parse_font_spec(const std::string& spec, std::string& face, int& size) {
         return false;
     const std::string inside = spec.substr(open + 1, close - open - 1);
     const auto comma = inside.find(',');
-    face = trimmed(inside.substr(0, comma));
+    face = Lark::Trim(inside.substr(0, comma));
     size = kDefaultFontSize;
     if (comma != std::string::npos) {
         unsigned parsed = 0;
-        if (parse_uint(trimmed(inside.substr(comma + 1, inside.find(',', comma + 1) - comma - 1)), parsed))
+        if (parse_uint(Lark::Trim(inside.substr(comma + 1, inside.find(',', comma + 1) - comma - 1)), parsed))
             size = parsed > static_cast<unsigned>(kMaxFontSize) ? kMaxFontSize : static_cast<int>(parsed);
     }
     return true;
@@ -147,13 +135,9 @@ boost::shared_ptr<Lark::SysFont> system_font(const std::string& spec) {
 }
 
 void transform_vector4(float* vector, const float matrix[4][4]) noexcept {
-    float result[4];
-    for (int column = 0; column < 4; ++column) {
-        result[column] = vector[0] * matrix[0][column] + vector[1] * matrix[1][column] +
-                         vector[2] * matrix[2][column] + vector[3] * matrix[3][column];
-    }
-    for (int i = 0; i < 4; ++i)
-        vector[i] = result[i];
+    math::Matrix4 rows;
+    std::memcpy(rows.m, matrix, sizeof rows.m);
+    a3d::transform_vector4(vector, rows);
 }
 
 }  // namespace ostra::lark

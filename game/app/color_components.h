@@ -1,5 +1,6 @@
-// The unpacking of a packed 0xAARRGGBB colour into the four float components the game's GUI
-// layer works with.
+// One of the game's GUI utilities: the four channels of a packed 0xAARRGGBB colour as floats, for
+// code that works on colours channel by channel. The screens and renderers take their colours
+// as Lark::Color (which unpacks the same way), so nothing in the program calls it.
 #pragma once
 
 #include <array>
@@ -7,7 +8,8 @@
 
 namespace ostra::varnwick::gui {
 
-// The four bytes of a packed 0xAARRGGBB colour, most significant first, each 0 to 255.
+// Alpha, red, green and blue of the packed colour, in this order (most significant byte first),
+// each 0 to 255. Never fails.
 std::array<float, 4> color_components(std::uint32_t packed);
 
 }  // namespace ostra::varnwick::gui

@@ -85,7 +85,8 @@ private:
 // The alpha with which the snapshot is drawn at fade progress `alpha` (0 to 1):
 // 255 - (int)(alpha * 255 + 0.5).
 int snapshot_alpha(float alpha);
-// ostra::math::nearly_equal for floats: relative epsilon 2^-23, absolute below 1.
+// Whether |a - b| is at most 2^-23 times the largest of |a|, |b| and 1: the fade's test of its
+// alpha against 1.
 bool nearly_equal(float a, float b);
 
 class BasicModalScreen : public BasicScreen {

@@ -7,6 +7,7 @@
 #include "engine/resources/ResourceHooks.h"
 #include "framework/app/App.h"
 #include "framework/app/paths.h"
+#include "framework/app/utils.h"
 #include "framework/gui/property_wnd.h"
 #include "framework/gui/resource_manager.h"
 #include "framework/gui/visual_holders.h"
@@ -119,8 +120,10 @@ TEST_F(AppStartup, FirstRunWritesOnlyPerUserFilesAndFillsItsHooksUntilTeardown) 
         }
         EXPECT_GT(app.GetUpdateCount(), 0);
         EXPECT_EQ(calls.calculate, app.GetUpdateCount());
+        ASSERT_TRUE(ostra::lark::system_font("sys(DejaVu Sans, 14)"));
     }
     EXPECT_EQ(calls.cleared, 1);
+    EXPECT_TRUE(ostra::lark::system_font_cache().empty()) << "the system fonts go with the application";
     EXPECT_EQ(Lark::GetSharedResourceManager(), nullptr);
     EXPECT_EQ(ostra::lark::demo_value_store(), nullptr);
     EXPECT_TRUE(std::filesystem::is_empty(program_)) << "nothing is written beside the program";

@@ -148,6 +148,7 @@ TEST(GuiUtils, FontSpecs) {
         {"sys(  Times New Roman ,  80 )", true, "Times New Roman", 50},
         {"sys(Verdana,9)", true, "Verdana", 9},
         {"sys(Verdana, big)", true, "Verdana", 12},
+        {"sys(\tVerdana\v,\f9 )", true, "Verdana", 9},  // every kind of white space is trimmed
         {"Arial", false, "", 0},
         {"sys(Arial", false, "", 0},
         {"sys Arial)", false, "", 0},
