@@ -86,7 +86,11 @@ void draw_image_quad(Lark::Image* image, Lark::Graphics* g, FPoint p0, FPoint p1
 void draw_image_quad_faded(Lark::Image* image, Lark::Graphics* g, FPoint p0, FPoint p1, FPoint p2, FPoint p3,
                            float alpha, int draw_mode);
 // The source rectangle (x, y, w, h) of the image as two triangles through the 4x4 matrix (row
-// vectors, perspective divided).
+// vectors, perspective divided, shifted by half a pixel up and left); the right-hand corners
+// carry opaque white, the others the drawing colour. The animation spot below this library draws
+// its frames through a matrix in its own way (no perspective division, no half-pixel shift, the
+// drawing colour at every corner), so the two give different pictures and stay apart.
+// NOLINTNEXTLINE(readability-identifier-naming): named as its profiling scope, which reports show
 void DrawImageTransform3F(Lark::Graphics* g, Lark::Image* image, int x, int y, int w, int h,
                           const float matrix[4][4]);
 
