@@ -119,7 +119,7 @@ boost::shared_ptr<Lark::RTImage> render_control_to_render_target(Control& contro
 
 namespace {
 
-// The texture side of a screen side: the next power of two, at most 2^30, the largest an int holds.
+// The texture side of a screen side: its next power of two, at most 2^30, the largest in an int.
 int texture_side(int side) {
     return static_cast<int>(std::min(Lark::NextPowerOfTwo(static_cast<std::uint32_t>(side)), 1u << 30));
 }
