@@ -33,9 +33,9 @@ public:
     TradeDeskControls(core::Session& session, RangerBounds floor, LinearRanger::VisualLookup visuals)
         : session_(session), floor_(floor), visuals_(std::move(visuals)) {}
 
-    void create(GameDesktop& desktop) override {
+    void create(ostra::lark::Control& desktop, DesktopCore& core) override {
         desktop_ = &desktop;
-        DesktopCore& core = desktop.core();
+        core_ = &core;
         desk_ = std::make_unique<TradeDesk>(&desktop, session_);
         desk_->create(core.game().slots_manager());
         desk_->set_open_order_handler([&core](TradeSlot& slot) { core.on_open_order_clicked(index(slot)); });
@@ -88,9 +88,9 @@ public:
             desk_->finish_operate(customer);
     }
     void show_payment(unsigned slot, const logic::Payment& payment) override {
-        if (!desk_ || !desktop_)
+        if (!desk_ || !core_)
             return;
-        logic::SlotsManager& slots = desktop_->core().game().slots_manager();
+        logic::SlotsManager& slots = core_->game().slots_manager();
         if (slot < slots.slots_number())
             if (const auto customer = slots.slot(slot)->customer())
                 desk_->add_payment(customer, payment);
@@ -174,8 +174,8 @@ private:
     // The shop's items as the ranger sees them; the list object stays the same.
     void refresh_items_() {
         items_.clear();
-        if (desktop_)
-            if (const auto shop = desktop_->core().game().shop())
+        if (core_)
+            if (const auto shop = core_->game().shop())
                 for (const auto& item : shop->items())
                     items_.push_back(item);
     }
@@ -183,7 +183,8 @@ private:
     core::Session& session_;
     RangerBounds floor_;
     LinearRanger::VisualLookup visuals_;
-    GameDesktop* desktop_ = nullptr;
+    ostra::lark::Control* desktop_ = nullptr;
+    DesktopCore* core_ = nullptr;
     ItemsRangerControl::Items items_;
     std::unique_ptr<TradeDesk> desk_;
     std::unique_ptr<ItemsRangerControl> ranger_;

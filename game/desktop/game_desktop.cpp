@@ -494,7 +494,7 @@ struct GameDesktop::Impl_ : DesktopView, ShopPlaces, DeviceButtons {
             add_subject(game.seller(), kSellerLayer, 0)->attach_to_parent();
         for (unsigned i = 0; i < game.assistants_number(); ++i)
             add_subject(game.assistant(i), kAssistantLayer, i);
-        controls->create(owner);
+        controls->create(owner, core);
         hud.set_game_settings(game.settings());
     }
 

@@ -51,8 +51,9 @@ SceneRectangle control_rectangle(const ostra::lark::Control& control);
 class DesktopControls {
 public:
     virtual ~DesktopControls();
-    // Once per level, after the level was built: the controls are made on the desktop.
-    virtual void create(GameDesktop& desktop) = 0;
+    // Once per level, after the level was built: the controls are made as children of the
+    // desktop's control, their clicks going to the desktop's core.
+    virtual void create(ostra::lark::Control& desktop, DesktopCore& core) = 0;
     virtual void update(float dt) = 0;
     // Where the payment of slot n is shown (floating texts and coins start there).
     virtual DesktopPoint slot_position(unsigned slot) = 0;
