@@ -1,6 +1,5 @@
-// The game's own parts of the desktop: the trade desk and the items ranger control as the
-// desktop's controls, the trade hall's navigator as its places, the wave controllers as the
-// characters' movers, the characters' strips and mood smiles, and the whole game set-up.
+#include "game/desktop/game_desk_controls.h"
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,7 +12,6 @@
 #include "game/core/campaign_player.h"
 #include "game/core/profile.h"
 #include "game/core/session.h"
-#include "game/desktop/game_desktop.h"
 #include "game/logic/customer.h"
 #include "game/logic/game.h"
 #include "game/logic/items.h"
@@ -22,7 +20,6 @@
 #include "game/scene/item_visual.h"
 #include "game/scene/shop_positions_navigator.h"
 #include "game/scene/subject_animation_actions.h"
-#include "game/scene/subject_movement_controller.h"
 
 namespace ostra::varnwick::gui {
 
@@ -208,34 +205,6 @@ private:
     ShopPositionsNavigator navigator_;
 };
 
-class WaveMover : public SubjectMover {
-public:
-    WaveMover(const std::shared_ptr<logic::Subject>& subject, const ObstaclesGrid* grid, int direction)
-        : controller_(direction < 0
-                          ? std::make_shared<SubjectAnimationWaveController>(subject, grid)
-                          : std::make_shared<SubjectAnimationWaveController>(subject, grid, direction)) {
-        controller_->set_updates_subject(true);
-    }
-    void move_to(DesktopPoint target, bool force, std::function<void()> on_arrival) override {
-        controller_->move_to({target.x, target.y}, force, std::move(on_arrival));
-    }
-    bool targets_empty() const override { return controller_->targets_empty(); }
-    float speed() const override { return controller_->speed(); }
-    void set_speed(float speed) override { controller_->set_speed(speed); }
-    void set_direction(int direction) override { controller_->set_direction(direction); }
-    int direction() const override { return controller_->direction(); }
-    void reset() override { controller_->reset(); }
-    void update(float dt) override { controller_->update(dt); }
-    void draw_debug(Lark::Graphics& g) override { controller_->draw_debug(g); }
-    void set_state(int state) override { controller_->set_state(state); }
-    std::shared_ptr<SubjectAnimationControllerBase> movement_controller() const override {
-        return controller_;
-    }
-
-private:
-    std::shared_ptr<SubjectAnimationWaveController> controller_;
-};
-
 }  // namespace
 
 std::unique_ptr<DesktopControls> make_trade_desk_controls(core::Session& session, RangerBounds floor,
@@ -245,22 +214,6 @@ std::unique_ptr<DesktopControls> make_trade_desk_controls(core::Session& session
 
 std::unique_ptr<ShopPlaces> make_navigator_places(const std::string& shop_id) {
     return std::make_unique<NavigatorPlaces>(shop_id);
-}
-
-MoverFactory make_wave_movers(const ObstaclesGrid* seller, const ObstaclesGrid* assistants,
-                              const ObstaclesGrid* customers) {
-    return [=](const std::shared_ptr<logic::Subject>& subject) -> std::unique_ptr<SubjectMover> {
-        const ObstaclesGrid* grid = assistants;
-        int direction = -1;
-        if (dynamic_cast<const logic::Customer*>(subject.get())) {
-            grid = customers;
-        } else if (dynamic_cast<const logic::Seller*>(subject.get())) {
-            // The seller starts facing down, towards the hall.
-            grid = seller;
-            direction = kDirectionDown;
-        }
-        return std::make_unique<WaveMover>(subject, grid, direction);
-    };
 }
 
 AnimationFactory make_strip_animations() {

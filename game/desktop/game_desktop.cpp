@@ -22,6 +22,8 @@
 #include "game/core/session.h"
 #include "game/desktop/desktop_bonus_controller.h"
 #include "game/desktop/desktop_scene.h"
+#include "game/desktop/simple_desktop_controls.h"
+#include "game/desktop/wave_movers.h"
 #include "game/floor/obstacles_grid.h"
 #include "game/logic/customer.h"
 #include "game/logic/game.h"
@@ -153,34 +155,6 @@ void play_skin_sound(const std::string& path) {
 }
 
 }  // namespace
-
-DesktopControls::~DesktopControls() = default;
-void DesktopControls::start_operate(const std::shared_ptr<logic::Customer>&) {}
-void DesktopControls::finish_operate(const std::shared_ptr<logic::Customer>&) {}
-void DesktopControls::show_payment(unsigned, const logic::Payment&) {}
-void DesktopControls::payment_collected(unsigned) {}
-bool DesktopControls::show_order(unsigned) {
-    return false;
-}
-void DesktopControls::set_selected_customer(const std::shared_ptr<logic::Customer>&) {}
-void DesktopControls::item_hovered(const std::shared_ptr<logic::Item>&, bool) {}
-void DesktopControls::clear_selection() {}
-void DesktopControls::reset_press() {}
-bool DesktopControls::shown_part(DeskPart, unsigned, SceneRectangle&) const {
-    return false;
-}
-bool DesktopControls::shown_item(const logic::Item&, SceneRectangle&) const {
-    return false;
-}
-std::shared_ptr<logic::Item> DesktopControls::item_at(DesktopPoint) const {
-    return {};
-}
-
-SceneRectangle control_rectangle(const ostra::lark::Control& control) {
-    const ostra::lark::Point p = control.get_absolute_position();
-    const ostra::lark::Size size = control.get_dimensions();
-    return {p.x, p.y, p.x + size.width, p.y + size.height};
-}
 
 struct GameDesktop::Impl_ : DesktopView, ShopPlaces, DeviceButtons {
     GameDesktop& owner;

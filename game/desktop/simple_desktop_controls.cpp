@@ -1,11 +1,12 @@
-// The desktop's own trade slots and floor items, used when no trade desk and items ranger are
-// given: small child controls of the desktop that turn clicks into the desktop's handlers.
+#include "game/desktop/simple_desktop_controls.h"
+
 #include <map>
 #include <memory>
 #include <vector>
 
 #include "engine/graphics/Graphics.h"
-#include "game/desktop/game_desktop.h"
+#include "framework/gui/control.h"
+#include "framework/gui/events.h"
 #include "game/logic/customer.h"
 #include "game/logic/game.h"
 #include "game/logic/items.h"

@@ -23,6 +23,7 @@
 #include "game/core/names.h"
 #include "game/core/profile.h"
 #include "game/core/session.h"
+#include "game/desktop/game_desk_controls.h"
 #include "game/floor/obstacles_grid.h"
 #include "game/logic/customer.h"
 #include "game/logic/game.h"
