@@ -16,17 +16,17 @@ void DesktopControls::set_selected_customer(const std::shared_ptr<logic::Custome
 void DesktopControls::item_hovered(const std::shared_ptr<logic::Item>&, bool) {}
 void DesktopControls::clear_selection() {}
 void DesktopControls::reset_press() {}
-bool DesktopControls::shown_part(DeskPart, unsigned, SceneRectangle&) const {
+bool DesktopControls::shown_part(DeskPart, unsigned, IntRect&) const {
     return false;
 }
-bool DesktopControls::shown_item(const logic::Item&, SceneRectangle&) const {
+bool DesktopControls::shown_item(const logic::Item&, IntRect&) const {
     return false;
 }
-std::shared_ptr<logic::Item> DesktopControls::item_at(DesktopPoint) const {
+std::shared_ptr<logic::Item> DesktopControls::item_at(IntPoint) const {
     return {};
 }
 
-SceneRectangle control_rectangle(const ostra::lark::Control& control) {
+IntRect control_rectangle(const ostra::lark::Control& control) {
     const ostra::lark::Point p = control.get_absolute_position();
     const ostra::lark::Size size = control.get_dimensions();
     return {p.x, p.y, p.x + size.width, p.y + size.height};

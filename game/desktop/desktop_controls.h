@@ -21,7 +21,7 @@ namespace ostra::varnwick::gui {
 enum class DeskPart { parking, open_order, payment, order_balloon };
 
 // A control's rectangle on the screen.
-SceneRectangle control_rectangle(const ostra::lark::Control& control);
+IntRect control_rectangle(const ostra::lark::Control& control);
 
 // The trade desk and the items of the shop floor as the desktop sees them: child controls of the
 // desktop whose clicks go to the desktop's handlers (DesktopCore's on_parking_clicked,
@@ -35,7 +35,7 @@ public:
     virtual void create(ostra::lark::Control& desktop, DesktopCore& core) = 0;
     virtual void update(float dt) = 0;
     // Where the payment of slot n is shown (floating texts and coins start there).
-    virtual DesktopPoint slot_position(unsigned slot) = 0;
+    virtual IntPoint slot_position(unsigned slot) = 0;
     virtual void start_operate(const std::shared_ptr<logic::Customer>& customer);
     virtual void finish_operate(const std::shared_ptr<logic::Customer>& customer);
     virtual void show_payment(unsigned slot, const logic::Payment& payment);
@@ -51,9 +51,9 @@ public:
     // What a player sees, in screen coordinates (nothing by default): the slot's part of the
     // desk while it is shown and takes clicks, a floor item's picture, and the floor item a click
     // at the point takes (empty for none).
-    virtual bool shown_part(DeskPart part, unsigned slot, SceneRectangle& rect) const;
-    virtual bool shown_item(const logic::Item& item, SceneRectangle& rect) const;
-    virtual std::shared_ptr<logic::Item> item_at(DesktopPoint point) const;
+    virtual bool shown_part(DeskPart part, unsigned slot, IntRect& rect) const;
+    virtual bool shown_item(const logic::Item& item, IntRect& rect) const;
+    virtual std::shared_ptr<logic::Item> item_at(IntPoint point) const;
 };
 
 }  // namespace ostra::varnwick::gui

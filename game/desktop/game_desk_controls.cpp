@@ -70,7 +70,7 @@ public:
         if (desk_)
             desk_->update(dt);
     }
-    DesktopPoint slot_position(unsigned slot) override {
+    IntPoint slot_position(unsigned slot) override {
         if (!desk_)
             return {};
         const ostra::lark::Point p = desk_->slot_position(slot);
@@ -122,7 +122,7 @@ public:
         if (ranger_)
             ranger_->reset_press();
     }
-    bool shown_part(DeskPart part, unsigned slot, SceneRectangle& rect) const override {
+    bool shown_part(DeskPart part, unsigned slot, IntRect& rect) const override {
         if (!desk_ || slot >= desk_->slots_number())
             return false;
         const ostra::lark::Control* control = nullptr;
@@ -145,7 +145,7 @@ public:
         rect = control_rectangle(*control);
         return rect.right > rect.left && rect.bottom > rect.top;
     }
-    bool shown_item(const logic::Item& item, SceneRectangle& rect) const override {
+    bool shown_item(const logic::Item& item, IntRect& rect) const override {
         if (!ranger_ || !has_position(item))
             return false;
         const auto* visual = item.property<ItemVisualProperty>().get();
@@ -158,7 +158,7 @@ public:
         rect = {left, top, left + visual->image_width(), top + visual->image_height()};
         return true;
     }
-    std::shared_ptr<logic::Item> item_at(DesktopPoint point) const override {
+    std::shared_ptr<logic::Item> item_at(IntPoint point) const override {
         if (!ranger_)
             return {};
         const ostra::lark::Point origin = desktop_->get_absolute_position();
@@ -190,18 +190,18 @@ private:
 class NavigatorPlaces : public ShopPlaces {
 public:
     explicit NavigatorPlaces(const std::string& shop_id) : navigator_(shop_id) {}
-    DesktopPoint right_slot_position(unsigned n) override { return point(navigator_.right_slot_position(n)); }
-    DesktopPoint left_slot_position(unsigned n) override { return point(navigator_.left_slot_position(n)); }
-    DesktopPoint recycle_bin_position() override { return point(navigator_.recycle_bin_position()); }
-    DesktopPoint seller_parking_position() override { return point(navigator_.seller_parking_position()); }
-    DesktopPoint assistant_parking_position(unsigned i) override {
+    IntPoint right_slot_position(unsigned n) override { return point(navigator_.right_slot_position(n)); }
+    IntPoint left_slot_position(unsigned n) override { return point(navigator_.left_slot_position(n)); }
+    IntPoint recycle_bin_position() override { return point(navigator_.recycle_bin_position()); }
+    IntPoint seller_parking_position() override { return point(navigator_.seller_parking_position()); }
+    IntPoint assistant_parking_position(unsigned i) override {
         return point(navigator_.assistant_parking_position(i));
     }
     // The trade desk gives the payments' points.
-    DesktopPoint slot_position(unsigned) override { return {}; }
+    IntPoint slot_position(unsigned) override { return {}; }
 
 private:
-    static DesktopPoint point(ShopPositionsNavigator::Position p) { return {p.x, p.y}; }
+    static IntPoint point(ShopPositionsNavigator::Position p) { return {p.x, p.y}; }
     ShopPositionsNavigator navigator_;
 };
 

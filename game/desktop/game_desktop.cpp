@@ -64,10 +64,10 @@ public:
     void draw(Lark::Graphics& g) override {
         if (!image_)
             return;
-        const SceneRect r = get_rect();
+        const IntRect r = get_rect();
         g.DrawImage(image_, r.left, r.top);
     }
-    SceneRect get_rect() const override {
+    IntRect get_rect() const override {
         const auto subject = subject_.lock();
         if (!subject)
             return {};
@@ -171,7 +171,7 @@ struct GameDesktop::Impl_ : DesktopView, ShopPlaces, DeviceButtons {
     DesktopCore core;
     DesktopBonusController bonuses;
     std::map<int, std::unique_ptr<ostra::lark::ImagePushButton>> device_buttons;
-    std::map<int, DesktopPoint> device_points;
+    std::map<int, IntPoint> device_points;
 
     std::shared_ptr<MovableTextRenderer> messages;
     std::shared_ptr<ParticlesRenderer> particles;
@@ -249,20 +249,20 @@ struct GameDesktop::Impl_ : DesktopView, ShopPlaces, DeviceButtons {
     }
 
     // ---- ShopPlaces: the trade hall's places; the payments' points come from the trade desk.
-    DesktopPoint right_slot_position(unsigned n) override { return setup.places->right_slot_position(n); }
-    DesktopPoint left_slot_position(unsigned n) override { return setup.places->left_slot_position(n); }
-    DesktopPoint recycle_bin_position() override { return setup.places->recycle_bin_position(); }
-    DesktopPoint seller_parking_position() override { return setup.places->seller_parking_position(); }
-    DesktopPoint assistant_parking_position(unsigned i) override {
+    IntPoint right_slot_position(unsigned n) override { return setup.places->right_slot_position(n); }
+    IntPoint left_slot_position(unsigned n) override { return setup.places->left_slot_position(n); }
+    IntPoint recycle_bin_position() override { return setup.places->recycle_bin_position(); }
+    IntPoint seller_parking_position() override { return setup.places->seller_parking_position(); }
+    IntPoint assistant_parking_position(unsigned i) override {
         return setup.places->assistant_parking_position(i);
     }
-    DesktopPoint slot_position(unsigned n) override { return controls->slot_position(n); }
+    IntPoint slot_position(unsigned n) override { return controls->slot_position(n); }
 
     // ---- DeviceButtons.
     void make_button(int kind, unsigned upgrade, std::function<void()> on_click) override {
         auto button =
             std::make_unique<ostra::lark::ImagePushButton>(&owner, "", ostra::lark::kLangPropertyManagerId);
-        DesktopPoint centre{};
+        IntPoint centre{};
         if (ostra::lark::Skin* skin = common_skin()) {
             const DeviceButtonLook look = device_button_look(*skin, kind, upgrade, session_.current_shop());
             const auto& normal = look.normal;
@@ -284,9 +284,9 @@ struct GameDesktop::Impl_ : DesktopView, ShopPlaces, DeviceButtons {
         if (const auto it = device_buttons.find(kind); it != device_buttons.end())
             it->second->set_enabled(enabled);
     }
-    DesktopPoint device_position(int kind) override {
+    IntPoint device_position(int kind) override {
         const auto it = device_points.find(kind);
-        return it == device_points.end() ? DesktopPoint{} : it->second;
+        return it == device_points.end() ? IntPoint{} : it->second;
     }
 
     // ---- DesktopView.
@@ -295,11 +295,11 @@ struct GameDesktop::Impl_ : DesktopView, ShopPlaces, DeviceButtons {
         if (messages)
             messages->show_message(path);
     }
-    void show_message_at(const std::string& path, DesktopPoint from, DesktopPoint to) override {
+    void show_message_at(const std::string& path, IntPoint from, IntPoint to) override {
         if (messages)
             messages->show_message_at(path, {from.x, from.y}, {to.x, to.y});
     }
-    void show_text(const std::wstring& text, DesktopPoint from, DesktopPoint to) override {
+    void show_text(const std::wstring& text, IntPoint from, IntPoint to) override {
         if (messages)
             messages->show_text(text, {from.x, from.y}, {to.x, to.y});
     }
@@ -312,12 +312,12 @@ struct GameDesktop::Impl_ : DesktopView, ShopPlaces, DeviceButtons {
         ostra::lark::Skin* skin = common_skin();
         return skin ? skin->int_variator_or("root/coin-renderer", "max_coins", 10) : 10;
     }
-    void add_coins(unsigned count, DesktopPoint from, bool finish_sound) override {
+    void add_coins(unsigned count, IntPoint from, bool finish_sound) override {
         if (!effects_enabled())
             return;
         for (unsigned i = 0; i < count; ++i) {
             auto coin = std::make_shared<CoinRenderer>(
-                &owner, ScenePoint{static_cast<float>(from.x), static_cast<float>(from.y)});
+                &owner, FloatPoint{static_cast<float>(from.x), static_cast<float>(from.y)});
             if (finish_sound && i + 1 == count)
                 coin->set_arrival_handler([] { play_skin_sound("root/game/sounds/coin-finish"); });
             scene.add_renderer(coin);
@@ -364,8 +364,8 @@ struct GameDesktop::Impl_ : DesktopView, ShopPlaces, DeviceButtons {
         const std::string path = "root/game/customer-mood-improved";
         const auto offset = skin->offset(path + "/offsets/" + logic::name_of(customer->kind()));
         const auto finish = skin->offset(path + "/finish-offset");
-        const SceneIntPoint start{static_cast<int>(customer->position().x) + offset.x,
-                                  static_cast<int>(customer->position().y) + offset.y};
+        const IntPoint start{static_cast<int>(customer->position().x) + offset.x,
+                             static_cast<int>(customer->position().y) + offset.y};
         messages->show_smile(L"+", start, {start.x + finish.x, start.y + finish.y});
     }
 
@@ -382,20 +382,20 @@ struct GameDesktop::Impl_ : DesktopView, ShopPlaces, DeviceButtons {
         const int frame_height = animation->GetCelHeight();
         const int qx = static_cast<int>(customer->position().x);
         const int qy = static_cast<int>(customer->position().y);
-        const ScenePoint start{static_cast<float>(qx - frame_width / 2 + offset.x),
+        const FloatPoint start{static_cast<float>(qx - frame_width / 2 + offset.x),
                                static_cast<float>(qy + offset.y - frame_height / 2)};
-        scene.add_renderer(std::make_shared<AnimationSpotRenderer>(animation, start, 0.0f, ScenePoint{},
-                                                                   ScenePoint{}, 0.0f, play_time, false,
+        scene.add_renderer(std::make_shared<AnimationSpotRenderer>(animation, start, 0.0f, FloatPoint{},
+                                                                   FloatPoint{}, 0.0f, play_time, false,
                                                                    kCoffeeLayer, false, true));
     }
-    bool subject_rect(const logic::Subject& subject, SceneRectangle& rect) override {
+    bool subject_rect(const logic::Subject& subject, IntRect& rect) override {
         const auto it = subjects.find(&subject);
         if (it == subjects.end())
             return false;
         const auto renderer = it->second.lock();
         if (!renderer || !renderer->animation_controller())
             return false;
-        const SceneRect r = renderer->animation_controller()->get_rect();
+        const IntRect r = renderer->animation_controller()->get_rect();
         rect = {r.left, r.top, r.right, r.bottom};
         return true;
     }
@@ -658,8 +658,8 @@ MovableTextRenderer* GameDesktop::message_renderer() const {
     return impl_->messages.get();
 }
 
-bool GameDesktop::shown_character(const logic::Subject& subject, SceneRectangle& rect) const {
-    SceneRectangle scene;
+bool GameDesktop::shown_character(const logic::Subject& subject, IntRect& rect) const {
+    IntRect scene;
     if (!impl_->subject_rect(subject, scene))
         return false;
     // The scene is drawn from the desktop's corner.
@@ -668,19 +668,19 @@ bool GameDesktop::shown_character(const logic::Subject& subject, SceneRectangle&
     return true;
 }
 
-bool GameDesktop::shown_part(DeskPart part, unsigned slot, SceneRectangle& rect) const {
+bool GameDesktop::shown_part(DeskPart part, unsigned slot, IntRect& rect) const {
     return impl_->controls->shown_part(part, slot, rect);
 }
 
-bool GameDesktop::shown_item(const logic::Item& item, SceneRectangle& rect) const {
+bool GameDesktop::shown_item(const logic::Item& item, IntRect& rect) const {
     return impl_->controls->shown_item(item, rect);
 }
 
-std::shared_ptr<logic::Item> GameDesktop::item_at(DesktopPoint point) const {
+std::shared_ptr<logic::Item> GameDesktop::item_at(IntPoint point) const {
     return impl_->controls->item_at(point);
 }
 
-bool GameDesktop::shown_recycle_bin(SceneRectangle& rect) const {
+bool GameDesktop::shown_recycle_bin(IntRect& rect) const {
     const ostra::lark::Control& bin = impl_->recycle_bin;
     if (!bin.is_visible() || !bin.is_enabled())
         return false;

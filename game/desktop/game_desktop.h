@@ -130,11 +130,11 @@ public:
     // is not shown. A character's current picture; the slot's part of the desk while it takes
     // clicks; a floor item's picture and the floor item a click at a point takes (empty for none);
     // the recycle bin's button while it is enabled.
-    bool shown_character(const logic::Subject& subject, SceneRectangle& rect) const;
-    bool shown_part(DeskPart part, unsigned slot, SceneRectangle& rect) const;
-    bool shown_item(const logic::Item& item, SceneRectangle& rect) const;
-    std::shared_ptr<logic::Item> item_at(DesktopPoint point) const;
-    bool shown_recycle_bin(SceneRectangle& rect) const;
+    bool shown_character(const logic::Subject& subject, IntRect& rect) const;
+    bool shown_part(DeskPart part, unsigned slot, IntRect& rect) const;
+    bool shown_item(const logic::Item& item, IntRect& rect) const;
+    std::shared_ptr<logic::Item> item_at(IntPoint point) const;
+    bool shown_recycle_bin(IntRect& rect) const;
 
     // Control hooks.
     ostra::lark::EventInterest wants_event(const ostra::lark::events::Event& event) override;

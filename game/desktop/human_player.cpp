@@ -29,7 +29,7 @@ constexpr float kSecondLook = 0.5f;
 // A miss lands this many pixels beyond the target's edge, at the most.
 constexpr int kMissReach = 10;
 // Where the pointer rests before the first move: the middle of the 800 x 600 window.
-constexpr DesktopPoint kPointerStart{400, 300};
+constexpr IntPoint kPointerStart{400, 300};
 // A request whose item was sent for is sent for again once every assistant stands idle this
 // long with the request still open: the person sees that nothing is under way any more.
 constexpr float kIdleBeforeRetry = 1.0f;
@@ -38,15 +38,15 @@ using CustomerPtr = std::shared_ptr<logic::Customer>;
 using ItemPtr = std::shared_ptr<logic::Item>;
 using WeakCustomer = std::weak_ptr<logic::Customer>;
 
-float distance(DesktopPoint a, DesktopPoint b) {
+float distance(IntPoint a, IntPoint b) {
     return std::hypot(static_cast<float>(a.x - b.x), static_cast<float>(a.y - b.y));
 }
 
-float smaller_side(const SceneRectangle& r) {
+float smaller_side(const IntRect& r) {
     return static_cast<float>(std::min(r.right - r.left, r.bottom - r.top));
 }
 
-DesktopPoint centre(const SceneRectangle& r) {
+IntPoint centre(const IntRect& r) {
     return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
 }
 
@@ -108,13 +108,13 @@ struct HumanPlayer::Impl {
     HumanProfile profile;
     std::mt19937 random;
     HumanPlayerCounts counts;
-    DesktopPoint at = kPointerStart;
+    IntPoint at = kPointerStart;
 
     enum Phase { idle, thinking, travelling, looking, pressed } phase = idle;
     std::deque<Step> plan;
     float phase_end = 0.0f;
     float travel_start = 0.0f;
-    DesktopPoint from{}, to{};
+    IntPoint from{}, to{};
     bool missed = false;
 
     // The orders read, and when each request's item was sent for.
@@ -144,15 +144,15 @@ struct HumanPlayer::Impl {
 
     // A point of the item's picture where a click takes that item (no other item lies over it),
     // as near the picture's middle as there is one.
-    std::optional<DesktopPoint> visible_point(const logic::Item& item, const SceneRectangle& r) {
-        const DesktopPoint middle = centre(r);
-        std::optional<DesktopPoint> best;
+    std::optional<IntPoint> visible_point(const logic::Item& item, const IntRect& r) {
+        const IntPoint middle = centre(r);
+        std::optional<IntPoint> best;
         float best_distance = std::numeric_limits<float>::max();
         constexpr int kGrid = 5;
         for (int i = 0; i < kGrid; ++i)
             for (int j = 0; j < kGrid; ++j) {
-                const DesktopPoint p{r.left + (r.right - r.left) * (2 * i + 1) / (2 * kGrid),
-                                     r.top + (r.bottom - r.top) * (2 * j + 1) / (2 * kGrid)};
+                const IntPoint p{r.left + (r.right - r.left) * (2 * i + 1) / (2 * kGrid),
+                                 r.top + (r.bottom - r.top) * (2 * j + 1) / (2 * kGrid)};
                 const ItemPtr top = desktop.item_at(p);
                 if (top.get() != &item)
                     continue;
@@ -167,7 +167,7 @@ struct HumanPlayer::Impl {
 
     // Where the target is on the screen now and the point the player aims at; false when it is
     // not shown (any more).
-    bool locate(const Target& target, SceneRectangle& rect, DesktopPoint& aim) {
+    bool locate(const Target& target, IntRect& rect, IntPoint& aim) {
         switch (target.kind) {
             case Target::coins:
                 return shown(DeskPart::payment, target.slot, rect, aim);
@@ -191,7 +191,7 @@ struct HumanPlayer::Impl {
     }
 
     // A part of the desk, aimed at a point drawn about its middle (within its middle half).
-    bool shown(DeskPart part, unsigned slot, SceneRectangle& rect, DesktopPoint& aim) {
+    bool shown(DeskPart part, unsigned slot, IntRect& rect, IntPoint& aim) {
         if (!desktop.shown_part(part, slot, rect))
             return false;
         const float w = static_cast<float>(rect.right - rect.left);
@@ -203,34 +203,34 @@ struct HumanPlayer::Impl {
 
     // Whether anything a click would reach lies at the point: a part of the desk, a floor item
     // or a character.
-    bool something_at(DesktopPoint p) {
+    bool something_at(IntPoint p) {
         if (desktop.item_at(p))
             return true;
-        SceneRectangle r;
+        IntRect r;
         const unsigned n = game().slots_manager().slots_number();
         for (unsigned slot = 0; slot < n; ++slot)
             for (DeskPart part :
                  {DeskPart::parking, DeskPart::open_order, DeskPart::payment, DeskPart::order_balloon})
-                if (desktop.shown_part(part, slot, r) && r.contains(p))
+                if (desktop.shown_part(part, slot, r) && contains(r, p))
                     return true;
-        if (desktop.shown_recycle_bin(r) && r.contains(p))
+        if (desktop.shown_recycle_bin(r) && contains(r, p))
             return true;
         for (const auto& customer : game().waves_manager().present_customers())
-            if (customer && desktop.shown_character(*customer, r) && r.contains(p))
+            if (customer && desktop.shown_character(*customer, r) && contains(r, p))
                 return true;
         for (unsigned i = 0; i < game().assistants_number(); ++i)
-            if (desktop.shown_character(*game().assistant(i), r) && r.contains(p))
+            if (desktop.shown_character(*game().assistant(i), r) && contains(r, p))
                 return true;
         return false;
     }
 
     // A point just beside the rectangle where a click reaches nothing; none when every side
     // has something there (the click then lands where it was aimed).
-    std::optional<DesktopPoint> beside(const SceneRectangle& r, DesktopPoint aim) {
+    std::optional<IntPoint> beside(const IntRect& r, IntPoint aim) {
         const int reach = 2 + static_cast<int>(uniform() * (kMissReach - 1));
         const int first = static_cast<int>(uniform() * 4.0f) % 4;
         for (int k = 0; k < 4; ++k) {
-            DesktopPoint p = aim;
+            IntPoint p = aim;
             switch ((first + k) % 4) {
                 case 0:
                     p.x = r.left - reach;
@@ -281,8 +281,8 @@ struct HumanPlayer::Impl {
 
     bool decide(float now) {
         const unsigned n = game().slots_manager().slots_number();
-        SceneRectangle r;
-        DesktopPoint aim;
+        IntRect r;
+        IntPoint aim;
         for (unsigned slot = 0; slot < n; ++slot)
             if (desktop.shown_part(DeskPart::payment, slot, r))
                 return start({Step{desk_target(Target::coins, slot), true}}, now, 0.0f);
@@ -307,7 +307,7 @@ struct HumanPlayer::Impl {
     // The worst-tempered customer with an open order whose next request wants its item: the item
     // (searched for when the order is in words and the player does not know it at sight), then
     // the balloon.
-    bool serve(float now, SceneRectangle& r, DesktopPoint& aim) {
+    bool serve(float now, IntRect& r, IntPoint& aim) {
         const unsigned n = game().slots_manager().slots_number();
         std::vector<unsigned> order;
         for (unsigned slot = 0; slot < n; ++slot)
@@ -367,8 +367,8 @@ struct HumanPlayer::Impl {
     // first one the request takes (the one it then clicks, which is left out here).
     std::vector<ItemPtr> search_path(std::vector<ItemPtr> left, const logic::Tags& tags, ItemPtr& found) {
         std::vector<ItemPtr> path;
-        DesktopPoint here = at;
-        SceneRectangle r;
+        IntPoint here = at;
+        IntRect r;
         while (!left.empty()) {
             auto nearest = left.begin();
             float best = std::numeric_limits<float>::max();
@@ -417,7 +417,7 @@ struct HumanPlayer::Impl {
         return true;
     }
 
-    void move_pointer(DesktopPoint p) {
+    void move_pointer(IntPoint p) {
         if (p.x == at.x && p.y == at.y)
             return;
         at = p;
@@ -433,8 +433,8 @@ struct HumanPlayer::Impl {
 
     // Starts the pointer's travel to the plan's next step; false when its target is gone.
     bool travel(float now) {
-        SceneRectangle rect;
-        DesktopPoint aim;
+        IntRect rect;
+        IntPoint aim;
         if (plan.empty() || !still_wanted(plan.front()) || !locate(plan.front().target, rect, aim))
             return false;
         from = at;
@@ -457,8 +457,8 @@ struct HumanPlayer::Impl {
         // The press lands beside the target for a share of the clicks.
         missed = false;
         if (uniform() < profile.miss) {
-            SceneRectangle rect;
-            DesktopPoint aim;
+            IntRect rect;
+            IntPoint aim;
             if (locate(step.target, rect, aim))
                 if (const auto off = beside(rect, to)) {
                     move_pointer(*off);
@@ -559,7 +559,7 @@ const HumanPlayerCounts& HumanPlayer::counts() const {
     return impl_->counts;
 }
 
-DesktopPoint HumanPlayer::pointer() const {
+IntPoint HumanPlayer::pointer() const {
     return impl_->at;
 }
 

@@ -35,9 +35,9 @@ class GameDesktop;
 class PointerDevice {
 public:
     virtual ~PointerDevice();
-    virtual void move(DesktopPoint point) = 0;
-    virtual void press(DesktopPoint point) = 0;
-    virtual void release(DesktopPoint point) = 0;
+    virtual void move(IntPoint point) = 0;
+    virtual void press(IntPoint point) = 0;
+    virtual void release(IntPoint point) = 0;
 };
 
 // What the player did, for the run's summary.
@@ -62,7 +62,7 @@ public:
 
     const HumanProfile& profile() const;
     const HumanPlayerCounts& counts() const;
-    DesktopPoint pointer() const;
+    IntPoint pointer() const;
 
 private:
     struct Impl;

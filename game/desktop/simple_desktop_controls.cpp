@@ -23,7 +23,7 @@ constexpr int kItemSize = 24;
 // One trade slot: the area between the customer's place and the seller's.
 class SlotArea : public ostra::lark::Control {
 public:
-    SlotArea(ostra::lark::Control& desktop, DesktopCore& core, unsigned slot, DesktopPoint centre)
+    SlotArea(ostra::lark::Control& desktop, DesktopCore& core, unsigned slot, IntPoint centre)
         : Control(&desktop, "", ostra::lark::kLangPropertyManagerId), core_(core), slot_(slot) {
         set_dimensions({kSlotWidth, kSlotHeight});
         set_position({centre.x - kSlotWidth / 2, centre.y - kSlotHeight / 2});
@@ -220,12 +220,12 @@ public:
         if (floor_area_)
             floor_area_->refresh();
     }
-    DesktopPoint slot_position(unsigned slot) override {
+    IntPoint slot_position(unsigned slot) override {
         if (!core_)
             return {};
         ShopPlaces& places = core_->places();
-        const DesktopPoint left = places.left_slot_position(slot);
-        const DesktopPoint right = places.right_slot_position(slot);
+        const IntPoint left = places.left_slot_position(slot);
+        const IntPoint right = places.right_slot_position(slot);
         return {(left.x + right.x) / 2, (left.y + right.y) / 2};
     }
     void show_payment(unsigned slot, const logic::Payment&) override {
@@ -240,13 +240,13 @@ public:
         if (floor_area_)
             floor_area_->reset_press();
     }
-    bool shown_part(DeskPart part, unsigned slot, SceneRectangle& rect) const override {
+    bool shown_part(DeskPart part, unsigned slot, IntRect& rect) const override {
         if (slot >= slots_.size() || !slots_[slot]->shows(part))
             return false;
         rect = control_rectangle(*slots_[slot]);
         return true;
     }
-    bool shown_item(const logic::Item& item, SceneRectangle& rect) const override {
+    bool shown_item(const logic::Item& item, IntRect& rect) const override {
         if (!desktop_ || !floor_area_ || !has_position(item))
             return false;
         const ostra::lark::Point origin = desktop_->get_absolute_position();
@@ -255,7 +255,7 @@ public:
         rect = {left, top, left + kItemSize, top + kItemSize};
         return true;
     }
-    std::shared_ptr<logic::Item> item_at(DesktopPoint point) const override {
+    std::shared_ptr<logic::Item> item_at(IntPoint point) const override {
         if (!desktop_ || !floor_area_)
             return {};
         const ostra::lark::Point origin = desktop_->get_absolute_position();

@@ -20,7 +20,7 @@ public:
                           : std::make_shared<SubjectAnimationWaveController>(subject, grid, direction)) {
         controller_->set_updates_subject(true);
     }
-    void move_to(DesktopPoint target, bool force, std::function<void()> on_arrival) override {
+    void move_to(IntPoint target, bool force, std::function<void()> on_arrival) override {
         controller_->move_to({target.x, target.y}, force, std::move(on_arrival));
     }
     bool targets_empty() const override { return controller_->targets_empty(); }

@@ -117,11 +117,11 @@ struct SilentTutorialView final : core::TutorialViewBase {
 class WindowPointer : public gui::PointerDevice {
 public:
     explicit WindowPointer(HWND window) : window_(window) {}
-    void move(gui::DesktopPoint p) override { platform::headless::mouse_move(window_, p.x, p.y); }
-    void press(gui::DesktopPoint p) override {
+    void move(gui::IntPoint p) override { platform::headless::mouse_move(window_, p.x, p.y); }
+    void press(gui::IntPoint p) override {
         platform::headless::mouse_down(window_, platform::headless::Button::left, p.x, p.y);
     }
-    void release(gui::DesktopPoint p) override {
+    void release(gui::IntPoint p) override {
         platform::headless::mouse_up(window_, platform::headless::Button::left, p.x, p.y);
     }
 
