@@ -73,8 +73,7 @@ public:
     IntPoint slot_position(unsigned slot) override {
         if (!desk_)
             return {};
-        const ostra::lark::Point p = desk_->slot_position(slot);
-        return {p.x, p.y};
+        return desk_->slot_position(slot);
     }
     void start_operate(const std::shared_ptr<logic::Customer>& customer) override {
         if (desk_)
@@ -190,18 +189,17 @@ private:
 class NavigatorPlaces : public ShopPlaces {
 public:
     explicit NavigatorPlaces(const std::string& shop_id) : navigator_(shop_id) {}
-    IntPoint right_slot_position(unsigned n) override { return point(navigator_.right_slot_position(n)); }
-    IntPoint left_slot_position(unsigned n) override { return point(navigator_.left_slot_position(n)); }
-    IntPoint recycle_bin_position() override { return point(navigator_.recycle_bin_position()); }
-    IntPoint seller_parking_position() override { return point(navigator_.seller_parking_position()); }
+    IntPoint right_slot_position(unsigned n) override { return navigator_.right_slot_position(n); }
+    IntPoint left_slot_position(unsigned n) override { return navigator_.left_slot_position(n); }
+    IntPoint recycle_bin_position() override { return navigator_.recycle_bin_position(); }
+    IntPoint seller_parking_position() override { return navigator_.seller_parking_position(); }
     IntPoint assistant_parking_position(unsigned i) override {
-        return point(navigator_.assistant_parking_position(i));
+        return navigator_.assistant_parking_position(i);
     }
     // The trade desk gives the payments' points.
     IntPoint slot_position(unsigned) override { return {}; }
 
 private:
-    static IntPoint point(ShopPositionsNavigator::Position p) { return {p.x, p.y}; }
     ShopPositionsNavigator navigator_;
 };
 

@@ -297,11 +297,11 @@ struct GameDesktop::Impl_ : DesktopView, ShopPlaces, DeviceButtons {
     }
     void show_message_at(const std::string& path, IntPoint from, IntPoint to) override {
         if (messages)
-            messages->show_message_at(path, {from.x, from.y}, {to.x, to.y});
+            messages->show_message_at(path, from, to);
     }
     void show_text(const std::wstring& text, IntPoint from, IntPoint to) override {
         if (messages)
-            messages->show_text(text, {from.x, from.y}, {to.x, to.y});
+            messages->show_text(text, from, to);
     }
     void start_effect(const std::string& path) override {
         if (particles)
@@ -395,8 +395,7 @@ struct GameDesktop::Impl_ : DesktopView, ShopPlaces, DeviceButtons {
         const auto renderer = it->second.lock();
         if (!renderer || !renderer->animation_controller())
             return false;
-        const IntRect r = renderer->animation_controller()->get_rect();
-        rect = {r.left, r.top, r.right, r.bottom};
+        rect = renderer->animation_controller()->get_rect();
         return true;
     }
     SceneSpriteSink* sprite_sink() override { return &scene; }
@@ -710,10 +709,8 @@ ostra::lark::EventHandled GameDesktop::handle_event(const ostra::lark::events::E
             return false;
         return core.on_key_press(key->key_code());
     }
-    if (const auto* press = dynamic_cast<const l::SelectPressEvent*>(&event)) {
-        const l::Point p = press->position();
-        return core.on_select_press({p.x, p.y});
-    }
+    if (const auto* press = dynamic_cast<const l::SelectPressEvent*>(&event))
+        return core.on_select_press(press->position());
     if (dynamic_cast<const l::ContextPressEvent*>(&event))
         return core.on_context_press();
     return false;

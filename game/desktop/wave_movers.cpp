@@ -21,7 +21,7 @@ public:
         controller_->set_updates_subject(true);
     }
     void move_to(IntPoint target, bool force, std::function<void()> on_arrival) override {
-        controller_->move_to({target.x, target.y}, force, std::move(on_arrival));
+        controller_->move_to(target, force, std::move(on_arrival));
     }
     bool targets_empty() const override { return controller_->targets_empty(); }
     float speed() const override { return controller_->speed(); }

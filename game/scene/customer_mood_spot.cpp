@@ -104,7 +104,7 @@ IntPoint CustomerAdditionalRendererSpot::smile_position() const {
     return impl_->smile_position;
 }
 IntPoint CustomerAdditionalRendererSpot::effect_position() const {
-    return impl_->effect ? IntPoint{impl_->effect->position().x, impl_->effect->position().y} : IntPoint{};
+    return impl_->effect ? impl_->effect->position() : IntPoint{};
 }
 bool CustomerAdditionalRendererSpot::effect_playing() const {
     return impl_->effect != nullptr;

@@ -115,9 +115,7 @@ void MovableTextRenderer::show_message_at(const std::string& path, IntPoint star
 
 void MovableTextRenderer::show_message(const std::string& path) {
     ostra::lark::Skin& skin = common_skin();
-    const ostra::lark::Point start = skin.position(path + "/start");
-    const ostra::lark::Point end = skin.position(path + "/end");
-    show_message_at(path, {start.x, start.y}, {end.x, end.y});
+    show_message_at(path, skin.position(path + "/start"), skin.position(path + "/end"));
 }
 
 void MovableTextRenderer::show_smile(const std::wstring& text, IntPoint start, IntPoint end) {

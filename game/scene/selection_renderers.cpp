@@ -49,7 +49,7 @@ struct IndicatorRenderer::Indicator {
         const int x = detail::to_int(p.x), y = detail::to_int(p.y);
         spot.set_position(ostra::lark::Point{x - width / 2 + offset.x, y + offset.y - height / 2});
     }
-    IntPoint position() const { return {spot.position().x, spot.position().y}; }
+    IntPoint position() const { return spot.position(); }
 };
 
 IndicatorRenderer::IndicatorRenderer(int layer, const std::string& path)

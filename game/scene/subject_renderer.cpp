@@ -121,8 +121,7 @@ bool SubjectRenderer::balloon_visible() const {
 }
 
 IntPoint SubjectRenderer::balloon_position() const {
-    const ostra::lark::Point p = impl_->balloon->get_position();
-    return {p.x, p.y};
+    return impl_->balloon->get_position();
 }
 
 IntPoint SubjectRenderer::tail_offset() const {
