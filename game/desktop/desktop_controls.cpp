@@ -16,11 +16,11 @@ void DesktopControls::set_selected_customer(const std::shared_ptr<logic::Custome
 void DesktopControls::item_hovered(const std::shared_ptr<logic::Item>&, bool) {}
 void DesktopControls::clear_selection() {}
 void DesktopControls::reset_press() {}
-bool DesktopControls::shown_part(DeskPart, unsigned, IntRect&) const {
-    return false;
+std::optional<IntRect> DesktopControls::shown_part(DeskPart, unsigned) const {
+    return std::nullopt;
 }
-bool DesktopControls::shown_item(const logic::Item&, IntRect&) const {
-    return false;
+std::optional<IntRect> DesktopControls::shown_item(const logic::Item&) const {
+    return std::nullopt;
 }
 std::shared_ptr<logic::Item> DesktopControls::item_at(IntPoint) const {
     return {};

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include "game/desktop/desktop_core.h"
 
@@ -48,11 +49,11 @@ public:
     virtual void clear_selection();
     // A screen covers the level: a press or drag in progress is forgotten.
     virtual void reset_press();
-    // What a player sees, in screen coordinates (nothing by default): the slot's part of the
-    // desk while it is shown and takes clicks, a floor item's picture, and the floor item a click
-    // at the point takes (empty for none).
-    virtual bool shown_part(DeskPart part, unsigned slot, IntRect& rect) const;
-    virtual bool shown_item(const logic::Item& item, IntRect& rect) const;
+    // What a player sees, in screen coordinates (nothing by default): the rectangle of the slot's
+    // part of the desk while it is shown and takes clicks, and of a floor item's picture (none
+    // while it is not shown); the floor item a click at the point takes (null for none).
+    virtual std::optional<IntRect> shown_part(DeskPart part, unsigned slot) const;
+    virtual std::optional<IntRect> shown_item(const logic::Item& item) const;
     virtual std::shared_ptr<logic::Item> item_at(IntPoint point) const;
 };
 

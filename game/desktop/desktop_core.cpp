@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "base/foundation/exception.h"
@@ -182,8 +183,8 @@ void DesktopView::customer_took_coffee(const std::shared_ptr<logic::Customer>&) 
 void DesktopView::customer_mood_improved(const std::shared_ptr<logic::Customer>&) {}
 void DesktopView::item_hovered(const std::shared_ptr<logic::Item>&, bool) {}
 void DesktopView::day_closed(DayResult) {}
-bool DesktopView::subject_rect(const logic::Subject&, IntRect&) {
-    return false;
+std::optional<IntRect> DesktopView::subject_rect(const logic::Subject&) {
+    return std::nullopt;
 }
 SceneSpriteSink* DesktopView::sprite_sink() {
     return nullptr;
@@ -964,8 +965,8 @@ bool DesktopCore::on_select_press(IntPoint point) {
     if (!d.prepared || d.game.is_paused())
         return false;
     auto hit = [&](const logic::Subject& subject) {
-        IntRect rect;
-        return d.view.subject_rect(subject, rect) && contains(rect, point);
+        const std::optional<IntRect> rect = d.view.subject_rect(subject);
+        return rect && contains(*rect, point);
     };
     for (unsigned i = d.game.assistants_number(); i-- > 0;) {
         const auto assistant = d.game.assistant(i);

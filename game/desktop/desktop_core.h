@@ -19,6 +19,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -142,8 +143,8 @@ public:
     // The mission is over: the day's result message and particles.
     virtual void day_closed(DayResult result);
     // The rectangle of the character's current sprite frame (left and top inclusive, right and
-    // bottom exclusive); false when the character is not drawn.
-    virtual bool subject_rect(const logic::Subject& subject, IntRect& rect);
+    // bottom exclusive); none when the character is not drawn.
+    virtual std::optional<IntRect> subject_rect(const logic::Subject& subject);
     // The level set-up's scene: where its sprites go (null: none) and the shop's background.
     virtual SceneSpriteSink* sprite_sink();
     virtual void set_background(const std::string& shop_id);

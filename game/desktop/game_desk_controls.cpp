@@ -1,6 +1,7 @@
 #include "game/desktop/game_desk_controls.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -121,9 +122,9 @@ public:
         if (ranger_)
             ranger_->reset_press();
     }
-    bool shown_part(DeskPart part, unsigned slot, IntRect& rect) const override {
+    std::optional<IntRect> shown_part(DeskPart part, unsigned slot) const override {
         if (!desk_ || slot >= desk_->slots_number())
-            return false;
+            return std::nullopt;
         const ostra::lark::Control* control = nullptr;
         switch (part) {
             case DeskPart::parking:
@@ -140,22 +141,23 @@ public:
                 break;
         }
         if (!control || !control->is_visible() || !control->is_enabled())
-            return false;
-        rect = control_rectangle(*control);
-        return rect.right > rect.left && rect.bottom > rect.top;
+            return std::nullopt;
+        const IntRect rect = control_rectangle(*control);
+        if (rect.empty())
+            return std::nullopt;
+        return rect;
     }
-    bool shown_item(const logic::Item& item, IntRect& rect) const override {
+    std::optional<IntRect> shown_item(const logic::Item& item) const override {
         if (!ranger_ || !has_position(item))
-            return false;
+            return std::nullopt;
         const auto* visual = item.property<ItemVisualProperty>().get();
         if (!visual)
-            return false;
+            return std::nullopt;
         // Item positions are the pictures' corners in the desktop's coordinates.
         const ostra::lark::Point origin = desktop_->get_absolute_position();
         const int left = static_cast<int>(item.position().x) + origin.x;
         const int top = static_cast<int>(item.position().y) + origin.y;
-        rect = {left, top, left + visual->image_width(), top + visual->image_height()};
-        return true;
+        return IntRect{left, top, left + visual->image_width(), top + visual->image_height()};
     }
     std::shared_ptr<logic::Item> item_at(IntPoint point) const override {
         if (!ranger_)

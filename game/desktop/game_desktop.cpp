@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <vector>
 
@@ -388,15 +389,14 @@ struct GameDesktop::Impl_ : DesktopView, ShopPlaces, DeviceButtons {
                                                                    FloatPoint{}, 0.0f, play_time, false,
                                                                    kCoffeeLayer, false, true));
     }
-    bool subject_rect(const logic::Subject& subject, IntRect& rect) override {
+    std::optional<IntRect> subject_rect(const logic::Subject& subject) override {
         const auto it = subjects.find(&subject);
         if (it == subjects.end())
-            return false;
+            return std::nullopt;
         const auto renderer = it->second.lock();
         if (!renderer || !renderer->animation_controller())
-            return false;
-        rect = renderer->animation_controller()->get_rect();
-        return true;
+            return std::nullopt;
+        return renderer->animation_controller()->get_rect();
     }
     SceneSpriteSink* sprite_sink() override { return &scene; }
     void set_background(const std::string& shop_id) override {
@@ -657,34 +657,33 @@ MovableTextRenderer* GameDesktop::message_renderer() const {
     return impl_->messages.get();
 }
 
-bool GameDesktop::shown_character(const logic::Subject& subject, IntRect& rect) const {
-    IntRect scene;
-    if (!impl_->subject_rect(subject, scene))
-        return false;
+std::optional<IntRect> GameDesktop::shown_character(const logic::Subject& subject) const {
+    const std::optional<IntRect> scene = impl_->subject_rect(subject);
+    if (!scene)
+        return std::nullopt;
     // The scene is drawn from the desktop's corner.
     const ostra::lark::Point origin = get_absolute_position();
-    rect = {scene.left + origin.x, scene.top + origin.y, scene.right + origin.x, scene.bottom + origin.y};
-    return true;
+    return IntRect{scene->left + origin.x, scene->top + origin.y, scene->right + origin.x,
+                   scene->bottom + origin.y};
 }
 
-bool GameDesktop::shown_part(DeskPart part, unsigned slot, IntRect& rect) const {
-    return impl_->controls->shown_part(part, slot, rect);
+std::optional<IntRect> GameDesktop::shown_part(DeskPart part, unsigned slot) const {
+    return impl_->controls->shown_part(part, slot);
 }
 
-bool GameDesktop::shown_item(const logic::Item& item, IntRect& rect) const {
-    return impl_->controls->shown_item(item, rect);
+std::optional<IntRect> GameDesktop::shown_item(const logic::Item& item) const {
+    return impl_->controls->shown_item(item);
 }
 
 std::shared_ptr<logic::Item> GameDesktop::item_at(IntPoint point) const {
     return impl_->controls->item_at(point);
 }
 
-bool GameDesktop::shown_recycle_bin(IntRect& rect) const {
+std::optional<IntRect> GameDesktop::shown_recycle_bin() const {
     const ostra::lark::Control& bin = impl_->recycle_bin;
     if (!bin.is_visible() || !bin.is_enabled())
-        return false;
-    rect = control_rectangle(bin);
-    return true;
+        return std::nullopt;
+    return control_rectangle(bin);
 }
 
 ostra::lark::EventInterest GameDesktop::wants_event(const ostra::lark::events::Event& event) {

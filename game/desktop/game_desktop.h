@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <boost/shared_ptr.hpp>
@@ -126,15 +127,15 @@ public:
     // The level's floating-message renderer; null before the level is prepared.
     class MovableTextRenderer* message_renderer() const;
 
-    // What a player sees of the level, in screen coordinates; each answers false while the thing
-    // is not shown. A character's current picture; the slot's part of the desk while it takes
-    // clicks; a floor item's picture and the floor item a click at a point takes (empty for none);
-    // the recycle bin's button while it is enabled.
-    bool shown_character(const logic::Subject& subject, IntRect& rect) const;
-    bool shown_part(DeskPart part, unsigned slot, IntRect& rect) const;
-    bool shown_item(const logic::Item& item, IntRect& rect) const;
+    // What a player sees of the level, in screen coordinates; each rectangle is none while the
+    // thing is not shown. A character's current picture; the slot's part of the desk while it
+    // takes clicks; a floor item's picture and the floor item a click at a point takes (null for
+    // none); the recycle bin's button while it is enabled.
+    std::optional<IntRect> shown_character(const logic::Subject& subject) const;
+    std::optional<IntRect> shown_part(DeskPart part, unsigned slot) const;
+    std::optional<IntRect> shown_item(const logic::Item& item) const;
     std::shared_ptr<logic::Item> item_at(IntPoint point) const;
-    bool shown_recycle_bin(IntRect& rect) const;
+    std::optional<IntRect> shown_recycle_bin() const;
 
     // Control hooks.
     ostra::lark::EventInterest wants_event(const ostra::lark::events::Event& event) override;

@@ -43,7 +43,7 @@ float distance(IntPoint a, IntPoint b) {
 }
 
 float smaller_side(const IntRect& r) {
-    return static_cast<float>(std::min(r.right - r.left, r.bottom - r.top));
+    return static_cast<float>(std::min(r.width(), r.height()));
 }
 
 IntPoint centre(const IntRect& r) {
@@ -74,6 +74,18 @@ Target serving_target(Target::Kind kind, unsigned slot, ItemPtr item, const Cust
     t.request = request;
     return t;
 }
+
+// Where the player aims at a target: the target's rectangle on the screen and the point in it.
+struct Aim {
+    IntRect rect;
+    IntPoint point;
+};
+
+// The items a searching player hovers, and the one it then clicks.
+struct Search {
+    std::vector<ItemPtr> hovered;
+    ItemPtr clicked;
+};
 
 // One gesture of a plan: a click (after a reaction) or a hover (a look at an item's name).
 struct Step {
@@ -165,61 +177,65 @@ struct HumanPlayer::Impl {
         return best;
     }
 
-    // Where the target is on the screen now and the point the player aims at; false when it is
+    // Where the target is on the screen now and the point the player aims at; none when it is
     // not shown (any more).
-    bool locate(const Target& target, IntRect& rect, IntPoint& aim) {
+    std::optional<Aim> locate(const Target& target) {
         switch (target.kind) {
             case Target::coins:
-                return shown(DeskPart::payment, target.slot, rect, aim);
+                return shown(DeskPart::payment, target.slot);
             case Target::open_order:
-                return shown(DeskPart::open_order, target.slot, rect, aim);
+                return shown(DeskPart::open_order, target.slot);
             case Target::place:
-                return shown(DeskPart::parking, target.slot, rect, aim);
+                return shown(DeskPart::parking, target.slot);
             case Target::balloon:
-                return shown(DeskPart::order_balloon, target.slot, rect, aim);
+                return shown(DeskPart::order_balloon, target.slot);
             case Target::floor_item: {
-                if (!target.item || !desktop.shown_item(*target.item, rect))
-                    return false;
-                const auto point = visible_point(*target.item, rect);
+                if (!target.item)
+                    return std::nullopt;
+                const std::optional<IntRect> rect = desktop.shown_item(*target.item);
+                if (!rect)
+                    return std::nullopt;
+                const std::optional<IntPoint> point = visible_point(*target.item, *rect);
                 if (!point)
-                    return false;
-                aim = *point;
-                return true;
+                    return std::nullopt;
+                return Aim{*rect, *point};
             }
         }
-        return false;
+        return std::nullopt;
     }
 
     // A part of the desk, aimed at a point drawn about its middle (within its middle half).
-    bool shown(DeskPart part, unsigned slot, IntRect& rect, IntPoint& aim) {
-        if (!desktop.shown_part(part, slot, rect))
-            return false;
-        const float w = static_cast<float>(rect.right - rect.left);
-        const float h = static_cast<float>(rect.bottom - rect.top);
-        aim = {rect.left + static_cast<int>(w * (0.25f + 0.5f * uniform())),
-               rect.top + static_cast<int>(h * (0.25f + 0.5f * uniform()))};
-        return true;
+    std::optional<Aim> shown(DeskPart part, unsigned slot) {
+        const std::optional<IntRect> rect = desktop.shown_part(part, slot);
+        if (!rect)
+            return std::nullopt;
+        const float w = static_cast<float>(rect->width());
+        const float h = static_cast<float>(rect->height());
+        // The braces draw the x before the y.
+        return Aim{*rect,
+                   {rect->left + static_cast<int>(w * (0.25f + 0.5f * uniform())),
+                    rect->top + static_cast<int>(h * (0.25f + 0.5f * uniform()))}};
     }
 
     // Whether anything a click would reach lies at the point: a part of the desk, a floor item
     // or a character.
     bool something_at(IntPoint p) {
+        const auto covers = [p](const std::optional<IntRect>& rect) { return rect && contains(*rect, p); };
         if (desktop.item_at(p))
             return true;
-        IntRect r;
         const unsigned n = game().slots_manager().slots_number();
         for (unsigned slot = 0; slot < n; ++slot)
             for (DeskPart part :
                  {DeskPart::parking, DeskPart::open_order, DeskPart::payment, DeskPart::order_balloon})
-                if (desktop.shown_part(part, slot, r) && contains(r, p))
+                if (covers(desktop.shown_part(part, slot)))
                     return true;
-        if (desktop.shown_recycle_bin(r) && contains(r, p))
+        if (covers(desktop.shown_recycle_bin()))
             return true;
         for (const auto& customer : game().waves_manager().present_customers())
-            if (customer && desktop.shown_character(*customer, r) && contains(r, p))
+            if (customer && covers(desktop.shown_character(*customer)))
                 return true;
         for (unsigned i = 0; i < game().assistants_number(); ++i)
-            if (desktop.shown_character(*game().assistant(i), r) && contains(r, p))
+            if (covers(desktop.shown_character(*game().assistant(i))))
                 return true;
         return false;
     }
@@ -281,37 +297,36 @@ struct HumanPlayer::Impl {
 
     bool decide(float now) {
         const unsigned n = game().slots_manager().slots_number();
-        IntRect r;
-        IntPoint aim;
         for (unsigned slot = 0; slot < n; ++slot)
-            if (desktop.shown_part(DeskPart::payment, slot, r))
+            if (desktop.shown_part(DeskPart::payment, slot))
                 return start({Step{desk_target(Target::coins, slot), true}}, now, 0.0f);
         for (unsigned slot = 0; slot < n; ++slot)
-            if (desktop.shown_part(DeskPart::open_order, slot, r))
+            if (desktop.shown_part(DeskPart::open_order, slot))
                 return start({Step{desk_target(Target::open_order, slot), true}}, now, 0.0f);
         const CustomerPtr waiting = core().active_customer();
         if (waiting && waiting->state() == logic::kCustomerWaiting) {
             std::optional<unsigned> nearest;
             float best = std::numeric_limits<float>::max();
             for (unsigned slot = 0; slot < n; ++slot)
-                if (desktop.shown_part(DeskPart::parking, slot, r) && distance(at, centre(r)) < best) {
-                    best = distance(at, centre(r));
+                if (const std::optional<IntRect> r = desktop.shown_part(DeskPart::parking, slot);
+                    r && distance(at, centre(*r)) < best) {
+                    best = distance(at, centre(*r));
                     nearest = slot;
                 }
             if (nearest)
                 return start({Step{desk_target(Target::place, *nearest), true}}, now, 0.0f);
         }
-        return serve(now, r, aim);
+        return serve(now);
     }
 
     // The worst-tempered customer with an open order whose next request wants its item: the item
     // (searched for when the order is in words and the player does not know it at sight), then
     // the balloon.
-    bool serve(float now, IntRect& r, IntPoint& aim) {
+    bool serve(float now) {
         const unsigned n = game().slots_manager().slots_number();
         std::vector<unsigned> order;
         for (unsigned slot = 0; slot < n; ++slot)
-            if (desktop.shown_part(DeskPart::order_balloon, slot, r) && customer_at(slot))
+            if (desktop.shown_part(DeskPart::order_balloon, slot) && customer_at(slot))
                 order.push_back(slot);
         std::stable_sort(order.begin(), order.end(), [this](unsigned a, unsigned b) {
             return customer_at(a)->mood_kind() > customer_at(b)->mood_kind();
@@ -330,16 +345,17 @@ struct HumanPlayer::Impl {
                     continue;
                 // The items on the floor the player can click, and the one the request takes.
                 std::vector<ItemPtr> visible;
-                ItemPtr answer;
                 for (const ItemPtr& item : shop->items()) {
-                    if (!item || !desktop.shown_item(*item, r) || !visible_point(*item, r))
+                    if (!item)
                         continue;
-                    visible.push_back(item);
+                    const std::optional<IntRect> r = desktop.shown_item(*item);
+                    if (r && visible_point(*item, *r))
+                        visible.push_back(item);
                 }
                 logic::ItemSystem candidates;
                 for (const ItemPtr& item : visible)
                     candidates.add(item);
-                answer = logic::best_matching_item(candidates, it->tags());
+                const ItemPtr answer = logic::best_matching_item(candidates, it->tags());
                 if (!answer)
                     continue;
                 const bool reading = !read.count(customer);
@@ -349,45 +365,49 @@ struct HumanPlayer::Impl {
                     ++counts.orders_read;
                 }
                 std::deque<Step> steps;
+                ItemPtr clicked = answer;
                 const bool in_words = wanted.kind() != logic::kOrderByItemImage;
-                if (in_words && uniform() >= profile.recognise)
-                    for (const ItemPtr& item : search_path(visible, it->tags(), answer))
+                if (in_words && uniform() >= profile.recognise) {
+                    Search search = search_path(visible, it->tags(), answer);
+                    for (const ItemPtr& item : search.hovered)
                         steps.push_back(
                             {serving_target(Target::floor_item, slot, item, customer, index), false});
-                steps.push_back({serving_target(Target::floor_item, slot, answer, customer, index), true});
+                    clicked = std::move(search.clicked);
+                }
+                steps.push_back({serving_target(Target::floor_item, slot, clicked, customer, index), true});
                 steps.push_back({serving_target(Target::balloon, slot, nullptr, customer, index), true});
                 return start(std::move(steps), now, read_time);
             }
         }
-        (void)aim;
         return false;
     }
 
     // The items a searching player hovers, nearest first from where the pointer is, up to the
-    // first one the request takes (the one it then clicks, which is left out here).
-    std::vector<ItemPtr> search_path(std::vector<ItemPtr> left, const logic::Tags& tags, ItemPtr& found) {
-        std::vector<ItemPtr> path;
+    // first one the request takes, which is the one it then clicks (left out of the hovered
+    // ones); when none of them does, it clicks the given item after hovering them all.
+    Search search_path(std::vector<ItemPtr> left, const logic::Tags& tags, ItemPtr otherwise) {
+        Search search{{}, std::move(otherwise)};
         IntPoint here = at;
-        IntRect r;
         while (!left.empty()) {
             auto nearest = left.begin();
             float best = std::numeric_limits<float>::max();
             for (auto it = left.begin(); it != left.end(); ++it)
-                if (desktop.shown_item(**it, r) && distance(here, centre(r)) < best) {
-                    best = distance(here, centre(r));
+                if (const std::optional<IntRect> r = desktop.shown_item(**it);
+                    r && distance(here, centre(*r)) < best) {
+                    best = distance(here, centre(*r));
                     nearest = it;
                 }
             const ItemPtr item = *nearest;
             left.erase(nearest);
             if (item->matches(tags)) {
-                found = item;
-                return path;
+                search.clicked = item;
+                return search;
             }
-            path.push_back(item);
-            if (desktop.shown_item(*item, r))
-                here = centre(r);
+            search.hovered.push_back(item);
+            if (const std::optional<IntRect> r = desktop.shown_item(*item))
+                here = centre(*r);
         }
-        return path;
+        return search;
     }
 
     bool start(std::deque<Step> steps, float now, float extra) {
@@ -433,14 +453,15 @@ struct HumanPlayer::Impl {
 
     // Starts the pointer's travel to the plan's next step; false when its target is gone.
     bool travel(float now) {
-        IntRect rect;
-        IntPoint aim;
-        if (plan.empty() || !still_wanted(plan.front()) || !locate(plan.front().target, rect, aim))
+        if (plan.empty() || !still_wanted(plan.front()))
+            return false;
+        const std::optional<Aim> aim = locate(plan.front().target);
+        if (!aim)
             return false;
         from = at;
-        to = aim;
+        to = aim->point;
         travel_start = now;
-        phase_end = now + pointer_travel_seconds(profile, distance(at, aim), smaller_side(rect));
+        phase_end = now + pointer_travel_seconds(profile, distance(at, aim->point), smaller_side(aim->rect));
         phase = travelling;
         return true;
     }
@@ -457,10 +478,8 @@ struct HumanPlayer::Impl {
         // The press lands beside the target for a share of the clicks.
         missed = false;
         if (uniform() < profile.miss) {
-            IntRect rect;
-            IntPoint aim;
-            if (locate(step.target, rect, aim))
-                if (const auto off = beside(rect, to)) {
+            if (const std::optional<Aim> aim = locate(step.target))
+                if (const auto off = beside(aim->rect, to)) {
                     move_pointer(*off);
                     missed = true;
                     ++counts.misses;

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "engine/graphics/Graphics.h"
@@ -240,20 +241,18 @@ public:
         if (floor_area_)
             floor_area_->reset_press();
     }
-    bool shown_part(DeskPart part, unsigned slot, IntRect& rect) const override {
+    std::optional<IntRect> shown_part(DeskPart part, unsigned slot) const override {
         if (slot >= slots_.size() || !slots_[slot]->shows(part))
-            return false;
-        rect = control_rectangle(*slots_[slot]);
-        return true;
+            return std::nullopt;
+        return control_rectangle(*slots_[slot]);
     }
-    bool shown_item(const logic::Item& item, IntRect& rect) const override {
+    std::optional<IntRect> shown_item(const logic::Item& item) const override {
         if (!desktop_ || !floor_area_ || !has_position(item))
-            return false;
+            return std::nullopt;
         const ostra::lark::Point origin = desktop_->get_absolute_position();
         const int left = static_cast<int>(item.position().x) + origin.x;
         const int top = static_cast<int>(item.position().y) + origin.y;
-        rect = {left, top, left + kItemSize, top + kItemSize};
-        return true;
+        return IntRect{left, top, left + kItemSize, top + kItemSize};
     }
     std::shared_ptr<logic::Item> item_at(IntPoint point) const override {
         if (!desktop_ || !floor_area_)

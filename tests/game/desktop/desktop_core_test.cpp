@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -452,11 +453,10 @@ namespace {
 
 // Characters are drawn as 40 x 80 rectangles with their position at the top-left corner.
 struct RectView : RecordingView {
-    bool subject_rect(const logic::Subject& s, IntRect& r) override {
+    std::optional<IntRect> subject_rect(const logic::Subject& s) override {
         const auto p = s.position();
-        r = {static_cast<int>(p.x), static_cast<int>(p.y), static_cast<int>(p.x) + 40,
-             static_cast<int>(p.y) + 80};
-        return true;
+        return IntRect{static_cast<int>(p.x), static_cast<int>(p.y), static_cast<int>(p.x) + 40,
+                       static_cast<int>(p.y) + 80};
     }
 };
 
