@@ -9,35 +9,58 @@ namespace ostra::varnwick::gui {
 
 namespace {
 
-// Reading times follow a slow, a steady and a practised reader of short shop orders; the
-// hover and recognition figures say how well each knows the goods by sight.
-HumanProfile make(const char* name, float reaction, float read_fixed, float read_per_word, float hover,
-                  float recognise, float miss) {
-    HumanProfile profile;
-    profile.name = name;
-    profile.reaction = reaction;
-    profile.read_fixed = read_fixed;
-    profile.read_per_word = read_per_word;
-    profile.hover = hover;
-    profile.recognise = recognise;
-    profile.miss = miss;
-    return profile;
-}
+// Reading times follow a slow, a steady and a practised reader of short shop orders; the hover
+// and recognition figures say how well each knows the goods by sight. Every kind of player
+// moves the pointer by the same law.
+const HumanProfile kHumanProfiles[] = {
+    {.name = "novice",
+     .reaction = 1.5f,
+     .reaction_spread = 0.25f,
+     .fitts_a = 0.2f,
+     .fitts_b = 0.15f,
+     .read_fixed = 1.0f,
+     .read_per_word = 0.4f,
+     .hover = 0.8f,
+     .recognise = 0.2f,
+     .miss = 0.08f},
+    {.name = "casual",
+     .reaction = 0.8f,
+     .reaction_spread = 0.25f,
+     .fitts_a = 0.2f,
+     .fitts_b = 0.15f,
+     .read_fixed = 0.6f,
+     .read_per_word = 0.3f,
+     .hover = 0.5f,
+     .recognise = 0.5f,
+     .miss = 0.05f},
+    {.name = "expert",
+     .reaction = 0.3f,
+     .reaction_spread = 0.25f,
+     .fitts_a = 0.2f,
+     .fitts_b = 0.15f,
+     .read_fixed = 0.3f,
+     .read_per_word = 0.2f,
+     .hover = 0.3f,
+     .recognise = 0.9f,
+     .miss = 0.02f},
+};
 
 }  // namespace
 
 HumanProfile human_profile(const std::string& name) {
-    if (name == "novice")
-        return make("novice", 1.5f, 1.0f, 0.4f, 0.8f, 0.2f, 0.08f);
-    if (name == "casual")
-        return make("casual", 0.8f, 0.6f, 0.3f, 0.5f, 0.5f, 0.05f);
-    if (name == "expert")
-        return make("expert", 0.3f, 0.3f, 0.2f, 0.3f, 0.9f, 0.02f);
+    for (const HumanProfile& profile : kHumanProfiles)
+        if (profile.name == name)
+            return profile;
     OSTRA_THROW_RUNTIME("Unknown player profile: '" + name + "' (novice, casual or expert)");
 }
 
 const std::vector<std::string>& human_profile_names() {
-    static const std::vector<std::string> names{"novice", "casual", "expert"};
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> all;
+        for (const HumanProfile& profile : kHumanProfiles)
+            all.push_back(profile.name);
+        return all;
+    }();
     return names;
 }
 
