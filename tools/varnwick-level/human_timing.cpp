@@ -1,11 +1,11 @@
-#include "game/desktop/human_timing.h"
+#include "tools/varnwick-level/human_timing.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "base/foundation/exception.h"
 
-namespace ostra::varnwick::gui {
+namespace ostra::varnwick::tools {
 
 namespace {
 
@@ -74,4 +74,4 @@ float reading_seconds(const HumanProfile& profile, unsigned words) {
     return profile.read_fixed + profile.read_per_word * static_cast<float>(words);
 }
 
-}  // namespace ostra::varnwick::gui
+}  // namespace ostra::varnwick::tools

@@ -1,4 +1,4 @@
-#include "game/desktop/human_player.h"
+#include "tools/varnwick-level/human_player.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,6 +10,7 @@
 #include <random>
 #include <vector>
 
+#include "game/desktop/desktop_core.h"
 #include "game/desktop/game_desktop.h"
 #include "game/logic/customer.h"
 #include "game/logic/game.h"
@@ -18,7 +19,7 @@
 #include "game/logic/subject.h"
 #include "game/logic/waves.h"
 
-namespace ostra::varnwick::gui {
+namespace ostra::varnwick::tools {
 
 namespace {
 
@@ -29,7 +30,7 @@ constexpr float kSecondLook = 0.5f;
 // A miss lands this many pixels beyond the target's edge, at the most.
 constexpr int kMissReach = 10;
 // Where the pointer rests before the first move: the middle of the 800 x 600 window.
-constexpr IntPoint kPointerStart{400, 300};
+constexpr gui::IntPoint kPointerStart{400, 300};
 // A request whose item was sent for is sent for again once every assistant stands idle this
 // long with the request still open: the person sees that nothing is under way any more.
 constexpr float kIdleBeforeRetry = 1.0f;
@@ -38,15 +39,15 @@ using CustomerPtr = std::shared_ptr<logic::Customer>;
 using ItemPtr = std::shared_ptr<logic::Item>;
 using WeakCustomer = std::weak_ptr<logic::Customer>;
 
-float distance(IntPoint a, IntPoint b) {
+float distance(gui::IntPoint a, gui::IntPoint b) {
     return std::hypot(static_cast<float>(a.x - b.x), static_cast<float>(a.y - b.y));
 }
 
-float smaller_side(const IntRect& r) {
+float smaller_side(const gui::IntRect& r) {
     return static_cast<float>(std::min(r.width(), r.height()));
 }
 
-IntPoint centre(const IntRect& r) {
+gui::IntPoint centre(const gui::IntRect& r) {
     return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
 }
 
@@ -77,8 +78,8 @@ Target serving_target(Target::Kind kind, unsigned slot, ItemPtr item, const Cust
 
 // Where the player aims at a target: the target's rectangle on the screen and the point in it.
 struct Aim {
-    IntRect rect;
-    IntPoint point;
+    gui::IntRect rect;
+    gui::IntPoint point;
 };
 
 // The items a searching player hovers, and the one it then clicks.
@@ -115,18 +116,18 @@ unsigned order_words(const logic::CustomerOrder& order) {
 PointerDevice::~PointerDevice() = default;
 
 struct HumanPlayer::Impl {
-    GameDesktop& desktop;
+    gui::GameDesktop& desktop;
     PointerDevice& pointer;
     HumanProfile profile;
     std::mt19937 random;
     HumanPlayerCounts counts;
-    IntPoint at = kPointerStart;
+    gui::IntPoint at = kPointerStart;
 
     enum Phase { idle, thinking, travelling, looking, pressed } phase = idle;
     std::deque<Step> plan;
     float phase_end = 0.0f;
     float travel_start = 0.0f;
-    IntPoint from{}, to{};
+    gui::IntPoint from{}, to{};
     bool missed = false;
 
     // The orders read, and when each request's item was sent for.
@@ -134,10 +135,10 @@ struct HumanPlayer::Impl {
     std::map<WeakCustomer, std::map<int, float>, std::owner_less<WeakCustomer>> sent;
     float idle_since = 0.0f;
 
-    Impl(GameDesktop& d, PointerDevice& p, HumanProfile given, unsigned seed)
+    Impl(gui::GameDesktop& d, PointerDevice& p, HumanProfile given, unsigned seed)
         : desktop(d), pointer(p), profile(std::move(given)), random(seed) {}
 
-    DesktopCore& core() { return desktop.core(); }
+    gui::DesktopCore& core() { return desktop.core(); }
     logic::Game& game() { return desktop.core().game(); }
 
     // Evenly in [0, 1), from the player's own generator.
@@ -156,15 +157,15 @@ struct HumanPlayer::Impl {
 
     // A point of the item's picture where a click takes that item (no other item lies over it),
     // as near the picture's middle as there is one.
-    std::optional<IntPoint> visible_point(const logic::Item& item, const IntRect& r) {
-        const IntPoint middle = centre(r);
-        std::optional<IntPoint> best;
+    std::optional<gui::IntPoint> visible_point(const logic::Item& item, const gui::IntRect& r) {
+        const gui::IntPoint middle = centre(r);
+        std::optional<gui::IntPoint> best;
         float best_distance = std::numeric_limits<float>::max();
         constexpr int kGrid = 5;
         for (int i = 0; i < kGrid; ++i)
             for (int j = 0; j < kGrid; ++j) {
-                const IntPoint p{r.left + (r.right - r.left) * (2 * i + 1) / (2 * kGrid),
-                                 r.top + (r.bottom - r.top) * (2 * j + 1) / (2 * kGrid)};
+                const gui::IntPoint p{r.left + (r.right - r.left) * (2 * i + 1) / (2 * kGrid),
+                                      r.top + (r.bottom - r.top) * (2 * j + 1) / (2 * kGrid)};
                 const ItemPtr top = desktop.item_at(p);
                 if (top.get() != &item)
                     continue;
@@ -182,20 +183,20 @@ struct HumanPlayer::Impl {
     std::optional<Aim> locate(const Target& target) {
         switch (target.kind) {
             case Target::coins:
-                return shown(DeskPart::payment, target.slot);
+                return shown(gui::DeskPart::payment, target.slot);
             case Target::open_order:
-                return shown(DeskPart::open_order, target.slot);
+                return shown(gui::DeskPart::open_order, target.slot);
             case Target::place:
-                return shown(DeskPart::parking, target.slot);
+                return shown(gui::DeskPart::parking, target.slot);
             case Target::balloon:
-                return shown(DeskPart::order_balloon, target.slot);
+                return shown(gui::DeskPart::order_balloon, target.slot);
             case Target::floor_item: {
                 if (!target.item)
                     return std::nullopt;
-                const std::optional<IntRect> rect = desktop.shown_item(*target.item);
+                const std::optional<gui::IntRect> rect = desktop.shown_item(*target.item);
                 if (!rect)
                     return std::nullopt;
-                const std::optional<IntPoint> point = visible_point(*target.item, *rect);
+                const std::optional<gui::IntPoint> point = visible_point(*target.item, *rect);
                 if (!point)
                     return std::nullopt;
                 return Aim{*rect, *point};
@@ -205,8 +206,8 @@ struct HumanPlayer::Impl {
     }
 
     // A part of the desk, aimed at a point drawn about its middle (within its middle half).
-    std::optional<Aim> shown(DeskPart part, unsigned slot) {
-        const std::optional<IntRect> rect = desktop.shown_part(part, slot);
+    std::optional<Aim> shown(gui::DeskPart part, unsigned slot) {
+        const std::optional<gui::IntRect> rect = desktop.shown_part(part, slot);
         if (!rect)
             return std::nullopt;
         const float w = static_cast<float>(rect->width());
@@ -219,14 +220,16 @@ struct HumanPlayer::Impl {
 
     // Whether anything a click would reach lies at the point: a part of the desk, a floor item
     // or a character.
-    bool something_at(IntPoint p) {
-        const auto covers = [p](const std::optional<IntRect>& rect) { return rect && contains(*rect, p); };
+    bool something_at(gui::IntPoint p) {
+        const auto covers = [p](const std::optional<gui::IntRect>& rect) {
+            return rect && gui::contains(*rect, p);
+        };
         if (desktop.item_at(p))
             return true;
         const unsigned n = game().slots_manager().slots_number();
         for (unsigned slot = 0; slot < n; ++slot)
-            for (DeskPart part :
-                 {DeskPart::parking, DeskPart::open_order, DeskPart::payment, DeskPart::order_balloon})
+            for (gui::DeskPart part : {gui::DeskPart::parking, gui::DeskPart::open_order,
+                                       gui::DeskPart::payment, gui::DeskPart::order_balloon})
                 if (covers(desktop.shown_part(part, slot)))
                     return true;
         if (covers(desktop.shown_recycle_bin()))
@@ -242,11 +245,11 @@ struct HumanPlayer::Impl {
 
     // A point just beside the rectangle where a click reaches nothing; none when every side
     // has something there (the click then lands where it was aimed).
-    std::optional<IntPoint> beside(const IntRect& r, IntPoint aim) {
+    std::optional<gui::IntPoint> beside(const gui::IntRect& r, gui::IntPoint aim) {
         const int reach = 2 + static_cast<int>(uniform() * (kMissReach - 1));
         const int first = static_cast<int>(uniform() * 4.0f) % 4;
         for (int k = 0; k < 4; ++k) {
-            IntPoint p = aim;
+            gui::IntPoint p = aim;
             switch ((first + k) % 4) {
                 case 0:
                     p.x = r.left - reach;
@@ -276,7 +279,7 @@ struct HumanPlayer::Impl {
         return out;
     }
     bool assistant_idle(const logic::Assistant& assistant) {
-        SubjectMover* mover = core().mover_of(assistant);
+        gui::SubjectMover* mover = core().mover_of(assistant);
         return assistant.items().empty() && (!mover || mover->targets_empty());
     }
     bool all_assistants_idle() {
@@ -298,17 +301,17 @@ struct HumanPlayer::Impl {
     bool decide(float now) {
         const unsigned n = game().slots_manager().slots_number();
         for (unsigned slot = 0; slot < n; ++slot)
-            if (desktop.shown_part(DeskPart::payment, slot))
+            if (desktop.shown_part(gui::DeskPart::payment, slot))
                 return start({Step{desk_target(Target::coins, slot), true}}, now, 0.0f);
         for (unsigned slot = 0; slot < n; ++slot)
-            if (desktop.shown_part(DeskPart::open_order, slot))
+            if (desktop.shown_part(gui::DeskPart::open_order, slot))
                 return start({Step{desk_target(Target::open_order, slot), true}}, now, 0.0f);
         const CustomerPtr waiting = core().active_customer();
         if (waiting && waiting->state() == logic::kCustomerWaiting) {
             std::optional<unsigned> nearest;
             float best = std::numeric_limits<float>::max();
             for (unsigned slot = 0; slot < n; ++slot)
-                if (const std::optional<IntRect> r = desktop.shown_part(DeskPart::parking, slot);
+                if (const std::optional<gui::IntRect> r = desktop.shown_part(gui::DeskPart::parking, slot);
                     r && distance(at, centre(*r)) < best) {
                     best = distance(at, centre(*r));
                     nearest = slot;
@@ -326,7 +329,7 @@ struct HumanPlayer::Impl {
         const unsigned n = game().slots_manager().slots_number();
         std::vector<unsigned> order;
         for (unsigned slot = 0; slot < n; ++slot)
-            if (desktop.shown_part(DeskPart::order_balloon, slot) && customer_at(slot))
+            if (desktop.shown_part(gui::DeskPart::order_balloon, slot) && customer_at(slot))
                 order.push_back(slot);
         std::stable_sort(order.begin(), order.end(), [this](unsigned a, unsigned b) {
             return customer_at(a)->mood_kind() > customer_at(b)->mood_kind();
@@ -348,7 +351,7 @@ struct HumanPlayer::Impl {
                 for (const ItemPtr& item : shop->items()) {
                     if (!item)
                         continue;
-                    const std::optional<IntRect> r = desktop.shown_item(*item);
+                    const std::optional<gui::IntRect> r = desktop.shown_item(*item);
                     if (r && visible_point(*item, *r))
                         visible.push_back(item);
                 }
@@ -387,12 +390,12 @@ struct HumanPlayer::Impl {
     // ones); when none of them does, it clicks the given item after hovering them all.
     Search search_path(std::vector<ItemPtr> left, const logic::Tags& tags, ItemPtr otherwise) {
         Search search{{}, std::move(otherwise)};
-        IntPoint here = at;
+        gui::IntPoint here = at;
         while (!left.empty()) {
             auto nearest = left.begin();
             float best = std::numeric_limits<float>::max();
             for (auto it = left.begin(); it != left.end(); ++it)
-                if (const std::optional<IntRect> r = desktop.shown_item(**it);
+                if (const std::optional<gui::IntRect> r = desktop.shown_item(**it);
                     r && distance(here, centre(*r)) < best) {
                     best = distance(here, centre(*r));
                     nearest = it;
@@ -404,7 +407,7 @@ struct HumanPlayer::Impl {
                 return search;
             }
             search.hovered.push_back(item);
-            if (const std::optional<IntRect> r = desktop.shown_item(*item))
+            if (const std::optional<gui::IntRect> r = desktop.shown_item(*item))
                 here = centre(*r);
         }
         return search;
@@ -437,7 +440,7 @@ struct HumanPlayer::Impl {
         return true;
     }
 
-    void move_pointer(IntPoint p) {
+    void move_pointer(gui::IntPoint p) {
         if (p.x == at.x && p.y == at.y)
             return;
         at = p;
@@ -561,7 +564,8 @@ struct HumanPlayer::Impl {
     }
 };
 
-HumanPlayer::HumanPlayer(GameDesktop& desktop, PointerDevice& pointer, HumanProfile profile, unsigned seed)
+HumanPlayer::HumanPlayer(gui::GameDesktop& desktop, PointerDevice& pointer, HumanProfile profile,
+                         unsigned seed)
     : impl_(std::make_unique<Impl>(desktop, pointer, std::move(profile), seed)) {}
 
 HumanPlayer::~HumanPlayer() = default;
@@ -578,8 +582,8 @@ const HumanPlayerCounts& HumanPlayer::counts() const {
     return impl_->counts;
 }
 
-IntPoint HumanPlayer::pointer() const {
+gui::IntPoint HumanPlayer::pointer() const {
     return impl_->at;
 }
 
-}  // namespace ostra::varnwick::gui
+}  // namespace ostra::varnwick::tools
