@@ -7,13 +7,20 @@
 #include <memory>
 #include <optional>
 
-#include "game/desktop/desktop_core.h"
+#include "game/scene/geometry.h"
 
 namespace ostra::lark {
 class Control;
 }
+namespace ostra::varnwick::logic {
+class Customer;
+class Item;
+class Payment;
+}  // namespace ostra::varnwick::logic
 
 namespace ostra::varnwick::gui {
+
+class DesktopCore;
 
 // The parts of the trade desk a player clicks, one of each per slot: the free place (seats the
 // chosen waiting customer), the open-order button (sends the seller for the order), the coins of

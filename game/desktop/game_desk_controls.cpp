@@ -13,6 +13,7 @@
 #include "game/core/campaign_player.h"
 #include "game/core/profile.h"
 #include "game/core/session.h"
+#include "game/desktop/desktop_core.h"
 #include "game/logic/customer.h"
 #include "game/logic/game.h"
 #include "game/logic/items.h"

@@ -8,6 +8,7 @@
 #include "engine/graphics/Graphics.h"
 #include "framework/gui/control.h"
 #include "framework/gui/events.h"
+#include "game/desktop/desktop_core.h"
 #include "game/logic/customer.h"
 #include "game/logic/game.h"
 #include "game/logic/items.h"
