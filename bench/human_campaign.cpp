@@ -14,8 +14,8 @@
 #include <map>
 #include <string>
 
-#include "game/desktop/human_timing.h"
 #include "tools/varnwick-level/campaign_run.h"
+#include "tools/varnwick-level/human_timing.h"
 
 namespace {
 
@@ -58,7 +58,7 @@ Outcome play(const std::string& profile) {
     tools::ScreenGame game(options);
     std::printf("%s, seed %u\n%s\n", profile.c_str(), kSeed, tools::campaign_table_header().c_str());
     const tools::CampaignRun run =
-        tools::play_campaign(game, gui::human_profile(profile), kSeed, [](const tools::CampaignDay& day) {
+        tools::play_campaign(game, tools::human_profile(profile), kSeed, [](const tools::CampaignDay& day) {
             std::printf("%s\n", tools::campaign_table_line(day).c_str());
             std::fflush(stdout);
         });

@@ -8,6 +8,7 @@
 #include "game/app/options_screen.h"
 #include "game/app/session_control.h"
 #include "game/core/session.h"
+#include "game/desktop/game_desk_controls.h"
 
 namespace ostra::varnwick::gui {
 

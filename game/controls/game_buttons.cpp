@@ -300,8 +300,8 @@ void ExpeditionToolbarButton::start_disappearing() {
         for (float t = 0.0f; t < length; t += step) {
             const auto [x, y] = outlines.point_at(i, t);
             auto renderer =
-                std::make_shared<AnimationSpotRenderer>(effect, ScenePoint{x, y}, 0.0f, ScenePoint{},
-                                                        ScenePoint{}, 0.0f, 1.0f, false, 300, false, true);
+                std::make_shared<AnimationSpotRenderer>(effect, FloatPoint{x, y}, 0.0f, FloatPoint{},
+                                                        FloatPoint{}, 0.0f, 1.0f, false, 300, false, true);
             renderer->set_hide_when_stopped(true);
             effects_->renderers.push_back(std::move(renderer));
         }

@@ -49,8 +49,7 @@ DeviceButtonLook device_button_look(ostra::lark::Skin& skin, int kind, unsigned 
     look.disabled = skin.image_from_path_attribute(path + "/disable-image", subs);
     if (!look.disabled)
         look.disabled = look.normal;
-    const auto p = skin.position(path + "/" + shop);
-    look.centre = {p.x, p.y};
+    look.centre = skin.position(path + "/" + shop);
     return look;
 }
 

@@ -38,7 +38,7 @@ public:
     virtual void make_button(int kind, unsigned upgrade, std::function<void()> on_click) = 0;
     virtual void set_enabled(int kind, bool enabled) = 0;
     // Where the device stands ("root/bonuses/bonus-images/<kind name>/<shop id>").
-    virtual DesktopPoint device_position(int kind) = 0;
+    virtual IntPoint device_position(int kind) = 0;
 };
 
 // What a device's button shows and where the device stands, from the common skin's
@@ -50,7 +50,7 @@ public:
 struct DeviceButtonLook {
     boost::shared_ptr<Lark::Image> normal;
     boost::shared_ptr<Lark::Image> disabled;
-    DesktopPoint centre{};
+    IntPoint centre{};
 };
 DeviceButtonLook device_button_look(ostra::lark::Skin& skin, int kind, unsigned upgrade,
                                     const std::string& shop);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "base/foundation/exception.h"
@@ -56,7 +57,7 @@ int mood_of(const logic::Customer& customer) {
     }
 }
 
-DesktopPoint truncated(logic::Point2f p) {
+IntPoint truncated(logic::Point2f p) {
     return {static_cast<int>(p.x), static_cast<int>(p.y)};
 }
 
@@ -67,7 +68,7 @@ public:
         : subject_(subject), speed_(speed) {
         reset();
     }
-    void move_to(DesktopPoint target, bool, std::function<void()> on_arrival) override {
+    void move_to(IntPoint target, bool, std::function<void()> on_arrival) override {
         // A standing character may have been put somewhere else meanwhile: it starts from there.
         if (targets_.empty())
             reset();
@@ -159,8 +160,8 @@ std::unique_ptr<SubjectMover> make_straight_mover(const std::shared_ptr<logic::S
 DesktopView::~DesktopView() = default;
 void DesktopView::play_sound(const std::string&) {}
 void DesktopView::show_message(const std::string&) {}
-void DesktopView::show_message_at(const std::string&, DesktopPoint, DesktopPoint) {}
-void DesktopView::show_text(const std::wstring&, DesktopPoint, DesktopPoint) {}
+void DesktopView::show_message_at(const std::string&, IntPoint, IntPoint) {}
+void DesktopView::show_text(const std::wstring&, IntPoint, IntPoint) {}
 void DesktopView::start_effect(const std::string&) {}
 bool DesktopView::messages_moving() const {
     return false;
@@ -168,7 +169,7 @@ bool DesktopView::messages_moving() const {
 int DesktopView::max_coins() {
     return 10;
 }
-void DesktopView::add_coins(unsigned, DesktopPoint, bool) {}
+void DesktopView::add_coins(unsigned, IntPoint, bool) {}
 void DesktopView::start_operate(const std::shared_ptr<logic::Customer>&) {}
 void DesktopView::finish_operate(const std::shared_ptr<logic::Customer>&) {}
 void DesktopView::show_payment(unsigned, const logic::Payment&) {}
@@ -182,8 +183,8 @@ void DesktopView::customer_took_coffee(const std::shared_ptr<logic::Customer>&) 
 void DesktopView::customer_mood_improved(const std::shared_ptr<logic::Customer>&) {}
 void DesktopView::item_hovered(const std::shared_ptr<logic::Item>&, bool) {}
 void DesktopView::day_closed(DayResult) {}
-bool DesktopView::subject_rect(const logic::Subject&, SceneRectangle&) {
-    return false;
+std::optional<IntRect> DesktopView::subject_rect(const logic::Subject&) {
+    return std::nullopt;
 }
 SceneSpriteSink* DesktopView::sprite_sink() {
     return nullptr;
@@ -232,7 +233,7 @@ struct DesktopCore::Impl_ : LevelSetupHost {
     struct MoverEntry {
         std::weak_ptr<logic::Subject> subject;
         std::unique_ptr<SubjectMover> mover;
-        DesktopPoint parking;
+        IntPoint parking;
     };
 
     core::Session& session_;
@@ -289,10 +290,10 @@ struct DesktopCore::Impl_ : LevelSetupHost {
     // LevelSetupHost.
     core::Session& session() override { return session_; }
     properties::PropertyManager* common_properties() override { return common; }
-    DesktopPoint assistant_parking_position(unsigned index) override {
+    IntPoint assistant_parking_position(unsigned index) override {
         return places.assistant_parking_position(index);
     }
-    void attach_assistant(const std::shared_ptr<logic::Assistant>& assistant, DesktopPoint parking) override {
+    void attach_assistant(const std::shared_ptr<logic::Assistant>& assistant, IntPoint parking) override {
         MoverEntry& entry = movers[assistant.get()];
         entry = {assistant, make_mover(assistant), parking};
         // A mover that comes without a speed of its own (the obstacle grids' walkers) would keep
@@ -359,7 +360,7 @@ struct DesktopCore::Impl_ : LevelSetupHost {
 
         const auto seller = game.seller();
         if (seller) {
-            const DesktopPoint parking = places.seller_parking_position();
+            const IntPoint parking = places.seller_parking_position();
             seller->set_position({static_cast<float>(parking.x), static_cast<float>(parking.y)});
             seller_mover = make_mover(seller);
             seller_mover->set_speed(settings.default_seller_speed);
@@ -612,7 +613,7 @@ struct DesktopCore::Impl_ : LevelSetupHost {
         const auto slot = customer->slot();
         const int mood = mood_of(*customer);
         if (slot && mood >= 0 && mood <= 1) {
-            const DesktopPoint p = places.slot_position(static_cast<unsigned>(slot->index()));
+            const IntPoint p = places.slot_position(static_cast<unsigned>(slot->index()));
             view.show_message_at("root/game/messages/customer-pick-item-satisfied", p, {p.x, p.y - 120});
         }
     }
@@ -674,8 +675,8 @@ struct DesktopCore::Impl_ : LevelSetupHost {
         float v = random_fraction() * 11.0f + 20.0f;
         if (v > 30.0f)
             v = 30.0f;
-        const DesktopPoint p = places.slot_position(static_cast<unsigned>(std::max(0, slot)));
-        const DesktopPoint start{p.x, p.y - static_cast<int>(v)};
+        const IntPoint p = places.slot_position(static_cast<unsigned>(std::max(0, slot)));
+        const IntPoint start{p.x, p.y - static_cast<int>(v)};
         view.show_text(text, start, {start.x, start.y - 120});
     }
 
@@ -839,7 +840,7 @@ struct DesktopCore::Impl_ : LevelSetupHost {
         view.payment_collected(n);
         if (campaign())
             session_.change_money(payment.total());
-        const DesktopPoint p = places.slot_position(n);
+        const IntPoint p = places.slot_position(n);
         // What the items fetched, and beside it the tips: the two add up to the money taken (the
         // total beside "+tips" would count the tips twice).
         view.show_text(std::to_wstring(payment.items_amount()), p, {p.x, p.y - 145});
@@ -959,13 +960,13 @@ bool DesktopCore::on_key_press(int key) {
     return false;
 }
 
-bool DesktopCore::on_select_press(DesktopPoint point) {
+bool DesktopCore::on_select_press(IntPoint point) {
     Impl_& d = *impl_;
     if (!d.prepared || d.game.is_paused())
         return false;
     auto hit = [&](const logic::Subject& subject) {
-        SceneRectangle rect;
-        return d.view.subject_rect(subject, rect) && rect.contains(point);
+        const std::optional<IntRect> rect = d.view.subject_rect(subject);
+        return rect && contains(*rect, point);
     };
     for (unsigned i = d.game.assistants_number(); i-- > 0;) {
         const auto assistant = d.game.assistant(i);

@@ -19,12 +19,14 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "game/desktop/mission_over.h"
 #include "game/desktop/simple_game_creator.h"
+#include "game/scene/geometry.h"
 
 namespace Lark {
 class Graphics;
@@ -52,10 +54,6 @@ class SubjectAnimationControllerBase;
 
 inline constexpr unsigned kCustomerPlaces = 6;
 
-struct SceneRectangle {
-    int left = 0, top = 0, right = 0, bottom = 0;
-    bool contains(DesktopPoint p) const { return left <= p.x && p.x < right && top <= p.y && p.y < bottom; }
-};
 // Customers enter and leave at this x, left of the scene.
 inline constexpr int kCustomerOffSceneX = -90;
 
@@ -65,7 +63,7 @@ public:
     virtual ~SubjectMover();
     // Queues a walk to the point; the arrival function runs once the point is reached. Without
     // force a walk to where the character already is may be dropped (no arrival).
-    virtual void move_to(DesktopPoint target, bool force, std::function<void()> on_arrival) = 0;
+    virtual void move_to(IntPoint target, bool force, std::function<void()> on_arrival) = 0;
     virtual bool targets_empty() const = 0;
     virtual float speed() const = 0;
     virtual void set_speed(float speed) = 0;
@@ -97,14 +95,14 @@ class ShopPlaces {
 public:
     virtual ~ShopPlaces();
     // Where the seller and the assistants stand at slot n.
-    virtual DesktopPoint right_slot_position(unsigned slot) = 0;
+    virtual IntPoint right_slot_position(unsigned slot) = 0;
     // Where a customer stands at slot n.
-    virtual DesktopPoint left_slot_position(unsigned slot) = 0;
-    virtual DesktopPoint recycle_bin_position() = 0;
-    virtual DesktopPoint seller_parking_position() = 0;
-    virtual DesktopPoint assistant_parking_position(unsigned index) = 0;
+    virtual IntPoint left_slot_position(unsigned slot) = 0;
+    virtual IntPoint recycle_bin_position() = 0;
+    virtual IntPoint seller_parking_position() = 0;
+    virtual IntPoint assistant_parking_position(unsigned index) = 0;
     // Where the payment button of slot n is shown.
-    virtual DesktopPoint slot_position(unsigned slot) = 0;
+    virtual IntPoint slot_position(unsigned slot) = 0;
 };
 
 // What the desktop shows; every operation does nothing by default.
@@ -115,15 +113,15 @@ public:
     virtual void play_sound(const std::string& path);
     // A floating message by its skin path, from its own start to its own end.
     virtual void show_message(const std::string& path);
-    virtual void show_message_at(const std::string& path, DesktopPoint from, DesktopPoint to);
-    virtual void show_text(const std::wstring& text, DesktopPoint from, DesktopPoint to);
+    virtual void show_message_at(const std::string& path, IntPoint from, IntPoint to);
+    virtual void show_text(const std::wstring& text, IntPoint from, IntPoint to);
     virtual void start_effect(const std::string& path);
     // True while a floating message still moves.
     virtual bool messages_moving() const;
     // The most coins one payment shows ("root/coin-renderer" "max_coins").
     virtual int max_coins();
     // k coins fly from the point; the last one plays the finish sound when asked.
-    virtual void add_coins(unsigned count, DesktopPoint from, bool finish_sound);
+    virtual void add_coins(unsigned count, IntPoint from, bool finish_sound);
     // The trade desk.
     virtual void start_operate(const std::shared_ptr<logic::Customer>& customer);
     virtual void finish_operate(const std::shared_ptr<logic::Customer>& customer);
@@ -145,8 +143,8 @@ public:
     // The mission is over: the day's result message and particles.
     virtual void day_closed(DayResult result);
     // The rectangle of the character's current sprite frame (left and top inclusive, right and
-    // bottom exclusive); false when the character is not drawn.
-    virtual bool subject_rect(const logic::Subject& subject, SceneRectangle& rect);
+    // bottom exclusive); none when the character is not drawn.
+    virtual std::optional<IntRect> subject_rect(const logic::Subject& subject);
     // The level set-up's scene: where its sprites go (null: none) and the shop's background.
     virtual SceneSpriteSink* sprite_sink();
     virtual void set_background(const std::string& shop_id);
@@ -237,7 +235,7 @@ public:
     // A left click (not while paused): the highest assistant under the point is chosen, else a
     // waiting customer (the last of the first max_slots_number), else a customer being served
     // gets the active assistant sent to it (not handled).
-    bool on_select_press(DesktopPoint point);
+    bool on_select_press(IntPoint point);
     // A right click: every assistant stops where it is; not handled.
     bool on_context_press();
     bool draw_seller_path() const;

@@ -53,8 +53,8 @@ bool DesktopScene::add_animated_sprite(const std::string& image_path,
     image->mNumCols = sprite.n_cols();
     image->mNumRows = sprite.n_rows();
     add_renderer(std::make_shared<AnimationSpotRenderer>(
-        std::move(image), ScenePoint{sprite.position().x, sprite.position().y}, sprite.angle(),
-        ScenePoint{sprite.speed().x, sprite.speed().y}, ScenePoint{sprite.accel().x, sprite.accel().y}, 0.0f,
+        std::move(image), FloatPoint{sprite.position().x, sprite.position().y}, sprite.angle(),
+        FloatPoint{sprite.speed().x, sprite.speed().y}, FloatPoint{sprite.accel().x, sprite.accel().y}, 0.0f,
         sprite.play_time(), false, sprite.level(), true, false));
     return true;
 }

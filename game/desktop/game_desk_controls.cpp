@@ -1,7 +1,7 @@
-// The game's own parts of the desktop: the trade desk and the items ranger control as the
-// desktop's controls, the trade hall's navigator as its places, the wave controllers as the
-// characters' movers, the characters' strips and mood smiles, and the whole game set-up.
+#include "game/desktop/game_desk_controls.h"
+
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,7 +13,7 @@
 #include "game/core/campaign_player.h"
 #include "game/core/profile.h"
 #include "game/core/session.h"
-#include "game/desktop/game_desktop.h"
+#include "game/desktop/desktop_core.h"
 #include "game/logic/customer.h"
 #include "game/logic/game.h"
 #include "game/logic/items.h"
@@ -22,7 +22,6 @@
 #include "game/scene/item_visual.h"
 #include "game/scene/shop_positions_navigator.h"
 #include "game/scene/subject_animation_actions.h"
-#include "game/scene/subject_movement_controller.h"
 
 namespace ostra::varnwick::gui {
 
@@ -33,9 +32,9 @@ public:
     TradeDeskControls(core::Session& session, RangerBounds floor, LinearRanger::VisualLookup visuals)
         : session_(session), floor_(floor), visuals_(std::move(visuals)) {}
 
-    void create(GameDesktop& desktop) override {
+    void create(ostra::lark::Control& desktop, DesktopCore& core) override {
         desktop_ = &desktop;
-        DesktopCore& core = desktop.core();
+        core_ = &core;
         desk_ = std::make_unique<TradeDesk>(&desktop, session_);
         desk_->create(core.game().slots_manager());
         desk_->set_open_order_handler([&core](TradeSlot& slot) { core.on_open_order_clicked(index(slot)); });
@@ -73,11 +72,10 @@ public:
         if (desk_)
             desk_->update(dt);
     }
-    DesktopPoint slot_position(unsigned slot) override {
+    IntPoint slot_position(unsigned slot) override {
         if (!desk_)
             return {};
-        const ostra::lark::Point p = desk_->slot_position(slot);
-        return {p.x, p.y};
+        return desk_->slot_position(slot);
     }
     void start_operate(const std::shared_ptr<logic::Customer>& customer) override {
         if (desk_)
@@ -88,9 +86,9 @@ public:
             desk_->finish_operate(customer);
     }
     void show_payment(unsigned slot, const logic::Payment& payment) override {
-        if (!desk_ || !desktop_)
+        if (!desk_ || !core_)
             return;
-        logic::SlotsManager& slots = desktop_->core().game().slots_manager();
+        logic::SlotsManager& slots = core_->game().slots_manager();
         if (slot < slots.slots_number())
             if (const auto customer = slots.slot(slot)->customer())
                 desk_->add_payment(customer, payment);
@@ -125,9 +123,9 @@ public:
         if (ranger_)
             ranger_->reset_press();
     }
-    bool shown_part(DeskPart part, unsigned slot, SceneRectangle& rect) const override {
+    std::optional<IntRect> shown_part(DeskPart part, unsigned slot) const override {
         if (!desk_ || slot >= desk_->slots_number())
-            return false;
+            return std::nullopt;
         const ostra::lark::Control* control = nullptr;
         switch (part) {
             case DeskPart::parking:
@@ -144,24 +142,25 @@ public:
                 break;
         }
         if (!control || !control->is_visible() || !control->is_enabled())
-            return false;
-        rect = control_rectangle(*control);
-        return rect.right > rect.left && rect.bottom > rect.top;
+            return std::nullopt;
+        const IntRect rect = control_rectangle(*control);
+        if (rect.empty())
+            return std::nullopt;
+        return rect;
     }
-    bool shown_item(const logic::Item& item, SceneRectangle& rect) const override {
+    std::optional<IntRect> shown_item(const logic::Item& item) const override {
         if (!ranger_ || !has_position(item))
-            return false;
+            return std::nullopt;
         const auto* visual = item.property<ItemVisualProperty>().get();
         if (!visual)
-            return false;
+            return std::nullopt;
         // Item positions are the pictures' corners in the desktop's coordinates.
         const ostra::lark::Point origin = desktop_->get_absolute_position();
         const int left = static_cast<int>(item.position().x) + origin.x;
         const int top = static_cast<int>(item.position().y) + origin.y;
-        rect = {left, top, left + visual->image_width(), top + visual->image_height()};
-        return true;
+        return IntRect{left, top, left + visual->image_width(), top + visual->image_height()};
     }
-    std::shared_ptr<logic::Item> item_at(DesktopPoint point) const override {
+    std::shared_ptr<logic::Item> item_at(IntPoint point) const override {
         if (!ranger_)
             return {};
         const ostra::lark::Point origin = desktop_->get_absolute_position();
@@ -174,8 +173,8 @@ private:
     // The shop's items as the ranger sees them; the list object stays the same.
     void refresh_items_() {
         items_.clear();
-        if (desktop_)
-            if (const auto shop = desktop_->core().game().shop())
+        if (core_)
+            if (const auto shop = core_->game().shop())
                 for (const auto& item : shop->items())
                     items_.push_back(item);
     }
@@ -183,7 +182,8 @@ private:
     core::Session& session_;
     RangerBounds floor_;
     LinearRanger::VisualLookup visuals_;
-    GameDesktop* desktop_ = nullptr;
+    ostra::lark::Control* desktop_ = nullptr;
+    DesktopCore* core_ = nullptr;
     ItemsRangerControl::Items items_;
     std::unique_ptr<TradeDesk> desk_;
     std::unique_ptr<ItemsRangerControl> ranger_;
@@ -192,47 +192,18 @@ private:
 class NavigatorPlaces : public ShopPlaces {
 public:
     explicit NavigatorPlaces(const std::string& shop_id) : navigator_(shop_id) {}
-    DesktopPoint right_slot_position(unsigned n) override { return point(navigator_.right_slot_position(n)); }
-    DesktopPoint left_slot_position(unsigned n) override { return point(navigator_.left_slot_position(n)); }
-    DesktopPoint recycle_bin_position() override { return point(navigator_.recycle_bin_position()); }
-    DesktopPoint seller_parking_position() override { return point(navigator_.seller_parking_position()); }
-    DesktopPoint assistant_parking_position(unsigned i) override {
-        return point(navigator_.assistant_parking_position(i));
+    IntPoint right_slot_position(unsigned n) override { return navigator_.right_slot_position(n); }
+    IntPoint left_slot_position(unsigned n) override { return navigator_.left_slot_position(n); }
+    IntPoint recycle_bin_position() override { return navigator_.recycle_bin_position(); }
+    IntPoint seller_parking_position() override { return navigator_.seller_parking_position(); }
+    IntPoint assistant_parking_position(unsigned i) override {
+        return navigator_.assistant_parking_position(i);
     }
     // The trade desk gives the payments' points.
-    DesktopPoint slot_position(unsigned) override { return {}; }
+    IntPoint slot_position(unsigned) override { return {}; }
 
 private:
-    static DesktopPoint point(ShopPositionsNavigator::Position p) { return {p.x, p.y}; }
     ShopPositionsNavigator navigator_;
-};
-
-class WaveMover : public SubjectMover {
-public:
-    WaveMover(const std::shared_ptr<logic::Subject>& subject, const ObstaclesGrid* grid, int direction)
-        : controller_(direction < 0
-                          ? std::make_shared<SubjectAnimationWaveController>(subject, grid)
-                          : std::make_shared<SubjectAnimationWaveController>(subject, grid, direction)) {
-        controller_->set_updates_subject(true);
-    }
-    void move_to(DesktopPoint target, bool force, std::function<void()> on_arrival) override {
-        controller_->move_to({target.x, target.y}, force, std::move(on_arrival));
-    }
-    bool targets_empty() const override { return controller_->targets_empty(); }
-    float speed() const override { return controller_->speed(); }
-    void set_speed(float speed) override { controller_->set_speed(speed); }
-    void set_direction(int direction) override { controller_->set_direction(direction); }
-    int direction() const override { return controller_->direction(); }
-    void reset() override { controller_->reset(); }
-    void update(float dt) override { controller_->update(dt); }
-    void draw_debug(Lark::Graphics& g) override { controller_->draw_debug(g); }
-    void set_state(int state) override { controller_->set_state(state); }
-    std::shared_ptr<SubjectAnimationControllerBase> movement_controller() const override {
-        return controller_;
-    }
-
-private:
-    std::shared_ptr<SubjectAnimationWaveController> controller_;
 };
 
 }  // namespace
@@ -244,22 +215,6 @@ std::unique_ptr<DesktopControls> make_trade_desk_controls(core::Session& session
 
 std::unique_ptr<ShopPlaces> make_navigator_places(const std::string& shop_id) {
     return std::make_unique<NavigatorPlaces>(shop_id);
-}
-
-MoverFactory make_wave_movers(const ObstaclesGrid* seller, const ObstaclesGrid* assistants,
-                              const ObstaclesGrid* customers) {
-    return [=](const std::shared_ptr<logic::Subject>& subject) -> std::unique_ptr<SubjectMover> {
-        const ObstaclesGrid* grid = assistants;
-        int direction = -1;
-        if (dynamic_cast<const logic::Customer*>(subject.get())) {
-            grid = customers;
-        } else if (dynamic_cast<const logic::Seller*>(subject.get())) {
-            // The seller starts facing down, towards the hall.
-            grid = seller;
-            direction = kDirectionDown;
-        }
-        return std::make_unique<WaveMover>(subject, grid, direction);
-    };
 }
 
 AnimationFactory make_strip_animations() {

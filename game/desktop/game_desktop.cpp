@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <vector>
 
@@ -22,6 +23,8 @@
 #include "game/core/session.h"
 #include "game/desktop/desktop_bonus_controller.h"
 #include "game/desktop/desktop_scene.h"
+#include "game/desktop/simple_desktop_controls.h"
+#include "game/desktop/wave_movers.h"
 #include "game/floor/obstacles_grid.h"
 #include "game/logic/customer.h"
 #include "game/logic/game.h"
@@ -62,10 +65,10 @@ public:
     void draw(Lark::Graphics& g) override {
         if (!image_)
             return;
-        const SceneRect r = get_rect();
+        const IntRect r = get_rect();
         g.DrawImage(image_, r.left, r.top);
     }
-    SceneRect get_rect() const override {
+    IntRect get_rect() const override {
         const auto subject = subject_.lock();
         if (!subject)
             return {};
@@ -154,34 +157,6 @@ void play_skin_sound(const std::string& path) {
 
 }  // namespace
 
-DesktopControls::~DesktopControls() = default;
-void DesktopControls::start_operate(const std::shared_ptr<logic::Customer>&) {}
-void DesktopControls::finish_operate(const std::shared_ptr<logic::Customer>&) {}
-void DesktopControls::show_payment(unsigned, const logic::Payment&) {}
-void DesktopControls::payment_collected(unsigned) {}
-bool DesktopControls::show_order(unsigned) {
-    return false;
-}
-void DesktopControls::set_selected_customer(const std::shared_ptr<logic::Customer>&) {}
-void DesktopControls::item_hovered(const std::shared_ptr<logic::Item>&, bool) {}
-void DesktopControls::clear_selection() {}
-void DesktopControls::reset_press() {}
-bool DesktopControls::shown_part(DeskPart, unsigned, SceneRectangle&) const {
-    return false;
-}
-bool DesktopControls::shown_item(const logic::Item&, SceneRectangle&) const {
-    return false;
-}
-std::shared_ptr<logic::Item> DesktopControls::item_at(DesktopPoint) const {
-    return {};
-}
-
-SceneRectangle control_rectangle(const ostra::lark::Control& control) {
-    const ostra::lark::Point p = control.get_absolute_position();
-    const ostra::lark::Size size = control.get_dimensions();
-    return {p.x, p.y, p.x + size.width, p.y + size.height};
-}
-
 struct GameDesktop::Impl_ : DesktopView, ShopPlaces, DeviceButtons {
     GameDesktop& owner;
     core::Session& session_;
@@ -197,7 +172,7 @@ struct GameDesktop::Impl_ : DesktopView, ShopPlaces, DeviceButtons {
     DesktopCore core;
     DesktopBonusController bonuses;
     std::map<int, std::unique_ptr<ostra::lark::ImagePushButton>> device_buttons;
-    std::map<int, DesktopPoint> device_points;
+    std::map<int, IntPoint> device_points;
 
     std::shared_ptr<MovableTextRenderer> messages;
     std::shared_ptr<ParticlesRenderer> particles;
@@ -275,20 +250,20 @@ struct GameDesktop::Impl_ : DesktopView, ShopPlaces, DeviceButtons {
     }
 
     // ---- ShopPlaces: the trade hall's places; the payments' points come from the trade desk.
-    DesktopPoint right_slot_position(unsigned n) override { return setup.places->right_slot_position(n); }
-    DesktopPoint left_slot_position(unsigned n) override { return setup.places->left_slot_position(n); }
-    DesktopPoint recycle_bin_position() override { return setup.places->recycle_bin_position(); }
-    DesktopPoint seller_parking_position() override { return setup.places->seller_parking_position(); }
-    DesktopPoint assistant_parking_position(unsigned i) override {
+    IntPoint right_slot_position(unsigned n) override { return setup.places->right_slot_position(n); }
+    IntPoint left_slot_position(unsigned n) override { return setup.places->left_slot_position(n); }
+    IntPoint recycle_bin_position() override { return setup.places->recycle_bin_position(); }
+    IntPoint seller_parking_position() override { return setup.places->seller_parking_position(); }
+    IntPoint assistant_parking_position(unsigned i) override {
         return setup.places->assistant_parking_position(i);
     }
-    DesktopPoint slot_position(unsigned n) override { return controls->slot_position(n); }
+    IntPoint slot_position(unsigned n) override { return controls->slot_position(n); }
 
     // ---- DeviceButtons.
     void make_button(int kind, unsigned upgrade, std::function<void()> on_click) override {
         auto button =
             std::make_unique<ostra::lark::ImagePushButton>(&owner, "", ostra::lark::kLangPropertyManagerId);
-        DesktopPoint centre{};
+        IntPoint centre{};
         if (ostra::lark::Skin* skin = common_skin()) {
             const DeviceButtonLook look = device_button_look(*skin, kind, upgrade, session_.current_shop());
             const auto& normal = look.normal;
@@ -310,9 +285,9 @@ struct GameDesktop::Impl_ : DesktopView, ShopPlaces, DeviceButtons {
         if (const auto it = device_buttons.find(kind); it != device_buttons.end())
             it->second->set_enabled(enabled);
     }
-    DesktopPoint device_position(int kind) override {
+    IntPoint device_position(int kind) override {
         const auto it = device_points.find(kind);
-        return it == device_points.end() ? DesktopPoint{} : it->second;
+        return it == device_points.end() ? IntPoint{} : it->second;
     }
 
     // ---- DesktopView.
@@ -321,13 +296,13 @@ struct GameDesktop::Impl_ : DesktopView, ShopPlaces, DeviceButtons {
         if (messages)
             messages->show_message(path);
     }
-    void show_message_at(const std::string& path, DesktopPoint from, DesktopPoint to) override {
+    void show_message_at(const std::string& path, IntPoint from, IntPoint to) override {
         if (messages)
-            messages->show_message_at(path, {from.x, from.y}, {to.x, to.y});
+            messages->show_message_at(path, from, to);
     }
-    void show_text(const std::wstring& text, DesktopPoint from, DesktopPoint to) override {
+    void show_text(const std::wstring& text, IntPoint from, IntPoint to) override {
         if (messages)
-            messages->show_text(text, {from.x, from.y}, {to.x, to.y});
+            messages->show_text(text, from, to);
     }
     void start_effect(const std::string& path) override {
         if (particles)
@@ -338,12 +313,12 @@ struct GameDesktop::Impl_ : DesktopView, ShopPlaces, DeviceButtons {
         ostra::lark::Skin* skin = common_skin();
         return skin ? skin->int_variator_or("root/coin-renderer", "max_coins", 10) : 10;
     }
-    void add_coins(unsigned count, DesktopPoint from, bool finish_sound) override {
+    void add_coins(unsigned count, IntPoint from, bool finish_sound) override {
         if (!effects_enabled())
             return;
         for (unsigned i = 0; i < count; ++i) {
             auto coin = std::make_shared<CoinRenderer>(
-                &owner, ScenePoint{static_cast<float>(from.x), static_cast<float>(from.y)});
+                &owner, FloatPoint{static_cast<float>(from.x), static_cast<float>(from.y)});
             if (finish_sound && i + 1 == count)
                 coin->set_arrival_handler([] { play_skin_sound("root/game/sounds/coin-finish"); });
             scene.add_renderer(coin);
@@ -390,8 +365,8 @@ struct GameDesktop::Impl_ : DesktopView, ShopPlaces, DeviceButtons {
         const std::string path = "root/game/customer-mood-improved";
         const auto offset = skin->offset(path + "/offsets/" + logic::name_of(customer->kind()));
         const auto finish = skin->offset(path + "/finish-offset");
-        const SceneIntPoint start{static_cast<int>(customer->position().x) + offset.x,
-                                  static_cast<int>(customer->position().y) + offset.y};
+        const IntPoint start{static_cast<int>(customer->position().x) + offset.x,
+                             static_cast<int>(customer->position().y) + offset.y};
         messages->show_smile(L"+", start, {start.x + finish.x, start.y + finish.y});
     }
 
@@ -408,22 +383,20 @@ struct GameDesktop::Impl_ : DesktopView, ShopPlaces, DeviceButtons {
         const int frame_height = animation->GetCelHeight();
         const int qx = static_cast<int>(customer->position().x);
         const int qy = static_cast<int>(customer->position().y);
-        const ScenePoint start{static_cast<float>(qx - frame_width / 2 + offset.x),
+        const FloatPoint start{static_cast<float>(qx - frame_width / 2 + offset.x),
                                static_cast<float>(qy + offset.y - frame_height / 2)};
-        scene.add_renderer(std::make_shared<AnimationSpotRenderer>(animation, start, 0.0f, ScenePoint{},
-                                                                   ScenePoint{}, 0.0f, play_time, false,
+        scene.add_renderer(std::make_shared<AnimationSpotRenderer>(animation, start, 0.0f, FloatPoint{},
+                                                                   FloatPoint{}, 0.0f, play_time, false,
                                                                    kCoffeeLayer, false, true));
     }
-    bool subject_rect(const logic::Subject& subject, SceneRectangle& rect) override {
+    std::optional<IntRect> subject_rect(const logic::Subject& subject) override {
         const auto it = subjects.find(&subject);
         if (it == subjects.end())
-            return false;
+            return std::nullopt;
         const auto renderer = it->second.lock();
         if (!renderer || !renderer->animation_controller())
-            return false;
-        const SceneRect r = renderer->animation_controller()->get_rect();
-        rect = {r.left, r.top, r.right, r.bottom};
-        return true;
+            return std::nullopt;
+        return renderer->animation_controller()->get_rect();
     }
     SceneSpriteSink* sprite_sink() override { return &scene; }
     void set_background(const std::string& shop_id) override {
@@ -494,7 +467,7 @@ struct GameDesktop::Impl_ : DesktopView, ShopPlaces, DeviceButtons {
             add_subject(game.seller(), kSellerLayer, 0)->attach_to_parent();
         for (unsigned i = 0; i < game.assistants_number(); ++i)
             add_subject(game.assistant(i), kAssistantLayer, i);
-        controls->create(owner);
+        controls->create(owner, core);
         hud.set_game_settings(game.settings());
     }
 
@@ -684,34 +657,33 @@ MovableTextRenderer* GameDesktop::message_renderer() const {
     return impl_->messages.get();
 }
 
-bool GameDesktop::shown_character(const logic::Subject& subject, SceneRectangle& rect) const {
-    SceneRectangle scene;
-    if (!impl_->subject_rect(subject, scene))
-        return false;
+std::optional<IntRect> GameDesktop::shown_character(const logic::Subject& subject) const {
+    const std::optional<IntRect> scene = impl_->subject_rect(subject);
+    if (!scene)
+        return std::nullopt;
     // The scene is drawn from the desktop's corner.
     const ostra::lark::Point origin = get_absolute_position();
-    rect = {scene.left + origin.x, scene.top + origin.y, scene.right + origin.x, scene.bottom + origin.y};
-    return true;
+    return IntRect{scene->left + origin.x, scene->top + origin.y, scene->right + origin.x,
+                   scene->bottom + origin.y};
 }
 
-bool GameDesktop::shown_part(DeskPart part, unsigned slot, SceneRectangle& rect) const {
-    return impl_->controls->shown_part(part, slot, rect);
+std::optional<IntRect> GameDesktop::shown_part(DeskPart part, unsigned slot) const {
+    return impl_->controls->shown_part(part, slot);
 }
 
-bool GameDesktop::shown_item(const logic::Item& item, SceneRectangle& rect) const {
-    return impl_->controls->shown_item(item, rect);
+std::optional<IntRect> GameDesktop::shown_item(const logic::Item& item) const {
+    return impl_->controls->shown_item(item);
 }
 
-std::shared_ptr<logic::Item> GameDesktop::item_at(DesktopPoint point) const {
+std::shared_ptr<logic::Item> GameDesktop::item_at(IntPoint point) const {
     return impl_->controls->item_at(point);
 }
 
-bool GameDesktop::shown_recycle_bin(SceneRectangle& rect) const {
+std::optional<IntRect> GameDesktop::shown_recycle_bin() const {
     const ostra::lark::Control& bin = impl_->recycle_bin;
     if (!bin.is_visible() || !bin.is_enabled())
-        return false;
-    rect = control_rectangle(bin);
-    return true;
+        return std::nullopt;
+    return control_rectangle(bin);
 }
 
 ostra::lark::EventInterest GameDesktop::wants_event(const ostra::lark::events::Event& event) {
@@ -736,10 +708,8 @@ ostra::lark::EventHandled GameDesktop::handle_event(const ostra::lark::events::E
             return false;
         return core.on_key_press(key->key_code());
     }
-    if (const auto* press = dynamic_cast<const l::SelectPressEvent*>(&event)) {
-        const l::Point p = press->position();
-        return core.on_select_press({p.x, p.y});
-    }
+    if (const auto* press = dynamic_cast<const l::SelectPressEvent*>(&event))
+        return core.on_select_press(press->position());
     if (dynamic_cast<const l::ContextPressEvent*>(&event))
         return core.on_context_press();
     return false;

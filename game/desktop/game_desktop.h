@@ -13,11 +13,13 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <boost/shared_ptr.hpp>
 
 #include "framework/gui/control.h"
+#include "game/desktop/desktop_controls.h"
 #include "game/desktop/desktop_core.h"
 #include "game/floor/linear_ranger.h"
 #include "game/scene/basic_renderer.h"
@@ -28,74 +30,11 @@ class Image;
 
 namespace ostra::varnwick::gui {
 
-class GameDesktop;
 class Interface;
 class ObstaclesGrid;
 class SubjectAnimationActionController;
 class SubjectAnimationControllerBase;
 class SubjectExtraSpot;
-
-// The parts of the trade desk a player clicks, one of each per slot: the free place (seats the
-// chosen waiting customer), the open-order button (sends the seller for the order), the coins of
-// a payment (send the seller to collect them) and the order's balloon (hands the active
-// assistant's items over).
-enum class DeskPart { parking, open_order, payment, order_balloon };
-
-// A control's rectangle on the screen.
-SceneRectangle control_rectangle(const ostra::lark::Control& control);
-
-// The trade desk and the items of the shop floor as the desktop sees them: child controls of the
-// desktop whose clicks go to the desktop's handlers (DesktopCore's on_parking_clicked,
-// on_open_order_clicked, on_trade_slot_clicked, on_payment_clicked, on_item_selected,
-// on_item_hover) and which show what the simulation tells the desktop.
-class DesktopControls {
-public:
-    virtual ~DesktopControls();
-    // Once per level, after the level was built: the controls are made on the desktop.
-    virtual void create(GameDesktop& desktop) = 0;
-    virtual void update(float dt) = 0;
-    // Where the payment of slot n is shown (floating texts and coins start there).
-    virtual DesktopPoint slot_position(unsigned slot) = 0;
-    virtual void start_operate(const std::shared_ptr<logic::Customer>& customer);
-    virtual void finish_operate(const std::shared_ptr<logic::Customer>& customer);
-    virtual void show_payment(unsigned slot, const logic::Payment& payment);
-    virtual void payment_collected(unsigned slot);
-    // The seller reached the slot's open order: true when the controls opened it (see
-    // DesktopView::show_order).
-    virtual bool show_order(unsigned slot);
-    virtual void set_selected_customer(const std::shared_ptr<logic::Customer>& customer);
-    virtual void item_hovered(const std::shared_ptr<logic::Item>& item, bool entered);
-    virtual void clear_selection();
-    // A screen covers the level: a press or drag in progress is forgotten.
-    virtual void reset_press();
-    // What a player sees, in screen coordinates (nothing by default): the slot's part of the
-    // desk while it is shown and takes clicks, a floor item's picture, and the floor item a click
-    // at the point takes (empty for none).
-    virtual bool shown_part(DeskPart part, unsigned slot, SceneRectangle& rect) const;
-    virtual bool shown_item(const logic::Item& item, SceneRectangle& rect) const;
-    virtual std::shared_ptr<logic::Item> item_at(DesktopPoint point) const;
-};
-
-// The trade desk and floor items the desktop makes when the setup gives none: every trade slot
-// is one area at the customer's place in front of it, and every item of the shop is one area at
-// its position. A click on a slot's area collects its payment when one is shown, else opens the
-// order of a customer standing there without one, else hands the active assistant's items to
-// the customer there, else seats the chosen waiting customer; a click on an item sends an
-// assistant for it. Items without a position are scattered over the floor rectangle (a
-// LinearRanger over pictures of 24 x 24 pixels).
-std::unique_ptr<DesktopControls> make_simple_desktop_controls(RangerBounds floor);
-
-// The game's trade desk and items ranger control (game/controls) as the desktop's controls; the
-// ranger covers the items-ranger bounds of the shop's bought upgrades (the floor rectangle when
-// they give none), takes clicks without dragging and finds the items' pictures through the
-// lookup (empty: the items' visual properties).
-std::unique_ptr<DesktopControls> make_trade_desk_controls(core::Session& session, RangerBounds floor,
-                                                          LinearRanger::VisualLookup visuals = {});
-// The trade hall's places of the shop (ShopPositionsNavigator).
-std::unique_ptr<ShopPlaces> make_navigator_places(const std::string& shop_id);
-// Wave controllers over the obstacles grids, by kind of character; the grids outlive the movers.
-MoverFactory make_wave_movers(const ObstaclesGrid* seller, const ObstaclesGrid* assistants,
-                              const ObstaclesGrid* customers);
 
 // How one character is drawn: its animation chooser and an optional spot drawn with it (a
 // customer's mood smile).
@@ -109,11 +48,6 @@ struct SubjectDrawing {
 using AnimationFactory = std::function<SubjectDrawing(
     const std::shared_ptr<logic::Subject>& subject,
     const std::shared_ptr<SubjectAnimationControllerBase>& movement, unsigned index)>;
-// The game's characters: the strip animation choosers of game/scene over the characters' movement
-// controllers (the seller's "root/game/seller", assistant i's "root/game/assistant/assistant-<i>",
-// a customer's "root/game/customer/<kind>") and the mood smile over every customer. A character
-// whose mover has no movement controller gets none. A missing strip is a runtime error.
-AnimationFactory make_strip_animations();
 
 // What the desktop is built with.
 struct GameDesktopSetup {
@@ -139,8 +73,8 @@ struct GameDesktopSetup {
     // Gives a shop item without a picture its ItemVisualProperty when the level is prepared or
     // the item enters the shop; empty: items without one are not drawn.
     std::function<void(logic::Item& item)> item_visuals;
-    // The trade desk and the floor items; empty: make_simple_desktop_controls over the floor
-    // rectangle below.
+    // The trade desk and the floor items; empty: make_simple_desktop_controls
+    // (simple_desktop_controls.h) over the floor rectangle below.
     std::unique_ptr<DesktopControls> controls;
     RangerBounds floor{100, 380, 700, 560};
     // The customers' values ("root/game/customers/...") and "root/game/mission".
@@ -152,12 +86,6 @@ struct GameDesktopSetup {
     // The application's current frame rate ("debug/@draw_fps"); empty: nothing is drawn.
     std::function<float()> frame_rate;
 };
-
-// The game's desktop for the session's current shop: the "game/@..." settings of the
-// configuration, the navigator's places, the obstacles grids from the skin maps with wave walks,
-// the characters' strips and mood smiles, the trade desk and the items ranger over the floor,
-// the items' pictures from their descriptors and the common and language property managers.
-GameDesktopSetup make_game_desktop_setup(core::Session& session);
 
 class GameDesktop : public ostra::lark::Control {
 public:
@@ -199,15 +127,15 @@ public:
     // The level's floating-message renderer; null before the level is prepared.
     class MovableTextRenderer* message_renderer() const;
 
-    // What a player sees of the level, in screen coordinates; each answers false while the thing
-    // is not shown. A character's current picture; the slot's part of the desk while it takes
-    // clicks; a floor item's picture and the floor item a click at a point takes (empty for none);
-    // the recycle bin's button while it is enabled.
-    bool shown_character(const logic::Subject& subject, SceneRectangle& rect) const;
-    bool shown_part(DeskPart part, unsigned slot, SceneRectangle& rect) const;
-    bool shown_item(const logic::Item& item, SceneRectangle& rect) const;
-    std::shared_ptr<logic::Item> item_at(DesktopPoint point) const;
-    bool shown_recycle_bin(SceneRectangle& rect) const;
+    // What a player sees of the level, in screen coordinates; each rectangle is none while the
+    // thing is not shown. A character's current picture; the slot's part of the desk while it
+    // takes clicks; a floor item's picture and the floor item a click at a point takes (null for
+    // none); the recycle bin's button while it is enabled.
+    std::optional<IntRect> shown_character(const logic::Subject& subject) const;
+    std::optional<IntRect> shown_part(DeskPart part, unsigned slot) const;
+    std::optional<IntRect> shown_item(const logic::Item& item) const;
+    std::shared_ptr<logic::Item> item_at(IntPoint point) const;
+    std::optional<IntRect> shown_recycle_bin() const;
 
     // Control hooks.
     ostra::lark::EventInterest wants_event(const ostra::lark::events::Event& event) override;

@@ -1,11 +1,14 @@
-// The desktop's own trade slots and floor items, used when no trade desk and items ranger are
-// given: small child controls of the desktop that turn clicks into the desktop's handlers.
+#include "game/desktop/simple_desktop_controls.h"
+
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "engine/graphics/Graphics.h"
-#include "game/desktop/game_desktop.h"
+#include "framework/gui/control.h"
+#include "framework/gui/events.h"
+#include "game/desktop/desktop_core.h"
 #include "game/logic/customer.h"
 #include "game/logic/game.h"
 #include "game/logic/items.h"
@@ -22,8 +25,8 @@ constexpr int kItemSize = 24;
 // One trade slot: the area between the customer's place and the seller's.
 class SlotArea : public ostra::lark::Control {
 public:
-    SlotArea(GameDesktop& desktop, unsigned slot, DesktopPoint centre)
-        : Control(&desktop, "", ostra::lark::kLangPropertyManagerId), desktop_(desktop), slot_(slot) {
+    SlotArea(ostra::lark::Control& desktop, DesktopCore& core, unsigned slot, IntPoint centre)
+        : Control(&desktop, "", ostra::lark::kLangPropertyManagerId), core_(core), slot_(slot) {
         set_dimensions({kSlotWidth, kSlotHeight});
         set_position({centre.x - kSlotWidth / 2, centre.y - kSlotHeight / 2});
     }
@@ -33,7 +36,7 @@ public:
     }
     ostra::lark::EventHandled handle_event(const ostra::lark::events::Event& event) override {
         const auto* press = dynamic_cast<const ostra::lark::SelectPressEvent*>(&event);
-        if (!press || event.handled_by() || desktop_.is_game_paused() || !desktop_.is_prepared())
+        if (!press || event.handled_by() || core_.is_game_paused() || !core_.is_prepared())
             return false;
         const ostra::lark::Point p = press->position();
         const ostra::lark::Point origin = get_absolute_position();
@@ -43,7 +46,7 @@ public:
         return true;
     }
     void on_draw(Lark::Graphics* g) override {
-        if (!g || !desktop_.is_prepared())
+        if (!g || !core_.is_prepared())
             return;
         const Lark::Color before = g->GetColor();
         g->SetColor(Lark::Color(payment_ ? 0xFFE0C040u : 0xFF806040u));
@@ -60,7 +63,7 @@ public:
     // collection was asked for), the customer there waits for the seller (until sent), the
     // customer's order is open, or the place is free.
     bool shows(DeskPart part) {
-        DesktopCore& core = desktop_.core();
+        DesktopCore& core = core_;
         logic::SlotsManager& slots = core.game().slots_manager();
         if (slot_ >= slots.slots_number())
             return false;
@@ -82,7 +85,7 @@ public:
 
 private:
     void click_() {
-        DesktopCore& core = desktop_.core();
+        DesktopCore& core = core_;
         logic::SlotsManager& slots = core.game().slots_manager();
         if (slot_ >= slots.slots_number())
             return;
@@ -100,7 +103,7 @@ private:
         }
     }
 
-    GameDesktop& desktop_;
+    DesktopCore& core_;
     unsigned slot_;
     bool payment_ = false;
     bool collecting_ = false;
@@ -110,9 +113,9 @@ private:
 // The shop's items on the floor, each a square picture at its position.
 class FloorArea : public ostra::lark::Control {
 public:
-    FloorArea(GameDesktop& desktop, RangerBounds bounds)
+    FloorArea(ostra::lark::Control& desktop, DesktopCore& core, RangerBounds bounds)
         : Control(&desktop, "", ostra::lark::kLangPropertyManagerId),
-          desktop_(desktop),
+          core_(core),
           ranger_(items_, [this](const logic::Item& item) { return visual_(item); }) {
         ranger_.set_bounds(bounds);
         set_position({0, 0});
@@ -121,7 +124,7 @@ public:
 
     void refresh() {
         items_.clear();
-        if (const auto shop = desktop_.core().game().shop())
+        if (const auto shop = core_.game().shop())
             for (const auto& item : shop->items())
                 items_.push_back(item);
         ranger_.arrange();
@@ -135,7 +138,7 @@ public:
                dynamic_cast<const ostra::lark::PositionEvent*>(&event);
     }
     ostra::lark::EventHandled handle_event(const ostra::lark::events::Event& event) override {
-        if (!desktop_.is_prepared())
+        if (!core_.is_prepared())
             return false;
         const auto* cursor = dynamic_cast<const ostra::lark::CursorEvent*>(&event);
         if (!cursor)
@@ -145,20 +148,20 @@ public:
         if (dynamic_cast<const ostra::lark::PositionEvent*>(&event)) {
             if (item != hovered_) {
                 if (hovered_)
-                    desktop_.core().on_item_hover(hovered_, false);
+                    core_.on_item_hover(hovered_, false);
                 hovered_ = item;
                 if (hovered_)
-                    desktop_.core().on_item_hover(hovered_, true);
+                    core_.on_item_hover(hovered_, true);
             }
             return false;
         }
-        if (!item || event.handled_by() || desktop_.is_game_paused())
+        if (!item || event.handled_by() || core_.is_game_paused())
             return false;
-        desktop_.core().on_item_selected(item);
+        core_.on_item_selected(item);
         return true;
     }
     void on_draw(Lark::Graphics* g) override {
-        if (!g || !desktop_.is_prepared())
+        if (!g || !core_.is_prepared())
             return;
         const Lark::Color before = g->GetColor();
         for (const auto& item : items_) {
@@ -194,7 +197,7 @@ private:
         return square.get();
     }
 
-    GameDesktop& desktop_;
+    DesktopCore& core_;
     LinearRanger::Items items_;
     std::map<const logic::Item*, std::unique_ptr<Square>> squares_;
     LinearRanger ranger_;
@@ -205,25 +208,26 @@ class SimpleDesktopControls : public DesktopControls {
 public:
     explicit SimpleDesktopControls(RangerBounds floor) : floor_(floor) {}
 
-    void create(GameDesktop& desktop) override {
+    void create(ostra::lark::Control& desktop, DesktopCore& core) override {
         desktop_ = &desktop;
+        core_ = &core;
         slots_.clear();
-        floor_area_ = std::make_unique<FloorArea>(desktop, floor_);
+        floor_area_ = std::make_unique<FloorArea>(desktop, core, floor_);
         floor_area_->refresh();
-        const unsigned n = desktop.core().game().slots_manager().slots_number();
+        const unsigned n = core.game().slots_manager().slots_number();
         for (unsigned i = 0; i < n; ++i)
-            slots_.push_back(std::make_unique<SlotArea>(desktop, i, slot_position(i)));
+            slots_.push_back(std::make_unique<SlotArea>(desktop, core, i, slot_position(i)));
     }
     void update(float) override {
         if (floor_area_)
             floor_area_->refresh();
     }
-    DesktopPoint slot_position(unsigned slot) override {
-        if (!desktop_)
+    IntPoint slot_position(unsigned slot) override {
+        if (!core_)
             return {};
-        ShopPlaces& places = desktop_->core().places();
-        const DesktopPoint left = places.left_slot_position(slot);
-        const DesktopPoint right = places.right_slot_position(slot);
+        ShopPlaces& places = core_->places();
+        const IntPoint left = places.left_slot_position(slot);
+        const IntPoint right = places.right_slot_position(slot);
         return {(left.x + right.x) / 2, (left.y + right.y) / 2};
     }
     void show_payment(unsigned slot, const logic::Payment&) override {
@@ -238,22 +242,20 @@ public:
         if (floor_area_)
             floor_area_->reset_press();
     }
-    bool shown_part(DeskPart part, unsigned slot, SceneRectangle& rect) const override {
+    std::optional<IntRect> shown_part(DeskPart part, unsigned slot) const override {
         if (slot >= slots_.size() || !slots_[slot]->shows(part))
-            return false;
-        rect = control_rectangle(*slots_[slot]);
-        return true;
+            return std::nullopt;
+        return control_rectangle(*slots_[slot]);
     }
-    bool shown_item(const logic::Item& item, SceneRectangle& rect) const override {
+    std::optional<IntRect> shown_item(const logic::Item& item) const override {
         if (!desktop_ || !floor_area_ || !has_position(item))
-            return false;
+            return std::nullopt;
         const ostra::lark::Point origin = desktop_->get_absolute_position();
         const int left = static_cast<int>(item.position().x) + origin.x;
         const int top = static_cast<int>(item.position().y) + origin.y;
-        rect = {left, top, left + kItemSize, top + kItemSize};
-        return true;
+        return IntRect{left, top, left + kItemSize, top + kItemSize};
     }
-    std::shared_ptr<logic::Item> item_at(DesktopPoint point) const override {
+    std::shared_ptr<logic::Item> item_at(IntPoint point) const override {
         if (!desktop_ || !floor_area_)
             return {};
         const ostra::lark::Point origin = desktop_->get_absolute_position();
@@ -262,7 +264,8 @@ public:
 
 private:
     RangerBounds floor_;
-    GameDesktop* desktop_ = nullptr;
+    ostra::lark::Control* desktop_ = nullptr;
+    DesktopCore* core_ = nullptr;
     std::vector<std::unique_ptr<SlotArea>> slots_;
     std::unique_ptr<FloorArea> floor_area_;
 };

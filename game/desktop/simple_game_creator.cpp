@@ -48,7 +48,7 @@ std::vector<float> named_floats(properties::PropertyManager* manager, const char
 }  // namespace
 
 LevelSetupHost::~LevelSetupHost() = default;
-void LevelSetupHost::attach_assistant(const std::shared_ptr<logic::Assistant>&, DesktopPoint) {}
+void LevelSetupHost::attach_assistant(const std::shared_ptr<logic::Assistant>&, IntPoint) {}
 SceneSpriteSink* LevelSetupHost::sprite_sink() {
     return nullptr;
 }
@@ -132,7 +132,7 @@ void SimpleGameCreator::create(logic::GameCreationInput& input) {
     std::vector<std::shared_ptr<logic::Assistant>> assistants;
     for (int i = 0; i < shop_state.n_assistants(); ++i) {
         auto assistant = std::make_shared<logic::Assistant>();
-        const DesktopPoint parking = host.assistant_parking_position(static_cast<unsigned>(i));
+        const IntPoint parking = host.assistant_parking_position(static_cast<unsigned>(i));
         assistant->set_position({static_cast<float>(parking.x), static_cast<float>(parking.y)});
         assistant->set_capacity(static_cast<unsigned>(std::max(0, shop_state.assistant_items_capacity())));
         host.attach_assistant(assistant, parking);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "game/logic/game_creation.h"
+#include "game/scene/geometry.h"
 
 namespace ostra::properties {
 class PropertyManager;
@@ -30,10 +31,6 @@ namespace ostra::varnwick::gui {
 
 class SceneSpriteSink;
 
-struct DesktopPoint {
-    int x = 0, y = 0;
-};
-
 // What the set-up asks of the desktop it builds the level for. The level's mission asks it for
 // its state when the mission ends, so the host outlives the level.
 class LevelSetupHost {
@@ -44,9 +41,9 @@ public:
     // "root/game/customers/mood"; null reads every value as 0.
     virtual properties::PropertyManager* common_properties() = 0;
     // Where assistant i waits; an index beyond the shop's places is the host's runtime error.
-    virtual DesktopPoint assistant_parking_position(unsigned index) = 0;
+    virtual IntPoint assistant_parking_position(unsigned index) = 0;
     // Gives a new assistant its movement controller (nothing by default).
-    virtual void attach_assistant(const std::shared_ptr<logic::Assistant>& assistant, DesktopPoint parking);
+    virtual void attach_assistant(const std::shared_ptr<logic::Assistant>& assistant, IntPoint parking);
     // Where the scene sprites go; null: no sprites.
     virtual SceneSpriteSink* sprite_sink();
     // The background picture of the shop ("root/game/shop-backgrounds/<shop id>"); nothing by

@@ -133,7 +133,7 @@ void add_sparkles(Lark::Image& picture, float x, float y,
         for (float t = 0.0f; t < length; t += step) {
             const auto [px, py] = outlines.point_at(i, t);
             auto sparkle = std::make_shared<AnimationSpotRenderer>(
-                effect, ScenePoint{px + x, py + y}, 0.0f, ScenePoint{}, ScenePoint{}, 0.0f, kSparkleTime,
+                effect, FloatPoint{px + x, py + y}, 0.0f, FloatPoint{}, FloatPoint{}, 0.0f, kSparkleTime,
                 true, kRendererLayer, false, true);
             sparkle->set_hide_when_stopped(true);
             renderers.push_back(std::move(sparkle));
@@ -205,7 +205,7 @@ struct MovingItem {
     bool hide_on_stop = false;
     std::shared_ptr<AnimationSpotRenderer> renderer;
     // Where the centre ends: the renderer may step past its end time within a frame.
-    ScenePoint end;
+    FloatPoint end;
 };
 
 }  // namespace
@@ -827,13 +827,13 @@ struct ExpeditionGameControl::Impl {
         const boost::shared_ptr<Lark::Image> picture = visual ? visual->picture() : nullptr;
         const int w = picture ? picture->GetWidth() : 0, h = picture ? picture->GetHeight() : 0;
         const logic::Point2f at = item->position();
-        const ScenePoint start{at.x + w / 2, at.y + h / 2};
-        const ScenePoint end{start.x + (action.x - at.x), start.y + (action.y - at.y)};
+        const FloatPoint start{at.x + w / 2, at.y + h / 2};
+        const FloatPoint end{start.x + (action.x - at.x), start.y + (action.y - at.y)};
         // A move without time arrives at once.
         const float time = action.play_time > 0.0f ? action.play_time : 1e-6f;
-        const ScenePoint velocity{(action.x - at.x) / time, (action.y - at.y) / time};
+        const FloatPoint velocity{(action.x - at.x) / time, (action.y - at.y) / time};
         auto renderer = std::make_shared<AnimationSpotRenderer>(
-            picture, start, 0.0f, velocity, ScenePoint{}, 0.0f, time, false, kRendererLayer, false, true);
+            picture, start, 0.0f, velocity, FloatPoint{}, 0.0f, time, false, kRendererLayer, false, true);
         renderer->set_hide_when_stopped(false);
         moving[action.item_id] = MovingItem{action.hide_on_stop, std::move(renderer), end};
     }
@@ -845,8 +845,8 @@ struct ExpeditionGameControl::Impl {
         const bool loop = detail::skin_bool(effect_path, "loop", false);
         const lark::Point at = detail::skin_position(effect_path, true);
         auto renderer = std::make_shared<AnimationSpotRenderer>(
-            image, ScenePoint{static_cast<float>(at.x), static_cast<float>(at.y)}, 0.0f, ScenePoint{},
-            ScenePoint{}, 0.0f, time, true, kRendererLayer, loop, true);
+            image, FloatPoint{static_cast<float>(at.x), static_cast<float>(at.y)}, 0.0f, FloatPoint{},
+            FloatPoint{}, 0.0f, time, true, kRendererLayer, loop, true);
         renderer->set_finish_condition([this, id] { return hidden_effects.count(id) != 0; });
         return renderer;
     }
@@ -872,7 +872,7 @@ struct ExpeditionGameControl::Impl {
             it = step_renderer(**it, dt) ? renderers.erase(it) : std::next(it);
         for (auto it = effects.begin(); it != effects.end();)
             it = step_renderer(*it->second, dt) ? effects.erase(it) : std::next(it);
-        std::vector<std::pair<std::string, ScenePoint>> arrived;
+        std::vector<std::pair<std::string, FloatPoint>> arrived;
         for (auto it = moving.begin(); it != moving.end();) {
             if (!step_renderer(*it->second.renderer, dt)) {
                 ++it;

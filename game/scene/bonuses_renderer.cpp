@@ -32,7 +32,7 @@ struct BonusesRenderer::Impl {
     struct Spot {
         int kind = 0;
         boost::shared_ptr<Lark::Image> image;
-        SceneIntPoint position;
+        IntPoint position;
     };
     core::Session* session = nullptr;
     // By drawing level: kinds of equal level share one entry, the later kind's.

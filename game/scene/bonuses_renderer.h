@@ -26,7 +26,7 @@ public:
     // The kinds drawn, in drawing order, with each picture's top-left.
     struct Entry {
         int kind = 0;
-        SceneIntPoint position;
+        IntPoint position;
     };
     std::vector<Entry> entries() const;
 

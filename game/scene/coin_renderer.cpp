@@ -34,7 +34,7 @@ struct CoinRenderer::Impl {
     void spawn_star();
 };
 
-CoinRenderer::CoinRenderer(ostra::lark::Control* parent, ScenePoint start)
+CoinRenderer::CoinRenderer(ostra::lark::Control* parent, FloatPoint start)
     : BasicRenderer(40001), impl_(std::make_unique<Impl>()) {
     Impl& d = *impl_;
     ostra::lark::Skin& skin = common_skin();
@@ -97,9 +97,9 @@ void CoinRenderer::Impl::spawn_star() {
     const float cos_a = std::cos(a1), sin_a = std::sin(a1);
     const float rotation = logic::random_in_range(0.0f, 2.0f * std::numbers::pi_v<float>);
     const math::Vector2F at = path.position();
-    stars.add(stars.clock(), std::make_shared<AnimationSpotRenderer>(image, ScenePoint{at.x, at.y}, rotation,
-                                                                     ScenePoint{speed * cos_a, speed * sin_a},
-                                                                     ScenePoint{accel * cos_a, accel * sin_a},
+    stars.add(stars.clock(), std::make_shared<AnimationSpotRenderer>(image, FloatPoint{at.x, at.y}, rotation,
+                                                                     FloatPoint{speed * cos_a, speed * sin_a},
+                                                                     FloatPoint{accel * cos_a, accel * sin_a},
                                                                      0.0f, life, true, 300, false, true));
 }
 
@@ -135,7 +135,7 @@ ostra::lark::BasicStatic* CoinRenderer::control() const {
     return nullptr;
 }
 
-ScenePoint CoinRenderer::position() const {
+FloatPoint CoinRenderer::position() const {
     const math::Vector2F at = impl_->path.position();
     return {at.x, at.y};
 }

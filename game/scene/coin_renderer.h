@@ -20,7 +20,7 @@ namespace ostra::varnwick::gui {
 class CoinRenderer : public BasicRenderer {
 public:
     // Reads the skin; a skin "speed" that is not positive is a runtime error naming the key.
-    CoinRenderer(ostra::lark::Control* parent, ScenePoint start);
+    CoinRenderer(ostra::lark::Control* parent, FloatPoint start);
     ~CoinRenderer() override;
 
     void set_arrival_handler(std::function<void()> handler);
@@ -36,7 +36,7 @@ public:
     ostra::lark::BasicStatic* control() const;
 
     // The coin's centre on its path; the number of stars alive and still to come.
-    ScenePoint position() const;
+    FloatPoint position() const;
     std::size_t stars_alive() const;
     std::size_t stars_pending() const;
 

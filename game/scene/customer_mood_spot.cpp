@@ -24,7 +24,7 @@ struct CustomerAdditionalRendererSpot::Impl {
     std::weak_ptr<logic::Customer> customer;
     std::shared_ptr<void> controller;
     boost::shared_ptr<Lark::Image> smile;
-    SceneIntPoint smile_position;
+    IntPoint smile_position;
     int shown_mood = -1;
     int seen_state = -1;
     std::unique_ptr<ostra::lark::AnimationSpot> effect;
@@ -100,12 +100,11 @@ void CustomerAdditionalRendererSpot::draw(Lark::Graphics& g) {
 int CustomerAdditionalRendererSpot::shown_mood() const {
     return impl_->shown_mood;
 }
-SceneIntPoint CustomerAdditionalRendererSpot::smile_position() const {
+IntPoint CustomerAdditionalRendererSpot::smile_position() const {
     return impl_->smile_position;
 }
-SceneIntPoint CustomerAdditionalRendererSpot::effect_position() const {
-    return impl_->effect ? SceneIntPoint{impl_->effect->position().x, impl_->effect->position().y}
-                         : SceneIntPoint{};
+IntPoint CustomerAdditionalRendererSpot::effect_position() const {
+    return impl_->effect ? impl_->effect->position() : IntPoint{};
 }
 bool CustomerAdditionalRendererSpot::effect_playing() const {
     return impl_->effect != nullptr;

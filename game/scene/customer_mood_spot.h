@@ -26,8 +26,8 @@ public:
 
     int shown_mood() const;
     // The smile's top-left; whether an effect plays, its mood, play time and top-left.
-    SceneIntPoint smile_position() const;
-    SceneIntPoint effect_position() const;
+    IntPoint smile_position() const;
+    IntPoint effect_position() const;
     bool effect_playing() const;
     int effect_mood() const;
     float effect_play_time() const;

@@ -60,7 +60,7 @@ void DesktopShopRenderer::draw(Lark::Graphics& g) {
     if (highlighted->visual->picture())
         g.DrawImage(highlighted->visual->picture().get(), static_cast<int>(p.x), static_cast<int>(p.y));
     if (const boost::shared_ptr<Lark::MemoryImage>& glow = highlighted->visual->glow()) {
-        const SceneRect r = highlighted->visual->rect();
+        const IntRect r = highlighted->visual->rect();
         g.DrawImage(glow.get(), (r.left + r.right) / 2 - glow->GetWidth() / 2,
                     (r.top + r.bottom) / 2 - glow->GetHeight() / 2);
     }

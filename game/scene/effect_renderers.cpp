@@ -25,14 +25,14 @@ bool effects_enabled() {
 struct AnimationSpotRenderer::Impl {
     boost::shared_ptr<Lark::Image> animation;
     ostra::lark::AnimationSpot spot;
-    ScenePoint position, half_size, velocity, acceleration;
+    FloatPoint position, half_size, velocity, acceleration;
     float time_left = 0.0f;
     bool always_drawn = false;
     float from = 0.0f, to = 0.0f;
 };
 
-AnimationSpotRenderer::AnimationSpotRenderer(boost::shared_ptr<Lark::Image> animation, ScenePoint start,
-                                             float rotation, ScenePoint velocity, ScenePoint acceleration,
+AnimationSpotRenderer::AnimationSpotRenderer(boost::shared_ptr<Lark::Image> animation, FloatPoint start,
+                                             float rotation, FloatPoint velocity, FloatPoint acceleration,
                                              float from, float to, bool additive, int layer, bool loop,
                                              bool always_drawn)
     : BasicRenderer(layer), impl_(std::make_unique<Impl>()) {
@@ -93,7 +93,7 @@ void AnimationSpotRenderer::update(float dt) {
 void AnimationSpotRenderer::set_hide_when_stopped(bool hide) {
     impl_->spot.set_hide_when_stopped(hide);
 }
-ScenePoint AnimationSpotRenderer::position() const {
+FloatPoint AnimationSpotRenderer::position() const {
     return impl_->position;
 }
 float AnimationSpotRenderer::time_left() const {

@@ -13,6 +13,7 @@
 #include <boost/shared_ptr.hpp>
 
 #include "game/scene/basic_renderer.h"
+#include "game/scene/geometry.h"
 
 namespace Lark {
 class Image;
@@ -25,10 +26,6 @@ class ParticleSystem;
 
 namespace ostra::varnwick::gui {
 
-struct ScenePoint {
-    float x = 0.0f, y = 0.0f;
-};
-
 // Tells whether the player wants effects (the application's setting); the renderers draw and
 // start effects only while it answers true. Unset: effects are on.
 void set_effects_enabled_source(std::function<bool()> source);
@@ -39,8 +36,8 @@ bool effects_enabled();
 // finish condition holds.
 class AnimationSpotRenderer : public BasicRenderer {
 public:
-    AnimationSpotRenderer(boost::shared_ptr<Lark::Image> animation, ScenePoint start, float rotation,
-                          ScenePoint velocity, ScenePoint acceleration, float from, float to, bool additive,
+    AnimationSpotRenderer(boost::shared_ptr<Lark::Image> animation, FloatPoint start, float rotation,
+                          FloatPoint velocity, FloatPoint acceleration, float from, float to, bool additive,
                           int layer, bool loop, bool always_drawn);
     ~AnimationSpotRenderer() override;
 
@@ -53,7 +50,7 @@ public:
     // Hides the last frame once the animation has stopped; without it the last frame stays until
     // the renderer ends.
     void set_hide_when_stopped(bool hide);
-    ScenePoint position() const;
+    FloatPoint position() const;
     float time_left() const;
 
 private:

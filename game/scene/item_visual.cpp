@@ -201,7 +201,7 @@ bool ItemVisualProperty::enabled() const {
     return !flags || flags->is_enabled();
 }
 
-SceneRect ItemVisualProperty::rect() const {
+IntRect ItemVisualProperty::rect() const {
     if (!owner() || !impl_->picture)
         return {};
     const logic::Point2f p = owner()->position();
@@ -213,7 +213,7 @@ bool ItemVisualProperty::hit_test(ostra::math::Point2<int> point) const {
     const Impl& d = *impl_;
     if (!d.picture || !owner())
         return false;
-    const SceneRect r = rect();
+    const IntRect r = rect();
     if (point.x < r.left || point.x >= r.right || point.y < r.top || point.y >= r.bottom)
         return false;
     const int lx = point.x - r.left, ly = point.y - r.top;

@@ -68,7 +68,7 @@ public:
 
     // The picture at the owning item's position truncated toward zero (empty without an owner
     // or a picture).
-    SceneRect rect() const;
+    IntRect rect() const;
     // Inside the rectangle and on the picture: a mask pixel with some red, green or blue, or
     // without a mask a picture pixel of alpha 100 or more. A point outside the mask is a miss.
     bool hit_test(ostra::math::Point2<int> point) const;

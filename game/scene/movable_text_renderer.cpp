@@ -35,7 +35,7 @@ struct MovableTextRenderer::Impl {
     std::unique_ptr<detail::RendererControl> control;
 
     void add(const std::wstring& text, boost::shared_ptr<Lark::Font> font, const Lark::Color& color,
-             const std::string& sound, SceneIntPoint start, SceneIntPoint end);
+             const std::string& sound, IntPoint start, IntPoint end);
     static boost::shared_ptr<Lark::Font> default_font() {
         return common_skin().font_at_path(kMessagesRoot + "/default/font");
     }
@@ -74,8 +74,8 @@ void MovableTextRenderer::clear() {
 }
 
 void MovableTextRenderer::Impl::add(const std::wstring& text, boost::shared_ptr<Lark::Font> font,
-                                    const Lark::Color& color, const std::string& sound, SceneIntPoint start,
-                                    SceneIntPoint end) {
+                                    const Lark::Color& color, const std::string& sound, IntPoint start,
+                                    IntPoint end) {
     auto m = std::make_shared<Message>();
     m->text.set_font(std::move(font));
     m->text.set_color(color);
@@ -96,11 +96,11 @@ void MovableTextRenderer::Impl::add(const std::wstring& text, boost::shared_ptr<
         control->attach(parent);
 }
 
-void MovableTextRenderer::show_text(const std::wstring& text, SceneIntPoint start, SceneIntPoint end) {
+void MovableTextRenderer::show_text(const std::wstring& text, IntPoint start, IntPoint end) {
     impl_->add(text, Impl::default_font(), Impl::default_color(), std::string(), start, end);
 }
 
-void MovableTextRenderer::show_message_at(const std::string& path, SceneIntPoint start, SceneIntPoint end) {
+void MovableTextRenderer::show_message_at(const std::string& path, IntPoint start, IntPoint end) {
     ostra::lark::Skin& skin = common_skin();
     boost::shared_ptr<Lark::Font> font = skin.font_at_path(path + "/font");
     if (!font)
@@ -115,12 +115,10 @@ void MovableTextRenderer::show_message_at(const std::string& path, SceneIntPoint
 
 void MovableTextRenderer::show_message(const std::string& path) {
     ostra::lark::Skin& skin = common_skin();
-    const ostra::lark::Point start = skin.position(path + "/start");
-    const ostra::lark::Point end = skin.position(path + "/end");
-    show_message_at(path, {start.x, start.y}, {end.x, end.y});
+    show_message_at(path, skin.position(path + "/start"), skin.position(path + "/end"));
 }
 
-void MovableTextRenderer::show_smile(const std::wstring& text, SceneIntPoint start, SceneIntPoint end) {
+void MovableTextRenderer::show_smile(const std::wstring& text, IntPoint start, IntPoint end) {
     ostra::lark::Skin& skin = common_skin();
     const int n = skin.int_variator(kMessagesRoot + "/smile", "n_smiles");
     const int i = static_cast<int>(logic::random_in_range(0.0f, static_cast<float>(n - 1)));

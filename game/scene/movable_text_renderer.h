@@ -31,11 +31,11 @@ public:
     // Drops every queued message (a screen that shows one message at a time replaces the last).
     void clear();
 
-    void show_text(const std::wstring& text, SceneIntPoint start, SceneIntPoint end);
-    void show_message_at(const std::string& path, SceneIntPoint start, SceneIntPoint end);
+    void show_text(const std::wstring& text, IntPoint start, IntPoint end);
+    void show_message_at(const std::string& path, IntPoint start, IntPoint end);
     void show_message(const std::string& path);
     // The text followed by a random smile number below the skin's "n_smiles".
-    void show_smile(const std::wstring& text, SceneIntPoint start, SceneIntPoint end);
+    void show_smile(const std::wstring& text, IntPoint start, IntPoint end);
 
     bool is_finished() override { return false; }
     void draw(Lark::Graphics& g) override;

@@ -29,7 +29,7 @@ const std::string kTargets = "root/game/subject-targets-renderer";
 struct IndicatorRenderer::Indicator {
     ostra::lark::AnimationSpot spot;
     int width = 0, height = 0;
-    SceneIntPoint offset;
+    IntPoint offset;
 
     explicit Indicator(const std::string& path) {
         ostra::lark::Skin& skin = common_skin();
@@ -49,14 +49,14 @@ struct IndicatorRenderer::Indicator {
         const int x = detail::to_int(p.x), y = detail::to_int(p.y);
         spot.set_position(ostra::lark::Point{x - width / 2 + offset.x, y + offset.y - height / 2});
     }
-    SceneIntPoint position() const { return {spot.position().x, spot.position().y}; }
+    IntPoint position() const { return spot.position(); }
 };
 
 IndicatorRenderer::IndicatorRenderer(int layer, const std::string& path)
     : BasicRenderer(layer), indicator_(std::make_unique<Indicator>(path)) {}
 IndicatorRenderer::~IndicatorRenderer() = default;
 
-SceneIntPoint IndicatorRenderer::indicator_position() const {
+IntPoint IndicatorRenderer::indicator_position() const {
     return indicator_->position();
 }
 
@@ -116,7 +116,7 @@ struct SubjectTargetsRenderer::Impl {
         ostra::lark::Skin& skin = language_skin();
         const unsigned n = controller->targets_count();
         for (unsigned i = 0; i < n; ++i) {
-            const SubjectAnimationControllerBase::IntPoint q = controller->target(i);
+            const IntPoint q = controller->target(i);
             auto label = std::make_unique<ostra::lark::StringSpot>();
             label->set_font(skin.font_at_path(kTargets + "/marker/font"));
             label->set_color(skin.color(kTargets + "/marker"));

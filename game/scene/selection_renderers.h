@@ -24,7 +24,7 @@ public:
     ~IndicatorRenderer() override;
 
     // The indicator's top-left.
-    SceneIntPoint indicator_position() const;
+    IntPoint indicator_position() const;
 
     bool is_finished() override { return false; }
     void draw(Lark::Graphics& g) override;

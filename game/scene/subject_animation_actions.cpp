@@ -53,14 +53,14 @@ float random_delay() {
     return logic::random_in_range(g_fake_time_min.value(), g_fake_time_max.value());
 }
 
-SubjectAnimationControllerBase::FloatPoint to_float(ostra::math::Vector2<int> v) {
+FloatPoint to_float(ostra::math::Vector2<int> v) {
     return {static_cast<float>(v.x), static_cast<float>(v.y)};
 }
 
 // What the seller's and the assistants' controllers share: stand and move in eight directions.
 struct StandMoveAnimation {
     SubjectSprites sprites;
-    SubjectAnimationControllerBase::FloatPoint offset;
+    FloatPoint offset;
     std::string current;
 
     StandMoveAnimation(const SubjectAnimationControllerBase& movement, const std::string& base_path,
@@ -77,7 +77,7 @@ struct StandMoveAnimation {
     }
 
     void update(const SubjectAnimationControllerBase& movement, float dt) {
-        const SubjectAnimationControllerBase::FloatPoint p = movement.position();
+        const FloatPoint p = movement.position();
         sprites.set_position({p.x - offset.x, p.y - offset.y});
         current = name_of(movement);
         sprites.set_action(current);
@@ -138,7 +138,7 @@ void StandMoveAnimationActionController::draw(Lark::Graphics& g) {
     impl_->animation.sprites.draw(g);
 }
 
-SceneRect StandMoveAnimationActionController::get_rect() const {
+IntRect StandMoveAnimationActionController::get_rect() const {
     return impl_->animation.sprites.get_rect();
 }
 
@@ -165,7 +165,7 @@ struct CustomerAnimationActionController::Impl {
     std::function<void()> on_fake_finished;
     float fake_remaining = 0.0f;
     float delay = 0.0f;
-    SubjectAnimationControllerBase::FloatPoint offset;
+    FloatPoint offset;
     std::string kind_name;
     std::string current;
 
@@ -232,7 +232,7 @@ void CustomerAnimationActionController::update(float dt) {
             }
         }
     }
-    const SubjectAnimationControllerBase::FloatPoint p = movement.position();
+    const FloatPoint p = movement.position();
     d.sprites.set_position({p.x - d.offset.x, p.y - d.offset.y});
     d.current = d.name_of(movement);
     d.sprites.set_action(d.current);
@@ -263,7 +263,7 @@ void CustomerAnimationActionController::draw(Lark::Graphics& g) {
     impl_->sprites.draw(g);
 }
 
-SceneRect CustomerAnimationActionController::get_rect() const {
+IntRect CustomerAnimationActionController::get_rect() const {
     return impl_->sprites.get_rect();
 }
 

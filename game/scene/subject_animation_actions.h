@@ -52,7 +52,7 @@ public:
 
     void update(float dt) override;
     void draw(Lark::Graphics& g) override;
-    SceneRect get_rect() const override;
+    IntRect get_rect() const override;
     // The current animation's name.
     const std::string& current_animation() const;
 
@@ -92,7 +92,7 @@ public:
 
     void update(float dt) override;
     void draw(Lark::Graphics& g) override;
-    SceneRect get_rect() const override;
+    IntRect get_rect() const override;
     const std::string& current_animation() const;
 
     // Starts fake action `action` (2 or 3) for one pass of its animation; `on_finished` runs when

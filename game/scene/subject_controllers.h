@@ -9,7 +9,7 @@
 #include <functional>
 #include <memory>
 
-#include "base/properties/point_types.h"
+#include "game/scene/geometry.h"
 
 namespace Lark {
 class Graphics;
@@ -17,20 +17,8 @@ class Graphics;
 
 namespace ostra::varnwick::gui {
 
-struct SceneIntPoint {
-    int x = 0, y = 0;
-};
-
-struct SceneRect {
-    int left = 0, top = 0, right = 0, bottom = 0;
-    bool operator==(const SceneRect&) const = default;
-};
-
 class SubjectAnimationControllerBase {
 public:
-    using IntPoint = ostra::math::Point2<int>;
-    using FloatPoint = ostra::math::Point2<float>;
-
     virtual ~SubjectAnimationControllerBase();
     // Pixels per second; 0 in the base.
     virtual float speed() const;
@@ -64,7 +52,7 @@ public:
     virtual void update(float dt) = 0;
     virtual void draw(Lark::Graphics& g) = 0;
     // The rectangle of the current frame.
-    virtual SceneRect get_rect() const = 0;
+    virtual IntRect get_rect() const = 0;
 
     const std::shared_ptr<SubjectAnimationControllerBase>& movement_controller() const noexcept {
         return movement_;

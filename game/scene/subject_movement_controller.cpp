@@ -22,8 +22,6 @@ ostra::LogChannel g_movement_log("Varnwick.SubjectAnimationWaveController", ostr
 constexpr ostra::SourceLocation kNoTarget{"Gui/SubjectAnimationWaveController", 0,
                                           "ostra::varnwick::gui::SubjectAnimationWaveController::target"};
 
-using FloatPoint = SubjectAnimationControllerBase::FloatPoint;
-
 FloatPoint centre_of(const ObstaclesGrid& grid, GridCell cell) {
     const CellRectF r = grid.cell_rect_f(cell);
     return {(r.left + r.right) * 0.5f, (r.top + r.bottom) * 0.5f};
@@ -146,7 +144,7 @@ unsigned SubjectAnimationWaveController::targets_count() const {
     return static_cast<unsigned>(impl_->targets.size());
 }
 
-SubjectAnimationControllerBase::IntPoint SubjectAnimationWaveController::target(unsigned index) const {
+IntPoint SubjectAnimationWaveController::target(unsigned index) const {
     if (index >= impl_->targets.size())
         ostra::throw_runtime_error(kNoTarget, "Attempt to take non-existent target");
     const CellRect r = impl_->grid->cell_rect(impl_->targets[index].cell);
@@ -219,7 +217,7 @@ int SubjectAnimationWaveController::direction() const {
     return impl_->direction;
 }
 
-SubjectAnimationControllerBase::FloatPoint SubjectAnimationWaveController::position() const {
+FloatPoint SubjectAnimationWaveController::position() const {
     return {impl_->position.x - impl_->offset.x, impl_->position.y - impl_->offset.y};
 }
 

@@ -32,7 +32,7 @@ void set_subject_balloon_content_factory(SubjectBalloonContentFactory factory) {
     balloon_factory() = std::move(factory);
 }
 
-SceneIntPoint tooltip_anchor_offset(const ostra::lark::Tooltip& tooltip, int tail_length) {
+IntPoint tooltip_anchor_offset(const ostra::lark::Tooltip& tooltip, int tail_length) {
     const ostra::lark::Size size = tooltip.get_dimensions();
     const bool horizontal = tooltip.is_mirrored_horizontally(), vertical = tooltip.is_mirrored_vertically();
     return {horizontal ? -tail_length : tail_length - size.width, vertical ? 0 : -size.height};
@@ -44,10 +44,10 @@ struct SubjectRenderer::Impl {
     std::shared_ptr<SubjectAnimationActionController> controller;
     boost::shared_ptr<ostra::lark::Tooltip> balloon;
     SubjectBalloonContent content;
-    SceneIntPoint tail;
+    IntPoint tail;
     std::shared_ptr<SubjectExtraSpot> extra;
     boost::shared_ptr<Lark::Image> shadow;
-    SceneIntPoint shadow_position;
+    IntPoint shadow_position;
     std::unique_ptr<detail::RendererControl> control;
     std::shared_ptr<int> alive = std::make_shared<int>(0);
 
@@ -109,8 +109,8 @@ const std::shared_ptr<SubjectAnimationActionController>& SubjectRenderer::animat
     return impl_->controller;
 }
 
-SceneRect SubjectRenderer::frame_rect() const {
-    return impl_->controller ? impl_->controller->get_rect() : SceneRect{};
+IntRect SubjectRenderer::frame_rect() const {
+    return impl_->controller ? impl_->controller->get_rect() : IntRect{};
 }
 
 ostra::lark::Tooltip& SubjectRenderer::balloon() const {
@@ -120,18 +120,17 @@ bool SubjectRenderer::balloon_visible() const {
     return impl_->balloon->is_visible();
 }
 
-SceneIntPoint SubjectRenderer::balloon_position() const {
-    const ostra::lark::Point p = impl_->balloon->get_position();
-    return {p.x, p.y};
+IntPoint SubjectRenderer::balloon_position() const {
+    return impl_->balloon->get_position();
 }
 
-SceneIntPoint SubjectRenderer::tail_offset() const {
+IntPoint SubjectRenderer::tail_offset() const {
     return impl_->tail;
 }
 void SubjectRenderer::on_balloon_content_changed() {
     impl_->content_changed();
 }
-SceneIntPoint SubjectRenderer::shadow_position() const {
+IntPoint SubjectRenderer::shadow_position() const {
     return impl_->shadow_position;
 }
 
@@ -144,7 +143,7 @@ void SubjectRenderer::draw(Lark::Graphics& g) {
     if (Lark::DrawRecord::Enabled() && impl_->controller) {
         // The screen check finds characters the player must reach outside the window.
         if (const std::shared_ptr<logic::Subject> subject = impl_->subject.lock()) {
-            const SceneRect r = impl_->controller->get_rect();
+            const IntRect r = impl_->controller->get_rect();
             Lark::DrawRecordEntry entry;
             entry.mKind = "character";
             entry.mName = Lark::DrawRecord::ClassName(typeid(*subject));

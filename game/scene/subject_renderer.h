@@ -46,7 +46,7 @@ void set_subject_balloon_content_factory(SubjectBalloonContentFactory factory);
 
 // Where a tooltip's tail point lies from its top-left, given the tail length: (-a, 0) mirrored
 // both ways, (-a, -h) mirrored horizontally only, (a - w, 0) vertically only, (a - w, -h) not.
-SceneIntPoint tooltip_anchor_offset(const ostra::lark::Tooltip& tooltip, int tail_length);
+IntPoint tooltip_anchor_offset(const ostra::lark::Tooltip& tooltip, int tail_length);
 
 class SubjectRenderer : public BasicRenderer {
 public:
@@ -58,16 +58,16 @@ public:
     void attach_to_parent();
     void set_extra_spot(std::shared_ptr<SubjectExtraSpot> spot);
     const std::shared_ptr<SubjectAnimationActionController>& animation_controller() const;
-    SceneRect frame_rect() const;
+    IntRect frame_rect() const;
 
     // The items balloon: shown while the character carries items; its top-left and tail offset.
     ostra::lark::Tooltip& balloon() const;
     bool balloon_visible() const;
-    SceneIntPoint balloon_position() const;
-    SceneIntPoint tail_offset() const;
+    IntPoint balloon_position() const;
+    IntPoint tail_offset() const;
     // Called when the carried items changed (the balloon's content rebuilt itself).
     void on_balloon_content_changed();
-    SceneIntPoint shadow_position() const;
+    IntPoint shadow_position() const;
 
     bool is_finished() override;
     void draw(Lark::Graphics& g) override;

@@ -109,7 +109,7 @@ void SubjectSprites::draw(Lark::Graphics& g) {
         spot->draw(&g);
 }
 
-SceneRect SubjectSprites::get_rect() const {
+IntRect SubjectSprites::get_rect() const {
     const CustomerAnimationSpot* spot = impl_->current_spot();
     if (!spot)
         return {impl_->x, impl_->y, impl_->x, impl_->y};

@@ -47,7 +47,7 @@ public:
     void update(float dt);
     void draw(Lark::Graphics& g);
     // The current spot's rectangle; empty at the position when the current name has no spot.
-    SceneRect get_rect() const;
+    IntRect get_rect() const;
 
     // The spot of a name, null when there is none.
     CustomerAnimationSpot* spot(const std::string& name) const;

@@ -26,8 +26,6 @@ constexpr int kBeingServed = 2;
 constexpr int kEnter = 13;
 constexpr int kEscape = 27;
 
-using IntPoint = ostra::math::Point2<int>;
-
 // The first customer being served whose order still wants an item, and the first shop item
 // that one of its open requests accepts.
 std::shared_ptr<logic::Item> wanted_item(const core::Session& session, logic::Game& game) {
@@ -58,7 +56,7 @@ std::shared_ptr<logic::Item> wanted_item(const core::Session& session, logic::Ga
 struct TutorialViewerScreenControl::Impl {
     ostra::lark::BasicScreen* screen = nullptr;
     bool keys = false;
-    SceneRect rect;
+    IntRect rect;
     std::function<void()> callback;
     ostra::lark::ParticleSystem particles;
     ostra::lark::ParticleEmitter* emitter = nullptr;
@@ -137,7 +135,7 @@ void TutorialViewerScreenControl::setup_input_area(const std::string& action_pat
     const std::string box = action_path + "/input-box";
     const ostra::lark::Point p = skin.position(box);
     const ostra::lark::Size s = skin.dimensions(box);
-    d.rect = s.width > 0 && s.height > 0 ? SceneRect{p.x, p.y, p.x + s.width, p.y + s.height} : SceneRect{};
+    d.rect = s.width > 0 && s.height > 0 ? IntRect{p.x, p.y, p.x + s.width, p.y + s.height} : IntRect{};
     if (skin.boolean(box, "item_from_shop", false) && d.session && d.game) {
         // Without an item the order wants, the step keeps its skin rectangle.
         if (std::shared_ptr<logic::Item> item = wanted_item(*d.session, *d.game)) {
@@ -207,7 +205,7 @@ void TutorialViewerScreenControl::on_draw(Lark::Graphics* g) {
         impl_->particles.draw(*g);
 }
 
-SceneRect TutorialViewerScreenControl::input_rect() const {
+IntRect TutorialViewerScreenControl::input_rect() const {
     return impl_->rect;
 }
 

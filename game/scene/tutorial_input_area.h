@@ -58,7 +58,7 @@ public:
     void on_draw(Lark::Graphics* g) override;
 
     // The input rectangle (right and bottom exclusive), all 0 when empty.
-    SceneRect input_rect() const;
+    IntRect input_rect() const;
     bool accepts_keys() const;
     bool item_mode() const;
     const std::shared_ptr<logic::Item>& target_item() const;

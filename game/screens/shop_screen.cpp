@@ -268,7 +268,7 @@ struct ShopScreen::Impl {
                 y = total - t;
             }
             sparkles.push_back(std::make_shared<AnimationSpotRenderer>(
-                effect, ScenePoint{origin.x + x, origin.y + y}, 0.0f, ScenePoint{}, ScenePoint{}, 0.0f, 1.5f,
+                effect, FloatPoint{origin.x + x, origin.y + y}, 0.0f, FloatPoint{}, FloatPoint{}, 0.0f, 1.5f,
                 true, 300, false, true));
         }
     }

@@ -159,7 +159,7 @@ int campaign_earnings(const CampaignRun& run) {
     return money;
 }
 
-CampaignRun play_campaign(ScreenGame& game, const gui::HumanProfile& profile, unsigned seed,
+CampaignRun play_campaign(ScreenGame& game, const HumanProfile& profile, unsigned seed,
                           const std::function<void(const CampaignDay&)>& on_day) {
     core::Session& session = game.session();
     CampaignRun run;

@@ -52,7 +52,7 @@ int campaign_earnings(const CampaignRun& run);
 // day's number; each day, once played and followed by its shopping, goes to the listener when
 // one is given. Stops after the last expedition, after a day that failed, or when an expedition
 // stays out of reach at the end of its level set.
-CampaignRun play_campaign(ScreenGame& game, const gui::HumanProfile& profile, unsigned seed,
+CampaignRun play_campaign(ScreenGame& game, const HumanProfile& profile, unsigned seed,
                           const std::function<void(const CampaignDay&)>& on_day = {});
 
 }  // namespace ostra::varnwick::tools

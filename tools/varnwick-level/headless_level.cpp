@@ -149,7 +149,7 @@ struct Host : gui::LevelSetupHost {
         : session_(session), properties_(properties) {}
     core::Session& session() override { return session_; }
     properties::PropertyManager* common_properties() override { return properties_; }
-    gui::DesktopPoint assistant_parking_position(unsigned) override { return {}; }
+    gui::IntPoint assistant_parking_position(unsigned) override { return {}; }
 };
 
 }  // namespace

@@ -18,11 +18,11 @@
 #include <string>
 
 #include "game/core/session.h"
-#include "game/desktop/human_timing.h"
 #include "game/logic/auto_player.h"
 #include "game/logic/game.h"
 #include "tools/varnwick-level/campaign_run.h"
 #include "tools/varnwick-level/headless_level.h"
+#include "tools/varnwick-level/human_timing.h"
 #include "tools/varnwick-level/screen_game.h"
 
 namespace {
@@ -53,7 +53,7 @@ bool parse_seed(const std::string& text, unsigned& seed) {
 bool known_player(const std::string& name) {
     if (name == "auto")
         return true;
-    for (const std::string& known : gui::human_profile_names())
+    for (const std::string& known : tools::human_profile_names())
         if (known == name)
             return true;
     return false;
@@ -88,7 +88,7 @@ tools::ScreenGameOptions screen_options(const tools::HeadlessLevelOptions& optio
 int play_human(const tools::HeadlessLevelOptions& options, const std::string& player, unsigned draw_every) {
     tools::ScreenGame game(screen_options(options, draw_every));
     const tools::DayFigures day =
-        game.play_day(options.shop, gui::human_profile(player), options.seed, options.level);
+        game.play_day(options.shop, tools::human_profile(player), options.seed, options.level);
     std::printf("shop %s, level %s, seed %u, player %s\n", day.shop.c_str(), day.level.c_str(), options.seed,
                 player.c_str());
     std::printf("customers served: %d\n", day.served);
@@ -108,7 +108,7 @@ int play_whole_campaign(const tools::HeadlessLevelOptions& options, const std::s
     tools::ScreenGame game(screen_options(options, draw_every));
     std::printf("%s\n", tools::campaign_table_header().c_str());
     const tools::CampaignRun run = tools::play_campaign(
-        game, gui::human_profile(player), options.seed, [](const tools::CampaignDay& day) {
+        game, tools::human_profile(player), options.seed, [](const tools::CampaignDay& day) {
             std::printf("%s\n", tools::campaign_table_line(day).c_str());
             std::fflush(stdout);
         });

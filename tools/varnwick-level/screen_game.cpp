@@ -114,14 +114,14 @@ struct SilentTutorialView final : core::TutorialViewBase {
 };
 
 // The player's clicks as the window's mouse events.
-class WindowPointer : public gui::PointerDevice {
+class WindowPointer : public PointerDevice {
 public:
     explicit WindowPointer(HWND window) : window_(window) {}
-    void move(gui::DesktopPoint p) override { platform::headless::mouse_move(window_, p.x, p.y); }
-    void press(gui::DesktopPoint p) override {
+    void move(gui::IntPoint p) override { platform::headless::mouse_move(window_, p.x, p.y); }
+    void press(gui::IntPoint p) override {
         platform::headless::mouse_down(window_, platform::headless::Button::left, p.x, p.y);
     }
-    void release(gui::DesktopPoint p) override {
+    void release(gui::IntPoint p) override {
         platform::headless::mouse_up(window_, platform::headless::Button::left, p.x, p.y);
     }
 
@@ -195,7 +195,7 @@ core::Session& ScreenGame::session() {
     return impl_->session();
 }
 
-DayFigures ScreenGame::play_day(const std::string& shop, const gui::HumanProfile& profile, unsigned seed,
+DayFigures ScreenGame::play_day(const std::string& shop, const HumanProfile& profile, unsigned seed,
                                 const std::string& level) {
     GameApp& game = *impl_->game;
     gui::ScreenSystem& screens = *game.game_screens();
@@ -219,7 +219,7 @@ DayFigures ScreenGame::play_day(const std::string& shop, const gui::HumanProfile
     auto screen = gui::create_level_screen(screens);
     screens.push(screen);
     WindowPointer pointer(game.GetWindow());
-    std::unique_ptr<gui::HumanPlayer> player;
+    std::unique_ptr<HumanPlayer> player;
     LeavingCounter leaving;
     const float level_time = session.level_descriptor(session.playing_level()).settings().level_time();
     const float step = static_cast<float>(impl_->step_ms) / 1000.0f;
@@ -239,7 +239,7 @@ DayFigures ScreenGame::play_day(const std::string& shop, const gui::HumanProfile
             if (const auto mission = level_game.mission())
                 day.seconds = mission->elapsed();
             if (!player)
-                player = std::make_unique<gui::HumanPlayer>(desktop, pointer, profile, seed);
+                player = std::make_unique<HumanPlayer>(desktop, pointer, profile, seed);
             if (screens.top_screen() == screen)
                 player->act(now);
         }

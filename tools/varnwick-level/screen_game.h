@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "game/desktop/human_player.h"
+#include "tools/varnwick-level/human_player.h"
 
 namespace ostra::varnwick::core {
 class Session;
@@ -38,7 +38,7 @@ struct DayFigures {
     int money = 0;         // the day's earnings
     float respect = 0.0f;  // the day's respect change as the day's closing message gives it
     float seconds = 0.0f;  // game seconds from the level's first frame to the mission's end
-    gui::HumanPlayerCounts counts;
+    HumanPlayerCounts counts;
     bool completed = false;  // the mission-complete message came
     std::string error;       // what stopped the day otherwise
 };
@@ -59,7 +59,7 @@ public:
     // with the seed, on the level the campaign has reached or, when named, on that level; the
     // campaign moves on a day as the game's own day does. An unknown shop or level is a runtime
     // error naming it; a day that fails in the game is answered with its error.
-    DayFigures play_day(const std::string& shop, const gui::HumanProfile& profile, unsigned seed,
+    DayFigures play_day(const std::string& shop, const HumanProfile& profile, unsigned seed,
                         const std::string& level = {});
 
 private:

@@ -340,7 +340,7 @@ TEST_F(BalloonTest, GoldenPicture) {
 struct FakeAnimation : gui::SubjectAnimationActionController {
     void update(float) override {}
     void draw(Lark::Graphics&) override {}
-    gui::SceneRect get_rect() const override { return {0, 0, 10, 10}; }
+    gui::IntRect get_rect() const override { return {0, 0, 10, 10}; }
 };
 
 TEST_F(BalloonTest, CharactersBalloonsListTheCarriedItems) {

@@ -43,7 +43,7 @@ struct Buttons : DeviceButtons {
         clicks[kind] = std::move(on_click);
     }
     void set_enabled(int kind, bool on) override { switched.push_back({kind, on}); }
-    DesktopPoint device_position(int kind) override { return {100 + kind, 300}; }
+    IntPoint device_position(int kind) override { return {100 + kind, 300}; }
 };
 
 struct View : DesktopView {

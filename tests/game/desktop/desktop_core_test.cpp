@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -43,10 +44,10 @@ struct RecordingView : DesktopView {
 
     void play_sound(const std::string& p) override { sounds.push_back(p); }
     void show_message(const std::string& p) override { messages.push_back(p); }
-    void show_message_at(const std::string& p, DesktopPoint, DesktopPoint) override { messages.push_back(p); }
-    void show_text(const std::wstring& t, DesktopPoint, DesktopPoint) override { texts.push_back(t); }
+    void show_message_at(const std::string& p, IntPoint, IntPoint) override { messages.push_back(p); }
+    void show_text(const std::wstring& t, IntPoint, IntPoint) override { texts.push_back(t); }
     void start_effect(const std::string& p) override { effects.push_back(p); }
-    void add_coins(unsigned n, DesktopPoint, bool finish) override {
+    void add_coins(unsigned n, IntPoint, bool finish) override {
         coins += n;
         last_coin_sound = finish;
     }
@@ -158,7 +159,7 @@ class ForwardingMover : public SubjectMover {
 public:
     explicit ForwardingMover(const std::shared_ptr<logic::Subject>& s)
         : straight_(make_straight_mover(s, 600.0f)) {}
-    void move_to(DesktopPoint target, bool force, std::function<void()> on_arrival) override {
+    void move_to(IntPoint target, bool force, std::function<void()> on_arrival) override {
         straight_->move_to(target, force, std::move(on_arrival));
     }
     bool targets_empty() const override { return straight_->targets_empty(); }
@@ -178,7 +179,7 @@ private:
 class DroppingMover : public ForwardingMover {
 public:
     explicit DroppingMover(const std::shared_ptr<logic::Subject>& s) : ForwardingMover(s), subject_(s) {}
-    void move_to(DesktopPoint target, bool force, std::function<void()> on_arrival) override {
+    void move_to(IntPoint target, bool force, std::function<void()> on_arrival) override {
         const logic::Point2f at = subject_->position();
         if (!force && targets_empty() && static_cast<int>(at.x) == target.x &&
             static_cast<int>(at.y) == target.y)
@@ -452,11 +453,10 @@ namespace {
 
 // Characters are drawn as 40 x 80 rectangles with their position at the top-left corner.
 struct RectView : RecordingView {
-    bool subject_rect(const logic::Subject& s, SceneRectangle& r) override {
+    std::optional<IntRect> subject_rect(const logic::Subject& s) override {
         const auto p = s.position();
-        r = {static_cast<int>(p.x), static_cast<int>(p.y), static_cast<int>(p.x) + 40,
-             static_cast<int>(p.y) + 80};
-        return true;
+        return IntRect{static_cast<int>(p.x), static_cast<int>(p.y), static_cast<int>(p.x) + 40,
+                       static_cast<int>(p.y) + 80};
     }
 };
 

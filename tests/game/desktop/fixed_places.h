@@ -8,14 +8,12 @@
 namespace ostra::varnwick::gui::desktop_test {
 
 struct FixedPlaces : ShopPlaces {
-    DesktopPoint right_slot_position(unsigned n) override { return {400, 150 + 80 * static_cast<int>(n)}; }
-    DesktopPoint left_slot_position(unsigned n) override { return {300, 150 + 80 * static_cast<int>(n)}; }
-    DesktopPoint recycle_bin_position() override { return {600, 500}; }
-    DesktopPoint seller_parking_position() override { return {500, 200}; }
-    DesktopPoint assistant_parking_position(unsigned i) override {
-        return {550, 450 + 30 * static_cast<int>(i)};
-    }
-    DesktopPoint slot_position(unsigned n) override { return {350, 150 + 80 * static_cast<int>(n)}; }
+    IntPoint right_slot_position(unsigned n) override { return {400, 150 + 80 * static_cast<int>(n)}; }
+    IntPoint left_slot_position(unsigned n) override { return {300, 150 + 80 * static_cast<int>(n)}; }
+    IntPoint recycle_bin_position() override { return {600, 500}; }
+    IntPoint seller_parking_position() override { return {500, 200}; }
+    IntPoint assistant_parking_position(unsigned i) override { return {550, 450 + 30 * static_cast<int>(i)}; }
+    IntPoint slot_position(unsigned n) override { return {350, 150 + 80 * static_cast<int>(n)}; }
 };
 
 }  // namespace ostra::varnwick::gui::desktop_test

@@ -23,6 +23,7 @@
 #include "game/core/names.h"
 #include "game/core/profile.h"
 #include "game/core/session.h"
+#include "game/desktop/game_desk_controls.h"
 #include "game/floor/obstacles_grid.h"
 #include "game/logic/customer.h"
 #include "game/logic/game.h"
@@ -51,11 +52,9 @@ constexpr int kHeight = 480;
 
 // The bin and the assistants inside the 640 × 480 screen; the payment buttons come from the skin.
 struct ScreenPlaces : desktop_test::FixedPlaces {
-    DesktopPoint recycle_bin_position() override { return {600, 440}; }
-    DesktopPoint assistant_parking_position(unsigned i) override {
-        return {560, 300 + 40 * static_cast<int>(i)};
-    }
-    DesktopPoint slot_position(unsigned) override { return {}; }
+    IntPoint recycle_bin_position() override { return {600, 440}; }
+    IntPoint assistant_parking_position(unsigned i) override { return {560, 300 + 40 * static_cast<int>(i)}; }
+    IntPoint slot_position(unsigned) override { return {}; }
 };
 
 // A screen the game pushes over the level (pause, break menu, options, message): a plain root
@@ -200,7 +199,7 @@ struct GameScreenTest : level_test::LevelScreenFixture {
         screens.calculate();
         draw();
     }
-    void click(DesktopPoint p) {
+    void click(IntPoint p) {
         manager.MouseMove(p.x, p.y);
         manager.MouseDown(p.x, p.y, 1);
         manager.MouseUp(p.x, p.y, 1);
@@ -218,7 +217,7 @@ public:
     explicit ClickingPlayer(GameScreenTest& t) : t_(t) {}
 
     // Where the items an assistant carries are handed to the customer of a slot.
-    std::function<DesktopPoint(unsigned)> trade_slot_point;
+    std::function<IntPoint(unsigned)> trade_slot_point;
 
     // One click at most per frame; true when it clicked.
     bool act() {
@@ -414,7 +413,7 @@ TEST_F(GameScreenTest, ServesThroughTheTradeDeskAndTheItemsRanger) {
                                    [&squares](const logic::Item& item) { return &squares[&item]; }));
     const int money_before = money();
     ClickingPlayer player(*this);
-    player.trade_slot_point = [](unsigned n) { return DesktopPoint{430, 130 + 80 * static_cast<int>(n)}; };
+    player.trade_slot_point = [](unsigned n) { return IntPoint{430, 130 + 80 * static_cast<int>(n)}; };
     const int paid = player.play_until_paid(money_before);
     ASSERT_GT(paid, 0) << "no payment was collected by clicks";
     EXPECT_EQ(paid, player.clicked_payments);
@@ -458,7 +457,7 @@ TEST_F(GameScreenTest, CoffeeAnimationOverTheCustomer) {
     core().game().add_action(logic::make_customer_took_bonus(customer, 2));
     screens.calculate();
     ASSERT_EQ(coffee_spots().size(), 1u);
-    const ScenePoint at = coffee_spots()[0]->position();
+    const FloatPoint at = coffee_spots()[0]->position();
     EXPECT_EQ(at.x, static_cast<float>(x - 5 + 5));
     EXPECT_EQ(at.y, static_cast<float>(y - 60 - 4));
     // It is gone once its half second has played.

@@ -42,7 +42,7 @@ struct RecordingHost : LevelSetupHost, SceneSpriteSink {
     explicit RecordingHost(core::Session& s) : session_(s) {}
     core::Session& session() override { return session_; }
     properties::PropertyManager* common_properties() override { return &manager; }
-    DesktopPoint assistant_parking_position(unsigned i) override {
+    IntPoint assistant_parking_position(unsigned i) override {
         parked.push_back(i);
         return {100 + 50 * static_cast<int>(i), 500};
     }

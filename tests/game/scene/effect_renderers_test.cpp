@@ -14,8 +14,8 @@
 namespace {
 
 using ostra::varnwick::gui::AnimationSpotRenderer;
+using ostra::varnwick::gui::FloatPoint;
 using ostra::varnwick::gui::ImageRenderer;
-using ostra::varnwick::gui::ScenePoint;
 
 std::uint32_t pixel(Lark::MemoryImage& image, int x, int y) {
     return image.GetBits()[y * image.GetWidth() + x];

@@ -20,7 +20,6 @@ namespace {
 using namespace ostra::varnwick::gui;
 using ostra::varnwick::logic::Point2f;
 using ostra::varnwick::logic::Subject;
-using IntPoint = SubjectAnimationControllerBase::IntPoint;
 
 // 8 x 6 cells of 100 pixels over the 800 x 600 scene (no offset).
 struct Walk {

@@ -61,15 +61,15 @@ TEST_F(SceneGolden, LayersMessagesStripsAndCoins) {
     mirrored->set_mirrored(true);
     scene.add(mirrored);
     // The strip shows its second cel after 0.6 of its 1 s.
-    scene.add(std::make_shared<AnimationSpotRenderer>(two_frames(), ScenePoint{100, 60}, 0.0f, ScenePoint{},
-                                                      ScenePoint{}, 0.0f, 1.0f, false, 40, false, true));
+    scene.add(std::make_shared<AnimationSpotRenderer>(two_frames(), FloatPoint{100, 60}, 0.0f, FloatPoint{},
+                                                      FloatPoint{}, 0.0f, 1.0f, false, 40, false, true));
     auto messages = std::make_shared<MovableTextRenderer>(nullptr);
     messages->show_text(L"Varnwick", {80, 90}, {80, 8});
     scene.add(messages);
     // The coin draws as a child control of the scene's control, after the layer pass.
     ostra::lark::BasicStatic desktop;
     desktop.set_dimensions({160, 120});
-    auto coin = std::make_shared<CoinRenderer>(&desktop, ScenePoint{20, 20});
+    auto coin = std::make_shared<CoinRenderer>(&desktop, FloatPoint{20, 20});
     scene.add(coin);
 
     Lark::MemoryImage target;

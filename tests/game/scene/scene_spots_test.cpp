@@ -133,7 +133,7 @@ TEST(ItemVisual, GlowHighlightRectangleAndHitTest) {
     EXPECT_EQ(visual->highlighted_picture()->GetBits()[9 * 18 + 9], 0xFFFF0000u);
     EXPECT_EQ(visual->highlighted_picture()->GetBits()[9 * 18 + 3] & 0xFF00FF00u, 0x0F00FF00u);
 
-    EXPECT_EQ(visual->rect(), (SceneRect{5, 5, 15, 15}));
+    EXPECT_EQ(visual->rect(), (IntRect{5, 5, 15, 15}));
     const struct {
         int x, y;
         bool hit;

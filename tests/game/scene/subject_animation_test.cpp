@@ -86,10 +86,10 @@ TEST_F(AnimationTest, SpritesPlayTheCurrentStripOnlyAtFifteenFramesASecond) {
     sprites.set_position({10.9f, -0.5f});
     sprites.set_action("stand-down");
     sprites.update(0.0f);
-    EXPECT_EQ(sprites.get_rect(), (SceneRect{11, 2, 15, 7}));
+    EXPECT_EQ(sprites.get_rect(), (IntRect{11, 2, 15, 7}));
     sprites.set_action("stand-up");
     sprites.update(0.0f);
-    EXPECT_EQ(sprites.get_rect(), (SceneRect{10, 0, 14, 5}));
+    EXPECT_EQ(sprites.get_rect(), (IntRect{10, 0, 14, 5}));
 
     // A strip that is not current keeps its time.
     sprites.update(0.1f);
@@ -115,7 +115,7 @@ TEST_F(AnimationTest, SpritesPlayTheCurrentStripOnlyAtFifteenFramesASecond) {
     sprites.add_action("move-down");
     sprites.set_action("move-down");
     sprites.update(0.1f);
-    EXPECT_EQ(sprites.get_rect(), (SceneRect{10, 0, 14, 5}));
+    EXPECT_EQ(sprites.get_rect(), (IntRect{10, 0, 14, 5}));
     images.erase("data/chars/seller/move-left.png");
     EXPECT_NE(animation_message_of([&] {
                   sprites.add_action("move-left");
@@ -147,7 +147,7 @@ TEST_F(AnimationTest, SellerAndAssistantsShowStandOrMoveInTheirDirection) {
         mover->at = {100.7f, 50.2f};
         seller_animation.update(0.1f);
         EXPECT_EQ(seller_animation.current_animation(), c.name);
-        EXPECT_EQ(seller_animation.get_rect(), (SceneRect{90, 30, 94, 35})) << c.name;
+        EXPECT_EQ(seller_animation.get_rect(), (IntRect{90, 30, 94, 35})) << c.name;
     }
 
     // The assistants share the offset of "root/game/assistant" and have their own strips.
@@ -155,8 +155,8 @@ TEST_F(AnimationTest, SellerAndAssistantsShowStandOrMoveInTheirDirection) {
     AssistantAnimationActionController a1(mover, "assistant-1");
     a0.update(0.0f);
     a1.update(0.0f);
-    EXPECT_EQ(a0.get_rect(), (SceneRect{98, 46, 102, 51}));
-    EXPECT_EQ(a1.get_rect(), (SceneRect{98, 46, 102, 51}));
+    EXPECT_EQ(a0.get_rect(), (IntRect{98, 46, 102, 51}));
+    EXPECT_EQ(a1.get_rect(), (IntRect{98, 46, 102, 51}));
     EXPECT_EQ(a0.current_animation(), "move-right");
 
     EXPECT_EQ(animation_name(AssistantAnimationActionId::move, kDirectionUpLeft), "move-up-left");

@@ -26,7 +26,7 @@ struct FakeAnimation : SubjectAnimationActionController {
     explicit FakeAnimation(Log& log) : log_(log) {}
     void update(float) override { log_.entries.push_back("animate"); }
     void draw(Lark::Graphics&) override { log_.entries.push_back("character"); }
-    SceneRect get_rect() const override { return {1, 2, 3, 4}; }
+    IntRect get_rect() const override { return {1, 2, 3, 4}; }
     Log& log_;
 };
 

@@ -75,7 +75,7 @@ struct TutorialAreaTest : scene_test::SceneFixture {
 
 TEST_F(TutorialAreaTest, BorderPointsAndTheEffectRunningAroundThem) {
     area->setup_input_area("root/tutorial/box");
-    EXPECT_EQ(area->input_rect(), (SceneRect{10, 20, 110, 70}));
+    EXPECT_EQ(area->input_rect(), (IntRect{10, 20, 110, 70}));
     EXPECT_TRUE(area->accepts_keys());
     const std::vector<IntPoint> border = area->border_points();
     ASSERT_EQ(border.size(), 300u);
@@ -96,7 +96,7 @@ TEST_F(TutorialAreaTest, BorderPointsAndTheEffectRunningAroundThem) {
 
     // An empty area: no points, no emitter, every cursor event outside.
     area->setup_input_area("root/tutorial/flat");
-    EXPECT_EQ(area->input_rect(), SceneRect{});
+    EXPECT_EQ(area->input_rect(), IntRect{});
     EXPECT_TRUE(area->border_points().empty());
     EXPECT_FALSE(area->has_border_emitter());
     EXPECT_EQ(area->particles().emitter_count(), 0);
@@ -107,7 +107,7 @@ TEST_F(TutorialAreaTest, BorderPointsAndTheEffectRunningAroundThem) {
     // Without a level to look in, an item step keeps its skin rectangle.
     area->setup_input_area("root/tutorial/shop-item");
     EXPECT_FALSE(area->item_mode());
-    EXPECT_EQ(area->input_rect(), (SceneRect{1, 2, 4, 6}));
+    EXPECT_EQ(area->input_rect(), (IntRect{1, 2, 4, 6}));
 }
 
 TEST_F(TutorialAreaTest, OnlyTheAreaTakesTheMouseAndAPressInsideAdvances) {
@@ -185,7 +185,7 @@ TEST_F(TutorialAreaTest, AnItemStepTakesTheWantedItemsPicture) {
         int state;
         std::vector<const char*> wanted;  // request tags; a leading '+' marks one satisfied
         const char* item;                 // nullptr: the skin rectangle stays
-        SceneRect rect;
+        IntRect rect;
     } cases[] = {
         {"served, wants tb", logic::kCustomerAtDesk, {"tb"}, "tb", {50, 60, 54, 64}},
         {"served, ta already given", logic::kCustomerAtDesk, {"+ta", "tb"}, "tb", {50, 60, 54, 64}},

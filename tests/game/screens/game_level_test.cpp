@@ -36,6 +36,7 @@
 #include "game/core/profile.h"
 #include "game/core/profiles_store.h"
 #include "game/core/session.h"
+#include "game/desktop/game_desk_controls.h"
 #include "game/desktop/game_screen.h"
 #include "game/desktop/simple_game_creator.h"
 #include "game/floor/obstacles_grid.h"

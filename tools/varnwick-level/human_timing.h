@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace ostra::varnwick::gui {
+namespace ostra::varnwick::tools {
 
 struct HumanProfile {
     std::string name;
@@ -49,4 +49,4 @@ float pointer_travel_seconds(const HumanProfile& profile, float distance, float 
 // The seconds reading an order of the given number of words (or pictures) takes.
 float reading_seconds(const HumanProfile& profile, unsigned words);
 
-}  // namespace ostra::varnwick::gui
+}  // namespace ostra::varnwick::tools

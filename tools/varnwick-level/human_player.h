@@ -24,20 +24,22 @@
 
 #include <memory>
 
-#include "game/desktop/desktop_core.h"
-#include "game/desktop/human_timing.h"
+#include "game/scene/geometry.h"
+#include "tools/varnwick-level/human_timing.h"
 
 namespace ostra::varnwick::gui {
-
 class GameDesktop;
+}
+
+namespace ostra::varnwick::tools {
 
 // Where the player's pointer goes: screen coordinates of the level's window.
 class PointerDevice {
 public:
     virtual ~PointerDevice();
-    virtual void move(DesktopPoint point) = 0;
-    virtual void press(DesktopPoint point) = 0;
-    virtual void release(DesktopPoint point) = 0;
+    virtual void move(gui::IntPoint point) = 0;
+    virtual void press(gui::IntPoint point) = 0;
+    virtual void release(gui::IntPoint point) = 0;
 };
 
 // What the player did, for the run's summary.
@@ -51,7 +53,7 @@ struct HumanPlayerCounts {
 class HumanPlayer {
 public:
     // The desktop and the pointer outlive the player; the pointer starts at the screen's centre.
-    HumanPlayer(GameDesktop& desktop, PointerDevice& pointer, HumanProfile profile, unsigned seed);
+    HumanPlayer(gui::GameDesktop& desktop, PointerDevice& pointer, HumanProfile profile, unsigned seed);
     ~HumanPlayer();
     HumanPlayer(const HumanPlayer&) = delete;
     HumanPlayer& operator=(const HumanPlayer&) = delete;
@@ -62,11 +64,11 @@ public:
 
     const HumanProfile& profile() const;
     const HumanPlayerCounts& counts() const;
-    DesktopPoint pointer() const;
+    gui::IntPoint pointer() const;
 
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
 
-}  // namespace ostra::varnwick::gui
+}  // namespace ostra::varnwick::tools

@@ -1,13 +1,13 @@
 // The human-speed player's clock: Fitts's law over distances and target sizes, the reading of
 // orders by their words, and the three kinds of player from the slowest to the fastest.
-#include "game/desktop/human_timing.h"
+#include "tools/varnwick-level/human_timing.h"
 
 #include <gtest/gtest.h>
 
 #include <exception>
 #include <string>
 
-namespace ostra::varnwick::gui {
+namespace ostra::varnwick::tools {
 namespace {
 
 TEST(HumanTiming, PointerTravelFollowsFittsLaw) {
@@ -81,4 +81,4 @@ TEST(HumanTiming, AnUnknownProfileIsNamedInTheError) {
 }
 
 }  // namespace
-}  // namespace ostra::varnwick::gui
+}  // namespace ostra::varnwick::tools

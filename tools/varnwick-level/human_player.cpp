@@ -1,4 +1,4 @@
-#include "game/desktop/human_player.h"
+#include "tools/varnwick-level/human_player.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,6 +10,7 @@
 #include <random>
 #include <vector>
 
+#include "game/desktop/desktop_core.h"
 #include "game/desktop/game_desktop.h"
 #include "game/logic/customer.h"
 #include "game/logic/game.h"
@@ -18,7 +19,7 @@
 #include "game/logic/subject.h"
 #include "game/logic/waves.h"
 
-namespace ostra::varnwick::gui {
+namespace ostra::varnwick::tools {
 
 namespace {
 
@@ -29,7 +30,7 @@ constexpr float kSecondLook = 0.5f;
 // A miss lands this many pixels beyond the target's edge, at the most.
 constexpr int kMissReach = 10;
 // Where the pointer rests before the first move: the middle of the 800 x 600 window.
-constexpr DesktopPoint kPointerStart{400, 300};
+constexpr gui::IntPoint kPointerStart{400, 300};
 // A request whose item was sent for is sent for again once every assistant stands idle this
 // long with the request still open: the person sees that nothing is under way any more.
 constexpr float kIdleBeforeRetry = 1.0f;
@@ -38,15 +39,15 @@ using CustomerPtr = std::shared_ptr<logic::Customer>;
 using ItemPtr = std::shared_ptr<logic::Item>;
 using WeakCustomer = std::weak_ptr<logic::Customer>;
 
-float distance(DesktopPoint a, DesktopPoint b) {
+float distance(gui::IntPoint a, gui::IntPoint b) {
     return std::hypot(static_cast<float>(a.x - b.x), static_cast<float>(a.y - b.y));
 }
 
-float smaller_side(const SceneRectangle& r) {
-    return static_cast<float>(std::min(r.right - r.left, r.bottom - r.top));
+float smaller_side(const gui::IntRect& r) {
+    return static_cast<float>(std::min(r.width(), r.height()));
 }
 
-DesktopPoint centre(const SceneRectangle& r) {
+gui::IntPoint centre(const gui::IntRect& r) {
     return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
 }
 
@@ -74,6 +75,18 @@ Target serving_target(Target::Kind kind, unsigned slot, ItemPtr item, const Cust
     t.request = request;
     return t;
 }
+
+// Where the player aims at a target: the target's rectangle on the screen and the point in it.
+struct Aim {
+    gui::IntRect rect;
+    gui::IntPoint point;
+};
+
+// The items a searching player hovers, and the one it then clicks.
+struct Search {
+    std::vector<ItemPtr> hovered;
+    ItemPtr clicked;
+};
 
 // One gesture of a plan: a click (after a reaction) or a hover (a look at an item's name).
 struct Step {
@@ -103,18 +116,18 @@ unsigned order_words(const logic::CustomerOrder& order) {
 PointerDevice::~PointerDevice() = default;
 
 struct HumanPlayer::Impl {
-    GameDesktop& desktop;
+    gui::GameDesktop& desktop;
     PointerDevice& pointer;
     HumanProfile profile;
     std::mt19937 random;
     HumanPlayerCounts counts;
-    DesktopPoint at = kPointerStart;
+    gui::IntPoint at = kPointerStart;
 
     enum Phase { idle, thinking, travelling, looking, pressed } phase = idle;
     std::deque<Step> plan;
     float phase_end = 0.0f;
     float travel_start = 0.0f;
-    DesktopPoint from{}, to{};
+    gui::IntPoint from{}, to{};
     bool missed = false;
 
     // The orders read, and when each request's item was sent for.
@@ -122,10 +135,10 @@ struct HumanPlayer::Impl {
     std::map<WeakCustomer, std::map<int, float>, std::owner_less<WeakCustomer>> sent;
     float idle_since = 0.0f;
 
-    Impl(GameDesktop& d, PointerDevice& p, HumanProfile given, unsigned seed)
+    Impl(gui::GameDesktop& d, PointerDevice& p, HumanProfile given, unsigned seed)
         : desktop(d), pointer(p), profile(std::move(given)), random(seed) {}
 
-    DesktopCore& core() { return desktop.core(); }
+    gui::DesktopCore& core() { return desktop.core(); }
     logic::Game& game() { return desktop.core().game(); }
 
     // Evenly in [0, 1), from the player's own generator.
@@ -144,15 +157,15 @@ struct HumanPlayer::Impl {
 
     // A point of the item's picture where a click takes that item (no other item lies over it),
     // as near the picture's middle as there is one.
-    std::optional<DesktopPoint> visible_point(const logic::Item& item, const SceneRectangle& r) {
-        const DesktopPoint middle = centre(r);
-        std::optional<DesktopPoint> best;
+    std::optional<gui::IntPoint> visible_point(const logic::Item& item, const gui::IntRect& r) {
+        const gui::IntPoint middle = centre(r);
+        std::optional<gui::IntPoint> best;
         float best_distance = std::numeric_limits<float>::max();
         constexpr int kGrid = 5;
         for (int i = 0; i < kGrid; ++i)
             for (int j = 0; j < kGrid; ++j) {
-                const DesktopPoint p{r.left + (r.right - r.left) * (2 * i + 1) / (2 * kGrid),
-                                     r.top + (r.bottom - r.top) * (2 * j + 1) / (2 * kGrid)};
+                const gui::IntPoint p{r.left + (r.right - r.left) * (2 * i + 1) / (2 * kGrid),
+                                      r.top + (r.bottom - r.top) * (2 * j + 1) / (2 * kGrid)};
                 const ItemPtr top = desktop.item_at(p);
                 if (top.get() != &item)
                     continue;
@@ -165,72 +178,78 @@ struct HumanPlayer::Impl {
         return best;
     }
 
-    // Where the target is on the screen now and the point the player aims at; false when it is
+    // Where the target is on the screen now and the point the player aims at; none when it is
     // not shown (any more).
-    bool locate(const Target& target, SceneRectangle& rect, DesktopPoint& aim) {
+    std::optional<Aim> locate(const Target& target) {
         switch (target.kind) {
             case Target::coins:
-                return shown(DeskPart::payment, target.slot, rect, aim);
+                return shown(gui::DeskPart::payment, target.slot);
             case Target::open_order:
-                return shown(DeskPart::open_order, target.slot, rect, aim);
+                return shown(gui::DeskPart::open_order, target.slot);
             case Target::place:
-                return shown(DeskPart::parking, target.slot, rect, aim);
+                return shown(gui::DeskPart::parking, target.slot);
             case Target::balloon:
-                return shown(DeskPart::order_balloon, target.slot, rect, aim);
+                return shown(gui::DeskPart::order_balloon, target.slot);
             case Target::floor_item: {
-                if (!target.item || !desktop.shown_item(*target.item, rect))
-                    return false;
-                const auto point = visible_point(*target.item, rect);
+                if (!target.item)
+                    return std::nullopt;
+                const std::optional<gui::IntRect> rect = desktop.shown_item(*target.item);
+                if (!rect)
+                    return std::nullopt;
+                const std::optional<gui::IntPoint> point = visible_point(*target.item, *rect);
                 if (!point)
-                    return false;
-                aim = *point;
-                return true;
+                    return std::nullopt;
+                return Aim{*rect, *point};
             }
         }
-        return false;
+        return std::nullopt;
     }
 
     // A part of the desk, aimed at a point drawn about its middle (within its middle half).
-    bool shown(DeskPart part, unsigned slot, SceneRectangle& rect, DesktopPoint& aim) {
-        if (!desktop.shown_part(part, slot, rect))
-            return false;
-        const float w = static_cast<float>(rect.right - rect.left);
-        const float h = static_cast<float>(rect.bottom - rect.top);
-        aim = {rect.left + static_cast<int>(w * (0.25f + 0.5f * uniform())),
-               rect.top + static_cast<int>(h * (0.25f + 0.5f * uniform()))};
-        return true;
+    std::optional<Aim> shown(gui::DeskPart part, unsigned slot) {
+        const std::optional<gui::IntRect> rect = desktop.shown_part(part, slot);
+        if (!rect)
+            return std::nullopt;
+        const float w = static_cast<float>(rect->width());
+        const float h = static_cast<float>(rect->height());
+        // The braces draw the x before the y.
+        return Aim{*rect,
+                   {rect->left + static_cast<int>(w * (0.25f + 0.5f * uniform())),
+                    rect->top + static_cast<int>(h * (0.25f + 0.5f * uniform()))}};
     }
 
     // Whether anything a click would reach lies at the point: a part of the desk, a floor item
     // or a character.
-    bool something_at(DesktopPoint p) {
+    bool something_at(gui::IntPoint p) {
+        const auto covers = [p](const std::optional<gui::IntRect>& rect) {
+            return rect && gui::contains(*rect, p);
+        };
         if (desktop.item_at(p))
             return true;
-        SceneRectangle r;
         const unsigned n = game().slots_manager().slots_number();
         for (unsigned slot = 0; slot < n; ++slot)
-            for (DeskPart part :
-                 {DeskPart::parking, DeskPart::open_order, DeskPart::payment, DeskPart::order_balloon})
-                if (desktop.shown_part(part, slot, r) && r.contains(p))
+            for (gui::DeskPart part : {gui::DeskPart::parking, gui::DeskPart::open_order,
+                                       gui::DeskPart::payment, gui::DeskPart::order_balloon})
+                if (covers(desktop.shown_part(part, slot)))
                     return true;
-        if (desktop.shown_recycle_bin(r) && r.contains(p))
+        if (covers(desktop.shown_recycle_bin()))
             return true;
         for (const auto& customer : game().waves_manager().present_customers())
-            if (customer && desktop.shown_character(*customer, r) && r.contains(p))
+            if (customer && covers(desktop.shown_character(*customer)))
                 return true;
         for (unsigned i = 0; i < game().assistants_number(); ++i)
-            if (desktop.shown_character(*game().assistant(i), r) && r.contains(p))
+            if (covers(desktop.shown_character(*game().assistant(i))))
                 return true;
         return false;
     }
 
     // A point just beside the rectangle where a click reaches nothing; none when every side
     // has something there (the click then lands where it was aimed).
-    std::optional<DesktopPoint> beside(const SceneRectangle& r, DesktopPoint aim) {
+    std::optional<gui::IntPoint> beside(const gui::IntRect& r, gui::IntPoint aim) {
         const int reach = 2 + static_cast<int>(uniform() * (kMissReach - 1));
         const int first = static_cast<int>(uniform() * 4.0f) % 4;
         for (int k = 0; k < 4; ++k) {
-            DesktopPoint p = aim;
+            gui::IntPoint p = aim;
             switch ((first + k) % 4) {
                 case 0:
                     p.x = r.left - reach;
@@ -260,7 +279,7 @@ struct HumanPlayer::Impl {
         return out;
     }
     bool assistant_idle(const logic::Assistant& assistant) {
-        SubjectMover* mover = core().mover_of(assistant);
+        gui::SubjectMover* mover = core().mover_of(assistant);
         return assistant.items().empty() && (!mover || mover->targets_empty());
     }
     bool all_assistants_idle() {
@@ -281,37 +300,36 @@ struct HumanPlayer::Impl {
 
     bool decide(float now) {
         const unsigned n = game().slots_manager().slots_number();
-        SceneRectangle r;
-        DesktopPoint aim;
         for (unsigned slot = 0; slot < n; ++slot)
-            if (desktop.shown_part(DeskPart::payment, slot, r))
+            if (desktop.shown_part(gui::DeskPart::payment, slot))
                 return start({Step{desk_target(Target::coins, slot), true}}, now, 0.0f);
         for (unsigned slot = 0; slot < n; ++slot)
-            if (desktop.shown_part(DeskPart::open_order, slot, r))
+            if (desktop.shown_part(gui::DeskPart::open_order, slot))
                 return start({Step{desk_target(Target::open_order, slot), true}}, now, 0.0f);
         const CustomerPtr waiting = core().active_customer();
         if (waiting && waiting->state() == logic::kCustomerWaiting) {
             std::optional<unsigned> nearest;
             float best = std::numeric_limits<float>::max();
             for (unsigned slot = 0; slot < n; ++slot)
-                if (desktop.shown_part(DeskPart::parking, slot, r) && distance(at, centre(r)) < best) {
-                    best = distance(at, centre(r));
+                if (const std::optional<gui::IntRect> r = desktop.shown_part(gui::DeskPart::parking, slot);
+                    r && distance(at, centre(*r)) < best) {
+                    best = distance(at, centre(*r));
                     nearest = slot;
                 }
             if (nearest)
                 return start({Step{desk_target(Target::place, *nearest), true}}, now, 0.0f);
         }
-        return serve(now, r, aim);
+        return serve(now);
     }
 
     // The worst-tempered customer with an open order whose next request wants its item: the item
     // (searched for when the order is in words and the player does not know it at sight), then
     // the balloon.
-    bool serve(float now, SceneRectangle& r, DesktopPoint& aim) {
+    bool serve(float now) {
         const unsigned n = game().slots_manager().slots_number();
         std::vector<unsigned> order;
         for (unsigned slot = 0; slot < n; ++slot)
-            if (desktop.shown_part(DeskPart::order_balloon, slot, r) && customer_at(slot))
+            if (desktop.shown_part(gui::DeskPart::order_balloon, slot) && customer_at(slot))
                 order.push_back(slot);
         std::stable_sort(order.begin(), order.end(), [this](unsigned a, unsigned b) {
             return customer_at(a)->mood_kind() > customer_at(b)->mood_kind();
@@ -330,16 +348,17 @@ struct HumanPlayer::Impl {
                     continue;
                 // The items on the floor the player can click, and the one the request takes.
                 std::vector<ItemPtr> visible;
-                ItemPtr answer;
                 for (const ItemPtr& item : shop->items()) {
-                    if (!item || !desktop.shown_item(*item, r) || !visible_point(*item, r))
+                    if (!item)
                         continue;
-                    visible.push_back(item);
+                    const std::optional<gui::IntRect> r = desktop.shown_item(*item);
+                    if (r && visible_point(*item, *r))
+                        visible.push_back(item);
                 }
                 logic::ItemSystem candidates;
                 for (const ItemPtr& item : visible)
                     candidates.add(item);
-                answer = logic::best_matching_item(candidates, it->tags());
+                const ItemPtr answer = logic::best_matching_item(candidates, it->tags());
                 if (!answer)
                     continue;
                 const bool reading = !read.count(customer);
@@ -349,45 +368,49 @@ struct HumanPlayer::Impl {
                     ++counts.orders_read;
                 }
                 std::deque<Step> steps;
+                ItemPtr clicked = answer;
                 const bool in_words = wanted.kind() != logic::kOrderByItemImage;
-                if (in_words && uniform() >= profile.recognise)
-                    for (const ItemPtr& item : search_path(visible, it->tags(), answer))
+                if (in_words && uniform() >= profile.recognise) {
+                    Search search = search_path(visible, it->tags(), answer);
+                    for (const ItemPtr& item : search.hovered)
                         steps.push_back(
                             {serving_target(Target::floor_item, slot, item, customer, index), false});
-                steps.push_back({serving_target(Target::floor_item, slot, answer, customer, index), true});
+                    clicked = std::move(search.clicked);
+                }
+                steps.push_back({serving_target(Target::floor_item, slot, clicked, customer, index), true});
                 steps.push_back({serving_target(Target::balloon, slot, nullptr, customer, index), true});
                 return start(std::move(steps), now, read_time);
             }
         }
-        (void)aim;
         return false;
     }
 
     // The items a searching player hovers, nearest first from where the pointer is, up to the
-    // first one the request takes (the one it then clicks, which is left out here).
-    std::vector<ItemPtr> search_path(std::vector<ItemPtr> left, const logic::Tags& tags, ItemPtr& found) {
-        std::vector<ItemPtr> path;
-        DesktopPoint here = at;
-        SceneRectangle r;
+    // first one the request takes, which is the one it then clicks (left out of the hovered
+    // ones); when none of them does, it clicks the given item after hovering them all.
+    Search search_path(std::vector<ItemPtr> left, const logic::Tags& tags, ItemPtr otherwise) {
+        Search search{{}, std::move(otherwise)};
+        gui::IntPoint here = at;
         while (!left.empty()) {
             auto nearest = left.begin();
             float best = std::numeric_limits<float>::max();
             for (auto it = left.begin(); it != left.end(); ++it)
-                if (desktop.shown_item(**it, r) && distance(here, centre(r)) < best) {
-                    best = distance(here, centre(r));
+                if (const std::optional<gui::IntRect> r = desktop.shown_item(**it);
+                    r && distance(here, centre(*r)) < best) {
+                    best = distance(here, centre(*r));
                     nearest = it;
                 }
             const ItemPtr item = *nearest;
             left.erase(nearest);
             if (item->matches(tags)) {
-                found = item;
-                return path;
+                search.clicked = item;
+                return search;
             }
-            path.push_back(item);
-            if (desktop.shown_item(*item, r))
-                here = centre(r);
+            search.hovered.push_back(item);
+            if (const std::optional<gui::IntRect> r = desktop.shown_item(*item))
+                here = centre(*r);
         }
-        return path;
+        return search;
     }
 
     bool start(std::deque<Step> steps, float now, float extra) {
@@ -417,7 +440,7 @@ struct HumanPlayer::Impl {
         return true;
     }
 
-    void move_pointer(DesktopPoint p) {
+    void move_pointer(gui::IntPoint p) {
         if (p.x == at.x && p.y == at.y)
             return;
         at = p;
@@ -433,14 +456,15 @@ struct HumanPlayer::Impl {
 
     // Starts the pointer's travel to the plan's next step; false when its target is gone.
     bool travel(float now) {
-        SceneRectangle rect;
-        DesktopPoint aim;
-        if (plan.empty() || !still_wanted(plan.front()) || !locate(plan.front().target, rect, aim))
+        if (plan.empty() || !still_wanted(plan.front()))
+            return false;
+        const std::optional<Aim> aim = locate(plan.front().target);
+        if (!aim)
             return false;
         from = at;
-        to = aim;
+        to = aim->point;
         travel_start = now;
-        phase_end = now + pointer_travel_seconds(profile, distance(at, aim), smaller_side(rect));
+        phase_end = now + pointer_travel_seconds(profile, distance(at, aim->point), smaller_side(aim->rect));
         phase = travelling;
         return true;
     }
@@ -457,10 +481,8 @@ struct HumanPlayer::Impl {
         // The press lands beside the target for a share of the clicks.
         missed = false;
         if (uniform() < profile.miss) {
-            SceneRectangle rect;
-            DesktopPoint aim;
-            if (locate(step.target, rect, aim))
-                if (const auto off = beside(rect, to)) {
+            if (const std::optional<Aim> aim = locate(step.target))
+                if (const auto off = beside(aim->rect, to)) {
                     move_pointer(*off);
                     missed = true;
                     ++counts.misses;
@@ -542,7 +564,8 @@ struct HumanPlayer::Impl {
     }
 };
 
-HumanPlayer::HumanPlayer(GameDesktop& desktop, PointerDevice& pointer, HumanProfile profile, unsigned seed)
+HumanPlayer::HumanPlayer(gui::GameDesktop& desktop, PointerDevice& pointer, HumanProfile profile,
+                         unsigned seed)
     : impl_(std::make_unique<Impl>(desktop, pointer, std::move(profile), seed)) {}
 
 HumanPlayer::~HumanPlayer() = default;
@@ -559,8 +582,8 @@ const HumanPlayerCounts& HumanPlayer::counts() const {
     return impl_->counts;
 }
 
-DesktopPoint HumanPlayer::pointer() const {
+gui::IntPoint HumanPlayer::pointer() const {
     return impl_->at;
 }
 
-}  // namespace ostra::varnwick::gui
+}  // namespace ostra::varnwick::tools
