@@ -52,11 +52,6 @@ Image* DecodePng(ByteSource& source) {
         return nullptr;
     }
     png_set_read_fn(png, &source, ReadFromSource);
-#ifdef PNG_IGNORE_ADLER32
-    // Every chunk's CRC, which covers the compressed pixels, is still checked and a damaged one
-    // refuses the file; the second checksum, over the inflated bytes, only costs time.
-    png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
-#endif
     png_read_info(png, info);
     const png_uint_32 width = png_get_image_width(png, info);
     const png_uint_32 height = png_get_image_height(png, info);

@@ -441,19 +441,19 @@ struct GameDesktop::Impl_ : DesktopView, ShopPlaces, DeviceButtons {
                 });
             scene.add_renderer(shop_renderer);
         }
-        // The messages are drawn by the widget tree too: above the interface, and while paused.
-        messages = std::make_shared<MovableTextRenderer>(&owner);
-        scene.add_renderer(messages);
-        messages->attach_to_parent();
-        particles = std::make_shared<ParticlesRenderer>(&owner);
-        scene.add_renderer(particles);
+        // The seller is drawn once more by the widget tree, above everything the layers drew.
+        if (game.seller())
+            add_subject(game.seller(), kSellerLayer, 0)->attach_to_parent();
         // The assistant chosen while the level was built.
         active_assistant = std::make_shared<ActiveAssistantRenderer>();
         active_assistant->set_target(core.active_assistant());
         scene.add_renderer(active_assistant);
+        for (unsigned i = 0; i < game.assistants_number(); ++i)
+            add_subject(game.assistant(i), kAssistantLayer, i);
         active_customer = std::make_shared<ActiveCustomerRenderer>();
         active_customer->set_target(core.active_customer());
         scene.add_renderer(active_customer);
+        // The effects share the seller's layer and come after it in the list: they draw over it.
         effects = std::make_shared<EffectRenderer>();
         scene.add_renderer(effects);
         // The numbered walking targets of the chosen assistant.
@@ -462,11 +462,12 @@ struct GameDesktop::Impl_ : DesktopView, ShopPlaces, DeviceButtons {
         set_active_assistant(core.active_assistant());
         scene.add_renderer(
             std::make_shared<BonusesRenderer>(session_, [this](int kind) { return is_bonus_visible(kind); }));
-        // The seller is drawn once more by the widget tree, above everything the layers drew.
-        if (game.seller())
-            add_subject(game.seller(), kSellerLayer, 0)->attach_to_parent();
-        for (unsigned i = 0; i < game.assistants_number(); ++i)
-            add_subject(game.assistant(i), kAssistantLayer, i);
+        // The messages are drawn by the widget tree too: above the interface, and while paused.
+        messages = std::make_shared<MovableTextRenderer>(&owner);
+        scene.add_renderer(messages);
+        messages->attach_to_parent();
+        particles = std::make_shared<ParticlesRenderer>(&owner);
+        scene.add_renderer(particles);
         controls->create(owner, core);
         hud.set_game_settings(game.settings());
     }

@@ -348,8 +348,9 @@ TEST_F(ImageCodecTest, HostileFilesAnswerNull) {
     folder_.file("nothing.gif", "GIF89a\x01\0\x01\0\0\0\0;");
     folder_.file("wrong.gif", "GIF90a");
     folder_.file("bad.png", "\x89PNG\r\n\x1a\n garbage");
-    // A whole PNG with the last byte of its compressed pixels (their checksum) changed: the pixels
-    // still inflate, but the chunk's CRC no longer fits.
+    // A whole PNG with the last byte of its compressed pixels (the zlib checksum over the inflated
+    // rows) changed and the chunk's CRC made right again: the pixels still inflate and every chunk
+    // is whole, so only that checksum can refuse the file.
     ASSERT_TRUE(image_files::write_png(path("changed.png"), 37, 23, image_files::pattern(37, 23, true)));
     std::string changed = test_support::read_file(path("changed.png"));
     const std::size_t idat = changed.find("IDAT");
@@ -357,6 +358,10 @@ TEST_F(ImageCodecTest, HostileFilesAnswerNull) {
     const auto length = static_cast<std::size_t>(static_cast<unsigned char>(changed[idat - 2]) << 8 |
                                                  static_cast<unsigned char>(changed[idat - 1]));
     changed[idat + 3 + length] = static_cast<char>(changed[idat + 3 + length] ^ 0x10);
+    const std::uint32_t idat_crc = static_cast<std::uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(changed.data() + idat), 4 + length));
+    for (std::size_t i = 0; i < 4; ++i)
+        changed[idat + 4 + length + i] = static_cast<char>(idat_crc >> (24 - 8 * i));
     folder_.file("changed.png", changed);
     folder_.file("bad.webp", "RIFF\x10\0\0\0WEBPVP8 garbage");
     folder_.file("bad.j2k", "\xFF\x4F\xFF\x51 garbage");

@@ -31,9 +31,12 @@
 #include "game/logic/items.h"
 #include "game/logic/order.h"
 #include "game/logic/subject.h"
+#include "game/scene/bonuses_renderer.h"
+#include "game/scene/desktop_shop_renderer.h"
 #include "game/scene/effect_renderers.h"
 #include "game/scene/interface.h"
 #include "game/scene/movable_text_renderer.h"
+#include "game/scene/selection_renderers.h"
 #include "game/scene/subject_renderer.h"
 #include "platform/headless.h"
 #include "tests/game/desktop/fixed_places.h"
@@ -331,6 +334,46 @@ TEST_F(GameScreenTest, ServesACustomerByClicksAndShowsTheScene) {
         frame();
     test_support::expect_golden(std::string(VARNWICK_SOURCE_DIR) + "/tests/game/desktop/golden/served.png",
                                 target.GetBits(), kWidth, kHeight);
+}
+
+// The level's standing renderers join the list in one order: the shop's items, the seller, the
+// chosen assistant's mark, the assistants, the chosen customer's mark, the effects, the walking
+// targets, the bonuses, the floating texts and the particles. Renderers of one layer draw in list
+// order, so the effects (layer 500, as the seller) come over the seller.
+TEST_F(GameScreenTest, TheStandingRenderersAreMadeInTheirDrawingOrder) {
+    start();
+    frame();
+    ASSERT_TRUE(desktop().is_prepared());
+    std::vector<std::string> order;
+    for (const auto& renderer : desktop().renderers().renderers()) {
+        const BasicRenderer* r = renderer.get();
+        if (dynamic_cast<const DesktopShopRenderer*>(r))
+            order.push_back("shop");
+        else if (auto subject = dynamic_cast<const SubjectRenderer*>(r))
+            order.push_back(subject->layer() == 500   ? "seller"
+                            : subject->layer() == 505 ? "assistant"
+                                                      : "other");
+        else if (dynamic_cast<const ActiveAssistantRenderer*>(r))
+            order.push_back("active assistant");
+        else if (dynamic_cast<const ActiveCustomerRenderer*>(r))
+            order.push_back("active customer");
+        else if (dynamic_cast<const EffectRenderer*>(r))
+            order.push_back("effects");
+        else if (dynamic_cast<const SubjectTargetsRenderer*>(r))
+            order.push_back("targets");
+        else if (dynamic_cast<const BonusesRenderer*>(r))
+            order.push_back("bonuses");
+        else if (dynamic_cast<const MovableTextRenderer*>(r))
+            order.push_back("texts");
+        else if (dynamic_cast<const ParticlesRenderer*>(r))
+            order.push_back("particles");
+    }
+    std::vector<std::string> expected{"shop", "seller", "active assistant"};
+    for (unsigned i = 0; i < core().game().assistants_number(); ++i)
+        expected.push_back("assistant");
+    for (const char* name : {"active customer", "effects", "targets", "bonuses", "texts", "particles"})
+        expected.push_back(name);
+    EXPECT_EQ(order, expected);
 }
 
 // With the shop's obstacle maps the characters walk over grids, the seller's among them: the
