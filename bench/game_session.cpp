@@ -51,6 +51,7 @@
 #include "game/app/game_app.h"
 #include "game/app/game_screen_system.h"
 #include "game/app/session_controller.h"
+#include "game/screens/game_screens_context.h"
 #include "platform/headless.h"
 #include "tests/support/xvfb_display.h"
 #include "tools/varnwick/program.h"
@@ -84,7 +85,7 @@ const char* const kConfig =
 
 class BenchGame : public ostra::varnwick::GameApp {
 public:
-    explicit BenchGame(const std::string& folder) {
+    explicit BenchGame(const std::string& folder) : GameApp(ostra::varnwick::gui::program_screen_table()) {
         mTitle = L"VarnwickBench" + std::to_wstring(getpid());
         mNoSound = true;
         mCommandLineParsed = true;

@@ -55,6 +55,7 @@
 #include "game/logic/items.h"
 #include "game/logic/order.h"
 #include "game/logic/subject.h"
+#include "game/screens/game_screens_context.h"
 #include "platform/crt.h"
 #include "platform/d3d9/raster/raster.h"
 #include "platform/headless.h"
@@ -92,7 +93,7 @@ struct PhaseClock {
 // The game with its update and drawing passes timed.
 class TimedGame : public GameApp {
 public:
-    explicit TimedGame(const std::string& folder) {
+    explicit TimedGame(const std::string& folder) : GameApp(gui::program_screen_table()) {
         mTitle = L"VarnwickLevels" + std::to_wstring(getpid());
         mNoSound = true;
         mCommandLineParsed = true;

@@ -59,6 +59,20 @@ SOUND = {
     'game/core/session.cpp': '#include "engine/graphics/Image.h"\n#include "local.h"\n'
                              'namespace Lark {\ntemplate <>\nstruct Traits<int> {\nint x;\n};\n}\n'
                              'namespace ostra::varnwick::core {\nint day;\n}\n',
+    # A game module's header declares what its own source defines; a definition in an anonymous
+    # namespace and an overload its own header declares are no declarations of another module's;
+    # below the game layer a header may be split over several sources.
+    'game/core/day.h': '#pragma once\nnamespace ostra::varnwick::core {\nint day_of(int week);\n'
+                       '[[nodiscard]] int week_of(int day);\n}\n',
+    'game/core/day.cpp': '#include "game/core/day.h"\nnamespace ostra::varnwick::core {\n'
+                         'int day_of(int week) { return week * 7; }\n}\n'
+                         'int ostra::varnwick::core::week_of(int day) { return day / 7; }\n',
+    'game/core/calendar.h': '#pragma once\nnamespace ostra::varnwick::core {\nint day_of(const char* name);\n}\n',
+    'game/core/calendar.cpp': '#include "game/core/calendar.h"\nnamespace ostra::varnwick::core {\n'
+                              'int day_of(const char* name) { return *name; }\n'
+                              'namespace {\nint week_of(int day) { return day; }\n}\n}\n',
+    'engine/graphics/Mix.cpp': 'namespace Lark {\nint blend(int a) { return a; }\n}\n',
+    'engine/graphics/Blend.h': '#pragma once\nnamespace Lark {\nint blend(int a);\n}\n',
     'tests/platform/CMakeLists.txt': 'varnwick_test(platform_tests LABEL platform DEPS varnwick_platform)\n',
     'tests/base/foundation/CMakeLists.txt': 'varnwick_test(foundation_tests LABEL foundation DEPS ostra_foundation)\n',
     'tests/engine/graphics/CMakeLists.txt': 'varnwick_test(graphics_tests LABEL graphics DEPS lark_graphics)\n',
@@ -140,6 +154,48 @@ class CheckLayers(unittest.TestCase):
         for name, files, expected in cases:
             with self.subTest(name):
                 self.assertEqual(run(files), (1, expected))
+
+    def test_a_function_declared_in_one_module_and_defined_in_another(self):
+        # Every form of definition: inside the namespace, qualified by it, a template.
+        cases = [
+            ('game/core/session.cpp:13: defines ostra::varnwick::core::week_of, which game/core/day.h:4 of another '
+             'module declares',
+             {'game/core/session.cpp': SOUND['game/core/session.cpp'] + 'namespace ostra::varnwick {\n'
+                                       'int core::week_of(int day) { return day; }\n}\n'}),
+            ('tools/report/report.cpp:2: defines ostra::varnwick::core::day_of, which tools/report/day.h:3 of another '
+             'module declares',
+             {'tools/report/day.h': '#pragma once\nnamespace ostra::varnwick::core {\n'
+                                    'template <class T> int day_of(T week);\n}\n',
+              'tools/report/report.cpp': 'namespace ostra::varnwick::core {\n'
+                                         'template <class T>\nint day_of(T week) { return 0; }\n}\n',
+              'tools/report/CMakeLists.txt': 'add_library(varnwick_report STATIC report.cpp)\n'
+                                             'target_link_libraries(varnwick_report PUBLIC varnwick_core)\n'}),
+        ]
+        for expected, files in cases:
+            with self.subTest(expected):
+                code, out = run(files)
+                self.assertEqual(code, 1, out)
+                self.assertIn(expected + '\n', out)
+
+    def test_known_declarations_are_reported_without_failing(self):
+        desktop = {
+            'CMakeLists.txt': 'set(VARNWICK_SOURCE_DIRS platform base/foundation engine/graphics game/core game/desktop)\n',
+            'README.md': readme(ROWS + [('game/desktop', 'varnwick_desktop', 'game', '`varnwick_core`',
+                                         '`ostra::varnwick::gui`', '`desktop`')]),
+            'game/desktop/CMakeLists.txt': 'varnwick_library(varnwick_desktop DEPS varnwick_core)\n',
+            'tests/game/desktop/CMakeLists.txt': 'varnwick_test(desktop_tests LABEL desktop DEPS varnwick_desktop)\n',
+            'game/desktop/game_desktop.h': '#pragma once\nnamespace ostra::varnwick::gui {\nint make_wave_movers();\n}\n',
+            'game/desktop/movers.cpp': 'namespace ostra::varnwick::gui {\nint make_wave_movers() { return 0; }\n}\n',
+        }
+        code, out = run(desktop)
+        self.assertEqual(code, 0, out)
+        self.assertIn('game/desktop/movers.cpp:2: defines ostra::varnwick::gui::make_wave_movers, which '
+                      'game/desktop/game_desktop.h:3 of another module declares (known)\n', out)
+        # The entries the tree no longer has are named for removal.
+        self.assertIn('game/desktop/game_desktop.h: make_strip_animations is no longer declared here and defined '
+                      'elsewhere: remove it from KNOWN_DECLARATIONS\n', out)
+        self.assertTrue(out.endswith('check-layers: 5 libraries keep their layers (1 known functions declared in one '
+                                     'module and defined in another)\n'), out)
 
     def test_files_not_yet_added_to_git_are_read(self):
         untracked = {'engine/graphics/Fresh.h': '#include <game/core/session.cpp>\n',

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <utility>
 
 #include "base/foundation/log.h"
 #include "base/properties/config_registry.h"
@@ -14,9 +15,10 @@
 #include "framework/net/web_statistics.h"
 #include "framework/screens/screen_control.h"
 #include "game/app/data_folder.h"
+#include "game/app/game_basic_screen.h"
 #include "game/app/game_screen_system.h"
-#include "game/app/message_box.h"
 #include "game/app/session_control.h"
+#include "game/app/session_controller.h"
 #include "game/core/campaign_player.h"
 #include "game/core/profile.h"
 #include "game/core/profiles_store.h"
@@ -51,7 +53,8 @@ lark::UserConfigValue<bool> g_acceleration("screen/@acceleration_3d", true);
 
 }  // namespace
 
-GameApp::GameApp() : music_(std::make_unique<lark::MusicPlayer>()) {
+GameApp::GameApp(gui::ScreenTable screens)
+    : screen_table_(std::move(screens)), music_(std::make_unique<lark::MusicPlayer>()) {
     mCompanyName = kCompanyName;
     mProductName = kProductName;
     mTitle = L"Varnwick";
@@ -164,7 +167,8 @@ void GameApp::Init() {
 std::unique_ptr<lark::ScreenSystemHook> GameApp::create_screen_system() {
     profiles_ = std::make_unique<core::ProfilesStore>(lark::user_path(g_profiles.value()));
     auto screens =
-        std::make_unique<gui::ScreenSystem>(GetWidgetManager(), GetResourceManager(), *profiles_, this);
+        std::make_unique<gui::ScreenSystem>(GetWidgetManager(), GetResourceManager(), this, screen_table_);
+    screens->install_session_controllers(gui::make_single_session_controllers(*screens, *profiles_));
     screens_ = screens.get();
     return lark::make_screen_system_hook(*this, std::move(screens));
 }
@@ -237,8 +241,8 @@ void GameApp::show_global_error() {
             profile->rollback_transaction<core::CampaignPlayer>();
     }
     try {
-        auto box = gui::create_message_box_screen(*screens_, "root/global-error-screen", 1, L"");
-        box->set_on_close([this](int) { close_all_screens(); });
+        auto box = screens_->screen_table().message_box(*screens_, "root/global-error-screen", 1, L"",
+                                                        [this](int) { close_all_screens(); });
         if (controller)
             controller->push_modal_screen(box);
         else

@@ -3,9 +3,11 @@
 // "Varnwick"), its start-up steps, its screen system, its music player and its recovery from
 // errors: an exception thrown during an update rolls back the logged-in profile's open campaign
 // transaction and opens the "root/global-error-screen" notice, whose answer closes the dialogs
-// and the screen on top. The program ends when the last screen closes.
+// and the screen on top. The program ends when the last screen closes. Its screens are those of
+// the screen table its creator gives it: the screen system keeps the table, and the session
+// controllers are built over that system when the application makes it.
 //
-//     ostra::varnwick::GameApp app;
+//     ostra::varnwick::GameApp app(gui::program_screen_table());
 //     app.Init(); app.MakeWindow(); app.Start();
 //
 // Main thread only; the patch check runs on its own thread while Init waits for it (bounded by
@@ -19,6 +21,7 @@
 #include "framework/app/App.h"
 #include "game/app/app_services.h"
 #include "game/app/product.h"
+#include "game/app/screen_table.h"
 
 namespace ostra::lark {
 class MusicPlayer;
@@ -35,7 +38,8 @@ class ScreenSystem;
 
 class GameApp : public lark::App, public AppServices {
 public:
-    GameApp();
+    // The screen system it makes opens the screens of `screens`.
+    explicit GameApp(gui::ScreenTable screens);
     ~GameApp() override;
 
     void Init() override;
@@ -80,6 +84,7 @@ public:
 private:
     void on_update_error_(const std::exception& error);
 
+    gui::ScreenTable screen_table_;
     std::unique_ptr<core::ProfilesStore> profiles_;
     std::unique_ptr<lark::MusicPlayer> music_;
     gui::ScreenSystem* screens_ = nullptr;

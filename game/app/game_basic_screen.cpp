@@ -138,6 +138,10 @@ ScreenSystem& BasicScreen::get_screen_system() const noexcept {
     return *impl_->screens;
 }
 
+const ScreenTable& BasicScreen::screen_table() const noexcept {
+    return impl_->screens->screen_table();
+}
+
 const std::shared_ptr<SessionControl>& BasicScreen::get_session_controller() const {
     return impl_->screens->get_session_controller();
 }

@@ -1,7 +1,7 @@
 // The base of every game screen: the skin-built library screen with a cross-fade (the new screen
 // comes up over a snapshot of what was on the display when it was pushed), a closed flag the
-// session controller uses to release the screen, and shortcuts to the game's screen system and
-// session controller. BasicModalScreen adds the caption line of dialogs.
+// session controller uses to release the screen, and shortcuts to the game's screen system, its
+// screen table and the session controller. BasicModalScreen adds the caption line of dialogs.
 //
 //     class MyScreen : public BasicScreen {
 //         MyScreen(ScreenSystem& s) : BasicScreen(s, "root/my") {}
@@ -46,6 +46,8 @@ public:
     ~BasicScreen() override;
 
     ScreenSystem& get_screen_system() const noexcept;
+    // The screen system's table: every screen this one opens comes from it.
+    const ScreenTable& screen_table() const noexcept;
     // The session controller held by the screen system (empty after the system was cleared).
     const std::shared_ptr<SessionControl>& get_session_controller() const;
     // The session controller's session; throws std::logic_error "The screen has no session" when

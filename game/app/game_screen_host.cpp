@@ -2,10 +2,8 @@
 
 #include "base/foundation/exception.h"
 #include "game/app/game_break_screen.h"
-#include "game/app/game_pause_screen.h"
 #include "game/app/game_screen_system.h"
-#include "game/app/message_box.h"
-#include "game/app/options_screen.h"
+#include "game/app/screen_table.h"
 #include "game/app/session_control.h"
 #include "game/core/session.h"
 #include "game/desktop/game_desk_controls.h"
@@ -72,27 +70,20 @@ bool ProgramGameScreenHost::break_menu_on_top() {
 }
 
 void ProgramGameScreenHost::push_pause_screen(std::function<void()> on_resume) {
-    auto pause = create_game_pause_screen(screens_);
-    pause->set_on_resume(std::move(on_resume));
-    push_modal(screens_, pause);
+    push_modal(screens_, screens_.screen_table().pause(screens_, std::move(on_resume)));
 }
 
 void ProgramGameScreenHost::push_break_menu(std::function<void(int)> on_result) {
-    auto menu = create_game_break_screen(screens_);
-    menu->set_on_close([f = std::move(on_result)](GameBreakScreen::ButtonId id) { f(static_cast<int>(id)); });
-    push_modal(screens_, menu);
+    push_modal(screens_, screens_.screen_table().game_break(screens_, std::move(on_result)));
 }
 
 void ProgramGameScreenHost::push_options(std::function<void()> on_closed) {
-    auto options = create_options_screen(screens_);
-    options->set_on_close(std::move(on_closed));
-    push_modal(screens_, options);
+    push_modal(screens_, screens_.screen_table().options(screens_, std::move(on_closed)));
 }
 
 void ProgramGameScreenHost::push_mission_complete(std::function<void()> on_closed) {
-    auto box = create_message_box_screen(screens_, "root/mission-complete", 1, L"");
-    box->set_on_close([f = std::move(on_closed)](int) { f(); });
-    push_modal(screens_, box);
+    push_modal(screens_, screens_.screen_table().message_box(screens_, "root/mission-complete", 1, L"",
+                                                             [f = std::move(on_closed)](int) { f(); }));
 }
 
 void ProgramGameScreenHost::close_top() {
@@ -113,11 +104,6 @@ std::shared_ptr<GameScreen> create_level_screen(ScreenSystem& screens) {
     if (screen->control().get_dimensions().width <= 0 || screen->control().get_dimensions().height <= 0)
         screen->control().set_dimensions({screens.get_screen_width(), screens.get_screen_height()});
     return screen;
-}
-
-std::function<std::shared_ptr<ostra::screens::Screen>()> level_screen_factory(ScreenSystem& screens) {
-    ScreenSystem* system = &screens;
-    return [system]() -> std::shared_ptr<ostra::screens::Screen> { return create_level_screen(*system); };
 }
 
 }  // namespace ostra::varnwick::gui

@@ -1,14 +1,13 @@
 // The level screen in the game program: GameScreenHost over the game's screen system and its
-// session controller. The pause, break, options and mission-complete screens are the program's
-// own (game/app), pushed modally through the session controller; the session is the
+// session controller. The pause, break, options and mission-complete screens come from the
+// screen system's table, pushed modally through the session controller; the session is the
 // controller's. create_level_screen builds the level screen of the session's playing level with
 // the game's desktop (make_game_desktop_setup: the shop's places, the obstacles grids from the
 // skin maps, the wave walks, the characters' strips, the trade desk and the items ranger) and
-// keeps the host with the screen. The shop's start-game pushes it; when the level screen closes,
-// the shop below shows again.
+// keeps the host with the screen. It is the table's level screen: the shop's start-game pushes
+// it; when the level screen closes, the shop below shows again.
 //
-//     context.make_game_screen = level_screen_factory(screens);
-//     context.push(context.make_game_screen());
+//     table.level = [](ScreenSystem& screens) { return create_level_screen(screens); };
 //
 // Main thread only.
 #pragma once
@@ -17,10 +16,6 @@
 #include <memory>
 
 #include "game/desktop/game_screen.h"
-
-namespace ostra::screens {
-class Screen;
-}
 
 namespace ostra::varnwick::gui {
 
@@ -55,8 +50,5 @@ private:
 // The level screen of the session's playing level in its current shop, with the program's host.
 // A missing obstacles map, strip or skin value fails here with the error naming it.
 std::shared_ptr<GameScreen> create_level_screen(ScreenSystem& screens);
-
-// A factory for the screens' context: create_level_screen on the given screen system.
-std::function<std::shared_ptr<ostra::screens::Screen>()> level_screen_factory(ScreenSystem& screens);
 
 }  // namespace ostra::varnwick::gui

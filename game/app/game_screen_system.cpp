@@ -81,6 +81,7 @@ struct ScreenSystem::Impl {
     ScreenSystem* owner = nullptr;
     AppServices* app = nullptr;
     lark::App* application = nullptr;
+    ScreenTable table;
     std::shared_ptr<SessionControllersRegistry> controllers;
     std::shared_ptr<SessionControl> controller;
     bool start_pending = false;
@@ -131,16 +132,13 @@ struct ScreenSystem::Impl {
     }
 };
 
-ScreenSystem::ScreenSystem(Lark::WidgetManager* widgets, Lark::ResourceManager* resources,
-                           core::ProfilesStore& profiles, AppServices* app)
+ScreenSystem::ScreenSystem(Lark::WidgetManager* widgets, Lark::ResourceManager* resources, AppServices* app,
+                           ScreenTable table)
     : lark::ScreenSystem(widgets, resources), impl_(new Impl) {
     impl_->owner = this;
     impl_->app = app;
     impl_->application = app ? &app->application() : nullptr;
-    SessionControllers controllers = make_session_controllers(*this, profiles);
-    impl_->controllers = std::move(controllers.registry);
-    impl_->controller = std::move(controllers.controller);
-    impl_->start_pending = true;
+    impl_->table = std::move(table);
 }
 
 ScreenSystem::~ScreenSystem() {
@@ -149,8 +147,18 @@ ScreenSystem::~ScreenSystem() {
     impl_->controllers.reset();
 }
 
+void ScreenSystem::install_session_controllers(SessionControllers controllers) {
+    impl_->controllers = std::move(controllers.registry);
+    impl_->controller = std::move(controllers.controller);
+    impl_->start_pending = impl_->controller != nullptr;
+}
+
 const std::shared_ptr<SessionControl>& ScreenSystem::get_session_controller() const noexcept {
     return impl_->controller;
+}
+
+const ScreenTable& ScreenSystem::screen_table() const noexcept {
+    return impl_->table;
 }
 
 AppServices* ScreenSystem::app() const noexcept {

@@ -1,13 +1,15 @@
 // The game's screen system: the library's screen stack extended with what the game needs around
-// it. It owns and starts the session controller (made by make_session_controllers), asks every
-// pushed game screen for its cross-fade snapshot at the moment of the request, tells the
-// controller when a screen closed, keeps the application-active flag, installs the custom
-// cursors, shows system balloons (hints with a delay and a lifetime) and offers shortcuts into
-// the application. It knows the application, the controller and the game's screens only
-// through the interfaces AppServices, SessionControl and ScreenSystemClient.
+// it. It keeps the screen table its creator gives it (the one way the game's screens open one
+// another), holds and starts the session controller its creator installs, asks every pushed
+// game screen for its cross-fade snapshot at the moment of the request, tells the controller when
+// a screen closed, keeps the application-active flag, installs the custom cursors, shows system
+// balloons (hints with a delay and a lifetime) and offers shortcuts into the application. It
+// knows the application, the controller and the game's screens only through the interfaces
+// AppServices, SessionControl and ScreenSystemClient.
 //
-//     auto screens = std::make_unique<ScreenSystem>(widgets, resources, profiles, &app);
-//     screens->get_session_controller()->push_screen(...);
+//     auto screens = std::make_unique<ScreenSystem>(widgets, resources, &app, table);
+//     screens->install_session_controllers(make_single_session_controllers(*screens, profiles));
+//     screens->get_session_controller()->push_screen(screens->screen_table().best_results(*screens));
 //
 // The session starts at the end of the first calculation. Main thread only.
 #pragma once
@@ -19,6 +21,7 @@
 
 #include "framework/gui/lark_property_holder.h"
 #include "framework/screens/lark_screen_system.h"
+#include "game/app/screen_table.h"
 
 namespace Lark {
 class Image;
@@ -26,9 +29,6 @@ class MemoryImage;
 }  // namespace Lark
 namespace ostra::varnwick {
 class AppServices;
-}
-namespace ostra::varnwick::core {
-class ProfilesStore;
 }
 namespace ostra::lark {
 class Skin;
@@ -38,6 +38,7 @@ class TextTooltip;
 namespace ostra::varnwick::gui {
 
 class SessionControl;
+struct SessionControllers;
 
 // "screen/@custom_cursors" of the user configuration (default false).
 bool custom_cursors_setting();
@@ -72,12 +73,18 @@ public:
     static constexpr float kForever = std::numeric_limits<float>::max();
 
     // `app` may be null (the shortcuts into the application then answer from the screen-system
-    // host, and the music shortcuts do nothing).
-    ScreenSystem(Lark::WidgetManager* widgets, Lark::ResourceManager* resources,
-                 core::ProfilesStore& profiles, AppServices* app);
+    // host, and the music shortcuts do nothing). The screens it opens come from `table`.
+    ScreenSystem(Lark::WidgetManager* widgets, Lark::ResourceManager* resources, AppServices* app,
+                 ScreenTable table);
     ~ScreenSystem() override;
 
+    // The registry that keeps the controllers and the controller in charge, which starts at the
+    // end of the next calculation. Without one the system runs no session: its screens have no
+    // controller.
+    void install_session_controllers(SessionControllers controllers);
     const std::shared_ptr<SessionControl>& get_session_controller() const noexcept;
+    // The screens the game's screens open (its entries throw when the creator left them empty).
+    const ScreenTable& screen_table() const noexcept;
     AppServices* app() const noexcept;
     // The resource manager the screens load through: the one given at construction, else the
     // application's (which it makes after the screen system).

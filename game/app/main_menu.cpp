@@ -8,13 +8,8 @@
 #include "framework/gui/spot_property_holder.h"
 #include "framework/gui/spots.h"
 #include "framework/gui/string_button.h"
-#include "game/app/best_results_screen.h"
 #include "game/app/game_screen_system.h"
-#include "game/app/greeting_screen.h"
-#include "game/app/message_box.h"
-#include "game/app/new_player_screen.h"
-#include "game/app/options_screen.h"
-#include "game/app/select_player_screen.h"
+#include "game/app/screen_table.h"
 #include "game/app/session_control.h"
 #include "game/controls/screen_controls.h"
 #include "game/core/campaign_player.h"
@@ -31,16 +26,10 @@ constexpr char kRoot[] = "root/main";
 lark::ConfigValueReadOnly<bool> g_greeting_enabled("debug/@greeting_enabled", false);
 lark::ConfigValueReadOnly<std::string> g_playing_level("game/@playing_level", "");
 
-CampaignScreenFactory g_campaign_factory = nullptr;
-
 }  // namespace
 
 bool greeting_enabled_setting() {
     return g_greeting_enabled.value();
-}
-
-void set_campaign_screen_factory(CampaignScreenFactory factory) {
-    g_campaign_factory = factory;
 }
 
 std::wstring substitute_name(const std::wstring& text, const std::wstring& name) {
@@ -183,9 +172,8 @@ void MainMenuScreen::ensure_player() {
     core::ProfilesStore& store = session.profiles();
     const std::shared_ptr<SessionControl>& controller = get_session_controller();
     if (store.empty()) {
-        auto dialog = create_new_player_screen(get_screen_system(), false);
-        dialog->set_on_name([this](const std::string& name) { on_new_player_name(name); });
-        controller->push_modal_screen(dialog);
+        controller->push_modal_screen(screen_table().new_player(
+            get_screen_system(), false, [this](const std::string& name) { on_new_player_name(name); }));
         return;
     }
     const std::string last = session.last_logged_profile_name();
@@ -193,7 +181,7 @@ void MainMenuScreen::ensure_player() {
         session.set_profile(store.profile(last));
         return;
     }
-    controller->push_modal_screen(create_select_player_screen(get_screen_system()));
+    controller->push_modal_screen(screen_table().select_player(get_screen_system()));
 }
 
 void MainMenuScreen::on_play() {
@@ -202,13 +190,11 @@ void MainMenuScreen::on_play() {
         return;
     std::shared_ptr<core::CampaignPlayer> campaign = session.profile()->get_property<core::CampaignPlayer>();
     if (greeting_enabled_setting() && campaign && campaign->show_greeting()) {
-        auto greeting = create_greeting_screen(get_screen_system(), "root/greeting");
-        greeting->set_on_close([this] { on_greeting_closed(); });
-        get_session_controller()->push_screen(greeting);
+        get_session_controller()->push_screen(
+            screen_table().greeting(get_screen_system(), "root/greeting", [this] { on_greeting_closed(); }));
         return;
     }
-    if (g_campaign_factory)
-        get_session_controller()->push_screen(g_campaign_factory(get_screen_system()));
+    get_session_controller()->push_screen(screen_table().campaign(get_screen_system()));
 }
 
 void MainMenuScreen::on_greeting_closed() {
@@ -218,25 +204,23 @@ void MainMenuScreen::on_greeting_closed() {
         if (auto campaign = session.profile()->get_property<core::CampaignPlayer>())
             campaign->set_show_greeting(false);
     }
-    if (g_campaign_factory)
-        get_session_controller()->push_screen(g_campaign_factory(get_screen_system()));
+    get_session_controller()->push_screen(screen_table().campaign(get_screen_system()));
 }
 
 void MainMenuScreen::on_options() {
-    auto options = create_options_screen(get_screen_system());
     ScreenSystem* screens = &get_screen_system();
-    options->set_on_close([screens] { screens->close_top(); });
-    get_session_controller()->push_modal_screen(options);
+    get_session_controller()->push_modal_screen(
+        screen_table().options(*screens, [screens] { screens->close_top(); }));
 }
 
 void MainMenuScreen::on_results() {
-    get_session_controller()->push_screen(create_best_results_screen(get_screen_system()));
+    get_session_controller()->push_screen(screen_table().best_results(get_screen_system()));
 }
 
 void MainMenuScreen::on_exit() {
-    auto box = create_message_box_screen(get_screen_system(), "root/exit-confirmation", 3, L"");
-    box->set_on_close([this](int result) { on_exit_answer(result); });
-    get_session_controller()->push_modal_screen(box);
+    get_session_controller()->push_modal_screen(
+        screen_table().message_box(get_screen_system(), "root/exit-confirmation", 3, L"",
+                                   [this](int result) { on_exit_answer(result); }));
 }
 
 void MainMenuScreen::on_exit_answer(int result) {
@@ -246,7 +230,7 @@ void MainMenuScreen::on_exit_answer(int result) {
 }
 
 void MainMenuScreen::on_logoff() {
-    get_session_controller()->push_modal_screen(create_select_player_screen(get_screen_system()));
+    get_session_controller()->push_modal_screen(screen_table().select_player(get_screen_system()));
 }
 
 void MainMenuScreen::on_new_player_name(const std::string& name) {

@@ -2,7 +2,10 @@
 // player, the game's title, the billet picture and the version text over a particle cursor.
 // Whenever it becomes the active screen it makes sure a player is logged in: the last player is
 // logged in again, a first player's name is asked (a dialog that cannot be cancelled) when no
-// player is stored, or the player list is shown. Building it starts the music.
+// player is stored, or the player list is shown. Building it starts the music. Every screen it
+// opens (the campaign map, the greeting, the player dialogs, the options, the best results, the
+// exit question) comes from the screen table; play with a table that has no campaign throws,
+// naming it.
 #pragma once
 
 #include <memory>
@@ -59,10 +62,5 @@ private:
 };
 
 std::shared_ptr<MainMenuScreen> create_main_menu_screen(ScreenSystem& screens);
-
-// The campaign screen the play button opens; installed by the campaign screens' library (until
-// then play opens nothing). The factory gets the screen system and answers the screen.
-using CampaignScreenFactory = std::shared_ptr<BasicScreen> (*)(ScreenSystem& screens);
-void set_campaign_screen_factory(CampaignScreenFactory factory);
 
 }  // namespace ostra::varnwick::gui

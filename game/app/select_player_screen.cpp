@@ -7,8 +7,7 @@
 #include "framework/gui/list_box.h"
 #include "framework/gui/skin.h"
 #include "game/app/game_screen_system.h"
-#include "game/app/message_box.h"
-#include "game/app/new_player_screen.h"
+#include "game/app/screen_table.h"
 #include "game/app/session_control.h"
 #include "game/core/profile.h"
 #include "game/core/profiles_store.h"
@@ -106,9 +105,8 @@ void SelectPlayerScreen::select_player(int index) {
 }
 
 void SelectPlayerScreen::on_new_player() {
-    auto dialog = create_new_player_screen(get_screen_system(), true);
-    dialog->set_on_name([this](const std::string& name) { on_new_player_name(name); });
-    get_session_controller()->push_modal_screen(dialog);
+    get_session_controller()->push_modal_screen(screen_table().new_player(
+        get_screen_system(), true, [this](const std::string& name) { on_new_player_name(name); }));
 }
 
 void SelectPlayerScreen::on_new_player_name(const std::string& name) {
@@ -130,10 +128,10 @@ void SelectPlayerScreen::on_remove_player() {
         index < 0 ? nullptr : get_session().profiles().profile_at(static_cast<unsigned>(index));
     WideSubstitutions name;
     name.set(L"%name%", profile ? lark::to_wide_string(profile->name()) : std::wstring());
-    auto box = create_message_box_screen(get_screen_system(), "root/confirm-remove-player", 3,
-                                         lark::Skin::formatted_text("root/confirm-remove-player/text", name));
-    box->set_on_close([this](int result) { on_remove_answer(result); });
-    get_session_controller()->push_modal_screen(box);
+    get_session_controller()->push_modal_screen(
+        screen_table().message_box(get_screen_system(), "root/confirm-remove-player", 3,
+                                   lark::Skin::formatted_text("root/confirm-remove-player/text", name),
+                                   [this](int result) { on_remove_answer(result); }));
 }
 
 void SelectPlayerScreen::on_remove_answer(int result) {

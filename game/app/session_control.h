@@ -2,9 +2,10 @@
 // pushes of screens it keeps alive until they closed, and the calls the screen system makes (the
 // start after its first calculation, the update of every calculation, a screen that left the
 // stack, the clearing of the stack). The controllers (session_controller.h) implement it; the
-// screen system gets its own from make_session_controllers when it is built.
+// screen system's creator builds them and installs them in it
+// (ScreenSystem::install_session_controllers).
 //
-//     screen.get_session_controller()->push_modal_screen(create_message_box_screen(...));
+//     screen.get_session_controller()->push_modal_screen(screen.screen_table().options(...));
 //
 // Main thread only. Errors thrown by continuations reach the application's update.
 #pragma once
@@ -16,14 +17,12 @@ namespace ostra::screens {
 class Screen;
 }
 namespace ostra::varnwick::core {
-class ProfilesStore;
 class Session;
-}  // namespace ostra::varnwick::core
+}
 
 namespace ostra::varnwick::gui {
 
 class BasicScreen;
-class ScreenSystem;
 class SessionControllersRegistry;
 
 class SessionControl {
@@ -52,9 +51,5 @@ struct SessionControllers {
     std::shared_ptr<SessionControllersRegistry> registry;
     std::shared_ptr<SessionControl> controller;
 };
-
-// The single-session controller over the profiles, with the game's start screens, and its
-// registry. Defined with the controllers (session_controller.cpp).
-SessionControllers make_session_controllers(ScreenSystem& screens, core::ProfilesStore& profiles);
 
 }  // namespace ostra::varnwick::gui

@@ -7,6 +7,7 @@
 #include "framework/gui/skin.h"
 #include "game/app/game_basic_screen.h"
 #include "game/app/game_screen_system.h"
+#include "game/app/screen_table.h"
 #include "game/core/level_result.h"
 #include "game/core/session.h"
 #include "game/core/session_settings.h"
@@ -17,8 +18,6 @@ namespace ostra::varnwick::gui {
 namespace {
 
 lark::ConfigValueReadOnly<bool> g_show_logo("screen/@show_logo", true);
-
-LogoScreenFactory g_logo_factory = nullptr;
 
 // The skins' wide text as the UTF-16 text the session stores, a character at a time.
 std::u16string to_u16(const std::wstring& text) {
@@ -37,10 +36,6 @@ bool show_logo_setting() {
 
 unsigned max_results_setting() {
     return core::settings::max_best_results();
-}
-
-void set_logo_screen_factory(LogoScreenFactory factory) {
-    g_logo_factory = factory;
 }
 
 // ---- SessionControllerBase -------------------------------------------------------------------
@@ -115,17 +110,14 @@ const std::list<std::shared_ptr<BasicScreen>>& SessionControllerBase::screens() 
 // ---- SingleSessionController -----------------------------------------------------------------
 
 struct SingleSessionController::Impl {
-    Impl(core::ProfilesStore& profiles, StartScreens start_screens)
-        : session(profiles), start_screens(std::move(start_screens)) {}
+    explicit Impl(core::ProfilesStore& profiles) : session(profiles) {}
     core::SingleSession session;
-    StartScreens start_screens;
     int saved_priority = 0;
     bool priority_raised = false;
 };
 
-SingleSessionController::SingleSessionController(ScreenSystem& screens, core::ProfilesStore& profiles,
-                                                 StartScreens start_screens)
-    : SessionControllerBase(screens, profiles), impl_(new Impl(profiles, std::move(start_screens))) {
+SingleSessionController::SingleSessionController(ScreenSystem& screens, core::ProfilesStore& profiles)
+    : SessionControllerBase(screens, profiles), impl_(new Impl(profiles)) {
     set_session(&impl_->session);
 }
 
@@ -138,10 +130,11 @@ core::SingleSession& SingleSessionController::single_session() noexcept {
 }
 
 void SingleSessionController::start() {
-    if (show_logo_setting() && g_logo_factory) {
-        std::shared_ptr<screens::Screen> logo = g_logo_factory(get_screen_system(), [this] { to_loading(); });
+    if (show_logo_setting()) {
+        ScreenSystem& screens = get_screen_system();
+        auto logo = screens.screen_table().logo(screens, [this] { to_loading(); });
         if (logo) {
-            get_screen_system().push(logo);
+            screens.push(logo);
             return;
         }
     }
@@ -156,7 +149,7 @@ void SingleSessionController::to_loading() {
         SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_HIGHEST);
         impl_->priority_raised = true;
     }
-    push_screen(impl_->start_screens.loading(screens, [this] { loading_done(); }));
+    push_screen(screens.screen_table().loading(screens, [this] { loading_done(); }));
 }
 
 void SingleSessionController::loading_done() {
@@ -165,8 +158,9 @@ void SingleSessionController::loading_done() {
         impl_->priority_raised = false;
     }
     make_default_best_results(impl_->session);
-    get_screen_system().install_cursors();
-    push_screen(impl_->start_screens.main_menu(get_screen_system()));
+    ScreenSystem& screens = get_screen_system();
+    screens.install_cursors();
+    push_screen(screens.screen_table().main_menu(screens));
 }
 
 void SingleSessionController::on_clear() {
@@ -175,9 +169,8 @@ void SingleSessionController::on_clear() {
 
 // ---- Registry ----------------------------------------------------------------------------------
 
-SessionControllersRegistry::SessionControllersRegistry(ScreenSystem& screens, core::ProfilesStore& profiles,
-                                                       StartScreens start_screens)
-    : screens_(screens), profiles_(profiles), start_screens_(std::move(start_screens)) {}
+SessionControllersRegistry::SessionControllersRegistry(ScreenSystem& screens, core::ProfilesStore& profiles)
+    : screens_(screens), profiles_(profiles) {}
 
 SessionControllersRegistry::~SessionControllersRegistry() = default;
 
@@ -186,7 +179,7 @@ std::shared_ptr<SingleSessionController> SessionControllersRegistry::single_sess
     auto found = controllers_.find(key);
     if (found != controllers_.end())
         return std::static_pointer_cast<SingleSessionController>(found->second);
-    auto made = std::make_shared<SingleSessionController>(screens_, profiles_, start_screens_);
+    auto made = std::make_shared<SingleSessionController>(screens_, profiles_);
     controllers_[key] = made;
     return made;
 }
@@ -195,8 +188,8 @@ void SessionControllersRegistry::clear() {
     controllers_.clear();
 }
 
-SessionControllers make_session_controllers(ScreenSystem& screens, core::ProfilesStore& profiles) {
-    auto registry = std::make_shared<SessionControllersRegistry>(screens, profiles, game_start_screens());
+SessionControllers make_single_session_controllers(ScreenSystem& screens, core::ProfilesStore& profiles) {
+    auto registry = std::make_shared<SessionControllersRegistry>(screens, profiles);
     std::shared_ptr<SessionControl> controller = registry->single_session_controller();
     return SessionControllers{std::move(registry), std::move(controller)};
 }

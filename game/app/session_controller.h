@@ -2,23 +2,23 @@
 // BasicScreen::get_session_controller (as a SessionControl) and ask it to push their successors,
 // normally or modally; the controller keeps every screen it pushed alive until the screen
 // system reports it closed. SingleSessionController owns the game's session and runs the start
-// of the program: the optional logo, then the start screens it is given (the game's: the
-// loading screen, then the main menu), which it knows only through their factories.
+// of the program: the optional logo, the loading screen, then the main menu, each made by the
+// screen table's entry (ScreenSystem::screen_table). The screen system's creator builds the
+// controllers and installs them:
 //
-//     controller->push_modal_screen(create_message_box_screen(screens, "root/x", 1, L""));
+//     screens.install_session_controllers(make_single_session_controllers(screens, profiles));
+//     controller->push_modal_screen(screens.screen_table().message_box(screens, "root/x", 1, L"", ...));
 //
 // Main thread only. Errors thrown by continuations reach the application's update.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <list>
 #include <map>
 #include <memory>
 #include <string>
 
 #include "game/app/session_control.h"
-#include "game/app/start_screens.h"
 
 namespace ostra::varnwick::core {
 class ProfilesStore;
@@ -28,11 +28,7 @@ class SingleSession;
 
 namespace ostra::varnwick::gui {
 
-// The logo screen shown first when "screen/@show_logo" is on: the factory makes a screen that
-// calls `finished` once its sequence ends. Without a factory the loading screen comes first.
-using LogoScreenFactory = std::shared_ptr<screens::Screen> (*)(ScreenSystem& screens,
-                                                               std::function<void()> finished);
-void set_logo_screen_factory(LogoScreenFactory factory);
+class ScreenSystem;
 
 // "screen/@show_logo" (default true) and "best-results/@max_results" (default 10).
 bool show_logo_setting();
@@ -77,20 +73,19 @@ private:
 
 class SingleSessionController : public SessionControllerBase {
 public:
-    // Loads every game data folder and the profiles through the session; the start screens
-    // follow the logo.
-    SingleSessionController(ScreenSystem& screens, core::ProfilesStore& profiles, StartScreens start_screens);
+    // Loads every game data folder and the profiles through the session.
+    SingleSessionController(ScreenSystem& screens, core::ProfilesStore& profiles);
     ~SingleSessionController() override;
 
     core::SingleSession& single_session() noexcept;
 
-    // Logo (when "screen/@show_logo"), then the loading screen.
+    // Logo (when "screen/@show_logo"), then the loading screen. Throws std::logic_error when
+    // the screen table has no logo although the setting asks for it.
     void start() override;
-    // Closes the logo, raises the main thread's priority and pushes the start screens' loading
-    // screen.
+    // Closes the logo, raises the main thread's priority and pushes the loading screen.
     void to_loading();
     // Restores the priority, makes the default best results when there are none, installs the
-    // cursors and pushes the start screens' main menu.
+    // cursors and pushes the main menu.
     void loading_done();
 
 protected:
@@ -101,12 +96,10 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-// The controllers by their class, made on first request (the single-session controller with the
-// start screens given here).
+// The controllers by their class, made on first request.
 class SessionControllersRegistry {
 public:
-    SessionControllersRegistry(ScreenSystem& screens, core::ProfilesStore& profiles,
-                               StartScreens start_screens);
+    SessionControllersRegistry(ScreenSystem& screens, core::ProfilesStore& profiles);
     ~SessionControllersRegistry();
     std::shared_ptr<SingleSessionController> single_session_controller();
     void clear();
@@ -114,9 +107,13 @@ public:
 private:
     ScreenSystem& screens_;
     core::ProfilesStore& profiles_;
-    StartScreens start_screens_;
     std::map<std::string, std::shared_ptr<SessionControllerBase>> controllers_;
 };
+
+// A registry over the screen system and the profiles, and its single-session controller: what
+// the screen system's creator installs in it (ScreenSystem::install_session_controllers). The
+// controller's session loads every game data folder and the profiles here.
+SessionControllers make_single_session_controllers(ScreenSystem& screens, core::ProfilesStore& profiles);
 
 // The default best-results rows: when the session's list is empty, "best-results/@max_results"
 // rows from "root/best-results/defaults/row-<i>" (name text, common skin "money" then "n_days"),

@@ -1,9 +1,9 @@
-// What the campaign, shop and expedition screens need of the game program: the session, the
-// screen stack, and the program's own screens they open (message boxes, the greeting, the
-// level screen, the pause, break and options menus) with the few services of the game's
-// screen system. The game program fills one context and hands it to every create_* function
-// of these screens; it must outlive them. A factory left empty makes the screen that would use
-// it skip that step (tests leave most of them empty).
+// What the campaign, shop and expedition screens need of the game program besides the screens
+// they open: the session, the screen stack and the few services of the game's screen system. The
+// screens they open come from the table of the game's screen system (its screen_table), like
+// every game screen's. The game program fills one context and hands it to every create_*
+// function of these screens; it must outlive them. A service left empty makes the screen that
+// would use it skip that step (tests leave most of them empty).
 #pragma once
 
 #include <cstdint>
@@ -32,21 +32,6 @@ struct GameScreensContext {
     ScreenSystem* game_screens = nullptr;
     ostra::screens::ScreenSystem* screens = nullptr;
 
-    // A message box on a skin root with a button kind (1 OK, 3 OK and cancel) and a text; the
-    // handler gets the answer (1 for OK) and closes the box itself.
-    std::function<AnyScreenPtr(const std::string& root, int buttons, const std::wstring& text,
-                               std::function<void(int answer)> on_answer)>
-        make_message_box;
-    // The greeting on a skin root; on_close runs after its last page.
-    std::function<AnyScreenPtr(const std::string& root, std::function<void()> on_close)> make_greeting;
-    // The level screen of the session's playing level.
-    std::function<AnyScreenPtr()> make_game_screen;
-    // The pause menu; on_resume runs once it closed itself.
-    std::function<AnyScreenPtr(std::function<void()> on_resume)> make_pause_screen;
-    // The break menu; on_close gets 0 exit, 1 continue, 2 options and closes nothing itself.
-    std::function<AnyScreenPtr(std::function<void(int button)> on_close)> make_break_screen;
-    // The options screen; on_close runs when it is left.
-    std::function<AnyScreenPtr(std::function<void()> on_close)> make_options_screen;
     // The tutorial viewer handed to the session while the campaign map is up.
     std::function<void()> install_tutorial_viewer;
     // The screen system's balloon of a name ("new-bonuses-available").

@@ -7,6 +7,7 @@
 #include "framework/app/music_player.h"
 #include "framework/screens/screen_system.h"
 #include "game/app/game_screen_system.h"
+#include "game/app/screen_table.h"
 #include "game/campaign/campaign_actions.h"
 #include "game/campaign/screen_skin.h"
 #include "game/campaign/screens_context.h"
@@ -14,7 +15,6 @@
 #include "game/core/expedition_descriptor.h"
 #include "game/core/session.h"
 #include "game/expedition/expedition_game_control.h"
-#include "game/expedition/expedition_game_over_screen.h"
 #include "game/expedition/expedition_run.h"
 
 namespace ostra::varnwick::gui {
@@ -65,17 +65,18 @@ struct ExpeditionScreen::Impl {
             on_finish();
     }
 
+    const ScreenTable& table() const { return screen.screen_table(); }
+    ScreenSystem& system() const { return screen.get_screen_system(); }
+
     void pause_expedition() {
         paused = true;
-        if (context.make_pause_screen)
-            context.push_modal(context.make_pause_screen([this] { paused = false; }));
+        context.push_modal(table().pause(system(), [this] { paused = false; }));
     }
 
     void show_game_break() {
         paused = true;
-        if (context.make_break_screen)
-            context.push_modal(
-                context.make_break_screen([this](int button) { on_game_break_closed(button); }));
+        context.push_modal(
+            table().game_break(system(), [this](int button) { on_game_break_closed(button); }));
     }
 
     void on_game_break_closed(int button) {
@@ -90,11 +91,10 @@ struct ExpeditionScreen::Impl {
                 paused = false;
                 break;
             case kOptions:
-                if (context.make_options_screen)
-                    context.push_modal(context.make_options_screen([this] {
-                        context.close_top();
-                        paused = false;
-                    }));
+                context.push_modal(table().options(system(), [this] {
+                    context.close_top();
+                    paused = false;
+                }));
                 break;
             default:
                 break;
@@ -110,10 +110,9 @@ struct ExpeditionScreen::Impl {
     void on_expedition_over(bool complete) {
         paused = true;
         run->save_before_result();
-        auto dialog = create_expedition_game_over_screen(
-            context, complete ? "root/expedition-complete" : "root/expedition-failed", reported_expedition());
-        dialog->set_on_ok([this, complete] { on_result_closed(complete); });
-        context.push_modal(dialog);
+        context.push_modal(table().expedition_result(
+            system(), complete ? "root/expedition-complete" : "root/expedition-failed", reported_expedition(),
+            [this, complete] { on_result_closed(complete); }));
     }
 
     void on_result_closed(bool complete) {

@@ -10,6 +10,7 @@
 #include "framework/gui/skin.h"
 #include "framework/gui/spots.h"
 #include "framework/gui/statics.h"
+#include "game/app/screen_table.h"
 #include "game/campaign/campaign_actions.h"
 #include "game/campaign/campaign_rules.h"
 #include "game/campaign/screen_skin.h"
@@ -18,11 +19,9 @@
 #include "game/core/campaign_player.h"
 #include "game/core/expedition_descriptor.h"
 #include "game/core/session.h"
-#include "game/expedition/expedition_screen.h"
 #include "game/logic/items.h"
 #include "game/scene/movable_text_renderer.h"
 #include "game/scene/scene_spots.h"
-#include "game/screens/confirm_expedition_screen.h"
 
 namespace ostra::varnwick::gui {
 
@@ -216,10 +215,9 @@ struct ActiveItemsScreen::Impl {
         const ActiveItemPurchase outcome = buy_active_item(session, id);
         switch (outcome) {
             case ActiveItemPurchase::no_money:
-                if (context.make_message_box)
-                    context.push_modal(context.make_message_box("root/no-money-to-buy-item", 1,
-                                                                std::wstring(),
-                                                                [this](int) { context.close_top(); }));
+                context.push_modal(screen.screen_table().message_box(
+                    screen.get_screen_system(), "root/no-money-to-buy-item", 1, std::wstring(),
+                    [this](int) { context.close_top(); }));
                 return;
             case ActiveItemPurchase::riddle_item:
             case ActiveItemPurchase::dummy_item:
@@ -239,17 +237,15 @@ struct ActiveItemsScreen::Impl {
     void on_expedition() {
         const core::ExpeditionDescriptor& descriptor =
             session.expedition_descriptor_at(static_cast<unsigned>(campaign().levelset()));
-        auto dialog = create_confirm_expedition_screen(context, descriptor);
-        dialog->set_on_confirm([this] { on_expedition_confirmed(); });
-        dialog->set_on_cancel([this] { context.close_top(); });
-        context.push_modal(dialog);
+        context.push_modal(screen.screen_table().confirm_expedition(
+            screen.get_screen_system(), descriptor, [this] { on_expedition_confirmed(); },
+            [this] { context.close_top(); }));
     }
 
     void on_expedition_confirmed() {
         context.close_top();
-        auto expedition_screen = create_expedition_screen(context);
-        expedition_screen->set_on_finish([this] { on_expedition_over(); });
-        context.push(expedition_screen);
+        context.push(
+            screen.screen_table().expedition(screen.get_screen_system(), [this] { on_expedition_over(); }));
     }
 
     void on_expedition_over() {

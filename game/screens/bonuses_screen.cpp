@@ -13,6 +13,7 @@
 #include "framework/gui/spots.h"
 #include "framework/gui/statics.h"
 #include "framework/screens/screen_system.h"
+#include "game/app/screen_table.h"
 #include "game/campaign/campaign_actions.h"
 #include "game/campaign/campaign_rules.h"
 #include "game/campaign/screen_skin.h"
@@ -229,19 +230,18 @@ struct BonusesScreen::Impl {
         if (!settings.has_bonus(kind, static_cast<unsigned>(next)))
             OSTRA_THROW_RUNTIME("Bonus upgrade does not exists");
         const int price = settings.bonus(kind, static_cast<unsigned>(next)).price();
-        if (!context.make_message_box)
-            return;
+        const ScreenTable& table = screen.screen_table();
         if (campaign().money() < price) {
-            context.push_modal(context.make_message_box("root/no-money-to-upgrade-bonus", 1, std::wstring(),
-                                                        [this](int) { context.close_top(); }));
+            context.push_modal(table.message_box(screen.get_screen_system(), "root/no-money-to-upgrade-bonus",
+                                                 1, std::wstring(), [this](int) { context.close_top(); }));
             return;
         }
         // The confirmation names the upgrade and what it costs.
         const std::wstring text = with_line(description_of(kind, upgrade), "root/confirm-upgrade-bonus/price",
                                             L"%price%", detail::decimal(price));
-        context.push_modal(context.make_message_box(
-            "root/confirm-upgrade-bonus", 3, text,
-            [this, kind, next](int answer) { on_upgrade_answer(answer, kind, next); }));
+        context.push_modal(
+            table.message_box(screen.get_screen_system(), "root/confirm-upgrade-bonus", 3, text,
+                              [this, kind, next](int answer) { on_upgrade_answer(answer, kind, next); }));
     }
 
     void on_upgrade_answer(int answer, int kind, int upgrade) {

@@ -12,6 +12,7 @@
 #include "framework/gui/particles.h"
 #include "framework/gui/spots.h"
 #include "framework/gui/statics.h"
+#include "game/app/screen_table.h"
 #include "game/campaign/campaign_actions.h"
 #include "game/campaign/campaign_rules.h"
 #include "game/campaign/screen_skin.h"
@@ -21,13 +22,8 @@
 #include "game/core/profiles_store.h"
 #include "game/core/session.h"
 #include "game/core/shop_descriptor.h"
-#include "game/expedition/expedition_screen.h"
 #include "game/scene/scene_spots.h"
-#include "game/screens/active_items_screen.h"
-#include "game/screens/confirm_expedition_screen.h"
 #include "game/screens/decorative_animations.h"
-#include "game/screens/shop_information_screen.h"
-#include "game/screens/shop_screen.h"
 
 namespace ostra::varnwick::gui {
 
@@ -69,6 +65,8 @@ struct CampaignScreen::Impl {
 
     ostra::lark::Control& root() const { return screen.control(); }
     core::CampaignPlayer& campaign() const { return campaign_of(session); }
+    const ScreenTable& table() const { return screen.screen_table(); }
+    ScreenSystem& system() const { return screen.get_screen_system(); }
 
     void start_effect_over(const ostra::lark::Control& button) {
         const ostra::lark::Point p = button.get_position();
@@ -136,8 +134,7 @@ struct CampaignScreen::Impl {
             player.set_game_over();
             // Saved at once: otherwise a run that ends before the next save shows the greeting again.
             session.profiles().save();
-            if (context.make_greeting)
-                context.push_modal(context.make_greeting("root/game-over", [this] { context.close_top(); }));
+            context.push_modal(table().greeting(system(), "root/game-over", [this] { context.close_top(); }));
             return;
         }
         if (player.is_game_over())
@@ -156,39 +153,34 @@ struct CampaignScreen::Impl {
 
     void on_shop_button(const std::string& id) {
         if (campaign().get_shop_state(id) == core::ShopState::for_sale) {
-            auto dialog = create_shop_information_screen(context, id);
-            dialog->set_on_cancel([this] { context.close_top(); });
-            dialog->set_on_buy([this, id] { on_buy_shop(id); });
-            context.push_modal(dialog);
+            context.push_modal(table().shop_information(
+                system(), id, [this, id] { on_buy_shop(id); }, [this] { context.close_top(); }));
             return;
         }
         session.set_current_shop(id);
-        context.push(create_shop_screen(context));
+        context.push(table().shop(system()));
     }
 
     void on_buy_shop(const std::string& id) {
         buy_shop(session, id);
         context.close_top();
         session.set_current_shop(id);
-        context.push(create_shop_screen(context));
+        context.push(table().shop(system()));
     }
 
     void on_expedition_button(const std::string& id, bool automatic) {
         if (campaign().is_expedition_equipped(id)) {
-            auto dialog = create_confirm_expedition_screen(context, session.expedition_descriptor(id));
-            dialog->set_on_confirm([this] { on_expedition_confirmed(); });
-            dialog->set_on_cancel([this] { context.close_top(); });
-            context.push_modal(dialog);
+            context.push_modal(table().confirm_expedition(
+                system(), session.expedition_descriptor(id), [this] { on_expedition_confirmed(); },
+                [this] { context.close_top(); }));
         } else if (!automatic) {
-            context.push(create_active_items_screen(context));
+            context.push(table().active_items(system()));
         }
     }
 
     void on_expedition_confirmed() {
         context.close_top();
-        auto expedition_screen = create_expedition_screen(context);
-        expedition_screen->set_on_finish([this] { context.close_top(); });
-        context.push(expedition_screen);
+        context.push(table().expedition(system(), [this] { context.close_top(); }));
     }
 
     void create_animation_spots() {

@@ -1,20 +1,21 @@
 #include "game/screens/game_screens_context.h"
 
 #include <memory>
+#include <utility>
 
-#include "game/app/game_break_screen.h"
-#include "game/app/game_pause_screen.h"
-#include "game/app/game_screen_host.h"
+#include "game/app/application_screens.h"
 #include "game/app/game_screen_system.h"
-#include "game/app/greeting_screen.h"
-#include "game/app/main_menu.h"
-#include "game/app/message_box.h"
-#include "game/app/options_screen.h"
 #include "game/app/session_control.h"
-#include "game/campaign/screens_context.h"
 #include "game/controls/tutorial_viewer.h"
 #include "game/core/session.h"
+#include "game/expedition/expedition_game_over_screen.h"
+#include "game/expedition/expedition_screen.h"
+#include "game/screens/active_items_screen.h"
+#include "game/screens/bonuses_screen.h"
 #include "game/screens/campaign_screen.h"
+#include "game/screens/confirm_expedition_screen.h"
+#include "game/screens/shop_information_screen.h"
+#include "game/screens/shop_screen.h"
 
 namespace ostra::varnwick::gui {
 
@@ -25,33 +26,6 @@ GameScreensContext make_game_screens_context(ScreenSystem& screens) {
     context.game_screens = &screens;
     context.screens = &screens;
     ScreenSystem* system = &screens;
-    context.make_message_box = [system](const std::string& root, int buttons, const std::wstring& text,
-                                        std::function<void(int)> on_answer) -> AnyScreenPtr {
-        auto box = create_message_box_screen(*system, root, static_cast<unsigned>(buttons), text);
-        box->set_on_close(std::move(on_answer));
-        return box;
-    };
-    context.make_greeting = [system](const std::string& root,
-                                     std::function<void()> on_close) -> AnyScreenPtr {
-        auto greeting = create_greeting_screen(*system, root);
-        greeting->set_on_close(std::move(on_close));
-        return greeting;
-    };
-    context.make_pause_screen = [system](std::function<void()> on_resume) -> AnyScreenPtr {
-        auto pause = create_game_pause_screen(*system);
-        pause->set_on_resume(std::move(on_resume));
-        return pause;
-    };
-    context.make_break_screen = [system](std::function<void(int)> on_close) -> AnyScreenPtr {
-        auto menu = create_game_break_screen(*system);
-        menu->set_on_close([on_close](GameBreakScreen::ButtonId id) { on_close(static_cast<int>(id)); });
-        return menu;
-    };
-    context.make_options_screen = [system](std::function<void()> on_close) -> AnyScreenPtr {
-        auto options = create_options_screen(*system);
-        options->set_on_close(std::move(on_close));
-        return options;
-    };
     context.install_tutorial_viewer = [system, session = context.session] {
         if (!session)
             return;
@@ -61,7 +35,6 @@ GameScreensContext make_game_screens_context(ScreenSystem& screens) {
         host.step_time_ms = [system] { return system->get_step_time_ms(); };
         session->set_tutorial_view(std::make_shared<TutorialViewerController>(host));
     };
-    context.make_game_screen = level_screen_factory(screens);
     context.show_system_balloon = [system](const std::string& name) { system->show_system_balloon(name); };
     context.stop_music = [system] { system->stop_music(); };
     context.start_music = [system] { system->start_music(); };
@@ -72,18 +45,76 @@ GameScreensContext make_game_screens_context(ScreenSystem& screens) {
 
 namespace {
 
-// The context of the program's one screen system, remade when another system asks.
-std::shared_ptr<BasicScreen> campaign_for_program(ScreenSystem& screens) {
-    static GameScreensContext context;
-    if (context.game_screens != &screens)
-        context = make_game_screens_context(screens);
-    return create_campaign_screen(context);
+using Made = ScreenTable::Made;
+using Handler = ScreenTable::Handler;
+
+// The campaign map and the screens of its shops.
+void add_shop_screens(ScreenTable& table, const CampaignContextOf& context_of) {
+    table.campaign = [context_of](ScreenSystem& screens) -> Made {
+        return create_campaign_screen(context_of(screens));
+    };
+    table.shop = [context_of](ScreenSystem& screens) -> Made {
+        return create_shop_screen(context_of(screens));
+    };
+    table.shop_information = [context_of](ScreenSystem& screens, const std::string& shop, Handler on_buy,
+                                          Handler on_cancel) -> Made {
+        auto dialog = create_shop_information_screen(context_of(screens), shop);
+        dialog->set_on_buy(std::move(on_buy));
+        dialog->set_on_cancel(std::move(on_cancel));
+        return dialog;
+    };
+    table.bonuses = [context_of](ScreenSystem& screens) -> Made {
+        return create_bonuses_screen(context_of(screens));
+    };
+}
+
+// The way to an expedition and the expedition itself.
+void add_expedition_screens(ScreenTable& table, const CampaignContextOf& context_of) {
+    table.active_items = [context_of](ScreenSystem& screens) -> Made {
+        return create_active_items_screen(context_of(screens));
+    };
+    table.confirm_expedition = [context_of](ScreenSystem& screens,
+                                            const core::ExpeditionDescriptor& expedition, Handler on_confirm,
+                                            Handler on_cancel) -> Made {
+        auto dialog = create_confirm_expedition_screen(context_of(screens), expedition);
+        dialog->set_on_confirm(std::move(on_confirm));
+        dialog->set_on_cancel(std::move(on_cancel));
+        return dialog;
+    };
+    table.expedition = [context_of](ScreenSystem& screens, Handler on_finish) -> Made {
+        auto expedition = create_expedition_screen(context_of(screens));
+        expedition->set_on_finish(std::move(on_finish));
+        return expedition;
+    };
+    table.expedition_result = [context_of](ScreenSystem& screens, const std::string& root,
+                                           const core::ExpeditionDescriptor& expedition,
+                                           Handler on_ok) -> Made {
+        auto dialog = create_expedition_game_over_screen(context_of(screens), root, expedition);
+        dialog->set_on_ok(std::move(on_ok));
+        return dialog;
+    };
 }
 
 }  // namespace
 
-void install_campaign_screens() {
-    set_campaign_screen_factory(&campaign_for_program);
+void add_campaign_screens(ScreenTable& table, CampaignContextOf context_of) {
+    add_shop_screens(table, context_of);
+    add_expedition_screens(table, context_of);
+}
+
+ScreenTable program_screen_table() {
+    ScreenTable table = application_screen_table();
+    // One context for the screen system the campaign runs on; the campaign's screens hold it by
+    // reference, so it stays until another screen system (or a new session of it) asks.
+    auto context = std::make_shared<GameScreensContext>();
+    add_campaign_screens(table, [context](ScreenSystem& screens) -> GameScreensContext& {
+        const auto& controller = screens.get_session_controller();
+        core::Session* session = controller ? controller->session() : nullptr;
+        if (context->game_screens != &screens || context->session != session)
+            *context = make_game_screens_context(screens);
+        return *context;
+    });
+    return table;
 }
 
 }  // namespace ostra::varnwick::gui

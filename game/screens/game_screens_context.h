@@ -1,18 +1,36 @@
-// The game program's own context for the campaign, shop and expedition screens: the
-// context filled from the program's screen system, and the main menu's way into the campaign.
+// The game program's screens for the campaign: the context filled from the program's screen
+// system, the screen table's entries for the campaign map and the screens it leads to, and the
+// program's whole table.
+//
+//     GameApp app(program_screen_table());
+//
+// Main thread only.
 #pragma once
 
+#include <functional>
+
+#include "game/app/screen_table.h"
 #include "game/campaign/screens_context.h"
 
 namespace ostra::varnwick::gui {
 
 class ScreenSystem;
 
-// The context of the game program's screen system: its session, its stack, the program's
-// message boxes, greeting, level, pause, break and options screens, balloons, music, step time
-// and focus, and the tutorial viewer.
+// The context of the game program's screen system: its session, its stack, balloons, music,
+// step time and focus, and the tutorial viewer.
 GameScreensContext make_game_screens_context(ScreenSystem& screens);
-// Makes the main menu's play button open the campaign map of the program's screen system.
-void install_campaign_screens();
+
+// The context the campaign's screens of a screen system are built on; it outlives them.
+using CampaignContextOf = std::function<GameScreensContext&(ScreenSystem& screens)>;
+
+// Fills the campaign's entries of the table (the campaign map, the shop, the shop information,
+// the bonuses, the active items, the expedition's confirmation, the expedition and its result),
+// each built on the context `context_of` gives for the screen system that asks.
+void add_campaign_screens(ScreenTable& table, CampaignContextOf context_of);
+
+// The game program's table: the application's screens and the campaign's, these on the
+// context of the asking screen system (made at its first request, remade when another screen
+// system or another session asks).
+ScreenTable program_screen_table();
 
 }  // namespace ostra::varnwick::gui

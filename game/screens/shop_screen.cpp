@@ -10,6 +10,7 @@
 #include "framework/gui/statics.h"
 #include "framework/gui/string_button.h"
 #include "framework/gui/tooltip.h"
+#include "game/app/screen_table.h"
 #include "game/campaign/campaign_actions.h"
 #include "game/campaign/campaign_rules.h"
 #include "game/campaign/screen_skin.h"
@@ -27,8 +28,6 @@
 #include "game/scene/effect_renderers.h"
 #include "game/scene/item_visual.h"
 #include "game/scene/scene_spots.h"
-#include "game/screens/active_items_screen.h"
-#include "game/screens/bonuses_screen.h"
 
 namespace ostra::varnwick::gui {
 
@@ -216,15 +215,14 @@ struct ShopScreen::Impl {
 
     void on_item_button(const std::string& id) {
         const int price = session.item_descriptor(id).price();
-        if (!context.make_message_box)
-            return;
+        const ScreenTable& table = screen.screen_table();
         if (campaign().money() >= price) {
-            context.push_modal(
-                context.make_message_box("root/confirm-buy-item", 3, std::wstring(),
-                                         [this, id](int answer) { on_buy_item_answer(id, answer); }));
+            context.push_modal(table.message_box(screen.get_screen_system(), "root/confirm-buy-item", 3,
+                                                 std::wstring(),
+                                                 [this, id](int answer) { on_buy_item_answer(id, answer); }));
         } else {
-            context.push_modal(context.make_message_box("root/no-money-to-buy-item", 1, std::wstring(),
-                                                        [this](int) { context.close_top(); }));
+            context.push_modal(table.message_box(screen.get_screen_system(), "root/no-money-to-buy-item", 1,
+                                                 std::wstring(), [this](int) { context.close_top(); }));
         }
     }
 
@@ -321,8 +319,9 @@ ShopScreen::ShopScreen(GameScreensContext& context)
     });
     d.start_game->set_on_click([this] { start_game(); });
     d.menu->set_on_click([this] { on_escape(); });
-    d.bonuses->set_on_click([this] { impl_->context.push(create_bonuses_screen(impl_->context)); });
-    d.expedition->set_on_click([this] { impl_->context.push(create_active_items_screen(impl_->context)); });
+    d.bonuses->set_on_click([this] { impl_->context.push(screen_table().bonuses(get_screen_system())); });
+    d.expedition->set_on_click(
+        [this] { impl_->context.push(screen_table().active_items(get_screen_system())); });
     create_tooltip(*d.bonuses, detail::skin_text(at("/tooltips/bonuses")));
     create_tooltip(*d.expedition, detail::skin_text(at("/tooltips/expedition")));
     create_tooltip(*d.start_game, detail::skin_text(at("/tooltips/start-game")));
@@ -413,8 +412,7 @@ void ShopScreen::start_game() {
     if (!d.start_game->is_enabled())
         return;
     gui::start_level(d.session, d.items);
-    if (d.context.make_game_screen)
-        d.context.push(d.context.make_game_screen());
+    d.context.push(screen_table().level(get_screen_system()));
 }
 
 std::vector<std::string> ShopScreen::offered_items() const {

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "game/screens/game_screens_context.h"
 #include "platform/headless.h"
 #include "tests/support/golden_png.h"
 #include "tests/support/program_progress.h"
@@ -198,7 +199,8 @@ ProgramFolder::ProgramFolder() : folder_("varnwick-e2e") {
     fs::copy_file(VARNWICK_GAME_PROGRAM, program + "/varnwick");
 }
 
-InProcessGame::InProcessGame(const std::string& program_folder) {
+InProcessGame::InProcessGame(const std::string& program_folder)
+    : GameApp(ostra::varnwick::gui::program_screen_table()) {
     mTitle = L"VarnwickEndToEnd" + std::to_wstring(getpid());
     mNoSound = true;
     mCommandLineParsed = true;

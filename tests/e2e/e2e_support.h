@@ -77,7 +77,7 @@ private:
 };
 
 // The game run inside a test process (a child the test forks), as the program runs it: in the
-// program folder, headless, without sound.
+// program folder, with the program's screen table, headless, without sound.
 class InProcessGame : public ostra::varnwick::GameApp {
 public:
     explicit InProcessGame(const std::string& program_folder);

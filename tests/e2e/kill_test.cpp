@@ -26,7 +26,6 @@
 #include "game/core/results_file.h"
 #include "game/core/safe_save.h"
 #include "game/core/session.h"
-#include "game/screens/game_screens_context.h"
 #include "game/screens/shop_screen.h"
 #include "platform/headless.h"
 #include "tests/e2e/e2e_support.h"
@@ -186,8 +185,6 @@ void play_in_child(const ProgramFolder& game, const std::string& user, const std
     platform::headless::use_virtual_clock(true, 100000);
     game.use_user_folders(user);
     fs::current_path(game.program_folder());
-    // The campaign's screens, as the program installs them before its game starts.
-    ostra::varnwick::gui::install_campaign_screens();
     {
         InProcessGame app(game.program_folder());
         app.Init();

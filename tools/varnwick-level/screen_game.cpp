@@ -12,6 +12,7 @@
 #include "base/foundation/exception.h"
 #include "base/properties/property_manager_selecter.h"
 #include "engine/graphics/DrawRecord.h"
+#include "game/app/application_screens.h"
 #include "game/app/game_app.h"
 #include "game/app/game_screen_host.h"
 #include "game/app/game_screen_system.h"
@@ -88,10 +89,12 @@ private:
     fs::path root_;
 };
 
-// The game without sound, drawing only every n-th update step.
+// The game without sound, drawing only every n-th update step. Its days are pushed here, so the
+// application's screens are all it opens (the campaign's entries stay empty).
 class HeadlessGame : public GameApp {
 public:
-    HeadlessGame(const std::string& folder, unsigned draw_every) : draw_every_(draw_every ? draw_every : 1) {
+    HeadlessGame(const std::string& folder, unsigned draw_every)
+        : GameApp(gui::application_screen_table()), draw_every_(draw_every ? draw_every : 1) {
         mTitle = L"VarnwickLevel" + std::to_wstring(getpid());
         mNoSound = true;
         mCommandLineParsed = true;

@@ -20,10 +20,7 @@
 #include "base/foundation/path.h"
 #include "base/foundation/profiler.h"
 #include "base/properties/config_registry.h"
-#include "framework/screens/logo_screen.h"
 #include "game/app/game_app.h"
-#include "game/app/game_screen_system.h"
-#include "game/app/session_controller.h"
 #include "game/screens/game_screens_context.h"
 #include "platform/driver_choice.h"
 #include "platform/files.h"
@@ -170,18 +167,6 @@ constexpr int kLogDefaultsLevel = -2147483647;
 
 }  // namespace
 
-namespace {
-
-// The publisher's and the game's logos before loading ("screen/@show_logo"); the controller
-// moves on to loading when they are over or skipped.
-std::shared_ptr<screens::Screen> make_logo_screen(gui::ScreenSystem&, std::function<void()> finished) {
-    auto logo = std::make_shared<lark::DefaultLogoScreen>();
-    logo->set_completion(std::move(finished));
-    return logo;
-}
-
-}  // namespace
-
 void use_program_allocator_settings() {
     constexpr int kLargestHeapBlock = 32 * 1024 * 1024;  // the most the allocator takes
     constexpr int kKeptFreeHeap = 128 * 1024 * 1024;
@@ -315,9 +300,9 @@ int run_program(int argc, char** argv) {
     program_log.record() << "Program folder: " << folder << std::endl;
     program_log.record() << "Game files: " << files << ", logs: " << log_folder() << std::endl;
 
-    gui::set_logo_screen_factory(&make_logo_screen);
-    gui::install_campaign_screens();
-    auto app = std::make_unique<GameApp>();
+    // Every screen of the game, built here once: the application's screens open one another
+    // and the campaign's through this table.
+    auto app = std::make_unique<GameApp>(gui::program_screen_table());
     app->mProgramFolder = files;
     if (!options.script_file.empty()) {
         app->accept_parameter("--script");

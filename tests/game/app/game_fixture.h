@@ -11,9 +11,12 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
+#include "framework/app/paths.h"
+#include "game/app/application_screens.h"
 #include "game/app/game_app.h"
 #include "game/app/game_screen_system.h"
 #include "game/app/script_runner.h"
@@ -147,10 +150,14 @@ inline std::string app_config(const std::string& extra = "  <app dt=\"0.02\"/>\n
            extra + "</config>\n";
 }
 
-// The game made in the program folder; headless, on the virtual clock.
+// The game made in the program folder with the application's screens (the campaign's entries
+// empty unless the table given has them); headless, on the virtual clock.
 class TestGameApp : public ostra::varnwick::GameApp {
 public:
-    explicit TestGameApp(const std::string& program_folder) {
+    explicit TestGameApp(
+        const std::string& program_folder,
+        ostra::varnwick::gui::ScreenTable screens = ostra::varnwick::gui::application_screen_table())
+        : GameApp(std::move(screens)) {
         mTitle = L"VarnwickGameTest" + std::to_wstring(getpid());
         mNoSound = true;
         mCommandLineParsed = true;
@@ -188,7 +195,9 @@ protected:
     void SetUp() override { start(app_config()); }
     void TearDown() override { stop(); }
 
-    void start(const std::string& config) {
+    // Starts the game of that configuration with the screens of `table`.
+    void start(const std::string& config,
+               ostra::varnwick::gui::ScreenTable table = ostra::varnwick::gui::application_screen_table()) {
         stop();
         game_ = std::make_unique<GameFolder>(config);
         old_folder_ = std::filesystem::current_path();
@@ -197,12 +206,14 @@ protected:
         setenv("XDG_DATA_HOME", (game_->folder() / "home").c_str(), 1);
         setenv("XDG_CONFIG_HOME", (game_->folder() / "config-home").c_str(), 1);
         std::filesystem::current_path(game_->program());
-        app_ = std::make_unique<TestGameApp>(game_->program());
+        app_ = std::make_unique<TestGameApp>(game_->program(), std::move(table));
         app_->Init();
         app_->MakeWindow();
     }
     void stop() {
         app_.reset();
+        // The per-user folders are fixed once per process; the next game finds its own.
+        ostra::lark::forget_paths();
         if (game_) {
             std::filesystem::current_path(old_folder_);
             game_.reset();

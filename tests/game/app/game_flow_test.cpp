@@ -22,6 +22,7 @@
 #include "framework/screens/screen_control.h"
 #include "game/app/best_results_screen.h"
 #include "game/app/main_menu.h"
+#include "game/app/message_box.h"
 #include "game/app/new_player_screen.h"
 #include "game/app/options_screen.h"
 #include "game/app/select_player_screen.h"
@@ -134,6 +135,37 @@ TEST_F(GameFlow, StartNewPlayerOptionsResultsAndExit) {
         "top MessageBoxScreen\nthe game ended\n");
     EXPECT_EQ(result, 0);
     EXPECT_TRUE(app_->should_quit());
+}
+
+// Play opens the campaign screen of the table the game was given; a table without one makes
+// play an error that says so (the error notice, the message in the log), never a button that
+// does nothing.
+TEST_F(GameFlow, PlayOpensTheTablesCampaignAndSaysSoWhenItHasNone) {
+    struct StandInCampaign : gui::BasicScreen {
+        explicit StandInCampaign(gui::ScreenSystem& screens) : BasicScreen(screens, "root/main") {}
+    };
+    const std::string new_player = "steps 40\nclick 300 265\ntype Zed\nkey 13\nsteps 10\ntop\n";
+    for (const bool has_campaign : {false, true}) {
+        SCOPED_TRACE(has_campaign ? "with a campaign" : "without a campaign");
+        gui::ScreenTable table = gui::application_screen_table();
+        if (has_campaign)
+            table.campaign = [](gui::ScreenSystem& screens) {
+                return std::make_shared<StandInCampaign>(screens);
+            };
+        start(app_config(), std::move(table));
+        ASSERT_EQ(run(new_player), "top MainMenuScreen\nthe script ended while the game runs\n");
+        auto* menu = top_as<gui::MainMenuScreen>();
+        ASSERT_NE(menu, nullptr);
+        run(click_on(menu->play_button()) + "steps 5\n");
+        if (has_campaign) {
+            EXPECT_NE(top_as<StandInCampaign>(), nullptr);
+            EXPECT_EQ(app_->last_error(), "");
+        } else {
+            EXPECT_NE(top_as<gui::MessageBoxScreen>(), nullptr) << "the error notice";
+            EXPECT_NE(app_->last_error().find("The screen table has no campaign screen"), std::string::npos)
+                << app_->last_error();
+        }
+    }
 }
 
 // The game binds no thread to fewer processors than the process was given: threads inherit

@@ -228,7 +228,8 @@ struct Expedition : scene_test::SceneFixture {
             campaign().add_active_item(expedition, id);
 
         manager.SetMouseRects(Lark::Rect(0, 0, 800, 600), Lark::Rect(0, 0, 800, 600));
-        screens = std::make_unique<gui::ScreenSystem>(&manager, nullptr, *store, nullptr);
+        // The screens the expedition opens (pause, break menu, result) are not the tests' here.
+        screens = std::make_unique<gui::ScreenSystem>(&manager, nullptr, nullptr, gui::ScreenTable{});
         context.session = session.get();
         context.game_screens = screens.get();
         context.screens = screens.get();

@@ -117,25 +117,39 @@ TEST(CampaignDialogs, ExpeditionOverTextIsTheRootsOrTheExpeditions) {
               L"Lost in the first");
 }
 
-TEST(CampaignDialogs, TheProgramsContextMakesItsOwnScreens) {
+// The program's table makes the program's own screens with the handlers its callers give, and
+// the campaign's on the context of the screen system that asks, which hands the session the
+// game's tutorial viewer.
+TEST(CampaignDialogs, TheProgramsTableMakesItsOwnScreensOnItsOwnContext) {
     screens_test::Flow f;
     f.skins.reset();  // the program's screens without a look
-    const gui::GameScreensContext context = gui::make_game_screens_context(f.game_screens);
-    EXPECT_EQ(context.game_screens, &f.game_screens);
-    ASSERT_TRUE(context.session);
-    EXPECT_EQ(context.session, f.game_screens.get_session_controller()->session());
+    gui::ScreenSystem program{&f.manager, nullptr, nullptr, gui::program_screen_table()};
+    program.install_session_controllers(gui::make_single_session_controllers(program, *f.campaign.store));
+    const gui::ScreenTable& table = program.screen_table();
     int answered = -1;
-    auto box =
-        context.make_message_box("root/no-money-to-buy-item", 1, L"", [&](int answer) { answered = answer; });
+    auto box = table.message_box(program, "root/no-money-to-buy-item", 1, L"",
+                                 [&](int answer) { answered = answer; });
     auto* message_box = dynamic_cast<gui::MessageBoxScreen*>(box.get());
     ASSERT_TRUE(message_box);
     message_box->on_enter();  // Enter acts as OK
     EXPECT_EQ(answered, 1);
-    EXPECT_TRUE(dynamic_cast<gui::GameBreakScreen*>(context.make_break_screen([](int) {}).get()));
-    EXPECT_TRUE(dynamic_cast<gui::GamePauseScreen*>(context.make_pause_screen([] {}).get()));
+    int button = -1;
+    auto menu = table.game_break(program, [&](int pressed) { button = pressed; });
+    ASSERT_TRUE(dynamic_cast<gui::GameBreakScreen*>(menu.get()));
+    menu->on_escape();  // Escape continues
+    EXPECT_EQ(button, 1);
+    EXPECT_TRUE(dynamic_cast<gui::GamePauseScreen*>(table.pause(program, [] {}).get()));
+    for (const auto* entry : {&table.campaign, &table.shop, &table.bonuses, &table.active_items})
+        EXPECT_TRUE(entry->filled()) << entry->name();
+
+    const gui::GameScreensContext context = gui::make_game_screens_context(program);
+    EXPECT_EQ(context.game_screens, &program);
+    ASSERT_TRUE(context.session);
+    EXPECT_EQ(context.session, program.get_session_controller()->session());
     // The campaign map hands the session the game's tutorial viewer.
     ASSERT_TRUE(context.install_tutorial_viewer);
     context.install_tutorial_viewer();
     EXPECT_TRUE(dynamic_cast<gui::TutorialViewerController*>(context.session->tutorial_view().get()));
     context.session->reset_tutorial_view();
+    program.clear();
 }

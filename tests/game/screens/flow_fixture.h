@@ -1,5 +1,6 @@
-// The campaign screens on the engine's screen stack over a headless widget manager, with the
-// game program's own screens (message boxes, greeting, level, pause, break, options) as stand-in
+// The campaign screens on the engine's screen stack over a headless widget manager: the screen
+// table holds the campaign's real screens, built on the fixture's context, and the game
+// program's own screens (message boxes, greeting, level, pause, break, options) as stand-in
 // screens that keep their handlers so that a test can answer them.
 #pragma once
 
@@ -14,9 +15,12 @@
 #include "engine/widgets/WidgetManager.h"
 #include "framework/screens/basic_screen.h"
 #include "framework/screens/lark_screen_system.h"
+#include "game/app/game_basic_screen.h"
 #include "game/app/game_screen_system.h"
+#include "game/app/screen_table.h"
 #include "game/campaign/screens_context.h"
 #include "game/controls/order_balloons.h"
+#include "game/screens/game_screens_context.h"
 
 #include "base/properties/property_manager_selecter.h"
 #include "engine/graphics/Font.h"
@@ -89,9 +93,10 @@ private:
     Fonts resources_;
 };
 
-class StandIn : public ostra::lark::BasicScreen {
+class StandIn : public ostra::varnwick::gui::BasicScreen {
 public:
-    explicit StandIn(std::string name) : name(std::move(name)) {}
+    StandIn(ostra::varnwick::gui::ScreenSystem& screens, std::string name)
+        : BasicScreen(screens, ""), name(std::move(name)) {}
     std::shared_ptr<ostra::lark::GrmLoadingScreen> make_loading_screen() override { return nullptr; }
     std::string name;
     std::wstring text;  // a message box's text given by its creator
@@ -114,30 +119,6 @@ public:
         context.session = campaign.session.get();
         context.game_screens = &game_screens;
         context.screens = &screens;
-        context.make_message_box = [this](const std::string& root, int buttons, const std::wstring& text,
-                                          std::function<void(int)> on_answer) {
-            auto box = std::make_shared<StandIn>(root + " " + std::to_string(buttons));
-            box->text = text;
-            box->answer = std::move(on_answer);
-            return box;
-        };
-        context.make_greeting = [this](const std::string& root, std::function<void()> on_close) {
-            ++greetings;
-            auto greeting = std::make_shared<StandIn>(root);
-            greeting->answer = [on_close](int) { on_close(); };
-            return greeting;
-        };
-        context.make_game_screen = [] { return std::make_shared<StandIn>("level"); };
-        context.make_pause_screen = [](std::function<void()> on_resume) {
-            auto pause = std::make_shared<StandIn>("pause");
-            pause->answer = [on_resume](int) { on_resume(); };
-            return pause;
-        };
-        context.make_break_screen = [](std::function<void(int)> on_close) {
-            auto menu = std::make_shared<StandIn>("break");
-            menu->answer = std::move(on_close);
-            return menu;
-        };
         context.step_time_ms = [] { return std::uint64_t{32}; };
         context.is_app_active = [this] { return app_active; };
     }
@@ -146,6 +127,40 @@ public:
         game_screens.clear();
         ostra::varnwick::gui::set_item_picture_source({});
         platform::headless::reset();
+    }
+
+    // The campaign's screens on the fixture's context, the program's own as stand-ins.
+    ostra::varnwick::gui::ScreenTable table() {
+        using ostra::varnwick::gui::ScreenSystem;
+        using Handler = std::function<void()>;
+        ostra::varnwick::gui::ScreenTable table;
+        ostra::varnwick::gui::add_campaign_screens(
+            table, [this](ScreenSystem&) -> ostra::varnwick::gui::GameScreensContext& { return context; });
+        table.message_box = [](ScreenSystem& screens, const std::string& root, unsigned buttons,
+                               const std::wstring& text, std::function<void(int)> on_answer) {
+            auto box = std::make_shared<StandIn>(screens, root + " " + std::to_string(buttons));
+            box->text = text;
+            box->answer = std::move(on_answer);
+            return box;
+        };
+        table.greeting = [this](ScreenSystem& screens, const std::string& root, Handler on_close) {
+            ++greetings;
+            auto greeting = std::make_shared<StandIn>(screens, root);
+            greeting->answer = [on_close](int) { on_close(); };
+            return greeting;
+        };
+        table.level = [](ScreenSystem& screens) { return std::make_shared<StandIn>(screens, "level"); };
+        table.pause = [](ScreenSystem& screens, Handler on_resume) {
+            auto pause = std::make_shared<StandIn>(screens, "pause");
+            pause->answer = [on_resume](int) { on_resume(); };
+            return pause;
+        };
+        table.game_break = [](ScreenSystem& screens, std::function<void(int)> on_close) {
+            auto menu = std::make_shared<StandIn>(screens, "break");
+            menu->answer = std::move(on_close);
+            return menu;
+        };
+        return table;
     }
 
     // Runs the queued commands and one calculation of every visible screen.
@@ -173,7 +188,7 @@ public:
     ostra::lark::ScreenSystem screens{&manager, nullptr};
     // What the game's screens are built for; never calculated, so its own session never starts
     // (the screens are pushed on the plain stack above).
-    ostra::varnwick::gui::ScreenSystem game_screens{&manager, nullptr, *campaign.store, nullptr};
+    ostra::varnwick::gui::ScreenSystem game_screens{&manager, nullptr, nullptr, table()};
     ostra::varnwick::gui::GameScreensContext context;
     bool app_active = true;
     int greetings = 0;

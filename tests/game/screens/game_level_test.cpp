@@ -14,6 +14,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/properties/config_registry.h"
@@ -24,6 +25,7 @@
 #include "engine/widgets/WidgetManager.h"
 #include "framework/gui/lark_property_holder.h"
 #include "framework/screens/lark_screen_system.h"
+#include "game/app/application_screens.h"
 #include "game/app/game_break_screen.h"
 #include "game/app/game_pause_screen.h"
 #include "game/app/game_screen_host.h"
@@ -65,7 +67,8 @@ constexpr int kWidth = 800;
 constexpr int kHeight = 600;
 constexpr int kCell = 20;
 
-// The first screen of the controller's start: it stays at the bottom of the stack.
+// The first screen of the controller's start (the table's logo): it stays at the bottom of the
+// stack.
 class Bottom : public ostra::lark::BasicScreen {
 public:
     Bottom() : BasicScreen("", new ostra::lark::Control()) {}
@@ -223,7 +226,6 @@ struct GameLevelTest : level_test::LevelScreenFixture {
 
     void SetUp() override {
         LevelScreenFixture::SetUp();
-        set_logo_screen_factory(&bottom_screen);
         // The message box's buttons and text.
         for (const char* id : {"root/text-buttons/menu/font", "message-box-font"})
             fonts.add(id, boost::make_shared<Lark::ImageFont>(
@@ -246,7 +248,12 @@ struct GameLevelTest : level_test::LevelScreenFixture {
         // path relative to the folder that holds the data folder.
         const std::string here = folder.path("");
         ASSERT_EQ(::chdir((std::string(VARNWICK_SOURCE_DIR) + "/content").c_str()), 0);
-        screens = std::make_unique<ScreenSystem>(&manager, nullptr, runner.session().profiles(), nullptr);
+        ScreenTable table = application_screen_table();
+        table.logo = &bottom_screen;
+        add_campaign_screens(table, [this](ScreenSystem&) -> GameScreensContext& { return context; });
+        screens = std::make_unique<ScreenSystem>(&manager, nullptr, nullptr, std::move(table));
+        screens->install_session_controllers(
+            make_single_session_controllers(*screens, runner.session().profiles()));
         ASSERT_EQ(::chdir(here.c_str()), 0);
         core::Session& s = session();
         s.profiles().add(std::make_shared<core::Profile>("Shopper"));
@@ -261,7 +268,6 @@ struct GameLevelTest : level_test::LevelScreenFixture {
         if (screens)
             screens->clear();
         screens.reset();
-        set_logo_screen_factory(nullptr);
         LevelScreenFixture::TearDown();
     }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <sstream>
 
@@ -507,23 +508,34 @@ TEST(GameProgram, StopSignalsCloseTheGameInAWindow) {
     stop_by_signal_and_check(true);
 }
 
-// The sample game's start as a player sees it: its first frames already show the loading screen
-// over the whole window (its background to the corners, its progress bar), and the main menu
-// follows within a few dozen frames.
-TEST(GameProgram, TheSampleLoadingScreenFillsTheWindowFromItsFirstFrames) {
+// The program and the sample game in the folder's "program" folder (links to the data, copies of
+// the configuration, edited by `edit`, and of the publisher file), with private user folders
+// inside the folder; answers the program folder.
+std::string sample_program(test_support::TempFolder& folder,
+                           const std::function<std::string(std::string)>& edit = nullptr) {
     namespace fs = std::filesystem;
-    test_support::TempFolder folder("varnwick-sample");
     const fs::path content = fs::path(VARNWICK_SOURCE_DIR) / "content";
     const std::string program = folder / "program";
     fs::create_directories(program + "/data");
     for (const auto& entry : fs::directory_iterator(content / "data"))
         fs::create_symlink(entry.path(), program + "/data/" + entry.path().filename().string());
-    fs::create_directories(program + "/config");
-    fs::copy_file(content / "config/Varnwick.cfg.xml", program + "/config/Varnwick.cfg.xml");
+    std::string config = test_support::read_file((content / "config/Varnwick.cfg.xml").string());
+    if (edit)
+        config = edit(config);
+    folder.write("program/config/Varnwick.cfg.xml", config);
     fs::create_directories(program + "/publisher");
     fs::copy_file(content / "publisher/app.xml", program + "/publisher/app.xml");
     fs::copy_file(VARNWICK_GAME_PROGRAM, program + "/varnwick");
     test_support::use_private_user_folders(folder / "home", folder / "config-home", folder / "runtime");
+    return program;
+}
+
+// The sample game's start as a player sees it: its first frames already show the loading screen
+// over the whole window (its background to the corners, its progress bar), and the main menu
+// follows within a few dozen frames.
+TEST(GameProgram, TheSampleLoadingScreenFillsTheWindowFromItsFirstFrames) {
+    test_support::TempFolder folder("varnwick-sample");
+    const std::string program = sample_program(folder);
     const std::string shot = folder / "first.png";
     const std::string script =
         folder.write("run.txt", "steps 3\ntop\nscreenshot " + shot + "\nwait NewPlayerScreen 100\n");
@@ -541,6 +553,30 @@ TEST(GameProgram, TheSampleLoadingScreenFillsTheWindowFromItsFirstFrames) {
     // The background reaches every corner (a screen sized by nothing would leave them black).
     for (const auto [x, y] : {std::pair{2, 2}, std::pair{797, 2}, std::pair{2, 597}, std::pair{797, 597}})
         EXPECT_NE(pixels[static_cast<std::size_t>(y) * width + x] & 0xFFFFFFu, 0u) << x << ", " << y;
+}
+
+// Play in the program opens the campaign map: the screen table the program builds at its start
+// gives the main menu its campaign screen (the greeting and the map's first hint off, so that
+// the map is the screen on top).
+TEST(GameProgram, PlayOpensTheCampaignMap) {
+    test_support::TempFolder folder("varnwick-sample");
+    const std::string program = sample_program(folder, [](std::string config) {
+        for (const std::string key : {"greeting_enabled", "tutorial enabled"}) {
+            const std::size_t at = config.find(key + "=\"true\"");
+            EXPECT_NE(at, std::string::npos) << key;
+            if (at != std::string::npos)
+                config.replace(at + key.size() + 2, 4, "false");
+        }
+        return config;
+    });
+    const std::string script = folder.write(
+        "run.txt",
+        "wait NewPlayerScreen 3000\ntype Ann\nkey 13\nsteps 40\ntop\nclick 400 217\nsteps 40\ntop\n");
+    const pid_t pid = start_program({program + "/varnwick", "--script", script}, folder / "out.txt");
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(wait_exit_within(pid, 120), 4) << test_support::read_file(folder / "out.txt");
+    const std::string out = test_support::read_file(folder / "out.txt");
+    EXPECT_NE(out.find("top MainMenuScreen\ntop CampaignScreen\n"), std::string::npos) << out;
 }
 
 // The sample's log settings over the program's defaults, channel by channel: what the content
