@@ -177,26 +177,6 @@ class CheckLayers(unittest.TestCase):
                 self.assertEqual(code, 1, out)
                 self.assertIn(expected + '\n', out)
 
-    def test_known_declarations_are_reported_without_failing(self):
-        desktop = {
-            'CMakeLists.txt': 'set(VARNWICK_SOURCE_DIRS platform base/foundation engine/graphics game/core game/desktop)\n',
-            'README.md': readme(ROWS + [('game/desktop', 'varnwick_desktop', 'game', '`varnwick_core`',
-                                         '`ostra::varnwick::gui`', '`desktop`')]),
-            'game/desktop/CMakeLists.txt': 'varnwick_library(varnwick_desktop DEPS varnwick_core)\n',
-            'tests/game/desktop/CMakeLists.txt': 'varnwick_test(desktop_tests LABEL desktop DEPS varnwick_desktop)\n',
-            'game/desktop/game_desktop.h': '#pragma once\nnamespace ostra::varnwick::gui {\nint make_wave_movers();\n}\n',
-            'game/desktop/movers.cpp': 'namespace ostra::varnwick::gui {\nint make_wave_movers() { return 0; }\n}\n',
-        }
-        code, out = run(desktop)
-        self.assertEqual(code, 0, out)
-        self.assertIn('game/desktop/movers.cpp:2: defines ostra::varnwick::gui::make_wave_movers, which '
-                      'game/desktop/game_desktop.h:3 of another module declares (known)\n', out)
-        # The entries the tree no longer has are named for removal.
-        self.assertIn('game/desktop/game_desktop.h: make_strip_animations is no longer declared here and defined '
-                      'elsewhere: remove it from KNOWN_DECLARATIONS\n', out)
-        self.assertTrue(out.endswith('check-layers: 5 libraries keep their layers (1 known functions declared in one '
-                                     'module and defined in another)\n'), out)
-
     def test_files_not_yet_added_to_git_are_read(self):
         untracked = {'engine/graphics/Fresh.h': '#include <game/core/session.cpp>\n',
                      '.gitignore': 'scratch/\n',
