@@ -51,7 +51,7 @@
 #include "game/app/game_app.h"
 #include "game/app/game_screen_system.h"
 #include "game/app/session_controller.h"
-#include "game/screens/game_screens_context.h"
+#include "game/screens/program_screen_table.h"
 #include "platform/headless.h"
 #include "tests/support/xvfb_display.h"
 #include "tools/varnwick/program.h"

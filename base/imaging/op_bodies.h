@@ -10,8 +10,8 @@
 
 #include "base/imaging/assign16.h"
 #include "base/imaging/assign_rows.h"
-#include "base/imaging/error.h"
 #include "base/imaging/image.h"
+#include "base/imaging/imaging_error.h"
 #include "base/imaging/operations.h"
 #include "base/imaging/pel_format.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "base/imaging/error.h"
+#include "base/imaging/imaging_error.h"
 
 namespace ostra::g {
 

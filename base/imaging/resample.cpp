@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "base/imaging/error.h"
+#include "base/imaging/imaging_error.h"
 
 namespace ostra::g {
 

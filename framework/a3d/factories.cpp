@@ -5,7 +5,7 @@
 
 #include "base/foundation/factory.h"
 #include "framework/a3d/texture_animation.h"
-#include "framework/a3d/visibility.h"
+#include "framework/a3d/visibility_controller.h"
 
 namespace ostra::lark::a3d {
 

@@ -1,5 +1,5 @@
 // Loading animations: the functions that load an ".a3d" file with its textures (through a loader,
-// image_loader.h), its ".snd" sound list and the sound variants the list names.
+// animation_loader.h), its ".snd" sound list and the sound variants the list names.
 //
 //     auto animation = ostra::lark::a3d::load_animation("data/anim/logo.a3d", 2);
 //     if (!animation) ...  // missing or unopenable file
@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "framework/a3d/image_loader.h"
+#include "framework/a3d/animation_loader.h"
 
 namespace ostra::lark::a3d {
 

@@ -3,7 +3,7 @@
 #include <locale>
 
 #include "base/foundation/log.h"
-#include "framework/a3d/image_loader.h"
+#include "framework/a3d/animation_loader.h"
 #include "platform/messagebox.h"
 
 namespace ostra::lark::a3d {

@@ -11,7 +11,7 @@
 #include "framework/gui/list_box.h"
 #include "framework/gui/scroll_bar.h"
 #include "framework/gui/skin.h"
-#include "framework/gui/slide_bar.h"
+#include "framework/gui/slidebar.h"
 
 namespace ostra::lark {
 

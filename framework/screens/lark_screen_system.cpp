@@ -6,9 +6,9 @@
 #include "engine/widgets/WidgetManager.h"
 #include "framework/gui/control.h"
 #include "framework/gui/tooltip.h"
-#include "framework/screens/basic_screen.h"
 #include "framework/screens/gui_utils.h"
-#include "framework/screens/input_processor.h"
+#include "framework/screens/lark_basic_screen.h"
+#include "framework/screens/lark_input_processor.h"
 #include "framework/screens/screen_control.h"
 #include "framework/screens/screen_effects.h"
 

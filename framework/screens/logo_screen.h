@@ -22,7 +22,7 @@
 #include <boost/function.hpp>
 #include <boost/shared_ptr.hpp>
 
-#include "framework/screens/basic_screen.h"
+#include "framework/screens/lark_basic_screen.h"
 
 namespace Lark {
 class Graphics;

@@ -6,13 +6,13 @@
 #include "game/app/best_results_screen.h"
 #include "game/app/game_break_screen.h"
 #include "game/app/game_pause_screen.h"
-#include "game/app/game_screen_host.h"
 #include "game/app/greeting_screen.h"
 #include "game/app/loading_screen.h"
-#include "game/app/main_menu.h"
-#include "game/app/message_box.h"
+#include "game/app/main_menu_screen.h"
+#include "game/app/message_box_screen.h"
 #include "game/app/new_player_screen.h"
 #include "game/app/options_screen.h"
+#include "game/app/program_game_screen_host.h"
 #include "game/app/select_player_screen.h"
 
 namespace ostra::varnwick::gui {

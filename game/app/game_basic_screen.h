@@ -15,7 +15,7 @@
 #include <memory>
 #include <string>
 
-#include "framework/screens/basic_screen.h"
+#include "framework/screens/lark_basic_screen.h"
 #include "game/app/game_screen_system.h"
 
 namespace Lark {

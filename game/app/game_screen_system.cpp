@@ -12,7 +12,7 @@
 #include "framework/gui/control.h"
 #include "framework/gui/skin.h"
 #include "framework/gui/tooltip.h"
-#include "framework/screens/basic_screen.h"
+#include "framework/screens/lark_basic_screen.h"
 #include "game/app/app_services.h"
 #include "game/app/product.h"
 #include "game/app/session_control.h"

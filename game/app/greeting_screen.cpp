@@ -4,8 +4,8 @@
 #include "framework/gui/skin.h"
 #include "framework/gui/spots.h"
 #include "framework/gui/tooltip.h"
+#include "game/app/any_key_catcher.h"
 #include "game/app/game_screen_system.h"
-#include "game/app/input_catchers.h"
 
 namespace ostra::varnwick::gui {
 

@@ -6,7 +6,7 @@
 #include "framework/app/App.h"
 #include "framework/gui/buttons.h"
 #include "framework/gui/skin.h"
-#include "framework/gui/slide_bar.h"
+#include "framework/gui/slidebar.h"
 #include "framework/gui/spots.h"
 #include "game/app/app_services.h"
 #include "game/app/game_screen_system.h"

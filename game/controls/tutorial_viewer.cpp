@@ -13,7 +13,7 @@
 #include "game/core/profile.h"
 #include "game/core/session.h"
 #include "game/scene/skins.h"
-#include "game/scene/tutorial_input_area.h"
+#include "game/scene/tutorial_viewer_screen_control.h"
 
 namespace ostra::varnwick::gui {
 

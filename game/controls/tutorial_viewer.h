@@ -19,7 +19,7 @@
 #include <string>
 
 #include "framework/gui/control.h"
-#include "framework/screens/basic_screen.h"
+#include "framework/screens/lark_basic_screen.h"
 #include "game/core/tutorial_player.h"
 
 namespace Lark {

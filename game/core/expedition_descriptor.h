@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "game/core/expedition_help_condition.h"
+#include "game/core/expedition_item_help_condition.h"
 #include "game/core/expedition_party.h"
 #include "game/core/value_ptr.h"
 

@@ -18,7 +18,7 @@
 #include "game/logic/game.h"
 #include "game/logic/items.h"
 #include "game/logic/subject.h"
-#include "game/scene/customer_mood_spot.h"
+#include "game/scene/customer_additional_renderer_spot.h"
 #include "game/scene/item_visual.h"
 #include "game/scene/shop_positions_navigator.h"
 #include "game/scene/subject_animation_actions.h"

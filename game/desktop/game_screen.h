@@ -14,7 +14,7 @@
 
 #include <memory>
 
-#include "framework/screens/basic_screen.h"
+#include "framework/screens/lark_basic_screen.h"
 #include "game/desktop/game_desktop.h"
 #include "game/desktop/level_screen_flow.h"
 

@@ -4,7 +4,7 @@
 #include "game/logic/customer.h"
 #include "game/logic/subject.h"
 #include "game/scene/shop_positions_navigator.h"
-#include "game/scene/subject_movement_controller.h"
+#include "game/scene/subject_animation_wave_controller.h"
 #include "game/scene/subject_renderer.h"
 
 namespace ostra::varnwick::gui {

@@ -2,7 +2,7 @@
 // walks the character between cells of its obstacles grid, and the animation action controller,
 // which picks and draws the character's animation from the movement. The scene's renderers and
 // the desktop talk to them through these interfaces; SubjectAnimationWaveController
-// (subject_movement_controller.h) and the seller, assistant and customer action controllers
+// (subject_animation_wave_controller.h) and the seller, assistant and customer action controllers
 // (subject_animation_actions.h) implement them.
 #pragma once
 

@@ -15,15 +15,15 @@
 #include "game/app/screen_table.h"
 #include "game/campaign/campaign_actions.h"
 #include "game/campaign/campaign_rules.h"
+#include "game/campaign/game_screens_context.h"
 #include "game/campaign/screen_skin.h"
-#include "game/campaign/screens_context.h"
 #include "game/core/campaign_player.h"
 #include "game/core/expedition_descriptor.h"
 #include "game/core/profiles_store.h"
 #include "game/core/session.h"
 #include "game/core/shop_descriptor.h"
 #include "game/scene/scene_spots.h"
-#include "game/screens/decorative_animations.h"
+#include "game/screens/decorative_animation_queue.h"
 
 namespace ostra::varnwick::gui {
 

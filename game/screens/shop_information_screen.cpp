@@ -2,10 +2,10 @@
 
 #include "framework/gui/spots.h"
 #include "framework/gui/string_button.h"
-#include "framework/screens/basic_screen.h"
+#include "framework/screens/lark_basic_screen.h"
 #include "game/campaign/campaign_actions.h"
+#include "game/campaign/game_screens_context.h"
 #include "game/campaign/screen_skin.h"
-#include "game/campaign/screens_context.h"
 #include "game/core/campaign_player.h"
 #include "game/core/session.h"
 #include "game/core/shop_descriptor.h"

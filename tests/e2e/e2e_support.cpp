@@ -12,7 +12,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "game/screens/game_screens_context.h"
+#include "game/screens/program_screen_table.h"
 #include "platform/headless.h"
 #include "tests/support/golden_png.h"
 #include "tests/support/program_progress.h"

@@ -17,7 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "game/app/game_screen_system.h"
-#include "game/app/message_box.h"
+#include "game/app/message_box_screen.h"
 #include "game/app/session_control.h"
 #include "game/core/campaign_player.h"
 #include "game/core/expedition_descriptor.h"

@@ -21,7 +21,7 @@
 #include "base/foundation/profiler.h"
 #include "base/properties/config_registry.h"
 #include "game/app/game_app.h"
-#include "game/screens/game_screens_context.h"
+#include "game/screens/program_screen_table.h"
 #include "platform/driver_choice.h"
 #include "platform/files.h"
 #include "platform/headless.h"

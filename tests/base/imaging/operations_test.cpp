@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "base/imaging/error.h"
+#include "base/imaging/imaging_error.h"
 #include "base/imaging/operations.h"
 #include "pixels.h"
 

@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "base/imaging/error.h"
+#include "base/imaging/imaging_error.h"
 #include "base/imaging/resample.h"
 #include "pixels.h"
 

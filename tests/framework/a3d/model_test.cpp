@@ -8,7 +8,7 @@
 #include "framework/a3d/animation.h"
 #include "framework/a3d/factories.h"
 #include "framework/a3d/texture_animation.h"
-#include "framework/a3d/visibility.h"
+#include "framework/a3d/visibility_controller.h"
 #include "tests/framework/a3d/a3d_streams.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/gui/control.h"
-#include "framework/screens/basic_screen.h"
+#include "framework/screens/lark_basic_screen.h"
 #include "platform/headless.h"
 #include "platform/window.h"
 #include "tests/support/temp_folder.h"

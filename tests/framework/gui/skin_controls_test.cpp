@@ -17,7 +17,7 @@
 #include "framework/gui/list_box.h"
 #include "framework/gui/scroll_bar.h"
 #include "framework/gui/skin.h"
-#include "framework/gui/slide_bar.h"
+#include "framework/gui/slidebar.h"
 #include "tests/framework/gui/controls_fixture.h"
 #include "tests/support/temp_folder.h"
 

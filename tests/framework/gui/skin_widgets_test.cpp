@@ -4,7 +4,7 @@
 #include "controls_fixture.h"
 #include "framework/gui/edit_box.h"
 #include "framework/gui/list_box.h"
-#include "framework/gui/slide_bar.h"
+#include "framework/gui/slidebar.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include "engine/widgets/Widget.h"
 #include "engine/widgets/WidgetManager.h"
 #include "framework/gui/control.h"
-#include "framework/screens/basic_screen.h"
 #include "framework/screens/gui_utils.h"
+#include "framework/screens/lark_basic_screen.h"
 #include "tests/engine/d3d/d3d_fixture.h"
 
 namespace {

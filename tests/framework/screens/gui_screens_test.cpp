@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "framework/screens/basic_screen.h"
+#include "framework/screens/lark_basic_screen.h"
 #include "framework/screens/screen_control.h"
 #include "framework/screens/screen_effects.h"
 #include "tests/framework/screens/screens_fixture.h"

@@ -12,7 +12,7 @@
 #include "engine/graphics/Rect.h"
 #include "engine/widgets/WidgetManager.h"
 #include "framework/gui/control.h"
-#include "framework/screens/basic_screen.h"
+#include "framework/screens/lark_basic_screen.h"
 #include "framework/screens/lark_screen_system.h"
 #include "platform/headless.h"
 

@@ -5,14 +5,14 @@
 
 #include "game/app/game_break_screen.h"
 #include "game/app/game_pause_screen.h"
-#include "game/app/message_box.h"
+#include "game/app/message_box_screen.h"
 #include "game/app/session_controller.h"
 #include "game/controls/tutorial_viewer.h"
 #include "game/core/expedition_descriptor.h"
 #include "game/expedition/expedition_game_over_screen.h"
 #include "game/scene/scene_spots.h"
 #include "game/screens/confirm_expedition_screen.h"
-#include "game/screens/game_screens_context.h"
+#include "game/screens/program_screen_table.h"
 #include "game/screens/shop_information_screen.h"
 #include "tests/game/screens/flow_fixture.h"
 

@@ -1,4 +1,4 @@
-#include "game/app/message_box.h"
+#include "game/app/message_box_screen.h"
 
 #include "framework/gui/buttons.h"
 #include "framework/gui/skin.h"

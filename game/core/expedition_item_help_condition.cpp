@@ -1,4 +1,4 @@
-#include "game/core/expedition_help_condition.h"
+#include "game/core/expedition_item_help_condition.h"
 
 #include <ostream>
 

@@ -1,5 +1,5 @@
 // The mood smile over a customer and the effect of the mood being left.
-#include "game/scene/customer_mood_spot.h"
+#include "game/scene/customer_additional_renderer_spot.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "game/scene/tutorial_input_area.h"
+#include "game/scene/tutorial_viewer_screen_control.h"
 
 #include <climits>
 
@@ -6,7 +6,7 @@
 #include "framework/gui/events.h"
 #include "framework/gui/particles.h"
 #include "framework/gui/skin.h"
-#include "framework/screens/basic_screen.h"
+#include "framework/screens/lark_basic_screen.h"
 #include "game/core/session.h"
 #include "game/logic/customer.h"
 #include "game/logic/game.h"

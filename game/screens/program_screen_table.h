@@ -10,7 +10,7 @@
 #include <functional>
 
 #include "game/app/screen_table.h"
-#include "game/campaign/screens_context.h"
+#include "game/campaign/game_screens_context.h"
 
 namespace ostra::varnwick::gui {
 

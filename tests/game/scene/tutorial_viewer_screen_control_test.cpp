@@ -1,7 +1,7 @@
 // The tutorial's input area: its rectangle and border points, the particles running around it,
 // the mouse let through inside and everything swallowed outside, the advance on a press inside
 // and on Enter or Escape where the step allows.
-#include "game/scene/tutorial_input_area.h"
+#include "game/scene/tutorial_viewer_screen_control.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include "engine/widgets/Widget.h"
 #include "framework/gui/events.h"
 #include "framework/gui/particles.h"
-#include "framework/screens/basic_screen.h"
+#include "framework/screens/lark_basic_screen.h"
 #include "game/core/profiles_store.h"
 #include "game/core/session.h"
 #include "game/logic/customer.h"

@@ -1,4 +1,4 @@
-#include "game/scene/customer_mood_spot.h"
+#include "game/scene/customer_additional_renderer_spot.h"
 
 #include "base/foundation/log.h"
 #include "engine/graphics/Graphics.h"

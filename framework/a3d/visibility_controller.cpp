@@ -1,4 +1,4 @@
-#include "framework/a3d/visibility.h"
+#include "framework/a3d/visibility_controller.h"
 
 #include "framework/a3d/object.h"
 

@@ -1,4 +1,4 @@
-#include "game/screens/decorative_animations.h"
+#include "game/screens/decorative_animation_queue.h"
 
 #include "game/logic/random_range.h"
 

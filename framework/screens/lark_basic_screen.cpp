@@ -1,4 +1,4 @@
-#include "framework/screens/basic_screen.h"
+#include "framework/screens/lark_basic_screen.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "game/app/main_menu.h"
+#include "game/app/main_menu_screen.h"
 
 #include "base/properties/config_value.h"
 #include "base/properties/text_convert.h"

@@ -1,4 +1,4 @@
-#include "framework/a3d/image_loader.h"
+#include "framework/a3d/animation_loader.h"
 
 #include <mutex>
 

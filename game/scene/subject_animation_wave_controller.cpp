@@ -1,4 +1,4 @@
-#include "game/scene/subject_movement_controller.h"
+#include "game/scene/subject_animation_wave_controller.h"
 
 #include "game/scene/shop_positions_navigator.h"
 

@@ -1,5 +1,5 @@
 // The main menu's log-off label.
-#include "game/app/main_menu.h"
+#include "game/app/main_menu_screen.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "framework/screens/input_processor.h"
+#include "framework/screens/lark_input_processor.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "game/app/game_screen_host.h"
+#include "game/app/program_game_screen_host.h"
 
 #include "base/foundation/exception.h"
 #include "game/app/game_break_screen.h"

@@ -1,7 +1,7 @@
 // The characters' walking: cell centres at the speed, arrival, the queue and its reset, the
 // clamping of targets off the grid on every side, the facing directions; the trade hall's places
 // as properties; the characters' movement properties.
-#include "game/scene/subject_movement_controller.h"
+#include "game/scene/subject_animation_wave_controller.h"
 
 #include <gtest/gtest.h>
 

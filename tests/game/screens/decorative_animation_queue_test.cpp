@@ -2,7 +2,7 @@
 // non-looping spots, and restarts 0.3-0.7 s apart, on a seeded rand.
 #include <gtest/gtest.h>
 
-#include "game/screens/decorative_animations.h"
+#include "game/screens/decorative_animation_queue.h"
 #include "platform/crt.h"
 
 namespace gui = ostra::varnwick::gui;

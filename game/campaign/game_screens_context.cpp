@@ -1,4 +1,4 @@
-#include "game/campaign/screens_context.h"
+#include "game/campaign/game_screens_context.h"
 
 #include "framework/screens/screen_system.h"
 

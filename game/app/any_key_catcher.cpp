@@ -1,4 +1,4 @@
-#include "game/app/input_catchers.h"
+#include "game/app/any_key_catcher.h"
 
 #include "framework/gui/events.h"
 

@@ -1,4 +1,4 @@
-#include "game/screens/game_screens_context.h"
+#include "game/screens/program_screen_table.h"
 
 #include <memory>
 #include <utility>
