@@ -182,15 +182,8 @@ const std::string& BasicScreen::resource_group() const noexcept {
 void BasicScreen::load() {
     impl_->groups_to_load.clear();
     collect_resource_groups(impl_->groups_to_load);
-    if (!impl_->groups_to_load.empty()) {
-        if (std::shared_ptr<GrmLoadingScreen> loading = make_loading_screen()) {
-            loading->set_groups(impl_->groups_to_load);
-            loading->set_completion([this] { on_loaded(); });
-            if (system())
-                system()->push(loading);
-            return;
-        }
-    }
+    if (!impl_->groups_to_load.empty() && push_loading_screen_(impl_->groups_to_load))
+        return;
     on_loaded();
 }
 
@@ -206,10 +199,6 @@ void BasicScreen::on_loaded() {
         return;
     impl_->shown_notice_given = true;
     control().on_shown();
-}
-
-std::shared_ptr<GrmLoadingScreen> BasicScreen::make_loading_screen() {
-    return std::make_shared<GrmLoadingScreen>();
 }
 
 void BasicScreen::collect_resource_groups(GroupSet& groups) {
@@ -326,6 +315,23 @@ void BasicScreen::close_with_effect(bool close_now) {
     }
     if (close_now)
         close();
+}
+
+// ---- The skin-built screen's loading screen ------------------------------------------------------
+
+std::shared_ptr<GrmLoadingScreen> BasicScreen::make_loading_screen() {
+    return std::make_shared<GrmLoadingScreen>();
+}
+
+bool BasicScreen::push_loading_screen_(const GroupSet& groups) {
+    std::shared_ptr<GrmLoadingScreen> loading = make_loading_screen();
+    if (!loading)
+        return false;
+    loading->set_groups(groups);
+    loading->set_completion([this] { on_loaded(); });
+    if (system())
+        system()->push(loading);
+    return true;
 }
 
 // ---- GrmLoadingScreen ----------------------------------------------------------------------------

@@ -110,6 +110,9 @@ public:
     void close_with_effect(bool close_now);
 
 private:
+    // Makes the loading screen (make_loading_screen), hands it the groups and the completion that
+    // runs on_loaded, and pushes it; false when no loading screen is made.
+    bool push_loading_screen_(const GroupSet& groups);
     void place_();
     Lark::WidgetManager* widget_manager_() const;
     void add_overlay_(ScreenEffect* effect);
