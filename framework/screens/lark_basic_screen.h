@@ -2,16 +2,9 @@
 // ScreenControl made from the screen's skin path, whose widget is a top-level widget of the
 // engine's widget manager while the screen is on the stack and takes part in updating, drawing
 // and input only while the screen is shown. Before it is first shown, the screen has its
-// resource groups loaded behind a loading screen (make_loading_screen; by default the
-// GrmLoadingScreen below), then gets on_loaded once.
-//
-// The loading screen of resource groups (GrmLoadingScreen) is itself a skin-built screen: pushed
-// by a screen whose groups are not loaded yet, it asks the application's resource-group manager
-// to load them on its worker threads, shows a bar that moves smoothly although the real progress
-// comes in jumps (a thin white bar for the shown progress over a red one for the real), closes
-// itself once the bar is through and every group is loaded, and then runs its completion callback
-// once. While it is attached the application is in its loading pause; every calculation gives the
-// loading threads 10 ms.
+// resource groups loaded behind a loading screen (make_loading_screen; by default a
+// GrmLoadingScreen, grm_loading_screen.h), then gets on_loaded once. The default loading screen
+// is made in grm_loading_screen.cpp, beside the loading screen's code.
 //
 //     class MenuScreen : public ostra::lark::BasicScreen {
 //     public:
@@ -23,7 +16,6 @@
 // control installed." when there is none. Main thread only.
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -121,43 +113,6 @@ private:
 
     struct Impl;
     std::unique_ptr<Impl> impl_;
-};
-
-// The loading screen of resource groups (see the top of this file).
-class GrmLoadingScreen : public BasicScreen {
-public:
-    GrmLoadingScreen();
-    ~GrmLoadingScreen() override;
-
-    void load() override;
-    void on_attached() override;
-    void on_detached() override;
-    void calculate() override;
-    void on_draw(Lark::Graphics& g) override;
-
-    // Called when loading begins with the expected seconds and the manager's job count, and on
-    // each calculation with the shown progress.
-    virtual void on_loading_started(float seconds, int count) {
-        (void)seconds;
-        (void)count;
-    }
-    virtual void on_progress(float shown) { (void)shown; }
-
-    void set_groups(const std::set<std::string>& groups);
-    void set_completion(const std::function<void()>& completion);
-    float shown_progress() const noexcept { return shown_; }
-    // Seconds the bar takes to cross the whole width at its current pace.
-    float duration() const noexcept { return duration_; }
-
-private:
-    float real_progress_() const;
-    void finish_();
-
-    std::function<void()> completion_;
-    std::set<std::string> groups_;
-    float duration_ = 3.0f;
-    float shown_ = 0.0f;
-    bool finished_ = false;
 };
 
 }  // namespace ostra::lark

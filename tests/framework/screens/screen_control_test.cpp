@@ -15,6 +15,7 @@
 #include "framework/a3d/animation_render.h"
 #include "framework/a3d/resource_a3d.h"
 #include "framework/gui/skin.h"
+#include "framework/screens/grm_loading_screen.h"
 #include "framework/screens/gui_utils.h"
 #include "framework/screens/inactive_screen_drawer.h"
 #include "framework/screens/lark_basic_screen.h"
