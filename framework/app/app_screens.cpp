@@ -70,7 +70,7 @@ void AppScreenSystemHost::leave_loading_pause() {
     app_.SetLoadingPause(false);
 }
 
-AppScreenSystemHook::AppScreenSystemHook(App& app, std::unique_ptr<ScreenSystem> screens)
+AppScreenSystemHook::AppScreenSystemHook(App& app, std::unique_ptr<lark::ScreenSystem> screens)
     : host_(app), screens_(std::move(screens)) {
     set_screen_system_host(&host_);
 }
@@ -98,7 +98,8 @@ void AppScreenSystemHook::clear() {
     screens_->clear();
 }
 
-std::unique_ptr<ScreenSystemHook> make_screen_system_hook(App& app, std::unique_ptr<ScreenSystem> screens) {
+std::unique_ptr<ScreenSystemHook> make_screen_system_hook(App& app,
+                                                          std::unique_ptr<lark::ScreenSystem> screens) {
     return std::make_unique<AppScreenSystemHook>(app, std::move(screens));
 }
 

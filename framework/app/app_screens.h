@@ -46,7 +46,7 @@ private:
 // Owns the screen system and installs the host for its lifetime.
 class AppScreenSystemHook : public ScreenSystemHook {
 public:
-    AppScreenSystemHook(App& app, std::unique_ptr<ScreenSystem> screens);
+    AppScreenSystemHook(App& app, std::unique_ptr<lark::ScreenSystem> screens);
     ~AppScreenSystemHook() override;
 
     void calculate() override;
@@ -54,13 +54,14 @@ public:
     void window_recreated() override;
     void clear() override;
 
-    ScreenSystem& screens() const noexcept { return *screens_; }
+    lark::ScreenSystem& screens() const noexcept { return *screens_; }
 
 private:
     AppScreenSystemHost host_;
-    std::unique_ptr<ScreenSystem> screens_;
+    std::unique_ptr<lark::ScreenSystem> screens_;
 };
 
-std::unique_ptr<ScreenSystemHook> make_screen_system_hook(App& app, std::unique_ptr<ScreenSystem> screens);
+std::unique_ptr<ScreenSystemHook> make_screen_system_hook(App& app,
+                                                          std::unique_ptr<lark::ScreenSystem> screens);
 
 }  // namespace ostra::lark

@@ -29,11 +29,11 @@ resources::GroupResourceManager* loading_group_manager() {
 
 // ---- The skin-built screen's loading screen ------------------------------------------------------
 
-std::shared_ptr<GrmLoadingScreen> BasicScreen::make_loading_screen() {
+std::shared_ptr<GrmLoadingScreen> lark::BasicScreen::make_loading_screen() {
     return std::make_shared<GrmLoadingScreen>();
 }
 
-bool BasicScreen::push_loading_screen_(const GroupSet& groups) {
+bool lark::BasicScreen::push_loading_screen_(const GroupSet& groups) {
     std::shared_ptr<GrmLoadingScreen> loading = make_loading_screen();
     if (!loading)
         return false;
@@ -92,17 +92,17 @@ void GrmLoadingScreen::load() {
 void GrmLoadingScreen::on_attached() {
     if (ScreenSystemHost* host = screen_system_host())
         host->enter_loading_pause();
-    BasicScreen::on_attached();
+    lark::BasicScreen::on_attached();
 }
 
 void GrmLoadingScreen::on_detached() {
     if (ScreenSystemHost* host = screen_system_host())
         host->leave_loading_pause();
-    BasicScreen::on_detached();
+    lark::BasicScreen::on_detached();
 }
 
 void GrmLoadingScreen::calculate() {
-    BasicScreen::calculate();
+    lark::BasicScreen::calculate();
     ScreenSystemHost* host = screen_system_host();
     const float dt = host ? static_cast<float>(host->step_time_ms()) / 1000.0f : 0.0f;
     const float real = real_progress_();

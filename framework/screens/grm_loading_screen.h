@@ -1,5 +1,5 @@
 // The loading screen of resource groups: a skin-built screen (lark_basic_screen.h), pushed by a
-// screen whose groups are not loaded yet (BasicScreen::make_loading_screen). It asks the
+// screen whose groups are not loaded yet (lark::BasicScreen::make_loading_screen). It asks the
 // application's resource-group manager to load them on its worker threads, shows a bar that moves
 // smoothly although the real progress comes in jumps (a thin white bar for the shown progress
 // over a red one for the real), closes itself once the bar is through and every group is loaded,
@@ -15,7 +15,7 @@
 
 namespace ostra::lark {
 
-class GrmLoadingScreen : public BasicScreen {
+class GrmLoadingScreen : public lark::BasicScreen {
 public:
     GrmLoadingScreen();
     ~GrmLoadingScreen() override;

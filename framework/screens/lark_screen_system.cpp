@@ -63,7 +63,7 @@ boost::shared_ptr<Tooltip> tooltip_at(Control* control, const Point& point) {
 
 // The system's state; it also receives what the input processor built and hands it to the system.
 struct ScreenSystem::Impl : InputReceiver {
-    explicit Impl(ScreenSystem* owner) : owner(owner) {}
+    explicit Impl(lark::ScreenSystem* owner) : owner(owner) {}
     ~Impl() { general_trace().write("lark::~ScreenSystem_Impl_"); }
 
     void dispatch(events::Event& event) override { owner->dispatch(event); }
@@ -79,7 +79,7 @@ struct ScreenSystem::Impl : InputReceiver {
     events::Event* current_event = nullptr;
     boost::weak_ptr<Tooltip> tooltip;
     std::shared_ptr<ChangeScreenEffect> change_effect;
-    ScreenSystem* owner;
+    lark::ScreenSystem* owner;
 
     void forget_tooltip(bool dismiss) {
         if (boost::shared_ptr<Tooltip> held = tooltip.lock()) {
@@ -260,7 +260,7 @@ void ScreenSystem::window_message(unsigned message, std::uintptr_t wparam, std::
 
 void ScreenSystem::relayout_screens() {
     for (const ScreenPtr& screen : std::vector<ScreenPtr>(stack())) {
-        if (auto* basic = dynamic_cast<BasicScreen*>(screen.get()))
+        if (auto* basic = dynamic_cast<lark::BasicScreen*>(screen.get()))
             basic->layout();
     }
 }
@@ -279,7 +279,7 @@ void ScreenSystem::on_commands_processed() {
 }
 
 void ScreenSystem::on_pushed(screens::Screen* screen) {
-    auto* basic = dynamic_cast<BasicScreen*>(screen);
+    auto* basic = dynamic_cast<lark::BasicScreen*>(screen);
     if (!basic || !impl_->widget_manager)
         return;
     basic->before_widget_attach();
@@ -294,7 +294,7 @@ void ScreenSystem::on_pushed_modal(screens::Screen* screen) {
 void ScreenSystem::on_closed() {
     if (stack().empty())
         return;
-    auto* basic = dynamic_cast<BasicScreen*>(stack().back().get());
+    auto* basic = dynamic_cast<lark::BasicScreen*>(stack().back().get());
     if (!basic || !impl_->widget_manager)
         return;
     if (impl_->change_effect)

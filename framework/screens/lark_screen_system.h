@@ -81,7 +81,7 @@ public:
     void set_change_effect(const std::shared_ptr<ChangeScreenEffect>& effect);
     const std::shared_ptr<ChangeScreenEffect>& change_effect() const noexcept;
 
-    // Lays out every BasicScreen on the stack again, from the bottom up.
+    // Lays out every lark::BasicScreen on the stack again, from the bottom up.
     virtual void relayout_screens();
 
 protected:

@@ -151,13 +151,13 @@ void LogoFaderScreen::load() {
 void LogoFaderScreen::on_attached() {
     if (ScreenSystemHost* host = screen_system_host())
         host->enter_loading_pause();
-    BasicScreen::on_attached();
+    lark::BasicScreen::on_attached();
 }
 
 void LogoFaderScreen::on_detached() {
     if (ScreenSystemHost* host = screen_system_host())
         host->leave_loading_pause();
-    BasicScreen::on_detached();
+    lark::BasicScreen::on_detached();
 }
 
 void LogoFaderScreen::finish_() {
@@ -173,7 +173,7 @@ void LogoFaderScreen::finish_() {
 }
 
 void LogoFaderScreen::calculate() {
-    BasicScreen::calculate();
+    lark::BasicScreen::calculate();
     ScreenSystemHost* host = screen_system_host();
     impl_->frame_time = host ? static_cast<float>(host->step_time_ms()) / 1000.0f : 0.0f;
     if (impl_->logos.empty()) {

@@ -76,7 +76,7 @@ private:
     std::unique_ptr<a3d::AnimationRender> render_;
 };
 
-class LogoFaderScreen : public BasicScreen {
+class LogoFaderScreen : public lark::BasicScreen {
 public:
     using Completion = boost::function<void()>;
     enum Phase { kIdle = 0, kFadingIn = 1, kShowing = 2, kFadingOut = 3 };

@@ -1,7 +1,7 @@
 // A screen of the stack shown through a root control: what the root control (ScreenControl), the
 // inactive-screen drawer, the change effect and the pictures of screens ask of a screen. It adds
 // to the stack's screen the root control, the skin path and the hooks the root control hands its
-// unhandled input and its drawing to. BasicScreen (lark_basic_screen.h) is the skin-built one.
+// unhandled input and its drawing to. lark::BasicScreen (lark_basic_screen.h) is the skin-built one.
 //
 // Failures: control() throws std::logic_error when there is no root control. Main thread only.
 #pragma once

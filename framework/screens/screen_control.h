@@ -34,7 +34,7 @@ public:
     // What receives a heat-map report: group, location, x, y (with the letterbox offset).
     using HeatmapSender = boost::function<void(const std::string&, const std::string&, int, int)>;
 
-    // screen: the screen whose root control this is (a BasicScreen); null for none.
+    // screen: the screen whose root control this is (a lark::BasicScreen); null for none.
     ScreenControl(const std::string& skin_path, RootedScreen* screen);
     ~ScreenControl() override;
 

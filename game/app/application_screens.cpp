@@ -25,39 +25,43 @@ using Handler = ScreenTable::Handler;
 
 // The start: the library's logos, the loading of the "Common" resources, the main menu.
 void add_start_screens(ScreenTable& table) {
-    table.logo = [](ScreenSystem&, Handler finished) -> AnyMade {
+    table.logo = [](gui::ScreenSystem&, Handler finished) -> AnyMade {
         auto logo = std::make_shared<lark::DefaultLogoScreen>();
         logo->set_completion(std::move(finished));
         return logo;
     };
-    table.loading = [](ScreenSystem& screens, Handler loaded) -> Made {
+    table.loading = [](gui::ScreenSystem& screens, Handler loaded) -> Made {
         auto loading = create_loading_screen(screens);
         loading->set_on_close(std::move(loaded));
         return loading;
     };
-    table.main_menu = [](ScreenSystem& screens) -> Made { return create_main_menu_screen(screens); };
+    table.main_menu = [](gui::ScreenSystem& screens) -> Made { return create_main_menu_screen(screens); };
 }
 
 void add_menu_screens(ScreenTable& table) {
-    table.new_player = [](ScreenSystem& screens, bool cancellable,
+    table.new_player = [](gui::ScreenSystem& screens, bool cancellable,
                           std::function<void(const std::string&)> on_name) -> Made {
         auto dialog = create_new_player_screen(screens, cancellable);
         dialog->set_on_name(std::move(on_name));
         return dialog;
     };
-    table.select_player = [](ScreenSystem& screens) -> Made { return create_select_player_screen(screens); };
-    table.greeting = [](ScreenSystem& screens, const std::string& root, Handler on_close) -> Made {
+    table.select_player = [](gui::ScreenSystem& screens) -> Made {
+        return create_select_player_screen(screens);
+    };
+    table.greeting = [](gui::ScreenSystem& screens, const std::string& root, Handler on_close) -> Made {
         auto greeting = create_greeting_screen(screens, root);
         greeting->set_on_close(std::move(on_close));
         return greeting;
     };
-    table.options = [](ScreenSystem& screens, Handler on_close) -> Made {
+    table.options = [](gui::ScreenSystem& screens, Handler on_close) -> Made {
         auto options = create_options_screen(screens);
         options->set_on_close(std::move(on_close));
         return options;
     };
-    table.best_results = [](ScreenSystem& screens) -> Made { return create_best_results_screen(screens); };
-    table.message_box = [](ScreenSystem& screens, const std::string& root, unsigned buttons,
+    table.best_results = [](gui::ScreenSystem& screens) -> Made {
+        return create_best_results_screen(screens);
+    };
+    table.message_box = [](gui::ScreenSystem& screens, const std::string& root, unsigned buttons,
                            const std::wstring& text, std::function<void(int)> on_answer) -> Made {
         auto box = create_message_box_screen(screens, root, buttons, text);
         box->set_on_close(std::move(on_answer));
@@ -67,19 +71,19 @@ void add_menu_screens(ScreenTable& table) {
 
 // The level screen and the menus over it.
 void add_level_screens(ScreenTable& table) {
-    table.pause = [](ScreenSystem& screens, Handler on_resume) -> Made {
+    table.pause = [](gui::ScreenSystem& screens, Handler on_resume) -> Made {
         auto pause = create_game_pause_screen(screens);
         pause->set_on_resume(std::move(on_resume));
         return pause;
     };
-    table.game_break = [](ScreenSystem& screens, std::function<void(int)> on_close) -> Made {
+    table.game_break = [](gui::ScreenSystem& screens, std::function<void(int)> on_close) -> Made {
         auto menu = create_game_break_screen(screens);
         menu->set_on_close([on_close = std::move(on_close)](GameBreakScreen::ButtonId id) {
             on_close(static_cast<int>(id));
         });
         return menu;
     };
-    table.level = [](ScreenSystem& screens) -> AnyMade { return create_level_screen(screens); };
+    table.level = [](gui::ScreenSystem& screens) -> AnyMade { return create_level_screen(screens); };
 }
 
 }  // namespace

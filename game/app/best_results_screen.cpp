@@ -114,8 +114,8 @@ struct BestResultsScreen::Impl {
     }
 };
 
-BestResultsScreen::BestResultsScreen(ScreenSystem& screens)
-    : BasicScreen(screens, kResultsRoot), impl_(new Impl) {
+BestResultsScreen::BestResultsScreen(gui::ScreenSystem& screens)
+    : gui::BasicScreen(screens, kResultsRoot), impl_(new Impl) {
     impl_->owner = this;
     impl_->menu = std::make_unique<lark::ImagePushButton>(&control(), std::string(kResultsRoot) + "/menu",
                                                           "lang_property_manager_id");
@@ -127,12 +127,12 @@ BestResultsScreen::BestResultsScreen(ScreenSystem& screens)
 BestResultsScreen::~BestResultsScreen() = default;
 
 void BestResultsScreen::on_show() {
-    BasicScreen::on_show();
+    gui::BasicScreen::on_show();
     impl_->rebuild();
 }
 
 void BestResultsScreen::on_activate() {
-    BasicScreen::on_activate();
+    gui::BasicScreen::on_activate();
     if (get_screen_system().effects_enabled()) {
         control().add_child(impl_->cursor.get());
         impl_->cursor->set_position(get_screen_system().get_mouse_position());
@@ -140,12 +140,12 @@ void BestResultsScreen::on_activate() {
 }
 
 void BestResultsScreen::on_deactivate() {
-    BasicScreen::on_deactivate();
+    gui::BasicScreen::on_deactivate();
     impl_->cursor->detach();
 }
 
 void BestResultsScreen::calculate() {
-    BasicScreen::calculate();
+    gui::BasicScreen::calculate();
     impl_->cursor->update(static_cast<float>(get_screen_system().get_step_time_ms()) / 1000.0f);
 }
 
@@ -185,7 +185,7 @@ std::vector<std::vector<BestResultsScreen::Cell>> BestResultsScreen::rows() cons
     return out;
 }
 
-std::shared_ptr<BestResultsScreen> create_best_results_screen(ScreenSystem& screens) {
+std::shared_ptr<BestResultsScreen> create_best_results_screen(gui::ScreenSystem& screens) {
     return std::make_shared<BestResultsScreen>(screens);
 }
 

@@ -12,9 +12,9 @@
 
 namespace ostra::varnwick::gui {
 
-class BestResultsScreen : public BasicScreen {
+class BestResultsScreen : public gui::BasicScreen {
 public:
-    explicit BestResultsScreen(ScreenSystem& screens);
+    explicit BestResultsScreen(gui::ScreenSystem& screens);
     ~BestResultsScreen() override;
 
     void on_show() override;
@@ -43,7 +43,7 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-std::shared_ptr<BestResultsScreen> create_best_results_screen(ScreenSystem& screens);
+std::shared_ptr<BestResultsScreen> create_best_results_screen(gui::ScreenSystem& screens);
 
 // Decimal without grouping, with a leading minus when negative.
 std::wstring format_number(long long value);

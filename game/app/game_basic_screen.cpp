@@ -49,8 +49,8 @@ bool nearly_equal(float a, float b) {
 // The fader record: the snapshot, the ramp and the control that draws the snapshot over the
 // screen while the fade runs.
 struct BasicScreen::Impl {
-    BasicScreen* owner = nullptr;
-    ScreenSystem* screens = nullptr;
+    gui::BasicScreen* owner = nullptr;
+    gui::ScreenSystem* screens = nullptr;
     std::unique_ptr<Lark::MemoryImage> background;
     float speed = 0;
     float acceleration = 0;
@@ -113,7 +113,7 @@ struct BasicScreen::Impl {
     }
 };
 
-BasicScreen::BasicScreen(ScreenSystem& screens, const std::string& root_path)
+BasicScreen::BasicScreen(gui::ScreenSystem& screens, const std::string& root_path)
     : lark::BasicScreen(root_path), impl_(new Impl) {
     impl_->owner = this;
     impl_->screens = &screens;
@@ -121,7 +121,8 @@ BasicScreen::BasicScreen(ScreenSystem& screens, const std::string& root_path)
     impl_->acceleration = fader_accel_setting();
 }
 
-BasicScreen::BasicScreen(ScreenSystem& screens, const std::string& root_path, lark::Control* root_control)
+BasicScreen::BasicScreen(gui::ScreenSystem& screens, const std::string& root_path,
+                         lark::Control* root_control)
     : lark::BasicScreen(root_path, root_control), impl_(new Impl) {
     impl_->owner = this;
     impl_->screens = &screens;
@@ -134,7 +135,7 @@ BasicScreen::~BasicScreen() {
     impl_->background.reset();
 }
 
-ScreenSystem& BasicScreen::get_screen_system() const noexcept {
+gui::ScreenSystem& BasicScreen::get_screen_system() const noexcept {
     return *impl_->screens;
 }
 
@@ -273,14 +274,14 @@ bool build_caption(lark::StringSpot& spot, std::wstring& text, const std::string
 
 }  // namespace
 
-BasicModalScreen::BasicModalScreen(ScreenSystem& screens, const std::string& root_path)
-    : BasicScreen(screens, root_path), caption_(new Caption) {
+BasicModalScreen::BasicModalScreen(gui::ScreenSystem& screens, const std::string& root_path)
+    : gui::BasicScreen(screens, root_path), caption_(new Caption) {
     caption_->placed = build_caption(caption_->spot, caption_->text, root_path);
 }
 
-BasicModalScreen::BasicModalScreen(ScreenSystem& screens, const std::string& root_path,
+BasicModalScreen::BasicModalScreen(gui::ScreenSystem& screens, const std::string& root_path,
                                    lark::Control* root_control)
-    : BasicScreen(screens, root_path, root_control), caption_(new Caption) {
+    : gui::BasicScreen(screens, root_path, root_control), caption_(new Caption) {
     caption_->placed = build_caption(caption_->spot, caption_->text, root_path);
 }
 

@@ -3,8 +3,8 @@
 // session controller uses to release the screen, and shortcuts to the game's screen system, its
 // screen table and the session controller. BasicModalScreen adds the caption line of dialogs.
 //
-//     class MyScreen : public BasicScreen {
-//         MyScreen(ScreenSystem& s) : BasicScreen(s, "root/my") {}
+//     class MyScreen : public gui::BasicScreen {
+//         MyScreen(gui::ScreenSystem& s) : BasicScreen(s, "root/my") {}
 //         void calculate() override { BasicScreen::calculate(); ... }   // always call the base
 //     };
 //
@@ -40,12 +40,12 @@ float fader_accel_setting();
 class BasicScreen : public lark::BasicScreen, public ScreenSystemClient {
 public:
     // Builds the library screen on the skin root; the screen belongs to `screens`.
-    BasicScreen(ScreenSystem& screens, const std::string& root_path);
+    BasicScreen(gui::ScreenSystem& screens, const std::string& root_path);
     // The same hosted by a ready-made root control (owned by the screen).
-    BasicScreen(ScreenSystem& screens, const std::string& root_path, lark::Control* root_control);
+    BasicScreen(gui::ScreenSystem& screens, const std::string& root_path, lark::Control* root_control);
     ~BasicScreen() override;
 
-    ScreenSystem& get_screen_system() const noexcept;
+    gui::ScreenSystem& get_screen_system() const noexcept;
     // The screen system's table: every screen this one opens comes from it.
     const ScreenTable& screen_table() const noexcept;
     // The session controller held by the screen system (empty after the system was cleared).
@@ -91,10 +91,10 @@ int snapshot_alpha(float alpha);
 // alpha against 1.
 bool nearly_equal(float a, float b);
 
-class BasicModalScreen : public BasicScreen {
+class BasicModalScreen : public gui::BasicScreen {
 public:
-    BasicModalScreen(ScreenSystem& screens, const std::string& root_path);
-    BasicModalScreen(ScreenSystem& screens, const std::string& root_path, lark::Control* root_control);
+    BasicModalScreen(gui::ScreenSystem& screens, const std::string& root_path);
+    BasicModalScreen(gui::ScreenSystem& screens, const std::string& root_path, lark::Control* root_control);
     ~BasicModalScreen() override;
 
     // Draws the caption when it has a size.

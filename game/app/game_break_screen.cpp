@@ -18,7 +18,7 @@ struct GameBreakScreen::Impl {
     std::unique_ptr<lark::StringPushButton> exit_button;
 };
 
-GameBreakScreen::GameBreakScreen(ScreenSystem& screens)
+GameBreakScreen::GameBreakScreen(gui::ScreenSystem& screens)
     : BasicModalScreen(screens, "root/game-break"), impl_(new Impl) {
     const std::string root = "root/game-break";
     impl_->continue_button =
@@ -56,7 +56,7 @@ lark::StringPushButton& GameBreakScreen::exit_button() const {
     return *impl_->exit_button;
 }
 
-std::shared_ptr<GameBreakScreen> create_game_break_screen(ScreenSystem& screens) {
+std::shared_ptr<GameBreakScreen> create_game_break_screen(gui::ScreenSystem& screens) {
     return std::make_shared<GameBreakScreen>(screens);
 }
 

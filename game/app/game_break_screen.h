@@ -18,7 +18,7 @@ class GameBreakScreen : public BasicModalScreen {
 public:
     enum ButtonId { kExit = 0, kContinue = 1, kOptions = 2 };
 
-    explicit GameBreakScreen(ScreenSystem& screens);
+    explicit GameBreakScreen(gui::ScreenSystem& screens);
     ~GameBreakScreen() override;
 
     void set_on_close(std::function<void(ButtonId)> handler);
@@ -34,6 +34,6 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-std::shared_ptr<GameBreakScreen> create_game_break_screen(ScreenSystem& screens);
+std::shared_ptr<GameBreakScreen> create_game_break_screen(gui::ScreenSystem& screens);
 
 }  // namespace ostra::varnwick::gui

@@ -14,7 +14,7 @@ struct GamePauseScreen::Impl {
     lark::TextSpot message;
 };
 
-GamePauseScreen::GamePauseScreen(ScreenSystem& screens)
+GamePauseScreen::GamePauseScreen(gui::ScreenSystem& screens)
     : BasicModalScreen(screens, "root/game-pause"), impl_(new Impl) {
     const std::string root = "root/game-pause";
     impl_->catcher = std::make_unique<DummyAnyKeyScreenControl>(&control());
@@ -61,7 +61,7 @@ void GamePauseScreen::on_draw(Lark::Graphics& g) {
     impl_->message.draw(&g);
 }
 
-std::shared_ptr<GamePauseScreen> create_game_pause_screen(ScreenSystem& screens) {
+std::shared_ptr<GamePauseScreen> create_game_pause_screen(gui::ScreenSystem& screens) {
     return std::make_shared<GamePauseScreen>(screens);
 }
 

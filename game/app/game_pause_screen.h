@@ -12,7 +12,7 @@ namespace ostra::varnwick::gui {
 
 class GamePauseScreen : public BasicModalScreen {
 public:
-    explicit GamePauseScreen(ScreenSystem& screens);
+    explicit GamePauseScreen(gui::ScreenSystem& screens);
     ~GamePauseScreen() override;
 
     void set_on_resume(std::function<void()> handler);
@@ -26,6 +26,6 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-std::shared_ptr<GamePauseScreen> create_game_pause_screen(ScreenSystem& screens);
+std::shared_ptr<GamePauseScreen> create_game_pause_screen(gui::ScreenSystem& screens);
 
 }  // namespace ostra::varnwick::gui

@@ -72,13 +72,13 @@ BalloonPlacement place_balloon(int x, int y, int w, int h, int sx, int sy, int s
 struct BalloonEntry {
     boost::shared_ptr<lark::TextTooltip> control;
     float delay = 0;
-    float lifetime = ScreenSystem::kForever;
+    float lifetime = gui::ScreenSystem::kForever;
     const screens::Screen* screen = nullptr;
     bool hidden = false;
 };
 
 struct ScreenSystem::Impl {
-    ScreenSystem* owner = nullptr;
+    gui::ScreenSystem* owner = nullptr;
     AppServices* app = nullptr;
     lark::App* application = nullptr;
     ScreenTable table;

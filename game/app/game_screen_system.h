@@ -7,7 +7,7 @@
 // knows the application, the controller and the game's screens only through the interfaces
 // AppServices, SessionControl and ScreenSystemClient.
 //
-//     auto screens = std::make_unique<ScreenSystem>(widgets, resources, &app, table);
+//     auto screens = std::make_unique<gui::ScreenSystem>(widgets, resources, &app, table);
 //     screens->install_session_controllers(make_single_session_controllers(*screens, profiles));
 //     screens->get_session_controller()->push_screen(screens->screen_table().best_results(*screens));
 //
@@ -55,7 +55,7 @@ struct CursorPicture {
 // when it has none). No image when the skin has no picture for the name.
 CursorPicture cursor_picture(lark::Skin& skin, const std::string& name);
 
-// What the screen system asks of the game's screens on its stack (BasicScreen implements it): a
+// What the screen system asks of the game's screens on its stack (gui::BasicScreen implements it): a
 // snapshot of the display for the cross-fade when their push is requested (darkened for a modal
 // push), and the mark that they left the display. System balloons show only on such screens.
 class ScreenSystemClient {

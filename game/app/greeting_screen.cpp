@@ -81,7 +81,7 @@ struct GreetingScreen::Impl {
     }
 };
 
-GreetingScreen::GreetingScreen(ScreenSystem& screens, const std::string& root_path)
+GreetingScreen::GreetingScreen(gui::ScreenSystem& screens, const std::string& root_path)
     : BasicModalScreen(screens, root_path), impl_(new Impl) {
     Impl& d = *impl_;
     d.owner = this;
@@ -144,7 +144,8 @@ lark::StringPushButton& GreetingScreen::skip_button() const {
     return *impl_->skip;
 }
 
-std::shared_ptr<GreetingScreen> create_greeting_screen(ScreenSystem& screens, const std::string& root_path) {
+std::shared_ptr<GreetingScreen> create_greeting_screen(gui::ScreenSystem& screens,
+                                                       const std::string& root_path) {
     return std::make_shared<GreetingScreen>(screens, root_path);
 }
 

@@ -21,7 +21,7 @@ namespace ostra::varnwick::gui {
 
 class GreetingScreen : public BasicModalScreen {
 public:
-    GreetingScreen(ScreenSystem& screens, const std::string& root_path);
+    GreetingScreen(gui::ScreenSystem& screens, const std::string& root_path);
     ~GreetingScreen() override;
 
     void set_on_close(std::function<void()> handler);
@@ -43,6 +43,7 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-std::shared_ptr<GreetingScreen> create_greeting_screen(ScreenSystem& screens, const std::string& root_path);
+std::shared_ptr<GreetingScreen> create_greeting_screen(gui::ScreenSystem& screens,
+                                                       const std::string& root_path);
 
 }  // namespace ostra::varnwick::gui

@@ -53,11 +53,11 @@ struct LoadingScreen::Impl {
     lark::Point progress_position{0, 0};
 };
 
-LoadingScreen::LoadingScreen(ScreenSystem& screens, const std::string& group)
+LoadingScreen::LoadingScreen(gui::ScreenSystem& screens, const std::string& group)
     : LoadingScreen(screens, group, nullptr) {}
 
-LoadingScreen::LoadingScreen(ScreenSystem& screens, const std::string& group, lark::GroupLoader* loader)
-    : BasicScreen(screens, kLoadingRoot), impl_(new Impl) {
+LoadingScreen::LoadingScreen(gui::ScreenSystem& screens, const std::string& group, lark::GroupLoader* loader)
+    : gui::BasicScreen(screens, kLoadingRoot), impl_(new Impl) {
     Impl& d = *impl_;
     Lark::ResourceManager* resources = screens.resources();
     if (loader) {
@@ -94,12 +94,12 @@ void LoadingScreen::set_on_close(std::function<void()> continuation) {
 }
 
 void LoadingScreen::on_activate() {
-    BasicScreen::on_activate();
+    gui::BasicScreen::on_activate();
     impl_->loading->start();  // only the first call begins the group
 }
 
 void LoadingScreen::calculate() {
-    BasicScreen::calculate();
+    gui::BasicScreen::calculate();
     control().mark_dirty();
 }
 
@@ -137,7 +137,7 @@ bool LoadingScreen::loading_started() const noexcept {
     return impl_->loading->started();
 }
 
-std::shared_ptr<LoadingScreen> create_loading_screen(ScreenSystem& screens) {
+std::shared_ptr<LoadingScreen> create_loading_screen(gui::ScreenSystem& screens) {
     return std::make_shared<LoadingScreen>(screens);
 }
 

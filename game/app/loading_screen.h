@@ -16,12 +16,12 @@ class GroupLoader;
 
 namespace ostra::varnwick::gui {
 
-class LoadingScreen : public BasicScreen {
+class LoadingScreen : public gui::BasicScreen {
 public:
     // Loads through the screen system's resource manager (nothing to load without one).
-    LoadingScreen(ScreenSystem& screens, const std::string& group = "Common");
+    LoadingScreen(gui::ScreenSystem& screens, const std::string& group = "Common");
     // Loads through the given loader (not owned; it outlives the screen).
-    LoadingScreen(ScreenSystem& screens, const std::string& group, lark::GroupLoader* loader);
+    LoadingScreen(gui::ScreenSystem& screens, const std::string& group, lark::GroupLoader* loader);
     ~LoadingScreen() override;
 
     void set_on_close(std::function<void()> continuation);
@@ -42,6 +42,6 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-std::shared_ptr<LoadingScreen> create_loading_screen(ScreenSystem& screens);
+std::shared_ptr<LoadingScreen> create_loading_screen(gui::ScreenSystem& screens);
 
 }  // namespace ostra::varnwick::gui

@@ -82,7 +82,8 @@ void MainMenuScreen::bind_title_properties_(Impl& d, const std::string& path) {
                                   [title](const Lark::Color& colour) { title->set_color(colour); }));
 }
 
-MainMenuScreen::MainMenuScreen(ScreenSystem& screens) : BasicScreen(screens, kRoot), impl_(new Impl) {
+MainMenuScreen::MainMenuScreen(gui::ScreenSystem& screens)
+    : gui::BasicScreen(screens, kRoot), impl_(new Impl) {
     Impl& d = *impl_;
     const std::string root = kRoot;
     d.options = std::make_unique<lark::StringButton>(&control(), root + "/options", std::wstring());
@@ -131,7 +132,7 @@ MainMenuScreen::MainMenuScreen(ScreenSystem& screens) : BasicScreen(screens, kRo
 MainMenuScreen::~MainMenuScreen() = default;
 
 void MainMenuScreen::on_activate() {
-    BasicScreen::on_activate();
+    gui::BasicScreen::on_activate();
     ensure_player();
     Impl& d = *impl_;
     if (get_screen_system().effects_enabled()) {
@@ -150,12 +151,12 @@ void MainMenuScreen::on_activate() {
 }
 
 void MainMenuScreen::on_deactivate() {
-    BasicScreen::on_deactivate();
+    gui::BasicScreen::on_deactivate();
     impl_->cursor->detach();
 }
 
 void MainMenuScreen::calculate() {
-    BasicScreen::calculate();
+    gui::BasicScreen::calculate();
     impl_->cursor->update(static_cast<float>(get_screen_system().get_step_time_ms()) / 1000.0f);
 }
 
@@ -208,7 +209,7 @@ void MainMenuScreen::on_greeting_closed() {
 }
 
 void MainMenuScreen::on_options() {
-    ScreenSystem* screens = &get_screen_system();
+    gui::ScreenSystem* screens = &get_screen_system();
     get_session_controller()->push_modal_screen(
         screen_table().options(*screens, [screens] { screens->close_top(); }));
 }
@@ -264,7 +265,7 @@ lark::StringButton& MainMenuScreen::logoff_button() const {
     return *impl_->logoff;
 }
 
-std::shared_ptr<MainMenuScreen> create_main_menu_screen(ScreenSystem& screens) {
+std::shared_ptr<MainMenuScreen> create_main_menu_screen(gui::ScreenSystem& screens) {
     return std::make_shared<MainMenuScreen>(screens);
 }
 

@@ -27,9 +27,9 @@ bool greeting_enabled_setting();
 // name that itself holds "%name%" is written as it is.
 std::wstring substitute_name(const std::wstring& text, const std::wstring& name);
 
-class MainMenuScreen : public BasicScreen {
+class MainMenuScreen : public gui::BasicScreen {
 public:
-    explicit MainMenuScreen(ScreenSystem& screens);
+    explicit MainMenuScreen(gui::ScreenSystem& screens);
     ~MainMenuScreen() override;
 
     void on_activate() override;
@@ -61,6 +61,6 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-std::shared_ptr<MainMenuScreen> create_main_menu_screen(ScreenSystem& screens);
+std::shared_ptr<MainMenuScreen> create_main_menu_screen(gui::ScreenSystem& screens);
 
 }  // namespace ostra::varnwick::gui

@@ -21,7 +21,7 @@ struct MessageBoxScreen::Impl {
     std::unique_ptr<lark::StringPushButton> custom;
 };
 
-MessageBoxScreen::MessageBoxScreen(ScreenSystem& screens, const std::string& root_path, unsigned kind,
+MessageBoxScreen::MessageBoxScreen(gui::ScreenSystem& screens, const std::string& root_path, unsigned kind,
                                    const std::wstring& text)
     : BasicModalScreen(screens, root_path), impl_(new Impl) {
     Impl& d = *impl_;
@@ -90,7 +90,7 @@ lark::StringPushButton& MessageBoxScreen::custom_button() const {
     return *impl_->custom;
 }
 
-std::shared_ptr<MessageBoxScreen> create_message_box_screen(ScreenSystem& screens,
+std::shared_ptr<MessageBoxScreen> create_message_box_screen(gui::ScreenSystem& screens,
                                                             const std::string& root_path, unsigned kind,
                                                             const std::wstring& text) {
     return std::make_shared<MessageBoxScreen>(screens, root_path, kind, text);

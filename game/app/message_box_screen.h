@@ -25,7 +25,7 @@ class MessageBoxScreen : public BasicModalScreen {
 public:
     enum Kind : unsigned { kOk = 1, kCancel = 2, kCustom = 4 };
 
-    MessageBoxScreen(ScreenSystem& screens, const std::string& root_path, unsigned kind,
+    MessageBoxScreen(gui::ScreenSystem& screens, const std::string& root_path, unsigned kind,
                      const std::wstring& text);
     ~MessageBoxScreen() override;
 
@@ -45,7 +45,7 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-std::shared_ptr<MessageBoxScreen> create_message_box_screen(ScreenSystem& screens,
+std::shared_ptr<MessageBoxScreen> create_message_box_screen(gui::ScreenSystem& screens,
                                                             const std::string& root_path, unsigned kind,
                                                             const std::wstring& text);
 

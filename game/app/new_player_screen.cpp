@@ -26,7 +26,7 @@ struct NewPlayerScreen::Impl {
     bool cancellable = true;
 };
 
-NewPlayerScreen::NewPlayerScreen(ScreenSystem& screens, bool cancellable)
+NewPlayerScreen::NewPlayerScreen(gui::ScreenSystem& screens, bool cancellable)
     : BasicModalScreen(screens, kNewPlayerRoot), impl_(new Impl) {
     Impl& d = *impl_;
     const std::string root = kNewPlayerRoot;
@@ -101,7 +101,7 @@ lark::StringPushButton& NewPlayerScreen::cancel_button() const {
     return *impl_->cancel;
 }
 
-std::shared_ptr<NewPlayerScreen> create_new_player_screen(ScreenSystem& screens, bool cancellable) {
+std::shared_ptr<NewPlayerScreen> create_new_player_screen(gui::ScreenSystem& screens, bool cancellable) {
     return std::make_shared<NewPlayerScreen>(screens, cancellable);
 }
 

@@ -19,7 +19,7 @@ namespace ostra::varnwick::gui {
 
 class NewPlayerScreen : public BasicModalScreen {
 public:
-    NewPlayerScreen(ScreenSystem& screens, bool cancellable);
+    NewPlayerScreen(gui::ScreenSystem& screens, bool cancellable);
     ~NewPlayerScreen() override;
 
     // The handler gets the typed name, or "" when the user cancels.
@@ -42,6 +42,6 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-std::shared_ptr<NewPlayerScreen> create_new_player_screen(ScreenSystem& screens, bool cancellable);
+std::shared_ptr<NewPlayerScreen> create_new_player_screen(gui::ScreenSystem& screens, bool cancellable);
 
 }  // namespace ostra::varnwick::gui

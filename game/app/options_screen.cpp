@@ -63,7 +63,7 @@ OptionsTarget& options_target() {
 // ---- GameOptions -----------------------------------------------------------------------------
 
 struct GameOptions::Impl {
-    ScreenSystem* screens = nullptr;
+    gui::ScreenSystem* screens = nullptr;
     bool full_screen = false;
     bool acceleration = true;
     bool custom_cursors = true;
@@ -71,7 +71,7 @@ struct GameOptions::Impl {
     int music_volume = 50;
 };
 
-GameOptions::GameOptions(ScreenSystem& screens) : impl_(new Impl) {
+GameOptions::GameOptions(gui::ScreenSystem& screens) : impl_(new Impl) {
     impl_->screens = &screens;
     lark::ConfigRegistry& user = lark::ConfigRegistry::user();
     auto boolean = [&](const char* key, bool fallback) {
@@ -146,7 +146,7 @@ void GameOptions::apply() {
 // ---- OptionsScreen ---------------------------------------------------------------------------
 
 struct OptionsScreen::Impl {
-    explicit Impl(ScreenSystem& screens) : model(screens) {}
+    explicit Impl(gui::ScreenSystem& screens) : model(screens) {}
     GameOptions model;
     std::function<void()> on_close;
     std::unique_ptr<lark::StringPushButton> ok;
@@ -158,7 +158,7 @@ struct OptionsScreen::Impl {
     lark::StringSpot labels[5];
 };
 
-OptionsScreen::OptionsScreen(ScreenSystem& screens)
+OptionsScreen::OptionsScreen(gui::ScreenSystem& screens)
     : BasicModalScreen(screens, kOptionsRoot), impl_(new Impl(screens)) {
     Impl& d = *impl_;
     const std::string root = kOptionsRoot;
@@ -268,7 +268,7 @@ lark::StringPushButton& OptionsScreen::ok_button() const {
     return *impl_->ok;
 }
 
-std::shared_ptr<OptionsScreen> create_options_screen(ScreenSystem& screens) {
+std::shared_ptr<OptionsScreen> create_options_screen(gui::ScreenSystem& screens) {
     return std::make_shared<OptionsScreen>(screens);
 }
 

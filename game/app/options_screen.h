@@ -40,7 +40,7 @@ OptionsTarget& options_target();
 
 class GameOptions {
 public:
-    explicit GameOptions(ScreenSystem& screens);
+    explicit GameOptions(gui::ScreenSystem& screens);
     ~GameOptions();
 
     bool full_screen() const noexcept;
@@ -64,7 +64,7 @@ private:
 
 class OptionsScreen : public BasicModalScreen {
 public:
-    explicit OptionsScreen(ScreenSystem& screens);
+    explicit OptionsScreen(gui::ScreenSystem& screens);
     ~OptionsScreen() override;
 
     void set_on_close(std::function<void()> handler);
@@ -88,6 +88,6 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-std::shared_ptr<OptionsScreen> create_options_screen(ScreenSystem& screens);
+std::shared_ptr<OptionsScreen> create_options_screen(gui::ScreenSystem& screens);
 
 }  // namespace ostra::varnwick::gui

@@ -13,7 +13,7 @@ namespace ostra::varnwick::gui {
 namespace {
 
 // Pushes a modal screen through the session controller, which keeps it until it closed.
-void push_modal(ScreenSystem& screens, const std::shared_ptr<BasicScreen>& screen) {
+void push_modal(gui::ScreenSystem& screens, const std::shared_ptr<gui::BasicScreen>& screen) {
     if (const auto& controller = screens.get_session_controller())
         controller->push_modal_screen(screen);
     else
@@ -23,13 +23,13 @@ void push_modal(ScreenSystem& screens, const std::shared_ptr<BasicScreen>& scree
 // The host lives in a base class so that it is built before the level screen, which holds it by
 // reference, and destroyed after it.
 struct HostHolder {
-    explicit HostHolder(ScreenSystem& screens) : host(screens) {}
+    explicit HostHolder(gui::ScreenSystem& screens) : host(screens) {}
     ProgramGameScreenHost host;
 };
 
 class ProgramLevelScreen : private HostHolder, public GameScreen {
 public:
-    ProgramLevelScreen(ScreenSystem& screens, GameDesktopSetup setup)
+    ProgramLevelScreen(gui::ScreenSystem& screens, GameDesktopSetup setup)
         : HostHolder(screens), GameScreen(host, std::move(setup)) {
         host.set_screen(this);
     }
@@ -37,7 +37,7 @@ public:
 
 }  // namespace
 
-ProgramGameScreenHost::ProgramGameScreenHost(ScreenSystem& screens) : screens_(screens) {}
+ProgramGameScreenHost::ProgramGameScreenHost(gui::ScreenSystem& screens) : screens_(screens) {}
 ProgramGameScreenHost::~ProgramGameScreenHost() = default;
 
 void ProgramGameScreenHost::set_screen(const ostra::lark::BasicScreen* screen) {
@@ -94,7 +94,7 @@ void ProgramGameScreenHost::play_next_music() {
     screens_.play_next_music();
 }
 
-std::shared_ptr<GameScreen> create_level_screen(ScreenSystem& screens) {
+std::shared_ptr<GameScreen> create_level_screen(gui::ScreenSystem& screens) {
     ProgramGameScreenHost probe(screens);
     core::Session& session = probe.session();
     GameDesktopSetup setup = make_game_desktop_setup(session);

@@ -7,7 +7,7 @@
 // keeps the host with the screen. It is the table's level screen: the shop's start-game pushes
 // it; when the level screen closes, the shop below shows again.
 //
-//     table.level = [](ScreenSystem& screens) { return create_level_screen(screens); };
+//     table.level = [](gui::ScreenSystem& screens) { return create_level_screen(screens); };
 //
 // Main thread only.
 #pragma once
@@ -24,7 +24,7 @@ class ScreenSystem;
 class ProgramGameScreenHost : public GameScreenHost {
 public:
     // The screen system (with its session controller) outlives the host.
-    explicit ProgramGameScreenHost(ScreenSystem& screens);
+    explicit ProgramGameScreenHost(gui::ScreenSystem& screens);
     ~ProgramGameScreenHost() override;
 
     // The level screen the host serves; `level_screen_on_top` compares with it.
@@ -43,12 +43,12 @@ public:
     void play_next_music() override;
 
 private:
-    ScreenSystem& screens_;
+    gui::ScreenSystem& screens_;
     const ostra::lark::BasicScreen* screen_ = nullptr;
 };
 
 // The level screen of the session's playing level in its current shop, with the program's host.
 // A missing obstacles map, strip or skin value fails here with the error naming it.
-std::shared_ptr<GameScreen> create_level_screen(ScreenSystem& screens);
+std::shared_ptr<GameScreen> create_level_screen(gui::ScreenSystem& screens);
 
 }  // namespace ostra::varnwick::gui

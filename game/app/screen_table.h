@@ -3,13 +3,13 @@
 // program fills every entry once, at its start (game/screens: program_screen_table), and hands
 // the table to the application, whose screen system keeps it. A screen, the session controller
 // and the application never include another screen to open it: they ask the table of their
-// screen system (ScreenSystem::screen_table, BasicScreen::screen_table) and push what it makes.
+// screen system (gui::ScreenSystem::screen_table, gui::BasicScreen::screen_table) and push what it makes.
 // An entry that was never filled throws std::logic_error naming its screen when it is asked for,
 // so a screen the program left out is an error the player and the log see, never a button that
 // does nothing.
 //
 //     ScreenTable table = application_screen_table();
-//     table.campaign = [](ScreenSystem& screens) { return ...; };
+//     table.campaign = [](gui::ScreenSystem& screens) { return ...; };
 //     controller->push_screen(screen_table().campaign(get_screen_system()));
 //
 // A table is a value: copies share the functions. Main thread only.
@@ -64,49 +64,50 @@ private:
 };
 
 struct ScreenTable {
-    using Made = std::shared_ptr<BasicScreen>;
+    using Made = std::shared_ptr<gui::BasicScreen>;
     using AnyMade = std::shared_ptr<screens::Screen>;
     using Handler = std::function<void()>;
 
     // The start: the logo before loading ("screen/@show_logo"; `finished` runs when it is over
     // and closes it), the loading screen (`loaded` runs once everything is loaded and the screen
     // queued its own close) and the main menu.
-    ScreenEntry<AnyMade(ScreenSystem&, Handler finished)> logo{"logo"};
-    ScreenEntry<Made(ScreenSystem&, Handler loaded)> loading{"loading"};
-    ScreenEntry<Made(ScreenSystem&)> main_menu{"main menu"};
+    ScreenEntry<AnyMade(gui::ScreenSystem&, Handler finished)> logo{"logo"};
+    ScreenEntry<Made(gui::ScreenSystem&, Handler loaded)> loading{"loading"};
+    ScreenEntry<Made(gui::ScreenSystem&)> main_menu{"main menu"};
 
     // The menus and dialogs of the game's application. Their handlers close the screen they
     // answer, except the pause menu's `on_resume`, which runs once the menu closed itself. A
     // message box has a skin root, a button kind (1 OK, 3 OK and cancel) and a text; `on_answer`
     // gets the answer (1 for OK). The break menu's `on_close` gets 0 exit, 1 continue, 2 options.
-    ScreenEntry<Made(ScreenSystem&, bool cancellable, std::function<void(const std::string& name)> on_name)>
+    ScreenEntry<Made(gui::ScreenSystem&, bool cancellable,
+                     std::function<void(const std::string& name)> on_name)>
         new_player{"new player"};
-    ScreenEntry<Made(ScreenSystem&)> select_player{"select player"};
-    ScreenEntry<Made(ScreenSystem&, const std::string& root, Handler on_close)> greeting{"greeting"};
-    ScreenEntry<Made(ScreenSystem&, Handler on_close)> options{"options"};
-    ScreenEntry<Made(ScreenSystem&)> best_results{"best results"};
-    ScreenEntry<Made(ScreenSystem&, const std::string& root, unsigned buttons, const std::wstring& text,
+    ScreenEntry<Made(gui::ScreenSystem&)> select_player{"select player"};
+    ScreenEntry<Made(gui::ScreenSystem&, const std::string& root, Handler on_close)> greeting{"greeting"};
+    ScreenEntry<Made(gui::ScreenSystem&, Handler on_close)> options{"options"};
+    ScreenEntry<Made(gui::ScreenSystem&)> best_results{"best results"};
+    ScreenEntry<Made(gui::ScreenSystem&, const std::string& root, unsigned buttons, const std::wstring& text,
                      std::function<void(int answer)> on_answer)>
         message_box{"message box"};
-    ScreenEntry<Made(ScreenSystem&, Handler on_resume)> pause{"pause"};
-    ScreenEntry<Made(ScreenSystem&, std::function<void(int button)> on_close)> game_break{"break menu"};
+    ScreenEntry<Made(gui::ScreenSystem&, Handler on_resume)> pause{"pause"};
+    ScreenEntry<Made(gui::ScreenSystem&, std::function<void(int button)> on_close)> game_break{"break menu"};
     // The level screen of the session's playing level.
-    ScreenEntry<AnyMade(ScreenSystem&)> level{"level"};
+    ScreenEntry<AnyMade(gui::ScreenSystem&)> level{"level"};
 
     // The campaign: the map the main menu's play opens and the screens it leads to.
-    ScreenEntry<Made(ScreenSystem&)> campaign{"campaign"};
-    ScreenEntry<Made(ScreenSystem&)> shop{"shop"};
-    ScreenEntry<Made(ScreenSystem&, const std::string& shop, Handler on_buy, Handler on_cancel)>
+    ScreenEntry<Made(gui::ScreenSystem&)> campaign{"campaign"};
+    ScreenEntry<Made(gui::ScreenSystem&)> shop{"shop"};
+    ScreenEntry<Made(gui::ScreenSystem&, const std::string& shop, Handler on_buy, Handler on_cancel)>
         shop_information{"shop information"};
-    ScreenEntry<Made(ScreenSystem&)> bonuses{"bonuses"};
-    ScreenEntry<Made(ScreenSystem&)> active_items{"active items"};
-    ScreenEntry<Made(ScreenSystem&, const core::ExpeditionDescriptor& expedition, Handler on_confirm,
+    ScreenEntry<Made(gui::ScreenSystem&)> bonuses{"bonuses"};
+    ScreenEntry<Made(gui::ScreenSystem&)> active_items{"active items"};
+    ScreenEntry<Made(gui::ScreenSystem&, const core::ExpeditionDescriptor& expedition, Handler on_confirm,
                      Handler on_cancel)>
         confirm_expedition{"expedition confirmation"};
-    ScreenEntry<Made(ScreenSystem&, Handler on_finish)> expedition{"expedition"};
+    ScreenEntry<Made(gui::ScreenSystem&, Handler on_finish)> expedition{"expedition"};
     // The expedition's result on a skin root ("root/expedition-complete", "root/expedition-failed").
-    ScreenEntry<Made(ScreenSystem&, const std::string& root, const core::ExpeditionDescriptor& expedition,
-                     Handler on_ok)>
+    ScreenEntry<Made(gui::ScreenSystem&, const std::string& root,
+                     const core::ExpeditionDescriptor& expedition, Handler on_ok)>
         expedition_result{"expedition result"};
 };
 

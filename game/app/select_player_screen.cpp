@@ -29,7 +29,7 @@ struct SelectPlayerScreen::Impl {
     std::unique_ptr<lark::ListBox> list;
 };
 
-SelectPlayerScreen::SelectPlayerScreen(ScreenSystem& screens)
+SelectPlayerScreen::SelectPlayerScreen(gui::ScreenSystem& screens)
     : BasicModalScreen(screens, kSelectPlayerRoot), impl_(new Impl) {
     Impl& d = *impl_;
     const std::string root = kSelectPlayerRoot;
@@ -167,7 +167,7 @@ lark::StringPushButton& SelectPlayerScreen::remove_player_button() const {
     return *impl_->remove_player;
 }
 
-std::shared_ptr<SelectPlayerScreen> create_select_player_screen(ScreenSystem& screens) {
+std::shared_ptr<SelectPlayerScreen> create_select_player_screen(gui::ScreenSystem& screens) {
     return std::make_shared<SelectPlayerScreen>(screens);
 }
 

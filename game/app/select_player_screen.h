@@ -19,7 +19,7 @@ namespace ostra::varnwick::gui {
 
 class SelectPlayerScreen : public BasicModalScreen {
 public:
-    explicit SelectPlayerScreen(ScreenSystem& screens);
+    explicit SelectPlayerScreen(gui::ScreenSystem& screens);
     ~SelectPlayerScreen() override;
 
     void on_activate() override;
@@ -44,6 +44,6 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-std::shared_ptr<SelectPlayerScreen> create_select_player_screen(ScreenSystem& screens);
+std::shared_ptr<SelectPlayerScreen> create_select_player_screen(gui::ScreenSystem& screens);
 
 }  // namespace ostra::varnwick::gui

@@ -3,7 +3,7 @@
 // start after its first calculation, the update of every calculation, a screen that left the
 // stack, the clearing of the stack). The controllers (session_controller.h) implement it; the
 // screen system's creator builds them and installs them in it
-// (ScreenSystem::install_session_controllers).
+// (gui::ScreenSystem::install_session_controllers).
 //
 //     screen.get_session_controller()->push_modal_screen(screen.screen_table().options(...));
 //
@@ -32,8 +32,8 @@ public:
     // The session updated every frame; null when the controller holds none.
     virtual core::Session* session() const noexcept = 0;
     // Keeps the screen and queues its push (normal or modal).
-    virtual void push_screen(const std::shared_ptr<BasicScreen>& screen) = 0;
-    virtual void push_modal_screen(const std::shared_ptr<BasicScreen>& screen) = 0;
+    virtual void push_screen(const std::shared_ptr<gui::BasicScreen>& screen) = 0;
+    virtual void push_modal_screen(const std::shared_ptr<gui::BasicScreen>& screen) = 0;
 
     // The screen system's calls. start: once, after the first calculation.
     virtual void start() = 0;

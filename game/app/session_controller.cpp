@@ -41,14 +41,14 @@ unsigned max_results_setting() {
 // ---- SessionControllerBase -------------------------------------------------------------------
 
 struct SessionControllerBase::Impl {
-    ScreenSystem* screens = nullptr;
+    gui::ScreenSystem* screens = nullptr;
     core::ProfilesStore* profiles = nullptr;
     core::Session* session = nullptr;
-    std::list<std::shared_ptr<BasicScreen>> list;
+    std::list<std::shared_ptr<gui::BasicScreen>> list;
     bool prune_needed = false;
 };
 
-SessionControllerBase::SessionControllerBase(ScreenSystem& screens, core::ProfilesStore& profiles)
+SessionControllerBase::SessionControllerBase(gui::ScreenSystem& screens, core::ProfilesStore& profiles)
     : impl_(new Impl) {
     impl_->screens = &screens;
     impl_->profiles = &profiles;
@@ -56,7 +56,7 @@ SessionControllerBase::SessionControllerBase(ScreenSystem& screens, core::Profil
 
 SessionControllerBase::~SessionControllerBase() = default;
 
-ScreenSystem& SessionControllerBase::get_screen_system() const noexcept {
+gui::ScreenSystem& SessionControllerBase::get_screen_system() const noexcept {
     return *impl_->screens;
 }
 
@@ -72,12 +72,12 @@ void SessionControllerBase::set_session(core::Session* session) noexcept {
     impl_->session = session;
 }
 
-void SessionControllerBase::push_screen(const std::shared_ptr<BasicScreen>& screen) {
+void SessionControllerBase::push_screen(const std::shared_ptr<gui::BasicScreen>& screen) {
     impl_->list.push_back(screen);
     impl_->screens->push(screen);
 }
 
-void SessionControllerBase::push_modal_screen(const std::shared_ptr<BasicScreen>& screen) {
+void SessionControllerBase::push_modal_screen(const std::shared_ptr<gui::BasicScreen>& screen) {
     impl_->list.push_back(screen);
     impl_->screens->push_modal(screen);
 }
@@ -85,7 +85,7 @@ void SessionControllerBase::push_modal_screen(const std::shared_ptr<BasicScreen>
 void SessionControllerBase::update(std::uint64_t step_ms) {
     on_update();
     if (impl_->prune_needed) {
-        impl_->list.remove_if([](const std::shared_ptr<BasicScreen>& s) { return s->is_closed(); });
+        impl_->list.remove_if([](const std::shared_ptr<gui::BasicScreen>& s) { return s->is_closed(); });
         impl_->prune_needed = false;
     }
     if (impl_->session)
@@ -103,7 +103,7 @@ void SessionControllerBase::clear() {
     on_clear();
 }
 
-const std::list<std::shared_ptr<BasicScreen>>& SessionControllerBase::screens() const noexcept {
+const std::list<std::shared_ptr<gui::BasicScreen>>& SessionControllerBase::screens() const noexcept {
     return impl_->list;
 }
 
@@ -116,7 +116,7 @@ struct SingleSessionController::Impl {
     bool priority_raised = false;
 };
 
-SingleSessionController::SingleSessionController(ScreenSystem& screens, core::ProfilesStore& profiles)
+SingleSessionController::SingleSessionController(gui::ScreenSystem& screens, core::ProfilesStore& profiles)
     : SessionControllerBase(screens, profiles), impl_(new Impl(profiles)) {
     set_session(&impl_->session);
 }
@@ -131,7 +131,7 @@ core::SingleSession& SingleSessionController::single_session() noexcept {
 
 void SingleSessionController::start() {
     if (show_logo_setting()) {
-        ScreenSystem& screens = get_screen_system();
+        gui::ScreenSystem& screens = get_screen_system();
         auto logo = screens.screen_table().logo(screens, [this] { to_loading(); });
         if (logo) {
             screens.push(logo);
@@ -142,7 +142,7 @@ void SingleSessionController::start() {
 }
 
 void SingleSessionController::to_loading() {
-    ScreenSystem& screens = get_screen_system();
+    gui::ScreenSystem& screens = get_screen_system();
     screens.close_top();
     if (!impl_->priority_raised) {
         impl_->saved_priority = GetThreadPriority(GetCurrentThread());
@@ -158,7 +158,7 @@ void SingleSessionController::loading_done() {
         impl_->priority_raised = false;
     }
     make_default_best_results(impl_->session);
-    ScreenSystem& screens = get_screen_system();
+    gui::ScreenSystem& screens = get_screen_system();
     screens.install_cursors();
     push_screen(screens.screen_table().main_menu(screens));
 }
@@ -169,7 +169,8 @@ void SingleSessionController::on_clear() {
 
 // ---- Registry ----------------------------------------------------------------------------------
 
-SessionControllersRegistry::SessionControllersRegistry(ScreenSystem& screens, core::ProfilesStore& profiles)
+SessionControllersRegistry::SessionControllersRegistry(gui::ScreenSystem& screens,
+                                                       core::ProfilesStore& profiles)
     : screens_(screens), profiles_(profiles) {}
 
 SessionControllersRegistry::~SessionControllersRegistry() = default;
@@ -188,7 +189,8 @@ void SessionControllersRegistry::clear() {
     controllers_.clear();
 }
 
-SessionControllers make_single_session_controllers(ScreenSystem& screens, core::ProfilesStore& profiles) {
+SessionControllers make_single_session_controllers(gui::ScreenSystem& screens,
+                                                   core::ProfilesStore& profiles) {
     auto registry = std::make_shared<SessionControllersRegistry>(screens, profiles);
     std::shared_ptr<SessionControl> controller = registry->single_session_controller();
     return SessionControllers{std::move(registry), std::move(controller)};

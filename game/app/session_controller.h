@@ -1,9 +1,9 @@
 // The session controllers: which screen follows which. Screens reach the controller through
-// BasicScreen::get_session_controller (as a SessionControl) and ask it to push their successors,
+// gui::BasicScreen::get_session_controller (as a SessionControl) and ask it to push their successors,
 // normally or modally; the controller keeps every screen it pushed alive until the screen
 // system reports it closed. SingleSessionController owns the game's session and runs the start
 // of the program: the optional logo, the loading screen, then the main menu, each made by the
-// screen table's entry (ScreenSystem::screen_table). The screen system's creator builds the
+// screen table's entry (gui::ScreenSystem::screen_table). The screen system's creator builds the
 // controllers and installs them:
 //
 //     screens.install_session_controllers(make_single_session_controllers(screens, profiles));
@@ -36,19 +36,19 @@ unsigned max_results_setting();
 
 class SessionControllerBase : public SessionControl {
 public:
-    SessionControllerBase(ScreenSystem& screens, core::ProfilesStore& profiles);
+    SessionControllerBase(gui::ScreenSystem& screens, core::ProfilesStore& profiles);
     ~SessionControllerBase() override;
     SessionControllerBase(const SessionControllerBase&) = delete;
     SessionControllerBase& operator=(const SessionControllerBase&) = delete;
 
-    ScreenSystem& get_screen_system() const noexcept;
+    gui::ScreenSystem& get_screen_system() const noexcept;
     core::ProfilesStore& profiles() const noexcept;
     // The session updated every frame; null in the base.
     core::Session* session() const noexcept override;
 
     // Keeps the screen and queues its push (normal or modal).
-    void push_screen(const std::shared_ptr<BasicScreen>& screen) override;
-    void push_modal_screen(const std::shared_ptr<BasicScreen>& screen) override;
+    void push_screen(const std::shared_ptr<gui::BasicScreen>& screen) override;
+    void push_modal_screen(const std::shared_ptr<gui::BasicScreen>& screen) override;
 
     void start() override {}
     // on_update, then releases the screens that closed since the last update, then the session's
@@ -59,7 +59,7 @@ public:
     void clear() override;
 
     // The screens pushed through the controller and not yet released, oldest first.
-    const std::list<std::shared_ptr<BasicScreen>>& screens() const noexcept;
+    const std::list<std::shared_ptr<gui::BasicScreen>>& screens() const noexcept;
 
 protected:
     virtual void on_update() {}
@@ -74,7 +74,7 @@ private:
 class SingleSessionController : public SessionControllerBase {
 public:
     // Loads every game data folder and the profiles through the session.
-    SingleSessionController(ScreenSystem& screens, core::ProfilesStore& profiles);
+    SingleSessionController(gui::ScreenSystem& screens, core::ProfilesStore& profiles);
     ~SingleSessionController() override;
 
     core::SingleSession& single_session() noexcept;
@@ -99,21 +99,21 @@ private:
 // The controllers by their class, made on first request.
 class SessionControllersRegistry {
 public:
-    SessionControllersRegistry(ScreenSystem& screens, core::ProfilesStore& profiles);
+    SessionControllersRegistry(gui::ScreenSystem& screens, core::ProfilesStore& profiles);
     ~SessionControllersRegistry();
     std::shared_ptr<SingleSessionController> single_session_controller();
     void clear();
 
 private:
-    ScreenSystem& screens_;
+    gui::ScreenSystem& screens_;
     core::ProfilesStore& profiles_;
     std::map<std::string, std::shared_ptr<SessionControllerBase>> controllers_;
 };
 
 // A registry over the screen system and the profiles, and its single-session controller: what
-// the screen system's creator installs in it (ScreenSystem::install_session_controllers). The
+// the screen system's creator installs in it (gui::ScreenSystem::install_session_controllers). The
 // controller's session loads every game data folder and the profiles here.
-SessionControllers make_single_session_controllers(ScreenSystem& screens, core::ProfilesStore& profiles);
+SessionControllers make_single_session_controllers(gui::ScreenSystem& screens, core::ProfilesStore& profiles);
 
 // The default best-results rows: when the session's list is empty, "best-results/@max_results"
 // rows from "root/best-results/defaults/row-<i>" (name text, common skin "money" then "n_days"),

@@ -29,7 +29,7 @@ struct GameScreensContext {
     core::Session* session = nullptr;
     // The game's screen system the screens are built for, and the stack they are pushed on (the
     // same object in the program).
-    ScreenSystem* game_screens = nullptr;
+    gui::ScreenSystem* game_screens = nullptr;
     ostra::screens::ScreenSystem* screens = nullptr;
 
     // The tutorial viewer handed to the session while the campaign map is up.

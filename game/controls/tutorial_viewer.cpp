@@ -182,7 +182,8 @@ TutorialViewerScreen::TutorialViewerScreen(const TutorialHost& host)
     : TutorialViewerScreen(host, RootMaker()) {}
 
 TutorialViewerScreen::TutorialViewerScreen(const TutorialHost& host, RootMaker&& maker)
-    : BasicScreen(kTutorialPath, maker.make(this)), impl_(new Impl{this, host, 0, {}, {}, {}, {}, nullptr}) {
+    : lark::BasicScreen(kTutorialPath, maker.make(this)),
+      impl_(new Impl{this, host, 0, {}, {}, {}, {}, nullptr}) {
     Impl& d = *impl_;
     d.root = std::move(maker.root);
     d.root->set_step_callback([this] { next_step(); });
@@ -193,12 +194,12 @@ TutorialViewerScreen::TutorialViewerScreen(const TutorialHost& host, RootMaker&&
 TutorialViewerScreen::~TutorialViewerScreen() = default;
 
 void TutorialViewerScreen::on_show() {
-    BasicScreen::on_show();
+    lark::BasicScreen::on_show();
     next_step();
 }
 
 void TutorialViewerScreen::calculate() {
-    BasicScreen::calculate();
+    lark::BasicScreen::calculate();
     const std::uint64_t ms = impl_->host.step_time_ms ? impl_->host.step_time_ms() : 0;
     update_(static_cast<float>(ms) / 1000.0f);
 }

@@ -52,7 +52,7 @@ struct GameScreen::Impl {
 };
 
 GameScreen::GameScreen(GameScreenHost& host, GameDesktopSetup setup)
-    : BasicScreen("root/game"), impl_(std::make_unique<Impl>(Impl{host, nullptr, nullptr, nullptr})) {
+    : lark::BasicScreen("root/game"), impl_(std::make_unique<Impl>(Impl{host, nullptr, nullptr, nullptr})) {
     impl_->desktop = std::make_unique<GameDesktop>(&control(), host.session(), std::move(setup));
     impl_->desktop->set_position({0, 0});
     impl_->desktop->set_dimensions(control().get_dimensions());
@@ -71,23 +71,23 @@ GameScreen::~GameScreen() {
 }
 
 void GameScreen::on_activate() {
-    BasicScreen::on_activate();
+    lark::BasicScreen::on_activate();
     impl_->flow->on_activate();
 }
 
 void GameScreen::on_deactivate() {
-    BasicScreen::on_deactivate();
+    lark::BasicScreen::on_deactivate();
     impl_->flow->on_deactivate();
 }
 
 void GameScreen::layout() {
-    BasicScreen::layout();
+    lark::BasicScreen::layout();
     impl_->desktop->set_position({0, 0});
     impl_->desktop->set_dimensions(control().get_dimensions());
 }
 
 void GameScreen::calculate() {
-    BasicScreen::calculate();
+    lark::BasicScreen::calculate();
     if (impl_->desktop->get_dimensions() != control().get_dimensions())
         impl_->desktop->set_dimensions(control().get_dimensions());
     impl_->flow->calculate(impl_->host.step_seconds(*this));

@@ -281,7 +281,7 @@ struct ExpeditionGameControl::Impl {
         return p && p->has_item(id) ? p->item(id) : core::ExpeditionItem();
     }
     core::CampaignPlayer& campaign() const { return campaign_of(session); }
-    ScreenSystem* screens() const { return context.game_screens; }
+    gui::ScreenSystem* screens() const { return context.game_screens; }
 
     ItemPtr find_item(const std::string& id) const {
         for (const ItemPtr& item : items)
@@ -1177,7 +1177,7 @@ void ExpeditionGameControl::show_cursor() {
     Impl& d = *impl_;
     d.cursor->set_visible(true);
     d.cursor_shown = true;
-    if (ScreenSystem* screens = d.screens(); screens && screens->cursor() != kCursorKindNone)
+    if (gui::ScreenSystem* screens = d.screens(); screens && screens->cursor() != kCursorKindNone)
         screens->override_cursor(false);
 }
 
@@ -1185,7 +1185,7 @@ void ExpeditionGameControl::hide_cursor() {
     Impl& d = *impl_;
     d.cursor->set_visible(false);
     d.cursor_shown = false;
-    if (ScreenSystem* screens = d.screens(); screens && screens->cursor() == kCursorKindNone)
+    if (gui::ScreenSystem* screens = d.screens(); screens && screens->cursor() == kCursorKindNone)
         screens->override_cursor(true);
 }
 

@@ -66,7 +66,7 @@ struct ExpeditionScreen::Impl {
     }
 
     const ScreenTable& table() const { return screen.screen_table(); }
-    ScreenSystem& system() const { return screen.get_screen_system(); }
+    gui::ScreenSystem& system() const { return screen.get_screen_system(); }
 
     void pause_expedition() {
         paused = true;
@@ -127,7 +127,7 @@ struct ExpeditionScreen::Impl {
 };
 
 ExpeditionScreen::ExpeditionScreen(GameScreensContext& context)
-    : BasicScreen(*context.game_screens, kRoot), impl_(std::make_unique<Impl>(*this, context)) {
+    : gui::BasicScreen(*context.game_screens, kRoot), impl_(std::make_unique<Impl>(*this, context)) {
     Impl& d = *impl_;
     d.game =
         std::make_unique<ExpeditionGameControl>(context, &control(), std::string(kRoot) + "/game-control");
@@ -157,7 +157,7 @@ std::shared_ptr<ostra::lark::GrmLoadingScreen> ExpeditionScreen::make_loading_sc
 }
 
 void ExpeditionScreen::on_show() {
-    BasicScreen::on_show();
+    gui::BasicScreen::on_show();
     if (impl_->context.stop_music)
         impl_->context.stop_music();
     impl_->music.play();
@@ -167,7 +167,7 @@ void ExpeditionScreen::on_show() {
 }
 
 void ExpeditionScreen::on_hide() {
-    BasicScreen::on_hide();
+    gui::BasicScreen::on_hide();
     impl_->game->stop_sounds();
     impl_->music.stop();
     if (impl_->context.start_music)
@@ -175,17 +175,17 @@ void ExpeditionScreen::on_hide() {
 }
 
 void ExpeditionScreen::on_activate() {
-    BasicScreen::on_activate();
+    gui::BasicScreen::on_activate();
     impl_->game->show_cursor();
 }
 
 void ExpeditionScreen::on_deactivate() {
-    BasicScreen::on_deactivate();
+    gui::BasicScreen::on_deactivate();
     impl_->game->hide_cursor();
 }
 
 void ExpeditionScreen::calculate() {
-    BasicScreen::calculate();
+    gui::BasicScreen::calculate();
     Impl& d = *impl_;
     if (d.context.is_app_active) {
         const bool active = d.context.is_app_active();

@@ -15,7 +15,7 @@ namespace ostra::varnwick::gui {
 struct GameScreensContext;
 class ExpeditionGameControl;
 
-class ExpeditionScreen : public BasicScreen {
+class ExpeditionScreen : public gui::BasicScreen {
 public:
     explicit ExpeditionScreen(GameScreensContext& context);
     ~ExpeditionScreen() override;

@@ -260,7 +260,8 @@ struct ActiveItemsScreen::Impl {
 };
 
 ActiveItemsScreen::ActiveItemsScreen(GameScreensContext& context)
-    : BasicScreen(*context.game_screens, kActiveItemsRoot), impl_(std::make_unique<Impl>(*this, context)) {
+    : gui::BasicScreen(*context.game_screens, kActiveItemsRoot),
+      impl_(std::make_unique<Impl>(*this, context)) {
     Impl& d = *impl_;
     const auto pm = ostra::lark::kLangPropertyManagerId;
     d.menu = std::make_unique<ostra::lark::ImagePushButton>(&control(), active_items_at("/menu"), pm);
@@ -293,19 +294,19 @@ std::shared_ptr<ostra::lark::GrmLoadingScreen> ActiveItemsScreen::make_loading_s
 }
 
 void ActiveItemsScreen::on_show() {
-    BasicScreen::on_show();
+    gui::BasicScreen::on_show();
     impl_->check_all_bought();
     impl_->refresh = true;
     impl_->session.tutorial_manager().add_action("active-items-activated");
 }
 
 void ActiveItemsScreen::on_activate() {
-    BasicScreen::on_activate();
+    gui::BasicScreen::on_activate();
     impl_->update_money();
 }
 
 void ActiveItemsScreen::calculate() {
-    BasicScreen::calculate();
+    gui::BasicScreen::calculate();
     Impl& d = *impl_;
     const float dt = d.context.step_seconds();
     if (d.refresh) {

@@ -14,7 +14,7 @@ namespace ostra::varnwick::gui {
 
 struct GameScreensContext;
 
-class ActiveItemsScreen : public BasicScreen {
+class ActiveItemsScreen : public gui::BasicScreen {
 public:
     explicit ActiveItemsScreen(GameScreensContext& context);
     ~ActiveItemsScreen() override;

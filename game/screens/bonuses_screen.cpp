@@ -255,7 +255,7 @@ struct BonusesScreen::Impl {
 };
 
 BonusesScreen::BonusesScreen(GameScreensContext& context)
-    : BasicScreen(*context.game_screens, kBonusesRoot), impl_(std::make_unique<Impl>(*this, context)) {
+    : gui::BasicScreen(*context.game_screens, kBonusesRoot), impl_(std::make_unique<Impl>(*this, context)) {
     Impl& d = *impl_;
     d.menu = std::make_unique<ostra::lark::ImagePushButton>(&control(), bonuses_at("/menu"),
                                                             ostra::lark::kLangPropertyManagerId);
@@ -287,12 +287,12 @@ std::shared_ptr<ostra::lark::GrmLoadingScreen> BonusesScreen::make_loading_scree
 }
 
 void BonusesScreen::on_activate() {
-    BasicScreen::on_activate();
+    gui::BasicScreen::on_activate();
     impl_->refresh = true;
 }
 
 void BonusesScreen::calculate() {
-    BasicScreen::calculate();
+    gui::BasicScreen::calculate();
     Impl& d = *impl_;
     if (d.refresh) {
         d.create_buttons();

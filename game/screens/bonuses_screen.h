@@ -16,7 +16,7 @@ namespace ostra::varnwick::gui {
 struct GameScreensContext;
 class DummyBonusControl;
 
-class BonusesScreen : public BasicScreen {
+class BonusesScreen : public gui::BasicScreen {
 public:
     explicit BonusesScreen(GameScreensContext& context);
     ~BonusesScreen() override;

@@ -66,7 +66,7 @@ struct CampaignScreen::Impl {
     ostra::lark::Control& root() const { return screen.control(); }
     core::CampaignPlayer& campaign() const { return campaign_of(session); }
     const ScreenTable& table() const { return screen.screen_table(); }
-    ScreenSystem& system() const { return screen.get_screen_system(); }
+    gui::ScreenSystem& system() const { return screen.get_screen_system(); }
 
     void start_effect_over(const ostra::lark::Control& button) {
         const ostra::lark::Point p = button.get_position();
@@ -228,7 +228,7 @@ struct CampaignScreen::Impl {
 };
 
 CampaignScreen::CampaignScreen(GameScreensContext& context)
-    : BasicScreen(*context.game_screens, kCampaignRoot), impl_(std::make_unique<Impl>(*this, context)) {
+    : gui::BasicScreen(*context.game_screens, kCampaignRoot), impl_(std::make_unique<Impl>(*this, context)) {
     Impl& d = *impl_;
     d.menu = std::make_unique<ostra::lark::ImagePushButton>(&control(), campaign_at("/menu"),
                                                             ostra::lark::kLangPropertyManagerId);
@@ -256,7 +256,7 @@ std::shared_ptr<ostra::lark::GrmLoadingScreen> CampaignScreen::make_loading_scre
 }
 
 void CampaignScreen::on_show() {
-    BasicScreen::on_show();
+    gui::BasicScreen::on_show();
     for (const char* action : {"campaign-activated", "campaign-players-money", "campaign-players-respect",
                                "expedition-available", "campaign-first-shop"})
         impl_->session.tutorial_manager().add_action(action);
@@ -265,7 +265,7 @@ void CampaignScreen::on_show() {
 }
 
 void CampaignScreen::calculate() {
-    BasicScreen::calculate();
+    gui::BasicScreen::calculate();
     const float dt = impl_->context.step_seconds();
     bool changed = impl_->particles.update(dt);
     impl_->respect.update(dt);

@@ -12,7 +12,7 @@ namespace ostra::varnwick::gui {
 
 struct GameScreensContext;
 
-class CampaignScreen : public BasicScreen {
+class CampaignScreen : public gui::BasicScreen {
 public:
     explicit CampaignScreen(GameScreensContext& context);
     ~CampaignScreen() override;

@@ -19,13 +19,13 @@
 
 namespace ostra::varnwick::gui {
 
-GameScreensContext make_game_screens_context(ScreenSystem& screens) {
+GameScreensContext make_game_screens_context(gui::ScreenSystem& screens) {
     GameScreensContext context;
     context.session =
         screens.get_session_controller() ? screens.get_session_controller()->session() : nullptr;
     context.game_screens = &screens;
     context.screens = &screens;
-    ScreenSystem* system = &screens;
+    gui::ScreenSystem* system = &screens;
     context.install_tutorial_viewer = [system, session = context.session] {
         if (!session)
             return;
@@ -50,30 +50,30 @@ using Handler = ScreenTable::Handler;
 
 // The campaign map and the screens of its shops.
 void add_shop_screens(ScreenTable& table, const CampaignContextOf& context_of) {
-    table.campaign = [context_of](ScreenSystem& screens) -> Made {
+    table.campaign = [context_of](gui::ScreenSystem& screens) -> Made {
         return create_campaign_screen(context_of(screens));
     };
-    table.shop = [context_of](ScreenSystem& screens) -> Made {
+    table.shop = [context_of](gui::ScreenSystem& screens) -> Made {
         return create_shop_screen(context_of(screens));
     };
-    table.shop_information = [context_of](ScreenSystem& screens, const std::string& shop, Handler on_buy,
+    table.shop_information = [context_of](gui::ScreenSystem& screens, const std::string& shop, Handler on_buy,
                                           Handler on_cancel) -> Made {
         auto dialog = create_shop_information_screen(context_of(screens), shop);
         dialog->set_on_buy(std::move(on_buy));
         dialog->set_on_cancel(std::move(on_cancel));
         return dialog;
     };
-    table.bonuses = [context_of](ScreenSystem& screens) -> Made {
+    table.bonuses = [context_of](gui::ScreenSystem& screens) -> Made {
         return create_bonuses_screen(context_of(screens));
     };
 }
 
 // The way to an expedition and the expedition itself.
 void add_expedition_screens(ScreenTable& table, const CampaignContextOf& context_of) {
-    table.active_items = [context_of](ScreenSystem& screens) -> Made {
+    table.active_items = [context_of](gui::ScreenSystem& screens) -> Made {
         return create_active_items_screen(context_of(screens));
     };
-    table.confirm_expedition = [context_of](ScreenSystem& screens,
+    table.confirm_expedition = [context_of](gui::ScreenSystem& screens,
                                             const core::ExpeditionDescriptor& expedition, Handler on_confirm,
                                             Handler on_cancel) -> Made {
         auto dialog = create_confirm_expedition_screen(context_of(screens), expedition);
@@ -81,12 +81,12 @@ void add_expedition_screens(ScreenTable& table, const CampaignContextOf& context
         dialog->set_on_cancel(std::move(on_cancel));
         return dialog;
     };
-    table.expedition = [context_of](ScreenSystem& screens, Handler on_finish) -> Made {
+    table.expedition = [context_of](gui::ScreenSystem& screens, Handler on_finish) -> Made {
         auto expedition = create_expedition_screen(context_of(screens));
         expedition->set_on_finish(std::move(on_finish));
         return expedition;
     };
-    table.expedition_result = [context_of](ScreenSystem& screens, const std::string& root,
+    table.expedition_result = [context_of](gui::ScreenSystem& screens, const std::string& root,
                                            const core::ExpeditionDescriptor& expedition,
                                            Handler on_ok) -> Made {
         auto dialog = create_expedition_game_over_screen(context_of(screens), root, expedition);
@@ -107,7 +107,7 @@ ScreenTable program_screen_table() {
     // One context for the screen system the campaign runs on; the campaign's screens hold it by
     // reference, so it stays until another screen system (or a new session of it) asks.
     auto context = std::make_shared<GameScreensContext>();
-    add_campaign_screens(table, [context](ScreenSystem& screens) -> GameScreensContext& {
+    add_campaign_screens(table, [context](gui::ScreenSystem& screens) -> GameScreensContext& {
         const auto& controller = screens.get_session_controller();
         core::Session* session = controller ? controller->session() : nullptr;
         if (context->game_screens != &screens || context->session != session)

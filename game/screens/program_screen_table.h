@@ -18,10 +18,10 @@ class ScreenSystem;
 
 // The context of the game program's screen system: its session, its stack, balloons, music,
 // step time and focus, and the tutorial viewer.
-GameScreensContext make_game_screens_context(ScreenSystem& screens);
+GameScreensContext make_game_screens_context(gui::ScreenSystem& screens);
 
 // The context the campaign's screens of a screen system are built on; it outlives them.
-using CampaignContextOf = std::function<GameScreensContext&(ScreenSystem& screens)>;
+using CampaignContextOf = std::function<GameScreensContext&(gui::ScreenSystem& screens)>;
 
 // Fills the campaign's entries of the table (the campaign map, the shop, the shop information,
 // the bonuses, the active items, the expedition's confirmation, the expedition and its result),

@@ -298,7 +298,7 @@ struct ShopScreen::Impl {
 };
 
 ShopScreen::ShopScreen(GameScreensContext& context)
-    : BasicScreen(*context.game_screens, kRoot), impl_(std::make_unique<Impl>(*this, context)) {
+    : gui::BasicScreen(*context.game_screens, kRoot), impl_(std::make_unique<Impl>(*this, context)) {
     Impl& d = *impl_;
     const auto pm = ostra::lark::kLangPropertyManagerId;
     d.start_game = std::make_unique<ostra::lark::StringButton>(&control(), at("/start-game"), std::wstring());
@@ -352,7 +352,7 @@ std::shared_ptr<ostra::lark::GrmLoadingScreen> ShopScreen::make_loading_screen()
 }
 
 void ShopScreen::on_show() {
-    BasicScreen::on_show();
+    gui::BasicScreen::on_show();
     impl_->refresh();
     core::Session& session = impl_->session;
     session.tutorial_manager().add_action("shop-activated");
@@ -362,12 +362,12 @@ void ShopScreen::on_show() {
 }
 
 void ShopScreen::on_activate() {
-    BasicScreen::on_activate();
+    gui::BasicScreen::on_activate();
     impl_->update_money();
 }
 
 void ShopScreen::calculate() {
-    BasicScreen::calculate();
+    gui::BasicScreen::calculate();
     const float dt = impl_->context.step_seconds();
     impl_->respect.update(dt);
     impl_->refresh_floor_items();

@@ -25,7 +25,7 @@ struct GameScreensContext;
 class ItemsRangerControl;
 class RespectSpot;
 
-class ShopScreen : public BasicScreen {
+class ShopScreen : public gui::BasicScreen {
 public:
     explicit ShopScreen(GameScreensContext& context);
     ~ShopScreen() override;

@@ -19,11 +19,11 @@ namespace {
 
 using namespace ostra::lark;
 
-class RecordingScreen : public BasicScreen {
+class RecordingScreen : public ostra::lark::BasicScreen {
 public:
     RecordingScreen() { control().set_dimensions(Size{800, 600}); }
     void calculate() override {
-        BasicScreen::calculate();
+        ostra::lark::BasicScreen::calculate();
         ++calculations;
     }
     void on_escape() override { ++escapes; }
@@ -44,12 +44,12 @@ public:
         std::filesystem::current_path(program_folder);
     }
     std::unique_ptr<ScreenSystemHook> create_screen_system() override {
-        auto hook =
-            make_screen_system_hook(*this, std::make_unique<ScreenSystem>(GetWidgetManager(), nullptr));
+        auto hook = make_screen_system_hook(
+            *this, std::make_unique<ostra::lark::ScreenSystem>(GetWidgetManager(), nullptr));
         screens = &static_cast<AppScreenSystemHook&>(*hook).screens();
         return hook;
     }
-    ScreenSystem* screens = nullptr;
+    ostra::lark::ScreenSystem* screens = nullptr;
 };
 
 TEST(AppScreens, TheApplicationDrivesTheScreensAndTheirInput) {

@@ -11,7 +11,6 @@
 namespace {
 
 using namespace screens_test;
-using ostra::lark::BasicScreen;
 using ostra::lark::Point;
 
 bool listed(Lark::WidgetManager& manager, ostra::lark::Control& control) {
@@ -76,7 +75,7 @@ TEST_F(ScreensTest, OnLoadedRunsOnceAndWidgetsTakePartOnlyWhileShown) {
 }
 
 TEST_F(ScreensTest, ScreenWithoutRootControlFailsWhereItNeedsOne) {
-    auto bare = std::make_shared<BasicScreen>("", nullptr);
+    auto bare = std::make_shared<ostra::lark::BasicScreen>("", nullptr);
     EXPECT_FALSE(bare->has_control());
     try {
         bare->control();

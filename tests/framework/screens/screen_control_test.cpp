@@ -41,9 +41,9 @@ boost::shared_ptr<Lark::Image> solid_image(int width, int height, std::uint32_t 
 }
 
 // A screen with a skin path of its own, built the way game screens are.
-class PathScreen : public BasicScreen {
+class PathScreen : public ostra::lark::BasicScreen {
 public:
-    explicit PathScreen(const std::string& path) : BasicScreen(path) {}
+    explicit PathScreen(const std::string& path) : ostra::lark::BasicScreen(path) {}
     ScreenControl& root() { return dynamic_cast<ScreenControl&>(control()); }
 };
 
@@ -133,7 +133,7 @@ TEST_F(SkinnedScreensTest, SkinResourcesLiveAsLongAsTheirScreens) {
 
     // A screen without a skin path loads nothing; a group that fails throws its error and keeps
     // no reference.
-    BasicScreen plain;
+    ostra::lark::BasicScreen plain;
     EXPECT_EQ(resources.GroupReferenceCount(""), 0);
     try {
         PathScreen broken("root/broken");

@@ -75,20 +75,20 @@ public:
     LoggingScreen(std::string name, Log& log) : name(std::move(name)), log(log) {}
     void note(const std::string& what) { log.push_back(name + "." + what); }
     void on_show() override {
-        BasicScreen::on_show();
+        ostra::lark::BasicScreen::on_show();
         note("show");
     }
     void on_hide() override {
-        BasicScreen::on_hide();
+        ostra::lark::BasicScreen::on_hide();
         note("hide");
     }
     void on_activate() override {
-        BasicScreen::on_activate();
+        ostra::lark::BasicScreen::on_activate();
         note("activate");
     }
     void on_deactivate() override { note("deactivate"); }
     void on_detached() override {
-        BasicScreen::on_detached();
+        ostra::lark::BasicScreen::on_detached();
         note("detached");
     }
     void after_widget_detach() override {
@@ -96,7 +96,7 @@ public:
              (widget_listed() ? " widget listed" : ""));
     }
     void on_loaded() override {
-        BasicScreen::on_loaded();
+        ostra::lark::BasicScreen::on_loaded();
         note("loaded");
     }
     void on_escape() override { note("escape"); }

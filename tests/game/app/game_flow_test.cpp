@@ -142,7 +142,7 @@ TEST_F(GameFlow, StartNewPlayerOptionsResultsAndExit) {
 // does nothing.
 TEST_F(GameFlow, PlayOpensTheTablesCampaignAndSaysSoWhenItHasNone) {
     struct StandInCampaign : gui::BasicScreen {
-        explicit StandInCampaign(gui::ScreenSystem& screens) : BasicScreen(screens, "root/main") {}
+        explicit StandInCampaign(gui::ScreenSystem& screens) : gui::BasicScreen(screens, "root/main") {}
     };
     const std::string new_player = "steps 40\nclick 300 265\ntype Zed\nkey 13\nsteps 10\ntop\n";
     for (const bool has_campaign : {false, true}) {

@@ -63,7 +63,7 @@ protected:
 // A screen of the game without anything of its own.
 class PlainScreen : public gui::BasicScreen {
 public:
-    explicit PlainScreen(gui::ScreenSystem& s) : BasicScreen(s, "root/main") {}
+    explicit PlainScreen(gui::ScreenSystem& s) : gui::BasicScreen(s, "root/main") {}
 };
 
 TEST_F(GameScreens, FadeRampsOnDrawnFramesAndDimsModalSnapshots) {
@@ -115,7 +115,7 @@ TEST_F(GameScreens, FadeRampsOnDrawnFramesAndDimsModalSnapshots) {
 // A screen of the game filled with one colour by a control of its own.
 class ColouredScreen : public gui::BasicScreen {
 public:
-    ColouredScreen(gui::ScreenSystem& s, Lark::Color colour) : BasicScreen(s, "root/main") {
+    ColouredScreen(gui::ScreenSystem& s, Lark::Color colour) : gui::BasicScreen(s, "root/main") {
         fill_.colour = colour;
         fill_.set_dimensions(control().get_dimensions());
         control().add_child(&fill_);
@@ -454,9 +454,9 @@ TEST_F(GameScreens, SystemBalloons) {
 // A game screen whose step fails.
 class FailingScreen : public gui::BasicScreen {
 public:
-    explicit FailingScreen(gui::ScreenSystem& s) : BasicScreen(s, "root/main") {}
+    explicit FailingScreen(gui::ScreenSystem& s) : gui::BasicScreen(s, "root/main") {}
     void calculate() override {
-        BasicScreen::calculate();
+        gui::BasicScreen::calculate();
         if (fail)
             throw std::runtime_error("broken step");
     }

@@ -65,7 +65,7 @@ struct ScreenPlaces : desktop_test::FixedPlaces {
 class PlainScreen : public ostra::lark::BasicScreen {
 public:
     explicit PlainScreen(std::string name)
-        : BasicScreen("", new ostra::lark::Control()), name(std::move(name)) {}
+        : lark::BasicScreen("", new ostra::lark::Control()), name(std::move(name)) {}
     std::string name;
 };
 

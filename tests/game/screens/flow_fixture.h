@@ -96,7 +96,7 @@ private:
 class StandIn : public ostra::varnwick::gui::BasicScreen {
 public:
     StandIn(ostra::varnwick::gui::ScreenSystem& screens, std::string name)
-        : BasicScreen(screens, ""), name(std::move(name)) {}
+        : ostra::varnwick::gui::BasicScreen(screens, ""), name(std::move(name)) {}
     std::shared_ptr<ostra::lark::GrmLoadingScreen> make_loading_screen() override { return nullptr; }
     std::string name;
     std::wstring text;  // a message box's text given by its creator
@@ -131,31 +131,32 @@ public:
 
     // The campaign's screens on the fixture's context, the program's own as stand-ins.
     ostra::varnwick::gui::ScreenTable table() {
-        using ostra::varnwick::gui::ScreenSystem;
+        namespace gui = ostra::varnwick::gui;
         using Handler = std::function<void()>;
         ostra::varnwick::gui::ScreenTable table;
         ostra::varnwick::gui::add_campaign_screens(
-            table, [this](ScreenSystem&) -> ostra::varnwick::gui::GameScreensContext& { return context; });
-        table.message_box = [](ScreenSystem& screens, const std::string& root, unsigned buttons,
+            table,
+            [this](gui::ScreenSystem&) -> ostra::varnwick::gui::GameScreensContext& { return context; });
+        table.message_box = [](gui::ScreenSystem& screens, const std::string& root, unsigned buttons,
                                const std::wstring& text, std::function<void(int)> on_answer) {
             auto box = std::make_shared<StandIn>(screens, root + " " + std::to_string(buttons));
             box->text = text;
             box->answer = std::move(on_answer);
             return box;
         };
-        table.greeting = [this](ScreenSystem& screens, const std::string& root, Handler on_close) {
+        table.greeting = [this](gui::ScreenSystem& screens, const std::string& root, Handler on_close) {
             ++greetings;
             auto greeting = std::make_shared<StandIn>(screens, root);
             greeting->answer = [on_close](int) { on_close(); };
             return greeting;
         };
-        table.level = [](ScreenSystem& screens) { return std::make_shared<StandIn>(screens, "level"); };
-        table.pause = [](ScreenSystem& screens, Handler on_resume) {
+        table.level = [](gui::ScreenSystem& screens) { return std::make_shared<StandIn>(screens, "level"); };
+        table.pause = [](gui::ScreenSystem& screens, Handler on_resume) {
             auto pause = std::make_shared<StandIn>(screens, "pause");
             pause->answer = [on_resume](int) { on_resume(); };
             return pause;
         };
-        table.game_break = [](ScreenSystem& screens, std::function<void(int)> on_close) {
+        table.game_break = [](gui::ScreenSystem& screens, std::function<void(int)> on_close) {
             auto menu = std::make_shared<StandIn>(screens, "break");
             menu->answer = std::move(on_close);
             return menu;

@@ -71,9 +71,9 @@ constexpr int kCell = 20;
 // stack.
 class Bottom : public ostra::lark::BasicScreen {
 public:
-    Bottom() : BasicScreen("", new ostra::lark::Control()) {}
+    Bottom() : lark::BasicScreen("", new ostra::lark::Control()) {}
 };
-std::shared_ptr<screens::Screen> bottom_screen(ScreenSystem&, std::function<void()>) {
+std::shared_ptr<screens::Screen> bottom_screen(gui::ScreenSystem&, std::function<void()>) {
     return std::make_shared<Bottom>();
 }
 
@@ -221,7 +221,7 @@ void configure() {
 struct GameLevelTest : level_test::LevelScreenFixture {
     GameLevelTest() : LevelScreenFixture(kWidth, kHeight, 100) {}
 
-    std::unique_ptr<ScreenSystem> screens;
+    std::unique_ptr<gui::ScreenSystem> screens;
     GameScreensContext context;
 
     void SetUp() override {
@@ -250,8 +250,8 @@ struct GameLevelTest : level_test::LevelScreenFixture {
         ASSERT_EQ(::chdir((std::string(VARNWICK_SOURCE_DIR) + "/content").c_str()), 0);
         ScreenTable table = application_screen_table();
         table.logo = &bottom_screen;
-        add_campaign_screens(table, [this](ScreenSystem&) -> GameScreensContext& { return context; });
-        screens = std::make_unique<ScreenSystem>(&manager, nullptr, nullptr, std::move(table));
+        add_campaign_screens(table, [this](gui::ScreenSystem&) -> GameScreensContext& { return context; });
+        screens = std::make_unique<gui::ScreenSystem>(&manager, nullptr, nullptr, std::move(table));
         screens->install_session_controllers(
             make_single_session_controllers(*screens, runner.session().profiles()));
         ASSERT_EQ(::chdir(here.c_str()), 0);
