@@ -10,7 +10,7 @@ CHECK = os.path.join(os.path.dirname(os.path.abspath(__file__)), 'check-layers')
 
 # The README's table of the sound tree: folder, library, layer, dependencies, namespaces, label.
 ROWS = [
-    ('platform', 'varnwick_platform', 'platform', 'SDL2', '`platform`; Win32-shaped names global', '`platform`'),
+    ('platform', 'varnwick_platform', 'platform', 'SDL2', '`platform`, `::` (Win32-shaped names)', '`platform`'),
     ('base/foundation', 'ostra_foundation', 'base', '`varnwick_platform`', '`ostra::io`, `ostra::g`', '`foundation`'),
     ('engine/graphics', 'lark_graphics', 'engine', '`ostra_foundation`', '`Lark`, `Lark::purge`', '`graphics`'),
     ('game/core', 'varnwick_core', 'game', '`lark_graphics`', '`ostra::varnwick::core`', '`core`'),
@@ -34,7 +34,8 @@ SOUND = {
     'CMakeLists.txt': 'set(VARNWICK_SOURCE_DIRS platform base/foundation engine/graphics game/core)\n',
     'README.md': readme(),
     'platform/CMakeLists.txt': 'varnwick_library(varnwick_platform)\n',
-    'platform/time.h': '#pragma once\nnamespace platform {\nint now();\n}\nextern "C" int GetTickCount();\n',
+    'platform/time.h': '#pragma once\nnamespace platform {\nint now();\n}\nextern "C" int GetTickCount();\n'
+                       'typedef struct _FILETIME {\nint low;\n} FILETIME;\n',
     'platform/time.cpp': '#include "platform/time.h"\nnamespace {\nint base;\n}\n',
     'base/foundation/CMakeLists.txt': 'varnwick_library(ostra_foundation DEPS varnwick_platform)\n',
     # Forward declarations and std declare nothing of their own; what the detail namespace holds
@@ -47,12 +48,17 @@ SOUND = {
                                'namespace ostra::g {\nnamespace detail {\nint pixels = 1\'000;\n}\n}\n'
                                '// namespace fake { int x; }\n'
                                'const char* text = "namespace fake { int y; }";\n'
-                               'const char* raw = R"(namespace fake { int z; })";\n',
+                               'const char* raw = R"(namespace fake { int z; })";\n'
+                               'int log_level() { return 0; }\n',
     'engine/graphics/CMakeLists.txt': 'varnwick_library(lark_graphics DEPS ostra_foundation)\n',
     'engine/graphics/Image.h': '#pragma once\n#include "platform/time.h"\n#include "base/foundation/log.h"\n'
                                '#include "engine/graphics/Color.h"\nnamespace Lark {\nclass Image {};\n}\n',
-    # The source, its header and its _internal header are one module.
-    'engine/graphics/Image.cpp': '#include "engine/graphics/Image.h"\n#include "Image_internal.h"\n',
+    # The source, its header and its _internal header are one module. A class only declared in
+    # the global namespace, a function returning one and a specialisation of a template declared
+    # elsewhere define no class there.
+    'engine/graphics/Image.cpp': '#include "engine/graphics/Image.h"\n#include "Image_internal.h"\n'
+                                 'struct SDL_Window;\nstruct SDL_Rect* clip_of(int) { return 0; }\n'
+                                 'template <>\nstruct Traits<char> {\nint x;\n};\n',
     'engine/graphics/Image_internal.h': '#pragma once\n#include <engine/graphics/Color.h>\n',
     'engine/graphics/Color.h': '#pragma once\nnamespace Lark {\nnamespace purge {\nstruct Color {};\n}\n}\n',
     'game/core/CMakeLists.txt': 'varnwick_library(varnwick_core DEPS lark_graphics)\n',
@@ -258,6 +264,18 @@ class CheckLayers(unittest.TestCase):
              {'README.md': row('ostra_foundation', spaces='`ostra::io`, `ostra::g`, `ostra::g::detail`')},
              'README.md:4: the namespaces of ostra_foundation are ostra::g, ostra::io; '
              'the table says ostra::g, ostra::g::detail, ostra::io'),
+            ('a class in the global namespace the table misses',
+             {'engine/graphics/Bass.h': '#pragma once\n\nclass BASS_INSTANCE final {\n};\n'},
+             'README.md:5: the namespaces of lark_graphics are ::, Lark, Lark::purge; '
+             'the table says Lark, Lark::purge (:: at engine/graphics/Bass.h:3)'),
+            ('a class template in the global namespace the table misses',
+             {'engine/graphics/Handle.cpp': 'template <class T>\nstruct Handle : Base<T> {\nT value;\n};\n'},
+             'README.md:5: the namespaces of lark_graphics are ::, Lark, Lark::purge; '
+             'the table says Lark, Lark::purge (:: at engine/graphics/Handle.cpp:1)'),
+            ('the global namespace in the table of a library with only functions and variables there',
+             {'README.md': row('ostra_foundation', spaces='`ostra::io`, `ostra::g`, `::`')},
+             'README.md:4: the namespaces of ostra_foundation are ostra::g, ostra::io; '
+             'the table says ::, ostra::g, ostra::io'),
             ('a test label other than the folder gives',
              {'tests/game/core/CMakeLists.txt': 'varnwick_test(game_tests LABEL game DEPS varnwick_core)\n'},
              'tests/game/core/CMakeLists.txt:1: the tests of varnwick_core carry the label game; its folder names it core'),
