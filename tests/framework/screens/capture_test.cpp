@@ -55,7 +55,7 @@ void expect_near(std::uint32_t actual, std::uint32_t expected, const char* where
 // A 100 x 60 screen's widgets: one over the whole screen and a 10 x 10 box in its bottom
 // right corner, each filled with its colour.
 struct BackAndBox {
-    BackAndBox(Lark::Color backColour, Lark::Color boxColour) : back(backColour), box(boxColour) {
+    BackAndBox(Lark::Color back_colour, Lark::Color box_colour) : back(back_colour), box(box_colour) {
         back.Resize(0, 0, 100, 60);
         box.Resize(90, 50, 10, 10);
     }
