@@ -2,52 +2,18 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <condition_variable>
 #include <functional>
-#include <mutex>
-#include <thread>
 
 #include "platform/headless.h"
 #include "platform/threads.h"
 #include "platform/time.h"
 #include "platform/window.h"
+#include "signal_while_waiting.h"
 
 namespace {
 
-// A signal sent from another thread while the calling thread waits: the wait must end by the
-// signal alone. Should the wake-up never come, the sender asks for the stop itself after a
-// minute (a failure, not a hang); `rescued` says so.
-struct SignalWhileWaiting {
-    std::mutex lock;
-    std::condition_variable done_changed;
-    bool done = false;
-    bool rescued = false;
-    std::thread sender;
-
-    explicit SignalWhileWaiting(int signal) {
-        sender = std::thread([this, signal] {
-            // Most likely after the wait began; a signal before it is taken by the wait as well.
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            kill(getpid(), signal);
-            std::unique_lock<std::mutex> hold(lock);
-            if (!done_changed.wait_for(hold, std::chrono::minutes(1), [this] { return done; })) {
-                rescued = true;
-                platform::request_stop();
-            }
-        });
-    }
-    void waited() {
-        {
-            std::lock_guard<std::mutex> hold(lock);
-            done = true;
-        }
-        done_changed.notify_all();
-        sender.join();
-    }
-};
+using test_support::SignalWhileWaiting;
 
 // Every wait of the main loop (a plain sleep, a wait for messages with or without timers) ends
 // when SIGTERM or SIGINT asks for a stop, however long it meant to last, and the stop is then

@@ -16,11 +16,13 @@
 #include <vector>
 
 #include "platform/present.h"
+#include "platform/signals.h"
 #include "platform/window.h"
 #include "platform/window/driver.h"
 #include "tests/support/program_progress.h"
 #include "tests/support/sdl_backend.h"
 #include "tests/support/xvfb_display.h"
+#include "signal_while_waiting.h"
 #include "xtest_input.h"
 
 extern char** environ;
@@ -301,6 +303,28 @@ TEST_F(RealWindow, AWindowShownAtTwiceItsSizeShowsAndMapsEveryPixel) {
     EXPECT_TRUE(click_arrives_at(519, 359, {319, 239}));
     EXPECT_TRUE(click_arrives_at(280, 180, {160, 120}));
     EXPECT_TRUE(DestroyWindow(window));
+}
+
+// The real back-end's wait for input is a wait of the window system's own queue: a stop asked for
+// by SIGTERM must wake it at once, not when the next X event or the day-long timeout comes.
+TEST_F(RealWindow, AStopSignalEndsALongWaitForInputAtOnce) {
+    // The back-end is up before the signal: the game's windows start it long before any wait.
+    platform::detail::window_driver();
+    ASSERT_TRUE(platform::catch_stop_signals());
+    ASSERT_FALSE(platform::take_stop_request());
+    // Should the stop not wake it, an event of no meaning ends the wait so that the test fails
+    // instead of waiting a day.
+    test_support::SignalWhileWaiting sender(SIGTERM, [] {
+        platform::request_stop();
+        SDL_Event wake{};
+        wake.type = SDL_USEREVENT;
+        SDL_PushEvent(&wake);
+    });
+    const DWORD ended = MsgWaitForMultipleObjects(0, nullptr, FALSE, 24 * 3600 * 1000, QS_ALLINPUT & ~QS_TIMER);
+    sender.waited();
+    EXPECT_FALSE(sender.rescued) << "the stop signal did not wake the window system's wait";
+    EXPECT_EQ(ended, static_cast<DWORD>(WAIT_OBJECT_0));
+    EXPECT_TRUE(platform::take_stop_request());
 }
 
 }  // namespace
