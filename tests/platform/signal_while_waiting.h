@@ -23,7 +23,8 @@ struct SignalWhileWaiting {
     bool rescued = false;
     std::thread sender;
 
-    explicit SignalWhileWaiting(int signal, std::function<void()> rescue = [] { platform::request_stop(); }) {
+    explicit SignalWhileWaiting(
+        int signal, std::function<void()> rescue = [] { platform::request_stop(); }) {
         sender = std::thread([this, signal, rescue = std::move(rescue)] {
             // Most likely after the wait began; a signal before it is taken by the wait as well.
             std::this_thread::sleep_for(std::chrono::milliseconds(50));

@@ -19,10 +19,10 @@
 #include "platform/signals.h"
 #include "platform/window.h"
 #include "platform/window/driver.h"
+#include "signal_while_waiting.h"
 #include "tests/support/program_progress.h"
 #include "tests/support/sdl_backend.h"
 #include "tests/support/xvfb_display.h"
-#include "signal_while_waiting.h"
 #include "xtest_input.h"
 
 extern char** environ;
@@ -320,7 +320,8 @@ TEST_F(RealWindow, AStopSignalEndsALongWaitForInputAtOnce) {
         wake.type = SDL_USEREVENT;
         SDL_PushEvent(&wake);
     });
-    const DWORD ended = MsgWaitForMultipleObjects(0, nullptr, FALSE, 24 * 3600 * 1000, QS_ALLINPUT & ~QS_TIMER);
+    const DWORD ended =
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 24 * 3600 * 1000, QS_ALLINPUT & ~QS_TIMER);
     sender.waited();
     EXPECT_FALSE(sender.rescued) << "the stop signal did not wake the window system's wait";
     EXPECT_EQ(ended, static_cast<DWORD>(WAIT_OBJECT_0));
