@@ -3,6 +3,8 @@
 // drawn again only when something may have changed them.
 #include <gtest/gtest.h>
 
+#include <boost/make_shared.hpp>
+
 #include <unistd.h>
 
 #include <filesystem>
@@ -13,10 +15,14 @@
 
 #include "base/foundation/profiler.h"
 #include "engine/app/LarkAppBase.h"
+#include "engine/d3d/D3DInterface.h"
+#include "engine/d3d/D3dScreenImage.h"
 #include "engine/graphics/Graphics.h"
+#include "engine/graphics/MemoryImage.h"
 #include "engine/widgets/Widget.h"
 #include "engine/widgets/WidgetManager.h"
 #include "platform/headless.h"
+#include "platform/present.h"
 #include "platform/registry.h"
 #include "platform/time.h"
 #include "tests/support/temp_folder.h"
@@ -400,6 +406,70 @@ TEST_F(AppTest, CursorImageOfKind13IsIgnored) {
     app.mMouseInWindow = true;
     app.EnforceCursor();
     EXPECT_TRUE(app.SystemCursorShown());
+}
+
+// A black window with the drawn cursor: SetCursorImage's hot spot is the picture's pixel that
+// stands where the pointer is, where a click lands; the picture's top left corner is the hot spot
+// away from it, whatever the spot.
+class CursorApp : public LoopApp {
+public:
+    CursorApp() {
+        mWidth = 160;
+        mHeight = 120;
+        mNoSound = true;
+        mCommandLineParsed = true;
+        mRegKey.clear();
+    }
+    bool DrawDirtyStuff() override {
+        if (mD3D) {
+            Lark::Graphics g(mD3D->GetScreenImage());
+            g.SetColor(Lark::Color(0, 0, 0));
+            g.FillRect(0, 0, mWidth, mHeight);
+        }
+        return LoopApp::DrawDirtyStuff();
+    }
+    using LarkAppBase::InstallCursorPositionSource;
+    using LarkAppBase::mMouseInWindow;
+};
+
+TEST_F(AppTest, TheDrawnCursorStandsOnItsHotSpot) {
+    CursorApp app;
+    app.Init();
+    ASSERT_TRUE(app.IsInitialised());
+    HWND window = app.GetWindow();
+    ShowWindow(window, SW_SHOW);
+    platform::headless::focus(window);
+    app.InstallCursorPositionSource();
+    const struct { int kind, x, y; } spots[] = {{0, 1, 1}, {1, 10, 1}, {2, 17, 17}, {2, 31, 0}};
+    for (const auto& spot : spots) {
+        SCOPED_TRACE(::testing::Message() << "hot spot " << spot.x << ";" << spot.y);
+        // Blue, with the hot spot white.
+        std::vector<std::uint32_t> pixels(32 * 32, 0xFF0000FFu);
+        pixels[std::size_t(spot.y) * 32 + spot.x] = 0xFFFFFFFFu;
+        // The application's own image, so that the device forgets it when it goes.
+        auto image = boost::make_shared<Lark::MemoryImage>(&app);
+        image->SetBits(pixels.data(), 32, 32, true);
+        app.SetCursorImage(spot.kind, image, spot.x, spot.y);
+        app.EnableCustomCursorImage(true);
+        app.SetCursor(spot.kind);
+        app.mMouseInWindow = true;
+        const int x = 90 + spot.kind, y = 60;
+        platform::headless::mouse_move(window, x, y);
+        app.Redraw();
+        app.RunPasses(20);
+        std::vector<std::uint32_t> frame;
+        int w = 0, h = 0;
+        ASSERT_TRUE(platform::last_presented_frame(window, frame, w, h));
+        ASSERT_EQ(w, 160);
+        const auto at = [&](int px, int py) { return frame[std::size_t(py) * w + px] & 0xFFFFFFu; };
+        EXPECT_EQ(at(x, y), 0xFFFFFFu) << "the hot spot is not where the pointer is";
+        const int left = x - spot.x, top = y - spot.y;
+        EXPECT_EQ(at(left + (spot.x == 0 ? 1 : 0), top), 0x0000FFu) << "the picture's top row";
+        EXPECT_EQ(at(left + 31, top + 31), 0x0000FFu) << "the picture's bottom right corner";
+        EXPECT_EQ(at(left + 32, top + 31), 0u) << "right of the picture";
+        if (left > 0)
+            EXPECT_EQ(at(left - 1, top), 0u) << "left of the picture";
+    }
 }
 
 class ParamApp : public LoopApp {

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/d3d/CursorDrawer.h"
 #include "framework/app/paths.h"
 #include "game/app/application_screens.h"
 #include "game/app/game_app.h"
@@ -109,6 +110,11 @@ inline const char* kSkin = R"(<?xml version="1.0" encoding="utf-8"?>
     <balloon tail_offset="10"/>
   </greeting>
   <system-balloons><hint position="400;300" delay="0.5" lifetime="1"/><stay position="400;300"/></system-balloons>
+  <cursor>
+    <pointer hot-spot="1;2" path="images/cursors/pointer"/>
+    <hand hot-spot="10;1" path="images/cursors/hand"/>
+    <dragging hot-spot="17;16" path="images/cursors/dragging"/>
+  </cursor>
 </root>
 )";
 
@@ -162,6 +168,10 @@ public:
         mNoSound = true;
         mCommandLineParsed = true;
         mProgramFolder = program_folder;
+    }
+    // The picture drawer of a kind of cursor the game handed over, if any.
+    const Lark::CursorImageDrawer* cursor_picture(int kind) const {
+        return dynamic_cast<const Lark::CursorImageDrawer*>(mCursorDrawers[kind].get());
     }
 };
 

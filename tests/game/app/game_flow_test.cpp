@@ -140,6 +140,21 @@ TEST_F(GameFlow, StartNewPlayerOptionsResultsAndExit) {
 // Play opens the campaign screen of the table the game was given; a table without one makes
 // play an error that says so (the error notice, the message in the log), never a button that
 // does nothing.
+// The skin's cursors reach the application with their hot spots once the game has loaded: the
+// pixel of each picture that stands where a click lands.
+TEST_F(GameFlow, TheSkinsCursorsAreHandedOverWithTheirHotSpots) {
+    run("steps 40\n");
+    const struct { int kind, x, y; } expected[] = {{0, 1, 2}, {1, 10, 1}, {2, 17, 16}};
+    for (const auto& cursor : expected) {
+        SCOPED_TRACE(cursor.kind);
+        const Lark::CursorImageDrawer* drawer = app_->cursor_picture(cursor.kind);
+        ASSERT_NE(drawer, nullptr);
+        EXPECT_NE(drawer->GetImage(), nullptr);
+        EXPECT_EQ(drawer->GetHotX(), cursor.x);
+        EXPECT_EQ(drawer->GetHotY(), cursor.y);
+    }
+}
+
 TEST_F(GameFlow, PlayOpensTheTablesCampaignAndSaysSoWhenItHasNone) {
     struct StandInCampaign : gui::BasicScreen {
         explicit StandInCampaign(gui::ScreenSystem& screens) : gui::BasicScreen(screens, "root/main") {}
