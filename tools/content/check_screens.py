@@ -24,7 +24,8 @@ character with its rectangle). The check fails on
   not fit its plate;
 - a customer (whom the player must click) mostly outside the window;
 - a tooltip without its frame or with a frame without borders, a text over a balloon that
-  crosses its frame;
+  crosses its frame, a tooltip covering most of the thing it describes (the smallest control
+  under the pointer, where the tour's last "move" or "click" before the screenshot left it);
 - two texts drawn over each other, or one text drawn twice less than a line apart;
 - an "expect" line of the tour that the screenshot before it does not meet: "expect text REGEX"
   (a whole text drawn matches), "expect control NAME" (a control of that class is drawn),
@@ -196,10 +197,33 @@ def texts_collide(first, second):
     return None
 
 
-def layout_faults(entries):
-    """The faults of one screenshot's layout, each a line naming what and where."""
-    texts = [e for e in entries if e["kind"] == "text"]
+def pointed_control(entries, pointer):
+    """The control the pointer is on: the smallest one under it, not a screen, a tooltip's own
+    control or a layer over the whole window."""
+    under = [e for e in entries if e["kind"] == "control" and area(e["ink"]) * 4 <= area(WINDOW)
+             and "Tooltip" not in e["name"] and area(overlap(e["ink"], [pointer[0], pointer[1], 1, 1]))]
+    return min(under, key=lambda e: area(e["ink"]), default=None)
+
+
+def tooltip_faults(entries, pointer):
+    """A tooltip over most of what it describes hides the thing the player asked about. One
+    beside it, or reaching over its edge as a button's tooltip at the pointer does, is sound."""
+    item = pointed_control(entries, pointer) if pointer else None
+    if item is None:
+        return []
     faults = []
+    for tooltip in (e for e in entries if e["kind"] == "tooltip"):
+        if area(overlap(tooltip["ink"], item["ink"])) * 3 > area(item["ink"]) * 2:
+            faults.append("tooltip at %s: covers the %s at %s it describes" % (
+                tuple(tooltip["ink"]), item["text"] or item["name"], tuple(item["ink"])))
+    return faults
+
+
+def layout_faults(entries, pointer=None):
+    """The faults of one screenshot's layout, each a line naming what and where; `pointer` is
+    where the tour left the pointer, if it moved it."""
+    texts = [e for e in entries if e["kind"] == "text"]
+    faults = tooltip_faults(entries, pointer)
     clickable = [e for e in entries if e["kind"] == "control" and e["detail"] == "clickable"]
     for n, first in enumerate(clickable):
         for second in clickable[n + 1:]:
@@ -286,6 +310,18 @@ def expectation_faults(expectations, entries):
         else:
             raise ValueError("tour: expect %s: not a known expectation" % " ".join(words))
     return faults
+
+
+def tour_pointers(script):
+    """Where the script's last "move" or "click" left the pointer at each screenshot."""
+    pointers, pointer = {}, None
+    for line in script.splitlines():
+        words = line.split()
+        if len(words) >= 3 and words[0] in ("move", "click"):
+            pointer = (int(words[1]), int(words[2]))
+        elif len(words) == 2 and words[0] == "screenshot" and pointer:
+            pointers[words[1]] = pointer
+    return pointers
 
 
 def tour_expectations(script):
@@ -528,6 +564,7 @@ def run(program, tour, sheet_file=None, keep=None, limit=RUN_LIMIT_SECONDS):
             problems.append("the program ended with %d:\n%s" % (tour_run.returncode, output))
         problems += ["log: " + record for record in log_errors(lines)]
         wanted = re.findall(r"^screenshot\s+(\S+)", script, re.MULTILINE)
+        pointers = tour_pointers(script)
         missing = [path for path in wanted if not os.path.isfile(path)]
         problems += ["no screenshot %s" % os.path.basename(path) for path in missing]
         for shot in wanted:
@@ -535,7 +572,7 @@ def run(program, tour, sheet_file=None, keep=None, limit=RUN_LIMIT_SECONDS):
                 continue
             entries = read_layout(layout_path(shot))
             name = os.path.basename(shot)
-            faults = layout_faults(entries) + expectation_faults(
+            faults = layout_faults(entries, pointers.get(shot)) + expectation_faults(
                 expectations.get(shot.replace(shots, "{shots}"), []), entries)
             problems += ["%s: %s" % (name, fault) for fault in faults]
         if keep:

@@ -7,6 +7,7 @@ put in), writes the case's log and ends as the case says. A clean run passes, so
 check reports is the one the case put in.
 """
 
+import importlib.util
 import json
 import os
 import stat
@@ -27,7 +28,8 @@ def entry(kind, text="", ink=(0, 0, 0, 0), box=None, clip=WINDOW, name="", detai
 
 
 # A sound frame: the screen beneath, a dialog with its caption, a message, a text button with its
-# label, a framed tooltip with its text, a customer, the window's title.
+# label, a framed tooltip with its text, a customer, the window's title and an item the pointer
+# is on.
 CLEAN = [
     entry("control", name="ScreenControl", ink=WINDOW),
     entry("text", "Gold coins", ink=(20, 20, 120, 20), box=(10, 10, 200, 40)),
@@ -41,9 +43,11 @@ CLEAN = [
     entry("text", "Back to the shop", ink=(520, 520, 150, 20)),
     entry("character", name="Customer", ink=(600, 100, 60, 120)),
     entry("window-title", "Varnwick"),
+    entry("control", name="ShopItemButton", ink=(600, 430, 48, 48), detail="clickable"),
 ]
 
 TOUR = """steps 1
+move 620 450
 screenshot {shots}/01-dialog.png
 expect text Pause
 expect control StringPushButton
@@ -141,10 +145,41 @@ CASES = [
      "01-dialog.png: no ImagePushButton drawn"),
     ("an expected tooltip not shown", {"layout": lambda layout: layout[:8] + layout[10:]},
      "01-dialog.png: no tooltip shown"),
+    ("a tooltip over the thing it describes", {"layout": replaced(8, ink=[590, 430, 200, 60], box=[595, 435, 190, 50])},
+     "01-dialog.png: tooltip at (590, 430, 200, 60): covers the ShopItemButton at (600, 430, 48, 48) it describes"),
+]
+
+# The sweep with a kind of content file taken out (here the one sound of the data folder): the
+# stand-in writes its log and ends as the case says.
+SWEEP_PROGRAM = """#!/bin/sh
+mkdir -p "$XDG_STATE_HOME/varnwick"
+cat > "$XDG_STATE_HOME/varnwick/varnwick.log" <<'END_OF_LOG'
+%(log)sEND_OF_LOG
+%(end)s
+"""
+
+SWEEP_LOG = LOG + '[Lark.Sound] error: cannot open "data/sounds/click.ogg"\n'
+
+# (the fault, what the run changes, text expected in one of the sweep's reports)
+SWEEP_CASES = [
+    ("a run ended by a signal", {"end": "kill -SEGV $$"}, "the program ended by signal 11"),
+    ("a sanitizer report", {"end": "echo '==7==ERROR: AddressSanitizer: heap-use-after-free'"},
+     "a sanitizer report:"),
+    ("a log that names no missing file", {"log": LOG}, "no missing sounds file named in the log (1 taken out)"),
+]
+
+# Each rule switched off in a copy of the check (its source line, the line without the rule): the
+# case of the fault it names must then go unreported, so that a rule lost to an edit fails here.
+RULES_OFF = [
+    ("a tooltip over the thing it describes", "if area(overlap(tooltip[\"ink\"], item[\"ink\"])) * 3 > ",
+     "if False and area(overlap(tooltip[\"ink\"], item[\"ink\"])) * 3 > "),
+    ("a run ended by a signal", "elif run.returncode < 0:", "elif False:"),
+    ("a sanitizer report", "report = SANITIZER.search(run.output)", "report = None"),
+    ("a log that names no missing file", "if not named:", "if False:"),
 ]
 
 
-def check(program_folder, case):
+def check(program_folder, case, checker=check_screens):
     """The check's reports on a run of the stand-in program the case makes."""
     settings = {"hang": False, "code": 0, "log": LOG, "shots_taken": 1, "tour": TOUR, **case}
     layout = settings.pop("layout", lambda layout: layout)(CLEAN)
@@ -158,14 +193,45 @@ def check(program_folder, case):
     with open(tour, "w") as f:
         f.write(settings["tour"])
     # a run that never ends is stopped at once: it is known not to end
-    return check_screens.run(program, tour, limit=1 if settings["hang"] else 60)
+    return checker.run(program, tour, limit=1 if settings["hang"] else 60)
+
+
+def sweep(program_folder, case, checker=check_screens):
+    """The sweep's reports on a run of the stand-in program the case makes, without the sounds."""
+    settings = {"log": SWEEP_LOG, "end": "exit 0", **case}
+    program = os.path.join(program_folder, "varnwick")
+    with open(program, "w") as f:
+        f.write(SWEEP_PROGRAM % settings)
+    os.chmod(program, os.stat(program).st_mode | stat.S_IXUSR)
+    tour = os.path.join(program_folder, "tour.txt")
+    with open(tour, "w") as f:
+        f.write(TOUR)
+    return checker.run_without(program, tour, "sounds")
+
+
+def without_rule(folder, source_line, replacement):
+    """A copy of the check with one rule switched off, loaded as a module of its own."""
+    with open(check_screens.__file__) as f:
+        source = f.read()
+    if source.count(source_line) != 1:
+        raise AssertionError("the rule's line %r is not once in the check" % source_line)
+    path = os.path.join(folder, "check_screens_without_rule.py")
+    with open(path, "w") as f:
+        f.write(source.replace(source_line, replacement))
+    spec = importlib.util.spec_from_file_location("check_screens_without_rule", path)
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    module.CONTENT = check_screens.CONTENT  # beside the real check, not the copy
+    return module
 
 
 class ScreenCheckFindsFaults(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.scratch = tempfile.TemporaryDirectory()
-        os.makedirs(os.path.join(cls.scratch.name, "data"))
+        os.makedirs(os.path.join(cls.scratch.name, "data", "sounds"))
+        with open(os.path.join(cls.scratch.name, "data", "sounds", "click.ogg"), "wb") as f:
+            f.write(b"OggS")
 
     @classmethod
     def tearDownClass(cls):
@@ -180,6 +246,27 @@ class ScreenCheckFindsFaults(unittest.TestCase):
                 problems = check(self.scratch.name, case)
                 self.assertTrue(any(expected in p for p in problems),
                                 "%s: expected %r in\n  %s" % (what, expected, "\n  ".join(problems)))
+
+    def test_a_clean_sweep_passes(self):
+        self.assertEqual(sweep(self.scratch.name, {}), [])
+
+    def test_each_fault_of_the_sweep_is_reported(self):
+        for what, case, expected in SWEEP_CASES:
+            with self.subTest(what):
+                problems = sweep(self.scratch.name, case)
+                self.assertTrue(any(expected in p for p in problems),
+                                "%s: expected %r in\n  %s" % (what, expected, "\n  ".join(problems)))
+
+    def test_each_rule_switched_off_misses_its_fault(self):
+        cases = {what: (check, case, expected) for what, case, expected in CASES}
+        cases.update({what: (sweep, case, expected) for what, case, expected in SWEEP_CASES})
+        with tempfile.TemporaryDirectory() as copies:
+            for what, source_line, replacement in RULES_OFF:
+                with self.subTest(what):
+                    run, case, expected = cases[what]
+                    problems = run(self.scratch.name, case, without_rule(copies, source_line, replacement))
+                    self.assertFalse(any(expected in p for p in problems),
+                                     "%s: still reported with the rule off" % what)
 
 
 if __name__ == "__main__":
