@@ -973,29 +973,79 @@ WRITES = {"d": r"-?\d+", "i": r"-?\d+", "u": r"-?\d+", "e": r"[-+.\w]+", "f": r"
           "g": r"[-+.\w]+", "E": r"[-+.\w]+", "F": r"[-+.\w]+", "G": r"[-+.\w]+", "%": "%"}
 
 
+def loop_alternatives(node):
+    """{name: [text, ...]} of the names a loop binds to texts written out in it, each beside a
+    test of its own (`for found, what in ((a & ~b, "text"), (b & ~a, "other text")):`): the words
+    of rules handed to a shared message as an argument. A loop over names and numbers only
+    applies one rule to several fields."""
+    out = {}
+    if not (isinstance(node, ast.For) and isinstance(node.target, ast.Tuple)
+            and isinstance(node.iter, (ast.Tuple, ast.List))):
+        return out
+    rows = [row.elts for row in node.iter.elts if isinstance(row, ast.Tuple)]
+    if not any(rows and all(at < len(row) and not isinstance(row[at], ast.Constant) for row in rows)
+               for at in range(len(node.target.elts))):
+        return out
+    for at, target in enumerate(node.target.elts):
+        texts = [row[at].value for row in rows if at < len(row) and isinstance(row[at], ast.Constant)
+                 and isinstance(row[at].value, str)]
+        if isinstance(target, ast.Name) and rows and len(texts) == len(rows):
+            out[target.id] = texts
+    return out
+
+
+def with_alternatives(text, values, alternatives):
+    """The messages a format writes: one per text of a loop that fills one of its conversions,
+    so that each rule worded there is a message of its own."""
+    values = values.elts if isinstance(values, ast.Tuple) else [values]
+    conversions = [c for c in CONVERSION.finditer(text) if c.group(1) != "%"]
+    if len(conversions) != len(values):
+        return [text]
+    for conversion, value in reversed(list(zip(conversions, values))):
+        if isinstance(value, ast.Name) and value.id in alternatives and conversion.group(1) == "s":
+            return [message for alternative in alternatives[value.id]
+                    for message in with_alternatives(
+                        text[:conversion.start()] + alternative.replace("%", "%%") + text[conversion.end():],
+                        ast.Tuple(elts=[v for v in values if v is not value]), alternatives)]
+    return [text]
+
+
 def defined_messages():
     """{message text or format: ["file:line", ...]} of every message the checker's modules
     define: the literal (or the format of a literal % values) handed to a message call, or
-    returned alone or in a list."""
+    returned alone or in a list. A format whose words come from a loop over written-out texts is
+    one message per text, inside that loop: each is a rule of its own."""
     found = {}
+
+    def messages_of(node):
+        given = []
+        if isinstance(node, ast.Call) and node.args:
+            function = node.func
+            called = function.attr if isinstance(function, ast.Attribute) else getattr(function, "id", None)
+            if called in MESSAGE_CALLS:
+                given = node.args[:1]
+        elif isinstance(node, ast.Return) and node.value is not None:
+            given = node.value.elts if isinstance(node.value, ast.List) else [node.value]
+        return given
+
+    def visit(node, name, alternatives):
+        for value in messages_of(node):
+            texts = []
+            if isinstance(value, ast.BinOp) and isinstance(value.op, ast.Mod):
+                if isinstance(value.left, ast.Constant) and isinstance(value.left.value, str):
+                    texts = with_alternatives(value.left.value, value.right, alternatives)
+            elif isinstance(value, ast.Constant) and isinstance(value.value, str):
+                texts = [value.value]
+            for text in texts:
+                found.setdefault(text, []).append("%s:%d" % (name, node.lineno))
+        bound = loop_alternatives(node)
+        body = [id(statement) for statement in node.body] if bound else []
+        for child in ast.iter_child_nodes(node):
+            visit(child, name, {**alternatives, **bound} if id(child) in body else alternatives)
+
     for name in CHECKER_MODULES:
         with open(os.path.join(HERE, name), encoding="utf-8") as f:
-            tree = ast.parse(f.read())
-        for node in ast.walk(tree):
-            given = []
-            if isinstance(node, ast.Call) and node.args:
-                function = node.func
-                called = (function.attr if isinstance(function, ast.Attribute)
-                          else getattr(function, "id", None))
-                if called in MESSAGE_CALLS:
-                    given = node.args[:1]
-            elif isinstance(node, ast.Return) and node.value is not None:
-                given = node.value.elts if isinstance(node.value, ast.List) else [node.value]
-            for value in given:
-                if isinstance(value, ast.BinOp) and isinstance(value.op, ast.Mod):
-                    value = value.left
-                if isinstance(value, ast.Constant) and isinstance(value.value, str):
-                    found.setdefault(value.value, []).append("%s:%d" % (name, node.lineno))
+            visit(ast.parse(f.read()), name, {})
     return found
 
 
