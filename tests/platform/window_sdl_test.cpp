@@ -17,6 +17,7 @@
 
 #include "platform/present.h"
 #include "platform/signals.h"
+#include "platform/threads.h"
 #include "platform/window.h"
 #include "platform/window/driver.h"
 #include "signal_while_waiting.h"
