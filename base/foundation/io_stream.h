@@ -249,9 +249,12 @@ public:
     bool skip_object();
 
 private:
-    // The next size bytes of the get area, consumed; null when the stream is not good or the
-    // area holds fewer.
-    const char* take_(std::size_t size) noexcept {
+    // The registries read a record's fixed words in one step where the get area holds them.
+    friend class BasicRegistry;
+
+    // The next size bytes of the get area, not consumed; null when the stream is not good or
+    // the area holds fewer.
+    const char* peek_(std::size_t size) noexcept {
         using Areas = detail::BufferAreas;
         if ((state_ & ~skipped) != 0 || !buffer_)
             return nullptr;
@@ -259,7 +262,18 @@ private:
         if (!at || size > static_cast<std::size_t>((buffer_->*Areas::get_end)() - at) ||
             size >= Areas::max_move)
             return nullptr;
-        (buffer_->*Areas::get_bump)(static_cast<int>(size));
+        return at;
+    }
+    // Consumes size bytes that peek_ showed.
+    void skip_peeked_(std::size_t size) noexcept {
+        (buffer_->*detail::BufferAreas::get_bump)(static_cast<int>(size));
+    }
+    // The next size bytes of the get area, consumed; null when the stream is not good or the
+    // area holds fewer.
+    const char* take_(std::size_t size) noexcept {
+        const char* const at = peek_(size);
+        if (at)
+            skip_peeked_(size);
         return at;
     }
     IStream& read_raw_(void* destination, std::size_t size);
