@@ -144,6 +144,10 @@ bool BasicRegistry::read_object_header(IStream& in, ObjectRef& ref, std::uint32_
             }
         }
     }
+    return read_header_by_words_(in, ref, id);
+}
+
+bool BasicRegistry::read_header_by_words_(IStream& in, ObjectRef& ref, std::uint32_t& id) {
     std::uint32_t stored = 0;
     id = 0;
     if (!read_tag_and_id_(in, stored))

@@ -72,6 +72,9 @@ protected:
     static bool written_ok_(OStream& out, const char* problem);
     // Reads the tag and the id (and the reserved word); false on failure.
     bool read_tag_and_id_(IStream& in, std::uint32_t& id);
+    // read_object_header for any record, one word at a time (the common record takes a shorter
+    // way).
+    [[gnu::noinline]] bool read_header_by_words_(IStream& in, ObjectRef& ref, std::uint32_t& id);
 
     // Whether a non-zero factory word is the id of a factory read before (else it is the length
     // of a name that follows).

@@ -175,11 +175,9 @@ void Stream::set_registry(Registry* registry, bool owned) {
     side_tables_[1].reset();
 }
 
-Registry& Stream::ensure_registry() {
-    if (!registry_) {
-        registry_ = make_registry(false).release();
-        owns_registry_ = true;
-    }
+Registry& Stream::make_registry_() {
+    registry_ = make_registry(false).release();
+    owns_registry_ = true;
     return *registry_;
 }
 
@@ -366,15 +364,14 @@ void IStream::read_counted_(Text& text) {
 
 IStream& IStream::read_string(std::string& text) {
     // Most texts lie in the get area with their length: taken in one step.
-    if (const char* at = peek_(4)) {
+    std::size_t available = 0;
+    if (const char* at = peek_all_(available); at && available >= 4) {
         std::uint32_t count;
         std::memcpy(&count, at, 4);
-        if (count != kNoLength && count <= kTextChunk) {
-            if (const char* bytes = peek_(4 + std::size_t{count})) {
-                text.assign(bytes + 4, count);
-                skip_peeked_(4 + std::size_t{count});
-                return *this;
-            }
+        if (count <= available - 4) {
+            text.assign(at + 4, count);
+            skip_peeked_(4 + std::size_t{count});
+            return *this;
         }
     }
     read_counted_(text);
