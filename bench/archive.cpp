@@ -54,6 +54,7 @@
 #include "base/foundation/factory.h"
 #include "base/foundation/io_stream.h"
 #include "base/foundation/log.h"
+#include "bench/bench_goals.h"
 #include "bench/bench_support.h"
 
 // The file system calls of this program, counted while g_count_calls is set: each is defined
@@ -159,18 +160,6 @@ void operator delete[](void* p, std::size_t) noexcept {
 namespace {
 
 using namespace ostra::io;
-
-// The goals missed so far.
-int g_goals_missed = 0;
-
-// Prints the goal line of a figure that must be at most `limit` and counts a miss.
-void goal_at_most(const char* name, double figure, double limit) {
-    const bool met = figure <= limit;
-    std::printf("goal %-40s %s: %.4g, goal at most %.4g, load %.2f\n", name, met ? "met" : "MISSED", figure,
-                limit, bench::load_average());
-    std::fflush(stdout);
-    g_goals_missed += met ? 0 : 1;
-}
 
 // What `counter` counts while f runs with `counting` set.
 template <class F>
@@ -413,8 +402,8 @@ void BM_SmallRecords(benchmark::State& state) {
     state.counters["boost_reads_per_4k"] = static_cast<double>(boost_calls.reads) / their_blocks;
     state.counters["syscalls_per_record"] = static_cast<double>(calls.all) / kRecords;
     state.counters["boost_syscalls_per_record"] = static_cast<double>(boost_calls.all) / kRecords;
-    goal_at_most("archive_x_boost", subject.seconds / baseline.seconds, 1.0);
-    goal_at_most("archive_read_x_boost", our_read.seconds / boost_read.seconds, 1.0);
+    bench::check_goal("archive_x_boost", subject.seconds / baseline.seconds, bench::AtMost, 1.0);
+    bench::check_goal("archive_read_x_boost", our_read.seconds / boost_read.seconds, bench::AtMost, 1.0);
 }
 BENCHMARK(BM_SmallRecords)->Iterations(300);
 
@@ -467,35 +456,12 @@ void BM_Int32Vector(benchmark::State& state) {
     }
     bench::report_ratio(state, "x_memcpy", subject, baseline);
     state.counters["boost_x_memcpy"] = boost.seconds / baseline.seconds;
-    goal_at_most("int32_vector_x_memcpy", subject.seconds / baseline.seconds, 3.0);
+    bench::check_goal("int32_vector_x_memcpy", subject.seconds / baseline.seconds, bench::AtMost, 3.0);
 }
 BENCHMARK(BM_Int32Vector)->Iterations(40);
-
-// Counts the runs that failed while the console shows them.
-class FailureCounter : public benchmark::ConsoleReporter {
-public:
-    FailureCounter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_None) {}
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            failed += run.error_occurred ? 1 : 0;
-        ConsoleReporter::ReportRuns(runs);
-    }
-    int failed = 0;
-};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 2;
-    FailureCounter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    if (reporter.failed > 0)
-        std::printf("%d benchmark(s) failed: measured the wrong thing or could not measure\n",
-                    reporter.failed);
-    if (g_goals_missed > 0)
-        std::printf("%d goal(s) MISSED\n", g_goals_missed);
-    return reporter.failed > 0 || g_goals_missed > 0 ? 1 : 0;
+    return bench::run_benchmarks(argc, argv);
 }

@@ -50,6 +50,7 @@
 #include <pugixml.hpp>
 
 #include "base/properties/xml_parser.h"
+#include "bench/bench_goals.h"
 #include "bench/bench_support.h"
 
 // While g_counting is set, every allocation through operator new is counted, so that the engine
@@ -104,19 +105,6 @@ void operator delete[](void* p, std::size_t) noexcept {
 }
 
 namespace {
-
-// The goals missed so far.
-int g_goals_missed = 0;
-
-// Prints the goal line of a figure that must be at least (at_least) or at most `limit`, and
-// counts a miss.
-void check_goal(const std::string& name, double figure, bool at_least, double limit) {
-    const bool met = at_least ? figure >= limit : figure <= limit;
-    std::printf("goal %-44s %s: %.4g, goal at %s %.4g, load %.2f\n", name.c_str(), met ? "met" : "MISSED",
-                figure, at_least ? "least" : "most", limit, bench::load_average());
-    std::fflush(stdout);
-    g_goals_missed += met ? 0 : 1;
-}
 
 // A generated file, written for the run and removed after it.
 struct DataFile {
@@ -287,7 +275,8 @@ void parse_against_pugixml(benchmark::State& state, const char* name, const std:
     state.counters["MB/s"] = double(size) / 1e6 / engine.seconds;
     state.counters["vs_pugixml"] = pugixml.seconds / engine.seconds;
     bench::report_load(state);
-    check_goal(std::string(name) + " vs_pugixml", pugixml.seconds / engine.seconds, true, 0.5);
+    bench::check_goal(std::string(name) + " vs_pugixml", pugixml.seconds / engine.seconds, bench::AtLeast,
+                      0.5);
 }
 
 void BM_EngineParser(benchmark::State& state) {
@@ -346,7 +335,7 @@ void BM_EngineReader(benchmark::State& state) {
     }
     state.counters["vs_pugixml"] = pugixml.seconds / engine.seconds;
     bench::report_load(state);
-    check_goal("reader vs_pugixml", pugixml.seconds / engine.seconds, true, 0.5);
+    bench::check_goal("reader vs_pugixml", pugixml.seconds / engine.seconds, bench::AtLeast, 0.5);
 }
 BENCHMARK(BM_EngineReader)->Unit(benchmark::kMillisecond)->Iterations(200);
 
@@ -388,25 +377,13 @@ void BM_HostileFile(benchmark::State& state) {
     state.counters["peak_x_file"] = read_peak_ratio;
     state.counters["parse_peak_x_file"] = parse_peak_ratio;
     const std::string name = std::string("hostile ") + labels[state.range(0)];
-    check_goal(name + " x_pugixml", engine.seconds / pugixml.seconds, false, 10);
-    check_goal(name + " reader_x_pugixml", reader_ratio, false, 10);
-    check_goal(name + " parse_peak_x_file", parse_peak_ratio, false, 4);
+    bench::check_goal(name + " x_pugixml", engine.seconds / pugixml.seconds, bench::AtMost, 10);
+    bench::check_goal(name + " reader_x_pugixml", reader_ratio, bench::AtMost, 10);
+    bench::check_goal(name + " parse_peak_x_file", parse_peak_ratio, bench::AtMost, 4);
     if (state.range(0) == 0)
-        check_goal(name + " peak_x_file", read_peak_ratio, false, 4);
+        bench::check_goal(name + " peak_x_file", read_peak_ratio, bench::AtMost, 4);
 }
 BENCHMARK(BM_HostileFile)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(10);
-
-// Counts the runs that failed while the console shows them.
-class FailureCounter : public benchmark::ConsoleReporter {
-public:
-    FailureCounter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_None) {}
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            failed += run.error_occurred ? 1 : 0;
-        ConsoleReporter::ReportRuns(runs);
-    }
-    int failed = 0;
-};
 
 }  // namespace
 
@@ -416,16 +393,5 @@ int main(int argc, char** argv) {
     // is measured here.
     mallopt(M_MMAP_MAX, 0);
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 2;
-    FailureCounter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    if (reporter.failed > 0)
-        std::printf("%d benchmark(s) failed: measured the wrong thing or could not measure\n",
-                    reporter.failed);
-    if (g_goals_missed > 0)
-        std::printf("%d goal(s) MISSED\n", g_goals_missed);
-    return reporter.failed > 0 || g_goals_missed > 0 ? 1 : 0;
+    return bench::run_benchmarks(argc, argv);
 }
