@@ -11,14 +11,20 @@
 //    at most 1.0). "memory_x_boost" is the same pair over one fixed block of memory each
 //    (MemoryBuf, whose areas span the whole block, so that neither side ever calls the buffer),
 //    the measure this benchmark used to report: it leaves out the buffers' own costs.
-//    "syscalls_per_4k" and "boost_syscalls_per_4k" count the system calls each side's file
-//    reading makes (opening and closing included) per 4 KB of its file, in one untimed read
-//    after the timed runs, and "reads_per_4k" and "boost_reads_per_4k" the reads among them;
+//    "read_x_boost" is the reading of the file alone (goal: at most 1.0 as well).
+//    "syscalls_per_record" and "boost_syscalls_per_record" count the system calls each side's
+//    file reading makes (opening and closing included) per record, in one untimed read after
+//    the timed runs, "syscalls_per_4k" and "boost_syscalls_per_4k" the same per 4 KB of its
+//    file, and "reads_per_4k" and "boost_reads_per_4k" the reads among them;
 //    "allocations_per_record" and "boost_allocations_per_record" count
 //    the allocations of one untimed write and read over memory, per record.
 //  - BM_Int32Vector: a vector of 1M int32 written and read back, against two memcpy of its
 //    bytes (there and back). Counter "x_memcpy" (goal: at most 3.0); "boost_x_memcpy" is
 //    boost's binary archive doing the same, for reference.
+//
+// Each goal is checked after its benchmark: a line "goal NAME met" or "goal NAME MISSED" with the
+// figure, the goal and the machine's load. The program ends with status 1 when a goal was missed
+// or a benchmark failed (found that it measured the wrong thing), else 0.
 #include <benchmark/benchmark.h>
 
 #include <boost/archive/binary_iarchive.hpp>
@@ -48,6 +54,7 @@
 #include "base/foundation/factory.h"
 #include "base/foundation/io_stream.h"
 #include "base/foundation/log.h"
+#include "bench/bench_goals.h"
 #include "bench/bench_support.h"
 
 // The file system calls of this program, counted while g_count_calls is set: each is defined
@@ -375,8 +382,10 @@ void BM_SmallRecords(benchmark::State& state) {
     const double their_blocks = static_cast<double>(std::ifstream(theirs_path, std::ios::ate).tellg()) / 4096;
     std::remove(ours_path.c_str());
     std::remove(theirs_path.c_str());
-    if (!ok)
+    if (!ok) {
         state.SkipWithError("archive failed");
+        return;
+    }
     bench::report_ratio(state, "x_boost", subject, baseline);
     state.counters["ns_per_record"] = subject.seconds / kRecords * 1e9;
     state.counters["boost_ns_per_record"] = baseline.seconds / kRecords * 1e9;
@@ -391,6 +400,10 @@ void BM_SmallRecords(benchmark::State& state) {
     state.counters["boost_syscalls_per_4k"] = static_cast<double>(boost_calls.all) / their_blocks;
     state.counters["reads_per_4k"] = static_cast<double>(calls.reads) / our_blocks;
     state.counters["boost_reads_per_4k"] = static_cast<double>(boost_calls.reads) / their_blocks;
+    state.counters["syscalls_per_record"] = static_cast<double>(calls.all) / kRecords;
+    state.counters["boost_syscalls_per_record"] = static_cast<double>(boost_calls.all) / kRecords;
+    bench::check_goal("archive_x_boost", subject.seconds / baseline.seconds, bench::AtMost, 1.0);
+    bench::check_goal("archive_read_x_boost", our_read.seconds / boost_read.seconds, bench::AtMost, 1.0);
 }
 BENCHMARK(BM_SmallRecords)->Iterations(300);
 
@@ -437,13 +450,18 @@ void BM_Int32Vector(benchmark::State& state) {
             in >> boost_back;
         }));
     }
-    if (!ok || back != values)
+    if (!ok || back != values) {
         state.SkipWithError("archive failed");
+        return;
+    }
     bench::report_ratio(state, "x_memcpy", subject, baseline);
     state.counters["boost_x_memcpy"] = boost.seconds / baseline.seconds;
+    bench::check_goal("int32_vector_x_memcpy", subject.seconds / baseline.seconds, bench::AtMost, 3.0);
 }
 BENCHMARK(BM_Int32Vector)->Iterations(40);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return bench::run_benchmarks(argc, argv);
+}

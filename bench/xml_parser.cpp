@@ -9,6 +9,11 @@
 // BM_EngineParserText: the same for a text-heavy file of about 1 MB (the texts of a language file:
 // lines of prose in elements of their own, indented, some with entities and line breaks).
 //
+// BM_EngineParserRealFile: the same for the largest real XML file of this machine's shared data
+// (the desktop's MIME type database, a few MB of elements, attributes and texts in many
+// languages), read from disk as it is. The benchmark fails when none of the files it knows is
+// there.
+//
 // BM_EngineReader: the same file read as the game's readers read it: every element, and every
 // attribute of every start tag by name and value (the attribute map iterated). Counter
 // "vs_pugixml": its speed as a ratio to pugixml loading the file and walking the whole tree, the
@@ -20,8 +25,14 @@
 // million "&" with no ";" (each "&" would look for its entity's end). Counters:
 // "x_pugixml", the engine's time as a multiple of pugixml's on the same file (goal: at most
 // 10), "reader_x_pugixml", the same for the reading of BM_EngineReader against pugixml's load
-// and walk (goal: at most 10), and "peak_x_file", the most memory the engine parser held at once
-// while reading, as a multiple of the file's size (goal: at most 4).
+// and walk (goal: at most 10), "peak_x_file", the most memory the engine held at once while
+// reading the file as BM_EngineReader does (every attribute's name and value), as a multiple of
+// the file's size (goal for the tag of 100,000 attributes: at most 4), and "parse_peak_x_file",
+// the same while only parsing (no attribute looked at; goal: at most 4).
+//
+// Each goal is checked after its benchmark: a line "goal NAME met" or "goal NAME MISSED" with the
+// figure, the goal and the machine's load. The program ends with status 1 when a goal was missed
+// or a benchmark failed (found that it measured the wrong thing), else 0.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <unistd.h>
@@ -34,10 +45,12 @@
 #include <iterator>
 #include <new>
 #include <string>
+#include <vector>
 
 #include <pugixml.hpp>
 
 #include "base/properties/xml_parser.h"
+#include "bench/bench_goals.h"
 #include "bench/bench_support.h"
 
 // While g_counting is set, every allocation through operator new is counted, so that the engine
@@ -93,6 +106,7 @@ void operator delete[](void* p, std::size_t) noexcept {
 
 namespace {
 
+// A generated file, written for the run and removed after it.
 struct DataFile {
     explicit DataFile(const std::string& name, const std::string& xml) {
         path = "/tmp/varnwick_bench_xml_parser_" + std::to_string(::getpid()) + "_" + name + ".xml";
@@ -231,30 +245,86 @@ std::size_t read_with_pugixml(const std::string& path) {
     return characters;
 }
 
+// Why the engine parser does not read the file whole; empty when it does.
+std::string engine_refusal(const std::string& path) {
+    Lark::XMLParser parser;
+    Lark::XMLElement element;
+    if (parser.OpenFile(path))
+        while (parser.NextElement(&element)) {
+        }
+    if (!parser.failed)
+        return {};
+    return "the engine parser fails at line " + std::to_string(parser.line_number) + ": " +
+           parser.NarrowText(parser.error_text);
+}
+
 // Parses the file with both parsers in turn and reports the engine's throughput and its speed as
-// a ratio to pugixml's.
-void parse_against_pugixml(benchmark::State& state, const DataFile& file) {
+// a ratio to pugixml's. A file the engine refuses part way fails the benchmark: only a part of
+// it would be timed.
+void parse_against_pugixml(benchmark::State& state, const char* name, const std::string& path,
+                           std::size_t size) {
+    if (const std::string refusal = engine_refusal(path); !refusal.empty()) {
+        state.SkipWithError(refusal.c_str());
+        return;
+    }
     bench::Best engine, pugixml;
     for (auto _ : state) {
-        pugixml.add(bench::cpu_seconds_of([&] { benchmark::DoNotOptimize(parse_with_pugixml(file.path)); }));
-        engine.add(bench::cpu_seconds_of([&] { benchmark::DoNotOptimize(parse_with_engine(file.path)); }));
+        pugixml.add(bench::cpu_seconds_of([&] { benchmark::DoNotOptimize(parse_with_pugixml(path)); }));
+        engine.add(bench::cpu_seconds_of([&] { benchmark::DoNotOptimize(parse_with_engine(path)); }));
     }
-    state.counters["MB/s"] = double(file.size) / 1e6 / engine.seconds;
+    state.counters["MB/s"] = double(size) / 1e6 / engine.seconds;
     state.counters["vs_pugixml"] = pugixml.seconds / engine.seconds;
     bench::report_load(state);
+    bench::check_goal(std::string(name) + " vs_pugixml", pugixml.seconds / engine.seconds, bench::AtLeast,
+                      0.5);
 }
 
 void BM_EngineParser(benchmark::State& state) {
     static DataFile file("game_data", game_data_xml());
-    parse_against_pugixml(state, file);
+    parse_against_pugixml(state, "game data", file.path, file.size);
 }
-BENCHMARK(BM_EngineParser)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_EngineParser)->Unit(benchmark::kMillisecond)->Iterations(400);
 
 void BM_EngineParserText(benchmark::State& state) {
     static DataFile file("texts", text_xml());
-    parse_against_pugixml(state, file);
+    parse_against_pugixml(state, "text-heavy", file.path, file.size);
 }
-BENCHMARK(BM_EngineParserText)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_EngineParserText)->Unit(benchmark::kMillisecond)->Iterations(400);
+
+// The largest real XML files of this machine, largest first: the first one the engine reads whole
+// is timed, and each one passed over is named with the reason (the MIME database and the
+// language codes open with a document type declaration with its own element list, which the
+// engine parser does not read).
+void BM_EngineParserRealFile(benchmark::State& state) {
+    const char* const candidates[] = {
+        "/usr/share/mime/packages/freedesktop.org.xml",
+        "/usr/share/xml/iso-codes/iso_639-3.xml",
+        "/usr/lib/google-cloud-sdk/platform/google_appengine/google/appengine/tools/java/jetty12/jetty-home/"
+        "jetty-home-12.0.20-cyclonedx.xml",
+        "/usr/lib/google-cloud-sdk/platform/gsutil/third_party/chardet/tests/windows-1250-hungarian/"
+        "torokorszag.blogspot.com.xml",
+        "/usr/share/xml/iso-codes/iso_3166-2.xml",
+        "/usr/share/X11/xkb/rules/base.xml"};
+    for (const char* path : candidates) {
+        std::FILE* file = std::fopen(path, "rb");
+        if (!file)
+            continue;
+        std::fseek(file, 0, SEEK_END);
+        const long size = std::ftell(file);
+        std::fclose(file);
+        if (size <= 0)
+            continue;
+        if (const std::string refusal = engine_refusal(path); !refusal.empty()) {
+            std::printf("real file %s passed over: %s\n", path, refusal.c_str());
+            continue;
+        }
+        state.SetLabel(path);
+        parse_against_pugixml(state, "real file", path, static_cast<std::size_t>(size));
+        return;
+    }
+    state.SkipWithError("no real XML file the engine reads whole was found");
+}
+BENCHMARK(BM_EngineParserRealFile)->Unit(benchmark::kMillisecond)->Iterations(400);
 
 void BM_EngineReader(benchmark::State& state) {
     static DataFile file("game_data", game_data_xml());
@@ -265,8 +335,9 @@ void BM_EngineReader(benchmark::State& state) {
     }
     state.counters["vs_pugixml"] = pugixml.seconds / engine.seconds;
     bench::report_load(state);
+    bench::check_goal("reader vs_pugixml", pugixml.seconds / engine.seconds, bench::AtLeast, 0.5);
 }
-BENCHMARK(BM_EngineReader)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_EngineReader)->Unit(benchmark::kMillisecond)->Iterations(200);
 
 void BM_HostileFile(benchmark::State& state) {
     static DataFile attributes("attributes", many_attributes_xml());
@@ -278,24 +349,39 @@ void BM_HostileFile(benchmark::State& state) {
     const char* labels[] = {"100k attributes", "100k nested", "50 MB value", "1M ampersands"};
     state.SetLabel(labels[state.range(0)]);
     bench::Best engine, pugixml, engine_reader, pugixml_reader;
-    std::size_t peak = 0;
-    for (auto _ : state) {
-        pugixml.add(bench::cpu_seconds_of([&] { benchmark::DoNotOptimize(parse_with_pugixml(file.path)); }));
-        // Counted from nothing: whatever this run frees was allocated while counting.
+    std::size_t parse_peak = 0, read_peak = 0;
+    // f's time, and the most memory it held at once, counted from nothing (whatever the run
+    // frees was allocated while counting).
+    auto counted_run = [](auto&& f, std::size_t& peak) {
         g_current.store(0);
         g_peak.store(0);
         g_counting.store(true);
-        engine.add(bench::cpu_seconds_of([&] { benchmark::DoNotOptimize(parse_with_engine(file.path)); }));
+        const double seconds = bench::cpu_seconds_of(f);
         g_counting.store(false);
         peak = std::max(peak, static_cast<std::size_t>(g_peak.load()));
+        return seconds;
+    };
+    for (auto _ : state) {
+        pugixml.add(bench::cpu_seconds_of([&] { benchmark::DoNotOptimize(parse_with_pugixml(file.path)); }));
+        engine.add(counted_run([&] { benchmark::DoNotOptimize(parse_with_engine(file.path)); }, parse_peak));
         pugixml_reader.add(
             bench::cpu_seconds_of([&] { benchmark::DoNotOptimize(read_with_pugixml(file.path)); }));
         engine_reader.add(
-            bench::cpu_seconds_of([&] { benchmark::DoNotOptimize(read_with_engine(file.path)); }));
+            counted_run([&] { benchmark::DoNotOptimize(read_with_engine(file.path)); }, read_peak));
     }
     bench::report_ratio(state, "x_pugixml", engine, pugixml);
-    state.counters["reader_x_pugixml"] = engine_reader.seconds / pugixml_reader.seconds;
-    state.counters["peak_x_file"] = double(peak) / double(file.size);
+    const double reader_ratio = engine_reader.seconds / pugixml_reader.seconds;
+    const double read_peak_ratio = double(read_peak) / double(file.size);
+    const double parse_peak_ratio = double(parse_peak) / double(file.size);
+    state.counters["reader_x_pugixml"] = reader_ratio;
+    state.counters["peak_x_file"] = read_peak_ratio;
+    state.counters["parse_peak_x_file"] = parse_peak_ratio;
+    const std::string name = std::string("hostile ") + labels[state.range(0)];
+    bench::check_goal(name + " x_pugixml", engine.seconds / pugixml.seconds, bench::AtMost, 10);
+    bench::check_goal(name + " reader_x_pugixml", reader_ratio, bench::AtMost, 10);
+    bench::check_goal(name + " parse_peak_x_file", parse_peak_ratio, bench::AtMost, 4);
+    if (state.range(0) == 0)
+        bench::check_goal(name + " peak_x_file", read_peak_ratio, bench::AtMost, 4);
 }
 BENCHMARK(BM_HostileFile)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(10);
 
@@ -307,10 +393,5 @@ int main(int argc, char** argv) {
     // is measured here.
     mallopt(M_MMAP_MAX, 0);
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::run_benchmarks(argc, argv);
 }

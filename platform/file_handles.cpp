@@ -121,10 +121,40 @@ namespace platform::detail {
 void fill_find_data(const std::string& path, const struct stat& st, void* data);
 }
 
+namespace {
+
+// An existing file opened for reading by the name as given, when that name is on disk: the
+// resolver keeps an exact spelling, so only a name with "\" in it or one that is not there as
+// spelt needs it (and the status calls it makes). A folder is refused as the resolver's way
+// refuses it. Null when the name must go through the resolver.
+HANDLE open_existing_as_spelt(LPCSTR path) {
+    if (std::strchr(path, '\\'))
+        return nullptr;
+    int fd;
+    do {
+        fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return nullptr;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        return nullptr;
+    }
+    SetLastError(ERROR_SUCCESS);
+    return platform::detail::register_handle(new FileObject(fd));
+}
+
+}  // namespace
+
 HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD, SECURITY_ATTRIBUTES*, DWORD disposition, DWORD, HANDLE) {
     if (!path || !*path) {
         SetLastError(path ? ERROR_PATH_NOT_FOUND : ERROR_INVALID_PARAMETER);
         return INVALID_HANDLE_VALUE;
+    }
+    if (disposition == OPEN_EXISTING && access == GENERIC_READ) {
+        if (HANDLE handle = open_existing_as_spelt(path))
+            return handle;
     }
     const std::string resolved = platform::resolve_path(path);
     platform::detail::forget_folder_checks();

@@ -1,5 +1,6 @@
 #include "base/foundation/io_registry.h"
 
+#include <cstring>
 #include <memory>
 #include <ostream>
 
@@ -124,6 +125,29 @@ bool BasicRegistry::read_tag_and_id_(IStream& in, std::uint32_t& id) {
 }
 
 bool BasicRegistry::read_object_header(IStream& in, ObjectRef& ref, std::uint32_t& id) {
+    // The common record: its tag with the reserved word, an id not loaded before and the id of
+    // a factory read before, taken in one step where the get area holds them. Anything else
+    // (another tag, a null record, a reference, a factory name, a bad id, a record across the
+    // end of the area) is read word by word below.
+    if (factory_ids_first_) {
+        if (const char* at = in.peek_(16)) {
+            std::uint32_t words[4];
+            std::memcpy(words, at, sizeof words);
+            const std::uint32_t stored = words[1], factory = words[3];
+            if (words[0] == kTagObject && stored != kIdNull && factory != 0 &&
+                factory <= factories_read_.size() && (stored == kIdUnshared || !loaded_.contains(stored))) {
+                in.skip_peeked_(sizeof words);
+                id = stored;
+                if (!ref.factory)
+                    ref.factory = factories_read_[factory - 1];
+                return true;
+            }
+        }
+    }
+    return read_header_by_words_(in, ref, id);
+}
+
+bool BasicRegistry::read_header_by_words_(IStream& in, ObjectRef& ref, std::uint32_t& id) {
     std::uint32_t stored = 0;
     id = 0;
     if (!read_tag_and_id_(in, stored))
@@ -421,7 +445,8 @@ Object* IStream::read_object(AbstractFactory* factory, bool& created) {
         if (!object)
             return nullptr;
         loaded_before = registry.loaded_count();
-        registry.register_object(object, id, object_kind());
+        if (id != kIdUnshared)  // the registry names no unshared record
+            registry.register_object(object, id, object_kind());
         object->read(*this);
         if ((flags_ & flag_length_prefix) && start >= 0) {
             const std::int64_t end = tell();

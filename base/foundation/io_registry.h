@@ -72,7 +72,13 @@ protected:
     static bool written_ok_(OStream& out, const char* problem);
     // Reads the tag and the id (and the reserved word); false on failure.
     bool read_tag_and_id_(IStream& in, std::uint32_t& id);
+    // read_object_header for any record, one word at a time (the common record takes a shorter
+    // way).
+    [[gnu::noinline]] bool read_header_by_words_(IStream& in, ObjectRef& ref, std::uint32_t& id);
 
+    // Whether a non-zero factory word is the id of a factory read before (else it is the length
+    // of a name that follows).
+    bool factory_ids_first_ = false;
     std::unordered_map<std::uint32_t, Loaded> loaded_;
     std::vector<AbstractFactory*> factories_read_;
     std::unordered_map<const void*, std::uint32_t> written_;
@@ -85,6 +91,7 @@ protected:
 // The current encoding: a new name is u32 0, u32 length and the bytes; a known one its id.
 class Registry2 : public BasicRegistry {
 public:
+    Registry2() { factory_ids_first_ = true; }
     bool write_factory(OStream& out, std::string_view name) override;
     AbstractFactory* read_factory(IStream& in, bool report_missing) override;
 };

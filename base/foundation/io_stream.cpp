@@ -26,6 +26,9 @@ constexpr std::uint32_t kNoLength = 0xFFFFFFFF;
 // Texts are read a chunk at a time, so a stored length never allocates more than the data
 // delivered plus one chunk.
 constexpr std::size_t kTextChunk = 64 * 1024;
+// A text of at most this many bytes (a file buffer's block) is read without asking first
+// whether the data holds it.
+constexpr std::size_t kUncheckedText = 4096;
 
 std::int64_t position_of(std::streambuf* buffer, std::ios_base::openmode which) {
     const auto pos = buffer->pubseekoff(0, std::ios_base::cur, which);
@@ -172,11 +175,9 @@ void Stream::set_registry(Registry* registry, bool owned) {
     side_tables_[1].reset();
 }
 
-Registry& Stream::ensure_registry() {
-    if (!registry_) {
-        registry_ = make_registry(false).release();
-        owns_registry_ = true;
-    }
+Registry& Stream::make_registry_() {
+    registry_ = make_registry(false).release();
+    owns_registry_ = true;
     return *registry_;
 }
 
@@ -334,7 +335,12 @@ void IStream::read_text_(Text& text, std::uint32_t count) {
             return;
         }
     }
-    if (!check_count(bytes))
+    // A short text is read without asking first whether the data holds it (a file buffer may
+    // have to ask the system for the file's size): making room for it costs little, and a short
+    // read fails the stream just the same. The text is then emptied, as it stays when the
+    // question is asked.
+    const bool asked = bytes > kUncheckedText;
+    if (asked && !check_count(bytes))
         return;
     std::size_t done = 0;
     while (done < count && good()) {
@@ -343,6 +349,8 @@ void IStream::read_text_(Text& text, std::uint32_t count) {
         read_raw(text.data() + done, chunk * sizeof(Unit));
         done += chunk;
     }
+    if (!asked && !good())
+        text.clear();
 }
 
 template <class Text>
@@ -355,6 +363,17 @@ void IStream::read_counted_(Text& text) {
 }
 
 IStream& IStream::read_string(std::string& text) {
+    // Most texts lie in the get area with their length: taken in one step.
+    std::size_t available = 0;
+    if (const char* at = peek_all_(available); at && available >= 4) {
+        std::uint32_t count;
+        std::memcpy(&count, at, 4);
+        if (count <= available - 4) {
+            text.assign(at + 4, count);
+            skip_peeked_(4 + std::size_t{count});
+            return *this;
+        }
+    }
     read_counted_(text);
     return *this;
 }

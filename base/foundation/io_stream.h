@@ -16,6 +16,7 @@
 // buffer itself.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <list>
@@ -120,7 +121,7 @@ public:
     // Replaces the registry (the old one is deleted when owned); the side tables go with it.
     void set_registry(Registry* registry, bool owned);
     // The registry, made (a default one the stream owns) when missing.
-    Registry& ensure_registry();
+    Registry& ensure_registry() { return registry_ ? *registry_ : make_registry_(); }
 
     // The shared-owner table, created on first use.
     stream::BoostRegistry& boost_registry();
@@ -145,6 +146,8 @@ protected:
     // Frees the side tables and the shared-owner table; clears the registry's tables.
     void reset_tables_();
     void mask_test_(const ErrorInfo* detail = nullptr);
+    // Makes a default registry the stream owns.
+    Registry& make_registry_();
     // Opening a file stream: begin_open_ clears the state and applies the caller's exception
     // mask (bad added without a buffer); fail_open_ fails the stream naming the path.
     void begin_open_(std::uint32_t mask);
@@ -249,17 +252,39 @@ public:
     bool skip_object();
 
 private:
-    // The next size bytes of the get area, consumed; null when the stream is not good or the
-    // area holds fewer.
-    const char* take_(std::size_t size) noexcept {
+    // The registries read a record's fixed words in one step where the get area holds them.
+    friend class BasicRegistry;
+
+    // The rest of the get area, not consumed, and how many bytes it holds (below max_move);
+    // null when the stream is not good or the area is empty.
+    const char* peek_all_(std::size_t& available) noexcept {
         using Areas = detail::BufferAreas;
         if ((state_ & ~skipped) != 0 || !buffer_)
             return nullptr;
         const char* const at = (buffer_->*Areas::get_next)();
-        if (!at || size > static_cast<std::size_t>((buffer_->*Areas::get_end)() - at) ||
-            size >= Areas::max_move)
+        if (!at)
             return nullptr;
-        (buffer_->*Areas::get_bump)(static_cast<int>(size));
+        available =
+            std::min(static_cast<std::size_t>((buffer_->*Areas::get_end)() - at), Areas::max_move - 1);
+        return at;
+    }
+    // The next size bytes of the get area, not consumed; null when the stream is not good or
+    // the area holds fewer.
+    const char* peek_(std::size_t size) noexcept {
+        std::size_t available = 0;
+        const char* const at = peek_all_(available);
+        return at && size <= available ? at : nullptr;
+    }
+    // Consumes size bytes that peek_ showed.
+    void skip_peeked_(std::size_t size) noexcept {
+        (buffer_->*detail::BufferAreas::get_bump)(static_cast<int>(size));
+    }
+    // The next size bytes of the get area, consumed; null when the stream is not good or the
+    // area holds fewer.
+    const char* take_(std::size_t size) noexcept {
+        const char* const at = peek_(size);
+        if (at)
+            skip_peeked_(size);
         return at;
     }
     IStream& read_raw_(void* destination, std::size_t size);

@@ -323,6 +323,9 @@ int XMLParser::FastText_(Reading& r) {
     const std::size_t from = buffer_pos_;
     int lines = 0;
     bool ampersand = false;
+    // What the text holds already: taken by the character rules (a quoted stretch, an "&" the
+    // text began with) or from the buffer before.
+    const std::size_t had = e.value.size();
     const std::size_t stop = ScanText(bytes, from, buffer_end_, encoding_ != Encoding8Bit, lines, ampersand);
     line_number += lines;
     // White space at the end becomes a blank only if more text follows.
@@ -331,23 +334,20 @@ int XMLParser::FastText_(Reading& r) {
         --text_end;
     if (text_end > from) {
         std::wstring& value = e.value;
-        const std::size_t old = value.size();
-        value.resize(old + 1 + (text_end - from) + 16);
-        wchar_t* out = value.data() + old;
+        value.resize(had + 1 + (text_end - from) + 16);
+        wchar_t* out = value.data() + had;
         if (r.has_space && !IsWhiteByte(bytes[from]))
             *out++ = L' ';
         out = WriteText(bytes, from, text_end, out);
         value.resize(static_cast<std::size_t>(out - value.data()));
         r.has_space = false;
-        if (!ampersand && std::wmemchr(value.data(), L'&', old))
-            ampersand = true;  // in what the rules or the last buffer gave
     }
     r.has_space = r.has_space || stop != text_end;
     buffer_pos_ = stop;
     if (stop < buffer_end_ && bytes[stop] == '<') {
-        // The text is whole (a text has no pending attribute); only one that holds "&" needs
-        // decoding.
-        if (ampersand)
+        // The text is whole (a text has no pending attribute); only one that holds "&", in
+        // this run or in what it held already, needs decoding.
+        if (ampersand || (had > 0 && std::wmemchr(e.value.data(), L'&', had)))
             detail::DecodeEntities(e.value);
         return detail::kReturnTrue;
     }

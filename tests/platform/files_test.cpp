@@ -364,6 +364,55 @@ TEST(FileHandles, ModesTheFoundationOpensWith) {
     EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
 }
 
+// A file opened for reading is the one the resolver names, whichever way the name is spelt: a
+// name that is on disk as spelt is opened straight away, any other (another case, a backslash
+// for a slash) through the resolver, and a name with a backslash never as a name of its own (a
+// file may be called Data\Odd.txt on this system). A folder is refused either way.
+TEST(FileHandles, ReadersOpenTheFileTheResolverNames) {
+    test_support::TempFolder tree;
+    tree.file("Data/Odd.txt", "resolved");
+    tree.file("Data\\Odd.txt", "named with a backslash");
+    tree.file("Data/Both.txt", "upper");
+    tree.file("Data/both.txt", "lower");
+    const std::string r = tree.path();
+    struct Case {
+        std::string asked;
+        const char* read;  // null: refused
+        DWORD error;
+    };
+    const Case cases[] = {
+        {r + "/Data/Odd.txt", "resolved", ERROR_SUCCESS},
+        {r + "/data/odd.TXT", "resolved", ERROR_SUCCESS},
+        {r + "/Data\\Odd.txt", "resolved", ERROR_SUCCESS},
+        {r + "\\data\\odd.txt", "resolved", ERROR_SUCCESS},
+        {r + "//Data/./Odd.txt", "resolved", ERROR_SUCCESS},
+        {r + "/Data/both.txt", "lower", ERROR_SUCCESS},
+        {r + "/Data/Both.txt", "upper", ERROR_SUCCESS},
+        {r + "/Data/BOTH.txt", "upper", ERROR_SUCCESS},
+        {r + "/Data", nullptr, ERROR_ACCESS_DENIED},
+        {r + "/data/", nullptr, ERROR_ACCESS_DENIED},
+        {r + "/Data/None.txt", nullptr, ERROR_FILE_NOT_FOUND},
+        {r + "/Data/Odd.txt/deeper", nullptr, ERROR_PATH_NOT_FOUND},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.asked);
+        SetLastError(ERROR_INVALID_FUNCTION);
+        HANDLE file = CreateFileA(c.asked.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_EXISTING, 0, nullptr);
+        EXPECT_EQ(GetLastError(), c.error);
+        if (!c.read) {
+            EXPECT_EQ(file, INVALID_HANDLE_VALUE);
+            continue;
+        }
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        char buffer[64] = {};
+        DWORD done = 0;
+        EXPECT_TRUE(ReadFile(file, buffer, sizeof buffer, &done, nullptr));
+        EXPECT_EQ(std::string(buffer, done), c.read);
+        EXPECT_TRUE(CloseHandle(file));
+    }
+}
+
 TEST(FileOperations, AttributesTimesMoveDeleteAndFolders) {
     test_support::TempFolder tree;
     tree.file("Saves/profiles.dat", "abc");

@@ -391,6 +391,41 @@ TEST(FileBuf, LengthChecksAskAgainBeforeRefusing) {
               ostra::io::Stream::eof | ostra::io::Stream::fail);
 }
 
+// Short texts that cross the end of a block are read without asking the file's size (a system
+// call for every file read): a text the data cannot hold fails the stream as at the end of the
+// file and reads as empty, as a longer one does.
+TEST(FileBuf, ShortTextsAcrossBlocksAskNoSize) {
+    std::stringbuf head(std::ios::out | std::ios::binary);
+    ostra::io::OStream out(static_cast<std::streambuf*>(&head));
+    std::vector<std::string> texts;
+    for (int i = 0; texts.size() < 2000; ++i)
+        texts.push_back("item-" + std::to_string(i) + std::string(static_cast<std::size_t>(i % 13), '+'));
+    for (const std::string& text : texts)
+        out.write_string(text);
+    const std::string all = head.str();
+    for (const std::size_t cut : {std::size_t{0}, std::size_t{3}}) {
+        SCOPED_TRACE("cut " + std::to_string(cut));
+        CountingFile file(all.substr(0, all.size() - cut));
+        ostra::io::BasicFileBuf buffer(&file, "texts");
+        ostra::io::IStream in(static_cast<ostra::io::StreamBufEx*>(&buffer));
+        std::string text;
+        for (std::size_t i = 0; i + 1 < texts.size(); ++i) {
+            in.read_string(text);
+            ASSERT_EQ(text, texts[i]) << i;
+        }
+        in.read_string(text);
+        if (cut) {
+            EXPECT_EQ(in.state(), ostra::io::Stream::eof | ostra::io::Stream::fail);
+            EXPECT_EQ(text, "");
+        } else {
+            EXPECT_TRUE(in.good());
+            EXPECT_EQ(text, texts.back());
+        }
+        EXPECT_GT(file.reads, 2);
+        EXPECT_EQ(file.sizes, 0);
+    }
+}
+
 TEST(FileBuf, ReportsItsFileAndError) {
     ostra::io::FileBuf closed;
     EXPECT_FALSE(closed.is_open());

@@ -105,6 +105,11 @@ TEST(XmlParser, ElementsPathsAndErrorsFollowTheDocument) {
         // Entities: one pass; unknown names collapse to "&".
         {"<r a=\"&amp;lt;\">&foo;&lt;</r>", "S[]r a=&lt;\nT[r]&<\nE[r]r\nOK"},
         {"<r a=\"&amp;lt;\"/>", "S[]r a=&lt; a=&lt;\nE[r]r\nOK"},
+        // An entity before a quoted stretch of text is decoded with the rest of the text, also
+        // when nothing follows the quotes, inside the root or outside it.
+        {"<r>&;\"q\"</r>", "S[]r\nT[r]&\"q\"\nE[r]r\nOK"},
+        {"<r>&lt;\"q\" &gt;\"\"</r>", "S[]r\nT[r]<\"q\" >\"\"\nE[r]r\nOK"},
+        {"&;\"\"<", "T[]&\"\"\nFAIL:Unexpected End of File"},
         // The end of the input.
         {"<r/>x", "S[]r\nE[r]r\nFAIL:Unexpected End of File"},
         {"<r/>  \r\n", "S[]r\nE[r]r\nOK"},
