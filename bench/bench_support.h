@@ -21,9 +21,9 @@
 // "goal NAME ... met" or "... MISSED", with the figure, the goal and the machine's load.
 //
 // Short mode (the environment variable VARNWICK_BENCH_SHORT=1, as ./test runs every benchmark
-// program): one iteration of each benchmark and, where a benchmark says so, small inputs, so that
-// a benchmark that measures the wrong thing fails CI; speed is not judged there (goals print
-// their figures but never fail the run).
+// program): one iteration of each benchmark (or the few its check needs) and, where a benchmark
+// says so, small inputs, so that a benchmark that measures the wrong thing fails CI; speed is not
+// judged there (goals print their figures but never fail the run).
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -104,9 +104,10 @@ inline bool short_mode() {
     return on;
 }
 
-// The iterations of a benchmark: `full` in a full run, 1 in a short one.
-inline int iterations(int full) {
-    return short_mode() ? 1 : full;
+// The iterations of a benchmark: `full` in a full run, `short_run` in a short one (two for a
+// benchmark whose check compares a frame with the one before it).
+inline int iterations(int full, int short_run = 1) {
+    return short_mode() ? std::min(full, short_run) : full;
 }
 
 // A benchmark's minimum time: `seconds` in a full run; in a short one so little that the first
