@@ -134,24 +134,24 @@ inline bool goal(const std::string& name, bool met, const std::string& what = {}
     return met;
 }
 
-// A figure that must be at most (or, below, at least) its goal: the goal line with the figure,
-// the goal, its unit and the machine's load, and the counter "x_goal_NAME" (the figure over its
-// goal). Answers whether it is met.
+// A figure that must be at most (or at least) its goal: the goal line with the figure, the goal,
+// its unit and the machine's load, and the counter "x_goal_NAME" (the figure over its goal).
+// Answers whether it is met.
+inline bool goal_bound(benchmark::State& state, const std::string& name, double figure, double limit,
+                       const char* unit, bool at_most) {
+    char what[200];
+    std::snprintf(what, sizeof what, "%.4g%s, goal at %s %.4g%s, load %.2f", figure, unit,
+                  at_most ? "most" : "least", limit, unit, load_average());
+    state.counters["x_goal_" + name] = figure / limit;
+    return goal(name, at_most ? figure <= limit : figure >= limit, what);
+}
 inline bool goal_at_most(benchmark::State& state, const std::string& name, double figure, double limit,
                          const char* unit = "") {
-    char what[200];
-    std::snprintf(what, sizeof what, "%.4g%s, goal at most %.4g%s, load %.2f", figure, unit, limit, unit,
-                  load_average());
-    state.counters["x_goal_" + name] = figure / limit;
-    return goal(name, figure <= limit, what);
+    return goal_bound(state, name, figure, limit, unit, true);
 }
 inline bool goal_at_least(benchmark::State& state, const std::string& name, double figure, double limit,
                           const char* unit = "") {
-    char what[200];
-    std::snprintf(what, sizeof what, "%.4g%s, goal at least %.4g%s, load %.2f", figure, unit, limit, unit,
-                  load_average());
-    state.counters["x_goal_" + name] = figure / limit;
-    return goal(name, figure >= limit, what);
+    return goal_bound(state, name, figure, limit, unit, false);
 }
 
 // The display reporter of the program's runs: it counts the benchmarks that failed, and gives
