@@ -90,7 +90,7 @@ void BM_A3dFrame(benchmark::State& state) {
     state.counters["frame_us"] = frame.seconds * 1e6;
     state.counters["eval_us"] = evaluation.seconds * 1e6;
 }
-BENCHMARK(BM_A3dFrame)->Iterations(300);
+BENCHMARK(BM_A3dFrame)->Iterations(bench::iterations(300));
 
 }  // namespace
 

@@ -105,14 +105,14 @@ void BM_Present(benchmark::State& state) {
         bench::report_ratio(state, "x_memcpy", subject, baseline);
 }
 
-BENCHMARK(BM_Sprites64Point)->Iterations(60);
-BENCHMARK(BM_Sprites64PointThreads)->Iterations(60);
-BENCHMARK(BM_Sprites64PointPresented)->Iterations(60);
-BENCHMARK(BM_Sprites128x96Linear)->Iterations(60);
-BENCHMARK(BM_Sprites128x96LinearThreads)->Iterations(60);
-BENCHMARK(BM_SixLayersOneCore)->Iterations(40);
-BENCHMARK(BM_SixLayersThreads)->Iterations(40);
-BENCHMARK(BM_Present)->Iterations(200);
+BENCHMARK(BM_Sprites64Point)->Iterations(bench::iterations(60, 2));
+BENCHMARK(BM_Sprites64PointThreads)->Iterations(bench::iterations(60, 2));
+BENCHMARK(BM_Sprites64PointPresented)->Iterations(bench::iterations(60, 2));
+BENCHMARK(BM_Sprites128x96Linear)->Iterations(bench::iterations(60, 2));
+BENCHMARK(BM_Sprites128x96LinearThreads)->Iterations(bench::iterations(60, 2));
+BENCHMARK(BM_SixLayersOneCore)->Iterations(bench::iterations(40, 2));
+BENCHMARK(BM_SixLayersThreads)->Iterations(bench::iterations(40, 2));
+BENCHMARK(BM_Present)->Iterations(bench::iterations(200, 2));
 
 }  // namespace
 

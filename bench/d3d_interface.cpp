@@ -135,8 +135,8 @@ void BM_AnchorSceneThreads(benchmark::State& state) {
     anchor(state, true);
 }
 
-BENCHMARK(BM_AnchorSceneOneCore)->Iterations(60);
-BENCHMARK(BM_AnchorSceneThreads)->Iterations(60);
+BENCHMARK(BM_AnchorSceneOneCore)->Iterations(bench::iterations(60, 2));
+BENCHMARK(BM_AnchorSceneThreads)->Iterations(bench::iterations(60, 2));
 
 }  // namespace
 

@@ -81,8 +81,9 @@ void BM_ImageFontGlyphs(benchmark::State& state) {
     }
     bench::report_ratio(state, "x_blits", subject, baseline);
     state.counters["glyphs_per_s"] = kLines * kColumns / subject.seconds;
+    bench::goal_at_most(state, "glyphs_x_blits", subject.seconds / baseline.seconds, 1.5, "x");
 }
-BENCHMARK(BM_ImageFontGlyphs)->Iterations(40)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImageFontGlyphs)->Iterations(bench::iterations(40))->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,16 +1,17 @@
-// The game program as a player meets it, over the sample content and its own configuration:
+// The game program as a player meets it, over the sample content and its own configuration. Each
+// goal is a goal line (bench_support.h) with its figure and the machine's load:
 // - StartToMainMenu: the real program (the Release build's varnwick) as a new process each run,
 //   over a script (headless, on the virtual clock): the CPU seconds of the whole process (its
 //   dynamic linking, first touches of memory and loading threads included) and the real seconds
 //   from its start to the window made, to its first frame (the loading screen) and to the main
-//   menu drawn for a returning player (goals: the menu within half a second of CPU, the first
-//   frame within 0.15; x_goal and x_goal_first_frame are the figures over them; run it with
-//   `taskset -c N` for one core). The baseline is copying one 800 x 600 frame, so the ratio reads
-//   "a start costs this many frame copies".
+//   menu drawn for a returning player (goals, at any load, on the median run: the menu within half
+//   a second of CPU, the first frame within 0.15). The baseline is copying one 800 x 600 frame, so
+//   the ratio reads "a start costs this many frame copies".
 // - FirstMissionComplete: the real program as a new process playing a new player's first working
-//   day as the end-to-end campaign script plays it: the costliest frame (CPU on the main thread,
-//   and its real time) from the click that ends the day to its mission-complete message (goal:
-//   33 ms or less; x_goal), and the costliest frame of the day before it.
+//   day as the end-to-end campaign script plays it, every frame from the script's last look at the
+//   level before the day's end timed on its own: the costliest of the frame in which the day ends
+//   (its mission-complete message comes) and the ten after it, CPU on the main thread, the worst of
+//   all runs (goal: 33 ms or less), and the costliest frame of the day before it.
 // - CampaignPeakRss: the real program (the Release build's varnwick) running the end-to-end
 //   campaign script as its recording runs it (the sample's own configuration, a screenshot for
 //   each picture the script takes): its peak resident memory in MB (goal: 150 or less), against
@@ -21,8 +22,8 @@
 // - IdleInAWindow: the real program in a window of a private X server (Xvfb), standing still at
 //   its first start (the first player's dialog), at the main menu of a returning player and in a
 //   working day left to itself (customers come and wait; reached with xdotool's clicks): the
-//   fraction of one core it takes (goals on an idle machine: 0.02 at the menu, 0.08 in the day;
-//   0.05 at the menu on a loaded one; x_goal_* is the figure over its goal).
+//   fraction of one core it takes (goals: 0.02 at the menu on a quiet machine, a load below 2, and
+//   0.05 on a busy one; 0.08 in the day).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -32,6 +33,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -232,9 +234,18 @@ ScriptRun run_script_program(const bench::GameFolder& folder, const std::string&
     return run;
 }
 
+// The median of the figures (the upper one of an even count).
+double median(std::vector<double> figures) {
+    if (figures.empty())
+        return -1;
+    std::sort(figures.begin(), figures.end());
+    return figures[figures.size() / 2];
+}
+
 // The real program (the Release build's varnwick, as a new process each time, with its dynamic
 // linking, its first touches of memory and its loading threads) started over a script that stops
-// at the window made, its first frame and the main menu drawn for a returning player.
+// at the window made, its first frame and the main menu drawn for a returning player. The goals
+// are judged on the median start: the one a player meets.
 void BM_StartToMainMenu(benchmark::State& state) {
     bench::GameFolder folder("varnwick-bench");  // the sample's own configuration
     // The first start makes the player; the starts measured greet her.
@@ -249,6 +260,7 @@ void BM_StartToMainMenu(benchmark::State& state) {
     const std::vector<std::uint8_t> from = bench::touched_buffer(800 * 600 * 4, 1);
     std::vector<std::uint8_t> to = bench::touched_buffer(800 * 600 * 4);
     bench::Best cpu, baseline, cpu_window, cpu_frame;
+    std::vector<double> menus, frames;
     double wall = 1e30, wall_window = 1e30, wall_frame = 1e30, whole_run = 1e30;
     for (auto _ : state) {
         baseline.add(bench::cpu_seconds_of([&] { std::memcpy(to.data(), from.data(), from.size()); }));
@@ -258,9 +270,17 @@ void BM_StartToMainMenu(benchmark::State& state) {
             state.SkipWithError("the main menu did not come");
             return;
         }
+        // A start that found the menu up at its first frame did not load it.
+        for (const ScriptRun::Line& line : run.lines)
+            if (line.text.rfind("waited 0 steps", 0) == 0) {
+                state.SkipWithError("the main menu was up at the first frame: its loading was not measured");
+                return;
+            }
         cpu_window.add(run.figure("times", 0, "process_cpu_s"));
         cpu_frame.add(run.figure("times", 1, "process_cpu_s"));
         cpu.add(menu);
+        menus.push_back(menu);
+        frames.push_back(run.figure("times", 1, "process_cpu_s"));
         wall_window = std::min(wall_window, run.wall_of("times", 0));
         wall_frame = std::min(wall_frame, run.wall_of("times", 1));
         wall = std::min(wall, run.wall_of("times", 2));
@@ -268,74 +288,160 @@ void BM_StartToMainMenu(benchmark::State& state) {
     }
     bench::report_ratio(state, "x_frame_copy", cpu, baseline);
     state.counters["cpu_s"] = cpu.seconds;
+    state.counters["median_cpu_s"] = median(menus);
     state.counters["wall_s"] = wall;
     state.counters["window_cpu_s"] = cpu_window.seconds;
     state.counters["window_wall_s"] = wall_window;
     state.counters["first_frame_cpu_s"] = cpu_frame.seconds;
+    state.counters["median_first_frame_cpu_s"] = median(frames);
     state.counters["first_frame_wall_s"] = wall_frame;
     // With its end (the player's files written, everything freed) as well.
     state.counters["process_cpu_s"] = whole_run;
-    // The goals: the main menu within half a second of CPU, the first frame within 0.15.
-    state.counters["x_goal"] = cpu.seconds / 0.5;
-    state.counters["x_goal_first_frame"] = cpu_frame.seconds / 0.15;
+    // The goals, at any load: the main menu within half a second of CPU, the first frame within
+    // 0.15.
+    bench::goal_at_most(state, "start_to_menu_cpu_s", median(menus), 0.5, " s");
+    bench::goal_at_most(state, "first_frame_cpu_s", median(frames), 0.15, " s");
 }
-BENCHMARK(BM_StartToMainMenu)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_StartToMainMenu)->Unit(benchmark::kMillisecond)->Iterations(bench::iterations(7))->UseRealTime();
+
+// The frames around the day's end are each timed alone: the script's lines from the day's last
+// screen check to its end run one step at a time, each step followed by "times" and "top" lines.
+constexpr int kFramesAfterTheMessage = 10;
 
 // The first working day of a new player's first session, played by clicks as the end-to-end
-// campaign script plays it, in the real program as a new process: the costliest frame from the
-// click that ends the day to its mission-complete message (the message is put up over a snapshot
-// of the screen), and the costliest frame of the day before it.
+// campaign script plays it, in the real program as a new process. From the script's last look at
+// the level screen before the day's end on, every step is timed on its own (the main thread's CPU
+// and its real time), so that the frame in which the day ends (its mission-complete message is put
+// up over a snapshot of the screen, the day's result saved) and the frames after it are each seen:
+// the costliest of those (goal: 33 ms or less), the worst of all runs; beside it the costliest
+// frame of the day before.
 void BM_FirstMissionComplete(benchmark::State& state) {
-    bool day = false, ended = false;
-    const std::string script = campaign_lines([&](const std::string& command, const std::string& name,
-                                                  const std::string& line, int, bool& stop) -> std::string {
-        // The recording takes a frame for each picture: one step each keeps the script's timing.
-        if (command == "point")
-            return "steps 1\n";
-        if (command == "expect") {
-            // The costs of the day's frames, apart from the start's: from the day's first frame on.
-            if (name != "ProgramLevelScreen" || day)
-                return "steps 1\n";
-            day = true;
-            return "times\nsteps 1\n";
-        }
+    // Where the day's end is watched from: the last "expect ProgramLevelScreen" before the wait
+    // for the day's message.
+    int watch_from = -1, message_line = -1;
+    campaign_lines([&](const std::string& command, const std::string& name, const std::string&, int number,
+                       bool& stop) -> std::string {
+        if (command == "expect" && name == "ProgramLevelScreen")
+            watch_from = number;
         if (command == "wait" && name == "MessageBoxScreen") {
-            // The click that ended the day came just before.
-            ended = stop = true;
-            return "times\n" + line + "\nsteps 10\ntimes\n";
+            message_line = number;
+            stop = true;
         }
-        return line + "\n";
+        return {};
     });
-    if (!ended) {
-        state.SkipWithError("the campaign script has no day's end");
+    if (watch_from < 0 || message_line < 0) {
+        state.SkipWithError("the campaign script has no day's end after a look at the level screen");
         return;
     }
-    double worst = 1e30, worst_wall = 1e30, day_worst = 1e30;
+    const std::string each_step = "times\ntop\n";
+    bool day = false;
+    const std::string script =
+        campaign_lines([&](const std::string& command, const std::string& name, const std::string& line,
+                           int number, bool& stop) -> std::string {
+            const bool watched = number > watch_from;
+            // The recording takes a frame for each picture: one step each keeps the script's timing.
+            if (command == "point")
+                return "steps 1\n";
+            if (command == "expect") {
+                // The costs of the day's frames, apart from the start's: from the day's first frame on.
+                if (name != "ProgramLevelScreen" || day)
+                    return number == watch_from ? "steps 1\ntimes\n" : "steps 1\n";
+                day = true;
+                return "times\nsteps 1\n";
+            }
+            if (watched && command == "wait") {
+                // The day's end comes within the wait's steps: each one is timed, and the frames after
+                // the message with them.
+                stop = true;
+                int limit = 0;
+                std::istringstream(line.substr(line.find(name) + name.size())) >> limit;
+                std::string steps;
+                for (int i = 0; i < limit + kFramesAfterTheMessage; ++i)
+                    steps += "steps 1\n" + each_step;
+                return steps;
+            }
+            if (watched && command == "steps") {
+                int count = 0;
+                std::istringstream(line.substr(line.find("steps") + 5)) >> count;
+                std::string steps;
+                for (int i = 0; i < count; ++i)
+                    steps += "steps 1\n" + each_step;
+                return steps;
+            }
+            // A click is three steps (move, press, release): timed together.
+            return line + "\n" + (watched ? each_step : "");
+        });
+    double worst = 0, worst_wall = 0, day_worst = 0;
+    int worst_after = 0;
     for (auto _ : state) {
         bench::GameFolder folder("varnwick-bench");  // a new player each time
         const ScriptRun run = run_script_program(folder, folder.file("day.txt", script));
-        const double frame = run.figure("times", 2, "worst_cpu_ms");
-        // The third "times" line comes only when the message came.
-        if (frame < 0) {
+        // The "times" lines from the day's last look on, each with the top screen after it.
+        std::vector<std::pair<std::string, std::string>> watched;  // (times line, top screen)
+        int times_seen = 0;
+        double day_frame = -1;
+        for (std::size_t i = 0; i < run.lines.size(); ++i) {
+            const std::string& text = run.lines[i].text;
+            if (text.rfind("times ", 0) != 0)
+                continue;
+            if (++times_seen == 2)
+                day_frame = run.figure("times", 1, "worst_cpu_ms");
+            if (times_seen >= 2 && i + 1 < run.lines.size() && run.lines[i + 1].text.rfind("top ", 0) == 0)
+                watched.emplace_back(text, run.lines[i + 1].text.substr(4));
+        }
+        // The step the message came in: the first after which it is on top.
+        std::size_t came = watched.size();
+        for (std::size_t i = 0; i < watched.size() && came == watched.size(); ++i)
+            if (watched[i].second == "MessageBoxScreen")
+                came = i;
+        const auto figure = [](const std::string& line, const std::string& key) {
+            const std::size_t at = line.find(" " + key + "=");
+            return at == std::string::npos ? -1.0 : std::atof(line.c_str() + at + key.size() + 2);
+        };
+        if (came == watched.size()) {
             const std::string last = run.lines.empty() ? "nothing" : run.lines.back().text;
             state.SkipWithError(
                 ("the day did not end with its message; the program's last line: " + last).c_str());
             return;
         }
-        // The fastest run is the one other load disturbed least.
-        if (frame < worst) {
-            worst = frame;
-            worst_wall = run.figure("times", 2, "worst_wall_ms");
+        if (came == 0 || watched[came - 1].second != "ProgramLevelScreen") {
+            state.SkipWithError(
+                ("the message was up before the day's end was watched (the screen before it: " +
+                 (came == 0 ? std::string("none watched") : watched[came - 1].second) + ")")
+                    .c_str());
+            return;
         }
-        day_worst = std::min(day_worst, run.figure("times", 1, "worst_cpu_ms"));
+        if (figure(watched[came].first, "steps") != 1) {
+            state.SkipWithError("the day ended within a click's steps: its frame was not timed alone");
+            return;
+        }
+        if (came + kFramesAfterTheMessage >= watched.size()) {
+            state.SkipWithError("the frames after the day's message did not come");
+            return;
+        }
+        // The day's end and the frames after it; the worst of all runs.
+        for (std::size_t i = came; i <= came + kFramesAfterTheMessage; ++i) {
+            const double frame = figure(watched[i].first, "worst_cpu_ms");
+            if (frame > worst) {
+                worst = frame;
+                worst_wall = figure(watched[i].first, "worst_wall_ms");
+                worst_after = static_cast<int>(i - came);
+            }
+        }
+        day_worst = std::max(day_worst, day_frame);
     }
     state.counters["worst_ms"] = worst;
     state.counters["worst_wall_ms"] = worst_wall;
+    // 0: the frame the message came in; n: the n-th frame after it.
+    state.counters["worst_frame_after_end"] = worst_after;
     state.counters["day_worst_ms"] = day_worst;
-    state.counters["x_goal"] = worst / 33.0;
     bench::report_load(state);
+    bench::goal_at_most(state, "days_end_frame_cpu_ms", worst, 33.0, " ms");
 }
-BENCHMARK(BM_FirstMissionComplete)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_FirstMissionComplete)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(bench::iterations(5))
+    ->UseRealTime();
 
 // The end-to-end campaign script as its recording runs it: each "expect SCREEN" line names the
 // top screen and takes a screenshot, each "point NAME" line takes one, into `shots`.
@@ -354,13 +460,22 @@ void BM_CampaignPeakRss(benchmark::State& state) {
     bench::GameFolder folder("varnwick-bench");  // the sample's own configuration
     const std::string shots = folder.program_folder() + "shots";
     fs::create_directories(shots);
-    const std::string campaign = folder.file("campaign.txt", campaign_script(shots));
+    // A short run plays the script to the first player's main menu only: it checks that the
+    // script and the figures are there, not the whole campaign (the end-to-end tests play it).
+    std::string script = campaign_script(shots);
+    int ends_with = 0;
+    if (bench::short_mode()) {
+        script = script.substr(0, script.find("MainMenuScreen"));
+        script = script.substr(0, script.rfind('\n') + 1);
+        ends_with = 4;  // the script ended while the game runs
+    }
+    const std::string campaign = folder.file("campaign.txt", script);
     const std::string first_frame = folder.file("first.txt", "steps 1\n");
     double peak = 0, baseline = 0;
     for (auto _ : state) {
         baseline = run_script_program(folder, first_frame).peak_mb;
         const ScriptRun run = run_script_program(folder, campaign);
-        if (run.exit_status != 0) {
+        if (run.exit_status != ends_with) {
             state.SkipWithError(
                 ("the campaign did not end with the game: exit status " + std::to_string(run.exit_status))
                     .c_str());
@@ -372,8 +487,9 @@ void BM_CampaignPeakRss(benchmark::State& state) {
     state.counters["first_frame_mb"] = baseline;
     state.counters["x_first_frame"] = baseline > 0 ? peak / baseline : 0;
     bench::report_load(state);
+    bench::goal_at_most(state, "campaign_peak_mb", peak, 150, " MB");
 }
-BENCHMARK(BM_CampaignPeakRss)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_CampaignPeakRss)->Unit(benchmark::kMillisecond)->Iterations(bench::iterations(1))->UseRealTime();
 
 void BM_RssOverRounds(benchmark::State& state) {
     setenv("VARNWICK_HEADLESS", "1", 1);
@@ -383,11 +499,12 @@ void BM_RssOverRounds(benchmark::State& state) {
         auto game = start(folder);
         run(*game, "wait NewPlayerScreen 5000\ntype Ann\nkey 13\nsteps 20\n");
         std::vector<double> rss;
-        for (int round = 0; round < 10; ++round) {
+        const int rounds = bench::short_mode() ? 2 : 10;
+        for (int round = 0; round < rounds; ++round) {
             run(*game, "click 400 217\nsteps 40\nkey 27\nsteps 30\n");
             rss.push_back(resident_mb());
         }
-        for (int round = 0; round < 10; ++round)
+        for (int round = 0; round < rounds; ++round)
             state.counters["rss_mb_" + std::to_string(round + 1)] = rss[static_cast<std::size_t>(round)];
         state.counters["x_first_round"] = rss.back() / rss.front();
         bench::report_load(state);
@@ -396,7 +513,7 @@ void BM_RssOverRounds(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_RssOverRounds)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_RssOverRounds)->Unit(benchmark::kMillisecond)->Iterations(bench::iterations(1))->UseRealTime();
 
 // ---- Idle in a window ------------------------------------------------------------------------
 
@@ -440,6 +557,17 @@ struct IdleClick {
 };
 double core_fraction_standing_still(pid_t pid, double settle, double seconds,
                                     const std::vector<IdleClick>& clicks = {}) {
+    // The settling time counts from the window's coming: a slow start (a loaded machine, a
+    // sanitizer build) would otherwise take the clicks before the screens they are meant for.
+    const double given_up = wall_seconds() + 120;
+    while (std::system("xdotool search --name Varnwick >/dev/null 2>&1") != 0) {
+        if (wall_seconds() > given_up || waitpid(pid, nullptr, WNOHANG) != 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
     std::this_thread::sleep_for(std::chrono::duration<double>(settle));
     for (const IdleClick& click : clicks) {
         // The program's window is the last one named after it (SDL keeps a hidden one first).
@@ -461,7 +589,7 @@ double core_fraction_standing_still(pid_t pid, double settle, double seconds,
 // The real program in a window of a private X server, standing still: its first start (the first
 // player's dialog over the main menu, a blinking caret), then a start that greets a player at the
 // main menu (the cursor's sparkles play there), then a working day left alone. Each figure is the
-// fraction of one core (x_goal_*: the figure over its goal).
+// fraction of one core.
 void BM_IdleInAWindow(benchmark::State& state) {
     test_support::XvfbDisplay x;
     if (!x.started()) {
@@ -490,14 +618,16 @@ void BM_IdleInAWindow(benchmark::State& state) {
                         "click 400 250\nsteps 20\n");
     const std::vector<IdleClick> to_the_day = {{400, 217, 3}, {320, 425, 3}, {690, 563, 6}, {400, 120, 2}};
     double new_player = -1, menu = -1, day = -1;
+    // A short run only sees that the program runs and takes the clicks.
+    const double settle = 4, measured = bench::short_mode() ? 1 : 10;
     for (auto _ : state) {
-        new_player = core_fraction_standing_still(spawn_program(folder, {}), 4, 10);
+        new_player = core_fraction_standing_still(spawn_program(folder, {}), settle, measured);
         const pid_t maker = spawn_program(folder, {"--script", make_player});
         waitpid(maker, nullptr, 0);
-        menu = core_fraction_standing_still(spawn_program(folder, {}), 4, 10);
+        menu = core_fraction_standing_still(spawn_program(folder, {}), settle, measured);
         const pid_t buyer = spawn_program(folder, {"--script", buy_shop});
         waitpid(buyer, nullptr, 0);
-        day = core_fraction_standing_still(spawn_program(folder, {}), 4, 10, to_the_day);
+        day = core_fraction_standing_still(spawn_program(folder, {}), settle, measured, to_the_day);
     }
     setenv("VARNWICK_HEADLESS", "1", 1);
     if (new_player < 0 || menu < 0 || day < 0)
@@ -505,15 +635,14 @@ void BM_IdleInAWindow(benchmark::State& state) {
     state.counters["new_player_core"] = new_player;
     state.counters["menu_core"] = menu;
     state.counters["day_core"] = day;
-    // The goals: 2 % of a core at the menu and 8 % in a working day left alone on an idle machine,
-    // 5 % at the menu on a loaded one (the load is beside).
-    state.counters["x_goal_new_player"] = new_player / 0.02;
-    state.counters["x_goal_menu"] = menu / 0.02;
-    state.counters["x_goal_menu_loaded"] = menu / 0.05;
-    state.counters["x_goal_day"] = day / 0.08;
     bench::report_load(state);
+    // The goals: 2 % of a core at the menu on a quiet machine (a load below 2), 5 % on a busy one;
+    // 8 % in a working day left alone.
+    const bool quiet = bench::load_average() < 2;
+    bench::goal_at_most(state, quiet ? "menu_core_quiet" : "menu_core_busy", menu, quiet ? 0.02 : 0.05);
+    bench::goal_at_most(state, "working_day_core", day, 0.08);
 }
-BENCHMARK(BM_IdleInAWindow)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_IdleInAWindow)->Unit(benchmark::kMillisecond)->Iterations(bench::iterations(1))->UseRealTime();
 
 }  // namespace
 

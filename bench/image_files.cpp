@@ -133,7 +133,8 @@ void LibraryJpeg(const std::string& path, std::vector<std::uint32_t>& out) {
 }
 
 template <class Load, class Library>
-void CompareDecode(benchmark::State& state, const std::string& path, Load load, Library library) {
+void CompareDecode(benchmark::State& state, const char* goal, const std::string& path, Load load,
+                   Library library) {
     std::vector<std::uint32_t> plain;
     library(path, plain);  // warm the file cache and the buffer
     bench::Best subject, baseline;
@@ -145,19 +146,20 @@ void CompareDecode(benchmark::State& state, const std::string& path, Load load, 
         }));
     }
     bench::report_ratio(state, "x_library", subject, baseline);
+    bench::goal_at_most(state, goal, subject.seconds / baseline.seconds, 1.3, "x");
 }
 
 void BM_DecodePng(benchmark::State& state) {
     static const std::string path = WritePng("picture.png", kWidth, kHeight);
-    CompareDecode(state, path, ImageCodec::LoadPng, LibraryPng);
+    CompareDecode(state, "png_x_library", path, ImageCodec::LoadPng, LibraryPng);
 }
-BENCHMARK(BM_DecodePng)->Iterations(20);
+BENCHMARK(BM_DecodePng)->Iterations(bench::iterations(20));
 
 void BM_DecodeJpeg(benchmark::State& state) {
     static const std::string path = WriteJpeg("picture.jpg");
-    CompareDecode(state, path, ImageCodec::LoadJpeg, LibraryJpeg);
+    CompareDecode(state, "jpeg_x_library", path, ImageCodec::LoadJpeg, LibraryJpeg);
 }
-BENCHMARK(BM_DecodeJpeg)->Iterations(30);
+BENCHMARK(BM_DecodeJpeg)->Iterations(bench::iterations(30));
 
 constexpr int kGroupImages = 48;
 
@@ -211,8 +213,9 @@ void BM_GroupLoad(benchmark::State& state) {
     state.counters["speedup_4_vs_1"] = one.seconds / four.seconds;
     state.counters["one_worker_ms"] = one.seconds * 1e3;
     state.counters["four_workers_ms"] = four.seconds * 1e3;
+    bench::report_load(state);
 }
-BENCHMARK(BM_GroupLoad)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_GroupLoad)->Iterations(bench::iterations(5))->UseRealTime();
 
 }  // namespace
 

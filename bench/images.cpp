@@ -72,21 +72,21 @@ void BM_OpaqueBlt800x600(benchmark::State& state) {
     auto dest = MakeImage(800, 600, Opaque);
     BlitAgainstMemcpy(state, *dest, *src, 1);
 }
-BENCHMARK(BM_OpaqueBlt800x600)->Unit(benchmark::kMicrosecond)->Iterations(60);
+BENCHMARK(BM_OpaqueBlt800x600)->Unit(benchmark::kMicrosecond)->Iterations(bench::iterations(60));
 
 void BM_BlendedBlt64OntoOpaque(benchmark::State& state) {
     auto src = MakeImage(64, 64, Blended);
     auto dest = MakeImage(800, 600, Opaque);
     BlitAgainstMemcpy(state, *dest, *src, 100);
 }
-BENCHMARK(BM_BlendedBlt64OntoOpaque)->Unit(benchmark::kMicrosecond)->Iterations(60);
+BENCHMARK(BM_BlendedBlt64OntoOpaque)->Unit(benchmark::kMicrosecond)->Iterations(bench::iterations(60));
 
 void BM_BlendedBlt64OntoTranslucent(benchmark::State& state) {
     auto src = MakeImage(64, 64, Blended);
     auto dest = MakeImage(800, 600, Translucent);
     BlitAgainstMemcpy(state, *dest, *src, 100);
 }
-BENCHMARK(BM_BlendedBlt64OntoTranslucent)->Unit(benchmark::kMicrosecond)->Iterations(60);
+BENCHMARK(BM_BlendedBlt64OntoTranslucent)->Unit(benchmark::kMicrosecond)->Iterations(bench::iterations(60));
 
 // Draws `count` times and reports destination pixels per second.
 template <class Draw>
@@ -111,7 +111,7 @@ void BM_Rotated64(benchmark::State& state) {
                          Rect(0, 0, 800, 600), kWhite, 0, 0.3, 32, 32);
     });
 }
-BENCHMARK(BM_Rotated64)->Unit(benchmark::kMicrosecond)->Iterations(30);
+BENCHMARK(BM_Rotated64)->Unit(benchmark::kMicrosecond)->Iterations(bench::iterations(30));
 
 void BM_FilteredStretch64To128x96(benchmark::State& state) {
     auto src = MakeImage(64, 64, Blended);
@@ -121,7 +121,7 @@ void BM_FilteredStretch64To128x96(benchmark::State& state) {
                          false);
     });
 }
-BENCHMARK(BM_FilteredStretch64To128x96)->Unit(benchmark::kMicrosecond)->Iterations(30);
+BENCHMARK(BM_FilteredStretch64To128x96)->Unit(benchmark::kMicrosecond)->Iterations(bench::iterations(30));
 
 void BM_RasterizerMatrix64(benchmark::State& state) {
     auto src = MakeImage(64, 64, Blended);
@@ -134,7 +134,7 @@ void BM_RasterizerMatrix64(benchmark::State& state) {
                         Rect(0, 0, 64, 64), true);
     });
 }
-BENCHMARK(BM_RasterizerMatrix64)->Unit(benchmark::kMicrosecond)->Iterations(30);
+BENCHMARK(BM_RasterizerMatrix64)->Unit(benchmark::kMicrosecond)->Iterations(bench::iterations(30));
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/imaging/operations.h"
@@ -33,8 +34,22 @@ std::unique_ptr<ImageRow> noise(std::int32_t id) {
 // to memcpy. Every iteration also copies the destination's bytes with memcpy between two buffers
 // of that size, so both see the same machine; the ratio is that of the fastest run of each, which
 // other work on a busy machine disturbs least.
+// The name of a format these benchmarks convert between.
+const char* format_name(std::int32_t id) {
+    constexpr std::pair<std::int32_t, const char*> kNames[] = {
+        {pel_rgba8888, "rgba8888"}, {pel_rgbx8888, "rgbx8888"}, {pel_rgb888, "rgb888"},
+        {pel_rgb565, "rgb565"},     {pel_rgbx5551, "rgbx5551"}, {pel_rgba5551, "rgba5551"},
+        {pel_rgbx4444, "rgbx4444"}, {pel_rgba4444, "rgba4444"}};
+    for (const auto& [format, name] : kNames)
+        if (format == id)
+            return name;
+    return "other";
+}
+
+// `goal` names the goal of the ratio to memcpy (at most 3), or is null when it has none.
 template <class MakeOp>
-void run_binary(benchmark::State& state, std::int32_t dst_id, std::int32_t src_id, MakeOp make_op) {
+void run_binary(benchmark::State& state, std::int32_t dst_id, std::int32_t src_id, MakeOp make_op,
+                const char* goal = nullptr) {
     auto src = noise(src_id);
     auto dst = noise(dst_id);
     const std::size_t bytes = std::size_t(dst->pitch) * kSize;
@@ -55,11 +70,16 @@ void run_binary(benchmark::State& state, std::int32_t dst_id, std::int32_t src_i
         ctx->release(op);
     }
     bench::report_ratio(state, "x_memcpy", subject, baseline);
+    if (goal)
+        bench::goal_at_most(state, goal, subject.seconds / baseline.seconds, 3.0, "x");
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(bytes));
 }
 
 void assign(benchmark::State& state, std::int32_t dst, std::int32_t src) {
-    run_binary(state, dst, src, [](ImageContext* c) -> BOp* { return c->create_assign(); });
+    const std::string goal =
+        std::string("assign_") + format_name(dst) + "_from_" + format_name(src) + "_x_memcpy";
+    run_binary(
+        state, dst, src, [](ImageContext* c) -> BOp* { return c->create_assign(); }, goal.c_str());
 }
 void draw(benchmark::State& state, std::int32_t dst, std::int32_t src) {
     run_binary(state, dst, src, [](ImageContext* c) -> BOp* { return c->create_draw(); });

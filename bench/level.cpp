@@ -36,8 +36,9 @@ void BM_LongestLevel(benchmark::State& state) {
     state.counters["times_real_time"] = simulated / best.seconds;
     state.counters["best_ms"] = best.seconds * 1e3;
     bench::report_load(state);
+    bench::goal_at_least(state, "times_real_time", simulated / best.seconds, 10000, "x");
 }
-BENCHMARK(BM_LongestLevel)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_LongestLevel)->Unit(benchmark::kMillisecond)->Iterations(bench::iterations(10));
 
 }  // namespace
 

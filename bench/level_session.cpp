@@ -235,7 +235,9 @@ std::string busiest_level() {
 
 void BM_BusiestLevelFrame(benchmark::State& state) {
     bench::GameFolder folder("varnwick-levels");
-    const std::string level_id = busiest_level();
+    // A short run plays the sample's first level, a short one: what it checks is that the level
+    // is played to its message and its frames are timed.
+    const std::string level_id = bench::short_mode() ? std::string("level_001") : busiest_level();
     const std::vector<std::uint8_t> from = bench::touched_buffer(800 * 600 * 4, 1);
     std::vector<std::uint8_t> to = bench::touched_buffer(800 * 600 * 4);
     bench::Best mean, baseline;
@@ -295,8 +297,14 @@ void BM_BusiestLevelFrame(benchmark::State& state) {
     state.counters["simulation_ms"] = update * 1e3;
     state.counters["scene_ms"] = scene * 1e3;
     state.counters["device_ms"] = device * 1e3;
+    bench::report_load(state);
+    bench::goal_at_most(state, "level_mean_frame_ms", mean.seconds * 1e3, 4, " ms");
+    bench::goal_at_most(state, "level_worst_frame_ms", worst * 1e3, 33, " ms");
 }
-BENCHMARK(BM_BusiestLevelFrame)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_BusiestLevelFrame)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(bench::iterations(1))
+    ->UseRealTime();
 
 void BM_TenLevelsRss(benchmark::State& state) {
     bench::GameFolder folder("varnwick-levels");
@@ -305,7 +313,8 @@ void BM_TenLevelsRss(benchmark::State& state) {
         const double started = status_mb("VmRSS:");
         std::vector<double> rss, heap;
         std::string failure;
-        for (int n = 1; n <= 10; ++n) {
+        const int levels = bench::short_mode() ? 2 : 10;
+        for (int n = 1; n <= levels; ++n) {
             char id[16];
             std::snprintf(id, sizeof id, "level_%03d", n);
             const FrameTimes times = play_level(*game, id, static_cast<unsigned>(n));
@@ -323,12 +332,13 @@ void BM_TenLevelsRss(benchmark::State& state) {
         }
         state.counters["peak_mb"] = status_mb("VmHWM:");
         state.counters["x_first_level"] = rss.back() / rss.front();
+        bench::report_load(state);
         state.PauseTiming();
         game.reset();
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_TenLevelsRss)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_TenLevelsRss)->Unit(benchmark::kMillisecond)->Iterations(bench::iterations(1))->UseRealTime();
 
 }  // namespace
 

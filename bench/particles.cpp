@@ -87,7 +87,7 @@ void BM_ParticleFrame(benchmark::State& state) {
     state.counters["particles"] = live;
     state.counters["lit_pixels"] = lit;
 }
-BENCHMARK(BM_ParticleFrame)->Iterations(300);
+BENCHMARK(BM_ParticleFrame)->Iterations(bench::iterations(300));
 
 }  // namespace
 

@@ -20,12 +20,13 @@ void BM_ProfileScope(benchmark::State& state) {
     bench::Best subject, baseline;
     for (auto _ : state) {
         baseline.add(bench::cpu_seconds_of([] {
-            std::int64_t sum = 0;
+            // Unsigned: the clock's readings are large, and their sum wraps.
+            std::uint64_t sum = 0;
             for (int i = 0; i < kBatch; ++i) {
-                sum += ostra::profile_clock();
-                sum += ostra::profile_clock();
-                sum += ostra::profile_clock();
-                sum += ostra::profile_clock();
+                sum += static_cast<std::uint64_t>(ostra::profile_clock());
+                sum += static_cast<std::uint64_t>(ostra::profile_clock());
+                sum += static_cast<std::uint64_t>(ostra::profile_clock());
+                sum += static_cast<std::uint64_t>(ostra::profile_clock());
             }
             benchmark::DoNotOptimize(sum);
         }));
@@ -39,7 +40,7 @@ void BM_ProfileScope(benchmark::State& state) {
     bench::report_ratio(state, "vs_clock_reads", subject, baseline);
     state.counters["scope_ns"] = subject.seconds / kBatch * 1e9;
 }
-BENCHMARK(BM_ProfileScope)->Iterations(200);
+BENCHMARK(BM_ProfileScope)->Iterations(bench::iterations(200));
 
 }  // namespace
 

@@ -83,7 +83,7 @@ void BM_MixThirtyTwoVoicesAgainstPlainSum(benchmark::State& state) {
     platform::headless::use_virtual_clock(false);
     platform::detail::force_sound_driver(std::nullopt);
 }
-BENCHMARK(BM_MixThirtyTwoVoicesAgainstPlainSum)->Iterations(200);
+BENCHMARK(BM_MixThirtyTwoVoicesAgainstPlainSum)->Iterations(bench::iterations(200));
 
 }  // namespace
 

@@ -105,12 +105,24 @@ void Quads(benchmark::State& state, bool linear, bool blended, int mode = 0) {
     state.counters["best_us"] = subject.seconds * 1e6;
 }
 
-BENCHMARK_CAPTURE(Quads, point_opaque, false, false)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK_CAPTURE(Quads, point_blended, false, true)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK_CAPTURE(Quads, bilinear_opaque, true, false)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK_CAPTURE(Quads, bilinear_blended, true, true)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK_CAPTURE(Quads, point_additive, false, true, 1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK_CAPTURE(Quads, bilinear_additive, true, true, 1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(Quads, point_opaque, false, false)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(bench::min_time(2.0));
+BENCHMARK_CAPTURE(Quads, point_blended, false, true)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(bench::min_time(2.0));
+BENCHMARK_CAPTURE(Quads, bilinear_opaque, true, false)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(bench::min_time(2.0));
+BENCHMARK_CAPTURE(Quads, bilinear_blended, true, true)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(bench::min_time(2.0));
+BENCHMARK_CAPTURE(Quads, point_additive, false, true, 1)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(bench::min_time(2.0));
+BENCHMARK_CAPTURE(Quads, bilinear_additive, true, true, 1)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(bench::min_time(2.0));
 
 // ---- Sprites against SDL2's software renderer ---------------------------------------------
 
@@ -227,8 +239,12 @@ void Sprites(benchmark::State& state, int w, int h) {
     state.counters["sdl2_us"] = baseline.seconds * 1e6;
 }
 
-BENCHMARK_CAPTURE(Sprites, at_size, kSide, kSide)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK_CAPTURE(Sprites, scaled_128x96, 128, 96)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK_CAPTURE(Sprites, at_size, kSide, kSide)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(bench::min_time(1.0));
+BENCHMARK_CAPTURE(Sprites, scaled_128x96, 128, 96)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(bench::min_time(1.0));
 
 }  // namespace
 

@@ -70,5 +70,5 @@ void BM_YuvTablesAgainstFloat(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_YuvTablesAgainstFloat)->Iterations(200);
+BENCHMARK(BM_YuvTablesAgainstFloat)->Iterations(bench::iterations(200));
 BENCHMARK_MAIN();

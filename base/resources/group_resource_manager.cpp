@@ -33,9 +33,6 @@
 namespace ostra::resources {
 namespace {
 
-// How long an idle loading thread sleeps before it looks again without being woken.
-constexpr std::chrono::milliseconds kIdleSleep{100};
-
 ostra::LogChannel& grm_info() {
     static ostra::LogChannel channel("grm", ostra::kLogInfoFlag, 0);
     return channel;
@@ -257,9 +254,10 @@ struct GroupResourceManager::Impl {
         return found == expected.end() || found->second == 0 ? kMinimumWeight : found->second;
     }
 
-    // The threads sleep until there is something for them (jobs queued, a change to rule on):
-    // an idle manager costs nothing. wake() tells them; each thread takes the count before it
-    // looks for work, so that a wake between its look and its sleep is not lost.
+    // The threads sleep until there is something for them (jobs queued, group modes changed, a
+    // resource loaded or released): an idle manager costs nothing, not even a look now and then.
+    // Whatever gives them work calls wake(); each thread takes the count before it looks for
+    // work, so that a wake between its look and its sleep is not lost.
     std::uint64_t wakeups = 0;  // under sleep_mutex
     std::uint64_t wake_count() {
         std::lock_guard lock(sleep_mutex);
@@ -272,11 +270,10 @@ struct GroupResourceManager::Impl {
         }
         sleep_cv.notify_all();
     }
-    // Sleeps until woken after `seen`, or up to the time, unless the thread is asked to stop;
-    // false when it is.
-    bool sleep(std::stop_token token, std::uint64_t seen, std::chrono::milliseconds time) {
+    // Sleeps until woken after `seen` or asked to stop; false when asked to stop.
+    bool sleep(std::stop_token token, std::uint64_t seen) {
         std::unique_lock lock(sleep_mutex);
-        sleep_cv.wait_for(lock, token, time, [&] { return wakeups != seen; });
+        sleep_cv.wait(lock, token, [&] { return wakeups != seen; });
         return !token.stop_requested();
     }
 
@@ -392,7 +389,7 @@ void GroupResourceManager::Impl::run_ruler(std::stop_token token) {
             seen_changes = now;
             self.clean_memory();
         }
-        if (!sleep(token, seen, kIdleSleep))
+        if (!sleep(token, seen))
             break;
     }
 }
@@ -403,7 +400,7 @@ void GroupResourceManager::Impl::run_worker(std::stop_token token) {
         const std::uint64_t seen = wake_count();
         if (load_step())
             continue;
-        if (!sleep(token, seen, kIdleSleep))
+        if (!sleep(token, seen))
             break;
     }
     set_flags(false, false);
@@ -704,6 +701,9 @@ void GroupResourceManager::load_groups(LoadEstimate& estimate) {
         queued_groups.assign(impl_->waited.begin(), impl_->waited.end());
         impl_->waited.clear();
     }
+    // The workers take the jobs at once (a group already at mode 3 wakes nobody below).
+    if (estimate.job_count > 0)
+        impl_->wake();
     for (const std::shared_ptr<Group>& waited : queued_groups)
         set_group_mode(waited->name(), 3);
     if (estimate.job_count > 0) {
@@ -801,6 +801,7 @@ std::shared_ptr<Resource> GroupResourceManager::load_resource(const GroupResourc
     const std::uint64_t elapsed = static_cast<std::uint64_t>(watch.elapsed_ms());
 
     std::shared_ptr<Resource> replaced;
+    bool added = false;
     {
         std::unique_lock lock(impl_->loaded_mutex);
         auto [entry, inserted] = impl_->loaded.try_emplace(desc.key, resource);
@@ -808,7 +809,11 @@ std::shared_ptr<Resource> GroupResourceManager::load_resource(const GroupResourc
             ++impl_->changes;
         else
             replaced = std::exchange(entry->second, resource);  // the later store wins
+        added = inserted;
     }
+    // The memory ruler looks at the change.
+    if (added)
+        impl_->wake();
     {
         std::unique_lock lock(impl_->measured_mutex);
         impl_->measured[desc.key] = elapsed;

@@ -177,6 +177,10 @@ bool GameApp::UpdateApp() {
     try {
         lark::App::UpdateApp();
         music_->update();
+        // A save the frame started in the background is on the disk before the next frame, so
+        // that what the frame showed as done is done.
+        if (profiles_)
+            profiles_->finish_saves();
         return true;
     } catch (const std::exception& error) {
         if (!screens_)

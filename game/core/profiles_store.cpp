@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <sstream>
 #include <system_error>
+#include <utility>
 
 #include "base/foundation/exception.h"
 #include "base/foundation/io_stream.h"
@@ -38,6 +39,8 @@ ProfilesStore::ProfilesStore(std::string path) : path_(std::move(path)) {
 }
 
 ProfilesStore::~ProfilesStore() {
+    std::string ignored;
+    join_background_(ignored);
     try {
         save();
     } catch (const std::exception&) {
@@ -85,20 +88,61 @@ std::string ProfilesStore::file_bytes(const std::vector<ProfilePtr>& profiles) {
     return buffer.str();
 }
 
-void ProfilesStore::save() {
-    const std::string bytes = file_bytes(profiles_);
+bool ProfilesStore::write_(const std::string& bytes, std::string& error) {
     if (!ostra::create_directories(path_)) {
         log_error.record() << "Profiles not saved: cannot create the folder of " << path_ << ": "
                            << std::strerror(errno) << std::endl;
-        return;
+        return true;  // logged, not thrown: the old file is intact
     }
-    std::string error;
     if (save_file_safely(path_, bytes, error, keep_previous_on_save_)) {
         keep_previous_on_save_ = true;
-        return;
+        return true;
     }
     log_error.record() << "Profiles not saved: " << error << std::endl;
-    OSTRA_THROW_RUNTIME("Failed to save profiles file " + path_ + ": " + error);
+    return false;
+}
+
+bool ProfilesStore::join_background_(std::string& error) {
+    if (!background_.joinable())
+        return true;
+    background_.join();
+    error = std::move(background_error_);
+    background_error_.clear();
+    return !std::exchange(background_failed_, false);
+}
+
+void ProfilesStore::save() {
+    // A save in the background is older than this one: it goes first. Its failure has been
+    // logged; this save writes everything it would have.
+    std::string error;
+    join_background_(error);
+    error.clear();
+    if (!write_(file_bytes(profiles_), error))
+        OSTRA_THROW_RUNTIME("Failed to save profiles file " + path_ + ": " + error);
+}
+
+void ProfilesStore::save_in_background() {
+    std::string error;
+    join_background_(error);
+    // The bytes are the profiles as they are now; the thread touches nothing else of the store
+    // but the file's own state until it is joined.
+    background_ = std::thread([this, bytes = file_bytes(profiles_)] {
+        try {
+            background_failed_ = !write_(bytes, background_error_);
+        } catch (const std::exception& failure) {
+            background_failed_ = true;
+            background_error_ = failure.what();
+        } catch (...) {
+            background_failed_ = true;
+            background_error_ = "unknown failure";
+        }
+    });
+}
+
+void ProfilesStore::finish_saves() {
+    std::string error;
+    if (!join_background_(error))
+        OSTRA_THROW_RUNTIME("Failed to save profiles file " + path_ + ": " + error);
 }
 
 namespace {

@@ -8,14 +8,18 @@
 //
 // The file: the archive header, int32 0, int32 N (a reader also takes -2 then N) and N profile
 // records. Saves never leave a half-written file (see safe_save.h) and keep the previous file as
-// "profiles.prev.dat". A file that cannot be read completely is copied to "<file>.bad" and the
-// previous copy is loaded when it reads whole; when neither does, the store keeps the larger set
-// of profiles read before the damage. The damage is logged on "Core.Profiles" and kept in
-// load_problem(); the next save then leaves the previous copy as it is.
+// "profiles.prev.dat". A save in the background (save_in_background) writes on a thread of its own
+// while the caller goes on; the application finishes it at the end of the frame that asked for it,
+// and every later save and the store's end finish it first, so the file's saves stay in order. A
+// file that cannot be read completely is copied to "<file>.bad" and the previous copy is loaded
+// when it reads whole; when neither does, the store keeps the larger set of profiles read before
+// the damage. The damage is logged on "Core.Profiles" and kept in load_problem(); the next save
+// then leaves the previous copy as it is.
 #pragma once
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "game/core/profile.h"
@@ -46,6 +50,13 @@ public:
     // Writes the whole file. A folder that cannot be made is logged; a file that cannot be
     // written is logged and thrown as a runtime error naming it. The old file is then intact.
     void save();
+    // The same save, its bytes taken now, written, flushed to the disk and put in place on another
+    // thread: the caller does not wait for the disk. Failures are as save()'s, logged there and
+    // thrown by finish_saves().
+    void save_in_background();
+    // Waits until the save in the background, if any, is on the disk; throws as save() does when it
+    // failed. Nothing to wait for: returns at once.
+    void finish_saves();
 
     const std::string& path() const noexcept { return path_; }
     // What the load found damaged and what it used instead, naming the files; empty when the
@@ -57,11 +68,18 @@ public:
 
 private:
     void load_();
+    // Saves the bytes; false with the reason when they could not be saved (logged).
+    bool write_(const std::string& bytes, std::string& error);
+    // Waits for the background save; false with its reason when it failed.
+    bool join_background_(std::string& error);
 
     std::vector<ProfilePtr> profiles_;
     std::string path_;
     std::string load_problem_;
     bool keep_previous_on_save_ = true;
+    std::thread background_;
+    std::string background_error_;  // written by the background thread, read after joining it
+    bool background_failed_ = false;
 };
 
 // The configuration value "saves/@profiles" ("saves/profiles.dat" until synchronised).

@@ -60,8 +60,10 @@ struct LevelScreenFlow::Impl {
         if (profile && profile->in_transaction<core::CampaignPlayer>()) {
             profile->commit_transaction<core::CampaignPlayer>();
             // The day's result is saved as soon as it is the player's: a kill while its message
-            // shows must not lose the day.
-            desktop.session().profiles().save();
+            // shows must not lose the day. The disk is not waited for here, in the frame that puts
+            // the message up: the application finishes the save at the end of the frame, once it
+            // is shown.
+            desktop.session().profiles().save_in_background();
         }
         desktop.pause_game();
         host.push_mission_complete([this] {

@@ -703,6 +703,7 @@ HRESULT Device::UpdateTexture(IDirect3DBaseTexture9* source, IDirect3DBaseTextur
     }
     for (int i = 0; i < dst->level_count(); ++i) {
         finish_drawing_with(&dst->level(i));
+        dst->level(i).before_write();
         Storage& s = src->level(i).storage();
         // Rows keep the source's layout (its pitch may differ when textures are padded).
         dst->level(i).storage().bytes = s.bytes;
@@ -732,6 +733,7 @@ HRESULT Device::UpdateSurface(IDirect3DSurface9* source, const RECT* source_rect
     if (!inside(placed, dst->storage().width, dst->storage().height))
         return D3DERR_INVALIDCALL;
     finish_drawing_with(dst);
+    dst->before_write();
     copy_rect(src->storage(), r, dst->storage(), p.x, p.y);
     dst->changed();
     return D3D_OK;
@@ -746,12 +748,13 @@ HRESULT Device::GetRenderTargetData(IDirect3DSurface9* render_target, IDirect3DS
         return D3DERR_INVALIDCALL;
     if (dst->pool() != D3DPOOL_SYSTEMMEM)
         return D3DERR_INVALIDCALL;
-    Storage& s = src->storage();
-    Storage& d = dst->storage();
+    const Storage& s = src->storage();
+    const Storage& d = dst->storage();
     if (s.width != d.width || s.height != d.height || s.format != d.format)
         return D3DERR_INVALIDCALL;
     finish_drawing_with(src);
-    copy_rect(s, RECT{0, 0, s.width, s.height}, d, 0, 0);
+    dst->before_write();
+    copy_rect(s, RECT{0, 0, s.width, s.height}, dst->storage(), 0, 0);
     dst->changed();
     return D3D_OK;
 }
@@ -768,8 +771,8 @@ HRESULT Device::StretchRect(IDirect3DSurface9* source, const RECT* source_rect, 
         return D3DERR_INVALIDCALL;
     if (dst->pool() != D3DPOOL_DEFAULT || src->pool() != D3DPOOL_DEFAULT)
         return D3DERR_INVALIDCALL;
-    Storage& s = src->storage();
-    Storage& d = dst->storage();
+    const Storage& s = src->storage();
+    const Storage& d = dst->storage();
     if (bytes_per_pixel(s.format) != 4 || bytes_per_pixel(d.format) != 4)
         return D3DERR_INVALIDCALL;
     if (filter > D3DTEXF_LINEAR)
@@ -782,12 +785,15 @@ HRESULT Device::StretchRect(IDirect3DSurface9* source, const RECT* source_rect, 
         return D3DERR_INVALIDCALL;
     finish_drawing_with(src);
     finish_drawing_with(dst);
+    dst->before_write();
     const int sw = sr.right - sr.left, sh = sr.bottom - sr.top;
     const int dw = dr.right - dr.left, dh = dr.bottom - dr.top;
     const std::uint32_t* sp = s.argb();
     const int spitch = s.pitch / 4;
-    std::uint32_t* dp = d.argb();
-    const int dpitch = d.pitch / 4;
+    // The destination as it is after before_write (it may have taken a copy to write in).
+    Storage& written = dst->storage();
+    std::uint32_t* dp = written.argb();
+    const int dpitch = written.pitch / 4;
     const bool opaque = s.format == Format::x8r8g8b8;
     auto texel = [&](int x, int y) {
         x = std::clamp(x, 0, sw - 1);

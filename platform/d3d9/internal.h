@@ -32,6 +32,7 @@ struct Storage {
     std::vector<std::uint8_t> bytes;
 
     std::uint32_t* argb() { return reinterpret_cast<std::uint32_t*>(bytes.data()); }
+    const std::uint32_t* argb() const { return reinterpret_cast<const std::uint32_t*>(bytes.data()); }
     raster::Target target() { return {argb(), width, height, pitch / 4}; }
 };
 
@@ -82,7 +83,9 @@ public:
     bool locked() const { return locked_; }
     void detach() { device_ = nullptr; }
     void replace_storage(std::shared_ptr<Storage> storage) { storage_ = std::move(storage); }
-    // Called after the pixels changed outside a lock.
+    // Called before the pixels are written outside a lock (a texture's pixels read in place by
+    // drawings recorded before are left to them) and after they changed.
+    void before_write();
     void changed();
 
 private:
@@ -122,6 +125,9 @@ public:
     // Level 0 as the rasteriser reads it; P8 decodes through `palette`.
     std::shared_ptr<const raster::TexelImage> texels(const std::uint32_t* palette,
                                                      std::uint64_t palette_version);
+    // Before the level's pixels are written: when texels() hands them out in place and a recorded
+    // drawing still holds them, the level takes a copy to write in.
+    void before_write(int level);
     void level_changed(int level);
 
 private:
@@ -131,7 +137,7 @@ private:
     Format format_;
     D3DPOOL pool_;
     std::vector<std::unique_ptr<Surface>> levels_;
-    std::shared_ptr<const raster::TexelImage> decoded_;
+    std::shared_ptr<raster::TexelImage> decoded_;
     bool dirty_ = true;
     std::uint64_t decoded_palette_ = 0;
     const std::uint32_t* decoded_palette_ptr_ = nullptr;

@@ -98,11 +98,13 @@ HRESULT Surface::GetDesc(D3DSURFACE_DESC* desc) {
     return D3D_OK;
 }
 
-HRESULT Surface::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD) {
+HRESULT Surface::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) {
     if (locked_ || !lockable())
         return D3DERR_INVALIDCALL;
     if (Device* d = device())
         d->finish_drawing_with(this);
+    if ((flags & D3DLOCK_READONLY) == 0)
+        before_write();
     const HRESULT hr = lock_storage(*storage_, locked, rect);
     if (SUCCEEDED(hr))
         locked_ = true;
@@ -115,6 +117,11 @@ HRESULT Surface::UnlockRect() {
     locked_ = false;
     changed();
     return D3D_OK;
+}
+
+void Surface::before_write() {
+    if (owner_)
+        owner_->before_write(level_);
 }
 
 void Surface::changed() {
@@ -183,6 +190,18 @@ void Texture::level_changed(int level) {
         dirty_ = true;
 }
 
+void Texture::before_write(int level) {
+    if (level != 0 || !decoded_ || decoded_->keep != levels_[0]->shared_storage() ||
+        (usage_ & D3DUSAGE_RENDERTARGET) != 0)
+        return;
+    // The pixels are read in place: a drawing recorded with them keeps them as they are, and the
+    // level is written in a copy.
+    if (decoded_.use_count() > 1)
+        levels_[0]->replace_storage(std::make_shared<Storage>(levels_[0]->storage()));
+    decoded_.reset();
+    dirty_ = true;
+}
+
 std::shared_ptr<const raster::TexelImage> Texture::texels(const std::uint32_t* palette,
                                                           std::uint64_t palette_version) {
     Storage& s = levels_[0]->storage();
@@ -195,6 +214,7 @@ std::shared_ptr<const raster::TexelImage> Texture::texels(const std::uint32_t* p
             image->height = s.height;
             image->texels = s.argb();
             image->keep = levels_[0]->shared_storage();
+            image->changes_in_place = true;
             decoded_ = image;
         }
         return decoded_;
@@ -205,20 +225,37 @@ std::shared_ptr<const raster::TexelImage> Texture::texels(const std::uint32_t* p
         format_ == Format::p8 && (decoded_palette_ != palette_version || decoded_palette_ptr_ != palette);
     if (decoded_ && !dirty_ && !palette_changed)
         return decoded_;
-    auto image = std::make_shared<raster::TexelImage>();
+    const std::size_t count = static_cast<std::size_t>(s.width) * static_cast<std::size_t>(s.height);
+    std::shared_ptr<raster::TexelImage> image;
+    if (format_ == Format::a8r8g8b8 && s.pitch == s.width * 4 && (usage_ & D3DUSAGE_RENDERTARGET) == 0) {
+        // Already the rasteriser's texels: read where they are. A write to the level leaves them
+        // to the drawings that still read them and gives the level a copy (before_write).
+        image = std::make_shared<raster::TexelImage>();
+        image->texels = s.argb();
+        image->keep = levels_[0]->shared_storage();
+    } else {
+        // The decoded copy of the last decode, when nothing else reads it any more, takes the new
+        // one: no fresh memory to clear and touch for every change of the texture.
+        if (decoded_ && decoded_.use_count() == 1 && decoded_->owned && decoded_->width == s.width &&
+            decoded_->height == s.height)
+            image = std::move(decoded_);
+        else
+            image = std::make_shared<raster::TexelImage>();
+        if (!image->owned)
+            image->owned = std::make_unique_for_overwrite<std::uint32_t[]>(count);
+        for (int y = 0; y < s.height; ++y) {
+            decode_row(s.format, s.bytes.data() + static_cast<std::size_t>(y) * s.pitch, s.width, palette,
+                       image->owned.get() + static_cast<std::size_t>(y) * s.width);
+        }
+        image->texels = image->owned.get();
+    }
     image->width = s.width;
     image->height = s.height;
-    image->owned.resize(static_cast<std::size_t>(s.width) * static_cast<std::size_t>(s.height));
-    for (int y = 0; y < s.height; ++y) {
-        decode_row(s.format, s.bytes.data() + static_cast<std::size_t>(y) * s.pitch, s.width, palette,
-                   image->owned.data() + static_cast<std::size_t>(y) * s.width);
-    }
-    image->texels = image->owned.data();
     std::uint32_t alpha = 0xFF000000u;
-    for (std::uint32_t texel : image->owned)
-        alpha &= texel;
+    for (std::size_t i = 0; i < count; ++i)
+        alpha &= image->texels[i];
     image->opaque = alpha == 0xFF000000u;
-    decoded_ = image;
+    decoded_ = std::move(image);
     dirty_ = false;
     decoded_palette_ = palette_version;
     decoded_palette_ptr_ = palette;

@@ -817,6 +817,90 @@ TEST_F(Device, ADrawKeepsWhatItsSourceTargetShowedWhenItWasMade) {
     red->Release();
 }
 
+// A texture's pixels are read where they lie: a draw still pending when the texture is written,
+// by each way of writing it, shows the texture as it was when the draw was made, and the next draw
+// shows it as written.
+TEST_F(Device, ADrawKeepsWhatItsTextureShowedWhenItWasMade) {
+    // Each way writes blue over the texture's red, from a blue source made before the draw.
+    enum class Way { lock, update_texture, update_surface, stretch_rect };
+    const std::pair<const char*, Way> ways[] = {{"LockRect", Way::lock},
+                                                {"UpdateTexture", Way::update_texture},
+                                                {"UpdateSurface", Way::update_surface},
+                                                {"StretchRect", Way::stretch_rect}};
+    for (const auto& [name, way] : ways) {
+        SCOPED_TRACE(name);
+        const std::vector<DWORD> red(16, 0xFFFF0000u), blue(16, 0xFF0000FFu);
+        IDirect3DTexture9* t = texture(4, 4, red);
+        IDirect3DTexture9* source = nullptr;
+        if (way != Way::lock) {
+            // A default-pool texture of red, written from a system-memory texture of blue or, by
+            // StretchRect, from a default-pool one.
+            const auto system_texture = [&](const std::vector<DWORD>& picture) {
+                IDirect3DTexture9* sys = nullptr;
+                EXPECT_EQ(dev->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &sys, nullptr),
+                          D3D_OK);
+                D3DLOCKED_RECT lr{};
+                EXPECT_EQ(sys->LockRect(0, &lr, nullptr, 0), D3D_OK);
+                for (int y = 0; y < 4; ++y)
+                    std::memcpy(static_cast<char*>(lr.pBits) + y * lr.Pitch, &picture[y * 4], 16);
+                sys->UnlockRect(0);
+                return sys;
+            };
+            const auto video_texture = [&](const std::vector<DWORD>& picture) {
+                IDirect3DTexture9* video = nullptr;
+                EXPECT_EQ(dev->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &video, nullptr),
+                          D3D_OK);
+                IDirect3DTexture9* sys = system_texture(picture);
+                EXPECT_EQ(dev->UpdateTexture(sys, video), D3D_OK);
+                sys->Release();
+                return video;
+            };
+            t->Release();
+            t = video_texture(red);
+            source = way == Way::stretch_rect ? video_texture(blue) : system_texture(blue);
+        }
+        dev->BeginScene();
+        plain_states();
+        dev->SetTexture(0, t);
+        draw(quad(0, 0, 4, 4, 0xFFFFFFFF));
+        // The draw above is still pending when the texture it reads is written.
+        IDirect3DSurface9 *from = nullptr, *to = nullptr;
+        if (source)
+            source->GetSurfaceLevel(0, &from);
+        t->GetSurfaceLevel(0, &to);
+        switch (way) {
+            case Way::lock: {
+                D3DLOCKED_RECT lr{};
+                ASSERT_EQ(t->LockRect(0, &lr, nullptr, 0), D3D_OK);
+                for (int y = 0; y < 4; ++y)
+                    std::memcpy(static_cast<char*>(lr.pBits) + y * lr.Pitch, &blue[y * 4], 16);
+                ASSERT_EQ(t->UnlockRect(0), D3D_OK);
+                break;
+            }
+            case Way::update_texture:
+                ASSERT_EQ(dev->UpdateTexture(source, t), D3D_OK);
+                break;
+            case Way::update_surface:
+                ASSERT_EQ(dev->UpdateSurface(from, nullptr, to, nullptr), D3D_OK);
+                break;
+            case Way::stretch_rect:
+                ASSERT_EQ(dev->StretchRect(from, nullptr, to, nullptr, D3DTEXF_POINT), D3D_OK);
+                break;
+        }
+        EXPECT_EQ(pixel(1, 1) & 0xFFFFFF, 0xFF0000u) << "the pending draw";
+        draw(quad(0, 0, 4, 4, 0xFFFFFFFF));
+        dev->EndScene();
+        EXPECT_EQ(pixel(1, 1) & 0xFFFFFF, 0x0000FFu) << "the draw after the write";
+        dev->SetTexture(0, nullptr);
+        if (from)
+            from->Release();
+        to->Release();
+        if (source)
+            source->Release();
+        t->Release();
+    }
+}
+
 // A target drawn onto itself, one pixel to the right, by one triangle that covers the row: every
 // pixel shows its left neighbour as it was, not a texel the same draw has already overwritten.
 TEST_F(Device, ATargetDrawnOntoItselfReadsItsPixelsBeforeOverwritingThem) {

@@ -21,11 +21,12 @@ constexpr int kFramesHeight = 48;
 std::shared_ptr<const TexelImage> frames_picture(std::uint32_t seed) {
     auto image = std::make_shared<TexelImage>();
     image->width = image->height = 8;
+    image->owned = std::make_unique<std::uint32_t[]>(64);
     for (std::uint32_t i = 0; i < 64; ++i) {
         const std::uint32_t alpha = (i % 2) ? 0x80u : 0xFFu;
-        image->owned.push_back(alpha << 24 | ((seed * 77 + i * 13) & 0xFFFFFF));
+        image->owned[i] = alpha << 24 | ((seed * 77 + i * 13) & 0xFFFFFF);
     }
-    image->texels = image->owned.data();
+    image->texels = image->owned.get();
     return image;
 }
 
@@ -161,6 +162,7 @@ TEST(RasterFrames, PixelsTouchedBetweenFramesAreDrawnAgain) {
     auto in_place = std::make_shared<TexelImage>();
     in_place->width = in_place->height = 8;
     in_place->texels = live.data();
+    in_place->changes_in_place = true;
     const FramesFrame with_live = {frames_background(wall),
                                    FramesQuad{20, 20, 30, 30, 0xFFFFFFFF, in_place, false}};
     frames_draw(queue, with_live);

@@ -262,7 +262,7 @@ struct Recorded {
 // the pointer stays.
 bool reads_in_place(const State& state) {
     for (const Sampler& sampler : state.sampler)
-        if (sampler.image && sampler.image->owned.empty())
+        if (sampler.image && sampler.image->changes_in_place)
             return true;
     return false;
 }

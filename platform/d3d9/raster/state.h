@@ -5,20 +5,22 @@
 
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 namespace platform::raster {
 
-// Decoded texels of one texture level: A8R8G8B8, rows `width` pixels long. `texels` points into
-// `owned` or into storage that `keep` holds alive (a render target drawn as a texture, which may
-// be the target being drawn). `opaque`: every texel has alpha 255 (false when not known).
+// Texels of one texture level: A8R8G8B8, rows `width` pixels long. `texels` points into `owned`
+// (a decoded copy) or into storage that `keep` holds alive: a texture's own pixels, which stay as
+// they are while the image lives, or a render target's (`changes_in_place`: its pixels may change
+// while the pointer stays; it may be the target being drawn). `opaque`: every texel has alpha 255
+// (false when not known).
 struct TexelImage {
     int width = 0;
     int height = 0;
     const std::uint32_t* texels = nullptr;
-    std::vector<std::uint32_t> owned;
+    std::unique_ptr<std::uint32_t[]> owned;
     std::shared_ptr<const void> keep;
     bool opaque = false;
+    bool changes_in_place = false;
 };
 
 enum class Filter : std::uint8_t { point, linear };

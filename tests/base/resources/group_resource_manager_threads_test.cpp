@@ -1,12 +1,19 @@
 // The group manager's threads: workers load queued groups beside the main thread.
 #include <gtest/gtest.h>
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <thread>
 
 #include "base/resources/group_resource_manager.h"
 #include "test_resources.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/wait_on_progress.h"
 
 namespace {
 
@@ -14,6 +21,7 @@ using ostra::resources::GroupResourceDesc;
 using ostra::resources::GroupResourceManager;
 using ostra::resources::LoadEstimate;
 using resources_test::FakeLoader;
+using resources_test::FakeResource;
 
 // Polls until the condition holds; false after a generous bound (the workers poll every 10 ms).
 template <class Condition>
@@ -111,6 +119,82 @@ TEST(GroupManagerThreads, AFailingJobNeitherEndsTheProgramNorStopsLoading) {
     ASSERT_TRUE(eventually([&] { return grm.is_idle(); }));
     EXPECT_TRUE(grm.is_loaded(GroupResourceDesc::make_key("lark::image", "a.png", "")));
     EXPECT_FALSE(grm.is_group_ready("Common"));
+}
+
+// The times the threads of this process other than the calling one gave up the processor to wait
+// (each wake from a wait and sleep again adds one).
+long long other_threads_waits() {
+    const std::string self = std::to_string(static_cast<long>(syscall(SYS_gettid)));
+    long long waits = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        if (task.path().filename() == self)
+            continue;
+        std::ifstream status(task.path() / "status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+                waits += std::stoll(line.substr(line.find(':') + 1));
+    }
+    return waits;
+}
+
+// The threads sleep until something gives them work: an idle manager's threads do not wake at all
+// (a look every 100 ms of five threads would be ten wakes in the quarter second watched), and each
+// change that gives them work wakes them: jobs queued for a group already at mode 3 (its mode does
+// not change), and a load that makes the memory ruler look. A missing wake leaves the work undone
+// (the waits below give up once nothing moved for a while).
+TEST(GroupManagerThreads, TheThreadsSleepUntilGivenWorkAndEveryChangeWakesThem) {
+    test_support::TempFolder folder("varnwick-grm");
+    write_known_group(folder / "grm.dat", {"a.png", "gone.png"});
+    GroupResourceManager grm;
+    auto loader = std::make_shared<FakeLoader>();
+    loader->existing = {"a.png"};
+    grm.register_loader("lark::image", loader);
+    grm.start(folder / "grm.dat", "", 0);
+    constexpr double kStall = 20;
+    const auto loads = [&] { return loader->calls().size(); };
+    const auto ready = [&] {
+        return grm.is_loaded(GroupResourceDesc::make_key("lark::image", "a.png", "")) &&
+               grm.is_loaded(GroupResourceDesc::make_key("lark::image", "gone.png", ""));
+    };
+    grm.set_group_mode("Common", 3);
+    ASSERT_TRUE(test_support::wait_on_progress(ready, loads, kStall));
+    ASSERT_TRUE(test_support::wait_on_progress([&] { return grm.is_idle(); }, loads, kStall));
+
+    // Idle: once the last wakes of the loading are over (no thread woke for a tenth of a second),
+    // no thread wakes.
+    long long seen = other_threads_waits();
+    for (int i = 0; i < 50; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const long long now = other_threads_waits();
+        if (now == seen)
+            break;
+        seen = now;
+    }
+    const long long before = other_threads_waits();
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    EXPECT_EQ(other_threads_waits() - before, 0) << "an idle manager's threads woke";
+
+    // The empty resource goes; waiting for the group (still at mode 3) queues it again.
+    grm.check_and_reload();
+    ASSERT_FALSE(ready());
+    grm.wait_group("Common");
+    LoadEstimate estimate;
+    grm.load_groups(estimate);
+    EXPECT_EQ(estimate.job_count, 1u);
+    EXPECT_TRUE(test_support::wait_on_progress([&] { return grm.is_idle() && ready(); }, loads, kStall))
+        << "the queued job was not taken";
+
+    // A load from the main thread beyond the memory threshold: the ruler unloads what no group
+    // needs any more.
+    grm.set_group_mode("Common", 0);
+    loader->size = 300ull << 20;
+    loader->existing.insert("big.png");
+    grm.load("lark::image", "big.png");
+    const auto big = GroupResourceDesc::make_key("lark::image", "big.png", "");
+    EXPECT_TRUE(test_support::wait_on_progress([&] { return !grm.is_loaded(big); },
+                                               [&] { return other_threads_waits(); }, kStall))
+        << "the memory ruler did not look after the load";
+    grm.stop();
 }
 
 }  // namespace

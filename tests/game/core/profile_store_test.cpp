@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "game/core/campaign_player.h"
 #include "game/core/profiles_store.h"
@@ -174,4 +175,74 @@ TEST(ProfilesStore, UnwritableFolderIsLoggedAndTheDestructorDoesNotThrow) {
         EXPECT_THROW(store.save(), std::runtime_error);
     }
     EXPECT_FALSE(std::filesystem::exists(folder / "locked/profiles.dat"));
+}
+
+// A save in the background takes the profiles as they were when it was asked for, is on the disk
+// once finished, goes before any later save and before the store's end, and its failure is
+// thrown where it is finished.
+TEST(ProfilesStore, BackgroundSavesKeepTheirOrderAndReportTheirFailure) {
+    TempFolder folder;
+    const std::string path = folder / "saves/profiles.dat";
+    const auto saved_money = [&](const std::string& name) {
+        ProfilesStore reread(path);
+        const core::ProfilePtr profile = reread.profile(name);
+        return profile ? profile->get_property<CampaignPlayer>()->money() : -1;
+    };
+    struct Case {
+        const char* name;
+        // What follows the background save of Anna with 10; the money she has on the disk then.
+        std::function<void(ProfilesStore&)> then;
+        std::int32_t on_disk;
+    };
+    const Case cases[] = {
+        {"finished", [](ProfilesStore& store) { store.finish_saves(); }, 10},
+        // The profiles changed after the request are not in it.
+        {"changed after the request",
+         [](ProfilesStore& store) {
+             store.profile("Anna")->get_property<CampaignPlayer>()->change_money(5);
+             store.finish_saves();
+         },
+         10},
+        // A later save is the newer one: it lands last.
+        {"saved again",
+         [](ProfilesStore& store) {
+             store.profile("Anna")->get_property<CampaignPlayer>()->change_money(5);
+             store.save();
+         },
+         15},
+        {"a second one in the background",
+         [](ProfilesStore& store) {
+             store.profile("Anna")->get_property<CampaignPlayer>()->change_money(7);
+             store.save_in_background();
+             store.finish_saves();
+         },
+         17},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(folder / "saves");
+        ProfilesStore store(path);
+        store.add(stored_profile("Anna", 10));
+        store.save_in_background();
+        c.then(store);
+        EXPECT_EQ(saved_money("Anna"), c.on_disk);
+        EXPECT_NO_THROW(store.finish_saves()) << "nothing left to finish";
+    }
+    {
+        // The store's end finishes it (and saves again).
+        std::filesystem::remove_all(folder / "saves");
+        ProfilesStore store(path);
+        store.add(stored_profile("Bob", 3));
+        store.save_in_background();
+    }
+    EXPECT_EQ(saved_money("Bob"), 3);
+    {
+        // A file that cannot be written: the failure comes where the save is finished, once.
+        std::filesystem::create_directories(folder / "locked/profiles.dat.tmp");
+        ProfilesStore store(folder / "locked/profiles.dat");
+        store.add(stored_profile("Anna"));
+        store.save_in_background();
+        EXPECT_THROW(store.finish_saves(), std::runtime_error);
+        EXPECT_NO_THROW(store.finish_saves());
+    }
 }
