@@ -54,7 +54,6 @@
 #include "base/foundation/factory.h"
 #include "base/foundation/io_stream.h"
 #include "base/foundation/log.h"
-#include "bench/bench_goals.h"
 #include "bench/bench_support.h"
 
 // The file system calls of this program, counted while g_count_calls is set: each is defined
@@ -402,10 +401,10 @@ void BM_SmallRecords(benchmark::State& state) {
     state.counters["boost_reads_per_4k"] = static_cast<double>(boost_calls.reads) / their_blocks;
     state.counters["syscalls_per_record"] = static_cast<double>(calls.all) / kRecords;
     state.counters["boost_syscalls_per_record"] = static_cast<double>(boost_calls.all) / kRecords;
-    bench::check_goal("archive_x_boost", subject.seconds / baseline.seconds, bench::AtMost, 1.0);
-    bench::check_goal("archive_read_x_boost", our_read.seconds / boost_read.seconds, bench::AtMost, 1.0);
+    bench::goal_at_most(state, "archive_x_boost", subject.seconds / baseline.seconds, 1.0);
+    bench::goal_at_most(state, "archive_read_x_boost", our_read.seconds / boost_read.seconds, 1.0);
 }
-BENCHMARK(BM_SmallRecords)->Iterations(300);
+BENCHMARK(BM_SmallRecords)->Iterations(bench::iterations(300));
 
 constexpr std::size_t kElements = 1 << 20;
 
@@ -456,12 +455,12 @@ void BM_Int32Vector(benchmark::State& state) {
     }
     bench::report_ratio(state, "x_memcpy", subject, baseline);
     state.counters["boost_x_memcpy"] = boost.seconds / baseline.seconds;
-    bench::check_goal("int32_vector_x_memcpy", subject.seconds / baseline.seconds, bench::AtMost, 3.0);
+    bench::goal_at_most(state, "int32_vector_x_memcpy", subject.seconds / baseline.seconds, 3.0);
 }
-BENCHMARK(BM_Int32Vector)->Iterations(40);
+BENCHMARK(BM_Int32Vector)->Iterations(bench::iterations(40));
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    return bench::run_benchmarks(argc, argv);
+    return bench::main(argc, argv);
 }

@@ -50,7 +50,6 @@
 #include <pugixml.hpp>
 
 #include "base/properties/xml_parser.h"
-#include "bench/bench_goals.h"
 #include "bench/bench_support.h"
 
 // While g_counting is set, every allocation through operator new is counted, so that the engine
@@ -275,21 +274,20 @@ void parse_against_pugixml(benchmark::State& state, const char* name, const std:
     state.counters["MB/s"] = double(size) / 1e6 / engine.seconds;
     state.counters["vs_pugixml"] = pugixml.seconds / engine.seconds;
     bench::report_load(state);
-    bench::check_goal(std::string(name) + " vs_pugixml", pugixml.seconds / engine.seconds, bench::AtLeast,
-                      0.5);
+    bench::goal_at_least(state, std::string(name) + " vs_pugixml", pugixml.seconds / engine.seconds, 0.5);
 }
 
 void BM_EngineParser(benchmark::State& state) {
     static DataFile file("game_data", game_data_xml());
     parse_against_pugixml(state, "game data", file.path, file.size);
 }
-BENCHMARK(BM_EngineParser)->Unit(benchmark::kMillisecond)->Iterations(400);
+BENCHMARK(BM_EngineParser)->Unit(benchmark::kMillisecond)->Iterations(bench::iterations(400));
 
 void BM_EngineParserText(benchmark::State& state) {
     static DataFile file("texts", text_xml());
     parse_against_pugixml(state, "text-heavy", file.path, file.size);
 }
-BENCHMARK(BM_EngineParserText)->Unit(benchmark::kMillisecond)->Iterations(400);
+BENCHMARK(BM_EngineParserText)->Unit(benchmark::kMillisecond)->Iterations(bench::iterations(400));
 
 // The largest real XML files of this machine, largest first: the first one the engine reads whole
 // is timed, and each one passed over is named with the reason (the MIME database and the
@@ -324,7 +322,7 @@ void BM_EngineParserRealFile(benchmark::State& state) {
     }
     state.SkipWithError("no real XML file the engine reads whole was found");
 }
-BENCHMARK(BM_EngineParserRealFile)->Unit(benchmark::kMillisecond)->Iterations(400);
+BENCHMARK(BM_EngineParserRealFile)->Unit(benchmark::kMillisecond)->Iterations(bench::iterations(400));
 
 void BM_EngineReader(benchmark::State& state) {
     static DataFile file("game_data", game_data_xml());
@@ -335,9 +333,9 @@ void BM_EngineReader(benchmark::State& state) {
     }
     state.counters["vs_pugixml"] = pugixml.seconds / engine.seconds;
     bench::report_load(state);
-    bench::check_goal("reader vs_pugixml", pugixml.seconds / engine.seconds, bench::AtLeast, 0.5);
+    bench::goal_at_least(state, "reader vs_pugixml", pugixml.seconds / engine.seconds, 0.5);
 }
-BENCHMARK(BM_EngineReader)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_EngineReader)->Unit(benchmark::kMillisecond)->Iterations(bench::iterations(200));
 
 void BM_HostileFile(benchmark::State& state) {
     static DataFile attributes("attributes", many_attributes_xml());
@@ -377,13 +375,13 @@ void BM_HostileFile(benchmark::State& state) {
     state.counters["peak_x_file"] = read_peak_ratio;
     state.counters["parse_peak_x_file"] = parse_peak_ratio;
     const std::string name = std::string("hostile ") + labels[state.range(0)];
-    bench::check_goal(name + " x_pugixml", engine.seconds / pugixml.seconds, bench::AtMost, 10);
-    bench::check_goal(name + " reader_x_pugixml", reader_ratio, bench::AtMost, 10);
-    bench::check_goal(name + " parse_peak_x_file", parse_peak_ratio, bench::AtMost, 4);
+    bench::goal_at_most(state, name + " x_pugixml", engine.seconds / pugixml.seconds, 10);
+    bench::goal_at_most(state, name + " reader_x_pugixml", reader_ratio, 10);
+    bench::goal_at_most(state, name + " parse_peak_x_file", parse_peak_ratio, 4);
     if (state.range(0) == 0)
-        bench::check_goal(name + " peak_x_file", read_peak_ratio, bench::AtMost, 4);
+        bench::goal_at_most(state, name + " peak_x_file", read_peak_ratio, 4);
 }
-BENCHMARK(BM_HostileFile)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_HostileFile)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(bench::iterations(10));
 
 }  // namespace
 
@@ -393,5 +391,5 @@ int main(int argc, char** argv) {
     // is measured here.
     mallopt(M_MMAP_MAX, 0);
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
-    return bench::run_benchmarks(argc, argv);
+    return bench::main(argc, argv);
 }
