@@ -404,6 +404,11 @@ bool IStream::read_record_header_(AbstractFactory* factory, ObjectRef& ref, std:
         ref.object = nullptr;
         const TextualErrorInfo info("Reference to a record of another kind.");
         set_failed(&info);
+    } else if (ref.object && ref.kind == object_kind() && boost_registry().released(ref.object)) {
+        // The id names an object read as a pointer that its readers have all let go: it is gone.
+        ref.object = nullptr;
+        const TextualErrorInfo info("Reference to a record whose pointers were all let go.");
+        set_failed(&info);
     }
     return false;
 }

@@ -54,8 +54,10 @@ bool detail::check_shared_records(IStream& in, Object* object, bool object_creat
         consistent =
             object_created ? (counter_created && refs->strong == 0) : (!counter_created && refs->strong > 0);
     }
-    if (consistent)
+    if (consistent) {
+        in.boost_registry().hold_counter(object, refs);
         return true;
+    }
     if (refs && counter_created)
         in.boost_registry().keep_orphan(refs);
     if (object_created)

@@ -71,9 +71,11 @@ void* read_counter(IStream& in, AbstractFactory& factory, Object* object, bool o
                    bool& counter_created);
 // Checks that the object and counter records read make one consistent pointer: a new object
 // with a new counter block stored as 0, or an object read before with the block already
-// counting it. A mismatch hands what was made to the shared-owner table, fails the stream and
-// answers false; a null object with a new block keeps the block aside and leaves the stream as
-// it is.
+// counting it. The block of a consistent pair is held by the shared-owner table until the stream
+// is done, so that a later record naming it or its object is checked against live data, never
+// read through freed memory (a record naming a pointer every reader let go is refused). A
+// mismatch hands what was made to the shared-owner table, fails the stream and answers false; a
+// null object with a new block keeps the block aside and leaves the stream as it is.
 bool check_shared_records(IStream& in, Object* object, bool object_created, const void* typed, void* counter,
                           bool counter_created);
 

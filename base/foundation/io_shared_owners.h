@@ -46,9 +46,19 @@ public:
     // block destroyed (without touching any object) with the table.
     void keep_orphan(Object* object);
     void keep_orphan(PtrRefs* refs);
+    // Holds the counter block of a pointer the stream read (one weak reference, which leaves the
+    // pointer's count alone) until the table goes, so that the block the stream's registry names
+    // stays a counter block whatever its readers do: a later record naming it is checked against
+    // it. The object, an Object record, is remembered with it.
+    void hold_counter(const Object* object, PtrRefs* refs);
+    // Whether the object was read as a pointer and every holder of that pointer has let it go:
+    // the object is gone, and a record naming it must not reach it.
+    bool released(const void* object) const;
 
 private:
     std::map<const void*, Entry> entries_;
+    std::map<const void*, PtrRefs*> counter_of_;  // the last block held for each object
+    std::vector<PtrRefs*> held_refs_;
     std::vector<Object*> orphan_objects_;
     std::vector<PtrRefs*> orphan_refs_;
 };

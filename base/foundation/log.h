@@ -49,7 +49,9 @@ struct LogLevels {
 // are gathered in memory and written in blocks: an error or warning record at once (with all
 // before it), others when 64 KB have gathered or a second has passed since the last write, and
 // everything when the buffer ends, its path changes, the program exits or it crashes (see
-// flush_log_files).
+// flush_log_files). A file that cannot be opened, or that fails a write (a full disk), is given
+// up: its path is cleared, later records reach no file, and a failed write is told once on the
+// standard error; the program goes on.
 class LogFileBuf : public std::streambuf {
 public:
     LogFileBuf();
@@ -60,7 +62,7 @@ public:
     // Sets the file path and open mode (ostra/file.h open-mode bits); an empty or null path
     // leaves the buffer without a file (mode 0).
     void set_path(const char* path, int mode);
-    // The current path; emptied when the file could not be opened.
+    // The current path; emptied when the file could not be opened or written.
     std::string path() const;
     // The path of the file actually opened (may be a fallback); empty until opened.
     std::string opened_path() const;
@@ -76,9 +78,9 @@ public:
     // there is no path or the file cannot be opened anywhere.
     bool open_now();
 
-    // Writes the gathered records to the file now; false when the file did not take them all,
-    // or when another thread held the buffer for a second (a thread that crashed while writing
-    // a record holds it for good).
+    // Writes the gathered records to the file now; false when the file did not take them all
+    // (it is then given up), or when another thread held the buffer for a second (a thread that
+    // crashed while writing a record holds it for good).
     bool write_to_file();
 
 protected:

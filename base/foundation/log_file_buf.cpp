@@ -2,6 +2,7 @@
 // file in blocks, the file opened lazily through the fallback opener. Apart from log.cpp because
 // it writes through the library's files, which report their own failures on log channels.
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -64,16 +65,39 @@ struct LogFileBuf::Impl {
     std::int64_t last_write_ms = 0;
     bool write_failed = false;
 
-    // Hands the unwritten pieces to the file; false when the file took less than all.
+    // Hands the unwritten pieces to the file; false when the file took less than all. A file
+    // that takes less than all (a full disk, a size limit) is given up for good.
     bool write_unwritten() {
         if (unwritten.empty())
             return !write_failed;
         last_write_ms = now_ms();
+        // The file layer reports a failed write on a log channel, which would come back here to
+        // the same file, fail again and report again without end.
+        detail::suspend_logging(true);
         const int written =
             file.is_open() ? file.write(unwritten.data(), static_cast<int>(unwritten.size())) : -1;
+        detail::suspend_logging(false);
         write_failed = written != static_cast<int>(unwritten.size());
         unwritten.clear();
+        if (write_failed && file.is_open())
+            give_up_file();
         return !write_failed;
+    }
+
+    // Closes a file that failed a write and clears the path, so that nothing more is written or
+    // opened: the program goes on without its log, and the standard error says so once.
+    void give_up_file() {
+        char reason[256];
+        file.error().describe(reason, sizeof reason);
+        const std::string message = "The log file " + file.path() + " cannot be written (" + reason +
+                                    "): nothing more is logged in this run.\n";
+        detail::suspend_logging(true);
+        file.close();
+        detail::suspend_logging(false);
+        path.clear();
+        // A plain system call: this may run in the crash handler.
+        const ssize_t ignored = ::write(STDERR_FILENO, message.data(), message.size());
+        (void)ignored;
     }
 };
 

@@ -387,6 +387,8 @@ public:
     MusicInterface* music_interface() override { return mMusicInterface.get(); }
     void set_sfx_volume(double volume) override { SetSfxVolume(volume); }
     void set_music_volume(double volume) override { SetMusicVolume(volume); }
+    // The resource registry (the maker's group manager in the application layer).
+    ostra::resources::ResourceManager* resource_registry() override { return GetResourceRegistry(); }
 
     // ---- Volumes through the sound manager
     virtual void PlaySample(int id, int pan);

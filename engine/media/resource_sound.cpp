@@ -40,7 +40,7 @@ std::shared_ptr<ostra::resources::Resource> ResourceSoundLoader::load(const std:
 
 std::shared_ptr<Sound> get_sound(const std::string& name, bool makePlaceholder) {
     SoundHost* host = sound_host();
-    ostra::resources::ResourceManager* resources = host ? host->resource_manager() : nullptr;
+    ostra::resources::ResourceManager* resources = host ? host->resource_registry() : nullptr;
     if (!resources)
         return nullptr;
     const auto resource =

@@ -44,8 +44,9 @@ public:
     virtual void set_sfx_volume(double volume) = 0;
     virtual void set_music_volume(double volume) = 0;
     // The application's resource registry, through which get_sound shares sound resources;
-    // none by default.
-    virtual ostra::resources::ResourceManager* resource_manager() { return nullptr; }
+    // none by default. Named apart from the application's own resource managers, whose
+    // accessors would otherwise hide it.
+    virtual ostra::resources::ResourceManager* resource_registry() { return nullptr; }
 };
 
 // Installs the host (null: none). The host outlives every call made while it is installed.

@@ -341,6 +341,14 @@ ostra::LogChannel& app_log() {
     return channel;
 }
 
+// A file the installation ships and the program does without, on its defaults: worth a warning,
+// since the game then runs otherwise than its maker set it up. (A missing publisher file is not
+// one: it is made afresh in the user's data folder, as on any first start.)
+ostra::LogChannel& app_warning_log() {
+    static ostra::LogChannel channel(static_cast<const char*>(nullptr), ostra::kLogWarningFlag, 0);
+    return channel;
+}
+
 // A configuration file that none of its paths gave: on a first start it simply does not exist
 // yet (the defaults are used and written); one that exists and still cannot be read is a fault.
 void report_unloaded_configuration(const char* kind, const std::vector<std::string>& paths) {
@@ -353,6 +361,15 @@ void report_unloaded_configuration(const char* kind, const std::vector<std::stri
         }
     }
     app_log().record() << "No " << kind << " configuration file yet: the defaults are used" << std::endl;
+}
+
+// The application configuration comes with the program and is never written: one that is
+// missing is the installation's fault, named beside the first-start record.
+void report_missing_application_configuration(const std::string& path) {
+    std::error_code ignored;
+    if (!std::filesystem::exists(platform::resolve_path(path), ignored))
+        app_warning_log().record() << "The application configuration file " << path
+                                   << " is missing: the defaults are used" << std::endl;
 }
 
 // Saves a configuration into its folder, made first; a folder that cannot be made is reported
@@ -526,8 +543,10 @@ void App::load_configuration_() {
     // default in memory.
     ConfigRegistry& app = ConfigRegistry::application();
     const std::string app_path = application_config_path();
-    if (!app.load(app_path.c_str()))
+    if (!app.load(app_path.c_str())) {
+        report_missing_application_configuration(app_path);
         report_unloaded_configuration("application", {app_path});
+    }
     app.sync_all();
 
     // The user's: from its folder, else from where the per-user product folder kept it, else the

@@ -23,11 +23,11 @@ InactiveScreenDrawer::~InactiveScreenDrawer() {
         holder->RemoveWidget(widget());
 }
 
-InactiveScreenDrawerBlackAndWhite::InactiveScreenDrawerBlackAndWhite(RootedScreen& screen,
-                                                                     float alpha_increase_time)
+InactiveScreenDrawer_BlackAndWhite::InactiveScreenDrawer_BlackAndWhite(RootedScreen& screen,
+                                                                       float alpha_increase_time)
     : InactiveScreenDrawer(screen), alpha_increase_time_(alpha_increase_time) {}
 
-void InactiveScreenDrawerBlackAndWhite::on_update(float dt) {
+void InactiveScreenDrawer_BlackAndWhite::on_update(float dt) {
     InactiveScreenDrawer::on_update(dt);
     RootedScreen& covered = screen();
     if (covered.is_attached() && covered.is_visible() && !covered.is_top()) {
@@ -49,7 +49,7 @@ void InactiveScreenDrawerBlackAndWhite::on_update(float dt) {
     }
 }
 
-void InactiveScreenDrawerBlackAndWhite::on_draw(Lark::Graphics* g) {
+void InactiveScreenDrawer_BlackAndWhite::on_draw(Lark::Graphics* g) {
     InactiveScreenDrawer::on_draw(g);
     if (!picture_)
         return;
@@ -68,7 +68,7 @@ std::shared_ptr<InactiveScreenDrawer> make_inactive_screen_drawer(RootedScreen& 
     if (!skin || !skin->has_attribute(path, "enabled") || !skin->boolean(path, "enabled", false))
         return {};
     const float time = skin->float_variator_or(path, "alpha_inc_time", 1.0f);
-    auto drawer = std::make_shared<InactiveScreenDrawerBlackAndWhite>(screen, time);
+    auto drawer = std::make_shared<InactiveScreenDrawer_BlackAndWhite>(screen, time);
     drawer->set_position(screen.control().get_position());
     drawer->set_dimensions(screen.control().get_dimensions());
     return drawer;

@@ -27,9 +27,12 @@ private:
     RootedScreen& screen_;
 };
 
-class InactiveScreenDrawerBlackAndWhite : public InactiveScreenDrawer {
+// The grey drawer. Its name keeps the drawer and its kind apart, as the skin entry
+// "InactiveScreenDrawer/BlackAndWhite" that asks for it does.
+// NOLINTNEXTLINE(readability-identifier-naming): the drawer's name and its kind, as in the skin
+class InactiveScreenDrawer_BlackAndWhite : public InactiveScreenDrawer {
 public:
-    InactiveScreenDrawerBlackAndWhite(RootedScreen& screen, float alpha_increase_time);
+    InactiveScreenDrawer_BlackAndWhite(RootedScreen& screen, float alpha_increase_time);
 
     void on_update(float dt) override;
     void on_draw(Lark::Graphics* g) override;

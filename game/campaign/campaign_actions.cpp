@@ -8,6 +8,7 @@
 #include "game/campaign/campaign_rules.h"
 #include "game/core/bonuses_settings.h"
 #include "game/core/campaign_player.h"
+#include "game/core/data_folders.h"
 #include "game/core/descriptors_container.h"
 #include "game/core/expedition_descriptor.h"
 #include "game/core/item_descriptor.h"
@@ -147,6 +148,14 @@ std::string start_level(core::Session& session, const std::shared_ptr<logic::Ite
     std::string id = make_level_id(campaign.levelset(), campaign.level());
     if (!session.level_descriptors().contains(id))
         id = kFallbackLevel;
+    // Without its level the game cannot start: said once here, before the level's screen (which
+    // would ask for it at every update), with the file to add and the campaign's place.
+    if (!session.level_descriptors().contains(id))
+        OSTRA_THROW_RUNTIME("Attempt to take non-existent level descriptor: " + id +
+                            " (asked for by the campaign in shop " + session.current_shop() + ", level set " +
+                            std::to_string(campaign.levelset() + 1) + ", level " +
+                            std::to_string(campaign.level()) + "); " +
+                            core::missing_descriptor_note(core::levels_dir(), id + ".xml"));
     session.set_playing_level(id);
     session.clear_game_packs();
     session.add_game_pack(session.pack_id_by_shop_id(session.current_shop()));

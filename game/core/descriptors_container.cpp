@@ -16,6 +16,10 @@ namespace {
 ostra::LogChannel descriptors_log_info("Core.DescriptorsContainer", ostra::kLogInfoFlag, 0);
 }  // namespace
 
+std::string missing_descriptor_note(const std::string& folder, const std::string& file) {
+    return "missing: no file in " + folder + " describes it (expected " + folder + "/" + file + ")";
+}
+
 template <class T>
 struct DescriptorsContainer<T>::Impl {
     std::vector<T> descriptors;

@@ -57,6 +57,11 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
+// What a failure about a descriptor that no file describes adds to its message, so that the
+// data's author learns where it is looked for: "missing: no file in <folder> describes it
+// (expected <folder>/<file>)". The file is the one its id names, or the folder's mask.
+std::string missing_descriptor_note(const std::string& folder, const std::string& file);
+
 extern template class DescriptorsContainer<ItemDescriptor>;
 extern template class DescriptorsContainer<ItemsPackDescriptor>;
 extern template class DescriptorsContainer<LevelDescriptor>;

@@ -249,13 +249,18 @@ void Session_Impl_::set_current_shop(const std::string& shop_id) {
 ItemDescriptor& Session_Impl_::listed_item_(const std::string& pack_id, const std::string& id) {
     if (!items.contains(id))
         OSTRA_THROW_RUNTIME("Attempt to take non-existent descriptor: " + id + " (listed in " +
-                            packs.file_of(pack_id) + ")");
+                            packs.file_of(pack_id) + "); " +
+                            missing_descriptor_note(items_dir(), id + ".xml"));
     return items.descriptor(id);
 }
 
 void Session_Impl_::stock_and_price_(const std::string& shop_id, CampaignPlayer& player) {
     const std::string pack_id = owner.pack_id_by_shop_id(shop_id);
     const ShopDescriptor& shop = shops.descriptor(shop_id);
+    if (!packs.contains(pack_id))
+        OSTRA_THROW_RUNTIME("Attempt to take non-existent descriptor: " + pack_id + " (the pack of shop " +
+                            shop_id + ", " + shops.file_of(shop_id) + "); " +
+                            missing_descriptor_note(items_packs_dir(), pack_id + ".xml"));
     const ItemsPackDescriptor& pack = packs.descriptor(pack_id);
     const unsigned prices = shop.generated_items_count();
     if (prices == 0)
@@ -402,7 +407,14 @@ const ShopDescriptor& Session::shop_descriptor(const std::string& id) const {
 unsigned Session::expeditions_count() const {
     return impl_->expeditions.descriptor_count();
 }
+// The campaign asks for the expedition of each level set by its position: one beyond the folder's
+// descriptors names the level set and where the expeditions are looked for.
 const ExpeditionDescriptor& Session::expedition_descriptor_at(unsigned index) const {
+    if (index >= impl_->expeditions.descriptor_count())
+        OSTRA_THROW_RUNTIME("Attempt to take non-existent descriptor: the expedition of level set " +
+                            std::to_string(index + 1) + " (" +
+                            std::to_string(impl_->expeditions.descriptor_count()) + " expeditions); " +
+                            missing_descriptor_note(expeditions_dir(), kExpeditionsMask));
     return std::as_const(impl_->expeditions).get(index);
 }
 const ExpeditionDescriptor& Session::expedition_descriptor(const std::string& id) const {

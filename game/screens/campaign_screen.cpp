@@ -3,6 +3,7 @@
 #include <limits>
 #include <vector>
 
+#include "base/foundation/exception.h"
 #include "base/foundation/log.h"
 #include "base/properties/config_value.h"
 #include "engine/graphics/Image.h"
@@ -18,6 +19,8 @@
 #include "game/campaign/game_screens_context.h"
 #include "game/campaign/screen_skin.h"
 #include "game/core/campaign_player.h"
+#include "game/core/data_folders.h"
+#include "game/core/descriptors_container.h"
 #include "game/core/expedition_descriptor.h"
 #include "game/core/profiles_store.h"
 #include "game/core/session.h"
@@ -89,6 +92,10 @@ struct CampaignScreen::Impl {
     void update_money() { detail::set_fitted_text(money, detail::decimal(campaign().money())); }
 
     void create_shop_buttons() {
+        // A map without shops leaves the player nothing to do: the campaign ends with the reason.
+        if (session.shops_count() == 0)
+            OSTRA_THROW_RUNTIME("No shop descriptor for the campaign map; " +
+                                core::missing_descriptor_note(core::shops_dir(), core::kShopsMask));
         for (unsigned i = 0; i < session.shops_count(); ++i) {
             const std::string id = session.shop_descriptor_at(i).descriptor_id();
             const ShopOffer offer = shop_offer(campaign().get_shop_state(id));

@@ -34,9 +34,11 @@ With --sheet the screenshots are laid out on a contact sheet (content/screens.pn
 copies the screenshots and their layouts to a folder.
 
 With --without KIND the same tour runs with every content file of that kind taken out of the data
-folder (particles, sounds, music, fonts, pictures, animations, skins, texts: see MISSING). The
-screens need not look right then; the check fails on a run that does not end, ends by a signal or
-with a sanitizer report, and on a log that names none of the missing files as missing.
+folder (particles, sounds, music, fonts, pictures, animations, skins, texts, and the descriptors
+of levels, shops, items, packs and expeditions, and the configuration: see MISSING). The screens need not look right then; the check fails on a run that does not end, ends
+by a signal or with a sanitizer report, and on a log that names none of the missing files as
+missing (by its path or by a file mask that matches it). For the last six kinds the tour is
+played as far as the first working day; --without descriptors runs it once for each of them.
 """
 
 import argparse
@@ -389,7 +391,23 @@ MISSING = {
     "animations": ["animations/*", "images/*.dat", "videos/*"],
     "skins": ["common_skin.xml", "skin_en.xml"],
     "texts": ["en.xml", "properties_en.xml"],
+    # the game's descriptors, by the file masks of their folders, and its configuration (beside the
+    # data folder, in the program's own folder)
+    "levels": ["levels-xml/level*.xml"],
+    "shops": ["shops-xml/shop-descriptor*.xml"],
+    "items": ["items-xml/*.xml"],
+    "packs": ["packs-xml/*.xml"],
+    "expeditions": ["expeditions-xml/expedition-descriptor*.xml"],
+    "configuration": ["config/Varnwick.cfg.xml"],
 }
+# The kinds a descriptor sweep takes out one after another (content.screens_without_descriptors).
+DESCRIPTOR_KINDS = ["levels", "shops", "items", "packs", "expeditions", "configuration"]
+# A descriptor sweep plays the tour as far as this comment line, the first working day: the game
+# has asked for every kind of descriptor by then, and the runs stay short.
+DESCRIPTOR_TOUR_END = "# every kind of descriptor has been asked for by now"
+# How long one run of a descriptor sweep may take: the six runs stay below the time limit CTest
+# gives a test (600 s).
+DESCRIPTOR_RUN_LIMIT_SECONDS = 80
 
 
 def animated_strips(data):
@@ -473,8 +491,11 @@ def program_folder(program, scratch, settings, missing=(), taken=None):
     shutil.copytree(os.path.join(CONTENT, "publisher"), os.path.join(game, "publisher"))
     # the sample's log settings: without them the program logs nothing
     shutil.copyfile(os.path.join(CONTENT, "varnwick.log.ini"), os.path.join(game, "varnwick.log.ini"))
-    with open(os.path.join(game, "config", "Varnwick.cfg.xml"), "wb") as f:
-        f.write(configured(settings))
+    if matches("config/Varnwick.cfg.xml", missing):
+        taken.append("config/Varnwick.cfg.xml")
+    else:
+        with open(os.path.join(game, "config", "Varnwick.cfg.xml"), "wb") as f:
+            f.write(configured(settings))
     return target
 
 
@@ -482,9 +503,12 @@ class TourRun:
     """One run of the tour in a scratch folder beside the program (so that the program can be
     linked, not copied), with the data files matching `missing` left out."""
 
-    def __init__(self, program, tour, scratch, missing=(), limit=RUN_LIMIT_SECONDS):
+    def __init__(self, program, tour, scratch, missing=(), limit=RUN_LIMIT_SECONDS, until=None):
         with open(tour) as f:
-            settings, script = tour_settings(f.read())
+            text = f.read()
+        if until is not None:
+            text = text[:text.index(until)]
+        settings, script = tour_settings(text)
         self.expectations, script = tour_expectations(script)
         self.taken = []
         game = program_folder(program, scratch, settings, missing, self.taken)
@@ -526,12 +550,31 @@ MISSING_FILE = re.compile(r"not found|missing|no such file|cannot (be )?open|doe
                           r"failed to load|cannot load", re.IGNORECASE)
 
 
-def run_without(program, tour, kind):
+def names_missing(line, path):
+    """Whether a log line says that the data file `path` (relative to the data folder or the
+    program's) is missing: it names the file, with or without its extension, or a file mask that
+    matches it (a folder's descriptors are found by their mask)."""
+    if not MISSING_FILE.search(line):
+        return False
+    lowered = line.lower()
+    if os.path.splitext(path)[0].lower() in lowered:
+        return True
+    for mask in re.findall(r"[\w./-]*\*[\w./*-]*", lowered):
+        # the mask from each of its folders on ("data/shops-xml/shop*.xml" also as
+        # "shops-xml/shop*.xml"), never a bare "*" that would match every file
+        starts = [0] + [m.end() for m in re.finditer("/", mask)]
+        if any(not mask[i:].startswith("*") and fnmatch.fnmatch(path.lower(), mask[i:]) for i in starts):
+            return True
+    return False
+
+
+def run_without(program, tour, kind, limit=RUN_LIMIT_SECONDS):
     """The tour with every file of one kind missing: what goes wrong beyond what a player sees."""
     problems = []
     program = os.path.abspath(program)
     with tempfile.TemporaryDirectory(dir=os.path.dirname(program), prefix="sweep-") as scratch:
-        run = TourRun(program, tour, scratch, missing_patterns(program, kind))
+        until = DESCRIPTOR_TOUR_END if kind in DESCRIPTOR_KINDS else None
+        run = TourRun(program, tour, scratch, missing_patterns(program, kind), limit, until)
         if not run.taken:
             return ["no %s file in the data folder to take out" % kind]
         if run.returncode is None:
@@ -542,8 +585,7 @@ def run_without(program, tour, kind):
         if report:
             problems.append("a sanitizer report:\n" + run.output[max(0, report.start() - 200):])
         # A resource is named by its path with or without its extension.
-        named = set(path for path in run.taken for line in run.lines
-                    if MISSING_FILE.search(line) and os.path.splitext(path)[0].lower() in line.lower())
+        named = set(path for path in run.taken for line in run.lines if names_missing(line, path))
         print("%s: %d files taken out, named in the log: %s" % (kind, len(run.taken), " ".join(sorted(named))))
         if not named:
             problems.append("no missing %s file named in the log (%d taken out); the log:\n%s" % (
@@ -594,10 +636,14 @@ def main(argv):
     parser.add_argument("--tour", default=os.path.join(here, "screens_tour.txt"))
     parser.add_argument("--sheet", help="write the screenshots' contact sheet here")
     parser.add_argument("--keep", help="copy the screenshots and their layouts to this folder")
-    parser.add_argument("--without", choices=sorted(MISSING),
-                        help="run the tour with every content file of this kind missing")
+    parser.add_argument("--without", choices=sorted(MISSING) + ["descriptors"],
+                        help="run the tour with every content file of this kind missing; "
+                        "\"descriptors\": once for each kind of descriptor and without the configuration")
     args = parser.parse_args(argv)
-    if args.without:
+    if args.without == "descriptors":
+        problems = [kind + ": " + problem for kind in DESCRIPTOR_KINDS
+                    for problem in run_without(args.program, args.tour, kind, DESCRIPTOR_RUN_LIMIT_SECONDS)]
+    elif args.without:
         problems = run_without(args.program, args.tour, args.without)
     else:
         problems = run(args.program, args.tour, args.sheet, args.keep)

@@ -12,6 +12,7 @@
 #include "base/foundation/exception.h"
 #include "base/properties/property_manager_selecter.h"
 #include "engine/graphics/DrawRecord.h"
+#include "framework/app/paths.h"
 #include "game/app/application_screens.h"
 #include "game/app/game_app.h"
 #include "game/app/game_screen_system.h"
@@ -171,6 +172,11 @@ struct ScreenGame::Impl {
 
     Impl(const ScreenGameOptions& options) : folder(fs::absolute(options.content)) {
         setenv("VARNWICK_HEADLESS", "1", 1);
+        // An application fixes the per-user folders once per process, from the environment at
+        // its start: a game after an earlier one of this process would otherwise keep the earlier
+        // game's folders (removed with it), save its player there and leave them behind, and the
+        // game after it would find that player instead of starting with a new one.
+        ostra::lark::forget_paths();
         platform::headless::reset();
         platform::headless::use_virtual_clock(true, 100000);
         fs::current_path(folder.program());

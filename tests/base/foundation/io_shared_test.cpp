@@ -203,6 +203,60 @@ TEST(ArchiveSharedPointerFailures, RecordsReadInsideAnObjectWhoseReadThrowsStayV
     }
 }
 
+// A reader may let a pointer go at once (a record it does not want) while the records after it
+// still name its object or its counter block. Those are checked against what the stream holds,
+// never read through freed memory: a pointer whose readers all let it go is gone, and a record
+// naming it is refused; while a reader keeps it, the same record again shares it.
+TEST(ArchiveSharedPointerFailures, RecordsNamingAPointerItsReadersLetGoAreRefused) {
+    // The first record: a new object (id 2) with its counter (id 3).
+    const Bytes first = Bytes().raw(counted_record(2, 42)).raw(counter_head(3)).u32(4).u32(0);
+    const Bytes to_object = Bytes().u32(0xFFFFFF01).u32(2).u32(0);
+    const Bytes to_counter = Bytes().u32(0xFFFFFF01).u32(3).u32(0);
+    struct Case {
+        const char* what;
+        std::string next;  // the record after the first
+        bool first_kept;   // whether the reader keeps the first pointer
+        bool shared;       // whether the next record is read, sharing the first pointer
+    };
+    const Case cases[] = {
+        {"the same object and counter again", Bytes().raw(to_object).raw(to_counter), false, false},
+        {"the same object and counter again, the first kept", Bytes().raw(to_object).raw(to_counter), true,
+         true},
+        {"a new object with the first one's counter", Bytes().raw(counted_record(4, 43)).raw(to_counter),
+         false, false},
+        {"the first object with a new counter", Bytes().raw(to_object).raw(counter_head(5)).u32(4).u32(0),
+         false, false},
+    };
+    for (const Case& c : cases) {
+        for (std::uint32_t mask : {0u, static_cast<std::uint32_t>(Stream::fail)}) {
+            SCOPED_TRACE(::testing::Message() << c.what << ", mask " << mask);
+            const int before = Counted::live;
+            {
+                MemoryIn back(Bytes().raw(first).raw(c.next));
+                back.in.exceptions(mask);
+                Ptr<Counted> kept;
+                ASSERT_TRUE(read_ptr(back.in, kept));
+                if (!c.first_kept)
+                    kept.reset();
+                Ptr<Counted> next;
+                bool threw = false;
+                try {
+                    EXPECT_EQ(read_ptr(back.in, next), c.shared);
+                } catch (const Failure&) {
+                    threw = true;
+                }
+                EXPECT_EQ(static_cast<bool>(back.in), c.shared);
+                EXPECT_EQ(threw, !c.shared && mask != 0);
+                if (c.shared) {
+                    EXPECT_EQ(next.get(), kept.get());
+                    EXPECT_EQ(kept.use_count(), 2);  // the reader's two pointers
+                }
+            }
+            EXPECT_EQ(Counted::live, before);
+        }
+    }
+}
+
 // An output buffer that takes at most its limit of bytes.
 class LimitedBuf : public std::streambuf {
 public:

@@ -1,10 +1,12 @@
 // Records in the log file: prefixes, indentation, flushing, the previous log and a whole
 // program run with a settings file beside it.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -184,6 +186,82 @@ TEST_F(LogFile, ManyRecordsReachTheFileWholeAndInOrder) {
     }
     ostra::flush_log_files();
     EXPECT_EQ(read_file(path), expected);
+}
+
+// What a process that filled its log past a file size limit showed: how it ended, its standard
+// error and its log.
+struct FullLogRun {
+    int status = -1;
+    std::string errors;
+    std::string log;
+};
+
+// Runs, in a child process whose files may not grow past `limit` bytes (the limit's signal
+// ignored, so that a write past it fails as on a full disk), `records` records of about 100
+// bytes on a channel of the kind into the default log stream at `path`, then one more after the
+// gathered ones were written; the child ends with 0 when it got through.
+FullLogRun fill_log_past_limit(const std::string& path, int kind_flags, int records, rlim_t limit) {
+    int ends[2];
+    FullLogRun run;
+    if (pipe(ends) != 0)
+        return run;
+    const pid_t child = fork();
+    if (child == 0) {
+        close(ends[0]);
+        dup2(ends[1], STDERR_FILENO);
+        const rlimit size{limit, limit};
+        signal(SIGXFSZ, SIG_IGN);
+        if (setrlimit(RLIMIT_FSIZE, &size) != 0)
+            _exit(3);
+        ostra::default_log_stream()->log_buffer().set_path(path.c_str(),
+                                                           ostra::open_mode::out | ostra::open_mode::trunc);
+        ostra::LogChannel channel("Full.Disk", kind_flags, 0);
+        for (int i = 0; i < records; ++i)
+            channel.record() << "record " << i << ' ' << std::string(80, 'x') << std::endl;
+        ostra::flush_log_files();
+        channel.record() << "after the log was given up" << std::endl;
+        ostra::flush_log_files();
+        _exit(0);
+    }
+    close(ends[1]);
+    char chunk[512];
+    for (ssize_t n; (n = read(ends[0], chunk, sizeof chunk)) > 0;)
+        run.errors.append(chunk, static_cast<std::size_t>(n));
+    close(ends[0]);
+    int status = 0;
+    if (child > 0 && waitpid(child, &status, 0) == child)
+        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.log = read_file(path);
+    return run;
+}
+
+// A log file that stops taking writes (a full disk) is given up: the program goes on, the
+// standard error tells it once, and what the file took stays in it. The file layer's own report
+// of the failed write goes to the log channels too, so it must not come back to the same file.
+TEST_F(LogFile, ALogThatCannotBeWrittenIsGivenUpOnceAndTheProgramGoesOn) {
+    constexpr rlim_t kLimit = 4096;
+    const struct {
+        const char* what;
+        int kind_flags;
+    } cases[] = {
+        {"error records, each written at once", ostra::kLogErrorFlag},
+        {"info records, written in blocks", ostra::kLogInfoFlag},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir_ / "full.log";
+        const FullLogRun run = fill_log_past_limit(path, c.kind_flags, 200, kLimit);
+        EXPECT_EQ(run.status, 0) << run.errors.substr(0, 2000);
+        const std::string told = "The log file " + path + " cannot be written";
+        std::size_t times = 0;
+        for (std::size_t at = run.errors.find(told); at != std::string::npos;
+             at = run.errors.find(told, at + 1))
+            ++times;
+        EXPECT_EQ(times, 1u) << run.errors.substr(0, 2000);
+        EXPECT_LE(run.log.size(), kLimit);
+        EXPECT_EQ(run.log.rfind("[Full.Disk] ", 0), 0u) << run.log.substr(0, 200);
+        EXPECT_EQ(run.log.find("after the log was given up"), std::string::npos);
+    }
 }
 
 TEST_F(LogFile, PlatformDiagnosticsBecomeRecords) {

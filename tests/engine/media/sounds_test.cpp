@@ -44,7 +44,7 @@ public:
     Lark::MusicInterface* music_interface() override { return &music; }
     void set_sfx_volume(double v) override { sfx = v; }
     void set_music_volume(double v) override { musicVolume = v; }
-    ostra::resources::ResourceManager* resource_manager() override { return &resources; }
+    ostra::resources::ResourceManager* resource_registry() override { return &resources; }
 
     std::unique_ptr<Lark::DSoundManager> sounds = std::make_unique<Lark::DSoundManager>(fake_window(), false);
     ListMusic music;

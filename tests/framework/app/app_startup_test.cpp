@@ -4,6 +4,8 @@
 
 #include "base/properties/config_value.h"
 #include "base/resources/group_resource_manager.h"
+#include "engine/media/resource_sound.h"
+#include "engine/media/sounds.h"
 #include "engine/resources/ResourceHooks.h"
 #include "framework/app/App.h"
 #include "framework/app/paths.h"
@@ -279,6 +281,22 @@ TEST_F(AppStartup, TheMakersResourceManagerTakesTheLanguagesSounds) {
         EXPECT_EQ(sound->mPath, c.path) << c.id;
         EXPECT_GE(sound->mSoundId, 0) << c.id;  // an id of the application's sound manager
     }
+}
+
+// Sounds by name come through the application's resource registry, the group manager, which
+// shares one sound resource among all who ask for the same name.
+TEST_F(AppStartup, SoundsByNameAreSharedThroughTheApplicationsRegistry) {
+    tmp_.file("program/data/sounds/bell.ogg", "x");
+    ScreenCalls calls;
+    TestApp app(program_, &calls);
+    app.Init();
+    ASSERT_TRUE(app.IsInitialised());
+    ASSERT_EQ(ostra::lark::sound_host(), &app);
+    EXPECT_EQ(app.resource_registry(), app.GetResourceRegistry());
+    const std::shared_ptr<ostra::lark::Sound> first = ostra::lark::get_sound("data/sounds/bell", false);
+    ASSERT_NE(first, nullptr) << "no registry to ask";
+    EXPECT_GE(first->id, 0);
+    EXPECT_EQ(ostra::lark::get_sound("data/sounds/bell", false), first);
 }
 
 }  // namespace

@@ -251,7 +251,7 @@ TEST_F(SkinnedScreensTest, CoveredScreenTurnsGreyOverHalfASecond) {
     auto s = shown("root/menu", {64, 32});
     s->root().set_background_image(solid_image(64, 32, 0xFF00FF00u));
     s->root().on_update(0.0f);  // the drawer is made at the first update
-    auto* drawer = dynamic_cast<InactiveScreenDrawerBlackAndWhite*>(s->root().inactive_drawer());
+    auto* drawer = dynamic_cast<InactiveScreenDrawer_BlackAndWhite*>(s->root().inactive_drawer());
     ASSERT_NE(drawer, nullptr);
     drawer->on_update(0.25f);
     EXPECT_FALSE(drawer->has_picture());  // on top: nothing to cover

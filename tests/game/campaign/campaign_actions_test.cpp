@@ -94,6 +94,42 @@ TEST(CampaignActions, StartingALevelPicksItsIdHandsOverTheShopAndSaves) {
     }
 }
 
+// A descriptor the campaign asks for and no file describes fails once, where it is asked for,
+// naming the id, the file expected and what asked for it: the shop's stock or the level never
+// starts, so no screen of it asks again at every update.
+TEST(CampaignActions, AMissingDescriptorIsNamedWithWhatAskedForIt) {
+    struct Case {
+        const char* left_out;
+        std::vector<std::string> parts;
+    };
+    const Case cases[] = {
+        {"levels/level_001.xml",
+         {"Attempt to take non-existent level descriptor: level_001", "shop shop-0, level set 1, level 1",
+          "missing: no file in ", "levels/level_001.xml"}},
+        {"packs/pack-0.xml",
+         {"Attempt to take non-existent descriptor: pack-0", "shop-descriptor-shop-0.xml",
+          "packs/pack-0.xml"}},
+        {"items/c.xml",
+         {"Attempt to take non-existent descriptor: c (listed in ", "pack-0.xml", "missing: no file in ",
+          "items/c.xml"}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.left_out);
+        screens_test::Campaign c({k.left_out});
+        auto items = std::make_shared<ostra::varnwick::logic::ItemSystem>();
+        const std::string error = failure_of([&] {
+            c.session->set_current_shop("shop-0");
+            gui::fill_item_system(*c.session, *items);
+            c.player().set_level(1);
+            gui::start_level(*c.session, items);
+        });
+        EXPECT_EQ(error.rfind(k.parts[0], 0), 0u) << error;
+        for (const std::string& part : k.parts)
+            EXPECT_THAT(error, HasSubstr(part));
+        EXPECT_EQ(c.session->playing_level(), "");
+    }
+}
+
 TEST(CampaignActions, ABonusUpgradeReachesTheFileOnlyWithItsPrice) {
     screens_test::Campaign c;
     c.session->set_current_shop("shop-0");

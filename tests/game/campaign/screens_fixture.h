@@ -3,9 +3,10 @@
 // (100, 300)) and shop-1 (for sale at 300), two respect levels, bonus upgrades of the coffee
 // device and the carpet, two expeditions with active items (exp-0: riddles on r2 and r1, a
 // dummy d; exp-1: no riddles), the levels level_001 and level_031, and a logged-in player "Anna"
-// with 1000 money.
+// with 1000 money. Files of that data named to the constructor are left out.
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,7 +23,7 @@ namespace core = ostra::varnwick::core;
 
 class Campaign {
 public:
-    Campaign() {
+    explicit Campaign(const std::vector<std::string>& left_out = {}) {
         auto& config = ostra::lark::ConfigRegistry::application();
         config.set_string("default_profile_settings/@shops_opened", "shop-0");
         config.set_string("default_profile_settings/@shops_available_for_buy", "shop-1");
@@ -70,6 +71,8 @@ public:
         data.xml("expeditions/expedition-descriptor-1.xml",
                  "<level id=\"exp-1\" price=\"100\" n_respects_required=\"1\" active_items_file=\"" + items1 +
                      "\"/>");
+        for (const std::string& file : left_out)
+            std::filesystem::remove(data.path(file));
         config.sync_all();
         store = std::make_unique<core::ProfilesStore>(data.path("user/saves/profiles.dat"));
         session = std::make_unique<core::SingleSession>(*store);

@@ -213,6 +213,14 @@ TEST(SessionLookups, ErrorsAndSimpleState) {
         EXPECT_EQ(failure_of(c.call), c.error);
     EXPECT_EQ(session.current_shop(), "");
     EXPECT_TRUE(session.customer_bonuses().empty());  // no CustomerBonuses.xml here
+    // The expedition of a level set beyond the folder's descriptors names the folder and its mask.
+    const std::string expedition = failure_of([&] { session.expedition_descriptor_at(0); });
+    EXPECT_EQ(expedition.rfind("Attempt to take non-existent descriptor: the expedition of level set 1 (0 "
+                               "expeditions); missing: no file in ",
+                               0),
+              0u)
+        << expedition;
+    EXPECT_NE(expedition.find("expeditions/expedition-descriptor*.xml"), std::string::npos) << expedition;
 
     store.add(std::make_shared<Profile>("Anna"));
     session.set_profile(store.profile("Anna"));

@@ -110,6 +110,19 @@ TEST(CampaignFlow, NewProfileBuysAShopEntersItAndStartsALevel) {
     EXPECT_EQ(f.campaign.session->current_shop(), "");
 }
 
+// A map without shops would leave the player nothing to do: opening it fails, naming where the
+// shops are looked for.
+TEST(CampaignFlow, AMapWithoutShopsFailsNamingWhereTheyAreLookedFor) {
+    screens_test::Flow f({"shops/shop-descriptor-shop-0.xml", "shops/shop-descriptor-shop-1.xml"});
+    ASSERT_EQ(f.campaign.session->shops_count(), 0u);
+    const std::string error = varnwick_test::failure_of([&] {
+        f.screens.push(gui::create_campaign_screen(f.context));
+        f.step();
+    });
+    EXPECT_EQ(error.rfind("No shop descriptor for the campaign map; missing: no file in ", 0), 0u) << error;
+    EXPECT_NE(error.find("shops/shop-descriptor*.xml"), std::string::npos) << error;
+}
+
 TEST(CampaignFlow, NoMoneyForAnItemShowsItsBox) {
     screens_test::Flow f;
     f.campaign.session->set_current_shop("shop-0");

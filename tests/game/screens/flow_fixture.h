@@ -105,7 +105,8 @@ public:
 
 class Flow {
 public:
-    Flow() {
+    // Files of the campaign's data named here are left out.
+    explicit Flow(const std::vector<std::string>& left_out = {}) : campaign(left_out) {
         platform::headless::reset();
         // Every item has a small picture for its button.
         ostra::varnwick::gui::ItemPictureSource pictures;
