@@ -231,10 +231,12 @@ if command -v dpkg-deb >/dev/null && command -v dpkg-shlibdeps >/dev/null; then
     check_manual_page "$scratch/unpacked/usr/share/man/man6/varnwick.6.gz" /usr 2026-01-02
     if command -v lintian >/dev/null; then
       # Information tags too: a Release build must leave no hardening flag missing.
-      # Its status: 0 or 1 (tags found, read below); anything else: it could not check.
+      # Its status: 0, or 2 when it found an error (the tags are read below); anything else (1:
+      # its own failure; 124: cut short) says it could not check.
       code=0
       limited "lintian" 480 lintian --display-info --tag-display-limit 0 "$deb" >"$scratch/lintian.txt" 2>&1 || code=$?
-      [ "$code" -le 1 ] || fail "lintian could not check the package ($code): $(tail -5 "$scratch/lintian.txt")"
+      [ "$code" -eq 0 ] || [ "$code" -eq 2 ] ||
+        fail "lintian could not check the package ($code): $(tail -5 "$scratch/lintian.txt")"
       grep -v 'running with root privileges' "$scratch/lintian.txt" >&2 || true
       while read -r kind _ tag rest; do
         case $kind in
