@@ -1,7 +1,8 @@
 # Writes the game's manual page from its template and the options the program itself lists:
-#   cmake -DPROGRAM=<varnwick> -DTEMPLATE=<varnwick.6.in> -DOUTPUT=<varnwick.6>
-#         -DVERSION=<version> -DFILES_DIR=<installed data folder> -P ManPage.cmake
-# Every option line of "varnwick --help" ("  -x, --long ARG   text", continued on lines indented
+#   cmake -DPROGRAM=<varnwick> -DTEMPLATE=<varnwick.6.in> -DOUTPUT=<varnwick.6.in>
+#         -DVERSION=<version> -P ManPage.cmake
+# The output keeps @VARNWICK_FILES_DIR@ and @VARNWICK_MAN_DATE@ for the install rule to fill
+# (cmake/InstallManPage.cmake). Every option line of "varnwick --help" ("  -x, --long ARG   text", continued on lines indented
 # to the text) becomes one tagged paragraph of the OPTIONS section, so the page lists exactly the
 # options the program takes.
 execute_process(COMMAND ${PROGRAM} --help OUTPUT_VARIABLE usage RESULT_VARIABLE status)
@@ -43,7 +44,8 @@ if(count EQUAL 0)
 endif()
 
 set(VARNWICK_VERSION "${VERSION}")
-set(VARNWICK_FILES_DIR "${FILES_DIR}")
+set(VARNWICK_FILES_DIR "@VARNWICK_FILES_DIR@")
+set(VARNWICK_MAN_DATE "@VARNWICK_MAN_DATE@")
 string(REGEX REPLACE "\n$" "" options "${options}")
 string(REPLACE "<semicolon>" ";" options "${options}")
 string(REPLACE "<open>" "[" options "${options}")

@@ -1,16 +1,21 @@
 # The installation and the Debian package.
 #
-# `cmake --install <build> --prefix <prefix>` puts the game under any prefix as the FHS has it: the
-# programs in bin/, the game's files (data, configuration, log settings), which the program finds
-# relative to its own place and only reads, in share/varnwick/, the desktop entry, icons and
-# AppStream metadata under share/ named by the application's id, the manual page in
-# share/man/man6/. `cmake --build build/release --target package` (or `./play --package`) makes
-# the Debian package of the same files with CPack, its dependencies taken from the shared
-# libraries the programs link (dpkg-shlibdeps).
+# `cmake --install <build> --prefix <prefix>` puts the game under any prefix in the layout of the
+# games section: the game program in games/, the game's files (data, configuration, log settings),
+# which the program finds relative to its own place and only reads, in share/games/varnwick/, the
+# crash reporter, a helper only the game starts, in lib/varnwick/; the desktop entry, icons and
+# AppStream metadata under share/ named by the application's id, the manual page (naming the
+# prefix it is installed under, compressed) in share/man/man6/, and the copyright file (with the
+# licences of what the content embeds) and the changelog in share/doc/varnwick/.
+# `cmake --build build/release --target package` (or `./play --package`) makes the Debian package
+# of the same files with CPack, its dependencies taken from the shared libraries the programs link
+# (dpkg-shlibdeps).
 include(GNUInstallDirs)
 
-set(VARNWICK_INSTALL_FILESDIR ${CMAKE_INSTALL_DATADIR}/varnwick)
-set(VARNWICK_INSTALL_FULL_FILESDIR ${CMAKE_INSTALL_FULL_DATADIR}/varnwick)
+set(VARNWICK_INSTALL_PROGRAMDIR games)
+set(VARNWICK_INSTALL_FILESDIR ${CMAKE_INSTALL_DATADIR}/games/varnwick)
+set(VARNWICK_INSTALL_HELPERDIR lib/varnwick)
+set(VARNWICK_INSTALL_DOCDIR ${CMAKE_INSTALL_DATADIR}/doc/varnwick)
 # The desktop's name for the game: its desktop entry, icons and metadata are named by it.
 set(VARNWICK_APP_ID "example.varnwick.Varnwick" CACHE STRING
     "The application id (reverse DNS) of the desktop entry, icons and AppStream metadata")
@@ -29,16 +34,20 @@ set(CPACK_PACKAGE_NAME varnwick)
 set(CPACK_PACKAGE_VERSION ${VARNWICK_VERSION})
 set(CPACK_PACKAGE_VENDOR Ostravel42)
 set(CPACK_PACKAGE_CONTACT "Ostravel42 <games@varnwick.example>")
+# The summary is the description's first line; the rest follows it (lines of at most 80
+# characters).
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "shop time-management game")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "shop time-management game
-Keep a shop on Varnwick's high street: serve the customers against the clock, buy goods and
-upgrades between working days, open further shops and go on hidden-object expeditions.")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Keep a shop on Varnwick's high street: serve the customers against the
+clock, buy goods and upgrades between working days, open further shops and go
+on hidden-object expeditions.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# libcurl is opened at its first use, not linked, so the library scan does not see it.
+# The dependencies on the libraries the programs link are added by cmake/PackageDepends.cmake once
+# the files are staged. libcurl is opened at its first use, not linked, so that scan does not see
+# it.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4")
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/cmake/PackageDepends.cmake)
 set(CPACK_DEBIAN_COMPRESSION_TYPE gzip)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/package)

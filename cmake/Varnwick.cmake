@@ -56,6 +56,19 @@ endif()
 if(CMAKE_BUILD_TYPE STREQUAL "test")
   add_link_options($<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-no-pie>)
 endif()
+# The Release build (the program players run and the package holds) is hardened as Debian builds
+# its packages: checked string and memory functions, stack protection, a relocation table made
+# read-only and bound at start-up, and position-independent programs. Nothing outside the program
+# replaces its functions, so the libraries' position-independent code is optimised as the
+# program's own (inlined across their public functions).
+if(CMAKE_BUILD_TYPE STREQUAL "Release")
+  add_compile_options(-U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=2 -fstack-protector-strong
+                      -fno-semantic-interposition)
+  add_link_options(-Wl,-z,relro -Wl,-z,now)
+  set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+  include(CheckPIESupported)
+  check_pie_supported(LANGUAGES C CXX)
+endif()
 
 # Fuzz: clang with libFuzzer instrumentation; the fuzz targets link the fuzzer driver. Line tables
 # (-g1) are what a crash's report needs to name file and line. The build's flags are the test

@@ -49,11 +49,14 @@ std::string temp_folder();
 
 // The per-user application-data folder ($XDG_DATA_HOME, default ~/.local/share), the
 // per-user configuration folder ($XDG_CONFIG_HOME, default ~/.config), the per-user state folder
-// for logs and the like ($XDG_STATE_HOME, default ~/.local/state), and the folder shared by all
-// users of the machine (the per-user one here: a desktop has one player). None ends in "/".
+// for logs and the like ($XDG_STATE_HOME, default ~/.local/state), the per-user cache folder for
+// what can be made again ($XDG_CACHE_HOME, default ~/.cache), and the folder shared by all users
+// of the machine (the per-user one here: a desktop has one player). A variable that does not name
+// an absolute path is passed over. None ends in "/".
 std::string user_data_folder();
 std::string user_config_folder();
 std::string user_state_folder();
+std::string user_cache_folder();
 std::string common_data_folder();
 
 // The folder for lock files and the like ($XDG_RUNTIME_DIR, else the temp folder), no "/".

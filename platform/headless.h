@@ -82,8 +82,9 @@ void reset_sound();
 //     platform::headless::key_down(VK_CONTROL); platform::headless::key_down('A');
 //     MSG msg; while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
 
-// Forgets every window, class, queued message, timer, input state, cursor, clipboard content and
-// notify socket, and the scripted input; the screen goes back to 1920 x 1080. Part of reset().
+// Forgets every window, class, queued message, timer, input state, cursor, clipboard content,
+// notify socket and the program's icon, and the scripted input; the screen goes back to
+// 1920 x 1080. Part of reset().
 void reset_window();
 
 // The virtual screen and its work area (by default the whole screen).
@@ -130,9 +131,12 @@ struct WindowRecord {
     bool minimised = false;
     bool fullscreen = false;
     bool decorated = false;
-    std::string title;  // UTF-8
-    RECT client{};      // screen coordinates
-    int scale = 0;      // the scale platform::set_window_scale set; 0 when never set
+    std::string title;   // UTF-8
+    RECT client{};       // screen coordinates
+    int scale = 0;       // the scale platform::set_window_scale set; 0 when never set
+    int icon_width = 0;  // the icon platform::set_window_icon gave it (0 x 0 and no pixels: none)
+    int icon_height = 0;
+    std::vector<std::uint32_t> icon;
 };
 WindowRecord window_record(HWND window);
 // The shown cursor: visible or not, and its system number (0 for an image cursor).

@@ -331,6 +331,9 @@ std::string user_config_folder() {
 std::string user_state_folder() {
     return xdg_folder("XDG_STATE_HOME", ".local/state");
 }
+std::string user_cache_folder() {
+    return xdg_folder("XDG_CACHE_HOME", ".cache");
+}
 std::string common_data_folder() {
     return user_data_folder();
 }

@@ -756,6 +756,12 @@ namespace platform {
 // is not a top-level one, ERROR_INVALID_PARAMETER for a scale below 1.
 BOOL set_window_scale(HWND window, int scale);
 
+// The program's icon, shown by the desktop for every top-level window (its title bar, the task
+// switcher), those made before the call included: `width` x `height` pixels 0xAARRGGBB, rows top
+// to bottom, copied. FALSE with ERROR_INVALID_PARAMETER, and the icon unchanged, for no pixels or
+// a side outside 1 ... 256.
+BOOL set_window_icon(int width, int height, const std::uint32_t* argb);
+
 }  // namespace platform
 
 // ---- Waiting for the pointer to move ----------------------------------------------------------

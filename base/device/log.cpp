@@ -6,7 +6,7 @@
 #include <string>
 
 #include "base/device/log_internal.h"
-#include "base/foundation/file.h"
+#include "base/foundation/open_mode.h"
 #include "platform/files.h"
 
 namespace ostra::g::d3d {
@@ -31,14 +31,8 @@ struct LogSet {
             channels[i] = std::make_unique<ostra::LogChannel>(streams[i].get(), kChannelNames[i],
                                                               ostra::kLogInfoFlag, 0);
         }
-        // The texture logs start empty even though nothing writes to them; "d3d.log" is
-        // truncated when its first record arrives.
-        for (int i = 1; i < 3; ++i) {
-            ostra::File file;
-            if (ostra::open_file(file, (folder + kFiles[i]).c_str(),
-                                 ostra::open_mode::out | ostra::open_mode::trunc))
-                file.close();
-        }
+        // A log file is made (or emptied) when its first record arrives, so the texture
+        // channels, which nothing writes to, leave no empty files behind a session.
     }
 };
 

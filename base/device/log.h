@@ -1,8 +1,9 @@
 // The device layer's log: three information channels registered at start-up, each over its own
 // log file in the program's log folder (ostra::log_folder(); the program's folder when none is
-// set), truncated when the program starts. Every trace and error
-// message of the device layer goes to "d3d.log"; the texture channels ("d3d_texture.log",
-// "d3d_texture_errs.log") are registered for texture diagnostics and written by nothing yet.
+// set), started afresh by the first record of the session and not made before it. Every trace
+// and error message of the device layer goes to "d3d.log"; the texture channels
+// ("d3d_texture.log", "d3d_texture_errs.log") are registered for texture diagnostics and written
+// by nothing yet, so their files never appear.
 // Main thread only, like the rest of the layer.
 //
 //     ostra::g::d3d::d3d_log("found %d adapters\n", count);

@@ -18,19 +18,26 @@ namespace Lark {
 
 namespace {
 
-std::mutex gServerLock;
+// The report server and the reporter program, set by the application, read after a crash.
+std::mutex gSettingsLock;
 std::string gServer;
+std::string gReporterProgram;
 
 }  // namespace
 
 void SetCrashReportServer(const std::string& server) {
-    std::lock_guard<std::mutex> hold(gServerLock);
+    std::lock_guard<std::mutex> hold(gSettingsLock);
     gServer = server;
 }
 
 std::string GetCrashReportServer() {
-    std::lock_guard<std::mutex> hold(gServerLock);
+    std::lock_guard<std::mutex> hold(gSettingsLock);
     return gServer;
+}
+
+void SetCrashReporterProgram(const std::string& program) {
+    std::lock_guard<std::mutex> hold(gSettingsLock);
+    gReporterProgram = program;
 }
 
 int ShowCrashReport(const std::string& programFolder, const std::string& product, const std::string& version,
@@ -45,10 +52,18 @@ int ShowCrashReport(const std::string& programFolder, const std::string& product
         const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
         if (std::fclose(file) == 0 && written) {
             CrashReporterRequest request{report, title, demoFile, GetCrashReportServer(), product, version};
-            std::string program = programFolder;
-            if (!program.empty() && program.back() != '/')
-                program += '/';
-            result = LaunchCrashReporter(program + "varnwick-reporter", request);
+            std::string program;
+            {
+                std::lock_guard<std::mutex> hold(gSettingsLock);
+                program = gReporterProgram;
+            }
+            if (program.empty()) {
+                program = programFolder;
+                if (!program.empty() && program.back() != '/')
+                    program += '/';
+                program += "varnwick-reporter";
+            }
+            result = LaunchCrashReporter(program, request);
         }
         std::remove(report.c_str());
     }

@@ -432,7 +432,8 @@ std::string LarkAppBase::GetCrashInfo() {
 
 void LarkAppBase::ShowCrashWindow(const std::string& title, const std::string& text,
                                   const std::string& demoFile) {
-    // The reporter lies beside the program itself (an installation keeps the game's files elsewhere).
+    // The reporter lies beside the program itself unless the application named where it lies (an
+    // installation keeps its helper programs elsewhere).
     ShowCrashReport(platform::program_folder(), mProductName, GetProductVersion(), title, text, demoFile);
 }
 

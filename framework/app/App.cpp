@@ -592,7 +592,8 @@ void App::Init() {
                 manager->set_read_only();
     }
     if (auto* sounds = dynamic_cast<Lark::DSoundManager*>(mSoundManager.get()))
-        sounds->SetCacheFolder(user_path("cached"));
+        sounds->SetCacheFolder(user_cache_folder_.empty() ? user_path("cached")
+                                                          : user_cache_folder_ + "sounds");
     frame_interval_start_ = GetTickCount();
     frame_count_ = 0;
 }

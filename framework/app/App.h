@@ -142,6 +142,10 @@ public:
     // per-user product folder. The user configuration kept there before is still read when the
     // new folder holds none yet.
     void set_user_config_folder(const std::string& folder) { user_config_folder_ = folder; }
+    // The folder of what the application keeps only to go faster and can make again (ending in
+    // "/"): the sounds converted for playing go to its "sounds/". By default "cached/" in the
+    // per-user product folder holds them.
+    void set_user_cache_folder(const std::string& folder) { user_cache_folder_ = folder; }
 
     // One application step: the engine's current step becomes the step length.
     void step();
@@ -188,6 +192,7 @@ private:
     bool configuration_loaded_ = false;
     std::string config_name_ = "config";
     std::string user_config_folder_;
+    std::string user_cache_folder_;
     std::string publisher_;
     std::string language_;
 };

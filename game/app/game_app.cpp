@@ -61,6 +61,7 @@ GameApp::GameApp(gui::ScreenTable screens)
     mRegKey = mCompanyName + "\\" + mProductName;
     set_config_name(kConfigName);
     set_user_config_folder(platform::user_config_folder() + "/" + kUserFolderName + "/");
+    set_user_cache_folder(platform::user_cache_folder() + "/" + kUserFolderName + "/");
     // Presses on a screen that names a heat-map location become heat-map events of the web
     // statistics, which keep them queued until a started service sends them.
     lark::ScreenControl::set_heatmap_sender(

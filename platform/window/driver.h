@@ -70,6 +70,13 @@ struct NativeWindowSpec {
 
 enum class NativeShow { hide, show, show_inactive, minimise, maximise, restore };
 
+// The program's icon: rows of 0xAARRGGBB pixels, top to bottom.
+struct IconImage {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> argb;
+};
+
 // A cursor shape: a system one (IDC_* number) or a monochrome image in SDL's bit order (data and
 // mask rows of width / 8 bytes, most significant bit first).
 struct CursorShape {
@@ -90,6 +97,8 @@ public:
     virtual bool create_window(const NativeWindowSpec& spec) = 0;
     virtual void destroy_window(HWND window) = 0;
     virtual void set_title(HWND window, const std::string& utf8) = 0;
+    // The picture the desktop shows for the window (its title bar, the task switcher).
+    virtual void set_icon(HWND window, const IconImage& icon) = 0;
     virtual void set_client_rect(HWND window, int x, int y, int width, int height) = 0;
     virtual void show(HWND window, NativeShow how) = 0;
     virtual void activate(HWND window) = 0;

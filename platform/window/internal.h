@@ -75,6 +75,7 @@ struct WindowState {
     std::map<HWND, std::shared_ptr<Window>> windows;
     std::deque<MSG> queue;
     std::deque<InputEvent> raw_input;  // from the driver, not yet translated (main thread)
+    IconImage icon;                    // every top-level window's icon; none while empty
 
     bool quit = false;
     int quit_code = 0;

@@ -565,6 +565,8 @@ HWND create_window(DWORD ex_style, LPCWSTR class_name, LPCWSTR title, DWORD styl
             return nullptr;
         }
         platform::note_backend_in_use();  // a window of this back-end exists now
+        if (!s.icon.argb.empty())
+            platform::detail::window_driver().set_icon(w->handle, s.icon);
     }
     CREATESTRUCTW create{param, instance,   menu,    parent, height, width, y, x, static_cast<LONG>(style),
                          title, class_name, ex_style};
@@ -758,6 +760,22 @@ BOOL platform::set_window_scale(HWND window, int scale) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
+    return TRUE;
+}
+
+BOOL platform::set_window_icon(int width, int height, const std::uint32_t* argb) {
+    constexpr int kLargestSide = 256;
+    if (argb == nullptr || width < 1 || height < 1 || width > kLargestSide || height > kLargestSide) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    auto& s = window_state();
+    s.icon.width = width;
+    s.icon.height = height;
+    s.icon.argb.assign(argb, argb + static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    for (const auto& w : platform::detail::top_level_windows())
+        if (w->native)
+            platform::detail::window_driver().set_icon(w->handle, s.icon);
     return TRUE;
 }
 

@@ -494,23 +494,31 @@ TEST(Folders, ProgramTempAndUserFolders) {
     const std::string saved_home = getenv("HOME") ? getenv("HOME") : "";
     setenv("HOME", tree.path("home").c_str(), 1);
     EXPECT_EQ(platform::user_data_folder(), tree.path("home") + "/.local/share");
-    // The logs' folder: $XDG_STATE_HOME when it is absolute, else below the home.
-    const std::string saved_state = getenv("XDG_STATE_HOME") ? getenv("XDG_STATE_HOME") : "";
-    const bool had_state = getenv("XDG_STATE_HOME") != nullptr;
-    for (const auto& [value, folder] :
-         {std::pair<const char*, std::string>{nullptr, tree.path("home") + "/.local/state"},
-          {"relative/ignored", tree.path("home") + "/.local/state"},
-          {"/var/state/x/", "/var/state/x"}}) {
-        if (value)
-            setenv("XDG_STATE_HOME", value, 1);
+    // The logs' folder and the cache folder: the variable when it is absolute, else below the home.
+    const struct {
+        const char* variable;
+        std::string (*folder)();
+        const char* below_home;
+    } kinds[] = {{"XDG_STATE_HOME", platform::user_state_folder, "/.local/state"},
+                 {"XDG_CACHE_HOME", platform::user_cache_folder, "/.cache"}};
+    for (const auto& kind : kinds) {
+        const std::string saved = getenv(kind.variable) ? getenv(kind.variable) : "";
+        const bool had = getenv(kind.variable) != nullptr;
+        for (const auto& [value, folder] :
+             {std::pair<const char*, std::string>{nullptr, tree.path("home") + kind.below_home},
+              {"relative/ignored", tree.path("home") + kind.below_home},
+              {"/var/kept/x/", "/var/kept/x"}}) {
+            if (value)
+                setenv(kind.variable, value, 1);
+            else
+                unsetenv(kind.variable);
+            EXPECT_EQ(kind.folder(), folder) << kind.variable << "=" << (value ? value : "unset");
+        }
+        if (had)
+            setenv(kind.variable, saved.c_str(), 1);
         else
-            unsetenv("XDG_STATE_HOME");
-        EXPECT_EQ(platform::user_state_folder(), folder) << (value ? value : "unset");
+            unsetenv(kind.variable);
     }
-    if (had_state)
-        setenv("XDG_STATE_HOME", saved_state.c_str(), 1);
-    else
-        unsetenv("XDG_STATE_HOME");
     setenv("HOME", saved_home.c_str(), 1);
     if (had_data)
         setenv("XDG_DATA_HOME", saved_data.c_str(), 1);

@@ -860,6 +860,37 @@ TEST_F(WindowTest, AFullScreenPopupIsMadeFullScreen) {
     EXPECT_FALSE(hl::window_record(w).decorated);
 }
 
+// The program's icon goes to every top-level window, those made before and after it was given; a
+// child window has no icon of its own. A refused icon changes nothing, and a reset forgets it.
+TEST_F(WindowTest, TheProgramsIconGoesToEveryTopLevelWindow) {
+    EXPECT_EQ(hl::window_record(window_).icon_width, 0) << "no icon before one is given";
+    const std::vector<std::uint32_t> icon = {0xFF102030, 0x80405060, 0x00000000, 0xFFFFFFFF, 0x11223344, 0};
+    ASSERT_TRUE(platform::set_window_icon(2, 3, icon.data()));
+    HWND later = make_window(L"Later", 0);
+    for (HWND w : {window_, later}) {
+        EXPECT_EQ(hl::window_record(w).icon_width, 2);
+        EXPECT_EQ(hl::window_record(w).icon_height, 3);
+        EXPECT_EQ(hl::window_record(w).icon, icon);
+    }
+    HWND child = CreateWindowExW(0, L"Later", L"", WS_CHILD, 0, 0, 10, 10, later, nullptr, nullptr, nullptr);
+    ASSERT_NE(child, nullptr);
+    EXPECT_FALSE(hl::window_record(child).exists) << "a child window is no window of the back-end";
+
+    const struct {
+        int width, height;
+        const std::uint32_t* pixels;
+    } refused[] = {{0, 3, icon.data()}, {2, 0, icon.data()}, {257, 1, icon.data()}, {2, 3, nullptr}};
+    for (const auto& r : refused) {
+        SetLastError(0);
+        EXPECT_FALSE(platform::set_window_icon(r.width, r.height, r.pixels)) << r.width << "x" << r.height;
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+        EXPECT_EQ(hl::window_record(window_).icon, icon);
+    }
+
+    hl::reset_window();
+    EXPECT_EQ(hl::window_record(make_window(L"AfterReset", 0)).icon_width, 0) << "forgotten by the reset";
+}
+
 TEST_F(WindowTest, SystemMetricsAndWorkArea) {
     EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1920);
     EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 1080);

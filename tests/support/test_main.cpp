@@ -10,9 +10,10 @@
 //
 // Everything a run leaves in the temporary folder goes into one folder of its own,
 // "<temp>/varnwick-run-<pid>-XXXXXX", which TMPDIR and XDG_RUNTIME_DIR name for the run and for
-// every program it starts (XDG_STATE_HOME names its "state" folder, where the game's logs go): the
-// tests' temporary folders, the lock files of named mutexes, the folders of a death test's child
-// (which ends without its destructors) and of the game programs a test kills. The folder goes at
+// every program it starts (XDG_STATE_HOME names its "state" folder, where the game's logs go, and
+// XDG_CACHE_HOME its "cache" folder, where its caches go): the tests' temporary folders, the lock
+// files of named mutexes, the folders of a death test's child (which ends without its
+// destructors) and of the game programs a test kills. The folder goes at
 // the end of the run; a run killed before (a CTest timeout) leaves it, and the next test program
 // removes it once no process of that number runs any more.
 #include <gmock/gmock.h>
@@ -67,8 +68,9 @@ std::string make_run_folder() {
     setenv(kRunFolderVariable, pattern.c_str(), 1);
     setenv("TMPDIR", pattern.c_str(), 1);
     setenv("XDG_RUNTIME_DIR", pattern.c_str(), 1);
-    // The logs of the game programs the tests start stay in the run's folder too.
+    // The logs and caches of the game programs the tests start stay in the run's folder too.
     setenv("XDG_STATE_HOME", (pattern + "/state").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (pattern + "/cache").c_str(), 1);
     return pattern;
 }
 

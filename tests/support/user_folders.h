@@ -12,9 +12,10 @@
 
 namespace test_support {
 
-// Points XDG_DATA_HOME, XDG_CONFIG_HOME, XDG_RUNTIME_DIR and XDG_STATE_HOME of this process (and
-// so of the programs it starts from now on) at the given folders; the state folder (the game's
-// logs) is "state-home" beside the data folder. The runtime folder is made, readable by its owner
+// Points XDG_DATA_HOME, XDG_CONFIG_HOME, XDG_RUNTIME_DIR, XDG_STATE_HOME and XDG_CACHE_HOME of
+// this process (and so of the programs it starts from now on) at the given folders; the state
+// folder (the game's logs) is "state-home" and the cache folder "cache-home" beside the data
+// folder. The runtime folder is made, readable by its owner
 // only, as the system's own is: a private one, so that another copy of the game running at the
 // same time does not make this one step aside.
 inline std::string state_home_beside(const std::string& data_home) {
@@ -26,6 +27,7 @@ inline void use_private_user_folders(const std::string& data_home, const std::st
     setenv("XDG_DATA_HOME", data_home.c_str(), 1);
     setenv("XDG_CONFIG_HOME", config_home.c_str(), 1);
     setenv("XDG_STATE_HOME", state_home_beside(data_home).c_str(), 1);
+    setenv("XDG_CACHE_HOME", (std::filesystem::path(data_home).parent_path() / "cache-home").c_str(), 1);
     std::filesystem::create_directories(runtime);
     std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
     setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);

@@ -527,7 +527,8 @@ class TourRun:
         env = dict(os.environ, VARNWICK_HEADLESS="1", HOME=scratch,
                    XDG_DATA_HOME=os.path.join(scratch, "data"),
                    XDG_CONFIG_HOME=os.path.join(scratch, "config"),
-                   XDG_STATE_HOME=os.path.join(scratch, "state"), XDG_RUNTIME_DIR=runtime)
+                   XDG_STATE_HOME=os.path.join(scratch, "state"),
+                   XDG_CACHE_HOME=os.path.join(scratch, "cache"), XDG_RUNTIME_DIR=runtime)
         try:
             result = subprocess.run([game, "--script", script_file], env=env, cwd=os.path.dirname(game),
                                     stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=limit)

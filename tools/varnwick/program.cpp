@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <sstream>
 #include <typeinfo>
 #include <vector>
@@ -20,6 +21,9 @@
 #include "base/foundation/path.h"
 #include "base/foundation/profiler.h"
 #include "base/properties/config_registry.h"
+#include "base/util/CrashCatcher.h"
+#include "engine/app/CrashReporterLaunch.h"
+#include "engine/resources/ImageCodec.h"
 #include "game/app/game_app.h"
 #include "game/screens/program_screen_table.h"
 #include "platform/driver_choice.h"
@@ -31,16 +35,23 @@
 #include "platform/window.h"
 
 #ifndef VARNWICK_FILES_FROM_PROGRAM
-#define VARNWICK_FILES_FROM_PROGRAM "../share/varnwick"
+#define VARNWICK_FILES_FROM_PROGRAM "../share/games/varnwick"
+#endif
+#ifndef VARNWICK_HELPERS_FROM_PROGRAM
+#define VARNWICK_HELPERS_FROM_PROGRAM "../lib/varnwick"
 #endif
 
 namespace ostra::varnwick {
 
 namespace {
 
-// Where an installation keeps the game's files, relative to the program's folder (the install
-// rule's data folder seen from its program folder).
+// Where an installation keeps the game's files and its helper programs, relative to the program's
+// folder (the install rule's folders seen from its program folder).
 constexpr const char* kFilesFromProgram = VARNWICK_FILES_FROM_PROGRAM;
+constexpr const char* kHelpersFromProgram = VARNWICK_HELPERS_FROM_PROGRAM;
+constexpr const char* kCrashReporterName = "varnwick-reporter";
+// The game's icon among its data, as the resource "root/common/icon" names it.
+constexpr const char* kGameIcon = "data/images/icon";
 
 bool is_web_address(const std::string& url) {
     auto starts = [&](const char* prefix) {
@@ -74,24 +85,63 @@ std::string trim(const std::string& text) {
 
 }  // namespace
 
+namespace {
+
+std::string as_folder(std::string path) {
+    if (!path.empty() && path.back() != '/')
+        path += '/';
+    return path;
+}
+
+// The program's own folder when `holds` says it holds what is looked for, else the installation's
+// folder `relative` to it when that does; "" when neither does.
+std::string found_from_program(const std::string& program_folder, const char* relative,
+                               const std::function<bool(const std::filesystem::path&)>& holds) {
+    namespace fs = std::filesystem;
+    const fs::path own = program_folder.empty() ? fs::path(".") : fs::path(program_folder);
+    if (holds(own))
+        return as_folder(program_folder);
+    std::error_code error;
+    const fs::path installed = fs::weakly_canonical(own / relative, error);
+    if (!error && holds(installed))
+        return as_folder(installed.string());
+    return std::string();
+}
+
+}  // namespace
+
+const char* installed_files_from_program() {
+    return kFilesFromProgram;
+}
+
+const char* installed_helpers_from_program() {
+    return kHelpersFromProgram;
+}
+
 std::string game_files_folder(const std::string& program_folder) {
     namespace fs = std::filesystem;
-    std::error_code error;
-    auto holds_data = [&error](const fs::path& folder) {
-        return fs::is_directory(folder / "data", error) || fs::is_regular_file(folder / "main.pak", error);
-    };
-    auto as_folder = [](std::string path) {
-        if (!path.empty() && path.back() != '/')
-            path += '/';
-        return path;
-    };
-    const fs::path own = program_folder.empty() ? fs::path(".") : fs::path(program_folder);
-    if (holds_data(own))
-        return as_folder(program_folder);
-    const fs::path installed = fs::weakly_canonical(own / kFilesFromProgram, error);
-    if (!error && holds_data(installed))
-        return as_folder(installed.string());
-    return as_folder(program_folder);
+    const std::string found =
+        found_from_program(program_folder, kFilesFromProgram, [](const fs::path& folder) {
+            std::error_code error;
+            return fs::is_directory(folder / "data", error) ||
+                   fs::is_regular_file(folder / "main.pak", error);
+        });
+    return found.empty() ? as_folder(program_folder) : found;
+}
+
+std::string crash_reporter_program(const std::string& program_folder) {
+    namespace fs = std::filesystem;
+    const std::string found =
+        found_from_program(program_folder, kHelpersFromProgram, [](const fs::path& folder) {
+            std::error_code error;
+            return fs::is_regular_file(folder / kCrashReporterName, error);
+        });
+    return found.empty() ? std::string() : found + kCrashReporterName;
+}
+
+bool use_game_icon() {
+    const std::unique_ptr<ImageCodec::Image> icon(ImageCodec::LoadImageFile(kGameIcon, true));
+    return icon && platform::set_window_icon(icon->mWidth, icon->mHeight, icon->mBits);
 }
 
 const std::vector<std::string>& exit_time_files() {
@@ -271,6 +321,9 @@ int run_program(int argc, char** argv) {
     // SIGTERM and SIGINT close the game as its window's close button does; caught before the
     // window system starts, so that it keeps these handlers.
     platform::catch_stop_signals();
+    // A crash from here on is reported: the catcher writes the report and has the application
+    // start the crash reporter, which shows it.
+    Lark::CrashCatcher::Instance();
 
     // Every record is off from here on: the log settings among the game's files
     // ("varnwick.log.ini", read at the first record) switch on what is logged, and without them
@@ -288,6 +341,7 @@ int run_program(int argc, char** argv) {
     if (module_file_name(module) > 0)
         folder = std::filesystem::path(module.str()).parent_path().string();
     const std::string files = game_files_folder(folder);
+    Lark::SetCrashReporterProgram(crash_reporter_program(folder));
     set_log_settings_folder(files);
     set_log_folder(platform::user_state_folder() + "/" + kUserFolderName + "/");
     start_default_log();
@@ -311,6 +365,8 @@ int run_program(int argc, char** argv) {
     int script_result = 0;
     try {
         app->Init();
+        if (!use_game_icon())
+            program_log.record() << "No window icon: " << kGameIcon << " cannot be read" << std::endl;
         app->MakeWindow();
         if (options.script_file.empty())
             app->Start();

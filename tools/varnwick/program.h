@@ -48,12 +48,29 @@ const char* usage_text();
 // unmapped each time, each of which costs a fault when it is touched again.
 void use_program_allocator_settings();
 
+// The installation's layout seen from the program's folder: where the game's files lie
+// ("../share/games/varnwick" for "<prefix>/games/varnwick") and where its helper programs lie
+// ("../lib/varnwick").
+const char* installed_files_from_program();
+const char* installed_helpers_from_program();
+
 // The folder of the game's own files (data/ or main.pak, config/, publisher/, varnwick.log.ini),
 // ending in "/": the program's folder when they lie beside it (the build), else the installation's
-// folder for them found relative to the program's own place ("<prefix>/bin/varnwick" finds
-// "<prefix>/share/varnwick/", so a moved installation still works); the program's folder again
-// when neither holds them (the start then names the data folder it misses).
+// folder for them found relative to the program's own place, so that a moved installation still
+// works; the program's folder again when neither holds them (the start then names the data folder
+// it misses).
 std::string game_files_folder(const std::string& program_folder);
+
+// The crash reporter program the game starts after a crash: "varnwick-reporter" beside the program
+// when it is there (the build), else in the installation's helper folder found relative to the
+// program's own place; "" when neither holds it.
+std::string crash_reporter_program(const std::string& program_folder);
+
+// Gives the window system the game's own icon, the data's "images/icon" (the picture the desktop
+// entry's icons are drawn from), read from the working folder, for every window of the game: its
+// title bar and the task switcher show it. False, the windows keeping what they had, when the
+// picture cannot be read.
+bool use_game_icon();
 
 // The exit-time files, relative to the game's files' folder, in the order they are handled.
 const std::vector<std::string>& exit_time_files();

@@ -80,6 +80,14 @@ public:
             r->title = utf8;
     }
 
+    void set_icon(HWND window, const IconImage& icon) override {
+        if (auto* r = find(window)) {
+            r->icon_width = icon.width;
+            r->icon_height = icon.height;
+            r->icon = icon.argb;
+        }
+    }
+
     void set_client_rect(HWND window, int x, int y, int width, int height) override {
         if (auto* r = find(window))
             r->client = RECT{x, y, x + width, y + height};
@@ -224,6 +232,7 @@ void reset_window() {
     }
     w.quit = false;
     w.quit_code = 0;
+    w.icon = {};
     w.classes.clear();
     w.timers.clear();
     w.message_time = 0;

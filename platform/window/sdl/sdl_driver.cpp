@@ -9,7 +9,7 @@
 // Stand-ins: a full-screen window is SDL's "fullscreen desktop" (no display mode change); a window
 // is shown without activation only as far as the window manager honours SDL's hint; the window
 // frame is the window manager's, so the outer rectangle the program sees is the client area grown
-// by a fixed frame. Omits window icons (the desktop entry supplies the picture).
+// by a fixed frame. The program's icon is handed to the window manager with each window.
 
 #include <SDL.h>
 
@@ -152,6 +152,20 @@ public:
     void set_title(HWND window, const std::string& utf8) override {
         if (Native* n = find(window))
             SDL_SetWindowTitle(n->window, utf8.c_str());
+    }
+
+    void set_icon(HWND window, const IconImage& icon) override {
+        Native* n = find(window);
+        if (!n)
+            return;
+        // SDL copies the pixels into the window manager's property; the surface only lends them.
+        SDL_Surface* surface =
+            SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(icon.argb.data()), icon.width,
+                                               icon.height, 32, icon.width * 4, SDL_PIXELFORMAT_ARGB8888);
+        if (!surface)
+            return;
+        SDL_SetWindowIcon(n->window, surface);
+        SDL_FreeSurface(surface);
     }
 
     void set_client_rect(HWND window, int x, int y, int width, int height) override {

@@ -298,10 +298,9 @@ TEST_F(Startup, LogRecordsAndTheirLimit) {
     const std::string long_text(1100, 'x');
     d3d_log("%s\n", long_text.c_str());
     EXPECT_EQ(log_text(), "[] value 7 and text\n[] too long message");
-    // The texture logs exist, empty.
-    EXPECT_TRUE(std::filesystem::exists(folder.path("d3d_texture.log")));
-    EXPECT_TRUE(std::filesystem::exists(folder.path("d3d_texture_errs.log")));
-    EXPECT_EQ(test_support::read_file(folder.path("d3d_texture.log")), "");
+    // The texture channels are registered, and their files, which nothing writes to, are not made.
+    EXPECT_FALSE(std::filesystem::exists(folder.path("d3d_texture.log")));
+    EXPECT_FALSE(std::filesystem::exists(folder.path("d3d_texture_errs.log")));
     EXPECT_EQ(texture_log_channel().name(), "d3d_texture");
     EXPECT_EQ(texture_errors_log_channel().name(), "d3d_texture_err");
 }

@@ -1,5 +1,6 @@
-// Starting the crash reporter: its exit code comes back, a missing program is -1, and the report
-// with its details reaches it as separate arguments.
+// Starting the crash reporter: its exit code comes back, a missing program is -1, the report with
+// its details reaches it as separate arguments, and a reporter the application names is started
+// instead of the one in the program's folder.
 #include "engine/app/CrashReporterLaunch.h"
 
 #include "tests/support/temp_folder.h"
@@ -46,6 +47,23 @@ TEST(CrashReporterLaunchTest, TheReportAndItsDetailsReachTheReporter) {
     // The report's own file is gone afterwards.
     const std::string reportArg = args.substr(args.find("--report=") + 9);
     EXPECT_FALSE(std::filesystem::exists(reportArg.substr(0, reportArg.find('\n'))));
+}
+
+}  // namespace
+
+namespace {
+
+// An installation keeps the reporter among the game's helper programs: the one named is started,
+// and without a name the program's folder (here one without a reporter) is looked in.
+TEST(CrashReporterLaunchTest, TheNamedReporterIsStartedInsteadOfTheProgramFolders) {
+    test_support::TempFolder helpers("varnwick-helpers");
+    test_support::TempFolder program_folder("varnwick-program");
+    const std::string reporter = helpers.write("reporter-helper", "#!/bin/sh\nexit 7\n");
+    std::filesystem::permissions(reporter, std::filesystem::perms::owner_all);
+    Lark::SetCrashReporterProgram(reporter);
+    EXPECT_EQ(Lark::ShowCrashReport(program_folder.root(), "Varnwick", "1.0", "title", "text", ""), 7);
+    Lark::SetCrashReporterProgram("");
+    EXPECT_EQ(Lark::ShowCrashReport(program_folder.root(), "Varnwick", "1.0", "title", "text", ""), -1);
 }
 
 }  // namespace

@@ -215,6 +215,7 @@ protected:
         platform::headless::use_virtual_clock(true, 100000);
         setenv("XDG_DATA_HOME", (game_->folder() / "home").c_str(), 1);
         setenv("XDG_CONFIG_HOME", (game_->folder() / "config-home").c_str(), 1);
+        setenv("XDG_CACHE_HOME", (game_->folder() / "cache-home").c_str(), 1);
         std::filesystem::current_path(game_->program());
         app_ = std::make_unique<TestGameApp>(game_->program(), std::move(table));
         app_->Init();

@@ -1,5 +1,5 @@
 // Headless runs of the game in a fixture folder: start to the main menu, the first player, the
-// options, the best results and the exit, and the error notice.
+// options, the best results and the exit, the error notice, and where the sound cache lies.
 #include <gtest/gtest.h>
 #include <sched.h>
 
@@ -9,6 +9,7 @@
 #include "base/properties/properties.h"
 #include "base/properties/property_manager.h"
 #include "base/properties/property_manager_selecter.h"
+#include "engine/media/DSoundManager.h"
 #include "engine/widgets/WidgetManager.h"
 #include "framework/gui/buttons.h"
 #include "framework/gui/edit_box.h"
@@ -304,6 +305,14 @@ TEST_F(GameFlow, TheOptionsAndTheLastPlayerAreWrittenWhenTheyChange) {
     run("steps 5\n");
     EXPECT_EQ(session().profile()->name(), "Zed");
     EXPECT_EQ(written()->get_string("profiles/@last_logged"), "Zed") << "a player chosen in the list";
+}
+
+// The sounds converted for playing are kept in the user's cache folder, which may be emptied at
+// any time, not among the players' data.
+TEST_F(GameFlow, TheSoundCacheLiesInTheUsersCacheFolder) {
+    auto* sounds = dynamic_cast<Lark::DSoundManager*>(app_->GetSoundManager());
+    ASSERT_NE(sounds, nullptr);
+    EXPECT_EQ(sounds->GetCacheFolder(), game_->folder() / "cache-home/varnwick/sounds");
 }
 
 TEST_F(GameFlow, AConfigurationWithoutFramePeriodGetsTheGamesDefault) {

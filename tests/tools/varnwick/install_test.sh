@@ -1,35 +1,83 @@
 #!/usr/bin/env bash
 # The game as a player installs it: `cmake --install` into a scratch prefix that is then moved
-# elsewhere and made read-only; the installed program, started with a fresh home from another
-# folder, plays headless by script to the main menu and back out, twice, reading only the
-# installation and keeping its configuration and logs in the home's XDG folders; the desktop
-# entry, the AppStream metadata and the manual page are checked by their validators; the Debian
-# package CPack makes holds exactly the installed files and depends on the linked libraries.
+# elsewhere and made read-only; the installation's layout (the games section's: the program in
+# games/, its files in share/games/varnwick/, the crash reporter off the PATH in lib/varnwick/, the
+# compressed manual page naming the prefix and dated by the sources, the machine-readable
+# copyright file); the installed program, started with a fresh home from another folder, plays
+# headless by script to the main menu and back out, twice, reading only the installation and
+# keeping its configuration, logs and caches in the home's XDG folders, and finds its crash
+# reporter; the desktop entry, the AppStream metadata and the manual page are checked by their
+# validators; the Debian package CPack makes holds exactly the installed files, depends on the
+# linked libraries and passes lintian (no error; each warning kept is named below with its reason;
+# a Release build's programs carry every hardening flag lintian looks for).
+#
+# Everything it starts runs in a scratch folder of its own, its temporary folder included, so that
+# no other game the same user runs (the one-copy lock lives in the temporary folder when
+# XDG_RUNTIME_DIR is unset) meets these runs. Each step has its own time limit, and all of them end
+# before CTest's (900 s): a step that hangs is named.
 #   install_test.sh <build folder>
 set -euo pipefail
 build=$1
+source_dir=$(cd "$(dirname "$0")/../../.." && pwd)
 app_id=$(sed -n 's/^VARNWICK_APP_ID:[A-Z]*=//p' "$build/CMakeCache.txt")
+build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt")
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/varnwick-install-XXXXXX")
 trap 'chmod -R u+w "$scratch"; rm -rf "$scratch"' EXIT
+mkdir -p "$scratch/tmp"
+export TMPDIR=$scratch/tmp
+# Messages go to the test's own error output (descriptor 3), also from a step whose output is
+# kept in a file.
+exec 3>&2
 status=0
 fail() {
-  echo "FAIL: $*" >&2
+  echo "FAIL: $*" >&3
   status=1
 }
 
+# ---- Time limits --------------------------------------------------------------------------------
+# Every step ends by this many seconds after the start, well before CTest's limit.
+deadline=$((SECONDS + 840))
+# limited STEP SECONDS COMMAND...: says which step starts, runs the command for at most SECONDS (and
+# never past the deadline); a command cut short is named with the limit it reached and answers 124.
+limited() {
+  local step=$1 limit=$2
+  shift 2
+  local left=$((deadline - SECONDS))
+  [ "$limit" -lt "$left" ] || limit=$left
+  if [ "$limit" -le 0 ]; then
+    fail "$step: not started, the test's 840 s are used up"
+    return 124
+  fi
+  echo "install_test: $step (at $SECONDS s, at most $limit s)" >&3
+  local code=0
+  timeout --kill-after=10 "$limit" "$@" || code=$?
+  if [ "$code" -eq 124 ] || [ "$code" -eq 137 ]; then
+    fail "$step did not end within $limit s"
+    return 124
+  fi
+  return "$code"
+}
+
 # ---- The install rule, into one prefix and then moved to another -------------------------------
-cmake --install "$build" --prefix "$scratch/staged/usr" >"$scratch/install.txt"
+staged=$scratch/staged/usr
+limited "cmake --install" 180 cmake --install "$build" --prefix "$staged" >"$scratch/install.txt" ||
+  { fail "cmake --install: $(tail -20 "$scratch/install.txt")"; exit 1; }
 mkdir -p "$scratch/elsewhere"
 mv "$scratch/staged/usr" "$scratch/elsewhere/prefix"
 prefix=$scratch/elsewhere/prefix
 (cd "$prefix" && find . \( -type f -o -type l \) | sed 's|^\./||' | sort) >"$scratch/installed.txt"
-for file in bin/varnwick bin/varnwick-reporter share/varnwick/data share/varnwick/config/Varnwick.cfg.xml \
-  share/varnwick/publisher/app.xml share/varnwick/varnwick.log.ini share/man/man6/varnwick.6 \
-  "share/applications/$app_id.desktop" "share/metainfo/$app_id.metainfo.xml" \
+for file in games/varnwick lib/varnwick/varnwick-reporter share/games/varnwick/data \
+  share/games/varnwick/config/Varnwick.cfg.xml share/games/varnwick/publisher/app.xml \
+  share/games/varnwick/varnwick.log.ini share/man/man6/varnwick.6.gz share/doc/varnwick/copyright \
+  share/doc/varnwick/changelog.gz "share/applications/$app_id.desktop" "share/metainfo/$app_id.metainfo.xml" \
   "share/icons/hicolor/48x48/apps/$app_id.png" "share/icons/hicolor/128x128/apps/$app_id.png" \
   "share/icons/hicolor/256x256/apps/$app_id.png"; do
   grep -q "^$file" "$scratch/installed.txt" || fail "the install rule does not install $file"
 done
+# The crash reporter is a helper of the game, not a command: nothing goes on the user's PATH but
+# the game in games/.
+programs=$(grep -E '^(bin|sbin|games)/' "$scratch/installed.txt" || true)
+[ "$programs" = "games/varnwick" ] || fail "the programs on the PATH are not the game alone: $programs"
 # Each icon is drawn at the size its theme folder names.
 for size in 48 128 256; do
   icon=$prefix/share/icons/hicolor/${size}x${size}/apps/$app_id.png
@@ -38,16 +86,58 @@ for size in 48 128 256; do
   [ "$width x $height" = "$size x $size" ] || fail "the ${size}x${size} icon is $width x $height"
 done
 
+# ---- The documents: manual page, copyright file, changelog --------------------------------------
+# gzip -9n: no file name and no time in the header (flags byte 0, time bytes 0), the same bytes
+# from the same page.
+gzip_reproducible() {
+  [ "$(od -An -tu1 -j3 -N5 "$1" | tr -s ' ')" = " 0 0 0 0 0" ]
+}
+# The page's date: that of the sources (SOURCE_DATE_EPOCH, else the last commit's), never the day
+# it was built.
+sources_date() {
+  if [ -n "${SOURCE_DATE_EPOCH:-}" ]; then
+    date -u -d "@$SOURCE_DATE_EPOCH" +%Y-%m-%d
+  elif git -C "$source_dir" log -1 --format=%ct >/dev/null 2>&1; then
+    date -u -d "@$(git -C "$source_dir" log -1 --format=%ct)" +%Y-%m-%d
+  else
+    sed -n 's/.*VARNWICK_RELEASE_DATE "\(.*\)".*/\1/p' "$source_dir/cmake/Package.cmake"
+  fi
+}
+# check_manual_page PAGE.gz PREFIX DATE: compressed reproducibly, dated DATE, naming the game's
+# files under PREFIX.
+check_manual_page() {
+  local page=$1 under=$2 day=$3
+  gzip -t "$page" 2>/dev/null || { fail "the manual page $page is not compressed"; return; }
+  gzip_reproducible "$page" || fail "the manual page $page keeps a name or a time in its gzip header"
+  local title
+  title=$(zcat "$page" | sed -n '/^\.TH /p')
+  [[ "$title" == ".TH VARNWICK 6 \"$day\" "* ]] || fail "the manual page is not dated $day: $title"
+  zcat "$page" | grep -qF "$under/share/games/varnwick/" ||
+    fail "the manual page does not name $under/share/games/varnwick/: $(zcat "$page" | grep -A1 '^\.SH FILES')"
+  if zcat "$page" | grep -q '/usr/local'; then
+    [ "$under" = /usr/local ] || fail "the manual page installed under $under names /usr/local"
+  fi
+}
+man_page=$prefix/share/man/man6/varnwick.6.gz
+check_manual_page "$man_page" "$staged" "$(sources_date)"
+gzip_reproducible "$prefix/share/doc/varnwick/changelog.gz" || fail "changelog.gz keeps a name or a time"
+copyright=$prefix/share/doc/varnwick/copyright
+head -1 "$copyright" | grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+  fail "the copyright file is not machine-readable: $(head -1 "$copyright")"
+for licence in proprietary bitstream-vera OFL-1.1; do
+  grep -q "^License: $licence$" "$copyright" || fail "the copyright file has no licence $licence"
+done
+
 # ---- Validators -------------------------------------------------------------------------------
 desktop-file-validate "$prefix/share/applications/$app_id.desktop" || fail "desktop-file-validate"
 appstreamcli validate --no-net --explain "$prefix/share/metainfo/$app_id.metainfo.xml" ||
   fail "appstreamcli validate"
 # The manual page lists every option the program's --help lists, and formats without a warning.
-for option in $("$prefix/bin/varnwick" --help | sed -n 's/^  \(-[^ ,=]*\).*/\1/p'); do
-  grep -qF -- "\\fB${option//-/\\-}" "$prefix/share/man/man6/varnwick.6" || fail "the manual page lacks $option"
+for option in $("$prefix/games/varnwick" --help | sed -n 's/^  \(-[^ ,=]*\).*/\1/p'); do
+  zcat "$man_page" | grep -qF -- "\\fB${option//-/\\-}" || fail "the manual page lacks $option"
 done
 if command -v groff >/dev/null; then
-  warnings=$(groff -man -Tutf8 -ww -z "$prefix/share/man/man6/varnwick.6" 2>&1)
+  warnings=$(zcat "$man_page" | groff -man -Tutf8 -ww -z 2>&1)
   [ -z "$warnings" ] || fail "the manual page: $warnings"
 fi
 
@@ -67,6 +157,12 @@ if unshare --mount --map-root-user -- /bin/sh -c \
 fi
 home=$scratch/home
 mkdir -p "$home" "$scratch/cwd"
+# The installed program, started from another folder with none of the XDG folders named: each
+# falls back to its place in the home, and the runtime folder (the one-copy lock) to the temporary
+# folder, this test's own.
+installed_game=(env -C "$scratch/cwd" -u XDG_DATA_HOME -u XDG_CONFIG_HOME -u XDG_STATE_HOME -u XDG_CACHE_HOME
+  -u XDG_RUNTIME_DIR -u XDG_DATA_DIRS HOME="$home" TMPDIR="$TMPDIR" VARNWICK_HEADLESS=1
+  "${read_only[@]}" "$prefix/games/varnwick")
 # The first run: the new player's name, the main menu, Exit and its confirmation; the second
 # starts at the menu of the player the first one saved.
 cat >"$scratch/run1.txt" <<'EOF'
@@ -85,13 +181,19 @@ steps 40
 EOF
 sed 1,5d "$scratch/run1.txt" | sed '1i wait MainMenuScreen 3000' >"$scratch/run2.txt"
 for run in 1 2; do
-  (cd "$scratch/cwd" &&
-    env -u XDG_DATA_HOME -u XDG_CONFIG_HOME -u XDG_STATE_HOME -u XDG_RUNTIME_DIR -u XDG_DATA_DIRS HOME="$home" \
-      "${read_only[@]}" "$prefix/bin/varnwick" --headless --script "$scratch/run$run.txt") \
-    >"$scratch/out$run.txt" 2>&1 || fail "run $run ended with $?: $(cat "$scratch/out$run.txt")"
+  code=0
+  limited "run $run of the installed game" 240 "${installed_game[@]}" --headless --script "$scratch/run$run.txt" \
+    >"$scratch/out$run.txt" 2>&1 || code=$?
+  [ "$code" -eq 0 ] || fail "run $run ended with $code: $(tail -30 "$scratch/out$run.txt")"
   grep -q "MainMenuScreen" "$scratch/out$run.txt" || fail "run $run did not reach the main menu"
   grep -q "the game ended" "$scratch/out$run.txt" || fail "run $run did not end by itself"
 done
+# A crash: the installed game finds its reporter among its helpers, which shows the report (a
+# message box, written out headless) and ends the game.
+code=0
+limited "the installed game's crash" 120 "${installed_game[@]}" --headless -crash >"$scratch/crash.txt" 2>&1 || code=$?
+grep -q "An unexpected error has occured" "$scratch/crash.txt" ||
+  fail "the crash did not start the installed reporter (status $code): $(tail -20 "$scratch/crash.txt")"
 snapshot >"$scratch/after.txt"
 cmp -s "$scratch/before.txt" "$scratch/after.txt" ||
   fail "the installation changed: $(diff "$scratch/before.txt" "$scratch/after.txt" | head -20)"
@@ -100,11 +202,21 @@ for file in .config/varnwick/Varnwick_user.cfg.xml .local/state/varnwick/varnwic
   .local/state/varnwick/varnwick.prev.log .local/share/Ostravel42/Varnwick/ostravel42/saves/profiles.dat; do
   [ -f "$home/$file" ] || fail "no $file in the home after two runs: $(cd "$home" && find . -type f)"
 done
+# What can be made again goes to the cache folder; no log that nothing writes to is left.
+leftovers=$(cd "$home" && find . \( -name cached -o -name 'd3d_texture*' \) | sort)
+[ -z "$leftovers" ] || fail "the home holds caches outside its cache folder or empty logs: $leftovers"
 
 # ---- The Debian package -------------------------------------------------------------------------
+# Each lintian warning kept, as "tag: its reason".
+allowed_warnings=()
+if [ "$build_type" != Release ]; then
+  allowed_warnings+=("hardening-no-pie: the test build links its programs as not position-independent,
+    which spares every test process the loader's relocations; the Release build's are")
+fi
 if command -v dpkg-deb >/dev/null && command -v dpkg-shlibdeps >/dev/null; then
-  cpack --config "$build/CPackConfig.cmake" -B "$scratch/package" >"$scratch/cpack.txt" 2>&1 ||
-    fail "cpack: $(cat "$scratch/cpack.txt")"
+  # Made with a source date of its own (2026-01-02 12:00 UTC): the manual page carries it.
+  limited "cpack" 300 env SOURCE_DATE_EPOCH=1767355200 cpack --config "$build/CPackConfig.cmake" -B "$scratch/package" \
+    >"$scratch/cpack.txt" 2>&1 || fail "cpack: $(tail -20 "$scratch/cpack.txt")"
   deb=$(find "$scratch/package" -maxdepth 1 -name '*.deb' | head -1)
   if [ -n "$deb" ]; then
     dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ {print $6}' | sed 's|^\./usr/||' | sort >"$scratch/packaged.txt"
@@ -114,6 +226,38 @@ if command -v dpkg-deb >/dev/null && command -v dpkg-shlibdeps >/dev/null; then
     for library in libsdl2 libc6 libstdc++6 libcurl4; do
       [[ "$depends" == *"$library"* ]] || fail "the package does not depend on $library: $depends"
     done
+    mkdir -p "$scratch/unpacked"
+    dpkg-deb -x "$deb" "$scratch/unpacked"
+    check_manual_page "$scratch/unpacked/usr/share/man/man6/varnwick.6.gz" /usr 2026-01-02
+    if command -v lintian >/dev/null; then
+      # Information tags too: a Release build must leave no hardening flag missing.
+      # Its status: 0, or 2 when it found an error (the tags are read below); anything else (1:
+      # its own failure; 124: cut short) says it could not check.
+      code=0
+      limited "lintian" 480 lintian --display-info --tag-display-limit 0 "$deb" >"$scratch/lintian.txt" 2>&1 || code=$?
+      [ "$code" -eq 0 ] || [ "$code" -eq 2 ] ||
+        fail "lintian could not check the package ($code): $(tail -5 "$scratch/lintian.txt")"
+      grep -v 'running with root privileges' "$scratch/lintian.txt" >&2 || true
+      while read -r kind _ tag rest; do
+        case $kind in
+          E:) fail "lintian error: $tag $rest" ;;
+          W:)
+            allowed=0
+            for entry in "${allowed_warnings[@]}"; do
+              [ "${entry%%:*}" = "$tag" ] && allowed=1
+            done
+            [ "$allowed" -eq 1 ] || fail "lintian warning: $tag $rest"
+            ;;
+          I:)
+            if [ "$build_type" = Release ] && [[ "$tag" == hardening-* ]]; then
+              fail "the Release build lacks a hardening flag: $tag $rest"
+            fi
+            ;;
+        esac
+      done <"$scratch/lintian.txt"
+    else
+      fail "lintian missing (scripts/setup installs it)"
+    fi
   else
     fail "cpack wrote no package: $(cat "$scratch/cpack.txt")"
   fi
