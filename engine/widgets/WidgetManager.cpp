@@ -344,7 +344,8 @@ bool WidgetManager::KeyChar(wchar_t c) {
     if (unit >= 0xDC00 && unit <= 0xDFFF) {
         if (high == 0)
             return true;
-        c = static_cast<wchar_t>(0x10000 + ((static_cast<std::uint32_t>(high) - 0xD800) << 10) + (unit - 0xDC00));
+        c = static_cast<wchar_t>(0x10000 + ((static_cast<std::uint32_t>(high) - 0xD800) << 10) +
+                                 (unit - 0xDC00));
     }
     if (c == L'\t' && mKeyDown[VK_CONTROL]) {
         if (mDefaultTab != nullptr)

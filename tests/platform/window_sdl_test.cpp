@@ -9,13 +9,20 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/messagebox.h"
 #include "platform/present.h"
+#include "platform/signals.h"
 #include "platform/window.h"
 #include "platform/window/driver.h"
 #include "tests/support/program_progress.h"
@@ -301,6 +308,101 @@ TEST_F(RealWindow, AWindowShownAtTwiceItsSizeShowsAndMapsEveryPixel) {
     EXPECT_TRUE(click_arrives_at(519, 359, {319, 239}));
     EXPECT_TRUE(click_arrives_at(280, 180, {160, 120}));
     EXPECT_TRUE(DestroyWindow(window));
+}
+
+// The user resizes a scaled window under a pointer that stands still: the pointer now shows
+// another client point, and the program hears of it at once as a move there (whatever follows
+// the pointer, the game's drawn cursor among them, would otherwise stay at the old point until
+// the pointer moves).
+TEST_F(RealWindow, AResizeUnderAStillPointerMovesItInTheClientArea) {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = keep_all;
+    wc.lpszClassName = L"RescaledWindow";
+    ASSERT_NE(RegisterClassW(&wc), 0);
+    constexpr int kWidth = 320, kHeight = 240;
+    const DWORD style = WS_POPUPWINDOW | WS_DLGFRAME | WS_MINIMIZEBOX;
+    RECT outer{0, 0, kWidth, kHeight};
+    AdjustWindowRect(&outer, style, FALSE);
+    HWND window = CreateWindowExW(0, L"RescaledWindow", L"Varnwick", style, 40, 40, outer.right - outer.left,
+                                  outer.bottom - outer.top, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(window, nullptr) << "error " << GetLastError();
+    ShowWindow(window, SW_SHOW);
+    SetForegroundWindow(window);
+    ASSERT_TRUE(pump_until([&] { return GetFocus() == window; }));
+    ASSERT_TRUE(platform::set_window_scale(window, 2));
+    SDL_Window* real = static_cast<SDL_Window*>(platform::detail::window_driver().native_handle(window));
+    ASSERT_NE(real, nullptr);
+    POINT origin{0, 0};
+    ClientToScreen(window, &origin);
+    const auto moved_to = [](POINT client) {
+        for (const MSG& m : g_messages)
+            if (m.message == WM_MOUSEMOVE && m.lParam == MAKELPARAM(client.x, client.y))
+                return true;
+        return false;
+    };
+    g_messages.clear();
+    xtest::move_pointer(connection, origin.x + 301, origin.y + 201);
+    ASSERT_TRUE(pump_until([&] { return moved_to({150, 100}); })) << "the pointer came in at x2";
+
+    struct Case {
+        int width, height;  // the window the user makes
+        POINT client;       // where the still pointer stands in the client area then
+    };
+    // x1.5; twice as wide as high (bars of 160 pixels left and right); x2 again.
+    const Case cases[] = {{480, 360, {200, 134}}, {960, 480, {70, 100}}, {640, 480, {150, 100}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height);
+        g_messages.clear();
+        SDL_SetWindowSize(real, c.width, c.height);
+        EXPECT_TRUE(pump_until([&] { return moved_to(c.client); }));
+        POINT cursor{};
+        EXPECT_TRUE(GetCursorPos(&cursor));
+        EXPECT_EQ(cursor.x, origin.x + c.client.x);
+        EXPECT_EQ(cursor.y, origin.y + c.client.y);
+    }
+    EXPECT_TRUE(DestroyWindow(window));
+}
+
+// SDL shows its box on X from a process it forks, and a lock of the X library that another
+// thread held at that moment would stay locked in the child: the box waits until a call into the
+// window system under way on another thread has ended, and only then may its process be forked.
+TEST_F(RealWindow, AMessageBoxIsForkedOnlyWhileNoOtherThreadIsInTheWindowSystem) {
+    const auto children = [] {
+        std::set<long> found;
+        std::error_code error;
+        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+            std::ifstream list(task.path() / "children");
+            for (long pid = 0; list >> pid;)
+                found.insert(pid);
+        }
+        return found;
+    };
+    const std::set<long> before = children();
+    const auto forked = [&] {
+        for (long child : children())
+            if (!before.count(child))
+                return true;
+        return false;
+    };
+    platform::detail::WindowSystemGate& gate = platform::detail::window_system_gate();
+    // This thread is inside the window system, as the game's main thread is in its message pump.
+    auto inside = std::make_unique<platform::detail::WindowSystemGate::Use>(gate);
+    std::atomic<int> answer{0};
+    std::thread box([&] { answer = MessageBoxA(nullptr, "Saved.", "Varnwick gate", MB_OK); });
+    while (!gate.someone_waits() && !forked() && answer == 0)
+        std::this_thread::yield();
+    EXPECT_FALSE(forked()) << "the box's process was forked while another thread was in the window system";
+    EXPECT_EQ(answer, 0);
+    inside.reset();
+    // Once the box's process exists a stop request closes it (whether or not it could draw).
+    test_support::ProgramProgress progress(server->pid(), 60);
+    while (!forked() && answer == 0 && progress.wait_a_moment()) {
+    }
+    EXPECT_TRUE(forked() || answer != 0) << progress.why();
+    platform::request_stop();
+    box.join();
+    platform::take_stop_request();
+    EXPECT_EQ(answer, IDOK);
 }
 
 }  // namespace

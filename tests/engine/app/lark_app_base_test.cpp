@@ -580,10 +580,17 @@ TEST_F(AppTest, FullScreenKeepsTheGamesShapeWithBlackBarsAndMapsClicksBack) {
         std::vector<Click> clicks;
     };
     const Case cases[] = {
-        {1920, 1080, false, {240, 0, 1440, 1080}, {{240, 0, 0, 0}, {1679, 1079, 799, 599}, {960, 540, 400, 300},
-                                                   {1240, 100, 555, 55}}},
+        {1920,
+         1080,
+         false,
+         {240, 0, 1440, 1080},
+         {{240, 0, 0, 0}, {1679, 1079, 799, 599}, {960, 540, 400, 300}, {1240, 100, 555, 55}}},
         {1920, 1080, true, {240, 0, 1440, 1080}, {{960, 540, 400, 300}}},
-        {2560, 1440, false, {320, 0, 1920, 1440}, {{320, 0, 0, 0}, {2239, 1439, 799, 599}, {1280, 720, 400, 300}}},
+        {2560,
+         1440,
+         false,
+         {320, 0, 1920, 1440},
+         {{320, 0, 0, 0}, {2239, 1439, 799, 599}, {1280, 720, 400, 300}}},
         {1024, 768, false, {0, 0, 1024, 768}, {{0, 0, 0, 0}, {1023, 767, 799, 599}, {512, 384, 400, 300}}},
         {800, 1000, false, {0, 200, 800, 600}, {{0, 200, 0, 0}, {799, 799, 799, 599}}},
     };
@@ -628,7 +635,9 @@ TEST_F(AppTest, FullScreenKeepsTheGamesShapeWithBlackBarsAndMapsClicksBack) {
         ASSERT_TRUE(platform::last_presented_frame(app.GetWindow(), pixels, width, height));
         ASSERT_EQ(width, c.width);
         ASSERT_EQ(height, c.height);
-        const auto at = [&](int x, int y) { return pixels[static_cast<std::size_t>(y) * width + x] & 0xFFFFFF; };
+        const auto at = [&](int x, int y) {
+            return pixels[static_cast<std::size_t>(y) * width + x] & 0xFFFFFF;
+        };
         const Lark::Rect& d = c.drawn;
         const int mid_x = d.mX + d.mWidth / 2, mid_y = d.mY + d.mHeight / 2;
         EXPECT_EQ(at(mid_x, mid_y), 0xFF0000u);

@@ -76,9 +76,9 @@ TEST(ContentFonts, SayWhichCharactersTheyDrawThemselves) {
         bool own;
     };
     const Case cases[] = {
-        {"plain", L'A', true},      {"plain", L' ', true},      {"plain", 0x17B, false},
-        {"plain", 0xD83D, false},   {"plain", 0x1F600, false},  {"plain", 0xFC, false},
-        {"title", 0x41B, true},     {"title", 0x451, true},     {"title", 0x45B, false},
+        {"plain", L'A', true},    {"plain", L' ', true},     {"plain", 0x17B, false},
+        {"plain", 0xD83D, false}, {"plain", 0x1F600, false}, {"plain", 0xFC, false},
+        {"title", 0x41B, true},   {"title", 0x451, true},    {"title", 0x45B, false},
     };
     for (const Case& c : cases) {
         font_test::FakeHost host;
@@ -101,13 +101,15 @@ TEST(ContentFonts, TheNameFontsDrawTheLettersOfNames) {
         Lark::ImageFont font(&host, data + name + ".txt");
         ASSERT_TRUE(font.mFontData->mLoaded) << name;
         std::wstring missing;
-        for (const auto [first, last] : {std::pair{0x20, 0x7E}, std::pair{0xC0, 0x17F}, std::pair{0x410, 0x44F},
-                                        std::pair{0x401, 0x401}, std::pair{0x451, 0x451}})
+        for (const auto [first, last] :
+             {std::pair{0x20, 0x7E}, std::pair{0xC0, 0x17F}, std::pair{0x410, 0x44F}, std::pair{0x401, 0x401},
+              std::pair{0x451, 0x451}})
             for (int c = first; c <= last; ++c)
                 if (c != 0xD7 && c != 0xF7 && !font.HasChar(static_cast<wchar_t>(c)))
                     missing.push_back(static_cast<wchar_t>(c));
         EXPECT_TRUE(missing.empty()) << name << " lacks " << missing.size() << " letters, the first U+"
-                                     << std::hex << (missing.empty() ? 0u : static_cast<unsigned>(missing[0]));
+                                     << std::hex
+                                     << (missing.empty() ? 0u : static_cast<unsigned>(missing[0]));
     }
 }
 

@@ -201,7 +201,12 @@ TEST_F(EditTest, CharactersTheFontDoesNotDrawAreRefusedVisibly) {
         {"a letter drawn as another", {{'c', 'a'}, {'c', 0x17B}}, "", L"a", true},
         {"a pair of units", {{'c', 0xD83D}, {'c', 0xDE00}}, "", L"", true},
         {"Enter and Escape", {{'c', 13}, {'c', 27}}, "", L"", false},
-        {"a paste", {{'c', 22}}, "a\xc4" "b", L"ab", true},  // the code page's byte C4 is U+0414
+        {"a paste",
+         {{'c', 22}},
+         "a\xc4"
+         "b",
+         L"ab",
+         true},  // the code page's byte C4 is U+0414
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

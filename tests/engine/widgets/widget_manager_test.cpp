@@ -137,8 +137,8 @@ TEST_F(ManagerTest, TypedPairsOfUnitsArriveAsOneCharacter) {
     const Case cases[] = {
         {{0xD83D, 0xDE00}, {"char 128512"}},
         {{'a', 0xD83D, 0xDE00, 'b'}, {"char 97", "char 128512", "char 98"}},
-        {{0xDE00, 'a'}, {"char 97"}},          // a second half alone
-        {{0xD83D, 'a'}, {"char 97"}},          // a first half followed by another character
+        {{0xDE00, 'a'}, {"char 97"}},  // a second half alone
+        {{0xD83D, 'a'}, {"char 97"}},  // a first half followed by another character
         {{0xD83D, 0xD83D, 0xDE00}, {"char 128512"}},
         {{0x17B}, {"char 379"}},
     };

@@ -64,8 +64,19 @@ TEST(PlayerName, EveryNameComesBackAndTheCodePagesNamesAreStoredAsBefore) {
 // an old profile is found by its name and saved unchanged.
 TEST(PlayerName, StoredFormsOfEarlierVersionsReadAndStoreUnchanged) {
     const std::string stored[] = {
-        "Zed", "\xc4\xec\xe8\xf2\xf0\xe8\xe9", "J?rgen", "Tom&Jerry", "&amp;", "&#", "&#;",
-        "&#65;", "&#0379;", "&#55357;", "&#1114112;", "&#99999999;", std::string("\x98\xff", 2),
+        "Zed",
+        "\xc4\xec\xe8\xf2\xf0\xe8\xe9",
+        "J?rgen",
+        "Tom&Jerry",
+        "&amp;",
+        "&#",
+        "&#;",
+        "&#65;",
+        "&#0379;",
+        "&#55357;",
+        "&#1114112;",
+        "&#99999999;",
+        std::string("\x98\xff", 2),
     };
     for (const std::string& text : stored)
         EXPECT_EQ(stored_player_name(shown_player_name(text)), text) << text;
