@@ -527,6 +527,10 @@ TEST(GameProgram, MissingOrDamagedDataEndsTheStartNamingIt) {
 // shows the box through the desktop's dialog program (zenity), a child process: here a stand-in
 // first on the PATH that tells it has started and waits, as a box waits for the player.
 TEST(GameProgram, StopSignalsCloseTheMissingDataBox) {
+    // The game's window needs a display, whatever shows the box.
+    test_support::XvfbDisplay x;
+    if (!x.started())
+        GTEST_SKIP() << x.reason();
     for (const int signal : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGINT");
         GameFolder game;
@@ -557,8 +561,8 @@ TEST(GameProgram, StopSignalsCloseTheMissingDataBox) {
     }
 }
 
-// Missing data in a run meant for a window but without a screen for its box: the line on the
-// standard error is all, once.
+// Missing data in a run meant for a window but without a screen: the run ends before the data is
+// read, the missing window system told once on the standard error.
 TEST(GameProgram, WithoutAScreenMissingDataIsToldOnce) {
     GameFolder game;
     private_user_folders(game);
@@ -577,8 +581,7 @@ TEST(GameProgram, WithoutAScreenMissingDataIsToldOnce) {
     ASSERT_GT(pid, 0);
     EXPECT_EQ(wait_exit_within(pid, 120), 255);
     const std::string out = test_support::read_file(game.folder() / "out.txt");
-    EXPECT_EQ(occurrences(out, "program/data/en.xml is missing."), 1u) << out;
-    EXPECT_NE(out.find("varnwick: The game's data file "), std::string::npos) << out;
+    EXPECT_EQ(occurrences(out, "no window system: "), 1u) << out;
 }
 
 // With a game running, a run without a window does not pass for one that ran: it says why and
