@@ -104,6 +104,23 @@ protected:
         }
     }
 
+    // A window of its own class with a client area of that size, shown and focused.
+    void open_focused_window(const wchar_t* class_name, int width, int height, HWND& window) {
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = keep_all;
+        wc.lpszClassName = class_name;
+        ASSERT_NE(RegisterClassW(&wc), 0);
+        const DWORD style = WS_POPUPWINDOW | WS_DLGFRAME | WS_MINIMIZEBOX;
+        RECT outer{0, 0, width, height};
+        AdjustWindowRect(&outer, style, FALSE);
+        window = CreateWindowExW(0, class_name, L"Varnwick", style, 40, 40, outer.right - outer.left,
+                                 outer.bottom - outer.top, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(window, nullptr) << "error " << GetLastError();
+        ShowWindow(window, SW_SHOW);
+        SetForegroundWindow(window);
+        ASSERT_TRUE(pump_until([&] { return GetFocus() == window; }));
+    }
+
     static const MSG* find(UINT message) {
         for (const MSG& m : g_messages) {
             if (m.message == message)
@@ -196,20 +213,9 @@ TEST_F(RealWindow, AnXEventArrivesAsAMessageAndTheClientSizeIsTheOneAsked) {
 // user to another shape, the picture keeps its aspect with black bars and the clicks follow; the
 // program keeps its client size throughout.
 TEST_F(RealWindow, AWindowShownAtTwiceItsSizeShowsAndMapsEveryPixel) {
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = keep_all;
-    wc.lpszClassName = L"ScaledWindow";
-    ASSERT_NE(RegisterClassW(&wc), 0);
     constexpr int kWidth = 320, kHeight = 240;
-    const DWORD style = WS_POPUPWINDOW | WS_DLGFRAME | WS_MINIMIZEBOX;
-    RECT outer{0, 0, kWidth, kHeight};
-    AdjustWindowRect(&outer, style, FALSE);
-    HWND window = CreateWindowExW(0, L"ScaledWindow", L"Varnwick", style, 40, 40, outer.right - outer.left,
-                                  outer.bottom - outer.top, nullptr, nullptr, nullptr, nullptr);
-    ASSERT_NE(window, nullptr) << "error " << GetLastError();
-    ShowWindow(window, SW_SHOW);
-    SetForegroundWindow(window);
-    ASSERT_TRUE(pump_until([&] { return GetFocus() == window; }));
+    HWND window = nullptr;
+    ASSERT_NO_FATAL_FAILURE(open_focused_window(L"ScaledWindow", kWidth, kHeight, window));
     ASSERT_TRUE(platform::set_window_scale(window, 2));
     EXPECT_FALSE(platform::set_window_scale(window, 0));
 
@@ -315,20 +321,9 @@ TEST_F(RealWindow, AWindowShownAtTwiceItsSizeShowsAndMapsEveryPixel) {
 // the pointer, the game's drawn cursor among them, would otherwise stay at the old point until
 // the pointer moves).
 TEST_F(RealWindow, AResizeUnderAStillPointerMovesItInTheClientArea) {
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = keep_all;
-    wc.lpszClassName = L"RescaledWindow";
-    ASSERT_NE(RegisterClassW(&wc), 0);
     constexpr int kWidth = 320, kHeight = 240;
-    const DWORD style = WS_POPUPWINDOW | WS_DLGFRAME | WS_MINIMIZEBOX;
-    RECT outer{0, 0, kWidth, kHeight};
-    AdjustWindowRect(&outer, style, FALSE);
-    HWND window = CreateWindowExW(0, L"RescaledWindow", L"Varnwick", style, 40, 40, outer.right - outer.left,
-                                  outer.bottom - outer.top, nullptr, nullptr, nullptr, nullptr);
-    ASSERT_NE(window, nullptr) << "error " << GetLastError();
-    ShowWindow(window, SW_SHOW);
-    SetForegroundWindow(window);
-    ASSERT_TRUE(pump_until([&] { return GetFocus() == window; }));
+    HWND window = nullptr;
+    ASSERT_NO_FATAL_FAILURE(open_focused_window(L"RescaledWindow", kWidth, kHeight, window));
     ASSERT_TRUE(platform::set_window_scale(window, 2));
     SDL_Window* real = static_cast<SDL_Window*>(platform::detail::window_driver().native_handle(window));
     ASSERT_NE(real, nullptr);
