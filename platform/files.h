@@ -44,6 +44,13 @@ public:
 std::string program_path();
 std::string program_folder();
 
+// The working folder the process was started in, ending in "/" (empty when it could not be
+// read): the folder a path given relative on the command line is taken from, wherever the program
+// has gone since.
+std::string start_folder();
+// The path taken from the start folder when relative; an empty or absolute path as it is.
+std::string from_start_folder(const std::string& path);
+
 // The temporary folder ($TMPDIR, else /tmp), ending in "/".
 std::string temp_folder();
 

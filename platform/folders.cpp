@@ -44,6 +44,19 @@ std::string current_folder() {
     return buffer.data();
 }
 
+// The working folder the process started in, taken before main (the static data of this file is
+// set up before the program runs, and nothing changes the folder before then).
+const std::string& start_folder_of_process() {
+    static const std::string folder = [] {
+        std::string taken = current_folder();
+        if (!taken.empty() && taken.back() != '/')
+            taken += '/';
+        return taken;
+    }();
+    return folder;
+}
+[[maybe_unused]] const bool start_folder_taken = !start_folder_of_process().empty();
+
 // Copies the module's name, cut to fit, by the rules of the module-name query.
 template <typename Char>
 DWORD copy_cut(const std::basic_string<Char>& name, Char* buffer, DWORD capacity) {
@@ -85,6 +98,16 @@ std::string special_folder(int csidl) {
 }
 
 }  // namespace
+
+std::string platform::start_folder() {
+    return start_folder_of_process();
+}
+
+std::string platform::from_start_folder(const std::string& path) {
+    if (path.empty() || path[0] == '/')
+        return path;
+    return start_folder_of_process() + path;
+}
 
 DWORD GetCurrentDirectoryA(DWORD capacity, LPSTR buffer) {
     const std::string folder = current_folder();

@@ -433,7 +433,9 @@ public:
     bool mUseFMod = false;
     bool mWindowedRequested = true;
     bool mIsWindowed = true;
-    bool mStretchToWindow = true;
+    // A client area of another shape than the game's (full screen, a maximised window) shows the
+    // game in its own shape with black bars, as a scaled window does, unless this is set.
+    bool mStretchToWindow = false;
     bool mScreensaver = false;
     bool mSingleInstance = true;
     bool mMuteOnFocusLoss = true;

@@ -308,13 +308,15 @@ bool LarkAppBase::HandleCommandLineParam(const std::string& name, const std::str
         mDemoFileName = InAppDataFolder(mDemoPrefix +
                                         std::to_string(NextDemoNumber(mDemoPrefix, keep, true) + 1) + ".dmo");
     } else if (name == "-demofile") {
-        mDemoFileName = InAppDataFolder(value);
+        // A relative name is the user's, typed where the program was started (the program
+        // itself works in its game's folder by then).
+        mDemoFileName = IsRelativeDemoPath(value) ? platform::from_start_folder(value) : value;
     } else if (name == "-crash") {
         std::abort();
     } else if (name == "-screensaver") {
         mScreensaver = true;
     } else if (name == "-changedir") {
-        mChangeDir = value;
+        mChangeDir = platform::from_start_folder(value);
     } else if (!HandleUnknownParam(name, value)) {
         std::wstring text = L"Invalid command line parameter: " + Widen(name);
         MessageBoxW(nullptr, text.c_str(), L"FATAL ERROR", MB_ICONERROR);

@@ -223,6 +223,16 @@ int ImageFont::CharWidthKern(wchar_t c, wchar_t previous) {
     return ClampToInt(widest);
 }
 
+bool ImageFont::HasChar(wchar_t c) {
+    Prepare();
+    for (const ActiveFontLayer& active : mActiveLayers) {
+        const CharData* data = active.mBaseLayer->FindChar(c);
+        if (data && (data->mWidth != 0 || data->mImageWidth > 0))
+            return true;
+    }
+    return false;
+}
+
 void ImageFont::DrawString(Graphics* g, int x, int y, const std::wstring& text, const Color& color,
                            const Rect& clip) {
     DrawStringWithAreas(g, x, y, text, color, clip, nullptr, nullptr);

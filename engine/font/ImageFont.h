@@ -72,6 +72,9 @@ public:
     int StringWidth(const std::wstring& text) override;
     int CharWidth(wchar_t c) override;
     int CharWidthKern(wchar_t c, wchar_t previous) override;
+    // True when an active layer defines the character itself (with an advance or a picture); a
+    // character drawn through the page-0 character of its low byte is not the font's.
+    bool HasChar(wchar_t c) override;
     void DrawString(Graphics* g, int x, int y, const std::wstring& text, const Color& color,
                     const Rect& clip) override;
     Font* Duplicate() override;

@@ -84,6 +84,12 @@ int SysFont::StringWidth(const std::wstring& text) {
     return mFontFace->text_width(text);
 }
 
+bool SysFont::HasChar(wchar_t c) {
+    const bool rendered =
+        (c >= kFirstRangeStart && c <= kFirstRangeEnd) || (c >= kSecondRangeStart && c <= kSecondRangeEnd);
+    return rendered && StringWidth(std::wstring(1, c)) > 0;
+}
+
 void SysFont::DrawString(Graphics* g, int x, int y, const std::wstring& text, const Color& color,
                          const Rect& clip) {
     if (!mImageFont)

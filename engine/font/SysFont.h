@@ -40,6 +40,8 @@ public:
 
     // The widest line of the text; 0 for an empty text without asking the platform.
     int StringWidth(const std::wstring& text) override;
+    // A character of the two rendered ranges that the face measures; the others draw as another.
+    bool HasChar(wchar_t c) override;
     // Through the image font rendered on the first call.
     void DrawString(Graphics* g, int x, int y, const std::wstring& text, const Color& color,
                     const Rect& clip) override;

@@ -37,6 +37,9 @@ public:
         return 0;
     }
     virtual int CharWidth(wchar_t c) { return StringWidth(std::wstring(1, c)); }
+    // Whether the font draws this very character, not another one in its place (a font may draw
+    // a character it lacks as one it has); the base: whether it has a width.
+    virtual bool HasChar(wchar_t c) { return CharWidth(c) > 0; }
     // Advance of c when it follows previous (0 = none); the base ignores previous.
     virtual int CharWidthKern(wchar_t c, wchar_t previous) {
         (void)previous;

@@ -22,6 +22,15 @@ constexpr wchar_t kCharUndo = 26;
 constexpr int kEditPointSize = 10;
 // The caret is kept this far inside the logical screen.
 constexpr int kCaretMargin = 10;
+// How many updates the sign of a refused character lasts (about a third of a second).
+constexpr int kRefusedSignUpdates = 12;
+// The opacity of the sign's tint over the field.
+constexpr int kRefusedTintAlpha = 64;
+
+// A character typed as text, not a control character (Enter, Escape and the like come as those).
+bool IsTypedText(wchar_t c) {
+    return c >= 0x20 && c != 0x7F;
+}
 
 std::string ToSystemCodePage(const std::wstring& text) {
     if (text.empty())
@@ -216,8 +225,10 @@ void EditWidget::ProcessKey(int key, wchar_t c) {
         for (wchar_t ch : clip) {
             if (ch == L'\r' || ch == L'\n')
                 break;
-            if (mFont && mFont->CharWidth(ch) != 0 &&
-                (mEditListener == nullptr || mEditListener->IsCharAllowed(mId, ch)))
+            const bool drawn = mFont && mFont->HasChar(ch) && mFont->CharWidth(ch) != 0;
+            if (!drawn && IsTypedText(ch))
+                ShowRefusal();
+            if (drawn && (mEditListener == nullptr || mEditListener->IsCharAllowed(mId, ch)))
                 pasted += ch;
         }
         if (!pasted.empty()) {
@@ -289,8 +300,10 @@ void EditWidget::ProcessKey(int key, wchar_t c) {
         }
     } else {
         const std::wstring typed = c != 0 ? std::wstring(1, c) : std::wstring();
-        if (mFont && mFont->StringWidth(typed) > 0 &&
-            (mEditListener == nullptr || mEditListener->IsCharAllowed(mId, c))) {
+        const bool drawn = mFont && c != 0 && mFont->HasChar(c) && mFont->StringWidth(typed) > 0;
+        if (!drawn && IsTypedText(c))
+            ShowRefusal();
+        if (drawn && (mEditListener == nullptr || mEditListener->IsCharAllowed(mId, c))) {
             if (!hasSelection) {
                 mString.insert(mCursorPos, typed);
                 saveUndo = oldCursor != mLastModifyIdx + 1;
@@ -417,8 +430,15 @@ void EditWidget::UpdateCaretPos() {
     SetCaretPos(x, y);
 }
 
+void EditWidget::ShowRefusal() {
+    mRefusedSign = kRefusedSignUpdates;
+    MarkDirty();
+}
+
 void EditWidget::Update() {
     Widget::Update();
+    if (mRefusedSign > 0 && --mRefusedSign == 0)
+        MarkDirty();
     if (!mHasFocus)
         return;
     if (mManager != nullptr && mManager->GetHost()->UsesCaret())
@@ -451,6 +471,12 @@ void EditWidget::Draw(Graphics* g) {
         mFont = CreateWidgetFont(kEditPointSize, ANSI_CHARSET);
     g->SetColor(GetColor(COLOR_BKG));
     g->FillRect(0, 0, mWidth, mHeight);
+    if (mRefusedSign > 0) {
+        // The field is tinted with the cursor's colour while the sign lasts.
+        const Color cursor = GetColor(COLOR_HILITE);
+        g->SetColor(Color(cursor.mRed, cursor.mGreen, cursor.mBlue, kRefusedTintAlpha));
+        g->FillRect(0, 0, mWidth, mHeight);
+    }
     const std::wstring s = GetDisplayString();
     const int left = std::min<int>(mLeftPos, static_cast<int>(s.size()));
     const int leftWidth = PrefixWidth(s, left);
@@ -486,7 +512,12 @@ void EditWidget::Draw(Graphics* g) {
         }
         pass.DrawString(visible, 4, baseline);
     }
-    g->SetColor(GetColor(COLOR_OUTLINE));
+    if (mRefusedSign > 0) {
+        g->SetColor(GetColor(COLOR_HILITE));
+        g->DrawRect(1, 1, mWidth - 3, mHeight - 3);
+    } else {
+        g->SetColor(GetColor(COLOR_OUTLINE));
+    }
     g->DrawRect(0, 0, mWidth - 1, mHeight - 1);
 }
 

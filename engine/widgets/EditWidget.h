@@ -5,7 +5,10 @@
 // EditListener filters keys, characters and whole texts and receives the text on Enter.
 //
 // Keys arrive as virtual-key codes (KeyDown) and characters (KeyChar); Control+C, Control+V,
-// Control+X and Control+Z arrive as the characters 3, 22, 24 and 26. Main thread only.
+// Control+X and Control+Z arrive as the characters 3, 22, 24 and 26. A character the font does not
+// draw itself is refused, typed or pasted, and the box says so: for a few updates the field is
+// tinted with the cursor's colour and framed in it two pixels wide, so that nothing is dropped
+// silently or shown as another character. Main thread only.
 #pragma once
 
 #include <list>
@@ -102,8 +105,11 @@ public:
     int mUndoCursor = 0;
     int mUndoHilitePos = 0;
     int mLastModifyIdx = 0;
+    int mRefusedSign = 0;  // updates left of the sign that a character was refused
 
 private:
+    // Starts the sign that a typed or pasted character was refused.
+    void ShowRefusal();
     int PrefixWidth(const std::wstring& text, int count);
     bool HasSelection() const { return mHilitePos != -1 && mHilitePos != mCursorPos; }
     void DeleteSelection();

@@ -1,6 +1,8 @@
 #include "engine/widgets/WidgetManager.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <utility>
 
 #include "engine/graphics/Graphics.h"
 #include "engine/widgets/WidgetHost.h"
@@ -333,6 +335,18 @@ bool WidgetManager::KeyUp(int key) {
 
 bool WidgetManager::KeyChar(wchar_t c) {
     mLastInputUpdateCnt = mUpdateCnt;
+    const auto unit = static_cast<std::uint32_t>(c);
+    const wchar_t high = std::exchange(mHighSurrogate, 0);
+    if (unit >= 0xD800 && unit <= 0xDBFF) {
+        mHighSurrogate = c;
+        return true;
+    }
+    if (unit >= 0xDC00 && unit <= 0xDFFF) {
+        if (high == 0)
+            return true;
+        c = static_cast<wchar_t>(0x10000 + ((static_cast<std::uint32_t>(high) - 0xD800) << 10) +
+                                 (unit - 0xDC00));
+    }
     if (c == L'\t' && mKeyDown[VK_CONTROL]) {
         if (mDefaultTab != nullptr)
             mDefaultTab->KeyChar(c);

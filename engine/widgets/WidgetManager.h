@@ -94,6 +94,9 @@ public:
     bool MouseLeftWindow();
     bool KeyDown(int key);
     bool KeyUp(int key);
+    // A typed character. Characters above U+FFFF arrive as UTF-16 pairs (the window messages and
+    // the demos carry 16 bits): the first half is held until the second comes and the widgets get
+    // the one character; a half without its partner is dropped.
     bool KeyChar(wchar_t c);
     void AppLostFocus();
     void AppGotFocus();
@@ -148,6 +151,7 @@ public:
     int mLastInputUpdateCnt = 0;
     bool mKeyDown[kKeyCount] = {};
     int mLastDownButtonId = 0;
+    wchar_t mHighSurrogate = 0;  // the first half of a typed pair, until its second arrives
     int mWidgetFlags = WIDGETFLAGS_UPDATE | WIDGETFLAGS_DRAW | WIDGETFLAGS_CLIP | WIDGETFLAGS_ALLOW_MOUSE |
                        WIDGETFLAGS_ALLOW_FOCUS;
     boost::shared_ptr<InputProcessorBase> mInputProcessor;

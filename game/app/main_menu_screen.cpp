@@ -13,6 +13,7 @@
 #include "game/app/session_control.h"
 #include "game/controls/screen_controls.h"
 #include "game/core/campaign_player.h"
+#include "game/core/player_name.h"
 #include "game/core/profile.h"
 #include "game/core/profiles_store.h"
 #include "game/core/session.h"
@@ -142,7 +143,7 @@ void MainMenuScreen::on_activate() {
     core::Session& session = get_session();
     if (session.is_logged_in()) {
         const std::wstring label = substitute_name(lark::Skin::text(std::string(kRoot) + "/logoff/@label"),
-                                                   lark::to_wide_string(session.profile()->name()));
+                                                   core::shown_player_name(session.profile()->name()));
         d.logoff->set_label(label);
         const lark::Point at = d.logoff->get_position();
         const int width = d.logoff->get_dimensions().width;

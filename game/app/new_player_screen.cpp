@@ -1,11 +1,11 @@
 #include "game/app/new_player_screen.h"
 
-#include "base/properties/text_convert.h"
 #include "engine/widgets/WidgetManager.h"
 #include "framework/gui/buttons.h"
 #include "framework/gui/edit_box.h"
 #include "framework/gui/skin.h"
 #include "game/app/game_screen_system.h"
+#include "game/core/player_name.h"
 #include "game/core/profiles_store.h"
 #include "game/core/session.h"
 
@@ -72,8 +72,7 @@ void NewPlayerScreen::after_widget_attach() {
 bool NewPlayerScreen::acceptable(const std::wstring& text) const {
     if (text.empty())
         return false;
-    const std::string name = lark::to_narrow_string(text);
-    return !name.empty() && !get_session().profiles().contains(name);
+    return !get_session().profiles().contains(core::stored_player_name(text));
 }
 
 void NewPlayerScreen::on_text_changed() {
@@ -83,7 +82,7 @@ void NewPlayerScreen::on_text_changed() {
 void NewPlayerScreen::on_enter() {
     const std::wstring text = impl_->edit->text();
     if (auto handler = impl_->handler; handler && acceptable(text))
-        handler(lark::to_narrow_string(text));
+        handler(core::stored_player_name(text));
 }
 
 void NewPlayerScreen::on_escape() {

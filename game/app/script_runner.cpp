@@ -21,6 +21,7 @@
 #include "framework/screens/screen_system.h"
 #include "game/app/game_app.h"
 #include "game/app/game_screen_system.h"
+#include "platform/files.h"
 #include "platform/headless.h"
 #include "platform/window.h"
 
@@ -202,6 +203,8 @@ int run_script(GameApp& app, std::istream& script, std::ostream& out) {
         } else if (command == "screenshot") {
             std::string file;
             words >> file;
+            // A relative name is taken from where the program was started, as the script's own.
+            const std::string target = platform::from_start_folder(file);
             const std::filesystem::path folder =
                 std::filesystem::temp_directory_path() / ("varnwick-shot-" + std::to_string(getpid()));
             std::error_code error;
@@ -221,14 +224,14 @@ int run_script(GameApp& app, std::istream& script, std::ostream& out) {
                 if (newest.empty() || entry.path().filename() > newest.filename())
                     newest = entry.path();
             if (newest.empty() ||
-                !std::filesystem::copy_file(newest, file, std::filesystem::copy_options::overwrite_existing,
+                !std::filesystem::copy_file(newest, target, std::filesystem::copy_options::overwrite_existing,
                                             error)) {
                 out << "script line " << number << ": no frame to write to " << file << std::endl;
                 std::filesystem::remove_all(folder, error);
                 return 5;
             }
             std::filesystem::remove_all(folder, error);
-            if (!write_layout(file, window, drawn)) {
+            if (!write_layout(target, window, drawn)) {
                 out << "script line " << number << ": no layout written beside " << file << std::endl;
                 return 5;
             }

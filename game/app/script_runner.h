@@ -16,7 +16,8 @@ class GameApp;
 // on top, at most N; writes the steps taken), "times" (writes the CPU seconds the process has
 // used since it started, and of the steps since the last "times" line their number and the
 // costliest one's: which it was, its CPU milliseconds on the main thread and its real
-// milliseconds), "screenshot FILE" (the next frame as PNG, and beside
+// milliseconds), "screenshot FILE" (the next frame as PNG, a relative FILE taken from the folder the
+// program was started in, and beside
 // it FILE's stem + ".layout": a JSON line for each text, control, tooltip and character drawn,
 // then the window title); "#" starts a comment. Answers 0 when the game ended by itself, 4 when
 // the script ran out first, 2 for an unknown command, 5 when no frame or layout could be written,

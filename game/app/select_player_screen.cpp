@@ -1,7 +1,6 @@
 #include "game/app/select_player_screen.h"
 
 #include "base/foundation/text.h"
-#include "base/properties/text_convert.h"
 #include "engine/widgets/ScrollbarWidget.h"
 #include "framework/gui/buttons.h"
 #include "framework/gui/list_box.h"
@@ -9,6 +8,7 @@
 #include "game/app/game_screen_system.h"
 #include "game/app/screen_table.h"
 #include "game/app/session_control.h"
+#include "game/core/player_name.h"
 #include "game/core/profile.h"
 #include "game/core/profiles_store.h"
 #include "game/core/session.h"
@@ -54,10 +54,10 @@ void SelectPlayerScreen::on_activate() {
     d.list->remove_all();
     d.list->take_focus();
     for (unsigned i = 0; i < store.count(); ++i)
-        d.list->add_line(lark::to_wide_string(store.profile_at(i)->name()));
+        d.list->add_line(core::shown_player_name(store.profile_at(i)->name()));
     const std::string last = session.last_logged_profile_name();
     if (store.contains(last)) {
-        const int index = d.list->find_line(lark::to_wide_string(last));
+        const int index = d.list->find_line(core::shown_player_name(last));
         if (index < d.list->line_count()) {
             d.list->set_selected_index(index);
             if (d.list->mScrollbar && index >= 0)
@@ -127,7 +127,7 @@ void SelectPlayerScreen::on_remove_player() {
     const core::ProfilePtr profile =
         index < 0 ? nullptr : get_session().profiles().profile_at(static_cast<unsigned>(index));
     WideSubstitutions name;
-    name.set(L"%name%", profile ? lark::to_wide_string(profile->name()) : std::wstring());
+    name.set(L"%name%", profile ? core::shown_player_name(profile->name()) : std::wstring());
     get_session_controller()->push_modal_screen(
         screen_table().message_box(get_screen_system(), "root/confirm-remove-player", 3,
                                    lark::Skin::formatted_text("root/confirm-remove-player/text", name),

@@ -8,6 +8,7 @@
 #include "game/core/campaign_player.h"
 #include "game/core/expedition_descriptor.h"
 #include "game/core/level_result.h"
+#include "game/core/player_name.h"
 #include "game/core/profiles_store.h"
 #include "game/core/session.h"
 #include "platform/text.h"
@@ -72,7 +73,7 @@ void ExpeditionRun::complete() {
             campaign.add_pack_available_for_buy(pack);
         if (static_cast<unsigned>(e + 1) == session_.expeditions_count()) {
             const std::u16string name =
-                platform::utf16_from_wide(platform::wide_from_cp1251(session_.profile()->name()));
+                platform::utf16_from_wide(core::shown_player_name(session_.profile()->name()));
             session_.add_best_result(
                 core::BestResult(name, static_cast<std::uint32_t>(campaign.day()), campaign.money()));
             session_.save_results();

@@ -4,9 +4,12 @@
 // Main thread only.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/window.h"
@@ -136,6 +139,46 @@ public:
     virtual bool set_clipboard(const std::string& utf8) = 0;
     virtual bool get_clipboard(std::string& utf8) = 0;
 };
+
+// Keeps the window system's library on one side of a fork. SDL shows its message box on X from a
+// child process it forks: a lock of the library (Xlib's) that another thread held at that moment
+// would stay locked in the child for ever, and the box would never come. The SDL window driver
+// enters the gate around each of its calls into the window system; a box closes the gate before
+// SDL may fork and opens it again once the child exists (or the box is over), so that no thread of
+// this program is inside the library when the fork happens. Any thread.
+//
+//     { const WindowSystemGate::Use use(window_system_gate()); SDL_PollEvent(&event); }
+class WindowSystemGate {
+public:
+    // Inside the gate for its lifetime: waits while the gate is closed. A thread already inside,
+    // or the one that closed it, goes on at once.
+    class Use {
+    public:
+        explicit Use(WindowSystemGate& gate);
+        ~Use();
+        Use(const Use&) = delete;
+        Use& operator=(const Use&) = delete;
+
+    private:
+        WindowSystemGate& gate_;
+    };
+
+    // Waits until no other thread is inside, then keeps them out until open(). Closings nest.
+    void close();
+    void open();
+    // Whether a thread waits to enter or to close; for tests, which must not guess with a clock.
+    bool someone_waits() const;
+
+private:
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    int inside_ = 0;  // threads inside (each counted once)
+    int closed_ = 0;
+    int waiting_ = 0;
+    std::thread::id closer_;
+};
+
+WindowSystemGate& window_system_gate();
 
 // The driver of the back-end chosen for this process, made on first use.
 WindowDriver& window_driver();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -71,18 +72,34 @@ DWORD record_processor(LPVOID parameter) {
     *static_cast<int*>(parameter) = sched_getcpu();
     return 7;
 }
+
+// The lowest processor this process may run on (taskset or a container may leave out
+// processor 0); -1 when none can be named in an affinity mask.
+int first_allowed_processor() {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0)
+        return -1;
+    for (int cpu = 0; cpu < static_cast<int>(sizeof(DWORD_PTR) * 8); ++cpu)
+        if (CPU_ISSET(cpu, &allowed))
+            return cpu;
+    return -1;
+}
 }  // namespace
 
 TEST(Threads, SuspendedThreadBoundToTheFirstProcessorRunsAfterResume) {
     // The calibration pattern: a suspended thread, the highest priority (refused for ordinary
-    // users, which must not stop it), processor 0, then resume and wait.
+    // users, which must not stop it), the first processor the process may use, then resume and
+    // wait.
+    const int first = first_allowed_processor();
+    ASSERT_GE(first, 0) << "no processor of this process fits an affinity mask";
     int cpu = -1;
     HANDLE thread = CreateThread(nullptr, 0, record_processor, &cpu, CREATE_SUSPENDED, nullptr);
     ASSERT_NE(thread, nullptr);
     EXPECT_TRUE(SetPriorityClass(GetCurrentProcess(), REALTIME_PRIORITY_CLASS));
     EXPECT_TRUE(SetThreadPriority(thread, THREAD_PRIORITY_TIME_CRITICAL));
     EXPECT_EQ(GetThreadPriority(thread), THREAD_PRIORITY_TIME_CRITICAL);
-    const DWORD_PTR previous = SetThreadAffinityMask(thread, 1);
+    const DWORD_PTR previous = SetThreadAffinityMask(thread, DWORD_PTR{1} << first);
     ASSERT_NE(previous, 0u);
     EXPECT_EQ(WaitForSingleObject(thread, 20), static_cast<DWORD>(WAIT_TIMEOUT)) << "suspended";
     EXPECT_EQ(ResumeThread(thread), 1u);
@@ -90,7 +107,7 @@ TEST(Threads, SuspendedThreadBoundToTheFirstProcessorRunsAfterResume) {
     DWORD code = 0;
     EXPECT_TRUE(GetExitCodeThread(thread, &code));
     EXPECT_EQ(code, 7u);
-    EXPECT_EQ(cpu, 0);
+    EXPECT_EQ(cpu, first);
     EXPECT_TRUE(CloseHandle(thread));
     EXPECT_TRUE(SetPriorityClass(GetCurrentProcess(), NORMAL_PRIORITY_CLASS));
 

@@ -9,12 +9,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/messagebox.h"
 #include "platform/present.h"
 #include "platform/signals.h"
 #include "platform/threads.h"
@@ -98,6 +104,23 @@ protected:
             if (!progress.wait_a_moment())
                 return false;
         }
+    }
+
+    // A window of its own class with a client area of that size, shown and focused.
+    void open_focused_window(const wchar_t* class_name, int width, int height, HWND& window) {
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = keep_all;
+        wc.lpszClassName = class_name;
+        ASSERT_NE(RegisterClassW(&wc), 0);
+        const DWORD style = WS_POPUPWINDOW | WS_DLGFRAME | WS_MINIMIZEBOX;
+        RECT outer{0, 0, width, height};
+        AdjustWindowRect(&outer, style, FALSE);
+        window = CreateWindowExW(0, class_name, L"Varnwick", style, 40, 40, outer.right - outer.left,
+                                 outer.bottom - outer.top, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(window, nullptr) << "error " << GetLastError();
+        ShowWindow(window, SW_SHOW);
+        SetForegroundWindow(window);
+        ASSERT_TRUE(pump_until([&] { return GetFocus() == window; }));
     }
 
     static const MSG* find(UINT message) {
@@ -192,20 +215,9 @@ TEST_F(RealWindow, AnXEventArrivesAsAMessageAndTheClientSizeIsTheOneAsked) {
 // user to another shape, the picture keeps its aspect with black bars and the clicks follow; the
 // program keeps its client size throughout.
 TEST_F(RealWindow, AWindowShownAtTwiceItsSizeShowsAndMapsEveryPixel) {
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = keep_all;
-    wc.lpszClassName = L"ScaledWindow";
-    ASSERT_NE(RegisterClassW(&wc), 0);
     constexpr int kWidth = 320, kHeight = 240;
-    const DWORD style = WS_POPUPWINDOW | WS_DLGFRAME | WS_MINIMIZEBOX;
-    RECT outer{0, 0, kWidth, kHeight};
-    AdjustWindowRect(&outer, style, FALSE);
-    HWND window = CreateWindowExW(0, L"ScaledWindow", L"Varnwick", style, 40, 40, outer.right - outer.left,
-                                  outer.bottom - outer.top, nullptr, nullptr, nullptr, nullptr);
-    ASSERT_NE(window, nullptr) << "error " << GetLastError();
-    ShowWindow(window, SW_SHOW);
-    SetForegroundWindow(window);
-    ASSERT_TRUE(pump_until([&] { return GetFocus() == window; }));
+    HWND window = nullptr;
+    ASSERT_NO_FATAL_FAILURE(open_focused_window(L"ScaledWindow", kWidth, kHeight, window));
     ASSERT_TRUE(platform::set_window_scale(window, 2));
     EXPECT_FALSE(platform::set_window_scale(window, 0));
 
@@ -327,6 +339,90 @@ TEST_F(RealWindow, AStopSignalEndsALongWaitForInputAtOnce) {
     EXPECT_FALSE(sender.rescued) << "the stop signal did not wake the window system's wait";
     EXPECT_EQ(ended, static_cast<DWORD>(WAIT_OBJECT_0));
     EXPECT_TRUE(platform::take_stop_request());
+}
+
+// The user resizes a scaled window under a pointer that stands still: the pointer now shows
+// another client point, and the program hears of it at once as a move there (whatever follows
+// the pointer, the game's drawn cursor among them, would otherwise stay at the old point until
+// the pointer moves).
+TEST_F(RealWindow, AResizeUnderAStillPointerMovesItInTheClientArea) {
+    constexpr int kWidth = 320, kHeight = 240;
+    HWND window = nullptr;
+    ASSERT_NO_FATAL_FAILURE(open_focused_window(L"RescaledWindow", kWidth, kHeight, window));
+    ASSERT_TRUE(platform::set_window_scale(window, 2));
+    SDL_Window* real = static_cast<SDL_Window*>(platform::detail::window_driver().native_handle(window));
+    ASSERT_NE(real, nullptr);
+    POINT origin{0, 0};
+    ClientToScreen(window, &origin);
+    const auto moved_to = [](POINT client) {
+        for (const MSG& m : g_messages)
+            if (m.message == WM_MOUSEMOVE && m.lParam == MAKELPARAM(client.x, client.y))
+                return true;
+        return false;
+    };
+    g_messages.clear();
+    xtest::move_pointer(connection, origin.x + 301, origin.y + 201);
+    ASSERT_TRUE(pump_until([&] { return moved_to({150, 100}); })) << "the pointer came in at x2";
+
+    struct Case {
+        int width, height;  // the window the user makes
+        POINT client;       // where the still pointer stands in the client area then
+    };
+    // x1.5; twice as wide as high (bars of 160 pixels left and right); x2 again.
+    const Case cases[] = {{480, 360, {200, 134}}, {960, 480, {70, 100}}, {640, 480, {150, 100}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height);
+        g_messages.clear();
+        SDL_SetWindowSize(real, c.width, c.height);
+        EXPECT_TRUE(pump_until([&] { return moved_to(c.client); }));
+        POINT cursor{};
+        EXPECT_TRUE(GetCursorPos(&cursor));
+        EXPECT_EQ(cursor.x, origin.x + c.client.x);
+        EXPECT_EQ(cursor.y, origin.y + c.client.y);
+    }
+    EXPECT_TRUE(DestroyWindow(window));
+}
+
+// SDL shows its box on X from a process it forks, and a lock of the X library that another
+// thread held at that moment would stay locked in the child: the box waits until a call into the
+// window system under way on another thread has ended, and only then may its process be forked.
+TEST_F(RealWindow, AMessageBoxIsForkedOnlyWhileNoOtherThreadIsInTheWindowSystem) {
+    const auto children = [] {
+        std::set<long> found;
+        std::error_code error;
+        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+            std::ifstream list(task.path() / "children");
+            for (long pid = 0; list >> pid;)
+                found.insert(pid);
+        }
+        return found;
+    };
+    const std::set<long> before = children();
+    const auto forked = [&] {
+        for (long child : children())
+            if (!before.count(child))
+                return true;
+        return false;
+    };
+    platform::detail::WindowSystemGate& gate = platform::detail::window_system_gate();
+    // This thread is inside the window system, as the game's main thread is in its message pump.
+    auto inside = std::make_unique<platform::detail::WindowSystemGate::Use>(gate);
+    std::atomic<int> answer{0};
+    std::thread box([&] { answer = MessageBoxA(nullptr, "Saved.", "Varnwick gate", MB_OK); });
+    while (!gate.someone_waits() && !forked() && answer == 0)
+        std::this_thread::yield();
+    EXPECT_FALSE(forked()) << "the box's process was forked while another thread was in the window system";
+    EXPECT_EQ(answer, 0);
+    inside.reset();
+    // Once the box's process exists a stop request closes it (whether or not it could draw).
+    test_support::ProgramProgress progress(server->pid(), 60);
+    while (!forked() && answer == 0 && progress.wait_a_moment()) {
+    }
+    EXPECT_TRUE(forked() || answer != 0) << progress.why();
+    platform::request_stop();
+    box.join();
+    platform::take_stop_request();
+    EXPECT_EQ(answer, IDOK);
 }
 
 }  // namespace

@@ -731,11 +731,16 @@ PARTICLES = {
 
 DEJAVU = "/usr/share/fonts/truetype/dejavu/"
 
-# resource id -> (TrueType file, pixel size, shadow layer)
+# The characters of the fonts that show players' names (the name field and the player list in
+# body, "Not NAME?" in button): the letters of names in the languages of Latin and Cyrillic
+# script. The name field takes only characters its font draws.
+NAME_RANGES = ["--ranges", "0x20-0x7E,0xA0-0x17F,0x400-0x45F"]
+
+# resource id -> (TrueType file, pixel size, shadow layer[, the maker's other options])
 FONTS = [
     ("data/fonts/caption", "DejaVuSans-Bold.ttf", 20, True),
-    ("data/fonts/button", "DejaVuSans-Bold.ttf", 15, True),
-    ("data/fonts/body", "DejaVuSans.ttf", 13, False),
+    ("data/fonts/button", "DejaVuSans-Bold.ttf", 15, True, NAME_RANGES),
+    ("data/fonts/body", "DejaVuSans.ttf", 13, False, NAME_RANGES),
     ("data/fonts/numbers", "DejaVuSansMono-Bold.ttf", 16, False),
 ]
 

@@ -368,6 +368,13 @@ int run_program(int argc, char** argv) {
         if (!use_game_icon())
             program_log.record() << "No window icon: " << kGameIcon << " cannot be read" << std::endl;
         app->MakeWindow();
+        if (!app->GetWindow() && !app->ended_by_failure()) {
+            // The window system has said why (no display, as a rule) on the standard error and in
+            // the log; the game cannot be played without a window.
+            program_errors.record() << "The game's window could not be made: the run ends." << std::endl;
+            app.reset();
+            return kExitStartFailed;
+        }
         if (options.script_file.empty())
             app->Start();
         else

@@ -21,6 +21,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/messagebox.h"
@@ -129,6 +130,22 @@ public:
             return true;
         }
         const std::set<pid_t> before = child_processes();
+        const auto forked = [&before] {
+            for (const pid_t child : child_processes())
+                if (!before.count(child))
+                    return true;
+            return false;
+        };
+        // No thread of this program may be inside the window system when SDL forks the box's
+        // process (the child would inherit a lock held there, locked for ever): the gate stays
+        // closed until the child exists or the box is over.
+        platform::detail::WindowSystemGate& gate = platform::detail::window_system_gate();
+        gate.close();
+        bool gate_closed = true;
+        const auto open_gate = [&] {
+            if (std::exchange(gate_closed, false))
+                gate.open();
+        };
         // An SDL thread: SDL frees what it keeps per thread (its error text) when the thread ends.
         auto* held = new std::shared_ptr<ShownBox>(shown);
         SDL_Thread* waiting = SDL_CreateThread(
@@ -139,6 +156,7 @@ public:
             },
             "message box", held);
         if (!waiting) {
+            open_gate();
             delete held;
             reason = SDL_GetError();
             return false;
@@ -148,6 +166,12 @@ public:
             std::unique_lock lock(shown->mutex);
             const auto finished = [&] { return shown->done; };
             while (!shown->done_signal.wait_for(lock, std::chrono::milliseconds(20), finished)) {
+                if (gate_closed) {
+                    lock.unlock();
+                    if (forked())
+                        open_gate();
+                    lock.lock();
+                }
                 if (!platform::stop_requested())
                     continue;
                 lock.unlock();
@@ -163,6 +187,7 @@ public:
             }
             done = shown->done;
         }
+        open_gate();
         // A box that did not go with its process (one SDL shows in this process itself) stays
         // until the program ends, which the stop request is about to bring.
         if (done)

@@ -5,18 +5,24 @@
 // mouse capture and the UTF-8 clipboard. A scaled window (set_scale) is resizable and shows each
 // frame scaled by the nearest pixel into the largest area with the frame's aspect that fits, with
 // black bars; its pointer input is mapped back to client coordinates by the same map
-// (scaling_internal.h), and its own resizes are not reported: the client area stays the program's.
+// (scaling_internal.h), and its own resizes are not reported, only the new client point a pointer
+// standing over it shows then: the client area stays the program's.
 // Stand-ins: a full-screen window is SDL's "fullscreen desktop" (no display mode change); a window
 // is shown without activation only as far as the window manager honours SDL's hint; the window
 // frame is the window manager's, so the outer rectangle the program sees is the client area grown
-// by a fixed frame. The program's icon is handed to the window manager with each window.
+// by a fixed frame. The program's icon is handed to the window manager with each window. Without a
+// display it does not start (every window then fails): SDL's stand-in drivers that show nothing
+// are taken only when the user names them. Every call into SDL's video goes through the
+// window-system gate (driver.h), which a message box closes while SDL forks the box's process.
 
 #include <SDL.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <string>
 
+#include "platform/internal.h"
 #include "platform/present.h"
 #include "platform/signals.h"
 #include "platform/types.h"
@@ -80,10 +86,19 @@ SDL_SystemCursor system_cursor_of(unsigned id) {
 class SdlWindowDriver final : public WindowDriver {
 public:
     SdlWindowDriver() {
+        const WindowSystemGate::Use use(window_system_gate());
         ready_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+        if (ready_ && !shows_windows()) {
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            ready_ = false;
+            SDL_SetError(
+                "no display: neither DISPLAY nor WAYLAND_DISPLAY names one (--headless plays "
+                "without a window)");
+        }
         if (!ready_) {
+            // The player's answer to a game that does not start: said where a terminal shows it.
             const std::string text = std::string("no window system: ") + SDL_GetError();
-            diagnostic(text.c_str());
+            log_and_stderr(text.c_str());
             return;
         }
         SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
@@ -95,6 +110,8 @@ public:
         // A stop asked for by a signal ends a wait for input at once: an event of no meaning
         // here wakes it (SDL takes events pushed by any thread).
         set_stop_waker([] {
+            // Waking a wait sends the window system an event: a call into it like the others.
+            const WindowSystemGate::Use use(window_system_gate());
             SDL_Event wake{};
             wake.type = SDL_USEREVENT;
             SDL_PushEvent(&wake);
@@ -102,6 +119,7 @@ public:
     }
 
     ~SdlWindowDriver() override {
+        const WindowSystemGate::Use use(window_system_gate());
         set_stop_waker({});
         for (auto& [handle, native] : natives_)
             release(native);
@@ -114,6 +132,7 @@ public:
     const char* name() const override { return "sdl"; }
 
     bool create_window(const NativeWindowSpec& spec) override {
+        const WindowSystemGate::Use use(window_system_gate());
         if (!ready_)
             return false;
         Uint32 flags = SDL_WINDOW_HIDDEN;
@@ -141,6 +160,7 @@ public:
     }
 
     void destroy_window(HWND window) override {
+        const WindowSystemGate::Use use(window_system_gate());
         auto found = natives_.find(window);
         if (found == natives_.end())
             return;
@@ -150,11 +170,13 @@ public:
     }
 
     void set_title(HWND window, const std::string& utf8) override {
+        const WindowSystemGate::Use use(window_system_gate());
         if (Native* n = find(window))
             SDL_SetWindowTitle(n->window, utf8.c_str());
     }
 
     void set_icon(HWND window, const IconImage& icon) override {
+        const WindowSystemGate::Use use(window_system_gate());
         Native* n = find(window);
         if (!n)
             return;
@@ -169,6 +191,7 @@ public:
     }
 
     void set_client_rect(HWND window, int x, int y, int width, int height) override {
+        const WindowSystemGate::Use use(window_system_gate());
         Native* n = find(window);
         if (!n)
             return;
@@ -186,6 +209,7 @@ public:
     }
 
     bool set_scale(HWND window, int scale) override {
+        const WindowSystemGate::Use use(window_system_gate());
         Native* n = find(window);
         if (!n || scale < 1)
             return false;
@@ -198,6 +222,7 @@ public:
     }
 
     void show(HWND window, NativeShow how) override {
+        const WindowSystemGate::Use use(window_system_gate());
         Native* n = find(window);
         if (!n)
             return;
@@ -228,6 +253,7 @@ public:
     // Raises the window and asks for the keyboard focus directly as well, so that activation also
     // works where no window manager hands it out.
     void activate(HWND window) override {
+        const WindowSystemGate::Use use(window_system_gate());
         Native* n = find(window);
         if (!n)
             return;
@@ -237,6 +263,7 @@ public:
     }
 
     void poll(std::vector<InputEvent>& events) override {
+        const WindowSystemGate::Use use(window_system_gate());
         if (!ready_)
             return;
         const auto window_of = [this](Uint32 id) -> HWND {
@@ -253,12 +280,15 @@ public:
                     SDL_UpdateWindowSurface(exposed->window);
             const std::size_t first = events.size();
             neutral_from_sdl(event, window_of, events);
-            for (std::size_t i = first; i < events.size(); ++i)
-                to_client(events[i]);
+            const std::size_t last = events.size();
+            for (std::size_t i = first; i < last; ++i)
+                if (to_client(events[i]))
+                    pointer_over_rescaled(events[i].window, events);
         }
     }
 
     Waited wait(DWORD ms) override {
+        const WindowSystemGate::Use use(window_system_gate());
         if (!ready_)
             return Waited::never;
         // SDL takes what the window system has sent before it sleeps.
@@ -267,6 +297,7 @@ public:
     }
 
     bool present(HWND window, const FrameView& frame, const RECT& area) override {
+        const WindowSystemGate::Use use(window_system_gate());
         Native* n = find(window);
         if (!n)
             return false;
@@ -310,6 +341,7 @@ public:
     }
 
     void screen_size(int& width, int& height) override {
+        const WindowSystemGate::Use use(window_system_gate());
         SDL_DisplayMode mode;
         if (ready_ && SDL_GetDesktopDisplayMode(0, &mode) == 0) {
             width = mode.w;
@@ -321,6 +353,7 @@ public:
     }
 
     RECT work_area() override {
+        const WindowSystemGate::Use use(window_system_gate());
         SDL_Rect area;
         if (ready_ && SDL_GetDisplayUsableBounds(0, &area) == 0) {
             return RECT{area.x, area.y, area.x + area.w, area.y + area.h};
@@ -332,6 +365,7 @@ public:
     }
 
     void set_cursor(const CursorShape* shape) override {
+        const WindowSystemGate::Use use(window_system_gate());
         if (!ready_)
             return;
         if (!shape) {
@@ -350,6 +384,7 @@ public:
     }
 
     void forget_cursor(const CursorShape* shape) override {
+        const WindowSystemGate::Use use(window_system_gate());
         auto found = cursors_.find(shape);
         if (found == cursors_.end())
             return;
@@ -359,10 +394,12 @@ public:
     }
 
     bool capture_mouse(bool on) override {
+        const WindowSystemGate::Use use(window_system_gate());
         return ready_ && SDL_CaptureMouse(on ? SDL_TRUE : SDL_FALSE) == 0;
     }
 
     bool pointer_position(int& screen_x, int& screen_y) override {
+        const WindowSystemGate::Use use(window_system_gate());
         if (!ready_)
             return false;
         // Over one of the program's windows SDL keeps the position of every motion event; the
@@ -386,6 +423,7 @@ public:
     }
 
     bool warp_mouse(int screen_x, int screen_y) override {
+        const WindowSystemGate::Use use(window_system_gate());
         if (!ready_)
             return false;
         // A point in a scaled window's client area goes to the pixel that shows it.
@@ -407,10 +445,12 @@ public:
     }
 
     bool set_clipboard(const std::string& utf8) override {
+        const WindowSystemGate::Use use(window_system_gate());
         return ready_ && SDL_SetClipboardText(utf8.c_str()) == 0;
     }
 
     bool get_clipboard(std::string& utf8) override {
+        const WindowSystemGate::Use use(window_system_gate());
         if (!ready_)
             return false;
         char* text = SDL_GetClipboardText();
@@ -422,6 +462,20 @@ public:
     }
 
 private:
+    // Whether SDL's video driver puts windows on a screen. Without a display SDL falls back to
+    // drivers that only pretend to ("offscreen", "dummy"): a game would run there unseen and
+    // never end, so they count only when the user names them (SDL_VIDEODRIVER).
+    static bool shows_windows() {
+        const char* driver = SDL_GetCurrentVideoDriver();
+        if (!driver)
+            return false;
+        const std::string name = driver;
+        if (name != "offscreen" && name != "dummy")
+            return true;
+        const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+        return asked && std::string(asked).find(name) != std::string::npos;
+    }
+
     // The frame copied into the window's surface (stretched when the window's size differs, as
     // full screen does) and shown. False when the window has no surface; it is then never asked
     // again.
@@ -548,11 +602,11 @@ private:
 
     // A scaled window's input in client coordinates: pointer positions through the map, its own
     // resizes kept here (the next frame is shown whole at the new size, and the window is
-    // painted again).
-    void to_client(InputEvent& e) {
+    // painted again). True when the map changed (a resize).
+    bool to_client(InputEvent& e) {
         Native* n = find(e.window);
         if (!n || n->scale == 0)
-            return;
+            return false;
         switch (e.kind) {
             case InputEvent::Kind::mouse_move:
             case InputEvent::Kind::button_down:
@@ -562,17 +616,35 @@ private:
                 const POINT client = client_point(view_of(*n), e.x, e.y);
                 e.x = client.x;
                 e.y = client.y;
-                return;
+                return false;
             }
             case InputEvent::Kind::resized:
                 n->native_width = e.width;
                 n->native_height = e.height;
                 forget_presented_frame(e.window);
                 e.kind = InputEvent::Kind::exposed;
-                return;
+                return true;
             default:
-                return;
+                return false;
         }
+    }
+
+    // A pointer that stands over a window whose picture changed its scale now points at another
+    // client point: a move there is reported, as the window system reports a window moving under
+    // a still pointer, so that whatever follows the pointer (a drawn cursor, its trail) leaves the
+    // old place at once instead of at the pointer's next move.
+    void pointer_over_rescaled(HWND window, std::vector<InputEvent>& events) {
+        const Native* n = find(window);
+        if (!n || SDL_GetMouseFocus() != n->window)
+            return;
+        InputEvent move;
+        move.kind = InputEvent::Kind::mouse_move;
+        move.window = window;
+        SDL_GetMouseState(&move.x, &move.y);
+        const POINT client = client_point(view_of(*n), move.x, move.y);
+        move.x = client.x;
+        move.y = client.y;
+        events.push_back(move);
     }
 
     Native* find(HWND window) {

@@ -9,6 +9,7 @@
 #include "engine/graphics/Graphics.h"
 #include "engine/widgets/Widget.h"
 #include "engine/widgets/WidgetManager.h"
+#include "platform/files.h"
 #include "platform/headless.h"
 #include "platform/present.h"
 #include "platform/registry.h"
@@ -308,8 +309,9 @@ TEST_F(AppDemoTest, JumpToTimeTakesATypedTime) {
 }
 
 // The demos live in the per-user application data folder (the common data folder, the company,
-// the product): the default file, numbered demos and a relative "-demofile" name go there, a full
-// path stays as given. A demo that cannot be written is not reported as saved.
+// the product): the default file and numbered demos go there; a "-demofile" name is the user's,
+// a relative one taken from the folder the program was started in, a full path as given. A demo
+// that cannot be written is not reported as saved.
 TEST_F(AppDemoTest, DemosLiveInTheApplicationDataFolder) {
     setenv("XDG_DATA_HOME", folder.path("home").c_str(), 1);
     const std::string games = folder.path("home") + "/Co/Game/";
@@ -329,7 +331,7 @@ TEST_F(AppDemoTest, DemosLiveInTheApplicationDataFolder) {
             const char* line;
             std::string file;
         } cases[] = {
-            {"-demofile=mine.dmo", games + "mine.dmo"},
+            {"-demofile=mine.dmo", platform::start_folder() + "mine.dmo"},
             {"-demofile=/elsewhere/mine.dmo", "/elsewhere/mine.dmo"},
             {"-recnum", games + "larkapp8.dmo"},  // keeps five: the oldest goes
             {"-playnum=1", games + "larkapp7.dmo"},

@@ -21,6 +21,7 @@
 #include "engine/graphics/MemoryImage.h"
 #include "engine/widgets/Widget.h"
 #include "engine/widgets/WidgetManager.h"
+#include "platform/files.h"
 #include "platform/headless.h"
 #include "platform/present.h"
 #include "platform/registry.h"
@@ -503,10 +504,15 @@ TEST_F(AppTest, CommandLineSplitsQuotedParameters) {
 
 TEST_F(AppTest, KnownSwitchesSetTheirFlags) {
     LoopApp app;
+    // Relative paths are taken from the folder the program was started in, whatever folder it
+    // works in by then.
     app.ParseCommandLineText("\"-demofile=a b.dmo\" -screensaver -changedir=x");
-    EXPECT_EQ(app.mDemoFileName, "a b.dmo");
+    EXPECT_EQ(app.mDemoFileName, platform::start_folder() + "a b.dmo");
     EXPECT_TRUE(app.mScreensaver);
-    EXPECT_EQ(app.mChangeDir, "x");
+    EXPECT_EQ(app.mChangeDir, platform::start_folder() + "x");
+    app.ParseCommandLineText("-demofile=/full/a.dmo -changedir=/full");
+    EXPECT_EQ(app.mDemoFileName, "/full/a.dmo");
+    EXPECT_EQ(app.mChangeDir, "/full");
     app.ParseCommandLineText("-play");
     EXPECT_TRUE(app.mPlaying);
     EXPECT_FALSE(app.mRecording);
@@ -625,6 +631,95 @@ TEST_F(AppTest, AStillPictureIsDrawnAgainOnlyWhenSomethingMayHaveChangedIt) {
         EXPECT_EQ(lamp.draws > before, p.drawn) << p.what;
     }
     app.GetWidgetManager()->RemoveWidget(&lamp);
+}
+
+// Full screen shows the game in its own 4:3 shape, centred, the rest black, as a window of another
+// shape does, whether the game starts in it or switches to it (Alt+Enter and the options call the
+// same switch); a click lands on the game point shown under it.
+TEST_F(AppTest, FullScreenKeepsTheGamesShapeWithBlackBarsAndMapsClicksBack) {
+    struct Click {
+        int x, y;            // on the screen
+        int game_x, game_y;  // where the game sees it
+    };
+    struct Case {
+        int width, height;  // the screen
+        bool switched;      // started in a window, then switched
+        Lark::Rect drawn;   // where the game's picture lies
+        std::vector<Click> clicks;
+    };
+    const Case cases[] = {
+        {1920,
+         1080,
+         false,
+         {240, 0, 1440, 1080},
+         {{240, 0, 0, 0}, {1679, 1079, 799, 599}, {960, 540, 400, 300}, {1240, 100, 555, 55}}},
+        {1920, 1080, true, {240, 0, 1440, 1080}, {{960, 540, 400, 300}}},
+        {2560,
+         1440,
+         false,
+         {320, 0, 1920, 1440},
+         {{320, 0, 0, 0}, {2239, 1439, 799, 599}, {1280, 720, 400, 300}}},
+        {1024, 768, false, {0, 0, 1024, 768}, {{0, 0, 0, 0}, {1023, 767, 799, 599}, {512, 384, 400, 300}}},
+        {800, 1000, false, {0, 200, 800, 600}, {{0, 200, 0, 0}, {799, 799, 799, 599}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height << (c.switched ? " switched" : ""));
+        platform::headless::reset();
+        platform::headless::use_virtual_clock(true, 100000);
+        platform::headless::set_screen_size(c.width, c.height);
+        LoopApp app;
+        app.mWidth = 800;
+        app.mHeight = 600;
+        app.mNoSound = true;
+        app.mCommandLineParsed = true;
+        app.mTitle = L"VarnwickFullScreenTest" + std::to_wstring(getpid());
+        app.mWindowedRequested = c.switched;
+        app.Init();
+        ASSERT_TRUE(app.IsInitialised());
+        if (c.switched)
+            app.SwitchScreenMode(false);
+        ASSERT_FALSE(app.IsWindowed());
+        Lark::D3DInterface* d3d = app.GetD3DInterface();
+        ASSERT_NE(d3d, nullptr);
+        EXPECT_EQ(d3d->GetDrawnArea(), c.drawn);
+        for (const Click& click : c.clicks) {
+            int x = click.x, y = click.y;
+            app.GetWidgetManager()->RemapMousePosition(&x, &y);
+            EXPECT_EQ(x, click.game_x) << click.x << "," << click.y;
+            EXPECT_EQ(y, click.game_y) << click.x << "," << click.y;
+        }
+        // The picture: the game's screen red, drawn twice (the bars are cleared after a present).
+        Lamp lamp;
+        lamp.on = true;
+        lamp.Resize(0, 0, 800, 600);
+        app.GetWidgetManager()->AddWidget(&lamp);
+        for (int frame = 0; frame < 2; ++frame) {
+            lamp.MarkDirty();
+            app.DrawDirtyStuff();
+        }
+        app.GetWidgetManager()->RemoveWidget(&lamp);
+        std::vector<std::uint32_t> pixels;
+        int width = 0, height = 0;
+        ASSERT_TRUE(platform::last_presented_frame(app.GetWindow(), pixels, width, height));
+        ASSERT_EQ(width, c.width);
+        ASSERT_EQ(height, c.height);
+        const auto at = [&](int x, int y) {
+            return pixels[static_cast<std::size_t>(y) * width + x] & 0xFFFFFF;
+        };
+        const Lark::Rect& d = c.drawn;
+        const int mid_x = d.mX + d.mWidth / 2, mid_y = d.mY + d.mHeight / 2;
+        EXPECT_EQ(at(mid_x, mid_y), 0xFF0000u);
+        EXPECT_EQ(at(d.mX + 2, mid_y), 0xFF0000u);
+        EXPECT_EQ(at(d.mX + d.mWidth - 3, d.mY + d.mHeight - 3), 0xFF0000u);
+        if (d.mX > 0) {
+            EXPECT_EQ(at(d.mX - 2, mid_y), 0u) << "the bar on the left";
+            EXPECT_EQ(at(d.mX + d.mWidth + 1, mid_y), 0u) << "the bar on the right";
+        }
+        if (d.mY > 0) {
+            EXPECT_EQ(at(mid_x, d.mY - 2), 0u) << "the bar above";
+            EXPECT_EQ(at(mid_x, d.mY + d.mHeight + 1), 0u) << "the bar below";
+        }
+    }
 }
 
 // After a step with nothing to draw, the variable-step loop sleeps until the next change an

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/font/FontData.h"
@@ -63,6 +64,52 @@ TEST(ContentFonts, DrawLikeTheirGoldenPictures) {
             font_test::WritePng(actual, image.pixels.data(), width, height);
             ADD_FAILURE() << different << " pixels differ from " << golden << "; drawn: " << actual;
         }
+    }
+}
+
+// A font draws a character it lacks as the one of the same low byte (Ż as "{", the first half of
+// a UTF-16 pair as "="): only the characters of its own pages are its own.
+TEST(ContentFonts, SayWhichCharactersTheyDrawThemselves) {
+    struct Case {
+        const char* font;
+        wchar_t c;
+        bool own;
+    };
+    const Case cases[] = {
+        {"plain", L'A', true},    {"plain", L' ', true},     {"plain", 0x17B, false},
+        {"plain", 0xD83D, false}, {"plain", 0x1F600, false}, {"plain", 0xFC, false},
+        {"title", 0x41B, true},   {"title", 0x451, true},    {"title", 0x45B, false},
+    };
+    for (const Case& c : cases) {
+        font_test::FakeHost host;
+        Lark::ImageFont font(&host, kFonts + c.font + ".txt");
+        EXPECT_EQ(font.HasChar(c.c), c.own) << c.font << " U+" << std::hex << static_cast<unsigned>(c.c);
+    }
+    // The width alone cannot tell: the stand-in has one.
+    font_test::FakeHost host;
+    Lark::ImageFont plain(&host, kFonts + "plain.txt");
+    EXPECT_EQ(plain.CharWidth(wchar_t{0x17B}), plain.CharWidth(L'{'));
+}
+
+// The game's fonts that show players' names (the name field and the player list in body, the
+// main menu's "Not NAME?" in button) draw every letter of Latin-1, Latin Extended-A and the
+// basic Cyrillic block themselves: the name field takes only what its font draws.
+TEST(ContentFonts, TheNameFontsDrawTheLettersOfNames) {
+    const std::string data = std::string(VARNWICK_SOURCE_DIR) + "/content/data/fonts/";
+    for (const char* name : {"body", "button"}) {
+        font_test::FakeHost host;
+        Lark::ImageFont font(&host, data + name + ".txt");
+        ASSERT_TRUE(font.mFontData->mLoaded) << name;
+        std::wstring missing;
+        for (const auto [first, last] :
+             {std::pair{0x20, 0x7E}, std::pair{0xC0, 0x17F}, std::pair{0x410, 0x44F}, std::pair{0x401, 0x401},
+              std::pair{0x451, 0x451}})
+            for (int c = first; c <= last; ++c)
+                if (c != 0xD7 && c != 0xF7 && !font.HasChar(static_cast<wchar_t>(c)))
+                    missing.push_back(static_cast<wchar_t>(c));
+        EXPECT_TRUE(missing.empty()) << name << " lacks " << missing.size() << " letters, the first U+"
+                                     << std::hex
+                                     << (missing.empty() ? 0u : static_cast<unsigned>(missing[0]));
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "engine/font/FontData.h"
 #include "engine/font/ImageFont.h"
@@ -56,6 +57,19 @@ TEST(SysFont, RendersTheTwoRangesIntoOneImage) {
     EXPECT_EQ(renders, 481);
     for (int page = 0; page < 256; ++page)
         EXPECT_EQ(layer.mPages[page] != nullptr, page == 0 || page == 4) << page;
+}
+
+// Characters outside the two rendered ranges are drawn as the one of the same low byte: they
+// are measured, but not the font's own.
+TEST(SysFont, OwnsOnlyTheCharactersOfTheRenderedRanges) {
+    int renders = 0;
+    SysFont font(std::make_unique<FakeFace>(3, 1, 1, &renders), -16);
+    for (const auto [c, own] :
+         {std::pair{L'A', true}, std::pair{wchar_t{0xFC}, true}, std::pair{wchar_t{0x416}, true},
+          std::pair{wchar_t{0x17B}, false}, std::pair{wchar_t{0x1F600}, false}}) {
+        EXPECT_EQ(font.HasChar(c), own) << static_cast<unsigned>(c);
+        EXPECT_EQ(font.CharWidth(c), 3);
+    }
 }
 
 TEST(SysFont, GlyphCellsOffsetsAndWidths) {

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/graphics/Graphics.h"
+#include "engine/graphics/MemoryImage.h"
 #include "platform/headless.h"
 #include "tests/engine/widgets/widget_fixture.h"
 
@@ -162,6 +164,65 @@ TEST_F(EditTest, PasteStopsAtTheLineEndAndDropsUndrawableCharacters) {
         host.clipboard = c.clipboard;
         Run({{'c', 22}});
         EXPECT_EQ(edit.mString, c.text) << c.clipboard;
+    }
+}
+
+// A font that measures every character, as an image font does with one it lacks (it draws the
+// character of the same low byte instead), but draws only those below U+0100 itself.
+class LatinFont : public widget_test::FixedFont {
+public:
+    bool HasChar(wchar_t c) override { return c >= 0x20 && c < 0x100; }
+    Lark::Font* Duplicate() override { return new LatinFont(*this); }
+};
+
+// A character the font does not draw itself is refused, typed or pasted, and the field says so
+// for a dozen updates (tinted and framed in the cursor's colour); what it draws is taken quietly.
+TEST_F(EditTest, CharactersTheFontDoesNotDrawAreRefusedVisibly) {
+    edit.SetFont(boost::shared_ptr<Lark::Font>(new LatinFont));
+    const Lark::Color background(255, 255, 255), cursor(200, 0, 0);
+    edit.SetColor(EditWidget::COLOR_BKG, background);
+    edit.SetColor(EditWidget::COLOR_HILITE, cursor);
+    Lark::MemoryImage image;
+    image.Create(200, 20);
+    const auto signed_now = [&] {
+        Lark::Graphics g(&image);
+        edit.Draw(&g);
+        return (image.GetBits()[1 * 200 + 1] & 0xFFFFFF) == (cursor.ToInt() & 0xFFFFFF);
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        std::string clipboard;
+        const wchar_t* text;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"letters it draws", {{'c', 'J'}, {'c', 0xFC}, {'c', 'r'}}, "", L"J\u00fcr", false},
+        {"a letter drawn as another", {{'c', 'a'}, {'c', 0x17B}}, "", L"a", true},
+        {"a pair of units", {{'c', 0xD83D}, {'c', 0xDE00}}, "", L"", true},
+        {"Enter and Escape", {{'c', 13}, {'c', 27}}, "", L"", false},
+        {"a paste",
+         {{'c', 22}},
+         "a\xc4"
+         "b",
+         L"ab",
+         true},  // the code page's byte C4 is U+0414
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        edit.SetText(L"");
+        for (int i = 0; i < 20; ++i)
+            manager.UpdateFrame();
+        ASSERT_FALSE(signed_now());
+        host.clipboard = c.clipboard;
+        Run(c.steps);
+        EXPECT_EQ(edit.mString, c.text);
+        EXPECT_EQ(signed_now(), c.refused);
+        for (int i = 0; i < 11; ++i)
+            manager.UpdateFrame();
+        EXPECT_EQ(signed_now(), c.refused) << "the sign lasts";
+        manager.UpdateFrame();
+        EXPECT_FALSE(signed_now()) << "and goes";
     }
 }
 

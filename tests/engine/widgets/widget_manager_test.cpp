@@ -123,6 +123,38 @@ TEST_F(ManagerTest, ControlTabGoesOnlyToTheDefaultTabWidget) {
     EXPECT_EQ(processor->log, (Strings{"keydown 17", "keydown 9", "keyup 17", "char 9"}));
 }
 
+// Typed text comes in UTF-16 units: a character above U+FFFF reaches the focused widget and the
+// input processor once, whole; a half of a pair without its partner reaches nobody.
+TEST_F(ManagerTest, TypedPairsOfUnitsArriveAsOneCharacter) {
+    auto processor = boost::shared_ptr<Processor>(new Processor);
+    manager.SetInputProcessor(processor);
+    RecordingWidget* focus = Add("f", 0, 0, 10, 10);
+    manager.SetFocus(focus);
+    struct Case {
+        std::vector<unsigned> units;
+        Strings received;
+    };
+    const Case cases[] = {
+        {{0xD83D, 0xDE00}, {"char 128512"}},
+        {{'a', 0xD83D, 0xDE00, 'b'}, {"char 97", "char 128512", "char 98"}},
+        {{0xDE00, 'a'}, {"char 97"}},  // a second half alone
+        {{0xD83D, 'a'}, {"char 97"}},  // a first half followed by another character
+        {{0xD83D, 0xD83D, 0xDE00}, {"char 128512"}},
+        {{0x17B}, {"char 379"}},
+    };
+    for (const Case& c : cases) {
+        log.clear();
+        processor->log.clear();
+        for (unsigned unit : c.units)
+            manager.KeyChar(static_cast<wchar_t>(unit));
+        Strings expected;
+        for (const std::string& received : c.received)
+            expected.push_back("f " + received);
+        EXPECT_EQ(log, expected) << c.units.size() << " units";
+        EXPECT_EQ(processor->log, c.received);
+    }
+}
+
 TEST_F(ManagerTest, KeyCodesFrom255AreDeliveredButNotRecorded) {
     RecordingWidget* focus = Add("f", 0, 0, 10, 10);
     manager.SetFocus(focus);

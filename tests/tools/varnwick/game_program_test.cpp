@@ -205,37 +205,68 @@ TEST(GameProgram, AReadOnlyHomeIsToldOnceAndNamedInTheLog) {
     EXPECT_EQ(log.find("cannot find the path"), std::string::npos) << log;
 }
 
-TEST(GameProgram, RealWindowUnderXvfbShowsTheMenu) {
-    test_support::XvfbDisplay x;
-    if (!x.started())
-        GTEST_SKIP() << x.reason();
-    GameFolder game;
-    private_user_folders(game);
-    const std::string program = install_program(game);
-    const std::string frames = game.folder().path("frames");
-    std::filesystem::create_directories(frames);
-    unsetenv("VARNWICK_HEADLESS");
-    setenv("VARNWICK_SCREENSHOT_DIR", frames.c_str(), 1);
-    const pid_t pid = start_program({program}, game.folder() / "out.txt");
-    unsetenv("VARNWICK_SCREENSHOT_DIR");
-    setenv("VARNWICK_HEADLESS", "1", 1);
-    ASSERT_GT(pid, 0);
-    // The frames are read as the program writes them, until one shows the title of the menu
-    // behind the first player's dialog (the loading screen before it is black there). The wait
-    // follows the program's own progress: a loaded machine only makes it longer.
-    test_support::ProgramProgress progress(pid, 120);
+// How often the text occurs in the output.
+std::size_t occurrences(const std::string& output, const std::string& text) {
+    std::size_t count = 0;
+    for (std::size_t at = output.find(text); at != std::string::npos; at = output.find(text, at + 1))
+        ++count;
+    return count;
+}
+
+// The environment of a windowed run of the program: no headless switch, and the system's D-Bus
+// library that SDL loads under X (its block kept to the end is not the game's) left out of the
+// leak check. Put back as it was when the run has started.
+class WindowedRun {
+public:
+    explicit WindowedRun(GameFolder& game)
+        : suppressions_(game.folder().write("lsan.supp", "leak:libdbus-1.so\n")) {
+        const char* lsan = getenv("LSAN_OPTIONS");
+        old_lsan_ = lsan ? lsan : "";
+        setenv("LSAN_OPTIONS", ("suppressions=" + suppressions_).c_str(), 1);
+        unsetenv("VARNWICK_HEADLESS");
+    }
+    ~WindowedRun() {
+        setenv("VARNWICK_HEADLESS", "1", 1);
+        if (old_lsan_.empty())
+            unsetenv("LSAN_OPTIONS");
+        else
+            setenv("LSAN_OPTIONS", old_lsan_.c_str(), 1);
+    }
+
+private:
+    std::string suppressions_;
+    std::string old_lsan_;
+};
+
+// A frame the program wrote (VARNWICK_SCREENSHOT_DIR), its pixels and size.
+struct Frame {
+    std::string name;
     std::vector<std::uint32_t> pixels;
     int width = 0, height = 0;
-    std::string shown;
+};
+
+// The game program in a window on the X server of DISPLAY, its frames written as PNG files.
+pid_t start_in_a_window(GameFolder& game, const std::string& program, const std::string& frames) {
+    std::filesystem::create_directories(frames);
+    setenv("VARNWICK_SCREENSHOT_DIR", frames.c_str(), 1);
+    pid_t pid = -1;
+    {
+        WindowedRun windowed(game);
+        pid = start_program({program}, game.folder() / "out.txt");
+    }
+    unsetenv("VARNWICK_SCREENSHOT_DIR");
+    return pid;
+}
+
+// Reads the frames as the program writes them, until one `shows` what is waited for; empty when
+// the program ends, hangs or uses its processor budget first (`why` then says which). The wait
+// follows the program's own progress: a loaded machine only makes it longer.
+Frame first_frame_showing(pid_t pid, const std::string& frames,
+                          const std::function<bool(const Frame&)>& shows, std::string& why) {
+    test_support::ProgramProgress progress(pid, 120);
     std::set<std::string> read;  // frames read whole already
-    auto title_lit = [&] {
-        int lit = 0;
-        for (int y = 20; y < 45 && width >= 420 && height >= 45; ++y)
-            for (int x = 300; x < 420; ++x)
-                lit += (pixels[y * width + x] & 0xFFu) > 64;
-        return lit;
-    };
-    while (shown.empty() && progress.wait_a_moment()) {
+    Frame frame;
+    while (progress.wait_a_moment()) {
         std::vector<std::string> names;
         std::error_code error;
         for (const auto& entry : std::filesystem::directory_iterator(frames, error))
@@ -243,26 +274,171 @@ TEST(GameProgram, RealWindowUnderXvfbShowsTheMenu) {
         std::sort(names.begin(), names.end());
         for (const std::string& name : names) {
             // The newest frame may be half written: it fails to read and is read again later.
-            if (read.count(name) || !test_support::read_png(name, pixels, width, height))
+            if (read.count(name) || !test_support::read_png(name, frame.pixels, frame.width, frame.height))
                 continue;
             read.insert(name);
-            if (title_lit() > 50) {
-                shown = name;
-                break;
-            }
+            frame.name = name;
+            if (shows(frame))
+                return frame;
         }
     }
+    why = "no frame of " + std::to_string(read.size()) + " shows it: " + progress.why();
+    return Frame{};
+}
+
+// The pixels of the menu's title lit: drawn in white over the dimmed menu behind the first
+// player's dialog (the loading screen before it is black there).
+int title_lit(const Frame& frame) {
+    int lit = 0;
+    for (int y = 20; y < 45 && frame.width >= 420 && frame.height >= 45; ++y)
+        for (int x = 300; x < 420; ++x)
+            lit += (frame.pixels[y * frame.width + x] & 0xFFu) > 64;
+    return lit;
+}
+
+TEST(GameProgram, RealWindowUnderXvfbShowsTheMenu) {
+    test_support::XvfbDisplay x;
+    if (!x.started())
+        GTEST_SKIP() << x.reason();
+    GameFolder game;
+    private_user_folders(game);
+    const std::string program = install_program(game);
+    const pid_t pid = start_in_a_window(game, program, game.folder().path("frames"));
+    ASSERT_GT(pid, 0);
+    std::string why;
+    const Frame shown = first_frame_showing(
+        pid, game.folder().path("frames"), [](const Frame& frame) { return title_lit(frame) > 50; }, why);
     kill(pid, SIGKILL);
     wait_exit(pid);
-    ASSERT_FALSE(shown.empty()) << "no frame of " << read.size() << " shows the menu: " << progress.why()
-                                << "\n"
-                                << test_support::read_file(game.folder() / "out.txt");
-    EXPECT_EQ(width, 800);
-    EXPECT_EQ(height, 600);
-    // The screen's corner is the empty background; the menu's title is drawn at the top, in
-    // white over the dimmed menu behind the first player's dialog.
-    EXPECT_EQ(pixels[0] & 0xFFFFFFu, 0u) << shown;
-    EXPECT_GT(title_lit(), 50) << "the title is drawn";
+    ASSERT_FALSE(shown.name.empty()) << why << "\n" << test_support::read_file(game.folder() / "out.txt");
+    EXPECT_EQ(shown.width, 800);
+    EXPECT_EQ(shown.height, 600);
+    // The screen's corner is the empty background; the menu's title is drawn at the top.
+    EXPECT_EQ(shown.pixels[0] & 0xFFFFFFu, 0u) << shown.name;
+}
+
+// The menu's line of the last player after a restart, from a scripted headless run in the same
+// home; "" when the run did not get there.
+std::string logged_player_line(GameFolder& game, const std::string& program) {
+    const std::string shot = game.folder() / "menu.png";
+    const std::string script =
+        game.folder().write("menu.txt", "wait MainMenuScreen 3000\nsteps 2\nscreenshot " + shot + "\n");
+    const pid_t pid = start_program({program, "--script", script}, game.folder() / "menu-out.txt");
+    if (pid <= 0 || wait_exit_within(pid, 120) != 4)
+        return "";
+    const std::string layout = test_support::read_file(game.folder() / "menu.layout");
+    const std::string label = "\"text\": \"Not ";
+    const std::size_t at = layout.find(label);
+    if (at == std::string::npos)
+        return "";
+    const std::size_t start = at + label.size();
+    return layout.substr(start, layout.find('"', start) - start);
+}
+
+std::string user_configuration(GameFolder& game) {
+    return test_support::read_file(game.folder() / "config-home/varnwick/Varnwick_user.cfg.xml");
+}
+
+// A new player's name, typed, is what the menu shows, what the profiles file and the user
+// configuration keep (the code page's bytes where it holds the letters, else references, never
+// "?"), and what the menu shows again after a restart. A character the name field's font cannot
+// draw is refused at typing.
+TEST(GameProgram, PlayersNamesAreShownKeptAndBackAfterARestart) {
+    struct Case {
+        const char* typed;   // UTF-8
+        const char* shown;   // UTF-8
+        std::string stored;  // in the profiles file; the configuration's "&" written "&amp;"
+    };
+    const Case cases[] = {
+        {"J\u00fcrgen", "J\u00fcrgen", "J&#252;rgen"},
+        {"\u017b\u00f3\u0142w", "\u017b\u00f3\u0142w", "&#379;&#243;&#322;w"},
+        {"\u0414\u043c\u0438\u0442\u0440\u0438\u0439", "\u0414\u043c\u0438\u0442\u0440\u0438\u0439",
+         "\xc4\xec\xe8\xf2\xf0\xe8\xe9"},
+        {"Ann\U0001F600", "Ann", "Ann"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        GameFolder game;
+        private_user_folders(game);
+        // The build's program with the sample content: its fonts and its menu's "Not NAME?" line.
+        const std::string program = VARNWICK_GAME_PROGRAM;
+        const std::string typed_shot = game.folder() / "typed.png";
+        const std::string script = game.folder().write(
+            "run.txt", std::string("wait NewPlayerScreen 3000\ntype ") + c.typed + "\nsteps 2\nscreenshot " +
+                           typed_shot + "\nkey 13\nsteps 40\ntop\n");
+        const pid_t pid = start_program({program, "--script", script}, game.folder() / "out.txt");
+        ASSERT_GT(pid, 0);
+        EXPECT_EQ(wait_exit_within(pid, 120), 4);
+        const std::string out = test_support::read_file(game.folder() / "out.txt");
+        EXPECT_NE(out.find("top MainMenuScreen\n"), std::string::npos) << out;
+        EXPECT_NE(test_support::read_file(game.folder() / "typed.layout")
+                      .find(std::string("\"text\": \"") + c.shown + "\""),
+                  std::string::npos)
+            << "the name field shows the name";
+        const std::string profiles =
+            test_support::read_file(game.folder() / "home/Ostravel42/Varnwick/ostravel42/saves/profiles.dat");
+        EXPECT_NE(profiles.find(c.stored), std::string::npos);
+        std::string in_configuration = c.stored;
+        for (std::size_t at = in_configuration.find('&'); at != std::string::npos;
+             at = in_configuration.find('&', at + 1))
+            in_configuration.insert(at + 1, "amp;");
+        EXPECT_NE(user_configuration(game).find("last_logged=\"" + in_configuration + "\""),
+                  std::string::npos)
+            << user_configuration(game);
+        EXPECT_EQ(logged_player_line(game, program), std::string(c.shown) + "? Change player");
+    }
+}
+
+// Without a display the game does not run unseen: it says so on the standard error and in the
+// log and ends with a failure, within moments.
+TEST(GameProgram, WithoutADisplayItSaysSoAndEnds) {
+    GameFolder game;
+    private_user_folders(game);
+    const std::string program = install_program(game);
+    // The sample's log settings: errors, warnings and the platform's notices.
+    game.folder().write("program/varnwick.log.ini", test_support::read_file(std::string(VARNWICK_SOURCE_DIR) +
+                                                                            "/content/varnwick.log.ini"));
+    // A clean environment: the user's folders only (and the sanitizers' settings of the test run).
+    std::vector<std::string> args = {"/usr/bin/env", "-i"};
+    for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_RUNTIME_DIR",
+                             "ASAN_OPTIONS", "UBSAN_OPTIONS"})
+        if (const char* value = getenv(name))
+            args.push_back(std::string(name) + "=" + value);
+    args.push_back("LSAN_OPTIONS=suppressions=" + game.folder().write("lsan.supp", "leak:libdbus-1.so\n"));
+    args.push_back(program);
+    const pid_t pid = start_program(args, game.folder() / "out.txt");
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(wait_exit_within(pid, 20), 255);
+    const std::string out = test_support::read_file(game.folder() / "out.txt");
+    EXPECT_EQ(occurrences(out, "no window system: "), 1u) << out;
+    const std::string log = log_text(game);
+    EXPECT_NE(log.find("no window system: "), std::string::npos) << log;
+    EXPECT_NE(log.find("The game's window could not be made"), std::string::npos) << log;
+}
+
+// The program works in its game's folder, but a path the user gave relative (the script, its
+// screenshots, the demo, the folder to read the data from) is taken from where it was started.
+TEST(GameProgram, RelativePathsAreTakenFromTheFolderItWasStartedIn) {
+    GameFolder game;
+    private_user_folders(game);
+    // The data read is the fixture's, named relative to the start folder; the program's own
+    // folder (the build's) holds the sample data.
+    std::string texts = test_support::read_file(game.program() + "data/en.xml");
+    const std::size_t caption = texts.find("New player");
+    ASSERT_NE(caption, std::string::npos);
+    texts.replace(caption, 10, "Started here");
+    game.folder().write("program/data/en.xml", texts);
+    game.folder().write("run.txt", "wait NewPlayerScreen 3000\nscreenshot shot.png\n");
+    const std::string start = game.folder().path("");
+    const pid_t pid = start_program({"/usr/bin/env", "-C", start, VARNWICK_GAME_PROGRAM, "--script",
+                                     "run.txt", "-changedir=program", "-record", "-demofile=run.dmo"},
+                                    game.folder() / "out.txt");
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(wait_exit_within(pid, 120), 4) << test_support::read_file(game.folder() / "out.txt");
+    EXPECT_TRUE(std::filesystem::exists(game.folder() / "shot.png"));
+    EXPECT_NE(test_support::read_file(game.folder() / "shot.layout").find("Started here"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(game.folder() / "run.dmo"))
+        << "the demo is written where it was named";
 }
 
 // What the program answers to its command line before it starts the game.
@@ -346,44 +522,15 @@ TEST(GameProgram, MissingOrDamagedDataEndsTheStartNamingIt) {
     }
 }
 
-// How often the text occurs in the output.
-std::size_t occurrences(const std::string& output, const std::string& text) {
-    std::size_t count = 0;
-    for (std::size_t at = output.find(text); at != std::string::npos; at = output.find(text, at + 1))
-        ++count;
-    return count;
-}
-
-// The environment of a windowed run of the program: no headless switch, and the system's D-Bus
-// library that SDL loads under X (its block kept to the end is not the game's) left out of the
-// leak check. Put back as it was when the run has started.
-class WindowedRun {
-public:
-    explicit WindowedRun(GameFolder& game)
-        : suppressions_(game.folder().write("lsan.supp", "leak:libdbus-1.so\n")) {
-        const char* lsan = getenv("LSAN_OPTIONS");
-        old_lsan_ = lsan ? lsan : "";
-        setenv("LSAN_OPTIONS", ("suppressions=" + suppressions_).c_str(), 1);
-        unsetenv("VARNWICK_HEADLESS");
-    }
-    ~WindowedRun() {
-        setenv("VARNWICK_HEADLESS", "1", 1);
-        if (old_lsan_.empty())
-            unsetenv("LSAN_OPTIONS");
-        else
-            setenv("LSAN_OPTIONS", old_lsan_.c_str(), 1);
-    }
-
-private:
-    std::string suppressions_;
-    std::string old_lsan_;
-};
-
 // Missing data in a window: the message box waits for the player, and SIGTERM or SIGINT closes it
 // as its close button does; the run then ends as the OK button ends it, the line told once. SDL
 // shows the box through the desktop's dialog program (zenity), a child process: here a stand-in
 // first on the PATH that tells it has started and waits, as a box waits for the player.
 TEST(GameProgram, StopSignalsCloseTheMissingDataBox) {
+    // The game's window needs a display, whatever shows the box.
+    test_support::XvfbDisplay x;
+    if (!x.started())
+        GTEST_SKIP() << x.reason();
     for (const int signal : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGINT");
         GameFolder game;
@@ -414,8 +561,8 @@ TEST(GameProgram, StopSignalsCloseTheMissingDataBox) {
     }
 }
 
-// Missing data in a run meant for a window but without a screen for its box: the line on the
-// standard error is all, once.
+// Missing data in a run meant for a window but without a screen: the run ends before the data is
+// read, the missing window system told once on the standard error.
 TEST(GameProgram, WithoutAScreenMissingDataIsToldOnce) {
     GameFolder game;
     private_user_folders(game);
@@ -434,8 +581,7 @@ TEST(GameProgram, WithoutAScreenMissingDataIsToldOnce) {
     ASSERT_GT(pid, 0);
     EXPECT_EQ(wait_exit_within(pid, 120), 255);
     const std::string out = test_support::read_file(game.folder() / "out.txt");
-    EXPECT_EQ(occurrences(out, "program/data/en.xml is missing."), 1u) << out;
-    EXPECT_NE(out.find("varnwick: The game's data file "), std::string::npos) << out;
+    EXPECT_EQ(occurrences(out, "no window system: "), 1u) << out;
 }
 
 // With a game running, a run without a window does not pass for one that ran: it says why and
