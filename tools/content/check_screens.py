@@ -58,6 +58,17 @@ ERROR_RECORD = re.compile(r"^\[[^\]\n]*\] error: ")
 RUN_LIMIT_SECONDS = 600
 
 
+def run_limit():
+    """The tour's time limit: RUN_LIMIT_SECONDS, or, when the test runner gives the check a limit of
+    its own (VARNWICK_TEST_TIMEOUT, seconds), that limit less a tenth (at least half a minute), so
+    that a tour that hangs is reported here, with what it printed, before the runner ends the check
+    without a word."""
+    outer = float(os.environ.get("VARNWICK_TEST_TIMEOUT", "0") or 0)
+    if outer <= 0:
+        return RUN_LIMIT_SECONDS
+    return max(1, int(outer - max(30, outer / 10)))
+
+
 def log_errors(lines):
     """The log's error records, each as one line (its continuation lines joined by " / ")."""
     records, current = [], None
@@ -446,7 +457,8 @@ class TourRun:
     """One run of the tour in a scratch folder beside the program (so that the program can be
     linked, not copied), with the data files matching `missing` left out."""
 
-    def __init__(self, program, tour, scratch, missing=(), limit=RUN_LIMIT_SECONDS):
+    def __init__(self, program, tour, scratch, missing=(), limit=None):
+        limit = limit or run_limit()
         with open(tour) as f:
             settings, script = tour_settings(f.read())
         self.expectations, script = tour_expectations(script)
@@ -460,14 +472,19 @@ class TourRun:
         script_file = os.path.join(scratch, "tour.txt")
         with open(script_file, "w") as f:
             f.write(self.script)
-        # Its own per-user and runtime folders: a fresh player, and no other running copy of the
-        # game (whose instance lock lives in the runtime folder) makes this one step aside.
+        # Its own per-user, runtime and temporary folders: a fresh player, and no other running copy
+        # of the game (whose instance lock lives in the runtime folder) makes this one step aside.
         runtime = os.path.join(scratch, "runtime")
         os.makedirs(runtime, mode=0o700)
+        temporary = os.path.join(scratch, "tmp")
+        os.makedirs(temporary)
         env = dict(os.environ, VARNWICK_HEADLESS="1", HOME=scratch,
                    XDG_DATA_HOME=os.path.join(scratch, "data"),
                    XDG_CONFIG_HOME=os.path.join(scratch, "config"),
-                   XDG_STATE_HOME=os.path.join(scratch, "state"), XDG_RUNTIME_DIR=runtime)
+                   XDG_STATE_HOME=os.path.join(scratch, "state"),
+                   XDG_CACHE_HOME=os.path.join(scratch, "cache"), XDG_RUNTIME_DIR=runtime,
+                   TMPDIR=temporary)
+        self.limit = limit
         try:
             result = subprocess.run([game, "--script", script_file], env=env, cwd=os.path.dirname(game),
                                     stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=limit)
@@ -499,7 +516,7 @@ def run_without(program, tour, kind):
         if not run.taken:
             return ["no %s file in the data folder to take out" % kind]
         if run.returncode is None:
-            problems.append("the program did not end by itself")
+            problems.append("the program did not end by itself within %d s:\n%s" % (run.limit, run.output))
         elif run.returncode < 0:
             problems.append("the program ended by signal %d" % -run.returncode)
         report = SANITIZER.search(run.output)
@@ -515,7 +532,7 @@ def run_without(program, tour, kind):
     return problems
 
 
-def run(program, tour, sheet_file=None, keep=None, limit=RUN_LIMIT_SECONDS):
+def run(program, tour, sheet_file=None, keep=None, limit=None):
     problems = []
     program = os.path.abspath(program)
     with tempfile.TemporaryDirectory(dir=os.path.dirname(program), prefix="screens-") as scratch:
@@ -523,7 +540,7 @@ def run(program, tour, sheet_file=None, keep=None, limit=RUN_LIMIT_SECONDS):
         expectations, script, shots = tour_run.expectations, tour_run.script, tour_run.shots
         output, lines = tour_run.output, tour_run.lines
         if tour_run.returncode is None:
-            problems.append("the program did not end by itself within %d s:\n%s" % (limit, output))
+            problems.append("the program did not end by itself within %d s:\n%s" % (tour_run.limit, output))
         elif tour_run.returncode != 0:
             problems.append("the program ended with %d:\n%s" % (tour_run.returncode, output))
         problems += ["log: " + record for record in log_errors(lines)]

@@ -89,15 +89,15 @@ std::string log_text(GameFolder& game, const char* name = "varnwick.log") {
     return std::filesystem::exists(log) ? test_support::read_file(log) : std::string();
 }
 
-// The per-user folders inside the temporary folder for the programs started.
-void private_user_folders(GameFolder& game) {
-    test_support::use_private_user_folders(game.folder() / "home", game.folder() / "config-home",
-                                           game.folder() / "runtime");
+// The per-user folders inside the temporary folder for the programs started while the answer lives
+// (the next test finds the folders it had before).
+test_support::PrivateUserFolders private_user_folders(GameFolder& game) {
+    return test_support::PrivateUserFolders(test_support::user_folders_in(game.folder().root()));
 }
 
 TEST(GameProgram, ScriptedHeadlessRunReachesTheMenuAndExitsZero) {
     GameFolder game;
-    private_user_folders(game);
+    const auto folders = private_user_folders(game);
     const std::string program = install_program(game);
     const std::string script =
         game.folder().write("run.txt",
@@ -143,7 +143,7 @@ TEST(GameProgram, LogSettingsBesideTheProgramChooseItsRecords) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         GameFolder game;
-        private_user_folders(game);
+        const auto folders = private_user_folders(game);
         const std::string program = install_program(game);
         game.folder().write("program/varnwick.log.ini", c.settings);
         const std::string script = game.folder().write("run.txt",
@@ -166,7 +166,7 @@ TEST(GameProgram, LogSettingsBesideTheProgramChooseItsRecords) {
 // the real cause.
 TEST(GameProgram, AReadOnlyHomeIsToldOnceAndNamedInTheLog) {
     GameFolder game;
-    private_user_folders(game);
+    const auto folders = private_user_folders(game);
     const std::string program = install_program(game);
     game.folder().write("program/varnwick.log.ini", "[!]\n*\n[*]\ne=*\nw=*\n");
     const std::string home = game.folder() / "home";
@@ -210,7 +210,7 @@ TEST(GameProgram, RealWindowUnderXvfbShowsTheMenu) {
     if (!x.started())
         GTEST_SKIP() << x.reason();
     GameFolder game;
-    private_user_folders(game);
+    const auto folders = private_user_folders(game);
     const std::string program = install_program(game);
     const std::string frames = game.folder().path("frames");
     std::filesystem::create_directories(frames);
@@ -327,7 +327,7 @@ TEST(GameProgram, MissingOrDamagedDataEndsTheStartNamingIt) {
         for (const bool scripted : {true, false}) {
             SCOPED_TRACE(std::string(c.name) + (scripted ? ", scripted" : ", headless"));
             GameFolder game;
-            private_user_folders(game);
+            const auto folders = private_user_folders(game);
             const std::string program = install_program(game);
             c.spoil(game);
             const std::string script = game.folder().write("run.txt", "wait MainMenuScreen 100\ntop\n");
@@ -387,7 +387,7 @@ TEST(GameProgram, StopSignalsCloseTheMissingDataBox) {
     for (const int signal : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGINT");
         GameFolder game;
-        private_user_folders(game);
+        const auto folders = private_user_folders(game);
         const std::string program = install_program(game);
         std::filesystem::remove(game.program() + "data/en.xml");
         const std::string shown = game.folder() / "box-shown";
@@ -418,7 +418,7 @@ TEST(GameProgram, StopSignalsCloseTheMissingDataBox) {
 // standard error is all, once.
 TEST(GameProgram, WithoutAScreenMissingDataIsToldOnce) {
     GameFolder game;
-    private_user_folders(game);
+    const auto folders = private_user_folders(game);
     const std::string program = install_program(game);
     std::filesystem::remove(game.program() + "data/en.xml");
     const char* display = getenv("DISPLAY");
@@ -442,7 +442,7 @@ TEST(GameProgram, WithoutAScreenMissingDataIsToldOnce) {
 // fails. The running game is not disturbed.
 TEST(GameProgram, ASecondCopyWithoutAWindowSaysSoAndFails) {
     GameFolder game;
-    private_user_folders(game);
+    const auto folders = private_user_folders(game);
     const std::string program = install_program(game);
     const pid_t first = start_program({program, "--headless"}, game.folder() / "first.txt");
     ASSERT_GT(first, 0);
@@ -470,7 +470,7 @@ void stop_by_signal_and_check(bool windowed) {
     for (const int signal : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGINT");
         GameFolder game;
-        private_user_folders(game);
+        const auto folders = private_user_folders(game);
         const std::string program = install_program(game);
         // The system's D-Bus library that SDL loads under X keeps a block to the end: not the game's.
         const std::string suppressions = game.folder().write("lsan.supp", "leak:libdbus-1.so\n");
