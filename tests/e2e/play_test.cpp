@@ -155,6 +155,20 @@ public:
         std::this_thread::sleep_for(std::chrono::milliseconds(kFrameMs * steps));
         return done;
     }
+    // Plays a click and a second one at the same place `apart` steps after its start (a double
+    // click of the window), and waits the steps a click takes.
+    bool double_click(const ScriptLine& line, int apart) {
+        if (const Window shown = shown_window_())
+            window_ = shown;
+        bool done = true;
+        if (pointer_ != std::make_pair(line.a, line.b))
+            done = xdotool({"mousemove", "--sync", "--window", std::to_string(window_),
+                            std::to_string(line.a), std::to_string(line.b)});
+        pointer_ = {line.a, line.b};
+        done = done && xdotool({"click", "--repeat", "2", "--delay", std::to_string(kFrameMs * apart), "1"});
+        std::this_thread::sleep_for(std::chrono::milliseconds(kFrameMs * steps_of(line)));
+        return done;
+    }
     // Reads the window until it shows what was expected, on the program's progress; answers the
     // last picture read (why() says why it is not the expected one).
     Picture wait_for(const Picture& expected) {
@@ -558,6 +572,22 @@ std::vector<int> two_processors(int pair) {
     return processors;
 }
 
+// The window's double-click time (the platform's GetDoubleClickTime).
+constexpr int kDoubleClickMs = 500;
+
+// When lines[i] is a click followed by steps and a click at the same place that the recording
+// took as a double click: the steps from the first click's start to the second's; else 0.
+int double_click_steps(const std::vector<ScriptLine>& lines, std::size_t i) {
+    if (i + 2 >= lines.size())
+        return 0;
+    const ScriptLine &first = lines[i], &pause = lines[i + 1], &second = lines[i + 2];
+    if (first.kind != ScriptLine::click || pause.kind != ScriptLine::steps ||
+        second.kind != ScriptLine::click || first.a != second.a || first.b != second.b)
+        return 0;
+    const int apart = steps_of(first) + pause.a;
+    return apart * kFrameMs <= kDoubleClickMs ? apart : 0;
+}
+
 // The script played once in a real window with real X input: every picture the recording kept
 // must show, so that a click the game lost (the screen or the day not going on) fails the run.
 // On `processors` (when given) the program runs pinned to them. Answers the clicks sent.
@@ -605,8 +635,6 @@ int play_in_real_window(ProgramFolder& game, const std::vector<ScriptLine>& line
     // recording's (its floor and orders come from the random numbers, which move with every
     // frame), so the customers the script served in the recording may instead wait out their
     // patience before the day's message comes: every picture may take as long.
-    // A wait line right before an expect line waits for the expected picture alone, so that the
-    // input after it comes as soon as the screen shows (a hint clicked the moment it appears).
     say("playing " + (lines.empty() ? std::string() : lines.front().script) + " in a real window (" +
         run_name + ")");
     int clicks = 0;
@@ -615,10 +643,19 @@ int play_in_real_window(ProgramFolder& game, const std::vector<ScriptLine>& line
         const ScriptLine& line = lines[i];
         if (line.kind != ScriptLine::expect && line.kind != ScriptLine::point) {
             const int wait = line.kind == ScriptLine::wait && waits < waited.size() ? waited[waits++] : 0;
-            if (line.kind == ScriptLine::wait) {
+            if (line.kind == ScriptLine::wait)
                 say(where(line));
-                if (i + 1 < lines.size() && lines[i + 1].kind == ScriptLine::expect)
-                    continue;
+            // A click, a few steps and a click at the same place: the second within the window's
+            // double-click time, both sent by one xdotool so that no process start comes between.
+            if (const int apart = double_click_steps(lines, i)) {
+                if (!player.double_click(line, apart)) {
+                    ADD_FAILURE() << where(line) << ": xdotool failed";
+                    kill_program(pid, output);
+                    return clicks;
+                }
+                clicks += 2;
+                i += 2;
+                continue;
             }
             if (!player.play(line, wait)) {
                 ADD_FAILURE() << where(line) << ": xdotool failed";
