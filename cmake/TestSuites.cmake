@@ -5,7 +5,13 @@
 #
 # In: VARNWICK_SUITES_EXE, VARNWICK_SUITES_NAME (the program's name, prefix of every test),
 # VARNWICK_SUITES_DIR (working folder), VARNWICK_SUITES_LABELS, VARNWICK_SUITES_ENVIRONMENT,
-# VARNWICK_SUITES_SKIP_CODE (the exit code of a run that skipped tests and failed none).
+# VARNWICK_SUITES_SKIP_CODE (the exit code of a run that skipped tests and failed none), and
+# VARNWICK_SUITES_PROPERTIES: empty, or a file of the test folder included once for each suite
+# (`suite` set, `case` empty) and, when it set `split` to TRUE there, once for each of the suite's
+# tests (`case` set), each of which then is a CTest test of its own ("<program>.<Suite>.<Test>").
+# It may set `timeout` (seconds: the TIMEOUT property, also handed to the test as
+# VARNWICK_TEST_TIMEOUT so that its own waits end first and say where it was) and `properties`
+# (more set_tests_properties pairs: PROCESSORS, COST, FIXTURES_SETUP, ...).
 if(NOT EXISTS "${VARNWICK_SUITES_EXE}")
   # Not built: a test that fails by naming the missing program.
   add_test("${VARNWICK_SUITES_NAME}.NOT_BUILT" "${VARNWICK_SUITES_EXE}")
@@ -23,21 +29,65 @@ if(NOT result EQUAL 0)
 endif()
 string(REPLACE ";" "," output "${output}")
 string(REPLACE "\n" ";" lines "${output}")
-foreach(line IN LISTS lines)
-  # A suite's line is its name and a dot at the start of the line ("Suite." or
-  # "Prefix/Suite.  # TypeParam = ..."); the tests follow indented.
-  if(NOT line MATCHES "^([A-Za-z_][A-Za-z0-9_/]*)\\.( |$)")
-    continue()
+
+# Registers one test running the filter, with the properties the folder's file gave it.
+function(varnwick_suites_add test filter)
+  set(environment ${VARNWICK_SUITES_ENVIRONMENT})
+  set(more ${properties})
+  if(timeout)
+    list(APPEND environment "VARNWICK_TEST_TIMEOUT=${timeout}")
+    list(APPEND more TIMEOUT ${timeout})
   endif()
-  set(suite "${CMAKE_MATCH_1}")
-  if(suite MATCHES "^DISABLED_")
-    continue()
-  endif()
-  set(test "${VARNWICK_SUITES_NAME}.${suite}")
-  add_test("${test}" "${VARNWICK_SUITES_EXE}" "--gtest_filter=${suite}.*")
+  add_test("${test}" "${VARNWICK_SUITES_EXE}" "--gtest_filter=${filter}")
   set_tests_properties("${test}" PROPERTIES
       WORKING_DIRECTORY "${VARNWICK_SUITES_DIR}"
       LABELS "${VARNWICK_SUITES_LABELS}"
-      ENVIRONMENT "${VARNWICK_SUITES_ENVIRONMENT}"
-      SKIP_RETURN_CODE "${VARNWICK_SUITES_SKIP_CODE}")
+      ENVIRONMENT "${environment}"
+      SKIP_RETURN_CODE "${VARNWICK_SUITES_SKIP_CODE}"
+      ${more})
+endfunction()
+
+# What the folder's file says of a suite (`case` empty) or of one of its tests.
+macro(varnwick_suites_read_properties)
+  set(split FALSE)
+  set(timeout "")
+  set(properties "")
+  if(VARNWICK_SUITES_PROPERTIES)
+    include("${VARNWICK_SUITES_PROPERTIES}")
+  endif()
+endmacro()
+
+# A suite's line is its name and a dot at the start of the line ("Suite." or
+# "Prefix/Suite.  # TypeParam = ..."); its tests follow indented ("  Test" or
+# "  Test/0  # GetParam() = ...").
+set(suites "")
+set(suite "")
+foreach(line IN LISTS lines)
+  if(line MATCHES "^([A-Za-z_][A-Za-z0-9_/]*)\\.( |$)")
+    set(suite "${CMAKE_MATCH_1}")
+    if(suite MATCHES "^DISABLED_")
+      set(suite "")
+    else()
+      list(APPEND suites "${suite}")
+      set(cases_of_${suite} "")
+    endif()
+  elseif(NOT suite STREQUAL "" AND line MATCHES "^  ([A-Za-z_][A-Za-z0-9_/]*)( |$)")
+    set(case "${CMAKE_MATCH_1}")
+    if(NOT case MATCHES "^DISABLED_")
+      list(APPEND cases_of_${suite} "${case}")
+    endif()
+  endif()
+endforeach()
+
+foreach(suite IN LISTS suites)
+  set(case "")
+  varnwick_suites_read_properties()
+  if(NOT split)
+    varnwick_suites_add("${VARNWICK_SUITES_NAME}.${suite}" "${suite}.*")
+    continue()
+  endif()
+  foreach(case IN LISTS cases_of_${suite})
+    varnwick_suites_read_properties()
+    varnwick_suites_add("${VARNWICK_SUITES_NAME}.${suite}.${case}" "${suite}.${case}")
+  endforeach()
 endforeach()

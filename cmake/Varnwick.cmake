@@ -325,13 +325,15 @@ function(varnwick_test_main)
   varnwick_test_code_options(varnwick_test_main)
 endfunction()
 
-# varnwick_test(NAME LABEL label [DEPS targets...] [TSAN files...])
+# varnwick_test(NAME LABEL label [DEPS targets...] [TSAN files...] [PROPERTIES file])
 # One GoogleTest program of every .cpp file in the current folder; each of its test suites is
 # registered with CTest under the label as "<program>.<Suite>" (cmake/TestSuites.cmake). Tests find the checkout through
 # VARNWICK_SOURCE_DIR and run headless. In the tsan build only the TSAN files are built (all
-# when none are named) and the label is "tsan".
+# when none are named) and the label is "tsan". The PROPERTIES file (in the current folder) gives
+# suites or their tests CTest properties, a time limit, or a CTest test for each of a suite's
+# tests (see cmake/TestSuites.cmake).
 function(varnwick_test name)
-  cmake_parse_arguments(ARG "" "LABEL" "DEPS;TSAN" ${ARGN})
+  cmake_parse_arguments(ARG "" "LABEL;PROPERTIES" "DEPS;TSAN" ${ARGN})
   find_package(GTest REQUIRED)
   if(VARNWICK_TSAN_BUILD AND ARG_TSAN)
     list(TRANSFORM ARG_TSAN PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ OUTPUT_VARIABLE sources)
@@ -357,6 +359,10 @@ function(varnwick_test name)
     set(labels ${ARG_LABEL})
     set(environment "VARNWICK_HEADLESS=1;ASAN_OPTIONS=detect_leaks=1:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
   endif()
+  set(properties "")
+  if(ARG_PROPERTIES AND NOT VARNWICK_TSAN_BUILD)
+    set(properties ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_PROPERTIES})
+  endif()
   # The suites are read from the program when CTest runs, so a rebuilt program needs no new
   # configuration.
   set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake)
@@ -367,6 +373,7 @@ set(VARNWICK_SUITES_DIR [==[${CMAKE_CURRENT_BINARY_DIR}]==])
 set(VARNWICK_SUITES_LABELS [==[${labels}]==])
 set(VARNWICK_SUITES_ENVIRONMENT [==[${environment}]==])
 set(VARNWICK_SUITES_SKIP_CODE 77)
+set(VARNWICK_SUITES_PROPERTIES [==[${properties}]==])
 include([==[${VARNWICK_ROOT}/cmake/TestSuites.cmake]==])
 ")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -39,6 +40,7 @@ std::vector<ScriptLine> read_script(const std::string& path) {
             continue;
         ScriptLine line;
         line.number = number;
+        line.script = fs::path(path).filename().string();
         bool read = true;
         if (command == "steps") {
             line.kind = ScriptLine::steps;
@@ -68,6 +70,21 @@ std::vector<ScriptLine> read_script(const std::string& path) {
         lines.push_back(line);
     }
     return lines;
+}
+
+std::string where(const ScriptLine& line) {
+    static const char* const kWords[] = {"steps", "click", "key", "type", "wait", "expect", "point"};
+    std::string text = line.script + ":" + std::to_string(line.number) + " " + kWords[line.kind];
+    if (line.kind == ScriptLine::click)
+        return text + " " + std::to_string(line.a) + " " + std::to_string(line.b);
+    if (!line.text.empty())
+        return text + " " + line.text;
+    return text + " " + std::to_string(line.a);
+}
+
+void say(const std::string& text) {
+    std::printf("%s\n", text.c_str());
+    std::fflush(stdout);
 }
 
 int steps_of(const ScriptLine& line) {
@@ -196,7 +213,12 @@ ProgramFolder::ProgramFolder() : folder_("varnwick-e2e") {
     // The sample's own configuration (its starting state, the greeting; no logos, no patch check).
     fs::copy_file(std::string(VARNWICK_SOURCE_DIR) + "/content/config/Varnwick.cfg.xml",
                   program + "/config/Varnwick.cfg.xml");
-    fs::copy_file(VARNWICK_GAME_PROGRAM, program + "/varnwick");
+    // A second name of the built program where the file system allows it: a copy of the
+    // instrumented program is some hundred megabytes written for every program folder.
+    std::error_code linked;
+    fs::create_hard_link(VARNWICK_GAME_PROGRAM, program + "/varnwick", linked);
+    if (linked)
+        fs::copy_file(VARNWICK_GAME_PROGRAM, program + "/varnwick");
 }
 
 InProcessGame::InProcessGame(const std::string& program_folder)
@@ -208,7 +230,9 @@ InProcessGame::InProcessGame(const std::string& program_folder)
 }
 
 void ProgramFolder::use_user_folders(const std::string& user) const {
-    test_support::use_private_user_folders(home(user), home(user) + "/config", home(user) + "/runtime");
+    const std::string data = home(user);
+    test_support::use_private_user_folders(
+        {data, data + "/config", data + "/state", data + "/cache", data + "/runtime"});
 }
 
 int start_program(const std::vector<std::string>& args, const std::string& output_file) {
@@ -269,6 +293,58 @@ RunResult kill_program(int pid, const std::string& output_file) {
 
 RunResult run_program(const std::vector<std::string>& args, const std::string& output_file) {
     return wait_program(start_program(args, output_file), output_file);
+}
+
+namespace {
+
+// The line of the script a line of the program's output reports reached: a screenshot by its
+// picture's name, the n-th "waited" line by the n-th wait line; null for other output.
+const ScriptLine* reported_line(const std::vector<ScriptLine>& lines, const std::string& output, int& waits) {
+    if (output.rfind("screenshot ", 0) == 0) {
+        const std::string picture = fs::path(output.substr(11)).filename().string();
+        for (const ScriptLine& line : lines)
+            if ((line.kind == ScriptLine::expect || line.kind == ScriptLine::point) &&
+                picture_name(line) == picture)
+                return &line;
+        return nullptr;
+    }
+    if (output.find("waited ") == std::string::npos)
+        return nullptr;
+    int seen = 0;
+    for (const ScriptLine& line : lines)
+        if (line.kind == ScriptLine::wait && seen++ == waits) {
+            ++waits;
+            return &line;
+        }
+    return nullptr;
+}
+
+}  // namespace
+
+RunResult follow_script_run(int pid, const std::string& output_file, const std::vector<ScriptLine>& lines,
+                            double budget) {
+    if (pid <= 0)
+        return wait_program(pid, output_file, budget);
+    std::size_t read = 0;
+    int waits = 0;
+    const auto report = [&] {
+        const std::string output = test_support::read_file(output_file);
+        for (std::size_t end; (end = output.find('\n', read)) != std::string::npos; read = end + 1) {
+            const std::string text = output.substr(read, end - read);
+            if (const ScriptLine* line = reported_line(lines, text, waits))
+                say(where(*line) + (line->kind == ScriptLine::wait ? ": " + text.substr(text.find("waited "))
+                                                                   : ": reached"));
+        }
+    };
+    test_support::ProgramProgress progress(pid, budget);
+    while (progress.wait_a_moment())
+        report();
+    report();
+    if (test_support::process_times(pid).running) {
+        say("the program stopped here: " + progress.why());
+        kill(pid, SIGKILL);
+    }
+    return reap(pid, output_file);
 }
 
 std::uint64_t hash_bytes(const void* data, std::size_t size, std::uint64_t seed) {

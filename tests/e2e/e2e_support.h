@@ -24,11 +24,19 @@ namespace e2e {
 // One line of a script of play.
 struct ScriptLine {
     enum Kind { steps, click, key, type, wait, expect, point } kind = steps;
-    int a = 0;         // steps: the count; click: x; key: the virtual key; wait: the most steps
-    int b = 0;         // click: y
-    std::string text;  // type: the text; wait, expect: the screen; point: the name
-    int number = 0;    // the line in the file
+    int a = 0;           // steps: the count; click: x; key: the virtual key; wait: the most steps
+    int b = 0;           // click: y
+    std::string text;    // type: the text; wait, expect: the screen; point: the name
+    int number = 0;      // the line in the file
+    std::string script;  // the file's name ("campaign.txt")
 };
+
+// Where a line is, as a person finds it: "campaign.txt:57 expect ProgramLevelScreen".
+std::string where(const ScriptLine& line);
+
+// Prints a line of a long test's progress at once (a run CTest cuts short then says how far it
+// got).
+void say(const std::string& text);
 
 // Reads a script of play; throws std::runtime_error naming the file, the line and the word it
 // does not know.
@@ -55,7 +63,7 @@ std::vector<std::string> expected_screens(const std::vector<ScriptLine>& lines);
 std::vector<int> steps_waited(const std::string& output);
 
 // A program folder in a temporary folder: the program, the sample data and its configuration, and
-// the per-user folders (XDG_DATA_HOME, XDG_CONFIG_HOME) of the runs made in it.
+// the per-user folders (data, configuration, logs, cache, runtime) of the runs made in it.
 class ProgramFolder {
 public:
     ProgramFolder();
@@ -69,7 +77,8 @@ public:
     std::string saves(const std::string& user = "home") const {
         return home(user) + "/Ostravel42/Varnwick/ostravel42/saves";
     }
-    // Points the per-user folders of the programs started from now on into this folder.
+    // Points the per-user folders of the programs started from now on into this folder: the
+    // user's data folder holds its configuration, logs, cache and runtime folders.
     void use_user_folders(const std::string& user = "home") const;
 
 private:
@@ -92,6 +101,11 @@ struct RunResult {
 
 // Starts the program with the arguments and waits for its end.
 RunResult run_program(const std::vector<std::string>& args, const std::string& output_file);
+// Waits for the end of a program started so that runs a script made of `lines` (the recording's
+// or the replay's), saying as it goes each wait, expect and fixed point its output reports
+// reached. `budget` as for wait_program.
+RunResult follow_script_run(int pid, const std::string& output_file, const std::vector<ScriptLine>& lines,
+                            double budget);
 // Starts the program (its output into the file, or nowhere when the name is empty); answers its
 // process id, or -1.
 int start_program(const std::vector<std::string>& args, const std::string& output_file);

@@ -29,6 +29,7 @@
 #include "game/screens/shop_screen.h"
 #include "platform/headless.h"
 #include "tests/e2e/e2e_support.h"
+#include "tests/support/program_progress.h"
 #include "tools/varnwick/program.h"
 
 namespace {
@@ -177,8 +178,18 @@ private:
     int saves_started_ = 0;
 };
 
+ostra::varnwick::core::Session& session_of(InProcessGame& app) {
+    return *app.game_screens()->get_session_controller()->session();
+}
+
+std::shared_ptr<ostra::varnwick::core::CampaignPlayer> campaign_now(InProcessGame& app) {
+    const auto profile = session_of(app).profile();
+    return profile ? profile->get_property<ostra::varnwick::core::CampaignPlayer>() : nullptr;
+}
+
 // The game of the program folder run in this (child) process, on the virtual clock, with
-// `before_step` called before each update step.
+// `before_step` called before each update step. It says where it is at each wait, expect and fixed
+// point of the script: the line, the update step and the campaign's day.
 void play_in_child(const ProgramFolder& game, const std::string& user, const std::vector<ScriptLine>& lines,
                    const std::function<void(InProcessGame&, int frame)>& before_step) {
     platform::headless::reset();
@@ -192,6 +203,12 @@ void play_in_child(const ProgramFolder& game, const std::string& user, const std
         int frame = 0;
         std::ostringstream out;
         for (const ScriptLine& line : lines) {
+            if (line.kind == ScriptLine::point || line.kind == ScriptLine::expect ||
+                line.kind == ScriptLine::wait) {
+                const auto campaign = campaign_now(app);
+                say(where(line) + " (step " + std::to_string(frame) +
+                    (campaign ? ", day " + std::to_string(campaign->day()) : std::string()) + ")");
+            }
             if (line.kind == ScriptLine::point || line.kind == ScriptLine::expect) {
                 // The recording takes a frame for the picture: so does the child, so that it
                 // plays the recorded game (the level's floor and orders follow every frame run).
@@ -227,7 +244,8 @@ void play_in_child(const ProgramFolder& game, const std::string& user, const std
 }
 
 // Runs the function in a child process; answers the signal that ended it (0 for an exit) and
-// the exit code.
+// the exit code. A child still running when the test's own time limit runs out is killed, and
+// the test fails saying so (the child's last words say where it was).
 template <class F>
 std::pair<int, int> in_child(F&& body) {
     const pid_t pid = fork();
@@ -236,7 +254,16 @@ std::pair<int, int> in_child(F&& body) {
         _exit(0);
     }
     int status = 0;
-    waitpid(pid, &status, 0);
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (test_support::test_time_left() <= 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            ADD_FAILURE() << "the test's own time limit ran out (CTest's limit for it, less a tenth or at "
+                             "least 30 s): the game played in a child process was stopped";
+            break;
+        }
+        usleep(50000);
+    }
     if (WIFSIGNALED(status))
         return {WTERMSIG(status), 0};
     return {0, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
@@ -570,15 +597,6 @@ std::string campaign_fields(const ostra::varnwick::core::CampaignPlayer& campaig
         out << "\n";
     }
     return out.str();
-}
-
-ostra::varnwick::core::Session& session_of(InProcessGame& app) {
-    return *app.game_screens()->get_session_controller()->session();
-}
-
-std::shared_ptr<ostra::varnwick::core::CampaignPlayer> campaign_now(InProcessGame& app) {
-    const auto profile = session_of(app).profile();
-    return profile ? profile->get_property<ostra::varnwick::core::CampaignPlayer>() : nullptr;
 }
 
 int money_now(InProcessGame& app) {

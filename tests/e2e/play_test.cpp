@@ -1,11 +1,13 @@
-// Every script of play in tests/e2e/scripts/ run by the real program: recorded headless as a demo,
-// then replayed from the demo alone (the same screens, the same frames at every expect and fixed
-// point, pixel for pixel, the same saved files), and played once more in a real
-// window under Xvfb with real X input (xdotool). Under X the program runs on the real clock: steps
-// become waits of the frame period, and at every expect and fixed point the window's picture is
-// read from the X server until it shows what the headless run drew there (the same size, the same
-// colour at nine in ten of a grid of pixels: the real clock moves animations a little). Every
-// picture is kept in <build>/e2e/. A new script is one more file in the folder.
+// Every script of play in tests/e2e/scripts/ run by the real program: recorded headless as a demo
+// (once, by its own test, into <build>/e2e/recordings/ for the others to read), then replayed from
+// the demo alone (the same screens, the same frames at every expect and fixed point, pixel for
+// pixel, the same saved files), and played once more in a real window under Xvfb with real X input
+// (xdotool), and three times more in a real window under load. Under X the program runs on the real
+// clock: steps become waits of the frame period, and at every expect and fixed point the window's
+// picture is read from the X server until it shows what the headless run drew there (the same
+// size, the same colour at nine in ten of a grid of pixels: the real clock moves animations a
+// little). Every picture is kept in <build>/e2e/. Each run says which line of its script it has
+// reached as it goes. A new script is one more file in the folder.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -19,11 +21,13 @@
 #include <cctype>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <random>
+#include <sstream>
 #include <thread>
 #include <utility>
 
@@ -151,6 +155,20 @@ public:
         std::this_thread::sleep_for(std::chrono::milliseconds(kFrameMs * steps));
         return done;
     }
+    // Plays a click and a second one at the same place `apart` steps after its start (a double
+    // click of the window), and waits the steps a click takes.
+    bool double_click(const ScriptLine& line, int apart) {
+        if (const Window shown = shown_window_())
+            window_ = shown;
+        bool done = true;
+        if (pointer_ != std::make_pair(line.a, line.b))
+            done = xdotool({"mousemove", "--sync", "--window", std::to_string(window_),
+                            std::to_string(line.a), std::to_string(line.b)});
+        pointer_ = {line.a, line.b};
+        done = done && xdotool({"click", "--repeat", "2", "--delay", std::to_string(kFrameMs * apart), "1"});
+        std::this_thread::sleep_for(std::chrono::milliseconds(kFrameMs * steps_of(line)));
+        return done;
+    }
     // Reads the window until it shows what was expected, on the program's progress; answers the
     // last picture read (why() says why it is not the expected one).
     Picture wait_for(const Picture& expected) {
@@ -238,15 +256,13 @@ private:
     std::string why_;
 };
 
-// A script's recording run, made once per process: its frames are what the replay and the real
-// window must show.
-struct Recording {
-    std::vector<ScriptLine> lines;
-    ProgramFolder game;
-    std::string pictures;  // the frames kept at the expect and fixed points
-    RunResult run;
-    std::string demo() { return game.folder() / "play.dmo"; }
-};
+// The processor time (seconds) a headless run of a script may use before it counts as one that
+// does not end: the campaign's takes about a minute under the sanitizers.
+constexpr double kHeadlessRunBudget = 900;
+
+std::string script_path(const std::string& name) {
+    return std::string(VARNWICK_SOURCE_DIR) + "/tests/e2e/scripts/" + name + ".txt";
+}
 
 // Every script of play in tests/e2e/scripts/, by its name without ".txt", in name order.
 std::vector<std::string> script_names() {
@@ -260,51 +276,169 @@ std::vector<std::string> script_names() {
     return names;
 }
 
-// One suite per script ("ScriptedPlay_<name>"), each run by CTest in a process of its own.
+// What a recording of the script is made from, a line a file: the program, this test program
+// (which writes the recording's script) and the sample content by size and time of change, the
+// script by its bytes. A recording made from other inputs is not used.
+std::string recording_inputs(const std::string& name) {
+    std::ostringstream inputs;
+    std::error_code error;
+    const auto note = [&](const fs::path& file) {
+        inputs << file.string() << " " << fs::file_size(file, error) << " "
+               << fs::last_write_time(file, error).time_since_epoch().count() << "\n";
+    };
+    note(VARNWICK_GAME_PROGRAM);
+    note(fs::read_symlink("/proc/self/exe", error));
+    const std::string script = test_support::read_file(script_path(name));
+    inputs << "script " << hash_bytes(script.data(), script.size()) << "\n";
+    std::vector<fs::path> content;
+    for (const char* folder : {"/content/data", "/content/config"})
+        for (const auto& entry :
+             fs::recursive_directory_iterator(std::string(VARNWICK_SOURCE_DIR) + folder, error))
+            if (entry.is_regular_file())
+                content.push_back(entry.path());
+    std::sort(content.begin(), content.end());
+    for (const fs::path& file : content)
+        note(file);
+    return inputs.str();
+}
+
+// A script's recording: its headless run, recorded as a demo, whose frames at the expect lines and
+// fixed points every other run of the script must show. Its test (Recording_<name>, which CTest
+// runs before the script's other tests) makes it into <build>/e2e/recordings/<name>/ for all of
+// them; a test run without it, or after its inputs changed, records one of its own.
+struct Recording {
+    std::vector<ScriptLine> lines;
+    std::string folder;
+    RunResult run;
+    std::string pictures() const { return folder + "/pictures"; }
+    std::string demo() const { return folder + "/play.dmo"; }
+    // The players' files the run left.
+    std::string saves() const { return folder + "/saves"; }
+    // The property files of the program's data folder as the run left them (the game writes them
+    // back at its end): the runs after it start from these, as they would in the same folder.
+    std::string data() const { return folder + "/data"; }
+};
+
+std::string published_recording(const std::string& name) {
+    return (fs::path(VARNWICK_BINARY_DIR) / "e2e" / "recordings" / name).string();
+}
+
+// Records the script into the folder, saying where the run is as it goes; answers the run, which
+// the folder keeps too.
+RunResult record(const std::string& name, const std::vector<ScriptLine>& lines, const std::string& folder) {
+    ProgramFolder game;
+    // The script's own input, typed text included, recorded into the demo.
+    game.use_user_folders("recording");
+    const Recording made{lines, folder, {}};
+    fs::create_directories(made.pictures());
+    fs::create_directories(made.data());
+    const std::string script = game.folder().write("record.txt", recording_script(lines, made.pictures()));
+    const std::string output = folder + "/record.out";
+    say("recording " + name + ".txt");
+    const RunResult run = follow_script_run(
+        start_program({game.program(), "--script", script, "-record", "-demofile=" + made.demo()}, output),
+        output, lines, kHeadlessRunBudget);
+    std::error_code error;
+    fs::copy(game.saves("recording"), made.saves(), fs::copy_options::recursive, error);
+    for (const auto& entry : fs::directory_iterator(game.program_folder() + "data"))
+        if (!entry.is_symlink() && entry.is_regular_file())
+            fs::copy_file(entry.path(), made.data() + "/" + entry.path().filename().string());
+    test_support::write_file(folder + "/ended",
+                             std::to_string(run.exit_code) + " " + std::to_string(run.signal));
+    test_support::write_file(folder + "/inputs", recording_inputs(name));
+    return run;
+}
+
+// The script's recording this process uses: the one its test made when it was made from this run's
+// inputs, else one made here.
+const Recording& recording_of(const std::string& name) {
+    static std::map<std::string, std::unique_ptr<Recording>> kept;
+    static std::vector<std::unique_ptr<test_support::TempFolder>> own_folders;
+    std::unique_ptr<Recording>& made = kept[name];
+    if (made)
+        return *made;
+    made = std::make_unique<Recording>();
+    made->lines = read_script(script_path(name));
+    const std::string published = published_recording(name);
+    if (test_support::read_file(published + "/inputs") == recording_inputs(name)) {
+        made->folder = published;
+        made->run.output = test_support::read_file(published + "/record.out");
+        std::istringstream(test_support::read_file(published + "/ended")) >> made->run.exit_code >>
+            made->run.signal;
+        return *made;
+    }
+    say("no recording of " + name + ".txt from this program, script and content in " + published +
+        ": this run records its own");
+    own_folders.push_back(std::make_unique<test_support::TempFolder>("varnwick-e2e-recording"));
+    made->folder = own_folders.back()->root();
+    made->run = record(name, made->lines, made->folder);
+    return *made;
+}
+
+// What is wrong with a recording ("" when nothing is): the game must end where the script ends,
+// showing the screens its expect lines name on the way.
+std::string recording_problem(const std::string& name, const RunResult& run,
+                              const std::vector<ScriptLine>& lines) {
+    if (run.exit_code != 0)
+        return name + ": the game did not end where the script ends\n" + run.output;
+    if (screens_named(run.output) != expected_screens(lines))
+        return name + ": the game did not show the screens the script expects\n" + run.output;
+    return "";
+}
+
+// The script recorded into the build folder for its other tests (a recording that went wrong is
+// kept beside, as <name>-failed, for people to look at).
+class RecordingRun : public ::testing::Test {
+public:
+    explicit RecordingRun(std::string name) : name_(std::move(name)) {}
+    void TestBody() override {
+        const std::string published = published_recording(name_);
+        const fs::path recordings = fs::path(published).parent_path();
+        fs::create_directories(recordings);
+        std::error_code error;
+        fs::remove_all(published, error);
+        fs::remove_all(published + "-failed", error);
+        std::string part = (recordings / (name_ + ".part-XXXXXX")).string();
+        ASSERT_NE(mkdtemp(part.data()), nullptr) << part;
+        const std::vector<ScriptLine> lines = read_script(script_path(name_));
+        const std::string problem = recording_problem(name_, record(name_, lines, part), lines);
+        EXPECT_EQ(problem, "");
+        fs::rename(part, problem.empty() ? published : published + "-failed", error);
+        EXPECT_FALSE(error) << part << ": " << error.message();
+    }
+
+private:
+    std::string name_;
+};
+
+// A run of a script in a program folder of its own, after its recording.
 class ScriptedPlay : public ::testing::Test {
 public:
-    // `run` tells apart the recordings of suites that CTest may run at the same time.
-    explicit ScriptedPlay(std::string name, std::string run = "")
-        : name_(std::move(name)), run_(std::move(run)) {}
+    explicit ScriptedPlay(std::string name) : name_(std::move(name)) {}
 
 protected:
     void SetUp() override {
-        Recording& made = recording_();
-        ASSERT_EQ(made.run.exit_code, 0) << name_ << ": the game did not end where the script ends\n"
-                                         << made.run.output;
-        ASSERT_EQ(screens_named(made.run.output), expected_screens(made.lines)) << made.run.output;
+        recording_ = &recording_of(name_);
+        const std::string problem = recording_problem(name_, recording_->run, recording_->lines);
+        ASSERT_EQ(problem, "");
+        for (const auto& entry : fs::directory_iterator(recording_->data()))
+            fs::copy_file(entry.path(), game_.program_folder() + "data/" + entry.path().filename().string(),
+                          fs::copy_options::overwrite_existing);
     }
 
     const std::string& name() const { return name_; }
-    const std::vector<ScriptLine>& lines() { return recording_().lines; }
-    ProgramFolder& game() { return recording_().game; }
-    const std::string& recorded() { return recording_().pictures; }
+    const std::vector<ScriptLine>& lines() const { return recording_->lines; }
+    ProgramFolder& game() { return game_; }
+    std::string recorded() const { return recording_->pictures(); }
+    std::string recorded_saves() const { return recording_->saves(); }
     // The steps the recording waited at each wait line, in order.
-    std::vector<int> waited() { return steps_waited(recording_().run.output); }
-    std::string demo() { return recording_().demo(); }
+    std::vector<int> waited() const { return steps_waited(recording_->run.output); }
+    std::string demo() const { return recording_->demo(); }
 
 private:
-    Recording& recording_() {
-        static std::map<std::string, std::unique_ptr<Recording>> made;
-        std::unique_ptr<Recording>& kept = made[name_ + run_];
-        if (!kept) {
-            kept = std::make_unique<Recording>();
-            kept->lines =
-                read_script(std::string(VARNWICK_SOURCE_DIR) + "/tests/e2e/scripts/" + name_ + ".txt");
-            kept->pictures = artefact_folder(name_ + run_ + "-recorded");
-            // The script's own input, typed text included, recorded into the demo.
-            kept->game.use_user_folders("recording");
-            const std::string script =
-                kept->game.folder().write("record.txt", recording_script(kept->lines, kept->pictures));
-            kept->run = run_program(
-                {kept->game.program(), "--script", script, "-record", "-demofile=" + kept->demo()},
-                kept->game.folder() / "record.out");
-        }
-        return *kept;
-    }
-
     std::string name_;
-    std::string run_;
+    const Recording* recording_ = nullptr;
+    ProgramFolder game_;
 };
 
 class DemoReplay : public ScriptedPlay {
@@ -321,8 +455,7 @@ public:
 
 class RealWindowUnderLoad : public ScriptedPlay {
 public:
-    RealWindowUnderLoad(std::string name, int pass)
-        : ScriptedPlay(std::move(name), "-loaded-" + std::to_string(pass)), pass_(pass) {}
+    RealWindowUnderLoad(std::string name, int pass) : ScriptedPlay(std::move(name)), pass_(pass) {}
     void TestBody() override;
 
 private:
@@ -336,9 +469,11 @@ void DemoReplay::TestBody() {
     const std::string replayed = artefact_folder(name() + "-replayed");
     game().use_user_folders("replay");
     const std::string script = game().folder().write("replay.txt", replay_script(lines(), replayed, 50));
-    const RunResult replay =
-        run_program({game().program(), "--script", script, "-play", "-demofile=" + demo()},
-                    game().folder() / "replay.out");
+    const std::string output = game().folder() / "replay.out";
+    say("replaying the recording of " + name() + ".txt");
+    const RunResult replay = follow_script_run(
+        start_program({game().program(), "--script", script, "-play", "-demofile=" + demo()}, output), output,
+        lines(), kHeadlessRunBudget);
     EXPECT_EQ(replay.exit_code, 0) << "the replay did not end the game\n" << replay.output;
     EXPECT_EQ(screens_named(replay.output), expected_screens(lines())) << replay.output;
 
@@ -358,7 +493,7 @@ void DemoReplay::TestBody() {
         EXPECT_LE(differing, 0) << "line " << line.number << ": the replay drew another frame, " << differing
                                 << " pixels differ (" << recorded() << ", " << replayed << ")";
     }
-    const auto saved = file_hashes(game().saves("recording"));
+    const auto saved = file_hashes(recorded_saves());
     EXPECT_FALSE(saved.empty()) << "the run saved nothing";
     EXPECT_EQ(file_hashes(game().saves("replay")), saved);
 }
@@ -437,6 +572,22 @@ std::vector<int> two_processors(int pair) {
     return processors;
 }
 
+// The window's double-click time (the platform's GetDoubleClickTime).
+constexpr int kDoubleClickMs = 500;
+
+// When lines[i] is a click followed by steps and a click at the same place that the recording
+// took as a double click: the steps from the first click's start to the second's; else 0.
+int double_click_steps(const std::vector<ScriptLine>& lines, std::size_t i) {
+    if (i + 2 >= lines.size())
+        return 0;
+    const ScriptLine &first = lines[i], &pause = lines[i + 1], &second = lines[i + 2];
+    if (first.kind != ScriptLine::click || pause.kind != ScriptLine::steps ||
+        second.kind != ScriptLine::click || first.a != second.a || first.b != second.b)
+        return 0;
+    const int apart = steps_of(first) + pause.a;
+    return apart * kFrameMs <= kDoubleClickMs ? apart : 0;
+}
+
 // The script played once in a real window with real X input: every picture the recording kept
 // must show, so that a click the game lost (the screen or the day not going on) fails the run.
 // On `processors` (when given) the program runs pinned to them. Answers the clicks sent.
@@ -484,13 +635,30 @@ int play_in_real_window(ProgramFolder& game, const std::vector<ScriptLine>& line
     // recording's (its floor and orders come from the random numbers, which move with every
     // frame), so the customers the script served in the recording may instead wait out their
     // patience before the day's message comes: every picture may take as long.
+    say("playing " + (lines.empty() ? std::string() : lines.front().script) + " in a real window (" +
+        run_name + ")");
     int clicks = 0;
     std::size_t waits = 0;
-    for (const ScriptLine& line : lines) {
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const ScriptLine& line = lines[i];
         if (line.kind != ScriptLine::expect && line.kind != ScriptLine::point) {
             const int wait = line.kind == ScriptLine::wait && waits < waited.size() ? waited[waits++] : 0;
+            if (line.kind == ScriptLine::wait)
+                say(where(line));
+            // A click, a few steps and a click at the same place: the second within the window's
+            // double-click time, both sent by one xdotool so that no process start comes between.
+            if (const int apart = double_click_steps(lines, i)) {
+                if (!player.double_click(line, apart)) {
+                    ADD_FAILURE() << where(line) << ": xdotool failed";
+                    kill_program(pid, output);
+                    return clicks;
+                }
+                clicks += 2;
+                i += 2;
+                continue;
+            }
             if (!player.play(line, wait)) {
-                ADD_FAILURE() << "line " << line.number << ": xdotool failed";
+                ADD_FAILURE() << where(line) << ": xdotool failed";
                 kill_program(pid, output);
                 return clicks;
             }
@@ -510,12 +678,13 @@ int play_in_real_window(ProgramFolder& game, const std::vector<ScriptLine>& line
         EXPECT_EQ(shown.width, 800);
         EXPECT_EQ(shown.height, 600);
         if (!alike(shown, expected)) {
-            ADD_FAILURE() << "line " << line.number << ": the window does not show " << picture_name(line)
-                          << " after " << clicks << " clicks (" << shots << ", " << recorded
-                          << "): " << player.why() << "\n"
+            ADD_FAILURE() << where(line) << ": the window does not show " << picture_name(line) << " after "
+                          << clicks << " clicks (" << shots << ", " << recorded << "): " << player.why()
+                          << "\n"
                           << kill_program(pid, output).output;
             return clicks;
         }
+        say(where(line) + ": shown after " + std::to_string(clicks) + " clicks");
     }
     // The end (the saves, the leak check) on the program's progress too.
     const RunResult run = wait_program(pid, output, 60);
@@ -551,28 +720,32 @@ void RealWindowUnderLoad::TestBody() {
     EXPECT_EQ(clicks, script_clicks);
 }
 
-// A suite name of the letters, digits and underscores of the script's name.
-std::string suite_name(const std::string& script) {
-    std::string suite = "ScriptedPlay_";
+// The letters, digits and underscores of the script's name, for the names of its suites.
+std::string suite_part(const std::string& script) {
+    std::string part;
     for (const char c : script)
-        suite += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-    return suite;
+        part += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    return part;
 }
 
+// Each script's suites, each run by CTest in a process of its own (tests/e2e/test_properties.cmake
+// makes a CTest test of each of ScriptedPlay's tests too): "Recording_<name>" records it, and the
+// script's other suites read that recording.
 const bool registered = [] {
     for (const std::string& script : script_names()) {
-        const std::string suite = suite_name(script);
+        const std::string part = suite_part(script);
+        ::testing::RegisterTest(("Recording_" + part).c_str(), "ThePlayEndsWhereTheScriptEnds", nullptr,
+                                nullptr, __FILE__, __LINE__,
+                                [script]() -> RecordingRun* { return new RecordingRun(script); });
+        const std::string suite = "ScriptedPlay_" + part;
         ::testing::RegisterTest(suite.c_str(), "DemoReplaysToTheSameScreensFramesAndSaves", nullptr, nullptr,
                                 __FILE__, __LINE__,
                                 [script]() -> ScriptedPlay* { return new DemoReplay(script); });
         ::testing::RegisterTest(suite.c_str(), "RealWindowUnderXvfbShowsTheSameFrames", nullptr, nullptr,
                                 __FILE__, __LINE__,
                                 [script]() -> ScriptedPlay* { return new RealWindowUnderXvfb(script); });
-        // Suites of their own, so that CTest runs each in a process of its own, beside the others.
         for (int pass = 0; pass < kLoadedPasses; ++pass) {
-            const std::string loaded = "ClicksUnderLoad_" +
-                                       suite.substr(std::string("ScriptedPlay_").size()) + "_" +
-                                       std::to_string(pass + 1);
+            const std::string loaded = "ClicksUnderLoad_" + part + "_" + std::to_string(pass + 1);
             ::testing::RegisterTest(
                 loaded.c_str(), "RealWindowUnderLoadLosesNoClick", nullptr, nullptr, __FILE__, __LINE__,
                 [script, pass]() -> ScriptedPlay* { return new RealWindowUnderLoad(script, pass); });

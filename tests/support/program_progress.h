@@ -2,7 +2,7 @@
 // on a loaded machine a program gets the processor less often, and a wait measured in the
 // processor time it has used stretches with the load. A wait ends when the program has ended, when
 // it has used a budget of processor time since the wait began, or when it has used none at all
-// for a long while (it hangs).
+// for a long while (it hangs), or when the test's own time limit (test_time_left) runs out.
 //
 //     test_support::ProgramProgress progress(pid, 60);   // at most 60 s of the program's time
 //     while (!window_found())
@@ -13,7 +13,10 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -48,6 +51,33 @@ inline ProcessTimes process_times(pid_t pid) {
     return times;
 }
 
+// The seconds the test may still take: CTest's limit for it, handed to it as
+// VARNWICK_TEST_TIMEOUT (seconds, beside its TIMEOUT property: cmake/TestSuites.cmake), less a
+// tenth of it (at least half a minute), counted from the start of the test's process. A wait that
+// runs past it gives up and says so, where CTest would end the whole run without a word. Without
+// the variable the test has no limit of its own (a very large number).
+inline double test_time_left() {
+    const char* limit_text = std::getenv("VARNWICK_TEST_TIMEOUT");
+    const double limit = limit_text ? std::atof(limit_text) : 0;
+    if (limit <= 0)
+        return 1e9;
+    // The process's start, in clock ticks after the boot (the 22nd field of its stat line).
+    std::ifstream in("/proc/self/stat");
+    std::string stat;
+    std::getline(in, stat);
+    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+    std::string skipped;
+    for (int field = 3; field < 22; ++field)
+        fields >> skipped;
+    long long start_ticks = 0;
+    fields >> start_ticks;
+    timespec now{};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    const double ran = static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9 -
+                       static_cast<double>(start_ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    return limit - std::max(30.0, limit / 10) - ran;
+}
+
 class ProgramProgress {
 public:
     // `budget`: the processor time (seconds) the program may use before a wait gives up.
@@ -72,6 +102,11 @@ public:
         const auto wall = std::chrono::steady_clock::now();
         if (!now.running) {
             why_ = "the program ended";
+            return false;
+        }
+        if (test_time_left() <= 0) {
+            why_ = "the test's own time limit ran out (CTest's limit for it, " +
+                   std::string(std::getenv("VARNWICK_TEST_TIMEOUT")) + " s, less a tenth or at least 30 s)";
             return false;
         }
         if (now.cpu_seconds - start_ > budget_) {

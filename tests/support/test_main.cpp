@@ -9,13 +9,14 @@
 // the child then waits on it for ever.
 //
 // Everything a run leaves in the temporary folder goes into one folder of its own,
-// "<temp>/varnwick-run-<pid>-XXXXXX", which TMPDIR and XDG_RUNTIME_DIR name for the run and for
-// every program it starts (XDG_STATE_HOME names its "state" folder, where the game's logs go, and
-// XDG_CACHE_HOME its "cache" folder, where its caches go): the tests' temporary folders, the lock
-// files of named mutexes, the folders of a death test's child (which ends without its
-// destructors) and of the game programs a test kills. The folder goes at
-// the end of the run; a run killed before (a CTest timeout) leaves it, and the next test program
-// removes it once no process of that number runs any more.
+// "<temp>/varnwick-run-<pid>-XXXXXX", which TMPDIR names for the run and for every program it
+// starts, and which holds the run's per-user folders (data, configuration, logs, cache and the
+// runtime folder of the lock files of named mutexes, tests/support/user_folders.h): the tests'
+// temporary folders, the folders of a death test's child (which ends without its destructors) and
+// of the game programs a test kills. So no test program reads or writes the machine user's own
+// folders, and no two take each other's locks. The folder goes at the end of the run; a run killed
+// before (a CTest timeout) leaves it, and the next test program removes it once no process of that
+// number runs any more.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -27,6 +28,7 @@
 #include <string>
 
 #include "tests/support/child_process.h"
+#include "tests/support/user_folders.h"
 
 namespace {
 
@@ -67,10 +69,7 @@ std::string make_run_folder() {
         return {};
     setenv(kRunFolderVariable, pattern.c_str(), 1);
     setenv("TMPDIR", pattern.c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", pattern.c_str(), 1);
-    // The logs and caches of the game programs the tests start stay in the run's folder too.
-    setenv("XDG_STATE_HOME", (pattern + "/state").c_str(), 1);
-    setenv("XDG_CACHE_HOME", (pattern + "/cache").c_str(), 1);
+    test_support::use_private_user_folders(test_support::user_folders_in(pattern));
     return pattern;
 }
 

@@ -61,6 +61,17 @@ ERROR_RECORD = re.compile(r"^\[[^\]\n]*\] error: ")
 RUN_LIMIT_SECONDS = 600
 
 
+def run_limit():
+    """The tour's time limit: RUN_LIMIT_SECONDS, or, when the test runner gives the check a limit of
+    its own (VARNWICK_TEST_TIMEOUT, seconds), that limit less a tenth (at least half a minute), so
+    that a tour that hangs is reported here, with what it printed, before the runner ends the check
+    without a word."""
+    outer = float(os.environ.get("VARNWICK_TEST_TIMEOUT", "0") or 0)
+    if outer <= 0:
+        return RUN_LIMIT_SECONDS
+    return max(1, int(outer - max(30, outer / 10)))
+
+
 def log_errors(lines):
     """The log's error records, each as one line (its continuation lines joined by " / ")."""
     records, current = [], None
@@ -405,9 +416,6 @@ DESCRIPTOR_KINDS = ["levels", "shops", "items", "packs", "expeditions", "configu
 # A descriptor sweep plays the tour as far as this comment line, the first working day: the game
 # has asked for every kind of descriptor by then, and the runs stay short.
 DESCRIPTOR_TOUR_END = "# every kind of descriptor has been asked for by now"
-# How long one run of a descriptor sweep may take: the six runs stay below the time limit CTest
-# gives a test (600 s).
-DESCRIPTOR_RUN_LIMIT_SECONDS = 80
 
 
 def animated_strips(data):
@@ -503,7 +511,8 @@ class TourRun:
     """One run of the tour in a scratch folder beside the program (so that the program can be
     linked, not copied), with the data files matching `missing` left out."""
 
-    def __init__(self, program, tour, scratch, missing=(), limit=RUN_LIMIT_SECONDS, until=None):
+    def __init__(self, program, tour, scratch, missing=(), limit=None, until=None):
+        limit = limit or run_limit()
         with open(tour) as f:
             text = f.read()
         if until is not None:
@@ -520,15 +529,19 @@ class TourRun:
         script_file = os.path.join(scratch, "tour.txt")
         with open(script_file, "w") as f:
             f.write(self.script)
-        # Its own per-user and runtime folders: a fresh player, and no other running copy of the
-        # game (whose instance lock lives in the runtime folder) makes this one step aside.
+        # Its own per-user, runtime and temporary folders: a fresh player, and no other running copy
+        # of the game (whose instance lock lives in the runtime folder) makes this one step aside.
         runtime = os.path.join(scratch, "runtime")
         os.makedirs(runtime, mode=0o700)
+        temporary = os.path.join(scratch, "tmp")
+        os.makedirs(temporary)
         env = dict(os.environ, VARNWICK_HEADLESS="1", HOME=scratch,
                    XDG_DATA_HOME=os.path.join(scratch, "data"),
                    XDG_CONFIG_HOME=os.path.join(scratch, "config"),
                    XDG_STATE_HOME=os.path.join(scratch, "state"),
-                   XDG_CACHE_HOME=os.path.join(scratch, "cache"), XDG_RUNTIME_DIR=runtime)
+                   XDG_CACHE_HOME=os.path.join(scratch, "cache"), XDG_RUNTIME_DIR=runtime,
+                   TMPDIR=temporary)
+        self.limit = limit
         try:
             result = subprocess.run([game, "--script", script_file], env=env, cwd=os.path.dirname(game),
                                     stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=limit)
@@ -569,7 +582,7 @@ def names_missing(line, path):
     return False
 
 
-def run_without(program, tour, kind, limit=RUN_LIMIT_SECONDS):
+def run_without(program, tour, kind, limit=None):
     """The tour with every file of one kind missing: what goes wrong beyond what a player sees."""
     problems = []
     program = os.path.abspath(program)
@@ -579,7 +592,7 @@ def run_without(program, tour, kind, limit=RUN_LIMIT_SECONDS):
         if not run.taken:
             return ["no %s file in the data folder to take out" % kind]
         if run.returncode is None:
-            problems.append("the program did not end by itself")
+            problems.append("the program did not end by itself within %d s:\n%s" % (run.limit, run.output))
         elif run.returncode < 0:
             problems.append("the program ended by signal %d" % -run.returncode)
         report = SANITIZER.search(run.output)
@@ -594,7 +607,7 @@ def run_without(program, tour, kind, limit=RUN_LIMIT_SECONDS):
     return problems
 
 
-def run(program, tour, sheet_file=None, keep=None, limit=RUN_LIMIT_SECONDS):
+def run(program, tour, sheet_file=None, keep=None, limit=None):
     problems = []
     program = os.path.abspath(program)
     with tempfile.TemporaryDirectory(dir=os.path.dirname(program), prefix="screens-") as scratch:
@@ -602,7 +615,7 @@ def run(program, tour, sheet_file=None, keep=None, limit=RUN_LIMIT_SECONDS):
         expectations, script, shots = tour_run.expectations, tour_run.script, tour_run.shots
         output, lines = tour_run.output, tour_run.lines
         if tour_run.returncode is None:
-            problems.append("the program did not end by itself within %d s:\n%s" % (limit, output))
+            problems.append("the program did not end by itself within %d s:\n%s" % (tour_run.limit, output))
         elif tour_run.returncode != 0:
             problems.append("the program ended with %d:\n%s" % (tour_run.returncode, output))
         problems += ["log: " + record for record in log_errors(lines)]
@@ -643,7 +656,7 @@ def main(argv):
     args = parser.parse_args(argv)
     if args.without == "descriptors":
         problems = [kind + ": " + problem for kind in DESCRIPTOR_KINDS
-                    for problem in run_without(args.program, args.tour, kind, DESCRIPTOR_RUN_LIMIT_SECONDS)]
+                    for problem in run_without(args.program, args.tour, kind, run_limit() // len(DESCRIPTOR_KINDS))]
     elif args.without:
         problems = run_without(args.program, args.tour, args.without)
     else:

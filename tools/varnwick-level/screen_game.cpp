@@ -73,8 +73,13 @@ public:
             fs::create_directories((program / file).parent_path());
             fs::copy_file(content / file, program / file);
         }
+        // Every per-user folder the game uses (the player's data, the settings, the logs, the
+        // cache and the runtime folder of its one-copy lock) inside this one, so that a run reads
+        // nothing of the machine's user and no copy of the game running beside it collides.
         setenv("XDG_DATA_HOME", (root_ / "home").c_str(), 1);
         setenv("XDG_CONFIG_HOME", (root_ / "config-home").c_str(), 1);
+        setenv("XDG_STATE_HOME", (root_ / "state-home").c_str(), 1);
+        setenv("XDG_CACHE_HOME", (root_ / "cache-home").c_str(), 1);
         setenv("XDG_RUNTIME_DIR", root_.c_str(), 1);
     }
     ~ProgramFolder() {

@@ -16,6 +16,7 @@
 #include "platform/time.h"
 #include "platform/window.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/user_folders.h"
 
 #include <gtest/gtest.h>
 
@@ -239,7 +240,7 @@ void StartPlayback(App& app, const std::string& file) {
 // before the end), selected: Enter accepts it, typing replaces it, Escape changes nothing. An
 // accepted time is kept and playback runs ahead to it at once.
 TEST_F(AppDemoTest, JumpToTimeTakesATypedTime) {
-    setenv("XDG_CONFIG_HOME", folder.root().c_str(), 1);
+    const test_support::PrivateUserFolders folders(test_support::user_folders_in(folder.root()));
     const std::string file = folder.path("jump.dmo");
     int total = 0;
     {
@@ -313,7 +314,7 @@ TEST_F(AppDemoTest, JumpToTimeTakesATypedTime) {
 // a relative one taken from the folder the program was started in, a full path as given. A demo
 // that cannot be written is not reported as saved.
 TEST_F(AppDemoTest, DemosLiveInTheApplicationDataFolder) {
-    setenv("XDG_DATA_HOME", folder.path("home").c_str(), 1);
+    const test_support::PrivateUserFolders folders(test_support::user_folders_in(folder.root()));
     const std::string games = folder.path("home") + "/Co/Game/";
     std::filesystem::create_directories(games);
     for (int n = 3; n <= 7; ++n)

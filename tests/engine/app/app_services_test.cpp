@@ -20,6 +20,7 @@
 #include "platform/registry.h"
 #include "platform/time.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/user_folders.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -405,7 +406,7 @@ public:
 
 TEST_F(ServicesTest, DemoHooksAreCalledAtTheirPoints) {
     test_support::TempFolder tmp;
-    setenv("XDG_CONFIG_HOME", tmp.root().c_str(), 1);
+    const test_support::PrivateUserFolders folders(test_support::user_folders_in(tmp.root()));
     Lark::LarkAppBase app;
     auto owned = std::make_unique<FakeDemo>();
     FakeDemo* demo = owned.get();

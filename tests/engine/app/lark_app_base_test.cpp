@@ -27,6 +27,7 @@
 #include "platform/registry.h"
 #include "platform/time.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/user_folders.h"
 
 namespace {
 
@@ -254,7 +255,7 @@ TEST_F(AppTest, NumberedDemosAreCountedKeptAndChosen) {
 // whole percents, and only a mute of the user's is kept.
 TEST_F(AppTest, RegistrySettingsRoundTrip) {
     test_support::TempFolder home("varnwick-registry");
-    setenv("XDG_CONFIG_HOME", home.root().c_str(), 1);
+    const test_support::PrivateUserFolders folders(test_support::user_folders_in(home.root()));
     const std::string key = "Ostravel42\\RoundTrip" + std::to_string(getpid());
     struct Case {
         bool userMute, autoMute;
@@ -294,7 +295,6 @@ TEST_F(AppTest, RegistrySettingsRoundTrip) {
         ASSERT_TRUE(app.RegistryRead("InProgress", &type, &value, &length));
         EXPECT_EQ(value, 0u);
     }
-    unsetenv("XDG_CONFIG_HOME");
 }
 
 // Without drawing time the run statistics have no average frame rate.

@@ -14,6 +14,7 @@
 #include "platform/headless.h"
 #include "platform/window.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/user_folders.h"
 
 namespace {
 
@@ -58,8 +59,7 @@ TEST(AppScreens, TheApplicationDrivesTheScreensAndTheirInput) {
     const std::filesystem::path old = std::filesystem::current_path();
     platform::headless::reset();
     platform::headless::use_virtual_clock(true, 100000);
-    setenv("XDG_DATA_HOME", (tmp / "home").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (tmp / "config-home").c_str(), 1);
+    const test_support::PrivateUserFolders folders(test_support::user_folders_in(tmp.root()));
     {
         ScreensApp app(tmp / "program/");
         app.Init();

@@ -17,11 +17,13 @@
 #include "platform/time.h"
 #include "platform/window.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/user_folders.h"
 
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 
 namespace {
 
@@ -69,8 +71,8 @@ protected:
         platform::headless::use_virtual_clock(true, 100000);
         // The folders and language an application of an earlier test fixed go.
         ostra::lark::forget_paths();
-        setenv("XDG_DATA_HOME", (tmp_ / "home").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (tmp_ / "config-home").c_str(), 1);
+        folders_ =
+            std::make_unique<test_support::PrivateUserFolders>(test_support::user_folders_in(tmp_.root()));
         tmp_.folder("program");
         program_ = tmp_ / "program/";
         old_ = std::filesystem::current_path();
@@ -78,8 +80,10 @@ protected:
     void TearDown() override {
         std::filesystem::current_path(old_);
         platform::headless::reset();
+        folders_.reset();
     }
     test_support::TempFolder tmp_;
+    std::unique_ptr<test_support::PrivateUserFolders> folders_;
     std::string program_;
     std::filesystem::path old_;
 };

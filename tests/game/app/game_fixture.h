@@ -23,6 +23,7 @@
 #include "game/app/script_runner.h"
 #include "platform/headless.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/user_folders.h"
 
 namespace game_test {
 
@@ -199,7 +200,7 @@ private:
 };
 
 // A headless game running in a fixture folder: the platform reset, per-user folders inside the
-// temporary folder, the working folder the program's.
+// temporary folder (restored when the game goes), the working folder the program's.
 class GameTest : public ::testing::Test {
 protected:
     void SetUp() override { start(app_config()); }
@@ -213,9 +214,8 @@ protected:
         old_folder_ = std::filesystem::current_path();
         platform::headless::reset();
         platform::headless::use_virtual_clock(true, 100000);
-        setenv("XDG_DATA_HOME", (game_->folder() / "home").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (game_->folder() / "config-home").c_str(), 1);
-        setenv("XDG_CACHE_HOME", (game_->folder() / "cache-home").c_str(), 1);
+        folders_ = std::make_unique<test_support::PrivateUserFolders>(
+            test_support::user_folders_in(game_->folder().root()));
         std::filesystem::current_path(game_->program());
         app_ = std::make_unique<TestGameApp>(game_->program(), std::move(table));
         app_->Init();
@@ -227,6 +227,7 @@ protected:
         ostra::lark::forget_paths();
         if (game_) {
             std::filesystem::current_path(old_folder_);
+            folders_.reset();
             game_.reset();
             platform::headless::reset();
         }
@@ -244,6 +245,7 @@ protected:
     std::string top() { return run("top\n"); }
 
     std::unique_ptr<GameFolder> game_;
+    std::unique_ptr<test_support::PrivateUserFolders> folders_;  // inside game_'s folder
     std::unique_ptr<TestGameApp> app_;
     std::filesystem::path old_folder_;
 };

@@ -89,15 +89,15 @@ std::string log_text(GameFolder& game, const char* name = "varnwick.log") {
     return std::filesystem::exists(log) ? test_support::read_file(log) : std::string();
 }
 
-// The per-user folders inside the temporary folder for the programs started.
-void private_user_folders(GameFolder& game) {
-    test_support::use_private_user_folders(game.folder() / "home", game.folder() / "config-home",
-                                           game.folder() / "runtime");
+// The per-user folders inside the temporary folder for the programs started while the answer lives
+// (the next test finds the folders it had before).
+[[nodiscard]] test_support::PrivateUserFolders private_user_folders(GameFolder& game) {
+    return test_support::PrivateUserFolders(test_support::user_folders_in(game.folder().root()));
 }
 
 TEST(GameProgram, ScriptedHeadlessRunReachesTheMenuAndExitsZero) {
     GameFolder game;
-    private_user_folders(game);
+    const auto folders = private_user_folders(game);
     const std::string program = install_program(game);
     const std::string script =
         game.folder().write("run.txt",
@@ -143,7 +143,7 @@ TEST(GameProgram, LogSettingsBesideTheProgramChooseItsRecords) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         GameFolder game;
-        private_user_folders(game);
+        const auto folders = private_user_folders(game);
         const std::string program = install_program(game);
         game.folder().write("program/varnwick.log.ini", c.settings);
         const std::string script = game.folder().write("run.txt",
@@ -166,7 +166,7 @@ TEST(GameProgram, LogSettingsBesideTheProgramChooseItsRecords) {
 // the real cause.
 TEST(GameProgram, AReadOnlyHomeIsToldOnceAndNamedInTheLog) {
     GameFolder game;
-    private_user_folders(game);
+    const auto folders = private_user_folders(game);
     const std::string program = install_program(game);
     game.folder().write("program/varnwick.log.ini", "[!]\n*\n[*]\ne=*\nw=*\n");
     const std::string home = game.folder() / "home";
@@ -301,7 +301,7 @@ TEST(GameProgram, RealWindowUnderXvfbShowsTheMenu) {
     if (!x.started())
         GTEST_SKIP() << x.reason();
     GameFolder game;
-    private_user_folders(game);
+    const auto folders = private_user_folders(game);
     const std::string program = install_program(game);
     const pid_t pid = start_in_a_window(game, program, game.folder().path("frames"));
     ASSERT_GT(pid, 0);
@@ -359,7 +359,7 @@ TEST(GameProgram, PlayersNamesAreShownKeptAndBackAfterARestart) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shown);
         GameFolder game;
-        private_user_folders(game);
+        const auto folders = private_user_folders(game);
         // The build's program with the sample content: its fonts and its menu's "Not NAME?" line.
         const std::string program = VARNWICK_GAME_PROGRAM;
         const std::string typed_shot = game.folder() / "typed.png";
@@ -393,7 +393,7 @@ TEST(GameProgram, PlayersNamesAreShownKeptAndBackAfterARestart) {
 // log and ends with a failure, within moments.
 TEST(GameProgram, WithoutADisplayItSaysSoAndEnds) {
     GameFolder game;
-    private_user_folders(game);
+    const auto folders = private_user_folders(game);
     const std::string program = install_program(game);
     // The sample's log settings: errors, warnings and the platform's notices.
     game.folder().write("program/varnwick.log.ini", test_support::read_file(std::string(VARNWICK_SOURCE_DIR) +
@@ -420,7 +420,7 @@ TEST(GameProgram, WithoutADisplayItSaysSoAndEnds) {
 // screenshots, the demo, the folder to read the data from) is taken from where it was started.
 TEST(GameProgram, RelativePathsAreTakenFromTheFolderItWasStartedIn) {
     GameFolder game;
-    private_user_folders(game);
+    const auto folders = private_user_folders(game);
     // The data read is the fixture's, named relative to the start folder; the program's own
     // folder (the build's) holds the sample data.
     std::string texts = test_support::read_file(game.program() + "data/en.xml");
@@ -503,7 +503,7 @@ TEST(GameProgram, MissingOrDamagedDataEndsTheStartNamingIt) {
         for (const bool scripted : {true, false}) {
             SCOPED_TRACE(std::string(c.name) + (scripted ? ", scripted" : ", headless"));
             GameFolder game;
-            private_user_folders(game);
+            const auto folders = private_user_folders(game);
             const std::string program = install_program(game);
             c.spoil(game);
             const std::string script = game.folder().write("run.txt", "wait MainMenuScreen 100\ntop\n");
@@ -534,7 +534,7 @@ TEST(GameProgram, StopSignalsCloseTheMissingDataBox) {
     for (const int signal : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGINT");
         GameFolder game;
-        private_user_folders(game);
+        const auto folders = private_user_folders(game);
         const std::string program = install_program(game);
         std::filesystem::remove(game.program() + "data/en.xml");
         const std::string shown = game.folder() / "box-shown";
@@ -565,7 +565,7 @@ TEST(GameProgram, StopSignalsCloseTheMissingDataBox) {
 // read, the missing window system told once on the standard error.
 TEST(GameProgram, WithoutAScreenMissingDataIsToldOnce) {
     GameFolder game;
-    private_user_folders(game);
+    const auto folders = private_user_folders(game);
     const std::string program = install_program(game);
     std::filesystem::remove(game.program() + "data/en.xml");
     const char* display = getenv("DISPLAY");
@@ -588,7 +588,7 @@ TEST(GameProgram, WithoutAScreenMissingDataIsToldOnce) {
 // fails. The running game is not disturbed.
 TEST(GameProgram, ASecondCopyWithoutAWindowSaysSoAndFails) {
     GameFolder game;
-    private_user_folders(game);
+    const auto folders = private_user_folders(game);
     const std::string program = install_program(game);
     const pid_t first = start_program({program, "--headless"}, game.folder() / "first.txt");
     ASSERT_GT(first, 0);
@@ -616,7 +616,7 @@ void stop_by_signal_and_check(bool windowed) {
     for (const int signal : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGINT");
         GameFolder game;
-        private_user_folders(game);
+        const auto folders = private_user_folders(game);
         const std::string program = install_program(game);
         // The system's D-Bus library that SDL loads under X keeps a block to the end: not the game's.
         const std::string suppressions = game.folder().write("lsan.supp", "leak:libdbus-1.so\n");
