@@ -338,14 +338,17 @@ TEST(CampaignFlow, BonusesOfferedBoughtAndLocked) {
 // player does. The menu button sits at (40, 562), shop-0's button at (300, 200); hints, when the
 // language has them, come with a next or close button at (100, 40) of their balloon.
 struct MapWithTutorial {
-    explicit MapWithTutorial(const std::string& hints, const std::string& common = "") {
+    // `area` is added to every hint's look (an input area, say).
+    explicit MapWithTutorial(const std::string& hints, const std::string& common = "",
+                             const std::string& area = "") {
         f.skins.reset();
         f.skins = std::make_unique<screens_test::Skins>(
             common,
             "<tutorial><balloon "
             "tail_offset=\"10\"/><balloon-content><next/><close/></balloon-content>"
             "<actions>" +
-                hint_look("campaign-activated") + hint_look("campaign-first-shop") + "</actions></tutorial>",
+                hint_look("campaign-activated", area) + hint_look("campaign-first-shop", area) +
+                "</actions></tutorial>",
             "<tutorial><actions>" + hints + "</actions></tutorial>");
         // The buttons' places and sizes are stored properties, as the property files give them.
         struct Look {
@@ -378,12 +381,12 @@ struct MapWithTutorial {
         f.step();  // shown: the map posts its actions
         frame();
     }
-    static std::string hint_look(const std::string& name) {
+    static std::string hint_look(const std::string& name, const std::string& area) {
         return "<" + name +
                "><balloon position=\"400;300\"><content dimensions=\"150;60\"/></balloon>"
                "<description position=\"0;0\"><font id=\"plain\"/></description>"
-               "<close-button position=\"100;40\"/></" +
-               name + ">";
+               "<close-button position=\"100;40\"/>" +
+               area + "</" + name + ">";
     }
     // One frame of the program: the session hands new hints to its view, then the screens run.
     void frame() {
@@ -453,6 +456,44 @@ TEST(CampaignFlow, TheMapsHintsShowOneAtATimeThenTheMapTakesItsClicksAgain) {
     EXPECT_EQ(m.f.top().get(), m.map.get());
     m.click({50, 570});
     EXPECT_FALSE(m.f.screens.contains(m.map.get()));
+}
+
+// A hint whose input area is the whole map: a click there reaches the map (its shop button opens
+// the shop on the click's release) and closes the hint, but only once the hint has shown for a
+// second; an earlier click, planned before the hint came up, acts and leaves the hint to be read.
+// The clicks are quick ones: press and release between two frames.
+TEST(CampaignFlow, AClickThroughAMapHintActsAndClosesItOnlyAfterItsFirstSecond) {
+    struct Case {
+        int frames;  // frames of 64 ms (two steps of 32 ms) after the one that brought the hint
+        bool hint_closed;
+    };
+    for (const Case c : {Case{2, false}, Case{18, true}}) {
+        SCOPED_TRACE(testing::Message() << "about " << 0.064 * (c.frames + 1) << " s");
+        MapWithTutorial m("<campaign-activated label=\"Your map\"/>", "",
+                          "<input-box position=\"0;0\" dimensions=\"800;600\"/>");
+        const std::shared_ptr<gui::TutorialViewerScreen> tutorial = m.view().screen();
+        ASSERT_EQ(m.hint(), L"Your map");
+        for (int i = 0; i < c.frames; ++i)
+            m.frame();
+        m.click({310, 210});
+        EXPECT_TRUE(m.f.top_as<gui::ShopScreen>()) << "the click reached the shop button below";
+        EXPECT_EQ(m.f.screens.contains(tutorial.get()), !c.hint_closed);
+        EXPECT_EQ(tutorial->balloon_content()->text(), L"Your map");
+        // Back on the map, a hint left by an early click is still there, and a click of its own
+        // closes it once it has shown for a second again.
+        m.f.screens.close_top();
+        m.frame();
+        if (!c.hint_closed) {
+            EXPECT_EQ(m.hint(), L"Your map");
+            m.click({600, 450});
+            EXPECT_EQ(m.hint(), L"Your map");
+            for (int i = 0; i < 18; ++i)
+                m.frame();
+            m.click({600, 450});
+        }
+        EXPECT_FALSE(m.f.screens.contains(tutorial.get()));
+        EXPECT_EQ(m.f.top().get(), m.map.get());
+    }
 }
 
 // The map's lanterns are drawn by the map itself. A frame of theirs that nobody marked would
