@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <set>
@@ -18,6 +19,7 @@
 #include "engine/widgets/WidgetManager.h"
 #include "framework/gui/lark_property_holder.h"
 #include "framework/gui/statics.h"
+#include "framework/gui/tooltip.h"
 #include "framework/screens/lark_screen_system.h"
 #include "framework/screens/screen_control.h"
 #include "game/controls/tutorial_viewer.h"
@@ -38,6 +40,7 @@
 #include "game/scene/desktop_shop_renderer.h"
 #include "game/scene/effect_renderers.h"
 #include "game/scene/interface.h"
+#include "game/scene/item_visual.h"
 #include "game/scene/movable_text_renderer.h"
 #include "game/scene/selection_renderers.h"
 #include "game/scene/subject_renderer.h"
@@ -556,6 +559,45 @@ TEST_F(GameScreenTest, AClickOnTheCoinsUnderThePaymentHintCollectsAndClosesItAft
         screens.clear();
         screen.reset();
     }
+}
+
+// During the day an item pointed at on the floor gets the shop screen's framed tooltip beside it:
+// its description and what the numbers shown for it are (the interface's price, and what a
+// customer pays). The interface keeps its line of the item as well.
+TEST_F(GameScreenTest, AnItemPointedAtOnTheFloorHasItsTooltipBesideIt) {
+    std::string texts = "<item-descriptions>";
+    for (const auto& item : runner.game().shop()->items())
+        texts += "<" + item->id() + " text=\"About " + item->id() + ".\"/>";
+    texts +=
+        "</item-descriptions><item-tooltip><price>Price: %price%</price>"
+        "<value>A customer pays %value%</value></item-tooltip>";
+    start_with_trade_desk("<tooltip><font id=\"plain\"/></tooltip>", texts);
+    for (int i = 0; i < 3; ++i)
+        frame();
+    // The floor's pictures, as the game gives them: 24 pixels square.
+    for (const auto& item : core().game().shop()->items())
+        item->set_property(std::make_shared<ItemVisualProperty>(scene_test::solid(24, 24, 0xFFC08040)));
+    const ostra::lark::TextTooltip& tooltip = desktop().item_tooltip();
+    EXPECT_FALSE(tooltip.is_visible());
+    const auto item = *core().game().shop()->items().begin();
+    const IntPoint corner{static_cast<int>(item->position().x), static_cast<int>(item->position().y)};
+    manager.MouseMove(corner.x + 12, corner.y + 12);
+    frame();
+    ASSERT_TRUE(tooltip.is_visible());
+    const std::wstring id(item->id().begin(), item->id().end());
+    EXPECT_EQ(tooltip.text(), L"About " + id + L".\nPrice: " + desktop().interface().item_price_text() +
+                                  L"\nA customer pays " + std::to_wstring(item->sale_price()));
+    EXPECT_EQ(desktop().interface().item_info_text(), L"About " + id + L".");
+    // Beside the item's picture: right of it (or left where the screen ends), level with its
+    // middle as far as the screen allows.
+    const ostra::lark::Point at = tooltip.get_position();
+    const ostra::lark::Size size = tooltip.get_dimensions();
+    EXPECT_TRUE(at.x == corner.x + 24 + 6 || at.x + size.width == corner.x - 6) << at.x;
+    EXPECT_EQ(at.y, std::min(corner.y + 12 - size.height / 2, kHeight - size.height));
+    manager.MouseMove(20, 20);
+    frame();
+    EXPECT_FALSE(tooltip.is_visible()) << "the pointer left the item";
+    EXPECT_EQ(desktop().interface().item_info_text(), L"");
 }
 
 TEST_F(GameScreenTest, CoffeeAnimationOverTheCustomer) {

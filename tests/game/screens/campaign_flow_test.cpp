@@ -334,6 +334,57 @@ TEST(CampaignFlow, BonusesOfferedBoughtAndLocked) {
     EXPECT_EQ(f.top_name(), "root/no-money-to-upgrade-bonus 1");
 }
 
+// A bought upgrade's picture looks like an offer's button: pointed at, it says what it is. And the
+// description shown while an offer's button is pointed at goes when the buttons are rebuilt after
+// a purchase, although the button's pointer never left it while the confirmation was on top.
+TEST(CampaignFlow, ABoughtUpgradesPictureSaysWhatItIsAndAPurchaseTakesItsDescriptionAway) {
+    screens_test::Flow f;
+    f.skins.reset();
+    f.skins = std::make_unique<screens_test::Skins>(
+        "<bonuses><bonus-images><coffee_device path=\"coffee-%upgrade-number%\"><shop-0 "
+        "position=\"300;400\"/>"
+        "</coffee_device></bonus-images></bonuses>",
+        "",
+        "<bonus-descriptions><coffee_device-0>Coffee, level 1.</coffee_device-0>"
+        "<coffee_device-1>Coffee, level 2.</coffee_device-1></bonus-descriptions>"
+        "<bonuses><owned>Your shop has it.</owned></bonuses>");
+    ostra::lark::SkinImageSource source;
+    source.image_by_path = [](const std::string&) {
+        auto picture = boost::make_shared<Lark::MemoryImage>();
+        picture->Create(64, 64);
+        return boost::shared_ptr<Lark::Image>(picture);
+    };
+    ostra::lark::set_skin_image_source(source);
+    f.campaign.session->set_current_shop("shop-0");
+    auto bonuses = gui::create_bonuses_screen(f.context);
+    f.screens.push(bonuses);
+    f.step();
+    const int coffee = 2;
+    EXPECT_EQ(bonuses->owned_upgrade(coffee), nullptr) << "nothing bought yet";
+
+    bonuses->hover_upgrade(coffee, true);
+    EXPECT_EQ(bonuses->shown_description(), L"Coffee, level 1.");
+    bonuses->click_upgrade(coffee);
+    f.step();
+    f.answer(1);
+    f.step();
+    ASSERT_EQ(f.campaign.player().bonus_level("shop-0", coffee), 0);
+    EXPECT_EQ(bonuses->shown_description(), L"") << "the button it described is gone";
+
+    // The bought coffee machine's 64 x 64 picture, centred on (300, 400), names it.
+    const ostra::lark::Control* owned = bonuses->owned_upgrade(coffee);
+    ASSERT_TRUE(owned);
+    EXPECT_EQ(owned->get_position(), (ostra::lark::Point{268, 368}));
+    EXPECT_EQ(owned->get_dimensions(), (ostra::lark::Size{64, 64}));
+    const auto tooltip = boost::dynamic_pointer_cast<ostra::lark::TextTooltip>(
+        const_cast<ostra::lark::Control*>(owned)->get_tooltip());
+    ASSERT_TRUE(tooltip);
+    EXPECT_EQ(tooltip->text(), L"Coffee, level 1.\nYour shop has it.");
+    f.screens.close_top();
+    f.step();
+    ostra::lark::set_skin_image_source({});
+}
+
 // The map with the game's tutorial viewer installed, clicked through the widget manager as the
 // player does. The menu button sits at (40, 562), shop-0's button at (300, 200); hints, when the
 // language has them, come with a next or close button at (100, 40) of their balloon.
