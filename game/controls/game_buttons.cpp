@@ -124,13 +124,6 @@ void AnimationImagePushButton::disable() {
     impl_->play(kDisabled);
 }
 
-void AnimationImagePushButton::enable() {
-    if (is_enabled())
-        return;
-    set_enabled(true);
-    impl_->play(get_state());
-}
-
 ostra::lark::AnimationSpot* AnimationImagePushButton::animation(int state) const {
     const auto found = impl_->animations.find(state);
     return found == impl_->animations.end() ? nullptr : found->second.get();

@@ -56,8 +56,6 @@ public:
     void update(float dt);
     // Disables the button and plays its "disabled" animation (when it has one).
     void disable();
-    // Enables it again, playing the animation of the state it is in.
-    void enable();
     // The state's animation; null for a state without one.
     ostra::lark::AnimationSpot* animation(int state) const;
 

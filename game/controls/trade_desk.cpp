@@ -223,11 +223,12 @@ void TradeDesk::create(const logic::SlotsManager& slots) {
                 impl->slot_handler(clicked);
         });
         trade_slot->set_position(d.balloon_positions[i]);
+        // Until its order shows, a place's slot shows nothing: hidden, it takes no click where the
+        // order balloon of the place before reaches over it.
+        trade_slot->hide();
         d.trade_slots.at(static_cast<unsigned>(logic_slot->index())) = trade_slot;
         ButtonPtr parking = d.make_button("/parking", i);
         parking->set_on_click([impl, i] { impl->on_parking(i); });
-        if (!d.selected_customer)
-            parking->disable();
         d.parking_buttons.push_back(parking);
     }
     d.payment_buttons.assign(n, ButtonPtr());
@@ -304,13 +305,6 @@ void TradeDesk::clear_selection() {
 
 void TradeDesk::set_selected_customer(std::shared_ptr<logic::Customer> customer) {
     impl_->selected_customer = std::move(customer);
-    // Without a customer to seat, a place's parking button would take no click: it shows so,
-    // and no hand comes over it.
-    for (const ButtonPtr& parking : impl_->parking_buttons)
-        if (parking && impl_->selected_customer)
-            parking->enable();
-        else if (parking)
-            parking->disable();
 }
 
 void TradeDesk::set_active_item(const std::shared_ptr<logic::Item>& item) {

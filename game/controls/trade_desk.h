@@ -83,8 +83,9 @@ public:
     TradeDesk(const TradeDesk&) = delete;
     TradeDesk& operator=(const TradeDesk&) = delete;
 
-    // Builds a trade slot and a visible parking button per slot. More slots than
-    // max_slots_number: "Attempt to create slots more than available one", nothing built.
+    // Builds a trade slot (hidden until its order shows) and a visible parking button per slot.
+    // More slots than max_slots_number: "Attempt to create slots more than available one",
+    // nothing built.
     void create(const logic::SlotsManager& slots);
     // The balloons' order contents, then the payment, open-order and parking animations.
     void update(float dt);

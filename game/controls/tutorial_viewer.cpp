@@ -163,6 +163,8 @@ struct TutorialViewerScreen::Impl {
     TutorialHost host;
     int index = 0;
     std::string pending;
+    // The action whose balloon is up and whose step has not ended; empty when none.
+    std::string showing;
     boost::shared_ptr<ostra::lark::Tooltip> balloon;
     boost::shared_ptr<TutorialViewerTooltipControl> content;
     std::unique_ptr<TutorialRootControl> root;
@@ -183,7 +185,7 @@ TutorialViewerScreen::TutorialViewerScreen(const TutorialHost& host)
 
 TutorialViewerScreen::TutorialViewerScreen(const TutorialHost& host, RootMaker&& maker)
     : lark::BasicScreen(kTutorialPath, maker.make(this)),
-      impl_(new Impl{this, host, 0, {}, {}, {}, {}, nullptr}) {
+      impl_(new Impl{this, host, 0, {}, {}, {}, {}, {}, nullptr}) {
     Impl& d = *impl_;
     d.root = std::move(maker.root);
     d.root->set_step_callback([this] { next_step(); });
@@ -195,6 +197,14 @@ TutorialViewerScreen::~TutorialViewerScreen() = default;
 
 void TutorialViewerScreen::on_show() {
     lark::BasicScreen::on_show();
+    Impl& d = *impl_;
+    // Shown again after a screen covered it (one that a click through an early hint opened, say):
+    // the hint the player has not finished stays, and its area starts over.
+    if (!d.showing.empty()) {
+        d.root->set_level(d.host.session, d.game);
+        d.root->setup_input_area(action_path_of(d.showing));
+        return;
+    }
     next_step();
 }
 
@@ -212,6 +222,7 @@ bool TutorialViewerScreen::has_action_to_present() {
 
 void TutorialViewerScreen::next_step() {
     Impl& d = *impl_;
+    d.showing.clear();
     if (has_action_to_present()) {
         d.pending = tutorial_player(*d.host.session)->tutorial_action(static_cast<unsigned>(d.index));
         return;
@@ -227,7 +238,8 @@ void TutorialViewerScreen::update_(float dt) {
         ++d.index;
         show_action_(name);
         d.root->set_level(d.host.session, d.game);
-        d.root->setup_input_area(kTutorialPath + "/actions/" + name);
+        d.root->setup_input_area(action_path_of(name));
+        d.showing = name;
         d.pending.clear();
     }
     d.root->update(dt);

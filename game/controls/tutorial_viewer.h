@@ -91,6 +91,8 @@ public:
     explicit TutorialViewerScreen(const TutorialHost& host);
     ~TutorialViewerScreen() override;
 
+    // Presents the next action; shown again while a balloon is up (after another screen covered
+    // it), keeps that balloon and starts its input area over.
     void on_show() override;
     // Presents a pending action; advances the input area's frame by application time.
     void calculate() override;

@@ -982,10 +982,12 @@ bool DesktopCore::on_select_press(IntPoint point) {
                 found.push_back(c);
         return found;
     };
-    const auto waiting = customers_in(logic::kCustomerWaiting, d.settings.max_slots_number);
-    for (auto it = waiting.rbegin(); it != waiting.rend(); ++it) {
-        if (hit(**it)) {
-            d.set_active_customer(*it);
+    // Waiting customers stand 80 pixels apart, and a taller figure reaches over the one in front
+    // of it: where two overlap, the one who has waited longest (the first in the waves' order)
+    // takes the click, so that the customer nearest to leaving can always be chosen.
+    for (const auto& customer : customers_in(logic::kCustomerWaiting, d.settings.max_slots_number)) {
+        if (hit(*customer)) {
+            d.set_active_customer(customer);
             return true;
         }
     }

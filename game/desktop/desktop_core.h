@@ -233,7 +233,8 @@ public:
     void set_on_pause(std::function<void()> handler);
     bool on_key_press(int key);
     // A left click (not while paused): the highest assistant under the point is chosen, else a
-    // waiting customer (the last of the first max_slots_number), else a customer being served
+    // waiting customer (among the first max_slots_number, the one who has waited longest where
+    // figures overlap), else a customer being served
     // gets the active assistant sent to it (not handled).
     bool on_select_press(IntPoint point);
     // A right click: every assistant stops where it is; not handled.

@@ -15,9 +15,11 @@
 #include "engine/media/sounds.h"
 #include "framework/gui/buttons.h"
 #include "framework/gui/skin.h"
+#include "game/controls/item_tooltip.h"
 #include "game/controls/tutorial_viewer.h"
 #include "game/core/bonuses_settings.h"
 #include "game/core/campaign_player.h"
+#include "game/core/item_descriptor.h"
 #include "game/core/names.h"
 #include "game/core/profile.h"
 #include "game/core/session.h"
@@ -167,6 +169,8 @@ struct GameDesktop::Impl_ : DesktopView, ShopPlaces, DeviceButtons {
     ObstaclesGrid seller_grid;
     std::unique_ptr<DesktopControls> controls;
     Interface hud;
+    // The hovered item's description beside it.
+    ItemTooltip item_tooltip;
     ostra::lark::ImagePushButton recycle_bin;
     DesktopScene scene;
     DesktopCore core;
@@ -190,6 +194,7 @@ struct GameDesktop::Impl_ : DesktopView, ShopPlaces, DeviceButtons {
           setup(std::move(given)),
           controls(setup.controls ? std::move(setup.controls) : make_simple_desktop_controls(setup.floor)),
           hud(&desktop, session),
+          item_tooltip(desktop),
           recycle_bin(&desktop, "root/game/desktop/recycle-bin", ostra::lark::kLangPropertyManagerId),
           scene([this](const std::string& path) { return image(path); }),
           core(session, *this, *this,
@@ -352,11 +357,27 @@ struct GameDesktop::Impl_ : DesktopView, ShopPlaces, DeviceButtons {
                 renderer->set_layer(layer);
     }
     void item_hovered(const std::shared_ptr<logic::Item>& item, bool entered) override {
-        if (entered && item)
+        if (entered && item) {
             hud.set_active_item(*item);
-        else
+            show_item_tooltip(*item);
+        } else {
             hud.clear_active_item();
+            item_tooltip.hide();
+        }
         controls->item_hovered(item, entered);
+    }
+    // Beside the item's picture as the floor shows it (else beside its place): its description,
+    // with what the interface's price is and what a customer pays for the item.
+    void show_item_tooltip(const logic::Item& item) {
+        ostra::lark::Point at{static_cast<int>(item.position().x), static_cast<int>(item.position().y)};
+        ostra::lark::Size size{0, 0};
+        if (const std::optional<IntRect> shown = controls->shown_item(item)) {
+            const ostra::lark::Point origin = owner.get_absolute_position();
+            at = {shown->left - origin.x, shown->top - origin.y};
+            size = {shown->width(), shown->height()};
+        }
+        const int price = session_.item_descriptor(item.id()).price();
+        item_tooltip.show(item_tooltip_text(item.id(), price, item.sale_price()), at, size);
     }
     void customer_mood_improved(const std::shared_ptr<logic::Customer>& customer) override {
         ostra::lark::Skin* skin = common_skin();
@@ -624,6 +645,10 @@ core::Session& GameDesktop::session() {
 
 DesktopCore& GameDesktop::core() {
     return impl_->core;
+}
+
+const ostra::lark::TextTooltip& GameDesktop::item_tooltip() const {
+    return impl_->item_tooltip.tooltip();
 }
 
 Interface& GameDesktop::interface() {

@@ -28,6 +28,10 @@ namespace Lark {
 class Image;
 }
 
+namespace ostra::lark {
+class TextTooltip;
+}
+
 namespace ostra::varnwick::gui {
 
 class Interface;
@@ -116,6 +120,9 @@ public:
     core::Session& session();
     DesktopCore& core();
     Interface& interface();
+    // The hovered floor item's description beside it, with what its numbers are; hidden while
+    // no item is hovered.
+    const ostra::lark::TextTooltip& item_tooltip() const;
     ostra::lark::Control& recycle_bin_button();
     SubjectMover* seller_controller();
     ShopPlaces& navigator();

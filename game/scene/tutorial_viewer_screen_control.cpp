@@ -25,6 +25,10 @@ constexpr float kBorderSpeed = 500.0f;
 constexpr int kBeingServed = 2;
 constexpr int kEnter = 13;
 constexpr int kEscape = 27;
+// How long a step shows before a click in its area may end it. A click the player planned before
+// the balloon came up (the next place at the counter, say) still reaches the level, but it does
+// not take away a hint that was never read.
+constexpr float kReadingTime = 1.0f;
 
 // The first customer being served whose order still wants an item, and the first shop item
 // that one of its open requests accepts.
@@ -65,6 +69,11 @@ struct TutorialViewerScreenControl::Impl {
     ostra::math::Point2<float> emitter_position{0.0f, 0.0f};
     bool item_mode = false;
     std::shared_ptr<logic::Item> item;
+    // Seconds of application time since the step was set up.
+    float shown_for = 0.0f;
+    // A press inside the area ends the step at its release: the release then still reaches the
+    // level below, in the same dispatch, before the screens change (a button there clicks).
+    bool ending = false;
     core::Session* session = nullptr;
     logic::Game* game = nullptr;
 
@@ -152,12 +161,15 @@ void TutorialViewerScreenControl::setup_input_area(const std::string& action_pat
     }
     const ostra::lark::Point close = skin.position(action_path + "/close-button");
     d.keys = close.x != 0 || close.y != 0;
+    d.shown_for = 0.0f;
+    d.ending = false;
     d.set_transparent(false);
     d.start_border_effect();
 }
 
 void TutorialViewerScreenControl::update_effects(float dt) {
     Impl& d = *impl_;
+    d.shown_for += dt;
     d.particles.update(dt);
     d.follower.update(dt);
     // An effect with a lifetime dies and is freed by its system; its address is not touched then.
@@ -176,7 +188,7 @@ ostra::lark::EventInterest TutorialViewerScreenControl::wants_event(const ostra:
 ostra::lark::EventHandled TutorialViewerScreenControl::handle_event(const ostra::lark::events::Event& event) {
     Impl& d = *impl_;
     IntPoint point{INT_MIN, INT_MIN};
-    bool press = false;
+    bool press = false, release = false;
     if (const auto* move = dynamic_cast<const ostra::lark::PositionEvent*>(&event)) {
         point = {move->position().x, move->position().y};
     } else if (const auto* down = dynamic_cast<const ostra::lark::SelectPressEvent*>(&event)) {
@@ -184,20 +196,25 @@ ostra::lark::EventHandled TutorialViewerScreenControl::handle_event(const ostra:
         press = true;
     } else if (const auto* up = dynamic_cast<const ostra::lark::SelectReleaseEvent*>(&event)) {
         point = {up->position().x, up->position().y};
+        release = true;
     } else if (const auto* key = dynamic_cast<const ostra::lark::KeyPressEvent*>(&event)) {
         // The key advances the tutorial and then takes the outside path: it never reaches the
         // level.
         if (d.keys && (key->key_code() == kEnter || key->key_code() == kEscape) && d.callback)
             d.callback();
     }
-    if (point.x == INT_MIN || !d.inside(point)) {
-        d.set_transparent(false);
-        return true;
-    }
-    d.set_transparent(true);
-    if (press && d.callback)
+    // The step a press ended is left at its release, wherever that comes.
+    const bool end_step = release && d.ending;
+    if (release)
+        d.ending = false;
+    const bool inside = point.x != INT_MIN && d.inside(point);
+    d.set_transparent(inside);
+    if (press)
+        d.ending = inside && d.shown_for >= kReadingTime;
+    if (end_step && d.callback)
         d.callback();
-    return false;
+    // Outside the area nothing reaches the level.
+    return !inside;
 }
 
 void TutorialViewerScreenControl::on_draw(Lark::Graphics* g) {

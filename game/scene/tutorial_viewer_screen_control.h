@@ -1,9 +1,11 @@
 // The root control of the tutorial screen. While a tutorial balloon is shown it defines the one
 // place of the level where the player may act: a rectangle from the step's skin, or the picture
 // of the shop item that the customer at the trade desk asks for. Inside it the mouse reaches the
-// level below (the screen turns transparent to the cursor) and a press advances the tutorial;
-// every other event is swallowed. A particle effect ("root/particles/tutorial-input-area") runs
-// around the border of the area.
+// level below (the screen turns transparent to the cursor), and a click there advances the
+// tutorial once the step has shown for a second (a click planned before the balloon came up acts
+// in the level and leaves the hint to be read); the step ends at the click's release, after the
+// release has reached the level too. Every other event is swallowed. A particle effect
+// ("root/particles/tutorial-input-area") runs around the border of the area.
 //
 //     auto root = boost::make_shared<TutorialViewerScreenControl>("root/tutorial", screen);
 //     root->set_callback([this] { next_step(); });
@@ -41,7 +43,8 @@ public:
     TutorialViewerScreenControl(const std::string& skin_path, ostra::lark::BasicScreen* screen);
     ~TutorialViewerScreenControl() override;
 
-    // Run when a press lands inside the area, or on Enter or Escape where the step allows.
+    // Run at the release of a press that landed inside the area when the step had shown for a
+    // second, or on Enter or Escape where the step allows.
     void set_callback(std::function<void()> callback);
     // Where the item mode finds the shop's items (the session's level items) and the customers
     // at the desk (the game's waves). Neither is owned; without them the item mode is off.
@@ -50,7 +53,8 @@ public:
     // action path + "/close-button". An item step without a matching item keeps the skin
     // rectangle.
     void setup_input_area(const std::string& action_path);
-    // Advances the particles and the border follower.
+    // Advances the particles and the border follower, and the time the step has shown (dt:
+    // seconds of application time).
     void update_effects(float dt);
 
     ostra::lark::EventInterest wants_event(const ostra::lark::events::Event& event) override;

@@ -85,6 +85,8 @@ struct BonusesScreen::Impl {
     std::map<int, std::unique_ptr<ostra::lark::ImagePushButton>> buttons;
     std::map<int, std::shared_ptr<ostra::lark::ImageSpot>> next_images;
     std::map<int, std::shared_ptr<ostra::lark::ImageSpot>> owned_images;
+    // Over each owned image, what the pointer asks it: the bought upgrade it shows.
+    std::map<int, std::unique_ptr<ostra::lark::Control>> owned_controls;
     std::vector<std::pair<int, std::shared_ptr<ostra::lark::ImageSpot>>> drawing_order;
     std::map<int, std::unique_ptr<ostra::lark::StringSpot>> prices;
     bool refresh = false;
@@ -139,6 +141,8 @@ struct BonusesScreen::Impl {
     }
 
     void create_buttons() {
+        // The button a description was shown for may be gone without its pointer leaving it.
+        description.set_visible(false);
         buttons.clear();
         prices.clear();
         next_images.clear();
@@ -191,9 +195,27 @@ struct BonusesScreen::Impl {
     void create_owned_images() {
         for (int kind = kFirstShopBonusKind; kind <= kLastShopBonusKind; ++kind) {
             const int level = campaign().bonus_level(shop_id(), kind);
-            if (level != -1)
-                owned_images[kind] = make_bonus_image(kind, level);
+            if (level == -1)
+                continue;
+            owned_images[kind] = make_bonus_image(kind, level);
+            owned_controls[kind] = make_owned_control(kind, level, *owned_images[kind]);
         }
+    }
+
+    // An owned upgrade's picture looks like the offers' buttons but has nothing to pay: pointed
+    // at, it names the upgrade and, where the language has the line, says that the shop has it.
+    std::unique_ptr<ostra::lark::Control> make_owned_control(int kind, int level,
+                                                             const ostra::lark::ImageSpot& image) {
+        auto control =
+            std::make_unique<ostra::lark::Control>(&root(), "", ostra::lark::kLangPropertyManagerId);
+        control->set_position({image.get_position().left, image.get_position().top});
+        control->set_dimensions(image.get_dimensions());
+        std::wstring text = description_of(kind, level);
+        const std::wstring owned = detail::skin_text(bonuses_at("/owned"));
+        if (!owned.empty())
+            text = text.empty() ? owned : text + L"\n" + owned;
+        create_tooltip(*control, text);
+        return control;
     }
 
     void sort_bonus_images() {
@@ -323,6 +345,15 @@ void BonusesScreen::on_draw(Lark::Graphics& g) {
 void BonusesScreen::click_upgrade(int kind) {
     if (auto it = impl_->buttons.find(kind); it != impl_->buttons.end())
         impl_->on_bonus_button_open(kind, impl_->campaign().bonus_level(impl_->shop_id(), kind) + 1);
+}
+
+std::wstring BonusesScreen::shown_description() const {
+    return impl_->description.is_visible() ? impl_->description.text() : std::wstring();
+}
+
+const ostra::lark::Control* BonusesScreen::owned_upgrade(int kind) const {
+    const auto found = impl_->owned_controls.find(kind);
+    return found == impl_->owned_controls.end() ? nullptr : found->second.get();
 }
 
 void BonusesScreen::hover_upgrade(int kind, bool hovered) {

@@ -16,6 +16,7 @@
 #include "game/campaign/game_screens_context.h"
 #include "game/campaign/screen_skin.h"
 #include "game/controls/game_buttons.h"
+#include "game/controls/item_tooltip.h"
 #include "game/controls/items_ranger_control.h"
 #include "game/controls/order_balloons.h"
 #include "game/controls/screen_controls.h"
@@ -34,10 +35,6 @@ namespace ostra::varnwick::gui {
 namespace {
 
 constexpr char kRoot[] = "root/shop";
-// The look of the item's description: the frame and text of every other tooltip of the game.
-constexpr char kItemTooltipSkin[] = "root/tooltip";
-// Pixels between an item and its description.
-constexpr int kItemTooltipGap = 6;
 
 std::string at(const std::string& relative) {
     return std::string(kRoot) + relative;
@@ -78,9 +75,9 @@ struct ShopScreen::Impl {
     std::unique_ptr<ostra::lark::ImagePushButton> menu;
     std::unique_ptr<ostra::lark::ImagePushButton> bonuses;
     std::unique_ptr<ostra::lark::ImagePushButton> expedition;
-    // The description of the item pointed at (a button's) or clicked (on the floor), beside it;
-    // hidden while there is none.
-    boost::shared_ptr<ostra::lark::TextTooltip> item_tooltip;
+    // The description of the item pointed at (a button's) or clicked (on the floor), beside it,
+    // with what its numbers are; hidden while there is none.
+    std::unique_ptr<ItemTooltip> item_tooltip;
     ostra::lark::StringSpot item_value;
     std::unique_ptr<ostra::lark::StaticString> day_caption;
     std::unique_ptr<ostra::lark::StaticString> day_value;
@@ -117,39 +114,18 @@ struct ShopScreen::Impl {
     // its next update.
     void refresh_floor_items() { floor_items.assign(items->begin(), items->end()); }
 
-    // The item's description beside its rectangle (at, size: screen pixels) and its value; both
+    // The item's description beside its rectangle (at, size: screen pixels) with its price when
+    // it is for sale (the number under its button; negative: not for sale), and its value; both
     // go when `shown` is false.
-    void show_item_info(bool shown, const logic::Item* item, ostra::lark::Point at = {},
+    void show_item_info(bool shown, const logic::Item* item, int price = -1, ostra::lark::Point at = {},
                         ostra::lark::Size size = {}) {
-        const std::wstring text = shown && item
-                                      ? detail::skin_text("root/item-descriptions/" + item->id() + "/@text")
-                                      : std::wstring();
         detail::set_fitted_text(item_value,
                                 shown && item ? detail::decimal(item->sale_price()) : std::wstring());
-        if (text.empty()) {
+        if (!shown || !item) {
             item_tooltip->hide();
             return;
         }
-        item_tooltip->set_text(text);
-        place_item_tooltip(at, size);
-        // Over the buttons made since: the last child is drawn last.
-        item_tooltip->detach();
-        root().add_child(item_tooltip.get());
-        item_tooltip->set_visible(true);
-    }
-
-    // To the right of the rectangle, or to its left where the screen has no room on the right,
-    // level with its middle, inside the screen.
-    void place_item_tooltip(ostra::lark::Point at, ostra::lark::Size size) {
-        const ostra::lark::Size tip = item_tooltip->get_dimensions();
-        const ostra::lark::Size screen_size = root().get_dimensions();
-        int x = at.x + size.width + kItemTooltipGap;
-        if (x + tip.width > screen_size.width)
-            x = at.x - kItemTooltipGap - tip.width;
-        int y = at.y + (size.height - tip.height) / 2;
-        x = std::clamp(x, 0, std::max(0, screen_size.width - tip.width));
-        y = std::clamp(y, 0, std::max(0, screen_size.height - tip.height));
-        item_tooltip->set_position({x, y});
+        item_tooltip->show(item_tooltip_text(item->id(), price, item->sale_price()), at, size);
     }
 
     // An owned item clicked on the floor: its picture's rectangle.
@@ -157,7 +133,7 @@ struct ShopScreen::Impl {
         ostra::lark::Size size{0, 0};
         if (const auto visual = item.property<ItemVisualProperty>(); visual && visual->picture())
             size = {visual->picture()->GetWidth(), visual->picture()->GetHeight()};
-        show_item_info(true, &item,
+        show_item_info(true, &item, -1,
                        {static_cast<int>(item.position().x), static_cast<int>(item.position().y)}, size);
     }
 
@@ -196,7 +172,8 @@ struct ShopScreen::Impl {
         ShopItemButton* shown = button.get();
         button->set_on_hover([this, id, shown](bool entered) {
             const auto item = make_item(session, id);
-            show_item_info(entered, item.get(), shown->get_position(), shown->get_dimensions());
+            show_item_info(entered, item.get(), session.item_descriptor(id).price(), shown->get_position(),
+                           shown->get_dimensions());
         });
         return button;
     }
@@ -327,9 +304,7 @@ ShopScreen::ShopScreen(GameScreensContext& context)
     create_tooltip(*d.start_game, detail::skin_text(at("/tooltips/start-game")));
     create_tooltip(*d.menu, detail::skin_text(at("/tooltips/back")));
     d.expedition->set_enabled(!d.campaign().is_game_over());
-    d.item_tooltip = ostra::lark::TextTooltip::create(kItemTooltipSkin, std::wstring());
-    control().add_child(d.item_tooltip.get());
-    d.item_tooltip->hide();
+    d.item_tooltip = std::make_unique<ItemTooltip>(control());
     d.day_caption->set_text(detail::skin_text(at("/day")));
     d.day_caption->set_centered();
     d.money->set_centered();
@@ -437,7 +412,7 @@ const std::wstring& ShopScreen::shown_item_value() const {
     return impl_->item_value.text();
 }
 const ostra::lark::TextTooltip& ShopScreen::item_tooltip() const {
-    return *impl_->item_tooltip;
+    return impl_->item_tooltip->tooltip();
 }
 
 std::shared_ptr<ShopScreen> create_shop_screen(GameScreensContext& context) {

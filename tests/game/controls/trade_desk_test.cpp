@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/widgets/WidgetManager.h"
 #include "framework/gui/animation_spot.h"
 #include "framework/gui/statics.h"
 #include "framework/gui/tooltip.h"
+#include "framework/screens/lark_basic_screen.h"
+#include "framework/screens/lark_screen_system.h"
 #include "game/controls/game_buttons.h"
 #include "game/controls/order_balloons.h"
 #include "game/logic/customer.h"
@@ -143,14 +146,11 @@ TEST_F(TradeDeskTest, EachSlotCyclesThroughItsButtonsUnderClicks) {
     auto customer = customer_at(1);
     ostra::lark::Control* parking = desk->parking_button(1);
 
-    // Without a selected customer there is nobody to seat: the parking button is disabled (no
-    // hand over it), and a click does nothing.
-    EXPECT_FALSE(parking->is_enabled());
+    // Parking without a selected customer: nothing happens.
     click(*parking);
     EXPECT_TRUE(parking->is_visible());
     EXPECT_TRUE(log.empty());
     desk->set_selected_customer(customer);
-    EXPECT_TRUE(parking->is_enabled());
     click(*parking);
     EXPECT_FALSE(parking->is_visible());
 
@@ -221,6 +221,61 @@ TEST_F(TradeDeskTest, TheOrderOfACustomerOnTheWayCanBeAskedForOnce) {
     EXPECT_EQ(desk->open_order_button(0), open);
     EXPECT_FALSE(open->is_visible()) << "the order was asked for already";
     EXPECT_EQ(log, std::vector<std::string>{"open 0"});
+}
+
+// The desk on a screen, clicked through the widget manager as the player clicks: a place's order
+// balloon takes the clicks where it reaches over the next place, and a place whose order does not
+// show takes none.
+TEST_F(TradeDeskTest, AnOrderBalloonTakesTheClicksWhereItReachesOverTheNextPlace) {
+    Lark::WidgetManager manager;
+    manager.SetMouseRects(Lark::Rect(0, 0, 800, 600), Lark::Rect(0, 0, 800, 600));
+    ostra::lark::ScreenSystem screens(&manager, nullptr);
+    auto screen = std::make_shared<ostra::lark::BasicScreen>("", new ostra::lark::Control());
+    screen->control().set_dimensions({800, 600});
+    screens.push(screen);
+    screens.calculate();
+    // The places' slots are 50 x 50, 100 pixels apart from (90, 80).
+    for (int n = 0; n < 3; ++n)
+        ostra::lark::LarkPropertyHolder("root/game/trade-desk/slot-" + std::to_string(n),
+                                        ostra::lark::kLangPropertyManagerId)
+            .add_dimensions_property("dimensions", {50, 50});
+    slots.create_slots(3);
+    TradeDesk desk(&screen->control(), *session);
+    desk.create(slots);
+    desk.set_slot_handler([this](TradeSlot& s) { log.push_back("slot " + std::to_string(s.slot_index())); });
+    // The first place's customer asks for something long: its balloon reaches over the second
+    // place.
+    auto customer = customer_at(0);
+    customer->set_state(logic::kCustomerAtDesk);
+    game.set_order_generator([](logic::CustomerOrder* orders, unsigned) {
+        orders[0] = order_by_tag({"a long and winding request"});
+        return 1u;
+    });
+    desk.show_order(0);
+    const ostra::lark::Point at = desk.trade_slot(0)->get_absolute_position();
+    const ostra::lark::Size size = desk.trade_slot(0)->get_dimensions();
+    ASSERT_GT(at.x + size.width, 200) << "the balloon reaches over the second place";
+    screens.calculate();
+    struct Case {
+        ostra::lark::Point p;
+        const char* clicked;  // "" for none
+    };
+    const Case cases[] = {
+        {{at.x + 10, at.y + 10}, "slot 0"},                           // the balloon over its own place
+        {{at.x + size.width - 3, at.y + size.height / 2}, "slot 0"},  // its right edge, over the next place
+        {{225, at.y + size.height + 5}, ""},                          // the second place, below the balloon
+        {{315, 100}, ""},                                             // the third place
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.p.x << "," << c.p.y);
+        log.clear();
+        manager.MouseMove(c.p.x, c.p.y);
+        manager.MouseDown(c.p.x, c.p.y, 1);
+        manager.MouseUp(c.p.x, c.p.y, 1);
+        screens.calculate();
+        EXPECT_EQ(log, *c.clicked ? std::vector<std::string>{c.clicked} : std::vector<std::string>{});
+    }
+    screens.clear();
 }
 
 TEST_F(TradeDeskTest, NothingOwedBringsParkingBackAndAnEmptyOrderShowsNoBalloon) {

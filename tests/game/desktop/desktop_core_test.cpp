@@ -533,6 +533,49 @@ TEST(DesktopInput, DeveloperKeys) {
     EXPECT_FALSE(d.on_key_press(66));
 }
 
+// Waiting customers stand 80 pixels apart and a taller figure reaches over its neighbour: where
+// figures overlap, the customer who has waited longest takes the click; each stays reachable where
+// it stands alone, and only the first max_slots_number waiting customers count.
+TEST(DesktopInput, WhereWaitingCustomersOverlapTheOneWhoWaitedLongestTakesTheClick) {
+    struct Case {
+        unsigned max_slots;
+        IntPoint at;
+        int chosen;  // 0 the first customer in, 1 the second; -1 none
+    };
+    const Case cases[] = {
+        {2, {310, 110}, 0},   // the first alone
+        {2, {310, 150}, 0},   // where the two overlap
+        {2, {310, 190}, 1},   // the second alone
+        {1, {310, 150}, 0},   // only the first counts
+        {1, {310, 190}, -1},  // the second is beyond the count
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.max_slots << " counted, " << c.at.x << "," << c.at.y);
+        DesktopSettings settings = test_settings();
+        settings.max_slots_number = c.max_slots;
+        InputLevel level(settings);
+        DesktopCore& d = level.desktop;
+        d.prepare_level();
+        // Two customers in, in the order they came; nobody is served.
+        std::vector<std::shared_ptr<logic::Customer>> waiting;
+        for (int i = 0; i < 5000 && waiting.size() < 2; ++i) {
+            d.calculate(kStep);
+            waiting.clear();
+            for (const auto& customer : d.game().waves_manager().present_customers())
+                if (customer->state() == logic::kCustomerWaiting)
+                    waiting.push_back(customer);
+        }
+        ASSERT_EQ(waiting.size(), 2u);
+        // Figures 80 high, 40 apart: the first one's lower half is the second one's upper half.
+        waiting[0]->set_position({300.0f, 100.0f});
+        waiting[1]->set_position({300.0f, 140.0f});
+        d.set_active_customer(nullptr);
+        EXPECT_EQ(d.on_select_press(c.at), c.chosen >= 0);
+        EXPECT_EQ(d.active_customer().get(),
+                  c.chosen >= 0 ? waiting[static_cast<std::size_t>(c.chosen)].get() : nullptr);
+    }
+}
+
 // A straight mover that records the walking states forced on it.
 class StateRecordingMover : public ForwardingMover {
 public:

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <set>
@@ -18,11 +19,15 @@
 #include "engine/widgets/WidgetManager.h"
 #include "framework/gui/lark_property_holder.h"
 #include "framework/gui/statics.h"
+#include "framework/gui/tooltip.h"
 #include "framework/screens/lark_screen_system.h"
+#include "framework/screens/screen_control.h"
+#include "game/controls/tutorial_viewer.h"
 #include "game/core/campaign_player.h"
 #include "game/core/names.h"
 #include "game/core/profile.h"
 #include "game/core/session.h"
+#include "game/core/tutorial_player.h"
 #include "game/desktop/game_desk_controls.h"
 #include "game/floor/obstacles_grid.h"
 #include "game/logic/customer.h"
@@ -35,6 +40,7 @@
 #include "game/scene/desktop_shop_renderer.h"
 #include "game/scene/effect_renderers.h"
 #include "game/scene/interface.h"
+#include "game/scene/item_visual.h"
 #include "game/scene/movable_text_renderer.h"
 #include "game/scene/selection_renderers.h"
 #include "game/scene/subject_renderer.h"
@@ -156,10 +162,25 @@ std::string texts() {
            "</messages></game>";
 }
 
+// The item pictures of the floor: squares of 24 pixels that take every point.
+struct Square : RangerItemVisual {
+    int depth_ = 0;
+    bool highlight_ = false;
+    int depth() const override { return depth_; }
+    void set_depth(int depth) override { depth_ = depth; }
+    bool highlighted() const override { return highlight_; }
+    void set_highlight(bool on) override { highlight_ = on; }
+    int image_width() const override { return 24; }
+    int image_height() const override { return 24; }
+    bool accepts(int, int) const override { return true; }
+};
+
 struct GameScreenTest : level_test::LevelScreenFixture {
     GameScreenTest() : LevelScreenFixture(kWidth, kHeight, 32) {}
 
     std::unique_ptr<ostra::lark::LarkPropertyManager> properties;
+    std::unique_ptr<ostra::lark::LarkPropertyHolder> positions;
+    std::map<const logic::Item*, Square> squares;
     ostra::lark::ScreenSystem screens{&manager, nullptr};
     Host host{screens, runner.session()};
     std::shared_ptr<GameScreen> screen;
@@ -193,6 +214,45 @@ struct GameScreenTest : level_test::LevelScreenFixture {
         screens.clear();
         screen.reset();
         LevelScreenFixture::TearDown();
+    }
+
+    // The screen with the trade desk's buttons and the items ranger over squares of the floor:
+    // slot n's buttons centred on (350, 150 + 80 n), its order balloon right of them. `language`
+    // and `more_texts` join the skin's language part and its texts.
+    void start_with_trade_desk(const std::string& language = "", const std::string& more_texts = "") {
+        ostra::lark::ConfigRegistry::application().set_string("game/@max_slots_number", "6");
+        images["data/parking.png"] = scene_test::solid(20, 20, 0xFF00FF00);
+        images["data/order.png"] = scene_test::solid(20, 20, 0xFF0000FF);
+        images["data/pay.png"] = scene_test::solid(20, 20, 0xFFFFFF00);
+        // The buttons' skins, their sizes and the shop's positions, as the skin and the property
+        // files give them.
+        load_skins(
+            common_skin(),
+            language_skin("<trade-desk>"
+                          "<parking><normal path=\"parking.png\" n_rows=\"1\" play-time=\"1\"/></parking>"
+                          "<open-order><normal path=\"order.png\" n_rows=\"1\" play-time=\"1\"/></open-order>"
+                          "<payment><normal path=\"pay.png\" n_rows=\"1\" play-time=\"1\"/></payment>"
+                          "</trade-desk>") +
+                language,
+            texts() + more_texts);
+        for (const char* name : {"parking", "open-order", "payment"})
+            ostra::lark::LarkPropertyHolder(std::string("root/game/trade-desk/") + name,
+                                            ostra::lark::kLangPropertyManagerId)
+                .add_dimensions_property("dimensions", {20, 20});
+        positions = std::make_unique<ostra::lark::LarkPropertyHolder>("root/game/slots/shop-0",
+                                                                      ostra::lark::kCommonPropertyManagerId);
+        for (int n = 0; n < 6; ++n) {
+            positions->add_point_property("payment-position-" + std::to_string(n), {350, 150 + 80 * n});
+            positions->add_point_property("balloon-position-" + std::to_string(n), {420, 120 + 80 * n});
+        }
+        // The pictures of the orders by image.
+        for (const auto& item : runner.game().shop()->items()) {
+            images["data/Gui/Items/" + item->id()] = scene_test::solid(16, 16, 0xFFC08040);
+            for (const auto& tag : item->tags())
+                images["data/Gui/Items/" + tag] = scene_test::solid(16, 16, 0xFFC08040);
+        }
+        start(make_trade_desk_controls(runner.session(), {60, 390, 560, 470},
+                                       [this](const logic::Item& item) { return &squares[&item]; }));
     }
 
     GameDesktop& desktop() { return screen->desktop(); }
@@ -406,60 +466,138 @@ TEST_F(GameScreenTest, ServesByClicksOverTheObstacleMaps) {
     EXPECT_EQ(paid, player.clicked_payments);
 }
 
-// The item pictures of the floor: squares of 24 pixels that take every point.
-struct Square : RangerItemVisual {
-    int depth_ = 0;
-    bool highlight_ = false;
-    int depth() const override { return depth_; }
-    void set_depth(int depth) override { depth_ = depth; }
-    bool highlighted() const override { return highlight_; }
-    void set_highlight(bool on) override { highlight_ = on; }
-    int image_width() const override { return 24; }
-    int image_height() const override { return 24; }
-    bool accepts(int, int) const override { return true; }
-};
-
 TEST_F(GameScreenTest, ServesThroughTheTradeDeskAndTheItemsRanger) {
-    ostra::lark::ConfigRegistry::application().set_string("game/@max_slots_number", "6");
-    images["data/parking.png"] = scene_test::solid(20, 20, 0xFF00FF00);
-    images["data/order.png"] = scene_test::solid(20, 20, 0xFF0000FF);
-    images["data/pay.png"] = scene_test::solid(20, 20, 0xFFFFFF00);
-    // The buttons' skins, their sizes and the shop's positions, as the skin and the property
-    // files give them: slot n's buttons centred on (350, 150 + 80 n), its order balloon right of
-    // them.
-    load_skins(
-        common_skin(),
-        language_skin("<trade-desk>"
-                      "<parking><normal path=\"parking.png\" n_rows=\"1\" play-time=\"1\"/></parking>"
-                      "<open-order><normal path=\"order.png\" n_rows=\"1\" play-time=\"1\"/></open-order>"
-                      "<payment><normal path=\"pay.png\" n_rows=\"1\" play-time=\"1\"/></payment>"
-                      "</trade-desk>"),
-        texts());
-    for (const char* name : {"parking", "open-order", "payment"})
-        ostra::lark::LarkPropertyHolder(std::string("root/game/trade-desk/") + name,
-                                        ostra::lark::kLangPropertyManagerId)
-            .add_dimensions_property("dimensions", {20, 20});
-    ostra::lark::LarkPropertyHolder positions("root/game/slots/shop-0",
-                                              ostra::lark::kCommonPropertyManagerId);
-    for (int n = 0; n < 6; ++n) {
-        positions.add_point_property("payment-position-" + std::to_string(n), {350, 150 + 80 * n});
-        positions.add_point_property("balloon-position-" + std::to_string(n), {420, 120 + 80 * n});
-    }
-    // The pictures of the orders by image.
-    for (const auto& item : runner.game().shop()->items()) {
-        images["data/Gui/Items/" + item->id()] = scene_test::solid(16, 16, 0xFFC08040);
-        for (const auto& tag : item->tags())
-            images["data/Gui/Items/" + tag] = scene_test::solid(16, 16, 0xFFC08040);
-    }
-    std::map<const logic::Item*, Square> squares;
-    start(make_trade_desk_controls(runner.session(), {60, 390, 560, 470},
-                                   [&squares](const logic::Item& item) { return &squares[&item]; }));
+    start_with_trade_desk();
     const int money_before = money();
     ClickingPlayer player(*this);
     player.trade_slot_point = [](unsigned n) { return IntPoint{430, 130 + 80 * static_cast<int>(n)}; };
     const int paid = player.play_until_paid(money_before);
     ASSERT_GT(paid, 0) << "no payment was collected by clicks";
     EXPECT_EQ(paid, player.clicked_payments);
+}
+
+// The day's hints over the level, as the program shows them: the tutorial screen of the session's
+// view with a hint on the customer's payment whose input area is the whole level. A quick click on
+// the coins (press and release between two frames) while the hint shows reaches the payment button
+// below; it closes the hint only once the hint has shown for a second, and the click that closes
+// it collects the payment as well.
+TEST_F(GameScreenTest, AClickOnTheCoinsUnderThePaymentHintCollectsAndClosesItAfterItsFirstSecond) {
+    struct Case {
+        double shown;  // seconds the hint has shown at the click
+        bool closes;
+    };
+    for (const Case c : {Case{0.2, false}, Case{1.2, true}}) {
+        SCOPED_TRACE(testing::Message() << c.shown << " s");
+        start_with_trade_desk(
+            "<tutorial><balloon tail_offset=\"10\"/><balloon-content><next/><close/></balloon-content>"
+            "<actions><customer-make-payment><balloon position=\"300;300\"><content dimensions=\"150;60\"/>"
+            "</balloon><description position=\"0;0\"><font id=\"plain\"/></description>"
+            "<input-box position=\"0;0\" "
+            "dimensions=\"640;480\"/></customer-make-payment></actions></tutorial>",
+            "<tutorial><actions><customer-make-payment label=\"Paid: click the "
+            "coins\"/></actions></tutorial>");
+        core::Session& session = runner.session();
+        // A player who has seen no hint yet.
+        session.profile()->set_property(std::make_shared<core::TutorialPlayer>());
+        TutorialHost tutorial;
+        tutorial.screens = &screens;
+        tutorial.session = &session;
+        tutorial.step_time_ms = [] { return std::uint64_t{32}; };
+        tutorial.play_sound = [](const std::string&) {};
+        auto view = std::make_shared<TutorialViewerController>(tutorial);
+        view->screen()->root().control().set_dimensions({kWidth, kHeight});
+        session.set_tutorial_view(view);
+        // A frame of the program: the screens, then the session hands new hints to its view.
+        const auto program_frame = [&] {
+            frame();
+            session.update(32);
+        };
+        const auto hint_up = [&] { return screens.top_screen() == view->screen(); };
+        const auto paid_slot = [&]() -> std::optional<unsigned> {
+            for (unsigned i = 0; i < core().game().slots_manager().slots_number(); ++i)
+                if (core().shown_payment(i))
+                    return i;
+            return std::nullopt;
+        };
+
+        // Served by clicks until the first payment comes with its hint.
+        ClickingPlayer player(*this);
+        player.trade_slot_point = [](unsigned n) { return IntPoint{430, 130 + 80 * static_cast<int>(n)}; };
+        for (int i = 0; i < 4000 && !hint_up(); ++i) {
+            if (!paid_slot())
+                player.act();
+            program_frame();
+        }
+        ASSERT_TRUE(hint_up());
+        const std::optional<unsigned> slot = paid_slot();
+        ASSERT_TRUE(slot);
+        EXPECT_EQ(view->screen()->balloon_content()->text(), L"Paid: click the coins");
+        EXPECT_TRUE(desktop().is_game_paused()) << "the day stands still under a hint";
+        const int money_before = money();
+
+        // The hint came up in the frame before: 32 ms each.
+        for (double t = 0.032; t + 0.016 < c.shown; t += 0.032)
+            program_frame();
+        click(desktop().navigator().slot_position(*slot));
+        program_frame();
+        EXPECT_FALSE(desktop().shown_part(DeskPart::payment, *slot)) << "the coins' button took the click";
+        EXPECT_EQ(hint_up(), !c.closes);
+        if (!c.closes) {
+            // Read, the hint is closed by a click of its own.
+            for (int i = 0; i < 40; ++i)
+                program_frame();
+            click({20, 300});
+            program_frame();
+            EXPECT_FALSE(hint_up());
+        }
+        // The seller collects the payment without another click.
+        for (int i = 0; i < 300 && money() == money_before; ++i)
+            program_frame();
+        EXPECT_GT(money(), money_before) << "the payment was collected";
+
+        session.reset_tutorial_view();
+        screens.clear();
+        screen.reset();
+    }
+}
+
+// During the day an item pointed at on the floor gets the shop screen's framed tooltip beside it:
+// its description and what the numbers shown for it are (the interface's price, and what a
+// customer pays). The interface keeps its line of the item as well.
+TEST_F(GameScreenTest, AnItemPointedAtOnTheFloorHasItsTooltipBesideIt) {
+    std::string texts = "<item-descriptions>";
+    for (const auto& item : runner.game().shop()->items())
+        texts += "<" + item->id() + " text=\"About " + item->id() + ".\"/>";
+    texts +=
+        "</item-descriptions><item-tooltip><price>Price: %price%</price>"
+        "<value>A customer pays %value%</value></item-tooltip>";
+    start_with_trade_desk("<tooltip><font id=\"plain\"/></tooltip>", texts);
+    for (int i = 0; i < 3; ++i)
+        frame();
+    // The floor's pictures, as the game gives them: 24 pixels square.
+    for (const auto& item : core().game().shop()->items())
+        item->set_property(std::make_shared<ItemVisualProperty>(scene_test::solid(24, 24, 0xFFC08040)));
+    const ostra::lark::TextTooltip& tooltip = desktop().item_tooltip();
+    EXPECT_FALSE(tooltip.is_visible());
+    const auto item = *core().game().shop()->items().begin();
+    const IntPoint corner{static_cast<int>(item->position().x), static_cast<int>(item->position().y)};
+    manager.MouseMove(corner.x + 12, corner.y + 12);
+    frame();
+    ASSERT_TRUE(tooltip.is_visible());
+    const std::wstring id(item->id().begin(), item->id().end());
+    EXPECT_EQ(tooltip.text(), L"About " + id + L".\nPrice: " + desktop().interface().item_price_text() +
+                                  L"\nA customer pays " + std::to_wstring(item->sale_price()));
+    EXPECT_EQ(desktop().interface().item_info_text(), L"About " + id + L".");
+    // Beside the item's picture: right of it (or left where the screen ends), level with its
+    // middle as far as the screen allows.
+    const ostra::lark::Point at = tooltip.get_position();
+    const ostra::lark::Size size = tooltip.get_dimensions();
+    EXPECT_TRUE(at.x == corner.x + 24 + 6 || at.x + size.width == corner.x - 6) << at.x;
+    EXPECT_EQ(at.y, std::min(corner.y + 12 - size.height / 2, kHeight - size.height));
+    manager.MouseMove(20, 20);
+    frame();
+    EXPECT_FALSE(tooltip.is_visible()) << "the pointer left the item";
+    EXPECT_EQ(desktop().interface().item_info_text(), L"");
 }
 
 TEST_F(GameScreenTest, CoffeeAnimationOverTheCustomer) {

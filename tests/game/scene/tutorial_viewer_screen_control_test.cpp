@@ -1,6 +1,6 @@
 // The tutorial's input area: its rectangle and border points, the particles running around it,
-// the mouse let through inside and everything swallowed outside, the advance on a press inside
-// and on Enter or Escape where the step allows.
+// the mouse let through inside and everything swallowed outside, the advance on a click inside
+// once the step has shown for a second, and on Enter or Escape where the step allows.
 #include "game/scene/tutorial_viewer_screen_control.h"
 
 #include <gtest/gtest.h>
@@ -110,7 +110,7 @@ TEST_F(TutorialAreaTest, BorderPointsAndTheEffectRunningAroundThem) {
     EXPECT_EQ(area->input_rect(), (IntRect{1, 2, 4, 6}));
 }
 
-TEST_F(TutorialAreaTest, OnlyTheAreaTakesTheMouseAndAPressInsideAdvances) {
+TEST_F(TutorialAreaTest, OnlyTheAreaTakesTheMouseAndAClickInsideAdvances) {
     area->setup_input_area("root/tutorial/box");
     EXPECT_TRUE(area->wants_event(ostra::lark::CharEvent(&input, 'a')));
     EXPECT_FALSE(mouse_passes());
@@ -125,12 +125,16 @@ TEST_F(TutorialAreaTest, OnlyTheAreaTakesTheMouseAndAPressInsideAdvances) {
         EXPECT_EQ(mouse_passes(), c.inside) << c.x << "," << c.y;
     }
     EXPECT_EQ(advanced, 0);
-    // A press inside advances and still reaches the level; a release does not advance.
+    // Once the step has shown for a while, a click inside reaches the level, and its release
+    // advances (after the release has reached the level as well).
+    area->update_effects(1.2f);
     EXPECT_FALSE(cursor<ostra::lark::SelectPressEvent>(50, 40));
-    EXPECT_EQ(advanced, 1);
+    EXPECT_EQ(advanced, 0);
     EXPECT_FALSE(cursor<ostra::lark::SelectReleaseEvent>(50, 40));
     EXPECT_EQ(advanced, 1);
+    // A click outside is swallowed and advances nothing.
     EXPECT_TRUE(cursor<ostra::lark::SelectPressEvent>(200, 40));
+    EXPECT_TRUE(cursor<ostra::lark::SelectReleaseEvent>(200, 40));
     EXPECT_EQ(advanced, 1);
     // A right click inside counts as outside.
     EXPECT_TRUE(cursor<ostra::lark::ContextPressEvent>(50, 40));
@@ -147,6 +151,50 @@ TEST_F(TutorialAreaTest, OnlyTheAreaTakesTheMouseAndAPressInsideAdvances) {
     area->setup_input_area("root/tutorial/flat");
     EXPECT_TRUE(key(13));
     EXPECT_EQ(advanced, 3);
+}
+
+// A hint is not taken away by a click the player planned before it came up: until the step has
+// shown for a second (application time, as the screen's frames count it), a click inside the area
+// still reaches the level but leaves the step. Whether it ends the step is decided at the press.
+TEST_F(TutorialAreaTest, AClickInsideEndsAStepOnlyAfterItsFirstSecond) {
+    struct Case {
+        float shown, before_release;  // seconds the step has shown at the press; more before the release
+        int release_x;                // where the release comes
+        bool ends;
+    };
+    // The last case's release comes outside the area: it still ends what its press began.
+    const Case cases[] = {{0.0f, 0.0f, 50, false}, {0.2f, 0.0f, 50, false}, {0.9f, 0.0f, 50, false},
+                          {0.2f, 1.0f, 50, false}, {1.2f, 0.0f, 50, true},  {5.0f, 0.0f, 50, true},
+                          {1.2f, 0.0f, 200, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.shown << " s, release at " << c.release_x);
+        area->setup_input_area("root/tutorial/box");
+        advanced = 0;
+        // Frames of 32 ms up to the time shown.
+        for (float t = 0.0f; t + 0.016f < c.shown; t += 0.032f)
+            area->update_effects(0.032f);
+        move(50, 40);
+        EXPECT_FALSE(cursor<ostra::lark::SelectPressEvent>(50, 40)) << "the press reaches the level";
+        EXPECT_TRUE(mouse_passes());
+        area->update_effects(c.before_release);
+        cursor<ostra::lark::SelectReleaseEvent>(c.release_x, 40);
+        EXPECT_EQ(advanced, c.ends ? 1 : 0);
+    }
+    // After an early click the step stays, and a later one ends it.
+    area->setup_input_area("root/tutorial/box");
+    advanced = 0;
+    area->update_effects(0.2f);
+    EXPECT_FALSE(cursor<ostra::lark::SelectPressEvent>(50, 40));
+    EXPECT_FALSE(cursor<ostra::lark::SelectReleaseEvent>(50, 40));
+    area->update_effects(1.0f);
+    EXPECT_FALSE(cursor<ostra::lark::SelectPressEvent>(60, 40));
+    EXPECT_FALSE(cursor<ostra::lark::SelectReleaseEvent>(60, 40));
+    EXPECT_EQ(advanced, 1);
+    // A new step starts its second again.
+    area->setup_input_area("root/tutorial/box");
+    EXPECT_FALSE(cursor<ostra::lark::SelectPressEvent>(50, 40));
+    EXPECT_FALSE(cursor<ostra::lark::SelectReleaseEvent>(50, 40));
+    EXPECT_EQ(advanced, 1);
 }
 
 // The item mode: the area is the picture of the first shop item that an open request of the
@@ -228,9 +276,12 @@ TEST_F(TutorialAreaTest, AnItemStepTakesTheWantedItemsPicture) {
         EXPECT_EQ(move(p.x, p.y), !p.inside) << p.x << "," << p.y;
         EXPECT_EQ(mouse_passes(), p.inside) << p.x << "," << p.y;
     }
+    area->update_effects(1.2f);
     EXPECT_TRUE(cursor<ostra::lark::SelectPressEvent>(53, 63));
+    EXPECT_TRUE(cursor<ostra::lark::SelectReleaseEvent>(53, 63));
     EXPECT_EQ(advanced, 0);
     EXPECT_FALSE(cursor<ostra::lark::SelectPressEvent>(51, 61));
+    EXPECT_FALSE(cursor<ostra::lark::SelectReleaseEvent>(51, 61));
     EXPECT_EQ(advanced, 1);
     area->set_level(nullptr, nullptr);
 }

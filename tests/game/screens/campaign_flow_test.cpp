@@ -334,18 +334,72 @@ TEST(CampaignFlow, BonusesOfferedBoughtAndLocked) {
     EXPECT_EQ(f.top_name(), "root/no-money-to-upgrade-bonus 1");
 }
 
+// A bought upgrade's picture looks like an offer's button: pointed at, it says what it is. And the
+// description shown while an offer's button is pointed at goes when the buttons are rebuilt after
+// a purchase, although the button's pointer never left it while the confirmation was on top.
+TEST(CampaignFlow, ABoughtUpgradesPictureSaysWhatItIsAndAPurchaseTakesItsDescriptionAway) {
+    screens_test::Flow f;
+    f.skins.reset();
+    f.skins = std::make_unique<screens_test::Skins>(
+        "<bonuses><bonus-images><coffee_device path=\"coffee-%upgrade-number%\"><shop-0 "
+        "position=\"300;400\"/>"
+        "</coffee_device></bonus-images></bonuses>",
+        "",
+        "<bonus-descriptions><coffee_device-0>Coffee, level 1.</coffee_device-0>"
+        "<coffee_device-1>Coffee, level 2.</coffee_device-1></bonus-descriptions>"
+        "<bonuses><owned>Your shop has it.</owned></bonuses>");
+    ostra::lark::SkinImageSource source;
+    source.image_by_path = [](const std::string&) {
+        auto picture = boost::make_shared<Lark::MemoryImage>();
+        picture->Create(64, 64);
+        return boost::shared_ptr<Lark::Image>(picture);
+    };
+    ostra::lark::set_skin_image_source(source);
+    f.campaign.session->set_current_shop("shop-0");
+    auto bonuses = gui::create_bonuses_screen(f.context);
+    f.screens.push(bonuses);
+    f.step();
+    const int coffee = 2;
+    EXPECT_EQ(bonuses->owned_upgrade(coffee), nullptr) << "nothing bought yet";
+
+    bonuses->hover_upgrade(coffee, true);
+    EXPECT_EQ(bonuses->shown_description(), L"Coffee, level 1.");
+    bonuses->click_upgrade(coffee);
+    f.step();
+    f.answer(1);
+    f.step();
+    ASSERT_EQ(f.campaign.player().bonus_level("shop-0", coffee), 0);
+    EXPECT_EQ(bonuses->shown_description(), L"") << "the button it described is gone";
+
+    // The bought coffee machine's 64 x 64 picture, centred on (300, 400), names it.
+    const ostra::lark::Control* owned = bonuses->owned_upgrade(coffee);
+    ASSERT_TRUE(owned);
+    EXPECT_EQ(owned->get_position(), (ostra::lark::Point{268, 368}));
+    EXPECT_EQ(owned->get_dimensions(), (ostra::lark::Size{64, 64}));
+    const auto tooltip = boost::dynamic_pointer_cast<ostra::lark::TextTooltip>(
+        const_cast<ostra::lark::Control*>(owned)->get_tooltip());
+    ASSERT_TRUE(tooltip);
+    EXPECT_EQ(tooltip->text(), L"Coffee, level 1.\nYour shop has it.");
+    f.screens.close_top();
+    f.step();
+    ostra::lark::set_skin_image_source({});
+}
+
 // The map with the game's tutorial viewer installed, clicked through the widget manager as the
 // player does. The menu button sits at (40, 562), shop-0's button at (300, 200); hints, when the
 // language has them, come with a next or close button at (100, 40) of their balloon.
 struct MapWithTutorial {
-    explicit MapWithTutorial(const std::string& hints, const std::string& common = "") {
+    // `area` is added to every hint's look (an input area, say).
+    explicit MapWithTutorial(const std::string& hints, const std::string& common = "",
+                             const std::string& area = "") {
         f.skins.reset();
         f.skins = std::make_unique<screens_test::Skins>(
             common,
             "<tutorial><balloon "
             "tail_offset=\"10\"/><balloon-content><next/><close/></balloon-content>"
             "<actions>" +
-                hint_look("campaign-activated") + hint_look("campaign-first-shop") + "</actions></tutorial>",
+                hint_look("campaign-activated", area) + hint_look("campaign-first-shop", area) +
+                "</actions></tutorial>",
             "<tutorial><actions>" + hints + "</actions></tutorial>");
         // The buttons' places and sizes are stored properties, as the property files give them.
         struct Look {
@@ -378,12 +432,12 @@ struct MapWithTutorial {
         f.step();  // shown: the map posts its actions
         frame();
     }
-    static std::string hint_look(const std::string& name) {
+    static std::string hint_look(const std::string& name, const std::string& area) {
         return "<" + name +
                "><balloon position=\"400;300\"><content dimensions=\"150;60\"/></balloon>"
                "<description position=\"0;0\"><font id=\"plain\"/></description>"
-               "<close-button position=\"100;40\"/></" +
-               name + ">";
+               "<close-button position=\"100;40\"/>" +
+               area + "</" + name + ">";
     }
     // One frame of the program: the session hands new hints to its view, then the screens run.
     void frame() {
@@ -453,6 +507,44 @@ TEST(CampaignFlow, TheMapsHintsShowOneAtATimeThenTheMapTakesItsClicksAgain) {
     EXPECT_EQ(m.f.top().get(), m.map.get());
     m.click({50, 570});
     EXPECT_FALSE(m.f.screens.contains(m.map.get()));
+}
+
+// A hint whose input area is the whole map: a click there reaches the map (its shop button opens
+// the shop on the click's release) and closes the hint, but only once the hint has shown for a
+// second; an earlier click, planned before the hint came up, acts and leaves the hint to be read.
+// The clicks are quick ones: press and release between two frames.
+TEST(CampaignFlow, AClickThroughAMapHintActsAndClosesItOnlyAfterItsFirstSecond) {
+    struct Case {
+        int frames;  // frames of 64 ms (two steps of 32 ms) after the one that brought the hint
+        bool hint_closed;
+    };
+    for (const Case c : {Case{2, false}, Case{18, true}}) {
+        SCOPED_TRACE(testing::Message() << "about " << 0.064 * (c.frames + 1) << " s");
+        MapWithTutorial m("<campaign-activated label=\"Your map\"/>", "",
+                          "<input-box position=\"0;0\" dimensions=\"800;600\"/>");
+        const std::shared_ptr<gui::TutorialViewerScreen> tutorial = m.view().screen();
+        ASSERT_EQ(m.hint(), L"Your map");
+        for (int i = 0; i < c.frames; ++i)
+            m.frame();
+        m.click({310, 210});
+        EXPECT_TRUE(m.f.top_as<gui::ShopScreen>()) << "the click reached the shop button below";
+        EXPECT_EQ(m.f.screens.contains(tutorial.get()), !c.hint_closed);
+        EXPECT_EQ(tutorial->balloon_content()->text(), L"Your map");
+        // Back on the map, a hint left by an early click is still there, and a click of its own
+        // closes it once it has shown for a second again.
+        m.f.screens.close_top();
+        m.frame();
+        if (!c.hint_closed) {
+            EXPECT_EQ(m.hint(), L"Your map");
+            m.click({600, 450});
+            EXPECT_EQ(m.hint(), L"Your map");
+            for (int i = 0; i < 18; ++i)
+                m.frame();
+            m.click({600, 450});
+        }
+        EXPECT_FALSE(m.f.screens.contains(tutorial.get()));
+        EXPECT_EQ(m.f.top().get(), m.map.get());
+    }
 }
 
 // The map's lanterns are drawn by the map itself. A frame of theirs that nobody marked would

@@ -8,6 +8,8 @@
 #include "base/properties/config_registry.h"
 #include "framework/gui/tooltip.h"
 #include "game/controls/items_ranger_control.h"
+#include "game/core/item_descriptor.h"
+#include "game/core/session.h"
 #include "game/logic/items.h"
 #include "game/screens/shop_screen.h"
 #include "tests/game/screens/flow_fixture.h"
@@ -183,6 +185,39 @@ TEST_F(ShopFloorTest, AnItemsDescriptionIsATooltipBesideTheItem) {
     EXPECT_TRUE(at.x == p.x + 20 + 6 || at.x + width == p.x - 6) << at.x;
     f.manager.MouseMove(700, 50);
     EXPECT_FALSE(tooltip.is_visible()) << "the pointer left the item";
+}
+
+// The numbers the shop shows for an item, the price under a button for sale and the value of the
+// item pointed at or clicked, are named in the item's tooltip where the language has the lines.
+TEST_F(ShopFloorTest, AnItemsTooltipNamesTheNumbersShownForIt) {
+    const std::string for_sale = shop->offered_items().at(0);
+    const std::string owned = item(0)->id();
+    f.screens.close_top();
+    f.step();
+    f.skins.reset();
+    f.skins = std::make_unique<screens_test::Skins>(
+        "", "<shop><item-slots><slot-0 position=\"400;100\"/></item-slots></shop>",
+        "<item-descriptions><" + for_sale + " text=\"For sale.\"/><" + owned +
+            " text=\"Yours.\"/></item-descriptions>"
+            "<item-tooltip><price>Price: %price%</price><value>A customer pays "
+            "%value%</value></item-tooltip>");
+    shop = open_shop();
+    const ostra::lark::TextTooltip& tooltip = shop->item_tooltip();
+
+    // For sale: the price under its button, and its value.
+    f.manager.MouseMove(400, 100);
+    ASSERT_TRUE(tooltip.is_visible());
+    const int price = f.campaign.session->item_descriptor(for_sale).price();
+    EXPECT_EQ(tooltip.text(), L"For sale.\nPrice: " + std::to_wstring(price) + L"\nA customer pays " +
+                                  shop->shown_item_value());
+    f.manager.MouseMove(700, 50);
+
+    // Owned: nothing to pay for it any more, its value.
+    const ostra::lark::Point p = corner(*shop->item_system()->find(owned));
+    drag({p.x + 10, p.y + 10}, {});
+    ASSERT_TRUE(tooltip.is_visible());
+    ASSERT_FALSE(shop->shown_item_value().empty());
+    EXPECT_EQ(tooltip.text(), L"Yours.\nA customer pays " + shop->shown_item_value());
 }
 
 TEST_F(ShopFloorTest, MoreItemsThanTheShopHoldsFailWithTheCapacityText) {
