@@ -150,9 +150,9 @@ RESPECT_PRICE_K = [1.0, 1.05, 1.1, 1.15, 1.2, 1.3, 1.4, 1.5]
 # share that falls fast, so quick service pays: the tips are a large part of the day's money
 # and a quick player earns about half as much again as a slow one.
 CUSTOMER_TIPS = {
-    "businessman": 192, "aged": 80, "boy": 48, "policeman": 96, "punk": 64, "rapper": 144,
-    "mafioso": 320, "grandmother": 72, "oldwoman": 64, "lady": 160, "oldlady": 112, "monk": 40,
-    "adviser": 176, "chineseboy": 56, "driver": 88, "nightlady": 240,
+    "businessman": 288, "aged": 120, "boy": 72, "policeman": 144, "punk": 96, "rapper": 216,
+    "mafioso": 480, "grandmother": 112, "oldwoman": 96, "lady": 240, "oldlady": 168, "monk": 64,
+    "adviser": 264, "chineseboy": 80, "driver": 128, "nightlady": 360,
 }
 MOOD_SHARE = [1.0, 0.2, 0.06, 0.02, 0.0]
 

@@ -1074,10 +1074,11 @@ def properties():
 
 
 # The day's respect (read from the language property file): it rises after a day on which more
-# than a fifth of the customers who left went with the satisfied face, and falls after one on
+# than a tenth of the customers who left went with the satisfied face (a new player who serves
+# everyone, most of them a little late, still sees good days count), and falls after one on
 # which more than a quarter went with the dissatisfied face (most of them the ones who were not
 # served), the fall winning.
-RESPECT_THRESHOLDS = {"satisfied_customers_threshold_precent": "0.2",
+RESPECT_THRESHOLDS = {"satisfied_customers_threshold_precent": "0.1",
                       "dissatisfied_customers_threshold_precent": "0.25"}
 
 
