@@ -130,8 +130,12 @@ EventInterest ScreenControl::wants_event(const events::Event& event) {
 
 EventHandled ScreenControl::handle_event(const events::Event& event) {
     RootedScreen* screen = impl_->screen;
-    if (!screen || !screen->is_active())
+    if (!screen)
         return EventHandled(false);
+    // Shown beneath a modal screen that let the event through (a hint's input area, say): the
+    // event is handled here, so that no control of a screen that is not shown acts on it.
+    if (!screen->is_active())
+        return EventHandled(screen->is_visible());
     const bool top = screen->is_top();
     if (top && !event.handled_by()) {
         if (dynamic_cast<const SelectPressEvent*>(&event)) {

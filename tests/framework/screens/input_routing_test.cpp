@@ -151,6 +151,41 @@ TEST_F(InputRoutingTest, EscapeAndEnterReachTheScreenOnlyWhenUnhandled) {
     EXPECT_EQ(take(), (Log{"D.escape", "taker"}));
 }
 
+// A modal screen whose root lets the mouse through (a hint over the level lets the player act
+// there): the click reaches the screen shown beneath it and is handled there. A button of a
+// screen that the one beneath covers (not shown) sees it handled already and does nothing.
+TEST_F(InputRoutingTest, AClickLetThroughAModalScreenIsHandledByTheScreenShownBeneathIt) {
+    // Takes what nobody before it handled, as a button does.
+    struct Button : Control {
+        Button(std::string name, Log& log) : name(std::move(name)), log(log) {}
+        EventInterest wants_event(const events::Event&) override { return true; }
+        EventHandled handle_event(const events::Event& event) override {
+            if (event.handled_by())
+                return false;
+            log.push_back(name);
+            return true;
+        }
+        std::string name;
+        Log& log;
+    };
+    auto hidden = shown("H");
+    Button covered("covered", log);
+    hidden->control().add_child(&covered);
+    auto level = shown("L");
+    LoggingControl spot("spot", log);
+    level->control().add_child(&spot);
+    auto hint = std::make_shared<ostra::lark::BasicScreen>("", new Control());
+    hint->control().set_dimensions({800, 600});
+    screens.push_modal(hint);
+    screens.calculate();
+    take();
+    ASSERT_FALSE(hidden->is_visible());
+    manager.MouseDown(5, 5, 1);
+    manager.MouseUp(5, 5, 1);
+    EXPECT_EQ(take(), (Log{"spot", "spot"}));
+    screens.clear();
+}
+
 TEST_F(InputRoutingTest, TooltipsArePlacedOnTheApplication) {
     struct Case {
         int x, y;
