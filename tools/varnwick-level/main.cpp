@@ -100,7 +100,7 @@ int play_human(const tools::HeadlessLevelOptions& options, const std::string& pl
                 day.counts.clicks, day.counts.misses, day.counts.hovers, day.counts.orders_read,
                 day.counts.hints_read);
     if (day.strays)
-        std::printf("screens opened through the level and closed: %d\n", day.strays);
+        std::printf("other screens opened by a stray click and closed: %d\n", day.strays);
     if (!day.completed)
         std::printf("not over: %s\n", day.error.c_str());
     return day.completed ? 0 : 1;

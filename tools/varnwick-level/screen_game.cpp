@@ -301,8 +301,8 @@ DayFigures ScreenGame::play_day(const std::string& shop, const HumanProfile& pro
             if (screens.top_screen() == screen || screens.top_screen() == view->screen()) {
                 player->act(now);
             } else if (screens.nothing_pending()) {
-                // A click that went through the level (under a hint, the level takes none)
-                // opened a screen of the program beneath it: the person leaves it again.
+                // A stray click opened another screen of the program over the day: the person
+                // leaves it again.
                 ++day.strays;
                 screens.close_top();
             }

@@ -43,9 +43,9 @@ struct DayFigures {
     float seconds = 0.0f;  // game seconds from the level's first frame to the mission's end
     HumanPlayerCounts counts;
     std::vector<HumanGesture> gestures;  // what the player did, in order
-    int strays = 0;          // screens of the program beneath the level that a click opened, and closed
-    bool completed = false;  // the mission-complete message came
-    std::string error;       // what stopped the day otherwise
+    int strays = 0;                      // other screens a stray click opened over the day, closed again
+    bool completed = false;              // the mission-complete message came
+    std::string error;                   // what stopped the day otherwise
 };
 
 class ScreenGame {
