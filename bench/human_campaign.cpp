@@ -1,11 +1,13 @@
 // The sample campaign played on the game's own screens by the players of human speed (novice,
-// casual, expert), one run each with the same seed: per day and player the customers served and
-// lost, the money earned and the day's respect, printed as a table, and the campaign's goals
-// checked on the figures: the novice serves at least 80 % of the customers of each of days 1-3
-// and 60 % of every later day and can afford the first upgrade by the end of day 3, the casual
-// player finishes the campaign, the expert earns at least 1.5 times what the novice earns, and
-// days 1-2 bring at least 4 customers each and last 2 to 3 minutes. Each goal is a counter (1 met,
-// 0 missed) and a line of the output.
+// casual, expert), one run each with the same seed, every hint of the days read as it comes: per
+// day and player the customers served and lost, the money earned and the day's respect, printed
+// as a table, and the campaign's goals checked on the figures: the novice serves at least 80 % of
+// the customers of each of days 1-3 and 60 % of every later day, can afford the first upgrade by
+// the end of day 3 and buys the first one that asks for respect by the end of day 4, every player
+// finishes the campaign (both expeditions), the expert earns at least 1.5 times what the novice
+// earns, and days 1-2 bring at least 4 customers each and last 2 to 3 minutes. Each goal is a
+// counter (1 met, 0 missed) and a line of the output; the program ends with status 1 when a goal
+// was missed.
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -33,7 +35,7 @@ struct Outcome {
     bool finished = false;
     int days = 0;
     int earned = 0;
-    bool early = false, later = false, first_days = false, affords = false;
+    bool early = false, later = false, first_days = false, affords = false, respected = false;
 };
 
 std::map<std::string, Outcome>& outcomes() {
@@ -41,9 +43,16 @@ std::map<std::string, Outcome>& outcomes() {
     return played;
 }
 
-void report(benchmark::State& state, const char* goal, bool met) {
+// Whether a goal was missed (or a campaign not played): the program's exit status.
+bool& missed_goal() {
+    static bool missed = false;
+    return missed;
+}
+
+void report(benchmark::State& state, const std::string& goal, bool met) {
     state.counters[goal] = met ? 1 : 0;
-    std::printf("goal %-40s %s\n", goal, met ? "met" : "MISSED");
+    std::printf("goal %-44s %s\n", goal.c_str(), met ? "met" : "MISSED");
+    missed_goal() |= !met;
 }
 
 // The share of a day's customers served, 1 for a day without customers.
@@ -84,6 +93,7 @@ Outcome play(const std::string& profile) {
     outcome.affords = run.days.size() >= 3 && run.days[2].earned_money >= run.first_upgrade_price;
     for (std::size_t i = 0; i < run.days.size() && i < 3; ++i)
         outcome.affords |= !run.days[i].bought.empty();
+    outcome.respected = run.first_respect_upgrade_day > 0 && run.first_respect_upgrade_day <= 4;
     std::fflush(stdout);
     return outcome;
 }
@@ -120,6 +130,7 @@ void BM_HumanCampaign(benchmark::State& state, const std::string& profile) {
     state.SetLabel(profile);
     if (!outcome.played) {
         state.SkipWithError(("the " + profile + " campaign's process handed back no outcome").c_str());
+        missed_goal() = true;
         return;
     }
     state.counters["days"] = outcome.days;
@@ -132,11 +143,11 @@ void BM_HumanCampaign(benchmark::State& state, const std::string& profile) {
         report(state, "novice_serves_60pct_later_days", outcome.later);
         report(state, "days_1_2_bring_4_customers_in_2_3_minutes", outcome.first_days);
         report(state, "novice_affords_first_upgrade_by_day_3", outcome.affords);
-    } else if (profile == "casual") {
-        report(state, "casual_finishes_the_campaign", outcome.finished);
+        report(state, "novice_buys_first_respect_upgrade_by_day_4", outcome.respected);
     } else if (profile == "expert" && outcomes().count("novice")) {
         report(state, "expert_earns_1_5x_the_novice", outcome.earned >= 1.5 * outcomes()["novice"].earned);
     }
+    report(state, profile + "_finishes_the_campaign", outcome.finished);
 }
 
 BENCHMARK_CAPTURE(BM_HumanCampaign, novice, std::string("novice"))->Iterations(1)->Unit(benchmark::kSecond);
@@ -145,4 +156,12 @@ BENCHMARK_CAPTURE(BM_HumanCampaign, expert, std::string("expert"))->Iterations(1
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// The benchmark library's main, ending with status 1 when a goal was missed.
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return missed_goal() ? 1 : 0;
+}

@@ -600,9 +600,13 @@ struct ExpeditionGameControl::Impl {
             const core::ExpeditionItemHelpCondition& condition = d.help_condition(item->id(), i);
             if (!condition_holds(condition))
                 continue;
+            // The balloon speaks of the clicked item, which the same click may take onto the
+            // toolbar: there it still counts as the item the condition wants to see, so the
+            // balloon is not taken away by the click that showed it.
             if (!condition.help_id().empty())
-                show_balloon_at(condition.help_id(), point,
-                                [this, condition] { return condition_holds(condition); });
+                show_balloon_at(condition.help_id(), point, [this, condition, taken = item->id()] {
+                    return condition_holds(condition, taken);
+                });
             break;
         }
         if (!record.fit_item().empty())
@@ -931,13 +935,18 @@ struct ExpeditionGameControl::Impl {
         return nullptr;
     }
 
-    bool condition_holds(const core::ExpeditionItemHelpCondition& condition) const {
+    // Whether the scene is as the condition asks; `taken` names an item that counts as visible
+    // while it lies on the toolbar.
+    bool condition_holds(const core::ExpeditionItemHelpCondition& condition,
+                         const std::string& taken = std::string()) const {
         for (unsigned i = 0; i < condition.n_invisible_items(); ++i)
             if (any_visible(condition.invisible_item(i)))
                 return false;
-        for (unsigned i = 0; i < condition.n_visible_items(); ++i)
-            if (!any_visible(condition.visible_item(i)))
+        for (unsigned i = 0; i < condition.n_visible_items(); ++i) {
+            const std::string& id = condition.visible_item(i);
+            if (!any_visible(id) && !(id == taken && is_on_toolbar(id)))
                 return false;
+        }
         for (const std::string& id : condition.active_items_on_toolbar())
             if (!is_on_toolbar(id))
                 return false;

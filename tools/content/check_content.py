@@ -19,6 +19,7 @@ import argparse
 import filecmp
 import os
 import re
+import struct
 import subprocess
 import sys
 import tempfile
@@ -45,6 +46,38 @@ class DataError(Exception):
 def split_list(text):
     """The readers' list rule: runs of "," and " " separate, empty pieces are dropped."""
     return [piece for piece in re.split(r"[, ]+", text) if piece]
+
+
+def single(value):
+    """The value as the game's 32-bit float holds it."""
+    return struct.unpack("<f", struct.pack("<f", value))[0]
+
+
+# What the day's end does to the respect (in 32-bit floats, as the game): a good day adds this
+# while the respect is below the shop's limit.
+RESPECT_STEP = 0.2
+RESPECT_MAX = 7.0
+
+
+def respect_reach(limit, upgrades):
+    """The highest respect play in one shop brings, from none: good days raise it a step at a time
+    while it is below the shop's respect limit, and each upgrade bought adds its inc_respect, beyond
+    the limit too. upgrades: {kind: [(respect, inc_respect), ...]} in upgrade order; an upgrade can
+    be bought once the respect reaches its own and the kind's earlier upgrades are bought."""
+    reach, limit, step = 0.0, single(limit), single(RESPECT_STEP)
+    while limit > reach:
+        reach = single(reach + step)
+    bought = {kind: 0 for kind in upgrades}
+    grew = True
+    while grew:
+        grew = False
+        for kind, levels in upgrades.items():
+            n = bought[kind]
+            if n < len(levels) and single(levels[n][0]) <= reach:
+                reach = min(RESPECT_MAX, single(reach + single(levels[n][1])))
+                bought[kind] = n + 1
+                grew = True
+    return reach
 
 
 def numbered(prefix, has, start=0):
@@ -340,7 +373,7 @@ class Checker:
             shop_id = m.text("shop/@id")
             s = "shop/settings/@"
             m.uint(s + "price")
-            m.float(s + "respect_limit")
+            respect_limit = m.float(s + "respect_limit")
             m.float(s + "item_price_k")
             n_slots = m.int(s + "n_slots")
             for key in ("max_n_game_packs", "max_items_from_pack", "max_packs", "n_items_for_buy",
@@ -385,7 +418,7 @@ class Checker:
                 self.report("%s: %d generated price pairs, at least 6 expected" % (rel, len(prices)))
             if shop_id in self.shops:
                 self.report("%s: shop id %s is used twice" % (rel, shop_id))
-            self.shops[shop_id] = {"customers": customers, "n_slots": n_slots}
+            self.shops[shop_id] = {"customers": customers, "n_slots": n_slots, "respect_limit": respect_limit}
             if shop_id not in SHOP_TO_PACK:
                 self.report("%s: shop id %s has no pack in the shop-to-pack table" % (rel, shop_id))
             elif SHOP_TO_PACK[shop_id] not in packs:
@@ -434,11 +467,28 @@ class Checker:
                         if len(values) != 4 or values[2] <= 0 or values[3] <= 0:
                             self.report("%s: %s/upgrade-%d@items_ranger_bounds is not left;top;width;height"
                                         % (rel, kind, n))
+            self.check_respect_reach(rel, m, self.shops[shop_id]["respect_limit"])
             base = "shop_items_quantity/upgrade-0/@"
             if m.uint(base + "max_shop_items") == 0:
                 self.report("%s: shop_items_quantity/upgrade-0 lacks max_shop_items" % rel)
             if not m.has(base + "items_ranger_bounds"):
                 self.report("%s: shop_items_quantity/upgrade-0 lacks items_ranger_bounds" % rel)
+
+    def check_respect_reach(self, rel, m, limit):
+        """An upgrade the bonuses screen offers (kinds 2 to 11) whose respect play in its shop
+        never reaches shows a padlock for good."""
+        upgrades = {}
+        for kind in BONUS_KINDS[2:]:
+            levels = numbered("", lambda n: m.has("%s/upgrade-%d/@price" % (kind, n)))
+            upgrades[kind] = [(m.float("%s/upgrade-%d/@respect" % (kind, n)),
+                               m.float("%s/upgrade-%d/@inc_respect" % (kind, n))) for n in levels]
+        reach = respect_reach(limit, upgrades)
+        for kind, levels in upgrades.items():
+            for n, (respect, _) in enumerate(levels):
+                if respect > reach:
+                    self.report("%s: %s/upgrade-%d asks for respect %g, which the shop's days (up to its "
+                                "respect limit %g) and its upgrades never reach (%.1f)"
+                                % (rel, kind, n, respect, limit, reach))
 
     # ---- levels, respects, customer bonuses --------------------------------------------------
 

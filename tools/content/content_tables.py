@@ -9,11 +9,15 @@ from game_names import CUSTOMER_KINDS
 #
 # Each theme has three categories and four colours; every item is one category in one colour
 # with one trait, so no two items of a pack carry the same tags.
+#
+# A shop's good days raise the respect while it is below the shop's respect_limit, and its
+# upgrades' inc_respect add to it: a shop offers only the upgrades whose respect that reaches
+# (up to top_upgrade_respect; the content check computes the reach).
 
 SHOPS = [
     {
         "id": "shop-0", "name": "Inkwell & Quire", "theme": "books, pens and paper",
-        "price": 0, "respect_limit": 0, "item_price_k": 1.0, "n_slots": 4,
+        "price": 0, "respect_limit": 1, "top_upgrade_respect": 2.5, "item_price_k": 1.0, "n_slots": 4,
         "customers": ["businessman", "aged", "boy", "lady", "monk", "adviser", "oldwoman"],
         "price_scale": 1.0, "scs": (3, 5, 15),
         "categories": ["book", "pen", "paper"],
@@ -36,7 +40,7 @@ SHOPS = [
     },
     {
         "id": "shop-1", "name": "Fernhollow Greenhouse", "theme": "plants, seeds and garden tools",
-        "price": 500, "respect_limit": 1, "item_price_k": 1.1, "n_slots": 5,
+        "price": 500, "respect_limit": 1, "top_upgrade_respect": 2.5, "item_price_k": 1.1, "n_slots": 5,
         "customers": ["grandmother", "oldlady", "lady", "boy", "policeman", "driver", "oldwoman"],
         "price_scale": 1.5, "scs": (3, 8, 20),
         "categories": ["plant", "seed", "tool"],
@@ -146,11 +150,11 @@ RESPECT_PRICE_K = [1.0, 1.05, 1.1, 1.15, 1.2, 1.3, 1.4, 1.5]
 # share that falls fast, so quick service pays: the tips are a large part of the day's money
 # and a quick player earns about half as much again as a slow one.
 CUSTOMER_TIPS = {
-    "businessman": 96, "aged": 40, "boy": 24, "policeman": 48, "punk": 32, "rapper": 72,
-    "mafioso": 160, "grandmother": 36, "oldwoman": 32, "lady": 80, "oldlady": 56, "monk": 20,
-    "adviser": 88, "chineseboy": 28, "driver": 44, "nightlady": 120,
+    "businessman": 288, "aged": 120, "boy": 72, "policeman": 144, "punk": 96, "rapper": 216,
+    "mafioso": 480, "grandmother": 112, "oldwoman": 96, "lady": 240, "oldlady": 168, "monk": 64,
+    "adviser": 264, "chineseboy": 80, "driver": 128, "nightlady": 360,
 }
-MOOD_SHARE = [1.0, 0.4, 0.15, 0.05, 0.0]
+MOOD_SHARE = [1.0, 0.2, 0.06, 0.02, 0.0]
 
 # ---- Levels --------------------------------------------------------------------------------
 #
@@ -193,7 +197,7 @@ def level_table(number):
     home = min(3, levelset * 2 + (number - 1) % LEVELS_IN_LEVELSET // 15)
     time = 110 + int(round(8 * d)) * 10
     slots = min(6, 3 + int(3 * d + 0.5))
-    requests = 1 + int(d + 0.6)
+    requests = 1 + int(d + 0.5)
     tags = 2 if d < 0.4 else 3
     orders = (int(round(3 * d)), int(round(2 * d)), 3 - int(round(2 * d)), 1 + int(round(d)))
     # A wave a pause apart until the day's time. In the first level set (one request an order)

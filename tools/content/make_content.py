@@ -275,10 +275,13 @@ def write_shops(w):
 def write_bonuses(w):
     for shop in SHOPS:
         scale = shop["price_scale"]
+        top = shop.get("top_upgrade_respect")
         root = Element("data")
         for kind in BONUS_KINDS:
             element = root.add(kind)
             for level, upgrade in enumerate(BONUS_UPGRADES[kind]):
+                if top is not None and float(upgrade.get("respect", 0)) > top:
+                    break
                 attributes = []
                 for key in BONUS_ATTRIBUTE_ORDER:
                     if key not in upgrade:

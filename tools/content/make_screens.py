@@ -370,7 +370,8 @@ def cursor_strip(glyph, name):
 
 
 def star_picture(fill):
-    """A respect star, filled from the left up to the given share."""
+    """A respect star, filled from the left up to the given share of its area (a fifth of a star
+    shows as a fifth of its gold, not as the tip of one point)."""
     c = Canvas(20, 20)
     points = [(10 + 9 * math.cos(-math.pi / 2 + k * math.pi / 5) * (1 if k % 2 == 0 else 0.45),
                10 + 9 * math.sin(-math.pi / 2 + k * math.pi / 5) * (1 if k % 2 == 0 else 0.45))
@@ -378,7 +379,11 @@ def star_picture(fill):
     c.polygon(points, rgba("grey", 160))
     full = Canvas(20, 20)
     full.polygon(points, rgba("amber"))
-    limit = int(round(20 * fill))
+    columns = [sum(1 for row in range(20) if full.pixels[(row * 20 + col) * 4 + 3]) for col in range(20)]
+    limit, covered = 0, 0
+    while limit < 20 and covered + columns[limit] / 2.0 < fill * sum(columns):
+        covered += columns[limit]
+        limit += 1
     for row in range(20):
         i = row * 20 * 4
         for col in range(limit):

@@ -1039,16 +1039,18 @@ def texts():
 def language_properties():
     """Entries of properties_en.xml: the places of the desktop's controls built on the language
     skin (the recycle bin): a control takes its position and dimensions from the property file,
-    not from the skin. The level's other places stay as the scene reads them."""
+    not from the skin; and the day's respect thresholds. The level's other places stay as the
+    scene reads them."""
     placement = ("position", "dimensions")
     return [(path, {k: v for k, v in attributes.items() if k in placement})
             for path, _, _, attributes in language_elements()
-            if path.startswith("game/desktop/") and any(k in attributes for k in placement)]
+            if path.startswith("game/desktop/") and any(k in attributes for k in placement)] + [
+        ("game/mission", dict(RESPECT_THRESHOLDS))]
 
 
 def properties():
-    """Entries of properties.xml: the trade hall's places, the slots' balloons and payments,
-    the customers' patience and the day's respect thresholds."""
+    """Entries of properties.xml: the trade hall's places, the slots' balloons and payments and
+    the customers' patience."""
     out = []
     for shop_id in SHOP_IDS:
         hall = {"recycle-bin-position": "%d;%d" % RECYCLE_BIN,
@@ -1068,9 +1070,16 @@ def properties():
                 {kind: str(WAITING_TIME[kind]) for kind in CUSTOMER_KINDS}))
     out.append(("game/customers/mood",
                 dict(zip(MOODS, ("0.2", "0.4", "0.6", "0.8", "1")))))
-    out.append(("game/mission", {"satisfied_customers_threshold_precent": "0.7",
-                                 "dissatisfied_customers_threshold_precent": "0.3"}))
     return out
+
+
+# The day's respect (read from the language property file): it rises after a day on which more
+# than a tenth of the customers who left went with the satisfied face (a new player who serves
+# everyone, most of them a little late, still sees good days count), and falls after one on
+# which more than a quarter went with the dissatisfied face (most of them the ones who were not
+# served), the fall winning.
+RESPECT_THRESHOLDS = {"satisfied_customers_threshold_precent": "0.1",
+                      "dissatisfied_customers_threshold_precent": "0.25"}
 
 
 # How long each customer kind waits before it leaves (seconds; its face steps down every fifth

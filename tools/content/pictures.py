@@ -268,13 +268,77 @@ def fishing_net(d):
 
 
 def brass_tube(d):
-    for k in range(20):
-        t = k / 19.0
-        shade = tuple(int(v * (0.6 + 0.6 * math.sin(math.pi * t))) for v in (200, 160, 70))
-        d.line((6, 44 + k * 2, 122, 44 + k * 2), fill=tuple(min(255, v) for v in shade) + (255,),
+    # a plain length of brass pipe, one body from end to end, its near end open and dark inside:
+    # a part, not yet the spyglass
+    for k in range(34):
+        t = k / 33.0
+        shade = tuple(int(v * (0.62 + 0.55 * math.sin(math.pi * t))) for v in (214, 170, 80))
+        d.line((22, 34 + k * 2, 112, 34 + k * 2), fill=tuple(min(255, v) for v in shade) + (255,),
                width=2)
-    for x in (8, 40, 88, 120):
-        d.line((x, 42, x, 86), fill=(110, 80, 30, 255), width=4)
+    d.ellipse((100, 32, 124, 102), fill=(170, 130, 50, 255), outline=(110, 80, 30, 255), width=3)
+    d.ellipse((10, 32, 34, 102), fill=(214, 176, 90, 255), outline=(110, 80, 30, 255), width=3)
+    d.ellipse((15, 40, 29, 94), fill=(50, 36, 20, 255))
+
+
+def message_bottle(d):
+    # a clear bottle lying on its side, corked, a rolled letter tied with a red string inside
+    glass, rim, paper, edge = (176, 222, 214, 150), (70, 130, 120, 255), (246, 232, 196, 255), (170, 140, 90, 255)
+    d.rounded_rectangle((6, 40, 92, 104), 28, fill=glass, outline=rim, width=4)
+    d.polygon([(86, 52), (104, 62), (104, 82), (86, 92)], fill=glass, outline=rim)
+    d.rectangle((100, 60, 116, 84), fill=glass, outline=rim, width=3)
+    d.rounded_rectangle((112, 58, 126, 86), 4, fill=(170, 120, 70, 255), outline=(100, 66, 30, 255), width=2)
+    d.rounded_rectangle((20, 56, 80, 88), 12, fill=paper, outline=edge, width=2)
+    d.ellipse((14, 56, 32, 88), fill=(236, 216, 170, 255), outline=edge, width=2)
+    d.arc((17, 62, 29, 82), 0, 360, fill=(190, 160, 110, 255), width=2)
+    d.line((52, 54, 52, 90), fill=(200, 40, 40, 255), width=4)
+    d.line((30, 48, 72, 48), fill=(255, 255, 255, 200), width=4)       # its shine
+
+
+def beach_grass(d):
+    # marram: a tuft of long thin blades bending in the wind over a little sand, no ears of grain
+    d.ellipse((14, 104, 118, 126), fill=(226, 200, 140, 255), outline=(190, 160, 100, 255), width=2)
+    for n, dx in enumerate((-46, -30, -12, 6, 22, 38, 54)):
+        k = n / 6.0
+        top = (8, 2, 0, 4, 10, 20, 34)[n]
+        points = [(64 + dx * 0.25 * (1 - t) + dx * t + 18 * t * t, 112 - (112 - top) * t)
+                  for t in (s / 10.0 for s in range(11))]
+        d.line(points, fill=(int(96 + 60 * k), int(150 + 30 * k), int(80 + 20 * k), 255), width=5,
+               joint="curve")
+
+
+def folded_note(d):
+    # a small note folded in two, its flap half open on a few lines of writing
+    d.polygon([(12, 30), (98, 18), (104, 110), (18, 120)], fill=(250, 246, 232, 255),
+              outline=(150, 130, 100, 255))
+    for k in range(5):
+        y = 42 + k * 14
+        d.line((26, y + 1, 88, y - 8 + k * 0.5), fill=(90, 90, 120, 255), width=3)
+    d.polygon([(98, 18), (104, 110), (124, 96), (118, 24)], fill=(226, 218, 196, 255),
+              outline=(150, 130, 100, 255))
+
+
+def constellation_sheet(d):
+    # a torn sheet with a constellation drawn on it: seven stars joined in a dipper, no words
+    d.polygon([(10, 14), (114, 6), (120, 116), (22, 124), (16, 96), (8, 60)],
+              fill=(250, 246, 232, 255), outline=(150, 130, 100, 255))
+    stars = [(22, 40), (42, 46), (60, 56), (76, 70), (104, 64), (108, 96), (80, 102)]
+    d.line(stars + [stars[3]], fill=(60, 70, 140, 255), width=3)
+    for x, y in stars:
+        d.polygon([(x + (8 if k % 2 == 0 else 3.5) * math.cos(-math.pi / 2 + k * math.pi / 5),
+                    y + (8 if k % 2 == 0 else 3.5) * math.sin(-math.pi / 2 + k * math.pi / 5))
+                   for k in range(10)], fill=(240, 190, 40, 255), outline=(150, 100, 20, 255))
+
+
+def sea_chart(d):
+    # a sailor's chart: a sheet of sea with a coast and a course ruled across it (the ship and
+    # the compass are laid over it)
+    d.rectangle((4, 14, 124, 114), fill=(236, 222, 180, 255), outline=(140, 110, 70, 255), width=3)
+    d.rectangle((12, 22, 116, 106), fill=(150, 200, 226, 255))
+    d.polygon([(12, 22), (60, 22), (52, 40), (30, 52), (22, 74), (12, 82)], fill=(226, 206, 150, 255))
+    for x, y in ((70, 44), (92, 56), (80, 74), (102, 90), (60, 94)):
+        d.arc((x - 6, y - 4, x, y + 2), 200, 340, fill=(60, 100, 150, 255), width=2)
+        d.arc((x, y - 2, x + 6, y + 4), 20, 160, fill=(60, 100, 150, 255), width=2)
+    d.line([(36, 96), (60, 80), (84, 60), (106, 34)], fill=(200, 40, 40, 255), width=2)
 
 
 def lens(cracked):
@@ -439,6 +503,14 @@ def quill_box(d):
     d.line((10, 84, 118, 84), fill=dark, width=3)
 
 
+def ink_pot(d):
+    # a round pot of black ink with its open neck and a shine
+    d.ellipse((20, 60, 108, 124), fill=(36, 36, 56, 255), outline=(16, 16, 26, 255), width=4)
+    d.rectangle((44, 38, 84, 70), fill=(50, 50, 70, 255), outline=(16, 16, 26, 255), width=3)
+    d.ellipse((44, 30, 84, 46), fill=(10, 10, 20, 255), outline=(16, 16, 26, 255), width=3)
+    d.line((38, 80, 36, 104), fill=(150, 150, 200, 255), width=5)
+
+
 def meteor(d):
     # a scorched stone falling, its fire streaming out behind it
     for k, colour in enumerate(((250, 220, 90, 120), (250, 150, 40, 180), (230, 70, 30, 230))):
@@ -564,7 +636,7 @@ THINGS = {
     # the lighthouse
     "rope_coil": [main("\U0001FAA2", tint=(196, 160, 100), amount=0.8)],
     "ship_bell": [main("\U0001F514", tint=T["brass"], amount=0.4)],
-    "sea_chart": [main("\U0001F5FA")],
+    "sea_chart": [D(sea_chart), badge("\u26F5", 0.52, 0.5, 0.3), badge("\U0001F9ED", 0.74, 0.72, 0.42)],
     "starfish": [D(starfish)],
     "gull_feather": [main("\U0001FAB6", tint=(236, 236, 240), amount=0.75)],
     "lantern_base": [main("\U0001F3EE", tint=(90, 90, 100), amount=0.8)],
@@ -579,8 +651,8 @@ THINGS = {
     "old_anchor": [main("\u2693", tint=(96, 110, 130), amount=0.6)],
     "tide_pool": [D(tide_pool), E("\U0001F41A", 0.3, 0.35, 0.62), E("\U0001F980", 0.3, 0.68, 0.6)],
     "keeper_hat": [main("\U0001F9E2", tint=(40, 50, 110), amount=0.7)],
-    "message_bottle": [main("\U0001F37E", angle=-40), E("\U0001F4DC", 0.32, 0.4, 0.62, angle=-40)],
-    "secret_note": [main("\U0001F4DD")],
+    "message_bottle": [D(message_bottle, angle=20)],
+    "secret_note": [D(folded_note), badge("\U0001F92B", 0.7, 0.72, 0.5)],
     "stone_stair": [D(stone_stair)],
     "weather_vane": [D(vane), E("\U0001F413", 0.42, 0.5, 0.14, tint=(40, 40, 50), amount=0.8)],
     "spyglass": [main("\U0001F52D")],
@@ -594,7 +666,7 @@ THINGS = {
     "life_ring": [main("\U0001F6DF")],
     "silver_fish": [main("\U0001F41F", tint=T["silver"], amount=0.5)],
     "shore_rock": [main("\U0001FAA8")],
-    "beach_grass": [main("\U0001F33E")],
+    "beach_grass": [D(beach_grass)],
     "pier_planks": [D(planks)],
     "oil_drum": [main("\U0001F6E2", tint=(150, 100, 60), amount=0.7)],
     # the observatory
@@ -604,15 +676,17 @@ THINGS = {
     "telescope_base": [main("\U0001F52D")],
     "comet_view": [main("\u2604")],
     "star_chart_frame": [D(star_frame)],
-    "constellation_note": [main("\U0001F4DD"), badge("\u2B50", 0.74, 0.3)],
+    "constellation_note": [D(constellation_sheet)],
     "brass_gear": [main("\u2699", tint=T["brass"], amount=0.75)],
     "copper_spring": [D(spring)],
     "clockwork_door": [main("\U0001F6AA"), badge("\u2699", 0.62, 0.5, 0.5, tint=T["brass"], amount=0.7)],
     "hidden_drawer": [D(drawer)],
     "meteor_stone": [D(meteor)],
+    # quills in their box, one more standing in a pot of ink beside it
     "quill_box": [E("\U0001FAB6", 0.7, 0.36, 0.34, angle=18, tint=(244, 244, 248), amount=0.6),
-                  E("\U0001FAB6", 0.7, 0.62, 0.32, angle=-14, tint=(250, 236, 200), amount=0.5),
-                  D(quill_box)],
+                  E("\U0001FAB6", 0.7, 0.58, 0.30, angle=-14, tint=(250, 236, 200), amount=0.5),
+                  D(quill_box), E("\U0001FAB6", 0.62, 0.96, 0.42, angle=-30, tint=(244, 244, 248), amount=0.6),
+                  D(ink_pot, 0.42, 0.86, 0.74)],
     "sundial": [D(sundial)],
     "astrolabe": [D(astrolabe)],
     "night_lamp": [main("\U0001FA94")],

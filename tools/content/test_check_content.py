@@ -196,6 +196,10 @@ CASES = [
     ("gap in the upgrade levels",
      edit("shops-xml/bonuses-settings-shop-0.xml", "upgrade-1 price=\"900\"", "upgrade-2 price=\"900\""),
      "upgrade-2 is never read"),
+    ("upgrade asking for a respect its shop never reaches",
+     edit("shops-xml/shop-descriptor-0.xml", 'respect_limit="1"', 'respect_limit="0"'),
+     "shops-xml/bonuses-settings-shop-0.xml: journal_table/upgrade-0 asks for respect 0.5, which the shop's "
+     "days (up to its respect limit 0) and its upgrades never reach (0.2)"),
     ("items ranger rectangle of three numbers",
      edit("shops-xml/bonuses-settings-shop-1.xml", 'items_ranger_bounds="120;380;560;150"',
           'items_ranger_bounds="120;380;560"'),

@@ -1,6 +1,5 @@
 #include "tools/varnwick-level/campaign_run.h"
 
-#include <climits>
 #include <cstdio>
 
 #include "game/campaign/campaign_actions.h"
@@ -51,12 +50,11 @@ std::string newest_shop(core::Session& session) {
 
 // The cheapest upgrade the bonuses screen offers in the current shop that the money reaches
 // after the reserve; -1 for none.
-int cheapest_upgrade(core::Session& session, int reserve, int& upgrade, int& price) {
+int cheapest_upgrade(core::Session& session, int reserve, gui::BonusOffer& chosen_offer) {
     core::CampaignPlayer& campaign = gui::campaign_of(session);
     const core::BonusesSettings& settings = session.bonuses_settings();
     const std::string& shop = session.current_shop();
     int chosen = -1;
-    price = INT_MAX;
     for (int kind = gui::kFirstShopBonusKind; kind <= gui::kLastShopBonusKind; ++kind) {
         if (worked_in_play(kind))
             continue;
@@ -65,9 +63,8 @@ int cheapest_upgrade(core::Session& session, int reserve, int& upgrade, int& pri
                                                             campaign.respect(), campaign.money());
         if (offer.kind != gui::BonusOffer::Kind::button || offer.price + reserve > campaign.money())
             continue;
-        if (offer.price < price) {
-            price = offer.price;
-            upgrade = offer.upgrade;
+        if (chosen < 0 || offer.price < chosen_offer.price) {
+            chosen_offer = offer;
             chosen = kind;
         }
     }
@@ -75,8 +72,8 @@ int cheapest_upgrade(core::Session& session, int reserve, int& upgrade, int& pri
 }
 
 // The shopping after a day: the next shop for sale, then upgrades of the newest shop, each only
-// with the expedition's cost kept back.
-void go_shopping(core::Session& session, bool expedition_pending, std::vector<std::string>& bought) {
+// with the expedition's cost kept back. True when an upgrade that asks for respect was bought.
+bool go_shopping(core::Session& session, bool expedition_pending, std::vector<std::string>& bought) {
     const int reserve = expedition_pending ? expedition_cost(session) : 0;
     core::CampaignPlayer& campaign = gui::campaign_of(session);
     for (unsigned i = 0; i < session.shops_count(); ++i) {
@@ -89,11 +86,14 @@ void go_shopping(core::Session& session, bool expedition_pending, std::vector<st
         }
     }
     session.set_current_shop(newest_shop(session));
-    int upgrade = 0, price = 0;
-    for (int kind; (kind = cheapest_upgrade(session, reserve, upgrade, price)) >= 0;) {
-        gui::buy_bonus_upgrade(session, kind, upgrade);
-        bought.push_back(std::string(core::bonus_kind_name(kind)) + "-" + std::to_string(upgrade));
+    bool respected = false;
+    gui::BonusOffer offer;
+    for (int kind; (kind = cheapest_upgrade(session, reserve, offer)) >= 0;) {
+        gui::buy_bonus_upgrade(session, kind, offer.upgrade);
+        bought.push_back(std::string(core::bonus_kind_name(kind)) + "-" + std::to_string(offer.upgrade));
+        respected |= offer.required_respect > 0.0f;
     }
+    return respected;
 }
 
 // The level set's expedition, when the money and the respect allow it: its riddle items are
@@ -135,8 +135,9 @@ int first_upgrade_price(core::Session& session) {
 
 std::string campaign_table_header() {
     char line[160];
-    std::snprintf(line, sizeof line, "%-4s %-10s %-7s %6s %4s %6s %7s %6s %7s %7s  %s", "day", "level",
-                  "shop", "served", "lost", "money", "respect", "secs", "savings", "respect", "bought");
+    std::snprintf(line, sizeof line, "%-4s %-10s %-7s %6s %4s %7s %5s %6s %7s %6s %7s %7s  %s", "day",
+                  "level", "shop", "served", "lost", "pleased", "angry", "money", "respect", "secs",
+                  "savings", "respect", "bought");
     return line;
 }
 
@@ -146,9 +147,10 @@ std::string campaign_table_line(const CampaignDay& day) {
         bought += (bought.empty() ? "" : " ") + item;
     const DayFigures& f = day.figures;
     char line[200];
-    std::snprintf(line, sizeof line, "%-4d %-10s %-7s %6d %4d %6d %+7.1f %6.0f %7d %7.1f  ", day.day,
-                  f.level.c_str(), f.shop.c_str(), f.served, f.lost, f.money, static_cast<double>(f.respect),
-                  static_cast<double>(f.seconds), day.money, static_cast<double>(day.respect));
+    std::snprintf(line, sizeof line, "%-4d %-10s %-7s %6d %4d %7d %5d %6d %+7.1f %6.0f %7d %7.1f  ", day.day,
+                  f.level.c_str(), f.shop.c_str(), f.served, f.lost, f.pleased, f.angry, f.money,
+                  static_cast<double>(f.respect), static_cast<double>(f.seconds), day.money,
+                  static_cast<double>(day.respect));
     return line + (f.completed ? bought : "failed: " + f.error);
 }
 
@@ -182,7 +184,8 @@ CampaignRun play_campaign(ScreenGame& game, const HumanProfile& profile, unsigne
                 return run;
             }
             day.earned_money = gui::campaign_of(session).money();
-            go_shopping(session, true, day.bought);
+            if (go_shopping(session, true, day.bought) && run.first_respect_upgrade_day == 0)
+                run.first_respect_upgrade_day = day.day;
             day.money = gui::campaign_of(session).money();
             day.respect = gui::campaign_of(session).respect();
             if (on_day)

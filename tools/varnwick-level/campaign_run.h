@@ -38,10 +38,13 @@ struct CampaignRun {
     std::string stopped;
     // The price of the cheapest upgrade of the first shop.
     int first_upgrade_price = 0;
+    // The day after which the first upgrade that asks for respect was bought; 0 for none.
+    int first_respect_upgrade_day = 0;
 };
 
-// The table of a run, one line per day: the day, level, shop, customers served and lost, the
-// day's money and respect change, its length in game seconds, and the savings, respect and
+// The table of a run, one line per day: the day, level, shop, customers served and lost, those
+// who left pleased and angry (the faces the day's respect counts), the day's money and respect
+// change, its length in game seconds, and the savings, respect and
 // purchases after it.
 std::string campaign_table_header();
 std::string campaign_table_line(const CampaignDay& day);

@@ -43,6 +43,11 @@ float distance(gui::IntPoint a, gui::IntPoint b) {
     return std::hypot(static_cast<float>(a.x - b.x), static_cast<float>(a.y - b.y));
 }
 
+bool covers(const gui::IntRect& outer, const gui::IntRect& inner) {
+    return outer.left <= inner.left && outer.top <= inner.top && inner.right <= outer.right &&
+           inner.bottom <= outer.bottom;
+}
+
 float smaller_side(const gui::IntRect& r) {
     return static_cast<float>(std::min(r.width(), r.height()));
 }
@@ -53,7 +58,7 @@ gui::IntPoint centre(const gui::IntRect& r) {
 
 // What one click or hover is aimed at.
 struct Target {
-    enum Kind { coins, open_order, place, floor_item, balloon } kind = coins;
+    enum Kind { coins, open_order, place, floor_item, balloon, hint } kind = coins;
     unsigned slot = 0;
     ItemPtr item;
     WeakCustomer customer;
@@ -114,20 +119,25 @@ unsigned order_words(const logic::CustomerOrder& order) {
 }  // namespace
 
 PointerDevice::~PointerDevice() = default;
+HintSource::~HintSource() = default;
 
 struct HumanPlayer::Impl {
     gui::GameDesktop& desktop;
     PointerDevice& pointer;
+    HintSource* hints;
     HumanProfile profile;
     std::mt19937 random;
     HumanPlayerCounts counts;
+    std::vector<HumanGesture> gestures;
     gui::IntPoint at = kPointerStart;
 
-    enum Phase { idle, thinking, travelling, looking, pressed } phase = idle;
+    enum Phase { idle, thinking, travelling, looking, pressed, reading } phase = idle;
     std::deque<Step> plan;
     float phase_end = 0.0f;
     float travel_start = 0.0f;
     gui::IntPoint from{}, to{};
+    // The target's rectangle when the travel to it began.
+    gui::IntRect aimed{};
     bool missed = false;
 
     // The orders read, and when each request's item was sent for.
@@ -135,8 +145,13 @@ struct HumanPlayer::Impl {
     std::map<WeakCustomer, std::map<int, float>, std::owner_less<WeakCustomer>> sent;
     float idle_since = 0.0f;
 
-    Impl(gui::GameDesktop& d, PointerDevice& p, HumanProfile given, unsigned seed)
-        : desktop(d), pointer(p), profile(std::move(given)), random(seed) {}
+    // The hint on show, the number of the last one noticed, and when the player notices a new one.
+    std::optional<ShownHint> hint;
+    unsigned hint_seen = 0;
+    std::optional<float> notice_at;
+
+    Impl(gui::GameDesktop& d, PointerDevice& p, HintSource* h, HumanProfile given, unsigned seed)
+        : desktop(d), pointer(p), hints(h), profile(std::move(given)), random(seed) {}
 
     gui::DesktopCore& core() { return desktop.core(); }
     logic::Game& game() { return desktop.core().game(); }
@@ -190,6 +205,8 @@ struct HumanPlayer::Impl {
                 return shown(gui::DeskPart::parking, target.slot);
             case Target::balloon:
                 return shown(gui::DeskPart::order_balloon, target.slot);
+            case Target::hint:
+                return hint_aim();
             case Target::floor_item: {
                 if (!target.item)
                     return std::nullopt;
@@ -210,12 +227,29 @@ struct HumanPlayer::Impl {
         const std::optional<gui::IntRect> rect = desktop.shown_part(part, slot);
         if (!rect)
             return std::nullopt;
-        const float w = static_cast<float>(rect->width());
-        const float h = static_cast<float>(rect->height());
+        return in_middle(*rect);
+    }
+    // What the hint on show asks the player to click: its button, or else the place it marks.
+    std::optional<Aim> hint_aim() {
+        if (!hint)
+            return std::nullopt;
+        if (hint->button)
+            return in_middle(*hint->button);
+        if (hint->item)
+            if (const std::optional<gui::IntRect> r = desktop.shown_item(*hint->item))
+                return in_middle(*r);
+        // A place that takes in the balloon (the whole level, say): the person clicks the balloon.
+        if (hint->area && !covers(*hint->area, hint->balloon))
+            return in_middle(*hint->area);
+        return in_middle(hint->balloon);
+    }
+    Aim in_middle(const gui::IntRect& rect) {
+        const float w = static_cast<float>(rect.width());
+        const float h = static_cast<float>(rect.height());
         // The braces draw the x before the y.
-        return Aim{*rect,
-                   {rect->left + static_cast<int>(w * (0.25f + 0.5f * uniform())),
-                    rect->top + static_cast<int>(h * (0.25f + 0.5f * uniform()))}};
+        return Aim{rect,
+                   {rect.left + static_cast<int>(w * (0.25f + 0.5f * uniform())),
+                    rect.top + static_cast<int>(h * (0.25f + 0.5f * uniform()))}};
     }
 
     // Whether anything a click would reach lies at the point: a part of the desk, a floor item
@@ -319,7 +353,12 @@ struct HumanPlayer::Impl {
             if (nearest)
                 return start({Step{desk_target(Target::place, *nearest), true}}, now, 0.0f);
         }
-        return serve(now);
+        if (serve(now))
+            return true;
+        // A hint read and nothing else to do: the player does what it asks.
+        if (hint && hint->number == hint_seen && hint_aim())
+            return start({Step{desk_target(Target::hint, 0), true}}, now, 0.0f);
+        return false;
     }
 
     // The worst-tempered customer with an open order whose next request wants its item: the item
@@ -366,6 +405,8 @@ struct HumanPlayer::Impl {
                 if (reading) {
                     read[customer] = true;
                     ++counts.orders_read;
+                    gestures.push_back(
+                        {HumanGesture::read, now, at, {}, false, order_words(wanted), read_time});
                 }
                 std::deque<Step> steps;
                 ItemPtr clicked = answer;
@@ -463,6 +504,7 @@ struct HumanPlayer::Impl {
             return false;
         from = at;
         to = aim->point;
+        aimed = aim->rect;
         travel_start = now;
         phase_end = now + pointer_travel_seconds(profile, distance(at, aim->point), smaller_side(aim->rect));
         phase = travelling;
@@ -474,21 +516,26 @@ struct HumanPlayer::Impl {
         const Step& step = plan.front();
         if (!step.click) {
             ++counts.hovers;
+            gestures.push_back({HumanGesture::hover, now, at});
             phase = looking;
             phase_end = now + profile.hover;
             return;
         }
         // The press lands beside the target for a share of the clicks.
         missed = false;
+        gui::IntRect target = aimed;
         if (uniform() < profile.miss) {
-            if (const std::optional<Aim> aim = locate(step.target))
+            if (const std::optional<Aim> aim = locate(step.target)) {
+                target = aim->rect;
                 if (const auto off = beside(aim->rect, to)) {
                     move_pointer(*off);
                     missed = true;
                     ++counts.misses;
                 }
+            }
         }
         ++counts.clicks;
+        gestures.push_back({HumanGesture::press, now, at, target, missed});
         pointer.press(at);
         phase = pressed;
         phase_end = now + kPressSeconds;
@@ -516,8 +563,35 @@ struct HumanPlayer::Impl {
         phase_end = plan.front().click ? now + reaction() : now;
     }
 
+    // Follows the hints on show. A new one is seen at once while the player is still looking for
+    // what to do (before the pointer moves), and a reaction time after it appears while the
+    // pointer is on its way; then the pointer stops and the hint is read in full (after the
+    // release of a press already made).
+    void watch_hints(float now) {
+        hint = hints ? hints->shown_hint() : std::nullopt;
+        if (!hint || hint->number == hint_seen)
+            return;
+        if (!notice_at)
+            notice_at = phase == idle || phase == thinking ? now : now + reaction();
+        if (now < *notice_at || phase == pressed)
+            return;
+        hint_seen = hint->number;
+        notice_at.reset();
+        ++counts.hints_read;
+        const unsigned words = word_count(hint->text);
+        const float seconds = reading_seconds(profile, words);
+        phase = reading;
+        phase_end = now + seconds;
+        gestures.push_back({HumanGesture::read, now, at, {}, false, words, seconds});
+    }
+
     void act(float now) {
-        if (!desktop.is_prepared() || desktop.is_game_paused())
+        if (!desktop.is_prepared())
+            return;
+        watch_hints(now);
+        // The level stands still under a hint; any other pause (a menu, a message) stops the
+        // player too.
+        if (!hint && desktop.is_game_paused())
             return;
         if (!all_assistants_idle())
             idle_since = now;
@@ -526,7 +600,8 @@ struct HumanPlayer::Impl {
         for (int guard = 0; guard < 16; ++guard) {
             switch (phase) {
                 case idle:
-                    if (!decide(now))
+                    // A hint not read yet comes first: nothing new is planned over it.
+                    if ((hint && hint->number != hint_seen) || !decide(now))
                         return;
                     break;
                 case thinking:
@@ -559,14 +634,21 @@ struct HumanPlayer::Impl {
                         return;
                     released(now);
                     break;
+                case reading:
+                    if (now < phase_end)
+                        return;
+                    // Read: back to what the player was doing, after a reaction.
+                    phase = plan.empty() ? idle : thinking;
+                    phase_end = now + reaction();
+                    break;
             }
         }
     }
 };
 
 HumanPlayer::HumanPlayer(gui::GameDesktop& desktop, PointerDevice& pointer, HumanProfile profile,
-                         unsigned seed)
-    : impl_(std::make_unique<Impl>(desktop, pointer, std::move(profile), seed)) {}
+                         unsigned seed, HintSource* hints)
+    : impl_(std::make_unique<Impl>(desktop, pointer, hints, std::move(profile), seed)) {}
 
 HumanPlayer::~HumanPlayer() = default;
 
@@ -580,6 +662,10 @@ const HumanProfile& HumanPlayer::profile() const {
 
 const HumanPlayerCounts& HumanPlayer::counts() const {
     return impl_->counts;
+}
+
+const std::vector<HumanGesture>& HumanPlayer::gestures() const {
+    return impl_->gestures;
 }
 
 gui::IntPoint HumanPlayer::pointer() const {

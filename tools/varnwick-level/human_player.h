@@ -15,6 +15,14 @@
 // the balloon), and empties an assistant's useless hands at the recycle bin. A click that had no
 // effect is simply made again at the next look, as a person would.
 //
+// A hint that comes up over the level is read in full before the next move (its words counted).
+// The player sees it at once while it is still deciding (before the pointer moves), and a
+// reaction time after it appears while the pointer is on its way (a press due before then is
+// made where it was aimed, as a person's planned click is); the pointer stops and the player
+// reads the hint, then goes on with what it was doing, or with what the level now asks. With
+// nothing of its own to do it does what the hint asks: it clicks the hint's button, or else the
+// place the hint marks.
+//
 // Everything is timed on the seconds the caller passes (the run's virtual clock) and drawn from
 // the player's own generator, so one seed gives the same play. Main thread only.
 //
@@ -23,12 +31,18 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "game/scene/geometry.h"
 #include "tools/varnwick-level/human_timing.h"
 
 namespace ostra::varnwick::gui {
 class GameDesktop;
+}
+namespace ostra::varnwick::logic {
+class Item;
 }
 
 namespace ostra::varnwick::tools {
@@ -42,28 +56,67 @@ public:
     virtual void release(gui::IntPoint point) = 0;
 };
 
+// A hint shown over the level: its text, its balloon on the screen, the button that takes it
+// away (none when the hint goes only by a click where it points) and the place of the level it
+// points at, marked on the screen: a rectangle, or the shop item a customer asks for. The number
+// tells one hint from the next.
+struct ShownHint {
+    unsigned number = 0;
+    std::wstring text;
+    gui::IntRect balloon;
+    std::optional<gui::IntRect> button;
+    std::optional<gui::IntRect> area;
+    std::shared_ptr<logic::Item> item;
+};
+
+// Where the player sees the hints that cover the level.
+class HintSource {
+public:
+    virtual ~HintSource();
+    // The hint on show now; none while no hint shows.
+    virtual std::optional<ShownHint> shown_hint() = 0;
+};
+
 // What the player did, for the run's summary.
 struct HumanPlayerCounts {
     unsigned clicks = 0;       // presses made, misses included
     unsigned misses = 0;       // clicks beside their target
     unsigned hovers = 0;       // items looked at while searching
     unsigned orders_read = 0;  // orders read
+    unsigned hints_read = 0;   // hints read
+};
+
+// One thing the player did, in the order done: a press (where, what it was aimed at, whether it
+// landed beside), a hover over an item while searching, or the reading of an order or a hint
+// (how many words, and the seconds the reading takes from then on).
+struct HumanGesture {
+    enum Kind { press, hover, read } kind = press;
+    float at = 0.0f;  // seconds of the caller's clock
+    gui::IntPoint point{0, 0};
+    gui::IntRect aimed{0, 0, 0, 0};
+    bool missed = false;
+    unsigned words = 0;
+    float reading = 0.0f;
 };
 
 class HumanPlayer {
 public:
-    // The desktop and the pointer outlive the player; the pointer starts at the screen's centre.
-    HumanPlayer(gui::GameDesktop& desktop, PointerDevice& pointer, HumanProfile profile, unsigned seed);
+    // The desktop, the pointer and the hints (none: no hint is ever shown) outlive the player; the
+    // pointer starts at the screen's centre.
+    HumanPlayer(gui::GameDesktop& desktop, PointerDevice& pointer, HumanProfile profile, unsigned seed,
+                HintSource* hints = nullptr);
     ~HumanPlayer();
     HumanPlayer(const HumanPlayer&) = delete;
     HumanPlayer& operator=(const HumanPlayer&) = delete;
 
     // Carries the player's work on to the given time (seconds, never going back), moving and
-    // clicking the pointer as it comes due. Nothing while the level is not prepared or paused.
+    // clicking the pointer as it comes due. Nothing while the level is not prepared, or paused
+    // without a hint on show.
     void act(float now);
 
     const HumanProfile& profile() const;
     const HumanPlayerCounts& counts() const;
+    const std::vector<HumanGesture>& gestures() const;
     gui::IntPoint pointer() const;
 
 private:

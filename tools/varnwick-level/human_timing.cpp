@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cwctype>
 
 #include "base/foundation/exception.h"
 
@@ -72,6 +73,18 @@ float pointer_travel_seconds(const HumanProfile& profile, float distance, float 
 
 float reading_seconds(const HumanProfile& profile, unsigned words) {
     return profile.read_fixed + profile.read_per_word * static_cast<float>(words);
+}
+
+unsigned word_count(const std::wstring& text) {
+    unsigned words = 0;
+    bool inside = false;
+    for (const wchar_t c : text) {
+        const bool space = std::iswspace(static_cast<wint_t>(c)) != 0;
+        if (!space && !inside)
+            ++words;
+        inside = !space;
+    }
+    return words;
 }
 
 }  // namespace ostra::varnwick::tools

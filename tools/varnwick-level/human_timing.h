@@ -1,10 +1,10 @@
 // How long a person takes to work a level with the mouse, as the human-speed player counts it:
 // before each action a reaction time; the pointer's travel to a target by Fitts's law
 // (a + b * log2(1 + distance / width), with the target's size on the screen as its width);
-// reading an order (a fixed time and a time per word, a picture counting as a word); looking
-// at the name of each item hovered while searching for the one an order in words asks for;
-// and the share of clicks that land beside their target and are made again. Three kinds of
-// player: the novice, the casual player and the expert.
+// reading an order or a hint (a fixed time and a time per word, a picture counting as a word in
+// an order); looking at the name of each item hovered while searching for the one an order in
+// words asks for; and the share of clicks that land beside their target and are made again.
+// Three kinds of player: the novice, the casual player and the expert.
 //
 //     const HumanProfile novice = human_profile("novice");
 //     float t = novice.reaction + pointer_travel_seconds(novice, 240.0f, 40.0f);
@@ -46,7 +46,9 @@ const std::vector<std::string>& human_profile_names();
 // side, pixels) at the given distance (pixels). A width below one pixel counts as one; a
 // distance below 0 as 0, which still costs the constant part.
 float pointer_travel_seconds(const HumanProfile& profile, float distance, float width);
-// The seconds reading an order of the given number of words (or pictures) takes.
+// The seconds reading an order or a hint of the given number of words (or pictures) takes.
 float reading_seconds(const HumanProfile& profile, unsigned words);
+// The words of a text as a reader counts them: the runs of characters between white space.
+unsigned word_count(const std::wstring& text);
 
 }  // namespace ostra::varnwick::tools

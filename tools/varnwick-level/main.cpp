@@ -96,8 +96,11 @@ int play_human(const tools::HeadlessLevelOptions& options, const std::string& pl
     std::printf("money: %d\n", day.money);
     std::printf("respect: %+.1f\n", static_cast<double>(day.respect));
     std::printf("day seconds: %.1f\n", static_cast<double>(day.seconds));
-    std::printf("clicks: %u (missed %u), items hovered: %u, orders read: %u\n", day.counts.clicks,
-                day.counts.misses, day.counts.hovers, day.counts.orders_read);
+    std::printf("clicks: %u (missed %u), items hovered: %u, orders read: %u, hints read: %u\n",
+                day.counts.clicks, day.counts.misses, day.counts.hovers, day.counts.orders_read,
+                day.counts.hints_read);
+    if (day.strays)
+        std::printf("other screens opened by a stray click and closed: %d\n", day.strays);
     if (!day.completed)
         std::printf("not over: %s\n", day.error.c_str());
     return day.completed ? 0 : 1;
@@ -114,7 +117,8 @@ int play_whole_campaign(const tools::HeadlessLevelOptions& options, const std::s
         });
     for (const std::string& expedition : run.expeditions)
         std::printf("expedition: %s\n", expedition.c_str());
-    std::printf("earned: %d, first upgrade: %d\n", tools::campaign_earnings(run), run.first_upgrade_price);
+    std::printf("earned: %d, first upgrade: %d, first upgrade asking for respect after day %d\n",
+                tools::campaign_earnings(run), run.first_upgrade_price, run.first_respect_upgrade_day);
     std::printf("campaign %s%s%s\n", run.finished ? "finished" : "not finished",
                 run.stopped.empty() ? "" : ": ", run.stopped.c_str());
     return run.finished ? 0 : 1;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <system_error>
 
@@ -13,6 +14,8 @@
 #include "base/properties/property_manager_selecter.h"
 #include "engine/graphics/DrawRecord.h"
 #include "framework/app/paths.h"
+#include "framework/gui/buttons.h"
+#include "framework/gui/tooltip.h"
 #include "game/app/application_screens.h"
 #include "game/app/game_app.h"
 #include "game/app/game_screen_system.h"
@@ -21,10 +24,10 @@
 #include "game/app/script_runner.h"
 #include "game/app/session_controller.h"
 #include "game/campaign/campaign_actions.h"
+#include "game/controls/tutorial_viewer.h"
 #include "game/core/campaign_player.h"
 #include "game/core/level_descriptor.h"
 #include "game/core/session.h"
-#include "game/core/tutorial_player.h"
 #include "game/desktop/game_desktop.h"
 #include "game/desktop/game_screen.h"
 #include "game/desktop/mission_over.h"
@@ -32,6 +35,7 @@
 #include "game/logic/game.h"
 #include "game/logic/items.h"
 #include "game/logic/waves.h"
+#include "game/scene/tutorial_viewer_screen_control.h"
 #include "platform/crt.h"
 #include "platform/headless.h"
 
@@ -117,10 +121,55 @@ private:
     unsigned steps_ = 0;
 };
 
-// The hints are taken and shown nowhere: a hint would stop the day on a screen of its own.
-struct SilentTutorialView final : core::TutorialViewBase {
-    void show() override {}
+gui::IntRect on_screen(const ostra::lark::Control& control) {
+    const ostra::lark::Point at = control.get_absolute_position();
+    const ostra::lark::Size size = control.get_dimensions();
+    return gui::IntRect{at.x, at.y, at.x + size.width, at.y + size.height};
+}
+
+// The hints of the day as the game shows them: the tutorial's balloon, on its screen over the
+// level.
+class TutorialHints : public HintSource {
+public:
+    TutorialHints(gui::ScreenSystem& screens, std::shared_ptr<gui::TutorialViewerController> view)
+        : screens_(screens), view_(std::move(view)) {}
+    std::optional<ShownHint> shown_hint() override {
+        const std::shared_ptr<gui::TutorialViewerScreen>& screen = view_->screen();
+        if (screens_.top_screen() != screen || !screen->balloon() || !screen->balloon_content())
+            return std::nullopt;
+        ShownHint hint{static_cast<unsigned>(screen->next_index()),
+                       screen->balloon_content()->text(),
+                       on_screen(*screen->balloon()),
+                       std::nullopt,
+                       std::nullopt,
+                       nullptr};
+        if (const ostra::lark::ImagePushButton* button = screen->balloon_content()->button();
+            button && button->is_visible())
+            hint.button = on_screen(*button);
+        if (const auto* area =
+                dynamic_cast<const gui::TutorialViewerScreenControl*>(&screen->root().control())) {
+            if (area->item_mode())
+                hint.item = area->target_item();
+            else if (const gui::IntRect r = area->input_rect(); r.right > r.left && r.bottom > r.top)
+                hint.area = r;
+        }
+        return hint;
+    }
+
+private:
+    gui::ScreenSystem& screens_;
+    std::shared_ptr<gui::TutorialViewerController> view_;
 };
+
+// The game's tutorial view, as the program installs it for a campaign.
+std::shared_ptr<gui::TutorialViewerController> tutorial_view(gui::ScreenSystem& screens,
+                                                             core::Session& session) {
+    gui::TutorialHost host;
+    host.screens = &screens;
+    host.session = &session;
+    host.step_time_ms = [&screens] { return screens.get_step_time_ms(); };
+    return std::make_shared<gui::TutorialViewerController>(host);
+}
 
 // The player's clicks as the window's mouse events.
 class WindowPointer : public PointerDevice {
@@ -227,7 +276,9 @@ DayFigures ScreenGame::play_day(const std::string& shop, const HumanProfile& pro
         session.set_playing_level(level);
         day.level = level;
     }
-    session.set_tutorial_view(std::make_shared<SilentTutorialView>());
+    const auto view = tutorial_view(screens, session);
+    session.set_tutorial_view(view);
+    TutorialHints hints(screens, view);
     const int money_before = gui::campaign_of(session).money();
 
     auto screen = gui::create_level_screen(screens);
@@ -240,22 +291,32 @@ DayFigures ScreenGame::play_day(const std::string& shop, const HumanProfile& pro
     const int limit = static_cast<int>((level_time + kDayOvertime) / step);
     float now = 0.0f;
     for (int i = 0; i < limit && !game.IsShuttingDown(); ++i) {
-        if (dynamic_cast<gui::MessageBoxScreen*>(screens.top_screen().get())) {
-            // The error notice is a message box as well.
-            day.error = game.last_error();
-            day.completed = day.error.empty();
-            break;
-        }
         gui::GameDesktop& desktop = screen->desktop();
+        if (dynamic_cast<gui::MessageBoxScreen*>(screens.top_screen().get())) {
+            // The day's closing message, or the error notice (a message box as well); another
+            // one was opened by a stray click and is closed below.
+            day.error = game.last_error();
+            const auto mission = desktop.is_prepared() ? desktop.core().game().mission() : nullptr;
+            if (!day.error.empty() || !mission || mission->is_over()) {
+                day.completed = day.error.empty();
+                break;
+            }
+        }
         if (desktop.is_prepared()) {
             logic::Game& level_game = desktop.core().game();
             leaving.look(level_game, day);
             if (const auto mission = level_game.mission())
                 day.seconds = mission->elapsed();
             if (!player)
-                player = std::make_unique<HumanPlayer>(desktop, pointer, profile, seed);
-            if (screens.top_screen() == screen)
+                player = std::make_unique<HumanPlayer>(desktop, pointer, profile, seed, &hints);
+            if (screens.top_screen() == screen || screens.top_screen() == view->screen()) {
                 player->act(now);
+            } else if (screens.nothing_pending()) {
+                // A stray click opened another screen of the program over the day: the person
+                // leaves it again.
+                ++day.strays;
+                screens.close_top();
+            }
         }
         platform::headless::advance_virtual_clock(impl_->step_ms);
         game.UpdateApp();
@@ -268,14 +329,18 @@ DayFigures ScreenGame::play_day(const std::string& shop, const HumanProfile& pro
             counts.left = static_cast<unsigned>(std::max(0, mission->left_number()));
             counts.satisfied = static_cast<unsigned>(std::max(0, mission->satisfied_number()));
             counts.dissatisfied = static_cast<unsigned>(std::max(0, mission->dissatisfied_number()));
+            day.pleased = static_cast<int>(counts.satisfied);
+            day.angry = static_cast<int>(counts.dissatisfied);
             day.respect =
                 gui::respect_delta(counts, gui::respect_thresholds(ostra::lark::lang_property_manager()));
         }
     } else if (day.error.empty()) {
         day.error = "no mission-complete message within " + std::to_string(static_cast<int>(now)) + " s";
     }
-    if (player)
+    if (player) {
         day.counts = player->counts();
+        day.gestures = player->gestures();
+    }
     player.reset();
     if (auto* box = dynamic_cast<gui::MessageBoxScreen*>(screens.top_screen().get()))
         box->on_enter();

@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "tools/varnwick-level/human_player.h"
 
@@ -35,12 +36,16 @@ struct DayFigures {
     std::string shop;
     int served = 0;        // left with every request met
     int lost = 0;          // left with requests open: their patience ran out
+    int pleased = 0;       // left with the satisfied face, as the day's respect counts them
+    int angry = 0;         // left with the dissatisfied face
     int money = 0;         // the day's earnings
     float respect = 0.0f;  // the day's respect change as the day's closing message gives it
     float seconds = 0.0f;  // game seconds from the level's first frame to the mission's end
     HumanPlayerCounts counts;
-    bool completed = false;  // the mission-complete message came
-    std::string error;       // what stopped the day otherwise
+    std::vector<HumanGesture> gestures;  // what the player did, in order
+    int strays = 0;                      // other screens a stray click opened over the day, closed again
+    bool completed = false;              // the mission-complete message came
+    std::string error;                   // what stopped the day otherwise
 };
 
 class ScreenGame {

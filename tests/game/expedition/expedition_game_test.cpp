@@ -561,6 +561,35 @@ TEST_F(Expedition, LighthouseHintPointsTheWayToTheHiddenShip) {
     EXPECT_EQ(two_items, 2 * ship);
 }
 
+// A part's help tells what the part is for when it is taken, and stays up after the click that
+// took it onto the toolbar; it goes once the parts are put together. Each part taken first.
+struct ExpeditionPartTaken : Expedition,
+                             ::testing::WithParamInterface<std::pair<std::string, std::string>> {};
+
+TEST_P(ExpeditionPartTaken, ItsHelpStaysUntilThePartsArePutTogether) {
+    const auto& [first, help] = GetParam();
+    const std::map<std::string, ostra::lark::Point> places = play_lighthouse({"oil_can", "brass_key"});
+    gui::ExpeditionGameControl& g = game();
+    const auto pick = [&](const std::string& id) { click(places.at(id).x + 16, places.at(id).y + 16); };
+    pick(first);
+    update(0.1f, 10);
+    EXPECT_NE(screens->system_balloon(help), nullptr) << "the part is on the toolbar";
+    pick(first == "brass_tube" ? "cracked_lens" : "brass_tube");
+    update();
+    EXPECT_NE(screens->system_balloon("spyglass-parts"), nullptr);
+    const Strings slots = g.toolbar();
+    for (const char* part : {"brass_tube", "cracked_lens"})
+        click_slot(static_cast<int>(std::find(slots.begin(), slots.end(), part) - slots.begin()));
+    update();
+    EXPECT_EQ(g.toolbar(), (Strings{"oil_can", "brass_key", "spyglass", ""}));
+    EXPECT_EQ(screens->system_balloon(help), nullptr) << "the part is used";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lighthouse, ExpeditionPartTaken,
+    ::testing::Values(std::make_pair(std::string("brass_tube"), std::string("tube-needs-lens")),
+                      std::make_pair(std::string("cracked_lens"), std::string("lens-needs-tube"))));
+
 TEST_F(Expedition, SeparateRequestsShowAloneOrEndTheWalk) {
     struct Case {
         std::string requests;

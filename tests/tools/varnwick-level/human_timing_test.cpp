@@ -1,5 +1,6 @@
 // The human-speed player's clock: Fitts's law over distances and target sizes, the reading of
-// orders by their words, and the three kinds of player from the slowest to the fastest.
+// orders and hints by their words (a hint's words counted in its text), and the three kinds of
+// player from the slowest to the fastest.
 #include "tools/varnwick-level/human_timing.h"
 
 #include <gtest/gtest.h>
@@ -46,6 +47,23 @@ TEST(HumanTiming, ReadingTakesAFixedTimeAndATimePerWord) {
     for (const Case& c : cases)
         EXPECT_NEAR(reading_seconds(human_profile(c.profile), c.words), c.seconds, 1e-4f)
             << c.profile << " reading " << c.words << " words";
+}
+
+TEST(HumanTiming, AHintCountsItsWordsBetweenWhiteSpace) {
+    struct Case {
+        const wchar_t* text;
+        unsigned words;
+    };
+    const Case cases[] = {
+        {L"", 0},
+        {L"   ", 0},
+        {L"Hello", 1},
+        {L"The order!", 2},
+        {L"  Click the coins,\tthen\nthe balloon.  ", 6},
+        {L"A brass tube: with a lens in it\u2026", 8},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(word_count(c.text), c.words) << std::wstring(c.text).size() << " characters";
 }
 
 TEST(HumanTiming, ProfilesGetFasterFromNoviceToExpert) {

@@ -1,0 +1,214 @@
+// The human-speed player on the game's own level screen, on the sample's first day: what each
+// kind of player does (its waits before a click, the reading of every order and hint by its
+// words, the hovers while searching for the goods an order names in words, the clicks beside
+// their target made again), and one seed giving one play.
+#include "tools/varnwick-level/human_player.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "tools/varnwick-level/human_timing.h"
+#include "tools/varnwick-level/screen_game.h"
+
+namespace ostra::varnwick::tools {
+namespace {
+
+const std::string kContent = std::string(VARNWICK_SOURCE_DIR) + "/content";
+// The first day, whose hints every new player reads, played in the first shop.
+constexpr char kShop[] = "shop-0";
+constexpr char kFirstDay[] = "level_001";
+constexpr unsigned kSeed = 5;
+
+static_assert(std::is_trivially_copyable_v<HumanGesture>);
+static_assert(std::is_trivially_copyable_v<HumanPlayerCounts>);
+
+// What a played day hands back to the test.
+struct Played {
+    bool completed = false;
+    int served = 0;
+    int money = 0;
+    HumanPlayerCounts counts;
+    std::vector<HumanGesture> gestures;
+};
+
+// Reads or writes the whole buffer through the pipe's end; false when it ends early.
+template <typename Io, typename Byte>
+bool whole(Io io, int fd, Byte* bytes, std::size_t size) {
+    for (std::size_t done = 0; done < size;) {
+        const ssize_t n = io(fd, bytes + done, size - done);
+        if (n <= 0)
+            return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// The game is made for one session per process, as a player starts it: each day is played by a
+// new player in a process of its own, which hands the figures back through a pipe.
+Played play(const std::string& profile, unsigned seed) {
+    int ends[2];
+    if (::pipe(ends) != 0)
+        return {};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(ends[0]);
+        ScreenGameOptions options{kContent};
+        options.draw_every = 10;
+        ScreenGame game(options);
+        const DayFigures day = game.play_day(kShop, human_profile(profile), seed, kFirstDay);
+        const std::size_t n = day.gestures.size();
+        const int head[3] = {day.completed ? 1 : 0, day.served, day.money};
+        const bool written =
+            whole(::write, ends[1], reinterpret_cast<const char*>(head), sizeof head) &&
+            whole(::write, ends[1], reinterpret_cast<const char*>(&day.counts), sizeof day.counts) &&
+            whole(::write, ends[1], reinterpret_cast<const char*>(&n), sizeof n) &&
+            whole(::write, ends[1], reinterpret_cast<const char*>(day.gestures.data()),
+                  n * sizeof(HumanGesture));
+        ::_exit(written ? 0 : 1);
+    }
+    ::close(ends[1]);
+    Played played;
+    int head[3] = {0, 0, 0};
+    std::size_t n = 0;
+    bool read = pid > 0 && whole(::read, ends[0], reinterpret_cast<char*>(head), sizeof head) &&
+                whole(::read, ends[0], reinterpret_cast<char*>(&played.counts), sizeof played.counts) &&
+                whole(::read, ends[0], reinterpret_cast<char*>(&n), sizeof n);
+    if (read) {
+        played.gestures.resize(n);
+        read =
+            whole(::read, ends[0], reinterpret_cast<char*>(played.gestures.data()), n * sizeof(HumanGesture));
+    }
+    ::close(ends[0]);
+    if (pid > 0)
+        ::waitpid(pid, nullptr, 0);
+    if (!read)
+        return {};
+    played.completed = head[0] != 0;
+    played.served = head[1];
+    played.money = head[2];
+    return played;
+}
+
+bool same_point(gui::IntPoint a, gui::IntPoint b) {
+    return a.x == b.x && a.y == b.y;
+}
+
+bool inside(const gui::IntRect& r, gui::IntPoint p) {
+    return r.left <= p.x && p.x < r.right && r.top <= p.y && p.y < r.bottom;
+}
+
+// What the table checks of one player's day.
+struct Case {
+    const char* profile;
+    // The player reads at least this many hints and orders.
+    unsigned hints, orders;
+    // Whether it hovers items while searching and misses clicks on this day.
+    bool hovers, misses;
+};
+
+TEST(HumanPlayer, EachKindOfPlayerWaitsReadsSearchesAndRetriesAsItsProfileSays) {
+    const Case cases[] = {
+        {"novice", 3, 5, true, true},
+        {"casual", 3, 5, false, true},
+        {"expert", 3, 5, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.profile);
+        const HumanProfile profile = human_profile(c.profile);
+        const Played day = play(c.profile, kSeed);
+        ASSERT_TRUE(day.completed);
+        EXPECT_EQ(day.served, 5);
+        EXPECT_GE(day.counts.hints_read, c.hints);
+        EXPECT_GE(day.counts.orders_read, c.orders);
+        EXPECT_EQ(day.counts.hovers > 0, c.hovers) << day.counts.hovers << " hovers";
+        EXPECT_EQ(day.counts.misses > 0, c.misses) << day.counts.misses << " misses";
+        const std::vector<HumanGesture>& g = day.gestures;
+        ASSERT_FALSE(g.empty());
+        const float shortest_reaction = profile.reaction * (1.0f - profile.reaction_spread);
+        unsigned presses = 0, hovers = 0, misses = 0, reads = 0;
+        for (std::size_t i = 0; i < g.size(); ++i) {
+            // The gesture after this one, and the next press.
+            const HumanGesture* next = i + 1 < g.size() ? &g[i + 1] : nullptr;
+            const HumanGesture* next_press = nullptr;
+            for (std::size_t k = i + 1; k < g.size() && !next_press; ++k)
+                if (g[k].kind == HumanGesture::press)
+                    next_press = &g[k];
+            switch (g[i].kind) {
+                case HumanGesture::read: {
+                    ++reads;
+                    // Nothing is clicked before the words are read.
+                    const float reading = reading_seconds(profile, g[i].words);
+                    EXPECT_NEAR(g[i].reading, reading, 1e-3f) << "read at " << g[i].at;
+                    if (next_press)
+                        EXPECT_GE(next_press->at, g[i].at + reading - 1e-3f) << "read at " << g[i].at;
+                    break;
+                }
+                case HumanGesture::hover:
+                    ++hovers;
+                    // A look at the item's name before the next gesture.
+                    if (next)
+                        EXPECT_GE(next->at, g[i].at + profile.hover - 1e-3f) << "hover at " << g[i].at;
+                    break;
+                case HumanGesture::press:
+                    ++presses;
+                    if (g[i].missed) {
+                        ++misses;
+                        // Beside the target, then the same target again after a second look.
+                        EXPECT_FALSE(inside(g[i].aimed, g[i].point)) << "miss at " << g[i].at;
+                        ASSERT_NE(next_press, nullptr) << "miss at " << g[i].at;
+                        EXPECT_TRUE(inside(next_press->aimed, next_press->point) || next_press->missed);
+                        EXPECT_EQ(next_press->aimed.left, g[i].aimed.left) << "miss at " << g[i].at;
+                        EXPECT_EQ(next_press->aimed.top, g[i].aimed.top) << "miss at " << g[i].at;
+                        EXPECT_GE(next_press->at - g[i].at, 0.5f * shortest_reaction + profile.fitts_a)
+                            << "miss at " << g[i].at;
+                    } else {
+                        EXPECT_TRUE(inside(g[i].aimed, g[i].point)) << "press at " << g[i].at;
+                    }
+                    // A click that follows a click is thought of first: a reaction, then the
+                    // pointer's travel (a click after a hover, or a retry, is timed above).
+                    if (i > 0 && g[i - 1].kind == HumanGesture::press && !g[i - 1].missed)
+                        EXPECT_GE(g[i].at - g[i - 1].at, shortest_reaction + profile.fitts_a)
+                            << "press at " << g[i].at;
+                    break;
+            }
+        }
+        EXPECT_EQ(presses, day.counts.clicks);
+        EXPECT_EQ(hovers, day.counts.hovers);
+        EXPECT_EQ(misses, day.counts.misses);
+        EXPECT_EQ(reads, day.counts.hints_read + day.counts.orders_read);
+    }
+}
+
+TEST(HumanPlayerSeed, OneSeedGivesOnePlay) {
+    const Played first = play("novice", kSeed);
+    const Played again = play("novice", kSeed);
+    ASSERT_TRUE(first.completed);
+    ASSERT_EQ(first.gestures.size(), again.gestures.size());
+    for (std::size_t i = 0; i < first.gestures.size(); ++i) {
+        const HumanGesture& a = first.gestures[i];
+        const HumanGesture& b = again.gestures[i];
+        EXPECT_EQ(a.kind, b.kind) << i;
+        EXPECT_FLOAT_EQ(a.at, b.at) << i;
+        EXPECT_TRUE(same_point(a.point, b.point)) << i;
+        EXPECT_EQ(a.missed, b.missed) << i;
+    }
+    EXPECT_EQ(first.money, again.money);
+    const Played other = play("novice", kSeed + 1);
+    ASSERT_TRUE(other.completed);
+    const bool differs = other.gestures.size() != first.gestures.size() ||
+                         !std::equal(first.gestures.begin(), first.gestures.end(), other.gestures.begin(),
+                                     [](const HumanGesture& a, const HumanGesture& b) {
+                                         return a.at == b.at && same_point(a.point, b.point);
+                                     });
+    EXPECT_TRUE(differs) << "another seed played the same day";
+}
+
+}  // namespace
+}  // namespace ostra::varnwick::tools
