@@ -184,16 +184,19 @@ TEST(GroupManagerThreads, TheThreadsSleepUntilGivenWorkAndEveryChangeWakesThem) 
     EXPECT_TRUE(test_support::wait_on_progress([&] { return grm.is_idle() && ready(); }, loads, kStall))
         << "the queued job was not taken";
 
-    // A load from the main thread beyond the memory threshold: the ruler unloads what no group
-    // needs any more.
+    // A load from the main thread beyond the memory threshold, kept in use as a caller keeps
+    // what it loads: the ruler, woken by the load, unloads what the group at its lowest mode
+    // holds.
     grm.set_group_mode("Common", 0);
     loader->size = 300ull << 20;
     loader->existing.insert("big.png");
-    grm.load("lark::image", "big.png");
-    const auto big = GroupResourceDesc::make_key("lark::image", "big.png", "");
-    EXPECT_TRUE(test_support::wait_on_progress([&] { return !grm.is_loaded(big); },
+    const auto held = grm.load("lark::image", "big.png");
+    ASSERT_NE(held, nullptr);
+    const auto small = GroupResourceDesc::make_key("lark::image", "a.png", "");
+    EXPECT_TRUE(test_support::wait_on_progress([&] { return !grm.is_loaded(small); },
                                                [&] { return other_threads_waits(); }, kStall))
         << "the memory ruler did not look after the load";
+    EXPECT_TRUE(grm.is_loaded(GroupResourceDesc::make_key("lark::image", "big.png", ""))) << "in use";
     grm.stop();
 }
 
