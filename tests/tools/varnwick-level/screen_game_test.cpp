@@ -15,7 +15,7 @@
 namespace ostra::varnwick::tools {
 namespace {
 
-const std::string kContent = std::string(VARNWICK_SOURCE_DIR) + "/content";
+const std::string kSampleContent = std::string(VARNWICK_SOURCE_DIR) + "/content";
 
 // Each game starts with the new player in per-user folders of its own, which go with it: a game
 // never finds the player of an earlier one, however many came before it.
@@ -25,7 +25,7 @@ TEST(ScreenGame, EachOfSeveralGamesInOneProcessStartsWithANewPlayerInItsOwnFolde
         SCOPED_TRACE("game " + std::to_string(number));
         std::string profiles_file;
         {
-            ScreenGameOptions options{kContent};
+            ScreenGameOptions options{kSampleContent};
             options.draw_every = 10;
             ScreenGame game(options);  // fails unless the new player's name was asked for
             ASSERT_TRUE(game.session().profile());
