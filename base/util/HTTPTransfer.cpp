@@ -205,7 +205,7 @@ void HTTPTransfer::Abort() {
 void HTTPTransfer::Reset() {
     if (mThreadRunning.load()) {
         Abort();
-        WaitForTransfer();
+        WaitUntilDone();
     }
     JoinWorker();
     mTransferId = TakeTransferId();
@@ -220,7 +220,7 @@ void HTTPTransfer::Reset() {
     mPath.clear();
 }
 
-void HTTPTransfer::WaitForTransfer() {
+void HTTPTransfer::WaitUntilDone() {
     while (mPending.load(std::memory_order_acquire)) {
         SyncWithDemo();
         if (!mPending.load(std::memory_order_acquire))
@@ -276,7 +276,7 @@ void HTTPTransfer::SyncWithDemo() {
     }
 }
 
-void HTTPTransfer::PrepareTransfer(const std::string& url) {
+void HTTPTransfer::ParseUrl(const std::string& url) {
     Reset();
     mTransferId = TakeTransferId();
     mUrl = url;
@@ -305,7 +305,7 @@ void HTTPTransfer::PrepareTransfer(const std::string& url) {
 }
 
 void HTTPTransfer::SendRequest(const std::string& host, const std::string& request) {
-    PrepareTransfer(host);
+    ParseUrl(host);
     mRequest = request;
     mPending = true;
     HTTPDemoHost* demo = gDemoHost.load();

@@ -4,7 +4,7 @@
 //
 //     Lark::HTTPTransfer t;
 //     t.SendRequest("127.0.0.1:8080", "GET / HTTP/1.0\r\nHost: x\r\n\r\n");
-//     t.WaitForTransfer();
+//     t.WaitUntilDone();
 //     if (t.GetResult() == Lark::HTTPTransfer::Done) use(t.GetContent());
 //
 // Every change of the result is recorded into the running demo, and while a demo is played back
@@ -75,11 +75,11 @@ public:
     // Stops a running worker, then back to NotStarted with a new transfer id and empty texts.
     void Reset();
     // Polls the demo every 20 ms until the transfer is no longer pending.
-    void WaitForTransfer();
+    void WaitUntilDone();
     // Records a changed result into the demo, or takes the result from the demo being played.
     void SyncWithDemo();
     // Resets, then splits "[scheme://]host[:port][/path]" into its parts; result Pending.
-    void PrepareTransfer(const std::string& url);
+    void ParseUrl(const std::string& url);
     // Parses the host text as a URL, then sends the complete request text on a worker thread
     // (no worker while a demo is played back).
     void SendRequest(const std::string& host, const std::string& request);

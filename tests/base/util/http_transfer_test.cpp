@@ -26,7 +26,7 @@ const char* const kRequest = "GET /x HTTP/1.1\r\nHost: localhost\r\n\r\n";
 void Fetch(HTTPTransfer& transfer, const std::vector<std::string>& pieces) {
     LoopbackServer server(pieces);
     transfer.SendRequest(server.Address(), kRequest);
-    transfer.WaitForTransfer();
+    transfer.WaitUntilDone();
 }
 
 struct ResponseCase {
@@ -137,7 +137,7 @@ TEST(HTTPTransferTest, SendsTheWholeRequest) {
     LoopbackServer server({"HTTP/1.0 200 OK\r\n\r\nok"});
     HTTPTransfer transfer;
     transfer.SendRequest(server.Address(), request);
-    transfer.WaitForTransfer();
+    transfer.WaitUntilDone();
     EXPECT_EQ(transfer.GetResult(), HTTPTransfer::Done);
     EXPECT_EQ(transfer.GetContent(), "ok");
     EXPECT_EQ(server.Request().substr(0, 16), "POST /p HTTP/1.0");
@@ -152,7 +152,7 @@ TEST(HTTPTransferTest, AbortWhileTheServerIsSilentEndsQuickly) {
     // The server never answers nor closes: only the abort can end the wait, however slow the
     // machine (a transfer that ignores it hangs until CTest's time-out names the test).
     transfer.Abort();
-    transfer.WaitForTransfer();
+    transfer.WaitUntilDone();
     EXPECT_EQ(transfer.GetResult(), HTTPTransfer::Aborted);
 }
 
@@ -160,7 +160,7 @@ TEST(HTTPTransferTest, AddressFailures) {
     {
         HTTPTransfer transfer;
         transfer.SendRequest("no-such-host.invalid", kRequest);
-        transfer.WaitForTransfer();
+        transfer.WaitUntilDone();
         EXPECT_EQ(transfer.GetResult(), HTTPTransfer::InvalidAddress);
     }
     {
@@ -181,14 +181,14 @@ TEST(HTTPTransferTest, AddressFailures) {
         } closer{held};
         HTTPTransfer transfer;
         transfer.SendRequest("127.0.0.1:" + std::to_string(port), kRequest);
-        transfer.WaitForTransfer();
+        transfer.WaitUntilDone();
         EXPECT_TRUE(transfer.GetResult() == HTTPTransfer::ConnectFailed ||
                     transfer.GetResult() == HTTPTransfer::SocketError)
             << transfer.GetResult();
     }
 }
 
-TEST(HTTPTransferTest, PrepareTransferSplitsTheURL) {
+TEST(HTTPTransferTest, ParseUrlSplitsTheURL) {
     struct Case {
         const char* url;
         const char* protocol;
@@ -206,7 +206,7 @@ TEST(HTTPTransferTest, PrepareTransferSplitsTheURL) {
         SCOPED_TRACE(c.url);
         HTTPTransfer transfer;
         const int before = transfer.GetTransferId();
-        transfer.PrepareTransfer(c.url);
+        transfer.ParseUrl(c.url);
         EXPECT_EQ(transfer.GetProtocol(), c.protocol);
         EXPECT_EQ(transfer.GetHost(), c.host);
         EXPECT_EQ(transfer.GetPort(), c.port);
@@ -259,7 +259,7 @@ TEST(HTTPTransferTest, DemoRecordsResultsAndPlaybackReproducesThem) {
         transfer.SendRequest(server.Address(), kRequest);
         transfer.SyncWithDemo();  // records Pending
         server.Release();
-        transfer.WaitForTransfer();
+        transfer.WaitUntilDone();
         transfer.SyncWithDemo();  // records Done with the body
         EXPECT_EQ(transfer.GetResult(), HTTPTransfer::Done);
     }
@@ -286,7 +286,7 @@ TEST(HTTPTransferTest, DemoRecordsResultsAndPlaybackReproducesThem) {
         }
         demo.mBuffer = replay;
         demo.mBuffer.RewindRead();
-        transfer.WaitForTransfer();
+        transfer.WaitUntilDone();
         EXPECT_EQ(transfer.GetResult(), HTTPTransfer::Done);
         EXPECT_EQ(transfer.GetContent(), "body");
         EXPECT_EQ(demo.mConsumedCount, 2);
