@@ -7,7 +7,8 @@
 // finishes the campaign (both expeditions), the expert earns at least 1.5 times what the novice
 // earns, and days 1-2 bring at least 4 customers each and last 2 to 3 minutes. Each goal is a
 // counter (1 met, 0 missed) and a line of the output; the program ends with status 1 when a goal
-// was missed.
+// was missed or a campaign handed back nothing. A short run plays the novice's first day only:
+// what it checks is that the play reaches the end of a day and hands its figures back.
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include <map>
 #include <string>
 
+#include "bench/bench_support.h"
 #include "tools/varnwick-level/campaign_run.h"
 #include "tools/varnwick-level/human_timing.h"
 
@@ -43,16 +45,9 @@ std::map<std::string, Outcome>& outcomes() {
     return played;
 }
 
-// Whether a goal was missed (or a campaign not played): the program's exit status.
-bool& missed_goal() {
-    static bool missed = false;
-    return missed;
-}
-
 void report(benchmark::State& state, const std::string& goal, bool met) {
     state.counters[goal] = met ? 1 : 0;
-    std::printf("goal %-44s %s\n", goal.c_str(), met ? "met" : "MISSED");
-    missed_goal() |= !met;
+    bench::goal(goal, met);
 }
 
 // The share of a day's customers served, 1 for a day without customers.
@@ -66,11 +61,13 @@ Outcome play(const std::string& profile) {
     options.draw_every = kDrawEvery;
     tools::ScreenGame game(options);
     std::printf("%s, seed %u\n%s\n", profile.c_str(), kSeed, tools::campaign_table_header().c_str());
-    const tools::CampaignRun run =
-        tools::play_campaign(game, tools::human_profile(profile), kSeed, [](const tools::CampaignDay& day) {
+    const tools::CampaignRun run = tools::play_campaign(
+        game, tools::human_profile(profile), kSeed,
+        [](const tools::CampaignDay& day) {
             std::printf("%s\n", tools::campaign_table_line(day).c_str());
             std::fflush(stdout);
-        });
+        },
+        bench::short_mode() ? 1 : 0);
     std::printf("%s: earned %d, %s%s%s\n", profile.c_str(), tools::campaign_earnings(run),
                 run.finished ? "finished" : "not finished", run.stopped.empty() ? "" : ": ",
                 run.stopped.c_str());
@@ -130,7 +127,11 @@ void BM_HumanCampaign(benchmark::State& state, const std::string& profile) {
     state.SetLabel(profile);
     if (!outcome.played) {
         state.SkipWithError(("the " + profile + " campaign's process handed back no outcome").c_str());
-        missed_goal() = true;
+        return;
+    }
+    if (bench::short_mode() && outcome.days != 1) {
+        state.SkipWithError(
+            ("the short run played " + std::to_string(outcome.days) + " days, not the first").c_str());
         return;
     }
     state.counters["days"] = outcome.days;
@@ -150,18 +151,17 @@ void BM_HumanCampaign(benchmark::State& state, const std::string& profile) {
     report(state, profile + "_finishes_the_campaign", outcome.finished);
 }
 
-BENCHMARK_CAPTURE(BM_HumanCampaign, novice, std::string("novice"))->Iterations(1)->Unit(benchmark::kSecond);
-BENCHMARK_CAPTURE(BM_HumanCampaign, casual, std::string("casual"))->Iterations(1)->Unit(benchmark::kSecond);
-BENCHMARK_CAPTURE(BM_HumanCampaign, expert, std::string("expert"))->Iterations(1)->Unit(benchmark::kSecond);
-
 }  // namespace
 
-// The benchmark library's main, ending with status 1 when a goal was missed.
+// The three players' campaigns; a short run plays the novice's first day.
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return missed_goal() ? 1 : 0;
+    for (const char* profile : {"novice", "casual", "expert"}) {
+        if (bench::short_mode() && std::string(profile) != "novice")
+            continue;
+        benchmark::RegisterBenchmark((std::string("BM_HumanCampaign/") + profile).c_str(), BM_HumanCampaign,
+                                     std::string(profile))
+            ->Iterations(1)
+            ->Unit(benchmark::kSecond);
+    }
+    return bench::main(argc, argv);
 }

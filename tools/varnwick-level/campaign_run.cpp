@@ -162,7 +162,7 @@ int campaign_earnings(const CampaignRun& run) {
 }
 
 CampaignRun play_campaign(ScreenGame& game, const HumanProfile& profile, unsigned seed,
-                          const std::function<void(const CampaignDay&)>& on_day) {
+                          const std::function<void(const CampaignDay&)>& on_day, int last_day) {
     core::Session& session = game.session();
     CampaignRun run;
     run.profile = profile.name;
@@ -191,6 +191,10 @@ CampaignRun play_campaign(ScreenGame& game, const HumanProfile& profile, unsigne
             if (on_day)
                 on_day(day);
             run.days.push_back(day);
+            if (last_day > 0 && day.day >= last_day) {
+                run.stopped = "stopped after day " + std::to_string(day.day) + " as asked";
+                return run;
+            }
         }
         const std::string expedition = session.current_expedition().descriptor_id();
         if (!make_expedition(session)) {

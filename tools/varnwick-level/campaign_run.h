@@ -53,9 +53,9 @@ int campaign_earnings(const CampaignRun& run);
 
 // Plays the campaign with the new player of the game, each day seeded from the seed and the
 // day's number; each day, once played and followed by its shopping, goes to the listener when
-// one is given. Stops after the last expedition, after a day that failed, or when an expedition
-// stays out of reach at the end of its level set.
+// one is given. Stops after the last expedition, after a day that failed, when an expedition
+// stays out of reach at the end of its level set, or after the day `last_day` when it is not 0.
 CampaignRun play_campaign(ScreenGame& game, const HumanProfile& profile, unsigned seed,
-                          const std::function<void(const CampaignDay&)>& on_day = {});
+                          const std::function<void(const CampaignDay&)>& on_day = {}, int last_day = 0);
 
 }  // namespace ostra::varnwick::tools
