@@ -208,7 +208,10 @@ leftovers=$(cd "$home" && find . \( -name cached -o -name 'd3d_texture*' \) | so
 
 # ---- The Debian package -------------------------------------------------------------------------
 # Each lintian warning kept, as "tag: its reason".
-allowed_warnings=()
+allowed_warnings=(
+  "national-encoding: the fonts' glyph tables (data/fonts/*.txt) are UTF-16 text, the form the font
+    reader takes; since the fonts draw the letters of player names beyond Latin-1, lintian no longer
+    reads them as plain text")
 if [ "$build_type" != Release ]; then
   allowed_warnings+=("hardening-no-pie: the test build links its programs as not position-independent,
     which spares every test process the loader's relocations; the Release build's are")
