@@ -1,12 +1,9 @@
 // The group manager's threads: workers load queued groups beside the main thread.
 #include <gtest/gtest.h>
-
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -121,13 +118,21 @@ TEST(GroupManagerThreads, AFailingJobNeitherEndsTheProgramNorStopsLoading) {
     EXPECT_FALSE(grm.is_group_ready("Common"));
 }
 
-// The times the threads of this process other than the calling one gave up the processor to wait
-// (each wake from a wait and sleep again adds one).
-long long other_threads_waits() {
-    const std::string self = std::to_string(static_cast<long>(syscall(SYS_gettid)));
+// The threads of this process, by their ids.
+std::set<std::string> thread_ids() {
+    std::set<std::string> ids;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+        ids.insert(task.path().filename().string());
+    return ids;
+}
+
+// The times the threads of this process not in `others` (the calling one and those that ran
+// before the manager: a sanitizer's own, a log's) gave up the processor to wait (each wake from a
+// wait and sleep again adds one).
+long long manager_threads_waits(const std::set<std::string>& others) {
     long long waits = 0;
     for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-        if (task.path().filename() == self)
+        if (others.count(task.path().filename().string()))
             continue;
         std::ifstream status(task.path() / "status");
         for (std::string line; std::getline(status, line);)
@@ -149,6 +154,8 @@ TEST(GroupManagerThreads, TheThreadsSleepUntilGivenWorkAndEveryChangeWakesThem) 
     auto loader = std::make_shared<FakeLoader>();
     loader->existing = {"a.png"};
     grm.register_loader("lark::image", loader);
+    const std::set<std::string> others = thread_ids();
+    const auto other_threads_waits = [&] { return manager_threads_waits(others); };
     grm.start(folder / "grm.dat", "", 0);
     constexpr double kStall = 20;
     const auto loads = [&] { return loader->calls().size(); };
