@@ -512,23 +512,33 @@ TEST_F(WindowTest, AWaitForThePointerEndsWhenThePumpSeesItMoveOrWhenWoken) {
     EXPECT_TRUE(waits(POINT{still.x + 1, still.y}, moved) && moved)
         << "a position that differs already ends the wait at once";
 
+    // This wait is timed from the move that ends it: on a loaded machine the look for a wrong
+    // end before it may itself take seconds.
     std::atomic<bool> ended{false};
-    bool in_time = false;
+    std::chrono::steady_clock::time_point ended_at;
     std::thread mover_waiter([&] {
-        in_time = waits(still, moved);
+        moved = platform::wait_for_cursor_move(still, kLong);
+        ended_at = std::chrono::steady_clock::now();
         ended = true;
     });
     while (hl::cursor_waiters() == 0)
         std::this_thread::yield();
     // The pump stores the position at every pass; the same one again is no move.
     SetCursorPos(still.x, still.y);
-    for (int i = 0; i < 10000 && !ended.load(); ++i)
+    const auto looked_from = std::chrono::steady_clock::now();
+    for (int i = 0; i < 10000 && !ended.load() &&
+                    std::chrono::steady_clock::now() - looked_from < std::chrono::milliseconds(500);
+         ++i)
         std::this_thread::yield();
     EXPECT_FALSE(ended.load()) << "the same position stored again ended the wait";
+    const auto moved_at = std::chrono::steady_clock::now();
     hl::mouse_move(window_, 8, 9);
     pump();
     mover_waiter.join();
-    EXPECT_TRUE(in_time && moved) << "the pump saw the pointer move";
+    EXPECT_TRUE(moved && ended_at - moved_at < std::chrono::milliseconds(kLong / 2))
+        << "the pump saw the pointer move";
+
+    bool in_time = false;
 
     ASSERT_TRUE(GetCursorPos(&still));
     std::thread woken_waiter([&] { in_time = waits(still, moved); });
