@@ -1,7 +1,8 @@
 """Checks of the sample world, reading the files the way the game does: the characters' strips
 through the subject pattern, the obstacle maps as grids of cells with the trade hall's places
-on them, item, sprite and expedition pictures by the paths the game forms, the expeditions'
-sound lists and playlists, the application configuration and the level ids it implies.
+on them, the level's status line clear of what stands in the hall, item, sprite and expedition
+pictures by the paths the game forms, the expeditions' sound lists and playlists, the
+application configuration and the level ids it implies.
 
 Each check returns a list of problems, each naming the file and the fault.
 """
@@ -231,6 +232,17 @@ def reachable(free, start):
     return seen
 
 
+# The level interface's skin root, and the box an item's price (three digits at most in the
+# shops' price lists) takes, centred on its point.
+STATUS_LINE = "root/game/interface"
+PRICE_BOX = (32, 16)
+
+
+def rect_overlap(a, b):
+    """Two rectangles (left, top, width, height) share pixels."""
+    return a[0] < b[0] + b[2] and b[0] < a[0] + a[2] and a[1] < b[1] + b[3] and b[1] < a[1] + a[3]
+
+
 def point(text):
     parts = re.split(r"[;,]\s*", text.strip())
     return int(parts[0]), int(parts[1])
@@ -392,11 +404,7 @@ class World:
             if not pattern:
                 self.report("skins: root/game/%s-obstacles-map has no path" % who)
         properties = flat(os.path.join(self.root, "properties.xml"))
-        shops = sorted(os.path.splitext(n)[0][len("shop-descriptor-"):]
-                       for n in os.listdir(self.folder("shops-xml"))
-                       if n.lower().startswith("shop-descriptor-"))
-        for n in shops:
-            shop_id = "shop-" + n
+        for shop_id in self.shop_ids():
             hall = "game/trade-hall/%s/@" % shop_id
 
             def place(name):
@@ -504,6 +512,82 @@ class World:
                     blocked.add((c, r))
             upgrade += 1
         return blocked
+
+    def check_status_line(self, config):
+        """The level's status line (the pointed item's description and price) lies over nothing
+        that stands still in any shop's hall: an assistant at a parking place, the recycle bin, a
+        bought upgrade the level draws at its widest."""
+        language = skin_elements(os.path.join(self.root, "skin_en.xml"))
+        common = skin_elements(os.path.join(self.root, "common_skin.xml"))
+        properties = flat(os.path.join(self.root, "properties.xml"))
+        lines = []
+        info = language.get(STATUS_LINE + "/active-item-info", {})
+        if "position" in info and "dimensions" in info:
+            lines.append(("active-item-info", point(info["position"]) + point(info["dimensions"])))
+        price = language.get(STATUS_LINE + "/active-item-price", {})
+        if "position" in price:
+            x, y = point(price["position"])
+            lines.append(("active-item-price", (x - PRICE_BOX[0] // 2, y) + PRICE_BOX))
+        standing = []
+        bin_ = language.get("root/game/desktop/recycle-bin", {})
+        if "position" in bin_ and "dimensions" in bin_:
+            standing.append(("the recycle bin", point(bin_["position"]) + point(bin_["dimensions"])))
+        figure = self.standing_figure(common)
+        for at, placed in sorted(common.items()):
+            if not at.startswith("root/bonuses/bonus-images/") or not at.endswith("-ingame"):
+                continue
+            for shop_id, pattern in ((s, placed.get("path")) for s in self.shop_ids()):
+                centre = common.get(at + "/" + shop_id, {}).get("position")
+                size = self.widest(pattern, shop_id) if pattern and centre else None
+                if size:
+                    cx, cy = point(centre)
+                    standing.append(("%s of %s" % (at.rsplit("/", 1)[1], shop_id),
+                                     (cx - size[0] // 2, cy - size[1] // 2) + size))
+        for key, value in sorted(properties.items()):
+            parking = re.fullmatch(r"game/trade-hall/([^/]+)/@(assistant-parking-position-\d+)", key)
+            if figure and parking:
+                x, y = point(value)
+                standing.append(("the assistant at %s of %s" % (parking.group(2), parking.group(1)),
+                                 (x + figure[0], y + figure[1], figure[2], figure[3])))
+        for name, line in lines:
+            for what, box in standing:
+                if rect_overlap(line, box):
+                    self.report("skin_en.xml: %s/%s %s lies over %s %s"
+                                % (STATUS_LINE, name, line, what, box))
+
+    def shop_ids(self):
+        """The ids of the shops with a descriptor."""
+        return sorted("shop-" + os.path.splitext(n)[0][len("shop-descriptor-"):]
+                      for n in os.listdir(self.folder("shops-xml"))
+                      if n.lower().startswith("shop-descriptor-"))
+
+    def standing_figure(self, common):
+        """(left, top, width, height) of an assistant standing on its point: the first
+        assistant's standing frame at its offset; None without one."""
+        pattern = common.get("root/game/subject", {}).get("path")
+        element = common.get("root/game/assistant/assistant-0/stand-down", {})
+        rows = element.get("n_rows", "")
+        if not pattern or not re.fullmatch(r"[1-9]\d*", rows):
+            return None
+        found = self.picture(pattern.replace("%subject-kind%", "assistant-0").replace(
+            "%action-direction%", "stand-down"))
+        if not found:
+            return None
+        width, height, _, _ = png_header(found)
+        dx, dy = point(element.get("offset", "0;0"))
+        return dx, dy, width, height // int(rows)
+
+    def widest(self, pattern, shop_id):
+        """(width, height) spanning every upgrade's picture of a path pattern in a shop."""
+        size, upgrade = None, 0
+        while True:
+            found = self.picture(pattern.replace("%upgrade-number%", str(upgrade)).replace(
+                "%shop-id%", shop_id))
+            if not found:
+                return size
+            width, height, _, _ = png_header(found)
+            size = (max(width, size[0]), max(height, size[1])) if size else (width, height)
+            upgrade += 1
 
     # ---- pictures the game forms paths for --------------------------------------------------
 
@@ -741,6 +825,7 @@ class World:
                 self.check_level_ids(config)
                 self.check_characters(config)
                 self.check_halls(config)
+                self.check_status_line(config)
             self.check_pictures()
             self.check_tutorial()
         except (OSError, ET.ParseError, ValueError, KeyError) as error:

@@ -858,7 +858,9 @@ def build_shop(s):
                     s.picture("data/images/screens/item_frame_" + name, lambda st=state: item_frame(st)))
     s.lang(root + "/item-button", dimensions=pair(88, 88))
     s.label(root + "/item-price", 0, 0, font="numbers", tone="amber_dark")
-    s.label(root + "/active-item-price", 120, 470, font="numbers", tone="amber_dark")
+    # what a customer pays for the item pointed at: right of the floor's items (the bottom bar
+    # and the floor's items are drawn over it), where it stands by no item
+    s.label(root + "/active-item-price", 740, 470, font="numbers", tone="amber_dark")
     s.common_el(root + "/appearing-effect", "data/images/screens/sparkle_strip", n_rows=8)
     s.picture("data/images/screens/sparkle_strip", sparkle_strip)
     for shop in shops:
@@ -867,6 +869,11 @@ def build_shop(s):
             s.text("item-descriptions/%s" % item_id,
                    text="%s: %s %s %s %s." % (content_tables.ITEM_NAMES[item_id], article, trait,
                                               tint, category))
+    # the item's tooltip names the two numbers the screens show for it: what the shop pays
+    # for it (the number under it while it is for sale, the interface's price in a day) and
+    # what a customer pays for it
+    s.text("item-tooltip/price", "Costs you %price% coins")
+    s.text("item-tooltip/value", "A customer pays %value% coins")
     message_box(s, "confirm-buy-item", "Buy goods", "Put these goods on your shelves?", "Buy",
                 "Not now")
     message_box(s, "no-money-to-buy-item", "Not enough money",
@@ -1074,8 +1081,11 @@ def build_level_interface(s):
     s.lang(root + "/clock", s.picture("data/images/screens/clock_strip", clock_strip),
            position=pair(680, 6), n_rows=12)
     s.lang(root + "/respect-spot", position=pair(300, 16), dimensions=pair(120, 24))
-    s.label(root + "/active-item-info", 20, 560, w=400, h=36)
-    s.label(root + "/active-item-price", 460, 566, font="numbers", tone="amber_dark")
+    # The status line of the item pointed at (its price, then its description) lies in the
+    # one stretch of the staff's floor's bottom edge that nothing stands on: right of the
+    # assistants' parking places, their badge and the bought shelves, left of the recycle bin.
+    s.label(root + "/active-item-info", 516, 562, w=212, h=36)
+    s.label(root + "/active-item-price", 498, 568, font="numbers", tone="amber_dark")
 
     messages = "game/messages"
     # Each step a message is pulled toward its end by accel_k times the distance and keeps

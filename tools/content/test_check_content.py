@@ -327,6 +327,14 @@ CASES = [
     ("assistant parking the assistants cannot reach",
      edit("properties.xml", 'assistant-parking-position-2="[^"]*"', 'assistant-parking-position-2="5;590"'),
      "assistant-parking-position-2 5;590 of shop-0 lies on a blocked cell"),
+    ("status line over the parked assistants",
+     edit("skin_en.xml", '<active-item-info ([^>]*)position="[^"]*"', r'<active-item-info \1position="20; 562"'),
+     "skin_en.xml: root/game/interface/active-item-info (20, 562, 212, 36) lies over the assistant at "
+     "assistant-parking-position-0 of shop-0 (40, 500, 40, 64)"),
+    ("item price over the recycle bin",
+     edit("skin_en.xml", '<active-item-price ([^>]*)position="498; 568"', r'<active-item-price \1position="752; 540"'),
+     "skin_en.xml: root/game/interface/active-item-price (736, 540, 32, 16) lies over the recycle bin "
+     "(732, 520, 40, 44)"),
     ("bought shelves stamped over a trade slot",
      edit("skin_en.xml", '<shop-0 position="420;575"/>', '<shop-0 position="220;356"/>'),
      "images/shops/shop-0/assistant-obstacles: right-slot-position-0 220;356 of shop-0 lies on a "
