@@ -316,6 +316,21 @@ int XMLParser::FastText_(Reading& r) {
             }
             break;
         }
+        // The run of white space: within the sixteen bytes where it ends there (the line feed
+        // and the indentation of a line of prose), byte by byte past them.
+        const __m128i controls = _mm_sub_epi8(v, _mm_set1_epi8(0x09));
+        const unsigned white = static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')), AtMost(controls, 0x0D - 0x09))));
+        unsigned beyond = ~white & (0xFFFFu << at) & 0xFFFFu;
+        if (left < 16)
+            beyond |= (0xFFFFu << left) & 0xFFFFu;
+        const unsigned run_end = beyond ? static_cast<unsigned>(__builtin_ctz(beyond)) : 16;
+        for (unsigned feeds =
+                 static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')))) &
+                 ((1u << run_end) - 1) & ~((1u << at) - 1);
+             feeds; feeds &= feeds - 1)
+            ++lines;
+        p += run_end - at;
         while (p < end && IsWhiteByte(bytes[p])) {
             lines += bytes[p] == '\n';
             ++p;
