@@ -721,8 +721,19 @@ inline int XMLParser::FastBetweenElements_(Reading& r) {
     }
     line_number += lines;
     buffer_pos_ = pos;
-    if (pos < end && bytes[pos] == '<')
+    if (pos >= end)
+        return detail::kReadOn;
+    if (bytes[pos] == '<')
         return FastTag_(r);
+    if (detail::IsTextByte(bytes[pos], encoding_ != Encoding8Bit)) {
+        // Text begins: its first character is taken as the rest, as the rules would take it.
+        r.e.type = ElementText;
+        if (r.stale_value) {
+            r.stale_value = false;
+            r.e.value.clear();
+        }
+        return FastText_(r);
+    }
     return detail::kReadOn;
 }
 

@@ -237,12 +237,6 @@ inline unsigned TextStops(__m128i v, __m128i next, bool utf8) {
     return mask;
 }
 
-// Whether a byte is taken into a text as a character of its own (not white space, nor a byte
-// that ends the text).
-inline bool IsTextByte(unsigned char b, bool utf8) {
-    return b > 0x20 && b != '<' && b != '>' && b != '"' && !(utf8 && b >= 0x80);
-}
-
 }  // namespace
 
 // Text, its white space runs collapsed to one blank; "<" ends it and stays in the input for the
@@ -265,7 +259,7 @@ int XMLParser::FastText_(Reading& r) {
     int lines = 0;
     // Whether the run ended after white space that becomes a blank only if more text follows.
     bool trailing_space = false;
-    if (p < end && r.has_space && IsTextByte(bytes[p], utf8)) {
+    if (p < end && r.has_space && detail::IsTextByte(bytes[p], utf8)) {
         *out++ = L' ';
         r.has_space = false;
     }
@@ -335,7 +329,7 @@ int XMLParser::FastText_(Reading& r) {
             lines += bytes[p] == '\n';
             ++p;
         }
-        if (p >= end || !IsTextByte(bytes[p], utf8)) {
+        if (p >= end || !detail::IsTextByte(bytes[p], utf8)) {
             trailing_space = true;
             break;
         }
