@@ -178,6 +178,9 @@ inline std::uint64_t NameKey(std::string_view name, std::size_t readable) {
 
 using KeyedRecord = std::pair<std::uint64_t, std::uint32_t>;
 
+// More attributes than a tag of the game's files ever has: the table keeps no scratch for them.
+constexpr std::uint32_t kLargeTable = 4096;
+
 // Sorts by key, equal keys kept in their order: a byte at a time from the lowest, passing over
 // the bytes that are the same in every key (the high bytes of short names).
 void RadixSortByKey(std::vector<KeyedRecord>& keyed, std::vector<KeyedRecord>& spare) {
@@ -239,6 +242,7 @@ void XMLAttributeTable::Settle_() const {
         }
     }
     groups_.clear();
+    groups_.reserve(n);
     listed_.resize(n);
     for (std::uint32_t i = 0; i < n;) {
         const std::uint32_t first = keyed_[i].second;
@@ -256,6 +260,12 @@ void XMLAttributeTable::Settle_() const {
         if (NameOf_(records_[i]) != "/")
             listed_[kept++] = listed_[i];
     listed_.resize(kept);
+    if (n > kLargeTable) {
+        // A tag of very many attributes: the sort's scratch lists go back at once rather than
+        // stay beside the entries made from the table.
+        std::vector<KeyedRecord>().swap(keyed_);
+        std::vector<KeyedRecord>().swap(spare_);
+    }
     settled_ = true;
 }
 
@@ -283,17 +293,16 @@ void XMLAttributeTable::Materialize_() const {
     // Many entries (a tag of thousands of attributes): written in the order of their places, so
     // that the table and the strings it allocates are walked in address order, not in name
     // order. The scratch list holds per place the last record of the entry that starts there.
-    constexpr std::uint64_t kNoEntry = ~std::uint64_t{0};
-    spare_.assign(slots, KeyedRecord{kNoEntry, 0});
+    constexpr std::uint32_t kNoEntry = ~std::uint32_t{0};
+    std::vector<std::uint32_t> last_at(slots, kNoEntry);
     for (const auto& [first, last] : groups_)
-        spare_[first].first = last;
+        last_at[first] = last;
     for (std::uint32_t place = 0; place < slots; ++place) {
-        if (spare_[place].first == kNoEntry)
+        if (last_at[place] == kNoEntry)
             continue;
         value_type& entry = entries_[place];
         detail::AssignFromUtf8(entry.first, NameOf_(records_[place]), false);
-        detail::AssignFromUtf8(entry.second,
-                               ValueOf_(records_[static_cast<std::size_t>(spare_[place].first)]), false);
+        detail::AssignFromUtf8(entry.second, ValueOf_(records_[last_at[place]]), false);
     }
     for (const auto& group : groups_)
         sorted_.push_back(&entries_[group.first]);

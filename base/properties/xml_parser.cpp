@@ -17,7 +17,7 @@ namespace Lark {
 namespace {
 
 constexpr std::size_t kReadBlock = 64 * 1024;
-constexpr std::size_t kScanSlack = 16;
+constexpr std::size_t kScanSlack = 32;  // what the text scan may read past the end: 17 bytes
 
 }  // namespace
 
@@ -619,6 +619,17 @@ int XMLParser::FastTag_(Reading& r) {
         TakeName_(r, bytes + name, name_end - name);
         line_number += lines;
         buffer_pos_ = p + 1;
+        // A name of ASCII bytes without "&" is its own text in the path: the innermost open
+        // element matches it when the path ends with those bytes after a "/" or is them.
+        const std::size_t length = name_end - name, open = open_path_.size();
+        if (!(marks & (kAmpByte | kHighByte)) && length <= open &&
+            std::memcmp(open_path_.data() + open - length, bytes + name, length) == 0 &&
+            (length == open || open_path_[open - length - 1] == '/')) {
+            const std::size_t closed = length + (length < open ? 1 : 0);
+            open_path_.resize(open - closed);
+            open_path_chars_ -= closed;
+            return 1;
+        }
         return FinishEndTag_(e) ? 1 : 0;
     }
 
@@ -721,8 +732,19 @@ inline int XMLParser::FastBetweenElements_(Reading& r) {
     }
     line_number += lines;
     buffer_pos_ = pos;
-    if (pos < end && bytes[pos] == '<')
+    if (pos >= end)
+        return detail::kReadOn;
+    if (bytes[pos] == '<')
         return FastTag_(r);
+    if (detail::IsTextByte(bytes[pos], encoding_ != Encoding8Bit)) {
+        // Text begins: its first character is taken as the rest, as the rules would take it.
+        r.e.type = ElementText;
+        if (r.stale_value) {
+            r.stale_value = false;
+            r.e.value.clear();
+        }
+        return FastText_(r);
+    }
     return detail::kReadOn;
 }
 

@@ -299,6 +299,13 @@ inline void AssignFromUtf8(std::wstring& out, std::string_view bytes, bool grow_
     AppendFromUtf8(out, bytes, grow_slowly);
 }
 
+// Whether a byte of the read-ahead buffer is taken into a text as a character of its own: not
+// white space, nor a byte that ends a run of text ("<", ">", a quote, a control character, for
+// the UTF-8 reader a byte from 0x80 up).
+inline bool IsTextByte(unsigned char b, bool utf8) {
+    return b > 0x20 && b != '<' && b != '>' && b != '"' && !(utf8 && b >= 0x80);
+}
+
 // What a fast path or a character rule tells NextElement: read on, or return false or true.
 enum : int { kReadOn = -1, kReturnFalse = 0, kReturnTrue = 1 };
 

@@ -211,142 +211,141 @@ int XMLParser::FastNames_(Reading& r) {
 
 namespace {
 
-// Which of 16 bytes are at most `bound` (as unsigned values), as a bit mask.
-inline unsigned BytesAtMost(__m128i v, unsigned char bound) {
-    const __m128i limit = _mm_set1_epi8(static_cast<char>(bound));
-    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, limit), v)));
-}
-
-inline unsigned BytesEqual(__m128i v, char c) {
-    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(c))));
-}
-
-// Which of 16 bytes are white space (U+0009 to U+000D and the blank).
-inline unsigned WhiteBytes(__m128i v) {
-    return BytesAtMost(_mm_sub_epi8(v, _mm_set1_epi8(0x09)), 0x0D - 0x09) | BytesEqual(v, ' ');
-}
-
-// The bits set in a mask that has few (the line feeds among 16 bytes of text): a loop costs less
-// than the library call that counts bits where the processor's instruction is not assumed.
-inline int CountBits(unsigned mask) {
-    int count = 0;
-    for (; mask; mask &= mask - 1)
-        ++count;
-    return count;
-}
-
 inline bool IsWhiteByte(unsigned char b) {
     return b == ' ' || (b >= 0x09 && b <= 0x0D);
 }
 
-// The end of the run of text bytes and white space that starts at p: the first byte that is
-// neither ("<", ">", a quote, a control character, for the UTF-8 reader a byte from 0x80 up),
-// or `end`. Adds the line feeds before it to `lines` and tells whether an "&" is among them.
-// Sixteen bytes at a time: `bytes` has 16 readable bytes past `end`.
-inline std::size_t ScanText(const unsigned char* bytes, std::size_t p, std::size_t end, bool utf8, int& lines,
-                            bool& ampersand) {
-    while (p < end) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + p));
-        unsigned stop = BytesEqual(v, '<') | BytesEqual(v, '>') | BytesEqual(v, '"');
-        if (utf8)
-            stop |= static_cast<unsigned>(_mm_movemask_epi8(v));
-        if (const unsigned low = BytesAtMost(v, 0x20))
-            stop |= low & ~WhiteBytes(v);
-        if (end - p < 16)
-            stop |= 0xFFFFu << (end - p);  // the bytes past the end
-        const unsigned line_feeds = BytesEqual(v, '\n');
-        const unsigned ampersands = BytesEqual(v, '&');
-        if (stop) {
-            const unsigned before = (1u << __builtin_ctz(stop)) - 1;
-            lines += CountBits(line_feeds & before);
-            ampersand = ampersand || (ampersands & before) != 0;
-            return p + static_cast<std::size_t>(__builtin_ctz(stop));
-        }
-        lines += CountBits(line_feeds);
-        ampersand = ampersand || ampersands != 0;
-        p += 16;
-    }
-    return end;
+// Which of 16 bytes are at most `bound` (as unsigned values), as a vector of 0xFF and 0 bytes.
+inline __m128i AtMost(__m128i v, unsigned char bound) {
+    return _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(static_cast<char>(bound))), v);
 }
 
-// Writes the bytes [p, end) as characters of the same values at `out`, every run of white
-// space as one blank, and returns the end of what it wrote. The run holds only text bytes and
-// white space and its last byte is no white space; `out` has room for 16 characters more than
-// the bytes, and `bytes` one readable byte past `end`.
-inline wchar_t* WriteText(const unsigned char* bytes, std::size_t p, std::size_t end, wchar_t* out) {
-    static_assert(sizeof(wchar_t) == 4);
-    const __m128i zero = _mm_setzero_si128();
-    while (end - p >= 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + p));
-        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + p + 1));
-        // Sixteen bytes widen as they are; a lone blank between two text bytes stays as it is.
-        const __m128i low = _mm_unpacklo_epi8(v, zero), high = _mm_unpackhi_epi8(v, zero);
-        __m128i* to = reinterpret_cast<__m128i*>(out);
-        _mm_storeu_si128(to, _mm_unpacklo_epi16(low, zero));
-        _mm_storeu_si128(to + 1, _mm_unpackhi_epi16(low, zero));
-        _mm_storeu_si128(to + 2, _mm_unpacklo_epi16(high, zero));
-        _mm_storeu_si128(to + 3, _mm_unpackhi_epi16(high, zero));
-        const unsigned white = WhiteBytes(v);
-        const unsigned blank = BytesEqual(v, ' ');
-        const unsigned other = (white & ~blank) | (blank & WhiteBytes(next));
-        if (!other) {
-            p += 16;
-            out += 16;
-            continue;
-        }
-        const unsigned at = static_cast<unsigned>(__builtin_ctz(other));
-        p += at;
-        out += at;
-        while (IsWhiteByte(bytes[p]))
-            ++p;
-        *out++ = L' ';
-    }
-    while (p < end) {
-        if (IsWhiteByte(bytes[p])) {
-            while (IsWhiteByte(bytes[p]))
-                ++p;
-            *out++ = L' ';
-        } else {
-            *out++ = bytes[p++];
-        }
-    }
-    return out;
+// The bytes that stop a run of text in one pass over 16 bytes `v` (with `next`, the 16 bytes one
+// further on): "<", ">", a quote, a control character, for the UTF-8 reader a byte from 0x80 up,
+// and white space other than a lone blank between two bytes that are no white space (a blank
+// is written as it is; any other run of white space becomes one blank, or ends the text).
+inline unsigned TextStops(__m128i v, __m128i next, bool utf8) {
+    const __m128i blank = _mm_cmpeq_epi8(v, _mm_set1_epi8(' '));
+    // "<" (0x3C) and ">" (0x3E) are the two bytes that read 0x3E with bit 1 set.
+    __m128i stop = _mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(2)), _mm_set1_epi8('>'));
+    stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, _mm_set1_epi8('"')));
+    stop = _mm_or_si128(stop, _mm_andnot_si128(blank, AtMost(v, 0x20)));
+    stop = _mm_or_si128(stop, _mm_and_si128(blank, AtMost(next, 0x20)));
+    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(stop));
+    if (utf8)
+        mask |= static_cast<unsigned>(_mm_movemask_epi8(v));
+    return mask;
 }
 
 }  // namespace
 
 // Text, its white space runs collapsed to one blank; "<" ends it and stays in the input for the
 // next element.
+//
+// One pass over the buffer: sixteen bytes at a time are widened into a block of characters on the
+// stack while the bytes that need a look of their own are found; the block is appended to the
+// text whenever it fills, so the text grows by what it gets and is never filled twice.
 int XMLParser::FastText_(Reading& r) {
     XMLElement& e = r.e;
     const unsigned char* const bytes = buffer_.data();
-    const std::size_t from = buffer_pos_;
-    int lines = 0;
-    bool ampersand = false;
-    // What the text holds already: taken by the character rules (a quoted stretch, an "&" the
-    // text began with) or from the buffer before.
+    const std::size_t end = buffer_end_;
+    const bool utf8 = encoding_ != Encoding8Bit;
     const std::size_t had = e.value.size();
-    const std::size_t stop = ScanText(bytes, from, buffer_end_, encoding_ != Encoding8Bit, lines, ampersand);
-    line_number += lines;
-    // White space at the end becomes a blank only if more text follows.
-    std::size_t text_end = stop;
-    while (text_end > from && IsWhiteByte(bytes[text_end - 1]))
-        --text_end;
-    if (text_end > from) {
-        std::wstring& value = e.value;
-        value.resize(had + 1 + (text_end - from) + 16);
-        wchar_t* out = value.data() + had;
-        if (r.has_space && !IsWhiteByte(bytes[from]))
-            *out++ = L' ';
-        out = WriteText(bytes, from, text_end, out);
-        value.resize(static_cast<std::size_t>(out - value.data()));
+    constexpr std::size_t kBlock = 1024;
+    wchar_t block[kBlock + 32];
+    wchar_t* out = block;
+    const std::size_t from = buffer_pos_;
+    std::size_t p = from;
+    int lines = 0;
+    // Whether the run ended after white space that becomes a blank only if more text follows.
+    bool trailing_space = false;
+    if (p < end && r.has_space && detail::IsTextByte(bytes[p], utf8)) {
+        *out++ = L' ';
         r.has_space = false;
     }
-    r.has_space = r.has_space || stop != text_end;
-    buffer_pos_ = stop;
-    if (stop < buffer_end_ && bytes[stop] == '<') {
+    const __m128i zero = _mm_setzero_si128();
+    __m128i ampersands = zero;
+    // The buffer has 32 readable bytes past `end` (17 are read from the last place): the bytes
+    // there are written to the block but never counted, and stop the run.
+    for (;;) {
+        if (out >= block + kBlock) {
+            e.value.append(block, static_cast<std::size_t>(out - block));
+            out = block;
+        }
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + p));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + p + 1));
+        static_assert(sizeof(wchar_t) == 4);
+        const __m128i low = _mm_unpacklo_epi8(v, zero), high = _mm_unpackhi_epi8(v, zero);
+        __m128i* to = reinterpret_cast<__m128i*>(out);
+        _mm_storeu_si128(to, _mm_unpacklo_epi16(low, zero));
+        _mm_storeu_si128(to + 1, _mm_unpackhi_epi16(low, zero));
+        _mm_storeu_si128(to + 2, _mm_unpacklo_epi16(high, zero));
+        _mm_storeu_si128(to + 3, _mm_unpackhi_epi16(high, zero));
+        unsigned stop = TextStops(v, next, utf8);
+        const std::size_t left = end - p;
+        if (left < 16)
+            stop |= (0xFFFFu << left) & 0xFFFFu;  // the bytes past the end
+        if (!stop) {
+            ampersands = _mm_or_si128(ampersands, _mm_cmpeq_epi8(v, _mm_set1_epi8('&')));
+            p += 16;
+            out += 16;
+            continue;
+        }
+        const unsigned at = static_cast<unsigned>(__builtin_ctz(stop));
+        const __m128i before =
+            _mm_cmplt_epi8(_mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
+                           _mm_set1_epi8(static_cast<char>(at)));
+        ampersands = _mm_or_si128(ampersands, _mm_and_si128(before, _mm_cmpeq_epi8(v, _mm_set1_epi8('&'))));
+        p += at;
+        out += at;
+        if (p >= end || !IsWhiteByte(bytes[p])) {
+            // A lone blank just before the end of the run was taken as it is: it becomes a
+            // blank only if more text follows.
+            if (p > from && bytes[p - 1] == ' ') {
+                if (out > block)
+                    --out;
+                else
+                    e.value.pop_back();
+                trailing_space = true;
+            }
+            break;
+        }
+        // The run of white space: within the sixteen bytes where it ends there (the line feed
+        // and the indentation of a line of prose), byte by byte past them.
+        const __m128i controls = _mm_sub_epi8(v, _mm_set1_epi8(0x09));
+        const unsigned white = static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')), AtMost(controls, 0x0D - 0x09))));
+        unsigned beyond = ~white & (0xFFFFu << at) & 0xFFFFu;
+        if (left < 16)
+            beyond |= (0xFFFFu << left) & 0xFFFFu;
+        const unsigned run_end = beyond ? static_cast<unsigned>(__builtin_ctz(beyond)) : 16;
+        for (unsigned feeds =
+                 static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')))) &
+                 ((1u << run_end) - 1) & ~((1u << at) - 1);
+             feeds; feeds &= feeds - 1)
+            ++lines;
+        p += run_end - at;
+        while (p < end && IsWhiteByte(bytes[p])) {
+            lines += bytes[p] == '\n';
+            ++p;
+        }
+        if (p >= end || !detail::IsTextByte(bytes[p], utf8)) {
+            trailing_space = true;
+            break;
+        }
+        *out++ = L' ';
+    }
+    e.value.append(block, static_cast<std::size_t>(out - block));
+    line_number += lines;
+    const bool took = e.value.size() > had;
+    if (took)
+        r.has_space = false;
+    r.has_space = r.has_space || trailing_space;
+    buffer_pos_ = p;
+    if (p < end && bytes[p] == '<') {
         // The text is whole (a text has no pending attribute); only one that holds "&", in
         // this run or in what it held already, needs decoding.
+        const bool ampersand = _mm_movemask_epi8(ampersands) != 0;
         if (ampersand || (had > 0 && std::wmemchr(e.value.data(), L'&', had)))
             detail::DecodeEntities(e.value);
         return detail::kReturnTrue;

@@ -119,6 +119,10 @@ TEST(XmlParser, ElementsPathsAndErrorsFollowTheDocument) {
         {"<r><<a/></r>", "S[]r\nFAIL:Unexpected '<'"},
         {"</r>", "FAIL:Unexpected End"},
         {"<r></s>", "S[]r\nFAIL:End 's' Doesn't Match Start 'r'"},
+        // An end name that is the end of the open element's name, at the top and nested.
+        {"<ab></b>", "S[]ab\nFAIL:End 'b' Doesn't Match Start 'ab'"},
+        {"<r><ab></b></r>", "S[]r\nS[r]ab\nFAIL:End 'b' Doesn't Match Start 'ab'"},
+        {"<r><ab></rab></r>", "S[]r\nS[r]ab\nFAIL:End 'rab' Doesn't Match Start 'ab'"},
         {"<r>\x01</r>", "S[]r\nFAIL:Illegal Character"},
         {"<r a=\"\x01\"/>", "S[]r a=\\u{1} a=\\u{1}\nE[r]r\nOK"},
     };
