@@ -5,8 +5,8 @@
 //   dynamic linking, first touches of memory and loading threads included) and the real seconds
 //   from its start to the window made, to its first frame (the loading screen) and to the main
 //   menu drawn for a returning player (goals, at any load, on the median run: the menu within half
-//   a second of CPU, the first frame within 0.15). The baseline is copying one 800 x 600 frame, so
-//   the ratio reads "a start costs this many frame copies".
+//   a second of CPU, the first frame within 0.15), and the page faults of a run. The baseline is
+//   copying one 800 x 600 frame, so the ratio reads "a start costs this many frame copies".
 // - FirstMissionComplete: the real program as a new process playing a new player's first working
 //   day as the end-to-end campaign script plays it, every frame from the script's last look at the
 //   level before the day's end timed on its own: the costliest of the frame in which the day ends
@@ -167,6 +167,7 @@ struct ScriptRun {
     int exit_status = -1;  // -1: it did not exit by itself
     double cpu_s = 0;
     double peak_mb = 0;
+    long page_faults = 0;  // first touches of memory (minor faults), its whole run
 
     // The number after "key=" in the n-th line starting with `start` (from 0); -1 when none is.
     double figure(const std::string& start, int n, const std::string& key) const {
@@ -231,6 +232,7 @@ ScriptRun run_script_program(const bench::GameFolder& folder, const std::string&
     run.cpu_s = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                 double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
     run.peak_mb = double(usage.ru_maxrss) / 1024.0;
+    run.page_faults = usage.ru_minflt;
     return run;
 }
 
@@ -262,6 +264,7 @@ void BM_StartToMainMenu(benchmark::State& state) {
     bench::Best cpu, baseline, cpu_window, cpu_frame;
     std::vector<double> menus, frames;
     double wall = 1e30, wall_window = 1e30, wall_frame = 1e30, whole_run = 1e30;
+    std::vector<double> faults;
     for (auto _ : state) {
         baseline.add(bench::cpu_seconds_of([&] { std::memcpy(to.data(), from.data(), from.size()); }));
         const ScriptRun run = run_script_program(folder, to_menu);
@@ -285,6 +288,7 @@ void BM_StartToMainMenu(benchmark::State& state) {
         wall_frame = std::min(wall_frame, run.wall_of("times", 1));
         wall = std::min(wall, run.wall_of("times", 2));
         whole_run = std::min(whole_run, run.cpu_s);
+        faults.push_back(double(run.page_faults));
     }
     bench::report_ratio(state, "x_frame_copy", cpu, baseline);
     state.counters["cpu_s"] = cpu.seconds;
@@ -297,6 +301,9 @@ void BM_StartToMainMenu(benchmark::State& state) {
     state.counters["first_frame_wall_s"] = wall_frame;
     // With its end (the player's files written, everything freed) as well.
     state.counters["process_cpu_s"] = whole_run;
+    // Each first touch of a page traps into the kernel, dear on a busy or virtual machine: the
+    // median count of a whole run.
+    state.counters["median_page_faults"] = median(faults);
     // The goals, at any load: the main menu within half a second of CPU, the first frame within
     // 0.15.
     bench::goal_at_most(state, "start_to_menu_cpu_s", median(menus), 0.5, " s");

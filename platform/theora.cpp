@@ -27,6 +27,7 @@
 #include <ogg/ogg.h>
 #include <theora/theoradec.h>
 
+#include "platform/shared_library.h"
 #include "platform/types.h"
 
 namespace platform {
@@ -43,6 +44,68 @@ constexpr std::uint64_t kMaxSide = 16384;
 constexpr std::uint64_t kPixelsPerByte = 1024;
 constexpr std::uint64_t kPixelAllowance = 1u << 20;
 constexpr int kReadChunk = 4096;
+
+// libtheoradec and libogg, opened when the first clip is made rather than linked with the program:
+// the decoder as the system builds it brings a drawing library and the X libraries with it, a
+// dozen shared objects that a start without video would map and relocate for nothing.
+#define PLATFORM_THEORA_FUNCTIONS(X) \
+    X(th_comment_clear)              \
+    X(th_comment_init)               \
+    X(th_decode_alloc)               \
+    X(th_decode_free)                \
+    X(th_decode_headerin)            \
+    X(th_decode_packetin)            \
+    X(th_decode_ycbcr_out)           \
+    X(th_info_clear)                 \
+    X(th_info_init)                  \
+    X(th_packet_iskeyframe)          \
+    X(th_setup_free)
+#define PLATFORM_OGG_FUNCTIONS(X) \
+    X(ogg_page_bos)               \
+    X(ogg_page_continued)         \
+    X(ogg_page_serialno)          \
+    X(ogg_stream_clear)           \
+    X(ogg_stream_init)            \
+    X(ogg_stream_packetout)       \
+    X(ogg_stream_pagein)          \
+    X(ogg_stream_reset_serialno)  \
+    X(ogg_sync_buffer)            \
+    X(ogg_sync_clear)             \
+    X(ogg_sync_init)              \
+    X(ogg_sync_pageout)           \
+    X(ogg_sync_pageseek)          \
+    X(ogg_sync_reset)             \
+    X(ogg_sync_wrote)
+
+struct VideoLibraries {
+#define PLATFORM_VIDEO_SLOT(function) decltype(&::function) function = nullptr;
+    PLATFORM_THEORA_FUNCTIONS(PLATFORM_VIDEO_SLOT)
+    PLATFORM_OGG_FUNCTIONS(PLATFORM_VIDEO_SLOT)
+#undef PLATFORM_VIDEO_SLOT
+};
+
+const LoadedFunctions<VideoLibraries>& video_libraries() {
+    static const auto functions = [] {
+        static SharedLibrary theora("libtheoradec.so.1"), ogg("libogg.so.0");
+        LoadedFunctions<VideoLibraries> loaded;
+#define PLATFORM_VIDEO_FIND(library, function) library.find(#function, loaded.functions.function);
+#define PLATFORM_THEORA_FIND(function) PLATFORM_VIDEO_FIND(theora, function)
+#define PLATFORM_OGG_FIND(function) PLATFORM_VIDEO_FIND(ogg, function)
+        PLATFORM_THEORA_FUNCTIONS(PLATFORM_THEORA_FIND)
+        PLATFORM_OGG_FUNCTIONS(PLATFORM_OGG_FIND)
+#undef PLATFORM_OGG_FIND
+#undef PLATFORM_THEORA_FIND
+#undef PLATFORM_VIDEO_FIND
+        loaded.error = !theora.error().empty() ? theora.error() : ogg.error();
+        return loaded;
+    }();
+    return functions;
+}
+
+// The functions, once create_clip found them all.
+const VideoLibraries& video() {
+    return video_libraries().functions;
+}
 
 void report(const std::string& text) {
     platform::diagnostic(("video: " + text).c_str());
@@ -153,12 +216,12 @@ struct TheoraVideoClip::State {
 
     ~State() {
         if (decoder)
-            th_decode_free(decoder);
+            video().th_decode_free(decoder);
         if (setup)
-            th_setup_free(setup);
-        th_info_clear(&info);
-        ogg_stream_clear(&stream);
-        ogg_sync_clear(&sync);
+            video().th_setup_free(setup);
+        video().th_info_clear(&info);
+        video().ogg_stream_clear(&stream);
+        video().ogg_sync_clear(&sync);
     }
 
     bool wants_work() const {
@@ -180,29 +243,29 @@ struct TheoraVideoClip::State {
     bool pump_page() {
         ogg_page page;
         for (;;) {
-            const int got = ogg_sync_pageout(&sync, &page);
+            const int got = video().ogg_sync_pageout(&sync, &page);
             if (got == 1) {
-                if (ogg_page_serialno(&page) != serial)
+                if (video().ogg_page_serialno(&page) != serial)
                     continue;
-                ogg_stream_pagein(&stream, &page);
+                video().ogg_stream_pagein(&stream, &page);
                 return true;
             }
             if (got < 0)
                 continue;  // bytes skipped to resynchronise
-            char* buffer = ogg_sync_buffer(&sync, kReadChunk);
+            char* buffer = video().ogg_sync_buffer(&sync, kReadChunk);
             if (!buffer)
                 return false;
             const int n = source->read(buffer, kReadChunk);
             if (n <= 0)
                 return false;
-            ogg_sync_wrote(&sync, n);
+            video().ogg_sync_wrote(&sync, n);
         }
     }
 
     // Worker: the next whole packet, or false at the end of the source.
     bool next_packet(ogg_packet& packet) {
         for (;;) {
-            const int got = ogg_stream_packetout(&stream, &packet);
+            const int got = video().ogg_stream_packetout(&stream, &packet);
             if (got == 1)
                 return true;
             if (got < 0)
@@ -219,8 +282,8 @@ struct TheoraVideoClip::State {
         const std::size_t index = static_cast<std::size_t>(header_packets + keyframe);
         const PacketStart start = index < packets.size() ? packets[index] : PacketStart{0, 0};
         source->seek(start.page_offset);
-        ogg_sync_reset(&sync);
-        ogg_stream_reset_serialno(&stream, serial);
+        video().ogg_sync_reset(&sync);
+        video().ogg_stream_reset_serialno(&stream, serial);
         skip_packets = start.skip;
         next_frame_number = keyframe;
         show_from = frame;
@@ -285,7 +348,7 @@ struct TheoraVideoClip::State {
         }
         const int number = next_frame_number++;
         ++frames_this_pass;
-        const int result = th_decode_packetin(decoder, &packet, nullptr);
+        const int result = video().th_decode_packetin(decoder, &packet, nullptr);
         if (number < show_from)
             return;
         auto frame = std::make_unique<TheoraVideoFrame>();
@@ -297,7 +360,7 @@ struct TheoraVideoClip::State {
         frame->stride = stride;
         frame->pixels.assign(static_cast<std::size_t>(stride) * height, 0);
         th_ycbcr_buffer planes;
-        if ((result == 0 || result == TH_DUPFRAME) && th_decode_ycbcr_out(decoder, planes) == 0) {
+        if ((result == 0 || result == TH_DUPFRAME) && video().th_decode_ycbcr_out(decoder, planes) == 0) {
             convert(planes, output, *frame);
         } else {
             convert_blank(output, *frame);
@@ -359,10 +422,10 @@ bool index_source(TheoraVideoClip::State& s, std::string& why) {
     source.seek(0);
     const std::uint64_t size = source.size();
     ogg_sync_state sync;
-    ogg_sync_init(&sync);
+    video().ogg_sync_init(&sync);
     th_comment comment;
-    th_comment_init(&comment);
-    th_info_init(&s.info);
+    video().th_comment_init(&comment);
+    video().th_info_init(&s.info);
     bool found = false;         // a Theora stream's first page was seen
     bool headers_done = false;  // its three headers were read
     ogg_stream_state theora{};
@@ -371,21 +434,21 @@ bool index_source(TheoraVideoClip::State& s, std::string& why) {
 
     auto finish = [&](bool ok) {
         if (found)
-            ogg_stream_clear(&theora);
-        th_comment_clear(&comment);
-        ogg_sync_clear(&sync);
+            video().ogg_stream_clear(&theora);
+        video().th_comment_clear(&comment);
+        video().ogg_sync_clear(&sync);
         return ok;
     };
 
     ogg_page page;
     for (;;) {
-        const long got = ogg_sync_pageseek(&sync, &page);
+        const long got = video().ogg_sync_pageseek(&sync, &page);
         if (got == 0) {
-            char* buffer = ogg_sync_buffer(&sync, kReadChunk);
+            char* buffer = video().ogg_sync_buffer(&sync, kReadChunk);
             const int n = buffer ? source.read(buffer, kReadChunk) : 0;
             if (n <= 0)
                 break;
-            ogg_sync_wrote(&sync, n);
+            video().ogg_sync_wrote(&sync, n);
             continue;
         }
         if (got < 0) {
@@ -394,31 +457,31 @@ bool index_source(TheoraVideoClip::State& s, std::string& why) {
         }
         const std::uint64_t page_offset = offset;
         offset += static_cast<std::uint64_t>(got);
-        const int serial = ogg_page_serialno(&page);
+        const int serial = video().ogg_page_serialno(&page);
         if (!found) {
-            if (!ogg_page_bos(&page))
+            if (!video().ogg_page_bos(&page))
                 continue;
             ogg_stream_state probe;
-            ogg_stream_init(&probe, serial);
-            ogg_stream_pagein(&probe, &page);
+            video().ogg_stream_init(&probe, serial);
+            video().ogg_stream_pagein(&probe, &page);
             ogg_packet packet;
             th_info probe_info;
             th_comment probe_comment;
-            th_info_init(&probe_info);
-            th_comment_init(&probe_comment);
+            video().th_info_init(&probe_info);
+            video().th_comment_init(&probe_comment);
             th_setup_info* setup = nullptr;
-            if (ogg_stream_packetout(&probe, &packet) == 1 &&
-                th_decode_headerin(&probe_info, &probe_comment, &setup, &packet) > 0) {
+            if (video().ogg_stream_packetout(&probe, &packet) == 1 &&
+                video().th_decode_headerin(&probe_info, &probe_comment, &setup, &packet) > 0) {
                 // The Theora stream: index it from its first page on.
                 found = true;
                 s.serial = serial;
-                ogg_stream_init(&theora, serial);
+                video().ogg_stream_init(&theora, serial);
             }
             if (setup)
-                th_setup_free(setup);
-            th_info_clear(&probe_info);
-            th_comment_clear(&probe_comment);
-            ogg_stream_clear(&probe);
+                video().th_setup_free(setup);
+            video().th_info_clear(&probe_info);
+            video().th_comment_clear(&probe_comment);
+            video().ogg_stream_clear(&probe);
             if (!found)
                 continue;
         }
@@ -430,20 +493,20 @@ bool index_source(TheoraVideoClip::State& s, std::string& why) {
         const unsigned char* header = page.header;
         const int segments =
             page.header_len > 26 ? std::min<int>(header[26], static_cast<int>(page.header_len) - 27) : 0;
-        int begins = segments > 0 && !ogg_page_continued(&page) ? 1 : 0;
+        int begins = segments > 0 && !video().ogg_page_continued(&page) ? 1 : 0;
         for (int i = 0; i + 1 < segments; ++i)
             begins += header[27 + i] < 255;
         for (int i = 0; i < begins; ++i)
             s.packets.push_back({page_offset, i});
 
-        ogg_stream_pagein(&theora, &page);
+        video().ogg_stream_pagein(&theora, &page);
         ogg_packet packet;
         int got_packet;
-        while ((got_packet = ogg_stream_packetout(&theora, &packet)) != 0) {
+        while ((got_packet = video().ogg_stream_packetout(&theora, &packet)) != 0) {
             if (got_packet < 0)
                 continue;
             if (!headers_done) {
-                const int r = th_decode_headerin(&s.info, &comment, &s.setup, &packet);
+                const int r = video().th_decode_headerin(&s.info, &comment, &s.setup, &packet);
                 if (r > 0) {
                     ++s.header_packets;
                     continue;
@@ -457,7 +520,7 @@ bool index_source(TheoraVideoClip::State& s, std::string& why) {
             }
             if (packet.bytes > 0 && (packet.packet[0] & 0x80))
                 continue;  // a stray header
-            if (th_packet_iskeyframe(&packet) == 1)
+            if (video().th_packet_iskeyframe(&packet) == 1)
                 s.keyframes.push_back(s.frames);
             ++s.frames;
         }
@@ -575,17 +638,21 @@ TheoraVideoClip* TheoraVideoManager::create_clip(std::unique_ptr<TheoraDataSourc
                                                  int precached_frames, int frame_stride) {
     if (!source)
         return nullptr;
+    if (!video_libraries().table()) {
+        report(source->name() + ": " + video_libraries().error);
+        return nullptr;
+    }
     auto state = std::make_unique<TheoraVideoClip::State>();
     state->name = source->name();
     state->source = std::move(source);
-    ogg_sync_init(&state->sync);
-    ogg_stream_init(&state->stream, 0);
+    video().ogg_sync_init(&state->sync);
+    video().ogg_stream_init(&state->stream, 0);
     std::string why;
     if (!index_source(*state, why)) {
         report(state->name + ": " + why);
         return nullptr;
     }
-    state->decoder = th_decode_alloc(&state->info, state->setup);
+    state->decoder = video().th_decode_alloc(&state->info, state->setup);
     if (!state->decoder) {
         report(state->name + ": the decoder refused the headers");
         return nullptr;

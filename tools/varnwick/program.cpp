@@ -1,6 +1,7 @@
 #include "tools/varnwick/program.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include <malloc.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include "base/foundation/exception.h"
@@ -222,6 +224,20 @@ void use_program_allocator_settings() {
     constexpr int kKeptFreeHeap = 128 * 1024 * 1024;
     mallopt(M_MMAP_THRESHOLD, kLargestHeapBlock);
     mallopt(M_TRIM_THRESHOLD, kKeptFreeHeap);
+    // A start fills some 13 MB of fresh memory (decoded pictures, textures, frames), and the first
+    // touch of each 4 KB page is a trap into the kernel: thousands of them, the costliest part of
+    // the first frame on a busy or virtual machine. The heap is grown once by a large step here and
+    // the kernel asked to back it with 2 MB pages where it can, so the start traps a few hundred
+    // times. The memory is only reserved: a page counts once it is touched.
+    constexpr int kHeapStep = 64 * 1024 * 1024;
+    constexpr std::uintptr_t kHugePage = 2 * 1024 * 1024;
+    mallopt(M_TOP_PAD, kHeapStep);
+    const auto heap_end = [] { return reinterpret_cast<std::uintptr_t>(sbrk(0)); };
+    const std::uintptr_t from = (heap_end() + kHugePage - 1) & ~(kHugePage - 1);
+    void* volatile grown = malloc(kHeapStep / 8);  // volatile: the pair is not left out
+    free(grown);
+    if (heap_end() > from)
+        madvise(reinterpret_cast<void*>(from), heap_end() - from, MADV_HUGEPAGE);
 }
 
 const char* usage_text() {

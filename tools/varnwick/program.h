@@ -45,7 +45,8 @@ const char* usage_text();
 // The allocator settings run_program starts with: blocks up to 32 MB (frame-sized pictures,
 // render targets and their read-back copies, made and freed at every screen change) come from
 // the heap, and up to 128 MB of freed heap is kept for reuse, instead of pages mapped and
-// unmapped each time, each of which costs a fault when it is touched again.
+// unmapped each time, each of which costs a fault when it is touched again. The heap grows in
+// 64 MB steps, the first of them at once, backed by 2 MB pages where the kernel can.
 void use_program_allocator_settings();
 
 // The installation's layout seen from the program's folder: where the game's files lie

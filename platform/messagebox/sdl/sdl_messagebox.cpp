@@ -7,7 +7,6 @@
 // thread of its own while the caller watches for the request; SDL shows the box from a child
 // process on X, which is ended, so that the box goes away and answers as closed.
 
-#include <SDL.h>
 #include <dirent.h>
 #include <signal.h>
 #include <unistd.h>
@@ -26,10 +25,13 @@
 
 #include "platform/messagebox.h"
 #include "platform/messagebox/driver.h"
+#include "platform/sdl/library.h"
 #include "platform/signals.h"
 #include "platform/window/driver.h"
 
 namespace {
+
+using platform::detail::sdl;
 
 // SDL's box is as wide as its longest line, in a font of six to seven pixels a character: lines
 // of at most 60 characters keep it near 400 pixels, inside the game's window and any screen.
@@ -95,12 +97,12 @@ struct ShownBox {
             flags,          parent, caption.c_str(), text.c_str(), static_cast<int>(buttons.size()),
             buttons.data(), nullptr};
         int answer = -1;
-        const int result_now = SDL_ShowMessageBox(&data, &answer);
+        const int result_now = sdl().ShowMessageBox(&data, &answer);
         std::lock_guard lock(mutex);
         result = result_now;
         chosen = answer;
         if (result != 0)
-            error = SDL_GetError();
+            error = sdl().GetError();
         done = true;
         done_signal.notify_all();
     }
@@ -109,6 +111,10 @@ struct ShownBox {
 class SdlMessageBoxDriver final : public platform::detail::MessageBoxDriver {
 public:
     bool show(const platform::detail::MessageBoxRequest& box, int& answer, std::string& reason) override {
+        if (!platform::detail::sdl_library()) {
+            reason = platform::detail::sdl_library_error();
+            return false;
+        }
         auto shown = std::make_shared<ShownBox>();
         for (std::size_t i = 0; i < box.buttons.size(); ++i) {
             Uint32 flags = 0;
@@ -148,7 +154,7 @@ public:
         };
         // An SDL thread: SDL frees what it keeps per thread (its error text) when the thread ends.
         auto* held = new std::shared_ptr<ShownBox>(shown);
-        SDL_Thread* waiting = SDL_CreateThread(
+        SDL_Thread* waiting = sdl().CreateThread(
             [](void* data) {
                 std::unique_ptr<std::shared_ptr<ShownBox>> box(static_cast<std::shared_ptr<ShownBox>*>(data));
                 (*box)->show();
@@ -158,7 +164,7 @@ public:
         if (!waiting) {
             open_gate();
             delete held;
-            reason = SDL_GetError();
+            reason = sdl().GetError();
             return false;
         }
         bool stopped = false, done = false;
@@ -191,9 +197,9 @@ public:
         // A box that did not go with its process (one SDL shows in this process itself) stays
         // until the program ends, which the stop request is about to bring.
         if (done)
-            SDL_WaitThread(waiting, nullptr);
+            sdl().WaitThread(waiting, nullptr);
         else
-            SDL_DetachThread(waiting);
+            sdl().DetachThread(waiting);
         if (stopped) {
             answer = box.closing_answer;
             return true;

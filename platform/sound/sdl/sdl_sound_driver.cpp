@@ -2,8 +2,7 @@
 // the mixer on SDL's audio thread. SDL converts to whatever the device really takes. It supports
 // exactly the stream of driver.h; capture devices and device choice are omitted.
 
-#include <SDL.h>
-
+#include "platform/sdl/library.h"
 #include "platform/sound/driver.h"
 #include "platform/sound/mixer.h"
 #include "platform/types.h"
@@ -20,8 +19,12 @@ public:
     ~SdlSoundDriver() override { close(); }
 
     bool open(RenderCallback render) override {
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-            diagnostic((std::string("sound: SDL audio unavailable: ") + SDL_GetError()).c_str());
+        if (!sdl_library()) {
+            diagnostic(("sound: SDL audio unavailable: " + sdl_library_error()).c_str());
+            return false;
+        }
+        if (sdl().InitSubSystem(SDL_INIT_AUDIO) != 0) {
+            diagnostic((std::string("sound: SDL audio unavailable: ") + sdl().GetError()).c_str());
             return false;
         }
         render_ = std::move(render);
@@ -33,22 +36,22 @@ public:
         want.callback = &SdlSoundDriver::callback;
         want.userdata = this;
         SDL_AudioSpec have{};
-        device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+        device_ = sdl().OpenAudioDevice(nullptr, 0, &want, &have, 0);
         if (device_ == 0) {
-            diagnostic((std::string("sound: no audio device: ") + SDL_GetError()).c_str());
-            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            diagnostic((std::string("sound: no audio device: ") + sdl().GetError()).c_str());
+            sdl().QuitSubSystem(SDL_INIT_AUDIO);
             return false;
         }
-        SDL_PauseAudioDevice(device_, 0);
+        sdl().PauseAudioDevice(device_, 0);
         return true;
     }
 
     void close() override {
         if (device_ == 0)
             return;
-        SDL_CloseAudioDevice(device_);  // waits for a running callback
+        sdl().CloseAudioDevice(device_);  // waits for a running callback
         device_ = 0;
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        sdl().QuitSubSystem(SDL_INIT_AUDIO);
     }
 
     void catch_up() override {}

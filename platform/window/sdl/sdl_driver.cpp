@@ -15,8 +15,6 @@
 // are taken only when the user names them. Every call into SDL's video goes through the
 // window-system gate (driver.h), which a message box closes while SDL forks the box's process.
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <map>
@@ -24,6 +22,7 @@
 
 #include "platform/internal.h"
 #include "platform/present.h"
+#include "platform/sdl/library.h"
 #include "platform/signals.h"
 #include "platform/types.h"
 #include "platform/window/driver.h"
@@ -87,26 +86,31 @@ class SdlWindowDriver final : public WindowDriver {
 public:
     SdlWindowDriver() {
         const WindowSystemGate::Use use(window_system_gate());
-        ready_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+        if (!sdl_library()) {
+            // As a program linked with the library says it: the library's name and the reason.
+            log_and_stderr(("no window system: " + sdl_library_error()).c_str());
+            return;
+        }
+        ready_ = sdl().InitSubSystem(SDL_INIT_VIDEO) == 0;
         if (ready_ && !shows_windows()) {
-            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            sdl().QuitSubSystem(SDL_INIT_VIDEO);
             ready_ = false;
-            SDL_SetError(
+            sdl().SetError(
                 "no display: neither DISPLAY nor WAYLAND_DISPLAY names one (--headless plays "
                 "without a window)");
         }
         if (!ready_) {
             // The player's answer to a game that does not start: said where a terminal shows it.
-            const std::string text = std::string("no window system: ") + SDL_GetError();
+            const std::string text = std::string("no window system: ") + sdl().GetError();
             log_and_stderr(text.c_str());
             return;
         }
-        SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+        sdl().SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
         // A window's surface is the system's own frame buffer (under X a shared-memory image),
         // not a texture of an OpenGL renderer standing in for one: the frame is drawn in memory
         // already, and without a graphics card OpenGL draws it a second time in software.
-        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-        SDL_StartTextInput();
+        sdl().SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        sdl().StartTextInput();
         // A stop asked for by a signal ends a wait for input at once: an event of no meaning
         // here wakes it (SDL takes events pushed by any thread).
         set_stop_waker([] {
@@ -114,7 +118,7 @@ public:
             const WindowSystemGate::Use use(window_system_gate());
             SDL_Event wake{};
             wake.type = SDL_USEREVENT;
-            SDL_PushEvent(&wake);
+            sdl().PushEvent(&wake);
         });
     }
 
@@ -124,9 +128,9 @@ public:
         for (auto& [handle, native] : natives_)
             release(native);
         for (auto& [shape, cursor] : cursors_)
-            SDL_FreeCursor(cursor);
+            sdl().FreeCursor(cursor);
         if (ready_)
-            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            sdl().QuitSubSystem(SDL_INIT_VIDEO);
     }
 
     const char* name() const override { return "sdl"; }
@@ -143,10 +147,10 @@ public:
         if (spec.topmost)
             flags |= SDL_WINDOW_ALWAYS_ON_TOP;
         SDL_Window* window =
-            SDL_CreateWindow(spec.title.c_str(), spec.x, spec.y, spec.width > 0 ? spec.width : 1,
-                             spec.height > 0 ? spec.height : 1, flags);
+            sdl().CreateWindow(spec.title.c_str(), spec.x, spec.y, spec.width > 0 ? spec.width : 1,
+                               spec.height > 0 ? spec.height : 1, flags);
         if (!window) {
-            const std::string text = std::string("cannot make a window: ") + SDL_GetError();
+            const std::string text = std::string("cannot make a window: ") + sdl().GetError();
             diagnostic(text.c_str());
             return false;
         }
@@ -155,7 +159,7 @@ public:
         native.client_width = spec.width;
         native.client_height = spec.height;
         natives_[spec.window] = native;
-        ids_[SDL_GetWindowID(window)] = spec.window;
+        ids_[sdl().GetWindowID(window)] = spec.window;
         return true;
     }
 
@@ -164,7 +168,7 @@ public:
         auto found = natives_.find(window);
         if (found == natives_.end())
             return;
-        ids_.erase(SDL_GetWindowID(found->second.window));
+        ids_.erase(sdl().GetWindowID(found->second.window));
         release(found->second);
         natives_.erase(found);
     }
@@ -172,7 +176,7 @@ public:
     void set_title(HWND window, const std::string& utf8) override {
         const WindowSystemGate::Use use(window_system_gate());
         if (Native* n = find(window))
-            SDL_SetWindowTitle(n->window, utf8.c_str());
+            sdl().SetWindowTitle(n->window, utf8.c_str());
     }
 
     void set_icon(HWND window, const IconImage& icon) override {
@@ -182,12 +186,12 @@ public:
             return;
         // SDL copies the pixels into the window manager's property; the surface only lends them.
         SDL_Surface* surface =
-            SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(icon.argb.data()), icon.width,
-                                               icon.height, 32, icon.width * 4, SDL_PIXELFORMAT_ARGB8888);
+            sdl().CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(icon.argb.data()), icon.width,
+                                                 icon.height, 32, icon.width * 4, SDL_PIXELFORMAT_ARGB8888);
         if (!surface)
             return;
-        SDL_SetWindowIcon(n->window, surface);
-        SDL_FreeSurface(surface);
+        sdl().SetWindowIcon(n->window, surface);
+        sdl().FreeSurface(surface);
     }
 
     void set_client_rect(HWND window, int x, int y, int width, int height) override {
@@ -195,7 +199,7 @@ public:
         Native* n = find(window);
         if (!n)
             return;
-        SDL_SetWindowPosition(n->window, x, y);
+        sdl().SetWindowPosition(n->window, x, y);
         const bool resized = width != n->client_width || height != n->client_height;
         n->client_width = width;
         n->client_height = height;
@@ -205,7 +209,7 @@ public:
                 size_scaled(*n);
             return;
         }
-        SDL_SetWindowSize(n->window, width > 0 ? width : 1, height > 0 ? height : 1);
+        sdl().SetWindowSize(n->window, width > 0 ? width : 1, height > 0 ? height : 1);
     }
 
     bool set_scale(HWND window, int scale) override {
@@ -214,8 +218,8 @@ public:
         if (!n || scale < 1)
             return false;
         n->scale = scale;
-        SDL_SetWindowResizable(n->window, SDL_TRUE);
-        SDL_SetWindowMinimumSize(n->window, std::max(n->client_width, 1), std::max(n->client_height, 1));
+        sdl().SetWindowResizable(n->window, SDL_TRUE);
+        sdl().SetWindowMinimumSize(n->window, std::max(n->client_width, 1), std::max(n->client_height, 1));
         size_scaled(*n);
         forget_presented_frame(window);
         return true;
@@ -228,24 +232,24 @@ public:
             return;
         switch (how) {
             case NativeShow::hide:
-                SDL_HideWindow(n->window);
+                sdl().HideWindow(n->window);
                 break;
             case NativeShow::show:
-                SDL_SetHint(SDL_HINT_WINDOW_NO_ACTIVATION_WHEN_SHOWN, "0");
-                SDL_ShowWindow(n->window);
+                sdl().SetHint(SDL_HINT_WINDOW_NO_ACTIVATION_WHEN_SHOWN, "0");
+                sdl().ShowWindow(n->window);
                 break;
             case NativeShow::show_inactive:
-                SDL_SetHint(SDL_HINT_WINDOW_NO_ACTIVATION_WHEN_SHOWN, "1");
-                SDL_ShowWindow(n->window);
+                sdl().SetHint(SDL_HINT_WINDOW_NO_ACTIVATION_WHEN_SHOWN, "1");
+                sdl().ShowWindow(n->window);
                 break;
             case NativeShow::minimise:
-                SDL_MinimizeWindow(n->window);
+                sdl().MinimizeWindow(n->window);
                 break;
             case NativeShow::maximise:
-                SDL_MaximizeWindow(n->window);
+                sdl().MaximizeWindow(n->window);
                 break;
             case NativeShow::restore:
-                SDL_RestoreWindow(n->window);
+                sdl().RestoreWindow(n->window);
                 break;
         }
     }
@@ -257,9 +261,9 @@ public:
         Native* n = find(window);
         if (!n)
             return;
-        SDL_RaiseWindow(n->window);
-        if (SDL_GetWindowFlags(n->window) & SDL_WINDOW_SHOWN)
-            SDL_SetWindowInputFocus(n->window);
+        sdl().RaiseWindow(n->window);
+        if (sdl().GetWindowFlags(n->window) & SDL_WINDOW_SHOWN)
+            sdl().SetWindowInputFocus(n->window);
     }
 
     void poll(std::vector<InputEvent>& events) override {
@@ -271,13 +275,13 @@ public:
             return found == ids_.end() ? nullptr : found->second;
         };
         SDL_Event event;
-        while (SDL_PollEvent(&event)) {
+        while (sdl().PollEvent(&event)) {
             // A window painted through its surface shows the surface again once it is uncovered,
             // whether or not the program draws a new frame.
             if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_EXPOSED)
                 if (Native* exposed = find(window_of(event.window.windowID));
                     exposed && exposed->surface_shown)
-                    SDL_UpdateWindowSurface(exposed->window);
+                    sdl().UpdateWindowSurface(exposed->window);
             const std::size_t first = events.size();
             neutral_from_sdl(event, window_of, events);
             const std::size_t last = events.size();
@@ -292,8 +296,8 @@ public:
         if (!ready_)
             return Waited::never;
         // SDL takes what the window system has sent before it sleeps.
-        return SDL_WaitEventTimeout(nullptr, ms == INFINITE ? 10 : static_cast<int>(ms)) ? Waited::input
-                                                                                         : Waited::timeout;
+        return sdl().WaitEventTimeout(nullptr, ms == INFINITE ? 10 : static_cast<int>(ms)) ? Waited::input
+                                                                                           : Waited::timeout;
     }
 
     bool present(HWND window, const FrameView& frame, const RECT& area) override {
@@ -305,45 +309,45 @@ public:
             (n->scale > 0 ? present_scaled(*n, frame, area) : present_to_surface(*n, frame, area)))
             return true;
         if (!n->renderer) {
-            n->renderer = SDL_CreateRenderer(n->window, -1, 0);
+            n->renderer = sdl().CreateRenderer(n->window, -1, 0);
             if (!n->renderer)
-                n->renderer = SDL_CreateRenderer(n->window, -1, SDL_RENDERER_SOFTWARE);
+                n->renderer = sdl().CreateRenderer(n->window, -1, SDL_RENDERER_SOFTWARE);
             if (!n->renderer)
                 return false;
         }
         if (!n->texture || n->texture_width != frame.width || n->texture_height != frame.height) {
             if (n->texture)
-                SDL_DestroyTexture(n->texture);
-            n->texture = SDL_CreateTexture(n->renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                           frame.width, frame.height);
+                sdl().DestroyTexture(n->texture);
+            n->texture = sdl().CreateTexture(n->renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                             frame.width, frame.height);
             if (!n->texture)
                 return false;
             n->texture_width = frame.width;
             n->texture_height = frame.height;
         }
-        if (SDL_UpdateTexture(n->texture, nullptr, frame.pixels, frame.pitch) != 0)
+        if (sdl().UpdateTexture(n->texture, nullptr, frame.pixels, frame.pitch) != 0)
             return false;
-        SDL_SetRenderDrawColor(n->renderer, 0, 0, 0, 255);
-        SDL_RenderClear(n->renderer);
+        sdl().SetRenderDrawColor(n->renderer, 0, 0, 0, 255);
+        sdl().RenderClear(n->renderer);
         if (n->scale > 0) {
             int width = 0, height = 0;
-            SDL_GetRendererOutputSize(n->renderer, &width, &height);
+            sdl().GetRendererOutputSize(n->renderer, &width, &height);
             const RECT drawn = scaled_view(frame.width, frame.height, width, height).drawn;
             const SDL_Rect to{static_cast<int>(drawn.left), static_cast<int>(drawn.top),
                               static_cast<int>(drawn.right - drawn.left),
                               static_cast<int>(drawn.bottom - drawn.top)};
-            SDL_RenderCopy(n->renderer, n->texture, nullptr, &to);
+            sdl().RenderCopy(n->renderer, n->texture, nullptr, &to);
         } else {
-            SDL_RenderCopy(n->renderer, n->texture, nullptr, nullptr);
+            sdl().RenderCopy(n->renderer, n->texture, nullptr, nullptr);
         }
-        SDL_RenderPresent(n->renderer);
+        sdl().RenderPresent(n->renderer);
         return true;
     }
 
     void screen_size(int& width, int& height) override {
         const WindowSystemGate::Use use(window_system_gate());
         SDL_DisplayMode mode;
-        if (ready_ && SDL_GetDesktopDisplayMode(0, &mode) == 0) {
+        if (ready_ && sdl().GetDesktopDisplayMode(0, &mode) == 0) {
             width = mode.w;
             height = mode.h;
         } else {
@@ -355,7 +359,7 @@ public:
     RECT work_area() override {
         const WindowSystemGate::Use use(window_system_gate());
         SDL_Rect area;
-        if (ready_ && SDL_GetDisplayUsableBounds(0, &area) == 0) {
+        if (ready_ && sdl().GetDisplayUsableBounds(0, &area) == 0) {
             return RECT{area.x, area.y, area.x + area.w, area.y + area.h};
         }
         int width = 0;
@@ -369,18 +373,19 @@ public:
         if (!ready_)
             return;
         if (!shape) {
-            SDL_ShowCursor(SDL_DISABLE);
+            sdl().ShowCursor(SDL_DISABLE);
             return;
         }
         SDL_Cursor*& cursor = cursors_[shape];
         if (!cursor) {
-            cursor = shape->system_id ? SDL_CreateSystemCursor(system_cursor_of(shape->system_id))
-                                      : SDL_CreateCursor(shape->data.data(), shape->mask.data(), shape->width,
-                                                         shape->height, shape->hot_x, shape->hot_y);
+            cursor = shape->system_id
+                         ? sdl().CreateSystemCursor(system_cursor_of(shape->system_id))
+                         : sdl().CreateCursor(shape->data.data(), shape->mask.data(), shape->width,
+                                              shape->height, shape->hot_x, shape->hot_y);
         }
         if (cursor)
-            SDL_SetCursor(cursor);
-        SDL_ShowCursor(SDL_ENABLE);
+            sdl().SetCursor(cursor);
+        sdl().ShowCursor(SDL_ENABLE);
     }
 
     void forget_cursor(const CursorShape* shape) override {
@@ -389,13 +394,13 @@ public:
         if (found == cursors_.end())
             return;
         if (found->second)
-            SDL_FreeCursor(found->second);
+            sdl().FreeCursor(found->second);
         cursors_.erase(found);
     }
 
     bool capture_mouse(bool on) override {
         const WindowSystemGate::Use use(window_system_gate());
-        return ready_ && SDL_CaptureMouse(on ? SDL_TRUE : SDL_FALSE) == 0;
+        return ready_ && sdl().CaptureMouse(on ? SDL_TRUE : SDL_FALSE) == 0;
     }
 
     bool pointer_position(int& screen_x, int& screen_y) override {
@@ -405,10 +410,10 @@ public:
         // Over one of the program's windows SDL keeps the position of every motion event; the
         // global query may answer only where the last button was pressed (an X server that sends
         // no raw motion events, as Xvfb), which would leave the drawn cursor behind.
-        if (SDL_Window* over = SDL_GetMouseFocus()) {
+        if (SDL_Window* over = sdl().GetMouseFocus()) {
             int x = 0, y = 0, left = 0, top = 0;
-            SDL_GetMouseState(&x, &y);
-            SDL_GetWindowPosition(over, &left, &top);
+            sdl().GetMouseState(&x, &y);
+            sdl().GetWindowPosition(over, &left, &top);
             if (const Native* n = scaled_native(over)) {
                 const POINT client = client_point(view_of(*n), x, y);
                 x = client.x;
@@ -418,7 +423,7 @@ public:
             screen_y = top + y;
             return true;
         }
-        SDL_GetGlobalMouseState(&screen_x, &screen_y);
+        sdl().GetGlobalMouseState(&screen_x, &screen_y);
         return true;
     }
 
@@ -429,14 +434,14 @@ public:
         // A point in a scaled window's client area goes to the pixel that shows it.
         for (auto& [handle, n] : natives_) {
             int left = 0, top = 0;
-            SDL_GetWindowPosition(n.window, &left, &top);
+            sdl().GetWindowPosition(n.window, &left, &top);
             const int x = screen_x - left, y = screen_y - top;
             if (n.scale > 0 && x >= 0 && y >= 0 && x < n.client_width && y < n.client_height) {
                 const POINT native = native_point(view_of(n), x, y);
-                return SDL_WarpMouseGlobal(left + native.x, top + native.y) == 0;
+                return sdl().WarpMouseGlobal(left + native.x, top + native.y) == 0;
             }
         }
-        return SDL_WarpMouseGlobal(screen_x, screen_y) == 0;
+        return sdl().WarpMouseGlobal(screen_x, screen_y) == 0;
     }
 
     void* native_handle(HWND window) override {
@@ -446,18 +451,18 @@ public:
 
     bool set_clipboard(const std::string& utf8) override {
         const WindowSystemGate::Use use(window_system_gate());
-        return ready_ && SDL_SetClipboardText(utf8.c_str()) == 0;
+        return ready_ && sdl().SetClipboardText(utf8.c_str()) == 0;
     }
 
     bool get_clipboard(std::string& utf8) override {
         const WindowSystemGate::Use use(window_system_gate());
         if (!ready_)
             return false;
-        char* text = SDL_GetClipboardText();
+        char* text = sdl().GetClipboardText();
         if (!text)
             return false;
         utf8 = text;
-        SDL_free(text);
+        sdl().free(text);
         return true;
     }
 
@@ -466,13 +471,13 @@ private:
     // drivers that only pretend to ("offscreen", "dummy"): a game would run there unseen and
     // never end, so they count only when the user names them (SDL_VIDEODRIVER).
     static bool shows_windows() {
-        const char* driver = SDL_GetCurrentVideoDriver();
+        const char* driver = sdl().GetCurrentVideoDriver();
         if (!driver)
             return false;
         const std::string name = driver;
         if (name != "offscreen" && name != "dummy")
             return true;
-        const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+        const char* asked = sdl().GetHint(SDL_HINT_VIDEODRIVER);
         return asked && std::string(asked).find(name) != std::string::npos;
     }
 
@@ -480,17 +485,17 @@ private:
     // full screen does) and shown. False when the window has no surface; it is then never asked
     // again.
     static bool present_to_surface(Native& n, const FrameView& frame, const RECT& area) {
-        SDL_Surface* target = SDL_GetWindowSurface(n.window);
+        SDL_Surface* target = sdl().GetWindowSurface(n.window);
         if (!target) {
             n.surface_refused = true;
             return false;
         }
         SDL_Surface* source =
-            SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(frame.pixels), frame.width,
-                                               frame.height, 32, frame.pitch, SDL_PIXELFORMAT_RGB888);
+            sdl().CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(frame.pixels), frame.width,
+                                                 frame.height, 32, frame.pitch, SDL_PIXELFORMAT_RGB888);
         if (!source)
             return false;
-        SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
+        sdl().SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
         // A part only onto the surface that shows the frame before, at the frame's size.
         SDL_Rect part{static_cast<int>(area.left), static_cast<int>(area.top),
                       static_cast<int>(area.right - area.left), static_cast<int>(area.bottom - area.top)};
@@ -500,23 +505,23 @@ private:
         int copied = 0;
         if (!whole) {
             SDL_Rect to = part;
-            copied = SDL_BlitSurface(source, &part, target, &to);
+            copied = sdl().UpperBlit(source, &part, target, &to);
         } else {
             n.shown_surface = target;
             copied = target->w == frame.width && target->h == frame.height
-                         ? SDL_BlitSurface(source, nullptr, target, nullptr)
-                         : SDL_BlitScaled(source, nullptr, target, nullptr);
+                         ? sdl().UpperBlit(source, nullptr, target, nullptr)
+                         : sdl().UpperBlitScaled(source, nullptr, target, nullptr);
         }
-        SDL_FreeSurface(source);
-        n.surface_shown = copied == 0 && (whole ? SDL_UpdateWindowSurface(n.window)
-                                                : SDL_UpdateWindowSurfaceRects(n.window, &part, 1)) == 0;
+        sdl().FreeSurface(source);
+        n.surface_shown = copied == 0 && (whole ? sdl().UpdateWindowSurface(n.window)
+                                                : sdl().UpdateWindowSurfaceRects(n.window, &part, 1)) == 0;
         return n.surface_shown;
     }
 
     // The scaled window's native surface: the frame scaled into it (into a scratch surface first
     // when the window's pixels are not the frame's format), the bars black on a whole frame.
     static bool present_scaled(Native& n, const FrameView& frame, const RECT& area) {
-        SDL_Surface* target = SDL_GetWindowSurface(n.window);
+        SDL_Surface* target = sdl().GetWindowSurface(n.window);
         if (!target) {
             n.surface_refused = true;
             return false;
@@ -535,33 +540,33 @@ private:
         if (!direct) {
             if (!n.scratch || n.scratch->w != target->w || n.scratch->h != target->h) {
                 if (n.scratch)
-                    SDL_FreeSurface(n.scratch);
+                    sdl().FreeSurface(n.scratch);
                 n.scratch =
-                    SDL_CreateRGBSurfaceWithFormat(0, target->w, target->h, 32, SDL_PIXELFORMAT_RGB888);
+                    sdl().CreateRGBSurfaceWithFormat(0, target->w, target->h, 32, SDL_PIXELFORMAT_RGB888);
                 if (!n.scratch)
                     return false;
             }
             canvas = n.scratch;
         }
-        if (SDL_MUSTLOCK(canvas) && SDL_LockSurface(canvas) != 0)
+        if (SDL_MUSTLOCK(canvas) && sdl().LockSurface(canvas) != 0)
             return false;
         if (whole)
             fill_bars(canvas, view);
         scale_frame(view, frame, client_area, static_cast<std::uint32_t*>(canvas->pixels), canvas->pitch);
         if (SDL_MUSTLOCK(canvas))
-            SDL_UnlockSurface(canvas);
+            sdl().UnlockSurface(canvas);
         const RECT shown = whole ? RECT{0, 0, target->w, target->h} : native_area(view, area);
         SDL_Rect rect{static_cast<int>(shown.left), static_cast<int>(shown.top),
                       static_cast<int>(shown.right - shown.left), static_cast<int>(shown.bottom - shown.top)};
-        if (!direct && SDL_BlitSurface(canvas, &rect, target, &rect) != 0)
+        if (!direct && sdl().UpperBlit(canvas, &rect, target, &rect) != 0)
             return false;
         n.shown_surface = target;
         n.shown_width = target->w;
         n.shown_height = target->h;
         n.frame_width = frame.width;
         n.frame_height = frame.height;
-        n.surface_shown = (whole ? SDL_UpdateWindowSurface(n.window)
-                                 : SDL_UpdateWindowSurfaceRects(n.window, &rect, 1)) == 0;
+        n.surface_shown = (whole ? sdl().UpdateWindowSurface(n.window)
+                                 : sdl().UpdateWindowSurfaceRects(n.window, &rect, 1)) == 0;
         return n.surface_shown;
     }
 
@@ -585,8 +590,8 @@ private:
     static void size_scaled(Native& n) {
         const int width = std::max(n.client_width, 1) * n.scale;
         const int height = std::max(n.client_height, 1) * n.scale;
-        SDL_SetWindowSize(n.window, width, height);
-        SDL_GetWindowSize(n.window, &n.native_width, &n.native_height);
+        sdl().SetWindowSize(n.window, width, height);
+        sdl().GetWindowSize(n.window, &n.native_width, &n.native_height);
     }
 
     static ScaledView view_of(const Native& n) {
@@ -635,12 +640,12 @@ private:
     // old place at once instead of at the pointer's next move.
     void pointer_over_rescaled(HWND window, std::vector<InputEvent>& events) {
         const Native* n = find(window);
-        if (!n || SDL_GetMouseFocus() != n->window)
+        if (!n || sdl().GetMouseFocus() != n->window)
             return;
         InputEvent move;
         move.kind = InputEvent::Kind::mouse_move;
         move.window = window;
-        SDL_GetMouseState(&move.x, &move.y);
+        sdl().GetMouseState(&move.x, &move.y);
         const POINT client = client_point(view_of(*n), move.x, move.y);
         move.x = client.x;
         move.y = client.y;
@@ -654,13 +659,13 @@ private:
 
     static void release(Native& native) {
         if (native.scratch)
-            SDL_FreeSurface(native.scratch);
+            sdl().FreeSurface(native.scratch);
         if (native.texture)
-            SDL_DestroyTexture(native.texture);
+            sdl().DestroyTexture(native.texture);
         if (native.renderer)
-            SDL_DestroyRenderer(native.renderer);
+            sdl().DestroyRenderer(native.renderer);
         if (native.window)
-            SDL_DestroyWindow(native.window);
+            sdl().DestroyWindow(native.window);
         native = Native{};
     }
 

@@ -177,9 +177,9 @@ void neutral_from_sdl(const SDL_Event& event, const std::function<HWND(Uint32)>&
             e.window = window_of(event.drop.windowID);
             if (event.drop.file) {
                 e.text = event.drop.file;
-                SDL_free(event.drop.file);
+                sdl().free(event.drop.file);
             }
-            SDL_GetMouseState(&e.x, &e.y);
+            sdl().GetMouseState(&e.x, &e.y);
             if (e.window && !e.text.empty())
                 out.push_back(e);
             return;
@@ -190,7 +190,7 @@ void neutral_from_sdl(const SDL_Event& event, const std::function<HWND(Uint32)>&
                 out.push_back(e);
             return;
         case SDL_DROPTEXT:
-            SDL_free(event.drop.file);
+            sdl().free(event.drop.file);
             return;
         case SDL_MOUSEWHEEL:
             e.kind = Kind::wheel;
@@ -248,7 +248,7 @@ void neutral_from_sdl(const SDL_Event& event, const std::function<HWND(Uint32)>&
         }
         case SDL_DISPLAYEVENT: {
             SDL_DisplayMode mode;
-            if (SDL_GetDesktopDisplayMode(0, &mode) != 0)
+            if (sdl().GetDesktopDisplayMode(0, &mode) != 0)
                 return;
             e.kind = Kind::display_changed;
             e.width = mode.w;

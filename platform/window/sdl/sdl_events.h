@@ -2,11 +2,10 @@
 // its key map (SDL scancodes, by key position, to virtual-key codes).
 #pragma once
 
-#include <SDL.h>
-
 #include <functional>
 #include <vector>
 
+#include "platform/sdl/library.h"
 #include "platform/window/driver.h"
 
 namespace platform::detail {

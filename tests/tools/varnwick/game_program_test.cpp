@@ -1,10 +1,13 @@
 // The game program itself, started as players start it: from a folder that holds its data, a
 // scripted headless run from start to the exit, and a real window under Xvfb.
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -17,6 +20,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/golden_png.h"
 #include "tests/support/program_progress.h"
+#include "tests/support/read_only_folder.h"
 #include "tests/support/user_folders.h"
 #include "tests/support/xvfb_display.h"
 
@@ -414,6 +418,47 @@ TEST(GameProgram, WithoutADisplayItSaysSoAndEnds) {
     const std::string log = log_text(game);
     EXPECT_NE(log.find("no window system: "), std::string::npos) << log;
     EXPECT_NE(log.find("The game's window could not be made"), std::string::npos) << log;
+}
+
+// The window system's library (SDL) and the video decoder's (Theora) are opened at their first use:
+// a headless start reaches the menu without either, and a start in a window without SDL says which
+// library it lacks, as a missing library the program linked would, and ends as without a display.
+// The libraries are hidden under an empty file in a mount namespace of the test's own.
+TEST(GameProgram, TheWindowSystemAndVideoLibrariesAreNeededOnlyWhenUsed) {
+    if (test_support::ran_in_own_mount_namespace())
+        return;
+    GameFolder game;
+    const auto folders = private_user_folders(game);
+    const std::string program = install_program(game);
+    const std::string empty = game.folder().write("empty.so", "");
+    std::vector<std::string> hidden;
+    for (const std::string name : {"libSDL2-2.0.so.0", "libtheoradec.so.1"}) {
+        std::string library;
+        for (const char* folder :
+             {"/usr/lib/x86_64-linux-gnu/", "/lib/x86_64-linux-gnu/", "/usr/lib64/", "/usr/lib/"})
+            if (library.empty() && std::filesystem::exists(folder + name))
+                library = std::filesystem::canonical(folder + name);
+        ASSERT_FALSE(library.empty()) << name << " is not installed";
+        ASSERT_EQ(mount(empty.c_str(), library.c_str(), nullptr, MS_BIND, nullptr), 0)
+            << std::strerror(errno);
+        hidden.push_back(library);
+    }
+
+    const std::string script = game.folder().write("run.txt", "wait NewPlayerScreen 5000\ntop\n");
+    const std::string output = game.folder() / "out.txt";
+    pid_t pid = start_program({program, "--script", script}, output);
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(wait_exit_within(pid, 60), 4) << test_support::read_file(output);
+    EXPECT_NE(test_support::read_file(output).find("top NewPlayerScreen\n"), std::string::npos)
+        << test_support::read_file(output);
+
+    pid = start_program({"/usr/bin/env", "-u", "VARNWICK_HEADLESS", "DISPLAY=:0", program}, output);
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(wait_exit_within(pid, 20), 255);
+    const std::string out = test_support::read_file(output);
+    EXPECT_EQ(occurrences(out, "no window system: cannot load libSDL2-2.0.so.0: "), 1u) << out;
+    for (const std::string& library : hidden)
+        umount(library.c_str());
 }
 
 // The program works in its game's folder, but a path the user gave relative (the script, its
