@@ -285,6 +285,9 @@ const std::wstring& TextSpot::text() const noexcept {
 }
 
 void TextSpot::set_font(const boost::shared_ptr<Lark::Font>& font) {
+    // The same font again (a button sets its state's font before each drawing) keeps the lines.
+    if (font == data_->font)
+        return;
     data_->font = font;
     data_->lines.clear();
 }

@@ -575,6 +575,7 @@ HRESULT Device::Present(const RECT*, const RECT*, HWND override_window, const vo
         queue_.forget_frame();  // another window: this frame is drawn and shown whole
     presented_window_ = window;
     const raster::Rect drawn = queue_.flush_frame();
+    turn_draw_notes();
     Storage& s = *back_storage_;
     const FrameView frame{s.argb(), s.width, s.height, s.pitch};
     // A frame drawn whole is compared with the one shown by the window layer.
@@ -1260,24 +1261,82 @@ HRESULT Device::draw(D3DPRIMITIVETYPE type, UINT primitive_count, const std::uin
     if (lost_)
         return D3D_OK;
 
-    Assembler assembler(queue_, draw_state(), layout.transformed, render_[D3DRS_CULLMODE],
-                        render_[D3DRS_FILLMODE]);
-    fetch_vertices(data, n, stride, layout, assembler.vertices);
-    if (!layout.transformed)
-        assembler.project_all(viewport_, projection_.m[2][3] != 0.0f);
-    int indices[3];
-    for (UINT k = 0; k < primitive_count; ++k) {
-        assembly->indices(static_cast<int>(k), indices);
-        assembler.primitive(assembly->corners, indices);
+    std::shared_ptr<const raster::Compiled> state = draw_state();
+    const std::size_t bytes = std::size_t(n - 1) * stride + layout.size;
+    const DWORD coord_index[kStages] = {stage_[0][D3DTSS_TEXCOORDINDEX], stage_[1][D3DTSS_TEXCOORDINDEX]};
+    auto same_input = [&](const NotedDraw& d) {
+        return d.type == type && d.primitive_count == primitive_count && d.stride == stride &&
+               d.fvf == fvf_ && d.cull == render_[D3DRS_CULLMODE] && d.fill == render_[D3DRS_FILLMODE] &&
+               d.coord_index[0] == coord_index[0] && d.coord_index[1] == coord_index[1] &&
+               (d.state == state || d.state->state == state->state) && d.vertices.size() == bytes &&
+               std::memcmp(d.vertices.data(), data, bytes) == 0;
+    };
+    // Only pre-transformed draws are noted (the others depend on the matrices and the viewport
+    // too); one that cannot be noted ends the notes of the frame.
+    bool note = draws_comparable_ && layout.transformed && queue_.flushes() == draws_flushes_;
+    if (!note)
+        draws_comparable_ = false;
+    const std::size_t begin = queue_.recorded();
+    bool repeated = false;
+    if (note && draws_noted_ < previous_noted_) {
+        const NotedDraw& before = previous_draws_[draws_noted_];
+        repeated = same_input(before) && queue_.repeat_previous(before.begin, before.end);
+        if (repeated)
+            state = before.state;
+    }
+    if (!repeated) {
+        Assembler assembler(queue_, state, layout.transformed, render_[D3DRS_CULLMODE],
+                            render_[D3DRS_FILLMODE]);
+        fetch_vertices(data, n, stride, layout, assembler.vertices);
+        if (!layout.transformed)
+            assembler.project_all(viewport_, projection_.m[2][3] != 0.0f);
+        int indices[3];
+        for (UINT k = 0; k < primitive_count; ++k) {
+            assembly->indices(static_cast<int>(k), indices);
+            assembler.primitive(assembly->corners, indices);
+        }
+    }
+    if (note) {
+        if (draws_.size() <= draws_noted_)
+            draws_.resize(draws_noted_ + 1);
+        NotedDraw& d = draws_[draws_noted_++];
+        d.state = std::move(state);
+        d.vertices.assign(data, data + bytes);
+        d.type = type;
+        d.primitive_count = primitive_count;
+        d.stride = stride;
+        d.fvf = fvf_;
+        d.cull = render_[D3DRS_CULLMODE];
+        d.fill = render_[D3DRS_FILLMODE];
+        d.coord_index[0] = coord_index[0];
+        d.coord_index[1] = coord_index[1];
+        d.begin = begin;
+        d.end = queue_.recorded();
     }
     return D3D_OK;
+}
+
+void Device::turn_draw_notes() {
+    // Notes past this frame's draws (of a longer frame before) would keep their textures alive.
+    draws_.resize(draws_noted_);
+    if (draws_comparable_ && queue_.flushes() == draws_flushes_) {
+        std::swap(draws_, previous_draws_);
+        previous_noted_ = draws_noted_;
+    } else {
+        previous_draws_.clear();
+        previous_noted_ = 0;
+    }
+    draws_noted_ = 0;
+    draws_comparable_ = true;
+    draws_flushes_ = queue_.flushes();
 }
 
 // Vertex fetch: position, diffuse colour and the two stages' texture coordinates (through the
 // texture matrix on the untransformed path); untransformed positions go to clip space.
 void Device::fetch_vertices(const std::uint8_t* data, int n, UINT stride, const VertexLayout& layout,
                             std::vector<Processed>& verts) const {
-    const D3DMATRIX wvp = multiply(multiply(world_, view_), projection_);
+    // Pre-transformed vertices (the common case) skip the matrices.
+    const D3DMATRIX wvp = layout.transformed ? D3DMATRIX{} : multiply(multiply(world_, view_), projection_);
     verts.assign(static_cast<std::size_t>(n), Processed{});
     for (int i = 0; i < n; ++i) {
         const std::uint8_t* p = data + static_cast<std::size_t>(i) * stride;

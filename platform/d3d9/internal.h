@@ -322,6 +322,25 @@ private:
     bool state_dirty_ = true;
     std::shared_ptr<const raster::Compiled> compiled_;
 
+    // The pre-transformed draws of the frame being drawn and of the frame before, in order, each
+    // with everything its commands depend on: a draw that comes at the same place with the same
+    // input as in the frame before takes the commands recorded then instead of assembling them.
+    // A frame whose queue was flushed or whose draws could not all be noted is not compared with.
+    struct NotedDraw {
+        std::shared_ptr<const raster::Compiled> state;
+        std::vector<std::uint8_t> vertices;
+        D3DPRIMITIVETYPE type = D3DPT_TRIANGLELIST;
+        UINT primitive_count = 0, stride = 0;
+        DWORD fvf = 0, cull = 0, fill = 0, coord_index[kStages] = {};
+        std::size_t begin = 0, end = 0;  // the commands recorded
+    };
+    std::vector<NotedDraw> draws_, previous_draws_;
+    std::size_t draws_noted_ = 0, previous_noted_ = 0;
+    bool draws_comparable_ = true;
+    std::uint64_t draws_flushes_ = 0;  // the queue's flush count when the frame began
+    // Ends the frame's notes: they become the frame before's when they are whole.
+    void turn_draw_notes();
+
     bool lost_ = false;
     int lost_answers_ = 0;
 

@@ -1109,6 +1109,65 @@ TEST_F(Device, PresentHandsTheFrameToTheWindowAndWritesScreenshots) {
     dev->EndScene();
 }
 
+// A draw that comes at the same place of a frame with the same input as in the frame before takes
+// the commands recorded then: each input it depends on, changed alone, still changes the picture.
+TEST_F(Device, ADrawRepeatedFromTheFrameBeforeFollowsEachOfItsInputs) {
+    plain_states();
+    struct Frame {
+        const char* change;
+        float x;
+        DWORD cull;
+        UINT triangles;
+        bool blend;  // the quad's alpha is 0: blended, it leaves nothing
+        std::string picture;
+    };
+    const std::string red_at_2 = rect_picture(16, 16, 2, 2, 6, 6);
+    const Frame frames[] = {
+        {"the first frame", 2, D3DCULL_NONE, 2, false, red_at_2},
+        {"nothing", 2, D3DCULL_NONE, 2, false, red_at_2},
+        {"the vertices", 8, D3DCULL_NONE, 2, false, rect_picture(16, 16, 8, 8, 12, 12)},
+        {"back again", 2, D3DCULL_NONE, 2, false, red_at_2},
+        {"the cull mode", 2, D3DCULL_CW, 2, false, rect_picture(16, 16, 0, 0, 0, 0)},
+        {"the primitive count", 2, D3DCULL_NONE, 1, false,
+         "................\n"
+         "................\n"
+         "..###...........\n"
+         "..##............\n"
+         "..#.............\n"
+         "................\n................\n................\n................\n"
+         "................\n................\n................\n................\n"
+         "................\n................\n................\n"},
+        {"back again, after", 2, D3DCULL_NONE, 2, false, red_at_2},
+        {"the state (blending on)", 2, D3DCULL_NONE, 2, true, rect_picture(16, 16, 0, 0, 0, 0)},
+    };
+    for (const Frame& f : frames) {
+        SCOPED_TRACE(f.change);
+        dev->SetRenderState(D3DRS_ALPHABLENDENABLE, f.blend);
+        dev->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+        dev->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+        dev->BeginScene();
+        dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+        ASSERT_EQ(draw(quad(0, 0, 16, 16, 0xFF0000FF)), D3D_OK);  // the background
+        dev->SetRenderState(D3DRS_CULLMODE, f.cull);
+        const auto v = quad(f.x, f.x, 4, 4, 0x00FF0000);
+        dev->SetFVF(kTL);
+        ASSERT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, f.triangles, v.data(), sizeof(TLVertex)), D3D_OK);
+        dev->EndScene();
+        ASSERT_EQ(dev->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+        // The picture the window shows (reading the target back would end the comparison).
+        std::vector<std::uint32_t> shown;
+        int w = 0, h = 0;
+        ASSERT_TRUE(platform::last_presented_frame(kWindow, shown, w, h));
+        std::string picture;
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x)
+                picture += (shown[y * w + x] & 0xFFFFFF) == 0x0000FF ? '.' : '#';
+            picture += '\n';
+        }
+        EXPECT_EQ(picture, f.picture);
+    }
+}
+
 // ---- adapter ----
 
 // Headless, the adapter's desktop is the window layer's virtual screen: a full-screen window of

@@ -41,27 +41,48 @@ struct FramesQuad {
 
 using FramesFrame = std::vector<FramesQuad>;
 
-void frames_draw(Queue& queue, const FramesFrame& frame) {
+// How every quad of a frame is drawn: each takes another way through the span routines (a span
+// drawn in part starts its work at the first pixel written).
+enum class FramesLook {
+    linear,           // filtered, one diffuse colour: the plain spans
+    tiled,            // one texel per pixel, repeated: rows of texels read in place or copied
+    tiled_clamped,    // the same from outside the picture, its edges stretched
+    perspective,      // coordinates divided by w, pixel by pixel
+    shaded_additive,  // colours blended across the quad, added onto the target
+};
+
+void frames_draw(Queue& queue, const FramesFrame& frame, FramesLook look = FramesLook::linear) {
     for (const FramesQuad& q : frame) {
         State st;
         st.sampler[0].image = q.picture;
-        st.sampler[0].filter = Filter::linear;
+        const bool tiled = look == FramesLook::tiled || look == FramesLook::tiled_clamped;
+        st.sampler[0].filter = tiled ? Filter::point : Filter::linear;
+        if (look == FramesLook::tiled_clamped)
+            st.sampler[0].address_u = st.sampler[0].address_v = Address::clamp;
         st.stage[0] =
             Stage{Op::modulate, Arg::texture, Arg::diffuse, Op::modulate, Arg::texture, Arg::diffuse};
         st.blend = q.blend;
         st.src = Factor::src_alpha;
-        st.dst = Factor::inv_src_alpha;
+        st.dst = look == FramesLook::shaded_additive ? Factor::one : Factor::inv_src_alpha;
         st.clip = Rect{0, 0, kFramesWidth, kFramesHeight};
         const auto state = compile(st);
         Vertex v[4];
         const float xs[4] = {q.x0, q.x1, q.x1, q.x0}, ys[4] = {q.y0, q.y0, q.y1, q.y1};
+        // Tiled: the picture's 8 texels to every 8 pixels, clamped from a texel before it on.
+        const float first = look == FramesLook::tiled_clamped ? -0.125f : 0.0f;
+        const float across = tiled ? (q.x1 - q.x0) / 8 : 1.0f, down = tiled ? (q.y1 - q.y0) / 8 : 1.0f;
         for (int i = 0; i < 4; ++i) {
             v[i].x = xs[i];
             v[i].y = ys[i];
-            for (int c = 0; c < 4; ++c)
-                v[i].color[c] = static_cast<float>((q.colour >> (8 * c)) & 0xFF);
-            v[i].uv[0][0] = i == 1 || i == 2 ? 1.0f : 0.0f;
-            v[i].uv[0][1] = i >= 2 ? 1.0f : 0.0f;
+            for (int c = 0; c < 4; ++c) {
+                const float channel = static_cast<float>((q.colour >> (8 * c)) & 0xFF);
+                v[i].color[c] =
+                    look == FramesLook::shaded_additive && c < 3 ? channel * (i + 1) / 4 : channel;
+            }
+            v[i].uv[0][0] = first + (i == 1 || i == 2 ? across : 0.0f);
+            v[i].uv[0][1] = first + (i >= 2 ? down : 0.0f);
+            if (look == FramesLook::perspective)
+                v[i].rhw = i == 1 || i == 2 ? 0.5f : 1.0f;
         }
         queue.triangle(v[0], v[1], v[2], state);
         queue.triangle(v[0], v[2], v[3], state);
@@ -98,40 +119,45 @@ TEST(RasterFrames, AFrameDrawnInPartEqualsTheFrameDrawnWhole) {
         {"the background moves", {{bg, at(5, 5)}, {frames_background(other), at(5, 5)}}, true},
         {"no background", {{at(5, 5)}, {at(6, 5)}, {at(6, 5)}}, false},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::vector<std::uint32_t> part(kFramesWidth * kFramesHeight), whole(part.size());
-        for (std::size_t i = 0; i < part.size(); ++i)
-            part[i] = whole[i] = 0xFF000000u | static_cast<std::uint32_t>(i * 2654435761u);
-        Queue in_part, in_whole;
-        in_part.set_target({part.data(), kFramesWidth, kFramesHeight, kFramesWidth});
-        in_whole.set_target({whole.data(), kFramesWidth, kFramesHeight, kFramesWidth});
-        for (std::size_t f = 0; f < c.frames.size(); ++f) {
-            const std::vector<std::uint32_t> shown = part;
-            frames_draw(in_part, c.frames[f]);
-            frames_draw(in_whole, c.frames[f]);
-            const Rect changed = in_part.flush_frame();
-            in_whole.flush();
-            ASSERT_EQ(test_support::first_difference(part, whole, kFramesWidth), "")
-                << "frame " << f << ": drawn in part, against drawn whole";
-            if (f == 0 || !c.background) {
-                EXPECT_EQ(changed, (Rect{0, 0, kFramesWidth, kFramesHeight})) << "frame " << f;
-                continue;
-            }
-            for (int y = 0; y < kFramesHeight; ++y)
-                for (int x = 0; x < kFramesWidth; ++x) {
-                    const bool inside =
-                        x >= changed.left && x < changed.right && y >= changed.top && y < changed.bottom;
-                    if (!inside)
-                        ASSERT_EQ(part[y * kFramesWidth + x], shown[y * kFramesWidth + x])
-                            << "frame " << f << " pixel " << x << "," << y << " changed outside the answer";
+    const FramesLook looks[] = {FramesLook::linear, FramesLook::tiled, FramesLook::tiled_clamped,
+                                FramesLook::perspective, FramesLook::shaded_additive};
+    for (const FramesLook look : looks)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(static_cast<int>(look));
+            std::vector<std::uint32_t> part(kFramesWidth * kFramesHeight), whole(part.size());
+            for (std::size_t i = 0; i < part.size(); ++i)
+                part[i] = whole[i] = 0xFF000000u | static_cast<std::uint32_t>(i * 2654435761u);
+            Queue in_part, in_whole;
+            in_part.set_target({part.data(), kFramesWidth, kFramesHeight, kFramesWidth});
+            in_whole.set_target({whole.data(), kFramesWidth, kFramesHeight, kFramesWidth});
+            for (std::size_t f = 0; f < c.frames.size(); ++f) {
+                const std::vector<std::uint32_t> shown = part;
+                frames_draw(in_part, c.frames[f], look);
+                frames_draw(in_whole, c.frames[f], look);
+                const Rect changed = in_part.flush_frame();
+                in_whole.flush();
+                ASSERT_EQ(test_support::first_difference(part, whole, kFramesWidth), "")
+                    << "frame " << f << ": drawn in part, against drawn whole";
+                if (f == 0 || !c.background) {
+                    EXPECT_EQ(changed, (Rect{0, 0, kFramesWidth, kFramesHeight})) << "frame " << f;
+                    continue;
                 }
-            if (c.frames[f] == c.frames[f - 1])
-                EXPECT_TRUE(changed.empty()) << "frame " << f << ": the same frame again changes nothing";
-            else
-                EXPECT_FALSE(changed.empty()) << "frame " << f;
+                for (int y = 0; y < kFramesHeight; ++y)
+                    for (int x = 0; x < kFramesWidth; ++x) {
+                        const bool inside =
+                            x >= changed.left && x < changed.right && y >= changed.top && y < changed.bottom;
+                        if (!inside)
+                            ASSERT_EQ(part[y * kFramesWidth + x], shown[y * kFramesWidth + x])
+                                << "frame " << f << " pixel " << x << "," << y
+                                << " changed outside the answer";
+                    }
+                if (c.frames[f] == c.frames[f - 1])
+                    EXPECT_TRUE(changed.empty()) << "frame " << f << ": the same frame again changes nothing";
+                else
+                    EXPECT_FALSE(changed.empty()) << "frame " << f;
+            }
         }
-    }
 }
 
 // Whatever ran or read the target between two frames, or a texture drawn in place (a render

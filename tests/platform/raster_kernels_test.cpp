@@ -35,6 +35,19 @@ std::uint32_t over(std::uint32_t s, std::uint32_t d, bool alpha_max) {
     return r;
 }
 
+// The source by its alpha onto the whole destination, as the general blend computes it.
+std::uint32_t add(std::uint32_t s, std::uint32_t d, bool alpha_max) {
+    const std::uint32_t a = s >> 24;
+    std::uint32_t r = 0;
+    for (int c = 0; c < 32; c += 8) {
+        const std::uint32_t x = ((s >> c) & 0xFF) * a + ((d >> c) & 0xFF) * 255;
+        r |= std::min<std::uint32_t>(255, (x + 127) / 255) << c;
+    }
+    if (alpha_max)
+        r = (r & 0x00FFFFFF) | (std::max(s >> 24, d >> 24) << 24);
+    return r;
+}
+
 // Pixels whose alphas come in runs of 0, of 255 and of anything, so that the kernels' shortcuts
 // for wholly transparent and wholly opaque registers are taken as well as their full forms.
 std::vector<std::uint32_t> pixels(std::size_t n, std::uint32_t seed) {
@@ -108,6 +121,11 @@ TEST(RasterKernels, EveryVariantComputesTheExactFormulas) {
                 for (int i = 0; i < count; ++i)
                     o.want[i] = over(a[i], d0[i], alpha_max);
                 cases.push_back(o);
+                Case ad{alpha_max ? "add_max" : "add", 0, with_guard(d0), with_guard(d0)};
+                (alpha_max ? v.kernels->add_max : v.kernels->add)(a.data(), count, ad.got.data());
+                for (int i = 0; i < count; ++i)
+                    ad.want[i] = add(a[i], d0[i], alpha_max);
+                cases.push_back(ad);
             }
             for (const Case& c : cases) {
                 for (int i = 0; i <= count; ++i) {

@@ -44,6 +44,7 @@ struct V {
     static T mulhi16(T a, T b) { return _mm_mulhi_epu16(a, b); }
     static T alpha16(T x) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(x, 0xFF), 0xFF); }
     static T max8(T a, T b) { return _mm_max_epu8(a, b); }
+    static T adds8(T a, T b) { return _mm_adds_epu8(a, b); }
     static T bit_and(T a, T b) { return _mm_and_si128(a, b); }
     static T bit_or(T a, T b) { return _mm_or_si128(a, b); }
     static T and_not(T a, T b) { return _mm_andnot_si128(a, b); }
@@ -96,6 +97,7 @@ struct V {
         return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(x, 0xFF), 0xFF);
     }
     RASTER_KERNEL static T max8(T a, T b) { return _mm256_max_epu8(a, b); }
+    RASTER_KERNEL static T adds8(T a, T b) { return _mm256_adds_epu8(a, b); }
     RASTER_KERNEL static T bit_and(T a, T b) { return _mm256_and_si256(a, b); }
     RASTER_KERNEL static T bit_or(T a, T b) { return _mm256_or_si256(a, b); }
     RASTER_KERNEL static T and_not(T a, T b) { return _mm256_andnot_si256(a, b); }

@@ -4,8 +4,10 @@
 // gives the same bits for the same input: all of them compute the exact 8-bit forms
 //     product(a, b) = round(a * b / 255)
 //     over(s, d)    = round((s * sa + d * (255 - sa)) / 255)   per channel, alpha included
-// and `over_max` keeps max(source alpha, destination alpha) as the alpha instead. Internal to
-// the rasteriser.
+//     add(s, d)     = min(255, d + product(s, sa))              per channel, alpha included
+// (add is the blend of the source by its alpha onto the destination taken whole,
+// min(255, round((s * sa + d * 255) / 255))), and `over_max` and `add_max` keep max(source alpha, destination
+// alpha) as the alpha instead. Internal to the rasteriser.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +25,9 @@ struct Kernels {
     // dst = over(product(src, colour), dst), in one pass.
     void (*modulate_over)(const std::uint32_t* src, std::uint32_t colour, int count, std::uint32_t* dst);
     void (*modulate_over_max)(const std::uint32_t* src, std::uint32_t colour, int count, std::uint32_t* dst);
+    // dst = add(src, dst).
+    void (*add)(const std::uint32_t* src, int count, std::uint32_t* dst);
+    void (*add_max)(const std::uint32_t* src, int count, std::uint32_t* dst);
 };
 
 // The widest kernels this processor runs.

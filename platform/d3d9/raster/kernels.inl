@@ -50,6 +50,20 @@ RASTER_KERNEL inline T modulated_over(T t, T c, T d) {
     return over16<AlphaMax>(s_lo, s_hi, V::pack16(s_lo, s_hi), d);
 }
 
+// add() of a register onto the destination: the source's channels by its alpha, added with
+// saturation.
+template <bool AlphaMax>
+RASTER_KERNEL inline T add1(T s, T d) {
+    const T zero = V::zero();
+    const T s_lo = V::unpacklo8(s, zero), s_hi = V::unpackhi8(s, zero);
+    T r = V::adds8(d, V::pack16(product16(s_lo, V::alpha16(s_lo)), product16(s_hi, V::alpha16(s_hi))));
+    if constexpr (AlphaMax) {
+        const T alpha = V::set32(0xFF000000u);
+        r = V::bit_or(V::and_not(alpha, r), V::bit_and(V::max8(s, d), alpha));
+    }
+    return r;
+}
+
 RASTER_KERNEL inline bool all_alpha(T pixels, std::uint32_t alpha) {
     const T mask = V::set32(0xFF000000u);
     return V::all(V::eq32(V::bit_and(pixels, mask), V::set32(alpha)));
@@ -136,6 +150,22 @@ RASTER_KERNEL void modulate_over(const std::uint32_t* src, std::uint32_t colour,
     }
 }
 
+template <bool AlphaMax>
+RASTER_KERNEL void add(const std::uint32_t* src, int count, std::uint32_t* dst) {
+    int i = 0;
+    for (; i + V::kPixels <= count; i += V::kPixels) {
+        const T s = V::load(src + i);
+        // Transparent sources add nothing (and keep the larger alpha, the destination's).
+        if (all_alpha(s, 0))
+            continue;
+        V::store(dst + i, add1<AlphaMax>(s, V::load(dst + i)));
+    }
+    if (i < count) {
+        const int n = count - i;
+        V::store_part(dst + i, add1<AlphaMax>(V::load_part(src + i, n), V::load_part(dst + i, n)), n);
+    }
+}
+
 RASTER_KERNEL void over_plain(const std::uint32_t* src, int count, std::uint32_t* dst) {
     over<false>(src, count, dst);
 }
@@ -151,5 +181,12 @@ RASTER_KERNEL void modulate_over_max(const std::uint32_t* src, std::uint32_t col
     modulate_over<true>(src, colour, count, dst);
 }
 
-const Kernels table{&modulate, &modulate_by,         &over_plain,
-                    &over_max, &modulate_over_plain, &modulate_over_max};
+RASTER_KERNEL void add_plain(const std::uint32_t* src, int count, std::uint32_t* dst) {
+    add<false>(src, count, dst);
+}
+RASTER_KERNEL void add_max(const std::uint32_t* src, int count, std::uint32_t* dst) {
+    add<true>(src, count, dst);
+}
+
+const Kernels table{&modulate,          &modulate_by, &over_plain, &over_max, &modulate_over_plain,
+                    &modulate_over_max, &add_plain,   &add_max};

@@ -58,7 +58,7 @@ inline std::uint32_t bilinear_block(const std::uint32_t* r0, const std::uint32_t
 // Texel coordinates in 16.16 fixed point: point sampling reads texel floor(u * size); linear
 // filtering weights the texels around u * size - 0.5 (texel centres at (i + 0.5) / size).
 template <Filter F, Address AU, Address AV, bool Persp>
-const std::uint32_t* sample(const Sampler& sampler, const Span& span, int offset, int count,
+const std::uint32_t* sample(const Sampler& sampler, const Span& span, int offset, int skip, int count,
                             std::uint32_t* out) {
     const TexelImage& image = *sampler.image;
     const int w = image.width;
@@ -94,7 +94,10 @@ const std::uint32_t* sample(const Sampler& sampler, const Span& span, int offset
                 if constexpr (AU == Address::wrap)
                     x = wrap_index(x, w, pow2w);
                 if (x >= 0 && x + count <= w && !image.keep)
-                    return row + x;
+                    return row + x + skip;
+                // Pixel i reads texel x + i of the row (wrapped or clamped).
+                x += skip;
+                count -= skip;
                 int i = 0;
                 if constexpr (AU == Address::clamp) {
                     for (; i < count && x < 0; ++i, ++x)
@@ -107,7 +110,7 @@ const std::uint32_t* sample(const Sampler& sampler, const Span& span, int offset
                     for (; i < count; ++i)
                         out[i] = row[w - 1];
                 } else {
-                    int xi = static_cast<int>(x);
+                    int xi = wrap_index(x, w, pow2w);
                     while (i < count) {
                         const int n = std::min(count - i, w - xi);
                         std::memcpy(out + i, row + xi, static_cast<std::size_t>(n) * 4);
@@ -118,6 +121,9 @@ const std::uint32_t* sample(const Sampler& sampler, const Span& span, int offset
                 return out;
             }
         }
+        u += stepu * skip;
+        v += stepv * skip;
+        count -= skip;
         for (int i = 0; i < count; ++i, u += stepu, v += stepv) {
             if constexpr (F == Filter::point) {
                 const int x = address<AU>(u >> 16, w, pow2w);
@@ -143,8 +149,8 @@ const std::uint32_t* sample(const Sampler& sampler, const Span& span, int offset
             }
         }
     } else {
-        for (int i = 0; i < count; ++i) {
-            const int k = offset + i;
+        for (int i = 0; i < count - skip; ++i) {
+            const int k = offset + skip + i;
             const double rhw = span.start[kRhw] + span.step[kRhw] * k;
             const double inv = rhw != 0.0 ? 1.0 / rhw : 0.0;
             const double uu = (span.start[su] + span.step[su] * k) * inv * w - bias;
@@ -205,6 +211,14 @@ void blend_src_alpha_masked(const State&, const std::uint32_t* src, const std::u
         if (keep[i])
             dst[i] = blended[i];
     }
+}
+
+// The source by its alpha added to the destination (kernels.h): each channel min(255, d +
+// round(s * a / 255)). With AlphaMax the alpha channel is max(source alpha, destination alpha).
+template <bool AlphaMax>
+void blend_add(const State&, const std::uint32_t* src, const std::uint8_t*, int count, std::uint32_t* dst) {
+    const Kernels& k = kernels();
+    (AlphaMax ? k.add_max : k.add)(src, count, dst);
 }
 
 template <bool Mask>
@@ -335,6 +349,12 @@ BlendFn choose_blend(const State& st) {
         if (max_alpha)
             return mask ? &blend_src_alpha_masked<true> : &blend_src_alpha<true>;
     }
+    if (st.src == Factor::src_alpha && st.dst == Factor::one && st.op == BlendOp::add && !mask) {
+        if (plain_alpha)
+            return &blend_add<false>;
+        if (max_alpha)
+            return &blend_add<true>;
+    }
     if (st.src == Factor::one && st.dst == Factor::zero && st.op == BlendOp::add && plain_alpha) {
         return mask ? &blend_copy<true> : &blend_copy<false>;
     }
@@ -440,48 +460,42 @@ void run_plain_span(const Compiled& cs, const Span& span, std::uint32_t* row, st
     // The texels are read into the row only when they are not the row's own memory.
     const bool into_row = !sampler.image->keep;
     std::uint32_t scratch[kChunk];
-    auto run_chunk = [&](int done, int n, std::uint32_t* out) {
-        if (replace && white) {
-            const std::uint32_t* texels = sample(sampler, span, done, n, into_row ? out : scratch);
-            if (texels != out)
-                std::memcpy(out, texels, static_cast<std::size_t>(n) * 4);
-        } else if (replace) {
-            k.modulate_by(sample(sampler, span, done, n, scratch), colour, n, out);
-        } else if (white) {
-            (cs.over_max ? k.over_max : k.over)(sample(sampler, span, done, n, scratch), n, out);
-        } else {
-            (cs.over_max ? k.modulate_over_max : k.modulate_over)(sample(sampler, span, done, n, scratch),
-                                                                  colour, n, out);
-        }
-    };
-    // The chunks start at the span's start, as when it is drawn whole; the pixels before the
-    // first one written (a span drawn in part) are worked out on a copy and left as they are.
+    // The chunks start at the span's start, as when it is drawn whole (the texel coordinates step
+    // from there); of a span drawn in part only the pixels from the first one written on are
+    // worked out.
     for (int done = span.first / kChunk * kChunk; done < span.count; done += kChunk) {
         const int n = std::min(kChunk, span.count - done);
-        std::uint32_t* out = row + span.x + done;
-        const int skip = std::max(0, span.first - done);
-        if (skip == 0) {
-            run_chunk(done, n, out);
-            continue;
+        const int skip = std::max(0, span.first - done), m = n - skip;
+        std::uint32_t* out = row + span.x + done + skip;
+        if (replace && white) {
+            const std::uint32_t* texels = sample(sampler, span, done, skip, n, into_row ? out : scratch);
+            if (texels != out)
+                std::memcpy(out, texels, static_cast<std::size_t>(m) * 4);
+        } else if (replace) {
+            k.modulate_by(sample(sampler, span, done, skip, n, scratch), colour, m, out);
+        } else if (white) {
+            (cs.over_max ? k.over_max : k.over)(sample(sampler, span, done, skip, n, scratch), m, out);
+        } else {
+            (cs.over_max ? k.modulate_over_max : k.modulate_over)(
+                sample(sampler, span, done, skip, n, scratch), colour, m, out);
         }
-        std::uint32_t copy[kChunk];
-        std::memcpy(copy, out, static_cast<std::size_t>(n) * 4);
-        run_chunk(done, n, copy);
-        std::memcpy(out + skip, copy + skip, static_cast<std::size_t>(n - skip) * 4);
     }
 }
 
 }  // namespace
 
-// Every state: the stages one after the other over chunks of the span.
+// Every state: the stages one after the other over chunks of the span. Of a span drawn in part,
+// only the pixels from the first one written on are worked out; each stage takes a pixel's value
+// from its place in the span alone, except the texture fetch, which steps from the chunk's start.
 void run_general_span(const Compiled& cs, const Span& span, std::uint32_t* row) {
     const State& st = cs.state;
     std::uint32_t diffuse[kChunk], sampled[2][kChunk], current[kChunk], tfactor[kChunk];
     std::uint8_t keep[kChunk];
     const bool persp = span.perspective;
     for (int done = span.first / kChunk * kChunk; done < span.count; done += kChunk) {
-        const int n = std::min(kChunk, span.count - done);
-        std::uint32_t* out = row + span.x + done;
+        const int skip = std::max(0, span.first - done);
+        const int at = done + skip, n = std::min(kChunk, span.count - done) - skip;
+        std::uint32_t* out = row + span.x + at;
 
         // Diffuse colour, Gouraud-interpolated; a flat colour is only written out where a later
         // stage reads it per pixel.
@@ -489,7 +503,7 @@ void run_general_span(const Compiled& cs, const Span& span, std::uint32_t* row) 
         const std::uint32_t flat_colour = flat ? start_colour(span) : 0;
         if (!flat) {
             for (int i = 0; i < n; ++i) {
-                const int k = done + i;
+                const int k = at + i;
                 const double inv =
                     persp ? 1.0 / (span.start[detail::kRhw] + span.step[detail::kRhw] * k) : 1.0;
                 std::uint32_t c = 0;
@@ -512,7 +526,7 @@ void run_general_span(const Compiled& cs, const Span& span, std::uint32_t* row) 
             if (!cs.texture_used[s])
                 continue;
             if (st.sampler[s].image) {
-                tex[s] = cs.sample[s][persp ? 1 : 0](st.sampler[s], span, done, n, sampled[s]);
+                tex[s] = cs.sample[s][persp ? 1 : 0](st.sampler[s], span, done, skip, skip + n, sampled[s]);
             } else {
                 std::fill_n(sampled[s], n, 0xFFFFFFFFu);
             }
@@ -555,7 +569,7 @@ void run_general_span(const Compiled& cs, const Span& span, std::uint32_t* row) 
         // colour = f * colour + (1 - f) * fog colour, alpha kept.
         if (st.fog) {
             for (int i = 0; i < n; ++i) {
-                const double depth = span.start[detail::kFog] + span.step[detail::kFog] * (done + i);
+                const double depth = span.start[detail::kFog] + span.step[detail::kFog] * (at + i);
                 const double dd = static_cast<double>(st.fog_density) * depth;
                 double f = st.fog_mode == FogMode::exp    ? std::exp(-dd)
                            : st.fog_mode == FogMode::exp2 ? std::exp(-dd * dd)
@@ -608,8 +622,7 @@ void run_general_span(const Compiled& cs, const Span& span, std::uint32_t* row) 
                 keep[i] = pass ? 1 : 0;
             }
         }
-        const int skip = std::max(0, span.first - done);
-        cs.blend(st, colour + skip, keep + skip, n - skip, out + skip);
+        cs.blend(st, colour, keep, n, out);
     }
 }
 

@@ -29,11 +29,12 @@ struct Span {
     double step[kAttrCount] = {};
 };
 
-// Samples `count` pixels of the span from pixel `offset` on. Answers `out`, filled, or, for a run
-// of whole texels along one texel row of a texture that lies in memory of its own, the texels
-// themselves, without a copy.
-using SampleFn = const std::uint32_t* (*)(const Sampler& sampler, const Span& span, int offset, int count,
-                                          std::uint32_t* out);
+// Samples pixels `offset + skip` to `offset + count` (exclusive) of the span, each as when the
+// `count` pixels from `offset` on are sampled (the texel coordinates step from pixel `offset`).
+// Answers `out`, its first `count - skip` entries filled, or, for a run of whole texels along one
+// texel row of a texture that lies in memory of its own, the texels themselves, without a copy.
+using SampleFn = const std::uint32_t* (*)(const Sampler& sampler, const Span& span, int offset, int skip,
+                                          int count, std::uint32_t* out);
 using BlendFn = void (*)(const State& state, const std::uint32_t* src, const std::uint8_t* keep, int count,
                          std::uint32_t* dst);
 

@@ -54,6 +54,8 @@ struct Command {
     enum Kind { triangle, line, clear } kind = triangle;
     std::shared_ptr<const Compiled> state;
     std::size_t index = 0;  // into the kind's list
+    // Taken by repeat_previous from this index of the frame before (none: not repeated).
+    std::size_t repeat_of = static_cast<std::size_t>(-1);
     Rect rect;
     std::uint32_t color = 0;
 };
@@ -82,20 +84,15 @@ void attributes(const Vertex& v, bool perspective, double out[kAttrCount]) {
     out[detail::kFog] = v.fog_depth;
 }
 
+// A value times zero is zero when it is finite and NaN when it is infinite or NaN: the sum of
+// every field times zero is zero exactly when all of them are finite.
 bool finite(const Vertex& v) {
-    if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z) || !std::isfinite(v.rhw) ||
-        !std::isfinite(v.fog_depth)) {
-        return false;
-    }
-    for (float c : v.color) {
-        if (!std::isfinite(c))
-            return false;
-    }
-    for (auto& p : v.uv) {
-        if (!std::isfinite(p[0]) || !std::isfinite(p[1]))
-            return false;
-    }
-    return true;
+    float zero = v.x * 0.0f + v.y * 0.0f + v.z * 0.0f + v.rhw * 0.0f + v.fog_depth * 0.0f;
+    for (float c : v.color)
+        zero += c * 0.0f;
+    for (auto& p : v.uv)
+        zero += p[0] * 0.0f + p[1] * 0.0f;
+    return zero == 0.0f;
 }
 
 // Screen-space polygon clipping against x or y bounds, for vertices far outside the target.
@@ -363,6 +360,7 @@ Queue::~Queue() = default;
 void Queue::set_target(const Target& target) {
     flush();
     target_ = target;
+    ++flushes_;
 }
 
 bool Queue::pending() const {
@@ -434,8 +432,8 @@ void Queue::Impl::setup(const ClipVertex* v0, const ClipVertex* v1, const ClipVe
             return;
     }
     for (int i = 0; i < 3; ++i) {
-        X[i] = std::llround(v[i]->x * kSub);
-        Y[i] = std::llround(v[i]->y * kSub);
+        X[i] = detail::round_half_away(v[i]->x * kSub);
+        Y[i] = detail::round_half_away(v[i]->y * kSub);
     }
     std::int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (Y[1] - Y[0]) * (X[2] - X[0]);
     if (area == 0)
@@ -635,6 +633,7 @@ void Queue::Impl::run(const Target& t, const Rect& part) {
 }
 
 void Queue::flush() {
+    ++flushes_;
     Impl& im = *impl_;
     // The pixels are wanted (or the target changes): the next frame draws whole.
     im.previous_valid = false;
@@ -644,6 +643,31 @@ void Queue::flush() {
 
 void Queue::forget_frame() {
     impl_->previous_valid = false;
+}
+
+std::size_t Queue::recorded() const {
+    return impl_->commands.size();
+}
+
+bool Queue::repeat_previous(std::size_t begin, std::size_t end) {
+    Impl& im = *impl_;
+    const Target& p = im.previous_target;
+    if (begin > end || end > im.previous.commands.size() || p.pixels != target_.pixels ||
+        p.width != target_.width || p.height != target_.height || p.pitch != target_.pitch)
+        return false;
+    for (std::size_t i = begin; i < end; ++i) {
+        Command cmd = im.previous.commands[i];
+        if (cmd.kind == Command::triangle) {
+            im.triangles.push_back(im.previous.triangles[cmd.index]);
+            cmd.index = im.triangles.size() - 1;
+        } else if (cmd.kind == Command::line) {
+            im.lines.push_back(im.previous.lines[cmd.index]);
+            cmd.index = im.lines.size() - 1;
+        }
+        cmd.repeat_of = i;
+        im.commands.push_back(std::move(cmd));
+    }
+    return true;
 }
 
 Rect Queue::flush_frame() {
@@ -662,7 +686,10 @@ Rect Queue::flush_frame() {
         const std::size_t now = im.commands.size(), before = im.previous.commands.size();
         for (std::size_t i = 0; i < std::max(now, before); ++i) {
             const bool in_now = i < now, in_before = i < before;
-            if (in_now && in_before && same_command(im, im.commands[i], im.previous, im.previous.commands[i]))
+            // A command repeated from the same place of the frame before is the same command.
+            if (in_now && in_before &&
+                ((im.commands[i].repeat_of == i && !reads_in_place(im.commands[i].state->state)) ||
+                 same_command(im, im.commands[i], im.previous, im.previous.commands[i])))
                 continue;
             if (in_now)
                 unite(changed, touched(im, im.commands[i]));

@@ -17,6 +17,7 @@
 //   queue.flush();                              // before anyone reads the pixels
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -62,10 +63,22 @@ public:
     void forget_frame();
     bool pending() const;
 
+    // The number of commands recorded since the last flush or flush_frame: a caller notes it
+    // before and after its calls to know the commands they recorded.
+    std::size_t recorded() const;
+    // Records again the commands [begin, end) of the frame that ended with the last flush_frame,
+    // as they were recorded then (calls given the same input and state record the same commands,
+    // so a caller that sees its input unchanged takes them instead of recording them anew). False,
+    // recording nothing, when that frame was on another target or has no such commands.
+    bool repeat_previous(std::size_t begin, std::size_t end);
+    // Counts the flushes (each starts the recorded commands afresh) and target changes.
+    std::uint64_t flushes() const { return flushes_; }
+
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
     Target target_;
+    std::uint64_t flushes_ = 0;
 };
 
 // How the frames that ended with flush_frame, on every queue, were drawn so far: every command
