@@ -29,6 +29,10 @@ constexpr int kEscape = 27;
 // the balloon came up (the next place at the counter, say) still reaches the level, but it does
 // not take away a hint that was never read.
 constexpr float kReadingTime = 1.0f;
+// The updates after a step is set up whose time is not reading time: the one it was set up in
+// (its time went by before the step came up: the frame before, a screen's loading) and the next
+// (its time went on drawing the step's first frame). On a slow machine either may take a second.
+constexpr int kUnshownUpdates = 2;
 
 // The first customer being served whose order still wants an item, and the first shop item
 // that one of its open requests accepts.
@@ -69,8 +73,10 @@ struct TutorialViewerScreenControl::Impl {
     ostra::math::Point2<float> emitter_position{0.0f, 0.0f};
     bool item_mode = false;
     std::shared_ptr<logic::Item> item;
-    // Seconds of application time since the step was set up.
+    // Seconds of application time the step has been on the screen, and the updates since it was
+    // set up (counted up to kUnshownUpdates).
     float shown_for = 0.0f;
+    int updates = 0;
     // A press inside the area ends the step at its release: the release then still reaches the
     // level below, in the same dispatch, before the screens change (a button there clicks).
     bool ending = false;
@@ -162,6 +168,7 @@ void TutorialViewerScreenControl::setup_input_area(const std::string& action_pat
     const ostra::lark::Point close = skin.position(action_path + "/close-button");
     d.keys = close.x != 0 || close.y != 0;
     d.shown_for = 0.0f;
+    d.updates = 0;
     d.ending = false;
     d.set_transparent(false);
     d.start_border_effect();
@@ -169,7 +176,10 @@ void TutorialViewerScreenControl::setup_input_area(const std::string& action_pat
 
 void TutorialViewerScreenControl::update_effects(float dt) {
     Impl& d = *impl_;
-    d.shown_for += dt;
+    if (d.updates < kUnshownUpdates)
+        ++d.updates;
+    else
+        d.shown_for += dt;
     d.particles.update(dt);
     d.follower.update(dt);
     // An effect with a lifetime dies and is freed by its system; its address is not touched then.

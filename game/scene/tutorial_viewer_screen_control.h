@@ -54,7 +54,8 @@ public:
     // rectangle.
     void setup_input_area(const std::string& action_path);
     // Advances the particles and the border follower, and the time the step has shown (dt:
-    // seconds of application time).
+    // seconds of application time; the first two updates after the setup count none: the step
+    // came up during the first, and the second drew it).
     void update_effects(float dt);
 
     ostra::lark::EventInterest wants_event(const ostra::lark::events::Event& event) override;

@@ -61,6 +61,12 @@ std::vector<ScriptLine> read_script(const std::string& path) {
         } else if (command == "expect" || command == "point") {
             line.kind = command == "expect" ? ScriptLine::expect : ScriptLine::point;
             read = static_cast<bool>(words >> line.text);
+            PixelBox& box = line.box;
+            if (read && words >> box.left &&
+                !(words >> box.top >> box.right >> box.bottom && !box.empty() && box.left >= 0 &&
+                  box.top >= 0))
+                throw std::runtime_error(path + ":" + std::to_string(number) + ": the box of " + command +
+                                         " is not LEFT TOP RIGHT BOTTOM");
         } else {
             throw std::runtime_error(path + ":" + std::to_string(number) + ": unknown command " + command);
         }

@@ -6,6 +6,10 @@
 //   expect SCREEN   the screen on top must be SCREEN here (its frame is kept and compared too);
 //   point NAME      a fixed point: the frame drawn here is kept as NAME.png and compared;
 //   # ...           a comment.
+// An expect or a point may end with a box, "LEFT TOP RIGHT BOTTOM": a run in a real window then
+// waits only for that part of the frame (every pixel of it) to show what the recording drew there,
+// and plays the next line the moment it does. A hint that comes up over a fade, whose whole frame
+// a real window never matches, is found so by its balloon, and clicked while it is new.
 // From one script come the recording run's script (the program's "top" and "screenshot" lines),
 // the replay's (every input line becomes the steps it took, the demo brings the input back) and
 // the actions of the run under X (xdotool input, waiting for drawn frames).
@@ -21,12 +25,19 @@
 
 namespace e2e {
 
+// A box of pixels, [left, right) x [top, bottom); empty when right <= left.
+struct PixelBox {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    bool empty() const { return right <= left || bottom <= top; }
+};
+
 // One line of a script of play.
 struct ScriptLine {
     enum Kind { steps, click, key, type, wait, expect, point } kind = steps;
     int a = 0;           // steps: the count; click: x; key: the virtual key; wait: the most steps
     int b = 0;           // click: y
     std::string text;    // type: the text; wait, expect: the screen; point: the name
+    PixelBox box;        // expect, point: the part of the frame a real window waits for (empty: all)
     int number = 0;      // the line in the file
     std::string script;  // the file's name ("campaign.txt")
 };
@@ -123,10 +134,7 @@ std::uint64_t hash_bytes(const void* data, std::size_t size, std::uint64_t seed 
 
 // The pixels in which two PNG files differ; -1 when either cannot be read or their sizes differ.
 long pixels_differing(const std::string& a, const std::string& b);
-// The same, not counting the pixels inside the box [left, right) x [top, bottom).
-struct PixelBox {
-    int left = 0, top = 0, right = 0, bottom = 0;
-};
+// The same, not counting the pixels inside the box.
 long pixels_differing(const std::string& a, const std::string& b, const PixelBox& skipped);
 
 // Where a test keeps what a run made for people to look at: <build>/e2e/<name>, made empty.

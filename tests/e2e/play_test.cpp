@@ -6,8 +6,10 @@
 // clock: steps become waits of the frame period, and at every expect and fixed point the window's
 // picture is read from the X server until it shows what the headless run drew there (the same
 // size, the same colour at nine in ten of a grid of pixels: the real clock moves animations a
-// little). Every picture is kept in <build>/e2e/. Each run says which line of its script it has
-// reached as it goes. A new script is one more file in the folder.
+// little; at a line with a box, at nine in ten of the box's pixels, and the next line is played
+// the moment they show: a hint is clicked in its first moments so). Every picture is kept in
+// <build>/e2e/. Each run says which line of its script it has reached as it goes. A new script is
+// one more file in the folder.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -86,17 +88,29 @@ struct Picture {
 constexpr int kGridStart = 10;
 constexpr int kGridStep = 20;
 
-// Nine in ten of the grid's pixels alike.
-bool alike(const Picture& a, const Picture& b) {
+// The pixels pictures are compared on: the grid over the whole picture, or every pixel of a box.
+struct Compared {
+    int left, top, right, bottom, step;
+};
+Compared compared(const PixelBox& box, int width, int height) {
+    if (box.empty())
+        return {kGridStart, kGridStart, width, height, kGridStep};
+    return {box.left, box.top, std::min(box.right, width), std::min(box.bottom, height), 1};
+}
+
+// Nine in ten of the compared pixels alike (those of the grid, or of the box when it is not
+// empty).
+bool alike(const Picture& a, const Picture& b, const PixelBox& box = {}) {
     if (a.width != b.width || a.height != b.height || a.width == 0)
         return false;
+    const Compared c = compared(box, a.width, a.height);
     int same = 0, total = 0;
-    for (int y = kGridStart; y < a.height; y += kGridStep)
-        for (int x = kGridStart; x < a.width; x += kGridStep, ++total) {
+    for (int y = c.top; y < c.bottom; y += c.step)
+        for (int x = c.left; x < c.right; x += c.step, ++total) {
             const std::size_t at = static_cast<std::size_t>(y) * a.width + x;
             same += (a.pixels[at] & 0xFFFFFFu) == (b.pixels[at] & 0xFFFFFFu);
         }
-    return same * 10 >= total * 9;
+    return total > 0 && same * 10 >= total * 9;
 }
 
 class XPlayer {
@@ -129,8 +143,9 @@ public:
         return window_ != 0;
     }
     // Plays an input line and waits the steps it takes; a wait line waits the steps the recording
-    // waited there and a margin of frames a loaded machine may lag behind the clock.
-    bool play(const ScriptLine& line, int waited = 0) {
+    // waited there and a margin of frames a loaded machine may lag behind the clock. A click `at_once`
+    // is moved and pressed by one xdotool, without a second process start between.
+    bool play(const ScriptLine& line, int waited = 0, bool at_once = false) {
         bool done = true;
         // The program makes its window anew when it changes the screen mode: the one shown now.
         if (const Window shown = shown_window_())
@@ -140,11 +155,17 @@ public:
             // "--sync" waits for the pointer's motion, and a move to where it already is brings
             // none: xdotool gives up after seconds of the real clock. A second click at the same
             // place only clicks.
+            const std::string x = std::to_string(line.a), y = std::to_string(line.b);
+            std::vector<std::string> move;
             if (pointer_ != std::make_pair(line.a, line.b))
-                done = xdotool({"mousemove", "--sync", "--window", window, std::to_string(line.a),
-                                std::to_string(line.b)});
+                move = {"mousemove", "--sync", "--window", window, x, y};
             pointer_ = {line.a, line.b};
-            done = done && xdotool({"click", "1"});
+            if (at_once) {
+                move.insert(move.end(), {"click", "1"});
+                done = xdotool(move);
+            } else {
+                done = (move.empty() || xdotool(move)) && xdotool({"click", "1"});
+            }
         } else if (line.kind == ScriptLine::key) {
             done = xdotool({"key", keysym(line.a)});
         } else if (line.kind == ScriptLine::type) {
@@ -169,20 +190,25 @@ public:
         std::this_thread::sleep_for(std::chrono::milliseconds(kFrameMs * steps_of(line)));
         return done;
     }
-    // Reads the window until it shows what was expected, on the program's progress; answers the
-    // last picture read (why() says why it is not the expected one).
-    Picture wait_for(const Picture& expected) {
+    // Reads the window until it shows what was expected (inside the box when it is not empty), on
+    // the program's progress; answers the last picture read (why() says why it is not the expected
+    // one). A box is waited for without a moment lost: the picture answered holds only its pixels.
+    Picture wait_for(const Picture& expected, const PixelBox& box) {
         test_support::ProgramProgress progress(pid_, kBudget);
         for (;;) {
-            // Each poll turns only the pixels alike() compares; the picture kept is read whole.
-            if (alike(grab_(false), expected)) {
-                Picture shown = grab_(true);
+            if (!box.empty()) {
+                Picture shown = grab_(box);
+                if (alike(shown, expected, box))
+                    return shown;
+            } else if (alike(grab_(PixelBox{}), expected)) {
+                // Each poll turns only the pixels alike() compares; the picture kept is read whole.
+                Picture shown = grab_(PixelBox{}, true);
                 if (alike(shown, expected))
                     return shown;
             }
             if (!progress.wait_a_moment()) {
                 why_ = progress.why();
-                return grab_(true);
+                return grab_(box, true);
             }
         }
     }
@@ -225,26 +251,33 @@ private:
             XFree(children);
         return found;
     }
-    // The window's picture as the X server holds it: every pixel, or only those of alike()'s grid.
-    Picture grab_(bool whole) {
+    // The window's picture as the X server holds it: the pixels alike() compares for the box (those
+    // of its grid when the box is empty), or every pixel of the box (of the window when it is empty)
+    // when `whole`; the others stay black.
+    Picture grab_(const PixelBox& box, bool whole = false) {
         Picture picture;
         XWindowAttributes attributes{};
         if (const Window shown = shown_window_())
             window_ = shown;
         if (!XGetWindowAttributes(display_, window_, &attributes))
             return picture;
-        XImage* image =
-            XGetImage(display_, window_, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
+        Compared c = compared(box, attributes.width, attributes.height);
+        if (whole && box.empty())
+            c = {0, 0, attributes.width, attributes.height, 1};
+        if (c.right <= c.left || c.bottom <= c.top)
+            return picture;
+        XImage* image = XGetImage(display_, window_, c.left, c.top, static_cast<unsigned>(c.right - c.left),
+                                  static_cast<unsigned>(c.bottom - c.top), AllPlanes, ZPixmap);
         if (!image)
             return picture;
         picture.width = attributes.width;
         picture.height = attributes.height;
-        picture.pixels.resize(static_cast<std::size_t>(picture.width) * picture.height);
-        const int from = whole ? 0 : kGridStart, step = whole ? 1 : kGridStep;
-        for (int y = from; y < picture.height; y += step)
-            for (int x = from; x < picture.width; x += step)
+        picture.pixels.assign(static_cast<std::size_t>(picture.width) * picture.height, 0xFF000000u);
+        for (int y = c.top; y < c.bottom; y += c.step)
+            for (int x = c.left; x < c.right; x += c.step)
                 picture.pixels[static_cast<std::size_t>(y) * picture.width + x] =
-                    0xFF000000u | static_cast<std::uint32_t>(XGetPixel(image, x, y) & 0xFFFFFFu);
+                    0xFF000000u |
+                    static_cast<std::uint32_t>(XGetPixel(image, x - c.left, y - c.top) & 0xFFFFFFu);
         XDestroyImage(image);
         return picture;
     }
@@ -639,30 +672,38 @@ int play_in_real_window(ProgramFolder& game, const std::vector<ScriptLine>& line
         run_name + ")");
     int clicks = 0;
     std::size_t waits = 0;
+    const auto is_input = [&lines](std::size_t i) {
+        return i < lines.size() && lines[i].kind != ScriptLine::expect && lines[i].kind != ScriptLine::point;
+    };
+    // Plays the input line lines[i] (a double click: the two lines after it too, and i moves past
+    // them); false when xdotool failed.
+    const auto play_input = [&](std::size_t& i, bool at_once) {
+        const ScriptLine& line = lines[i];
+        const int wait = line.kind == ScriptLine::wait && waits < waited.size() ? waited[waits++] : 0;
+        if (line.kind == ScriptLine::wait)
+            say(where(line));
+        // A click, a few steps and a click at the same place: the second within the window's
+        // double-click time, both sent by one xdotool so that no process start comes between.
+        if (const int apart = double_click_steps(lines, i)) {
+            if (!player.double_click(line, apart))
+                return false;
+            clicks += 2;
+            i += 2;
+            return true;
+        }
+        if (!player.play(line, wait, at_once))
+            return false;
+        clicks += line.kind == ScriptLine::click;
+        return true;
+    };
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const ScriptLine& line = lines[i];
-        if (line.kind != ScriptLine::expect && line.kind != ScriptLine::point) {
-            const int wait = line.kind == ScriptLine::wait && waits < waited.size() ? waited[waits++] : 0;
-            if (line.kind == ScriptLine::wait)
-                say(where(line));
-            // A click, a few steps and a click at the same place: the second within the window's
-            // double-click time, both sent by one xdotool so that no process start comes between.
-            if (const int apart = double_click_steps(lines, i)) {
-                if (!player.double_click(line, apart)) {
-                    ADD_FAILURE() << where(line) << ": xdotool failed";
-                    kill_program(pid, output);
-                    return clicks;
-                }
-                clicks += 2;
-                i += 2;
-                continue;
-            }
-            if (!player.play(line, wait)) {
-                ADD_FAILURE() << where(line) << ": xdotool failed";
+        if (is_input(i)) {
+            if (!play_input(i, false)) {
+                ADD_FAILURE() << where(lines[i]) << ": xdotool failed";
                 kill_program(pid, output);
                 return clicks;
             }
-            clicks += line.kind == ScriptLine::click;
             continue;
         }
         Picture expected;
@@ -672,12 +713,23 @@ int play_in_real_window(ProgramFolder& game, const std::vector<ScriptLine>& line
             kill_program(pid, output);
             return clicks;
         }
-        const Picture shown = player.wait_for(expected);
+        const Picture shown = player.wait_for(expected, line.box);
+        // What a box shows is acted on the moment it shows: the input line after it is played
+        // before its picture is kept.
+        std::size_t next = i + 1;
+        if (!line.box.empty() && alike(shown, expected, line.box) && is_input(next)) {
+            if (!play_input(next, true)) {
+                ADD_FAILURE() << where(lines[next]) << ": xdotool failed";
+                kill_program(pid, output);
+                return clicks;
+            }
+            i = next;
+        }
         test_support::write_png(shots + "/" + picture_name(line), shown.pixels.data(), shown.width,
                                 shown.height);
         EXPECT_EQ(shown.width, 800);
         EXPECT_EQ(shown.height, 600);
-        if (!alike(shown, expected)) {
+        if (!alike(shown, expected, line.box)) {
             ADD_FAILURE() << where(line) << ": the window does not show " << picture_name(line) << " after "
                           << clicks << " clicks (" << shots << ", " << recorded << "): " << player.why()
                           << "\n"

@@ -71,6 +71,13 @@ struct TutorialAreaTest : scene_test::SceneFixture {
     bool key(int code) {
         return static_cast<bool>(area->handle_event(ostra::lark::KeyPressEvent(&input, code)));
     }
+    // The step's first two frames (the one it came up in, the one that drew it: their time is not
+    // reading time), then `seconds` more.
+    void show_for(float seconds) {
+        area->update_effects(0.02f);
+        area->update_effects(0.02f);
+        area->update_effects(seconds);
+    }
 };
 
 TEST_F(TutorialAreaTest, BorderPointsAndTheEffectRunningAroundThem) {
@@ -127,7 +134,7 @@ TEST_F(TutorialAreaTest, OnlyTheAreaTakesTheMouseAndAClickInsideAdvances) {
     EXPECT_EQ(advanced, 0);
     // Once the step has shown for a while, a click inside reaches the level, and its release
     // advances (after the release has reached the level as well).
-    area->update_effects(1.2f);
+    show_for(1.2f);
     EXPECT_FALSE(cursor<ostra::lark::SelectPressEvent>(50, 40));
     EXPECT_EQ(advanced, 0);
     EXPECT_FALSE(cursor<ostra::lark::SelectReleaseEvent>(50, 40));
@@ -183,7 +190,7 @@ TEST_F(TutorialAreaTest, AClickInsideEndsAStepOnlyAfterItsFirstSecond) {
     // After an early click the step stays, and a later one ends it.
     area->setup_input_area("root/tutorial/box");
     advanced = 0;
-    area->update_effects(0.2f);
+    show_for(0.2f);
     EXPECT_FALSE(cursor<ostra::lark::SelectPressEvent>(50, 40));
     EXPECT_FALSE(cursor<ostra::lark::SelectReleaseEvent>(50, 40));
     area->update_effects(1.0f);
@@ -195,6 +202,19 @@ TEST_F(TutorialAreaTest, AClickInsideEndsAStepOnlyAfterItsFirstSecond) {
     EXPECT_FALSE(cursor<ostra::lark::SelectPressEvent>(50, 40));
     EXPECT_FALSE(cursor<ostra::lark::SelectReleaseEvent>(50, 40));
     EXPECT_EQ(advanced, 1);
+    // On a slow machine the update a step comes up in, and the one after it that draws its first
+    // frame, may each take a second: neither is time the step was read, and a click the moment
+    // it shows leaves it.
+    area->setup_input_area("root/tutorial/box");
+    area->update_effects(1.0f);
+    area->update_effects(1.0f);
+    EXPECT_FALSE(cursor<ostra::lark::SelectPressEvent>(50, 40));
+    EXPECT_FALSE(cursor<ostra::lark::SelectReleaseEvent>(50, 40));
+    EXPECT_EQ(advanced, 1);
+    area->update_effects(1.0f);
+    EXPECT_FALSE(cursor<ostra::lark::SelectPressEvent>(50, 40));
+    EXPECT_FALSE(cursor<ostra::lark::SelectReleaseEvent>(50, 40));
+    EXPECT_EQ(advanced, 2);
 }
 
 // The item mode: the area is the picture of the first shop item that an open request of the
@@ -276,7 +296,7 @@ TEST_F(TutorialAreaTest, AnItemStepTakesTheWantedItemsPicture) {
         EXPECT_EQ(move(p.x, p.y), !p.inside) << p.x << "," << p.y;
         EXPECT_EQ(mouse_passes(), p.inside) << p.x << "," << p.y;
     }
-    area->update_effects(1.2f);
+    show_for(1.2f);
     EXPECT_TRUE(cursor<ostra::lark::SelectPressEvent>(53, 63));
     EXPECT_TRUE(cursor<ostra::lark::SelectReleaseEvent>(53, 63));
     EXPECT_EQ(advanced, 0);
