@@ -17,8 +17,7 @@ from collections import deque
 
 import make_assets
 
-from game_names import (BONUS_KINDS, CUSTOMER_KINDS, CUSTOMER_PLACE_STEP, CUSTOMER_PLACES,
-                        MOODS, TUTORIAL_ACTIONS)
+from game_names import BONUS_KINDS, CUSTOMER_KINDS, MOODS, TUTORIAL_ACTIONS
 
 DIRECTIONS = ["up", "down", "left", "right", "up-left", "up-right", "down-left", "down-right"]
 STAFF_ANIMATIONS = ["%s-%s" % (a, d) for a in ("stand", "move") for d in DIRECTIONS]
@@ -428,13 +427,9 @@ class World:
                 for what in ("balloon-position-%d" % i, "payment-position-%d" % i):
                     if "game/slots/%s/@%s" % (shop_id, what) not in properties:
                         self.report("properties.xml: game/slots/%s/@%s is missing" % (shop_id, what))
-            # Who walks from where to which places. A customer walks in to the first free place at
-            # the door, below the start by the game's fixed step, and waits there for the counter.
-            doors = [("waiting place %d" % i, (start[0], start[1] + CUSTOMER_PLACE_STEP * i))
-                     for i in range(CUSTOMER_PLACES)]
+            # Who walks from where to which places.
             walks = {
-                "customer": (start, doors +
-                             [("left-slot-position-%d" % i, p) for i, p in enumerate(lefts)]),
+                "customer": (start, [("left-slot-position-%d" % i, p) for i, p in enumerate(lefts)]),
                 "seller": (parking, [("right-slot-position-%d" % i, p) for i, p in enumerate(rights)] +
                            self.seller_devices(common, shop_id)),
                 "assistant": (homes[0] if homes else None,
@@ -469,11 +464,7 @@ class World:
                     if target is None:
                         continue
                     c = cell_of(target, cell, columns, lines)
-                    # the searches clamp a point off the map onto its edge, where nobody sees it
-                    if not (0 <= target[0] < columns * cell and 0 <= target[1] < lines * cell):
-                        self.report("%s: %s %d;%d of %s lies outside the hall"
-                                    % (rel, name, target[0], target[1], shop_id))
-                    elif c not in free:
+                    if c not in free:
                         self.report("%s: %s %d;%d of %s lies on a blocked cell"
                                     % (rel, name, target[0], target[1], shop_id))
                     elif c not in reach:

@@ -11,9 +11,7 @@ The layout of a shop's hall (800 x 600 scene pixels), shared by the obstacle map
 files and the pictures:
 
     back wall   y 0 .. 180      shelves and the shop's sprites
-    customers   y 180 .. 296    the customers' floor, entered from the door on the left; the
-                                ones waiting for a place at the counter stand in a lane down
-                                the left edge, clear of the items shelf and the assistants
+    customers   y 180 .. 296    the customers' floor, entered from the door on the left
     counter     y 296 .. 336    the trade desk; slot i is centred at SLOT_X[i]
     staff       y 336 .. 600    the seller's and the assistants' floor, with the items shelf
 """
@@ -26,7 +24,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import content_tables  # noqa: E402
 import make_assets as assets  # noqa: E402
 from make_assets import Canvas, PALETTE  # noqa: E402
-from game_names import CUSTOMER_KINDS, CUSTOMER_PLACE_STEP, CUSTOMER_PLACES, MOODS  # noqa: E402
+from game_names import CUSTOMER_KINDS, MOODS  # noqa: E402
 import pictures as art  # noqa: E402
 
 # ---- Sizes and the hall --------------------------------------------------------------------
@@ -46,13 +44,7 @@ SELLER_Y = 356            # where the seller stands behind a slot
 RECYCLE_BIN = (752, 560)
 SELLER_PARKING = (730, 372)
 ASSISTANT_PARKING = [(60 + 60 * i, 560) for i in range(MAX_ASSISTANTS)]
-# The customers waiting at the door stand one above the other, CUSTOMER_PLACE_STEP apart from
-# the start down (the game's rule), in a lane of the customers' floor along the left edge that
-# reaches the bottom of the hall: the first stands in the doorway, where the first hint asks for
-# a click on the customer, and the last of the CUSTOMER_PLACES just above the hall's bottom
-# edge. The lane lies left of the items shelf and of the assistants' parking places.
-CUSTOMERS_START = (20, 190)
-CUSTOMER_LANE = (0, 40)   # x range of the lane
+CUSTOMERS_START = (70, 240)  # inside the door: the first hint asks for a click on the customer
 # The items shelf: the items ranger lies over it (bonuses' items_ranger_bounds).
 SHELF = (80, 380, 640, 150)
 DOOR = (0, 150, 40, 146)
@@ -494,12 +486,8 @@ def obstacle_map(who):
     c = Canvas(w, h, (0, 0, 0, 255))
     white = (255, 255, 255, 255)
     if who == "customer":
-        # the customers' floor in front of the counter and the doorway to the left, and the lane
-        # of the places at the door down to the last one
+        # the customers' floor in front of the counter and the doorway to the left
         rect(c, 0, WALL_BOTTOM, w - 60, COUNTER_TOP - WALL_BOTTOM, white)
-        left, right = CUSTOMER_LANE
-        last = CUSTOMERS_START[1] + CUSTOMER_PLACE_STEP * (CUSTOMER_PLACES - 1)
-        rect(c, left, WALL_BOTTOM, right - left, last + CELL - WALL_BOTTOM, white)
     else:
         rect(c, 40, COUNTER_BOTTOM, w - 40, h - COUNTER_BOTTOM, white)
         if who == "assistant":

@@ -324,15 +324,6 @@ CASES = [
      edit("properties.xml", 'left-slot-position-0="[^"]*"', 'left-slot-position-0="400;100"'),
      "images/shops/shop-0/customer-obstacles: left-slot-position-0 400;100 of shop-0 lies on a "
      "blocked cell"),
-    ("places at the door past the customers' floor",
-     edit("../config/Varnwick.cfg.xml", 'customers_start_x="\\d+" customers_start_y="\\d+"',
-          'customers_start_x="70" customers_start_y="240"'),
-     "images/shops/shop-0/customer-obstacles: waiting place 1 70;320 of shop-0 lies on a blocked "
-     "cell"),
-    ("last place at the door below the hall",
-     edit("../config/Varnwick.cfg.xml", 'customers_start_y="\\d+"', 'customers_start_y="240"'),
-     "images/shops/shop-0/customer-obstacles: waiting place 5 20;640 of shop-0 lies outside the "
-     "hall"),
     ("assistant parking the assistants cannot reach",
      edit("properties.xml", 'assistant-parking-position-2="[^"]*"', 'assistant-parking-position-2="5;590"'),
      "assistant-parking-position-2 5;590 of shop-0 lies on a blocked cell"),
@@ -939,8 +930,8 @@ CASES = [
               reencoded("images/shops/shop-0/assistant-obstacles.png", sub_filter=True)),
      "images/shops/shop-0/assistant-obstacles: recycle-bin-position 752;560 of shop-0 cannot be reached"),
     ("configuration value that is not a number",
-     edit("../config/Varnwick.cfg.xml", 'customers_start_x="20"', 'customers_start_x="20px"'),
-     "Varnwick.cfg.xml: game/@customers_start_x is '20px', not a number"),
+     edit("../config/Varnwick.cfg.xml", 'customers_start_x="70"', 'customers_start_x="70px"'),
+     "Varnwick.cfg.xml: game/@customers_start_x is '70px', not a number"),
     ("configuration missing",
      remove("../config/Varnwick.cfg.xml"),
      "config/Varnwick.cfg.xml: missing"),

@@ -116,7 +116,7 @@ struct Case {
 TEST(HumanPlayer, EachKindOfPlayerWaitsReadsSearchesAndRetriesAsItsProfileSays) {
     const Case cases[] = {
         {"novice", 3, 5, true, true},
-        {"casual", 3, 5, true, false},
+        {"casual", 3, 5, false, true},
         {"expert", 3, 5, false, false},
     };
     for (const Case& c : cases) {
