@@ -8,11 +8,7 @@ namespace ostra::lark {
 
 namespace {
 
-struct Loaded {
-    CurlLibrary functions{};
-    bool ok = false;
-    std::string error;
-};
+using Loaded = platform::LoadedFunctions<CurlLibrary>;
 
 Loaded load() {
     Loaded loaded;
@@ -20,19 +16,17 @@ Loaded load() {
     static platform::SharedLibrary library("libcurl.so.4");
     CurlLibrary& f = loaded.functions;
     CURLcode (*global_init)(long) = nullptr;
-    loaded.ok = library.find("curl_global_init", global_init) &&
-                library.find("curl_easy_init", f.easy_init) &&
-                library.find("curl_easy_setopt", f.easy_setopt) &&
-                library.find("curl_easy_perform", f.easy_perform) &&
-                library.find("curl_easy_getinfo", f.easy_getinfo) &&
-                library.find("curl_easy_cleanup", f.easy_cleanup) &&
-                library.find("curl_easy_strerror", f.easy_strerror) &&
-                library.find("curl_slist_append", f.slist_append) &&
-                library.find("curl_slist_free_all", f.slist_free_all);
-    if (loaded.ok && global_init(CURL_GLOBAL_ALL) != CURLE_OK) {
-        loaded.ok = false;
+    const bool found = library.find("curl_global_init", global_init) &&
+                       library.find("curl_easy_init", f.easy_init) &&
+                       library.find("curl_easy_setopt", f.easy_setopt) &&
+                       library.find("curl_easy_perform", f.easy_perform) &&
+                       library.find("curl_easy_getinfo", f.easy_getinfo) &&
+                       library.find("curl_easy_cleanup", f.easy_cleanup) &&
+                       library.find("curl_easy_strerror", f.easy_strerror) &&
+                       library.find("curl_slist_append", f.slist_append) &&
+                       library.find("curl_slist_free_all", f.slist_free_all);
+    if (found && global_init(CURL_GLOBAL_ALL) != CURLE_OK)
         library.set_error(library.name() + ": its global set-up failed");
-    }
     loaded.error = library.error();
     return loaded;
 }
@@ -45,7 +39,7 @@ const Loaded& loaded() {
 }  // namespace
 
 const CurlLibrary* curl_library() {
-    return loaded().ok ? &loaded().functions : nullptr;
+    return loaded().table();
 }
 
 const std::string& curl_library_error() {

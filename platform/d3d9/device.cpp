@@ -1263,13 +1263,16 @@ HRESULT Device::draw(D3DPRIMITIVETYPE type, UINT primitive_count, const std::uin
 
     std::shared_ptr<const raster::Compiled> state = draw_state();
     const std::size_t bytes = std::size_t(n - 1) * stride + layout.size;
-    const DWORD coord_index[kStages] = {stage_[0][D3DTSS_TEXCOORDINDEX], stage_[1][D3DTSS_TEXCOORDINDEX]};
+    const DrawInput input{type,
+                          primitive_count,
+                          stride,
+                          fvf_,
+                          render_[D3DRS_CULLMODE],
+                          render_[D3DRS_FILLMODE],
+                          {stage_[0][D3DTSS_TEXCOORDINDEX], stage_[1][D3DTSS_TEXCOORDINDEX]}};
     auto same_input = [&](const NotedDraw& d) {
-        return d.type == type && d.primitive_count == primitive_count && d.stride == stride &&
-               d.fvf == fvf_ && d.cull == render_[D3DRS_CULLMODE] && d.fill == render_[D3DRS_FILLMODE] &&
-               d.coord_index[0] == coord_index[0] && d.coord_index[1] == coord_index[1] &&
-               (d.state == state || d.state->state == state->state) && d.vertices.size() == bytes &&
-               std::memcmp(d.vertices.data(), data, bytes) == 0;
+        return d.input == input && (d.state == state || d.state->state == state->state) &&
+               d.vertices.size() == bytes && std::memcmp(d.vertices.data(), data, bytes) == 0;
     };
     // Only pre-transformed draws are noted (the others depend on the matrices and the viewport
     // too); one that cannot be noted ends the notes of the frame.
@@ -1302,14 +1305,7 @@ HRESULT Device::draw(D3DPRIMITIVETYPE type, UINT primitive_count, const std::uin
         NotedDraw& d = draws_[draws_noted_++];
         d.state = std::move(state);
         d.vertices.assign(data, data + bytes);
-        d.type = type;
-        d.primitive_count = primitive_count;
-        d.stride = stride;
-        d.fvf = fvf_;
-        d.cull = render_[D3DRS_CULLMODE];
-        d.fill = render_[D3DRS_FILLMODE];
-        d.coord_index[0] = coord_index[0];
-        d.coord_index[1] = coord_index[1];
+        d.input = input;
         d.begin = begin;
         d.end = queue_.recorded();
     }

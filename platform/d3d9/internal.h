@@ -326,12 +326,17 @@ private:
     // with everything its commands depend on: a draw that comes at the same place with the same
     // input as in the frame before takes the commands recorded then instead of assembling them.
     // A frame whose queue was flushed or whose draws could not all be noted is not compared with.
-    struct NotedDraw {
-        std::shared_ptr<const raster::Compiled> state;
-        std::vector<std::uint8_t> vertices;
+    // What a draw's commands depend on besides its compiled state and its vertex bytes.
+    struct DrawInput {
         D3DPRIMITIVETYPE type = D3DPT_TRIANGLELIST;
         UINT primitive_count = 0, stride = 0;
         DWORD fvf = 0, cull = 0, fill = 0, coord_index[kStages] = {};
+        bool operator==(const DrawInput&) const = default;
+    };
+    struct NotedDraw {
+        std::shared_ptr<const raster::Compiled> state;
+        std::vector<std::uint8_t> vertices;
+        DrawInput input;
         std::size_t begin = 0, end = 0;  // the commands recorded
     };
     std::vector<NotedDraw> draws_, previous_draws_;
