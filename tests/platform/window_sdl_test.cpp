@@ -3,8 +3,10 @@
 
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -383,9 +385,47 @@ TEST_F(RealWindow, AResizeUnderAStillPointerMovesItInTheClientArea) {
     EXPECT_TRUE(DestroyWindow(window));
 }
 
+// The forks of this process, seen from inside it: fork handlers count each one, however short
+// the child's life (the process of a box SDL cannot draw, for want of fonts or of a helper
+// program, ends at once, often before /proc shows it). While `hold` is set, each child waits
+// instead, as a shown box waits for its player, until it is killed or the thread that forked it
+// ends: the box stays up until something ends it, whether or not SDL could draw it here.
+struct ForkWatch {
+    std::atomic<int> forks{0};
+    std::atomic<int> forks_while_inside{0};  // forks while `inside` was set
+    std::atomic<bool> inside{false};         // the test's thread is inside the window system
+    std::atomic<bool> hold{false};
+    pid_t parent = 0;
+};
+
+ForkWatch& fork_watch() {
+    static ForkWatch* watch = [] {
+        auto* w = new ForkWatch;
+        w->parent = getpid();
+        pthread_atfork(
+            [] {
+                if (fork_watch().inside)
+                    ++fork_watch().forks_while_inside;
+            },
+            [] { ++fork_watch().forks; },
+            [] {
+                if (!fork_watch().hold)
+                    return;
+                prctl(PR_SET_PDEATHSIG, SIGKILL);
+                if (getppid() != fork_watch().parent)
+                    _exit(1);
+                for (;;)
+                    pause();
+            });
+        return w;
+    }();
+    return *watch;
+}
+
 // SDL shows its box on X from a process it forks, and a lock of the X library that another
 // thread held at that moment would stay locked in the child: the box waits until a call into the
 // window system under way on another thread has ended, and only then may its process be forked.
+// A stop request then ends the box, and every process SDL forked for it, as its close button does.
 TEST_F(RealWindow, AMessageBoxIsForkedOnlyWhileNoOtherThreadIsInTheWindowSystem) {
     const auto children = [] {
         std::set<long> found;
@@ -398,31 +438,50 @@ TEST_F(RealWindow, AMessageBoxIsForkedOnlyWhileNoOtherThreadIsInTheWindowSystem)
         return found;
     };
     const std::set<long> before = children();
-    const auto forked = [&] {
-        for (long child : children())
-            if (!before.count(child))
-                return true;
-        return false;
-    };
+    ForkWatch& watch = fork_watch();
+    watch.forks = 0;
+    watch.forks_while_inside = 0;
+    watch.hold = true;
     platform::detail::WindowSystemGate& gate = platform::detail::window_system_gate();
     // This thread is inside the window system, as the game's main thread is in its message pump.
+    watch.inside = true;
     auto inside = std::make_unique<platform::detail::WindowSystemGate::Use>(gate);
-    std::atomic<int> answer{0};
-    std::thread box([&] { answer = MessageBoxA(nullptr, "Saved.", "Varnwick gate", MB_OK); });
-    while (!gate.someone_waits() && !forked() && answer == 0)
+    // Shared with the box's thread, which a box that never ends leaves behind.
+    const auto shared_answer = std::make_shared<std::atomic<int>>(0);
+    std::atomic<int>& answer = *shared_answer;
+    std::thread box(
+        [shared_answer] { *shared_answer = MessageBoxA(nullptr, "Saved.", "Varnwick gate", MB_OKCANCEL); });
+    while (!gate.someone_waits() && watch.forks == 0 && answer == 0)
         std::this_thread::yield();
-    EXPECT_FALSE(forked()) << "the box's process was forked while another thread was in the window system";
+    EXPECT_EQ(watch.forks, 0) << "the box's process was forked while another thread was in the window system";
     EXPECT_EQ(answer, 0);
+    watch.inside = false;
     inside.reset();
-    // Once the box's process exists a stop request closes it (whether or not it could draw).
     test_support::ProgramProgress progress(server->pid(), 60);
-    while (!forked() && answer == 0 && progress.wait_a_moment()) {
+    while (watch.forks == 0 && answer == 0 && progress.wait_a_moment()) {
     }
-    EXPECT_TRUE(forked() || answer != 0) << progress.why();
+    EXPECT_GT(watch.forks, 0) << "the box's process was not forked once the window system was free; "
+                              << progress.why();
+    EXPECT_EQ(watch.forks_while_inside, 0);
     platform::request_stop();
-    box.join();
+    progress.restart();
+    while (answer == 0 && progress.wait_a_moment()) {
+    }
+    // The closing answer, not the default button a box that nobody saw takes.
+    EXPECT_EQ(answer, IDCANCEL) << progress.why();
+    std::vector<long> left;
+    for (long child : children())
+        if (!before.count(child))
+            left.push_back(child);
+    EXPECT_TRUE(left.empty()) << left.size() << " of the box's processes outlived the stop";
+    watch.hold = false;
+    for (long child : left)
+        kill(static_cast<pid_t>(child), SIGKILL);
+    if (answer != 0)
+        box.join();
+    else
+        box.detach();
     platform::take_stop_request();
-    EXPECT_EQ(answer, IDOK);
 }
 
 }  // namespace

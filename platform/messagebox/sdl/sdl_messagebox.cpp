@@ -5,7 +5,8 @@
 // which SDL has no equivalent for. Fails, with SDL's reason, without a screen.
 // A stop signal (platform/signals.h) closes the box as its close button does: the box waits on a
 // thread of its own while the caller watches for the request; SDL shows the box from a child
-// process on X, which is ended, so that the box goes away and answers as closed.
+// process on X (its own box, or a helper program's where that fails), which is ended, so that
+// the box goes away and answers as closed.
 
 #include <dirent.h>
 #include <signal.h>
@@ -180,15 +181,19 @@ public:
                 }
                 if (!platform::stop_requested())
                     continue;
-                lock.unlock();
                 // The box's process took this process's signal handlers with it: only SIGKILL
-                // ends it.
-                for (const pid_t child : child_processes())
-                    if (!before.count(child))
-                        kill(child, SIGKILL);
-                lock.lock();
+                // ends it. SDL answers a box whose process ended by trying its next kind of box,
+                // in a process of its own again: each is ended, until SDL gives up.
                 stopped = true;
-                shown->done_signal.wait_for(lock, std::chrono::seconds(5), finished);
+                const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+                do {
+                    lock.unlock();
+                    for (const pid_t child : child_processes())
+                        if (!before.count(child))
+                            kill(child, SIGKILL);
+                    lock.lock();
+                } while (!shown->done_signal.wait_for(lock, std::chrono::milliseconds(20), finished) &&
+                         std::chrono::steady_clock::now() < give_up);
                 break;
             }
             done = shown->done;
