@@ -413,6 +413,69 @@ TEST(FileHandles, ReadersOpenTheFileTheResolverNames) {
     }
 }
 
+// Every way of opening against every kind of name: the handle and last error each answers, and
+// what is left on disk (an existing file kept or emptied, a new one made, nothing made when the
+// open is refused), for reading, writing and both. A name is found in another case and with "\"
+// for "/" as the resolver finds it; a link whose target is missing opens as that target would.
+TEST(FileHandles, EveryDispositionOnEveryKindOfName) {
+    constexpr DWORD ok = ERROR_SUCCESS, had = ERROR_ALREADY_EXISTS, taken = ERROR_FILE_EXISTS,
+                    denied = ERROR_ACCESS_DENIED, no_file = ERROR_FILE_NOT_FOUND,
+                    no_path = ERROR_PATH_NOT_FOUND;
+    constexpr DWORD dispositions[] = {CREATE_NEW, CREATE_ALWAYS, OPEN_EXISTING, OPEN_ALWAYS,
+                                      TRUNCATE_EXISTING};
+    struct Name {
+        const char* asked;
+        const char* on_disk;  // the file an open would reach, below the folder
+        DWORD errors[5];      // by disposition, in the order above
+    };
+    const Name names[] = {
+        {"Data/Odd.txt", "Data/Odd.txt", {taken, had, ok, had, ok}},
+        {"data\\ODD.txt", "Data/Odd.txt", {taken, had, ok, had, ok}},
+        {"Data/Link.txt", "Data/Gone.txt", {taken, ok, no_file, ok, no_file}},
+        {"Data/New.txt", "Data/New.txt", {ok, ok, no_file, ok, no_file}},
+        {"data/new.txt", "Data/new.txt", {ok, ok, no_file, ok, no_file}},
+        {"Data", "Data", {taken, denied, denied, denied, denied}},
+        {"data/", "Data", {taken, denied, denied, denied, denied}},
+        {"Data/New/", "Data/New", {denied, denied, no_path, denied, no_path}},
+        {"Data/Odd.txt/", "Data/Odd.txt", {denied, denied, no_path, denied, no_path}},
+        {"Data/Odd.txt/deeper", "Data/Odd.txt/deeper", {no_path, no_path, no_path, no_path, no_path}},
+        {"None/New.txt", "None/New.txt", {no_path, no_path, no_path, no_path, no_path}},
+    };
+    for (const DWORD access : {GENERIC_READ, GENERIC_WRITE, GENERIC_READ | GENERIC_WRITE}) {
+        for (const Name& name : names) {
+            for (int d = 0; d < 5; ++d) {
+                const DWORD disposition = dispositions[d];
+                SCOPED_TRACE(std::string(name.asked) + ", disposition " + std::to_string(disposition) +
+                             ", access " + std::to_string(access >> 28));
+                test_support::TempFolder tree;
+                tree.file("Data/Odd.txt", "old");
+                std::filesystem::create_symlink("Gone.txt", tree.path("Data/Link.txt"));
+                const std::string reached = tree.path(name.on_disk);
+                const bool existed = std::filesystem::exists(reached);
+                // Truncating without writing is refused before the name is looked at.
+                const bool refused = disposition == TRUNCATE_EXISTING && !(access & GENERIC_WRITE);
+                const DWORD error = refused ? ERROR_INVALID_PARAMETER : name.errors[d];
+                SetLastError(ERROR_INVALID_FUNCTION);
+                HANDLE file = CreateFileA((tree.path() + "/" + name.asked).c_str(), access, FILE_SHARE_READ,
+                                          nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+                EXPECT_EQ(GetLastError(), error);
+                const bool opened = error == ok || error == had;
+                EXPECT_EQ(file != INVALID_HANDLE_VALUE, opened);
+                if (file != INVALID_HANDLE_VALUE)
+                    EXPECT_TRUE(CloseHandle(file));
+                const bool emptied = disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING;
+                if (!existed) {
+                    EXPECT_EQ(std::filesystem::exists(reached), opened) << "made only when opened";
+                    if (opened)
+                        EXPECT_EQ(test_support::read_file(reached), "");
+                } else if (std::filesystem::is_regular_file(reached)) {
+                    EXPECT_EQ(test_support::read_file(reached), opened && emptied ? "" : "old");
+                }
+            }
+        }
+    }
+}
+
 TEST(FileOperations, AttributesTimesMoveDeleteAndFolders) {
     test_support::TempFolder tree;
     tree.file("Saves/profiles.dat", "abc");
