@@ -129,8 +129,14 @@ TEST(Resolver, AMissedNameWrittenAfterwardsIsFoundAtOnce) {
             // As spelt on disk, and in other cases.
             const std::string spellings[] = {tree.path() + "/Saves/Profiles.dat",
                                              tree.path() + "/saves/profiles.dat"};
+            const auto open_existing = [](const std::string& asked) {
+                return CreateFileA(asked.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                                   nullptr);
+            };
             for (const std::string& asked : spellings) {
                 EXPECT_EQ(platform::fopen(asked, "rb"), nullptr);
+                EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+                EXPECT_EQ(open_existing(asked), INVALID_HANDLE_VALUE);
                 EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
                 EXPECT_EQ(GetFileAttributesA(asked.c_str()), INVALID_FILE_ATTRIBUTES);
                 EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
@@ -145,6 +151,10 @@ TEST(Resolver, AMissedNameWrittenAfterwardsIsFoundAtOnce) {
                 EXPECT_NE(f, nullptr) << asked;
                 if (f)
                     std::fclose(f);
+                HANDLE file = open_existing(asked);
+                EXPECT_NE(file, INVALID_HANDLE_VALUE) << asked;
+                if (file != INVALID_HANDLE_VALUE)
+                    CloseHandle(file);
                 EXPECT_NE(GetFileAttributesA(asked.c_str()), INVALID_FILE_ATTRIBUTES) << asked;
                 EXPECT_EQ(platform::resolve_path(asked), tree.path() + "/Saves/Profiles.dat");
             }
