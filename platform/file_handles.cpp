@@ -123,23 +123,45 @@ void fill_find_data(const std::string& path, const struct stat& st, void* data);
 
 namespace {
 
+// open(2), tried again while a signal interrupts it; new files get mode 0666 less the umask.
+int open_retrying(const char* path, int flags) {
+    int fd;
+    do {
+        fd = ::open(path, flags, 0666);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+// The descriptor when it is not a folder's; a folder's is closed, answering -1 with errno EISDIR.
+// Only an open that neither writes, truncates nor creates succeeds on a folder (the others fail
+// with EISDIR, or EEXIST for an exclusive create), so only such an open needs this status call.
+int refuse_folder(int fd) {
+    struct stat st {};
+    if (fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode))
+        return fd;
+    const int e = S_ISDIR(st.st_mode) ? EISDIR : errno;
+    ::close(fd);
+    errno = e;
+    return -1;
+}
+
 // An existing file opened for reading by the name as given, when that name is on disk: the
 // resolver keeps an exact spelling, so only a name with "\" in it or one that is not there as
-// spelt needs it (and the status calls it makes). A folder is refused as the resolver's way
-// refuses it. Null when the name must go through the resolver.
+// spelt needs it (and the status calls it makes). A folder reached as spelt is what the resolver
+// would reach too: refused at once (INVALID_HANDLE_VALUE, ERROR_ACCESS_DENIED). Null when the
+// name must go through the resolver.
 HANDLE open_existing_as_spelt(LPCSTR path) {
     if (std::strchr(path, '\\'))
         return nullptr;
-    int fd;
-    do {
-        fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
+    int fd = open_retrying(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return nullptr;
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        return nullptr;
+    fd = refuse_folder(fd);
+    if (fd < 0) {
+        if (errno != EISDIR)
+            return nullptr;
+        SetLastError(ERROR_ACCESS_DENIED);
+        return INVALID_HANDLE_VALUE;
     }
     SetLastError(ERROR_SUCCESS);
     return platform::detail::register_handle(new FileObject(fd));
@@ -156,13 +178,12 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD, SECURITY_ATTRIBUTES*, DWORD
         if (HANDLE handle = open_existing_as_spelt(path))
             return handle;
     }
-    const std::string resolved = platform::resolve_path(path);
+    bool missing = false;
+    const std::string resolved = platform::detail::resolve_path(path, missing);
     platform::detail::forget_folder_checks();
     int flags = O_CLOEXEC;
     const bool reads = (access & GENERIC_READ) != 0, writes = (access & GENERIC_WRITE) != 0;
     flags |= (reads && writes) ? O_RDWR : (writes ? O_WRONLY : O_RDONLY);
-    struct stat before {};
-    const bool existed = stat(resolved.c_str(), &before) == 0;
     switch (disposition) {
         case CREATE_NEW:
             flags |= O_CREAT | O_EXCL;
@@ -186,24 +207,50 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD, SECURITY_ATTRIBUTES*, DWORD
             SetLastError(ERROR_INVALID_PARAMETER);
             return INVALID_HANDLE_VALUE;
     }
-    if (existed && S_ISDIR(before.st_mode)) {
-        SetLastError(disposition == CREATE_NEW ? ERROR_FILE_EXISTS : ERROR_ACCESS_DENIED);
+    if (missing && !(flags & O_CREAT) && resolved.back() != '/') {
+        // The folder's listing, read since its last change, lacks the name in every case. (A
+        // name asked for as a folder reports the missing folder, below.)
+        SetLastError(ERROR_FILE_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
     }
+    // The opens themselves tell a new file from an existing one and a folder from a file, so no
+    // status call comes before them.
+    int opened_with = flags;
+    const auto open_with = [&](int with) {
+        opened_with = with;
+        return open_retrying(resolved.c_str(), with);
+    };
+    bool existed = false;
     int fd;
-    do {
-        fd = ::open(resolved.c_str(), flags, 0666);
-    } while (fd < 0 && errno == EINTR);
+    if (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS) {
+        fd = open_with((flags & ~O_TRUNC) | O_EXCL);
+        if (fd < 0 && errno == EEXIST) {
+            existed = true;
+            fd = open_with(flags & ~O_CREAT);
+            if (fd < 0 && errno == ENOENT) {
+                // A link to a missing file, or a file removed in between: made as a new one.
+                existed = false;
+                fd = open_with(flags);
+            }
+        }
+    } else {
+        fd = open_with(flags);
+    }
+    if (fd >= 0 && (opened_with & O_ACCMODE) == O_RDONLY && !(opened_with & (O_CREAT | O_TRUNC)))
+        fd = refuse_folder(fd);
     if (fd < 0) {
+        struct stat st {};
         if (errno == EEXIST)
             SetLastError(ERROR_FILE_EXISTS);
+        else if (errno == EISDIR)  // a folder; creating a new file where it stands says it exists
+            SetLastError(disposition == CREATE_NEW && stat(resolved.c_str(), &st) == 0 && S_ISDIR(st.st_mode)
+                             ? ERROR_FILE_EXISTS
+                             : ERROR_ACCESS_DENIED);
         else
             set_path_error(resolved);
         return INVALID_HANDLE_VALUE;
     }
-    SetLastError(existed && (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS)
-                     ? ERROR_ALREADY_EXISTS
-                     : ERROR_SUCCESS);
+    SetLastError(existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
     return platform::detail::register_handle(new FileObject(fd));
 }
 

@@ -129,8 +129,14 @@ TEST(Resolver, AMissedNameWrittenAfterwardsIsFoundAtOnce) {
             // As spelt on disk, and in other cases.
             const std::string spellings[] = {tree.path() + "/Saves/Profiles.dat",
                                              tree.path() + "/saves/profiles.dat"};
+            const auto open_existing = [](const std::string& asked) {
+                return CreateFileA(asked.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                                   nullptr);
+            };
             for (const std::string& asked : spellings) {
                 EXPECT_EQ(platform::fopen(asked, "rb"), nullptr);
+                EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+                EXPECT_EQ(open_existing(asked), INVALID_HANDLE_VALUE);
                 EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
                 EXPECT_EQ(GetFileAttributesA(asked.c_str()), INVALID_FILE_ATTRIBUTES);
                 EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
@@ -145,6 +151,10 @@ TEST(Resolver, AMissedNameWrittenAfterwardsIsFoundAtOnce) {
                 EXPECT_NE(f, nullptr) << asked;
                 if (f)
                     std::fclose(f);
+                HANDLE file = open_existing(asked);
+                EXPECT_NE(file, INVALID_HANDLE_VALUE) << asked;
+                if (file != INVALID_HANDLE_VALUE)
+                    CloseHandle(file);
                 EXPECT_NE(GetFileAttributesA(asked.c_str()), INVALID_FILE_ATTRIBUTES) << asked;
                 EXPECT_EQ(platform::resolve_path(asked), tree.path() + "/Saves/Profiles.dat");
             }
@@ -410,6 +420,69 @@ TEST(FileHandles, ReadersOpenTheFileTheResolverNames) {
         EXPECT_TRUE(ReadFile(file, buffer, sizeof buffer, &done, nullptr));
         EXPECT_EQ(std::string(buffer, done), c.read);
         EXPECT_TRUE(CloseHandle(file));
+    }
+}
+
+// Every way of opening against every kind of name: the handle and last error each answers, and
+// what is left on disk (an existing file kept or emptied, a new one made, nothing made when the
+// open is refused), for reading, writing and both. A name is found in another case and with "\"
+// for "/" as the resolver finds it; a link whose target is missing opens as that target would.
+TEST(FileHandles, EveryDispositionOnEveryKindOfName) {
+    constexpr DWORD ok = ERROR_SUCCESS, had = ERROR_ALREADY_EXISTS, taken = ERROR_FILE_EXISTS,
+                    denied = ERROR_ACCESS_DENIED, no_file = ERROR_FILE_NOT_FOUND,
+                    no_path = ERROR_PATH_NOT_FOUND;
+    constexpr DWORD dispositions[] = {CREATE_NEW, CREATE_ALWAYS, OPEN_EXISTING, OPEN_ALWAYS,
+                                      TRUNCATE_EXISTING};
+    struct Name {
+        const char* asked;
+        const char* on_disk;  // the file an open would reach, below the folder
+        DWORD errors[5];      // by disposition, in the order above
+    };
+    const Name names[] = {
+        {"Data/Odd.txt", "Data/Odd.txt", {taken, had, ok, had, ok}},
+        {"data\\ODD.txt", "Data/Odd.txt", {taken, had, ok, had, ok}},
+        {"Data/Link.txt", "Data/Gone.txt", {taken, ok, no_file, ok, no_file}},
+        {"Data/New.txt", "Data/New.txt", {ok, ok, no_file, ok, no_file}},
+        {"data/new.txt", "Data/new.txt", {ok, ok, no_file, ok, no_file}},
+        {"Data", "Data", {taken, denied, denied, denied, denied}},
+        {"data/", "Data", {taken, denied, denied, denied, denied}},
+        {"Data/New/", "Data/New", {denied, denied, no_path, denied, no_path}},
+        {"Data/Odd.txt/", "Data/Odd.txt", {denied, denied, no_path, denied, no_path}},
+        {"Data/Odd.txt/deeper", "Data/Odd.txt/deeper", {no_path, no_path, no_path, no_path, no_path}},
+        {"None/New.txt", "None/New.txt", {no_path, no_path, no_path, no_path, no_path}},
+    };
+    for (const DWORD access : {GENERIC_READ, GENERIC_WRITE, GENERIC_READ | GENERIC_WRITE}) {
+        for (const Name& name : names) {
+            for (int d = 0; d < 5; ++d) {
+                const DWORD disposition = dispositions[d];
+                SCOPED_TRACE(std::string(name.asked) + ", disposition " + std::to_string(disposition) +
+                             ", access " + std::to_string(access >> 28));
+                test_support::TempFolder tree;
+                tree.file("Data/Odd.txt", "old");
+                std::filesystem::create_symlink("Gone.txt", tree.path("Data/Link.txt"));
+                const std::string reached = tree.path(name.on_disk);
+                const bool existed = std::filesystem::exists(reached);
+                // Truncating without writing is refused before the name is looked at.
+                const bool refused = disposition == TRUNCATE_EXISTING && !(access & GENERIC_WRITE);
+                const DWORD error = refused ? ERROR_INVALID_PARAMETER : name.errors[d];
+                SetLastError(ERROR_INVALID_FUNCTION);
+                HANDLE file = CreateFileA((tree.path() + "/" + name.asked).c_str(), access, FILE_SHARE_READ,
+                                          nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+                EXPECT_EQ(GetLastError(), error);
+                const bool opened = error == ok || error == had;
+                EXPECT_EQ(file != INVALID_HANDLE_VALUE, opened);
+                if (file != INVALID_HANDLE_VALUE)
+                    EXPECT_TRUE(CloseHandle(file));
+                const bool emptied = disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING;
+                if (!existed) {
+                    EXPECT_EQ(std::filesystem::exists(reached), opened) << "made only when opened";
+                    if (opened)
+                        EXPECT_EQ(test_support::read_file(reached), "");
+                } else if (std::filesystem::is_regular_file(reached)) {
+                    EXPECT_EQ(test_support::read_file(reached), opened && emptied ? "" : "old");
+                }
+            }
+        }
     }
 }
 
