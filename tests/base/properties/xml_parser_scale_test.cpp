@@ -21,13 +21,15 @@ TEST(XmlParserScale, ManyAttributesKeepNameOrderDocumentOrderAndTheLastValue) {
     const struct {
         const char* what;
         int count;
-        int repeat_every;  // every n-th attribute repeats an earlier name (0: none)
-        bool entities;     // an entity in the tag sends it through the character rules
+        int repeat_every;    // every n-th attribute repeats an earlier name (0: none)
+        bool entities;       // an entity in the tag sends it through the character rules
+        const char* prefix;  // of every name
     } cases[] = {
-        {"a few, past the fast tag's limit", 40, 0, false},
-        {"hundreds in scrambled order", 700, 0, false},
-        {"repeated names", 700, 7, false},
-        {"repeated names through the character rules", 300, 5, true},
+        {"a few, past the fast tag's limit", 40, 0, false, "a"},
+        {"hundreds in scrambled order", 700, 0, false, "a"},
+        {"repeated names", 700, 7, false, "a"},
+        {"repeated names through the character rules", 300, 5, true, "a"},
+        {"names alike in their first eight bytes", 700, 7, false, "attribute_"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -38,7 +40,7 @@ TEST(XmlParserScale, ManyAttributesKeepNameOrderDocumentOrderAndTheLastValue) {
         for (int i = 0; i < c.count; ++i) {
             const int n = c.repeat_every && i % c.repeat_every == c.repeat_every - 1 ? (i * 31) % (i + 1)
                                                                                      : (i * 7919) % 100003;
-            const std::string name = "a" + std::to_string(n);
+            const std::string name = c.prefix + std::to_string(n);
             const std::string value = "v" + std::to_string(i) + (c.entities ? "&amp;" : "");
             xml += " " + name + "=\"" + value + "\"";
             model[wide(name)] = wide("v" + std::to_string(i) + (c.entities ? "&" : ""));

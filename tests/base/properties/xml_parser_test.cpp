@@ -130,6 +130,54 @@ TEST(XmlParser, ElementsPathsAndErrorsFollowTheDocument) {
         EXPECT_EQ(trace(c.input), c.expected) << "input: " << c.input;
 }
 
+// The table keeps a text of up to 63 bytes with a header of one byte, in a tag read whole in
+// the place of the blank or quote before it, and a longer one apart; a value that the slash of
+// an empty tag ends is shortened where it lies, its header for a byte less taking fewer bytes
+// from 64 stored bytes down.
+TEST(XmlParser, NamesAndValuesAroundTheLengthsOfTheirStoredForm) {
+    const std::string x62(62, 'x'), x63(63, 'x'), x64(64, 'x'), x300(300, 'x');
+    const std::string n64 = "n" + std::string(63, 'm');
+    const struct {
+        std::string input, expected;
+    } cases[] = {
+        {"<r a=\"" + x63 + "\" b=\"" + x64 + "\"/>",
+         "S[]r a=" + x63 + " b=" + x64 + " b=" + x64 + "\nE[r]r\nOK"},
+        {"<r " + n64 + "=\"1\" b=\"2\"></r>", "S[]r " + n64 + "=1 b=2\nE[r]r\nOK"},
+        {"<r a=\"&amp;" + x62 + "\"/>", "S[]r a=&" + x62 + " a=&" + x62 + "\nE[r]r\nOK"},
+        {"<r a=\"&amp;" + x63 + "\"/>", "S[]r a=&" + x63 + " a=&" + x63 + "\nE[r]r\nOK"},
+        {"<r a=\"&amp;" + x300 + "\"/>", "S[]r a=&" + x300 + " a=&" + x300 + "\nE[r]r\nOK"},
+        {"<r a=\"&amp;/\"/>", "S[]r a=&/ a=&/\nE[r]r\nOK"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(trace(c.input), c.expected) << "input: " << c.input;
+}
+
+// A name or value counts its characters and narrows as the parser's texts do, beyond ASCII too.
+TEST(XmlParser, AttributeTextsCountAndNarrowTheirCharacters) {
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::wstring value;
+    } cases[] = {
+        {"8-bit", "<r a=\"caf\xE9\" b=\"x\"/>", L"caf\xE9"},
+        {"UTF-8", "\xEF\xBB\xBF<r a=\"\xD0\x9F\xD1\x80\xD0\xB8\" b=\"x\"/>", L"\x41F\x440\x438"},
+        {"ASCII", "<r a=\"plain\" b=\"x\"/>", L"plain"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test_support::TempFolder scratch;
+        Lark::XMLParser parser;
+        ASSERT_TRUE(parser.OpenFile(scratch.write("in.xml", c.bytes)));
+        Lark::XMLElement element;
+        ASSERT_TRUE(parser.NextElement(&element));
+        const Lark::XMLAttributeText& value = element.attributes.at(L"a");
+        EXPECT_EQ(value.size(), c.value.size());
+        EXPECT_TRUE(value == c.value);
+        EXPECT_EQ(parser.NarrowText(value), parser.NarrowText(c.value));
+        EXPECT_EQ(parser.NarrowText(element.attributes.at(L"b")), "x");
+    }
+}
+
 TEST(XmlParser, ByteOrderMarksChooseTheEncodingAndAreNotText) {
     const struct {
         std::string bytes;
