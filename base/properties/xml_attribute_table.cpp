@@ -140,12 +140,6 @@ void XMLAttributeTable::Records::AddChunk_() {
     chunks_.push_back(std::make_unique<value_type[]>(kChunkMask + 1));
 }
 
-void XMLAttributeTable::Records::clear() {
-    if (chunks_.size() > 1)
-        chunks_.resize(1);
-    count_ = 0;
-}
-
 XMLAttributeText XMLAttributeTable::Put_(std::string_view bytes, bool wide) {
     unsigned char* const at = Room_(bytes.size() + kHeaderBytes);
     const unsigned char* const end =
@@ -159,7 +153,7 @@ void XMLAttributeTable::Clear_() {
     sorted_.clear();
     listed_.clear();
     // The first block stays for the next tag unless a long text made it larger.
-    if (!blocks_.empty()) {
+    if (blocks_.size() > 1 || (!blocks_.empty() && blocks_.front().size != kFirstBlock)) {
         if (blocks_.front().size == kFirstBlock)
             blocks_.resize(1);
         else
@@ -195,7 +189,8 @@ void XMLAttributeTable::AddAsciiTag_(const unsigned char* bytes, const Span* spa
     // the store in one piece, and each text's header (one byte for a text of up to 63 bytes)
     // takes the place of the blank before its name or of the quote before its value.
     bool in_place = spans[0].name > 0;
-    for (int i = 0; i < count && in_place; ++i)
+    // A tag whose attributes take fewer than 64 bytes holds no longer text.
+    for (int i = 0; i < count && in_place && spans[count - 1].value_end - spans[0].name >= 64; ++i)
         in_place = spans[i].name_end - spans[i].name < 64 && spans[i].value_end - spans[i].value < 64;
     if (!in_place) {
         AddAsciiPacked_(bytes, spans, count);
@@ -206,13 +201,20 @@ void XMLAttributeTable::AddAsciiTag_(const unsigned char* bytes, const Span* spa
         std::memcpy(start, bytes + first, length);
         for (int i = 0; i < count; ++i) {
             const Span& s = spans[i];
-            unsigned char* const name = start + (s.name - 1 - first);
-            unsigned char* const value = start + (s.value - 1 - first);
-            *name = static_cast<unsigned char>((s.name_end - s.name) * 2);
-            *value = static_cast<unsigned char>((s.value_end - s.value) * 2);
-            records_.push_back({XMLAttributeText(name), XMLAttributeText(value)});
+            start[s.name - 1 - first] = static_cast<unsigned char>((s.name_end - s.name) * 2);
+            start[s.value - 1 - first] = static_cast<unsigned char>((s.value_end - s.value) * 2);
         }
         used_ += length;
+        // The records in a row where the chunk has room, else one by one.
+        value_type* room = records_.Extend(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i) {
+            const value_type record{XMLAttributeText(start + (spans[i].name - 1 - first)),
+                                    XMLAttributeText(start + (spans[i].value - 1 - first))};
+            if (room)
+                room[i] = record;
+            else
+                records_.push_back(record);
+        }
         settled_ = false;
     }
     if (last_again)

@@ -301,8 +301,22 @@ private:
                 AddChunk_();
             (*this)[count_++] = record;
         }
+        // Room for `n` more records in a row, counted as added (the caller fills them), or null
+        // when they would not lie in one chunk that exists.
+        value_type* Extend(std::size_t n) {
+            const std::size_t in_chunk = count_ & kChunkMask;
+            if (in_chunk + n > kChunkMask + 1 || (count_ >> kChunkBits) >= chunks_.size())
+                return nullptr;
+            value_type* const room = chunks_[count_ >> kChunkBits].get() + in_chunk;
+            count_ += n;
+            return room;
+        }
         // Empties the list; the first chunk is kept.
-        void clear();
+        void clear() {
+            if (chunks_.size() > 1)
+                chunks_.resize(1);
+            count_ = 0;
+        }
 
     private:
         static constexpr int kChunkBits = 8;
