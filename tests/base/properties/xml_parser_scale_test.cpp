@@ -412,7 +412,8 @@ TEST(XmlParserScale, LongTextsReadAlikeInEveryEncoding) {
 }
 
 // Names and values beyond ASCII, from every reader: the table orders them by character value
-// (as a std::map of wide strings does), and paths and end tags match them.
+// (as a std::map of wide strings does), counts and narrows them as the wide texts they stand
+// for, and paths and end tags match them.
 TEST(XmlParserScale, CharactersBeyondAsciiKeepTheirOrderAndTheirPaths) {
     std::u16string utf16 = u"\uFEFF<r\u00E9 ";
     utf16 += char16_t(0xDC00);  // a low surrogate alone reads as itself
@@ -458,8 +459,12 @@ TEST(XmlParserScale, CharactersBeyondAsciiKeepTheirOrderAndTheirPaths) {
             ++expected;
         }
         ASSERT_EQ(element.attribute_order.size(), c.names.size());
-        for (std::size_t i = 0; i < c.names.size(); ++i)
-            EXPECT_TRUE(element.attribute_order[i]->first == c.names[i]) << i;
+        for (std::size_t i = 0; i < c.names.size(); ++i) {
+            const Lark::XMLAttributeText& name = element.attribute_order[i]->first;
+            EXPECT_TRUE(name == c.names[i]) << i;
+            EXPECT_EQ(name.size(), c.names[i].size()) << i;
+            EXPECT_EQ(parser.NarrowText(name), parser.NarrowText(c.names[i])) << i;
+        }
         // The child's path holds the root's name, the end tags match the names they close.
         int elements = 1;
         while (parser.NextElement(&element)) {
@@ -482,6 +487,9 @@ TEST(XmlParserScale, CharactersBeyondAsciiKeepTheirOrderAndTheirPaths) {
         for (unsigned char byte : value)
             expected += wchar_t(byte);
         EXPECT_TRUE(element.attributes.at(L"a") == expected) << value.size() << " bytes";
+        EXPECT_EQ(element.attributes.at(L"a").size(), expected.size());
+        EXPECT_EQ(parser.NarrowText(element.attributes.at(L"a")), value);
+        EXPECT_EQ(parser.NarrowText(element.attributes.at(L"b")), "x");
     }
 
     // A mismatched end tag names both sides as they were read.

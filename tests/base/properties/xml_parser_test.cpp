@@ -152,32 +152,6 @@ TEST(XmlParser, NamesAndValuesAroundTheLengthsOfTheirStoredForm) {
         EXPECT_EQ(trace(c.input), c.expected) << "input: " << c.input;
 }
 
-// A name or value counts its characters and narrows as the parser's texts do, beyond ASCII too.
-TEST(XmlParser, AttributeTextsCountAndNarrowTheirCharacters) {
-    const struct {
-        const char* what;
-        std::string bytes;
-        std::wstring value;
-    } cases[] = {
-        {"8-bit", "<r a=\"caf\xE9\" b=\"x\"/>", L"caf\xE9"},
-        {"UTF-8", "\xEF\xBB\xBF<r a=\"\xD0\x9F\xD1\x80\xD0\xB8\" b=\"x\"/>", L"\x41F\x440\x438"},
-        {"ASCII", "<r a=\"plain\" b=\"x\"/>", L"plain"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        test_support::TempFolder scratch;
-        Lark::XMLParser parser;
-        ASSERT_TRUE(parser.OpenFile(scratch.write("in.xml", c.bytes)));
-        Lark::XMLElement element;
-        ASSERT_TRUE(parser.NextElement(&element));
-        const Lark::XMLAttributeText& value = element.attributes.at(L"a");
-        EXPECT_EQ(value.size(), c.value.size());
-        EXPECT_TRUE(value == c.value);
-        EXPECT_EQ(parser.NarrowText(value), parser.NarrowText(c.value));
-        EXPECT_EQ(parser.NarrowText(element.attributes.at(L"b")), "x");
-    }
-}
-
 TEST(XmlParser, ByteOrderMarksChooseTheEncodingAndAreNotText) {
     const struct {
         std::string bytes;
