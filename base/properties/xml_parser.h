@@ -292,6 +292,15 @@ private:
     // of most files need, and a record keeps its address while more are added.
     class Records {
     public:
+        Records() = default;
+        // A list moved from is empty.
+        Records(Records&& other) noexcept
+            : chunks_(std::move(other.chunks_)), count_(std::exchange(other.count_, 0)) {}
+        Records& operator=(Records&& other) noexcept {
+            chunks_ = std::move(other.chunks_);
+            count_ = std::exchange(other.count_, 0);
+            return *this;
+        }
         value_type& operator[](std::size_t i) const { return chunks_[i >> kChunkBits][i & kChunkMask]; }
         std::size_t size() const { return count_; }
         bool empty() const { return count_ == 0; }

@@ -336,6 +336,12 @@ TEST(XmlParser, AttributeTableLooksUpInNameOrderAndSurvivesMoves) {
         EXPECT_THROW(element.attributes.at(L"x"), std::out_of_range);
     }
     Lark::XMLElement moved = std::move(element);
+    // The record moved from is empty and takes attributes again.
+    EXPECT_TRUE(element.attributes.empty());
+    EXPECT_EQ(element.attributes.size(), 0u);
+    EXPECT_EQ(element.attribute_order.size(), 0u);
+    element.AddAttribute(L"z", L"9");
+    EXPECT_EQ(element.attributes.at(L"z"), L"9");
     ASSERT_EQ(moved.attribute_order.size(), 4u);
     EXPECT_EQ(moved.attribute_order[0]->first, L"c");
     EXPECT_EQ(moved.attribute_order[1]->second, L"4");
