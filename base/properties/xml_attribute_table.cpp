@@ -330,7 +330,10 @@ void XMLAttributeTable::SettleAll_() const {
         keyed_[i] = {NameKey(name_of(i), 0), i};
         in_order = in_order && (i == 0 || keyed_[i - 1].first < keyed_[i].first);
     }
+    // Keys that differ order their names; equal keys leave it to the whole names.
     auto by_name = [&name_of](const KeyedRecord& a, const KeyedRecord& b) {
+        if (a.first != b.first)
+            return a.first < b.first;
         const int order = name_of(a.second).compare(name_of(b.second));
         return order != 0 ? order < 0 : a.second < b.second;
     };
