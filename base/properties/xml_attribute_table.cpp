@@ -153,14 +153,21 @@ void XMLAttributeTable::Clear_() {
     sorted_.clear();
     listed_.clear();
     // The first block stays for the next tag unless a long text made it larger.
-    if (blocks_.size() > 1 || (!blocks_.empty() && blocks_.front().size != kFirstBlock)) {
-        if (blocks_.front().size == kFirstBlock)
-            blocks_.resize(1);
-        else
-            blocks_.clear();
-    }
+    if (blocks_.size() > 1 || (!blocks_.empty() && blocks_.front().size != kFirstBlock))
+        DropBlocks_();
     used_ = 0;
     settled_ = true;
+}
+
+void XMLAttributeTable::DropBlocks_() {
+    if (blocks_.front().size == kFirstBlock)
+        blocks_.resize(1);
+    else
+        blocks_.clear();
+}
+
+void XMLAttributeTable::Records::DropChunks_() {
+    chunks_.resize(1);
 }
 
 void XMLAttributeTable::Add_(std::string_view name, std::string_view value) {
@@ -187,36 +194,37 @@ void XMLAttributeTable::AddAsciiTag_(const unsigned char* bytes, const Span* spa
                                      bool last_again) {
     // The tag's bytes from the blank before its first name to the end of its last value go into
     // the store in one piece, and each text's header (one byte for a text of up to 63 bytes)
-    // takes the place of the blank before its name or of the quote before its value.
-    bool in_place = spans[0].name > 0;
-    // A tag whose attributes take fewer than 64 bytes holds no longer text.
-    for (int i = 0; i < count && in_place && spans[count - 1].value_end - spans[0].name >= 64; ++i)
-        in_place = spans[i].name_end - spans[i].name < 64 && spans[i].value_end - spans[i].value < 64;
-    if (!in_place) {
-        AddAsciiPacked_(bytes, spans, count);
-    } else {
-        const std::size_t first = spans[0].name - 1;
-        const std::size_t length = spans[count - 1].value_end - first;
+    // takes the place of the blank before its name or of the quote before its value; the
+    // records go in a row into their chunk. Else (a longer text, records that would cross from
+    // one chunk into the next) the texts are stored one by one.
+    const std::size_t first = spans[0].name - 1;
+    const std::size_t length = spans[count - 1].value_end - first;
+    auto has_long_text = [spans, count] {
+        for (int i = 0; i < count; ++i)
+            if (spans[i].name_end - spans[i].name >= 64 || spans[i].value_end - spans[i].value >= 64)
+                return true;
+        return false;
+    };
+    value_type* room = nullptr;
+    if (spans[0].name > 0 && (length < 64 || !has_long_text())) {
         unsigned char* const start = Room_(length);
-        std::memcpy(start, bytes + first, length);
-        for (int i = 0; i < count; ++i) {
-            const Span& s = spans[i];
-            start[s.name - 1 - first] = static_cast<unsigned char>((s.name_end - s.name) * 2);
-            start[s.value - 1 - first] = static_cast<unsigned char>((s.value_end - s.value) * 2);
+        room = records_.Extend(static_cast<std::size_t>(count));
+        if (room) {
+            std::memcpy(start, bytes + first, length);
+            used_ += length;
+            for (int i = 0; i < count; ++i) {
+                const Span& s = spans[i];
+                unsigned char* const name = start + (s.name - 1 - first);
+                unsigned char* const value = start + (s.value - 1 - first);
+                *name = static_cast<unsigned char>((s.name_end - s.name) * 2);
+                *value = static_cast<unsigned char>((s.value_end - s.value) * 2);
+                room[i] = value_type(XMLAttributeText(name), XMLAttributeText(value));
+            }
+            settled_ = false;
         }
-        used_ += length;
-        // The records in a row where the chunk has room, else one by one.
-        value_type* room = records_.Extend(static_cast<std::size_t>(count));
-        for (int i = 0; i < count; ++i) {
-            const value_type record{XMLAttributeText(start + (spans[i].name - 1 - first)),
-                                    XMLAttributeText(start + (spans[i].value - 1 - first))};
-            if (room)
-                room[i] = record;
-            else
-                records_.push_back(record);
-        }
-        settled_ = false;
     }
+    if (!room)
+        AddAsciiPacked_(bytes, spans, count);
     if (last_again)
         records_.push_back(records_.back());
 }

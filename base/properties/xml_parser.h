@@ -256,6 +256,8 @@ private:
     // before (a tag of many attributes, whose blanks, "=" and quotes would add up).
     void AddAsciiPacked_(const unsigned char* bytes, const Span* spans, int count);
     void Clear_();
+    // Frees the store's blocks but a first one of the usual size.
+    [[gnu::noinline]] void DropBlocks_();
     // Adds an attribute whose name and value are already in the store's form.
     void Add_(std::string_view name, std::string_view value);
     // Adds an attribute given as bytes that each stand for the character of the same value.
@@ -311,11 +313,13 @@ private:
             (*this)[count_++] = record;
         }
         // Room for `n` more records in a row, counted as added (the caller fills them), or null
-        // when they would not lie in one chunk that exists.
+        // when they would not lie in one chunk.
         value_type* Extend(std::size_t n) {
             const std::size_t in_chunk = count_ & kChunkMask;
-            if (in_chunk + n > kChunkMask + 1 || (count_ >> kChunkBits) >= chunks_.size())
+            if (in_chunk + n > kChunkMask + 1)
                 return nullptr;
+            if ((count_ >> kChunkBits) == chunks_.size())
+                AddChunk_();
             value_type* const room = chunks_[count_ >> kChunkBits].get() + in_chunk;
             count_ += n;
             return room;
@@ -323,7 +327,7 @@ private:
         // Empties the list; the first chunk is kept.
         void clear() {
             if (chunks_.size() > 1)
-                chunks_.resize(1);
+                DropChunks_();
             count_ = 0;
         }
 
@@ -331,6 +335,7 @@ private:
         static constexpr int kChunkBits = 8;
         static constexpr std::size_t kChunkMask = (std::size_t{1} << kChunkBits) - 1;
         void AddChunk_();
+        [[gnu::noinline]] void DropChunks_();
         std::vector<std::unique_ptr<value_type[]>> chunks_;
         std::size_t count_ = 0;
     };
