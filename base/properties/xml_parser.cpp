@@ -167,6 +167,13 @@ std::string XMLParser::NarrowText(const std::wstring& text) const {
     return bytes;
 }
 
+std::string XMLParser::NarrowText(const XMLAttributeText& text) const {
+    // ASCII is the same in either narrow form and the table keeps it as those bytes.
+    if (!text.Wide_())
+        return std::string(text.Bytes_());
+    return NarrowText(text.str());
+}
+
 std::wstring XMLParser::WideText(const std::wstring& text) const {
     return encoding_ == Encoding8Bit ? ostra::lark::to_wide_string(NarrowText(text)) : text;
 }

@@ -22,7 +22,6 @@
 #include <compare>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <iosfwd>
 #include <iterator>
 #include <memory>
@@ -104,43 +103,100 @@ private:
 
 }  // namespace detail
 
+// A name or a value of an attribute table's entry: a view of the text the table keeps, which
+// reads like a const std::wstring. It converts to one (each conversion makes a new wide text),
+// compares with wide texts and joins them with +. The table keeps each text once, in the
+// variable-length form of UTF-8 (one byte for ASCII), so an entry costs a few bytes beside its
+// characters however many attributes a tag has, and a reader that only measures or narrows the
+// texts never makes them wide. A view stays good while its entry is in the table.
+class XMLAttributeText {
+public:
+    XMLAttributeText() = default;
+
+    // The number of characters.
+    std::size_t size() const;
+    std::size_t length() const { return size(); }
+    bool empty() const { return at_ == nullptr || at_[0] == 0; }
+    // The text as wide characters, made afresh.
+    std::wstring str() const;
+    operator std::wstring() const { return str(); }
+    int compare(const std::wstring& text) const;
+
+    friend bool operator==(const XMLAttributeText& a, const XMLAttributeText& b) {
+        return a.Bytes_() == b.Bytes_();
+    }
+    friend bool operator==(const XMLAttributeText& a, const std::wstring& b) { return a.compare(b) == 0; }
+    friend bool operator==(const XMLAttributeText& a, const wchar_t* b) { return a.compare(b) == 0; }
+    friend std::weak_ordering operator<=>(const XMLAttributeText& a, const std::wstring& b) {
+        return a.compare(b) <=> 0;
+    }
+    friend std::wstring operator+(const XMLAttributeText& a, const XMLAttributeText& b) {
+        return a.str() + b.str();
+    }
+    friend std::wstring operator+(const XMLAttributeText& a, const std::wstring& b) { return a.str() + b; }
+    friend std::wstring operator+(const std::wstring& a, const XMLAttributeText& b) { return a + b.str(); }
+    friend std::wstring operator+(std::wstring&& a, const XMLAttributeText& b) {
+        return std::move(a) + b.str();
+    }
+    friend std::wstring operator+(const XMLAttributeText& a, const wchar_t* b) { return a.str() + b; }
+    friend std::wstring operator+(const wchar_t* a, const XMLAttributeText& b) { return a + b.str(); }
+    friend std::wstring operator+(const XMLAttributeText& a, wchar_t b) { return a.str() + b; }
+    friend std::wstring operator+(wchar_t a, const XMLAttributeText& b) { return a + b.str(); }
+    // Writes the text as UTF-8 (what a test prints when a comparison fails).
+    friend void PrintTo(const XMLAttributeText& text, std::ostream* out);
+
+private:
+    friend class XMLAttributeTable;
+    friend class XMLParser;
+    explicit XMLAttributeText(const unsigned char* at) : at_(at) {}
+    // The text's bytes in the table's form, and whether one of them is 0x80 or above.
+    std::string_view Bytes_() const;
+    bool Wide_() const;
+
+    // The text in the table's store: a header (the byte length times two, plus one when a byte
+    // is 0x80 or above, in seven-bit groups from the lowest, each but the last with 0x80 added),
+    // then the bytes. Null: the empty text.
+    const unsigned char* at_ = nullptr;
+};
+
 // The attributes of one start tag: an ordered map from name to value, ordered by name (code-unit
 // order) for iteration and lookup.
 //
-// While a tag is read the table only appends: every attribute added goes into one text store as
-// its name and value, and a small record marks where they are. The store holds each character
-// in the variable-length form of UTF-8 (one byte for ASCII), whose byte order is the order of
-// the characters' values, so a tag of many attributes costs a few bytes per attribute and no
-// allocation of its own. The map is settled (sorted once, repeated names joined, the last value
-// kept) and its entries are made as wide strings only when the table is first looked at, so a
-// reader that skips an element's attributes pays nothing for them.
+// While a tag is read the table only appends: every attribute added is one record, a name and a
+// value kept in the table's store of texts (blocks that never move). The map is settled (sorted
+// once, repeated names joined, the last value kept) when the table is first looked at, so a
+// reader that skips an element's attributes pays nothing for them. An entry is the record of the
+// first add of its name, its value that of the last; the names and values are views
+// (XMLAttributeText), never wide copies kept beside the store.
 //
-// Entries keep their text buffers when the table is cleared, so a record reused for a whole
-// file stops allocating after the first elements. An entry stays at one address while it is in
-// the table (also when attributes are added or the table is moved); a lookup made after an add
-// sees the new values.
+// The table keeps the first block of its store and of its records when cleared, so a record
+// reused for a whole file stops allocating for its small tags. An entry stays at one address
+// while it is in the table (also when attributes are added or the table is moved); a lookup made
+// after an add sees the new values.
 class XMLAttributeTable {
 public:
-    using key_type = std::wstring;
-    using mapped_type = std::wstring;
-    using value_type = std::pair<std::wstring, std::wstring>;
+    using key_type = XMLAttributeText;
+    using mapped_type = XMLAttributeText;
+    using value_type = std::pair<XMLAttributeText, XMLAttributeText>;
     using size_type = std::size_t;
 
     // Walks the entries in name order; its place is the entry's slot in the sorted list.
-    class const_iterator : public detail::IteratorSteps<const_iterator, value_type* const*> {
+    class const_iterator : public detail::IteratorSteps<const_iterator, const std::uint32_t*> {
     public:
         using value_type = XMLAttributeTable::value_type;
         using pointer = const value_type*;
         using reference = const value_type&;
 
         const_iterator() = default;
-        reference operator*() const { return **at_; }
-        pointer operator->() const { return *at_; }
-        reference operator[](difference_type n) const { return *at_[n]; }
+        reference operator*() const { return table_->records_[*at_]; }
+        pointer operator->() const { return &table_->records_[*at_]; }
+        reference operator[](difference_type n) const { return table_->records_[at_[n]]; }
 
     private:
         friend class XMLAttributeTable;
-        explicit const_iterator(value_type* const* entry) : IteratorSteps(entry) {}
+        const_iterator(const XMLAttributeTable* table, const std::uint32_t* entry)
+            : IteratorSteps(entry), table_(table) {}
+        const XMLAttributeTable* table_ = nullptr;
     };
     using iterator = const_iterator;
 
@@ -152,16 +208,16 @@ public:
     XMLAttributeTable& operator=(XMLAttributeTable&&) noexcept;
 
     const_iterator begin() const {
-        Materialize_();
-        return const_iterator(sorted_.data());
+        Settle_();
+        return const_iterator(this, sorted_.data());
     }
     const_iterator end() const {
-        Materialize_();
-        return const_iterator(sorted_.data() + sorted_.size());
+        Settle_();
+        return const_iterator(this, sorted_.data() + sorted_.size());
     }
     size_type size() const {
         Settle_();
-        return groups_.size();
+        return sorted_.size();
     }
     bool empty() const { return records_.empty(); }
 
@@ -169,13 +225,13 @@ public:
     size_type count(const std::wstring& name) const { return find(name) != end() ? 1 : 0; }
     bool contains(const std::wstring& name) const { return find(name) != end(); }
     // The value of a name; throws std::out_of_range when there is none.
-    const std::wstring& at(const std::wstring& name) const;
+    const XMLAttributeText& at(const std::wstring& name) const;
 
     // Inserts the name with the value, or replaces the value of the entry with that name.
     void assign(const std::wstring& name, const std::wstring& value);
-    // Removes every entry; their storage is kept for the next ones.
+    // Removes every entry; the first blocks of their storage are kept for the next ones.
     void clear() {
-        if (!records_.empty() || !settled_ || !materialized_)
+        if (!records_.empty() || !settled_)
             Clear_();  // most elements have no attributes: nothing to empty
     }
 
@@ -185,27 +241,23 @@ private:
     friend class XMLParser;
     friend class XMLAttributeOrder;
 
-    // One attribute as it was added: its name's and its value's bytes in the store.
-    struct Record {
-        std::uint32_t name_at;
-        std::uint32_t name_length;
-        std::uint32_t value_at;
-        std::uint32_t value_length;
-    };
-
     // Where an attribute's name and value lie in the bytes of a tag.
     struct Span {
         std::size_t name, name_end, value, value_end;
     };
     // Adds the `count` (at least one) attributes of a tag in the order of their spans in
-    // `bytes`, every byte from the first name to the end of the last value below 0x80 (so in
-    // the store's form already) and none of them "&": those bytes are stored as one piece.
-    // With `last_again` the last attribute is added a second time (see AddLastAgain_).
+    // `bytes`, every byte of their names and values below 0x80 (so in the store's form
+    // already) and none of them "&", each after white space (a name, "=" and a quoted value).
+    // The bytes may be read up to 16 past each value's end. With `last_again` the last attribute is added a
+    // second time (see AddLastAgain_).
     void AddAsciiTag_(const unsigned char* bytes, const Span* spans, int count, bool last_again);
-    // The same with only the names and values stored, one after the other (a tag of many
-    // attributes, whose blanks, "=" and quotes would add up).
+    // The same for spans of whole attributes each after white space (a name, "=" and a quoted
+    // value), without `last_again`: only the names and values are stored, each after the one
+    // before (a tag of many attributes, whose blanks, "=" and quotes would add up).
     void AddAsciiPacked_(const unsigned char* bytes, const Span* spans, int count);
     void Clear_();
+    // Frees the store's blocks but a first one of the usual size.
+    [[gnu::noinline]] void DropBlocks_();
     // Adds an attribute whose name and value are already in the store's form.
     void Add_(std::string_view name, std::string_view value);
     // Adds an attribute given as bytes that each stand for the character of the same value.
@@ -213,31 +265,91 @@ private:
                    std::size_t value_length);
     // Adds the last attribute again, optionally without the last byte of its value.
     void AddLastAgain_(bool drop_last_byte);
-    std::string_view LastValue_() const;
-    void Settle_() const;
-    void Materialize_() const;
-    std::string_view NameOf_(const Record& record) const {
-        return std::string_view(text_.data() + record.name_at, record.name_length);
+    std::string_view LastValue_() const { return records_.back().second.Bytes_(); }
+    // Stores a text in the store's form; `wide`: whether a byte is 0x80 or above.
+    XMLAttributeText Put_(std::string_view bytes, bool wide);
+    // Where `needed` bytes can be written in the store's last block, which gets them (a new
+    // block is made when the last one has less room); the caller adds what it wrote to used_.
+    unsigned char* Room_(std::size_t needed) {
+        if (blocks_.empty() || blocks_.back().size - used_ < needed)
+            return NewBlock_(needed);
+        return blocks_.back().bytes.get() + used_;
     }
-    std::string_view ValueOf_(const Record& record) const {
-        return std::string_view(text_.data() + record.value_at, record.value_length);
+    unsigned char* NewBlock_(std::size_t needed);
+    void Settle_() const {
+        if (!settled_)
+            SettleAll_();
     }
+    void SettleAll_() const;
 
-    std::string text_;             // names and values as added
-    std::vector<Record> records_;  // one per attribute added, in that order
-    // The settled map: per entry, in name order, the first and the last record with its name
-    // (the entry keeps the first one's place and the last one's value), and per record listed
-    // in the reading order (all but those named "/") the first record of its entry.
+    // The store of texts: blocks that never move once made (a view points into them); the last
+    // one is filled up to `used_`.
+    struct Block {
+        std::unique_ptr<unsigned char[]> bytes;
+        std::size_t size = 0;
+    };
+    std::vector<Block> blocks_;
+    std::size_t used_ = 0;
+    // The records in chunks of a fixed size that never move: one chunk is as much as the tags
+    // of most files need, and a record keeps its address while more are added.
+    class Records {
+    public:
+        Records() = default;
+        // A list moved from is empty.
+        Records(Records&& other) noexcept
+            : chunks_(std::move(other.chunks_)), count_(std::exchange(other.count_, 0)) {}
+        Records& operator=(Records&& other) noexcept {
+            chunks_ = std::move(other.chunks_);
+            count_ = std::exchange(other.count_, 0);
+            return *this;
+        }
+        value_type& operator[](std::size_t i) const { return chunks_[i >> kChunkBits][i & kChunkMask]; }
+        std::size_t size() const { return count_; }
+        bool empty() const { return count_ == 0; }
+        value_type& back() const { return (*this)[count_ - 1]; }
+        void push_back(const value_type& record) {
+            if ((count_ & kChunkMask) == 0 && (count_ >> kChunkBits) == chunks_.size())
+                AddChunk_();
+            (*this)[count_++] = record;
+        }
+        // Room for `n` more records in a row, counted as added (the caller fills them), or null
+        // when they would not lie in one chunk.
+        value_type* Extend(std::size_t n) {
+            const std::size_t in_chunk = count_ & kChunkMask;
+            if (in_chunk + n > kChunkMask + 1)
+                return nullptr;
+            if ((count_ >> kChunkBits) == chunks_.size())
+                AddChunk_();
+            value_type* const room = chunks_[count_ >> kChunkBits].get() + in_chunk;
+            count_ += n;
+            return room;
+        }
+        // Empties the list; the first chunk is kept.
+        void clear() {
+            if (chunks_.size() > 1)
+                DropChunks_();
+            count_ = 0;
+        }
+
+    private:
+        static constexpr int kChunkBits = 8;
+        static constexpr std::size_t kChunkMask = (std::size_t{1} << kChunkBits) - 1;
+        void AddChunk_();
+        [[gnu::noinline]] void DropChunks_();
+        std::vector<std::unique_ptr<value_type[]>> chunks_;
+        std::size_t count_ = 0;
+    };
+    // One record per attribute added, in that order. Settling gives the first record of each
+    // name the value of its last one: that record is the name's entry.
+    mutable Records records_;
+    // The settled map: the entries' records in name order, and per record listed in the reading
+    // order (all but those named "/") the first record of its name. The scratch lists of the
+    // sort are kept for the next tags (but those of a tag of very many attributes).
     mutable bool settled_ = true;
-    mutable std::vector<std::pair<std::uint64_t, std::uint32_t>> keyed_;  // name key, record
-    mutable std::vector<std::pair<std::uint64_t, std::uint32_t>> spare_;
-    mutable std::vector<std::pair<std::uint32_t, std::uint32_t>> groups_;
+    mutable std::vector<std::uint32_t> sorted_;
     mutable std::vector<std::uint32_t> listed_;
-    // The entries as wide strings, each at the index of its first record; the deque keeps
-    // them in place as it grows.
-    mutable bool materialized_ = true;
-    mutable std::deque<value_type> entries_;
-    mutable std::vector<value_type*> sorted_;
+    mutable std::vector<std::pair<std::uint32_t, std::uint32_t>> keyed_;  // name key, record
+    mutable std::vector<std::pair<std::uint32_t, std::uint32_t>> spare_;
 };
 
 // The attributes of a record in the order they were added: a view of its attribute table.
@@ -275,8 +387,8 @@ public:
     }
     bool empty() const { return size() == 0; }
     value_type operator[](size_type i) const {
-        table_->Materialize_();
-        return &table_->entries_[table_->listed_[i]];
+        table_->Settle_();
+        return &table_->records_[table_->listed_[i]];
     }
     value_type front() const { return (*this)[0]; }
     value_type back() const { return (*this)[size() - 1]; }
@@ -490,6 +602,7 @@ public:
     // units of the same values: those units are its bytes again. Other files' texts go through
     // the code page.
     std::string NarrowText(const std::wstring& text) const;
+    std::string NarrowText(const XMLAttributeText& text) const;
     std::wstring WideText(const std::wstring& text) const;
 
     // Public state read by callers that report errors.

@@ -10,6 +10,7 @@
 #include <cwchar>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "base/properties/xml_parser.h"
 #include "base/util/StringHelpers.h"
@@ -32,9 +33,11 @@ std::mutex& CommonAttributesLock() {
     return lock;
 }
 
-const std::wstring* Attribute(const XMLElement& element, const wchar_t* name) {
+std::optional<std::wstring> Attribute(const XMLElement& element, const wchar_t* name) {
     const auto found = element.attributes.find(name);
-    return found == element.attributes.end() ? nullptr : &found->second;
+    if (found == element.attributes.end())
+        return std::nullopt;
+    return found->second.str();
 }
 
 // A decimal integer read as wtol does: leading blanks, a sign, digits up to the first other
@@ -162,7 +165,7 @@ bool ResourceManager::ReadManifestBody() {
                     RecordError("Invalid Section '" + Narrow(element.value) + "'");
                     break;
                 }
-                const std::wstring* id = Attribute(element, L"id");
+                const std::optional<std::wstring> id = Attribute(element, L"id");
                 mCurResGroup = id ? Narrow(*id) : std::string();
                 if (mCurResGroup.empty()) {
                     RecordError("No id specified.");
@@ -216,7 +219,7 @@ bool ResourceManager::ReadGroupBody() {
 
 bool ResourceManager::ReadCommonAttributes(XMLElement& element, BaseRes* res, ResMap& map) {
     std::lock_guard lock(CommonAttributesLock());
-    const std::wstring* path = Attribute(element, L"path");
+    const std::optional<std::wstring> path = Attribute(element, L"path");
     if (!path || path->empty())
         return RecordError("No path specified.");
     res->mXMLAttributes.clear();
@@ -230,7 +233,7 @@ bool ResourceManager::ReadCommonAttributes(XMLElement& element, BaseRes* res, Re
     } else {
         res->mPath = mDefaultPath + value;
     }
-    const std::wstring* id = Attribute(element, L"id");
+    const std::optional<std::wstring> id = Attribute(element, L"id");
     res->mId = mIdPrefix + (id ? Narrow(*id) : GetPathFileName(res->mPath, true));
     res->mResGroup = mCurResGroup;
     if (map.count(res->mId) != 0)
@@ -248,11 +251,11 @@ bool ResourceManager::ReadImageElement(XMLElement& element) {
         return false;
     }
     res->mPurgeBits = GetPurgeLoadedImages();
-    if (const std::wstring* alpha = Attribute(element, L"alphaimage"))
+    if (const std::optional<std::wstring> alpha = Attribute(element, L"alphaimage"))
         res->mAlphaImage = mDefaultPath + Narrow(*alpha);
-    if (const std::wstring* grid = Attribute(element, L"alphagrid"))
+    if (const std::optional<std::wstring> grid = Attribute(element, L"alphagrid"))
         res->mAlphaGridImage = mDefaultPath + Narrow(*grid);
-    if (const std::wstring* color = Attribute(element, L"alphacolor")) {
+    if (const std::optional<std::wstring> color = Attribute(element, L"alphacolor")) {
         // Hexadecimal, as "%x" reads it: leading blanks, digits up to the first other character.
         errno = 0;
         wchar_t* end = nullptr;
@@ -265,14 +268,14 @@ bool ResourceManager::ReadImageElement(XMLElement& element) {
     // A picture has at most kMaxSide pixels on a side, so no more cel rows or columns: larger
     // counts would only build frame maps for cels that cannot exist.
     for (const auto& [name, count] : {std::pair{L"rows", &res->mRows}, std::pair{L"cols", &res->mCols}}) {
-        const std::wstring* text = Attribute(element, name);
+        const std::optional<std::wstring> text = Attribute(element, name);
         if (text && !ReadInt(text->c_str(), INT_MIN, ImageCodec::kMaxSide, *count))
             return RecordError(OutOfRange(name, Narrow(*text), Range(INT_MIN, ImageCodec::kMaxSide)));
     }
 
     AnimationInfo& anim = res->mAnimInfo;
     anim.mType = AnimationInfo::kNone;
-    if (const std::wstring* type = Attribute(element, L"anim")) {
+    if (const std::optional<std::wstring> type = Attribute(element, L"anim")) {
         const std::string name = Narrow(*type);
         if (strcasecmp(name.c_str(), "none") == 0)
             anim.mType = AnimationInfo::kNone;
@@ -292,13 +295,13 @@ bool ResourceManager::ReadImageElement(XMLElement& element) {
         for (const auto& [name, delay] :
              {std::pair{L"framedelay", &anim.mFrameDelay}, std::pair{L"begindelay", &beginDelay},
               std::pair{L"enddelay", &endDelay}}) {
-            const std::wstring* text = Attribute(element, name);
+            const std::optional<std::wstring> text = Attribute(element, name);
             if (text && !ReadInt(text->c_str(), INT_MIN, INT_MAX, *delay))
                 return RecordError(OutOfRange(name, Narrow(*text), Range(INT_MIN, INT_MAX)));
         }
         for (const auto& [name, list] :
              {std::pair{L"perframedelay", &anim.mPerFrameDelay}, std::pair{L"framemap", &anim.mFrameMap}}) {
-            const std::wstring* text = Attribute(element, name);
+            const std::optional<std::wstring> text = Attribute(element, name);
             if (text && !ReadList(*text, *list))
                 return RecordError(OutOfRange(name, Narrow(*text), Range(INT_MIN, INT_MAX)));
         }
@@ -314,7 +317,7 @@ bool ResourceManager::ReadSoundElement(XMLElement& element) {
         delete res;
         return false;
     }
-    if (const std::wstring* volume = Attribute(element, L"volume")) {
+    if (const std::optional<std::wstring> volume = Attribute(element, L"volume")) {
         // Read as "%lf" reads it; a number beyond the double range is an error, not an infinity.
         wchar_t* end = nullptr;
         errno = 0;
@@ -324,7 +327,7 @@ bool ResourceManager::ReadSoundElement(XMLElement& element) {
         if (end != volume->c_str())
             res->mVolume = value;
     }
-    if (const std::wstring* pan = Attribute(element, L"pan");
+    if (const std::optional<std::wstring> pan = Attribute(element, L"pan");
         pan && !ReadInt(pan->c_str(), INT_MIN, INT_MAX, res->mPanning))
         return RecordError(OutOfRange(L"pan", Narrow(*pan), Range(INT_MIN, INT_MAX)));
     return true;
@@ -336,23 +339,23 @@ bool ResourceManager::ReadFontElement(XMLElement& element) {
         delete res;
         return false;
     }
-    if (const std::wstring* image = Attribute(element, L"image"))
+    if (const std::optional<std::wstring> image = Attribute(element, L"image"))
         res->mImagePath = Narrow(*image);
-    if (const std::wstring* tags = Attribute(element, L"tags"))
+    if (const std::optional<std::wstring> tags = Attribute(element, L"tags"))
         res->mTags = Narrow(*tags);
     if (HasPrefix(res->mPath, "!sys:")) {
         res->mSysFont = true;
         res->mPath.erase(0, 5);
-        const std::wstring* size = Attribute(element, L"size");
+        const std::optional<std::wstring> size = Attribute(element, L"size");
         res->mSize = 0;
         if (size && !ReadInt(size->c_str(), INT_MIN, INT_MAX, res->mSize))
             return RecordError(OutOfRange(L"size", Narrow(*size), Range(INT_MIN, INT_MAX)));
         if (res->mSize < 1)
             return RecordError("SysFont needs point size");
-        res->mBold = Attribute(element, L"bold") != nullptr;
-        res->mItalic = Attribute(element, L"italic") != nullptr;
-        res->mShadow = Attribute(element, L"shadow") != nullptr;
-        res->mUnderline = Attribute(element, L"underline") != nullptr;
+        res->mBold = Attribute(element, L"bold").has_value();
+        res->mItalic = Attribute(element, L"italic").has_value();
+        res->mShadow = Attribute(element, L"shadow").has_value();
+        res->mUnderline = Attribute(element, L"underline").has_value();
     } else {
         res->mSysFont = false;
     }
@@ -360,9 +363,9 @@ bool ResourceManager::ReadFontElement(XMLElement& element) {
 }
 
 bool ResourceManager::ReadSetDefaults(XMLElement& element) {
-    if (const std::wstring* path = Attribute(element, L"path"))
+    if (const std::optional<std::wstring> path = Attribute(element, L"path"))
         mDefaultPath = RemoveTrailingSeparator(Narrow(*path)) + "/";
-    if (const std::wstring* prefix = Attribute(element, L"idprefix"))
+    if (const std::optional<std::wstring> prefix = Attribute(element, L"idprefix"))
         mIdPrefix = RemoveTrailingSeparator(Narrow(*prefix));
     return true;
 }

@@ -21,13 +21,15 @@ TEST(XmlParserScale, ManyAttributesKeepNameOrderDocumentOrderAndTheLastValue) {
     const struct {
         const char* what;
         int count;
-        int repeat_every;  // every n-th attribute repeats an earlier name (0: none)
-        bool entities;     // an entity in the tag sends it through the character rules
+        int repeat_every;    // every n-th attribute repeats an earlier name (0: none)
+        bool entities;       // an entity in the tag sends it through the character rules
+        const char* prefix;  // of every name
     } cases[] = {
-        {"a few, past the fast tag's limit", 40, 0, false},
-        {"hundreds in scrambled order", 700, 0, false},
-        {"repeated names", 700, 7, false},
-        {"repeated names through the character rules", 300, 5, true},
+        {"a few, past the fast tag's limit", 40, 0, false, "a"},
+        {"hundreds in scrambled order", 700, 0, false, "a"},
+        {"repeated names", 700, 7, false, "a"},
+        {"repeated names through the character rules", 300, 5, true, "a"},
+        {"names alike in their first eight bytes", 700, 7, false, "attribute_"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -38,7 +40,7 @@ TEST(XmlParserScale, ManyAttributesKeepNameOrderDocumentOrderAndTheLastValue) {
         for (int i = 0; i < c.count; ++i) {
             const int n = c.repeat_every && i % c.repeat_every == c.repeat_every - 1 ? (i * 31) % (i + 1)
                                                                                      : (i * 7919) % 100003;
-            const std::string name = "a" + std::to_string(n);
+            const std::string name = c.prefix + std::to_string(n);
             const std::string value = "v" + std::to_string(i) + (c.entities ? "&amp;" : "");
             xml += " " + name + "=\"" + value + "\"";
             model[wide(name)] = wide("v" + std::to_string(i) + (c.entities ? "&" : ""));
@@ -410,7 +412,8 @@ TEST(XmlParserScale, LongTextsReadAlikeInEveryEncoding) {
 }
 
 // Names and values beyond ASCII, from every reader: the table orders them by character value
-// (as a std::map of wide strings does), and paths and end tags match them.
+// (as a std::map of wide strings does), counts and narrows them as the wide texts they stand
+// for, and paths and end tags match them.
 TEST(XmlParserScale, CharactersBeyondAsciiKeepTheirOrderAndTheirPaths) {
     std::u16string utf16 = u"\uFEFF<r\u00E9 ";
     utf16 += char16_t(0xDC00);  // a low surrogate alone reads as itself
@@ -456,8 +459,12 @@ TEST(XmlParserScale, CharactersBeyondAsciiKeepTheirOrderAndTheirPaths) {
             ++expected;
         }
         ASSERT_EQ(element.attribute_order.size(), c.names.size());
-        for (std::size_t i = 0; i < c.names.size(); ++i)
-            EXPECT_TRUE(element.attribute_order[i]->first == c.names[i]) << i;
+        for (std::size_t i = 0; i < c.names.size(); ++i) {
+            const Lark::XMLAttributeText& name = element.attribute_order[i]->first;
+            EXPECT_TRUE(name == c.names[i]) << i;
+            EXPECT_EQ(name.size(), c.names[i].size()) << i;
+            EXPECT_EQ(parser.NarrowText(name), parser.NarrowText(c.names[i])) << i;
+        }
         // The child's path holds the root's name, the end tags match the names they close.
         int elements = 1;
         while (parser.NextElement(&element)) {
@@ -480,6 +487,9 @@ TEST(XmlParserScale, CharactersBeyondAsciiKeepTheirOrderAndTheirPaths) {
         for (unsigned char byte : value)
             expected += wchar_t(byte);
         EXPECT_TRUE(element.attributes.at(L"a") == expected) << value.size() << " bytes";
+        EXPECT_EQ(element.attributes.at(L"a").size(), expected.size());
+        EXPECT_EQ(parser.NarrowText(element.attributes.at(L"a")), value);
+        EXPECT_EQ(parser.NarrowText(element.attributes.at(L"b")), "x");
     }
 
     // A mismatched end tag names both sides as they were read.

@@ -130,6 +130,28 @@ TEST(XmlParser, ElementsPathsAndErrorsFollowTheDocument) {
         EXPECT_EQ(trace(c.input), c.expected) << "input: " << c.input;
 }
 
+// The table keeps a text of up to 63 bytes with a header of one byte, in a tag read whole in
+// the place of the blank or quote before it, and a longer one apart; a value that the slash of
+// an empty tag ends is shortened where it lies, its header for a byte less taking fewer bytes
+// from 64 stored bytes down.
+TEST(XmlParser, NamesAndValuesAroundTheLengthsOfTheirStoredForm) {
+    const std::string x62(62, 'x'), x63(63, 'x'), x64(64, 'x'), x300(300, 'x');
+    const std::string n64 = "n" + std::string(63, 'm');
+    const struct {
+        std::string input, expected;
+    } cases[] = {
+        {"<r a=\"" + x63 + "\" b=\"" + x64 + "\"/>",
+         "S[]r a=" + x63 + " b=" + x64 + " b=" + x64 + "\nE[r]r\nOK"},
+        {"<r " + n64 + "=\"1\" b=\"2\"></r>", "S[]r " + n64 + "=1 b=2\nE[r]r\nOK"},
+        {"<r a=\"&amp;" + x62 + "\"/>", "S[]r a=&" + x62 + " a=&" + x62 + "\nE[r]r\nOK"},
+        {"<r a=\"&amp;" + x63 + "\"/>", "S[]r a=&" + x63 + " a=&" + x63 + "\nE[r]r\nOK"},
+        {"<r a=\"&amp;" + x300 + "\"/>", "S[]r a=&" + x300 + " a=&" + x300 + "\nE[r]r\nOK"},
+        {"<r a=\"&amp;/\"/>", "S[]r a=&/ a=&/\nE[r]r\nOK"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(trace(c.input), c.expected) << "input: " << c.input;
+}
+
 TEST(XmlParser, ByteOrderMarksChooseTheEncodingAndAreNotText) {
     const struct {
         std::string bytes;
@@ -314,6 +336,12 @@ TEST(XmlParser, AttributeTableLooksUpInNameOrderAndSurvivesMoves) {
         EXPECT_THROW(element.attributes.at(L"x"), std::out_of_range);
     }
     Lark::XMLElement moved = std::move(element);
+    // The record moved from is empty and takes attributes again.
+    EXPECT_TRUE(element.attributes.empty());
+    EXPECT_EQ(element.attributes.size(), 0u);
+    EXPECT_EQ(element.attribute_order.size(), 0u);
+    element.AddAttribute(L"z", L"9");
+    EXPECT_EQ(element.attributes.at(L"z"), L"9");
     ASSERT_EQ(moved.attribute_order.size(), 4u);
     EXPECT_EQ(moved.attribute_order[0]->first, L"c");
     EXPECT_EQ(moved.attribute_order[1]->second, L"4");
