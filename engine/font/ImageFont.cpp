@@ -62,29 +62,13 @@ using detail::TruncToInt;
 // at that size instead of exhausting memory on a damaged descriptor's sizes.
 constexpr long long kMaxScaledPixels = 1 << 22;
 
-constexpr int kGlyphQueueSize = 4096;
-constexpr int kOrderCount = 256;
+// The most glyphs one drawing call queues.
+constexpr std::size_t kGlyphQueueSize = 4096;
 
-struct GlyphEntry {
-    MemoryImage* mImage;
-    int mX, mY;
-    Rect mSource;
-    int mDrawMode;
-    Color mColor;
-    int mNext;
-};
-
-// The process-wide drawing tables and the lock that guards them.
-struct GlyphTables {
-    CriticalSection mLock;
-    GlyphEntry mQueue[kGlyphQueueSize];
-    int mFirst[kOrderCount];
-    int mLast[kOrderCount];
-};
-
-GlyphTables& Tables() {
-    static GlyphTables* tables = new GlyphTables();
-    return *tables;
+// The process-wide lock every drawing call holds for its whole length.
+CriticalSection& DrawLock() {
+    static CriticalSection* lock = new CriticalSection();
+    return *lock;
 }
 
 // The character's data in the layer: its own page, else the page-0 character of the same low
@@ -243,6 +227,7 @@ Font* ImageFont::Duplicate() {
 }
 
 void ImageFont::GenerateActiveFontLayers() {
+    ++mLayersGeneration;
     // Data that failed to load gives a font without layers. Clearing here also drops active
     // layers that still point into the data a failed Reload replaced.
     mActiveLayers.clear();
@@ -342,9 +327,98 @@ void ImageFont::GenerateActiveFontLayers() {
 void ImageFont::DrawStringWithAreas(Graphics* g, int x, int y, const std::wstring& text, const Color& color,
                                     const Rect& clip, std::vector<Rect>* areas, int* width) {
     (void)clip;  // image fonts clip through the drawing context
-    GlyphTables& tables = Tables();
-    AutoCrit lock(tables.mLock);
+    AutoCrit lock(DrawLock());
+    if (areas)
+        areas->clear();
+    if (!mFontData || !mFontData->mLoaded) {
+        if (width)
+            *width = 0;
+        return;
+    }
+    Prepare();
+    const GlyphRun& run = RunOf(text, color);
+    const bool colorize = g->GetColorizeImages();
+    g->SetColorizeImages(true);
 
+    // The run is laid out from (0, 0): the text's place only moves it.
+    auto placed = [&](const RunGlyph& glyph) {
+        return Rect(ClampToInt(x + glyph.mX), ClampToInt(y + glyph.mY), glyph.mSource.mWidth,
+                    glyph.mSource.mHeight);
+    };
+    if (areas) {
+        for (const RunGlyph& glyph : run.mGlyphs)
+            areas->push_back(placed(glyph));
+    }
+    if (DrawRecord::Enabled()) {
+        // For the draw record: the glyphs' union and the characters no layer had a glyph for.
+        Rect ink;
+        for (const RunGlyph& glyph : run.mGlyphs) {
+            const Rect at = placed(glyph);
+            const Rect cell = InkOf(glyph.mImage, glyph.mSource);
+            ink = Union(ink, Rect(at.mX + cell.mX, at.mY + cell.mY, cell.mWidth, cell.mHeight));
+        }
+        DrawRecordEntry entry;
+        entry.mKind = "text";
+        entry.mName = "ImageFont";
+        entry.mText = DrawRecord::Utf8(text);
+        const int tx = static_cast<int>(g->GetTransX()), ty = static_cast<int>(g->GetTransY());
+        entry.mInk = Rect(ink.mX + tx, ink.mY + ty, ink.mWidth, ink.mHeight);
+        entry.mBox = DrawRecord::TextBox::Current();
+        entry.mClip = g->GetClipRect();
+        entry.mDropped = run.mDropped;
+        DrawRecord::Add(g, std::move(entry));
+    }
+    if (width)
+        *width = ClampToInt(run.mAdvance);
+
+    const Color saved = g->GetColor();
+    for (const int index : run.mDrawOrder) {
+        const RunGlyph& glyph = run.mGlyphs[static_cast<std::size_t>(index)];
+        const int mode = g->GetDrawMode();
+        if (glyph.mDrawMode != -1)
+            g->SetDrawMode(glyph.mDrawMode);
+        g->SetColor(glyph.mColor);
+        if (glyph.mImage) {
+            const Rect at = placed(glyph);
+            g->DrawImage(glyph.mImage, at.mX, at.mY, glyph.mSource);
+        }
+        g->SetDrawMode(mode);
+    }
+    g->SetColor(saved);
+    g->SetColorizeImages(colorize);
+}
+
+const ImageFont::GlyphRun& ImageFont::RunOf(const std::wstring& text, const Color& color) {
+    if (!mRuns)
+        mRuns = std::make_unique<RunCache>();
+    RunCache& cache = *mRuns;
+    ++cache.mClock;
+    const FontData* data = mFontData.get();
+    GlyphRun* oldest = &cache.mRuns[0];
+    for (GlyphRun& run : cache.mRuns) {
+        if (run.mLastUse != 0 && run.mGeneration == mLayersGeneration && run.mData == data &&
+            run.mScale == mScale && run.mPointSize == mPointSize && run.mColor.mRed == color.mRed &&
+            run.mColor.mGreen == color.mGreen && run.mColor.mBlue == color.mBlue &&
+            run.mColor.mAlpha == color.mAlpha && run.mText == text) {
+            run.mLastUse = cache.mClock;
+            return run;
+        }
+        if (run.mLastUse < oldest->mLastUse)
+            oldest = &run;
+    }
+    GlyphRun& run = *oldest;
+    run.mLastUse = cache.mClock;
+    run.mGeneration = mLayersGeneration;
+    run.mData = data;
+    run.mScale = mScale;
+    run.mPointSize = mPointSize;
+    run.mColor = color;
+    run.mText = text;
+    LayOut(run);
+    return run;
+}
+
+void ImageFont::LayOut(GlyphRun& run) {
     // Characters drawn white with the colour's alpha: those of the define NOCOLORCHARLIST.
     std::wstring noColor = GetDefineText("nocolorcharlist");
     if (auto open = noColor.find(L'('); open != std::wstring::npos)
@@ -361,31 +435,17 @@ void ImageFont::DrawStringWithAreas(Graphics* g, int x, int y, const std::wstrin
         noColor.push_back(L',');
     std::erase(noColor, L' ');
 
-    std::fill(std::begin(tables.mFirst), std::end(tables.mFirst), -1);
-    std::fill(std::begin(tables.mLast), std::end(tables.mLast), -1);
-    if (areas)
-        areas->clear();
-    if (!mFontData || !mFontData->mLoaded) {
-        if (width)
-            *width = 0;
-        return;
-    }
-    Prepare();
-    const bool colorize = g->GetColorizeImages();
-    g->SetColorizeImages(true);
-
-    int queued = 0;
+    const std::wstring& text = run.mText;
+    const Color& color = run.mColor;
+    run.mGlyphs.clear();
+    run.mDropped = 0;
     bool full = false;
-    long long pen = x;
-    // For the draw record: the glyphs' union and the characters no layer had a glyph for.
-    const bool recording = DrawRecord::Enabled();
-    Rect ink;
-    int dropped = 0;
+    long long pen = 0;
     for (std::size_t i = 0; i < text.size() && !full; ++i) {
         const wchar_t ch = text[i];
         const wchar_t next = i + 1 < text.size() ? text[i + 1] : 0;
         long long candidate = pen;
-        const int queuedBefore = queued;
+        const std::size_t queuedBefore = run.mGlyphs.size();
         for (const ActiveFontLayer& active : mActiveLayers) {
             const FontLayer& layer = *active.mBaseLayer;
             const double s = layer.mPointSize ? mScale * mPointSize / layer.mPointSize : mScale;
@@ -396,13 +456,13 @@ void ImageFont::DrawStringWithAreas(Graphics* g, int x, int y, const std::wstrin
             long long destX, destY, advance, kern;
             if (s == 1.0) {
                 destX = pen + data->mOffsetX + layer.mOffsetX;
-                destY = static_cast<long long>(y) + data->mOffsetY - layer.mAscent + layer.mOffsetY;
+                destY = static_cast<long long>(data->mOffsetY) - layer.mAscent + layer.mOffsetY;
                 advance = data->mWidth;
                 kern = next != 0 ? static_cast<long long>(KerningOf(*data, next)) + layer.mSpacing : 0;
             } else {
                 destX = pen + TruncToInt((static_cast<double>(data->mOffsetX) + layer.mOffsetX) * s);
-                destY = y - static_cast<long long>(TruncToInt(
-                                (static_cast<double>(layer.mAscent) - data->mOffsetY - layer.mOffsetY) * s));
+                destY = -static_cast<long long>(
+                    TruncToInt((static_cast<double>(layer.mAscent) - data->mOffsetY - layer.mOffsetY) * s));
                 advance = TruncToInt(data->mWidth * s);
                 kern = next != 0
                            ? TruncToInt((static_cast<double>(KerningOf(*data, next)) + layer.mSpacing) * s)
@@ -425,66 +485,30 @@ void ImageFont::DrawStringWithAreas(Graphics* g, int x, int y, const std::wstrin
             const int order = static_cast<int>(
                 std::clamp<long long>(static_cast<long long>(data->mOrder) + layer.mBaseOrder + 128, 0, 255));
 
-            if (queued == kGlyphQueueSize) {
+            if (run.mGlyphs.size() == kGlyphQueueSize) {
                 full = true;
                 break;
             }
-            GlyphEntry& entry = tables.mQueue[queued];
-            entry = GlyphEntry{active.mImage.get(),
-                               ClampToInt(destX),
-                               ClampToInt(destY),
-                               *rect,
-                               layer.mDrawMode,
-                               glyphColor,
-                               -1};
-            if (tables.mLast[order] < 0)
-                tables.mFirst[order] = queued;
-            else
-                tables.mQueue[tables.mLast[order]].mNext = queued;
-            tables.mLast[order] = queued;
-            ++queued;
-            if (areas)
-                areas->push_back(Rect(entry.mX, entry.mY, rect->mWidth, rect->mHeight));
-            if (recording) {
-                const Rect glyph = InkOf(active.mImage.get(), *rect);
-                ink = Union(ink, Rect(entry.mX + glyph.mX, entry.mY + glyph.mY, glyph.mWidth, glyph.mHeight));
-            }
+            run.mGlyphs.push_back(
+                RunGlyph{active.mImage.get(), destX, destY, *rect, layer.mDrawMode, glyphColor, order});
             candidate = std::max(candidate, pen + advance + kern);
         }
-        if (queued == queuedBefore && ch != L'\n')
-            ++dropped;
+        if (run.mGlyphs.size() == queuedBefore && ch != L'\n')
+            ++run.mDropped;
         pen = candidate;
     }
-    if (recording) {
-        DrawRecordEntry entry;
-        entry.mKind = "text";
-        entry.mName = "ImageFont";
-        entry.mText = DrawRecord::Utf8(text);
-        const int tx = static_cast<int>(g->GetTransX()), ty = static_cast<int>(g->GetTransY());
-        entry.mInk = Rect(ink.mX + tx, ink.mY + ty, ink.mWidth, ink.mHeight);
-        entry.mBox = DrawRecord::TextBox::Current();
-        entry.mClip = g->GetClipRect();
-        entry.mDropped = full ? dropped + 1 : dropped;
-        DrawRecord::Add(g, std::move(entry));
-    }
-    if (width)
-        *width = ClampToInt(pen - x);
+    if (full)
+        ++run.mDropped;
+    run.mAdvance = pen;
 
-    const Color saved = g->GetColor();
-    for (int order = 0; order < kOrderCount; ++order) {
-        for (int e = tables.mFirst[order]; e >= 0; e = tables.mQueue[e].mNext) {
-            const GlyphEntry& entry = tables.mQueue[e];
-            const int mode = g->GetDrawMode();
-            if (entry.mDrawMode != -1)
-                g->SetDrawMode(entry.mDrawMode);
-            g->SetColor(entry.mColor);
-            if (entry.mImage)
-                g->DrawImage(entry.mImage, entry.mX, entry.mY, entry.mSource);
-            g->SetDrawMode(mode);
-        }
-    }
-    g->SetColor(saved);
-    g->SetColorizeImages(colorize);
+    // Drawn by ascending order, and within one order in the order queued.
+    run.mDrawOrder.resize(run.mGlyphs.size());
+    for (std::size_t i = 0; i < run.mDrawOrder.size(); ++i)
+        run.mDrawOrder[i] = static_cast<int>(i);
+    std::stable_sort(run.mDrawOrder.begin(), run.mDrawOrder.end(), [&](int a, int b) {
+        return run.mGlyphs[static_cast<std::size_t>(a)].mOrder <
+               run.mGlyphs[static_cast<std::size_t>(b)].mOrder;
+    });
 }
 
 void ImageFont::DrawStringWithAreas(Graphics* g, int x, int y, const std::string& text, const Color& color,

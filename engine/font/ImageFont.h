@@ -3,12 +3,13 @@
 // and a set of tags. These choose the active layers of the font data, scale their glyph images
 // when the size differs from the size they were drawn at, and give the font metrics. Every
 // character is drawn once per active layer with its layer's colours and draw mode, in the order
-// given per character and layer (then text position, then layer), not in text order.
+// given per character and layer (then text position, then layer), not in text order. A call
+// queues at most 4096 glyphs. Each font keeps the layouts of the last 16 texts it drew (text,
+// colour, layers, size and scale), so a label drawn every frame is only placed, not laid out.
 //
 // Threads: an image font may be made on a resource loading thread; afterwards it is measured and
-// drawn from the main thread. Drawing holds one process-wide lock for the whole call because the
-// glyph queue (4096 entries) and its order buckets are shared by the process; measuring takes no
-// lock. Copies share the font data; its reference count is atomic.
+// drawn from the main thread. Drawing holds one process-wide lock for the whole call; measuring
+// takes no lock. Copies share the font data (its reference count is atomic), not the kept layouts.
 //
 //     auto font = boost::make_shared<Lark::ImageFont>("fonts/plain.txt");  // through the font host
 //     font->SetPointSize(16);
@@ -24,6 +25,7 @@
 
 #include <boost/shared_ptr.hpp>
 
+#include "engine/graphics/Color.h"
 #include "engine/graphics/Font.h"
 #include "engine/graphics/Rect.h"
 
@@ -123,7 +125,45 @@ public:
     double mScale = 1.0;
 
 private:
+    // One glyph of a laid-out text, in the order the characters and layers queued it; its place
+    // is relative to the pen's start on the baseline.
+    struct RunGlyph {
+        MemoryImage* mImage;
+        long long mX, mY;
+        Rect mSource;
+        int mDrawMode;
+        Color mColor;
+        int mOrder;
+    };
+    // A text laid out in one colour with the active layers, size and scale it was laid out with:
+    // drawing the same text again with the same of these (a label every frame) only places it.
+    struct GlyphRun {
+        std::wstring mText;
+        Color mColor;
+        const FontData* mData = nullptr;
+        double mScale = 0;
+        int mPointSize = 0;
+        unsigned mGeneration = 0;
+        unsigned long long mLastUse = 0;  // 0: holds nothing
+        std::vector<RunGlyph> mGlyphs;
+        std::vector<int> mDrawOrder;  // indices into mGlyphs by ascending order, then queue order
+        long long mAdvance = 0;
+        int mDropped = 0;  // characters no layer had a glyph for, plus one when the queue filled
+    };
+    struct RunCache {
+        std::array<GlyphRun, 16> mRuns;  // the least recently drawn is replaced
+        unsigned long long mClock = 0;
+    };
+
     void LoadData(FontHost* host, const std::string& path);
+    // The run of the text in the colour with the current layers, laid out when none is kept.
+    const GlyphRun& RunOf(const std::wstring& text, const Color& color);
+    void LayOut(GlyphRun& run);
+
+    // Counts the active layers' rebuilds: a kept run is valid only for the layers it was laid out
+    // with.
+    unsigned mLayersGeneration = 0;
+    std::unique_ptr<RunCache> mRuns;
 };
 
 }  // namespace Lark

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -170,6 +171,85 @@ TEST_F(ImageFontTest, ColoursOfLayersAndTheNoColourList) {
     EXPECT_EQ(image->blits[2].color, Color(255, 255, 255, 128));
     EXPECT_EQ(font->GetDefineText("nocolorcharlist"), L"(a, V)");
     EXPECT_EQ(font->GetDefineText("none"), L"");
+}
+
+// What a drawing asked for, glyph by glyph: place, source rectangle, colour and draw mode.
+std::vector<std::vector<int>> Drawn(const RecordingImage& image) {
+    std::vector<std::vector<int>> glyphs;
+    for (const auto& b : image.blits)
+        glyphs.push_back({b.x, b.y, b.sourceRect.mX, b.sourceRect.mY, b.sourceRect.mWidth,
+                          b.sourceRect.mHeight, b.color.mRed, b.color.mGreen, b.color.mBlue, b.color.mAlpha,
+                          b.drawMode});
+    return glyphs;
+}
+
+// A font keeps what it laid out and draws the same text again from it. Each change of what the
+// drawing depends on is made to a font that drew the text before and to a new font, and both then
+// draw: the one that kept a layout must draw exactly what the new one draws.
+TEST_F(ImageFontTest, ATextDrawnAgainFollowsEveryChangeOfWhatItDependsOn) {
+    // A second layer, behind the first and only with the tag "shadow".
+    const std::string shadowed =
+        kBase +
+        "CreateLayer Shadow; LayerSetImage Shadow 'glyphs.png'; LayerSetPointSize Shadow 10;\n"
+        "LayerSetAscent Shadow 12; LayerSetImageMap Shadow ('A', 'V', 'a') ((0, 0, 8, 16), (8, 0, 8, 16),"
+        " (16, 0, 6, 10));\n"
+        "LayerSetCharWidths Shadow ('A', 'V', 'a') (9, 9, 7); LayerSetOffset Shadow (2, 3);\n"
+        "LayerSetBaseOrder Shadow -1; LayerSetColorMult Shadow (0, 0, 0, 0.5); LayerSetDrawMode Shadow 1;\n"
+        "LayerRequireTags Shadow ('shadow');\n";
+    struct Drawing {
+        std::wstring text = L"AVa";
+        int x = 10, y = 20;
+        Color color = Color(200, 100, 50);
+    };
+    struct Change {
+        const char* what;
+        std::function<void(ImageFont&, Drawing&)> apply;
+        std::string reloaded;  // when set: the descriptor is rewritten so and the font reloads it
+    };
+    const std::vector<Change> changes = {
+        {"another text", [](ImageFont&, Drawing& d) { d.text = L"aVA"; }, ""},
+        {"a longer text", [](ImageFont&, Drawing& d) { d.text = L"AVaA"; }, ""},
+        {"another red", [](ImageFont&, Drawing& d) { d.color = Color(201, 100, 50); }, ""},
+        {"another green", [](ImageFont&, Drawing& d) { d.color = Color(200, 101, 50); }, ""},
+        {"another blue", [](ImageFont&, Drawing& d) { d.color = Color(200, 100, 51); }, ""},
+        {"another alpha", [](ImageFont&, Drawing& d) { d.color = Color(200, 100, 50, 128); }, ""},
+        {"another place", [](ImageFont&, Drawing& d) { d.x = 31, d.y = 7; }, ""},
+        {"another point size", [](ImageFont& f, Drawing&) { f.SetPointSize(20); }, ""},
+        {"another scale", [](ImageFont& f, Drawing&) { f.SetScale(1.5); }, ""},
+        {"a tag", [](ImageFont& f, Drawing&) { f.AddTag("shadow"); }, ""},
+        {"the scale set alone", [](ImageFont& f, Drawing&) { f.mScale = 2.0; }, ""},
+        {"the point size set alone", [](ImageFont& f, Drawing&) { f.mPointSize = 5; }, ""},
+        {"a reloaded descriptor", [](ImageFont&, Drawing&) {}, kBase + "LayerSetOffset Main (4, 1);\n"},
+        {"a reloaded no-colour list", [](ImageFont&, Drawing&) {}, kBase + "Define NoColorCharList ('V');\n"},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        const std::string original = change.reloaded.empty() ? shadowed : kBase;
+        auto kept = Make(original);
+        const Drawing first;
+        Draw(*kept, first.text, first.x, first.y, first.color);
+        // The second comes from the kept layout.
+        const auto before = Draw(*kept, first.text, first.x, first.y, first.color);
+
+        Drawing drawing = first, fresh = first;
+        if (!change.reloaded.empty()) {
+            folder.write("font.txt", change.reloaded);
+            kept->Reload();
+        }
+        change.apply(*kept, drawing);
+        auto made = Make(change.reloaded.empty() ? original : change.reloaded);
+        change.apply(*made, fresh);
+
+        int keptWidth = -1, madeWidth = -2;
+        std::vector<Rect> keptAreas, madeAreas;
+        auto a = Draw(*kept, drawing.text, drawing.x, drawing.y, drawing.color, &keptWidth, &keptAreas);
+        auto b = Draw(*made, fresh.text, fresh.x, fresh.y, fresh.color, &madeWidth, &madeAreas);
+        EXPECT_EQ(Drawn(*a), Drawn(*b));
+        EXPECT_NE(Drawn(*before), Drawn(*b)) << "the change does not show";
+        EXPECT_EQ(keptWidth, madeWidth);
+        EXPECT_EQ(keptAreas, madeAreas);
+        EXPECT_EQ(a->pixels, b->pixels);
+    }
 }
 
 TEST_F(ImageFontTest, DrawingRestoresTheContext) {
