@@ -44,13 +44,18 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 # The dependencies on the libraries the programs link are added by cmake/PackageDepends.cmake once
-# the files are staged. libcurl, SDL2, Theora and Ogg are opened at their first use, not linked, so
-# that scan does not see them: each at least at the version the program is built against.
+# the files are staged. libcurl, SDL2, Theora, Ogg and the codecs of cmake/OpenedLibraries.cmake are
+# opened at their first use, not linked, so that scan does not see them: each at least at the
+# version the program is built against.
 find_package(SDL2 REQUIRED)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(PACKAGE_OPENED_LATER REQUIRED theoradec ogg)
+varnwick_opened_library_depends(codec_depends)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4, libsdl2-2.0-0 (>= ${SDL2_VERSION}), \
 libtheora0 (>= ${PACKAGE_OPENED_LATER_theoradec_VERSION}), libogg0 (>= ${PACKAGE_OPENED_LATER_ogg_VERSION})")
+if(codec_depends)
+  string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", ${codec_depends}")
+endif()
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/cmake/PackageDepends.cmake)
 set(CPACK_DEBIAN_COMPRESSION_TYPE gzip)
 set(CPACK_STRIP_FILES ON)

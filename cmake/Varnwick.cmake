@@ -385,3 +385,6 @@ function(varnwick_all_libraries out)
   get_property(libs GLOBAL PROPERTY VARNWICK_LIBRARIES)
   set(${out} ${libs} PARENT_SCOPE)
 endfunction()
+
+# The codec libraries opened at their first use.
+include(${CMAKE_CURRENT_LIST_DIR}/OpenedLibraries.cmake)

@@ -18,8 +18,42 @@
 #include "platform/files.h"
 #include "platform/internal.h"
 #include "platform/modules_internal.h"
+#include "platform/shared_library.h"
 
 namespace {
+
+// openjpeg, opened at the first picture decoded (the module itself is loaded at every start).
+#define PLATFORM_OPENJPEG_FUNCTIONS(X)    \
+    X(opj_create_decompress)              \
+    X(opj_decode)                         \
+    X(opj_decoder_set_strict_mode)        \
+    X(opj_destroy_codec)                  \
+    X(opj_destroy_cstr_info)              \
+    X(opj_end_decompress)                 \
+    X(opj_get_cstr_info)                  \
+    X(opj_image_destroy)                  \
+    X(opj_read_header)                    \
+    X(opj_set_decoded_resolution_factor)  \
+    X(opj_set_default_decoder_parameters) \
+    X(opj_setup_decoder)                  \
+    X(opj_stream_create)                  \
+    X(opj_stream_destroy)                 \
+    X(opj_stream_set_read_function)       \
+    X(opj_stream_set_seek_function)       \
+    X(opj_stream_set_skip_function)       \
+    X(opj_stream_set_user_data)           \
+    X(opj_stream_set_user_data_length)
+
+struct OpenJpegLibrary {
+    PLATFORM_OPENJPEG_FUNCTIONS(PLATFORM_LIBRARY_SLOT)
+};
+
+const platform::LoadedFunctions<OpenJpegLibrary>& openjpeg() {
+    static const auto loaded = platform::load_functions<OpenJpegLibrary>(
+        VARNWICK_SONAME_LIBOPENJP2,
+        [](auto& library, auto& table) { PLATFORM_OPENJPEG_FUNCTIONS(PLATFORM_LIBRARY_FIND) });
+    return loaded;
+}
 
 // Larger images are refused: the program's pictures are far smaller, and the cap keeps a
 // forged header from asking for gigabytes.
@@ -97,45 +131,52 @@ public:
     explicit J2kDecoder(Image& image) : state_{&image, 0} {}
     ~J2kDecoder() {
         if (picture_)
-            opj_image_destroy(picture_);
+            opj_->opj_image_destroy(picture_);
         if (codec_)
-            opj_destroy_codec(codec_);
+            opj_->opj_destroy_codec(codec_);
         if (stream_)
-            opj_stream_destroy(stream_);
+            opj_->opj_stream_destroy(stream_);
     }
     J2kDecoder(const J2kDecoder&) = delete;
     J2kDecoder& operator=(const J2kDecoder&) = delete;
 
-    // J2K_OK or the error code.
+    // J2K_OK or the error code; without openjpeg, J2K_ERR_DECODE (and a diagnostic naming it).
     int open() {
+        if (!opj_) {
+            platform::detail::diagnostic_once("j2k-library", "JPEG-2000: " + openjpeg().error);
+            return J2K_ERR_DECODE;
+        }
         Image& image = *state_.image;
         if (image.callbacks.seek(0, image.user) != 0)
             return J2K_ERR_CANNOT_OPEN;
-        stream_ = opj_stream_create(64 * 1024, OPJ_TRUE);
-        codec_ = opj_create_decompress(image.format);
+        stream_ = opj_->opj_stream_create(64 * 1024, OPJ_TRUE);
+        codec_ = opj_->opj_create_decompress(image.format);
         if (!stream_ || !codec_)
             return J2K_ERR_DECODE;
-        opj_stream_set_user_data(stream_, &state_, nullptr);
-        opj_stream_set_user_data_length(stream_, image.length);
-        opj_stream_set_read_function(stream_, stream_read);
-        opj_stream_set_skip_function(stream_, stream_skip);
-        opj_stream_set_seek_function(stream_, stream_seek);
+        opj_->opj_stream_set_user_data(stream_, &state_, nullptr);
+        opj_->opj_stream_set_user_data_length(stream_, image.length);
+        opj_->opj_stream_set_read_function(stream_, stream_read);
+        opj_->opj_stream_set_skip_function(stream_, stream_skip);
+        opj_->opj_stream_set_seek_function(stream_, stream_seek);
         opj_dparameters_t parameters;
-        opj_set_default_decoder_parameters(&parameters);
-        if (!opj_setup_decoder(codec_, &parameters))
+        opj_->opj_set_default_decoder_parameters(&parameters);
+        if (!opj_->opj_setup_decoder(codec_, &parameters))
             return J2K_ERR_DECODE;
         // A code stream cut short is an error, not a picture with its missing part made up.
-        opj_decoder_set_strict_mode(codec_, OPJ_TRUE);
-        if (!opj_read_header(stream_, codec_, &picture_) || !picture_)
+        opj_->opj_decoder_set_strict_mode(codec_, OPJ_TRUE);
+        if (!opj_->opj_read_header(stream_, codec_, &picture_) || !picture_)
             return J2K_ERR_CORRUPT;
         return J2K_OK;
     }
 
+    // The library's functions (once open() succeeded).
+    const OpenJpegLibrary& library() const { return *opj_; }
     opj_stream_t* stream() { return stream_; }
     opj_codec_t* codec() { return codec_; }
     opj_image_t* picture() { return picture_; }
 
 private:
+    const OpenJpegLibrary* opj_ = openjpeg().table();
     StreamState state_;
     opj_stream_t* stream_ = nullptr;
     opj_codec_t* codec_ = nullptr;
@@ -174,11 +215,11 @@ int read_header(Image& image) {
     image.x1 = picture->x1;
     image.y1 = picture->y1;
     image.levels = 1;
-    if (opj_codestream_info_v2_t* info = opj_get_cstr_info(decoder.codec())) {
+    if (opj_codestream_info_v2_t* info = decoder.library().opj_get_cstr_info(decoder.codec())) {
         if (info->m_default_tile_info.tccp_info) {
             image.levels = static_cast<int>(info->m_default_tile_info.tccp_info[0].numresolutions);
         }
-        opj_destroy_cstr_info(&info);
+        decoder.library().opj_destroy_cstr_info(&info);
     }
     image.levels = std::max(image.levels, 1);
     return J2K_OK;
@@ -445,12 +486,14 @@ int decode(void* handle, unsigned char* buffer, int size, const char* options, i
     J2kDecoder decoder(*image);
     if (const int code = decoder.open(); code != J2K_OK)
         return fail(code);
-    if (level > 0 && !opj_set_decoded_resolution_factor(decoder.codec(), static_cast<OPJ_UINT32>(level))) {
+    const OpenJpegLibrary& opj = decoder.library();
+    if (level > 0 &&
+        !opj.opj_set_decoded_resolution_factor(decoder.codec(), static_cast<OPJ_UINT32>(level))) {
         return fail(J2K_ERR_BAD_LEVEL);
     }
     opj_image_t* picture = decoder.picture();
-    if (!opj_decode(decoder.codec(), decoder.stream(), picture) ||
-        !opj_end_decompress(decoder.codec(), decoder.stream())) {
+    if (!opj.opj_decode(decoder.codec(), decoder.stream(), picture) ||
+        !opj.opj_end_decompress(decoder.codec(), decoder.stream())) {
         return fail(J2K_ERR_DECODE);
     }
     const int used = std::min<int>(static_cast<int>(picture->numcomps), 4);

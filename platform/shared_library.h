@@ -70,4 +70,27 @@ struct LoadedFunctions {
     const Table* table() const { return error.empty() ? &functions : nullptr; }
 };
 
+// A table whose slots are named after the library's functions, listed once in an X-macro:
+//
+//     #define FOO_FUNCTIONS(X) X(foo_init) X(foo_read)
+//     struct FooLibrary { FOO_FUNCTIONS(PLATFORM_LIBRARY_SLOT) };
+//     const LoadedFunctions<FooLibrary>& foo() {
+//         static const auto loaded = load_functions<FooLibrary>(
+//             "libfoo.so.1", [](auto& library, auto& table) { FOO_FUNCTIONS(PLATFORM_LIBRARY_FIND) });
+//         return loaded;
+//     }
+#define PLATFORM_LIBRARY_SLOT(function) decltype(&::function) function = nullptr;
+#define PLATFORM_LIBRARY_FIND(function) library.find(#function, table.function);
+
+// Opens the library (kept open: SharedLibrary never closes it) and fills a table with
+// find(library, table); what was missing, naming the library, in its error.
+template <class Table, class Find>
+LoadedFunctions<Table> load_functions(const char* name, Find find) {
+    SharedLibrary library(name);
+    LoadedFunctions<Table> loaded;
+    find(library, loaded.functions);
+    loaded.error = library.error();
+    return loaded;
+}
+
 }  // namespace platform

@@ -367,28 +367,63 @@ inline uint32_t BlendOntoOpaque(uint32_t d, uint32_t p) {
     return 0xFF000000u | (r << 16) | (g << 8) | b;
 }
 
-// The same for groups of four pixels (every source alpha in 1-254); answers how many pixels it did.
-inline int BlendOntoOpaque4(uint32_t* out, const uint32_t* src, int count) {
 #if defined(__SSE2__)
+// Groups of four source pixels over four destination pixels, alpha 255: channels(p16, d16) makes
+// the result's 16-bit channels from those of two pixels of each. A group for which take(p, d) is
+// false ends the run. Answers how many pixels it did.
+template <class Take, class Channels>
+int OntoOpaque4(uint32_t* out, const uint32_t* src, int count, Take take, Channels channels) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
     int k = 0;
     for (; k + 4 <= count; k += 4) {
         const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + k));
         const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + k));
-        const auto half = [&](__m128i p16, __m128i d16) {
+        if (!take(p, d))
+            break;
+        const __m128i lo = channels(_mm_unpacklo_epi8(p, zero), _mm_unpacklo_epi8(d, zero));
+        const __m128i hi = channels(_mm_unpackhi_epi8(p, zero), _mm_unpackhi_epi8(d, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_or_si128(_mm_packus_epi16(lo, hi), opaque));
+    }
+    return k;
+}
+#endif
+
+// The same for groups of four pixels (every source alpha in 1-254); answers how many pixels it did.
+inline int BlendOntoOpaque4(uint32_t* out, const uint32_t* src, int count) {
+#if defined(__SSE2__)
+    return OntoOpaque4(
+        out, src, count, [](__m128i, __m128i) { return true; },
+        [](__m128i p16, __m128i d16) {
             // Alpha of each pixel in all four of its lanes, times 256; 256 - alpha likewise (as
             // 65536 - 256 a, which wraps to the right 16-bit value). The high half of each product
             // is the product shifted down by 8.
             const __m128i a = _mm_slli_epi16(_mm_shufflehi_epi16(_mm_shufflelo_epi16(p16, 0xFF), 0xFF), 8);
-            const __m128i ia = _mm_sub_epi16(zero, a);
+            const __m128i ia = _mm_sub_epi16(_mm_setzero_si128(), a);
             return _mm_add_epi16(_mm_mulhi_epu16(p16, a), _mm_mulhi_epu16(d16, ia));
-        };
-        const __m128i lo = half(_mm_unpacklo_epi8(p, zero), _mm_unpacklo_epi8(d, zero));
-        const __m128i hi = half(_mm_unpackhi_epi8(p, zero), _mm_unpackhi_epi8(d, zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_or_si128(_mm_packus_epi16(lo, hi), opaque));
-    }
-    return k;
+        });
+#else
+    (void)out, (void)src, (void)count;
+    return 0;
+#endif
+}
+
+// Opaque source pixels over opaque destination pixels as the over rule composites them (s = 255 and
+// dA = 255 give A = 255 and w = 255): S x 255 / 256 + D / 256 per channel, alpha 255. Groups of
+// four, as long as all eight pixels of a group are opaque; answers how many pixels it did.
+inline int OpaqueOverOpaque4(uint32_t* out, const uint32_t* src, int count) {
+#if defined(__SSE2__)
+    return OntoOpaque4(
+        out, src, count,
+        [](__m128i p, __m128i d) {
+            const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+            const __m128i alphas = _mm_and_si128(_mm_and_si128(p, d), opaque);
+            return _mm_movemask_epi8(_mm_cmpeq_epi32(alphas, opaque)) == 0xFFFF;
+        },
+        [](__m128i p16, __m128i d16) {
+            // S x 255 + D is at most 65280: it fits the 16-bit lanes.
+            return _mm_srli_epi16(_mm_add_epi16(_mm_sub_epi16(_mm_slli_epi16(p16, 8), p16), d16), 8);
+        });
 #else
     (void)out, (void)src, (void)count;
     return 0;
@@ -412,6 +447,13 @@ void BlitNormal(MemoryImage& dest, MemoryImage& source, int x, int y, const Rect
             const uint32_t* src = rows.Row(s.mX, s.mY + row, s.mWidth);
             uint32_t* out = PixelAt(bits, width, 0, y + row);
             for (int i = 0; i < s.mWidth; ++i) {
+                if (white && !mirror && i % 4 == 0) {
+                    // A destination that may hold translucent pixels is often opaque where an
+                    // opaque picture (a captured screen) is drawn over it.
+                    i += OpaqueOverOpaque4(out + x + i, src + i, s.mWidth - i);
+                    if (i == s.mWidth)
+                        break;
+                }
                 const uint32_t p = src[i];
                 uint32_t& d = out[column(i)];
                 if (white) {

@@ -1,7 +1,5 @@
 #include "engine/media/DSoundManager.h"
 
-#include <vorbis/vorbisfile.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -16,6 +14,7 @@
 #include "platform/modules.h"
 #include "platform/sound.h"
 #include "platform/time.h"
+#include "platform/vorbisfile.h"
 
 namespace Lark {
 
@@ -638,17 +637,23 @@ bool DSoundManager::LoadAuFile(int id, const std::string& path) {
 }
 
 bool DSoundManager::LoadOggFile(int id, const std::string& path) {
+    const platform::VorbisFileLibrary* vorbis = platform::vorbisfile_library();
+    if (!vorbis) {
+        gMediaLog.record() << "\"" << path << "\" is not loaded: " << platform::vorbisfile_library_error()
+                           << std::endl;
+        return false;
+    }
     packlib::PakFile* file = packlib::pak_fopen(path.c_str(), "rb");
     if (!file)
         return false;
     const ov_callbacks callbacks{ogg_read, ogg_seek, ogg_close, ogg_tell};
     OggVorbis_File ogg;
-    if (ov_open_callbacks(file, &ogg, nullptr, 0, callbacks) != 0) {
+    if (vorbis->ov_open_callbacks(file, &ogg, nullptr, 0, callbacks) != 0) {
         packlib::pak_fclose(file);
         return false;
     }
-    const vorbis_info* info = ov_info(&ogg, -1);
-    const ogg_int64_t frames = ov_pcm_total(&ogg, -1);
+    const vorbis_info* info = vorbis->ov_info(&ogg, -1);
+    const ogg_int64_t frames = vorbis->ov_pcm_total(&ogg, -1);
     bool ok = info && (info->channels == 1 || info->channels == 2) && info->rate >= long{DSBFREQUENCY_MIN} &&
               info->rate <= long{DSBFREQUENCY_MAX} && frames > 0 &&
               frames <= ogg_int64_t{DSBSIZE_MAX} / (info->channels * 2);
@@ -658,9 +663,9 @@ bool DSoundManager::LoadOggFile(int id, const std::string& path) {
         std::size_t filled = 0;
         int section = 0;
         while (filled < size) {
-            const long n =
-                ov_read(&ogg, reinterpret_cast<char*>(pcm.data() + filled),
-                        static_cast<int>(std::min<std::size_t>(size - filled, 65536)), 0, 2, 1, &section);
+            const long n = vorbis->ov_read(&ogg, reinterpret_cast<char*>(pcm.data() + filled),
+                                           static_cast<int>(std::min<std::size_t>(size - filled, 65536)), 0,
+                                           2, 1, &section);
             if (n <= 0)
                 break;
             filled += static_cast<std::size_t>(n);
@@ -674,7 +679,7 @@ bool DSoundManager::LoadOggFile(int id, const std::string& path) {
         format.nAvgBytesPerSec = format.nBlockAlign * format.nSamplesPerSec;
         ok = filled == size && FillBuffer(id, format, pcm.data(), size);
     }
-    ov_clear(&ogg);  // closes the file through the callbacks
+    vorbis->ov_clear(&ogg);  // closes the file through the callbacks
     return ok;
 }
 

@@ -14,11 +14,31 @@
 #include "engine/graphics/Color.h"
 #include "engine/graphics/Rect.h"
 #include "engine/media/ivf_internal.h"
+#include "platform/shared_library.h"
 #include "platform/time.h"
 
 namespace Lark {
 
 namespace {
+
+// libvpx, opened when the first VP8 video is: vpx_codec_dec_init is a macro over
+// vpx_codec_dec_init_ver.
+#define LARK_VPX_FUNCTIONS(X) \
+    X(vpx_codec_dec_init_ver) \
+    X(vpx_codec_decode)       \
+    X(vpx_codec_destroy)      \
+    X(vpx_codec_get_frame)    \
+    X(vpx_codec_vp8_dx)
+
+struct VpxLibrary {
+    LARK_VPX_FUNCTIONS(PLATFORM_LIBRARY_SLOT)
+};
+
+const platform::LoadedFunctions<VpxLibrary>& Vpx() {
+    static const auto loaded = platform::load_functions<VpxLibrary>(
+        VARNWICK_SONAME_VPX, [](auto& library, auto& table) { LARK_VPX_FUNCTIONS(PLATFORM_LIBRARY_FIND) });
+    return loaded;
+}
 
 std::atomic<VideoDecodeTimeSink> gDecodeTimeSink{nullptr};
 
@@ -171,6 +191,7 @@ void VideoImage::SetClock(float t) {
 // ---- VP8Stream ---------------------------------------------------------------------------------
 
 struct VP8Stream::Decoder {
+    const VpxLibrary* vpx = nullptr;  // set with the context
     vpx_codec_ctx_t context{};
     bool initialised = false;
 };
@@ -245,12 +266,19 @@ void VP8Stream::Open(const std::string& path) {
         ReadHeader();
         mDuration = mFrameDuration * static_cast<float>(frames);
     }
-    if (vpx_codec_dec_init_ver(&mDecoder->context, vpx_codec_vp8_dx(), nullptr, 0, VPX_DECODER_ABI_VERSION) !=
-        VPX_CODEC_OK) {
+    const VpxLibrary* vpx = Vpx().table();
+    if (!vpx) {
+        packlib::pak_fclose(mFile);
+        mFile = nullptr;
+        throw std::runtime_error(mPath + ": " + Vpx().error);
+    }
+    if (vpx->vpx_codec_dec_init_ver(&mDecoder->context, vpx->vpx_codec_vp8_dx(), nullptr, 0,
+                                    VPX_DECODER_ABI_VERSION) != VPX_CODEC_OK) {
         packlib::pak_fclose(mFile);
         mFile = nullptr;
         throw std::runtime_error("Failed to initialize decoder");
     }
+    mDecoder->vpx = vpx;
     mDecoder->initialised = true;
     yuv_tables();
 }
@@ -261,7 +289,7 @@ void VP8Stream::Close() {
         mFile = nullptr;
     }
     if (mDecoder->initialised) {
-        vpx_codec_destroy(&mDecoder->context);
+        mDecoder->vpx->vpx_codec_destroy(&mDecoder->context);
         mDecoder->initialised = false;
     }
 }
@@ -292,7 +320,7 @@ bool VP8Stream::ReadFrame() {
         if (codedWidth > mWidth || codedHeight > mHeight)
             return true;
     }
-    vpx_codec_decode(&mDecoder->context, mData.get(), static_cast<unsigned>(size), nullptr, 1);
+    mDecoder->vpx->vpx_codec_decode(&mDecoder->context, mData.get(), static_cast<unsigned>(size), nullptr, 1);
     return true;
 }
 
@@ -300,7 +328,7 @@ bool VP8Stream::CopyFrame(MemoryImage& image) {
     if (!mDecoder->initialised)
         return false;
     vpx_codec_iter_t iterator = nullptr;
-    const vpx_image_t* frame = vpx_codec_get_frame(&mDecoder->context, &iterator);
+    const vpx_image_t* frame = mDecoder->vpx->vpx_codec_get_frame(&mDecoder->context, &iterator);
     if (!frame || frame->fmt != VPX_IMG_FMT_I420)
         return false;
     detail::CopyFrameToImage(*frame, image, mAlphaMode);

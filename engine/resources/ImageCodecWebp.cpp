@@ -1,5 +1,5 @@
-// WebP through libwebp: the whole file is read, its size checked, then decoded into B, G, R, A
-// pixels.
+// WebP through libwebp, opened at the first WebP file: the whole file is read, its size checked,
+// then decoded into B, G, R, A pixels.
 #include <webp/decode.h>
 
 #include <algorithm>
@@ -9,10 +9,28 @@
 #include <vector>
 
 #include "engine/resources/ImageCodec_internal.h"
+#include "platform/shared_library.h"
 
 namespace ImageCodec {
 namespace detail {
 namespace {
+
+// WebPGetFeatures is an inline function over WebPGetFeaturesInternal.
+#define LARK_WEBP_FUNCTIONS(X) \
+    X(WebPDecodeBGRAInto)      \
+    X(WebPGetDecoderVersion)   \
+    X(WebPGetFeaturesInternal)
+
+struct WebpLibrary {
+    LARK_WEBP_FUNCTIONS(PLATFORM_LIBRARY_SLOT)
+};
+
+const platform::LoadedFunctions<WebpLibrary>& Webp() {
+    static const auto loaded = platform::load_functions<WebpLibrary>(
+        VARNWICK_SONAME_LIBWEBP,
+        [](auto& library, auto& table) { LARK_WEBP_FUNCTIONS(PLATFORM_LIBRARY_FIND) });
+    return loaded;
+}
 
 std::uint32_t Little32(const std::uint8_t* p) {
     return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
@@ -51,11 +69,14 @@ Image* DecodeWebp(ByteSource& source) {
     const std::uint64_t size = source.Size();
     if (size == 0 || size > 0x7FFFFFFF)
         return Refuse(source, "a WebP file of " + std::to_string(size) + " bytes is not read");
+    const WebpLibrary* webp = Webp().table();
+    if (!webp)
+        return Refuse(source, Webp().error);
     std::unique_ptr<std::uint8_t[]> data(new (std::nothrow) std::uint8_t[size]);
     if (!data || !source.Seek(0) || !source.ReadAll(data.get(), size))
         return Refuse(source, "the WebP file cannot be read");
     WebPBitstreamFeatures features;
-    if (WebPGetFeatures(data.get(), size, &features) != VP8_STATUS_OK)
+    if (webp->WebPGetFeaturesInternal(data.get(), size, &features, WEBP_DECODER_ABI_VERSION) != VP8_STATUS_OK)
         return Refuse(source, "not a WebP file");
     if (features.has_animation)
         return Refuse(source, "an animated WebP file is not read");
@@ -66,8 +87,8 @@ Image* DecodeWebp(ByteSource& source) {
     if (!image)
         return nullptr;
     const std::size_t bytes = image->PixelCount() * 4;
-    if (!WebPDecodeBGRAInto(data.get(), size, reinterpret_cast<std::uint8_t*>(image->mBits), bytes,
-                            image->mWidth * 4))
+    if (!webp->WebPDecodeBGRAInto(data.get(), size, reinterpret_cast<std::uint8_t*>(image->mBits), bytes,
+                                  image->mWidth * 4))
         return Refuse(source, "the WebP picture data is damaged or cut short");
     return image.release();
 }
@@ -75,7 +96,10 @@ Image* DecodeWebp(ByteSource& source) {
 }  // namespace detail
 
 std::string WebpLibraryVersion() {
-    const int version = WebPGetDecoderVersion();
+    const detail::WebpLibrary* webp = detail::Webp().table();
+    if (!webp)
+        return detail::Webp().error;
+    const int version = webp->WebPGetDecoderVersion();
     return std::to_string((version >> 16) & 0xFF) + "." + std::to_string((version >> 8) & 0xFF) + "." +
            std::to_string(version & 0xFF);
 }

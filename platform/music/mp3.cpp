@@ -1,5 +1,5 @@
-// The MP3 decoder: libmpg123 reading from memory, 16-bit output at the stream's own rate,
-// gapless, with the length counted from the frames.
+// The MP3 decoder: libmpg123 (opened at the first MP3 track) reading from memory, 16-bit output
+// at the stream's own rate, gapless, with the length counted from the frames.
 
 #include <mpg123.h>
 
@@ -8,10 +8,33 @@
 #include <mutex>
 
 #include "platform/music/decoders.h"
+#include "platform/shared_library.h"
 
 namespace platform::detail {
 
 namespace {
+
+// By the names the library exports: the header makes mpg123_param a macro over mpg123_param2.
+#define PLATFORM_MPG123_FUNCTIONS(X) \
+    X(mpg123_close)                  \
+    X(mpg123_delete)                 \
+    X(mpg123_format)                 \
+    X(mpg123_format_none)            \
+    X(mpg123_getformat)              \
+    X(mpg123_init)                   \
+    X(mpg123_length)                 \
+    X(mpg123_new)                    \
+    X(mpg123_open_handle)            \
+    X(mpg123_param2)                 \
+    X(mpg123_rates)                  \
+    X(mpg123_read)                   \
+    X(mpg123_replace_reader_handle)  \
+    X(mpg123_scan)                   \
+    X(mpg123_seek)
+
+struct Mpg123Library {
+    PLATFORM_MPG123_FUNCTIONS(PLATFORM_LIBRARY_SLOT)
+};
 
 struct Memory {
     std::vector<std::uint8_t> bytes;
@@ -44,15 +67,19 @@ off_t memory_seek(void* source, off_t offset, int whence) {
     return target;
 }
 
-bool library_ready() {
-    static const bool ready = [] {
+// The library once loaded and set up; null when it is not there (why: in the error).
+const LoadedFunctions<Mpg123Library>& mpg123_library() {
+    static const auto loaded = [] {
+        auto loaded = load_functions<Mpg123Library>(
+            VARNWICK_SONAME_LIBMPG123,
+            [](auto& library, auto& table) { PLATFORM_MPG123_FUNCTIONS(PLATFORM_LIBRARY_FIND) });
 #if MPG123_API_VERSION < 46
-        return mpg123_init() == MPG123_OK;
-#else
-        return true;
+        if (loaded.table() && loaded.functions.mpg123_init() != MPG123_OK)
+            loaded.error = std::string(VARNWICK_SONAME_LIBMPG123) + ": its set-up failed";
 #endif
+        return loaded;
     }();
-    return ready;
+    return loaded;
 }
 
 class Mp3Decoder final : public Decoder {
@@ -60,8 +87,8 @@ public:
     explicit Mp3Decoder(std::vector<std::uint8_t> bytes) { memory_.bytes = std::move(bytes); }
     ~Mp3Decoder() override {
         if (handle_) {
-            mpg123_close(handle_);
-            mpg123_delete(handle_);
+            mpg_->mpg123_close(handle_);
+            mpg_->mpg123_delete(handle_);
         }
     }
 
@@ -71,42 +98,43 @@ public:
                 *error = text;
             return false;
         };
-        if (!library_ready())
-            return failed("MP3 decoder unavailable");
+        mpg_ = mpg123_library().table();
+        if (!mpg_)
+            return failed(mpg123_library().error.c_str());
         int code = 0;
-        handle_ = mpg123_new(nullptr, &code);
+        handle_ = mpg_->mpg123_new(nullptr, &code);
         if (!handle_)
             return failed("MP3 decoder unavailable");
         // Gapless: the encoder's delay and padding, when the stream's info frame records them, are
         // cut off, so that the track is as long as what was encoded.
-        mpg123_param(handle_, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_GAPLESS, 0.0);
+        mpg_->mpg123_param2(handle_, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_GAPLESS, 0.0);
         // Data that is not MP3 should fail quickly rather than be searched to the end.
-        mpg123_param(handle_, MPG123_RESYNC_LIMIT, 2048, 0.0);
-        mpg123_format_none(handle_);
+        mpg_->mpg123_param2(handle_, MPG123_RESYNC_LIMIT, 2048, 0.0);
+        mpg_->mpg123_format_none(handle_);
         const long* rates = nullptr;
         size_t count = 0;
-        mpg123_rates(&rates, &count);
+        mpg_->mpg123_rates(&rates, &count);
         for (size_t i = 0; i < count; ++i)
-            mpg123_format(handle_, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
-        if (mpg123_replace_reader_handle(handle_, memory_read, memory_seek, nullptr) != MPG123_OK ||
-            mpg123_open_handle(handle_, &memory_) != MPG123_OK) {
+            mpg_->mpg123_format(handle_, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
+        if (mpg_->mpg123_replace_reader_handle(handle_, memory_read, memory_seek, nullptr) != MPG123_OK ||
+            mpg_->mpg123_open_handle(handle_, &memory_) != MPG123_OK) {
             return failed("not an MP3 stream");
         }
         long rate = 0;
         int channels = 0;
         int encoding = 0;
-        if (mpg123_getformat(handle_, &rate, &channels, &encoding) != MPG123_OK || rate <= 0 ||
+        if (mpg_->mpg123_getformat(handle_, &rate, &channels, &encoding) != MPG123_OK || rate <= 0 ||
             channels < 1 || channels > 2 || encoding != MPG123_ENC_SIGNED_16) {
             return failed("not an MP3 stream");
         }
         rate_ = static_cast<int>(rate);
         channels_ = channels;
-        mpg123_format_none(handle_);
-        mpg123_format(handle_, rate, channels, encoding);  // no format change midway
+        mpg_->mpg123_format_none(handle_);
+        mpg_->mpg123_format(handle_, rate, channels, encoding);  // no format change midway
         // The length from every frame's header rather than an estimate from the file's size, so
         // that it is the count of frames the decoder delivers.
-        mpg123_scan(handle_);
-        const off_t total = mpg123_length(handle_);
+        mpg_->mpg123_scan(handle_);
+        const off_t total = mpg_->mpg123_length(handle_);
         length_ = total > 0 ? static_cast<std::uint64_t>(total) : 0;
         return true;
     }
@@ -118,7 +146,7 @@ public:
     bool seek(std::uint64_t frame) override {
         if (length_ && frame > length_)
             return false;
-        return mpg123_seek(handle_, static_cast<off_t>(frame), SEEK_SET) >= 0;
+        return mpg_->mpg123_seek(handle_, static_cast<off_t>(frame), SEEK_SET) >= 0;
     }
 
     std::size_t read(float* out, std::size_t frames) override {
@@ -127,9 +155,9 @@ public:
         std::size_t done = 0;
         int failures = 0;
         while (done < frames) {
-            const int result =
-                mpg123_read(handle_, reinterpret_cast<unsigned char*>(scratch_.data() + done * channels_),
-                            (frames - done) * channels_ * 2, &bytes);
+            const int result = mpg_->mpg123_read(
+                handle_, reinterpret_cast<unsigned char*>(scratch_.data() + done * channels_),
+                (frames - done) * channels_ * 2, &bytes);
             const std::size_t got = bytes / (2 * channels_);
             done += got;
             if (result == MPG123_NEW_FORMAT || (result == MPG123_OK && got == 0 && ++failures < 8))
@@ -143,6 +171,7 @@ public:
     }
 
 private:
+    const Mpg123Library* mpg_ = nullptr;
     Memory memory_;
     mpg123_handle* handle_ = nullptr;
     int rate_ = 0;

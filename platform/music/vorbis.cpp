@@ -1,12 +1,12 @@
-// The Ogg Vorbis decoder: libvorbisfile reading from memory.
-
-#include <vorbis/vorbisfile.h>
+// The Ogg Vorbis decoder: libvorbisfile (opened at the first Ogg Vorbis track) reading from
+// memory.
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "platform/music/decoders.h"
+#include "platform/vorbisfile.h"
 
 namespace platform::detail {
 
@@ -54,18 +54,24 @@ public:
     explicit VorbisDecoder(std::vector<std::uint8_t> bytes) { memory_.bytes = std::move(bytes); }
     ~VorbisDecoder() override {
         if (open_)
-            ov_clear(&file_);
+            vorbis_->ov_clear(&file_);
     }
 
     bool open(std::string* error) {
+        vorbis_ = vorbisfile_library();
+        if (!vorbis_) {
+            if (error)
+                *error = vorbisfile_library_error();
+            return false;
+        }
         const ov_callbacks callbacks{vorbis_read, vorbis_seek, nullptr, vorbis_tell};
-        if (ov_open_callbacks(&memory_, &file_, nullptr, 0, callbacks) != 0) {
+        if (vorbis_->ov_open_callbacks(&memory_, &file_, nullptr, 0, callbacks) != 0) {
             if (error)
                 *error = "not an Ogg Vorbis stream";
             return false;
         }
         open_ = true;
-        const vorbis_info* info = ov_info(&file_, -1);
+        const vorbis_info* info = vorbis_->ov_info(&file_, -1);
         if (!info || info->channels < 1 || info->rate <= 0 || info->rate > 384000) {
             if (error)
                 *error = "Ogg Vorbis stream without channels or rate";
@@ -73,7 +79,7 @@ public:
         }
         source_channels_ = info->channels;
         rate_ = static_cast<int>(info->rate);
-        const ogg_int64_t total = ov_pcm_total(&file_, -1);
+        const ogg_int64_t total = vorbis_->ov_pcm_total(&file_, -1);
         length_ = total > 0 ? static_cast<std::uint64_t>(total) : 0;
         return true;
     }
@@ -85,7 +91,7 @@ public:
     bool seek(std::uint64_t frame) override {
         if (length_ && frame > length_)
             return false;
-        return ov_pcm_seek(&file_, static_cast<ogg_int64_t>(frame)) == 0;
+        return vorbis_->ov_pcm_seek(&file_, static_cast<ogg_int64_t>(frame)) == 0;
     }
 
     std::size_t read(float* out, std::size_t frames) override {
@@ -95,14 +101,14 @@ public:
         while (done < frames) {
             float** pcm = nullptr;
             int section = 0;
-            const long got = ov_read_float(
+            const long got = vorbis_->ov_read_float(
                 &file_, &pcm, static_cast<int>(std::min<std::size_t>(frames - done, 4096)), &section);
             if (got == OV_HOLE && ++failures < 8)
                 continue;  // a gap in the data: read on
             if (got <= 0)
                 break;
             // A chained stream may change its layout; keep to the channels it has now.
-            const vorbis_info* info = ov_info(&file_, -1);
+            const vorbis_info* info = vorbis_->ov_info(&file_, -1);
             const int have = info ? std::min(info->channels, width) : 0;
             for (long i = 0; i < got; ++i) {
                 for (int c = 0; c < width; ++c) {
@@ -119,6 +125,7 @@ public:
     }
 
 private:
+    const VorbisFileLibrary* vorbis_ = nullptr;
     VorbisMemory memory_;
     OggVorbis_File file_{};
     bool open_ = false;

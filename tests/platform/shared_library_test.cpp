@@ -49,3 +49,39 @@ TEST(SharedLibrary, FindsFunctionsOrSaysWhichLibraryLacksWhat) {
 }
 
 }  // namespace
+
+// A table of functions listed once: filled from the library by their own names, or left unusable
+// with the reason naming the library (a missing library, or one that lacks a function).
+#define SHARED_LIBRARY_TEST_FUNCTIONS(X) \
+    X(cos)                               \
+    X(sin)
+
+struct MathLibrary {
+    SHARED_LIBRARY_TEST_FUNCTIONS(PLATFORM_LIBRARY_SLOT)
+};
+
+TEST(SharedLibrary, LoadsATableOfFunctionsOrSaysWhatIsMissing) {
+    const auto loaded = platform::load_functions<MathLibrary>(
+        "libm.so.6", [](auto& library, auto& table) { SHARED_LIBRARY_TEST_FUNCTIONS(PLATFORM_LIBRARY_FIND) });
+    ASSERT_NE(loaded.table(), nullptr) << loaded.error;
+    EXPECT_EQ(loaded.error, "");
+    EXPECT_EQ(loaded.table()->cos(0.0), 1.0);
+    EXPECT_EQ(loaded.table()->sin(0.0), 0.0);
+
+    const struct {
+        const char* library;
+        const char* error_start;
+    } cases[] = {
+        {"libvarnwick-not-installed.so.3", "cannot load libvarnwick-not-installed.so.3: "},
+        // There, but without the functions.
+        {"libc.so.6", "libc.so.6 has no cos"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.library);
+        const auto missing = platform::load_functions<MathLibrary>(c.library, [](auto& library, auto& table) {
+            SHARED_LIBRARY_TEST_FUNCTIONS(PLATFORM_LIBRARY_FIND)
+        });
+        EXPECT_EQ(missing.table(), nullptr);
+        EXPECT_EQ(missing.error.rfind(c.error_start, 0), 0u) << missing.error;
+    }
+}

@@ -16,6 +16,17 @@ using Lark::Rect;
 using test_support::FilledImage;
 using test_support::PixelAt;
 
+// The over rule: a colour c of alpha s (1-255) composited over the pixel d.
+uint32_t Over(uint32_t d, uint32_t c, uint32_t s) {
+    const uint32_t dA = d >> 24;
+    const uint32_t A = dA + (255 - dA) * s / 255;
+    const uint32_t w = A == 0 ? 0 : s * 255 / A;
+    auto channel = [&](int shift) {
+        return (((c >> shift) & 0xFF) * w + ((d >> shift) & 0xFF) * (256 - w)) >> 8;
+    };
+    return (A << 24) | (channel(16) << 16) | (channel(8) << 8) | channel(0);
+}
+
 TEST(Blitters, FillRectComposites) {
     struct Case {
         uint32_t dest;
@@ -43,15 +54,6 @@ TEST(Blitters, FillRectComposites) {
 // Translucent fills over whole rows whose pixels are opaque in runs (taken four at a time) and
 // translucent between them: every pixel as the over rule defines it.
 TEST(Blitters, TranslucentFillsOverRowsOfMixedPixels) {
-    auto over = [](uint32_t d, uint32_t c, uint32_t s) {
-        const uint32_t dA = d >> 24;
-        const uint32_t A = dA + (255 - dA) * s / 255;
-        const uint32_t w = A == 0 ? 0 : s * 255 / A;
-        auto channel = [&](int shift) {
-            return (((c >> shift) & 0xFF) * w + ((d >> shift) & 0xFF) * (256 - w)) >> 8;
-        };
-        return (A << 24) | (channel(16) << 16) | (channel(8) << 8) | channel(0);
-    };
     const int w = 23, h = 3;
     std::vector<uint32_t> pixels(static_cast<size_t>(w) * h);
     for (int i = 0; i < w * h; ++i) {
@@ -67,7 +69,7 @@ TEST(Blitters, TranslucentFillsOverRowsOfMixedPixels) {
         for (int y = 0; y < h; ++y) {
             for (int x = 0; x < w; ++x) {
                 const uint32_t d = pixels[y * w + x];
-                EXPECT_EQ(PixelAt(*image, x, y), x == 0 ? d : over(d, c, s))
+                EXPECT_EQ(PixelAt(*image, x, y), x == 0 ? d : Over(d, c, s))
                     << x << "," << y << " alpha " << s;
             }
         }
@@ -275,6 +277,37 @@ TEST(Blitters, NineSliceBoxTiles) {
 }  // namespace
 
 namespace {
+
+// A picture blitted over a destination that holds translucent pixels: where both are opaque the
+// pixels go four at a time, and every pixel is what the over rule makes of it, whatever the
+// picture's and the destination's alpha around it (runs of opaque pixels of every length, a
+// translucent or transparent one between them, rows not a multiple of four long, at an offset).
+TEST(Blitters, OpaquePicturesOverDestinationsWithAlphaFollowTheOverRule) {
+    const int w = 29, h = 3;
+    const auto pixel = [](int i, int every, uint32_t salt) {
+        const uint32_t alpha = i % every == every - 1 ? static_cast<uint32_t>(i * 53 % 256) : 255u;
+        return alpha << 24 | ((static_cast<uint32_t>(i) + salt) * 0x9E3779B1u & 0xFFFFFF);
+    };
+    std::vector<uint32_t> source(static_cast<size_t>(w) * h), dest(source.size());
+    for (int i = 0; i < w * h; ++i) {
+        source[i] = pixel(i, 9, 1);
+        dest[i] = pixel(i, 13, 7);
+    }
+    auto src = std::make_unique<MemoryImage>(nullptr);
+    src->SetBits(source.data(), w, h, true);
+    auto image = std::make_unique<MemoryImage>(nullptr);
+    image->SetBits(dest.data(), w, h, true);
+    ASSERT_TRUE(image->mHasAlpha);
+    image->Blt(src.get(), 2, 0, Rect(1, 0, w - 1, h), Color(255, 255, 255), 0);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const uint32_t d = dest[y * w + x];
+            const uint32_t p = x >= 2 ? source[y * w + x - 1] : 0;
+            const uint32_t expected = (p >> 24) == 0 ? d : Over(d, p & 0xFFFFFF, p >> 24);
+            ASSERT_EQ(PixelAt(*image, x, y), expected) << x << "," << y;
+        }
+    }
+}
 
 TEST(Blitters, TranslucentRunsOverOpaqueMatchTheFormulaAtEveryAlpha) {
     // A row of 254 translucent pixels (alpha 1-254) goes through the four-pixel path; each must

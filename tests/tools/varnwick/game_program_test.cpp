@@ -420,11 +420,13 @@ TEST(GameProgram, WithoutADisplayItSaysSoAndEnds) {
     EXPECT_NE(log.find("The game's window could not be made"), std::string::npos) << log;
 }
 
-// The window system's library (SDL) and the video decoder's (Theora) are opened at their first use:
-// a headless start reaches the menu without either, and a start in a window without SDL says which
-// library it lacks, as a missing library the program linked would, and ends as without a display.
-// The libraries are hidden under an empty file in a mount namespace of the test's own.
-TEST(GameProgram, TheWindowSystemAndVideoLibrariesAreNeededOnlyWhenUsed) {
+// The window system's library (SDL), the video decoders' (Theora, VP8) and the image and sound
+// decoders' (JPEG, WebP, JPEG-2000, Ogg Vorbis, MP3, tracker modules) are opened at their first use:
+// a headless start reaches the first player's screen without any of them (the menu's music, an Ogg
+// Vorbis track, is then not played), and a start in a window without SDL says which library it
+// lacks, as a missing library the program linked would, and ends as without a display. The
+// libraries are hidden under an empty file in a mount namespace of the test's own.
+TEST(GameProgram, TheWindowSystemAndMediaLibrariesAreNeededOnlyWhenUsed) {
     if (test_support::ran_in_own_mount_namespace())
         return;
     GameFolder game;
@@ -432,7 +434,10 @@ TEST(GameProgram, TheWindowSystemAndVideoLibrariesAreNeededOnlyWhenUsed) {
     const std::string program = install_program(game);
     const std::string empty = game.folder().write("empty.so", "");
     std::vector<std::string> hidden;
-    for (const std::string name : {"libSDL2-2.0.so.0", "libtheoradec.so.1"}) {
+    for (const std::string name :
+         {"libSDL2-2.0.so.0", "libtheoradec.so.1", VARNWICK_SONAME_VPX, VARNWICK_SONAME_LIBJPEG,
+          VARNWICK_SONAME_LIBWEBP, VARNWICK_SONAME_LIBOPENJP2, VARNWICK_SONAME_VORBISFILE,
+          VARNWICK_SONAME_LIBMPG123, VARNWICK_SONAME_LIBOPENMPT}) {
         std::string library;
         for (const char* folder :
              {"/usr/lib/x86_64-linux-gnu/", "/lib/x86_64-linux-gnu/", "/usr/lib64/", "/usr/lib/"})

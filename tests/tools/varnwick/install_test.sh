@@ -226,7 +226,8 @@ if command -v dpkg-deb >/dev/null && command -v dpkg-shlibdeps >/dev/null; then
     diff "$scratch/installed.txt" "$scratch/packaged.txt" >"$scratch/package-diff.txt" ||
       fail "the package holds other files than the install rule installs: $(head -20 "$scratch/package-diff.txt")"
     depends=$(dpkg-deb -f "$deb" Depends)
-    for library in libsdl2 libc6 libstdc++6 libcurl4 libtheora0 libogg0; do
+    for library in libsdl2 libc6 libstdc++6 libcurl4 libtheora0 libogg0 libvpx libjpeg libwebp libopenjp2 libopenmpt \
+      libmpg123 libvorbisfile; do
       [[ "$depends" == *"$library"* ]] || fail "the package does not depend on $library: $depends"
     done
     mkdir -p "$scratch/unpacked"
