@@ -13,8 +13,11 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -121,6 +124,7 @@ public:
         XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     }
     ~XPlayer() {
+        drop_shared_();
         if (display_)
             XCloseDisplay(display_);
     }
@@ -197,12 +201,12 @@ public:
         test_support::ProgramProgress progress(pid_, kBudget);
         for (;;) {
             if (!box.empty()) {
-                Picture shown = grab_(box);
+                const Picture& shown = grab_(box);
                 if (alike(shown, expected, box))
                     return shown;
             } else if (alike(grab_(PixelBox{}), expected)) {
                 // Each poll turns only the pixels alike() compares; the picture kept is read whole.
-                Picture shown = grab_(PixelBox{}, true);
+                const Picture& shown = grab_(PixelBox{}, true);
                 if (alike(shown, expected))
                     return shown;
             }
@@ -253,38 +257,102 @@ private:
     }
     // The window's picture as the X server holds it: the pixels alike() compares for the box (those
     // of its grid when the box is empty), or every pixel of the box (of the window when it is empty)
-    // when `whole`; the others stay black.
-    Picture grab_(const PixelBox& box, bool whole = false) {
-        Picture picture;
+    // when `whole`; the others stay black. The picture answered is this player's one buffer, which
+    // the next read overwrites: the window is read many times a second while a picture is waited
+    // for, and a frame allocated and cleared for each read would cost more than the read.
+    const Picture& grab_(const PixelBox& box, bool whole = false) {
+        static const Picture kNone;
         XWindowAttributes attributes{};
         if (const Window shown = shown_window_())
             window_ = shown;
         if (!XGetWindowAttributes(display_, window_, &attributes))
-            return picture;
+            return kNone;
         Compared c = compared(box, attributes.width, attributes.height);
         if (whole && box.empty())
             c = {0, 0, attributes.width, attributes.height, 1};
         if (c.right <= c.left || c.bottom <= c.top)
-            return picture;
-        XImage* image = XGetImage(display_, window_, c.left, c.top, static_cast<unsigned>(c.right - c.left),
-                                  static_cast<unsigned>(c.bottom - c.top), AllPlanes, ZPixmap);
+            return kNone;
+        XImage* image = read_window_(attributes);
         if (!image)
-            return picture;
-        picture.width = attributes.width;
-        picture.height = attributes.height;
-        picture.pixels.assign(static_cast<std::size_t>(picture.width) * picture.height, 0xFF000000u);
+            return kNone;
+        constexpr std::uint32_t kBlack = 0xFF000000u;
+        if (picture_.width != attributes.width || picture_.height != attributes.height) {
+            picture_.width = attributes.width;
+            picture_.height = attributes.height;
+            picture_.pixels.assign(static_cast<std::size_t>(picture_.width) * picture_.height, kBlack);
+        } else {
+            // Only what the last read wrote is not black.
+            for (int y = written_.top; y < written_.bottom; y += written_.step)
+                for (int x = written_.left; x < written_.right; x += written_.step)
+                    picture_.pixels[static_cast<std::size_t>(y) * picture_.width + x] = kBlack;
+        }
         for (int y = c.top; y < c.bottom; y += c.step)
             for (int x = c.left; x < c.right; x += c.step)
-                picture.pixels[static_cast<std::size_t>(y) * picture.width + x] =
-                    0xFF000000u |
-                    static_cast<std::uint32_t>(XGetPixel(image, x - c.left, y - c.top) & 0xFFFFFFu);
-        XDestroyImage(image);
-        return picture;
+                picture_.pixels[static_cast<std::size_t>(y) * picture_.width + x] =
+                    kBlack | static_cast<std::uint32_t>(XGetPixel(image, x, y) & 0xFFFFFFu);
+        written_ = c;
+        if (image != shared_)
+            XDestroyImage(image);
+        return picture_;
+    }
+    // The whole window as the X server holds it: copied by the server into memory this process
+    // shares with it, where it offers that (a local server does), else sent whole through the
+    // connection; null when the window cannot be read. An image other than shared_ is the
+    // caller's to destroy.
+    XImage* read_window_(const XWindowAttributes& attributes) {
+        const auto width = static_cast<unsigned>(attributes.width),
+                   height = static_cast<unsigned>(attributes.height);
+        if (shared_ && (shared_window_ != window_ || shared_->width != attributes.width ||
+                        shared_->height != attributes.height || shared_->depth != attributes.depth))
+            drop_shared_();
+        if (!shared_ && XShmQueryExtension(display_)) {
+            shared_ = XShmCreateImage(display_, attributes.visual, static_cast<unsigned>(attributes.depth),
+                                      ZPixmap, nullptr, &segment_, width, height);
+            if (shared_) {
+                segment_.shmid =
+                    shmget(IPC_PRIVATE, static_cast<std::size_t>(shared_->bytes_per_line) * height,
+                           IPC_CREAT | 0600);
+                void* memory =
+                    segment_.shmid >= 0 ? shmat(segment_.shmid, nullptr, 0) : reinterpret_cast<void*>(-1);
+                if (memory == reinterpret_cast<void*>(-1)) {
+                    if (segment_.shmid >= 0)
+                        shmctl(segment_.shmid, IPC_RMID, nullptr);
+                    XDestroyImage(shared_);
+                    shared_ = nullptr;
+                } else {
+                    shared_->data = segment_.shmaddr = static_cast<char*>(memory);
+                    segment_.readOnly = False;
+                    XShmAttach(display_, &segment_);
+                    XSync(display_, False);
+                    // Removed once both sides have let it go, however this process ends.
+                    shmctl(segment_.shmid, IPC_RMID, nullptr);
+                    shared_window_ = window_;
+                }
+            }
+        }
+        if (shared_ && XShmGetImage(display_, window_, shared_, 0, 0, AllPlanes))
+            return shared_;
+        return XGetImage(display_, window_, 0, 0, width, height, AllPlanes, ZPixmap);
+    }
+    void drop_shared_() {
+        if (!shared_)
+            return;
+        XShmDetach(display_, &segment_);
+        XSync(display_, False);
+        shmdt(segment_.shmaddr);
+        shared_->data = nullptr;
+        XDestroyImage(shared_);
+        shared_ = nullptr;
     }
 
     int pid_;
     Display* display_;
     Window window_ = 0;
+    Picture picture_;                  // what grab_() answers
+    Compared written_{0, 0, 0, 0, 1};  // the pixels of picture_ the last read wrote
+    XImage* shared_ = nullptr;         // the window's picture in memory shared with the server
+    XShmSegmentInfo segment_{};
+    Window shared_window_ = 0;             // the window shared_ was made for
     std::pair<int, int> pointer_{-1, -1};  // where the last click moved the pointer
     std::string why_;
 };
