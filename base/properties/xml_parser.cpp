@@ -17,7 +17,7 @@ namespace Lark {
 namespace {
 
 constexpr std::size_t kReadBlock = 64 * 1024;
-constexpr std::size_t kScanSlack = 32;  // what the text scan may read past the end: 17 bytes
+constexpr std::size_t kScanSlack = 64;  // what the text scan may read past the end: 33 bytes
 
 }  // namespace
 

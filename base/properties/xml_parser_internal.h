@@ -35,6 +35,10 @@ struct XMLParser::Reading {
 
 namespace detail {
 
+// Whether texts are scanned 32 bytes at a time: where the processor has AVX2 (tests turn it off
+// to reach the 16-byte scan).
+extern bool text_scan_avx2;
+
 // Entity decoding in place, for wide texts and for texts in the attribute table's form (whose
 // multi-byte characters hold no ASCII byte, so they read as characters outside every entity
 // name). "&lt;", "&amp;", "&gt;", "&quot;", "&apos;", "&nbsp;" (a blank) and "&cr;" (a line
