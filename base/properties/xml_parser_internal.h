@@ -130,6 +130,25 @@ inline void AppendBytesAt(wchar_t* out, const unsigned char* first, std::size_t 
         *out++ = *first++;
 }
 
+// Whether the `count` characters at `text` are the `count` bytes at `bytes` as code units of the
+// same values. Blocks of eight and four compare as vector operations; the rest one by one.
+inline bool SameAsBytes(const wchar_t* text, const unsigned char* bytes, std::size_t count) {
+    std::uint32_t differs = 0;
+    for (; count >= 8; count -= 8, text += 8, bytes += 8)
+        for (int i = 0; i < 8; ++i)
+            differs |= static_cast<std::uint32_t>(text[i]) ^ bytes[i];
+    if (count >= 4) {
+        for (int i = 0; i < 4; ++i)
+            differs |= static_cast<std::uint32_t>(text[i]) ^ bytes[i];
+        count -= 4;
+        text += 4;
+        bytes += 4;
+    }
+    for (std::size_t i = 0; i < count; ++i)
+        differs |= static_cast<std::uint32_t>(text[i]) ^ bytes[i];
+    return differs == 0;
+}
+
 // Appends the bytes [first, last) as code units of the same values.
 inline void AppendBytes(std::wstring& target, const unsigned char* first, const unsigned char* last) {
     const std::size_t count = static_cast<std::size_t>(last - first);
