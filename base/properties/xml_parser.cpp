@@ -17,7 +17,7 @@ namespace Lark {
 namespace {
 
 constexpr std::size_t kReadBlock = 64 * 1024;
-constexpr std::size_t kScanSlack = 32;  // what the text scan may read past the end: 17 bytes
+constexpr std::size_t kScanSlack = 64;  // what the text scan may read past the end: 33 bytes
 
 }  // namespace
 
@@ -570,14 +570,14 @@ inline std::size_t ScanQuoted(const unsigned char* bytes, std::size_t p, std::si
 inline void XMLParser::TakeName_(Reading& r, const unsigned char* name, std::size_t length) {
     std::wstring& value = r.e.value;
     if (r.stale_value) {
-        // Consecutive elements often have the same name.
+        // Consecutive elements often have the same name; another one is written over the old
+        // value in its place.
         r.stale_value = false;
-        bool same = value.size() == length;
-        for (std::size_t i = 0; same && i < length; ++i)
-            same = value[i] == static_cast<wchar_t>(name[i]);
-        if (same)
-            return;
-        value.clear();
+        if (value.size() != length || !detail::SameAsBytes(value.data(), name, length)) {
+            value.resize(length);
+            detail::AppendBytesAt(value.data(), name, length);
+        }
+        return;
     }
     detail::AppendBytes(value, name, name + length);
 }

@@ -35,6 +35,10 @@ struct XMLParser::Reading {
 
 namespace detail {
 
+// Whether texts are scanned 32 bytes at a time: where the processor has AVX2 (tests turn it off
+// to reach the 16-byte scan).
+extern bool text_scan_avx2;
+
 // Entity decoding in place, for wide texts and for texts in the attribute table's form (whose
 // multi-byte characters hold no ASCII byte, so they read as characters outside every entity
 // name). "&lt;", "&amp;", "&gt;", "&quot;", "&apos;", "&nbsp;" (a blank) and "&cr;" (a line
@@ -124,6 +128,25 @@ inline void AppendBytesAt(wchar_t* out, const unsigned char* first, std::size_t 
     }
     while (first != last)
         *out++ = *first++;
+}
+
+// Whether the `count` characters at `text` are the `count` bytes at `bytes` as code units of the
+// same values. Blocks of eight and four compare as vector operations; the rest one by one.
+inline bool SameAsBytes(const wchar_t* text, const unsigned char* bytes, std::size_t count) {
+    std::uint32_t differs = 0;
+    for (; count >= 8; count -= 8, text += 8, bytes += 8)
+        for (int i = 0; i < 8; ++i)
+            differs |= static_cast<std::uint32_t>(text[i]) ^ bytes[i];
+    if (count >= 4) {
+        for (int i = 0; i < 4; ++i)
+            differs |= static_cast<std::uint32_t>(text[i]) ^ bytes[i];
+        count -= 4;
+        text += 4;
+        bytes += 4;
+    }
+    for (std::size_t i = 0; i < count; ++i)
+        differs |= static_cast<std::uint32_t>(text[i]) ^ bytes[i];
+    return differs == 0;
 }
 
 // Appends the bytes [first, last) as code units of the same values.

@@ -1,6 +1,7 @@
 // The parser's fast paths and character rules: what NextElement does with the read-ahead buffer and
 // with each character it reads.
 #include <emmintrin.h>
+#include <immintrin.h>
 
 #include <array>
 #include <cstdint>
@@ -215,138 +216,170 @@ inline bool IsWhiteByte(unsigned char b) {
     return b == ' ' || (b >= 0x09 && b <= 0x0D);
 }
 
+constexpr std::size_t kTextBlock = 1024;  // the characters a text scan gathers before it appends
+constexpr std::size_t kTextSlack = 32;    // what the scan's steps may write past them
+
+// What a text scan gives back besides the place where it stopped.
+struct TextScan {
+    wchar_t* out;                 // the end of what the block holds
+    int lines = 0;                // the line feeds passed
+    bool ampersand = false;       // whether a byte taken was "&"
+    bool trailing_space = false;  // whether it ended after white space that becomes a blank
+                                  // only if more text follows
+};
+
+// The vector steps of a text scan, sixteen bytes at a time.
+namespace sse2 {
+
+#define TEXT_SCAN
+
 // Which of 16 bytes are at most `bound` (as unsigned values), as a vector of 0xFF and 0 bytes.
 inline __m128i AtMost(__m128i v, unsigned char bound) {
     return _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(static_cast<char>(bound))), v);
 }
 
-// The bytes that stop a run of text in one pass over 16 bytes `v` (with `next`, the 16 bytes one
-// further on): "<", ">", a quote, a control character, for the UTF-8 reader a byte from 0x80 up,
-// and white space other than a lone blank between two bytes that are no white space (a blank
-// is written as it is; any other run of white space becomes one blank, or ends the text).
-inline unsigned TextStops(__m128i v, __m128i next, bool utf8) {
-    const __m128i blank = _mm_cmpeq_epi8(v, _mm_set1_epi8(' '));
-    // "<" (0x3C) and ">" (0x3E) are the two bytes that read 0x3E with bit 1 set.
-    __m128i stop = _mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(2)), _mm_set1_epi8('>'));
-    stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, _mm_set1_epi8('"')));
-    stop = _mm_or_si128(stop, _mm_andnot_si128(blank, AtMost(v, 0x20)));
-    stop = _mm_or_si128(stop, _mm_and_si128(blank, AtMost(next, 0x20)));
-    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(stop));
-    if (utf8)
-        mask |= static_cast<unsigned>(_mm_movemask_epi8(v));
-    return mask;
-}
+struct V {
+    using T = __m128i;
+    static constexpr unsigned kBytes = 16;
+    static constexpr unsigned kAll = 0xFFFF;
 
-}  // namespace
-
-// Text, its white space runs collapsed to one blank; "<" ends it and stays in the input for the
-// next element.
-//
-// One pass over the buffer: sixteen bytes at a time are widened into a block of characters on the
-// stack while the bytes that need a look of their own are found; the block is appended to the
-// text whenever it fills, so the text grows by what it gets and is never filled twice.
-int XMLParser::FastText_(Reading& r) {
-    XMLElement& e = r.e;
-    const unsigned char* const bytes = buffer_.data();
-    const std::size_t end = buffer_end_;
-    const bool utf8 = encoding_ != Encoding8Bit;
-    const std::size_t had = e.value.size();
-    constexpr std::size_t kBlock = 1024;
-    wchar_t block[kBlock + 32];
-    wchar_t* out = block;
-    const std::size_t from = buffer_pos_;
-    std::size_t p = from;
-    int lines = 0;
-    // Whether the run ended after white space that becomes a blank only if more text follows.
-    bool trailing_space = false;
-    if (p < end && r.has_space && detail::IsTextByte(bytes[p], utf8)) {
-        *out++ = L' ';
-        r.has_space = false;
-    }
-    const __m128i zero = _mm_setzero_si128();
-    __m128i ampersands = zero;
-    // The buffer has 32 readable bytes past `end` (17 are read from the last place): the bytes
-    // there are written to the block but never counted, and stop the run.
-    for (;;) {
-        if (out >= block + kBlock) {
-            e.value.append(block, static_cast<std::size_t>(out - block));
-            out = block;
-        }
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + p));
-        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + p + 1));
+    static T load(const unsigned char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+    // The 16 bytes at `p` as 16 characters at `out`.
+    static void widen(const unsigned char* p, wchar_t* out) {
         static_assert(sizeof(wchar_t) == 4);
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i v = load(p);
         const __m128i low = _mm_unpacklo_epi8(v, zero), high = _mm_unpackhi_epi8(v, zero);
         __m128i* to = reinterpret_cast<__m128i*>(out);
         _mm_storeu_si128(to, _mm_unpacklo_epi16(low, zero));
         _mm_storeu_si128(to + 1, _mm_unpackhi_epi16(low, zero));
         _mm_storeu_si128(to + 2, _mm_unpacklo_epi16(high, zero));
         _mm_storeu_si128(to + 3, _mm_unpackhi_epi16(high, zero));
-        unsigned stop = TextStops(v, next, utf8);
-        const std::size_t left = end - p;
-        if (left < 16)
-            stop |= (0xFFFFu << left) & 0xFFFFu;  // the bytes past the end
-        if (!stop) {
-            ampersands = _mm_or_si128(ampersands, _mm_cmpeq_epi8(v, _mm_set1_epi8('&')));
-            p += 16;
-            out += 16;
-            continue;
-        }
-        const unsigned at = static_cast<unsigned>(__builtin_ctz(stop));
-        const __m128i before =
-            _mm_cmplt_epi8(_mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
-                           _mm_set1_epi8(static_cast<char>(at)));
-        ampersands = _mm_or_si128(ampersands, _mm_and_si128(before, _mm_cmpeq_epi8(v, _mm_set1_epi8('&'))));
-        p += at;
-        out += at;
-        if (p >= end || !IsWhiteByte(bytes[p])) {
-            // A lone blank just before the end of the run was taken as it is: it becomes a
-            // blank only if more text follows.
-            if (p > from && bytes[p - 1] == ' ') {
-                if (out > block)
-                    --out;
-                else
-                    e.value.pop_back();
-                trailing_space = true;
-            }
-            break;
-        }
-        // The run of white space: within the sixteen bytes where it ends there (the line feed
-        // and the indentation of a line of prose), byte by byte past them.
-        const __m128i controls = _mm_sub_epi8(v, _mm_set1_epi8(0x09));
-        const unsigned white = static_cast<unsigned>(_mm_movemask_epi8(
-            _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')), AtMost(controls, 0x0D - 0x09))));
-        unsigned beyond = ~white & (0xFFFFu << at) & 0xFFFFu;
-        if (left < 16)
-            beyond |= (0xFFFFu << left) & 0xFFFFu;
-        const unsigned run_end = beyond ? static_cast<unsigned>(__builtin_ctz(beyond)) : 16;
-        for (unsigned feeds =
-                 static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')))) &
-                 ((1u << run_end) - 1) & ~((1u << at) - 1);
-             feeds; feeds &= feeds - 1)
-            ++lines;
-        p += run_end - at;
-        while (p < end && IsWhiteByte(bytes[p])) {
-            lines += bytes[p] == '\n';
-            ++p;
-        }
-        if (p >= end || !detail::IsTextByte(bytes[p], utf8)) {
-            trailing_space = true;
-            break;
-        }
-        *out++ = L' ';
     }
-    e.value.append(block, static_cast<std::size_t>(out - block));
-    line_number += lines;
+    // The bytes that stop a run of text in `v` (with `next`, the bytes one further on): "<",
+    // ">", a quote, a control character, for the UTF-8 reader a byte from 0x80 up, and white
+    // space other than a lone blank between two bytes that are no white space (a blank is
+    // written as it is; any other run of white space becomes one blank, or ends the text).
+    static unsigned stops(T v, T next, bool utf8) {
+        const __m128i blank = _mm_cmpeq_epi8(v, _mm_set1_epi8(' '));
+        // "<" (0x3C) and ">" (0x3E) are the two bytes that read 0x3E with bit 1 set.
+        __m128i stop = _mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(2)), _mm_set1_epi8('>'));
+        stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, _mm_set1_epi8('"')));
+        stop = _mm_or_si128(stop, _mm_andnot_si128(blank, AtMost(v, 0x20)));
+        stop = _mm_or_si128(stop, _mm_and_si128(blank, AtMost(next, 0x20)));
+        unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(stop));
+        if (utf8)
+            mask |= static_cast<unsigned>(_mm_movemask_epi8(v));
+        return mask;
+    }
+    static unsigned equal(T v, char c) {
+        return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(c))));
+    }
+    // The white space bytes: U+0009 to U+000D and the blank.
+    static unsigned white(T v) {
+        const __m128i controls = _mm_sub_epi8(v, _mm_set1_epi8(0x09));
+        return static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')), AtMost(controls, 0x0D - 0x09))));
+    }
+};
+
+#include "base/properties/xml_text_scan.inl"
+
+#undef TEXT_SCAN
+
+}  // namespace sse2
+
+// The same 32 bytes at a time, for processors with AVX2.
+namespace avx2 {
+
+#define TEXT_SCAN __attribute__((target("avx2")))
+
+TEXT_SCAN inline __m256i AtMost(__m256i v, unsigned char bound) {
+    return _mm256_cmpeq_epi8(_mm256_min_epu8(v, _mm256_set1_epi8(static_cast<char>(bound))), v);
+}
+
+struct V {
+    using T = __m256i;
+    static constexpr unsigned kBytes = 32;
+    static constexpr unsigned kAll = 0xFFFFFFFF;
+
+    TEXT_SCAN static T load(const unsigned char* p) {
+        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    }
+    TEXT_SCAN static void widen(const unsigned char* p, wchar_t* out) {
+        __m256i* to = reinterpret_cast<__m256i*>(out);
+        for (int i = 0; i < 4; ++i) {
+            const __m128i eight = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 8 * i));
+            _mm256_storeu_si256(to + i, _mm256_cvtepu8_epi32(eight));
+        }
+    }
+    TEXT_SCAN static unsigned stops(T v, T next, bool utf8) {
+        const __m256i blank = _mm256_cmpeq_epi8(v, _mm256_set1_epi8(' '));
+        __m256i stop = _mm256_cmpeq_epi8(_mm256_or_si256(v, _mm256_set1_epi8(2)), _mm256_set1_epi8('>'));
+        stop = _mm256_or_si256(stop, _mm256_cmpeq_epi8(v, _mm256_set1_epi8('"')));
+        stop = _mm256_or_si256(stop, _mm256_blendv_epi8(AtMost(v, 0x20), AtMost(next, 0x20), blank));
+        unsigned mask = static_cast<unsigned>(_mm256_movemask_epi8(stop));
+        if (utf8)
+            mask |= static_cast<unsigned>(_mm256_movemask_epi8(v));
+        return mask;
+    }
+    TEXT_SCAN static unsigned equal(T v, char c) {
+        return static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(c))));
+    }
+    TEXT_SCAN static unsigned white(T v) {
+        const __m256i controls = _mm256_sub_epi8(v, _mm256_set1_epi8(0x09));
+        return static_cast<unsigned>(_mm256_movemask_epi8(
+            _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(' ')), AtMost(controls, 0x0D - 0x09))));
+    }
+};
+
+#include "base/properties/xml_text_scan.inl"
+
+#undef TEXT_SCAN
+
+}  // namespace avx2
+
+}  // namespace
+
+namespace detail {
+
+bool text_scan_avx2 = __builtin_cpu_supports("avx2");
+
+}  // namespace detail
+
+// Text, its white space runs collapsed to one blank; "<" ends it and stays in the input for the
+// next element.
+//
+// One pass over the buffer: sixteen bytes at a time (32 where the processor has AVX2) are
+// widened into a block of characters on the stack while the bytes that need a look of their own
+// are found; the block is appended to the text whenever it fills, so the text grows by what it
+// gets and is never filled twice.
+int XMLParser::FastText_(Reading& r) {
+    XMLElement& e = r.e;
+    const unsigned char* const bytes = buffer_.data();
+    const std::size_t end = buffer_end_;
+    const bool utf8 = encoding_ != Encoding8Bit;
+    const std::size_t had = e.value.size();
+    wchar_t block[kTextBlock + kTextSlack];
+    TextScan scan{block};
+    std::size_t p = buffer_pos_;
+    if (p < end && r.has_space && detail::IsTextByte(bytes[p], utf8)) {
+        *scan.out++ = L' ';
+        r.has_space = false;
+    }
+    p = detail::text_scan_avx2 ? avx2::ScanText(bytes, p, end, utf8, block, e.value, scan)
+                               : sse2::ScanText(bytes, p, end, utf8, block, e.value, scan);
+    e.value.append(block, static_cast<std::size_t>(scan.out - block));
+    line_number += scan.lines;
     const bool took = e.value.size() > had;
     if (took)
         r.has_space = false;
-    r.has_space = r.has_space || trailing_space;
+    r.has_space = r.has_space || scan.trailing_space;
     buffer_pos_ = p;
     if (p < end && bytes[p] == '<') {
         // The text is whole (a text has no pending attribute); only one that holds "&", in
         // this run or in what it held already, needs decoding.
-        const bool ampersand = _mm_movemask_epi8(ampersands) != 0;
-        if (ampersand || (had > 0 && std::wmemchr(e.value.data(), L'&', had)))
+        if (scan.ampersand || (had > 0 && std::wmemchr(e.value.data(), L'&', had)))
             detail::DecodeEntities(e.value);
         return detail::kReturnTrue;
     }

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "base/properties/xml_parser.h"
+#include "base/properties/xml_parser_internal.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -407,6 +409,82 @@ TEST(XmlParserScale, LongTextsReadAlikeInEveryEncoding) {
                 std::mismatch(got.begin(), got.end(), expected.begin(), expected.end()).first - got.begin();
             EXPECT_TRUE(got == expected) << "from byte " << differs << ": " << got.substr(differs, 80)
                                          << "\nexpected: " << expected.substr(differs, 80);
+        }
+    }
+}
+
+std::string latin1_as_utf8(const std::string& latin1) {
+    std::string bytes = "\xEF\xBB\xBF";
+    for (char c : latin1) {
+        const unsigned char b = static_cast<unsigned char>(c);
+        if (b < 0x80)
+            bytes += c;
+        else
+            bytes += std::string{char(0xC0 | (b >> 6)), char(0x80 | (b & 0x3F))};
+    }
+    return bytes;
+}
+
+// The text scan takes 16 or (where the processor has AVX2) 32 bytes a step: a text that stops
+// the scan (an entity, a character beyond ASCII, white space other than a lone blank, a quote)
+// just before, at or after the end of a step, or that ends there, reads with either step as
+// the character rules read it (in a UTF-16 file), from the 8-bit and the UTF-8 reader.
+TEST(XmlParserScale, TextsAroundTheScanStepsReadAlikeWithEitherStep) {
+    const char* specials[] = {"&amp;", "\xE9", "  ", "\n    ", " ", "\t", "&lt;b&gt;", "\"", " \xE9 "};
+    const char* ends[] = {"", " ", "\n  "};
+    const int places[] = {0, 1, 14, 15, 16, 17, 30, 31, 32, 33, 46, 47, 48, 63, 64, 65};
+    std::string body = "<?xml version=\"1.0\"?>\n<root>";
+    std::vector<std::string> texts;
+    for (int length = 1; length <= 72; ++length) {
+        for (int place : places) {
+            if (place >= length)
+                continue;
+            for (const char* special : specials) {
+                std::string text;
+                for (int i = 0; i < length; ++i)
+                    text += char('a' + (i + length) % 26);
+                text.replace(std::size_t(place), std::strlen(special), special);
+                texts.push_back(text);
+                body +=
+                    "<t>" + std::string(ends[texts.size() % 3]) + text + ends[texts.size() / 3 % 3] + "</t>";
+            }
+        }
+    }
+    // The others end inside a text, at the end of the file.
+    std::vector<std::string> documents = {body + "</root>"};
+    for (std::size_t at = 0; at < texts.size(); at += 37)
+        documents.push_back("<root><t>" + texts[at]);
+    // A text that starts 32 bytes into the file and runs past the read-ahead buffer (65,536
+    // bytes) without a stop: a step of either size ends at the buffer's end, and the next one
+    // begins there.
+    documents.push_back("<r>" + std::string(26, ' ') + "<t>" + std::string(70000, 'x') + "</t></r>");
+    // The step this processor takes comes back however the test ends.
+    struct Restore {
+        bool avx2 = Lark::detail::text_scan_avx2;
+        ~Restore() { Lark::detail::text_scan_avx2 = avx2; }
+    } restore;
+    std::vector<bool> steps = {false};
+    if (restore.avx2)
+        steps.push_back(true);
+    test_support::TempFolder scratch;
+    for (const std::string& xml : documents) {
+        const std::wstring expected = read_all(scratch.write("utf16.xml", as_utf16(xml)));
+        EXPECT_NE(expected.find(L"line "), std::wstring::npos);
+        for (bool avx2 : steps) {
+            SCOPED_TRACE(avx2 ? "32-byte steps" : "16-byte steps");
+            Lark::detail::text_scan_avx2 = avx2;
+            for (const std::string& file : {xml, latin1_as_utf8(xml)}) {
+                const std::wstring got = read_all(scratch.write("in.xml", file));
+                const std::size_t differs =
+                    std::mismatch(got.begin(), got.end(), expected.begin(), expected.end()).first -
+                    got.begin();
+                const std::wstring near = got.substr(differs, 60),
+                                   expected_near = expected.substr(differs, 60);
+                EXPECT_TRUE(got == expected)
+                    << (file[0] == xml[0] ? "8 bits" : "UTF-8") << " from character " << differs << ": "
+                    << std::string(near.begin(), near.end())
+                    << "\nexpected: " << std::string(expected_near.begin(), expected_near.end());
+            }
         }
     }
 }

@@ -152,6 +152,24 @@ TEST(XmlParser, NamesAndValuesAroundTheLengthsOfTheirStoredForm) {
         EXPECT_EQ(trace(c.input), c.expected) << "input: " << c.input;
 }
 
+// An element's name is compared with the one before it (most often the same); names of one
+// length that differ at any one place, in the first, a middle or the last characters, read as
+// themselves.
+TEST(XmlParser, NamesOfOneLengthDifferingAnywhereReadAsThemselves) {
+    std::string input = "<r>", expected = "S[]r\n";
+    for (std::size_t length = 1; length <= 20; ++length) {
+        for (std::size_t place = 0; place < length; ++place) {
+            std::string name(length, 'n');
+            name[place] = 'm';
+            for (const std::string& tag : {std::string(length, 'n'), name}) {
+                input += "<" + tag + "></" + tag + ">";
+                expected += "S[r]" + tag + "\nE[r/" + tag + "]" + tag + "\n";
+            }
+        }
+    }
+    EXPECT_EQ(trace(input + "</r>"), expected + "E[r]r\nOK");
+}
+
 TEST(XmlParser, ByteOrderMarksChooseTheEncodingAndAreNotText) {
     const struct {
         std::string bytes;
