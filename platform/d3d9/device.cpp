@@ -1249,7 +1249,12 @@ HRESULT Device::draw(D3DPRIMITIVETYPE type, UINT primitive_count, const std::uin
     if (!assembly || primitive_count > 0xFFFFF)
         return D3DERR_INVALIDCALL;
     const int n = vertices_for(type, primitive_count);
-    const VertexLayout layout = layout_of(fvf_);
+    if (!layout_known_ || layout_fvf_ != fvf_) {
+        layout_ = layout_of(fvf_);
+        layout_fvf_ = fvf_;
+        layout_known_ = true;
+    }
+    const VertexLayout& layout = layout_;
     if (!layout.valid || stride < static_cast<UINT>(layout.size))
         return D3DERR_INVALIDCALL;
     if (!in_scene_)

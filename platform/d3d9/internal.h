@@ -313,6 +313,10 @@ private:
     D3DVIEWPORT9 viewport_{};
     RECT scissor_{};
     DWORD fvf_ = 0;
+    // The layout of `layout_fvf_`, the vertex format of the last draw.
+    VertexLayout layout_;
+    DWORD layout_fvf_ = 0;
+    bool layout_known_ = false;
     bool software_vp_ = false;
     bool in_scene_ = false;
     std::map<UINT, std::array<std::uint32_t, 256>> palettes_;

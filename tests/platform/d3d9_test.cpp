@@ -1168,6 +1168,308 @@ TEST_F(Device, ADrawRepeatedFromTheFrameBeforeFollowsEachOfItsInputs) {
     }
 }
 
+// Each input of a draw's pipeline state, set to another value between two draws of the same
+// vertices and back again, changes the picture and brings it back: a state met before is taken
+// again only when every input is the same. The target keeps alpha, so the alpha path shows.
+TEST_F(Device, EachStateInputChangesTheDrawOfTheSameVertices) {
+    // Each change is drawn by a device of its own, from the defaults.
+    IDirect3DTexture9 *image = nullptr, *other = nullptr, *mask = nullptr, *indexed = nullptr, *rt = nullptr;
+    IDirect3DSurface9* target = nullptr;
+    auto make_objects = [&] {
+        image = texture(2, 2, {0x80FF0000, 0xFF00FF00, 0x400000FF, 0xFFFFFFFF});
+        other = texture(2, 2, {0xFF102030, 0x80302010, 0xFF8080FF, 0x20FFFF00});
+        mask = texture(1, 1, {0x60C08040});
+        ASSERT_EQ(dev->CreateTexture(1, 1, 1, 0, D3DFMT_P8, D3DPOOL_MANAGED, &indexed, nullptr), D3D_OK);
+        D3DLOCKED_RECT lr{};
+        ASSERT_EQ(indexed->LockRect(0, &lr, nullptr, 0), D3D_OK);
+        static_cast<BYTE*>(lr.pBits)[0] = 1;
+        indexed->UnlockRect(0);
+        PALETTEENTRY first[256]{}, second[256]{};
+        first[1] = {0xFF, 0x80, 0, 0xFF};
+        second[1] = {0, 0x80, 0xFF, 0x80};
+        ASSERT_EQ(dev->SetPaletteEntries(0, first), D3D_OK);
+        ASSERT_EQ(dev->SetPaletteEntries(1, second), D3D_OK);
+        ASSERT_EQ(dev->CreateTexture(16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &rt,
+                                     nullptr),
+                  D3D_OK);
+        ASSERT_EQ(rt->GetSurfaceLevel(0, &target), D3D_OK);
+        ASSERT_EQ(dev->SetRenderTarget(0, target), D3D_OK);
+    };
+    auto release_objects = [&] {
+        dev->SetTexture(0, nullptr);
+        dev->SetTexture(1, nullptr);
+        IDirect3DSurface9* back = nullptr;
+        dev->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
+        dev->SetRenderTarget(0, back);
+        back->Release();
+        target->Release();
+        for (IDirect3DTexture9* t : {rt, indexed, mask, other, image})
+            t->Release();
+    };
+
+    auto stage = [&](DWORD s, D3DTEXTURESTAGESTATETYPE type, DWORD value) {
+        dev->SetTextureStageState(s, type, value);
+    };
+    auto render = [&](D3DRENDERSTATETYPE type, DWORD value) { dev->SetRenderState(type, value); };
+    struct Change {
+        const char* input;
+        std::function<void(bool)> set;  // the input's second value when true, and what both need
+    };
+    const Change changes[] = {
+        {"stage 0 colour operation",
+         [&](bool v) { stage(0, D3DTSS_COLOROP, v ? D3DTOP_SELECTARG1 : D3DTOP_MODULATE); }},
+        {"stage 0 colour argument 1",
+         [&](bool v) { stage(0, D3DTSS_COLORARG1, v ? D3DTA_TFACTOR : D3DTA_TEXTURE); }},
+        {"stage 0 colour argument 2",
+         [&](bool v) { stage(0, D3DTSS_COLORARG2, v ? D3DTA_TFACTOR : D3DTA_DIFFUSE); }},
+        {"stage 0 alpha operation",
+         [&](bool v) { stage(0, D3DTSS_ALPHAOP, v ? D3DTOP_SELECTARG2 : D3DTOP_MODULATE); }},
+        {"stage 0 alpha argument 1",
+         [&](bool v) { stage(0, D3DTSS_ALPHAARG1, v ? D3DTA_TFACTOR : D3DTA_TEXTURE); }},
+        {"stage 0 alpha argument 2",
+         [&](bool v) { stage(0, D3DTSS_ALPHAARG2, v ? D3DTA_TFACTOR : D3DTA_DIFFUSE); }},
+        {"stage 1 colour operation",
+         [&](bool v) { stage(1, D3DTSS_COLOROP, v ? D3DTOP_MODULATE : D3DTOP_DISABLE); }},
+        {"stage 1 colour argument 1",
+         [&](bool v) {
+             stage(1, D3DTSS_COLOROP, D3DTOP_MODULATE);
+             stage(1, D3DTSS_COLORARG1, v ? D3DTA_TFACTOR : D3DTA_TEXTURE);
+         }},
+        {"stage 1 colour argument 2",
+         [&](bool v) {
+             stage(1, D3DTSS_COLOROP, D3DTOP_MODULATE);
+             stage(1, D3DTSS_COLORARG2, v ? D3DTA_DIFFUSE : D3DTA_CURRENT);
+         }},
+        {"stage 1 alpha operation",
+         [&](bool v) {
+             stage(1, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+             stage(1, D3DTSS_ALPHAOP, v ? D3DTOP_MODULATE : D3DTOP_SELECTARG2);
+         }},
+        {"stage 1 alpha argument 1",
+         [&](bool v) {
+             stage(1, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+             stage(1, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+             stage(1, D3DTSS_ALPHAARG1, v ? D3DTA_TFACTOR : D3DTA_TEXTURE);
+         }},
+        {"stage 1 alpha argument 2",
+         [&](bool v) {
+             stage(1, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+             stage(1, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
+             stage(1, D3DTSS_ALPHAARG2, v ? D3DTA_TFACTOR : D3DTA_CURRENT);
+         }},
+        {"texture factor",
+         [&](bool v) {
+             stage(0, D3DTSS_COLORARG1, D3DTA_TFACTOR);
+             render(D3DRS_TEXTUREFACTOR, v ? 0x8010F020 : 0xFFF01080);
+         }},
+        {"texture", [&](bool v) { dev->SetTexture(0, v ? other : image); }},
+        {"second stage's texture",
+         [&](bool v) {
+             stage(1, D3DTSS_COLOROP, D3DTOP_MODULATE);
+             dev->SetTexture(1, v ? other : mask);
+         }},
+        {"palette",
+         [&](bool v) {
+             dev->SetTexture(0, indexed);
+             dev->SetCurrentTexturePalette(v ? 1 : 0);
+         }},
+        {"filter",
+         [&](bool v) { dev->SetSamplerState(0, D3DSAMP_MAGFILTER, v ? D3DTEXF_LINEAR : D3DTEXF_POINT); }},
+        {"address u",
+         [&](bool v) {
+             dev->SetSamplerState(0, D3DSAMP_ADDRESSU, v ? D3DTADDRESS_WRAP : D3DTADDRESS_CLAMP);
+         }},
+        {"address v",
+         [&](bool v) {
+             dev->SetSamplerState(0, D3DSAMP_ADDRESSV, v ? D3DTADDRESS_WRAP : D3DTADDRESS_CLAMP);
+         }},
+        {"blending", [&](bool v) { render(D3DRS_ALPHABLENDENABLE, !v); }},
+        {"source factor", [&](bool v) { render(D3DRS_SRCBLEND, v ? D3DBLEND_ONE : D3DBLEND_SRCALPHA); }},
+        {"destination factor",
+         [&](bool v) { render(D3DRS_DESTBLEND, v ? D3DBLEND_ONE : D3DBLEND_INVSRCALPHA); }},
+        {"blend operation", [&](bool v) { render(D3DRS_BLENDOP, v ? D3DBLENDOP_MAX : D3DBLENDOP_ADD); }},
+        {"separate alpha", [&](bool v) { render(D3DRS_SEPARATEALPHABLENDENABLE, v); }},
+        {"alpha source factor",
+         [&](bool v) {
+             render(D3DRS_SEPARATEALPHABLENDENABLE, TRUE);
+             render(D3DRS_SRCBLENDALPHA, v ? D3DBLEND_ZERO : D3DBLEND_ONE);
+         }},
+        {"alpha destination factor",
+         [&](bool v) {
+             render(D3DRS_SEPARATEALPHABLENDENABLE, TRUE);
+             render(D3DRS_DESTBLENDALPHA, v ? D3DBLEND_ONE : D3DBLEND_ZERO);
+         }},
+        {"alpha blend operation",
+         [&](bool v) {
+             render(D3DRS_SEPARATEALPHABLENDENABLE, TRUE);
+             render(D3DRS_DESTBLENDALPHA, D3DBLEND_ONE);
+             render(D3DRS_BLENDOPALPHA, v ? D3DBLENDOP_REVSUBTRACT : D3DBLENDOP_ADD);
+         }},
+        {"alpha test",
+         [&](bool v) {
+             render(D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL);
+             render(D3DRS_ALPHAREF, 0xC0);
+             render(D3DRS_ALPHATESTENABLE, v);
+         }},
+        {"alpha function",
+         [&](bool v) {
+             render(D3DRS_ALPHATESTENABLE, TRUE);
+             render(D3DRS_ALPHAFUNC, v ? D3DCMP_LESS : D3DCMP_GREATEREQUAL);
+         }},
+        {"alpha reference",
+         [&](bool v) {
+             render(D3DRS_ALPHATESTENABLE, TRUE);
+             render(D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL);
+             render(D3DRS_ALPHAREF, v ? 0x10 : 0xC0);
+         }},
+        {"fog", [&](bool v) { render(D3DRS_FOGENABLE, v); }},
+        {"fog mode",
+         [&](bool v) {
+             render(D3DRS_FOGENABLE, TRUE);
+             render(D3DRS_FOGTABLEMODE, v ? D3DFOG_EXP2 : D3DFOG_EXP);
+         }},
+        {"fog vertex mode",
+         [&](bool v) {
+             render(D3DRS_FOGENABLE, TRUE);
+             render(D3DRS_FOGTABLEMODE, D3DFOG_NONE);
+             render(D3DRS_FOGVERTEXMODE, v ? D3DFOG_LINEAR : D3DFOG_EXP);
+         }},
+        {"fog density",
+         [&](bool v) {
+             render(D3DRS_FOGENABLE, TRUE);
+             render(D3DRS_FOGDENSITY, v ? 0x40000000 /* 2 */ : 0x3F000000 /* 0.5 */);
+         }},
+        {"fog start",
+         [&](bool v) {
+             render(D3DRS_FOGENABLE, TRUE);
+             render(D3DRS_FOGTABLEMODE, D3DFOG_LINEAR);
+             render(D3DRS_FOGSTART, v ? 0x3E800000 /* 0.25 */ : 0);
+         }},
+        {"fog end",
+         [&](bool v) {
+             render(D3DRS_FOGENABLE, TRUE);
+             render(D3DRS_FOGTABLEMODE, D3DFOG_LINEAR);
+             render(D3DRS_FOGEND, v ? 0x40000000 /* 2 */ : 0x3F800000 /* 1 */);
+         }},
+        {"fog colour",
+         [&](bool v) {
+             render(D3DRS_FOGENABLE, TRUE);
+             render(D3DRS_FOGCOLOR, v ? 0xFF00FF00 : 0xFF0000FF);
+         }},
+        {"shade mode", [&](bool v) { render(D3DRS_SHADEMODE, v ? D3DSHADE_FLAT : D3DSHADE_GOURAUD); }},
+        {"last pixel", [&](bool v) { render(D3DRS_LASTPIXEL, !v); }},
+        {"scissor rectangle",
+         [&](bool v) {
+             const RECT r{0, 0, v ? 6 : 16, 16};
+             dev->SetScissorRect(&r);
+             render(D3DRS_SCISSORTESTENABLE, TRUE);
+         }},
+        {"viewport",
+         [&](bool v) {
+             const D3DVIEWPORT9 vp{0, DWORD(v ? 5 : 0), 16, 11, 0, 1};
+             dev->SetViewport(&vp);
+         }},
+    };
+    // A textured quad of four colours, half transparent in parts, at a depth the fog reads, and a
+    // line under it.
+    auto shape = quad(1, 1, 12, 12, 0, -0.5f, -0.5f, 1.5f, 1.5f, 0.5f);
+    const DWORD corners[4] = {0xC0FF8040, 0x80408020, 0xFF20A0FF, 0x60FFFFFF};
+    for (int i = 0; i < 4; ++i)
+        shape[i].diffuse = corners[i];
+    const std::vector<TLVertex> line = {{1, 14, 0.5f, 1, 0xFFFF00FF, 0, 0, 0, 0, 0},
+                                        {10, 14, 0.5f, 1, 0xFFFF00FF, 0, 0, 0, 0, 0}};
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.input);
+        if (&change != &changes[0]) {
+            dev->Release();
+            d3d->Release();
+            open(16, 16);
+        }
+        make_objects();
+        // The first value, the second, the first and the second again: each state is met anew and
+        // then again.
+        std::vector<DWORD> pictures[4];
+        for (int step = 0; step < 4; ++step) {
+            // Blending by the source's alpha, exponential fog (off), a second stage (off) with its
+            // own texture.
+            const D3DVIEWPORT9 whole{0, 0, 16, 16, 0, 1};
+            dev->SetViewport(&whole);
+            plain_states();
+            dev->SetTexture(0, image);
+            dev->SetTexture(1, mask);
+            render(D3DRS_ALPHABLENDENABLE, TRUE);
+            render(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+            render(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+            render(D3DRS_FOGTABLEMODE, D3DFOG_EXP);
+            render(D3DRS_SCISSORTESTENABLE, FALSE);
+            dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0x80204060, 1, 0);
+            change.set(step % 2 == 1);
+            dev->BeginScene();
+            ASSERT_EQ(draw(shape), D3D_OK);
+            ASSERT_EQ(draw(line, D3DPT_LINELIST), D3D_OK);
+            dev->EndScene();
+            pictures[step] = pixels(target);
+        }
+        EXPECT_NE(pictures[0], pictures[1]) << "the second value draws as the first";
+        EXPECT_EQ(pictures[2], pictures[0]);
+        EXPECT_EQ(pictures[3], pictures[1]);
+        release_objects();
+    }
+}
+
+// Draws of two vertex formats in turn on one device each read their vertices by their own format:
+// a position and texture coordinates only (white), and the full format with a grey diffuse colour
+// and its texture coordinates further on. Each draws as it does on a device of its own.
+TEST_F(Device, DrawsOfVertexFormatsInTurnEachReadTheirOwnLayout) {
+    struct Compact {
+        float x, y, z, rhw, u, v;
+    };
+    constexpr DWORD kCompact = D3DFVF_XYZRHW | D3DFVF_TEX1;
+    const std::vector<Compact> compact = {{1.5f, 1.5f, 0, 1, 0, 0},
+                                          {9.5f, 1.5f, 0, 1, 1, 0},
+                                          {1.5f, 9.5f, 0, 1, 0, 1},
+                                          {9.5f, 9.5f, 0, 1, 1, 1}};
+    const std::vector<TLVertex> full = quad(4, 4, 8, 8, 0xFF808080);
+    IDirect3DTexture9* image = nullptr;
+    auto picture = [&](bool full_format) {
+        dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1, 0);
+        dev->BeginScene();
+        plain_states();
+        dev->SetTexture(0, image);
+        if (full_format) {
+            EXPECT_EQ(draw(full), D3D_OK);
+        } else {
+            dev->SetFVF(kCompact);
+            EXPECT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, compact.data(), sizeof(Compact)), D3D_OK);
+        }
+        dev->EndScene();
+        return pixels();
+    };
+    const std::vector<DWORD> texels = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00};
+    std::vector<DWORD> alone[2];
+    for (int f = 0; f < 2; ++f) {
+        if (f > 0) {
+            dev->Release();
+            d3d->Release();
+            open(16, 16);
+        }
+        image = texture(2, 2, texels);
+        alone[f] = picture(f == 1);
+        image->Release();
+    }
+    ASSERT_NE(alone[0], alone[1]);
+    dev->Release();
+    d3d->Release();
+    open(16, 16);
+    image = texture(2, 2, texels);
+    for (int step = 0; step < 4; ++step) {
+        SCOPED_TRACE(step);
+        EXPECT_EQ(picture(step % 2 == 1), alone[step % 2]);
+    }
+    dev->SetTexture(0, nullptr);
+    image->Release();
+}
+
 // ---- adapter ----
 
 // Headless, the adapter's desktop is the window layer's virtual screen: a full-screen window of
