@@ -762,7 +762,8 @@ void Device::draw_primitive_up(D3DPRIMITIVETYPE type, UINT primitive_count, cons
     if (counts_primitives(type))
         statistics_.primitives += static_cast<std::int32_t>(primitive_count);
     // Drawing from memory unbinds the device's streams.
-    for (UINT s = 0; s < stream_limit_(); ++s)
+    const UINT streams = stream_limit_();
+    for (UINT s = 0; s < streams; ++s)
         streams_[s] = StreamSource{};
 }
 
@@ -826,18 +827,6 @@ void Device::unbind_streams_() {
 }
 
 // ---- the cache ----
-
-DWORD Device::render_state(D3DRENDERSTATETYPE state) const {
-    return state < kRenderStates ? render_states_[state] : 0;
-}
-
-DWORD Device::texture_stage_state(DWORD stage, D3DTEXTURESTAGESTATETYPE state) const {
-    return stage < kStages && state < kStageStates ? stage_states_[stage][state] : 0;
-}
-
-DWORD Device::sampler_state(DWORD sampler, D3DSAMPLERSTATETYPE state) const {
-    return sampler < kStages && state < kSamplerStates ? sampler_states_[sampler][state] : 0;
-}
 
 IDirect3DBaseTexture9* Device::texture(DWORD stage) const {
     return stage < kStages ? textures_[stage] : nullptr;

@@ -227,9 +227,16 @@ public:
     void reapply_all_states();
 
     // ---- the cache ----
-    DWORD render_state(D3DRENDERSTATETYPE state) const;
-    DWORD texture_stage_state(DWORD stage, D3DTEXTURESTAGESTATETYPE state) const;
-    DWORD sampler_state(DWORD sampler, D3DSAMPLERSTATETYPE state) const;
+    // Inline: the engine reads them before every setting it makes (several per image drawn).
+    DWORD render_state(D3DRENDERSTATETYPE state) const {
+        return state < kRenderStates ? render_states_[state] : 0;
+    }
+    DWORD texture_stage_state(DWORD stage, D3DTEXTURESTAGESTATETYPE state) const {
+        return stage < kStages && state < kStageStates ? stage_states_[stage][state] : 0;
+    }
+    DWORD sampler_state(DWORD sampler, D3DSAMPLERSTATETYPE state) const {
+        return sampler < kStages && state < kSamplerStates ? sampler_states_[sampler][state] : 0;
+    }
     IDirect3DBaseTexture9* texture(DWORD stage) const;
     const StreamSource& stream_source(UINT stream) const;
     // The cached matrix of view, projection, world or texture 0–7; identity for other types.
