@@ -55,13 +55,6 @@ int g_frames_played = 0;
 // The game as it is when a run is killed: what the test does with it right before the kill.
 using BeforeKill = std::function<void(InProcessGame&)>;
 
-[[noreturn]] void kill_now(InProcessGame& app, const BeforeKill& before_kill) {
-    if (before_kill)
-        before_kill(app);
-    raise(SIGKILL);
-    _exit(1);
-}
-
 // One kill of a played script: where, what runs in the game right before a kill between frames
 // (`plays_on`: it runs the game further, so that the game after it is no longer the script's),
 // and the user whose folders receive what the killed run left (for a kill inside a save, the
