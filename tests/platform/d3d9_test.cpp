@@ -1169,8 +1169,8 @@ TEST_F(Device, ADrawRepeatedFromTheFrameBeforeFollowsEachOfItsInputs) {
 }
 
 // Each input of a draw's pipeline state, set to another value between two draws of the same
-// vertices and back again, changes the picture and brings it back: a state met before is taken
-// again only when every input is the same. The target keeps alpha, so the alpha path shows.
+// vertices and back again, changes the picture and brings it back: every input reaches the draw,
+// and none is kept from the draw before. The target keeps alpha, so the alpha path shows.
 TEST_F(Device, EachStateInputChangesTheDrawOfTheSameVertices) {
     // Each change is drawn by a device of its own, from the defaults.
     IDirect3DTexture9 *image = nullptr, *other = nullptr, *mask = nullptr, *indexed = nullptr, *rt = nullptr;
