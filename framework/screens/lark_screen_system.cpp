@@ -62,7 +62,7 @@ boost::shared_ptr<Tooltip> tooltip_at(Control* control, const Point& point) {
 }  // namespace
 
 // The system's state; it also receives what the input processor built and hands it to the system.
-struct ScreenSystem::Impl : InputReceiver {
+struct ScreenSystem::Impl final : InputReceiver {
     explicit Impl(lark::ScreenSystem* owner) : owner(owner) {}
     ~Impl() { general_trace().write("lark::~ScreenSystem_Impl_"); }
 
