@@ -66,12 +66,7 @@ class Canvas:
         if a <= 0:
             return
         i = (y * self.width + x) * 4
-        p = self.pixels
-        da = p[i + 3] / 255.0
-        oa = a + da * (1 - a)
-        for c in range(3):
-            p[i + c] = int(round((colour[c] * a + p[i + c] * da * (1 - a)) / oa))
-        p[i + 3] = int(round(oa * 255))
+        self.pixels[i:i + 4] = blended(colour, a, self.pixels[i:i + 4])
 
     def span(self, x0, x1, y, colour):
         """Fills pixels x0..x1-1 of row y; opaque colours are copied, others blended."""
@@ -83,8 +78,18 @@ class Canvas:
             i = (y * self.width + x0) * 4
             self.pixels[i:i + (x1 - x0) * 4] = bytes(colour) * (x1 - x0)
         else:
-            for x in range(x0, x1):
-                self.put(x, y, colour)
+            # A run of one colour meets few distinct pixels (a shadow over a flat face): each
+            # distinct pixel is blended once.
+            a = colour[3] / 255.0
+            if a <= 0:
+                return
+            done, p = {}, self.pixels
+            for i in range((y * self.width + x0) * 4, (y * self.width + x1) * 4, 4):
+                under = bytes(p[i:i + 4])
+                over = done.get(under)
+                if over is None:
+                    over = done[under] = blended(colour, a, under)
+                p[i:i + 4] = over
 
     def rounded_rect(self, x, y, w, h, r, colour, bottom=None):
         """A rounded rectangle with smooth edges; with bottom, a vertical gradient to it."""
@@ -153,12 +158,23 @@ class Canvas:
 
     def blit(self, other, x, y, scale=1):
         """Draws other over this canvas at (x, y), shrunk by an integer factor."""
+        # Pictures repeat their pixels over repeated backgrounds: each distinct pair is blended
+        # once.
+        done, p = {}, self.pixels
         for row in range(other.height // scale):
+            if not 0 <= y + row < self.height:
+                continue
             for col in range(other.width // scale):
                 i = ((row * scale) * other.width + col * scale) * 4
-                px = other.pixels[i:i + 4]
-                if px[3]:
-                    self.put(x + col, y + row, tuple(px))
+                px = bytes(other.pixels[i:i + 4])
+                if not px[3] or not 0 <= x + col < self.width:
+                    continue
+                j = ((y + row) * self.width + x + col) * 4
+                pair = (px, bytes(p[j:j + 4]))
+                over = done.get(pair)
+                if over is None:
+                    over = done[pair] = blended(px, px[3] / 255.0, pair[1])
+                p[j:j + 4] = over
 
     def png(self):
         raw = bytearray()
@@ -174,6 +190,14 @@ class Canvas:
         header = struct.pack(">IIBBBBB", self.width, self.height, 8, 6, 0, 0, 0)
         return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) +
                 chunk(b"IDAT", zlib.compress(bytes(raw), 9)) + chunk(b"IEND", b""))
+
+
+def blended(colour, a, under):
+    """The pixel `under` (RGBA bytes) with colour drawn over it at opacity a (0 < a <= 1)."""
+    da = under[3] / 255.0
+    oa = a + da * (1 - a)
+    return bytes([int(round((colour[c] * a + under[c] * da * (1 - a)) / oa)) for c in range(3)] +
+                 [int(round(oa * 255))])
 
 
 def inside(points, x, y):
