@@ -158,23 +158,33 @@ class Canvas:
 
     def blit(self, other, x, y, scale=1):
         """Draws other over this canvas at (x, y), shrunk by an integer factor."""
-        # Pictures repeat their pixels over repeated backgrounds: each distinct pair is blended
-        # once.
+        # A row of opaque pixels inside the canvas is copied as it is (drawing opaque over
+        # anything gives the pixel itself). Elsewhere pictures repeat their pixels over repeated
+        # backgrounds: each distinct pair is blended once.
         done, p = {}, self.pixels
-        for row in range(other.height // scale):
-            if not 0 <= y + row < self.height:
-                continue
-            for col in range(other.width // scale):
-                i = ((row * scale) * other.width + col * scale) * 4
-                px = bytes(other.pixels[i:i + 4])
-                if not px[3] or not 0 <= x + col < self.width:
+        columns = other.width // scale
+        whole_rows = x >= 0 and x + columns <= self.width
+        opaque = b"\xff" * columns
+        with memoryview(other.pixels).cast("I") as source:
+            for row in range(other.height // scale):
+                if not 0 <= y + row < self.height:
                     continue
-                j = ((y + row) * self.width + x + col) * 4
-                pair = (px, bytes(p[j:j + 4]))
-                over = done.get(pair)
-                if over is None:
-                    over = done[pair] = blended(px, px[3] / 255.0, pair[1])
-                p[j:j + 4] = over
+                start = row * scale * other.width
+                line = source[start:start + columns * scale:scale].tobytes()
+                if whole_rows and line[3::4] == opaque:
+                    j = ((y + row) * self.width + x) * 4
+                    p[j:j + columns * 4] = line
+                    continue
+                for col in range(columns):
+                    px = line[col * 4:col * 4 + 4]
+                    if not px[3] or not 0 <= x + col < self.width:
+                        continue
+                    j = ((y + row) * self.width + x + col) * 4
+                    pair = (px, bytes(p[j:j + 4]))
+                    over = done.get(pair)
+                    if over is None:
+                        over = done[pair] = blended(px, px[3] / 255.0, pair[1])
+                    p[j:j + 4] = over
 
     def png(self):
         raw = bytearray()
