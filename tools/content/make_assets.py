@@ -10,6 +10,7 @@ rounded corners and a soft shadow, brown text colour, an amber accent and clearl
 button states.
 """
 
+import bisect
 import io
 import math
 import os
@@ -135,11 +136,15 @@ class Canvas:
         xs = [p[0] for p in points]
         ys = [p[1] for p in points]
         for row in range(int(min(ys)), int(math.ceil(max(ys))) + 1):
+            # the edges' crossings of the row's two sampling lines, worked out once for the row
+            lines = [crossings(points, row + sy) for sy in (0.25, 0.75)]
             for col in range(int(min(xs)), int(math.ceil(max(xs))) + 1):
                 hits = 0
-                for sx, sy in ((0.25, 0.25), (0.75, 0.25), (0.25, 0.75), (0.75, 0.75)):
-                    if inside(points, col + sx, row + sy):
-                        hits += 1
+                for sx in (0.25, 0.75):
+                    for line in lines:
+                        # inside where an odd number of crossings lies to the right
+                        if (len(line) - bisect.bisect_right(line, col + sx)) % 2:
+                            hits += 1
                 if hits:
                     self.put(col, row, colour, hits / 4.0)
 
@@ -210,16 +215,18 @@ def blended(colour, a, under):
                  [int(round(oa * 255))])
 
 
-def inside(points, x, y):
-    result = False
+def crossings(points, y):
+    """The x of every point where the polygon's edges cross the line at y, in order: a point
+    (x, y) is inside where an odd number of them lie beyond x (the even-odd rule)."""
+    out = []
     j = len(points) - 1
     for i in range(len(points)):
         xi, yi = points[i]
         xj, yj = points[j]
-        if (yi > y) != (yj > y) and x < (xj - xi) * (y - yi) / (yj - yi) + xi:
-            result = not result
+        if (yi > y) != (yj > y):
+            out.append((xj - xi) * (y - yi) / (yj - yi) + xi)
         j = i
-    return result
+    return sorted(out)
 
 
 # ---- The pictures --------------------------------------------------------------------------
