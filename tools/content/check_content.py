@@ -238,6 +238,13 @@ class Checker:
         self.problems.append(text)
 
     def rel(self, path):
+        """The path relative to the data folder. A path spelt as the folder and a plain rest (as
+        the checker forms every path) is cut without asking the file system for the current
+        folder, which relpath does for every call."""
+        prefix = os.path.join(self.root, "")
+        rest = path[len(prefix):] if path.startswith(prefix) else ""
+        if rest and os.path.normpath(rest) == rest and not rest.startswith(".."):
+            return rest
         return os.path.relpath(path, self.root)
 
     def load(self, relative):

@@ -8,6 +8,7 @@ Each check returns a list of problems, each naming the file and the fault.
 """
 
 import errno
+import io
 import os
 import re
 import struct
@@ -36,8 +37,29 @@ REQUIRED_KEYS = [
 ]
 
 
+# The last reading of each file by each reader: (the file's bytes, what the reader made of them).
+# The checks read the skins and the texts many times over, and a checker's tests run it again and
+# again on files that mostly stay the same.
+_READ = {}
+
+
+def read_once(path, reader):
+    """reader(root element) of the XML file, made again only when the file's bytes change."""
+    with open(path, "rb") as f:
+        data = f.read()
+    kept = _READ.get((reader, path))
+    if kept is None or kept[0] != data:
+        kept = _READ[(reader, path)] = (data, reader(ET.parse(io.BytesIO(data)).getroot()))
+    return kept[1]
+
+
 def flat(path):
-    """{"a/b/@c": value, "a/b": text} of an XML file whose root element is dropped."""
+    """{"a/b/@c": value, "a/b": text} of an XML file whose root element is dropped. The result
+    is shared by every reading of the same bytes: read it, never change it."""
+    return read_once(path, _flat)
+
+
+def _flat(root):
     out = {}
 
     def walk(element, at):
@@ -48,12 +70,16 @@ def flat(path):
         for child in element:
             walk(child, at + "/" + child.tag if at else child.tag)
 
-    walk(ET.parse(path).getroot(), "")
+    walk(root, "")
     return out
 
 
 def skin_elements(path):
-    """{"root/a/b": {attributes}} of a skin file."""
+    """{"root/a/b": {attributes}} of a skin file, shared as flat's result is."""
+    return read_once(path, _skin_elements)
+
+
+def _skin_elements(root):
     out = {}
 
     def walk(element, at):
@@ -61,7 +87,6 @@ def skin_elements(path):
         for child in element:
             walk(child, at + "/" + child.tag)
 
-    root = ET.parse(path).getroot()
     walk(root, root.tag)
     return out
 

@@ -10,6 +10,7 @@ rounded corners and a soft shadow, brown text colour, an amber accent and clearl
 button states.
 """
 
+import bisect
 import io
 import math
 import os
@@ -66,12 +67,7 @@ class Canvas:
         if a <= 0:
             return
         i = (y * self.width + x) * 4
-        p = self.pixels
-        da = p[i + 3] / 255.0
-        oa = a + da * (1 - a)
-        for c in range(3):
-            p[i + c] = int(round((colour[c] * a + p[i + c] * da * (1 - a)) / oa))
-        p[i + 3] = int(round(oa * 255))
+        self.pixels[i:i + 4] = blended(colour, a, self.pixels[i:i + 4])
 
     def span(self, x0, x1, y, colour):
         """Fills pixels x0..x1-1 of row y; opaque colours are copied, others blended."""
@@ -83,8 +79,18 @@ class Canvas:
             i = (y * self.width + x0) * 4
             self.pixels[i:i + (x1 - x0) * 4] = bytes(colour) * (x1 - x0)
         else:
-            for x in range(x0, x1):
-                self.put(x, y, colour)
+            # A run of one colour meets few distinct pixels (a shadow over a flat face): each
+            # distinct pixel is blended once.
+            a = colour[3] / 255.0
+            if a <= 0:
+                return
+            done, p = {}, self.pixels
+            for i in range((y * self.width + x0) * 4, (y * self.width + x1) * 4, 4):
+                under = bytes(p[i:i + 4])
+                over = done.get(under)
+                if over is None:
+                    over = done[under] = blended(colour, a, under)
+                p[i:i + 4] = over
 
     def rounded_rect(self, x, y, w, h, r, colour, bottom=None):
         """A rounded rectangle with smooth edges; with bottom, a vertical gradient to it."""
@@ -130,11 +136,15 @@ class Canvas:
         xs = [p[0] for p in points]
         ys = [p[1] for p in points]
         for row in range(int(min(ys)), int(math.ceil(max(ys))) + 1):
+            # the edges' crossings of the row's two sampling lines, worked out once for the row
+            lines = [crossings(points, row + sy) for sy in (0.25, 0.75)]
             for col in range(int(min(xs)), int(math.ceil(max(xs))) + 1):
                 hits = 0
-                for sx, sy in ((0.25, 0.25), (0.75, 0.25), (0.25, 0.75), (0.75, 0.75)):
-                    if inside(points, col + sx, row + sy):
-                        hits += 1
+                for sx in (0.25, 0.75):
+                    for line in lines:
+                        # inside where an odd number of crossings lies to the right
+                        if (len(line) - bisect.bisect_right(line, col + sx)) % 2:
+                            hits += 1
                 if hits:
                     self.put(col, row, colour, hits / 4.0)
 
@@ -153,12 +163,33 @@ class Canvas:
 
     def blit(self, other, x, y, scale=1):
         """Draws other over this canvas at (x, y), shrunk by an integer factor."""
-        for row in range(other.height // scale):
-            for col in range(other.width // scale):
-                i = ((row * scale) * other.width + col * scale) * 4
-                px = other.pixels[i:i + 4]
-                if px[3]:
-                    self.put(x + col, y + row, tuple(px))
+        # A row of opaque pixels inside the canvas is copied as it is (drawing opaque over
+        # anything gives the pixel itself). Elsewhere pictures repeat their pixels over repeated
+        # backgrounds: each distinct pair is blended once.
+        done, p = {}, self.pixels
+        columns = other.width // scale
+        whole_rows = x >= 0 and x + columns <= self.width
+        opaque = b"\xff" * columns
+        with memoryview(other.pixels).cast("I") as source:
+            for row in range(other.height // scale):
+                if not 0 <= y + row < self.height:
+                    continue
+                start = row * scale * other.width
+                line = source[start:start + columns * scale:scale].tobytes()
+                if whole_rows and line[3::4] == opaque:
+                    j = ((y + row) * self.width + x) * 4
+                    p[j:j + columns * 4] = line
+                    continue
+                for col in range(columns):
+                    px = line[col * 4:col * 4 + 4]
+                    if not px[3] or not 0 <= x + col < self.width:
+                        continue
+                    j = ((y + row) * self.width + x + col) * 4
+                    pair = (px, bytes(p[j:j + 4]))
+                    over = done.get(pair)
+                    if over is None:
+                        over = done[pair] = blended(px, px[3] / 255.0, pair[1])
+                    p[j:j + 4] = over
 
     def png(self):
         raw = bytearray()
@@ -176,16 +207,26 @@ class Canvas:
                 chunk(b"IDAT", zlib.compress(bytes(raw), 9)) + chunk(b"IEND", b""))
 
 
-def inside(points, x, y):
-    result = False
+def blended(colour, a, under):
+    """The pixel `under` (RGBA bytes) with colour drawn over it at opacity a (0 < a <= 1)."""
+    da = under[3] / 255.0
+    oa = a + da * (1 - a)
+    return bytes([int(round((colour[c] * a + under[c] * da * (1 - a)) / oa)) for c in range(3)] +
+                 [int(round(oa * 255))])
+
+
+def crossings(points, y):
+    """The x of every point where the polygon's edges cross the line at y, in order: a point
+    (x, y) is inside where an odd number of them lie beyond x (the even-odd rule)."""
+    out = []
     j = len(points) - 1
     for i in range(len(points)):
         xi, yi = points[i]
         xj, yj = points[j]
-        if (yi > y) != (yj > y) and x < (xj - xi) * (y - yi) / (yj - yi) + xi:
-            result = not result
+        if (yi > y) != (yj > y):
+            out.append((xj - xi) * (y - yi) / (yj - yi) + xi)
         j = i
-    return result
+    return sorted(out)
 
 
 # ---- The pictures --------------------------------------------------------------------------

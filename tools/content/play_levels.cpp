@@ -96,13 +96,15 @@ int main(int argc, char** argv) {
         }
         int failed = 0;
         int lost = 0;
+        // Levels in name order mostly share their home shop with the level before: that shop is
+        // tried first, so that a level is loaded a second time only where the shop changes.
+        options.shop = "shop-0";
         for (const std::string& level : levels) {
             options.level = level;
-            options.shop = "shop-0";
             std::unique_ptr<tools::HeadlessLevel> run = std::make_unique<tools::HeadlessLevel>(options);
             const std::string home = home_shop(run->session(), level);
             if (home != options.shop) {
-                // The level is replayed from the start in its own shop.
+                // The level is loaded again from the start in its own shop.
                 options.shop = home;
                 run.reset();
                 run = std::make_unique<tools::HeadlessLevel>(options);

@@ -1251,6 +1251,25 @@ class CheckerFindsFaults(unittest.TestCase):
         self.assertEqual(missing, [], "messages without a case of their own:\n  " + "\n  ".join(missing))
 
 
+class ReportedPaths(unittest.TestCase):
+    """Reports name files from the data folder however the folder and the path are spelt."""
+
+    def test_paths_relative_to_the_data_folder(self):
+        here = os.getcwd()
+        cases = [
+            ("data", "data/levels-xml/level_001.xml", "levels-xml/level_001.xml"),
+            ("data/", "data/levels-xml/level_001.xml", "levels-xml/level_001.xml"),
+            ("data", "data/./sounds/../en.xml", "en.xml"),
+            ("data", "data/../config/Varnwick.cfg.xml", "../config/Varnwick.cfg.xml"),
+            ("data", "other/en.xml", "../other/en.xml"),
+            ("data", os.path.join(here, "data", "en.xml"), "en.xml"),
+            (os.path.join(here, "data"), "data/gui/items/x.png", "gui/items/x.png"),
+        ]
+        for root, path, expected in cases:
+            with self.subTest(root=root, path=path):
+                self.assertEqual(check_content.Checker(root).rel(path), expected)
+
+
 class AttributePaths(unittest.TestCase):
     """The checker flattens files as the game's attribute map does."""
 

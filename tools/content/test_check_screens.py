@@ -57,18 +57,23 @@ expect no text Leave
 
 # The stand-in program (a shell script, quick to start): writes the log where the game does (its
 # folder in the per-user state folder), then the first screenshots of the tour with the layout,
-# and ends.
+# and ends. Beyond mkdir it uses only the shell's own commands: every other program started
+# would cost more than the run itself.
 PROGRAM = """#!/bin/sh
 %(hang)s
 mkdir -p "$XDG_STATE_HOME/varnwick"
-cat > "$XDG_STATE_HOME/varnwick/varnwick.log" <<'END_OF_LOG'
+while IFS= read -r line; do printf '%%s\\n' "$line"; done > "$XDG_STATE_HOME/varnwick/varnwick.log" <<'END_OF_LOG'
 %(log)sEND_OF_LOG
-grep '^screenshot ' "$2" | head -n %(shots_taken)d | while read -r _ shot; do
+taken=0
+while read -r command shot; do
+  [ "$command" = screenshot ] || continue
+  [ "$taken" -lt %(shots_taken)d ] || break
+  taken=$((taken + 1))
   printf png > "$shot"
-  cat > "${shot%%.png}.layout" <<'END_OF_LAYOUT'
+  while IFS= read -r line; do printf '%%s\\n' "$line"; done > "${shot%%.png}.layout" <<'END_OF_LAYOUT'
 %(layout)s
 END_OF_LAYOUT
-done
+done < "$2"
 exit %(code)d
 """
 
@@ -153,7 +158,7 @@ CASES = [
 # stand-in writes its log and ends as the case says.
 SWEEP_PROGRAM = """#!/bin/sh
 mkdir -p "$XDG_STATE_HOME/varnwick"
-cat > "$XDG_STATE_HOME/varnwick/varnwick.log" <<'END_OF_LOG'
+while IFS= read -r line; do printf '%%s\\n' "$line"; done > "$XDG_STATE_HOME/varnwick/varnwick.log" <<'END_OF_LOG'
 %(log)sEND_OF_LOG
 %(end)s
 """
