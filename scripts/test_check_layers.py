@@ -1,12 +1,21 @@
 #!/usr/bin/env python3
 """The layering check finds each kind of fault in a small tree, and nothing in a sound one."""
+import contextlib
+import importlib.machinery
+import importlib.util
+import io
 import os
 import subprocess
-import sys
 import tempfile
 import unittest
 
 CHECK = os.path.join(os.path.dirname(os.path.abspath(__file__)), 'check-layers')
+# The check runs in this process, one interpreter for every case: it keeps no state from one run to
+# the next (its command line itself is run by the layers test over the real tree).
+_loader = importlib.machinery.SourceFileLoader('check_layers', CHECK)
+_spec = importlib.util.spec_from_loader('check_layers', _loader)
+check_layers = importlib.util.module_from_spec(_spec)
+_loader.exec_module(check_layers)
 
 # The README's table of the sound tree: folder, library, layer, dependencies, namespaces, label.
 ROWS = [
@@ -110,8 +119,10 @@ def run(extra, *options, untracked=None):
             for command in (['init', '-q'], ['add', '-A']):
                 subprocess.run(['git', *command], cwd=root, check=True, capture_output=True)
             write(untracked)
-        result = subprocess.run([sys.executable, CHECK, '--root', root, *options], capture_output=True, text=True)
-        return result.returncode, result.stdout
+        out = io.StringIO()
+        with contextlib.redirect_stdout(out), contextlib.redirect_stderr(io.StringIO()):
+            code = check_layers.main(['--root', root, *options])
+        return code, out.getvalue()
 
 
 class CheckLayers(unittest.TestCase):

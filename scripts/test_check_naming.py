@@ -4,6 +4,7 @@ main, and on main the newest files of its last change within the bound."""
 import os
 import shutil
 import subprocess
+import sys
 import tempfile
 import unittest
 
@@ -45,11 +46,12 @@ class Repository:
         self.git('commit', '-q', '-m', message)
 
     def check(self, units=None):
+        # The check runs in this interpreter, not in whichever python3 its first line finds on the PATH.
         env = {**os.environ, 'VARNWICK_JOBS': '2'}
         env.pop('VARNWICK_NAMING_UNITS', None)
         if units:
             env['VARNWICK_NAMING_UNITS'] = str(units)
-        result = subprocess.run([os.path.join(self.root, 'scripts', 'check-naming')], cwd=self.root,
+        result = subprocess.run([sys.executable, os.path.join(self.root, 'scripts', 'check-naming')], cwd=self.root,
                                 env=env, capture_output=True, text=True)
         named = sorted({line.split(':')[0] for line in result.stdout.splitlines() if ': warning: ' in line})
         return result.returncode, [os.path.relpath(path, self.root) for path in named], result.stdout

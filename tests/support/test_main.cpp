@@ -17,13 +17,21 @@
 // folders, and no two take each other's locks. The folder goes at the end of the run; a run killed
 // before (a CTest timeout) leaves it, and the next test program removes it once no process of that
 // number runs any more.
+//
+// A run that only lists the tests (--gtest_list_tests, as CTest does to register the suites) makes
+// no run folder and ends as soon as the list is written, without the leak check and the static
+// destructors: it runs no test code, and every real run of the same program makes the same static
+// objects under the leak check.
+#include <dirent.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -34,24 +42,32 @@ namespace {
 
 constexpr int kSkippedExitCode = 77;
 constexpr const char* kRunFolderVariable = "VARNWICK_TEST_RUN_FOLDER";
-const std::string kRunPrefix = "varnwick-run-";
+constexpr const char* kRunPrefix = "varnwick-run-";
 
 std::filesystem::path system_temp_folder() {
     const char* temp = std::getenv("TMPDIR");
     return temp && temp[0] == '/' ? std::filesystem::path(temp) : std::filesystem::path("/tmp");
 }
 
-// Removes the run folders of test programs that ended without removing theirs.
+// Removes the run folders of test programs that ended without removing theirs. Every test
+// process reads the whole temporary folder, which a shared machine fills with thousands of
+// entries, so the names are read as the system gives them and only a run folder's become a path.
 void remove_folders_of_ended_runs(const std::filesystem::path& temp) {
+    DIR* folder = opendir(temp.c_str());
+    if (!folder)
+        return;
     std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(temp, error)) {
-        const std::string name = entry.path().filename().string();
-        if (name.rfind(kRunPrefix, 0) != 0 || !entry.is_directory(error))
+    while (const dirent* entry = readdir(folder)) {
+        if (std::strncmp(entry->d_name, kRunPrefix, std::strlen(kRunPrefix)) != 0)
             continue;
-        const pid_t pid = static_cast<pid_t>(std::atol(name.c_str() + kRunPrefix.size()));
-        if (pid > 0 && kill(pid, 0) != 0 && errno == ESRCH)
-            std::filesystem::remove_all(entry.path(), error);
+        if (entry->d_type != DT_DIR && entry->d_type != DT_UNKNOWN)
+            continue;
+        const pid_t pid = static_cast<pid_t>(std::atol(entry->d_name + std::strlen(kRunPrefix)));
+        const std::filesystem::path path = temp / entry->d_name;
+        if (pid > 0 && kill(pid, 0) != 0 && errno == ESRCH && std::filesystem::is_directory(path, error))
+            std::filesystem::remove_all(path, error);
     }
+    closedir(folder);
 }
 
 // The run's folder, made and named in the environment; empty when this process runs inside
@@ -78,9 +94,14 @@ std::string make_run_folder() {
 int main(int argc, char** argv) {
     if (const char* part = std::getenv(test_support::kChildPartVariable))
         return test_support::run_named_child_part(part);
-    const std::string run_folder = make_run_folder();
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     testing::InitGoogleMock(&argc, argv);
+    if (GTEST_FLAG_GET(list_tests)) {
+        const int listed = RUN_ALL_TESTS();
+        std::fflush(nullptr);
+        std::_Exit(listed);
+    }
+    const std::string run_folder = make_run_folder();
     int result = RUN_ALL_TESTS();
     if (result == 0 && testing::UnitTest::GetInstance()->skipped_test_count() > 0)
         result = kSkippedExitCode;
