@@ -41,6 +41,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -188,7 +189,10 @@ struct ScriptRun {
     }
 };
 
-ScriptRun run_script_program(const bench::GameFolder& folder, const std::string& script) {
+// `enough`, when given, sees each line as it comes; once it answers true the program is asked to
+// stop (SIGTERM, as its window's close button does): what it would still write is not wanted.
+ScriptRun run_script_program(const bench::GameFolder& folder, const std::string& script,
+                             const std::function<bool(const std::string&)>& enough = {}) {
     std::string args[] = {installed_program(folder), "--script", script};
     char* argv[] = {args[0].data(), args[1].data(), args[2].data(), nullptr};
     int out[2];
@@ -211,6 +215,7 @@ ScriptRun run_script_program(const bench::GameFolder& folder, const std::string&
     }
     // The lines as they come: the program writes each one whole and flushes it.
     std::string pending;
+    bool stopped = false;
     char buffer[4096];
     for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) != 0;) {
         if (n < 0) {
@@ -220,8 +225,13 @@ ScriptRun run_script_program(const bench::GameFolder& folder, const std::string&
         }
         const double now = wall_seconds() - start;
         pending.append(buffer, static_cast<std::size_t>(n));
-        for (std::size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1))
+        for (std::size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1)) {
             run.lines.push_back({pending.substr(0, end), now});
+            if (enough && !stopped && enough(run.lines.back().text)) {
+                kill(pid, SIGTERM);
+                stopped = true;
+            }
+        }
     }
     close(out[0]);
     int status = 0;
@@ -382,7 +392,17 @@ void BM_FirstMissionComplete(benchmark::State& state) {
     int worst_after = 0;
     for (auto _ : state) {
         bench::GameFolder folder("varnwick-bench");  // a new player each time
-        const ScriptRun run = run_script_program(folder, folder.file("day.txt", script));
+        // The wait for the message is stepped to its limit: once the message and the frames after
+        // it came, the rest is not watched.
+        int tops_from_message = -1;
+        const ScriptRun run =
+            run_script_program(folder, folder.file("day.txt", script), [&](const std::string& line) {
+                if (tops_from_message < 0 && line == "top MessageBoxScreen")
+                    tops_from_message = 0;
+                if (tops_from_message >= 0 && line.rfind("top ", 0) == 0)
+                    ++tops_from_message;
+                return tops_from_message > kFramesAfterTheMessage;
+            });
         // The "times" lines from the day's last look on, each with the top screen after it.
         std::vector<std::pair<std::string, std::string>> watched;  // (times line, top screen)
         int times_seen = 0;

@@ -1,6 +1,8 @@
 // Software imaging: converting and blending a 1024 x 1024 image between the common formats.
 // Each benchmark reports `x_memcpy`, its fastest time per image in thread CPU time divided by the
-// fastest memcpy of the destination's bytes timed alongside it (goal: assigns within 3x).
+// fastest memcpy of the destination's bytes timed alongside it (goal: assigns within 3x). A short
+// run converts 128 x 128 images: every operation still goes over many rows of many pixels, and
+// making a megapixel image of noise for each of them is most of its cost.
 
 #include <benchmark/benchmark.h>
 
@@ -18,12 +20,16 @@ namespace {
 
 using namespace ostra::g;
 
-constexpr int kSize = 1024;
+// The images' width and height.
+int image_size() {
+    return bench::short_mode() ? 128 : 1024;
+}
 
 std::unique_ptr<ImageRow> noise(std::int32_t id) {
-    auto image = std::make_unique<ImageRow>(kSize, kSize, PelFmt(id));
+    const int size = image_size();
+    auto image = std::make_unique<ImageRow>(size, size, PelFmt(id));
     std::uint32_t x = 12345;
-    for (std::size_t i = 0; i < std::size_t(image->pitch) * kSize; ++i) {
+    for (std::size_t i = 0; i < std::size_t(image->pitch) * size; ++i) {
         x = x * 1103515245u + 12345u;
         image->pixels[i] = std::uint8_t(x >> 16);
     }
@@ -52,7 +58,8 @@ void run_binary(benchmark::State& state, std::int32_t dst_id, std::int32_t src_i
                 const char* goal = nullptr) {
     auto src = noise(src_id);
     auto dst = noise(dst_id);
-    const std::size_t bytes = std::size_t(dst->pitch) * kSize;
+    const int size = image_size();
+    const std::size_t bytes = std::size_t(dst->pitch) * size;
     std::vector<std::uint8_t> copy_from = bench::touched_buffer(bytes, 1);
     std::vector<std::uint8_t> copy_to = bench::touched_buffer(bytes, 2);
     ImageContext* ctx = dst->context();
@@ -64,7 +71,7 @@ void run_binary(benchmark::State& state, std::int32_t dst_id, std::int32_t src_i
         }));
         BOp* op = make_op(ctx);
         subject.add(bench::cpu_seconds_of([&] {
-            dst->apply_with_source(Rect{0, 0, kSize, kSize}, *src, nullptr, *op);
+            dst->apply_with_source(Rect{0, 0, size, size}, *src, nullptr, *op);
             benchmark::DoNotOptimize(dst->pixels);
         }));
         ctx->release(op);

@@ -16,6 +16,9 @@
 //   in its own shop: the resident memory and the allocator's bytes in use after each level's
 //   screen has closed, the peak, and the last level's resident memory against the first (no
 //   growth: 1.0).
+// A short run plays the sample's first level on a fresh game (seed 1) for both: the memory
+// benchmark runs first and plays it as its first level, timing its frames as every level's are,
+// and the frames' benchmark takes those figures instead of playing the same level again.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <unistd.h>
@@ -28,6 +31,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -233,11 +237,20 @@ std::string busiest_level() {
     return id;
 }
 
+// The level of a short run: the sample's first, a short one, played with seed 1.
+constexpr char kShortLevel[] = "level_001";
+
+// The frames of the short run's level as the memory benchmark played it on a fresh game (its
+// first level, with its number as the seed); none until it did.
+std::optional<FrameTimes>& short_level_frames() {
+    static std::optional<FrameTimes> frames;
+    return frames;
+}
+
 void BM_BusiestLevelFrame(benchmark::State& state) {
-    bench::GameFolder folder("varnwick-levels");
     // A short run plays the sample's first level, a short one: what it checks is that the level
     // is played to its message and its frames are timed.
-    const std::string level_id = bench::short_mode() ? std::string("level_001") : busiest_level();
+    const std::string level_id = bench::short_mode() ? std::string(kShortLevel) : busiest_level();
     const std::vector<std::uint8_t> from = bench::touched_buffer(800 * 600 * 4, 1);
     std::vector<std::uint8_t> to = bench::touched_buffer(800 * 600 * 4);
     bench::Best mean, baseline;
@@ -248,8 +261,16 @@ void BM_BusiestLevelFrame(benchmark::State& state) {
     for (auto _ : state) {
         for (int i = 0; i < 100; ++i)
             baseline.add(bench::cpu_seconds_of([&] { std::memcpy(to.data(), from.data(), from.size()); }));
-        auto game = start(folder);
-        const FrameTimes times = play_level(*game, level_id, 1);
+        std::unique_ptr<bench::GameFolder> folder;
+        std::unique_ptr<TimedGame> game;
+        FrameTimes times;
+        if (bench::short_mode() && short_level_frames()) {
+            times = *short_level_frames();
+        } else {
+            folder = std::make_unique<bench::GameFolder>("varnwick-levels");
+            game = start(*folder);
+            times = play_level(*game, level_id, 1);
+        }
         if (!times.completed)
             failure = level_id + ": " + (times.error.empty() ? "no mission-complete message" : times.error) +
                       " after " + std::to_string(times.frames.size()) + " frames";
@@ -301,10 +322,6 @@ void BM_BusiestLevelFrame(benchmark::State& state) {
     bench::goal_at_most(state, "level_mean_frame_ms", mean.seconds * 1e3, 4, " ms");
     bench::goal_at_most(state, "level_worst_frame_ms", worst * 1e3, 33, " ms");
 }
-BENCHMARK(BM_BusiestLevelFrame)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(bench::iterations(1))
-    ->UseRealTime();
 
 void BM_TenLevelsRss(benchmark::State& state) {
     bench::GameFolder folder("varnwick-levels");
@@ -318,13 +335,13 @@ void BM_TenLevelsRss(benchmark::State& state) {
             char id[16];
             std::snprintf(id, sizeof id, "level_%03d", n);
             const FrameTimes times = play_level(*game, id, static_cast<unsigned>(n));
+            if (bench::short_mode() && n == 1 && id == std::string(kShortLevel))
+                short_level_frames() = times;
             if (!times.completed && failure.empty())
                 failure = id + (": " + (times.error.empty() ? "no mission-complete message" : times.error));
             rss.push_back(status_mb("VmRSS:"));
             heap.push_back(heap_in_use_mb());
         }
-        if (!failure.empty())
-            state.SkipWithError(failure.c_str());
         state.counters["rss_mb_start"] = started;
         for (std::size_t n = 0; n < rss.size(); ++n) {
             state.counters["rss_mb_" + std::to_string(n + 1)] = rss[n];
@@ -336,10 +353,29 @@ void BM_TenLevelsRss(benchmark::State& state) {
         state.PauseTiming();
         game.reset();
         state.ResumeTiming();
+        // Last: once a benchmark reported an error it may not pause its timing.
+        if (!failure.empty())
+            state.SkipWithError(failure.c_str());
     }
 }
-BENCHMARK(BM_TenLevelsRss)->Unit(benchmark::kMillisecond)->Iterations(bench::iterations(1))->UseRealTime();
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// The frames' benchmark first, then the memory's; a short run the other way round (see the top).
+int main(int argc, char** argv) {
+    const auto frames = [] {
+        benchmark::RegisterBenchmark("BM_BusiestLevelFrame", BM_BusiestLevelFrame)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(bench::iterations(1))
+            ->UseRealTime();
+    };
+    if (!bench::short_mode())
+        frames();
+    benchmark::RegisterBenchmark("BM_TenLevelsRss", BM_TenLevelsRss)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(bench::iterations(1))
+        ->UseRealTime();
+    if (bench::short_mode())
+        frames();
+    return bench::main(argc, argv);
+}

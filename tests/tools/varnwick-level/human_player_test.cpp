@@ -1,7 +1,9 @@
 // The human-speed player on the game's own level screen, on the sample's first day: what each
 // kind of player does (its waits before a click, the reading of every order and hint by its
 // words, the hovers while searching for the goods an order names in words, the clicks beside
-// their target made again), and one seed giving one play.
+// their target made again), and one seed giving one play. A day at human speed is the dearest
+// thing here, so the tests share one suite (one process) and each day is played once for all of
+// them.
 #include "tools/varnwick-level/human_player.h"
 
 #include <gtest/gtest.h>
@@ -10,8 +12,10 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <map>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "tools/varnwick-level/human_timing.h"
@@ -96,6 +100,16 @@ Played play(const std::string& profile, unsigned seed) {
     return played;
 }
 
+// The day the player of the profile plays with the seed, played the first time a test asks for it
+// and kept for the tests after it; a test that needs a day played anew calls play().
+const Played& day_of(const std::string& profile, unsigned seed) {
+    static std::map<std::pair<std::string, unsigned>, Played> days;
+    const auto [at, fresh] = days.try_emplace({profile, seed});
+    if (fresh)
+        at->second = play(profile, seed);
+    return at->second;
+}
+
 bool same_point(gui::IntPoint a, gui::IntPoint b) {
     return a.x == b.x && a.y == b.y;
 }
@@ -122,7 +136,7 @@ TEST(HumanPlayer, EachKindOfPlayerWaitsReadsSearchesAndRetriesAsItsProfileSays) 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.profile);
         const HumanProfile profile = human_profile(c.profile);
-        const Played day = play(c.profile, kSeed);
+        const Played& day = day_of(c.profile, kSeed);
         ASSERT_TRUE(day.completed);
         EXPECT_EQ(day.served, 5);
         EXPECT_GE(day.counts.hints_read, c.hints);
@@ -186,8 +200,8 @@ TEST(HumanPlayer, EachKindOfPlayerWaitsReadsSearchesAndRetriesAsItsProfileSays) 
     }
 }
 
-TEST(HumanPlayerSeed, OneSeedGivesOnePlay) {
-    const Played first = play("novice", kSeed);
+TEST(HumanPlayer, OneSeedGivesOnePlay) {
+    const Played& first = day_of("novice", kSeed);
     const Played again = play("novice", kSeed);
     ASSERT_TRUE(first.completed);
     ASSERT_EQ(first.gestures.size(), again.gestures.size());
