@@ -726,35 +726,14 @@ std::string sample_program(test_support::TempFolder& folder,
     return program;
 }
 
-// The sample game's start as a player sees it: its first frames already show the loading screen
-// over the whole window (its background to the corners, its progress bar), and the main menu
-// follows within a few dozen frames.
-TEST(GameProgram, TheSampleLoadingScreenFillsTheWindowFromItsFirstFrames) {
-    test_support::TempFolder folder("varnwick-sample");
-    const std::string program = sample_program(folder);
-    const std::string shot = folder / "first.png";
-    const std::string script =
-        folder.write("run.txt", "steps 3\ntop\nscreenshot " + shot + "\nwait NewPlayerScreen 100\n");
-    const pid_t pid = start_program({program + "/varnwick", "--script", script}, folder / "out.txt");
-    ASSERT_GT(pid, 0);
-    EXPECT_EQ(wait_exit_within(pid, 120), 4) << test_support::read_file(folder / "out.txt");
-    const std::string out = test_support::read_file(folder / "out.txt");
-    EXPECT_NE(out.find("top LoadingScreen\n"), std::string::npos) << out;
-    EXPECT_NE(out.find("waited "), std::string::npos) << "the menu's first player's dialog came\n" << out;
-    std::vector<std::uint32_t> pixels;
-    int width = 0, height = 0;
-    ASSERT_TRUE(test_support::read_png(shot, pixels, width, height)) << out;
-    ASSERT_EQ(width, 800);
-    ASSERT_EQ(height, 600);
-    // The background reaches every corner (a screen sized by nothing would leave them black).
-    for (const auto [x, y] : {std::pair{2, 2}, std::pair{797, 2}, std::pair{2, 597}, std::pair{797, 597}})
-        EXPECT_NE(pixels[static_cast<std::size_t>(y) * width + x] & 0xFFFFFFu, 0u) << x << ", " << y;
-}
-
-// Play in the program opens the campaign map: the screen table the program builds at its start
-// gives the main menu its campaign screen (the greeting and the map's first hint off, so that
-// the map is the screen on top).
-TEST(GameProgram, PlayOpensTheCampaignMap) {
+// The sample game's start as a player sees it, and its first player's way to the campaign: the
+// first frames already show the loading screen over the whole window (its background to the
+// corners, its progress bar), the main menu follows within a few dozen frames, and Play there opens
+// the campaign map (the screen table the program builds at its start gives the main menu its
+// campaign screen). The greeting and the map's first hint are off, so that the map is the screen on
+// top; neither is shown before Play. One start serves both: the sample's loading is the costly part
+// of every start.
+TEST(GameProgram, TheSampleStartsOnAFullLoadingScreenAndPlayOpensTheCampaignMap) {
     test_support::TempFolder folder("varnwick-sample");
     const std::string program = sample_program(folder, [](std::string config) {
         for (const std::string key : {"greeting_enabled", "tutorial enabled"}) {
@@ -765,14 +744,26 @@ TEST(GameProgram, PlayOpensTheCampaignMap) {
         }
         return config;
     });
+    const std::string shot = folder / "first.png";
     const std::string script = folder.write(
-        "run.txt",
-        "wait NewPlayerScreen 3000\ntype Ann\nkey 13\nsteps 40\ntop\nclick 400 217\nsteps 40\ntop\n");
+        "run.txt", "steps 3\ntop\nscreenshot " + shot +
+                       "\nwait NewPlayerScreen 100\ntype Ann\nkey 13\nsteps 40\ntop\nclick 400 217\n"
+                       "steps 40\ntop\n");
     const pid_t pid = start_program({program + "/varnwick", "--script", script}, folder / "out.txt");
     ASSERT_GT(pid, 0);
     EXPECT_EQ(wait_exit_within(pid, 120), 4) << test_support::read_file(folder / "out.txt");
     const std::string out = test_support::read_file(folder / "out.txt");
+    EXPECT_NE(out.find("top LoadingScreen\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("waited "), std::string::npos) << "the menu's first player's dialog came\n" << out;
     EXPECT_NE(out.find("top MainMenuScreen\ntop CampaignScreen\n"), std::string::npos) << out;
+    std::vector<std::uint32_t> pixels;
+    int width = 0, height = 0;
+    ASSERT_TRUE(test_support::read_png(shot, pixels, width, height)) << out;
+    ASSERT_EQ(width, 800);
+    ASSERT_EQ(height, 600);
+    // The background reaches every corner (a screen sized by nothing would leave them black).
+    for (const auto [x, y] : {std::pair{2, 2}, std::pair{797, 2}, std::pair{2, 597}, std::pair{797, 597}})
+        EXPECT_NE(pixels[static_cast<std::size_t>(y) * width + x] & 0xFFFFFFu, 0u) << x << ", " << y;
 }
 
 // The sample's log settings over the program's defaults, channel by channel: what the content
