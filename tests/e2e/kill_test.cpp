@@ -856,7 +856,13 @@ TEST(KillWhilePlaying, EveryKindOfPurchaseAndTheDaysEndAreSavedWholeAtOnce) {
         const std::string saved = game.home(user) + "/saved.txt";
         const std::string expedition = game.home(user) + "/expedition.txt";
         const std::string note = game.home(user) + "/note.txt";
-        ASSERT_EQ(kill_problem(game, user), "");
+        // Each moment is checked whatever became of the others: in the play shared with the other
+        // tests, a fault that moves a save may keep the shop item's kill, which must end the play,
+        // from being made, and says so.
+        const std::string problem = kill_problem(game, user);
+        EXPECT_EQ(problem, "");
+        if (!problem.empty())
+            continue;
         const std::string said = test_support::read_file(note);
         if (moment.buys_shop_item) {
             int before = -1, after = -1;
