@@ -683,6 +683,7 @@ void make_play(const std::string& script, const std::vector<Kill>& kills, const 
     for (const Kill& kill : kills) {
         std::error_code error;
         fs::copy(game.home(kill.user), fs::path(into) / kill.user, fs::copy_options::recursive, error);
+        EXPECT_FALSE(error) << game.home(kill.user) << ": " << error.message();
     }
 }
 
