@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -397,6 +398,29 @@ long pixels_differing(const std::string& a, const std::string& b, const PixelBox
         differing += (first[i] & 0xFFFFFFu) != (second[i] & 0xFFFFFFu);
     }
     return differing;
+}
+
+std::string run_inputs(const std::string& script_file) {
+    std::ostringstream inputs;
+    std::error_code error;
+    const auto note = [&](const fs::path& file) {
+        inputs << file.string() << " " << fs::file_size(file, error) << " "
+               << fs::last_write_time(file, error).time_since_epoch().count() << "\n";
+    };
+    note(VARNWICK_GAME_PROGRAM);
+    note(fs::read_symlink("/proc/self/exe", error));
+    const std::string script = test_support::read_file(script_file);
+    inputs << "script " << hash_bytes(script.data(), script.size()) << "\n";
+    std::vector<fs::path> content;
+    for (const char* folder : {"/content/data", "/content/config"})
+        for (const auto& entry :
+             fs::recursive_directory_iterator(std::string(VARNWICK_SOURCE_DIR) + folder, error))
+            if (entry.is_regular_file())
+                content.push_back(entry.path());
+    std::sort(content.begin(), content.end());
+    for (const fs::path& file : content)
+        note(file);
+    return inputs.str();
 }
 
 std::string artefact_folder(const std::string& name) {

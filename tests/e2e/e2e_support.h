@@ -137,6 +137,12 @@ long pixels_differing(const std::string& a, const std::string& b);
 // The same, not counting the pixels inside the box.
 long pixels_differing(const std::string& a, const std::string& b, const PixelBox& skipped);
 
+// What a run of a script is made from, a line a file: the game program, this test program (which
+// writes the run's script, and plays the game itself in the kill tests) and the sample content by
+// size and time of change, the script by its bytes. What a run made from other inputs left is
+// not used.
+std::string run_inputs(const std::string& script_file);
+
 // Where a test keeps what a run made for people to look at: <build>/e2e/<name>, made empty.
 std::string artefact_folder(const std::string& name);
 

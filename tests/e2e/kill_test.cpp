@@ -52,8 +52,9 @@ struct KillPoint {
 // The update steps the played run has run so far (the save hook runs in the same process).
 int g_frames_played = 0;
 
-// The game as it is when a run is killed: what the test does with it right before the kill.
-using BeforeKill = std::function<void(InProcessGame&)>;
+// The game as it is when a run is killed: what the test does with it right before the kill, given
+// the folder of the kill's user (where it may note what the game held).
+using BeforeKill = std::function<void(InProcessGame&, const std::string& home)>;
 
 // One kill of a played script: where, what runs in the game right before a kill between frames
 // (`plays_on`: it runs the game further, so that the game after it is no longer the script's),
@@ -117,7 +118,7 @@ public:
                 continue;
             }
             if (kill.before_kill)
-                kill.before_kill(app);
+                kill.before_kill(app, game_.home(kill.user));
             kill_fork_(i);
         }
     }
@@ -433,17 +434,22 @@ std::string screen_after_restart(const ProgramFolder& game, const std::string& u
     return test_support::read_file(top);
 }
 
-TEST(KillWhilePlaying, RestartFindsTheOldOrTheNewSavesNeverBrokenOnes) {
-    ProgramFolder game;
-    const std::vector<ScriptLine> lines = read_script(script_path("campaign.txt"));
+// The kills of each test, the same on every run. Each answers the kills the test makes while the
+// script (its lines given) plays, none when the script is not one the test plays.
+
+// A handful of moments of the campaign: two inside saves (the script saves the new player, on the
+// way through the menus and at the exit: four times), one between frames; and the moments that
+// change the most, the purchase of a shop and the end of a level, each killed once between the
+// click and its outcome and once inside the first save after the click.
+std::vector<Kill> restart_kills(const std::string& script, const std::vector<ScriptLine>& lines) {
+    if (script != "campaign.txt")
+        return {};
     // The frames the child runs (it keeps no pictures); the game ends a little before.
     int frames = 0;
     for (const ScriptLine& line : lines)
         frames += child_steps(line);
     frames -= 10;
 
-    // A handful of moments, the same on every run: two inside saves (the script saves the new
-    // player, on the way through the menus and at the exit: four times), one between frames.
     std::mt19937 choose(45);
     std::vector<KillPoint> kills;
     for (int i = 0; i < 2; ++i) {
@@ -456,8 +462,6 @@ TEST(KillWhilePlaying, RestartFindsTheOldOrTheNewSavesNeverBrokenOnes) {
     KillPoint between;
     between.frame = std::uniform_int_distribution<int>(1, frames - 1)(choose);
     kills.push_back(between);
-    // The moments that change the most: the purchase of a shop and the end of a level, each killed
-    // once between the click and its outcome and once inside the first save after the click.
     for (const char* point : {"shop-bought", "mission-complete"}) {
         const auto [from, to] = moment_before(lines, point);
         if (from < 0)
@@ -471,93 +475,34 @@ TEST(KillWhilePlaying, RestartFindsTheOldOrTheNewSavesNeverBrokenOnes) {
             std::uniform_int_distribution<int>(0, static_cast<int>(SaveStep::count) - 1)(choose));
         kills.push_back(saving);
     }
-
     std::vector<Kill> runs;
     for (const KillPoint& kill : kills)
         runs.push_back({kill, "killed" + std::to_string(runs.size()), {}});
-    play_with_kills(game, lines, runs);
-    for (const Kill& run : runs) {
-        const KillPoint& kill = run.at;
-        SCOPED_TRACE(kill.in_save() ? "save " +
-                                          (kill.save >= 0 ? std::to_string(kill.save)
-                                                          : "from frame " + std::to_string(kill.from_frame)) +
-                                          " before step " + std::to_string(static_cast<int>(kill.step))
-                                    : "frame " + std::to_string(kill.frame));
-        ASSERT_EQ(kill_problem(game, run.user), "");
-
-        // A save killed before its last step leaves the players' files as they were before it:
-        // the new contents take the file's place in one rename, the last step.
-        if (kill.in_save())
-            EXPECT_EQ(interrupted_save_problem(file_hashes(game.saves(run.user + "/before")),
-                                               file_hashes(game.saves(run.user))),
-                      "");
-
-        // Read again as the game reads them at its start: whole, nothing set aside as damaged.
-        EXPECT_EQ(read_problem(game, run.user), "");
-    }
-
-    // The game itself started on the last killed run's files: after loading, the saved player is
-    // there.
-    const std::string user = runs.back().user;
-    // The player the killed run was logged in as is asked for again when the kill came before
-    // the game noted it; the player is there either way.
-    EXPECT_EQ(
-        greeting_problem(fs::exists(game.saves(user) + "/profiles.dat"), screen_after_restart(game, user)),
-        "");
+    return runs;
 }
 
-// Nothing the player has is lost to a kill: a purchase is saved at once, and a working day is
-// saved as soon as its result is the player's (its message shows). Each run is killed right
-// after the frame of the script's fixed point, before anything else saves, and the players' file
-// then holds the purchase and the day.
-TEST(KillWhilePlaying, APurchaseAndAFinishedDayAreSavedAtOnce) {
-    ProgramFolder game;
-    const std::vector<ScriptLine> lines = read_script(script_path("campaign.txt"));
+// The frame after a fixed point of the script's; -1 when it has no such point.
+int frame_after_point(const std::vector<ScriptLine>& lines, const std::string& point) {
     const std::vector<int> frames = frames_before(lines);
-    auto frame_of = [&](const std::string& point) {
-        for (std::size_t i = 0; i < lines.size(); ++i)
-            if (lines[i].kind == ScriptLine::point && lines[i].text == point)
-                return frames[i] + 1;
-        return -1;
-    };
-    struct Saved {
-        std::string shop_state;  // of the shop the script buys
-        int day = -1;
-    };
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        if (lines[i].kind == ScriptLine::point && lines[i].text == point)
+            return frames[i] + 1;
+    return -1;
+}
+
+// Right after the shop's purchase and the day's message of the campaign.
+constexpr const char* kSavedAtOncePoints[] = {"shop-bought", "mission-complete"};
+
+std::vector<Kill> saved_at_once_kills(const std::string& script, const std::vector<ScriptLine>& lines) {
+    if (script != "campaign.txt")
+        return {};
     std::vector<Kill> runs;
-    for (const char* point : {"shop-bought", "mission-complete"}) {
+    for (const char* point : kSavedAtOncePoints) {
         KillPoint after;
-        after.frame = frame_of(point);
-        EXPECT_GT(after.frame, 0) << point;
+        after.frame = frame_after_point(lines, point);
         runs.push_back({after, std::string("after-") + point, {}});
     }
-    play_with_kills(game, lines, runs);
-    auto killed_after = [&](const std::string& point) {
-        const std::string user = "after-" + point;
-        EXPECT_EQ(kill_problem(game, user), "") << point;
-        const std::string report = game.home(user) + "/saved.txt";
-        in_child([&] {
-            game.use_user_folders(user);
-            // Never destroyed: the store saves when it goes, and the file must stay as it is.
-            auto* store = new ostra::varnwick::core::ProfilesStore(game.saves(user) + "/profiles.dat");
-            std::string text = "none -1";
-            if (const auto profile = store->profile_at(0))
-                if (const auto campaign = profile->get_property<ostra::varnwick::core::CampaignPlayer>())
-                    text = std::to_string(static_cast<int>(campaign->get_shop_state("shop-1"))) + " " +
-                           std::to_string(campaign->day());
-            test_support::write_file(report, text);
-            _exit(0);
-        });
-        Saved saved;
-        std::istringstream(test_support::read_file(report)) >> saved.shop_state >> saved.day;
-        return saved;
-    };
-    const Saved bought = killed_after("shop-bought");
-    EXPECT_EQ(bought.shop_state, std::to_string(static_cast<int>(ostra::varnwick::core::ShopState::opened)))
-        << "the shop bought is the player's";
-    const Saved day = killed_after("mission-complete");
-    EXPECT_EQ(day.shop_state, bought.shop_state);
-    EXPECT_EQ(day.day, bought.day + 1) << "the working day that ended is kept";
+    return runs;
 }
 
 // The saved fields of a player's campaign, a line each: money, respect, day and level; for each
@@ -597,63 +542,63 @@ int money_now(InProcessGame& app) {
     return campaign ? campaign->money() : -1;
 }
 
-// A purchase of each kind, and the end of a working day, saved at once and whole: a run killed
-// right after it (the frame after the purchase's click, before any other save) leaves in the
-// players' file every saved field of the campaign as the game held it at the kill: money, respect,
-// day, level, each shop's state, items, sold counts and upgrades, the expedition's items.
-TEST(KillWhilePlaying, EveryKindOfPurchaseAndTheDaysEndAreSavedWholeAtOnce) {
-    ProgramFolder game;
-    struct Moment {
-        const char* name;
-        const char* script;
-        const char* point;      // the fixed point the moment follows
-        const char* next_line;  // "": the point's own frame; else the first such line after it (a
-                                // click: the frame after it)
-        bool buys_shop_item;    // a shop item is bought on the screen the point shows
-    };
-    const Moment moments[] = {
-        {"active items", "expedition.txt", "active-items", "expect ActiveItemsScreen", false},
-        {"day's message", "campaign.txt", "mission-complete", "", false},
-        {"shop item", "campaign.txt", "bonuses", "expect ShopScreen", true},
-        {"upgrade", "campaign.txt", "bonuses", "", false},
-    };
-    // The kills of each script, made in one play of it.
-    std::map<std::string, std::vector<Kill>> kills;
-    int number = 0;
-    for (const Moment& moment : moments) {
-        SCOPED_TRACE(moment.name);
-        const std::vector<ScriptLine> lines = read_script(script_path(moment.script));
-        const std::vector<int> frames = frames_before(lines);
-        int kill_frame = -1;
-        bool after_point = false;
-        for (std::size_t i = 0; i < lines.size() && kill_frame < 0; ++i) {
-            const bool is_point = lines[i].kind == ScriptLine::point && lines[i].text == moment.point;
-            const bool is_click =
-                after_point && lines[i].kind == ScriptLine::click && std::string(moment.next_line) == "click";
-            const bool is_next = after_point && lines[i].kind == ScriptLine::expect &&
-                                 "expect " + lines[i].text == moment.next_line;
-            after_point = after_point || is_point;
-            if (is_click)
-                kill_frame = frames[i] + child_steps(lines[i]);
-            else if ((is_point && *moment.next_line == 0) || is_next)
-                kill_frame = frames[i] + 1;
-        }
-        ASSERT_GT(kill_frame, 0) << moment.script << " has no " << moment.point;
+// A purchase of each kind, and the end of a working day.
+struct Moment {
+    const char* name;
+    const char* script;
+    const char* point;      // the fixed point the moment follows
+    const char* next_line;  // "": the point's own frame; else the first such line after it (a
+                            // click: the frame after it)
+    bool buys_shop_item;    // a shop item is bought on the screen the point shows
+};
+constexpr Moment kMoments[] = {
+    {"active items", "expedition.txt", "active-items", "expect ActiveItemsScreen", false},
+    {"day's message", "campaign.txt", "mission-complete", "", false},
+    {"shop item", "campaign.txt", "bonuses", "expect ShopScreen", true},
+    {"upgrade", "campaign.txt", "bonuses", "", false},
+};
 
-        const std::string user = "bought" + std::to_string(number++);
-        const std::string expected = game.home(user) + "/expected.txt";
-        const std::string expedition = game.home(user) + "/expedition.txt";
-        const std::string note = game.home(user) + "/note.txt";
+// The user whose folders receive the kill of the moment.
+std::string moment_user(const Moment& moment) {
+    return "bought" + std::to_string(&moment - kMoments);
+}
+
+// The frame the moment's run is killed before; -1 when its script lacks the point.
+int moment_frame(const Moment& moment, const std::vector<ScriptLine>& lines) {
+    const std::vector<int> frames = frames_before(lines);
+    bool after_point = false;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const bool is_point = lines[i].kind == ScriptLine::point && lines[i].text == moment.point;
+        const bool is_click =
+            after_point && lines[i].kind == ScriptLine::click && std::string(moment.next_line) == "click";
+        const bool is_next = after_point && lines[i].kind == ScriptLine::expect &&
+                             "expect " + lines[i].text == moment.next_line;
+        after_point = after_point || is_point;
+        if (is_click)
+            return frames[i] + child_steps(lines[i]);
+        if ((is_point && *moment.next_line == 0) || is_next)
+            return frames[i] + 1;
+    }
+    return -1;
+}
+
+// Right before each kill the game notes in the kill's folder what it held: the money (and, for the
+// shop item, what its purchase did to it), the expedition and every saved field of the campaign.
+// The shop item's purchase plays on: its kill is the last of its play.
+std::vector<Kill> purchase_kills(const std::string& script, const std::vector<ScriptLine>& lines) {
+    std::vector<Kill> runs;
+    for (const Moment& moment : kMoments) {
+        if (script != moment.script)
+            continue;
         KillPoint at;
-        at.frame = kill_frame;
-        // The shop item's purchase plays on: its kill is the last of its script's play.
-        const BeforeKill before_kill = [=](InProcessGame& app) {
+        at.frame = moment_frame(moment, lines);
+        const BeforeKill before_kill = [&moment](InProcessGame& app, const std::string& home) {
             std::string said = "money " + std::to_string(money_now(app));
             if (moment.buys_shop_item) {
                 const auto step = [&] {
-                    std::istringstream script("steps 1\n");
+                    std::istringstream steps("steps 1\n");
                     std::ostringstream out;
-                    ostra::varnwick::run_script(app, script, out);
+                    ostra::varnwick::run_script(app, steps, out);
                 };
                 const auto top = [&] { return app.game_screens()->top_screen().get(); };
                 // The first item on sale the player can pay for, its question answered yes.
@@ -678,25 +623,247 @@ TEST(KillWhilePlaying, EveryKindOfPurchaseAndTheDaysEndAreSavedWholeAtOnce) {
             } catch (const std::exception&) {
                 // no expedition at this stage of the campaign
             }
-            test_support::write_file(note, said);
-            test_support::write_file(expedition, id);
+            test_support::write_file(home + "/note.txt", said);
+            test_support::write_file(home + "/expedition.txt", id);
             const auto campaign = campaign_now(app);
-            test_support::write_file(expected, campaign ? campaign_fields(*campaign, id) : "no campaign");
+            test_support::write_file(home + "/expected.txt",
+                                     campaign ? campaign_fields(*campaign, id) : "no campaign");
         };
-        kills[moment.script].push_back({at, user, before_kill, moment.buys_shop_item});
+        runs.push_back({at, moment_user(moment), before_kill, moment.buys_shop_item});
     }
-    for (const auto& [script, runs] : kills)
-        play_with_kills(game, read_script(script_path(script.c_str())), runs);
+    return runs;
+}
 
-    number = 0;
-    for (const Moment& moment : moments) {
+// The frame after the campaign's main menu: the new player saved.
+std::vector<Kill> harness_rules_kills(const std::string& script, const std::vector<ScriptLine>& lines) {
+    if (script != "campaign.txt")
+        return {};
+    KillPoint at;
+    at.frame = frame_after_point(lines, "main-menu");
+    return {{at, "sound", {}}};
+}
+
+// The plays of a script that make the kills of every test: one for all of them, but for a second
+// kill whose moments play on (each must end its play: the play's own runs it last, and a kill it
+// made before its time says so), which gets a play of its own. Each play has a name: the script's
+// stem, and the kill's user after it for a play of its own.
+std::map<std::string, std::vector<Kill>> plays_of(const std::string& script) {
+    const std::vector<ScriptLine> lines = read_script(script_path(script.c_str()));
+    const std::string stem = fs::path(script).stem().string();
+    std::map<std::string, std::vector<Kill>> plays;
+    bool plays_on = false;
+    for (const auto& kills_of : {restart_kills, saved_at_once_kills, purchase_kills, harness_rules_kills})
+        for (Kill& kill : kills_of(script, lines)) {
+            const bool own = kill.plays_on && plays_on;
+            plays_on = plays_on || kill.plays_on;
+            plays[own ? stem + "-" + kill.user : stem].push_back(std::move(kill));
+        }
+    return plays;
+}
+
+// The scripts the kill tests play.
+constexpr const char* kKillScripts[] = {"campaign.txt", "expedition.txt"};
+
+// Where the fixture test KillPlays keeps what each play's kills left, for the kill tests to read:
+// <build>/e2e/kills/<play>/, a folder for each kill's user and the play's inputs.
+std::string published_play(const std::string& play) {
+    return (fs::path(VARNWICK_BINARY_DIR) / "e2e" / "kills" / play).string();
+}
+
+// What a play is made from (the game is this test program).
+std::string play_inputs(const std::string& script) {
+    return run_inputs(script_path(script.c_str()));
+}
+
+// Plays a script once for the kills of a play, in the program folder, and copies what each kill
+// left into `into` (a folder for each kill's user).
+void make_play(const std::string& script, const std::vector<Kill>& kills, const std::string& into) {
+    ProgramFolder game;
+    play_with_kills(game, read_script(script_path(script.c_str())), kills);
+    for (const Kill& kill : kills) {
+        std::error_code error;
+        fs::copy(game.home(kill.user), fs::path(into) / kill.user, fs::copy_options::recursive, error);
+        EXPECT_FALSE(error) << game.home(kill.user) << ": " << error.message();
+    }
+}
+
+// What the kills of the users left in the script's plays, in the test's program folder: a folder
+// for each user, as if the test had played the script itself. Each play is the one the fixture
+// test made from this run's inputs, else one made here (once for all the tests of this process).
+void take_kills(ProgramFolder& game, const std::string& script, const std::vector<std::string>& users) {
+    static std::map<std::string, std::unique_ptr<test_support::TempFolder>> made_here;
+    for (const auto& [play, kills] : plays_of(script)) {
+        std::vector<std::string> taken;
+        for (const Kill& kill : kills)
+            if (std::find(users.begin(), users.end(), kill.user) != users.end())
+                taken.push_back(kill.user);
+        if (taken.empty())
+            continue;
+        std::string from = published_play(play);
+        if (test_support::read_file(from + "/inputs") != play_inputs(script)) {
+            std::unique_ptr<test_support::TempFolder>& own = made_here[play];
+            if (!own) {
+                say("no play " + play + " from this program, script and content in " + from +
+                    ": this run plays its own");
+                own = std::make_unique<test_support::TempFolder>("varnwick-e2e-kills");
+                make_play(script, kills, own->root());
+            }
+            from = own->root();
+        }
+        for (const std::string& user : taken) {
+            std::error_code error;
+            fs::remove_all(game.home(user), error);
+            fs::copy(fs::path(from) / user, game.home(user), fs::copy_options::recursive, error);
+        }
+    }
+}
+
+// A play made once for the kills of all the tests, which read what the kills left. CTest runs it
+// first (a kill test run without it plays its own): each play a CTest test of its own, so that
+// CTest spreads them over the processors.
+class KillPlay : public ::testing::Test {
+public:
+    KillPlay(std::string script, std::string play) : script_(std::move(script)), play_(std::move(play)) {}
+    void TestBody() override {
+        const std::string published = published_play(play_);
+        const fs::path plays = fs::path(published).parent_path();
+        fs::create_directories(plays);
+        std::error_code error;
+        fs::remove_all(published, error);
+        std::string part = (plays / (play_ + ".part-XXXXXX")).string();
+        ASSERT_NE(mkdtemp(part.data()), nullptr) << part;
+        make_play(script_, plays_of(script_).at(play_), part);
+        test_support::write_file(part + "/inputs", play_inputs(script_));
+        fs::rename(part, published, error);
+        EXPECT_FALSE(error) << part << ": " << error.message();
+    }
+
+private:
+    std::string script_;
+    std::string play_;
+};
+
+const bool plays_registered = [] {
+    for (const char* script : kKillScripts)
+        for (const auto& [play, kills] : plays_of(script)) {
+            std::string name = play;
+            std::replace(name.begin(), name.end(), '-', '_');
+            ::testing::RegisterTest(
+                "KillPlays", name.c_str(), nullptr, nullptr, __FILE__, __LINE__,
+                [script, play = play]() -> KillPlay* { return new KillPlay(script, play); });
+        }
+    return true;
+}();
+
+TEST(KillWhilePlaying, RestartFindsTheOldOrTheNewSavesNeverBrokenOnes) {
+    ProgramFolder game;
+    const std::vector<Kill> runs = restart_kills("campaign.txt", read_script(script_path("campaign.txt")));
+    ASSERT_FALSE(runs.empty());
+    std::vector<std::string> users;
+    for (const Kill& run : runs)
+        users.push_back(run.user);
+    take_kills(game, "campaign.txt", users);
+    for (const Kill& run : runs) {
+        const KillPoint& kill = run.at;
+        SCOPED_TRACE(kill.in_save() ? "save " +
+                                          (kill.save >= 0 ? std::to_string(kill.save)
+                                                          : "from frame " + std::to_string(kill.from_frame)) +
+                                          " before step " + std::to_string(static_cast<int>(kill.step))
+                                    : "frame " + std::to_string(kill.frame));
+        ASSERT_EQ(kill_problem(game, run.user), "");
+
+        // A save killed before its last step leaves the players' files as they were before it:
+        // the new contents take the file's place in one rename, the last step.
+        if (kill.in_save())
+            EXPECT_EQ(interrupted_save_problem(file_hashes(game.saves(run.user + "/before")),
+                                               file_hashes(game.saves(run.user))),
+                      "");
+
+        // Read again as the game reads them at its start: whole, nothing set aside as damaged.
+        EXPECT_EQ(read_problem(game, run.user), "");
+    }
+
+    // The game itself started on the last killed run's files: after loading, the saved player is
+    // there.
+    const std::string user = runs.back().user;
+    // The player the killed run was logged in as is asked for again when the kill came before
+    // the game noted it; the player is there either way.
+    EXPECT_EQ(
+        greeting_problem(fs::exists(game.saves(user) + "/profiles.dat"), screen_after_restart(game, user)),
+        "");
+}
+
+// Nothing the player has is lost to a kill: a purchase is saved at once, and a working day is
+// saved as soon as its result is the player's (its message shows). Each run is killed right
+// after the frame of the script's fixed point, before anything else saves, and the players' file
+// then holds the purchase and the day.
+TEST(KillWhilePlaying, APurchaseAndAFinishedDayAreSavedAtOnce) {
+    ProgramFolder game;
+    const std::vector<ScriptLine> lines = read_script(script_path("campaign.txt"));
+    std::vector<std::string> users;
+    for (const char* point : kSavedAtOncePoints) {
+        EXPECT_GT(frame_after_point(lines, point), 0) << point;
+        users.push_back(std::string("after-") + point);
+    }
+    take_kills(game, "campaign.txt", users);
+    struct Saved {
+        std::string shop_state;  // of the shop the script buys
+        int day = -1;
+    };
+    auto killed_after = [&](const std::string& point) {
+        const std::string user = "after-" + point;
+        EXPECT_EQ(kill_problem(game, user), "") << point;
+        const std::string report = game.home(user) + "/saved.txt";
+        in_child([&] {
+            game.use_user_folders(user);
+            // Never destroyed: the store saves when it goes, and the file must stay as it is.
+            auto* store = new ostra::varnwick::core::ProfilesStore(game.saves(user) + "/profiles.dat");
+            std::string text = "none -1";
+            if (const auto profile = store->profile_at(0))
+                if (const auto campaign = profile->get_property<ostra::varnwick::core::CampaignPlayer>())
+                    text = std::to_string(static_cast<int>(campaign->get_shop_state("shop-1"))) + " " +
+                           std::to_string(campaign->day());
+            test_support::write_file(report, text);
+            _exit(0);
+        });
+        Saved saved;
+        std::istringstream(test_support::read_file(report)) >> saved.shop_state >> saved.day;
+        return saved;
+    };
+    const Saved bought = killed_after("shop-bought");
+    EXPECT_EQ(bought.shop_state, std::to_string(static_cast<int>(ostra::varnwick::core::ShopState::opened)))
+        << "the shop bought is the player's";
+    const Saved day = killed_after("mission-complete");
+    EXPECT_EQ(day.shop_state, bought.shop_state);
+    EXPECT_EQ(day.day, bought.day + 1) << "the working day that ended is kept";
+}
+
+// A purchase of each kind, and the end of a working day, saved at once and whole: a run killed
+// right after it (the frame after the purchase's click, before any other save) leaves in the
+// players' file every saved field of the campaign as the game held it at the kill: money, respect,
+// day, level, each shop's state, items, sold counts and upgrades, the expedition's items.
+TEST(KillWhilePlaying, EveryKindOfPurchaseAndTheDaysEndAreSavedWholeAtOnce) {
+    ProgramFolder game;
+    for (const Moment& moment : kMoments) {
+        ASSERT_GT(moment_frame(moment, read_script(script_path(moment.script))), 0)
+            << moment.script << " has no " << moment.point;
+        take_kills(game, moment.script, {moment_user(moment)});
+    }
+
+    for (const Moment& moment : kMoments) {
         SCOPED_TRACE(moment.name);
-        const std::string user = "bought" + std::to_string(number++);
+        const std::string user = moment_user(moment);
         const std::string expected = game.home(user) + "/expected.txt";
         const std::string saved = game.home(user) + "/saved.txt";
         const std::string expedition = game.home(user) + "/expedition.txt";
         const std::string note = game.home(user) + "/note.txt";
-        ASSERT_EQ(kill_problem(game, user), "");
+        // Each moment is checked whatever became of the others: in the play shared with the other
+        // tests, a fault that moves a save may keep the shop item's kill, which must end the play,
+        // from being made, and says so.
+        const std::string problem = kill_problem(game, user);
+        EXPECT_EQ(problem, "");
+        if (!problem.empty())
+            continue;
         const std::string said = test_support::read_file(note);
         if (moment.buys_shop_item) {
             int before = -1, after = -1;
@@ -725,16 +892,8 @@ TEST(KillWhilePlaying, EveryKindOfPurchaseAndTheDaysEndAreSavedWholeAtOnce) {
 // damages them, or what the game shows or held, the way a broken save would.
 TEST(KillHarnessRules, EachRuleFailsOnTheFaultItNames) {
     ProgramFolder game;
-    const std::vector<ScriptLine> lines = read_script(script_path("campaign.txt"));
-    const std::vector<int> frames = frames_before(lines);
-    int main_menu = -1;
-    for (std::size_t i = 0; i < lines.size() && main_menu < 0; ++i)
-        if (lines[i].kind == ScriptLine::point && lines[i].text == "main-menu")
-            main_menu = frames[i] + 1;
-    ASSERT_GT(main_menu, 0);
-    KillPoint at;
-    at.frame = main_menu;
-    play_with_kills(game, lines, {{at, "sound", {}}});
+    ASSERT_GT(frame_after_point(read_script(script_path("campaign.txt")), "main-menu"), 0);
+    take_kills(game, "campaign.txt", {"sound"});
     ASSERT_EQ(kill_problem(game, "sound"), "");
     const std::string held = "money 1000\nday 1\nshop-1 floor violet_bulbs/0\n";
 

@@ -377,32 +377,6 @@ std::vector<std::string> script_names() {
     return names;
 }
 
-// What a recording of the script is made from, a line a file: the program, this test program
-// (which writes the recording's script) and the sample content by size and time of change, the
-// script by its bytes. A recording made from other inputs is not used.
-std::string recording_inputs(const std::string& name) {
-    std::ostringstream inputs;
-    std::error_code error;
-    const auto note = [&](const fs::path& file) {
-        inputs << file.string() << " " << fs::file_size(file, error) << " "
-               << fs::last_write_time(file, error).time_since_epoch().count() << "\n";
-    };
-    note(VARNWICK_GAME_PROGRAM);
-    note(fs::read_symlink("/proc/self/exe", error));
-    const std::string script = test_support::read_file(script_path(name));
-    inputs << "script " << hash_bytes(script.data(), script.size()) << "\n";
-    std::vector<fs::path> content;
-    for (const char* folder : {"/content/data", "/content/config"})
-        for (const auto& entry :
-             fs::recursive_directory_iterator(std::string(VARNWICK_SOURCE_DIR) + folder, error))
-            if (entry.is_regular_file())
-                content.push_back(entry.path());
-    std::sort(content.begin(), content.end());
-    for (const fs::path& file : content)
-        note(file);
-    return inputs.str();
-}
-
 // A script's recording: its headless run, recorded as a demo, whose frames at the expect lines and
 // fixed points every other run of the script must show. Its test (Recording_<name>, which CTest
 // runs before the script's other tests) makes it into <build>/e2e/recordings/<name>/ for all of
@@ -446,7 +420,7 @@ RunResult record(const std::string& name, const std::vector<ScriptLine>& lines, 
             fs::copy_file(entry.path(), made.data() + "/" + entry.path().filename().string());
     test_support::write_file(folder + "/ended",
                              std::to_string(run.exit_code) + " " + std::to_string(run.signal));
-    test_support::write_file(folder + "/inputs", recording_inputs(name));
+    test_support::write_file(folder + "/inputs", run_inputs(script_path(name)));
     return run;
 }
 
@@ -461,7 +435,7 @@ const Recording& recording_of(const std::string& name) {
     made = std::make_unique<Recording>();
     made->lines = read_script(script_path(name));
     const std::string published = published_recording(name);
-    if (test_support::read_file(published + "/inputs") == recording_inputs(name)) {
+    if (test_support::read_file(published + "/inputs") == run_inputs(script_path(name))) {
         made->folder = published;
         made->run.output = test_support::read_file(published + "/record.out");
         std::istringstream(test_support::read_file(published + "/ended")) >> made->run.exit_code >>

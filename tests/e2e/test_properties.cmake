@@ -3,6 +3,9 @@
 #
 # - Each script is recorded once, by Recording_<script>, the fixture its other tests require, so
 #   that CTest runs it first; its high cost starts it early in a parallel run.
+# - The kill tests' plays of the scripts are made once, by KillPlays (each play a CTest test of its
+#   own), the fixture the kill tests require, so that CTest runs it first; its high cost starts it
+#   early in a parallel run.
 # - Every long test is a CTest test of its own, so that CTest spreads them over the processors:
 #   ScriptedPlay's replay and real-window run, KillWhilePlaying's three plays.
 # - The long runs have a limit of half an hour: a run at the pace of a loaded two-processor machine
@@ -20,8 +23,15 @@ elseif(suite MATCHES "^ScriptedPlay_(.+)$")
 elseif(suite MATCHES "^ClicksUnderLoad_(.+)_[0-9]+$")
   set(timeout 1800)
   set(properties FIXTURES_REQUIRED e2e_recording_${CMAKE_MATCH_1} PROCESSORS 2 COST 500)
+elseif(suite STREQUAL "KillPlays")
+  set(split TRUE)
+  set(timeout 1800)
+  set(properties FIXTURES_SETUP e2e_kill_plays COST 1000)
 elseif(suite STREQUAL "KillWhilePlaying")
   set(split TRUE)
   set(timeout 1800)
-  set(properties COST 500)
+  set(properties FIXTURES_REQUIRED e2e_kill_plays COST 500)
+elseif(suite STREQUAL "KillHarnessRules")
+  set(timeout 1800)
+  set(properties FIXTURES_REQUIRED e2e_kill_plays)
 endif()
