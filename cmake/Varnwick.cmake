@@ -178,10 +178,10 @@ endfunction()
 # build keeps at -O1), get the fuzzer's coverage; the libraries of the game's rules, screens and
 # application layers that no fuzz target reads input through are only linked, and are compiled as
 # in the test build (-O0, no coverage).
-# With -DVARNWICK_FUZZ_LIBRARY_COVERAGE=OFF only the fuzz targets' own files get the coverage and
-# every library is compiled exactly as the test build compiles it: ./test builds the fuzz build so,
-# to see every target build and link as a fuzzer, taking the libraries from the compiler cache
-# that its test build filled; a fuzzing campaign wants the default.
+# With -DVARNWICK_FUZZ_LIBRARY_COVERAGE=OFF nothing gets the coverage and everything, the fuzz
+# targets' own files too, is compiled exactly as the test build compiles it: ./test builds the fuzz
+# build so, to see every target build and link as a fuzzer, taking the objects from the compiler
+# cache that its test build filled; a fuzzing campaign wants the default.
 option(VARNWICK_FUZZ_LIBRARY_COVERAGE "Fuzz build: libFuzzer coverage in the libraries the fuzz targets read input through" ON)
 if(CMAKE_BUILD_TYPE STREQUAL "Fuzz")
   function(varnwick_fuzz_coverage_in dir fuzzed)
@@ -206,12 +206,12 @@ if(CMAKE_BUILD_TYPE STREQUAL "Fuzz")
       endif()
       if(plain)
         set_property(TARGET ${target} APPEND PROPERTY COMPILE_OPTIONS -O0)
-      elseif(covered)
+      elseif(covered AND VARNWICK_FUZZ_LIBRARY_COVERAGE)
         set_property(TARGET ${target} APPEND PROPERTY COMPILE_OPTIONS -fsanitize=fuzzer-no-link)
-        if(NOT VARNWICK_FUZZ_LIBRARY_COVERAGE)
-          # Built to be seen building, not to fuzz with: compiled as the test code is.
-          set_property(TARGET ${target} APPEND PROPERTY COMPILE_OPTIONS -O0 -g0)
-        endif()
+      elseif(covered)
+        # Built to be seen building and linking as fuzzers, not to fuzz with: compiled as the test
+        # build compiles its replay of them, without coverage.
+        set_property(TARGET ${target} APPEND PROPERTY COMPILE_OPTIONS -O0 -g0)
       endif()
     endforeach()
     get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
