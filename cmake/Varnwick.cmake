@@ -44,11 +44,13 @@ if(VARNWICK_TSAN_BUILD OR CMAKE_BUILD_TYPE STREQUAL "test" OR CMAKE_BUILD_TYPE S
   endif()
 endif()
 # Their static libraries are thin archives: an archive names its objects instead of holding a second
-# copy of them, which saves the build folders' disk some hundreds of megabytes.
+# copy of them, which saves the build folders' disk some hundreds of megabytes. Both archivers (GNU
+# ar and llvm-ar) write the symbol index as they create or append, so ranlib is not run after them.
 if(VARNWICK_TSAN_BUILD OR CMAKE_BUILD_TYPE STREQUAL "test" OR CMAKE_BUILD_TYPE STREQUAL "Fuzz")
   foreach(lang C CXX)
     set(CMAKE_${lang}_ARCHIVE_CREATE "<CMAKE_AR> qcT <TARGET> <LINK_FLAGS> <OBJECTS>")
     set(CMAKE_${lang}_ARCHIVE_APPEND "<CMAKE_AR> qT <TARGET> <LINK_FLAGS> <OBJECTS>")
+    set(CMAKE_${lang}_ARCHIVE_FINISH "")
   endforeach()
 endif()
 # The test build's programs are not position independent: a position-independent one makes the
