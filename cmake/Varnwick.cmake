@@ -90,6 +90,10 @@ add_compile_options(-Wall -Wextra)
 # share are read, and their inline code compiled, once a batch instead of once a file. The files
 # of one target keep their private names distinct; a file that cannot share a batch at all is
 # listed in cmake/UnityExclude.cmake and compiled alone.
+# Batches of 16 compile the targets of more than 8 files in about a quarter less processor time
+# than batches of 8 (most of a unit's time goes to the headers its files share); the largest unit
+# takes about a seventh longer, so a build on two processors, whose time is mostly the sum of its
+# units, still ends sooner.
 # -DVARNWICK_UNITY=OFF compiles file by file (quicker rebuilds after editing one file).
 if(CMAKE_BUILD_TYPE MATCHES "^(test|tsan|Fuzz)$")
   set(unity_default ON)
@@ -97,7 +101,7 @@ else()
   set(unity_default OFF)
 endif()
 option(VARNWICK_UNITY "Compile each target's sources in batches (unity build)" ${unity_default})
-set(VARNWICK_UNITY_BATCH_SIZE 8 CACHE STRING "Source files a unity batch holds")
+set(VARNWICK_UNITY_BATCH_SIZE 16 CACHE STRING "Source files a unity batch holds")
 if(VARNWICK_UNITY)
   set(CMAKE_UNITY_BUILD ON)
   set(CMAKE_UNITY_BUILD_BATCH_SIZE ${VARNWICK_UNITY_BATCH_SIZE})
