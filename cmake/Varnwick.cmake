@@ -151,20 +151,28 @@ function(varnwick_glob_recurse out)
   set(${out} ${sources} PARENT_SCOPE)
 endfunction()
 
-# The libraries of the game's rules, screens and controls, and of the application layers around
-# them, are compiled without optimisation in the test build (the sanitizers stay on): they decide
-# what happens rather than move pixels, bytes or samples, so the tests spend little time in them,
-# while their compiling at -O1 under the sanitizers costs about twice as long. The libraries that
-# decode, parse and draw keep -O1, or the tests running through them would take longer.
+# The libraries of the game's rules, screens and controls, of the application layers around them,
+# and those whose work the tests hardly wait for (resource bookkeeping, fonts' descriptions, the
+# sound managers, the 3D animations' records and the level tool's players: each about a thousandth
+# of a game run's processor time or less), are compiled without optimisation in the test build
+# (the sanitizers stay on): -O1 under the sanitizers costs about twice the compile time there and
+# would win the tests less than that. The libraries the tests spend their time in (pixels,
+# rasterising, decoding, parsing, the device, the files and archives below them) keep -O1, or the
+# tests running through them would take longer.
 set(VARNWICK_TEST_PLAIN_DIRS
+  base/resources
   engine/app
+  engine/font
+  engine/media
   engine/widgets
+  framework/a3d
   framework/app
   framework/gui
   framework/net
   framework/property_wnd
   framework/screens
   game
+  tools/varnwick-level
 )
 function(varnwick_plain_code_options target)
   if(NOT CMAKE_BUILD_TYPE STREQUAL "test")
