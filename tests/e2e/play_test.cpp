@@ -663,6 +663,16 @@ int double_click_steps(const std::vector<ScriptLine>& lines, std::size_t i) {
     return apart * kFrameMs <= kDoubleClickMs ? apart : 0;
 }
 
+// When the wait line lines[i] is followed, before any input, by an expect of the screen it waits
+// for: that line waits for the screen's picture itself, on the program's progress, and a wait of
+// the real clock before it would only keep the game drawing the frames of a screen already shown.
+bool expected_next(const std::vector<ScriptLine>& lines, std::size_t i) {
+    for (std::size_t next = i + 1; next < lines.size(); ++next)
+        if (lines[next].kind != ScriptLine::steps)
+            return lines[next].kind == ScriptLine::expect && lines[next].text == lines[i].text;
+    return false;
+}
+
 // The script played once in a real window with real X input: every picture the recording kept
 // must show, so that a click the game lost (the screen or the day not going on) fails the run.
 // On `processors` (when given) the program runs pinned to them. Answers the clicks sent.
@@ -724,6 +734,8 @@ int play_in_real_window(ProgramFolder& game, const std::vector<ScriptLine>& line
         const int wait = line.kind == ScriptLine::wait && waits < waited.size() ? waited[waits++] : 0;
         if (line.kind == ScriptLine::wait)
             say(where(line));
+        if (line.kind == ScriptLine::wait && expected_next(lines, i))
+            return true;
         // A click, a few steps and a click at the same place: the second within the window's
         // double-click time, both sent by one xdotool so that no process start comes between.
         if (const int apart = double_click_steps(lines, i)) {
