@@ -400,6 +400,15 @@ long pixels_differing(const std::string& a, const std::string& b, const PixelBox
     return differing;
 }
 
+std::string part_folder_for(const std::string& published) {
+    const fs::path folder = fs::path(published).parent_path();
+    std::error_code error;
+    fs::create_directories(folder, error);
+    fs::remove_all(published, error);
+    std::string part = published + ".part-XXXXXX";
+    return mkdtemp(part.data()) ? part : std::string();
+}
+
 std::string run_inputs(const std::string& script_file) {
     std::ostringstream inputs;
     std::error_code error;

@@ -143,6 +143,11 @@ long pixels_differing(const std::string& a, const std::string& b, const PixelBox
 // not used.
 std::string run_inputs(const std::string& script_file);
 
+// A folder to make what a run publishes as `published` in, beside it ("<name>.part-XXXXXX"), so
+// that the published folder appears whole, by a rename, or not at all: the old one goes first.
+// Empty when the folder cannot be made.
+std::string part_folder_for(const std::string& published);
+
 // Where a test keeps what a run made for people to look at: <build>/e2e/<name>, made empty.
 std::string artefact_folder(const std::string& name);
 

@@ -726,14 +726,11 @@ public:
     KillPlay(std::string script, std::string play) : script_(std::move(script)), play_(std::move(play)) {}
     void TestBody() override {
         const std::string published = published_play(play_);
-        const fs::path plays = fs::path(published).parent_path();
-        fs::create_directories(plays);
-        std::error_code error;
-        fs::remove_all(published, error);
-        std::string part = (plays / (play_ + ".part-XXXXXX")).string();
-        ASSERT_NE(mkdtemp(part.data()), nullptr) << part;
+        const std::string part = part_folder_for(published);
+        ASSERT_NE(part, "") << published;
         make_play(script_, plays_of(script_).at(play_), part);
         test_support::write_file(part + "/inputs", play_inputs(script_));
+        std::error_code error;
         fs::rename(part, published, error);
         EXPECT_FALSE(error) << part << ": " << error.message();
     }

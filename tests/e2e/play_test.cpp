@@ -468,13 +468,10 @@ public:
     explicit RecordingRun(std::string name) : name_(std::move(name)) {}
     void TestBody() override {
         const std::string published = published_recording(name_);
-        const fs::path recordings = fs::path(published).parent_path();
-        fs::create_directories(recordings);
         std::error_code error;
-        fs::remove_all(published, error);
         fs::remove_all(published + "-failed", error);
-        std::string part = (recordings / (name_ + ".part-XXXXXX")).string();
-        ASSERT_NE(mkdtemp(part.data()), nullptr) << part;
+        const std::string part = part_folder_for(published);
+        ASSERT_NE(part, "") << published;
         const std::vector<ScriptLine> lines = read_script(script_path(name_));
         const std::string problem = recording_problem(name_, record(name_, lines, part), lines);
         EXPECT_EQ(problem, "");
