@@ -28,10 +28,21 @@ namespace {
 
 using namespace game_test;
 
-// The program copied into the fixture's program folder, so that it finds the fixture's data.
+// The built program placed at `target`, so that it finds the data beside it: a second name of the
+// same file where both lie on one file system (the program takes its folder from the name it was
+// started by), else a copy. Copying the sanitizer-built program, over a hundred megabytes, costs
+// each start a good part of a second of system time.
+void place_program(const std::string& target) {
+    std::error_code error;
+    std::filesystem::create_hard_link(VARNWICK_GAME_PROGRAM, target, error);
+    if (error)
+        std::filesystem::copy_file(VARNWICK_GAME_PROGRAM, target);
+}
+
+// The program placed in the fixture's program folder, so that it finds the fixture's data.
 std::string install_program(GameFolder& game) {
     const std::string target = game.program() + "varnwick";
-    std::filesystem::copy_file(VARNWICK_GAME_PROGRAM, target);
+    place_program(target);
     return target;
 }
 
@@ -742,7 +753,7 @@ std::string sample_program(test_support::TempFolder& folder,
     folder.write("program/config/Varnwick.cfg.xml", config);
     fs::create_directories(program + "/publisher");
     fs::copy_file(content / "publisher/app.xml", program + "/publisher/app.xml");
-    fs::copy_file(VARNWICK_GAME_PROGRAM, program + "/varnwick");
+    place_program(program + "/varnwick");
     test_support::use_private_user_folders(folder / "home", folder / "config-home", folder / "runtime");
     return program;
 }
