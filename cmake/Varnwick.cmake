@@ -28,6 +28,9 @@ set(CMAKE_EXE_LINKER_FLAGS_TSAN "-fsanitize=thread" CACHE STRING "" FORCE)
 set(CMAKE_SHARED_LINKER_FLAGS_TSAN "-fsanitize=thread" CACHE STRING "" FORCE)
 if(CMAKE_BUILD_TYPE STREQUAL "tsan")
   set(VARNWICK_TSAN_BUILD TRUE)
+  # Its few test programs compile GoogleTest's header each: making the precompiled header costs this
+  # build more than it saves them.
+  set(CMAKE_DISABLE_PRECOMPILE_HEADERS ON)
 else()
   set(VARNWICK_TSAN_BUILD FALSE)
 endif()
@@ -194,8 +197,9 @@ endfunction()
 # in the test build (-O0, no coverage).
 # With -DVARNWICK_FUZZ_LIBRARY_COVERAGE=OFF nothing gets the coverage and everything, the fuzz
 # targets' own files too, is compiled exactly as the test build compiles it: ./test builds the fuzz
-# build so, to see every target build and link as a fuzzer, taking the objects from the compiler
-# cache that its test build filled; a fuzzing campaign wants the default.
+# build so, to see every target build and link as a fuzzer, where its test build is not compiled
+# with clang (a clang test build links the libFuzzer programs itself); a fuzzing campaign wants the
+# default.
 option(VARNWICK_FUZZ_LIBRARY_COVERAGE "Fuzz build: libFuzzer coverage in the libraries the fuzz targets read input through" ON)
 if(CMAKE_BUILD_TYPE STREQUAL "Fuzz")
   function(varnwick_fuzz_coverage_in dir fuzzed)
