@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -332,16 +333,28 @@ RunResult follow_script_run(int pid, const std::string& output_file, const std::
                             double budget) {
     if (pid <= 0)
         return wait_program(pid, output_file, budget);
-    std::size_t read = 0;
+    std::uintmax_t read = 0;
     int waits = 0;
+    // The output is looked at many times a second: only when it has grown, and only what is new
+    // is read.
     const auto report = [&] {
-        const std::string output = test_support::read_file(output_file);
-        for (std::size_t end; (end = output.find('\n', read)) != std::string::npos; read = end + 1) {
-            const std::string text = output.substr(read, end - read);
+        std::error_code error;
+        const std::uintmax_t size = fs::file_size(output_file, error);
+        if (error || size <= read)
+            return;
+        std::ifstream in(output_file, std::ios::binary);
+        in.seekg(static_cast<std::streamoff>(read));
+        std::string output(static_cast<std::size_t>(size - read), '\0');
+        in.read(output.data(), static_cast<std::streamsize>(output.size()));
+        output.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+        std::size_t start = 0;
+        for (std::size_t end; (end = output.find('\n', start)) != std::string::npos; start = end + 1) {
+            const std::string text = output.substr(start, end - start);
             if (const ScriptLine* line = reported_line(lines, text, waits))
                 say(where(*line) + (line->kind == ScriptLine::wait ? ": " + text.substr(text.find("waited "))
                                                                    : ": reached"));
         }
+        read += start;
     };
     test_support::ProgramProgress progress(pid, budget);
     while (progress.wait_a_moment())
@@ -383,19 +396,31 @@ long pixels_differing(const std::string& a, const std::string& b) {
 }
 
 long pixels_differing(const std::string& a, const std::string& b, const PixelBox& skipped) {
-    std::vector<std::uint32_t> first, second;
+    // The two pictures' buffers are kept from one comparison to the next: a run compares dozens of
+    // whole frames, and a frame's pixels allocated anew for each would be fresh memory every time.
+    static std::vector<std::uint32_t> first, second;
     int width = 0, height = 0, second_width = 0, second_height = 0;
     if (!test_support::read_png(a, first, width, height) ||
         !test_support::read_png(b, second, second_width, second_height) || width != second_width ||
         height != second_height)
         return -1;
+    // Row by row: a row whose words are all equal has no pixel that differs, and only the others
+    // are counted pixel by pixel, the skipped box's columns left out.
+    const std::size_t row_size = static_cast<std::size_t>(width);
+    const int box_left = std::clamp(skipped.left, 0, width), box_right = std::clamp(skipped.right, 0, width);
     long differing = 0;
-    for (std::size_t i = 0; i < first.size(); ++i) {
-        const int x = static_cast<int>(i % static_cast<std::size_t>(width));
-        const int y = static_cast<int>(i / static_cast<std::size_t>(width));
-        if (x >= skipped.left && x < skipped.right && y >= skipped.top && y < skipped.bottom)
+    for (int y = 0; y < height; ++y) {
+        const std::uint32_t* one = first.data() + static_cast<std::size_t>(y) * row_size;
+        const std::uint32_t* other = second.data() + static_cast<std::size_t>(y) * row_size;
+        if (std::memcmp(one, other, row_size * sizeof *one) == 0)
             continue;
-        differing += (first[i] & 0xFFFFFFu) != (second[i] & 0xFFFFFFu);
+        const bool in_box = y >= skipped.top && y < skipped.bottom && box_left < box_right;
+        for (int x = 0; x < width; ++x) {
+            if (in_box && x == box_left)
+                x = box_right;
+            if (x < width)
+                differing += (one[x] & 0xFFFFFFu) != (other[x] & 0xFFFFFFu);
+        }
     }
     return differing;
 }

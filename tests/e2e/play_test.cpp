@@ -7,9 +7,9 @@
 // picture is read from the X server until it shows what the headless run drew there (the same
 // size, the same colour at nine in ten of a grid of pixels: the real clock moves animations a
 // little; at a line with a box, at nine in ten of the box's pixels, and the next line is played
-// the moment they show: a hint is clicked in its first moments so). Every picture is kept in
-// <build>/e2e/. Each run says which line of its script it has reached as it goes. A new script is
-// one more file in the folder.
+// the moment they show: a hint is clicked in its first moments so). The replay's pictures are kept
+// in <build>/e2e/, and a real window's picture there when it is not the expected one. Each run says which
+// line of its script it has reached as it goes. A new script is one more file in the folder.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -197,7 +197,8 @@ public:
     // Reads the window until it shows what was expected (inside the box when it is not empty), on
     // the program's progress; answers the last picture read (why() says why it is not the expected
     // one). A box is waited for without a moment lost: the picture answered holds only its pixels.
-    Picture wait_for(const Picture& expected, const PixelBox& box) {
+    // The picture is this player's one buffer (see grab_()), good until the next read.
+    const Picture& wait_for(const Picture& expected, const PixelBox& box) {
         test_support::ProgramProgress progress(pid_, kBudget);
         for (;;) {
             if (!box.empty()) {
@@ -747,6 +748,8 @@ int play_in_real_window(ProgramFolder& game, const std::vector<ScriptLine>& line
         clicks += line.kind == ScriptLine::click;
         return true;
     };
+    // The recording's picture of each line, read into one buffer: the frames are all of a size.
+    Picture expected;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const ScriptLine& line = lines[i];
         if (is_input(i)) {
@@ -757,14 +760,15 @@ int play_in_real_window(ProgramFolder& game, const std::vector<ScriptLine>& line
             }
             continue;
         }
-        Picture expected;
         if (!test_support::read_png(recorded + "/" + picture_name(line), expected.pixels, expected.width,
                                     expected.height)) {
             ADD_FAILURE() << line.text;
             kill_program(pid, output);
             return clicks;
         }
-        const Picture shown = player.wait_for(expected, line.box);
+        // Nothing reads the window between here and the end of the line: the player's buffer holds
+        // the picture shown throughout.
+        const Picture& shown = player.wait_for(expected, line.box);
         // What a box shows is acted on the moment it shows: the input line after it is played
         // before its picture is kept.
         std::size_t next = i + 1;
@@ -776,8 +780,13 @@ int play_in_real_window(ProgramFolder& game, const std::vector<ScriptLine>& line
             }
             i = next;
         }
-        test_support::write_png(shots + "/" + picture_name(line), shown.pixels.data(), shown.width,
-                                shown.height);
+        // The picture is kept for people to look at when it is not the expected one; one that shows
+        // what the recording drew there is read by nothing, and not written.
+        const bool as_expected =
+            shown.width == 800 && shown.height == 600 && alike(shown, expected, line.box);
+        if (!as_expected)
+            test_support::write_png(shots + "/" + picture_name(line), shown.pixels.data(), shown.width,
+                                    shown.height);
         EXPECT_EQ(shown.width, 800);
         EXPECT_EQ(shown.height, 600);
         if (!alike(shown, expected, line.box)) {
