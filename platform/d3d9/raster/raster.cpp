@@ -709,7 +709,12 @@ Rect Queue::flush_frame() {
         // The pixels there before, to narrow the answer to what the drawing really changed
         // (commands may differ and still draw the same pixels).
         const int width = changed.right - changed.left;
-        im.before.resize(static_cast<std::size_t>(width) * (changed.bottom - changed.top));
+        // Only ever grown: every pixel used is copied in below, so the vector's own filling of a
+        // resize (a frame's worth at times, each frame whose part is larger than the last's)
+        // would be thrown away.
+        const std::size_t area = static_cast<std::size_t>(width) * (changed.bottom - changed.top);
+        if (im.before.size() < area)
+            im.before.resize(area);
         for (int y = changed.top; y < changed.bottom; ++y)
             std::copy_n(t.pixels + static_cast<std::size_t>(y) * t.pitch + changed.left, width,
                         im.before.data() + static_cast<std::size_t>(y - changed.top) * width);
