@@ -537,6 +537,24 @@ std::string campaign_fields(const ostra::varnwick::core::CampaignPlayer& campaig
     return out.str();
 }
 
+// Writes to `report`, from a child process, what `describe` makes of the campaign the players'
+// file of `user` holds, or `none` where it holds none. The store is never destroyed: it saves when
+// it goes, and the file must stay as the kill left it.
+template <class Describe>
+void report_saved_campaign(const ProgramFolder& game, const std::string& user, const std::string& report,
+                           const std::string& none, Describe describe) {
+    in_child([&] {
+        game.use_user_folders(user);
+        auto* store = new ostra::varnwick::core::ProfilesStore(game.saves(user) + "/profiles.dat");
+        std::string text = none;
+        if (const auto profile = store->profile_at(0))
+            if (const auto campaign = profile->get_property<ostra::varnwick::core::CampaignPlayer>())
+                text = describe(*campaign);
+        test_support::write_file(report, text);
+        _exit(0);
+    });
+}
+
 int money_now(InProcessGame& app) {
     const auto campaign = campaign_now(app);
     return campaign ? campaign->money() : -1;
@@ -811,17 +829,9 @@ TEST(KillWhilePlaying, APurchaseAndAFinishedDayAreSavedAtOnce) {
         const std::string user = "after-" + point;
         EXPECT_EQ(kill_problem(game, user), "") << point;
         const std::string report = game.home(user) + "/saved.txt";
-        in_child([&] {
-            game.use_user_folders(user);
-            // Never destroyed: the store saves when it goes, and the file must stay as it is.
-            auto* store = new ostra::varnwick::core::ProfilesStore(game.saves(user) + "/profiles.dat");
-            std::string text = "none -1";
-            if (const auto profile = store->profile_at(0))
-                if (const auto campaign = profile->get_property<ostra::varnwick::core::CampaignPlayer>())
-                    text = std::to_string(static_cast<int>(campaign->get_shop_state("shop-1"))) + " " +
-                           std::to_string(campaign->day());
-            test_support::write_file(report, text);
-            _exit(0);
+        report_saved_campaign(game, user, report, "none -1", [](const auto& campaign) {
+            return std::to_string(static_cast<int>(campaign.get_shop_state("shop-1"))) + " " +
+                   std::to_string(campaign.day());
         });
         Saved saved;
         std::istringstream(test_support::read_file(report)) >> saved.shop_state >> saved.day;
@@ -868,16 +878,8 @@ TEST(KillWhilePlaying, EveryKindOfPurchaseAndTheDaysEndAreSavedWholeAtOnce) {
             std::istringstream(said.substr(said.rfind(' ') + 1)) >> after;
             ASSERT_LT(after, before) << "no shop item was bought: " << said;
         }
-        in_child([&] {
-            game.use_user_folders(user);
-            // Never destroyed: the store saves when it goes, and the file must stay as it is.
-            auto* store = new ostra::varnwick::core::ProfilesStore(game.saves(user) + "/profiles.dat");
-            std::string text = "no campaign";
-            if (const auto profile = store->profile_at(0))
-                if (const auto campaign = profile->get_property<ostra::varnwick::core::CampaignPlayer>())
-                    text = campaign_fields(*campaign, test_support::read_file(expedition));
-            test_support::write_file(saved, text);
-            _exit(0);
+        report_saved_campaign(game, user, saved, "no campaign", [&](const auto& campaign) {
+            return campaign_fields(campaign, test_support::read_file(expedition));
         });
         EXPECT_EQ(fields_problem(test_support::read_file(saved), test_support::read_file(expected)), "")
             << "the players' file after the kill against what the game held (" << said << ")";

@@ -782,14 +782,13 @@ int play_in_real_window(ProgramFolder& game, const std::vector<ScriptLine>& line
         }
         // The picture is kept for people to look at when it is not the expected one; one that shows
         // what the recording drew there is read by nothing, and not written.
-        const bool as_expected =
-            shown.width == 800 && shown.height == 600 && alike(shown, expected, line.box);
-        if (!as_expected)
+        const bool looks_alike = alike(shown, expected, line.box);
+        if (shown.width != 800 || shown.height != 600 || !looks_alike)
             test_support::write_png(shots + "/" + picture_name(line), shown.pixels.data(), shown.width,
                                     shown.height);
         EXPECT_EQ(shown.width, 800);
         EXPECT_EQ(shown.height, 600);
-        if (!alike(shown, expected, line.box)) {
+        if (!looks_alike) {
             ADD_FAILURE() << where(line) << ": the window does not show " << picture_name(line) << " after "
                           << clicks << " clicks (" << shots << ", " << recorded << "): " << player.why()
                           << "\n"
