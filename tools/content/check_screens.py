@@ -39,6 +39,8 @@ of levels, shops, items, packs and expeditions, and the configuration: see MISSI
 by a signal or with a sanitizer report, and on a log that names none of the missing files as
 missing (by its path or by a file mask that matches it). For the last six kinds the tour is
 played as far as the first working day; --without descriptors runs it once for each of them.
+--without given more than once takes out the files of every kind named in one run, which must
+then play the whole tour (end with status 0), and the log must name a missing file of each kind.
 """
 
 import argparse
@@ -582,28 +584,38 @@ def names_missing(line, path):
     return False
 
 
-def run_without(program, tour, kind, limit=None):
-    """The tour with every file of one kind missing: what goes wrong beyond what a player sees."""
+def run_without(program, tour, kinds, limit=None):
+    """The tour with every file of one kind, or of each of several kinds, missing: what goes wrong
+    beyond what a player sees. Kinds taken out together must let the tour reach its end, so that
+    every screen of it ran without each of them."""
+    kinds = [kinds] if isinstance(kinds, str) else list(kinds)
     problems = []
     program = os.path.abspath(program)
     with tempfile.TemporaryDirectory(dir=os.path.dirname(program), prefix="sweep-") as scratch:
-        until = DESCRIPTOR_TOUR_END if kind in DESCRIPTOR_KINDS else None
-        run = TourRun(program, tour, scratch, missing_patterns(program, kind), limit, until)
-        if not run.taken:
-            return ["no %s file in the data folder to take out" % kind]
+        until = DESCRIPTOR_TOUR_END if any(kind in DESCRIPTOR_KINDS for kind in kinds) else None
+        patterns = {kind: missing_patterns(program, kind) for kind in kinds}
+        run = TourRun(program, tour, scratch, [p for kind in kinds for p in patterns[kind]], limit, until)
+        taken = {kind: [path for path in run.taken if matches(path, patterns[kind])] for kind in kinds}
+        absent = [kind for kind in kinds if not taken[kind]]
+        if absent:
+            return ["no %s file in the data folder to take out" % kind for kind in absent]
         if run.returncode is None:
             problems.append("the program did not end by itself within %d s:\n%s" % (run.limit, run.output))
         elif run.returncode < 0:
             problems.append("the program ended by signal %d" % -run.returncode)
+        elif len(kinds) > 1 and run.returncode != 0:
+            problems.append("the program ended with %d before the end of the tour, so that its later screens "
+                            "never ran without the %s:\n%s" % (run.returncode, " and ".join(kinds), run.output))
         report = SANITIZER.search(run.output)
         if report:
             problems.append("a sanitizer report:\n" + run.output[max(0, report.start() - 200):])
-        # A resource is named by its path with or without its extension.
-        named = set(path for path in run.taken for line in run.lines if names_missing(line, path))
-        print("%s: %d files taken out, named in the log: %s" % (kind, len(run.taken), " ".join(sorted(named))))
-        if not named:
-            problems.append("no missing %s file named in the log (%d taken out); the log:\n%s" % (
-                kind, len(run.taken), "\n".join(run.lines)))
+        for kind in kinds:
+            # A resource is named by its path with or without its extension.
+            named = set(path for path in taken[kind] for line in run.lines if names_missing(line, path))
+            print("%s: %d files taken out, named in the log: %s" % (kind, len(taken[kind]), " ".join(sorted(named))))
+            if not named:
+                problems.append("no missing %s file named in the log (%d taken out); the log:\n%s" % (
+                    kind, len(taken[kind]), "\n".join(run.lines)))
     return problems
 
 
@@ -650,13 +662,16 @@ def main(argv):
     parser.add_argument("--tour", default=os.path.join(here, "screens_tour.txt"))
     parser.add_argument("--sheet", help="write the screenshots' contact sheet here")
     parser.add_argument("--keep", help="copy the screenshots and their layouts to this folder")
-    parser.add_argument("--without", choices=sorted(MISSING) + ["descriptors"],
-                        help="run the tour with every content file of this kind missing; "
-                        "\"descriptors\": once for each kind of descriptor and without the configuration")
+    parser.add_argument("--without", choices=sorted(MISSING) + ["descriptors"], action="append",
+                        help="run the tour with every content file of this kind missing (given again: of "
+                        "each kind named, in one run); \"descriptors\": once for each kind of descriptor "
+                        "and without the configuration")
     args = parser.parse_args(argv)
-    if args.without == "descriptors":
+    if args.without == ["descriptors"]:
         problems = [kind + ": " + problem for kind in DESCRIPTOR_KINDS
                     for problem in run_without(args.program, args.tour, kind, run_limit() // len(DESCRIPTOR_KINDS))]
+    elif args.without and "descriptors" in args.without:
+        parser.error("--without descriptors runs alone")
     elif args.without:
         problems = run_without(args.program, args.tour, args.without)
     else:

@@ -165,12 +165,22 @@ while IFS= read -r line; do printf '%%s\\n' "$line"; done > "$XDG_STATE_HOME/var
 
 SWEEP_LOG = LOG + '[Lark.Sound] error: cannot open "data/sounds/click.ogg"\n'
 
-# (the fault, what the run changes, text expected in one of the sweep's reports)
+# The log of a run without the sounds and the music (the data folder's one track too).
+SWEEP_LOG_TWO_KINDS = SWEEP_LOG + '[Lark.Music] error: cannot open "data/music/theme.ogg"\n'
+
+# (the fault, what the run changes, text expected in one of the sweep's reports); "kinds" are the
+# kinds taken out, the sounds when not given.
 SWEEP_CASES = [
     ("a run ended by a signal", {"end": "kill -SEGV $$"}, "the program ended by signal 11"),
     ("a sanitizer report", {"end": "echo '==7==ERROR: AddressSanitizer: heap-use-after-free'"},
      "a sanitizer report:"),
     ("a log that names no missing file", {"log": LOG}, "no missing sounds file named in the log (1 taken out)"),
+    ("kinds taken out together, a log that names the files of one",
+     {"kinds": ["sounds", "music"]}, "no missing music file named in the log (1 taken out)"),
+    ("kinds taken out together, a tour cut short",
+     {"kinds": ["sounds", "music"], "log": SWEEP_LOG_TWO_KINDS, "end": "exit 6"},
+     "the program ended with 6 before the end of the tour, so that its later screens never ran without "
+     "the sounds and music"),
 ]
 
 # Each rule switched off in a copy of the check (its source line, the line without the rule): the
@@ -181,6 +191,8 @@ RULES_OFF = [
     ("a run ended by a signal", "elif run.returncode < 0:", "elif False:"),
     ("a sanitizer report", "report = SANITIZER.search(run.output)", "report = None"),
     ("a log that names no missing file", "if not named:", "if False:"),
+    ("kinds taken out together, a tour cut short", "elif len(kinds) > 1 and run.returncode != 0:",
+     "elif False:"),
 ]
 
 
@@ -202,8 +214,10 @@ def check(program_folder, case, checker=check_screens):
 
 
 def sweep(program_folder, case, checker=check_screens):
-    """The sweep's reports on a run of the stand-in program the case makes, without the sounds."""
-    settings = {"log": SWEEP_LOG, "end": "exit 0", **case}
+    """The sweep's reports on a run of the stand-in program the case makes, without the case's
+    kinds of file."""
+    settings = {"log": SWEEP_LOG, "end": "exit 0", "kinds": ["sounds"], **case}
+    kinds = settings.pop("kinds")
     program = os.path.join(program_folder, "varnwick")
     with open(program, "w") as f:
         f.write(SWEEP_PROGRAM % settings)
@@ -211,7 +225,7 @@ def sweep(program_folder, case, checker=check_screens):
     tour = os.path.join(program_folder, "tour.txt")
     with open(tour, "w") as f:
         f.write(TOUR)
-    return checker.run_without(program, tour, "sounds")
+    return checker.run_without(program, tour, kinds if len(kinds) > 1 else kinds[0])
 
 
 def without_rule(folder, source_line, replacement):
@@ -235,8 +249,10 @@ class ScreenCheckFindsFaults(unittest.TestCase):
     def setUpClass(cls):
         cls.scratch = tempfile.TemporaryDirectory()
         os.makedirs(os.path.join(cls.scratch.name, "data", "sounds"))
-        with open(os.path.join(cls.scratch.name, "data", "sounds", "click.ogg"), "wb") as f:
-            f.write(b"OggS")
+        os.makedirs(os.path.join(cls.scratch.name, "data", "music"))
+        for name in ("sounds/click.ogg", "music/theme.ogg"):
+            with open(os.path.join(cls.scratch.name, "data", name), "wb") as f:
+                f.write(b"OggS")
 
     @classmethod
     def tearDownClass(cls):
@@ -254,6 +270,7 @@ class ScreenCheckFindsFaults(unittest.TestCase):
 
     def test_a_clean_sweep_passes(self):
         self.assertEqual(sweep(self.scratch.name, {}), [])
+        self.assertEqual(sweep(self.scratch.name, {"kinds": ["sounds", "music"], "log": SWEEP_LOG_TWO_KINDS}), [])
 
     def test_each_fault_of_the_sweep_is_reported(self):
         for what, case, expected in SWEEP_CASES:
