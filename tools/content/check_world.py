@@ -279,13 +279,20 @@ class World:
         self.config_path = config_path
         self.problems = []
         self.listings = {}
+        self.found = {}
         self.masks_checked = set()
 
     def report(self, text):
         self.problems.append(text)
 
     def file(self, relative):
-        """The file under the data folder, found without regard to case."""
+        """The file under the data folder, found without regard to case. The folders are listed
+        once for the check, so each path is looked up once too."""
+        if relative not in self.found:
+            self.found[relative] = self._file(relative)
+        return self.found[relative]
+
+    def _file(self, relative):
         at = self.root
         for part in relative.replace("\\", "/").split("/"):
             if at not in self.listings:

@@ -951,13 +951,20 @@ class Scratch:
         self.kept = self.states()
 
     def states(self):
+        """{path relative to the scratch folder: (size, modification time)} of every file in it."""
         out = {}
+
+        def visit(folder, relative):
+            with os.scandir(folder) as entries:
+                for entry in entries:
+                    if entry.is_dir(follow_symlinks=False):
+                        visit(entry.path, relative + entry.name + os.sep)
+                    else:
+                        state = entry.stat()
+                        out[relative + entry.name] = (state.st_size, state.st_mtime_ns)
+
         for name in self.sources:
-            for folder, _, files in os.walk(os.path.join(self.folder, name)):
-                for file_name in files:
-                    path = os.path.join(folder, file_name)
-                    state = os.stat(path)
-                    out[os.path.relpath(path, self.folder)] = (state.st_size, state.st_mtime_ns)
+            visit(os.path.join(self.folder, name), name + os.sep)
         return out
 
     def restore(self):
