@@ -44,17 +44,13 @@ public:
     explicit BOpAlphaKImplementation(const BOpAlphaK& op) : BOpAlphaK(op) {}
 
     void on_palettised() override {
-        detail::with_dest_and_key(*this, [&](auto keyed, const Rect& dest) {
-            alpha_palette_body<F, decltype(keyed)::value>(*image, dest, *source, source_rect, alpha);
-        });
+        detail::run_keyed_or_plain(*this, &alpha_palette_body<F, false>, &alpha_palette_body<F, true>, alpha);
     }
     OSTRA_G_STAGE_TWO_OPERATIONS
 
     template <class S>
     void source_format_() {
-        detail::with_dest_and_key(*this, [&](auto keyed, const Rect& dest) {
-            alpha_body<F, S, decltype(keyed)::value>(*image, dest, *source, source_rect, alpha);
-        });
+        detail::run_keyed_or_plain(*this, &alpha_body<F, S, false>, &alpha_body<F, S, true>, alpha);
     }
 };
 

@@ -15,9 +15,7 @@ using detail::run_block;
 void copy_indices(const BOp& op) {
     if (!op.image || !op.source || op.source->format.id != pel_index8)
         return;
-    detail::with_dest_and_key(op, [&](auto keyed, const Rect& dest) {
-        detail::index_copy_body<decltype(keyed)::value>(*op.image, dest, *op.source, op.source_rect);
-    });
+    detail::run_keyed_or_plain(op, &detail::index_copy_body<false>, &detail::index_copy_body<true>);
 }
 
 template <class D, class S, bool Keyed>
@@ -47,10 +45,7 @@ public:
     explicit CopyImplementation(const Base& op) : Base(op) {}
 
     void on_palettised() override {
-        detail::with_dest_and_key(*this, [&](auto keyed, const Rect& dest) {
-            assign_palette_body<F, decltype(keyed)::value>(*this->image, dest, *this->source,
-                                                           this->source_rect);
-        });
+        detail::run_keyed_or_plain(*this, &assign_palette_body<F, false>, &assign_palette_body<F, true>);
     }
     void on_format_12(std::uint32_t) override { throw_not_implemented(); }
     void on_index8(std::uint32_t) override { throw_not_implemented(); }
@@ -66,9 +61,7 @@ public:
 
     template <class S>
     void source_format_() {
-        detail::with_dest_and_key(*this, [&](auto keyed, const Rect& dest) {
-            assign_body<F, S, decltype(keyed)::value>(*this->image, dest, *this->source, this->source_rect);
-        });
+        detail::run_keyed_or_plain(*this, &assign_body<F, S, false>, &assign_body<F, S, true>);
     }
 };
 
@@ -81,13 +74,10 @@ public:
 
     template <class S>
     void source_format_() {
-        detail::with_dest_and_key(*this, [&](auto keyed, const Rect& dest) {
-            if constexpr (S::has_alpha)
-                draw_body<F, S, decltype(keyed)::value>(*this->image, dest, *this->source, this->source_rect);
-            else
-                assign_body<F, S, decltype(keyed)::value>(*this->image, dest, *this->source,
-                                                          this->source_rect);
-        });
+        if constexpr (S::has_alpha)
+            detail::run_keyed_or_plain(*this, &draw_body<F, S, false>, &draw_body<F, S, true>);
+        else
+            detail::run_keyed_or_plain(*this, &assign_body<F, S, false>, &assign_body<F, S, true>);
     }
 };
 

@@ -223,52 +223,70 @@ void line_body(Image& image, const Rect& rect, std::uint32_t value, const float 
 
 // ---- Implementations ------------------------------------------------------------------------
 
-template <class F>
-class UOpFillStdImplementation : public UOpFillStd {
+namespace {
+
+// Each op's body for a pixel width, run over the op's settled rectangle.
+template <int Bytes>
+void width_body(const UOpFillStd& op) {
+    Rect whole;
+    fill_body<Bytes>(*op.image, detail::dest_rect(op, whole), op.colour);
+}
+template <int Bytes>
+void width_body(const UOpHLineStd& op) {
+    Rect whole;
+    run_body<Bytes, false>(*op.image, detail::dest_rect(op, whole), op.colour, op.start, op.length,
+                           op.pattern);
+}
+template <int Bytes>
+void width_body(const UOpVLineStd& op) {
+    Rect whole;
+    run_body<Bytes, true>(*op.image, detail::dest_rect(op, whole), op.colour, op.start, op.length,
+                          op.pattern);
+}
+template <int Bytes>
+void width_body(const UOpLineStd& op) {
+    Rect whole;
+    line_body<Bytes>(*op.image, detail::dest_rect(op, whole), op.colour, op.ends);
+}
+
+// The format operations of every unary Implementation of op class X. They do not depend on the
+// Implementation's format: each runs X's body for the width of the format it is called for, so
+// they are written once per op class and shared by its eight Implementations.
+template <class X>
+class UnaryImplementation : public X {
 public:
-    explicit UOpFillStdImplementation(const UOpFillStd& op) : UOpFillStd(op) {}
+    explicit UnaryImplementation(const X& op) : X(op) {}
     OSTRA_G_STAGE_TWO_OPERATIONS
     template <class S>
     void source_format_() {
-        Rect whole;
-        fill_body<S::size>(*image, detail::dest_rect(*this, whole), colour);
+        width_body<S::size>(static_cast<const X&>(*this));
     }
 };
 
+}  // namespace
+
 template <class F>
-class UOpHLineStdImplementation : public UOpHLineStd {
+class UOpFillStdImplementation : public UnaryImplementation<UOpFillStd> {
 public:
-    explicit UOpHLineStdImplementation(const UOpHLineStd& op) : UOpHLineStd(op) {}
-    OSTRA_G_STAGE_TWO_OPERATIONS
-    template <class S>
-    void source_format_() {
-        Rect whole;
-        run_body<S::size, false>(*image, detail::dest_rect(*this, whole), colour, start, length, pattern);
-    }
+    using UnaryImplementation<UOpFillStd>::UnaryImplementation;
 };
 
 template <class F>
-class UOpVLineStdImplementation : public UOpVLineStd {
+class UOpHLineStdImplementation : public UnaryImplementation<UOpHLineStd> {
 public:
-    explicit UOpVLineStdImplementation(const UOpVLineStd& op) : UOpVLineStd(op) {}
-    OSTRA_G_STAGE_TWO_OPERATIONS
-    template <class S>
-    void source_format_() {
-        Rect whole;
-        run_body<S::size, true>(*image, detail::dest_rect(*this, whole), colour, start, length, pattern);
-    }
+    using UnaryImplementation<UOpHLineStd>::UnaryImplementation;
 };
 
 template <class F>
-class UOpLineStdImplementation : public UOpLineStd {
+class UOpVLineStdImplementation : public UnaryImplementation<UOpVLineStd> {
 public:
-    explicit UOpLineStdImplementation(const UOpLineStd& op) : UOpLineStd(op) {}
-    OSTRA_G_STAGE_TWO_OPERATIONS
-    template <class S>
-    void source_format_() {
-        Rect whole;
-        line_body<S::size>(*image, detail::dest_rect(*this, whole), colour, ends);
-    }
+    using UnaryImplementation<UOpVLineStd>::UnaryImplementation;
+};
+
+template <class F>
+class UOpLineStdImplementation : public UnaryImplementation<UOpLineStd> {
+public:
+    using UnaryImplementation<UOpLineStd>::UnaryImplementation;
 };
 
 namespace {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "base/imaging/assign16.h"
@@ -47,39 +48,36 @@ inline Rect writable_area(const Image& image) {
 bool clip_block(const Rect& dst_area, const Rect& src_area, std::int32_t& x, std::int32_t& y,
                 std::int32_t& sx, std::int32_t& sy, std::int32_t& w, std::int32_t& h);
 
-// Runs `body(Rows)` over the block of the source rectangle's size (at most `dest`'s size) with
-// its top-left pixel at `dest`'s corner: both sides cut to their images, the destination locked
-// read-write and then the source read-only (released in the opposite order, also on failure).
-// When the source overlaps the destination in the same image, it is read from a copy taken
-// first, so the result is that of copying from an untouched source.
+// The block a binary body works on: the source rectangle's size (at most `dest`'s size) with its
+// top-left pixel at `dest`'s corner, both sides cut to their images. Building it locks the
+// destination read-write and then the source read-only; destroying it releases them in the
+// opposite order (also on failure). When the source overlaps the destination in the same image,
+// the rows read from a copy taken first, so the result is that of copying from an untouched
+// source. One routine for every pair, so that the pair bodies hold only their pixel loops.
+class Block {
+public:
+    Block(Image& dst, const Rect& dest, Image& src, const Rect* source_rect);
+    Block(const Block&) = delete;
+    Block& operator=(const Block&) = delete;
+    ~Block();
+
+    // The rows to work on, or null when nothing is left after the cuts or a lock failed.
+    const Rows* rows() const { return ready_ ? &rows_ : nullptr; }
+
+private:
+    Image::Lock dst_lock_;  // declared first: released last
+    Image::Lock src_lock_;
+    std::vector<std::uint8_t> copy_;
+    Rows rows_{};
+    bool ready_ = false;
+};
+
+// Runs `body(Rows)` over the block of (dst, dest, src, source_rect) described above.
 template <class Body>
 void run_block(Image& dst, const Rect& dest, Image& src, const Rect* source_rect, Body&& body) {
-    Rect srect = source_rect ? *source_rect : Rect{0, 0, src.width, src.height};
-    std::int32_t x = dest.left, y = dest.top, sx = srect.left, sy = srect.top;
-    std::int32_t w = std::min(srect.width(), dest.width()), h = std::min(srect.height(), dest.height());
-    if (!clip_block(writable_area(dst), writable_area(src), x, y, sx, sy, w, h))
-        return;
-    const Rect drect{x, y, x + w, y + h};
-    srect = Rect{sx, sy, sx + w, sy + h};
-    Image::Lock dl(&dst, Image::kReadWrite);
-    dst.lock(dl, &drect, Image::kReadWrite);
-    if (!dl.pixels)
-        return;
-    Image::Lock sl(&src, Image::kReadOnly);
-    src.lock(sl, &srect, Image::kReadOnly);
-    if (!sl.pixels)
-        return;
-    Rows rows{dl.pixels, dl.pitch, sl.pixels, sl.pitch, w, h};
-    std::vector<std::uint8_t> copy;
-    if (&src == &dst && !intersect(drect, srect).empty()) {
-        const std::ptrdiff_t row_bytes = std::ptrdiff_t(w) * pixel_size(src.format.id);
-        copy.resize(std::size_t(row_bytes) * h);
-        for (std::int32_t r = 0; r < h; ++r)
-            std::memcpy(copy.data() + r * row_bytes, sl.pixels + r * std::ptrdiff_t(sl.pitch), row_bytes);
-        rows.src = copy.data();
-        rows.src_pitch = row_bytes;
-    }
-    body(rows);
+    const Block block(dst, dest, src, source_rect);
+    if (const Rows* rows = block.rows())
+        body(*rows);
 }
 
 // Calls pixel(d, s) for every pixel pair of the block, the pointers stepped by DSize and SSize.
@@ -231,23 +229,20 @@ void index_copy_body(Image& dst, const Rect& dest, Image& src, const Rect* sourc
     });
 }
 
-// Calls fn(std::true_type) when the source's colour key is on, fn(std::false_type) otherwise,
-// so that a body's keyed or plain variant is picked once per op.
-template <class Fn>
-void with_key(const Image& source, Fn&& fn) {
-    if (source.key_on)
-        fn(std::true_type{});
-    else
-        fn(std::false_type{});
-}
+// A body of a binary op: the destination image, the settled destination rectangle, the source
+// image and rectangle, then the op's own arguments (the constant alpha of the blend).
+template <class... Args>
+using BinaryBody = void (*)(Image&, const Rect&, Image&, const Rect*, Args...);
 
-// Calls body(keyed, dest) with the op's settled destination rectangle and the source's key flag
-// as a compile-time constant: the frame of every binary Implementation operation.
-template <class BinaryOp, class Body>
-void with_dest_and_key(const BinaryOp& op, Body&& body) {
+// Runs the keyed body when the source's colour key is on and the plain body otherwise, over the
+// op's settled destination rectangle: the frame of every binary Implementation operation. The
+// variant is picked once per op, and each pair adds only the addresses of its two bodies.
+template <class... Args>
+void run_keyed_or_plain(const BOp& op, BinaryBody<Args...> plain, BinaryBody<Args...> keyed,
+                        std::type_identity_t<Args>... args) {
     Rect whole;
     const Rect& dest = dest_rect(op, whole);
-    with_key(*op.source, [&](auto keyed) { body(keyed, dest); });
+    (op.source->key_on ? keyed : plain)(*op.image, dest, *op.source, op.source_rect, args...);
 }
 
 // ---- dispatch helpers -----------------------------------------------------------------------
