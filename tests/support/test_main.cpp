@@ -14,10 +14,9 @@
 // runtime folder of the lock files of named mutexes, tests/support/user_folders.h): the tests'
 // temporary folders, the folders of a death test's child (which ends without its destructors) and
 // of the game programs a test kills. Each test suite gets folders of its own inside it, empty when
-// it starts, as it had when each suite ran in a process of its own. So no test program reads or writes the machine user's own
-// folders, and no two take each other's locks. The folder goes at the end of the run; a run killed
-// before (a CTest timeout) leaves it, and the next test program removes it once no process of that
-// number runs any more.
+// it starts. So no test program reads or writes the machine user's own folders, and no two take
+// each other's locks. The folder goes at the end of the run; a run killed before (a CTest timeout)
+// leaves it, and the next test program removes it once no process of that number runs any more.
 //
 // A run that only lists the tests (--gtest_list_tests, as CTest does to register the suites) makes
 // no run folder and ends as soon as the list is written, without the leak check and the static
@@ -91,9 +90,8 @@ std::string make_run_folder() {
     return pattern;
 }
 
-// Gives each suite of the run folders of its own inside the run's folder, as a suite run in a
-// process of its own has them: a temporary folder holding the per-user folders, empty when the
-// suite starts. They stay to the end of the run, with the run's folder. The name is short: a
+// Gives each suite of the run folders of its own inside the run's folder: a temporary folder
+// holding the per-user folders, empty when the suite starts. They stay to the end of the run, with the run's folder. The name is short: a
 // socket's path inside it must stay within the system's limit of 107 bytes.
 class SuiteFolders : public testing::EmptyTestEventListener {
 public:
