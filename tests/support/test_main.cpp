@@ -91,8 +91,9 @@ std::string make_run_folder() {
 }
 
 // Gives each suite of the run folders of its own inside the run's folder: a temporary folder
-// holding the per-user folders, empty when the suite starts. They stay to the end of the run, with the run's folder. The name is short: a
-// socket's path inside it must stay within the system's limit of 107 bytes.
+// holding the per-user folders, empty when the suite starts. They stay to the end of the run, with
+// the run's folder. The name is short: a socket's path inside it must stay within the system's
+// limit of 107 bytes.
 class SuiteFolders : public testing::EmptyTestEventListener {
 public:
     explicit SuiteFolders(std::filesystem::path run) : run_(std::move(run)) {}
