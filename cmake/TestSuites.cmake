@@ -1,17 +1,21 @@
-# Run by CTest (a test include file, see varnwick_test): registers one test per GoogleTest suite
-# of a test program, read from the program's own list at test time. A suite runs in one
-# process: a process under the sanitizers costs about half a CPU-second before its first test
-# runs, which one process per test would pay well over a thousand times.
+# Run by CTest (a test include file, see varnwick_test): registers the tests of a test program,
+# read from the program's own list at test time. The suites run together in one process, the CTest
+# test "<program>": a process under the sanitizers costs about half a CPU-second before its first
+# test runs, which one process per suite would pay some five hundred times. Each suite still starts
+# in folders of its own (tests/support/test_main.cpp).
 #
 # In: VARNWICK_SUITES_EXE, VARNWICK_SUITES_NAME (the program's name, prefix of every test),
 # VARNWICK_SUITES_DIR (working folder), VARNWICK_SUITES_LABELS, VARNWICK_SUITES_ENVIRONMENT,
-# VARNWICK_SUITES_SKIP_CODE (the exit code of a run that skipped tests and failed none), and
+# VARNWICK_SUITES_SKIP_CODE (the exit code of a run that skipped tests and failed none),
+# VARNWICK_SUITES_ALONE (the suites that are CTest tests of their own, "<program>.<Suite>") and
 # VARNWICK_SUITES_PROPERTIES: empty, or a file of the test folder included once for each suite
 # (`suite` set, `case` empty) and, when it set `split` to TRUE there, once for each of the suite's
 # tests (`case` set), each of which then is a CTest test of its own ("<program>.<Suite>.<Test>").
-# It may set `timeout` (seconds: the TIMEOUT property, also handed to the test as
+# It may set `alone` to TRUE (the suite is a CTest test of its own, "<program>.<Suite>", in a
+# process of its own), `timeout` (seconds: the TIMEOUT property, also handed to the test as
 # VARNWICK_TEST_TIMEOUT so that its own waits end first and say where it was) and `properties`
-# (more set_tests_properties pairs: PROCESSORS, COST, FIXTURES_SETUP, ...).
+# (more set_tests_properties pairs: PROCESSORS, COST, FIXTURES_SETUP, ...); a suite given a time
+# limit or properties is a test of its own too.
 if(NOT EXISTS "${VARNWICK_SUITES_EXE}")
   # Not built: a test that fails by naming the missing program.
   add_test("${VARNWICK_SUITES_NAME}.NOT_BUILT" "${VARNWICK_SUITES_EXE}")
@@ -50,8 +54,13 @@ endfunction()
 # What the folder's file says of a suite (`case` empty) or of one of its tests.
 macro(varnwick_suites_read_properties)
   set(split FALSE)
+  set(alone FALSE)
   set(timeout "")
   set(properties "")
+  list(FIND VARNWICK_SUITES_ALONE "${suite}" listed)
+  if(NOT listed EQUAL -1)
+    set(alone TRUE)
+  endif()
   if(VARNWICK_SUITES_PROPERTIES)
     include("${VARNWICK_SUITES_PROPERTIES}")
   endif()
@@ -79,9 +88,14 @@ foreach(line IN LISTS lines)
   endif()
 endforeach()
 
+set(together "")
 foreach(suite IN LISTS suites)
   set(case "")
   varnwick_suites_read_properties()
+  if(NOT split AND NOT alone AND timeout STREQUAL "" AND properties STREQUAL "")
+    list(APPEND together "${suite}.*")
+    continue()
+  endif()
   if(NOT split)
     varnwick_suites_add("${VARNWICK_SUITES_NAME}.${suite}" "${suite}.*")
     continue()
@@ -91,3 +105,9 @@ foreach(suite IN LISTS suites)
     varnwick_suites_add("${VARNWICK_SUITES_NAME}.${suite}.${case}" "${suite}.${case}")
   endforeach()
 endforeach()
+if(together)
+  set(timeout "")
+  set(properties "")
+  list(JOIN together ":" filter)
+  varnwick_suites_add("${VARNWICK_SUITES_NAME}" "${filter}")
+endif()

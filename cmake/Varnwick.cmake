@@ -343,15 +343,18 @@ function(varnwick_test_main)
   varnwick_test_code_options(varnwick_test_main)
 endfunction()
 
-# varnwick_test(NAME LABEL label [DEPS targets...] [TSAN files...] [PROPERTIES file])
-# One GoogleTest program of every .cpp file in the current folder; each of its test suites is
-# registered with CTest under the label as "<program>.<Suite>" (cmake/TestSuites.cmake). Tests find the checkout through
+# varnwick_test(NAME LABEL label [DEPS targets...] [TSAN files...] [ALONE suites...] [PROPERTIES file])
+# One GoogleTest program of every .cpp file in the current folder; its test suites are registered
+# with CTest under the label as one test "<program>" that runs them in one process, but for the
+# ALONE suites, each a test "<program>.<Suite>" in a process of its own (cmake/TestSuites.cmake):
+# a suite that may skip (so that a skip is reported as the suite's, not hiding the program's
+# passes) or that needs a process the other suites have not used. Tests find the checkout through
 # VARNWICK_SOURCE_DIR and run headless. In the tsan build only the TSAN files are built (all
 # when none are named) and the label is "tsan". The PROPERTIES file (in the current folder) gives
 # suites or their tests CTest properties, a time limit, or a CTest test for each of a suite's
 # tests (see cmake/TestSuites.cmake).
 function(varnwick_test name)
-  cmake_parse_arguments(ARG "" "LABEL;PROPERTIES" "DEPS;TSAN" ${ARGN})
+  cmake_parse_arguments(ARG "" "LABEL;PROPERTIES" "DEPS;TSAN;ALONE" ${ARGN})
   find_package(GTest REQUIRED)
   if(VARNWICK_TSAN_BUILD AND ARG_TSAN)
     list(TRANSFORM ARG_TSAN PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ OUTPUT_VARIABLE sources)
@@ -392,6 +395,7 @@ set(VARNWICK_SUITES_LABELS [==[${labels}]==])
 set(VARNWICK_SUITES_ENVIRONMENT [==[${environment}]==])
 set(VARNWICK_SUITES_SKIP_CODE 77)
 set(VARNWICK_SUITES_PROPERTIES [==[${properties}]==])
+set(VARNWICK_SUITES_ALONE [==[${ARG_ALONE}]==])
 include([==[${VARNWICK_ROOT}/cmake/TestSuites.cmake]==])
 ")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})

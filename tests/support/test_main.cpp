@@ -13,10 +13,10 @@
 // starts, and which holds the run's per-user folders (data, configuration, logs, cache and the
 // runtime folder of the lock files of named mutexes, tests/support/user_folders.h): the tests'
 // temporary folders, the folders of a death test's child (which ends without its destructors) and
-// of the game programs a test kills. So no test program reads or writes the machine user's own
-// folders, and no two take each other's locks. The folder goes at the end of the run; a run killed
-// before (a CTest timeout) leaves it, and the next test program removes it once no process of that
-// number runs any more.
+// of the game programs a test kills. Each test suite gets folders of its own inside it, empty when
+// it starts. So no test program reads or writes the machine user's own folders, and no two take
+// each other's locks. The folder goes at the end of the run; a run killed before (a CTest timeout)
+// leaves it, and the next test program removes it once no process of that number runs any more.
 //
 // A run that only lists the tests (--gtest_list_tests, as CTest does to register the suites) makes
 // no run folder and ends as soon as the list is written, without the leak check and the static
@@ -34,6 +34,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "tests/support/child_process.h"
 #include "tests/support/user_folders.h"
@@ -89,6 +90,26 @@ std::string make_run_folder() {
     return pattern;
 }
 
+// Gives each suite of the run folders of its own inside the run's folder: a temporary folder
+// holding the per-user folders, empty when the suite starts. They stay to the end of the run, with
+// the run's folder. The name is short: a socket's path inside it must stay within the system's
+// limit of 107 bytes.
+class SuiteFolders : public testing::EmptyTestEventListener {
+public:
+    explicit SuiteFolders(std::filesystem::path run) : run_(std::move(run)) {}
+    void OnTestSuiteStart(const testing::TestSuite&) override {
+        const std::filesystem::path folder = run_ / ("s" + std::to_string(++suites_));
+        std::error_code error;
+        std::filesystem::create_directories(folder, error);
+        setenv("TMPDIR", folder.c_str(), 1);
+        test_support::use_private_user_folders(test_support::user_folders_in(folder.string()));
+    }
+
+private:
+    std::filesystem::path run_;
+    int suites_ = 0;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -102,6 +123,8 @@ int main(int argc, char** argv) {
         std::_Exit(listed);
     }
     const std::string run_folder = make_run_folder();
+    if (!run_folder.empty())
+        testing::UnitTest::GetInstance()->listeners().Append(new SuiteFolders(run_folder));
     int result = RUN_ALL_TESTS();
     if (result == 0 && testing::UnitTest::GetInstance()->skipped_test_count() > 0)
         result = kSkippedExitCode;
