@@ -9,6 +9,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -48,9 +49,17 @@ public:
         setenv("XDG_STATE_HOME", (root_ / "state-home").c_str(), 1);
         setenv("XDG_RUNTIME_DIR", root_.c_str(), 1);
     }
+    // A program that worked inside the folder (its current folder is in it) leaves it first: a
+    // process started later (a shell, a server and the shells it starts) would inherit a folder
+    // that no longer exists.
     ~GameFolder() {
+        namespace fs = std::filesystem;
         std::error_code ignored;
-        std::filesystem::remove_all(root_, ignored);
+        const fs::path current = fs::current_path(ignored), root = fs::canonical(root_, ignored);
+        if (!current.empty() && !root.empty() &&
+            std::mismatch(root.begin(), root.end(), current.begin(), current.end()).first == root.end())
+            fs::current_path(fs::temp_directory_path(), ignored);
+        fs::remove_all(root_, ignored);
     }
     GameFolder(const GameFolder&) = delete;
     GameFolder& operator=(const GameFolder&) = delete;

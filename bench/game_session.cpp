@@ -618,14 +618,20 @@ double core_fraction_standing_still(pid_t pid, double settle, double seconds,
 // main menu (the cursor's sparkles play there), then a working day left alone. Each figure is the
 // fraction of one core.
 void BM_IdleInAWindow(benchmark::State& state) {
+    // The X server and the programs start in the current folder: one that an earlier benchmark
+    // removed would be theirs (each shell the server starts for its keymaps complains of it).
+    std::error_code removed;
+    fs::current_path(removed);
+    if (removed) {
+        state.SkipWithError("the current folder was removed: the programs started would inherit it");
+        return;
+    }
     test_support::XvfbDisplay x;
     if (!x.started()) {
         state.SkipWithError(x.reason().c_str());
         return;
     }
     unsetenv("VARNWICK_HEADLESS");
-    // Not inside a folder an earlier benchmark removed: the programs started inherit it.
-    fs::current_path(fs::temp_directory_path());
     bench::GameFolder folder("varnwick-idle");
     const std::string make_player = folder.file(
         "player.txt",
