@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "platform/d3d9/raster/pixels.h"
+#include "platform/d3d9/raster/raster_internal.h"
 
 namespace platform::raster {
 namespace {
@@ -156,25 +157,39 @@ public:
         threads_ = count;
     }
 
-    // Runs job(band) for band 0..bands-1 (at most threads()); band 0 on the calling thread.
+    // Runs job(band) once for each band 0..bands-1 and returns when all have run. The bands are
+    // handed out in order from one counter: the calling thread takes them until none is left, and
+    // one sleeping worker is woken for each band beyond one. A run of fewer bands than there are
+    // workers leaves the others asleep (waking them only to find nothing costs the kernel's time
+    // on every frame), and a worker the system is slow to run holds no band back: whoever is free
+    // takes it. The band boundaries are the job's, from the band index alone.
     void run(int bands, const std::function<void(int)>& job) {
         if (bands <= 1) {
-            job(0);
+            if (bands == 1)
+                job(0);
             return;
         }
         start_workers();
-        {
-            std::lock_guard<std::mutex> hold(lock_);
-            job_ = &job;
-            bands_ = bands;
-            remaining_ = bands - 1;
-            ++generation_;
-        }
-        wake_.notify_all();
-        job(0);
         std::unique_lock<std::mutex> hold(lock_);
-        done_.wait(hold, [&] { return remaining_ == 0; });
+        job_ = &job;
+        bands_ = bands;
+        next_ = 0;
+        finished_ = 0;
+        hold.unlock();
+        const int sleeping = static_cast<int>(workers_.size());
+        const int wanted = std::min(bands - 1, sleeping);
+        if (wanted == sleeping) {
+            wake_.notify_all();
+        } else {
+            for (int i = 0; i < wanted; ++i)
+                wake_.notify_one();
+        }
+        hold.lock();
+        take_bands(hold);
+        done_.wait(hold, [&] { return finished_ == bands_; });
         job_ = nullptr;
+        bands_ = 0;
+        next_ = 0;
     }
 
     ~Pool() { stop_workers(); }
@@ -190,10 +205,8 @@ private:
             return;
         stop_workers();
         stopping_ = false;
-        const std::uint64_t seen = generation_;
-        for (int i = 0; i < count; ++i) {
-            workers_.emplace_back([this, i, seen] { work(i + 1, seen); });
-        }
+        for (int i = 0; i < count; ++i)
+            workers_.emplace_back([this] { work(); });
     }
 
     void stop_workers() {
@@ -208,24 +221,27 @@ private:
         stopping_ = false;
     }
 
-    void work(int band, std::uint64_t seen) {
-        for (;;) {
-            const std::function<void(int)>* job = nullptr;
-            {
-                std::unique_lock<std::mutex> hold(lock_);
-                wake_.wait(hold, [&] { return stopping_ || generation_ != seen; });
-                if (stopping_)
-                    return;
-                seen = generation_;
-                if (band < bands_)
-                    job = job_;
-            }
-            if (!job)
-                continue;
-            (*job)(band);
-            std::lock_guard<std::mutex> hold(lock_);
-            if (--remaining_ == 0)
+    // Runs the run's bands that nobody has taken yet, one at a time, until none is left; `hold`
+    // holds the lock before and after, not while a band runs.
+    void take_bands(std::unique_lock<std::mutex>& hold) {
+        while (next_ < bands_) {
+            const int band = next_++;
+            const std::function<void(int)>& job = *job_;
+            hold.unlock();
+            job(band);
+            hold.lock();
+            if (++finished_ == bands_)
                 done_.notify_one();
+        }
+    }
+
+    void work() {
+        std::unique_lock<std::mutex> hold(lock_);
+        for (;;) {
+            wake_.wait(hold, [&] { return stopping_ || next_ < bands_; });
+            if (stopping_)
+                return;
+            take_bands(hold);
         }
     }
 
@@ -233,10 +249,12 @@ private:
     std::vector<std::thread> workers_;
     std::mutex lock_;
     std::condition_variable wake_, done_;
+    // The run under way (none: bands_ is 0): its job, its bands, the next one nobody has taken,
+    // and how many have run.
     const std::function<void(int)>* job_ = nullptr;
     int bands_ = 0;
-    int remaining_ = 0;
-    std::uint64_t generation_ = 0;
+    int next_ = 0;
+    int finished_ = 0;
     bool stopping_ = false;
 };
 
@@ -756,6 +774,11 @@ void set_worker_threads(int count) {
 
 int worker_threads() {
     return Pool::instance().threads();
+}
+
+void detail::run_bands(int bands, const std::function<void(int)>& job) {
+    std::lock_guard<std::mutex> hold(pool_lock);
+    Pool::instance().run(bands, job);
 }
 
 }  // namespace platform::raster
