@@ -14,7 +14,7 @@ namespace {
 
 using fuzz_support::read_all;
 
-std::string scratch(const char* name) {
+std::string config_scratch(const char* name) {
     return fuzz_support::scratch_path("config", name);
 }
 
@@ -33,9 +33,9 @@ bool plain(const std::string& name) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string input = scratch("in.xml");
-    const std::string first = scratch("first.xml");
-    const std::string second = scratch("second.xml");
+    const std::string input = config_scratch("in.xml");
+    const std::string first = config_scratch("first.xml");
+    const std::string second = config_scratch("second.xml");
     if (!fuzz_support::write_file(input, data, size))
         return 0;
 

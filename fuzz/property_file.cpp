@@ -17,7 +17,7 @@ namespace {
 
 using fuzz_support::read_all;
 
-std::string scratch(const char* name) {
+std::string property_scratch(const char* name) {
     return fuzz_support::scratch_path("props", name);
 }
 
@@ -111,9 +111,9 @@ unsigned long numbered_bytes(const std::vector<std::string>& lines) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string input = scratch("in.xml");
-    const std::string first = scratch("first.xml");
-    const std::string second = scratch("second.xml");
+    const std::string input = property_scratch("in.xml");
+    const std::string first = property_scratch("first.xml");
+    const std::string second = property_scratch("second.xml");
     if (!fuzz_support::write_file(input, data, size))
         return 0;
 
