@@ -31,20 +31,13 @@ D3DFORMAT D3DFormatOf(int format) {
     }
 }
 
-void UploadTexturePiece(IDirect3DTexture9* texture, MemoryImage* image, int x, int y, int pieceWidth,
+void UploadTexturePiece(IDirect3DTexture9* texture, const PixelSource& source, int x, int y, int pieceWidth,
                         int pieceHeight, int format, D3DApplication* app) {
-    if (texture == nullptr || image == nullptr)
+    if (texture == nullptr)
         return;
     D3DLOCKED_RECT locked{};
     if (CheckDXError(texture->LockRect(0, &locked, nullptr, 0), "Lock Texture", app))
         return;
-    PixelSource source;
-    source.width = image->GetWidth();
-    source.height = image->GetHeight();
-    source.palette = image->GetPalette();
-    source.indices = image->GetColorIndices();
-    if (source.palette == nullptr || source.indices == nullptr)
-        source.bits = image->GetBits();
     ConvertTexturePiece(static_cast<std::uint8_t*>(locked.pBits), locked.Pitch, source, x, y, pieceWidth,
                         pieceHeight, format);
     CheckDXError(texture->UnlockRect(0), "Texture Unlock", app);
@@ -125,6 +118,17 @@ void TextureData::create_direct3d_textures(MemoryImage* image, ostra::g::d3d::De
         mImageFlags = flags;
         CreateLayout(image);
     }
+    // The pixels are read once for all the pieces. An image purged after each upload is unpacked
+    // into this thread's scratch buffer, which only grows, rather than into bits of its own that
+    // the purge would free again at once.
+    thread_local std::vector<uint32_t> scratch;
+    PixelSource source;
+    source.width = width;
+    source.height = height;
+    source.palette = image->GetPalette();
+    source.indices = image->GetColorIndices();
+    if (source.palette == nullptr || source.indices == nullptr)
+        source.bits = image->ReadBitsOnce(scratch);
     const int bytes = TextureFormatBytes(format);
     std::size_t index = 0;
     for (int y = 0; y < height; y += mPieceHeight) {
@@ -141,7 +145,7 @@ void TextureData::create_direct3d_textures(MemoryImage* image, ostra::g::d3d::De
                 }
                 mTextureBytes += int64_t(piece.mWidth) * piece.mHeight * bytes;
             }
-            UploadTexturePiece(piece.mTexture, image, x, y, piece.mWidth, piece.mHeight, format, app);
+            UploadTexturePiece(piece.mTexture, source, x, y, piece.mWidth, piece.mHeight, format, app);
         }
     }
     mImageWidth = width;

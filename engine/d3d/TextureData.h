@@ -25,10 +25,10 @@ class Matrix3;
 // The Direct3D format of a texture format code (D3DFMT_UNKNOWN for none).
 D3DFORMAT D3DFormatOf(int format);
 
-// Converts the part of the image at (x, y) covered by a piece into the texture's level 0. A
-// failed lock or unlock is reported through CheckDXError ("Lock Texture", "Texture Unlock"); the
+// Converts the part of the image's pixels at (x, y) covered by a piece into the texture's level 0.
+// A failed lock or unlock is reported through CheckDXError ("Lock Texture", "Texture Unlock"); the
 // piece then keeps its texels.
-void UploadTexturePiece(IDirect3DTexture9* texture, MemoryImage* image, int x, int y, int pieceWidth,
+void UploadTexturePiece(IDirect3DTexture9* texture, const PixelSource& source, int x, int y, int pieceWidth,
                         int pieceHeight, int format, D3DApplication* app = nullptr);
 
 class TextureData : public ImageTextureData {

@@ -48,6 +48,20 @@ uint32_t* AllocBits(int width, int height) {
     return bits;
 }
 
+// What packing and unpacking the pixels need besides the image, kept by each thread for all its
+// images: the coder's state records are large, and a block of an image's size made and dropped at
+// every purge would cost fresh memory each time.
+struct Scratch {
+    purge::CompressState mCompress;
+    purge::DecompressState mDecompress;
+    std::vector<uint8_t> mBlock;  // only grows
+};
+
+Scratch& ThreadScratch() {
+    thread_local auto scratch = std::make_unique<Scratch>();
+    return *scratch;
+}
+
 template <class T>
 void FreeArray(T*& p) {
     delete[] p;
@@ -200,12 +214,7 @@ uint32_t* MemoryImage::GetBits() {
             ostra::ProfileScope scope("MemoryImage::GetBits::qlz_decompressed");
             const size_t count = PixelCount(mWidth, mHeight);
             std::unique_ptr<uint32_t[]> bits(AllocBits(mWidth, mHeight));
-            auto state = std::make_unique<purge::DecompressState>();
-            size_t written = 0;
-            const bool ok =
-                purge::Decompress(mPackedBits, mPackedSize, reinterpret_cast<uint8_t*>(bits.get()), count * 4,
-                                  written, *state) &&
-                written == count * 4;
+            const bool ok = Unpack(bits.get(), count);
             if (!ok) {
                 // A packed copy that does not give back the image's pixels is useless; the image
                 // comes back cleared rather than with part of a picture.
@@ -234,6 +243,28 @@ uint32_t* MemoryImage::GetBits() {
     return mBits;
 }
 
+const uint32_t* MemoryImage::ReadBitsOnce(std::vector<uint32_t>& scratch) {
+    if (mBits == nullptr && mPackedBits != nullptr && mPurgeAfterUpload) {
+        AutoCrit lock(mLock);
+        if (mBits == nullptr && mPackedBits != nullptr) {
+            const size_t count = PixelCount(mWidth, mHeight);
+            if (scratch.size() < count)
+                scratch.resize(count);
+            if (Unpack(scratch.data(), count))
+                return scratch.data();
+        }
+    }
+    // A damaged packed copy is dealt with as GetBits deals with it.
+    return GetBits();
+}
+
+bool MemoryImage::Unpack(uint32_t* out, size_t count) {
+    size_t written = 0;
+    return purge::Decompress(mPackedBits, mPackedSize, reinterpret_cast<uint8_t*>(out), count * 4, written,
+                             ThreadScratch().mDecompress) &&
+           written == count * 4;
+}
+
 void MemoryImage::PurgeBits() {
     mPurgeAfterUpload = true;
     if (mBits == nullptr)
@@ -248,16 +279,19 @@ void MemoryImage::PurgeBits() {
             mPurgeAfterUpload = false;
             return;
         }
-        std::unique_ptr<uint8_t[]> buffer(new uint8_t[purge::CompressBound(raw)]);
-        auto state = std::make_unique<purge::CompressState>();
-        const size_t packed =
-            purge::Compress(reinterpret_cast<const uint8_t*>(mBits), raw, buffer.get(), *state);
+        // The block is made in this thread's scratch buffer, which only grows: the image keeps a
+        // copy of the exact size.
+        Scratch& scratch = ThreadScratch();
+        if (scratch.mBlock.size() < purge::CompressBound(raw))
+            scratch.mBlock.resize(purge::CompressBound(raw));
+        const size_t packed = purge::Compress(reinterpret_cast<const uint8_t*>(mBits), raw,
+                                              scratch.mBlock.data(), scratch.mCompress);
         if (packed == 0 || packed > raw) {
             mPurgeAfterUpload = false;
             return;
         }
         mPackedBits = new uint8_t[packed];
-        std::memcpy(mPackedBits, buffer.get(), packed);
+        std::memcpy(mPackedBits, scratch.mBlock.data(), packed);
         mPackedSize = static_cast<uint32_t>(packed);
     }
     FreeArray(mBits);

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "base/util/Utilities.h"
 #include "engine/graphics/Image.h"
@@ -141,6 +142,11 @@ public:
     // The pixels, restored from the packed copy or allocated (cleared) when needed; null only for
     // an image of no pixels.
     virtual uint32_t* GetBits();
+    // The pixels for one read right away (a texture upload): the bits when the image has them;
+    // when only the packed copy holds them and the image is purged after each upload, that copy
+    // unpacked into `scratch` (grown to fit, never shrunk), and the image stays purged. Otherwise
+    // GetBits(). Valid until the image or `scratch` changes.
+    const uint32_t* ReadBitsOnce(std::vector<uint32_t>& scratch);
     virtual void SetAlphaFlags(bool hasTrans, bool hasAlpha);
     virtual void SetVolatile(bool isVolatile);
     // Turns the pixels into a palette and indices; false when there are more than 256 colours
@@ -186,6 +192,9 @@ private:
     // After new pixels of count words went in: the guard word after them, the packed copy of the
     // old ones gone, the change counted and (with analyze) the alpha flags read again.
     void PixelsReplaced(size_t count, bool analyze);
+    // Unpacks the packed copy into count words at out; false when it does not give exactly them.
+    // Under mLock.
+    bool Unpack(uint32_t* out, size_t count);
     NativePixelFormat mNativeFormat{};  // the format mNativeAlphaData is packed in
     bool mHaveNativeFormat = false;
 };

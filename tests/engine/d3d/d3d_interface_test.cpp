@@ -79,6 +79,33 @@ TEST_F(D3DFixture, ChangedPixelsAreUploadedAgainWithoutNewTextures) {
     EXPECT_EQ(image->GetPixel(0, 0), Color(0xFF0000FFu));
 }
 
+TEST_F(D3DFixture, PurgedImagesUploadEveryPieceExactlyAndStayPurged) {
+    Open(64, 48);
+    // Pieces of 64 x 64; translucent pixels, so A8R8G8B8 textures hold them exactly. A large image,
+    // a small one and a large one again: each upload reads the whole picture for all its pieces.
+    for (const auto [width, height] : {std::pair{150, 100}, {20, 7}, {200, 130}}) {
+        SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+        std::vector<std::uint32_t> pixels(std::size_t(width) * height);
+        for (std::size_t i = 0; i < pixels.size(); ++i)
+            pixels[i] = 0x80000000u | std::uint32_t((i / 37) * 0x010305 + (i % width == 3 ? i : 0));
+        MemoryImage* image = MakeImage(width, height, pixels);
+        image->mD3DFlags = kTexture64;
+        image->PurgeBits();
+        ASSERT_NE(image->mPackedBits, nullptr);
+        ASSERT_TRUE(d3d->PrepareTexture(image));
+        EXPECT_EQ(image->mBits, nullptr);
+        ASSERT_NE(image->mPackedBits, nullptr);
+        auto* data = static_cast<TextureData*>(image->mTextureData);
+        ASSERT_EQ(data->mFormat, kTextureA8R8G8B8);
+        EXPECT_EQ(data->mPieces.size(), std::size_t((width + 63) / 64) * ((height + 63) / 64));
+        int wrong = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                wrong += data->ReadPixel(x, y) != pixels[std::size_t(y) * width + x];
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
 TEST_F(D3DFixture, TextureLimitsFromTheSoftwareDevice) {
     Open(64, 48);
     const TextureLimits& limits = GetTextureLimits();

@@ -267,3 +267,75 @@ TEST(MemoryImage, DamagedPackedCopyComesBackCleared) {
 }
 
 }  // namespace
+
+namespace {
+
+// Pictures that pack: flat runs with a row of noise now and then.
+std::vector<uint32_t> PackablePixels(int width, int height, unsigned seed) {
+    std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
+    std::mt19937 gen(seed);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = (i / width) % 5 == 0 ? gen() : 0xFF000000u | static_cast<uint32_t>((i / 61) * 0x030201);
+    return pixels;
+}
+
+TEST(MemoryImage, PurgesOfImagesOfEverySizeInOneThreadGiveBackExactPixels) {
+    // One thread packs small, large and small again: what it keeps between purges must neither
+    // be too small for the next image nor leak one image's bytes into another's copy.
+    for (const auto [width, height] : {std::pair{8, 8}, {300, 200}, {16, 3}, {512, 512}, {40, 40}}) {
+        const std::vector<uint32_t> pixels = PackablePixels(width, height, unsigned(width + height));
+        auto image = MakeImage(width, height, pixels);
+        image->PurgeBits();
+        ASSERT_NE(image->mPackedBits, nullptr) << width << "x" << height;
+        ASSERT_EQ(image->mBits, nullptr);
+        const uint32_t* bits = image->GetBits();
+        EXPECT_EQ(std::vector<uint32_t>(bits, bits + pixels.size()), pixels) << width << "x" << height;
+    }
+}
+
+TEST(MemoryImage, ReadBitsOnceUnpacksAPurgedImageWithoutRestoringIt) {
+    struct Case {
+        const char* name;
+        int width, height;
+        bool purgeAfterUpload;  // false: a shared image, whose bits stay after an upload
+        bool damage;            // the packed copy no longer gives the pixels back
+    };
+    const Case cases[] = {
+        {"large", 300, 200, true, false},        {"small after large", 20, 10, true, false},
+        {"larger again", 400, 300, true, false}, {"kept bits", 64, 64, false, false},
+        {"damaged", 64, 64, true, true},
+    };
+    std::vector<uint32_t> scratch;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<uint32_t> pixels = PackablePixels(c.width, c.height, unsigned(c.width));
+        auto image = MakeImage(c.width, c.height, pixels);
+        image->PurgeBits();
+        ASSERT_NE(image->mPackedBits, nullptr);
+        image->mPurgeAfterUpload = c.purgeAfterUpload;
+        if (c.damage) {
+            image->mPackedBits[image->mPackedSize - 1] ^= 0xFF;
+            image->mPackedBits[1] ^= 0x40;
+        }
+        const uint32_t* read = image->ReadBitsOnce(scratch);
+        ASSERT_NE(read, nullptr);
+        if (c.damage) {
+            // As GetBits answers a damaged copy: the image back, cleared, and the copy dropped.
+            EXPECT_EQ(read, image->mBits);
+            EXPECT_EQ(image->mPackedBits, nullptr);
+            EXPECT_EQ(std::vector<uint32_t>(read, read + pixels.size()),
+                      std::vector<uint32_t>(pixels.size(), 0));
+            continue;
+        }
+        EXPECT_EQ(std::vector<uint32_t>(read, read + pixels.size()), pixels);
+        if (c.purgeAfterUpload) {
+            EXPECT_EQ(read, scratch.data());
+            EXPECT_EQ(image->mBits, nullptr);
+            EXPECT_NE(image->mPackedBits, nullptr);
+        } else {
+            EXPECT_EQ(read, image->mBits);
+        }
+    }
+}
+
+}  // namespace
