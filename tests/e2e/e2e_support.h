@@ -12,7 +12,7 @@
 // a real window never matches, is found so by its balloon, and clicked while it is new.
 // From one script come the recording run's script (the program's "top" and "screenshot" lines),
 // the replay's (every input line becomes the steps it took, the demo brings the input back) and
-// the actions of the run under X (xdotool input, waiting for drawn frames).
+// the actions of the run under X (X input, waiting for drawn frames).
 #pragma once
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 // (once, by its own test, into <build>/e2e/recordings/ for the others to read), then replayed from
 // the demo alone (the same screens, the same frames at every expect and fixed point, pixel for
 // pixel, the same saved files), and played once more in a real window under Xvfb with real X input
-// (xdotool), and three times more in a real window under load. Under X the program runs on the real
+// (XTEST), and three times more in a real window under load. Under X the program runs on the real
 // clock: steps become waits of the frame period, and at every expect and fixed point the window's
 // picture is read from the X server until it shows what the headless run drew there (the same
 // size, the same colour at nine in ten of a grid of pixels: the real clock moves animations a
@@ -10,10 +10,13 @@
 // the moment they show: a hint is clicked in its first moments so). The replay's pictures are kept
 // in <build>/e2e/, and a real window's picture there when it is not the expected one. Each run says which
 // line of its script it has reached as it goes. A new script is one more file in the folder.
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/ipc.h>
@@ -58,7 +61,7 @@ constexpr int kLoadedPasses = 3;
 constexpr int kWaitSlowdown = 3;
 constexpr int kWaitMargin = 100;
 
-// The keysym xdotool sends for a virtual key of the scripts.
+// The keysym sent for a virtual key of the scripts.
 std::string keysym(int vk) {
     switch (vk) {
         case 8:
@@ -131,9 +134,10 @@ public:
     XPlayer(const XPlayer&) = delete;
     XPlayer& operator=(const XPlayer&) = delete;
 
-    bool xdotool(std::vector<std::string> words) {
-        words.insert(words.begin(), "xdotool");
-        return test_support::run_program(words) == 0;
+    // Whether the server takes input made up by a client (XTEST), as a person's devices give it.
+    bool can_send_input() {
+        int event = 0, error = 0, major = 0, minor = 0;
+        return display_ && XTestQueryExtension(display_, &event, &error, &major, &minor);
     }
     // Waits for the program's window to show, on the program's progress; false (why() says what
     // the program did instead) when it does not.
@@ -147,33 +151,33 @@ public:
         return window_ != 0;
     }
     // Plays an input line and waits the steps it takes; a wait line waits the steps the recording
-    // waited there and a margin of frames a loaded machine may lag behind the clock. A click `at_once`
-    // is moved and pressed by one xdotool, without a second process start between.
+    // waited there and a margin of frames a loaded machine may lag behind the clock. The input
+    // goes to the X server from this process: the pointer put in place, the button and the keys
+    // pressed as a person's devices press them (XTEST). A click moves the pointer and, a frame
+    // later, presses and releases the button; a click `at_once` presses it right after the move.
     bool play(const ScriptLine& line, int waited = 0, bool at_once = false) {
         bool done = true;
         // The program makes its window anew when it changes the screen mode: the one shown now.
         if (const Window shown = shown_window_())
             window_ = shown;
-        const std::string window = std::to_string(window_);
         if (line.kind == ScriptLine::click) {
-            // "--sync" waits for the pointer's motion, and a move to where it already is brings
-            // none: xdotool gives up after seconds of the real clock. A second click at the same
-            // place only clicks.
-            const std::string x = std::to_string(line.a), y = std::to_string(line.b);
-            std::vector<std::string> move;
-            if (pointer_ != std::make_pair(line.a, line.b))
-                move = {"mousemove", "--sync", "--window", window, x, y};
-            pointer_ = {line.a, line.b};
-            if (at_once) {
-                move.insert(move.end(), {"click", "1"});
-                done = xdotool(move);
-            } else {
-                done = (move.empty() || xdotool(move)) && xdotool({"click", "1"});
+            // A second click at the same place only clicks.
+            if (pointer_ != std::make_pair(line.a, line.b)) {
+                done = move_pointer_(line.a, line.b);
+                if (!at_once)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(kFrameMs));
             }
+            pointer_ = {line.a, line.b};
+            done = done && click_();
         } else if (line.kind == ScriptLine::key) {
-            done = xdotool({"key", keysym(line.a)});
+            done = press_key_(XStringToKeysym(keysym(line.a).c_str()), kPressMs);
         } else if (line.kind == ScriptLine::type) {
-            done = xdotool({"type", "--delay", "40", line.text});
+            // A character's key held and released a keystroke apart, the next one after as long.
+            for (const char c : line.text) {
+                done =
+                    done && press_key_(static_cast<KeySym>(static_cast<unsigned char>(c)), kKeystrokeMs / 2);
+                std::this_thread::sleep_for(std::chrono::milliseconds(kKeystrokeMs / 2));
+            }
         }
         const int steps =
             line.kind == ScriptLine::wait ? waited * kWaitSlowdown + kWaitMargin : steps_of(line);
@@ -186,11 +190,14 @@ public:
         if (const Window shown = shown_window_())
             window_ = shown;
         bool done = true;
-        if (pointer_ != std::make_pair(line.a, line.b))
-            done = xdotool({"mousemove", "--sync", "--window", std::to_string(window_),
-                            std::to_string(line.a), std::to_string(line.b)});
+        if (pointer_ != std::make_pair(line.a, line.b)) {
+            done = move_pointer_(line.a, line.b);
+            std::this_thread::sleep_for(std::chrono::milliseconds(kFrameMs));
+        }
         pointer_ = {line.a, line.b};
-        done = done && xdotool({"click", "--repeat", "2", "--delay", std::to_string(kFrameMs * apart), "1"});
+        done = done && click_();
+        std::this_thread::sleep_for(std::chrono::milliseconds(kFrameMs * apart - kPressMs));
+        done = done && click_();
         std::this_thread::sleep_for(std::chrono::milliseconds(kFrameMs * steps_of(line)));
         return done;
     }
@@ -224,6 +231,52 @@ private:
     // first picture waits for the loading, and the customers of a working day on the real clock
     // may wait out their patience before a picture comes.
     static constexpr double kBudget = 60;
+    // How long a button or a key is held, and a keystroke of typed text lasts (milliseconds).
+    static constexpr int kPressMs = 12;
+    static constexpr int kKeystrokeMs = 40;
+
+    // Puts the pointer at a place of the window as a program does (the server sends the window the
+    // motion, without raw input events) and waits until the server has moved it.
+    bool move_pointer_(int x, int y) {
+        Window child = 0;
+        int root_x = 0, root_y = 0;
+        const Window root = display_ ? DefaultRootWindow(display_) : 0;
+        if (!display_ || !XTranslateCoordinates(display_, window_, root, x, y, &root_x, &root_y, &child))
+            return false;
+        XWarpPointer(display_, None, root, 0, 0, 0, 0, root_x, root_y);
+        XSync(display_, False);
+        return true;
+    }
+    // Presses the first button and releases it a moment later.
+    bool click_() {
+        if (!display_)
+            return false;
+        XTestFakeButtonEvent(display_, 1, True, CurrentTime);
+        XSync(display_, False);
+        std::this_thread::sleep_for(std::chrono::milliseconds(kPressMs));
+        XTestFakeButtonEvent(display_, 1, False, CurrentTime);
+        XSync(display_, False);
+        return true;
+    }
+    // Presses the key that gives the keysym (with Shift where the keyboard gives it so), holds it
+    // `held_ms` and releases it; false when no key of the keyboard gives it.
+    bool press_key_(KeySym keysym, int held_ms) {
+        const KeyCode key = display_ && keysym != NoSymbol ? XKeysymToKeycode(display_, keysym) : 0;
+        if (key == 0)
+            return false;
+        const KeyCode shift =
+            XkbKeycodeToKeysym(display_, key, 0, 0) == keysym ? 0 : XKeysymToKeycode(display_, XK_Shift_L);
+        if (shift)
+            XTestFakeKeyEvent(display_, shift, True, CurrentTime);
+        XTestFakeKeyEvent(display_, key, True, CurrentTime);
+        XSync(display_, False);
+        std::this_thread::sleep_for(std::chrono::milliseconds(held_ms));
+        XTestFakeKeyEvent(display_, key, False, CurrentTime);
+        if (shift)
+            XTestFakeKeyEvent(display_, shift, False, CurrentTime);
+        XSync(display_, False);
+        return true;
+    }
 
     // The program's top-level window (its _NET_WM_PID) once it is mapped; 0 before.
     Window shown_window_() {
@@ -709,6 +762,11 @@ int play_in_real_window(ProgramFolder& game, const std::vector<ScriptLine>& line
         EXPECT_TRUE(slices->started()) << "the program's processor time could not be sliced";
     }
     XPlayer player(pid);
+    if (!player.can_send_input()) {
+        ADD_FAILURE() << "the X server takes no input from a client (XTEST)\n"
+                      << kill_program(pid, output).output;
+        return 0;
+    }
     if (!player.find_window()) {
         ADD_FAILURE() << "the program's window did not show: " << player.why() << "\n"
                       << kill_program(pid, output).output;
@@ -726,7 +784,7 @@ int play_in_real_window(ProgramFolder& game, const std::vector<ScriptLine>& line
         return i < lines.size() && lines[i].kind != ScriptLine::expect && lines[i].kind != ScriptLine::point;
     };
     // Plays the input line lines[i] (a double click: the two lines after it too, and i moves past
-    // them); false when xdotool failed.
+    // them); false when the input could not be sent.
     const auto play_input = [&](std::size_t& i, bool at_once) {
         const ScriptLine& line = lines[i];
         const int wait = line.kind == ScriptLine::wait && waits < waited.size() ? waited[waits++] : 0;
@@ -735,7 +793,7 @@ int play_in_real_window(ProgramFolder& game, const std::vector<ScriptLine>& line
         if (line.kind == ScriptLine::wait && expected_next(lines, i))
             return true;
         // A click, a few steps and a click at the same place: the second within the window's
-        // double-click time, both sent by one xdotool so that no process start comes between.
+        // double-click time.
         if (const int apart = double_click_steps(lines, i)) {
             if (!player.double_click(line, apart))
                 return false;
@@ -754,7 +812,7 @@ int play_in_real_window(ProgramFolder& game, const std::vector<ScriptLine>& line
         const ScriptLine& line = lines[i];
         if (is_input(i)) {
             if (!play_input(i, false)) {
-                ADD_FAILURE() << where(lines[i]) << ": xdotool failed";
+                ADD_FAILURE() << where(lines[i]) << ": the input could not be sent";
                 kill_program(pid, output);
                 return clicks;
             }
@@ -774,7 +832,7 @@ int play_in_real_window(ProgramFolder& game, const std::vector<ScriptLine>& line
         std::size_t next = i + 1;
         if (!line.box.empty() && alike(shown, expected, line.box) && is_input(next)) {
             if (!play_input(next, true)) {
-                ADD_FAILURE() << where(lines[next]) << ": xdotool failed";
+                ADD_FAILURE() << where(lines[next]) << ": the input could not be sent";
                 kill_program(pid, output);
                 return clicks;
             }
@@ -819,8 +877,6 @@ void RealWindowUnderLoad::TestBody() {
     test_support::XvfbDisplay x;
     if (!x.started())
         GTEST_SKIP() << "no X server for the real window: " << x.reason();
-    ASSERT_EQ(test_support::run_program({"xdotool", "version"}), 0)
-        << "xdotool is missing (scripts/setup installs it)";
     const std::vector<int> processors = two_processors(pass_);
     ASSERT_FALSE(processors.empty());
     int script_clicks = 0;
