@@ -6,6 +6,7 @@
 //     if (!x.started()) GTEST_SKIP() << x.reason();
 #pragma once
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -50,6 +51,11 @@ public:
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addclose(&actions, ready[0]);
+        // The server does not write into the test's output: a server outliving a test program that
+        // ended without its destructors (an X I/O error exits at once) would keep CTest reading
+        // that output, and waiting, for ever.
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
         std::string program = "Xvfb", fd = std::to_string(ready[1]), screen = "0", geometry = "1280x1024x24",
                     tcp = "tcp";
         char fd_flag[] = "-displayfd", screen_flag[] = "-screen", listen_flag[] = "-nolisten";
