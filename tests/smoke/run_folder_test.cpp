@@ -1,6 +1,6 @@
 // Every test program's start (tests/support/test_main.cpp): it removes the run folders that test
 // programs killed before their end left in the temporary folder, and nothing else there, and its
-// own run folder goes at its end.
+// own run folder goes at its end; each suite of a run starts in empty folders of its own.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -56,9 +56,9 @@ pid_t ended_process_id() {
     return pid;
 }
 
-// Starts this test program as a run of its own with the temporary folder `temp` (no test
-// matches the filter) and answers its exit code, or -1.
-int start_run_in(const std::string& temp) {
+// Starts this test program as a run of its own with the temporary folder `temp`, running the
+// tests `filter` matches (none by default), and answers its exit code, or -1.
+int start_run_in(const std::string& temp, std::string filter = "--gtest_filter=RunFolderNone.None") {
     std::vector<std::string> variables;
     for (char** entry = environ; *entry; ++entry)
         if (std::strncmp(*entry, "TMPDIR=", 7) != 0 &&
@@ -70,7 +70,6 @@ int start_run_in(const std::string& temp) {
         env.push_back(variable.data());
     env.push_back(nullptr);
     std::string program = std::filesystem::read_symlink("/proc/self/exe").string();
-    std::string filter = "--gtest_filter=RunFolderNone.None";
     char* argv[] = {program.data(), filter.data(), nullptr};
     pid_t pid = 0;
     if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, env.data()) != 0)
@@ -110,6 +109,39 @@ TEST(RunFolder, AStartRemovesOnlyTheFoldersOfEndedRuns) {
     for ([[maybe_unused]] const auto& item : std::filesystem::directory_iterator(temp.root()))
         ++left;
     EXPECT_EQ(left, 4u);
+}
+
+// The folders a suite may write to: the temporary one and the per-user ones.
+std::vector<std::filesystem::path> suite_folders() {
+    std::vector<std::filesystem::path> folders;
+    for (const char* name :
+         {"TMPDIR", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"})
+        folders.emplace_back(std::getenv(name) ? std::getenv(name) : "");
+    return folders;
+}
+
+// Two suites run one after the other in one process (the run below): the first leaves a file in
+// each of its folders, the second must find its own folders without them.
+TEST(SuiteFolderProbeFirst, LeavesAFileInEachFolder) {
+    for (const std::filesystem::path& folder : suite_folders()) {
+        ASSERT_FALSE(folder.empty());
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder / "left-by-an-earlier-suite") << "kept?";
+    }
+}
+
+TEST(SuiteFolderProbeSecond, FindsNoneOfAnEarlierSuitesFiles) {
+    for (const std::filesystem::path& folder : suite_folders()) {
+        ASSERT_FALSE(folder.empty());
+        EXPECT_FALSE(std::filesystem::exists(folder / "left-by-an-earlier-suite")) << folder;
+    }
+}
+
+TEST(RunFolder, EachSuiteStartsInEmptyFoldersOfItsOwn) {
+    const Scratch temp;
+    ASSERT_FALSE(temp.root().empty());
+    EXPECT_EQ(start_run_in(temp.root(), "--gtest_filter=SuiteFolderProbeFirst.*:SuiteFolderProbeSecond.*"),
+              0);
 }
 
 }  // namespace
