@@ -1,7 +1,7 @@
 # Run by CTest (a test include file, see varnwick_test): registers the tests of a test program,
 # read from the program's own list at test time. The suites run together in one process, the CTest
 # test "<program>": a process under the sanitizers costs about half a CPU-second before its first
-# test runs, which one process per suite would pay some five hundred times. Each suite still starts
+# test runs, which one process per suite would pay some five hundred times. Each suite starts
 # in folders of its own (tests/support/test_main.cpp).
 #
 # In: VARNWICK_SUITES_EXE, VARNWICK_SUITES_NAME (the program's name, prefix of every test),
