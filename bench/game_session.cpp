@@ -621,7 +621,7 @@ void BM_IdleInAWindow(benchmark::State& state) {
     // The X server and the programs start in the current folder: one that an earlier benchmark
     // removed would be theirs (each shell the server starts for its keymaps complains of it).
     std::error_code removed;
-    fs::current_path(removed);
+    (void)fs::current_path(removed);  // the path itself is not needed, only whether it can be named
     if (removed) {
         state.SkipWithError("the current folder was removed: the programs started would inherit it");
         return;

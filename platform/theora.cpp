@@ -135,13 +135,6 @@ const YuvTables& yuv() {
     return tables;
 }
 
-// Where packet i of the Theora stream begins: the page's byte position and how many packets
-// that begin earlier on the same page come out before it.
-struct PacketStart {
-    std::uint64_t page_offset;
-    int skip;
-};
-
 }  // namespace
 
 namespace detail {
@@ -179,6 +172,12 @@ struct TheoraVideoClip::State {
     th_setup_info* setup = nullptr;
     int serial = 0;
     int header_packets = 0;
+    // Where packet i of the Theora stream begins: the page's byte position and how many packets
+    // that begin earlier on the same page come out before it.
+    struct PacketStart {
+        std::uint64_t page_offset;
+        int skip;
+    };
     std::vector<PacketStart> packets;  // every packet of the stream, headers included
     std::vector<int> keyframes;        // frame numbers of the keyframes, ascending
     int frames = 0;

@@ -175,7 +175,8 @@ inline void palette_rows(const Rows& rows, std::uint32_t key, const std::uint8_t
 template <class D, class S, bool Keyed>
 void assign_body(Image& dst, const Rect& dest, Image& src, const Rect* source_rect) {
     const std::uint32_t key = src.key;
-    run_block(dst, dest, src, source_rect, [key](const Rows& rows) {
+    // The key by value; the unkeyed whole-pixel copy and row assign leave it unread.
+    run_block(dst, dest, src, source_rect, [=](const Rows& rows) {
         if constexpr (whole_pixel_copy<D, S> && !Keyed) {
             for (std::int32_t r = 0; r < rows.height; ++r)
                 std::memcpy(rows.dst + r * rows.dst_pitch, rows.src + r * rows.src_pitch,

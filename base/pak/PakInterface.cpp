@@ -237,20 +237,6 @@ PakInterfaceBase::~PakInterfaceBase() = default;
 
 namespace {
 
-struct MappedPak {
-    std::string path;
-    const std::uint8_t* view = nullptr;
-    std::size_t size = 0;
-};
-
-struct PakEntry {
-    const MappedPak* pak = nullptr;
-    std::string name;
-    std::uint64_t file_time = 0;
-    std::uint32_t offset = 0;
-    std::uint32_t size = 0;
-};
-
 // A search: the pack phase walks the directory, then the disk phase asks the platform.
 struct PakFindState {
     enum class Phase { Pack, Disk, Done };
@@ -265,6 +251,20 @@ struct PakFindState {
 }  // namespace
 
 struct PakInterface::Impl {
+    struct MappedPak {
+        std::string path;
+        const std::uint8_t* view = nullptr;
+        std::size_t size = 0;
+    };
+
+    struct PakEntry {
+        const MappedPak* pak = nullptr;
+        std::string name;
+        std::uint64_t file_time = 0;
+        std::uint32_t offset = 0;
+        std::uint32_t size = 0;
+    };
+
     std::list<MappedPak> paks;
     std::map<std::string, PakEntry> directory;
 
@@ -287,7 +287,7 @@ PakInterface::PakInterface() : impl_(std::make_unique<Impl>()) {
 PakInterface::~PakInterface() {
     PakInterfaceBase* expected = this;
     gSharedInterface.compare_exchange_strong(expected, nullptr);
-    for (MappedPak& pak : impl_->paks) {
+    for (Impl::MappedPak& pak : impl_->paks) {
         ::munmap(const_cast<std::uint8_t*>(pak.view), pak.size);
     }
 }
@@ -316,7 +316,7 @@ bool PakInterface::MountPak(const std::string& path) {
     if (view == MAP_FAILED)
         return fail(std::string("cannot map: ") + std::strerror(errno));
 
-    MappedPak& pak = impl_->paks.emplace_back();
+    Impl::MappedPak& pak = impl_->paks.emplace_back();
     pak.path = path;
     pak.view = static_cast<const std::uint8_t*>(view);
     pak.size = size;
@@ -324,7 +324,7 @@ bool PakInterface::MountPak(const std::string& path) {
     // The pack itself is readable through the layer under its base name.
     const std::size_t slash = path.find_last_of("/\\");
     const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    PakEntry self;
+    Impl::PakEntry self;
     self.pak = &pak;
     self.name = base;
     self.file_time = platform::file_write_time(path);
@@ -337,7 +337,7 @@ bool PakInterface::MountPak(const std::string& path) {
     if (!parse_pak_directory(pak.view, pak.size, records, problem))
         return fail(problem);
     for (PakRecord& record : records) {
-        PakEntry entry;
+        Impl::PakEntry entry;
         entry.pak = &pak;
         entry.file_time = record.file_time;
         entry.offset = record.offset;
@@ -353,7 +353,7 @@ PakFile* PakInterface::Open(const char* path, const char* mode) {
     if (!path)
         return nullptr;
     if (IsReadMode(mode)) {
-        if (const PakEntry* entry = impl_->Find(path)) {
+        if (const Impl::PakEntry* entry = impl_->Find(path)) {
             auto* file = new PakFile;
             file->data = entry->pak->view + entry->offset;
             file->size = static_cast<std::int32_t>(entry->size);

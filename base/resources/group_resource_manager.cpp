@@ -154,16 +154,6 @@ void Group::assign(const std::vector<GroupResourceDesc>& descriptors,
 
 // ---- GroupResourceManager --------------------------------------------------------------------
 
-namespace {
-
-struct ThreadState {
-    std::string current_key;
-    bool working = false;
-    bool foreground = false;
-};
-
-}  // namespace
-
 // Locks are taken one at a time except in these orders: foreground -> (loaded, group, modes,
 // threads); loading -> threads; loaded -> nested. No lock is held while a loader runs.
 struct GroupResourceManager::Impl {
@@ -213,6 +203,11 @@ struct GroupResourceManager::Impl {
     std::map<std::string, std::thread::id> loading_now;
 
     mutable std::shared_mutex threads_mutex;
+    struct ThreadState {
+        std::string current_key;
+        bool working = false;
+        bool foreground = false;
+    };
     std::map<std::thread::id, ThreadState> thread_states;
 
     std::uint64_t thresholds[kModeCount];

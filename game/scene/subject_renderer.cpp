@@ -146,7 +146,8 @@ void SubjectRenderer::draw(Lark::Graphics& g) {
             const IntRect r = impl_->controller->get_rect();
             Lark::DrawRecordEntry entry;
             entry.mKind = "character";
-            entry.mName = Lark::DrawRecord::ClassName(typeid(*subject));
+            const logic::Subject& shown = *subject;
+            entry.mName = Lark::DrawRecord::ClassName(typeid(shown));
             entry.mInk = entry.mBox =
                 Lark::Rect(r.left + static_cast<int>(g.GetTransX()), r.top + static_cast<int>(g.GetTransY()),
                            r.right - r.left, r.bottom - r.top);

@@ -20,12 +20,9 @@
 #include "platform/d3d9/raster/raster_internal.h"
 
 namespace platform::raster {
-namespace {
 
-using detail::kAttrCount;
-using detail::Span;
-
-constexpr int kSub = 256;  // sub-pixel steps per pixel
+// What a queue records of a frame, kept past the frame's flush to compare with the next.
+namespace detail {
 
 struct Plane {
     double c = 0, dx = 0, dy = 0;
@@ -60,6 +57,34 @@ struct Command {
     Rect rect;
     std::uint32_t color = 0;
 };
+
+// The commands of one frame.
+struct Recorded {
+    std::vector<Command> commands;
+    std::vector<TriangleCmd> triangles;
+    std::vector<LineCmd> lines;
+
+    void clear() {
+        commands.clear();
+        triangles.clear();
+        lines.clear();
+    }
+};
+
+}  // namespace detail
+
+namespace {
+
+using detail::Command;
+using detail::Edge;
+using detail::kAttrCount;
+using detail::LineCmd;
+using detail::Plane;
+using detail::Recorded;
+using detail::Span;
+using detail::TriangleCmd;
+
+constexpr int kSub = 256;  // sub-pixel steps per pixel
 
 std::int64_t floor_div(std::int64_t n, std::int64_t d) {
     std::int64_t q = n / d;
@@ -259,19 +284,6 @@ private:
 };
 
 std::mutex pool_lock;  // one flush at a time uses the pool
-
-// The commands of one frame.
-struct Recorded {
-    std::vector<Command> commands;
-    std::vector<TriangleCmd> triangles;
-    std::vector<LineCmd> lines;
-
-    void clear() {
-        commands.clear();
-        triangles.clear();
-        lines.clear();
-    }
-};
 
 // True when the state reads a texture in place (a render target): its pixels may change while
 // the pointer stays.

@@ -311,7 +311,6 @@ TEST_F(DeviceTest, PaletteSlots) {
 TEST_F(DeviceTest, ArgumentsOutsideTheCacheAndCapsAreRefused) {
     Device& d = make_device();
     const DWORD before = d.render_state(D3DRS_ZENABLE);
-    PALETTEENTRY entries[256] = {};
     struct Case {
         const char* what;
         std::function<void()> call;

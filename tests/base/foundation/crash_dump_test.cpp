@@ -24,7 +24,7 @@ using test_support::TempFolder;
 constexpr const char* kChildVariable = "VARNWICK_CRASH_CHILD";
 constexpr const char* kDumpFolderVariable = "VARNWICK_CRASH_DUMPS";
 
-__attribute__((noinline, no_sanitize_address, no_sanitize_undefined)) void crash_through_null_write() {
+__attribute__((noinline, no_sanitize_address, no_sanitize("undefined"))) void crash_through_null_write() {
     volatile int* volatile target = nullptr;
     *target = 42;
 }

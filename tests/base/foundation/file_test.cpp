@@ -98,12 +98,13 @@ TEST(File, OpenModesSeeksAndLengths) {
     ASSERT_TRUE(file.open(path.c_str(), mode::in | mode::out | mode::ate | mode::binary));
     EXPECT_EQ(file.seek(0, 1), 6);
     file.close();
+    const char text[] = "ab\n";  // its newline takes two bytes in text mode
     ASSERT_TRUE(file.open(path.c_str(), mode::in | mode::out | mode::trunc));
     EXPECT_EQ(file.size(), 0u);
-    EXPECT_EQ(file.text_length("ab\n", "ab\n" + 3), 4u);
+    EXPECT_EQ(file.text_length(text, text + 3), 4u);
     file.close();
     ASSERT_TRUE(file.open(path.c_str(), mode::in | mode::binary));
-    EXPECT_EQ(file.text_length("ab\n", "ab\n" + 3), 3u);
+    EXPECT_EQ(file.text_length(text, text + 3), 3u);
     EXPECT_EQ(file.write("x", 1), 0);  // the descriptor does not write
 }
 

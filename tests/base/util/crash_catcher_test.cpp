@@ -73,7 +73,7 @@ private:
     std::string mFolder;
 };
 
-__attribute__((noinline, no_sanitize_address, no_sanitize_undefined)) void CrashThroughNullWrite() {
+__attribute__((noinline, no_sanitize_address, no_sanitize("undefined"))) void CrashThroughNullWrite() {
     volatile int* volatile target = nullptr;
     *target = 42;
 }

@@ -83,7 +83,7 @@ TEST_F(D3DFixture, PurgedImagesUploadEveryPieceExactlyAndStayPurged) {
     Open(64, 48);
     // Pieces of 64 x 64; translucent pixels, so A8R8G8B8 textures hold them exactly. A large image,
     // a small one and a large one again: each upload reads the whole picture for all its pieces.
-    for (const auto [width, height] : {std::pair{150, 100}, {20, 7}, {200, 130}}) {
+    for (const auto& [width, height] : {std::pair{150, 100}, {20, 7}, {200, 130}}) {
         SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
         std::vector<std::uint32_t> pixels(std::size_t(width) * height);
         for (std::size_t i = 0; i < pixels.size(); ++i)

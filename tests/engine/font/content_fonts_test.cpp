@@ -101,7 +101,7 @@ TEST(ContentFonts, TheNameFontsDrawTheLettersOfNames) {
         Lark::ImageFont font(&host, data + name + ".txt");
         ASSERT_TRUE(font.mFontData->mLoaded) << name;
         std::wstring missing;
-        for (const auto [first, last] :
+        for (const auto& [first, last] :
              {std::pair{0x20, 0x7E}, std::pair{0xC0, 0x17F}, std::pair{0x410, 0x44F}, std::pair{0x401, 0x401},
               std::pair{0x451, 0x451}})
             for (int c = first; c <= last; ++c)

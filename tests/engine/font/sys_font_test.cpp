@@ -64,7 +64,7 @@ TEST(SysFont, RendersTheTwoRangesIntoOneImage) {
 TEST(SysFont, OwnsOnlyTheCharactersOfTheRenderedRanges) {
     int renders = 0;
     SysFont font(std::make_unique<FakeFace>(3, 1, 1, &renders), -16);
-    for (const auto [c, own] :
+    for (const auto& [c, own] :
          {std::pair{L'A', true}, std::pair{wchar_t{0xFC}, true}, std::pair{wchar_t{0x416}, true},
           std::pair{wchar_t{0x17B}, false}, std::pair{wchar_t{0x1F600}, false}}) {
         EXPECT_EQ(font.HasChar(c), own) << static_cast<unsigned>(c);

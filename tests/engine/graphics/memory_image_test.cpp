@@ -282,7 +282,7 @@ std::vector<uint32_t> PackablePixels(int width, int height, unsigned seed) {
 TEST(MemoryImage, PurgesOfImagesOfEverySizeInOneThreadGiveBackExactPixels) {
     // One thread packs small, large and small again: what it keeps between purges must neither
     // be too small for the next image nor leak one image's bytes into another's copy.
-    for (const auto [width, height] : {std::pair{8, 8}, {300, 200}, {16, 3}, {512, 512}, {40, 40}}) {
+    for (const auto& [width, height] : {std::pair{8, 8}, {300, 200}, {16, 3}, {512, 512}, {40, 40}}) {
         const std::vector<uint32_t> pixels = PackablePixels(width, height, unsigned(width + height));
         auto image = MakeImage(width, height, pixels);
         image->PurgeBits();

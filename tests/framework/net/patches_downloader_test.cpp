@@ -27,6 +27,14 @@ const char* const kReply =
     "<patch languages=' de ;fr' id='p4'/>"
     "</patches></root>";
 
+// The program's environment with its per-user files in the folder; the rest as the defaults.
+Environment environment_in(const std::string& folder) {
+    Environment environment;
+    environment.user_folder = folder;
+    environment.product = "Varnwick";
+    return environment;
+}
+
 std::string ok_reply(const std::string& body) {
     return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
            "\r\nConnection: close\r\n\r\n" + body;
@@ -75,7 +83,7 @@ TEST(PatchesDownloaderTest, AsksTheServerAndKeepsItsIdentifier) {
     std::string first_id;
     {
         TlsLoopback server(ok_reply(kReply));
-        Environment environment{folder.path(), "Varnwick"};
+        Environment environment = environment_in(folder.path());
         environment.ca_file = server.certificate_file();
         PatchesDownloader downloader("https://" + server.address() + "/patches/patches.php", "ostravel42",
                                      "ne", "de", environment);
@@ -94,7 +102,7 @@ TEST(PatchesDownloaderTest, AsksTheServerAndKeepsItsIdentifier) {
         EXPECT_TRUE(std::filesystem::exists(folder.path() + "/guid_path/guid.bin"));
     }
     TlsLoopback server(ok_reply(kReply));
-    Environment environment{folder.path(), "Varnwick"};
+    Environment environment = environment_in(folder.path());
     environment.ca_file = server.certificate_file();
     PatchesDownloader again("https://" + server.address() + "/", "ostravel42", "ne", "de", environment);
     again.wait();
@@ -107,7 +115,7 @@ TEST(PatchesDownloaderTest, OnlyAVerifiedHttpsServerIsAsked) {
     TempFolder folder;
     {
         TlsLoopback server(ok_reply(kReply));
-        Environment environment{folder.path(), "Varnwick"};
+        Environment environment = environment_in(folder.path());
         environment.ca_file = server.certificate_file();
         test_support::CapturedLog log(folder.path("run.log"));
         PatchesDownloader downloader("http://" + server.address() + "/", "p", "ne", "de", environment);
@@ -122,7 +130,7 @@ TEST(PatchesDownloaderTest, OnlyAVerifiedHttpsServerIsAsked) {
     {
         TlsLoopback server(ok_reply(kReply));
         TlsLoopback other(ok_reply(kReply));
-        Environment environment{folder.path(), "Varnwick"};
+        Environment environment = environment_in(folder.path());
         environment.ca_file = other.certificate_file();  // trusts another server's certificate
         PatchesDownloader downloader("https://" + server.address() + "/", "p", "ne", "de", environment);
         downloader.wait();
@@ -134,7 +142,7 @@ TEST(PatchesDownloaderTest, OnlyAVerifiedHttpsServerIsAsked) {
 
 TEST(PatchesDownloaderTest, FailuresListNothing) {
     TempFolder folder;
-    Environment environment{folder.path(), "Varnwick"};
+    Environment environment = environment_in(folder.path());
     {
         // An error page is not read, even when it holds a patch list.
         TlsLoopback server("HTTP/1.1 500 Oops\r\nContent-Length: " +
@@ -157,7 +165,7 @@ TEST(PatchesDownloaderTest, FailuresListNothing) {
     {
         // A per-user folder that cannot be written: the identifier lives in memory.
         const std::string blocked = folder.write("blocked", "a file, not a folder");
-        PatchesDownloader downloader("", "p", "ne", "de", Environment{blocked, "Varnwick"});
+        PatchesDownloader downloader("", "p", "ne", "de", environment_in(blocked));
         downloader.wait();
         EXPECT_EQ(downloader.installation_id().size(), 38u);
     }

@@ -26,11 +26,12 @@ TEST(GameScreenSystem, CursorPicturesBelowTheSkinsRootWithTheirHotSpots) {
         "<root><cursor><pointer path=\"p\" hot-spot=\"1; 2\"/><hand path=\"h\"/></cursor></root>");
     std::vector<std::string> asked;
     ostra::lark::set_skin_image_source({[&](const std::string& path) -> boost::shared_ptr<Lark::Image> {
-        asked.push_back(path);
-        auto image = boost::make_shared<Lark::MemoryImage>();
-        image->Create(32, 31);
-        return image;
-    }});
+                                            asked.push_back(path);
+                                            auto image = boost::make_shared<Lark::MemoryImage>();
+                                            image->Create(32, 31);
+                                            return image;
+                                        },
+                                        {}});
     {
         ostra::lark::Skin skin(false, file, nullptr);
         const gui::CursorPicture pointer = gui::cursor_picture(skin, "pointer");
@@ -52,17 +53,20 @@ TEST(GameScreenSystem, CursorPicturesBelowTheSkinsRootWithTheirHotSpots) {
 // of the arrow's), so that the cursor drawn with it stands where a click lands.
 TEST(GameScreenSystem, ShippedCursorsPointWithTheirHotSpots) {
     const std::string data = ostra::lark::Skin::data_folder();
-    ostra::lark::set_skin_image_source({[&](const std::string& path) -> boost::shared_ptr<Lark::Image> {
-        std::vector<std::uint32_t> pixels;
-        int width = 0, height = 0;
-        const std::string name = path.compare(0, data.size(), data) == 0 ? path.substr(data.size()) : path;
-        if (!test_support::read_png(std::string(VARNWICK_SOURCE_DIR) + "/content/data/" + name + ".png",
-                                    pixels, width, height))
-            return nullptr;
-        auto image = boost::make_shared<Lark::MemoryImage>();
-        image->SetBits(pixels.data(), width, height);
-        return image;
-    }});
+    ostra::lark::set_skin_image_source(
+        {[&](const std::string& path) -> boost::shared_ptr<Lark::Image> {
+             std::vector<std::uint32_t> pixels;
+             int width = 0, height = 0;
+             const std::string name =
+                 path.compare(0, data.size(), data) == 0 ? path.substr(data.size()) : path;
+             if (!test_support::read_png(std::string(VARNWICK_SOURCE_DIR) + "/content/data/" + name + ".png",
+                                         pixels, width, height))
+                 return nullptr;
+             auto image = boost::make_shared<Lark::MemoryImage>();
+             image->SetBits(pixels.data(), width, height);
+             return image;
+         },
+         {}});
     const struct {
         const char* skin;
         bool common;

@@ -158,15 +158,17 @@ TEST(DesktopBonusController, SampleDevicesShowTheirPictures) {
     const std::string root = std::string(VARNWICK_SOURCE_DIR) + "/content/data/";
     std::vector<std::string> missing;
     ostra::lark::set_skin_image_source({[&](const std::string& path) -> boost::shared_ptr<Lark::Image> {
-        std::unique_ptr<ImageCodec::Image> file(ImageCodec::LoadImageFile(path, true));
-        if (!file) {
-            missing.push_back(path);
-            return {};
-        }
-        auto image = boost::make_shared<Lark::MemoryImage>();
-        image->SetBits(file->mBits, file->mWidth, file->mHeight);
-        return image;
-    }});
+                                            std::unique_ptr<ImageCodec::Image> file(
+                                                ImageCodec::LoadImageFile(path, true));
+                                            if (!file) {
+                                                missing.push_back(path);
+                                                return {};
+                                            }
+                                            auto image = boost::make_shared<Lark::MemoryImage>();
+                                            image->SetBits(file->mBits, file->mWidth, file->mHeight);
+                                            return image;
+                                        },
+                                        {}});
     ostra::lark::Skin::set_data_folder(root.c_str());
     {
         ostra::lark::Skin skin(true, root + "common_skin.xml", nullptr);

@@ -567,14 +567,17 @@ TEST(CampaignFlow, AClickThroughAMapHintActsAndClosesItOnlyAfterItsFirstSecond) 
 TEST(CampaignFlow, TheMapsLanternsMarkEveryFrameTheyShowAndAnnounceTheNext) {
     // A lantern of four frames in four greys, eight frames a second (125 ms each).
     ostra::lark::set_skin_image_source({[](const std::string& path) -> boost::shared_ptr<Lark::Image> {
-        if (path.find("lantern") == std::string::npos)
-            return {};
-        auto strip = boost::make_shared<Lark::MemoryImage>();
-        strip->Create(8, 32);
-        for (int row = 0; row < 4; ++row)
-            strip->FillRect(Lark::Rect(0, row * 8, 8, 8), Lark::Color(60 * row, 60 * row, 60 * row, 255), 0);
-        return strip;
-    }});
+                                            if (path.find("lantern") == std::string::npos)
+                                                return {};
+                                            auto strip = boost::make_shared<Lark::MemoryImage>();
+                                            strip->Create(8, 32);
+                                            for (int row = 0; row < 4; ++row)
+                                                strip->FillRect(
+                                                    Lark::Rect(0, row * 8, 8, 8),
+                                                    Lark::Color(60 * row, 60 * row, 60 * row, 255), 0);
+                                            return strip;
+                                        },
+                                        {}});
     struct Announcements : Lark::WidgetHost {
         void UpdateWithin(int milliseconds) override { asked.push_back(milliseconds); }
         std::vector<int> asked;

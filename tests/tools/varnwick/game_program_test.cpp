@@ -794,7 +794,7 @@ TEST(GameProgram, TheSampleStartsOnAFullLoadingScreenAndPlayOpensTheCampaignMap)
     ASSERT_EQ(width, 800);
     ASSERT_EQ(height, 600);
     // The background reaches every corner (a screen sized by nothing would leave them black).
-    for (const auto [x, y] : {std::pair{2, 2}, std::pair{797, 2}, std::pair{2, 597}, std::pair{797, 597}})
+    for (const auto& [x, y] : {std::pair{2, 2}, std::pair{797, 2}, std::pair{2, 597}, std::pair{797, 597}})
         EXPECT_NE(pixels[static_cast<std::size_t>(y) * width + x] & 0xFFFFFFu, 0u) << x << ", " << y;
 }
 
