@@ -61,27 +61,29 @@ constexpr int kLoadedPasses = 3;
 constexpr int kWaitSlowdown = 3;
 constexpr int kWaitMargin = 100;
 
-// The keysym sent for a virtual key of the scripts.
-std::string keysym(int vk) {
+// The keysym sent for a virtual key of the scripts; NoSymbol for a key the scripts do not use.
+KeySym keysym(int vk) {
     switch (vk) {
         case 8:
-            return "BackSpace";
+            return XK_BackSpace;
         case 9:
-            return "Tab";
+            return XK_Tab;
         case 13:
-            return "Return";
+            return XK_Return;
         case 27:
-            return "Escape";
+            return XK_Escape;
         case 32:
-            return "space";
+            return XK_space;
         default:
             break;
     }
-    if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9'))
-        return std::string(1, static_cast<char>(std::tolower(vk)));
+    if (vk >= 'A' && vk <= 'Z')
+        return XK_a + (vk - 'A');
+    if (vk >= '0' && vk <= '9')
+        return XK_0 + (vk - '0');
     if (vk >= 112 && vk <= 123)
-        return "F" + std::to_string(vk - 111);
-    return std::string();
+        return XK_F1 + (vk - 112);
+    return NoSymbol;
 }
 
 struct Picture {
@@ -170,7 +172,7 @@ public:
             pointer_ = {line.a, line.b};
             done = done && click_();
         } else if (line.kind == ScriptLine::key) {
-            done = press_key_(XStringToKeysym(keysym(line.a).c_str()), kPressMs);
+            done = press_key_(keysym(line.a), kPressMs);
         } else if (line.kind == ScriptLine::type) {
             // A character's key held and released a keystroke apart, the next one after as long.
             for (const char c : line.text) {

@@ -266,10 +266,6 @@ TEST(MemoryImage, DamagedPackedCopyComesBackCleared) {
     EXPECT_EQ(bits[64 * 64], MemoryImage::kGuardWord);
 }
 
-}  // namespace
-
-namespace {
-
 // Pictures that pack: flat runs with a row of noise now and then.
 std::vector<uint32_t> PackablePixels(int width, int height, unsigned seed) {
     std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
