@@ -3,13 +3,15 @@
 // the demo alone (the same screens, the same frames at every expect and fixed point, pixel for
 // pixel, the same saved files), and played once more in a real window under Xvfb with real X input
 // (XTEST), and three times more in a real window under load. Under X the program runs on the real
-// clock: steps become waits of the frame period, and at every expect and fixed point the window's
-// picture is read from the X server until it shows what the headless run drew there (the same
-// size, the same colour at nine in ten of a grid of pixels: the real clock moves animations a
-// little; at a line with a box, at nine in ten of the box's pixels, and the next line is played
-// the moment they show: a hint is clicked in its first moments so). The replay's pictures are kept
-// in <build>/e2e/, and a real window's picture there when it is not the expected one. Each run says which
-// line of its script it has reached as it goes. A new script is one more file in the folder.
+// clock: steps become waits of the frame period (the steps after a hint shows, which count its
+// first second, are also the game's own, as its picture shows them), and at every expect and fixed
+// point the window's picture is read from the X server until it shows what the headless run drew
+// there (the same size, the same colour at nine in ten of a grid of pixels: the real clock moves
+// animations a little; at a line with a box, at nine in ten of the box's pixels, and the next line
+// is played the moment they show, the program held still meanwhile: a hint is clicked in its first
+// moments so). The replay's pictures are kept in <build>/e2e/, and a real window's picture there
+// when it is not the expected one. Each run says which line of its script it has reached as it
+// goes. A new script is one more file in the folder.
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -31,9 +33,12 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <thread>
@@ -157,7 +162,9 @@ public:
     // goes to the X server from this process: the pointer put in place, the button and the keys
     // pressed as a person's devices press them (XTEST). A click moves the pointer and, a frame
     // later, presses and releases the button; a click `at_once` presses it right after the move.
-    bool play(const ScriptLine& line, int waited = 0, bool at_once = false) {
+    // `sent` runs once the input is with the server, before the wait.
+    bool play(const ScriptLine& line, int waited = 0, bool at_once = false,
+              const std::function<void()>& sent = {}) {
         bool done = true;
         // The program makes its window anew when it changes the screen mode: the one shown now.
         if (const Window shown = shown_window_())
@@ -181,6 +188,8 @@ public:
                 std::this_thread::sleep_for(std::chrono::milliseconds(kKeystrokeMs / 2));
             }
         }
+        if (sent)
+            sent();
         const int steps =
             line.kind == ScriptLine::wait ? waited * kWaitSlowdown + kWaitMargin : steps_of(line);
         std::this_thread::sleep_for(std::chrono::milliseconds(kFrameMs * steps));
@@ -203,6 +212,63 @@ public:
         std::this_thread::sleep_for(std::chrono::milliseconds(kFrameMs * steps_of(line)));
         return done;
     }
+    // Waits at least `steps` of the game's own steps, and the frame periods of the real clock. The
+    // game draws a frame only after a step of its own, so a picture seen changing that many times
+    // (the pointer's surroundings left out: a cursor the game draws moves without a step) means
+    // that many steps at least, however slowly a loaded machine lets the game draw. A picture that
+    // stands still costs the game next to nothing to keep: the steps since its last change are
+    // then those of the time the game had to run (the real clock less the time it waited for a
+    // processor and the time it was held stopped, `stopped_seconds`), less the second its clock
+    // may have been behind the real one. What
+    // counts the game's time waits so (a hint takes no click in its first second of it). False
+    // (why() says why) when the program stops making progress first.
+    bool wait_game_steps(int steps, const std::function<double()>& stopped_seconds) {
+        using Clock = std::chrono::steady_clock;
+        const auto start = Clock::now();
+        test_support::ProgramProgress progress(pid_, kBudget);
+        std::vector<char> last;
+        // The last change, and how long the game had waited for a processor and been held then.
+        auto last_change = start;
+        double waited_then = waited_for_processor_(), stopped_then = stopped_seconds();
+        int changes = -1;  // the first read is the picture the changes are counted from
+        for (;;) {
+            if (const Window shown = shown_window_())
+                window_ = shown;
+            XWindowAttributes attributes{};
+            if (XGetWindowAttributes(display_, window_, &attributes))
+                if (XImage* image = read_window_(attributes)) {
+                    hide_pointer_(*image);
+                    const std::size_t size = static_cast<std::size_t>(image->bytes_per_line) * image->height;
+                    if (last.size() != size || !std::equal(last.begin(), last.end(), image->data)) {
+                        last.assign(image->data, image->data + size);
+                        last_change = Clock::now();
+                        waited_then = waited_for_processor_();
+                        stopped_then = stopped_seconds();
+                        ++changes;
+                    }
+                    if (image != shared_)
+                        XDestroyImage(image);
+                }
+            const auto now = Clock::now();
+            const double wall = std::chrono::duration<double>(now - start).count();
+            int seen = changes;
+            if (now - last_change >= std::chrono::milliseconds(kStandsStillMs)) {
+                const double ran = std::chrono::duration<double>(now - last_change).count() -
+                                   (waited_for_processor_() - waited_then) -
+                                   (stopped_seconds() - stopped_then);
+                seen += std::max(0, static_cast<int>((ran * 1000 - kBehindMs) / kFrameMs));
+            }
+            if (wall * 1000 >= kFrameMs * steps && seen >= steps) {
+                changes_seen_ = changes;
+                return true;
+            }
+            if (!progress.wait_a_moment(kStepPollMs)) {
+                why_ = "the window's picture changed " + std::to_string(std::max(changes, 0)) +
+                       " times of the " + std::to_string(steps) + " steps waited: " + progress.why();
+                return false;
+            }
+        }
+    }
     // Reads the window until it shows what was expected (inside the box when it is not empty), on
     // the program's progress; answers the last picture read (why() says why it is not the expected
     // one). A box is waited for without a moment lost: the picture answered holds only its pixels.
@@ -220,13 +286,16 @@ public:
                 if (alike(shown, expected))
                     return shown;
             }
-            if (!progress.wait_a_moment()) {
+            // A box is looked at often: what it shows is acted on the moment it shows.
+            if (!progress.wait_a_moment(box.empty() ? 50 : kStepPollMs)) {
                 why_ = progress.why();
                 return grab_(box, true);
             }
         }
     }
     const std::string& why() const { return why_; }
+    // The changes of the picture the last wait_game_steps() saw.
+    int changes_seen() const { return changes_seen_; }
 
 private:
     // The processor time (seconds) the program may use on the way to a window or a picture: the
@@ -236,6 +305,40 @@ private:
     // How long a button or a key is held, and a keystroke of typed text lasts (milliseconds).
     static constexpr int kPressMs = 12;
     static constexpr int kKeystrokeMs = 40;
+    // How often the window is read while steps are counted on it or a box is waited for
+    // (milliseconds): twice in a frame period.
+    static constexpr int kStepPollMs = 10;
+    // How long a picture stands still before the game's steps are counted on the time it had to
+    // run (milliseconds): longer than a frame takes to draw on a machine the game plays on.
+    static constexpr int kStandsStillMs = 500;
+    // How far the game's clock may run behind the real one before the game drops time: the most
+    // time it keeps to catch up on (milliseconds).
+    static constexpr int kBehindMs = 1000;
+
+    // The seconds the program's main thread has waited for a processor so far (the scheduler's
+    // run-queue delay); where the system does not say, none.
+    double waited_for_processor_() const {
+        std::ifstream in("/proc/" + std::to_string(pid_) + "/schedstat");
+        unsigned long long running_ns = 0, waiting_ns = 0;
+        in >> running_ns >> waiting_ns;
+        return static_cast<double>(waiting_ns) / 1e9;
+    }
+    // How far around the pointer the game's drawn cursor may reach (pixels).
+    static constexpr int kCursorReach = 64;
+
+    // Blackens the surroundings of the pointer in a picture of the whole window.
+    void hide_pointer_(XImage& image) const {
+        const int bytes = image.bits_per_pixel / 8;
+        if (pointer_.first < 0 || bytes <= 0)
+            return;
+        const int left = std::clamp(pointer_.first - kCursorReach, 0, image.width);
+        const int right = std::clamp(pointer_.first + kCursorReach, 0, image.width);
+        const int top = std::clamp(pointer_.second - kCursorReach, 0, image.height);
+        const int bottom = std::clamp(pointer_.second + kCursorReach, 0, image.height);
+        for (int y = top; y < bottom; ++y)
+            std::fill_n(image.data + static_cast<std::ptrdiff_t>(y) * image.bytes_per_line + left * bytes,
+                        (right - left) * bytes, 0);
+    }
 
     // Puts the pointer at a place of the window as a program does (the server sends the window the
     // motion, without raw input events) and waits until the server has moved it.
@@ -411,6 +514,7 @@ private:
     Window shared_window_ = 0;             // the window shared_ was made for
     std::pair<int, int> pointer_{-1, -1};  // where the last click moved the pointer
     std::string why_;
+    int changes_seen_ = 0;
 };
 
 // The processor time (seconds) a headless run of a script may use before it counts as one that
@@ -628,15 +732,18 @@ void DemoReplay::TestBody() {
 
 // A machine too busy for the game, without burning processors for it: a thread that takes the
 // processor away from the program in slices, as a scheduler does on a loaded machine (stopped
-// for 5 to 40 ms, then running for 5 to 30 ms, from a seeded generator), so that input waits
-// while the program is stopped and a press and its release reach it in one step or across
-// several. Signals go through a process descriptor, so a program already ended and reaped is
-// never mistaken for another with its number.
+// for 5 to 40 ms, then running for 5 to 30 ms, from a seeded generator: about the share of a
+// processor that an endless loop beside the program would leave it), so that input waits while
+// the program is stopped and a press and its release reach it in one step or across several.
+// Signals go through a process descriptor, so a program already ended and reaped is never
+// mistaken for another with its number. Made without a seed it only holds the program still on
+// demand (hold()).
 class TimeSlices {
 public:
-    TimeSlices(pid_t pid, unsigned seed) : pidfd_(static_cast<int>(syscall(SYS_pidfd_open, pid, 0))) {
-        if (pidfd_ >= 0)
-            thread_ = std::thread([this, seed] { slice_(seed); });
+    TimeSlices(pid_t pid, std::optional<unsigned> seed)
+        : pidfd_(static_cast<int>(syscall(SYS_pidfd_open, pid, 0))) {
+        if (pidfd_ >= 0 && seed)
+            thread_ = std::thread([this, seed] { slice_(*seed); });
     }
     ~TimeSlices() {
         {
@@ -654,24 +761,60 @@ public:
     TimeSlices(const TimeSlices&) = delete;
     TimeSlices& operator=(const TimeSlices&) = delete;
     bool started() const { return thread_.joinable(); }
+    bool can_hold() const { return pidfd_ >= 0; }
+    // The seconds the program has been kept stopped so far, by the slices or held.
+    double stopped_seconds() {
+        std::lock_guard<std::mutex> hold(lock_);
+        double total = stopped_;
+        if (slice_stop_ || held_)
+            total += std::chrono::duration<double>(Clock::now() - stopped_since_).count();
+        return total;
+    }
+
+    // Stops the program until release(), whatever the slices would do meanwhile: what it shows the
+    // moment it shows is answered before the program has gone on (the player's reaction is not
+    // the program's time).
+    void hold() {
+        std::lock_guard<std::mutex> hold(lock_);
+        set_stopped_(slice_stop_, true);
+    }
+    void release() {
+        std::lock_guard<std::mutex> hold(lock_);
+        set_stopped_(slice_stop_, false);
+    }
 
 private:
+    using Clock = std::chrono::steady_clock;
+
+    // Stops or lets go the program as the slices and the hold say (the lock held), and counts the
+    // time it stands stopped; false when the program cannot be signalled.
+    bool set_stopped_(bool slice_stop, bool held) {
+        const bool was = slice_stop_ || held_, now = slice_stop || held;
+        slice_stop_ = slice_stop;
+        held_ = held;
+        if (was == now)
+            return true;
+        if (now)
+            stopped_since_ = Clock::now();
+        else
+            stopped_ += std::chrono::duration<double>(Clock::now() - stopped_since_).count();
+        return signal_program_(now ? SIGSTOP : SIGCONT);
+    }
     bool signal_program_(int signal) const {
         return syscall(SYS_pidfd_send_signal, pidfd_, signal, nullptr, 0) == 0;
     }
-    // Sleeps `ms` unless the object ends first; answers whether to go on.
-    bool pause_(int ms) {
-        std::unique_lock<std::mutex> hold(lock_);
-        return !wake_.wait_for(hold, std::chrono::milliseconds(ms), [this] { return stop_; });
-    }
     void slice_(unsigned seed) {
         std::minstd_rand random(seed);
-        std::uniform_int_distribution<int> stopped(10, 80), running(5, 25);
-        while (pause_(running(random))) {
-            if (!signal_program_(SIGSTOP))
+        std::uniform_int_distribution<int> stopped(5, 40), running(5, 30);
+        const auto ended = [this] { return stop_; };
+        std::unique_lock<std::mutex> hold(lock_);
+        for (;;) {
+            if (wake_.wait_for(hold, std::chrono::milliseconds(running(random)), ended))
                 return;
-            const bool go_on = pause_(stopped(random));
-            signal_program_(SIGCONT);
+            if (!set_stopped_(true, held_))
+                return;
+            const bool go_on = !wake_.wait_for(hold, std::chrono::milliseconds(stopped(random)), ended);
+            set_stopped_(false, held_);
             if (!go_on)
                 return;
         }
@@ -681,6 +824,10 @@ private:
     std::mutex lock_;
     std::condition_variable wake_;
     bool stop_ = false;
+    bool slice_stop_ = false;  // stopped by a slice
+    bool held_ = false;        // stopped by hold()
+    Clock::time_point stopped_since_;
+    double stopped_ = 0;  // seconds stopped before the present stop
     std::thread thread_;
 };
 
@@ -758,11 +905,10 @@ int play_in_real_window(ProgramFolder& game, const std::vector<ScriptLine>& line
     if (pid <= 0)
         return 0;
 
-    std::unique_ptr<TimeSlices> slices;
-    if (!processors.empty()) {
-        slices = std::make_unique<TimeSlices>(pid, static_cast<unsigned>(processors.front() + 1));
-        EXPECT_TRUE(slices->started()) << "the program's processor time could not be sliced";
-    }
+    TimeSlices slices(pid,
+                      processors.empty() ? std::nullopt : std::optional<unsigned>(processors.front() + 1));
+    EXPECT_TRUE(slices.can_hold() && (processors.empty() || slices.started()))
+        << "the program's processor time could not be sliced";
     XPlayer player(pid);
     if (!player.can_send_input()) {
         ADD_FAILURE() << "the X server takes no input from a client (XTEST)\n"
@@ -786,9 +932,24 @@ int play_in_real_window(ProgramFolder& game, const std::vector<ScriptLine>& line
         return i < lines.size() && lines[i].kind != ScriptLine::expect && lines[i].kind != ScriptLine::point;
     };
     // Plays the input line lines[i] (a double click: the two lines after it too, and i moves past
-    // them); false when the input could not be sent.
+    // them); false when the input could not be sent, or the steps after a hint could not be seen.
+    // Input `at_once` is sent with the program held still, which goes on once the input is with
+    // the server.
     const auto play_input = [&](std::size_t& i, bool at_once) {
         const ScriptLine& line = lines[i];
+        // The steps after a hint shows count its first second, in which it takes no click: they
+        // are the game's own.
+        if (line.kind == ScriptLine::steps && i > 0 && lines[i - 1].kind == ScriptLine::expect &&
+            lines[i - 1].text == "TutorialViewerScreen") {
+            const auto start = std::chrono::steady_clock::now();
+            if (!player.wait_game_steps(line.a, [&slices] { return slices.stopped_seconds(); }))
+                return false;
+            const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::steady_clock::now() - start);
+            say(where(line) + ": the game's steps seen in " + std::to_string(took.count()) + " ms (" +
+                std::to_string(player.changes_seen()) + " pictures)");
+            return true;
+        }
         const int wait = line.kind == ScriptLine::wait && waits < waited.size() ? waited[waits++] : 0;
         if (line.kind == ScriptLine::wait)
             say(where(line));
@@ -803,10 +964,19 @@ int play_in_real_window(ProgramFolder& game, const std::vector<ScriptLine>& line
             i += 2;
             return true;
         }
-        if (!player.play(line, wait, at_once))
+        if (at_once)
+            slices.hold();
+        const bool sent = player.play(line, wait, at_once, [&] {
+            if (at_once)
+                slices.release();
+        });
+        if (!sent)
             return false;
         clicks += line.kind == ScriptLine::click;
         return true;
+    };
+    const auto failed_input = [&player] {
+        return player.why().empty() ? std::string("the input could not be sent") : player.why();
     };
     // The recording's picture of each line, read into one buffer: the frames are all of a size.
     Picture expected;
@@ -814,7 +984,7 @@ int play_in_real_window(ProgramFolder& game, const std::vector<ScriptLine>& line
         const ScriptLine& line = lines[i];
         if (is_input(i)) {
             if (!play_input(i, false)) {
-                ADD_FAILURE() << where(lines[i]) << ": the input could not be sent";
+                ADD_FAILURE() << where(lines[i]) << ": " << failed_input();
                 kill_program(pid, output);
                 return clicks;
             }
@@ -834,7 +1004,7 @@ int play_in_real_window(ProgramFolder& game, const std::vector<ScriptLine>& line
         std::size_t next = i + 1;
         if (!line.box.empty() && alike(shown, expected, line.box) && is_input(next)) {
             if (!play_input(next, true)) {
-                ADD_FAILURE() << where(lines[next]) << ": the input could not be sent";
+                ADD_FAILURE() << where(lines[next]) << ": " << failed_input();
                 kill_program(pid, output);
                 return clicks;
             }

@@ -94,10 +94,10 @@ public:
         last_change_ = std::chrono::steady_clock::now();
     }
 
-    // Sleeps a moment; false once the program has ended, used up the budget or hung (why() says
-    // which).
-    bool wait_a_moment() {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // Sleeps a moment (`moment_ms`); false once the program has ended, used up the budget or hung
+    // (why() says which).
+    bool wait_a_moment(int moment_ms = 50) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(moment_ms));
         const ProcessTimes now = process_times(pid_);
         const auto wall = std::chrono::steady_clock::now();
         if (!now.running) {
