@@ -126,6 +126,15 @@ bool alike(const Picture& a, const Picture& b, const PixelBox& box = {}) {
     return total > 0 && same * 10 >= total * 9;
 }
 
+// The seconds a program's main thread has waited for a processor so far (the scheduler's run-queue
+// delay); where the system does not say, none.
+double processor_wait_seconds(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/schedstat");
+    unsigned long long running_ns = 0, waiting_ns = 0;
+    in >> running_ns >> waiting_ns;
+    return static_cast<double>(waiting_ns) / 1e9;
+}
+
 class XPlayer {
 public:
     explicit XPlayer(int pid) : pid_(pid), display_(XOpenDisplay(nullptr)) {
@@ -229,7 +238,7 @@ public:
         std::vector<char> last;
         // The last change, and how long the game had waited for a processor and been held then.
         auto last_change = start;
-        double waited_then = waited_for_processor_(), stopped_then = stopped_seconds();
+        double waited_then = processor_wait_seconds(pid_), stopped_then = stopped_seconds();
         int changes = -1;  // the first read is the picture the changes are counted from
         for (;;) {
             if (const Window shown = shown_window_())
@@ -242,7 +251,7 @@ public:
                     if (last.size() != size || !std::equal(last.begin(), last.end(), image->data)) {
                         last.assign(image->data, image->data + size);
                         last_change = Clock::now();
-                        waited_then = waited_for_processor_();
+                        waited_then = processor_wait_seconds(pid_);
                         stopped_then = stopped_seconds();
                         ++changes;
                     }
@@ -254,7 +263,7 @@ public:
             int seen = changes;
             if (now - last_change >= std::chrono::milliseconds(kStandsStillMs)) {
                 const double ran = std::chrono::duration<double>(now - last_change).count() -
-                                   (waited_for_processor_() - waited_then) -
+                                   (processor_wait_seconds(pid_) - waited_then) -
                                    (stopped_seconds() - stopped_then);
                 seen += std::max(0, static_cast<int>((ran * 1000 - kBehindMs) / kFrameMs));
             }
@@ -315,14 +324,6 @@ private:
     // time it keeps to catch up on (milliseconds).
     static constexpr int kBehindMs = 1000;
 
-    // The seconds the program's main thread has waited for a processor so far (the scheduler's
-    // run-queue delay); where the system does not say, none.
-    double waited_for_processor_() const {
-        std::ifstream in("/proc/" + std::to_string(pid_) + "/schedstat");
-        unsigned long long running_ns = 0, waiting_ns = 0;
-        in >> running_ns >> waiting_ns;
-        return static_cast<double>(waiting_ns) / 1e9;
-    }
     // How far around the pointer the game's drawn cursor may reach (pixels).
     static constexpr int kCursorReach = 64;
 
@@ -734,14 +735,16 @@ void DemoReplay::TestBody() {
 // processor away from the program in slices, as a scheduler does on a loaded machine (stopped
 // for 5 to 40 ms, then running for 5 to 30 ms, from a seeded generator: about the share of a
 // processor that an endless loop beside the program would leave it), so that input waits while
-// the program is stopped and a press and its release reach it in one step or across several.
+// the program is stopped and a press and its release reach it in one step or across several. On a
+// machine already as busy (one that keeps the program waiting for a processor half its running
+// slice) the slices add no stop: the game gets about that share either way.
 // Signals go through a process descriptor, so a program already ended and reaped is never
 // mistaken for another with its number. Made without a seed it only holds the program still on
 // demand (hold()).
 class TimeSlices {
 public:
     TimeSlices(pid_t pid, std::optional<unsigned> seed)
-        : pidfd_(static_cast<int>(syscall(SYS_pidfd_open, pid, 0))) {
+        : pid_(pid), pidfd_(static_cast<int>(syscall(SYS_pidfd_open, pid, 0))) {
         if (pidfd_ >= 0 && seed)
             thread_ = std::thread([this, seed] { slice_(*seed); });
     }
@@ -809,8 +812,14 @@ private:
         const auto ended = [this] { return stop_; };
         std::unique_lock<std::mutex> hold(lock_);
         for (;;) {
-            if (wake_.wait_for(hold, std::chrono::milliseconds(running(random)), ended))
+            const double waited = processor_wait_seconds(pid_);
+            const int run = running(random);
+            if (wake_.wait_for(hold, std::chrono::milliseconds(run), ended))
                 return;
+            // A machine that kept the program waiting for a processor half of its running slice is
+            // as busy as the slices would make it: no stop is added to that.
+            if ((processor_wait_seconds(pid_) - waited) * 1000 >= run / 2.0)
+                continue;
             if (!set_stopped_(true, held_))
                 return;
             const bool go_on = !wake_.wait_for(hold, std::chrono::milliseconds(stopped(random)), ended);
@@ -820,6 +829,7 @@ private:
         }
     }
 
+    pid_t pid_;
     int pidfd_;
     std::mutex lock_;
     std::condition_variable wake_;
