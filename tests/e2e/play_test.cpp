@@ -228,9 +228,9 @@ public:
     // stands still costs the game next to nothing to keep: the steps since its last change are
     // then those of the time the game had to run (the real clock less the time it waited for a
     // processor and the time it was held stopped, `stopped_seconds`), less the second its clock
-    // may have been behind the real one. What
-    // counts the game's time waits so (a hint takes no click in its first second of it). False
-    // (why() says why) when the program stops making progress first.
+    // may have been behind the real one. What counts the game's time waits so (a hint takes no
+    // click in its first second of it). False (why() says why) when the program stops making
+    // progress first.
     bool wait_game_steps(int steps, const std::function<double()>& stopped_seconds) {
         using Clock = std::chrono::steady_clock;
         const auto start = Clock::now();
