@@ -388,6 +388,11 @@ class World:
                     self.report("common_skin.xml: %s/@offset %r is not x;y" % (where, element["offset"]))
                 if element.get("loop", "false") not in ("true", "false", "1", "0"):
                     self.report("common_skin.xml: %s/@loop %r is not a boolean" % (where, element["loop"]))
+                elif element.get("loop", "false") not in ("true", "1"):
+                    # A character's animation plays on while it is current and goes on from where
+                    # it stopped when it comes back; one that ends hides the character.
+                    self.report("common_skin.xml: %s does not loop: the character vanishes once it "
+                                "has played" % where)
                 rel = pattern.replace("%subject-kind%", kind).replace("%action-direction%", animation)
                 found = self.picture(rel)
                 if not found:

@@ -315,9 +315,11 @@ def character_strips():
         for direction in DIRECTIONS:
             out.append((kind, "move-" + direction, strip(look, direction, "move", MOVE_FRAMES),
                         True))
+        # A fake action goes on from where the last one left it: a strip that stopped at its
+        # end would draw nothing from the customer's second fake action on.
         out.append((kind, "fake-action0-right", strip(look, "down-right", "wave", FAKE_FRAMES),
-                    False))
-        out.append((kind, "fake-action1-right", strip(look, "down", "hop", FAKE_FRAMES), False))
+                    True))
+        out.append((kind, "fake-action1-right", strip(look, "down", "hop", FAKE_FRAMES), True))
     return out
 
 
