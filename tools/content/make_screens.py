@@ -248,12 +248,20 @@ def shop_top():
     return c
 
 
-def draw_top_bar(c):
+def bonuses_top():
+    """The bonuses screen's frame: the shop's, without the day, which that screen does not
+    show."""
+    c = Canvas(SCREEN_W, SCREEN_H)
+    draw_top_bar(c, with_day=False)
+    return c
+
+
+def draw_top_bar(c, with_day=True):
     """The bar along the top of the screens between levels: fields for money (a coin), respect
-    (a star) and the day."""
+    (a star) and, on the screens that show it, the day."""
     c.rounded_rect(0, 0, SCREEN_W, 46, 0, rgba("brown"), rgba("brown_dark"))
     c.rounded_rect(0, 44, SCREEN_W, 4, 0, rgba("amber_dark"))
-    for x in (80, 290, 550):
+    for x in (80, 290) + ((550,) if with_day else ()):
         c.rounded_rect(x, 8, 160 if x != 550 else 150, 32, 8, rgba("cream", 230))
     c.blit(assets.coin_face(24), 52, 12)
     star = [(24 + 11 * math.cos(math.pi / 2 + k * math.pi / 5) * (1 if k % 2 == 0 else 0.45),
@@ -308,7 +316,7 @@ def expedition_board():
     c.panel(30, 60, 340, 380, rgba("paper", 240), rgba("cream", 240), rgba("brown"), r=16)
     c.panel(390, 60, 380, 380, rgba("paper", 240), rgba("cream", 240), rgba("brown"), r=16)
     c.rounded_rect(0, 450, SCREEN_W, 150, 0, rgba("brown"), rgba("brown_dark"))
-    draw_top_bar(c)
+    draw_top_bar(c, with_day=False)
     return c
 
 
@@ -927,7 +935,8 @@ def build_bonuses(s):
     shops, _, upgrades = game_tables()
     root = "bonuses"
     s.lang(root, position=pair(0, 0), dimensions=pair(SCREEN_W, SCREEN_H))
-    s.lang(root + "/background-image", "data/images/screens/shop_top", position=pair(0, 0))
+    s.lang(root + "/background-image", s.picture("data/images/screens/bonuses_top", bonuses_top),
+           position=pair(0, 0))
     top_bar(s, root, with_day=False)
     image_button(s, root + "/menu", 16, 540, 48, 48, "back")
     s.text(root + "/back", "Back to the shop")
