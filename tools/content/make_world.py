@@ -299,27 +299,25 @@ STRIP_OFFSET = "%d;%d" % (-FRAME[0] // 2, -(FRAME[1] - 4))
 
 
 def character_strips():
-    """[(subject kind, animation name, strip, loop)] of the seller, the assistants and every
-    customer kind."""
+    """[(subject kind, animation name, strip)] of the seller, the assistants and every customer
+    kind. Every strip loops: a character's animation plays on while it is current, and a
+    customer's fake action goes on from where the last one left it, so a strip that stopped at its
+    end would draw nothing."""
     out = []
     staff = ["seller"] + ["assistant-%d" % n for n in range(MAX_ASSISTANTS)]
     for kind in staff:
         for direction in DIRECTIONS:
             out.append((kind, "stand-" + direction, strip(LOOKS[kind], direction, "stand",
-                                                          STAND_FRAMES), True))
+                                                          STAND_FRAMES)))
             out.append((kind, "move-" + direction, strip(LOOKS[kind], direction, "move",
-                                                         MOVE_FRAMES), True))
+                                                         MOVE_FRAMES)))
     for kind in CUSTOMER_KINDS:
         look = LOOKS[kind]
-        out.append((kind, "stand-right", strip(look, "right", "stand", STAND_FRAMES), True))
+        out.append((kind, "stand-right", strip(look, "right", "stand", STAND_FRAMES)))
         for direction in DIRECTIONS:
-            out.append((kind, "move-" + direction, strip(look, direction, "move", MOVE_FRAMES),
-                        True))
-        # A fake action goes on from where the last one left it: a strip that stopped at its
-        # end would draw nothing from the customer's second fake action on.
-        out.append((kind, "fake-action0-right", strip(look, "down-right", "wave", FAKE_FRAMES),
-                    True))
-        out.append((kind, "fake-action1-right", strip(look, "down", "hop", FAKE_FRAMES), True))
+            out.append((kind, "move-" + direction, strip(look, direction, "move", MOVE_FRAMES)))
+        out.append((kind, "fake-action0-right", strip(look, "down-right", "wave", FAKE_FRAMES)))
+        out.append((kind, "fake-action1-right", strip(look, "down", "hop", FAKE_FRAMES)))
     return out
 
 
@@ -330,16 +328,15 @@ def character_path(kind, animation):
 def character_elements(strips):
     elements = [("game/subject", None, None,
                  {"path": "images/characters/%subject-kind%/%action-direction%"})]
-    for kind, animation, canvas, loop in strips:
+    for kind, animation, canvas in strips:
         if kind == "seller":
             base = "game/seller"
         elif kind.startswith("assistant-"):
             base = "game/assistant/" + kind
         else:
             base = "game/customer/" + kind
-        attributes = {"n_rows": str(canvas.height // FRAME[1]), "offset": STRIP_OFFSET}
-        if loop:
-            attributes["loop"] = "true"
+        attributes = {"n_rows": str(canvas.height // FRAME[1]), "offset": STRIP_OFFSET,
+                      "loop": "true"}
         elements.append((base + "/" + animation, None, None, attributes))
     # The whole-character offsets the controllers subtract from the position.
     elements.append(("game/seller", None, None, {"offset": "0;0"}))
@@ -1102,7 +1099,7 @@ def files(root=None):
     """[(path under the data folder, bytes)]: strips, items, maps, sprites, devices, the
     expeditions' pictures, sounds and music, and the property files."""
     out = []
-    for kind, animation, canvas, _ in _strips():
+    for kind, animation, canvas in _strips():
         out.append((character_path(kind, animation), canvas.png()))
     shops, expeditions, _ = _tables()
     items = []
@@ -1159,7 +1156,7 @@ def sheet():
     """Pictures for the contact sheet: one strip of each character, the items, the sprites and
     the obstacle maps of one shop."""
     out = []
-    for kind, animation, canvas, _ in _strips():
+    for kind, animation, canvas in _strips():
         if animation in ("move-down", "move-right") or animation == "fake-action0-right":
             out.append(side_by_side([_frame(canvas, n) for n in range(0, canvas.height // FRAME[1], 2)]))
     if "items" not in _CACHE:
