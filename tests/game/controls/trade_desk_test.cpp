@@ -146,10 +146,15 @@ TEST_F(TradeDeskTest, EachSlotCyclesThroughItsButtonsUnderClicks) {
     auto customer = customer_at(1);
     ostra::lark::Control* parking = desk->parking_button(1);
 
-    // Parking without a selected customer: nothing happens.
+    // Parking without a selected customer: the button stays enabled, and a click does nothing.
+    EXPECT_TRUE(parking->is_enabled());
     click(*parking);
     EXPECT_TRUE(parking->is_visible());
     EXPECT_TRUE(log.empty());
+    desk->set_selected_customer(customer);
+    EXPECT_TRUE(parking->is_enabled());
+    desk->set_selected_customer(nullptr);
+    EXPECT_TRUE(parking->is_enabled()) << "a selection given up leaves the button enabled";
     desk->set_selected_customer(customer);
     click(*parking);
     EXPECT_FALSE(parking->is_visible());
