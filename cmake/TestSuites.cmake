@@ -16,6 +16,12 @@
 # VARNWICK_TEST_TIMEOUT so that its own waits end first and say where it was) and `properties`
 # (more set_tests_properties pairs: PROCESSORS, COST, FIXTURES_SETUP, ...); a suite given a time
 # limit or properties is a test of its own too.
+#
+# A disabled suite or test (GoogleTest's rule: its name, or the part after a "/" in it, begins with
+# "DISABLED_") is a CTest test of its own that is disabled, "<program>.<Suite>" or
+# "<program>.<Suite>.<Test>": CTest shows it as "Not Run (Disabled)" and names it among the tests
+# that did not run, so a case switched off is seen in every run's output instead of dropping out
+# of it. Its command runs it anyway (--gtest_also_run_disabled_tests) for whoever runs it by hand.
 if(NOT EXISTS "${VARNWICK_SUITES_EXE}")
   # Not built: a test that fails by naming the missing program.
   add_test("${VARNWICK_SUITES_NAME}.NOT_BUILT" "${VARNWICK_SUITES_EXE}")
@@ -68,13 +74,15 @@ endmacro()
 
 # A suite's line is its name and a dot at the start of the line ("Suite." or
 # "Prefix/Suite.  # TypeParam = ..."); its tests follow indented ("  Test" or
-# "  Test/0  # GetParam() = ...").
+# "  Test/0  # GetParam() = ..."). The disabled ones ("Suite" or "Suite.Test") are kept apart.
 set(suites "")
+set(disabled "")
 set(suite "")
 foreach(line IN LISTS lines)
   if(line MATCHES "^([A-Za-z_][A-Za-z0-9_/]*)\\.( |$)")
     set(suite "${CMAKE_MATCH_1}")
-    if(suite MATCHES "^DISABLED_")
+    if(suite MATCHES "(^|/)DISABLED_")
+      list(APPEND disabled "${suite}")
       set(suite "")
     else()
       list(APPEND suites "${suite}")
@@ -82,10 +90,27 @@ foreach(line IN LISTS lines)
     endif()
   elseif(NOT suite STREQUAL "" AND line MATCHES "^  ([A-Za-z_][A-Za-z0-9_/]*)( |$)")
     set(case "${CMAKE_MATCH_1}")
-    if(NOT case MATCHES "^DISABLED_")
+    if(case MATCHES "(^|/)DISABLED_")
+      list(APPEND disabled "${suite}.${case}")
+    else()
       list(APPEND cases_of_${suite} "${case}")
     endif()
   endif()
+endforeach()
+
+foreach(name IN LISTS disabled)
+  if(name MATCHES "\\.")
+    set(filter "${name}")
+  else()
+    set(filter "${name}.*")
+  endif()
+  add_test("${VARNWICK_SUITES_NAME}.${name}" "${VARNWICK_SUITES_EXE}" "--gtest_filter=${filter}"
+           --gtest_also_run_disabled_tests)
+  set_tests_properties("${VARNWICK_SUITES_NAME}.${name}" PROPERTIES
+      DISABLED TRUE
+      WORKING_DIRECTORY "${VARNWICK_SUITES_DIR}"
+      LABELS "${VARNWICK_SUITES_LABELS}"
+      ENVIRONMENT "${VARNWICK_SUITES_ENVIRONMENT}")
 endforeach()
 
 set(together "")
