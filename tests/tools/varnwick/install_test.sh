@@ -8,8 +8,11 @@
 # keeping its configuration, logs and caches in the home's XDG folders, and finds its crash
 # reporter; the desktop entry, the AppStream metadata and the manual page are checked by their
 # validators; the Debian package CPack makes holds exactly the installed files, depends on the
-# linked libraries and passes lintian (no error; each warning kept is named below with its reason;
-# a Release build's programs carry every hardening flag lintian looks for).
+# linked libraries and passes lintian (no error; each warning kept is named with its reason; a
+# Release build's programs carry every hardening flag lintian looks for); and the Release build's
+# compile and link commands, configured in a scratch folder (nothing compiled) where this build is
+# another, carry the hardening flags. The rules on what the steps found are in install_rules.sh,
+# which install_rules_test.sh checks on fixtures.
 #
 # Everything it starts runs in a scratch folder of its own, its temporary folder included, so that
 # no other game the same user runs (the one-copy lock lives in the temporary folder when
@@ -33,6 +36,7 @@ fail() {
   echo "FAIL: $*" >&3
   status=1
 }
+source "$source_dir/tests/tools/varnwick/install_rules.sh"
 
 # ---- Time limits --------------------------------------------------------------------------------
 # Every step ends by this many seconds after the start, well before CTest's limit.
@@ -157,12 +161,17 @@ if unshare --mount --map-root-user -- /bin/sh -c \
 fi
 home=$scratch/home
 mkdir -p "$home" "$scratch/cwd"
+# Fontconfig loses a little memory while it reads its configuration when the home's path is long
+# (86 characters or more, which a temporary folder of about 60 gives): the leak checker of a sanitizer
+# build is told to pass over what fontconfig itself allocated, so that the runs do not depend on
+# the temporary folder's length.
+printf 'leak:libfontconfig.so\n' >"$scratch/lsan.supp"
 # The installed program, started from another folder with none of the XDG folders named: each
 # falls back to its place in the home, and the runtime folder (the one-copy lock) to the temporary
 # folder, this test's own.
 installed_game=(env -C "$scratch/cwd" -u XDG_DATA_HOME -u XDG_CONFIG_HOME -u XDG_STATE_HOME -u XDG_CACHE_HOME
   -u XDG_RUNTIME_DIR -u XDG_DATA_DIRS HOME="$home" TMPDIR="$TMPDIR" VARNWICK_HEADLESS=1
-  "${read_only[@]}" "$prefix/games/varnwick")
+  LSAN_OPTIONS="suppressions=$scratch/lsan.supp" "${read_only[@]}" "$prefix/games/varnwick")
 # The first run: the new player's name, the main menu, Exit and its confirmation; the second
 # starts at the menu of the player the first one saved.
 cat >"$scratch/run1.txt" <<'EOF'
@@ -197,25 +206,22 @@ grep -q "An unexpected error has occured" "$scratch/crash.txt" ||
 snapshot >"$scratch/after.txt"
 cmp -s "$scratch/before.txt" "$scratch/after.txt" ||
   fail "the installation changed: $(diff "$scratch/before.txt" "$scratch/after.txt" | head -20)"
-[ -z "$(ls -A "$scratch/cwd")" ] || fail "the program wrote into its working folder: $(ls -A "$scratch/cwd")"
-for file in .config/varnwick/Varnwick_user.cfg.xml .local/state/varnwick/varnwick.log \
-  .local/state/varnwick/varnwick.prev.log .local/share/Ostravel42/Varnwick/ostravel42/saves/profiles.dat; do
-  [ -f "$home/$file" ] || fail "no $file in the home after two runs: $(cd "$home" && find . -type f)"
-done
-# What can be made again goes to the cache folder; no log that nothing writes to is left.
-leftovers=$(cd "$home" && find . \( -name cached -o -name 'd3d_texture*' \) | sort)
-[ -z "$leftovers" ] || fail "the home holds caches outside its cache folder or empty logs: $leftovers"
+check_user_files "$home" "$scratch/cwd"
+
+# ---- The Release build's hardening flags --------------------------------------------------------
+# Read from a Release build's compile and link commands: this build's own where it is a Release
+# build made by Ninja, else those of a Release build configured in a scratch folder (configured
+# only, which takes seconds).
+if [ "$build_type" = Release ] && [ -f "$build/build.ninja" ] && [ -f "$build/compile_commands.json" ]; then
+  check_hardening_flags "$build/compile_commands.json" "$build/build.ninja"
+elif limited "configure a Release build" 240 cmake -S "$source_dir" -B "$scratch/release" -G Ninja \
+  -DCMAKE_BUILD_TYPE=Release -DVARNWICK_TESTS=OFF -DVARNWICK_BENCH=OFF >"$scratch/release.txt" 2>&1; then
+  check_hardening_flags "$scratch/release/compile_commands.json" "$scratch/release/build.ninja"
+else
+  fail "a Release build could not be configured: $(tail -20 "$scratch/release.txt")"
+fi
 
 # ---- The Debian package -------------------------------------------------------------------------
-# Each lintian warning kept, as "tag: its reason".
-allowed_warnings=(
-  "national-encoding: the fonts' glyph tables (data/fonts/*.txt) are UTF-16 text, the form the font
-    reader takes; since the fonts draw the letters of player names beyond Latin-1, lintian no longer
-    reads them as plain text")
-if [ "$build_type" != Release ]; then
-  allowed_warnings+=("hardening-no-pie: the test build links its programs as not position-independent,
-    which spares every test process the loader's relocations; the Release build's are")
-fi
 if command -v dpkg-deb >/dev/null && command -v dpkg-shlibdeps >/dev/null; then
   # Made with a source date of its own (2026-01-02 12:00 UTC): the manual page carries it.
   limited "cpack" 300 env SOURCE_DATE_EPOCH=1767355200 cpack --config "$build/CPackConfig.cmake" -B "$scratch/package" \
@@ -242,23 +248,7 @@ if command -v dpkg-deb >/dev/null && command -v dpkg-shlibdeps >/dev/null; then
       [ "$code" -eq 0 ] || [ "$code" -eq 2 ] ||
         fail "lintian could not check the package ($code): $(tail -5 "$scratch/lintian.txt")"
       grep -v 'running with root privileges' "$scratch/lintian.txt" >&2 || true
-      while read -r kind _ tag rest; do
-        case $kind in
-          E:) fail "lintian error: $tag $rest" ;;
-          W:)
-            allowed=0
-            for entry in "${allowed_warnings[@]}"; do
-              [ "${entry%%:*}" = "$tag" ] && allowed=1
-            done
-            [ "$allowed" -eq 1 ] || fail "lintian warning: $tag $rest"
-            ;;
-          I:)
-            if [ "$build_type" = Release ] && [[ "$tag" == hardening-* ]]; then
-              fail "the Release build lacks a hardening flag: $tag $rest"
-            fi
-            ;;
-        esac
-      done <"$scratch/lintian.txt"
+      check_lintian_tags "$scratch/lintian.txt" "$build_type"
     else
       fail "lintian missing (scripts/setup installs it)"
     fi
