@@ -9,6 +9,9 @@
 // does: DrawPrimitiveUP triangle strips of pre-transformed vertices. One-thread runs are timed on the
 // thread's CPU clock; runs with the worker threads are timed on the wall clock (other threads' work is not on
 // the calling thread's clock), both as the fastest of many runs.
+//
+// Goals (a goal line per scene, bench_support.h): the device draws each scene in at most a given
+// share of SDL2's time ("x_sdl2", below), on one core and with its worker threads.
 #include <cstring>
 
 #include "bench/bench_support.h"
@@ -19,7 +22,32 @@ namespace {
 
 using namespace bench::d3d9_scene;
 
-void sprites(benchmark::State& state, float w, float h, bool linear, bool threads, bool present = false) {
+// The goals of the scenes' ratios to SDL2: each about twice the worst figure seen where that stays
+// below 0.85, else 0.85, so that they hold on a busy machine and still fail a device that has
+// become a good deal slower. Seen on one 8-processor machine (the fastest of each run), at a load
+// of 10 to 16 from other work and of 16 to 30 with memory-bound loops added, which slow the
+// device's full-screen blending more than SDL2's:
+//   one core: 64 x 64 sprites 0.28-0.42, presented 0.32-0.49, 128 x 96 linear 0.53-0.56, six
+//   layers 0.37-0.65;
+//   worker threads (wall clock, the most spread by the load): 64 x 64 sprites 0.11-0.21, 128 x 96
+//   linear 0.13-0.59, six layers 0.14-0.36.
+// The 64 x 64 sprites on one core are the anchor scene's work, which the engine draws in at most
+// 0.75 of SDL2's time (bench_d3d_interface, where 0.53-0.60 was seen on another machine at a load
+// of 20): they share that goal.
+constexpr double kSprites64GoalXSdl2 = 0.75;
+constexpr double kSprites64ThreadsGoalXSdl2 = 0.45;
+constexpr double kSixLayersThreadsGoalXSdl2 = 0.75;
+constexpr double kSceneGoalXSdl2 = 0.85;
+
+// Reports the scene's ratio to SDL2 and its goal line.
+void report_scene(benchmark::State& state, const char* goal, double limit, const bench::Best& subject,
+                  const bench::Best& baseline) {
+    bench::report_ratio(state, "x_sdl2", subject, baseline);
+    bench::goal_at_most(state, goal, subject.seconds / baseline.seconds, limit, "x");
+}
+
+void sprites(benchmark::State& state, const char* goal, double limit, float w, float h, bool linear,
+             bool threads, bool present = false) {
     D3DScene d3d;
     SdlScene sdl;
     const auto list = quads(200, w, h);
@@ -39,26 +67,26 @@ void sprites(benchmark::State& state, float w, float h, bool linear, bool thread
     }
     platform::set_d3d9_worker_threads(0);
     if (drawn.check(state))
-        bench::report_ratio(state, "x_sdl2", subject, baseline);
+        report_scene(state, goal, limit, subject, baseline);
 }
 
 void BM_Sprites64Point(benchmark::State& state) {
-    sprites(state, 64, 64, false, false);
+    sprites(state, "sprites64_point_x_sdl2", kSprites64GoalXSdl2, 64, 64, false, false);
 }
 void BM_Sprites64PointThreads(benchmark::State& state) {
-    sprites(state, 64, 64, false, true);
+    sprites(state, "sprites64_point_threads_x_sdl2", kSprites64ThreadsGoalXSdl2, 64, 64, false, true);
 }
 void BM_Sprites64PointPresented(benchmark::State& state) {
-    sprites(state, 64, 64, false, false, true);
+    sprites(state, "sprites64_point_presented_x_sdl2", kSprites64GoalXSdl2, 64, 64, false, false, true);
 }
 void BM_Sprites128x96Linear(benchmark::State& state) {
-    sprites(state, 128, 96, true, false);
+    sprites(state, "sprites128x96_linear_x_sdl2", kSceneGoalXSdl2, 128, 96, true, false);
 }
 void BM_Sprites128x96LinearThreads(benchmark::State& state) {
-    sprites(state, 128, 96, true, true);
+    sprites(state, "sprites128x96_linear_threads_x_sdl2", kSceneGoalXSdl2, 128, 96, true, true);
 }
 
-void layers(benchmark::State& state, bool threads) {
+void layers(benchmark::State& state, const char* goal, double limit, bool threads) {
     D3DScene d3d;
     SdlScene sdl;
     platform::set_d3d9_worker_threads(threads ? 0 : 1);
@@ -77,14 +105,14 @@ void layers(benchmark::State& state, bool threads) {
     }
     platform::set_d3d9_worker_threads(0);
     if (drawn.check(state))
-        bench::report_ratio(state, "x_sdl2", subject, baseline);
+        report_scene(state, goal, limit, subject, baseline);
 }
 
 void BM_SixLayersOneCore(benchmark::State& state) {
-    layers(state, false);
+    layers(state, "six_layers_x_sdl2", kSceneGoalXSdl2, false);
 }
 void BM_SixLayersThreads(benchmark::State& state) {
-    layers(state, true);
+    layers(state, "six_layers_threads_x_sdl2", kSixLayersThreadsGoalXSdl2, true);
 }
 
 void BM_Present(benchmark::State& state) {

@@ -7,7 +7,8 @@
 // through the device's cache) and ends the frame with Flush; the raw device draws the same quads
 // with DrawPrimitiveUP and presents. Reported: engine / raw device ("x_device") and engine / SDL2
 // ("x_sdl2"), on the calling thread's CPU clock with one device thread, and on the wall clock
-// with the device's worker threads.
+// with the device's worker threads. Goal (a goal line each, bench_support.h): the engine draws the
+// scene in at most 0.75 of SDL2's time, both ways.
 #include <memory>
 #include <vector>
 
@@ -24,6 +25,13 @@
 namespace {
 
 using namespace bench::d3d9_scene;
+
+// The goal of the engine's ratio to SDL2, both ways. Measured (the fastest of each run) 0.34-0.51
+// on one core and 0.20-0.36 with the worker threads at loads of 10 to 30 on one 8-processor
+// machine, the load's upper end from memory-bound loops, and 0.53-0.60 on one core on another at a
+// load of 20: a quarter above the worst figure seen, so that it holds on a busy machine and still
+// fails an engine path that has become a good deal slower.
+constexpr double kEngineGoalXSdl2 = 0.75;
 
 class BenchApp : public Lark::D3DApplication {
 public:
@@ -126,6 +134,8 @@ void anchor(benchmark::State& state, bool threads) {
         return;
     bench::report_ratio(state, "x_sdl2", subject, baseline);
     state.counters["x_device"] = subject.seconds / device.seconds;
+    bench::goal_at_most(state, threads ? "anchor_engine_threads_x_sdl2" : "anchor_engine_x_sdl2",
+                        subject.seconds / baseline.seconds, kEngineGoalXSdl2, "x");
 }
 
 void BM_AnchorSceneOneCore(benchmark::State& state) {
