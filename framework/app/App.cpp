@@ -590,11 +590,11 @@ void App::Init() {
     if (PropertyManagerSelecter* selecter = property_manager_selecter()) {
         selecter->register_property_manager(kCommonPropertyManagerId, properties_file_);
         selecter->register_property_manager(kLangPropertyManagerId, language_properties_file_);
-        // Property files the program may not write (an installation's) are kept in memory only:
+        // Property files the program may not write, or an installation's, are kept in memory only:
         // what changes in them during the run is not saved, and the end tells of no failed save.
         for (const char* id : {kCommonPropertyManagerId, kLangPropertyManagerId})
             if (properties::PropertyManager* manager = selecter->property_manager(id);
-                manager && !file_replaceable(manager->file_name()))
+                manager && (property_files_in_memory_ || !file_replaceable(manager->file_name())))
                 manager->set_read_only();
     }
     if (auto* sounds = dynamic_cast<Lark::DSoundManager*>(mSoundManager.get()))
