@@ -83,7 +83,9 @@ bool LarkAppBase::RegistryKeyPath(const std::string& name, std::string* key, std
     if (cut == std::string::npos) {
         *value = name;
     } else {
-        *key += "\\" + name.substr(0, cut);
+        // Appended in place: a literal joined to a temporary string draws a false overlap warning
+        // from the optimiser.
+        key->append("\\").append(name, 0, cut);
         *value = name.substr(cut + 1);
     }
     return true;

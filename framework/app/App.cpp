@@ -396,6 +396,18 @@ bool file_replaceable(const std::string& file) {
     return true;
 }
 
+// The running application's shared image of a path (none without an application); the skins and
+// the 3D animations take their pictures through it. Plain functions rather than lambdas: a
+// boost::function holding a function pointer copies no unset functor bytes.
+boost::shared_ptr<Lark::Image> app_shared_image(const std::string& path) {
+    Lark::LarkAppBase* app = Lark::GetApp();
+    return app ? app->GetSharedImage(path) : boost::shared_ptr<Lark::Image>();
+}
+
+std::string skin_local_path(const std::string& path) {
+    return resource_local_path(path);
+}
+
 }  // namespace
 
 resources::GroupResourceManager* group_resource_manager() {
@@ -459,16 +471,10 @@ App::~App() {
 
 void App::install_hooks_() {
     SkinImageSource skin;
-    skin.image_by_path = [](const std::string& path) -> boost::shared_ptr<Lark::Image> {
-        Lark::LarkAppBase* app = Lark::GetApp();
-        return app ? app->GetSharedImage(path) : boost::shared_ptr<Lark::Image>();
-    };
-    skin.local_path = [](const std::string& path) { return resource_local_path(path); };
+    skin.image_by_path = &app_shared_image;
+    skin.local_path = &skin_local_path;
     set_skin_image_source(skin);
-    a3d::set_image_source([](const std::string& path) -> boost::shared_ptr<Lark::Image> {
-        Lark::LarkAppBase* app = Lark::GetApp();
-        return app ? app->GetSharedImage(path) : boost::shared_ptr<Lark::Image>();
-    });
+    a3d::set_image_source(&app_shared_image);
     a3d::set_sound_service(std::make_shared<AppSoundService>());
     a3d::set_video_opener(&open_map_video);
     a3d::set_pixel_target_factory([]() -> std::unique_ptr<Lark::MemoryImage> {
@@ -584,11 +590,11 @@ void App::Init() {
     if (PropertyManagerSelecter* selecter = property_manager_selecter()) {
         selecter->register_property_manager(kCommonPropertyManagerId, properties_file_);
         selecter->register_property_manager(kLangPropertyManagerId, language_properties_file_);
-        // Property files the program may not write (an installation's) are kept in memory only:
+        // Property files the program may not write, or an installation's, are kept in memory only:
         // what changes in them during the run is not saved, and the end tells of no failed save.
         for (const char* id : {kCommonPropertyManagerId, kLangPropertyManagerId})
             if (properties::PropertyManager* manager = selecter->property_manager(id);
-                manager && !file_replaceable(manager->file_name()))
+                manager && (property_files_in_memory_ || !file_replaceable(manager->file_name())))
                 manager->set_read_only();
     }
     if (auto* sounds = dynamic_cast<Lark::DSoundManager*>(mSoundManager.get()))

@@ -112,6 +112,10 @@ public:
     void set_language_properties_file(const std::string& path) { language_properties_file_ = path; }
     const std::string& properties_file() const { return properties_file_; }
     const std::string& language_properties_file() const { return language_properties_file_; }
+    // Keeps the property files in memory only, as those the program may not write are kept: set
+    // before Init for files that belong to an installation, which a run must leave as installed
+    // even where its user could write them.
+    void keep_property_files_in_memory() { property_files_in_memory_ = true; }
 
     // Asked when the window is told to close; false keeps it open.
     virtual bool check_close() { return true; }
@@ -176,6 +180,7 @@ private:
     bool frame_period_set_ = false;
     std::string properties_file_ = "xml/properties.xml";
     std::string language_properties_file_;
+    bool property_files_in_memory_ = false;
     float frames_per_second_ = 0;
     int frame_count_ = 0;
     DWORD frame_interval_start_ = 0;

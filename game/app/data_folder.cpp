@@ -75,7 +75,7 @@ void normalize_folder(std::string& path) {
         from = start > 0 ? start - 1 : 0;
     }
     if (path.empty())
-        path = ".";
+        path.assign(1, '.');  // not `= "."`: the optimiser's overlap check warns wrongly on it
 }
 
 }  // namespace ostra::varnwick::gui

@@ -275,15 +275,20 @@ int main(int argc, char** argv) {
     d += u"LayerSetCharOffsets Main Chars " +
          List(glyphs.size(),
               [&](std::size_t i) {
-                  return u"(" + Number(glyphs[i].offsetX) + u", " + Number(glyphs[i].offsetY) + u")";
+                  // Started from a string of its own: a literal joined to a temporary string draws a
+                  // false overlap warning from the optimiser.
+                  std::u16string pair = u"(";
+                  pair += Number(glyphs[i].offsetX) + u", " + Number(glyphs[i].offsetY) + u")";
+                  return pair;
               }) +
          u";\n";
     d += u"LayerSetImageMap Main Chars " +
          List(glyphs.size(),
               [&](std::size_t i) {
                   const Glyph& g = glyphs[i];
-                  return u"(" + Number(g.x) + u", " + Number(g.y) + u", " + Number(g.w) + u", " +
-                         Number(g.h) + u")";
+                  std::u16string box = u"(";
+                  box += Number(g.x) + u", " + Number(g.y) + u", " + Number(g.w) + u", " + Number(g.h) + u")";
+                  return box;
               }) +
          u";\n";
     d += u"LayerSetCharWidths Main Chars " +

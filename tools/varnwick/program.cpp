@@ -374,6 +374,10 @@ int run_program(int argc, char** argv) {
     // and the campaign's through this table.
     auto app = std::make_unique<GameApp>(gui::program_screen_table());
     app->mProgramFolder = files;
+    // An installation's files (found away from the program) stay as installed, even where this
+    // user could write them; beside the program (the build) the property files are written back.
+    if (!files.empty() && files != as_folder(folder))
+        app->keep_property_files_in_memory();
     if (!options.script_file.empty()) {
         app->accept_parameter("--script");
         app->accept_parameter(options.script_file);

@@ -1,11 +1,12 @@
 // The program's entry and exit: logging defaults, the game's files found from the program's own
 // place (beside it in the build, under the installation's share folder when installed) as the
-// working folder, the logs in the user's state folder, the game's application run to its end, the
-// full-screen state recorded in the user configuration, and after the game the exit-time files
-// among the game's files that exist, in order: "play.url" and "Homepage.url" (internet shortcuts:
-// their URL= line is handed to the platform's URL opener; only http and https addresses are opened)
-// and "fscommand\wgame.exe", which is never run (a program named by a file in the installation is
-// not started).
+// working folder (an installation's only read: its property files are kept in memory), the logs
+// in the user's state folder, the game's application run to its end, the full-screen state
+// recorded in the user configuration, and after the game the exit-time files among the game's
+// files that exist, in order: "play.url" and "Homepage.url" (internet shortcuts: their URL= line
+// is handed to the platform's URL opener; only http and https addresses are opened) and
+// "fscommand\wgame.exe", which is never run (a program named by a file in the installation is not
+// started).
 //
 //     int main(int argc, char** argv) { return ostra::varnwick::run_program(argc, argv); }
 //

@@ -2,6 +2,7 @@
 // scripted headless run from start to the exit, and a real window under Xvfb.
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +11,9 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <optional>
+#include <regex>
 #include <set>
 #include <sstream>
 
@@ -23,6 +27,7 @@
 #include "tests/support/read_only_folder.h"
 #include "tests/support/user_folders.h"
 #include "tests/support/xvfb_display.h"
+#include "tools/varnwick/program.h"
 
 namespace {
 
@@ -796,6 +801,183 @@ TEST(GameProgram, TheSampleStartsOnAFullLoadingScreenAndPlayOpensTheCampaignMap)
     // The background reaches every corner (a screen sized by nothing would leave them black).
     for (const auto& [x, y] : {std::pair{2, 2}, std::pair{797, 2}, std::pair{2, 597}, std::pair{797, 597}})
         EXPECT_NE(pixels[static_cast<std::size_t>(y) * width + x] & 0xFFFFFFu, 0u) << x << ", " << y;
+}
+
+// Every file under `root` that is not a folder, by its path relative to `root`, with what tells a
+// change: its kind, size and modification time (of a link itself, not of what it names).
+std::map<std::string, std::string> files_under(const std::string& root) {
+    std::map<std::string, std::string> files;
+    std::error_code error;
+    for (auto it = std::filesystem::recursive_directory_iterator(root, error);
+         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+        struct stat info {};
+        if (lstat(it->path().c_str(), &info) != 0 || S_ISDIR(info.st_mode))
+            continue;
+        std::ostringstream seen;
+        seen << (info.st_mode & S_IFMT) << ' ' << info.st_size << ' ' << info.st_mtim.tv_sec << '.'
+             << info.st_mtim.tv_nsec;
+        files[std::filesystem::relative(it->path(), root).string()] = seen.str();
+    }
+    return files;
+}
+
+// The files of `after` that are new or changed since `before`.
+std::vector<std::string> written_since(const std::map<std::string, std::string>& before,
+                                       const std::map<std::string, std::string>& after) {
+    std::vector<std::string> written;
+    for (const auto& [path, seen] : after) {
+        const auto was = before.find(path);
+        if (was == before.end() || was->second != seen)
+            written.push_back(path);
+    }
+    return written;
+}
+
+// Sets an environment variable while it lives; the earlier value (or none) comes back after.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = getenv(name))
+            old_ = old;
+        setenv(name, value.c_str(), 1);
+    }
+    ~ScopedVariable() {
+        if (old_)
+            setenv(name_, old_->c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+// The sample game's files laid out in `files` as the build lays them out beside its program: links
+// to the sample's data entries, configuration, publisher file and log settings, and copies of the
+// property files.
+void lay_out_game_files(const std::string& files) {
+    namespace fs = std::filesystem;
+    const fs::path content = fs::path(VARNWICK_SOURCE_DIR) / "content";
+    fs::create_directories(files + "/data");
+    for (const auto& entry : fs::directory_iterator(content / "data")) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("properties", 0) == 0 && entry.path().extension() == ".xml")
+            fs::copy_file(entry.path(), files + "/data/" + name);
+        else
+            fs::create_symlink(entry.path(), files + "/data/" + name);
+    }
+    for (const char* sample : {"config/Varnwick.cfg.xml", "publisher/app.xml", "varnwick.log.ini"}) {
+        fs::create_directories(fs::path(files + "/" + sample).parent_path());
+        fs::create_symlink(content / sample, files + "/" + sample);
+    }
+}
+
+// What a player's sessions with the sample game leave on the machine, in the build's program folder
+// and in an installation whose folders this user may write: a new player's session ended from the
+// menu, a second one, and a third copy started beside the second (which stops at once). Every file
+// written is one of the players' files in the per-user folders, the single-instance guard's files
+// in the runtime folder, or, in the build only, the property files written back beside the program
+// (with the previous ones as ".bak"); an installation is left as installed, and the sample content
+// the data links name is never written.
+TEST(GameFiles, ASessionWritesOnlyThePlayersFilesAndTheBuildsPropertyFiles) {
+    const std::string uid = std::to_string(getuid());
+    const std::vector<std::string> named = {
+        "home/Ostravel42/Varnwick/(prev_)?larkapp\\.dmo",
+        "home/Ostravel42/Varnwick/ostravel42/grm\\.dat",
+        "home/Ostravel42/Varnwick/ostravel42/saves/(profiles(\\.prev)?\\.dat|results(\\.prev)?\\.bin)",
+        "config-home/varnwick/Varnwick_user\\.cfg\\.xml",
+        "config-home/varnwick/registry/.+",
+        "state-home/varnwick/varnwick(\\.prev|_1)?\\.log",
+        "cache-home/varnwick/.+",
+        "runtime/varnwick-" + uid + "-(VarnwickMutex\\.(lock|owner)|varnwicknotify\\.notify)",
+        "out-[a-z]+\\.txt",  // the test's own record of each run's output
+    };
+    // Files that a faithful run makes, whatever else it may: the names above are the ones in use.
+    const std::vector<std::string> made = {
+        "home/Ostravel42/Varnwick/larkapp.dmo",
+        "home/Ostravel42/Varnwick/prev_larkapp.dmo",
+        "home/Ostravel42/Varnwick/ostravel42/grm.dat",
+        "home/Ostravel42/Varnwick/ostravel42/saves/profiles.dat",
+        "home/Ostravel42/Varnwick/ostravel42/saves/profiles.prev.dat",
+        "config-home/varnwick/Varnwick_user.cfg.xml",
+        "state-home/varnwick/varnwick.log",
+        "state-home/varnwick/varnwick.prev.log",
+        "state-home/varnwick/varnwick_1.log",
+        "runtime/varnwick-" + uid + "-VarnwickMutex.lock",
+        "runtime/varnwick-" + uid + "-VarnwickMutex.owner",
+    };
+    const std::string content = std::string(VARNWICK_SOURCE_DIR) + "/content";
+    const std::map<std::string, std::string> content_before = files_under(content);
+    for (const bool installed : {false, true}) {
+        SCOPED_TRACE(installed ? "installed" : "the build");
+        test_support::TempFolder folder("varnwick-files");
+        // The build: the program and its files in "program"; installed: the program in
+        // "prefix/games", its files where the installation keeps them, seen from there.
+        const std::string program_folder = folder / (installed ? "prefix/games" : "program");
+        const std::string files = installed
+                                      ? std::filesystem::path(program_folder + "/" +
+                                                              ostra::varnwick::installed_files_from_program())
+                                            .lexically_normal()
+                                            .string()
+                                      : program_folder;
+        std::filesystem::create_directories(program_folder);
+        lay_out_game_files(files);
+        place_program(program_folder + "/varnwick");
+        const std::string program = program_folder + "/varnwick";
+        folder.write("start/new-player.txt",
+                     "wait NewPlayerScreen 3000\nsteps 10\ntype Zed\nkey 13\nsteps 40\ntop\n"
+                     "click 400 403\nsteps 30\ntop\nclick 244 355\nsteps 40\n");
+        folder.write("start/beside.txt", "steps 5\n");
+        const test_support::PrivateUserFolders folders(test_support::user_folders_in(folder.root()));
+        const ScopedVariable home("HOME", folder / "user-home");
+        const ScopedVariable temporary("TMPDIR", folder / "tmp");
+        folder.folder("user-home");
+        folder.folder("tmp");
+        const std::map<std::string, std::string> before = files_under(folder.root());
+        const std::string start = folder / "start";
+
+        // The new player's session, ended from the menu.
+        pid_t pid = start_program({"/usr/bin/env", "-C", start, program, "--script", "new-player.txt"},
+                                  folder / "out-a.txt");
+        ASSERT_GT(pid, 0);
+        ASSERT_EQ(wait_exit_within(pid, 240), 0) << test_support::read_file(folder / "out-a.txt");
+        // A second session, and a copy started beside it, which stops at once.
+        const std::string registry =
+            folder / "config-home/varnwick/registry/HKEY_CURRENT_USER/SOFTWARE/Ostravel42/Varnwick/.values";
+        pid = start_program({"/usr/bin/env", "-C", start, program, "--headless"}, folder / "out-b.txt");
+        ASSERT_GT(pid, 0);
+        ASSERT_TRUE(wait_for_text(pid, registry, kRunning, 240))
+            << test_support::read_file(folder / "out-b.txt");
+        const pid_t beside = start_program({"/usr/bin/env", "-C", start, program, "--script", "beside.txt"},
+                                           folder / "out-c.txt");
+        ASSERT_GT(beside, 0);
+        EXPECT_EQ(wait_exit_within(beside, 120), 3) << test_support::read_file(folder / "out-c.txt");
+        kill(pid, SIGTERM);
+        ASSERT_EQ(wait_exit_within(pid, 120), 0) << test_support::read_file(folder / "out-b.txt");
+
+        std::vector<std::string> allowed = named;
+        if (!installed)
+            allowed.push_back("program/data/properties(_en)?\\.xml(\\.bak)?");
+        const std::vector<std::string> written = written_since(before, files_under(folder.root()));
+        const std::set<std::string> written_set(written.begin(), written.end());
+        for (const std::string& path : written) {
+            const bool listed = std::any_of(allowed.begin(), allowed.end(), [&](const std::string& pattern) {
+                return std::regex_match(path, std::regex(pattern));
+            });
+            EXPECT_TRUE(listed) << "written and not among the named files: " << path;
+        }
+        std::vector<std::string> expected = made;
+        if (!installed)
+            expected.insert(expected.end(),
+                            {"program/data/properties.xml.bak", "program/data/properties_en.xml.bak"});
+        for (const std::string& path : expected)
+            EXPECT_TRUE(written_set.count(path)) << "not written: " << path;
+    }
+    for (const std::string& path : written_since(content_before, files_under(content)))
+        ADD_FAILURE() << "a session wrote into the sample content: " << path;
 }
 
 // The sample's log settings over the program's defaults, channel by channel: what the content
