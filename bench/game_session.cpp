@@ -26,6 +26,7 @@
 //   0.05 on a busy one; 0.08 in the day).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -46,6 +47,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "base/foundation/log.h"
@@ -58,6 +60,8 @@
 #include "platform/headless.h"
 #include "tests/support/xvfb_display.h"
 #include "tools/varnwick/program.h"
+// Last: the X headers' macros are taken back at its end.
+#include "bench/window_picture.h"
 
 extern char** environ;
 
@@ -166,6 +170,7 @@ struct ScriptRun {
     };
     std::vector<Line> lines;
     int exit_status = -1;  // -1: it did not exit by itself
+    std::string failure;   // why the run was given up (it hung, or ran past the test's time); "" if not
     double cpu_s = 0;
     double peak_mb = 0;
     long page_faults = 0;  // first touches of memory (minor faults), its whole run
@@ -213,11 +218,29 @@ ScriptRun run_script_program(const bench::GameFolder& folder, const std::string&
         close(out[0]);
         return run;
     }
-    // The lines as they come: the program writes each one whole and flushes it.
+    // The lines as they come: the program writes each one whole and flushes it. The wait follows
+    // the program's progress and ends, saying so, when it hangs or runs past the time of the test.
+    test_support::ProgramProgress progress(pid, 1e9, "the script " + script + " to end");
     std::string pending;
     bool stopped = false;
     char buffer[4096];
-    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) != 0;) {
+    for (;;) {
+        pollfd ready{out[0], POLLIN, 0};
+        const int polled = poll(&ready, 1, 50);
+        if (polled < 0 && errno != EINTR)
+            break;
+        if (polled <= 0) {
+            if (progress.wait_a_moment(0))
+                continue;
+            if (progress.why() != "the program ended") {
+                run.failure = progress.why();
+                kill(pid, SIGKILL);
+            }
+            break;
+        }
+        const ssize_t n = read(out[0], buffer, sizeof buffer);
+        if (n == 0)
+            break;
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -234,15 +257,16 @@ ScriptRun run_script_program(const bench::GameFolder& folder, const std::string&
         }
     }
     close(out[0]);
-    int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid)
+    const test_support::ProgramEnd end = test_support::wait_for_end(pid, "the end of the script " + script);
+    if (!end.ended) {
+        run.failure = end.why;
         return run;
-    run.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.cpu_s = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
-    run.peak_mb = double(usage.ru_maxrss) / 1024.0;
-    run.page_faults = usage.ru_minflt;
+    }
+    run.exit_status = end.exit_code();
+    run.cpu_s = double(end.usage.ru_utime.tv_sec + end.usage.ru_stime.tv_sec) +
+                double(end.usage.ru_utime.tv_usec + end.usage.ru_stime.tv_usec) * 1e-6;
+    run.peak_mb = double(end.usage.ru_maxrss) / 1024.0;
+    run.page_faults = end.usage.ru_minflt;
     return run;
 }
 
@@ -263,8 +287,9 @@ void BM_StartToMainMenu(benchmark::State& state) {
     // The first start makes the player; the starts measured greet her.
     const std::string make_player =
         folder.file("player.txt", "wait NewPlayerScreen 5000\ntype Ann\nkey 13\nsteps 10\n");
-    if (run_script_program(folder, make_player).exit_status != 4) {
-        state.SkipWithError("the program did not make the first player");
+    const ScriptRun made = run_script_program(folder, make_player);
+    if (made.exit_status != 4) {
+        state.SkipWithError(("the program did not make the first player " + made.failure).c_str());
         return;
     }
     const std::string to_menu =
@@ -280,7 +305,7 @@ void BM_StartToMainMenu(benchmark::State& state) {
         const ScriptRun run = run_script_program(folder, to_menu);
         const double menu = run.figure("times", 2, "process_cpu_s");
         if (menu < 0 || run.wall_of("waited", 0) < 0) {
-            state.SkipWithError("the main menu did not come");
+            state.SkipWithError(("the main menu did not come " + run.failure).c_str());
             return;
         }
         // A start that found the menu up at its first frame did not load it.
@@ -428,7 +453,8 @@ void BM_FirstMissionComplete(benchmark::State& state) {
         if (came == watched.size()) {
             const std::string last = run.lines.empty() ? "nothing" : run.lines.back().text;
             state.SkipWithError(
-                ("the day did not end with its message; the program's last line: " + last).c_str());
+                ("the day did not end with its message; the program's last line: " + last + " " + run.failure)
+                    .c_str());
             return;
         }
         if (came == 0 || watched[came - 1].second != "ProgramLevelScreen") {
@@ -503,9 +529,9 @@ void BM_CampaignPeakRss(benchmark::State& state) {
         baseline = run_script_program(folder, first_frame).peak_mb;
         const ScriptRun run = run_script_program(folder, campaign);
         if (run.exit_status != ends_with) {
-            state.SkipWithError(
-                ("the campaign did not end with the game: exit status " + std::to_string(run.exit_status))
-                    .c_str());
+            state.SkipWithError(("the campaign did not end with the game: exit status " +
+                                 std::to_string(run.exit_status) + " " + run.failure)
+                                    .c_str());
             return;
         }
         peak = std::max(peak, run.peak_mb);
@@ -558,8 +584,10 @@ double process_cpu_seconds(pid_t pid) {
     return double(user + system) / double(sysconf(_SC_CLK_TCK));
 }
 
-// Starts the real program of the folder with the arguments, its output nowhere; answers its pid.
-pid_t spawn_program(const bench::GameFolder& folder, std::vector<std::string> args) {
+// Starts the real program of the folder with the arguments, its output into `output` (nowhere
+// when empty); answers its pid, or -1.
+pid_t spawn_program(const bench::GameFolder& folder, std::vector<std::string> args,
+                    const std::string& output = {}) {
     args.insert(args.begin(), installed_program(folder));
     std::vector<char*> argv;
     for (std::string& a : args)
@@ -567,7 +595,8 @@ pid_t spawn_program(const bench::GameFolder& folder, std::vector<std::string> ar
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, output.empty() ? "/dev/null" : output.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
     pid_t pid = 0;
     const int failed = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
@@ -575,48 +604,171 @@ pid_t spawn_program(const bench::GameFolder& folder, std::vector<std::string> ar
     return failed ? -1 : pid;
 }
 
-// The fraction of one core the program takes over `seconds` of real time, once `settle` seconds
-// passed since its start and the clicks were made (window coordinates, a second apart, through
-// xdotool on the program's window); then it is asked to stop (SIGTERM, as a session manager does).
-struct IdleClick {
-    int x, y;
-    double after;  // seconds to wait after the click
+// The last lines of a file, for a report.
+std::string last_lines(const std::string& path, std::size_t count = 6) {
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    std::string text;
+    for (std::size_t i = lines.size() > count ? lines.size() - count : 0; i < lines.size(); ++i)
+        text += "\n  " + lines[i];
+    return text;
+}
+
+// A screen of a windowed run: the click made on it (none for the last: the program is then left
+// standing) and the picture it shows before the click, taken by a headless run of the same path.
+struct IdleStep {
+    IdleStep(std::string on, int click_x = -1, int click_y = -1, double pause_s = 1)
+        : screen(std::move(on)), x(click_x), y(click_y), pause(pause_s) {}
+
+    std::string screen;  // the screen the click is for, as the program names it
+    int x = -1, y = -1;  // the click, in window coordinates; -1: none
+    double pause = 1;    // seconds a person takes to see the screen before clicking
+    xwindows::Picture picture;
 };
-double core_fraction_standing_still(pid_t pid, double settle, double seconds,
-                                    const std::vector<IdleClick>& clicks = {}) {
-    // The settling time counts from the window's coming: a slow start (a loaded machine, a
-    // sanitizer build) would otherwise take the clicks before the screens they are meant for.
-    const double given_up = wall_seconds() + 120;
-    while (std::system("xdotool search --name Varnwick >/dev/null 2>&1") != 0) {
-        if (wall_seconds() > given_up || waitpid(pid, nullptr, WNOHANG) != 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-            return -1;
+
+// Where the pointer rests between clicks: away from every button, the same in the headless
+// pictures and in the window (the game draws its cursor into its frames).
+constexpr int kRestX = 600, kRestY = 80;
+
+// Takes the pictures of the steps: the program run headless over a copy of the player's files
+// (the path a windowed run clicks through changes them: a day's first hint is shown once), the
+// pointer resting, each screen waited for by name and pictured after `settle_steps`, then
+// clicked. Answers "" or what went wrong.
+std::string take_step_pictures(const bench::GameFolder& folder, const std::string& name,
+                               std::vector<IdleStep>& steps, int settle_steps) {
+    const std::string root = fs::path(folder.program_folder()).parent_path().parent_path().string();
+    std::string file_name = name;  // a script's line ends a file's name at a blank
+    std::replace(file_name.begin(), file_name.end(), ' ', '-');
+    const std::string copy = root + "/pictures-" + file_name;
+    std::error_code ignored;
+    fs::remove_all(copy, ignored);
+    const char* variables[] = {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME"};
+    std::vector<std::string> kept;
+    for (const char* variable : variables) {
+        const std::string from = std::getenv(variable);
+        const std::string to = copy + "/" + variable;
+        fs::create_directories(to);
+        if (fs::exists(from))
+            fs::copy(from, to, fs::copy_options::recursive, ignored);
+        kept.push_back(from);
+        setenv(variable, to.c_str(), 1);
+    }
+    std::string script;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        script += "wait " + steps[i].screen + " 3000\nmove " + std::to_string(kRestX) + " " +
+                  std::to_string(kRestY) + "\nsteps " + std::to_string(settle_steps) + "\nscreenshot " +
+                  copy + "/step" + std::to_string(i) + ".png\n";
+        if (steps[i].x >= 0)
+            script += "click " + std::to_string(steps[i].x) + " " + std::to_string(steps[i].y) + "\n";
+    }
+    const ScriptRun run = run_script_program(folder, folder.file(file_name + "-pictures.txt", script));
+    for (std::size_t i = 0; i < std::size(variables); ++i)
+        setenv(variables[i], kept[i].c_str(), 1);
+    int waited = 0;
+    for (const ScriptRun::Line& line : run.lines)
+        waited += line.text.rfind("waited ", 0) == 0;
+    if (run.exit_status != 4 || waited != static_cast<int>(steps.size()))
+        return "the headless run to picture its screens stopped after " + std::to_string(waited) + " of " +
+               std::to_string(steps.size()) + " (exit status " + std::to_string(run.exit_status) + ") " +
+               run.failure + (run.lines.empty() ? std::string() : ": " + run.lines.back().text);
+    for (std::size_t i = 0; i < steps.size(); ++i)
+        if (!bench::read_picture(copy + "/step" + std::to_string(i) + ".png", steps[i].picture))
+            return "the headless run's picture of " + steps[i].screen + " cannot be read";
+    return "";
+}
+
+// How a windowed run went: the fraction of one core the program took standing still, or what
+// went wrong (the step and what was waited for).
+struct IdleRun {
+    double core = -1;
+    std::string error;
+};
+
+// The real program started in a window: each step's screen waited for on the window's picture
+// (the share of its pixels alike to the headless picture's), as long as the program makes
+// progress, then clicked after a person's pause (xdotool), the pointer back at rest; once the
+// last step's screen shows, `settle` seconds later the fraction of one core it takes over
+// `seconds` of real time; then it is asked to stop (SIGTERM, as a session manager does).
+IdleRun core_fraction_standing_still(const bench::GameFolder& folder, const std::string& name,
+                                     const std::vector<IdleStep>& steps, double settle, double seconds) {
+    IdleRun result;
+    std::string file_name = name;
+    std::replace(file_name.begin(), file_name.end(), ' ', '-');
+    const std::string output = folder.program_folder() + file_name + "-out.txt";
+    const pid_t pid = spawn_program(folder, {}, output);
+    if (pid < 0) {
+        result.error = name + ": the program could not be started";
+        return result;
+    }
+    const auto stop = [&] {
+        kill(pid, SIGTERM);
+        if (!test_support::wait_for_end(pid, name + ": the program's end after SIGTERM").ended)
+            result.error += " (it did not end by SIGTERM)";
+    };
+    // A screen shows once nearly all of the window is alike to its picture: what moves on it (a
+    // caret, the sparkles, a clock) is a small part, while the screen before it differs in most
+    // of the window (a hint's balloon and dimming over a working day included).
+    constexpr double kAlike = 0.98;
+    test_support::ProgramProgress progress(pid, 600, name + ": the window");
+    unsigned long window = 0;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const IdleStep& step = steps[i];
+        const std::string what = name + ", step " + std::to_string(i + 1) + " of " +
+                                 std::to_string(steps.size()) + ": the window showing " + step.screen;
+        progress.restart();
+        progress.waiting_for(what);
+        double best = 0;
+        for (;;) {
+            if (window == 0 && (window = xwindows::window_named("Varnwick", xwindows::Kind::shown)) != 0)
+                test_support::run_program({"xdotool", "mousemove", "--window", std::to_string(window),
+                                           std::to_string(kRestX), std::to_string(kRestY)});
+            if (window != 0) {
+                const double alike = bench::share_alike(xwindows::window_picture(window), step.picture);
+                best = std::max(best, alike);
+                if (alike >= kAlike)
+                    break;
+            }
+            if (!progress.wait_a_moment(250)) {
+                result.error = progress.why() + " (at best " + std::to_string(best) +
+                               " of its picture alike)" + last_lines(output);
+                if (progress.why() != "the program ended")
+                    stop();
+                else
+                    result.error = what + ": the program ended" + last_lines(output);
+                return result;
+            }
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        std::this_thread::sleep_for(std::chrono::duration<double>(step.pause));
+        if (step.x < 0)
+            continue;
+        const std::string id = std::to_string(window);
+        if (test_support::run_program({"xdotool", "mousemove", "--window", id, std::to_string(step.x),
+                                       std::to_string(step.y), "click", "1", "mousemove", "--window", id,
+                                       std::to_string(kRestX), std::to_string(kRestY)}) != 0) {
+            result.error = what + ": xdotool could not click there";
+            stop();
+            return result;
+        }
     }
     std::this_thread::sleep_for(std::chrono::duration<double>(settle));
-    for (const IdleClick& click : clicks) {
-        // The program's window is the last one named after it (SDL keeps a hidden one first).
-        const std::string command =
-            "w=$(xdotool search --name Varnwick | tail -1) && xdotool mousemove --window $w " +
-            std::to_string(click.x) + " " + std::to_string(click.y) + " click 1 mousemove --window $w 600 80";
-        if (std::system(command.c_str()) != 0)
-            return -1;
-        std::this_thread::sleep_for(std::chrono::duration<double>(click.after));
-    }
     const double cpu0 = process_cpu_seconds(pid), wall0 = wall_seconds();
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
     const double cpu1 = process_cpu_seconds(pid), wall1 = wall_seconds();
-    kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
-    return cpu0 < 0 || cpu1 < 0 ? -1 : (cpu1 - cpu0) / (wall1 - wall0);
+    if (cpu0 < 0 || cpu1 < 0)
+        result.error = name + ": the program ended while it was measured" + last_lines(output);
+    else
+        result.core = (cpu1 - cpu0) / (wall1 - wall0);
+    stop();
+    return result;
 }
 
 // The real program in a window of a private X server, standing still: its first start (the first
 // player's dialog over the main menu, a blinking caret), then a start that greets a player at the
 // main menu (the cursor's sparkles play there), then a working day left alone. Each figure is the
-// fraction of one core.
+// fraction of one core. The sound plays through SDL's dummy device, which takes it as a sound card
+// does: the mixer's work is counted, as a player's machine pays for it.
 void BM_IdleInAWindow(benchmark::State& state) {
     // The X server and the programs start in the current folder: one that an earlier benchmark
     // removed would be theirs (each shell the server starts for its keymaps complains of it).
@@ -631,7 +783,6 @@ void BM_IdleInAWindow(benchmark::State& state) {
         state.SkipWithError(x.reason().c_str());
         return;
     }
-    unsetenv("VARNWICK_HEADLESS");
     bench::GameFolder folder("varnwick-idle");
     const std::string make_player = folder.file(
         "player.txt",
@@ -649,31 +800,68 @@ void BM_IdleInAWindow(benchmark::State& state) {
                         }() +
                         "click 400 120\nsteps 20\nclick 320 425\nsteps 30\nclick 290 450\nsteps 60\n"
                         "click 400 250\nsteps 20\n");
-    const std::vector<IdleClick> to_the_day = {{400, 217, 3}, {320, 425, 3}, {690, 563, 6}, {400, 120, 2}};
-    double new_player = -1, menu = -1, day = -1;
+    // The screens clicked through, each pictured before its click; a hint takes no click in its
+    // first second.
+    std::vector<IdleStep> new_player = {{"NewPlayerScreen"}}, menu = {{"MainMenuScreen"}};
+    std::vector<IdleStep> to_the_day = {{"MainMenuScreen", 400, 217},
+                                        {"CampaignScreen", 320, 425},
+                                        {"ShopScreen", 690, 563},
+                                        {"TutorialViewerScreen", 400, 120, 2}};
+    IdleRun runs[3];
     // A short run only sees that the program runs and takes the clicks.
-    const double settle = 4, measured = bench::short_mode() ? 1 : 10;
+    const double settle = 2, measured = bench::short_mode() ? 1 : 10;
+    std::string error;
+    const auto made = [&](const std::string& script, const std::string& what) {
+        const ScriptRun run = run_script_program(folder, script);
+        if (run.exit_status == 4)
+            return true;
+        error = what + ": the headless run ended with " + std::to_string(run.exit_status) + " " + run.failure;
+        return false;
+    };
     for (auto _ : state) {
-        new_player = core_fraction_standing_still(spawn_program(folder, {}), settle, measured);
-        const pid_t maker = spawn_program(folder, {"--script", make_player});
-        waitpid(maker, nullptr, 0);
-        menu = core_fraction_standing_still(spawn_program(folder, {}), settle, measured);
-        const pid_t buyer = spawn_program(folder, {"--script", buy_shop});
-        waitpid(buyer, nullptr, 0);
-        day = core_fraction_standing_still(spawn_program(folder, {}), settle, measured, to_the_day);
+        unsetenv("VARNWICK_HEADLESS");
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        const auto windowed = [&](IdleRun& run, const std::string& name, const std::vector<IdleStep>& steps) {
+            setenv("VARNWICK_HEADLESS", "1", 1);
+            std::vector<IdleStep> pictured = steps;
+            const std::string pictures = take_step_pictures(folder, name, pictured, 40);
+            unsetenv("VARNWICK_HEADLESS");
+            if (!pictures.empty()) {
+                run.error = name + ": " + pictures;
+                return false;
+            }
+            run = core_fraction_standing_still(folder, name, pictured, settle, measured);
+            return run.error.empty();
+        };
+        const auto headless = [&](const std::string& script, const std::string& what) {
+            setenv("VARNWICK_HEADLESS", "1", 1);
+            const bool done = made(script, what);
+            unsetenv("VARNWICK_HEADLESS");
+            return done;
+        };
+        if (windowed(runs[0], "the first start", new_player) && headless(make_player, "the first player") &&
+            windowed(runs[1], "the main menu", menu) && headless(buy_shop, "the shop's purchase"))
+            windowed(runs[2], "the working day", to_the_day);
     }
     setenv("VARNWICK_HEADLESS", "1", 1);
-    if (new_player < 0 || menu < 0 || day < 0)
-        state.SkipWithError("the program did not run");
-    state.counters["new_player_core"] = new_player;
-    state.counters["menu_core"] = menu;
-    state.counters["day_core"] = day;
+    unsetenv("SDL_AUDIODRIVER");
+    for (const IdleRun& run : runs)
+        if (error.empty() && !run.error.empty())
+            error = run.error;
+    if (!error.empty() || runs[2].core < 0) {
+        state.SkipWithError(error.empty() ? "the working day's run did not run" : error.c_str());
+        return;
+    }
+    state.counters["new_player_core"] = runs[0].core;
+    state.counters["menu_core"] = runs[1].core;
+    state.counters["day_core"] = runs[2].core;
     bench::report_load(state);
     // The goals: 2 % of a core at the menu on a quiet machine (a load below 2), 5 % on a busy one;
     // 8 % in a working day left alone.
     const bool quiet = bench::load_average() < 2;
-    bench::goal_at_most(state, quiet ? "menu_core_quiet" : "menu_core_busy", menu, quiet ? 0.02 : 0.05);
-    bench::goal_at_most(state, "working_day_core", day, 0.08);
+    bench::goal_at_most(state, quiet ? "menu_core_quiet" : "menu_core_busy", runs[1].core,
+                        quiet ? 0.02 : 0.05);
+    bench::goal_at_most(state, "working_day_core", runs[2].core, 0.08);
 }
 BENCHMARK(BM_IdleInAWindow)->Unit(benchmark::kMillisecond)->Iterations(bench::iterations(1))->UseRealTime();
 

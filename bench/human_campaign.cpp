@@ -18,6 +18,7 @@
 #include <string>
 
 #include "bench/bench_support.h"
+#include "tests/support/program_progress.h"
 #include "tools/varnwick-level/campaign_run.h"
 #include "tools/varnwick-level/human_timing.h"
 
@@ -111,12 +112,24 @@ Outcome play_in_own_process(const std::string& profile) {
         ::_exit(written ? 0 : 1);
     }
     ::close(ends[1]);
+    // A campaign in full takes minutes: the waits give up, saying why, only when its process hangs
+    // or runs past the test's time (an hour by hand).
+    constexpr double kCampaignWallSeconds = 3600;
     Outcome outcome;
-    if (pid < 0 || ::read(ends[0], &outcome, sizeof outcome) != static_cast<ssize_t>(sizeof outcome))
+    std::string why;
+    if (pid < 0 || !test_support::read_from_program(ends[0], pid, &outcome, sizeof outcome,
+                                                    "the " + profile + " campaign's outcome", why,
+                                                    kCampaignWallSeconds)) {
         outcome = {};
+        std::fprintf(stderr, "%s\n", why.c_str());
+    }
     ::close(ends[0]);
-    if (pid > 0)
-        ::waitpid(pid, nullptr, 0);
+    if (pid > 0) {
+        const test_support::ProgramEnd end = test_support::wait_for_end(
+            pid, "the " + profile + " campaign's process to end", 1e9, kCampaignWallSeconds);
+        if (!end.ended)
+            std::fprintf(stderr, "%s\n", end.why.c_str());
+    }
     return outcome;
 }
 

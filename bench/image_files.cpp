@@ -184,7 +184,8 @@ const std::string& GroupFile() {
     return path;
 }
 
-// Wall seconds to load the group with the given number of workers.
+// Wall seconds to load the group with the given number of workers; -1 when the workers were
+// still at it after ten minutes (they hang: the run says so and stops measuring).
 double LoadGroup(int workers) {
     ostra::resources::GroupResourceManager grm;
     Lark::RegisterResourceLoaders(grm);
@@ -194,8 +195,13 @@ double LoadGroup(int workers) {
     grm.wait_group("Common");
     ostra::resources::LoadEstimate estimate;
     grm.load_groups(estimate);
-    while (!grm.is_idle())
+    while (!grm.is_idle()) {
         std::this_thread::sleep_for(std::chrono::microseconds(200));
+        if (std::chrono::steady_clock::now() - start > std::chrono::minutes(10)) {
+            grm.stop();
+            return -1;
+        }
+    }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     grm.stop();
     return seconds;
@@ -207,8 +213,13 @@ void BM_GroupLoad(benchmark::State& state) {
     GroupFile();
     bench::Best one, four;
     for (auto _ : state) {
-        one.add(LoadGroup(1));
-        four.add(LoadGroup(4));
+        const double with_one = LoadGroup(1), with_four = with_one < 0 ? -1 : LoadGroup(4);
+        if (with_one < 0 || with_four < 0) {
+            state.SkipWithError("the group's workers were still loading after ten minutes");
+            return;
+        }
+        one.add(with_one);
+        four.add(with_four);
     }
     state.counters["speedup_4_vs_1"] = one.seconds / four.seconds;
     state.counters["one_worker_ms"] = one.seconds * 1e3;

@@ -40,14 +40,20 @@ endif()
 string(REPLACE ";" "," output "${output}")
 string(REPLACE "\n" ";" lines "${output}")
 
-# Registers one test running the filter, with the properties the folder's file gave it.
+# The time limit of a test whose folder gives it none: the one `./test` gives such tests.
+set(VARNWICK_SUITES_DEFAULT_TIMEOUT 600)
+
+# Registers one test running the filter, with the properties the folder's file gave it. Every test
+# has a time limit, also handed to it as VARNWICK_TEST_TIMEOUT, so that each of its waits gives up
+# before CTest ends it, saying what it waited for.
 function(varnwick_suites_add test filter)
   set(environment ${VARNWICK_SUITES_ENVIRONMENT})
   set(more ${properties})
-  if(timeout)
-    list(APPEND environment "VARNWICK_TEST_TIMEOUT=${timeout}")
-    list(APPEND more TIMEOUT ${timeout})
+  if(NOT timeout)
+    set(timeout ${VARNWICK_SUITES_DEFAULT_TIMEOUT})
   endif()
+  list(APPEND environment "VARNWICK_TEST_TIMEOUT=${timeout}")
+  list(APPEND more TIMEOUT ${timeout})
   add_test("${test}" "${VARNWICK_SUITES_EXE}" "--gtest_filter=${filter}")
   set_tests_properties("${test}" PROPERTIES
       WORKING_DIRECTORY "${VARNWICK_SUITES_DIR}"

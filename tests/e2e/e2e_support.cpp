@@ -262,16 +262,21 @@ int start_program(const std::vector<std::string>& args, const std::string& outpu
 
 namespace {
 
-RunResult reap(int pid, const std::string& output_file) {
+// Reaps the program (bounded as wait_for_end is: a program that does not end is killed) and
+// reads its output; a wait that gave up says so first in the output.
+RunResult reap(int pid, const std::string& output_file, std::string why = {}) {
     RunResult run;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (WIFEXITED(status))
-        run.exit_code = WEXITSTATUS(status);
-    else if (WIFSIGNALED(status))
-        run.signal = WTERMSIG(status);
+    const test_support::ProgramEnd end = test_support::wait_for_end(pid, "the program's end");
+    if (!end.ended && why.empty())
+        why = end.why;
+    if (WIFEXITED(end.status))
+        run.exit_code = WEXITSTATUS(end.status);
+    else if (WIFSIGNALED(end.status))
+        run.signal = WTERMSIG(end.status);
+    if (!why.empty())
+        run.output = "(the test gave the program up: " + why + ")\n";
     if (!output_file.empty())
-        run.output = test_support::read_file(output_file);
+        run.output += test_support::read_file(output_file);
     return run;
 }
 
@@ -283,14 +288,17 @@ RunResult wait_program(int pid, const std::string& output_file, double budget) {
         run.output = "the program could not be started";
         return run;
     }
+    std::string why;
     if (budget > 0) {
-        test_support::ProgramProgress progress(pid, budget);
+        test_support::ProgramProgress progress(pid, budget, "the program's end");
         while (progress.wait_a_moment()) {
         }
-        if (test_support::process_times(pid).running)
+        if (test_support::process_times(pid).running) {
+            why = progress.why();
             kill(pid, SIGKILL);
+        }
     }
-    return reap(pid, output_file);
+    return reap(pid, output_file, why);
 }
 
 RunResult kill_program(int pid, const std::string& output_file) {
@@ -356,15 +364,17 @@ RunResult follow_script_run(int pid, const std::string& output_file, const std::
         }
         read += start;
     };
-    test_support::ProgramProgress progress(pid, budget);
+    test_support::ProgramProgress progress(pid, budget, "the script's run to its end");
     while (progress.wait_a_moment())
         report();
     report();
+    std::string why;
     if (test_support::process_times(pid).running) {
-        say("the program stopped here: " + progress.why());
+        why = progress.why();
+        say("the program stopped here: " + why);
         kill(pid, SIGKILL);
     }
-    return reap(pid, output_file);
+    return reap(pid, output_file, why);
 }
 
 std::uint64_t hash_bytes(const void* data, std::size_t size, std::uint64_t seed) {

@@ -122,7 +122,8 @@ RunResult follow_script_run(int pid, const std::string& output_file, const std::
 int start_program(const std::vector<std::string>& args, const std::string& output_file);
 // Waits for the end of a program started so. With a budget (seconds of the program's own
 // processor time, see tests/support/program_progress.h) a program that uses it up, or hangs, is
-// killed and answers exit code -1 and signal SIGKILL.
+// killed and answers exit code -1 and signal SIGKILL; without one too, when it hangs or runs past
+// the test's time. The output of a program given up on begins with why.
 RunResult wait_program(int pid, const std::string& output_file, double budget = 0);
 // Kills a program started so and answers how it ended.
 RunResult kill_program(int pid, const std::string& output_file);

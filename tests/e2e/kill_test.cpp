@@ -154,8 +154,7 @@ private:
             raise(SIGKILL);
             _exit(1);
         }
-        int status = 0;
-        waitpid(pid, &status, 0);
+        const int status = test_support::wait_for_end(pid, "the killed copy of the game's end").status;
         const int signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
         const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         copy_user_files(game_.home(kPlayedUser), game_.home(kills_[i].user));

@@ -158,7 +158,7 @@ public:
     // Waits for the program's window to show, on the program's progress; false (why() says what
     // the program did instead) when it does not.
     bool find_window() {
-        test_support::ProgramProgress progress(pid_, kBudget);
+        test_support::ProgramProgress progress(pid_, kBudget, "the program's window to show");
         while (display_ && (window_ = shown_window_()) == 0)
             if (!progress.wait_a_moment()) {
                 why_ = progress.why();
@@ -234,7 +234,7 @@ public:
     bool wait_game_steps(int steps, const std::function<double()>& stopped_seconds) {
         using Clock = std::chrono::steady_clock;
         const auto start = Clock::now();
-        test_support::ProgramProgress progress(pid_, kBudget);
+        test_support::ProgramProgress progress(pid_, kBudget, std::to_string(steps) + " of the game's steps");
         std::vector<char> last;
         // The last change, and how long the game had waited for a processor and been held then.
         auto last_change = start;
@@ -283,7 +283,7 @@ public:
     // one). A box is waited for without a moment lost: the picture answered holds only its pixels.
     // The picture is this player's one buffer (see grab_()), good until the next read.
     const Picture& wait_for(const Picture& expected, const PixelBox& box) {
-        test_support::ProgramProgress progress(pid_, kBudget);
+        test_support::ProgramProgress progress(pid_, kBudget, "the window to show the recording's picture");
         for (;;) {
             if (!box.empty()) {
                 const Picture& shown = grab_(box);

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/program_progress.h"
+
 extern char** environ;
 
 namespace {
@@ -51,8 +53,7 @@ pid_t ended_process_id() {
     pid_t pid = 0;
     if (posix_spawn(&pid, program, nullptr, nullptr, argv, environ) != 0)
         return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
+    test_support::wait_for_end(pid, "/bin/true's end");
     return pid;
 }
 
@@ -74,10 +75,11 @@ int start_run_in(const std::string& temp, std::string filter = "--gtest_filter=R
     pid_t pid = 0;
     if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, env.data()) != 0)
         return -1;
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
+    // A run that hangs is killed, and the wait says so.
+    const test_support::ProgramEnd end = test_support::wait_for_end(pid, "the test program's run in " + temp);
+    if (!end.ended)
+        ADD_FAILURE() << end.why;
+    return end.exit_code();
 }
 
 TEST(RunFolder, AStartRemovesOnlyTheFoldersOfEndedRuns) {

@@ -26,6 +26,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/program_progress.h"
+
 extern char** environ;
 
 namespace test_support {
@@ -114,9 +116,11 @@ inline ChildEnd run_child_part(const std::string& name, const std::vector<std::s
     pid_t pid = 0;
     if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, env.data()) != 0)
         return end;
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid)
-        return end;
+    // A part that hangs is killed (SIGKILL) and so reported, as the wait says on the error output.
+    const ProgramEnd ended = wait_for_end(pid, "the end of the test program's part " + name);
+    if (!ended.ended)
+        std::fprintf(stderr, "%s\n", ended.why.c_str());
+    const int status = ended.status;
     end.started = true;
     end.pid = pid;
     if (WIFSIGNALED(status))

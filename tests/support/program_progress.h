@@ -2,18 +2,30 @@
 // on a loaded machine a program gets the processor less often, and a wait measured in the
 // processor time it has used stretches with the load. A wait ends when the program has ended, when
 // it has used a budget of processor time since the wait began, or when it has used none at all
-// for a long while (it hangs), or when the test's own time limit (test_time_left) runs out.
+// for a long while (it hangs). Every wait is bounded on the wall clock too, generously: by the
+// test's own time limit (test_time_left), and where the test has none by kWaitWallSeconds, so that
+// a program that spends a little processor time for ever (a thread polling while its window waits
+// for the player) cannot hold the test until CTest ends it without a word. A wait that gives up
+// says what it waited for.
 //
-//     test_support::ProgramProgress progress(pid, 60);   // at most 60 s of the program's time
-//     while (!window_found())
+//     test_support::ProgramProgress progress(pid, 60, "the main menu's frame");   // at most 60 s
+//     while (!window_found())                                                     // of its time
 //         if (!progress.wait_a_moment())
 //             FAIL() << progress.why();
+//
+//     const test_support::ProgramEnd end = test_support::wait_for_end(pid, "the scripted run's end");
+//     ASSERT_TRUE(end.ended) << end.why;
 #pragma once
 
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/types.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -21,6 +33,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 
 namespace test_support {
 
@@ -55,7 +68,8 @@ inline ProcessTimes process_times(pid_t pid) {
 // VARNWICK_TEST_TIMEOUT (seconds, beside its TIMEOUT property: cmake/TestSuites.cmake), less a
 // tenth of it (at least half a minute), counted from the start of the test's process. A wait that
 // runs past it gives up and says so, where CTest would end the whole run without a word. Without
-// the variable the test has no limit of its own (a very large number).
+// the variable (a test program started by hand) the test has no limit of its own (a very large
+// number), and each wait has kWaitWallSeconds.
 inline double test_time_left() {
     const char* limit_text = std::getenv("VARNWICK_TEST_TIMEOUT");
     const double limit = limit_text ? std::atof(limit_text) : 0;
@@ -78,21 +92,33 @@ inline double test_time_left() {
     return limit - std::max(30.0, limit / 10) - ran;
 }
 
+// The wall-clock seconds one wait may last where the test has no time limit of its own: what
+// `./test` gives a test that sets none (ten minutes), so that by hand and in a run alike a wait
+// that never ends says so.
+constexpr double kWaitWallSeconds = 600;
+
 class ProgramProgress {
 public:
     // `budget`: the processor time (seconds) the program may use before a wait gives up.
+    // `what`: what the test waits for, named when the wait gives up ("the main menu's frame").
     // `stall`: how long (seconds of the wall clock) it may use none before the wait takes it for
     // hung; a program that runs at all, however loaded the machine, uses some within that time.
-    explicit ProgramProgress(pid_t pid, double budget, double stall = 180)
-        : pid_(pid), budget_(budget), stall_(stall) {
+    // `wall`: the wall-clock seconds a wait may last where the test has no time limit of its own.
+    ProgramProgress(pid_t pid, double budget, std::string what, double stall = 180,
+                    double wall = kWaitWallSeconds)
+        : pid_(pid), budget_(budget), stall_(stall), wall_(wall), what_(std::move(what)) {
         restart();
     }
+    explicit ProgramProgress(pid_t pid, double budget) : ProgramProgress(pid, budget, "the program") {}
 
-    // Starts a new wait: the budget and the stall count from now.
+    // Starts a new wait: the budget, the stall and the wall-clock limit count from now.
     void restart() {
         start_ = last_ = process_times(pid_).cpu_seconds;
-        last_change_ = std::chrono::steady_clock::now();
+        last_change_ = began_ = std::chrono::steady_clock::now();
     }
+
+    // Names what the next waits are for (their reports name it).
+    void waiting_for(std::string what) { what_ = std::move(what); }
 
     // Sleeps a moment (`moment_ms`); false once the program has ended, used up the budget or hung
     // (why() says which).
@@ -104,36 +130,126 @@ public:
             why_ = "the program ended";
             return false;
         }
+        const double waited = std::chrono::duration<double>(wall - began_).count();
+        const std::string waiting = "waiting " + std::to_string(static_cast<int>(waited)) + " s for " + what_;
         if (test_time_left() <= 0) {
-            why_ = "the test's own time limit ran out (CTest's limit for it, " +
+            why_ = waiting + ": the test's own time limit ran out (CTest's limit for it, " +
                    std::string(std::getenv("VARNWICK_TEST_TIMEOUT")) + " s, less a tenth or at least 30 s)";
             return false;
         }
+        if (std::getenv("VARNWICK_TEST_TIMEOUT") == nullptr && waited > wall_) {
+            why_ = waiting + ": a wait's limit on the wall clock ran out (" +
+                   std::to_string(static_cast<int>(wall_)) + " s)";
+            return false;
+        }
         if (now.cpu_seconds - start_ > budget_) {
-            why_ = "the program used " + std::to_string(now.cpu_seconds - start_) + " s of processor time";
+            why_ = waiting + ": the program used " + std::to_string(now.cpu_seconds - start_) +
+                   " s of processor time";
             return false;
         }
         if (now.cpu_seconds != last_) {
             last_ = now.cpu_seconds;
             last_change_ = wall;
         } else if (wall - last_change_ > std::chrono::duration<double>(stall_)) {
-            why_ = "the program used no processor time for " + std::to_string(static_cast<int>(stall_)) +
-                   " s: it hangs";
+            why_ = waiting + ": the program used no processor time for " +
+                   std::to_string(static_cast<int>(stall_)) + " s: it hangs";
             return false;
         }
         return true;
     }
 
+    // Why the last wait gave up, naming what it waited for; "the program ended" when it ended.
     const std::string& why() const { return why_; }
 
 private:
     pid_t pid_;
     double budget_;
     double stall_;
+    double wall_;
     double start_ = 0;
     double last_ = 0;
     std::chrono::steady_clock::time_point last_change_;
+    std::chrono::steady_clock::time_point began_;
+    std::string what_;
     std::string why_;
 };
+
+// How a wait for a program's end went: `ended` with its wait status (waitpid's) and what it used
+// (wait4's), or not, the program then killed and reaped, and `why` naming what was waited for and
+// why the wait gave up.
+struct ProgramEnd {
+    bool ended = false;
+    int status = 0;
+    rusage usage{};
+    std::string why;
+
+    // The exit code; -1 when a signal ended the program or the wait gave up.
+    int exit_code() const { return ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
+};
+
+// Waits for the end of a program this process started, as long as it makes progress (the rules of
+// ProgramProgress, with `budget` seconds of its processor time). A program the wait gives up on is
+// killed (SIGKILL) and reaped, so that no test leaves one behind.
+inline ProgramEnd wait_for_end(pid_t pid, const std::string& what, double budget = 1e9,
+                               double wall = kWaitWallSeconds) {
+    ProgramEnd end;
+    if (pid <= 0) {
+        end.why = "waiting for " + what + ": the program was not started";
+        return end;
+    }
+    ProgramProgress progress(pid, budget, what, 180, wall);
+    for (;;) {
+        const pid_t reaped = wait4(pid, &end.status, WNOHANG, &end.usage);
+        if (reaped == pid) {
+            end.ended = true;
+            return end;
+        }
+        if (reaped < 0) {
+            end.why = "waiting for " + what + ": the program is no child of this process";
+            return end;
+        }
+        // A program that has ended is reaped at the next look.
+        if (!progress.wait_a_moment() && progress.why() != "the program ended")
+            break;
+    }
+    end.why = progress.why();
+    kill(pid, SIGKILL);
+    wait4(pid, &end.status, 0, &end.usage);
+    return end;
+}
+
+// Reads `size` bytes from the pipe `fd` that the program `writer` (a child of this process)
+// writes, waiting on the program's progress as wait_for_end does; false when the pipe closed
+// first or the wait gave up (`why` says which, naming `what`). The program is left running.
+inline bool read_from_program(int fd, pid_t writer, void* data, std::size_t size, const std::string& what,
+                              std::string& why, double wall = kWaitWallSeconds) {
+    ProgramProgress progress(writer, 1e9, what, 180, wall);
+    auto* bytes = static_cast<char*>(data);
+    while (size > 0) {
+        pollfd ready{fd, POLLIN, 0};
+        const int polled = poll(&ready, 1, 50);
+        if (polled < 0 && errno != EINTR) {
+            why = "reading " + what + ": poll failed";
+            return false;
+        }
+        if (polled > 0) {
+            const ssize_t n = read(fd, bytes, size);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                why = "reading " + what + ": the program closed its end before sending it all";
+                return false;
+            }
+            bytes += n;
+            size -= static_cast<std::size_t>(n);
+            continue;
+        }
+        if (!progress.wait_a_moment(0) && progress.why() != "the program ended") {
+            why = progress.why();
+            return false;
+        }
+    }
+    return true;
+}
 
 }  // namespace test_support

@@ -35,13 +35,9 @@ namespace test_support {
 constexpr const char* kOwnMountNamespaceVariable = "VARNWICK_OWN_MOUNT_NAMESPACE";
 
 // Runs the program with its arguments, its output into the file; answers its exit status, -1
-// when it could not be started or did not exit.
+// when it could not be started, did not exit, or hung (it is then killed).
 inline int run_with_output(const std::vector<std::string>& args, const std::string& output) {
-    const pid_t pid = start_with_output(args, output);
-    int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid)
-        return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return wait_for_end(start_with_output(args, output), args.front() + "'s end").exit_code();
 }
 
 // True in the test program that started the running test: the test ran again in a child test

@@ -1,12 +1,15 @@
 // A private X server for tests that need real X input: starts Xvfb on a free display number,
 // points DISPLAY at it and stops it again. Tests skip (GTEST_SKIP, with the reason) when no
-// server starts.
+// server starts. The server's fonts are the machine's unless a font path is given: a test that
+// depends on which fonts the server has (a toolkit drawing with the server's own fonts) names
+// them, so that it runs alike on a machine with X core fonts and on one without.
 //
 //     test_support::XvfbDisplay x;
 //     if (!x.started()) GTEST_SKIP() << x.reason();
 #pragma once
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -17,12 +20,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/program_progress.h"
+
 extern char** environ;
 
 namespace test_support {
 
 // Runs a program with its arguments (no shell) and answers its exit code, or -1 when it could
-// not be started.
+// not be started, did not exit, or hung (it is then killed).
 inline int run_program(std::vector<std::string> args) {
     std::vector<char*> argv;
     for (std::string& a : args)
@@ -31,18 +36,18 @@ inline int run_program(std::vector<std::string> args) {
     pid_t pid = 0;
     if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
         return -1;
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid)
-        return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return wait_for_end(pid, args.front() + "'s end").exit_code();
 }
 
 class XvfbDisplay {
 public:
     // The server picks a free display number itself and names it on a pipe once it accepts
     // clients (-displayfd), so that test programs running at the same time never race for a
-    // number and the wait lasts exactly as long as the server's start, however loaded the machine.
-    XvfbDisplay() {
+    // number and the wait lasts exactly as long as the server's start, however loaded the machine
+    // (a server that stops making progress is given up). `font_path`, when given, is the
+    // server's font path (its -fp: folders with a fonts.dir, and "built-ins" for the few fonts
+    // the server always has).
+    explicit XvfbDisplay(const std::string& font_path = {}) {
         int ready[2];
         if (pipe(ready) != 0) {
             reason_ = "no pipe for Xvfb";
@@ -58,11 +63,18 @@ public:
         posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
         std::string program = "Xvfb", fd = std::to_string(ready[1]), screen = "0", geometry = "1280x1024x24",
                     tcp = "tcp";
-        char fd_flag[] = "-displayfd", screen_flag[] = "-screen", listen_flag[] = "-nolisten";
-        char* argv[] = {program.data(),  fd_flag,     fd.data(),  screen_flag, screen.data(),
-                        geometry.data(), listen_flag, tcp.data(), nullptr};
+        char fd_flag[] = "-displayfd", screen_flag[] = "-screen", listen_flag[] = "-nolisten",
+             fp_flag[] = "-fp";
+        std::string fonts = font_path;
+        std::vector<char*> argv = {program.data(), fd_flag,         fd.data(),   screen_flag,
+                                   screen.data(),  geometry.data(), listen_flag, tcp.data()};
+        if (!fonts.empty()) {
+            argv.push_back(fp_flag);
+            argv.push_back(fonts.data());
+        }
+        argv.push_back(nullptr);
         pid_t pid = 0;
-        const bool spawned = posix_spawnp(&pid, "Xvfb", &actions, nullptr, argv, environ) == 0;
+        const bool spawned = posix_spawnp(&pid, "Xvfb", &actions, nullptr, argv.data(), environ) == 0;
         posix_spawn_file_actions_destroy(&actions);
         close(ready[1]);
         if (!spawned) {
@@ -73,16 +85,14 @@ public:
         // The number and a line end once the server is up; nothing (the pipe closes) if it gives up.
         std::string number;
         char c = 0;
-        for (ssize_t got; (got = read(ready[0], &c, 1)) == 1 || (got < 0 && errno == EINTR);)
-            if (got == 1 && c != '\n')
-                number += c;
-            else if (got == 1)
-                break;
+        std::string why;
+        while (read_from_program(ready[0], pid, &c, 1, "Xvfb's display number", why) && c != '\n')
+            number += c;
         close(ready[0]);
         if (number.empty() || c != '\n') {
             kill(pid, SIGTERM);
             waitpid(pid, nullptr, 0);
-            reason_ = "Xvfb did not start";
+            reason_ = "Xvfb did not start" + (why.empty() ? std::string() : ": " + why);
             return;
         }
         server_ = pid;

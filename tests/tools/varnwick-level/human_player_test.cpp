@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/program_progress.h"
 #include "tools/varnwick-level/human_timing.h"
 #include "tools/varnwick-level/screen_game.h"
 
@@ -81,19 +82,23 @@ Played play(const std::string& profile, unsigned seed) {
     Played played;
     int head[3] = {0, 0, 0};
     std::size_t n = 0;
-    bool read = pid > 0 && whole(::read, ends[0], reinterpret_cast<char*>(head), sizeof head) &&
-                whole(::read, ends[0], reinterpret_cast<char*>(&played.counts), sizeof played.counts) &&
-                whole(::read, ends[0], reinterpret_cast<char*>(&n), sizeof n);
+    // The reads and the wait follow the day's process, and give up, saying why, if it hangs.
+    std::string why;
+    const auto from_day = [&](void* data, std::size_t size) {
+        return test_support::read_from_program(ends[0], pid, data, size, "the day's figures", why);
+    };
+    bool read = pid > 0 && from_day(head, sizeof head) && from_day(&played.counts, sizeof played.counts) &&
+                from_day(&n, sizeof n);
     if (read) {
         played.gestures.resize(n);
-        read =
-            whole(::read, ends[0], reinterpret_cast<char*>(played.gestures.data()), n * sizeof(HumanGesture));
+        read = from_day(played.gestures.data(), n * sizeof(HumanGesture));
     }
     ::close(ends[0]);
-    if (pid > 0)
-        ::waitpid(pid, nullptr, 0);
-    if (!read)
+    const test_support::ProgramEnd end = test_support::wait_for_end(pid, "the day's process to end");
+    if (!read || !end.ended) {
+        ADD_FAILURE() << (read ? end.why : why);
         return {};
+    }
     played.completed = head[0] != 0;
     played.served = head[1];
     played.money = head[2];

@@ -28,6 +28,8 @@
 #include "tests/support/user_folders.h"
 #include "tests/support/xvfb_display.h"
 #include "tools/varnwick/program.h"
+// Last: the X headers' macros are taken back at its end.
+#include "tests/support/x_windows.h"
 
 namespace {
 
@@ -56,41 +58,45 @@ pid_t start_program(const std::vector<std::string>& args, const std::string& out
     return test_support::start_with_output(args, output);
 }
 
+// Waits for the program's end (a scripted run that ends by itself), on its progress and at most
+// the test's time on the wall clock: its exit code, -1 when a signal ended it; a wait that gives up
+// fails the test saying so, and answers -2.
 int wait_exit(pid_t pid) {
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid)
-        return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const test_support::ProgramEnd end = test_support::wait_for_end(pid, "the program's end");
+    if (!end.ended) {
+        ADD_FAILURE() << end.why;
+        return -2;
+    }
+    return end.exit_code();
 }
 
 // Waits for the program's end, on the program's own progress: its exit code, -1 when a signal
 // ended it. A program that used `budget_s` seconds of processor time (the runs here use a few), or
-// none for minutes, is taken for hung: killed, it answers -2.
+// none for minutes, or the test's time on the wall clock, is taken for hung: killed, it answers
+// -2, and the test fails saying what it waited for.
 int wait_exit_within(pid_t pid, double budget_s) {
-    test_support::ProgramProgress progress(pid, budget_s);
-    for (;;) {
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid)
-            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        if (!progress.wait_a_moment() && progress.why() != "the program ended")
-            break;
+    const test_support::ProgramEnd end = test_support::wait_for_end(pid, "the program's end", budget_s);
+    if (!end.ended) {
+        ADD_FAILURE() << end.why;
+        return -2;
     }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    return -2;
+    return end.exit_code();
 }
 
 // Waits until the file holds the text the program writes into it; false when the program ends,
-// uses `budget_s` seconds of processor time or hangs first.
+// uses `budget_s` seconds of processor time, hangs or runs out of the test's time first (the test
+// then fails saying which, and what it waited for).
 bool wait_for_text(pid_t pid, const std::string& file, const std::string& text, double budget_s) {
-    test_support::ProgramProgress progress(pid, budget_s);
+    test_support::ProgramProgress progress(pid, budget_s, "\"" + text + "\" in " + file);
     for (;;) {
         std::error_code error;
         if (std::filesystem::exists(file, error) &&
             test_support::read_file(file).find(text) != std::string::npos)
             return true;
-        if (!progress.wait_a_moment())
+        if (!progress.wait_a_moment()) {
+            ADD_FAILURE() << progress.why();
             return false;
+        }
     }
 }
 
@@ -283,7 +289,7 @@ pid_t start_in_a_window(GameFolder& game, const std::string& program, const std:
 // follows the program's own progress: a loaded machine only makes it longer.
 Frame first_frame_showing(pid_t pid, const std::string& frames,
                           const std::function<bool(const Frame&)>& shows, std::string& why) {
-    test_support::ProgramProgress progress(pid, 120);
+    test_support::ProgramProgress progress(pid, 120, "a frame that shows it in " + frames);
     std::set<std::string> read;  // frames read whole already
     Frame frame;
     while (progress.wait_a_moment()) {
@@ -609,24 +615,57 @@ TEST(GameProgram, MissingOrDamagedDataEndsTheStartNamingIt) {
     }
 }
 
+// A TrueType font of the system (fonts-dejavu-core, which scripts/setup installs, or a
+// Liberation font); empty when none is there.
+std::filesystem::path system_font() {
+    for (const char* path : {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                             "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf",
+                             "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf"})
+        if (std::filesystem::exists(path))
+            return path;
+    return {};
+}
+
+// Whether SDL's own message box, a dialog window named after the game, is shown on the display of
+// DISPLAY.
+bool own_box_shown() {
+    return xwindows::window_named("Varnwick", xwindows::Kind::dialog) != 0;
+}
+
 // Missing data in a window: the message box waits for the player, and SIGTERM or SIGINT closes it
 // as its close button does; the run then ends as the OK button ends it, the line told once. SDL
-// shows the box through the desktop's dialog program (zenity), a child process: here a stand-in
-// first on the PATH that tells it has started and waits, as a box waits for the player.
+// shows the box from a child process either way: its own box where the X server has fonts to draw
+// it with (a desktop's server has), else through the desktop's dialog program (zenity), here a
+// stand-in first on the PATH that tells it has started and waits, as a box waits for the player.
+// The server is given its fonts, so that each way is tested on any machine: a font folder for
+// SDL's own box, only the fonts built into the server for the dialog program.
 TEST(GameProgram, StopSignalsCloseTheMissingDataBox) {
-    // The game's window needs a display, whatever shows the box.
-    test_support::XvfbDisplay x;
-    if (!x.started())
-        GTEST_SKIP() << x.reason();
-    for (const int signal : {SIGTERM, SIGINT}) {
-        SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGINT");
+    const std::filesystem::path font = system_font();
+    if (font.empty())
+        GTEST_SKIP() << "no system font for the X server to draw SDL's own box with";
+    struct Case {
+        bool own_box;  // SDL's own box, else the dialog program
+        int signal;
+    };
+    for (const Case& c :
+         {Case{true, SIGTERM}, Case{true, SIGINT}, Case{false, SIGTERM}, Case{false, SIGINT}}) {
+        SCOPED_TRACE(std::string(c.own_box ? "SDL's own box, " : "the dialog program, ") +
+                     (c.signal == SIGTERM ? "SIGTERM" : "SIGINT"));
         GameFolder game;
+        std::filesystem::create_directories(game.folder() / "fonts");
+        std::filesystem::create_symlink(font, game.folder() / "fonts" / font.filename());
+        game.folder().write("fonts/fonts.dir", "1\n" + font.filename().string() +
+                                                   " -misc-sans-medium-r-normal--0-0-0-0-p-0-iso10646-1\n");
+        // The game's window needs a display, whatever shows the box.
+        test_support::XvfbDisplay x(c.own_box ? game.folder() / "fonts" + ",built-ins" : "built-ins");
+        if (!x.started())
+            GTEST_SKIP() << x.reason();
         const auto folders = private_user_folders(game);
         const std::string program = install_program(game);
         std::filesystem::remove(game.program() + "data/en.xml");
-        const std::string shown = game.folder() / "box-shown";
-        const std::string dialog =
-            game.folder().write("bin/zenity", "#!/bin/sh\necho shown > '" + shown + "'\nexec sleep 600\n");
+        const std::string dialog_shown = game.folder() / "box-shown";
+        const std::string dialog = game.folder().write(
+            "bin/zenity", "#!/bin/sh\necho $$ > '" + dialog_shown + "'\nexec sleep 600\n");
         std::filesystem::permissions(dialog, std::filesystem::perms::owner_all);
         const char* path = getenv("PATH");
         const std::string old_path = path ? path : "";
@@ -639,12 +678,31 @@ TEST(GameProgram, StopSignalsCloseTheMissingDataBox) {
             setenv("PATH", old_path.c_str(), 1);
         }
         ASSERT_GT(pid, 0);
-        ASSERT_TRUE(wait_for_text(pid, shown, "shown", 120))
-            << test_support::read_file(game.folder() / "out.txt");
-        kill(pid, signal);
+        // The box shows: the stand-in's mark, or SDL's window named after the game. The game itself
+        // spends no processor time while its box waits: the wait follows its progress until then,
+        // and the test's time on the wall clock.
+        test_support::ProgramProgress progress(
+            pid, 120,
+            c.own_box ? "SDL's own box, a dialog window named Varnwick" : "the dialog program's mark");
+        const auto dialog_started = [&] { return std::filesystem::exists(dialog_shown); };
+        while (!(c.own_box ? own_box_shown() : dialog_started()))
+            if (!progress.wait_a_moment(200)) {
+                kill(pid, SIGKILL);
+                wait_exit(pid);
+                FAIL() << progress.why() << "\n" << test_support::read_file(game.folder() / "out.txt");
+            }
+        EXPECT_EQ(dialog_started(), !c.own_box) << "the box was shown the other way";
+        kill(pid, c.signal);
         EXPECT_EQ(wait_exit_within(pid, 60), 255) << test_support::read_file(game.folder() / "out.txt");
         const std::string out = test_support::read_file(game.folder() / "out.txt");
         EXPECT_EQ(occurrences(out, "program/data/en.xml is missing."), 1u) << out;
+        // The box went with the game, whichever showed it.
+        EXPECT_FALSE(own_box_shown()) << "SDL's box outlived the game";
+        if (!c.own_box) {
+            const pid_t dialog_pid = std::atoi(test_support::read_file(dialog_shown).c_str());
+            EXPECT_FALSE(dialog_pid > 0 && test_support::process_times(dialog_pid).running)
+                << "the dialog program outlived the game";
+        }
     }
 }
 
