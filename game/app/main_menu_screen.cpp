@@ -142,9 +142,11 @@ void MainMenuScreen::on_activate() {
     }
     core::Session& session = get_session();
     if (session.is_logged_in()) {
-        const std::wstring label = substitute_name(lark::Skin::text(std::string(kRoot) + "/logoff/@label"),
-                                                   core::shown_player_name(session.profile()->name()));
-        d.logoff->set_label(label);
+        // The name is shown as the player typed it: only the language's text has escapes.
+        const std::wstring label = substitute_name(
+            lark::expand_text_escapes(lark::Skin::text(std::string(kRoot) + "/logoff/@label")),
+            core::shown_player_name(session.profile()->name()));
+        d.logoff->set_plain_label(label);
         const lark::Point at = d.logoff->get_position();
         const int width = d.logoff->get_dimensions().width;
         d.logoff->set_position(lark::Point{(get_screen_system().get_screen_width() - width) / 2, at.y});

@@ -5,6 +5,7 @@
 #include "framework/gui/buttons.h"
 #include "framework/gui/list_box.h"
 #include "framework/gui/skin.h"
+#include "framework/gui/spots.h"
 #include "game/app/game_screen_system.h"
 #include "game/app/screen_table.h"
 #include "game/app/session_control.h"
@@ -126,11 +127,14 @@ void SelectPlayerScreen::on_remove_player() {
     const int index = impl_->list->selected_index();
     const core::ProfilePtr profile =
         index < 0 ? nullptr : get_session().profiles().profile_at(static_cast<unsigned>(index));
+    // The box shows its text as it is: the language's escapes are expanded before the name goes
+    // in, so that the name reads as the player typed it.
     WideSubstitutions name;
     name.set(L"%name%", profile ? core::shown_player_name(profile->name()) : std::wstring());
+    std::wstring question = lark::expand_text_escapes(lark::Skin::text("root/confirm-remove-player/text"));
+    name.apply(question);
     get_session_controller()->push_modal_screen(
-        screen_table().message_box(get_screen_system(), "root/confirm-remove-player", 3,
-                                   lark::Skin::formatted_text("root/confirm-remove-player/text", name),
+        screen_table().message_box(get_screen_system(), "root/confirm-remove-player", 3, question,
                                    [this](int result) { on_remove_answer(result); }));
 }
 

@@ -259,8 +259,9 @@ struct BonusesScreen::Impl {
             return;
         }
         // The confirmation names the upgrade and what it costs.
-        const std::wstring text = with_line(description_of(kind, upgrade), "root/confirm-upgrade-bonus/price",
-                                            L"%price%", detail::decimal(price));
+        const std::wstring text = ostra::lark::expand_text_escapes(
+            with_line(description_of(kind, upgrade), "root/confirm-upgrade-bonus/price", L"%price%",
+                      detail::decimal(price)));
         context.push_modal(
             table.message_box(screen.get_screen_system(), "root/confirm-upgrade-bonus", 3, text,
                               [this, kind, next](int answer) { on_upgrade_answer(answer, kind, next); }));
