@@ -7,8 +7,9 @@
 // The box never closes itself: it reports 1 (OK or Enter), 2 (Cancel or Escape) or 4 (custom)
 // to the handler its creator installs, whatever buttons are shown, and the handler closes it.
 //
-//     auto box = create_message_box_screen(screens, "root/exit-confirmation", 3, L"");
-//     box->set_on_close([&](int answer) { screens.close_top(); if (answer == 1) ...; });
+//     auto box = create_message_box_screen(screens, "root/exit-confirmation",
+//                                          MessageBoxScreen::kOk | MessageBoxScreen::kCancel, L"");
+//     box->set_on_close([&](int answer) { screens.close_top(); if (answer == MessageBoxScreen::kOk) ...; });
 //     controller->push_modal_screen(box);
 #pragma once
 

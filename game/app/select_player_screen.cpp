@@ -7,6 +7,7 @@
 #include "framework/gui/skin.h"
 #include "framework/gui/spots.h"
 #include "game/app/game_screen_system.h"
+#include "game/app/message_box_screen.h"
 #include "game/app/screen_table.h"
 #include "game/app/session_control.h"
 #include "game/core/player_name.h"
@@ -133,14 +134,14 @@ void SelectPlayerScreen::on_remove_player() {
     name.set(L"%name%", profile ? core::shown_player_name(profile->name()) : std::wstring());
     std::wstring question = lark::expand_text_escapes(lark::Skin::text("root/confirm-remove-player/text"));
     name.apply(question);
-    get_session_controller()->push_modal_screen(
-        screen_table().message_box(get_screen_system(), "root/confirm-remove-player", 3, question,
-                                   [this](int result) { on_remove_answer(result); }));
+    get_session_controller()->push_modal_screen(screen_table().message_box(
+        get_screen_system(), "root/confirm-remove-player", MessageBoxScreen::kOk | MessageBoxScreen::kCancel,
+        question, [this](int result) { on_remove_answer(result); }));
 }
 
 void SelectPlayerScreen::on_remove_answer(int result) {
     get_screen_system().close_top();
-    if (result != 1)
+    if (result != MessageBoxScreen::kOk)
         return;
     const int index = impl_->list->selected_index();
     if (index < 0)
