@@ -31,13 +31,14 @@ void RemoveWorkFiles() {
     ::rmdir(Folder().c_str());
 }
 
-// Works in a folder of its own, so the disk half of the searches lists one file only, and
-// keeps the log quiet: a rejected pack is the common case here.
+// Writes the pack in a folder of its own, under a fixed name (the pack's own entry in the
+// directory), and keeps the log quiet: a rejected pack is the common case here. The working
+// folder stays the one the fuzzer was started in, where libFuzzer reads the corpus and writes
+// new inputs and crash reports by the relative paths it was given; the disk half of a search
+// lists that folder.
 void Prepare() {
     static const bool ready = [] {
         platform::create_folders(Folder());
-        if (::chdir(Folder().c_str()) != 0)
-            std::abort();
         ostra::disable_log_levels(7, 0);
         std::atexit(RemoveWorkFiles);
         return true;
@@ -88,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 ReadEntry(pak, record.name);
             pak.ContainsStem(record.name.c_str());
         }
-        // A search over the first entry's folder (its disk half finds no such folder here).
+        // A search over the first entry's folder, in the packs and then on the disk.
         std::string pattern = records.empty() ? std::string() : records.front().name;
         pattern.erase(std::min(pattern.size(), pattern.find('\\') + 1));
         pattern += '*';

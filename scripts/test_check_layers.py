@@ -88,6 +88,9 @@ SOUND = {
                               'namespace {\nint week_of(int day) { return day; }\n}\n}\n',
     'engine/graphics/Mix.cpp': 'namespace Lark {\nint blend(int a) { return a; }\n}\n',
     'engine/graphics/Blend.h': '#pragma once\nnamespace Lark {\nint blend(int a);\n}\n',
+    # A type declared ahead that the library itself or a library it links defines.
+    'game/core/ahead.h': '#pragma once\nnamespace Lark {\nclass Image;\n}\n'
+                         'namespace ostra::varnwick::core {\nstruct Day;\nstruct Day final : Base {};\n}\n',
     'tests/platform/CMakeLists.txt': 'varnwick_test(platform_tests LABEL platform DEPS varnwick_platform)\n',
     'tests/base/foundation/CMakeLists.txt': 'varnwick_test(foundation_tests LABEL foundation DEPS ostra_foundation)\n',
     'tests/engine/graphics/CMakeLists.txt': 'varnwick_test(graphics_tests LABEL graphics DEPS lark_graphics)\n',
@@ -219,6 +222,14 @@ class CheckLayers(unittest.TestCase):
              {'engine/font/CMakeLists.txt': 'varnwick_library(lark_font DEPS ostra_foundation)\n',
               'engine/font/Font.h': '#include "engine/graphics/Image.h"\n'},
              'engine/font/Font.h:1: includes "engine/graphics/Image.h" of lark_graphics, which lark_font does not link'),
+            ('a type of a higher layer declared ahead',
+             {'base/foundation/probe.h': '#pragma once\nnamespace Lark {\nclass Image;\n}\n'},
+             'base/foundation/probe.h:3: declares Lark::Image of lark_graphics of the higher layer engine/graphics/'),
+            ('a type of a library of the same layer it does not link declared ahead',
+             {'engine/font/CMakeLists.txt': 'varnwick_library(lark_font DEPS ostra_foundation)\n',
+              'engine/font/Font.h': 'namespace Lark {\nnamespace purge {\nenum class Color : int;\n}\n}\n',
+              'engine/graphics/Color.h': 'namespace Lark {\nnamespace purge {\nenum class Color : int {};\n}\n}\n'},
+             'engine/font/Font.h:3: declares Lark::purge::Color of lark_graphics, which lark_font does not link'),
             ('a header of the tests in a library',
              {'engine/graphics/Probe.cpp': '#include "../../tests/engine/graphics/image_test.cpp"\n'},
              'engine/graphics/Probe.cpp:1: a library includes "../../tests/engine/graphics/image_test.cpp" '

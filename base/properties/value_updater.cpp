@@ -5,20 +5,10 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
-#include <exception>
 
 #include "base/properties/text_convert.h"
 
 namespace ostra::properties {
-
-namespace {
-
-FontLookup& font_lookup() {
-    static FontLookup lookup;
-    return lookup;
-}
-
-}  // namespace
 
 bool text_to_bool(const std::string& text) noexcept {
     return text == "true";
@@ -50,20 +40,6 @@ std::vector<int> text_to_numbers(const std::string& text) {
     const int room = static_cast<int>(std::min<std::size_t>(numbers.size(), INT_MAX));
     numbers.resize(static_cast<std::size_t>(lark::parse_ints(text, numbers.data(), room)));
     return numbers;
-}
-
-void set_font_lookup(FontLookup lookup) {
-    font_lookup() = std::move(lookup);
-}
-
-boost::shared_ptr<Lark::Font> find_font(const std::string& name) noexcept {
-    try {
-        if (font_lookup())
-            return font_lookup()(name);
-    } catch (const std::exception&) {
-        // A missing font is an empty pointer, whatever the lookup thinks of it.
-    }
-    return boost::shared_ptr<Lark::Font>();
 }
 
 }  // namespace ostra::properties

@@ -23,10 +23,6 @@
 #include "base/foundation/matrix.h"
 #include "base/properties/point_types.h"
 
-namespace Lark {
-class Font;
-}
-
 namespace ostra::properties {
 
 class PropertyValueUpdaterBase {
@@ -52,15 +48,6 @@ float text_to_float(const std::string& text) noexcept;
 // "12; 34" give 12 and 34; "12 34" gives 12 and 4 (the separator read takes the "3"). Read as
 // parse_ints reads (text_convert.h), whatever the process's locale.
 std::vector<int> text_to_numbers(const std::string& text);
-
-// ---- The font lookup, filled by the skins ----------------------------------------------------
-
-// Answers the font of a resource name, or an empty pointer. The skins install the language
-// skin's lookup; until then every lookup answers an empty pointer.
-using FontLookup = boost::function<boost::shared_ptr<Lark::Font>(const std::string& name)>;
-void set_font_lookup(FontLookup lookup);
-// Never throws: a lookup that fails answers an empty pointer.
-boost::shared_ptr<Lark::Font> find_font(const std::string& name) noexcept;
 
 // ---- Conversions by value type -----------------------------------------------------------------
 
@@ -127,15 +114,6 @@ struct ColorTextConversion {
         };
         out = Color(channel(numbers[0]), channel(numbers[1]), channel(numbers[2]),
                     numbers.size() > 3 ? channel(numbers[3]) : 255);
-        return true;
-    }
-};
-
-// Fonts by resource name through the installed lookup; an empty pointer when there is none.
-template <>
-struct PropertyTextConversion<boost::shared_ptr<Lark::Font>> {
-    static bool read(const std::string& text, boost::shared_ptr<Lark::Font>& out) {
-        out = find_font(text);
         return true;
     }
 };

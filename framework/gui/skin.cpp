@@ -28,6 +28,7 @@
 #include "framework/a3d/animation_data.h"
 #include "framework/a3d/animation_render.h"
 #include "framework/a3d/resource_a3d.h"
+#include "framework/gui/font_property.h"
 #include "framework/gui/particle_definition.h"
 
 namespace ostra::lark {
@@ -202,7 +203,7 @@ void Skin::create_language_skin(Lark::ResourceManager* resources) {
     replace(s.language_skin, new Skin(false, s.language_skin_file, resources));
     s.texts = LanguageText::open(s.texts_file);
     LanguageText::set_create_missing(g_create_path_in_language_xml.value());
-    properties::set_font_lookup([](const std::string& name) {
+    set_font_lookup([](const std::string& name) {
         Skin* skin = language_skin();
         return skin ? skin->font_resource(name) : boost::shared_ptr<Lark::Font>();
     });
@@ -224,7 +225,7 @@ void Skin::create_common_skin_with_resources(Lark::ResourceManager* resources, c
 }
 
 void Skin::destroy_language_skin() {
-    properties::set_font_lookup(properties::FontLookup());
+    set_font_lookup(FontLookup());
     replace(settings().language_skin, nullptr);
 }
 

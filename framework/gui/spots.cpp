@@ -1,6 +1,7 @@
 #include "framework/gui/spots.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "base/foundation/profiler.h"
 #include "engine/graphics/DrawRecord.h"
@@ -26,6 +27,13 @@ void replace_all(std::wstring& text, const std::wstring& from, const std::wstrin
 }
 
 }  // namespace
+
+std::wstring expand_text_escapes(std::wstring text) {
+    replace_all(text, L"\\n", L"\n");
+    replace_all(text, L"&quot;", L"\"");
+    replace_all(text, L"\\t", L"    ");
+    return text;
+}
 
 // ---- BasicSpot -----------------------------------------------------------------------------------
 
@@ -246,6 +254,9 @@ void StringSpot::on_draw(Lark::Graphics* g) {
 
 struct TextSpot::Data {
     std::wstring text;
+    // Set by set_plain_text: the text is shown as it was given, and a set_text of the same
+    // characters still expands them.
+    bool plain = false;
     boost::shared_ptr<Lark::Font> font;
     Lark::Color color = kOpaqueBlack;
     int align = 0;
@@ -266,12 +277,22 @@ TextSpot::~TextSpot() = default;
 
 void TextSpot::set_text(const std::wstring& text) {
     Data& d = *data_;
-    if (text == d.text)
+    if (!d.plain && text == d.text)
         return;
-    d.text = text;
-    replace_all(d.text, L"\\n", L"\n");
-    replace_all(d.text, L"&quot;", L"\"");
-    replace_all(d.text, L"\\t", L"    ");
+    store_text_(expand_text_escapes(text), false);
+}
+
+void TextSpot::set_plain_text(const std::wstring& text) {
+    Data& d = *data_;
+    if (d.plain && text == d.text)
+        return;
+    store_text_(text, true);
+}
+
+void TextSpot::store_text_(std::wstring text, bool plain) {
+    Data& d = *data_;
+    d.text = std::move(text);
+    d.plain = plain;
     d.lines.clear();
     d.shown = static_cast<int>(d.text.size());
     if (d.on_changed) {

@@ -10,6 +10,7 @@
 //     text.set_text(L"Hello\\nworld");   // "\n", "&quot;" and "\t" are expanded
 //     text.fit_to_text();
 //     text.draw(g);
+//     name.set_plain_text(typed);           // a player's text is shown as it is
 //
 // Main thread only.
 #pragma once
@@ -127,6 +128,11 @@ private:
     std::unique_ptr<Data> data_;
 };
 
+// A skin text with its escapes expanded, as TextSpot::set_text shows it: the two characters
+// backslash and "n" become a line break, "&quot;" a double quote, backslash and "t" four spaces,
+// in that order, each searched again from the start after every replacement.
+std::wstring expand_text_escapes(std::wstring text);
+
 // One laid-out line of a TextSpot.
 struct TextLine {
     std::wstring text;
@@ -143,9 +149,14 @@ public:
     // Drops the lines, so the next use lays out for the new width.
     void on_resized() override;
 
-    // Expands "\n" (backslash, n), "&quot;" and "\t" (four spaces), shows the whole text and calls
-    // the text-changed handler; nothing when the text is unchanged.
+    // A text of the skins and the language: expands its escapes (expand_text_escapes), shows the
+    // whole text and calls the text-changed handler; nothing when the text equals the one a
+    // set_text stored.
     void set_text(const std::wstring& text);
+    // A text shown as it is, escapes and all: what a player typed (a name), or a text made
+    // from skin texts already expanded. Shows the whole text and calls the text-changed
+    // handler; nothing when the text equals the one a set_plain_text stored.
+    void set_plain_text(const std::wstring& text);
     const std::wstring& text() const noexcept;
     void set_font(const boost::shared_ptr<Lark::Font>& font);
     const boost::shared_ptr<Lark::Font>& font() const noexcept;
@@ -179,6 +190,7 @@ public:
 
 private:
     struct Data;
+    void store_text_(std::wstring text, bool plain);
     void layout_();
     int line_x_(const std::wstring& line) const;
     std::unique_ptr<Data> data_;

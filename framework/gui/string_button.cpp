@@ -303,6 +303,10 @@ void StringButton::set_label(const std::wstring& label) {
     record_->spot.set_text(label);
     drop_cache_();
 }
+void StringButton::set_plain_label(const std::wstring& label) {
+    record_->spot.set_plain_text(label);
+    drop_cache_();
+}
 const std::wstring& StringButton::label() const {
     return record_->spot.text();
 }

@@ -64,7 +64,10 @@ public:
     void on_activated() override;
     void on_deactivated() override;
 
+    // A language text: its escapes are expanded (TextSpot::set_text).
     void set_label(const std::wstring& label);
+    // A label shown as it is, such as one that holds a player's name (TextSpot::set_plain_text).
+    void set_plain_label(const std::wstring& label);
     const std::wstring& label() const;
     void set_text_key(const std::string& key);
     const std::string& text_key() const noexcept { return text_key_; }

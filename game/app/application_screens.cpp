@@ -76,11 +76,9 @@ void add_level_screens(ScreenTable& table) {
         pause->set_on_resume(std::move(on_resume));
         return pause;
     };
-    table.game_break = [](gui::ScreenSystem& screens, std::function<void(int)> on_close) -> Made {
+    table.game_break = [](gui::ScreenSystem& screens, std::function<void(BreakButton)> on_close) -> Made {
         auto menu = create_game_break_screen(screens);
-        menu->set_on_close([on_close = std::move(on_close)](GameBreakScreen::ButtonId id) {
-            on_close(static_cast<int>(id));
-        });
+        menu->set_on_close(std::move(on_close));
         return menu;
     };
     table.level = [](gui::ScreenSystem& screens) -> AnyMade { return create_level_screen(screens); };

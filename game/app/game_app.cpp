@@ -17,6 +17,7 @@
 #include "game/app/data_folder.h"
 #include "game/app/game_basic_screen.h"
 #include "game/app/game_screen_system.h"
+#include "game/app/message_box_screen.h"
 #include "game/app/session_control.h"
 #include "game/app/session_controller.h"
 #include "game/core/campaign_player.h"
@@ -246,7 +247,8 @@ void GameApp::show_global_error() {
             profile->rollback_transaction<core::CampaignPlayer>();
     }
     try {
-        auto box = screens_->screen_table().message_box(*screens_, "root/global-error-screen", 1, L"",
+        auto box = screens_->screen_table().message_box(*screens_, "root/global-error-screen",
+                                                        gui::MessageBoxScreen::kOk, L"",
                                                         [this](int) { close_all_screens(); });
         if (controller)
             controller->push_modal_screen(box);

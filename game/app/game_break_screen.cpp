@@ -12,7 +12,7 @@ constexpr char kBreakButtonStyle[] = "root/text-buttons/menu";
 }  // namespace
 
 struct GameBreakScreen::Impl {
-    std::function<void(ButtonId)> handler;
+    std::function<void(BreakButton)> handler;
     std::unique_ptr<lark::StringPushButton> continue_button;
     std::unique_ptr<lark::StringPushButton> options_button;
     std::unique_ptr<lark::StringPushButton> exit_button;
@@ -28,20 +28,20 @@ GameBreakScreen::GameBreakScreen(gui::ScreenSystem& screens)
     impl_->exit_button =
         std::make_unique<lark::StringPushButton>(&control(), root + "/exit", kBreakButtonStyle);
     set_keep_background(false);
-    impl_->continue_button->set_on_click([this] { report(kContinue); });
-    impl_->options_button->set_on_click([this] { report(kOptions); });
-    impl_->exit_button->set_on_click([this] { report(kExit); });
+    impl_->continue_button->set_on_click([this] { report(kBreakContinue); });
+    impl_->options_button->set_on_click([this] { report(kBreakOptions); });
+    impl_->exit_button->set_on_click([this] { report(kBreakExit); });
 }
 
 GameBreakScreen::~GameBreakScreen() = default;
 
-void GameBreakScreen::set_on_close(std::function<void(ButtonId)> handler) {
+void GameBreakScreen::set_on_close(std::function<void(BreakButton)> handler) {
     impl_->handler = std::move(handler);
 }
 
-void GameBreakScreen::report(ButtonId id) {
+void GameBreakScreen::report(BreakButton button) {
     if (auto handler = impl_->handler)
-        handler(id);
+        handler(button);
 }
 
 lark::StringPushButton& GameBreakScreen::continue_button() const {

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "game/app/game_basic_screen.h"
+#include "game/desktop/break_button.h"
 
 namespace ostra::lark {
 class StringPushButton;
@@ -16,14 +17,12 @@ namespace ostra::varnwick::gui {
 
 class GameBreakScreen : public BasicModalScreen {
 public:
-    enum ButtonId { kExit = 0, kContinue = 1, kOptions = 2 };
-
     explicit GameBreakScreen(gui::ScreenSystem& screens);
     ~GameBreakScreen() override;
 
-    void set_on_close(std::function<void(ButtonId)> handler);
-    void report(ButtonId id);
-    void on_escape() override { report(kContinue); }
+    void set_on_close(std::function<void(BreakButton)> handler);
+    void report(BreakButton button);
+    void on_escape() override { report(kBreakContinue); }
 
     lark::StringPushButton& continue_button() const;
     lark::StringPushButton& options_button() const;

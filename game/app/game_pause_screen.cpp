@@ -42,10 +42,6 @@ void GamePauseScreen::request_resume() {
     impl_->resume_requested = true;
 }
 
-bool GamePauseScreen::resume_requested() const noexcept {
-    return impl_->resume_requested;
-}
-
 void GamePauseScreen::calculate() {
     BasicModalScreen::calculate();
     if (!impl_->resume_requested)

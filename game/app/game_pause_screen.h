@@ -17,7 +17,6 @@ public:
 
     void set_on_resume(std::function<void()> handler);
     void request_resume();
-    bool resume_requested() const noexcept;
     void calculate() override;
     void on_draw(Lark::Graphics& g) override;
 

@@ -161,10 +161,6 @@ const ScreenTable& ScreenSystem::screen_table() const noexcept {
     return impl_->table;
 }
 
-AppServices* ScreenSystem::app() const noexcept {
-    return impl_->app;
-}
-
 Lark::ResourceManager* ScreenSystem::resources() const {
     if (Lark::ResourceManager* given = resource_manager())
         return given;

@@ -85,7 +85,6 @@ public:
     const std::shared_ptr<SessionControl>& get_session_controller() const noexcept;
     // The screens the game's screens open (its entries throw when the creator left them empty).
     const ScreenTable& screen_table() const noexcept;
-    AppServices* app() const noexcept;
     // The resource manager the screens load through: the one given at construction, else the
     // application's (which it makes after the screen system).
     Lark::ResourceManager* resources() const;

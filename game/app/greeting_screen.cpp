@@ -140,10 +140,6 @@ lark::StringPushButton& GreetingScreen::ok_button() const {
     return *impl_->ok;
 }
 
-lark::StringPushButton& GreetingScreen::skip_button() const {
-    return *impl_->skip;
-}
-
 std::shared_ptr<GreetingScreen> create_greeting_screen(gui::ScreenSystem& screens,
                                                        const std::string& root_path) {
     return std::make_shared<GreetingScreen>(screens, root_path);

@@ -35,7 +35,6 @@ public:
     // The balloon shown, null when none.
     lark::TextTooltip* balloon() const noexcept;
     lark::StringPushButton& ok_button() const;
-    lark::StringPushButton& skip_button() const;
 
     struct Impl;
 

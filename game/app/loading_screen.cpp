@@ -133,10 +133,6 @@ int LoadingScreen::progress_width() const {
     return static_cast<int>(static_cast<float>(impl_->progress_image->GetWidth()) * progress());
 }
 
-bool LoadingScreen::loading_started() const noexcept {
-    return impl_->loading->started();
-}
-
 std::shared_ptr<LoadingScreen> create_loading_screen(gui::ScreenSystem& screens) {
     return std::make_shared<LoadingScreen>(screens);
 }

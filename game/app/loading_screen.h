@@ -35,7 +35,6 @@ public:
     float progress() const;
     // The width of the progress image's part drawn at the current progress.
     int progress_width() const;
-    bool loading_started() const noexcept;
 
 private:
     struct Impl;

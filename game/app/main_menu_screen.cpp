@@ -4,11 +4,13 @@
 #include "base/properties/text_convert.h"
 #include "base/properties/value_updater.h"
 #include "framework/gui/color_property.h"
+#include "framework/gui/font_property.h"
 #include "framework/gui/skin.h"
 #include "framework/gui/spot_property_holder.h"
 #include "framework/gui/spots.h"
 #include "framework/gui/string_button.h"
 #include "game/app/game_screen_system.h"
+#include "game/app/message_box_screen.h"
 #include "game/app/screen_table.h"
 #include "game/app/session_control.h"
 #include "game/controls/screen_controls.h"
@@ -142,9 +144,11 @@ void MainMenuScreen::on_activate() {
     }
     core::Session& session = get_session();
     if (session.is_logged_in()) {
-        const std::wstring label = substitute_name(lark::Skin::text(std::string(kRoot) + "/logoff/@label"),
-                                                   core::shown_player_name(session.profile()->name()));
-        d.logoff->set_label(label);
+        // The name is shown as the player typed it: only the language's text has escapes.
+        const std::wstring label = substitute_name(
+            lark::expand_text_escapes(lark::Skin::text(std::string(kRoot) + "/logoff/@label")),
+            core::shown_player_name(session.profile()->name()));
+        d.logoff->set_plain_label(label);
         const lark::Point at = d.logoff->get_position();
         const int width = d.logoff->get_dimensions().width;
         d.logoff->set_position(lark::Point{(get_screen_system().get_screen_width() - width) / 2, at.y});
@@ -220,14 +224,14 @@ void MainMenuScreen::on_results() {
 }
 
 void MainMenuScreen::on_exit() {
-    get_session_controller()->push_modal_screen(
-        screen_table().message_box(get_screen_system(), "root/exit-confirmation", 3, L"",
-                                   [this](int result) { on_exit_answer(result); }));
+    get_session_controller()->push_modal_screen(screen_table().message_box(
+        get_screen_system(), "root/exit-confirmation", MessageBoxScreen::kOk | MessageBoxScreen::kCancel, L"",
+        [this](int result) { on_exit_answer(result); }));
 }
 
 void MainMenuScreen::on_exit_answer(int result) {
     get_screen_system().close_top();
-    if (result == 1)
+    if (result == MessageBoxScreen::kOk)
         get_screen_system().close_top();
 }
 

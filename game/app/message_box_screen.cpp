@@ -42,7 +42,10 @@ MessageBoxScreen::MessageBoxScreen(gui::ScreenSystem& screens, const std::string
         d.text.set_color(skin->color(text_path));
     }
     d.text.set_align(1);
-    d.text.set_text(text.empty() ? lark::Skin::text(text_path) : text);
+    if (text.empty())
+        d.text.set_text(lark::Skin::text(text_path));
+    else
+        d.text.set_plain_text(text);
     d.ok->set_visible((kind & kOk) != 0);
     d.cancel->set_visible((kind & kCancel) != 0);
     d.custom->set_visible((kind & kCustom) != 0);

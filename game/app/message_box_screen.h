@@ -1,11 +1,15 @@
 // The message box: the one modal dialog through which the game asks for a confirmation or shows
-// a notice. The skin root gives the caption, the text ("/text"), the buttons ("/ok", "/cancel",
-// "/custom") and their labels; the kind's bits show the buttons (1 OK, 2 Cancel, 4 custom).
+// a notice. The skin root gives the caption, the text ("/text", its escapes expanded), the buttons
+// ("/ok", "/cancel", "/custom") and their labels; the kind's bits show the buttons (1 OK, 2 Cancel,
+// 4 custom). A text given to the box is shown in place of the skin's as it is, so a player's
+// name in it reads as typed: a caller that builds it from language texts expands their escapes
+// first (lark::expand_text_escapes).
 // The box never closes itself: it reports 1 (OK or Enter), 2 (Cancel or Escape) or 4 (custom)
 // to the handler its creator installs, whatever buttons are shown, and the handler closes it.
 //
-//     auto box = create_message_box_screen(screens, "root/exit-confirmation", 3, L"");
-//     box->set_on_close([&](int answer) { screens.close_top(); if (answer == 1) ...; });
+//     auto box = create_message_box_screen(screens, "root/exit-confirmation",
+//                                          MessageBoxScreen::kOk | MessageBoxScreen::kCancel, L"");
+//     box->set_on_close([&](int answer) { screens.close_top(); if (answer == MessageBoxScreen::kOk) ...; });
 //     controller->push_modal_screen(box);
 #pragma once
 

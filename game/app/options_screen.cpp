@@ -255,9 +255,6 @@ lark::Slidebar& OptionsScreen::music_slider() const {
 lark::Slidebar& OptionsScreen::sound_slider() const {
     return *impl_->sound;
 }
-lark::ImageCheckButton& OptionsScreen::full_screen_box() const {
-    return *impl_->full_screen;
-}
 lark::ImageCheckButton& OptionsScreen::acceleration_box() const {
     return *impl_->acceleration;
 }

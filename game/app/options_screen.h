@@ -78,7 +78,6 @@ public:
     GameOptions& model() const;
     lark::Slidebar& music_slider() const;
     lark::Slidebar& sound_slider() const;
-    lark::ImageCheckButton& full_screen_box() const;
     lark::ImageCheckButton& acceleration_box() const;
     lark::ImageCheckButton& custom_cursors_box() const;
     lark::StringPushButton& ok_button() const;

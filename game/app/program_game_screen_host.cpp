@@ -3,6 +3,7 @@
 #include "base/foundation/exception.h"
 #include "game/app/game_break_screen.h"
 #include "game/app/game_screen_system.h"
+#include "game/app/message_box_screen.h"
 #include "game/app/screen_table.h"
 #include "game/app/session_control.h"
 #include "game/core/session.h"
@@ -73,7 +74,7 @@ void ProgramGameScreenHost::push_pause_screen(std::function<void()> on_resume) {
     push_modal(screens_, screens_.screen_table().pause(screens_, std::move(on_resume)));
 }
 
-void ProgramGameScreenHost::push_break_menu(std::function<void(int)> on_result) {
+void ProgramGameScreenHost::push_break_menu(std::function<void(BreakButton)> on_result) {
     push_modal(screens_, screens_.screen_table().game_break(screens_, std::move(on_result)));
 }
 
@@ -82,8 +83,9 @@ void ProgramGameScreenHost::push_options(std::function<void()> on_closed) {
 }
 
 void ProgramGameScreenHost::push_mission_complete(std::function<void()> on_closed) {
-    push_modal(screens_, screens_.screen_table().message_box(screens_, "root/mission-complete", 1, L"",
-                                                             [f = std::move(on_closed)](int) { f(); }));
+    push_modal(screens_,
+               screens_.screen_table().message_box(screens_, "root/mission-complete", MessageBoxScreen::kOk,
+                                                   L"", [f = std::move(on_closed)](int) { f(); }));
 }
 
 void ProgramGameScreenHost::close_top() {

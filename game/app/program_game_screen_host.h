@@ -36,7 +36,7 @@ public:
     bool level_screen_on_top() override;
     bool break_menu_on_top() override;
     void push_pause_screen(std::function<void()> on_resume) override;
-    void push_break_menu(std::function<void(int)> on_result) override;
+    void push_break_menu(std::function<void(BreakButton)> on_result) override;
     void push_options(std::function<void()> on_closed) override;
     void push_mission_complete(std::function<void()> on_closed) override;
     void close_top() override;

@@ -20,6 +20,8 @@
 #include <string>
 #include <utility>
 
+#include "game/desktop/break_button.h"
+
 namespace ostra::screens {
 class Screen;
 }
@@ -77,8 +79,9 @@ struct ScreenTable {
 
     // The menus and dialogs of the game's application. Their handlers close the screen they
     // answer, except the pause menu's `on_resume`, which runs once the menu closed itself. A
-    // message box has a skin root, a button kind (1 OK, 3 OK and cancel) and a text; `on_answer`
-    // gets the answer (1 for OK). The break menu's `on_close` gets 0 exit, 1 continue, 2 options.
+    // message box has a skin root, its buttons (the bits of MessageBoxScreen::Kind) and a text;
+    // `on_answer` gets the button's bit (MessageBoxScreen::kOk for OK). The break menu's
+    // `on_close` gets the button.
     ScreenEntry<Made(gui::ScreenSystem&, bool cancellable,
                      std::function<void(const std::string& name)> on_name)>
         new_player{"new player"};
@@ -90,7 +93,8 @@ struct ScreenTable {
                      std::function<void(int answer)> on_answer)>
         message_box{"message box"};
     ScreenEntry<Made(gui::ScreenSystem&, Handler on_resume)> pause{"pause"};
-    ScreenEntry<Made(gui::ScreenSystem&, std::function<void(int button)> on_close)> game_break{"break menu"};
+    ScreenEntry<Made(gui::ScreenSystem&, std::function<void(BreakButton button)> on_close)> game_break{
+        "break menu"};
     // The level screen of the session's playing level.
     ScreenEntry<AnyMade(gui::ScreenSystem&)> level{"level"};
 

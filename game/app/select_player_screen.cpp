@@ -5,7 +5,9 @@
 #include "framework/gui/buttons.h"
 #include "framework/gui/list_box.h"
 #include "framework/gui/skin.h"
+#include "framework/gui/spots.h"
 #include "game/app/game_screen_system.h"
+#include "game/app/message_box_screen.h"
 #include "game/app/screen_table.h"
 #include "game/app/session_control.h"
 #include "game/core/player_name.h"
@@ -126,17 +128,20 @@ void SelectPlayerScreen::on_remove_player() {
     const int index = impl_->list->selected_index();
     const core::ProfilePtr profile =
         index < 0 ? nullptr : get_session().profiles().profile_at(static_cast<unsigned>(index));
+    // The box shows its text as it is: the language's escapes are expanded before the name goes
+    // in, so that the name reads as the player typed it.
     WideSubstitutions name;
     name.set(L"%name%", profile ? core::shown_player_name(profile->name()) : std::wstring());
-    get_session_controller()->push_modal_screen(
-        screen_table().message_box(get_screen_system(), "root/confirm-remove-player", 3,
-                                   lark::Skin::formatted_text("root/confirm-remove-player/text", name),
-                                   [this](int result) { on_remove_answer(result); }));
+    std::wstring question = lark::expand_text_escapes(lark::Skin::text("root/confirm-remove-player/text"));
+    name.apply(question);
+    get_session_controller()->push_modal_screen(screen_table().message_box(
+        get_screen_system(), "root/confirm-remove-player", MessageBoxScreen::kOk | MessageBoxScreen::kCancel,
+        question, [this](int result) { on_remove_answer(result); }));
 }
 
 void SelectPlayerScreen::on_remove_answer(int result) {
     get_screen_system().close_top();
-    if (result != 1)
+    if (result != MessageBoxScreen::kOk)
         return;
     const int index = impl_->list->selected_index();
     if (index < 0)

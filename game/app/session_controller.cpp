@@ -125,10 +125,6 @@ SingleSessionController::~SingleSessionController() {
     set_session(nullptr);
 }
 
-core::SingleSession& SingleSessionController::single_session() noexcept {
-    return impl_->session;
-}
-
 void SingleSessionController::start() {
     if (show_logo_setting()) {
         gui::ScreenSystem& screens = get_screen_system();

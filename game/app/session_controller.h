@@ -7,7 +7,8 @@
 // controllers and installs them:
 //
 //     screens.install_session_controllers(make_single_session_controllers(screens, profiles));
-//     controller->push_modal_screen(screens.screen_table().message_box(screens, "root/x", 1, L"", ...));
+//     controller->push_modal_screen(
+//         screens.screen_table().message_box(screens, "root/x", MessageBoxScreen::kOk, L"", ...));
 //
 // Main thread only. Errors thrown by continuations reach the application's update.
 #pragma once
@@ -76,8 +77,6 @@ public:
     // Loads every game data folder and the profiles through the session.
     SingleSessionController(gui::ScreenSystem& screens, core::ProfilesStore& profiles);
     ~SingleSessionController() override;
-
-    core::SingleSession& single_session() noexcept;
 
     // Logo (when "screen/@show_logo"), then the loading screen. Throws std::logic_error when
     // the screen table has no logo although the setting asks for it.

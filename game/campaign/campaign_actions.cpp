@@ -160,7 +160,7 @@ std::string start_level(core::Session& session, const std::shared_ptr<logic::Ite
     session.clear_game_packs();
     session.add_game_pack(session.pack_id_by_shop_id(session.current_shop()));
     apply_item_values(session, *items);
-    session.set_level_items(items);
+    logic::set_level_items(session, items);
     session.profiles().save();
     for (const logic::ItemPtr& item : *items)
         log_shop.record() << item->id() << ": " << item->sale_price() << std::endl;

@@ -102,7 +102,7 @@ public:
     std::string current_shop;
     TutorialManager tutorial;
     std::shared_ptr<TutorialViewBase> tutorial_view;
-    std::shared_ptr<logic::ItemSystem> item_system;
+    std::any item_system;
     CustomerBonuses customer_bonuses;
     std::map<std::string, BonusesSettings> bonuses;
 };
@@ -461,10 +461,10 @@ void Session::add_game_pack(const std::string& pack_id) {
 void Session::clear_game_packs() {
     impl_->game_packs.clear();
 }
-const std::shared_ptr<logic::ItemSystem>& Session::level_items() const {
+const std::any& Session::level_items() const {
     return impl_->item_system;
 }
-void Session::set_level_items(std::shared_ptr<logic::ItemSystem> items) {
+void Session::set_level_items(std::any items) {
     impl_->item_system = std::move(items);
 }
 const BonusesSettings& Session::bonuses_settings() const {

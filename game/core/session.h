@@ -13,6 +13,7 @@
 // of the non-logged player" when nobody is logged in.
 #pragma once
 
+#include <any>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -23,10 +24,6 @@
 #include "game/core/level_result.h"
 #include "game/core/profile.h"
 #include "game/core/tutorial_manager.h"
-
-namespace ostra::varnwick::logic {
-class ItemSystem;
-}
 
 namespace ostra::varnwick::core {
 
@@ -94,8 +91,12 @@ public:
     const std::vector<std::string>& game_packs() const;
     void add_game_pack(const std::string& pack_id);
     void clear_game_packs();
-    const std::shared_ptr<logic::ItemSystem>& level_items() const;
-    void set_level_items(std::shared_ptr<logic::ItemSystem> items);
+    // The items the campaign screen prepared for the next level, kept for the level's set-up.
+    // They are the simulation's, whose types this library does not know: the session keeps the
+    // value as it was given, and logic::level_items and logic::set_level_items read and write it
+    // as the simulation's items. Empty until set, and again after reset_transient_state.
+    const std::any& level_items() const;
+    void set_level_items(std::any items);
     // The current shop's; none: "Attempt to take non-existent bonuses settings".
     const BonusesSettings& bonuses_settings() const;
     const RespectSettings& respect_settings() const;

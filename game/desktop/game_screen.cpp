@@ -23,7 +23,7 @@ public:
     void push_pause_screen(std::function<void()> on_resume) override {
         host_.push_pause_screen(std::move(on_resume));
     }
-    void push_break_menu(std::function<void(int)> on_result) override {
+    void push_break_menu(std::function<void(BreakButton)> on_result) override {
         host_.push_break_menu(std::move(on_result));
     }
     void push_options(std::function<void()> on_closed) override { host_.push_options(std::move(on_closed)); }

@@ -27,10 +27,10 @@ struct LevelScreenFlow::Impl {
         if (host.break_menu_on_top())
             return;
         desktop.pause_game();
-        host.push_break_menu([this](int button) { on_game_break_result(button); });
+        host.push_break_menu([this](BreakButton button) { on_game_break_result(button); });
     }
 
-    void on_game_break_result(int button) {
+    void on_game_break_result(BreakButton button) {
         host.close_top();
         switch (button) {
             case kBreakContinue:

@@ -10,14 +10,11 @@
 #include <functional>
 #include <memory>
 
+#include "game/desktop/break_button.h"
+
 namespace ostra::varnwick::gui {
 
 class DesktopCore;
-
-// Break-menu buttons.
-inline constexpr int kBreakExit = 0;
-inline constexpr int kBreakContinue = 1;
-inline constexpr int kBreakOptions = 2;
 
 // What the level screen asks of the screen system and the session controller. Every push is a
 // modal push; the pushed screens call the given function instead of closing themselves.
@@ -30,7 +27,7 @@ public:
     // The top screen is the break menu.
     virtual bool break_menu_on_top() = 0;
     virtual void push_pause_screen(std::function<void()> on_resume) = 0;
-    virtual void push_break_menu(std::function<void(int button)> on_result) = 0;
+    virtual void push_break_menu(std::function<void(BreakButton button)> on_result) = 0;
     virtual void push_options(std::function<void()> on_closed) = 0;
     // "root/mission-complete", one button.
     virtual void push_mission_complete(std::function<void()> on_closed) = 0;

@@ -133,12 +133,24 @@ struct OrderGenerator::Impl {
         return it == kinds.end() ? kinds.rbegin()->second : it->second;
     }
 
-    ItemList items_of_pass(int pass) const {
-        ItemList out;
-        for (const auto& item : available)
-            if (source->order_count(item->id()) == pass)
-                out.push_back(item);
-        return out;
+    // The items of each order count that some item has, the least ordered first, each count's
+    // items in the shop's order. Read once a call: the counts change only when the call's orders
+    // are counted at its end. An item with a count below 0 (a damaged record) is never asked for.
+    std::map<int, ItemList> passes;
+
+    void sort_into_passes() {
+        passes.clear();
+        for (const auto& item : available) {
+            const int count = source->order_count(item->id());
+            if (count >= 0)
+                passes[count].push_back(item);
+        }
+    }
+
+    const ItemList& items_of_pass(int pass) const {
+        static const ItemList none;
+        const auto found = passes.find(pass);
+        return found == passes.end() ? none : found->second;
     }
 
     // The templates that at least one of the items fits, each once, in pack order.
@@ -154,7 +166,7 @@ struct OrderGenerator::Impl {
     unsigned by_request(int pass, logic::CustomerOrder* out, unsigned c) {
         if (c == 0)
             return 0;
-        const ItemList items = items_of_pass(pass);
+        const ItemList& items = items_of_pass(pass);
         if (items.empty())
             return 0;
         std::vector<RequestTemplate> templates = fitting(source->templates(), items);
@@ -172,7 +184,7 @@ struct OrderGenerator::Impl {
     unsigned by_count(int pass, logic::CustomerOrder* out, unsigned c) {
         if (c == 0)
             return 0;
-        const ItemList items = items_of_pass(pass);
+        const ItemList& items = items_of_pass(pass);
         if (items.empty())
             return 0;
         std::vector<RequestTemplate> templates = fitting(source->templates(), items);
@@ -210,7 +222,7 @@ struct OrderGenerator::Impl {
     unsigned by_tag(int pass, logic::CustomerOrder* out, unsigned c) {
         if (c == 0)
             return 0;
-        const ItemList items = items_of_pass(pass);
+        const ItemList& items = items_of_pass(pass);
         if (items.empty())
             return 0;
         std::set<std::string> tag_set;
@@ -290,14 +302,15 @@ unsigned OrderGenerator::generate(logic::CustomerOrder* out, unsigned n) {
     for (unsigned i = 0; i < n; ++i)
         ++draws[d.draw_kind(kinds)];
 
-    int largest = 0;
-    for (const auto& item : d.available)
-        largest = std::max(largest, d.source->order_count(item->id()));
-
-    // Every kind gets its draws again in each pass, so the room left is shared out in kind
-    // order and nothing is written past the n orders the caller holds.
+    // One pass per order count that some item has, the least ordered items first: a count no
+    // item has would make no order and draw nothing, so it is passed over, and a call costs the
+    // same however large the campaign's counts have grown. Every kind gets its draws again in
+    // each pass, so the room left is shared out in kind order and nothing is written past the n
+    // orders the caller holds.
+    d.sort_into_passes();
     unsigned made = 0;
-    for (int pass = 0; pass <= largest && made < n; ++pass) {
+    for (auto pass_at = d.passes.begin(); pass_at != d.passes.end() && made < n; ++pass_at) {
+        const int pass = pass_at->first;
         for (const auto& [kind, drawn] : draws) {
             const unsigned c = std::min(drawn, n - made);
             if (c == 0)

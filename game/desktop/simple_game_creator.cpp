@@ -91,7 +91,7 @@ std::shared_ptr<logic::ItemSystem> stock_level_items(core::Session& session, con
         items->add(
             std::make_shared<logic::Item>(id, descriptor.price(), selling, logic::Tags(descriptor.tags())));
     }
-    session.set_level_items(items);
+    logic::set_level_items(session, items);
     return items;
 }
 
@@ -142,7 +142,7 @@ void SimpleGameCreator::create(logic::GameCreationInput& input) {
         input.add_assistants(assistants.data(), static_cast<unsigned>(assistants.size()));
 
     // The shop's items: the same list the items ranger shows.
-    if (const auto& items = session.level_items())
+    if (const auto items = logic::level_items(session))
         input.add_shop_items(*items);
 
     // The customer waves and what customers pay.

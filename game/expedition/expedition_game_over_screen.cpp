@@ -3,7 +3,7 @@
 #include "framework/gui/buttons.h"
 #include "framework/gui/spots.h"
 #include "framework/screens/lark_basic_screen.h"
-#include "game/campaign/game_screens_context.h"
+#include "game/app/game_screens_context.h"
 #include "game/campaign/screen_skin.h"
 #include "game/core/expedition_descriptor.h"
 

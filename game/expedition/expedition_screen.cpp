@@ -7,13 +7,14 @@
 #include "framework/app/music_player.h"
 #include "framework/screens/screen_system.h"
 #include "game/app/game_screen_system.h"
+#include "game/app/game_screens_context.h"
 #include "game/app/screen_table.h"
 #include "game/campaign/campaign_actions.h"
-#include "game/campaign/game_screens_context.h"
 #include "game/campaign/screen_skin.h"
 #include "game/core/campaign_player.h"
 #include "game/core/expedition_descriptor.h"
 #include "game/core/session.h"
+#include "game/desktop/break_button.h"
 #include "game/expedition/expedition_game_control.h"
 #include "game/expedition/expedition_run.h"
 
@@ -26,9 +27,6 @@ constexpr char kRoot[] = "root/expedition";
 ostra::lark::ConfigValueReadOnly<float> fade_in_speed("music/@music_fadein_speed", 0.006f);
 ostra::lark::ConfigValueReadOnly<float> fade_out_speed("music/@music_fadeout_speed", 0.006f);
 ostra::LogChannel log_expedition("Varnwick.ExpeditionScreen", ostra::kLogInfoFlag, 0);
-
-// The break menu's buttons.
-enum BreakButton { kExit = 0, kContinue = 1, kOptions = 2 };
 
 }  // namespace
 
@@ -76,21 +74,21 @@ struct ExpeditionScreen::Impl {
     void show_game_break() {
         paused = true;
         context.push_modal(
-            table().game_break(system(), [this](int button) { on_game_break_closed(button); }));
+            table().game_break(system(), [this](BreakButton button) { on_game_break_closed(button); }));
     }
 
-    void on_game_break_closed(int button) {
+    void on_game_break_closed(BreakButton button) {
         context.close_top();
         switch (button) {
-            case kExit:
+            case kBreakExit:
                 // Left like a failure, without a result and without the finish function.
                 run->leave();
                 context.close_top();
                 break;
-            case kContinue:
+            case kBreakContinue:
                 paused = false;
                 break;
-            case kOptions:
+            case kBreakOptions:
                 context.push_modal(table().options(system(), [this] {
                     context.close_top();
                     paused = false;

@@ -1,9 +1,12 @@
 #include "game/logic/items.h"
 
 #include <algorithm>
+#include <any>
 #include <limits>
+#include <utility>
 
 #include "base/foundation/exception.h"
+#include "game/core/session.h"
 #include "game/logic/log_channels.h"
 
 namespace ostra::varnwick::logic {
@@ -108,6 +111,15 @@ std::shared_ptr<Item> best_matching_item(const ItemSystem& items, const Tags& re
         }
     }
     return chosen;
+}
+
+std::shared_ptr<ItemSystem> level_items(const core::Session& session) {
+    const auto* items = std::any_cast<std::shared_ptr<ItemSystem>>(&session.level_items());
+    return items ? *items : nullptr;
+}
+
+void set_level_items(core::Session& session, std::shared_ptr<ItemSystem> items) {
+    session.set_level_items(std::move(items));
 }
 
 }  // namespace ostra::varnwick::logic

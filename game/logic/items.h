@@ -10,6 +10,10 @@
 #include "game/logic/obj.h"
 #include "game/logic/order.h"
 
+namespace ostra::varnwick::core {
+class Session;
+}
+
 namespace ostra::varnwick::logic {
 
 class Item : public Obj {
@@ -96,6 +100,12 @@ private:
 };
 
 using ItemHolderPtr = std::shared_ptr<ItemHolder>;
+
+// The items the campaign screen prepared for the next level, which the session keeps for the
+// level's set-up: null when none were set since the session's transient state was last reset
+// (or when what the session keeps there is not an item system).
+std::shared_ptr<ItemSystem> level_items(const core::Session& session);
+void set_level_items(core::Session& session, std::shared_ptr<ItemSystem> items);
 
 // The shop's stock.
 class Shop : public ItemHolder {

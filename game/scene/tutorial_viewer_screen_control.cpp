@@ -37,7 +37,7 @@ constexpr int kUnshownUpdates = 2;
 // The first customer being served whose order still wants an item, and the first shop item
 // that one of its open requests accepts.
 std::shared_ptr<logic::Item> wanted_item(const core::Session& session, logic::Game& game) {
-    const std::shared_ptr<logic::ItemSystem>& items = session.level_items();
+    const std::shared_ptr<logic::ItemSystem> items = logic::level_items(session);
     if (!items || items->empty())
         return nullptr;
     std::vector<std::shared_ptr<logic::Customer>> served(game.waves_manager().present_customers().size());

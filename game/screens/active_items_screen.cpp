@@ -10,10 +10,11 @@
 #include "framework/gui/skin.h"
 #include "framework/gui/spots.h"
 #include "framework/gui/statics.h"
+#include "game/app/game_screens_context.h"
+#include "game/app/message_box_screen.h"
 #include "game/app/screen_table.h"
 #include "game/campaign/campaign_actions.h"
 #include "game/campaign/campaign_rules.h"
-#include "game/campaign/game_screens_context.h"
 #include "game/campaign/screen_skin.h"
 #include "game/controls/game_buttons.h"
 #include "game/core/campaign_player.h"
@@ -216,8 +217,8 @@ struct ActiveItemsScreen::Impl {
         switch (outcome) {
             case ActiveItemPurchase::no_money:
                 context.push_modal(screen.screen_table().message_box(
-                    screen.get_screen_system(), "root/no-money-to-buy-item", 1, std::wstring(),
-                    [this](int) { context.close_top(); }));
+                    screen.get_screen_system(), "root/no-money-to-buy-item", MessageBoxScreen::kOk,
+                    std::wstring(), [this](int) { context.close_top(); }));
                 return;
             case ActiveItemPurchase::riddle_item:
             case ActiveItemPurchase::dummy_item:

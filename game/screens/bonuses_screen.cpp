@@ -13,10 +13,11 @@
 #include "framework/gui/spots.h"
 #include "framework/gui/statics.h"
 #include "framework/screens/screen_system.h"
+#include "game/app/game_screens_context.h"
+#include "game/app/message_box_screen.h"
 #include "game/app/screen_table.h"
 #include "game/campaign/campaign_actions.h"
 #include "game/campaign/campaign_rules.h"
-#include "game/campaign/game_screens_context.h"
 #include "game/campaign/screen_skin.h"
 #include "game/controls/screen_controls.h"
 #include "game/core/bonuses_settings.h"
@@ -255,20 +256,23 @@ struct BonusesScreen::Impl {
         const ScreenTable& table = screen.screen_table();
         if (campaign().money() < price) {
             context.push_modal(table.message_box(screen.get_screen_system(), "root/no-money-to-upgrade-bonus",
-                                                 1, std::wstring(), [this](int) { context.close_top(); }));
+                                                 MessageBoxScreen::kOk, std::wstring(),
+                                                 [this](int) { context.close_top(); }));
             return;
         }
         // The confirmation names the upgrade and what it costs.
-        const std::wstring text = with_line(description_of(kind, upgrade), "root/confirm-upgrade-bonus/price",
-                                            L"%price%", detail::decimal(price));
+        const std::wstring text = ostra::lark::expand_text_escapes(
+            with_line(description_of(kind, upgrade), "root/confirm-upgrade-bonus/price", L"%price%",
+                      detail::decimal(price)));
         context.push_modal(
-            table.message_box(screen.get_screen_system(), "root/confirm-upgrade-bonus", 3, text,
+            table.message_box(screen.get_screen_system(), "root/confirm-upgrade-bonus",
+                              MessageBoxScreen::kOk | MessageBoxScreen::kCancel, text,
                               [this, kind, next](int answer) { on_upgrade_answer(answer, kind, next); }));
     }
 
     void on_upgrade_answer(int answer, int kind, int upgrade) {
         context.close_top();
-        if (answer != 1)
+        if (answer != MessageBoxScreen::kOk)
             return;
         buy_bonus_upgrade(session, kind, upgrade);
         refresh = true;

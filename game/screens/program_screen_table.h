@@ -9,8 +9,8 @@
 
 #include <functional>
 
+#include "game/app/game_screens_context.h"
 #include "game/app/screen_table.h"
-#include "game/campaign/game_screens_context.h"
 
 namespace ostra::varnwick::gui {
 

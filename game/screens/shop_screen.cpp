@@ -10,10 +10,11 @@
 #include "framework/gui/statics.h"
 #include "framework/gui/string_button.h"
 #include "framework/gui/tooltip.h"
+#include "game/app/game_screens_context.h"
+#include "game/app/message_box_screen.h"
 #include "game/app/screen_table.h"
 #include "game/campaign/campaign_actions.h"
 #include "game/campaign/campaign_rules.h"
-#include "game/campaign/game_screens_context.h"
 #include "game/campaign/screen_skin.h"
 #include "game/controls/game_buttons.h"
 #include "game/controls/item_tooltip.h"
@@ -194,18 +195,20 @@ struct ShopScreen::Impl {
         const int price = session.item_descriptor(id).price();
         const ScreenTable& table = screen.screen_table();
         if (campaign().money() >= price) {
-            context.push_modal(table.message_box(screen.get_screen_system(), "root/confirm-buy-item", 3,
+            context.push_modal(table.message_box(screen.get_screen_system(), "root/confirm-buy-item",
+                                                 MessageBoxScreen::kOk | MessageBoxScreen::kCancel,
                                                  std::wstring(),
                                                  [this, id](int answer) { on_buy_item_answer(id, answer); }));
         } else {
-            context.push_modal(table.message_box(screen.get_screen_system(), "root/no-money-to-buy-item", 1,
-                                                 std::wstring(), [this](int) { context.close_top(); }));
+            context.push_modal(table.message_box(screen.get_screen_system(), "root/no-money-to-buy-item",
+                                                 MessageBoxScreen::kOk, std::wstring(),
+                                                 [this](int) { context.close_top(); }));
         }
     }
 
     void on_buy_item_answer(const std::string& id, int answer) {
         context.close_top();
-        if (answer != 1)
+        if (answer != MessageBoxScreen::kOk)
             return;
         item_tooltip->hide();
         if (auto it = item_buttons.find(id); it != item_buttons.end())

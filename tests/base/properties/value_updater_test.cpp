@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -10,14 +9,6 @@
 
 #include "base/properties/value_selecter.h"
 #include "base/properties/value_updater.h"
-
-namespace Lark {
-class Font {
-public:
-    explicit Font(std::string name) : name(std::move(name)) {}
-    std::string name;
-};
-}  // namespace Lark
 
 namespace {
 
@@ -138,29 +129,6 @@ TEST(ValueUpdater, StoresThenNotifies) {
     EXPECT_EQ(position, (Point2<int>{3, 4}));
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0], (Point2<int>{3, 4}));
-}
-
-TEST(PropertyValueUpdater, FontsComeFromTheInstalledLookup) {
-    std::vector<boost::shared_ptr<Lark::Font>> fonts;
-    auto updater = make_property_value_updater<const boost::shared_ptr<Lark::Font>&>(
-        [&](const boost::shared_ptr<Lark::Font>& font) { fonts.push_back(font); });
-    updater->update("title");  // no lookup installed yet
-    set_font_lookup([](const std::string& name) -> boost::shared_ptr<Lark::Font> {
-        if (name == "broken")
-            throw std::runtime_error("Font resource not found: broken");
-        return name == "title" ? boost::shared_ptr<Lark::Font>(new Lark::Font(name))
-                               : boost::shared_ptr<Lark::Font>();
-    });
-    updater->update("title");
-    updater->update("missing");
-    updater->update("broken");
-    set_font_lookup(FontLookup());
-    ASSERT_EQ(fonts.size(), 4u);
-    EXPECT_FALSE(fonts[0]);
-    ASSERT_TRUE(fonts[1]);
-    EXPECT_EQ(fonts[1]->name, "title");
-    EXPECT_FALSE(fonts[2]);
-    EXPECT_FALSE(fonts[3]);
 }
 
 TEST(ValueSelecter, SplitsAndTrimsTheList) {

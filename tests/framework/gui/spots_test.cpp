@@ -113,6 +113,28 @@ TEST_F(TextSpotTest, EscapesExpandAndTheWholeTextShows) {
     EXPECT_EQ(spot.line_offset(5).x, 0);
 }
 
+// A plain text (a player's name) keeps every character; the same characters given as a skin
+// text afterwards are expanded, and the other way round.
+TEST_F(TextSpotTest, PlainTextIsShownAsGiven) {
+    int changes = 0;
+    spot.set_text_changed_handler([&] { ++changes; });
+    for (const wchar_t* name : {L"Tom &quot; x", L"A\\nB", L"C\\tD", L"\\\\n&quot\\t;"}) {
+        spot.set_plain_text(name);
+        EXPECT_EQ(spot.text(), name);
+        EXPECT_EQ(lines(), (std::vector<std::wstring>{name}));
+        EXPECT_EQ(spot.shown_length(), static_cast<int>(std::wstring(name).size())) << "all of it shows";
+    }
+    EXPECT_EQ(changes, 4);
+    spot.set_plain_text(L"A\\nB");
+    spot.set_text(L"A\\nB");
+    EXPECT_EQ(lines(), (std::vector<std::wstring>{L"A", L"B"}));
+    spot.set_plain_text(L"A\\nB");
+    EXPECT_EQ(lines(), (std::vector<std::wstring>{L"A\\nB"}));
+    spot.set_plain_text(L"A\\nB");
+    EXPECT_EQ(changes, 7) << "an unchanged plain text calls nothing";
+    EXPECT_EQ(expand_text_escapes(L"Tom &quot; x\\nA\\tB"), L"Tom \" x\nA    B");
+}
+
 TEST_F(TextSpotTest, WrappingAtSpacesAndLongWords) {
     struct Case {
         const wchar_t* text;

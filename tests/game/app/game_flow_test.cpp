@@ -267,6 +267,49 @@ TEST_F(GameFlow, HeatMapPressesGoToTheWebStatistics) {
 
 // What the options dialog set and who played last reach the user configuration's file when the
 // dialog closes and when the player changes, not only at the end of the game: a kill keeps them.
+// A name reads as it was typed on the log-off button and in the question before the player is
+// removed: the language texts' escapes ("&quot;", backslash-n, backslash-t) are not read in it.
+TEST_F(GameFlow, ANameIsShownAsTyped) {
+    const struct {
+        const char* typed;
+        const wchar_t* shown;
+    } names[] = {
+        {"Tom &quot; x", L"Tom &quot; x"},
+        {"A\\nB", L"A\\nB"},
+        {"C\\tD", L"C\\tD"},
+    };
+    bool first = true;
+    for (const auto& name : names) {
+        SCOPED_TRACE(name.typed);
+        auto* menu = top_as<gui::MainMenuScreen>();
+        if (first) {
+            run(std::string("steps 40\nclick 300 265\ntype ") + name.typed + "\nkey 13\nsteps 10\n");
+            first = false;
+        } else {
+            ASSERT_NE(menu, nullptr);
+            run(click_on(menu->logoff_button()) + "steps 5\n");
+            auto* select = top_as<gui::SelectPlayerScreen>();
+            ASSERT_NE(select, nullptr);
+            run(click_on(select->new_player_button()) + "steps 5\ntype " + name.typed +
+                "\nkey 13\nsteps 10\n");
+        }
+        ASSERT_EQ(top(), "top MainMenuScreen\nthe script ended while the game runs\n");
+        EXPECT_EQ(session().profile()->name(), name.typed);
+        menu = top_as<gui::MainMenuScreen>();
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(menu->logoff_button().label(), std::wstring(L"Not ") + name.shown + L"?");
+
+        run(click_on(menu->logoff_button()) + "steps 5\n");
+        auto* select = top_as<gui::SelectPlayerScreen>();
+        ASSERT_NE(select, nullptr);
+        run(click_on(select->remove_player_button()) + "steps 5\n");
+        auto* question = top_as<gui::MessageBoxScreen>();
+        ASSERT_NE(question, nullptr);
+        EXPECT_EQ(question->text(), std::wstring(L"Remove ") + name.shown + L" and all progress?");
+        run("key 27\nsteps 5\nkey 27\nsteps 5\n");
+    }
+}
+
 TEST_F(GameFlow, TheOptionsAndTheLastPlayerAreWrittenWhenTheyChange) {
     const auto written = [this] {
         auto file = std::make_unique<ostra::lark::ConfigRegistry>();

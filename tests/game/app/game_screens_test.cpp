@@ -196,7 +196,7 @@ TEST_F(GameScreens, AModalScreenOnTopDimsTheScreensBeneath) {
     const std::uint32_t bright = pixel(5, 300);
     ASSERT_EQ(bright, 0xC87828u) << "the coloured screen shows beneath";
     auto menu = gui::create_game_break_screen(screens());
-    menu->set_on_close([this](gui::GameBreakScreen::ButtonId) { screens().close_top(); });
+    menu->set_on_close([this](gui::BreakButton) { screens().close_top(); });
     controller().push_modal_screen(menu);
     steps(30);
     ASSERT_FALSE(menu->has_snapshot());
@@ -205,7 +205,7 @@ TEST_F(GameScreens, AModalScreenOnTopDimsTheScreensBeneath) {
         const int plain = static_cast<int>((bright >> shift) & 0xFF);
         EXPECT_NEAR(static_cast<int>((veiled >> shift) & 0xFF), plain / 2, 2) << std::hex << veiled;
     }
-    menu->report(gui::GameBreakScreen::kContinue);
+    menu->report(gui::kBreakContinue);
     steps(30);
     EXPECT_EQ(pixel(5, 300), bright);
 }
@@ -306,12 +306,12 @@ TEST_F(GameScreens, PauseResumesOnReleaseOrSpaceAndBreakReports) {
 
     auto menu = gui::create_game_break_screen(screens());
     std::vector<int> reports;
-    menu->set_on_close([&](gui::GameBreakScreen::ButtonId id) { reports.push_back(id); });
+    menu->set_on_close([&](gui::BreakButton id) { reports.push_back(id); });
     controller().push_modal_screen(menu);
     steps(3);
     run("key 27\nkey 13\nsteps 2\n");
-    menu->report(gui::GameBreakScreen::kExit);
-    menu->report(gui::GameBreakScreen::kOptions);
+    menu->report(gui::kBreakExit);
+    menu->report(gui::kBreakOptions);
     EXPECT_EQ(reports, (std::vector<int>{1, 0, 2})) << "Escape continues, Enter does nothing";
     EXPECT_EQ(top_as<gui::GameBreakScreen>(), menu.get()) << "the handler closes it, not the screen";
 }
@@ -322,8 +322,7 @@ TEST_F(GameScreens, PauseResumesOnReleaseOrSpaceAndBreakReports) {
 TEST_F(GameScreens, EverySingleClickOnAButtonIsAClick) {
     auto menu = gui::create_game_break_screen(screens());
     int clicks = 0;
-    menu->set_on_close(
-        [&](gui::GameBreakScreen::ButtonId id) { clicks += id == gui::GameBreakScreen::kContinue; });
+    menu->set_on_close([&](gui::BreakButton id) { clicks += id == gui::kBreakContinue; });
     controller().push_modal_screen(menu);
     steps(20);
     const ostra::lark::Point at = menu->continue_button().get_absolute_position();

@@ -13,6 +13,7 @@
 
 namespace gui = ostra::varnwick::gui;
 namespace core = ostra::varnwick::core;
+namespace logic = ostra::varnwick::logic;
 using Ids = std::vector<std::string>;
 using testing::HasSubstr;
 using varnwick_test::failure_of;
@@ -87,7 +88,7 @@ TEST(CampaignActions, StartingALevelPicksItsIdHandsOverTheShopAndSaves) {
         EXPECT_EQ(gui::start_level(*c.session, items), k.expected);
         EXPECT_EQ(c.session->playing_level(), k.expected);
         EXPECT_EQ(c.session->game_packs(), Ids{"pack-0"});
-        EXPECT_EQ(c.session->level_items(), items);
+        EXPECT_EQ(logic::level_items(*c.session), items);
         const auto saved = c.saved();
         ASSERT_TRUE(saved);
         EXPECT_EQ(saved->levelset(), k.levelset);

@@ -286,10 +286,11 @@ TEST(SessionTutorial, ResetTransientStateLetsTheViewGoAndKeepsThePlayer) {
     const std::weak_ptr<CountingView> watched = view;
     session.set_tutorial_view(view);
     view.reset();
+    session.set_level_items(std::make_shared<int>(7));
     session.reset_transient_state();
     EXPECT_TRUE(watched.expired()) << "the session no longer keeps the screens' view alive";
     EXPECT_EQ(session.tutorial_view(), nullptr);
-    EXPECT_EQ(session.level_items(), nullptr);
+    EXPECT_FALSE(session.level_items().has_value());
     session.tutorial_manager().assistant_reached_item();
     session.update(16);  // no view: the hint waits
     EXPECT_EQ(session.tutorial_manager().pending_count(), 1u);

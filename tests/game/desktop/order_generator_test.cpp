@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <map>
 #include <memory>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -235,6 +237,88 @@ TEST(OrderGenerator, NeverMoreOrdersThanAskedFor) {
     EXPECT_EQ(orders[2].kind(), kPrediction);
     EXPECT_TRUE(orders[2].empty());
     EXPECT_EQ(f.generator.generate(nullptr, 0), 0u);
+}
+
+// A shop of ten items, some never ordered and some ordered many times with gaps between the
+// counts, a pack of templates and every kind of order weighed.
+void stock_a_busy_shop(FakeSource& s) {
+    s.kinds = {{0.2f, kTag}, {0.45f, kCount}, {0.7f, kImage}, {0.9f, kRequest}, {1.0f, kPrediction}};
+    s.max_requests = 4;
+    s.item("ink", {"pen", "blue"});
+    s.item("quill", {"pen", "feather"}, 2);
+    s.item("pad", {"paper", "small"}, 5);
+    s.item("ream", {"paper", "white"}, 5);
+    s.item("card", {"paper", "red"}, 40);
+    s.item("clip", {"metal"});
+    s.item("stapler", {"metal", "red"}, 9);
+    s.item("ruler", {"wood"}, 41);
+    s.item("pencil", {"wood", "pen"}, 2);
+    s.item("glue", {"white"}, 300);
+    s.request(0, {"pen"});
+    s.request(1, {"paper"});
+    s.request(2, {"paper", "red"});
+    s.request(3, {"metal"});
+    s.request(4, {"wood"});
+    s.request(5, {"white"});
+    s.request(6, {"pen", "blue"});
+    s.request(7, {"red"});
+}
+
+// FNV-1a over the text.
+std::uint64_t digest(const std::string& text) {
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const unsigned char c : text)
+        hash = (hash ^ c) * 1099511628211ull;
+    return hash;
+}
+
+// A long day in a busy shop makes the same orders, with the same draws in the same order, for each
+// seed: saved demos replay the orders they recorded. Each digest covers every order of 300 calls
+// (one to three customers each) and the order counts they leave.
+TEST(OrderGenerator, ALongDayMakesTheSameOrdersForTheSameSeed) {
+    const std::pair<unsigned, std::uint64_t> runs[] = {
+        {1, 0xf38f7ef13f7db22eull},  {2, 0x6bcd900940bd52abull},    {7, 0x56c4be7db7ee2775ull},
+        {42, 0x4e7536a0e0fd4b0full}, {2024, 0x8929389d911b8b73ull},
+    };
+    for (const auto& [seed, expected] : runs) {
+        std::mt19937 draws(seed);
+        FakeSource* source = new FakeSource;
+        stock_a_busy_shop(*source);
+        OrderGenerator generator(std::unique_ptr<OrderSource>(source),
+                                 [&draws] { return static_cast<int>(draws() % 32768u); });
+        std::string made;
+        for (unsigned call = 0; call < 300; ++call) {
+            std::vector<logic::CustomerOrder> orders(3);
+            const unsigned n = generator.generate(orders.data(), 1 + call % 3);
+            made += std::to_string(n) + "{" + describe(orders.data(), n) + "}";
+        }
+        for (const auto& [id, count] : source->counts)
+            made += id + "=" + std::to_string(count) + ";";
+        EXPECT_EQ(digest(made), expected) << "seed " << seed << ": " << made.substr(0, 400);
+    }
+}
+
+// A campaign's order counts grow with every customer; a call reads each item's count once,
+// however large the counts are, so that a day costs in proportion to its customers.
+TEST(OrderGenerator, ACallReadsEachItemsCountOnce) {
+    struct CountingSource : FakeSource {
+        mutable unsigned reads = 0;
+        int order_count(const std::string& id) const override {
+            ++reads;
+            return FakeSource::order_count(id);
+        }
+    };
+    auto* source = new CountingSource;
+    source->kinds = {{1.0f, kRequest}};
+    source->item("old", {"pen"}, 1000000);
+    source->item("older", {"ink"}, 2000000);
+    source->item("oldest", {"pad"}, 3000000);
+    source->request(0, {"pad"});
+    OrderGenerator generator{std::unique_ptr<OrderSource>(source), [] { return 0; }};
+    logic::CustomerOrder order;
+    ASSERT_EQ(generator.generate(&order, 1), 1u);
+    EXPECT_EQ(describe(&order, 1), "4: pad") << "the least ordered item that some template fits";
+    EXPECT_LE(source->reads, 3u);
 }
 
 TEST(OrderGenerator, ZeroRequestsPerOrderIsRefused) {

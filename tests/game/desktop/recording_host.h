@@ -16,7 +16,7 @@ struct RecordingHost : Host {
     bool app_active = true;
     unsigned music = 0;
     std::function<void()> resume, options_closed, message_closed;
-    std::function<void(int)> break_result;
+    std::function<void(BreakButton)> break_result;
 
     // Puts the named screen ("pause", "break", "options", "mission-complete") on top.
     virtual void push(const char* name) = 0;
@@ -26,7 +26,7 @@ struct RecordingHost : Host {
         push("pause");
         resume = std::move(f);
     }
-    void push_break_menu(std::function<void(int)> f) override {
+    void push_break_menu(std::function<void(BreakButton)> f) override {
         push("break");
         break_result = std::move(f);
     }

@@ -116,7 +116,7 @@ TEST(SimpleGameCreator, BuildsTheSessionsLevel) {
                     carried += game.assistant(i)->items().size();
                 return carried;
             }(),
-        session.level_items()->size());
+        logic::level_items(session)->size());
     EXPECT_EQ(game.payment_table(), session.customer_bonuses());
     EXPECT_EQ(host.background, "shop-0");
     ASSERT_EQ(host.sprites.size(), 10u);  // the shop's file first, then the common one

@@ -24,7 +24,7 @@
 #include "framework/gui/events.h"
 #include "framework/gui/tooltip.h"
 #include "game/app/game_screen_system.h"
-#include "game/campaign/game_screens_context.h"
+#include "game/app/game_screens_context.h"
 #include "game/core/campaign_player.h"
 #include "game/core/profile.h"
 #include "game/core/profiles_store.h"

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <stdexcept>
 
+#include "game/core/profiles_store.h"
+#include "game/core/session.h"
 #include "game/logic/items.h"
 #include "level_fixture.h"
+#include "tests/game/core/session_fixture.h"
 
 namespace ostra::varnwick::logic {
 namespace {
@@ -72,6 +76,23 @@ TEST(BestMatchingItem, FewestExtraTagsEarliestOnTiesIdentifierFallback) {
             EXPECT_TRUE(chosen->matches(c.request));
         }
     }
+}
+
+// The items prepared for the next level go through the session and come back until its transient
+// state is reset; anything else the session keeps there reads as no items, not as a failure.
+TEST(LevelItems, KeptByTheSessionUntilItsTransientStateIsReset) {
+    varnwick_test::SessionData data;
+    core::ProfilesStore store(data.path("user/profiles.dat"));
+    core::SingleSession session(store);
+    EXPECT_EQ(level_items(session), nullptr);
+    const auto items = std::make_shared<ItemSystem>();
+    set_level_items(session, items);
+    EXPECT_EQ(level_items(session), items);
+    session.set_level_items(std::make_shared<int>(7));
+    EXPECT_EQ(level_items(session), nullptr);
+    set_level_items(session, items);
+    session.reset_transient_state();
+    EXPECT_EQ(level_items(session), nullptr);
 }
 
 TEST(ItemSystemTest, CapacityAllOrNothingAndRevision) {

@@ -245,7 +245,7 @@ TEST_F(TutorialAreaTest, AnItemStepTakesTheWantedItemsPicture) {
         item->set_position(at);
         items->add(item);
     }
-    session.set_level_items(items);
+    logic::set_level_items(session, items);
     area->set_level(&session, &game);
 
     struct Case {

@@ -33,6 +33,7 @@
 
 namespace gui = ostra::varnwick::gui;
 namespace core = ostra::varnwick::core;
+namespace logic = ostra::varnwick::logic;
 
 TEST(CampaignFlow, NewProfileBuysAShopEntersItAndStartsALevel) {
     screens_test::Flow f;
@@ -94,7 +95,7 @@ TEST(CampaignFlow, NewProfileBuysAShopEntersItAndStartsALevel) {
     f.step();
     EXPECT_EQ(f.top_name(), "level");
     EXPECT_EQ(f.campaign.session->playing_level(), "level_001");
-    EXPECT_EQ(f.campaign.session->level_items(), shop->item_system());
+    EXPECT_EQ(logic::level_items(*f.campaign.session), shop->item_system());
     const auto saved = f.campaign.saved();
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->get_shop_state("shop-1"), core::ShopState::opened);

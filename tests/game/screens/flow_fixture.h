@@ -17,8 +17,8 @@
 #include "framework/screens/lark_screen_system.h"
 #include "game/app/game_basic_screen.h"
 #include "game/app/game_screen_system.h"
+#include "game/app/game_screens_context.h"
 #include "game/app/screen_table.h"
-#include "game/campaign/game_screens_context.h"
 #include "game/controls/order_balloons.h"
 #include "game/screens/program_screen_table.h"
 
@@ -157,9 +157,9 @@ public:
             pause->answer = [on_resume](int) { on_resume(); };
             return pause;
         };
-        table.game_break = [](gui::ScreenSystem& screens, std::function<void(int)> on_close) {
+        table.game_break = [](gui::ScreenSystem& screens, std::function<void(gui::BreakButton)> on_close) {
             auto menu = std::make_shared<StandIn>(screens, "break");
-            menu->answer = std::move(on_close);
+            menu->answer = [on_close](int button) { on_close(static_cast<gui::BreakButton>(button)); };
             return menu;
         };
         return table;

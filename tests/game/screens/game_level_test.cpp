@@ -382,7 +382,7 @@ TEST_F(GameLevelTest, TheProgramsPauseAndBreakScreensCoverTheLevelAndTheExitRetu
     auto* menu = top<GameBreakScreen>();
     ASSERT_TRUE(menu);
     EXPECT_EQ(screens->stack().size(), 4u);  // the bottom screen, the shop, the level, the menu
-    menu->report(GameBreakScreen::kExit);
+    menu->report(kBreakExit);
     screens->calculate();
     EXPECT_TRUE(top<ShopScreen>() != nullptr);
     EXPECT_FALSE(session().profile()->in_transaction<core::CampaignPlayer>());

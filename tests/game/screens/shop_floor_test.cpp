@@ -133,7 +133,7 @@ TEST_F(ShopFloorTest, ADraggedItemKeepsItsNewPlaceAcrossSavesAndVisits) {
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->item_position(id), (std::pair<float, float>{moved.x, moved.y}));
     // The level is given the items where they were left.
-    EXPECT_EQ(f.campaign.session->level_items()->find(id)->position(), moved);
+    EXPECT_EQ(logic::level_items(*f.campaign.session)->find(id)->position(), moved);
 
     // The next visit lays the item where it was left.
     f.screens.close_top();

@@ -389,15 +389,19 @@ std::string program_with_a_labelled_menu(GameFolder& game) {
 
 // A new player's name, typed, is what the menu shows, what the profiles file and the user
 // configuration keep (the code page's bytes where it holds the letters, else references, never
-// "?"), and what the menu shows again after a restart. A character the name field's font cannot
-// draw is refused at typing.
+// "?"), and what the menu shows again after a restart, character for character (the language
+// texts' escapes are not read in it). A character the name field's font cannot draw is refused at
+// typing.
 TEST(GameProgram, PlayersNamesAreShownKeptAndBackAfterARestart) {
     struct Case {
         const char* typed;   // UTF-8
-        const char* shown;   // UTF-8
+        const char* shown;   // UTF-8, as the frame's layout writes it (a backslash doubled)
         std::string stored;  // in the profiles file; the configuration's "&" written "&amp;"
     };
     const Case cases[] = {
+        {"Tom &quot; x", "Tom &quot; x", "Tom &quot; x"},
+        {"A\\nB", "A\\\\nB", "A\\nB"},
+        {"C\\tD", "C\\\\tD", "C\\tD"},
         {"J\u00fcrgen", "J\u00fcrgen", "J&#252;rgen"},
         {"\u017b\u00f3\u0142w", "\u017b\u00f3\u0142w", "&#379;&#243;&#322;w"},
         {"\u0414\u043c\u0438\u0442\u0440\u0438\u0439", "\u0414\u043c\u0438\u0442\u0440\u0438\u0439",

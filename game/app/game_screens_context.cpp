@@ -1,4 +1,4 @@
-#include "game/campaign/game_screens_context.h"
+#include "game/app/game_screens_context.h"
 
 #include "framework/screens/screen_system.h"
 
