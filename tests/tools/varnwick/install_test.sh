@@ -17,7 +17,7 @@
 # Everything it starts runs in a scratch folder of its own, its temporary folder included, so that
 # no other game the same user runs (the one-copy lock lives in the temporary folder when
 # XDG_RUNTIME_DIR is unset) meets these runs. Each step has its own time limit, and all of them end
-# before CTest's (900 s): a step that hangs is named.
+# before CTest's (VARNWICK_TEST_TIMEOUT, 900 s by default): a step that hangs is named.
 #   install_test.sh <build folder>
 set -euo pipefail
 build=$1
@@ -39,8 +39,12 @@ fail() {
 source "$source_dir/tests/tools/varnwick/install_rules.sh"
 
 # ---- Time limits --------------------------------------------------------------------------------
-# Every step ends by this many seconds after the start, well before CTest's limit.
-deadline=$((SECONDS + 840))
+# Every step ends by this many seconds after the start: CTest's limit less a tenth of it (at least
+# half a minute), as the test programs' own waits do.
+test_limit=${VARNWICK_TEST_TIMEOUT:-900}
+margin=$((test_limit / 10 > 30 ? test_limit / 10 : 30))
+ours=$((test_limit - margin))
+deadline=$((SECONDS + ours))
 # limited STEP SECONDS COMMAND...: says which step starts, runs the command for at most SECONDS (and
 # never past the deadline); a command cut short is named with the limit it reached and answers 124.
 limited() {
@@ -49,7 +53,7 @@ limited() {
   local left=$((deadline - SECONDS))
   [ "$limit" -lt "$left" ] || limit=$left
   if [ "$limit" -le 0 ]; then
-    fail "$step: not started, the test's 840 s are used up"
+    fail "$step: not started, the test's $ours s are used up"
     return 124
   fi
   echo "install_test: $step (at $SECONDS s, at most $limit s)" >&3
