@@ -64,6 +64,13 @@ std::wstring stars_text(float respect) {
     return text;
 }
 
+// The padlock's line for that many stars: the language's line for one star where it has one
+// ("1 star"), else its line for any number ("0.5 stars", "2 stars").
+std::string locked_line(const std::wstring& stars) {
+    const std::string one = bonuses_at("/locked-one");
+    return stars == L"1" && detail::skin_text_exists(one) ? one : bonuses_at("/locked");
+}
+
 void centre_spot(ostra::lark::BasicSpot& spot, const ostra::lark::Point& centre) {
     const ostra::lark::Size size = spot.get_dimensions();
     const Corner corner = centred_corner(centre.x, centre.y, size.width, size.height);
@@ -167,9 +174,10 @@ struct BonusesScreen::Impl {
                 placeholders[kind] = placeholder_respect(offer.required_respect);
                 placeholder_controls[kind] = make_dummy_bonus(kind, placeholders[kind]);
                 // Hovered, the padlock says what it locks and what opens it.
+                const std::wstring stars = stars_text(offer.required_respect);
                 create_tooltip(*placeholder_controls[kind],
-                               with_line(description_of(kind, offer.upgrade), bonuses_at("/locked"),
-                                         L"%respect%", stars_text(offer.required_respect)));
+                               with_line(description_of(kind, offer.upgrade), locked_line(stars), L"%respect%",
+                                         stars));
             }
             auto price = std::make_unique<ostra::lark::StringSpot>();
             detail::style_string_spot(

@@ -977,8 +977,13 @@ def build_bonuses(s):
                 "Not now")
     # the confirmation gives the upgrade's description and, on a line of its own, its price
     s.text("confirm-upgrade-bonus/price", "It costs %price% coins.")
-    # a locked upgrade's padlock: the upgrade's description and what opens it
+    # a locked upgrade's padlock: the upgrade's description and what opens it, one star in the
+    # singular
     s.text(root + "/locked", "Locked until the shop's respect reaches %respect% stars.")
+    s.text(root + "/locked-one", "Locked until the shop's respect reaches %respect% star.")
+    # an upgrade the shop has (the free starting shelves among them) is shown as its picture,
+    # whose description this line follows so that it does not read as an offer
+    s.text(root + "/owned", "Your shop has this upgrade.")
     message_box(s, "no-money-to-upgrade-bonus", "Not enough money",
                 "This upgrade costs more than you have.")
 

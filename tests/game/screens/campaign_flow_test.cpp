@@ -347,6 +347,56 @@ TEST(CampaignFlow, BonusesOfferedBoughtAndLocked) {
     EXPECT_EQ(f.top_name(), "root/no-money-to-upgrade-bonus 1");
 }
 
+// A padlock names the respect that opens it as the stars show it: one star in the language's line
+// for one, any other number in its line for many; a language without the line for one uses the
+// other.
+TEST(CampaignFlow, APadlockCountsTheStarsItNeeds) {
+    const std::string many = "<locked>Locked until %respect% stars.</locked>";
+    const std::string one = "<locked-one>Locked until %respect% star.</locked-one>";
+    const struct {
+        const char* respect;
+        std::string lines;
+        const wchar_t* tooltip;
+    } cases[] = {
+        {"1", many + one, L"Carpet.\nLocked until 1 star."},
+        {"1.04", many + one, L"Carpet.\nLocked until 1 star."},
+        {"0.5", many + one, L"Carpet.\nLocked until 0.5 stars."},
+        {"1.5", many + one, L"Carpet.\nLocked until 1.5 stars."},
+        {"2", many + one, L"Carpet.\nLocked until 2 stars."},
+        {"1", many, L"Carpet.\nLocked until 1 stars."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.respect) + " " + c.lines);
+        screens_test::Flow f;
+        f.skins.reset();
+        f.skins = std::make_unique<screens_test::Skins>(
+            "", "", "<bonus-descriptions><carpet-0>Carpet.</carpet-0></bonus-descriptions><bonuses>" + c.lines +
+                        "</bonuses>");
+        // The shop's settings as the session reads them: the free shelf, and the carpet needs the
+        // case's respect.
+        f.campaign.data.xml("shops/bonuses-settings-shop-0.xml",
+                            std::string("<shop_items_quantity><upgrade-0 price=\"0\" max_shop_items=\"4\"/>"
+                                        "</shop_items_quantity><carpet><upgrade-0 price=\"50\" respect=\"") +
+                                c.respect + "\"/></carpet>");
+        f.campaign.session = std::make_unique<core::SingleSession>(*f.campaign.store);
+        f.campaign.session->set_profile(f.campaign.store->profile("Anna"));
+        f.context.session = f.campaign.session.get();
+        f.campaign.session->set_current_shop("shop-0");
+        auto bonuses = gui::create_bonuses_screen(f.context);
+        f.screens.push(bonuses);
+        f.step();
+        const int carpet = 11;
+        const gui::DummyBonusControl* locked = bonuses->placeholder(carpet);
+        ASSERT_TRUE(locked);
+        const auto tooltip = boost::dynamic_pointer_cast<ostra::lark::TextTooltip>(
+            const_cast<gui::DummyBonusControl*>(locked)->get_tooltip());
+        ASSERT_TRUE(tooltip);
+        EXPECT_EQ(tooltip->text(), c.tooltip);
+        f.screens.close_top();
+        f.step();
+    }
+}
+
 // A bought upgrade's picture looks like an offer's button: pointed at, it says what it is. And the
 // description shown while an offer's button is pointed at goes when the buttons are rebuilt after
 // a purchase, although the button's pointer never left it while the confirmation was on top.
