@@ -175,9 +175,9 @@ struct BonusesScreen::Impl {
                 placeholder_controls[kind] = make_dummy_bonus(kind, placeholders[kind]);
                 // Hovered, the padlock says what it locks and what opens it.
                 const std::wstring stars = stars_text(offer.required_respect);
-                create_tooltip(*placeholder_controls[kind],
-                               with_line(description_of(kind, offer.upgrade), locked_line(stars), L"%respect%",
-                                         stars));
+                create_tooltip(
+                    *placeholder_controls[kind],
+                    with_line(description_of(kind, offer.upgrade), locked_line(stars), L"%respect%", stars));
             }
             auto price = std::make_unique<ostra::lark::StringSpot>();
             detail::style_string_spot(

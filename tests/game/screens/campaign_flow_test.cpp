@@ -370,8 +370,9 @@ TEST(CampaignFlow, APadlockCountsTheStarsItNeeds) {
         screens_test::Flow f;
         f.skins.reset();
         f.skins = std::make_unique<screens_test::Skins>(
-            "", "", "<bonus-descriptions><carpet-0>Carpet.</carpet-0></bonus-descriptions><bonuses>" + c.lines +
-                        "</bonuses>");
+            "", "",
+            "<bonus-descriptions><carpet-0>Carpet.</carpet-0></bonus-descriptions><bonuses>" + c.lines +
+                "</bonuses>");
         // The shop's settings as the session reads them: the free shelf, and the carpet needs the
         // case's respect.
         f.campaign.data.xml("shops/bonuses-settings-shop-0.xml",
