@@ -161,8 +161,8 @@ def menu_background():
 
 
 def menu_billet():
-    c = Canvas(240, 330)
-    c.panel(0, 0, 240, 330, rgba("paper", 235), rgba("cream", 235), rgba("brown"), r=18)
+    c = Canvas(320, 330)
+    c.panel(0, 0, 320, 330, rgba("paper", 235), rgba("cream", 235), rgba("brown"), r=18)
     return c
 
 
@@ -460,7 +460,7 @@ def build_menus(s):
     s.full_screen("main", s.picture("data/images/screens/menu_background", menu_background))
     s.lang("main/title", font="title", position=pair(300, 66), color=colour("brown_dark"))
     s.lang("main/billet", s.picture("data/images/screens/menu_billet", menu_billet),
-           position=pair(280, 170))
+           position=pair(240, 170))
     s.common_el("main/version", font="body", position=pair(12, 578), color=colour("cream"))
     plate = s.picture("data/images/screens/menu_plate", lambda: plate_picture(200, 44))
     for n, (name, label) in enumerate((("play", "Play"), ("options", "Options"),
@@ -470,6 +470,7 @@ def build_menus(s):
                rect_alignment_hor="center", rect_alignment_ver="center",
                back_image=plate, auto_resize_by_content="false")
         s.text("main/" + name, label=label)
+    # the log-off line lies inside the billet (x 240 to 560); the game shortens a long name in it
     s.lang("main/logoff", position=pair(250, 452), dimensions=pair(300, 30),
            button_style="root/text-buttons/menu", align="center", rect_alignment_hor="center",
            auto_resize_by_content="false")
