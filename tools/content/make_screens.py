@@ -741,7 +741,10 @@ SYSTEM_BALLOONS = {
     "lantern-needs-oil": "The lantern needs oil before it can burn.",
     "lens-is-dusty": "The lens is dusty. Wipe it clean first.",
     "oil-can-use": "An oil can: something here needs oiling.",
-    "spyglass-parts": "Use the lens on the brass tube: together they make a spyglass.",
+    # shown for either part while the other is taken, and for the lens held over the tube still
+    # lying in the scene
+    "spyglass-parts": "Take both the lens and the brass tube, then use one on the other: together they "
+                      "make a spyglass.",
     "spyglass-ready": "The spyglass is ready. Look through it.",
     "starfish-tip": "Starfish hide among the rocks by the water.",
     "tube-needs-lens": "A brass tube: with a lens in it, it would make a spyglass.",
