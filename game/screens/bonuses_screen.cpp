@@ -18,6 +18,7 @@
 #include "game/campaign/campaign_rules.h"
 #include "game/campaign/game_screens_context.h"
 #include "game/campaign/screen_skin.h"
+#include "game/controls/item_tooltip.h"
 #include "game/controls/screen_controls.h"
 #include "game/core/bonuses_settings.h"
 #include "game/core/campaign_player.h"
@@ -173,9 +174,10 @@ struct BonusesScreen::Impl {
                 // The locked upgrade shows the respect it needs (at most 3 stars).
                 placeholders[kind] = placeholder_respect(offer.required_respect);
                 placeholder_controls[kind] = make_dummy_bonus(kind, placeholders[kind]);
-                // Hovered, the padlock says what it locks and what opens it.
+                // Hovered, the padlock says what it locks and what opens it, beside it: above the
+                // pointer the tooltip of a padlock under the top bar would cover the money.
                 const std::wstring stars = stars_text(offer.required_respect);
-                create_tooltip(
+                create_tooltip_beside(
                     *placeholder_controls[kind],
                     with_line(description_of(kind, offer.upgrade), locked_line(stars), L"%respect%", stars));
             }

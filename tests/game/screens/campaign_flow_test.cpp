@@ -13,6 +13,7 @@
 #include "framework/gui/tooltip.h"
 #include "framework/screens/screen_control.h"
 #include "framework/screens/screen_system_host.h"
+#include "game/campaign/campaign_actions.h"
 #include "game/controls/screen_controls.h"
 #include "game/controls/tutorial_viewer.h"
 #include "game/core/level_result.h"
@@ -396,6 +397,40 @@ TEST(CampaignFlow, APadlockCountsTheStarsItNeeds) {
         f.screens.close_top();
         f.step();
     }
+}
+
+// A padlock under the screen's top bar shows its tooltip beside it, level with its middle,
+// wherever the pointer is on it: above the pointer the tooltip would cover the money over the
+// padlock.
+TEST(CampaignFlow, APadlocksTooltipShowsBesideIt) {
+    screens_test::Flow f;
+    f.skins.reset();
+    f.skins = std::make_unique<screens_test::Skins>(
+        "<bonuses><button-slots><coffee_device position=\"70;100\"/><carpet position=\"760;100\"/>"
+        "</button-slots><slot dimensions=\"64;64\"/></bonuses>",
+        "<bonuses position=\"0;0\" dimensions=\"800;600\"/>",
+        "<bonus-descriptions><coffee_device-1>Coffee, level 2: a second cup for every customer who "
+        "waits.</coffee_device-1></bonus-descriptions>"
+        "<bonuses><locked>Locked until the shop's respect reaches %respect% stars.</locked></bonuses>");
+    f.campaign.session->set_current_shop("shop-0");
+    gui::buy_bonus_upgrade(*f.campaign.session, 2, 0);  // the coffee's upgrade 1 needs 4.5 stars
+    auto bonuses = gui::create_bonuses_screen(f.context);
+    f.screens.push(bonuses);
+    f.step();
+    gui::DummyBonusControl* padlock = const_cast<gui::DummyBonusControl*>(bonuses->placeholder(2));
+    ASSERT_TRUE(padlock);
+    ASSERT_EQ(padlock->get_absolute_position(), (ostra::lark::Point{38, 68}));
+    const boost::shared_ptr<ostra::lark::Tooltip> tooltip = padlock->get_tooltip();
+    ASSERT_TRUE(tooltip);
+    const ostra::lark::Size size = tooltip->get_dimensions();
+    for (const ostra::lark::Point pointer :
+         {ostra::lark::Point{40, 70}, ostra::lark::Point{70, 100}, ostra::lark::Point{100, 130}}) {
+        f.screens.show_tooltip(tooltip, pointer.x, pointer.y);
+        EXPECT_EQ(tooltip->get_position(), (ostra::lark::Point{38 + 64 + 6, 68 + (64 - size.height) / 2}))
+            << pointer.x << " " << pointer.y;
+    }
+    f.screens.close_top();
+    f.step();
 }
 
 // A bought upgrade's picture looks like an offer's button: pointed at, it says what it is. And the
