@@ -224,7 +224,8 @@ struct BonusesScreen::Impl {
         const std::wstring owned = detail::skin_text(bonuses_at("/owned"));
         if (!owned.empty())
             text = text.empty() ? owned : text + L"\n" + owned;
-        create_tooltip(*control, text);
+        // Beside the picture, as a padlock's, so that the picture stays in sight.
+        create_tooltip_beside(*control, text);
         return control;
     }
 

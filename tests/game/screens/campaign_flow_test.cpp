@@ -479,6 +479,10 @@ TEST(CampaignFlow, ABoughtUpgradesPictureSaysWhatItIsAndAPurchaseTakesItsDescrip
         const_cast<ostra::lark::Control*>(owned)->get_tooltip());
     ASSERT_TRUE(tooltip);
     EXPECT_EQ(tooltip->text(), L"Coffee, level 1.\nYour shop has it.");
+    // It stands beside the picture, which stays in sight.
+    f.screens.show_tooltip(tooltip, 300, 400);
+    EXPECT_EQ(tooltip->get_position(),
+              (ostra::lark::Point{268 + 64 + 6, 368 + (64 - tooltip->get_dimensions().height) / 2}));
     f.screens.close_top();
     f.step();
     ostra::lark::set_skin_image_source({});
