@@ -152,6 +152,9 @@ EventHandled ScreenControl::handle_event(const events::Event& event) {
 
 void ScreenControl::on_update(float dt) {
     Control::on_update(dt);
+    // A modal screen's veil is in place before its first frame, not from its second: the
+    // drawing of this control comes after the screens beneath it have been drawn.
+    update_modal_fader_();
     if (impl_->background_animation->has_animation()) {
         impl_->background_animation->update(dt);
         mark_dirty();  // a 3D background moves at every step

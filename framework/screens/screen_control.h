@@ -2,8 +2,9 @@
 // animation named by the skin), hands Enter, Escape, background clicks, cursor moves and drawing
 // to its screen's hooks when no other control handled them, swallows all input while its
 // screen is active and on top or modal, and while it is shown beneath a modal screen that let
-// the input through, dims the rest of the widget tree while its modal screen is on top, and
-// keeps the screen's inactive-screen drawer.
+// the input through, dims the rest of the widget tree while its modal screen is on top (from the
+// first frame in which it is, as the veil is put in place at every update too), and keeps the
+// screen's inactive-screen drawer.
 //
 // Background lookup for skin path P: the animation at P + "/backgroundA3D-image" (its "path",
 // tried as given, then with ".a3d" appended; a file that is no ".a3d" is loaded as an image),

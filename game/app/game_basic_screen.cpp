@@ -105,10 +105,14 @@ struct BasicScreen::Impl {
             g->FillRect(Lark::Rect(at.x, at.y, size.width, size.height));
             return;
         }
+        // The part of the display's picture that lies under the control: a dialog away from the
+        // window's corner fades in over what it covers.
+        const lark::Point on_display = covering->get_absolute_position();
         g->SetColorizeImages(true);
         g->SetColor(Lark::Color(255, 255, 255, snapshot_alpha(alpha)));
         g->SetDrawMode(0);
-        g->DrawImage(background.get(), at.x, at.y, Lark::Rect(at.x, at.y, size.width, size.height));
+        g->DrawImage(background.get(), at.x, at.y,
+                     Lark::Rect(on_display.x, on_display.y, size.width, size.height));
         g->SetColorizeImages(false);
     }
 };

@@ -3,6 +3,7 @@
 #include "base/properties/config_value.h"
 #include "base/properties/text_convert.h"
 #include "base/properties/value_updater.h"
+#include "engine/graphics/Font.h"
 #include "framework/gui/color_property.h"
 #include "framework/gui/font_property.h"
 #include "framework/gui/skin.h"
@@ -51,6 +52,34 @@ std::wstring substitute_name(const std::wstring& text, const std::wstring& name)
     return out;
 }
 
+std::wstring fitted_logoff_label(const std::wstring& text, const std::wstring& name, Lark::Font* font,
+                                 int width) {
+    std::wstring shown = name;
+    for (wchar_t& c : shown)
+        if (c < L' ')
+            c = L' ';
+    const std::wstring whole = substitute_name(text, shown);
+    if (!font || width <= 0 || font->StringWidth(whole) <= width)
+        return whole;
+    const std::wstring ellipsis = font->HasChar(L'\u2026') ? L"\u2026" : L"...";
+    const auto label = [&](std::size_t kept) {
+        std::wstring start = shown.substr(0, kept);
+        while (!start.empty() && start.back() == L' ')
+            start.pop_back();
+        return substitute_name(text, start + ellipsis);
+    };
+    // The longest start of the name that fits: a longer start is never narrower.
+    std::size_t fits = 0, too_long = shown.size();
+    while (too_long - fits > 1) {
+        const std::size_t middle = fits + (too_long - fits) / 2;
+        if (font->StringWidth(label(middle)) <= width)
+            fits = middle;
+        else
+            too_long = middle;
+    }
+    return label(fits);
+}
+
 struct MainMenuScreen::Impl {
     std::unique_ptr<lark::StringButton> options;
     std::unique_ptr<lark::StringButton> play;
@@ -64,6 +93,22 @@ struct MainMenuScreen::Impl {
     std::unique_ptr<lark::SpotPropertyHolder> title_holder;
     lark::ImageSpot billet;
     lark::StringSpot version;
+    // The log-off label's text and the name in it, and the font and width it was last fitted to:
+    // the button's font may come after the label, from the style's properties.
+    std::wstring logoff_text;
+    std::wstring logoff_name;
+    const Lark::Font* fitted_font = nullptr;
+    int fitted_width = -1;
+
+    void fit_logoff_label() {
+        const boost::shared_ptr<Lark::Font> font = logoff->state_font(0);
+        const int width = logoff->get_dimensions().width;
+        if (font.get() == fitted_font && width == fitted_width)
+            return;
+        fitted_font = font.get();
+        fitted_width = width;
+        logoff->set_plain_label(fitted_logoff_label(logoff_text, logoff_name, font.get(), width));
+    }
 };
 
 // The title's holder on the root control; its size stays the size of its text. The skin's font
@@ -144,11 +189,13 @@ void MainMenuScreen::on_activate() {
     }
     core::Session& session = get_session();
     if (session.is_logged_in()) {
-        // The name is shown as the player typed it: only the language's text has escapes.
-        const std::wstring label = substitute_name(
-            lark::expand_text_escapes(lark::Skin::text(std::string(kRoot) + "/logoff/@label")),
-            core::shown_player_name(session.profile()->name()));
-        d.logoff->set_plain_label(label);
+        // The name is shown as the player typed it (only the language's text has escapes), and
+        // the line fits its button whatever the name: a long one is shortened.
+        d.logoff_text = lark::expand_text_escapes(lark::Skin::text(std::string(kRoot) + "/logoff/@label"));
+        d.logoff_name = core::shown_player_name(session.profile()->name());
+        d.fitted_font = nullptr;
+        d.fitted_width = -1;
+        d.fit_logoff_label();
         const lark::Point at = d.logoff->get_position();
         const int width = d.logoff->get_dimensions().width;
         d.logoff->set_position(lark::Point{(get_screen_system().get_screen_width() - width) / 2, at.y});
@@ -162,6 +209,8 @@ void MainMenuScreen::on_deactivate() {
 
 void MainMenuScreen::calculate() {
     gui::BasicScreen::calculate();
+    if (!impl_->logoff_name.empty() || !impl_->logoff_text.empty())
+        impl_->fit_logoff_label();
     impl_->cursor->update(static_cast<float>(get_screen_system().get_step_time_ms()) / 1000.0f);
 }
 

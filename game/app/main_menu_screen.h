@@ -13,6 +13,9 @@
 
 #include "game/app/game_basic_screen.h"
 
+namespace Lark {
+class Font;
+}
 namespace ostra::lark {
 class StringButton;
 class StringSpot;
@@ -26,6 +29,14 @@ bool greeting_enabled_setting();
 // The log-off label: every "%name%" of the template replaced by the name in one pass, so a
 // name that itself holds "%name%" is written as it is.
 std::wstring substitute_name(const std::wstring& text, const std::wstring& name);
+
+// The log-off label for the name, one line no wider than `width` pixels of the font: where the
+// whole label is wider, the name keeps as many of its first characters as leave room for an
+// ellipsis ("\u2026" where the font draws it, else "...") and the rest of the label, which so
+// always shows whole. A character of the name below the space (a damaged profiles file can hold
+// any) shows as a space. Without a font or a width the name is only cleaned.
+std::wstring fitted_logoff_label(const std::wstring& text, const std::wstring& name, Lark::Font* font,
+                                 int width);
 
 class MainMenuScreen : public gui::BasicScreen {
 public:

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 
+#include <boost/make_shared.hpp>
+
 #include "base/foundation/text.h"
 #include "framework/gui/skin.h"
 #include "framework/gui/tooltip.h"
+#include "framework/screens/screen_system_host.h"
 
 namespace ostra::varnwick::gui {
 
@@ -16,6 +19,9 @@ constexpr char kPriceLine[] = "root/item-tooltip/price";
 constexpr char kValueLine[] = "root/item-tooltip/value";
 // Pixels between an item and its description.
 constexpr int kItemTooltipGap = 6;
+// The screen without a screen system's host (the screen system's own assumption).
+constexpr int kDefaultScreenWidth = 800;
+constexpr int kDefaultScreenHeight = 600;
 
 // The language's line at the path with its key replaced by the number, on a line of its own;
 // nothing when the language has no such line.
@@ -27,7 +33,51 @@ void add_line(std::wstring& text, const char* path, const wchar_t* key, int numb
     text += L"\n" + ostra::lark::Skin::formatted_text(path, substitutions);
 }
 
+// The top-left corner of a tooltip of size `tip` beside the rectangle (at, size) inside `room`:
+// right of it, or left of it where the room has no space on the right, level with its middle.
+ostra::lark::Point beside(ostra::lark::Point at, ostra::lark::Size size, ostra::lark::Size tip,
+                          ostra::lark::Size room) {
+    int x = at.x + size.width + kItemTooltipGap;
+    if (x + tip.width > room.width)
+        x = at.x - kItemTooltipGap - tip.width;
+    int y = at.y + (size.height - tip.height) / 2;
+    x = std::clamp(x, 0, std::max(0, room.width - tip.width));
+    y = std::clamp(y, 0, std::max(0, room.height - tip.height));
+    return {x, y};
+}
+
+// A text tooltip that takes its place beside its control whenever it is moved (the screen system
+// moves a tooltip it shows to the pointer). It does nothing once the control is gone.
+class BesideTooltip : public ostra::lark::TextTooltip {
+public:
+    explicit BesideTooltip(ostra::lark::Control& control)
+        : TextTooltip(kItemTooltipSkin, std::wstring()),
+          control_(&control),
+          alive_(control.vitality_handle()) {}
+
+    void on_moving(ostra::lark::Point& position) override {
+        if (!alive_.is_alive())
+            return;
+        // Inside the application's screen, as the screen system keeps every tooltip.
+        const ostra::lark::ScreenSystemHost* host = ostra::lark::screen_system_host();
+        const ostra::lark::Size room = host ? ostra::lark::Size{host->width(), host->height()}
+                                            : ostra::lark::Size{kDefaultScreenWidth, kDefaultScreenHeight};
+        position =
+            beside(control_->get_absolute_position(), control_->get_dimensions(), get_dimensions(), room);
+    }
+
+private:
+    ostra::lark::Control* control_;
+    ostra::VitalityHandle alive_;
+};
+
 }  // namespace
+
+void create_tooltip_beside(ostra::lark::Control& control, const std::wstring& text) {
+    const boost::shared_ptr<BesideTooltip> tooltip = boost::make_shared<BesideTooltip>(control);
+    tooltip->set_text(text);
+    control.set_tooltip(tooltip);
+}
 
 std::wstring item_tooltip_text(const std::string& item_id, int price, int value) {
     const std::string description = "root/item-descriptions/" + item_id + "/@text";
@@ -57,15 +107,7 @@ void ItemTooltip::show(const std::wstring& text, ostra::lark::Point at, ostra::l
         return;
     }
     tooltip_->set_text(text);
-    const ostra::lark::Size tip = tooltip_->get_dimensions();
-    const ostra::lark::Size room = parent_.get_dimensions();
-    int x = at.x + size.width + kItemTooltipGap;
-    if (x + tip.width > room.width)
-        x = at.x - kItemTooltipGap - tip.width;
-    int y = at.y + (size.height - tip.height) / 2;
-    x = std::clamp(x, 0, std::max(0, room.width - tip.width));
-    y = std::clamp(y, 0, std::max(0, room.height - tip.height));
-    tooltip_->set_position({x, y});
+    tooltip_->set_position(beside(at, size, tooltip_->get_dimensions(), parent_.get_dimensions()));
     // Over what the parent has gained since: the last child is drawn last.
     tooltip_->detach();
     parent_.add_child(tooltip_.get());

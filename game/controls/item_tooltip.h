@@ -31,6 +31,12 @@ namespace ostra::varnwick::gui {
 // item.
 std::wstring item_tooltip_text(const std::string& item_id, int price, int value);
 
+// Gives the control a tooltip of that look with the text, which the screen system shows beside
+// the control as an item's tooltip is shown (right of it, or left of it where there is no room on
+// the right, level with its middle, inside the screen), wherever the pointer is on the control:
+// above the pointer it could cover what lies above the control, such as a screen's money.
+void create_tooltip_beside(ostra::lark::Control& control, const std::wstring& text);
+
 class ItemTooltip {
 public:
     // Made hidden, as the last child of the parent, which must outlive it.

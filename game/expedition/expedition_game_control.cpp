@@ -4,10 +4,13 @@
 #include <climits>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
 #include <list>
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
+#include <vector>
 
 #include <boost/make_shared.hpp>
 
@@ -239,6 +242,9 @@ struct ExpeditionGameControl::Impl {
     std::map<int, std::shared_ptr<lark::StringButton>> orders;
     std::map<int, std::wstring> order_labels;
     std::list<std::shared_ptr<BasicRenderer>> renderers;
+    // The sparkles a hint started along items in the scene, by item: they show where an item
+    // lies, so they go when it leaves the scene (its own sparkles of leaving stay).
+    std::map<ItemPtr, std::vector<std::weak_ptr<BasicRenderer>>> hint_sparkles;
     std::map<std::string, std::shared_ptr<AnimationSpotRenderer>> effects;
     std::set<std::string> hidden_effects;
     std::map<std::string, MovingItem> moving;
@@ -576,6 +582,10 @@ struct ExpeditionGameControl::Impl {
             run_item_actions(record);
             update_money();
         } else if (!toolbar_full) {
+            // A held item that does not go there gets the answer a click on the item gets: what
+            // the item needs, where it has a help balloon.
+            if (taken)
+                show_help(item, point);
             show_wrong_pick(point);
         }
     }
@@ -593,8 +603,8 @@ struct ExpeditionGameControl::Impl {
         return true;
     }
 
-    bool try_take(const ItemPtr& item, const core::ExpeditionItem& record, lark::Point point,
-                  bool& toolbar_full) {
+    // The balloon of the first help condition of the clicked item that holds, at the point.
+    void show_help(const ItemPtr& item, lark::Point point) {
         const core::ExpeditionDescriptor& d = descriptor();
         for (unsigned i = 0; i < d.n_help_conditions(item->id()); ++i) {
             const core::ExpeditionItemHelpCondition& condition = d.help_condition(item->id(), i);
@@ -607,8 +617,13 @@ struct ExpeditionGameControl::Impl {
                 show_balloon_at(condition.help_id(), point, [this, condition, taken = item->id()] {
                     return condition_holds(condition, taken);
                 });
-            break;
+            return;
         }
+    }
+
+    bool try_take(const ItemPtr& item, const core::ExpeditionItem& record, lark::Point point,
+                  bool& toolbar_full) {
+        show_help(item, point);
         if (!record.fit_item().empty())
             return false;
         if (record.is_active()) {
@@ -642,6 +657,7 @@ struct ExpeditionGameControl::Impl {
 
     void remove_from_scene(const ItemPtr& item) {
         set_item_visible(*item, false);
+        drop_hint_sparkles_of_gone_items();
         sparkle_item(item);
         if (lark::Skin* skin = lark::Skin::common_skin()) {
             const std::string sound = skin->string_attribute(kTakeSound, "path", std::string());
@@ -871,7 +887,41 @@ struct ExpeditionGameControl::Impl {
         add_sparkles(*visual->picture(), at.x, at.y, renderers);
     }
 
+    // A hint's sparkles along an item: a toolbar item's button plays them, a scene item's are
+    // kept by item.
+    void hint_sparkle(const ItemPtr& item) {
+        const std::size_t before = renderers.size();
+        sparkle_item(item);
+        if (renderers.size() == before)
+            return;
+        std::vector<std::weak_ptr<BasicRenderer>>& own = hint_sparkles[item];
+        for (auto it = std::next(renderers.begin(), static_cast<std::ptrdiff_t>(before));
+             it != renderers.end(); ++it)
+            own.push_back(*it);
+    }
+
+    // Takes away the hint's sparkles of every item no longer in the scene (taken, used, hidden or
+    // moving away), and forgets those that have ended.
+    void drop_hint_sparkles_of_gone_items() {
+        for (auto it = hint_sparkles.begin(); it != hint_sparkles.end();) {
+            std::vector<std::weak_ptr<BasicRenderer>>& own = it->second;
+            own.erase(
+                std::remove_if(own.begin(), own.end(),
+                               [](const std::weak_ptr<BasicRenderer>& sparkle) { return sparkle.expired(); }),
+                own.end());
+            if (!own.empty() && item_visible(*it->first)) {
+                ++it;
+                continue;
+            }
+            for (const std::weak_ptr<BasicRenderer>& sparkle : own)
+                if (const std::shared_ptr<BasicRenderer> shown = sparkle.lock())
+                    renderers.remove(shown);
+            it = hint_sparkles.erase(it);
+        }
+    }
+
     void update_animations(float dt) {
+        drop_hint_sparkles_of_gone_items();
         for (auto it = renderers.begin(); it != renderers.end();)
             it = step_renderer(**it, dt) ? renderers.erase(it) : std::next(it);
         for (auto it = effects.begin(); it != effects.end();)
@@ -1013,7 +1063,7 @@ struct ExpeditionGameControl::Impl {
         }
         for (const std::string& id : chosen.highlight_items())
             if (ItemPtr item = shown_item(id)) {
-                sparkle_item(item);
+                hint_sparkle(item);
                 hint_used = true;
             }
         if (!hint_used) {
@@ -1155,6 +1205,7 @@ void ExpeditionGameControl::start() {
     d.combine_taken.reset();
     d.combine_clicked.reset();
     d.renderers.clear();
+    d.hint_sparkles.clear();
     d.effects.clear();
     d.hidden_effects.clear();
     d.moving.clear();

@@ -7,7 +7,8 @@
 // when the clock has run out; the screen reacts through the complete and failed functions. The
 // hint button's tooltip gives the hint's price (the skin's "hint-tooltip" with %price%); a
 // balloon that tells of the game's state (an item's help, the full toolbar) goes as soon as that
-// state is over.
+// state is over. A held item used where it does not go gets the help balloon a click there gets;
+// a hint's sparkles along an item go when the item leaves the scene.
 //
 //     ExpeditionGameControl game(context, &screen.control(), "root/expedition/game-control");
 //     game.set_on_complete(...); game.set_on_failed(...); game.set_on_menu(...);

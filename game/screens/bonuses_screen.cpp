@@ -19,6 +19,7 @@
 #include "game/campaign/campaign_actions.h"
 #include "game/campaign/campaign_rules.h"
 #include "game/campaign/screen_skin.h"
+#include "game/controls/item_tooltip.h"
 #include "game/controls/screen_controls.h"
 #include "game/core/bonuses_settings.h"
 #include "game/core/campaign_player.h"
@@ -63,6 +64,13 @@ std::wstring stars_text(float respect) {
     if (tenths % 10 != 0)
         text += L"." + detail::decimal(tenths % 10);
     return text;
+}
+
+// The padlock's line for that many stars: the language's line for one star where it has one
+// ("1 star"), else its line for any number ("0.5 stars", "2 stars").
+std::string locked_line(const std::wstring& stars) {
+    const std::string one = bonuses_at("/locked-one");
+    return stars == L"1" && detail::skin_text_exists(one) ? one : bonuses_at("/locked");
 }
 
 void centre_spot(ostra::lark::BasicSpot& spot, const ostra::lark::Point& centre) {
@@ -167,10 +175,12 @@ struct BonusesScreen::Impl {
                 // The locked upgrade shows the respect it needs (at most 3 stars).
                 placeholders[kind] = placeholder_respect(offer.required_respect);
                 placeholder_controls[kind] = make_dummy_bonus(kind, placeholders[kind]);
-                // Hovered, the padlock says what it locks and what opens it.
-                create_tooltip(*placeholder_controls[kind],
-                               with_line(description_of(kind, offer.upgrade), bonuses_at("/locked"),
-                                         L"%respect%", stars_text(offer.required_respect)));
+                // Hovered, the padlock says what it locks and what opens it, beside it: above the
+                // pointer the tooltip of a padlock under the top bar would cover the money.
+                const std::wstring stars = stars_text(offer.required_respect);
+                create_tooltip_beside(
+                    *placeholder_controls[kind],
+                    with_line(description_of(kind, offer.upgrade), locked_line(stars), L"%respect%", stars));
             }
             auto price = std::make_unique<ostra::lark::StringSpot>();
             detail::style_string_spot(
@@ -215,7 +225,8 @@ struct BonusesScreen::Impl {
         const std::wstring owned = detail::skin_text(bonuses_at("/owned"));
         if (!owned.empty())
             text = text.empty() ? owned : text + L"\n" + owned;
-        create_tooltip(*control, text);
+        // Beside the picture, as a padlock's, so that the picture stays in sight.
+        create_tooltip_beside(*control, text);
         return control;
     }
 

@@ -1,7 +1,8 @@
 // The upgrades of the current shop: the shop picture with every bought bonus at its level, a
 // button with its price for the next upgrade of each kind, a locked placeholder for an upgrade
-// the player's respect does not reach yet (its tooltip names the upgrade and the respect it
-// needs: "root/bonuses/locked" with %respect%), a tooltip on each bought upgrade's picture (its
+// the player's respect does not reach yet (its tooltip, beside it, names the upgrade and the
+// respect it needs: "root/bonuses/locked" with %respect%, "root/bonuses/locked-one" for one star
+// where the language has it), a tooltip on each bought upgrade's picture (its
 // description and, where the language has it, the line "root/bonuses/owned"), a preview and
 // description on hover (hidden again when the buttons are rebuilt), and the
 // purchase after a confirmation that names the upgrade and its price

@@ -25,7 +25,8 @@ character with its rectangle). The check fails on
 - a customer (whom the player must click) mostly outside the window;
 - a tooltip without its frame or with a frame without borders, a text over a balloon that
   crosses its frame, a tooltip covering most of the thing it describes (the smallest control
-  under the pointer, where the tour's last "move" or "click" before the screenshot left it);
+  under the pointer, where the tour's last "move" or "click" before the screenshot left it), a
+  tooltip over a counter of the screen (a StaticString: the money, the day);
 - two texts drawn over each other, or one text drawn twice less than a line apart;
 - an "expect" line of the tour that the screenshot before it does not meet: "expect text REGEX"
   (a whole text drawn matches), "expect control NAME" (a control of that class is drawn),
@@ -234,11 +235,26 @@ def tooltip_faults(entries, pointer):
     return faults
 
 
+def counter_faults(entries):
+    """A tooltip over a counter of the screen (a StaticString control: the money, the day) hides
+    what the player keeps an eye on while reading it."""
+    faults = []
+    for n, tooltip in enumerate(entries):
+        if tooltip["kind"] != "tooltip":
+            continue
+        for counter in entries[:n]:
+            if counter["kind"] == "control" and counter["name"] == "StaticString" and \
+                    area(overlap(tooltip["ink"], counter["ink"])):
+                faults.append("tooltip at %s: covers the counter at %s" % (
+                    tuple(tooltip["ink"]), tuple(counter["ink"])))
+    return faults
+
+
 def layout_faults(entries, pointer=None):
     """The faults of one screenshot's layout, each a line naming what and where; `pointer` is
     where the tour left the pointer, if it moved it."""
     texts = [e for e in entries if e["kind"] == "text"]
-    faults = tooltip_faults(entries, pointer)
+    faults = tooltip_faults(entries, pointer) + counter_faults(entries)
     clickable = [e for e in entries if e["kind"] == "control" and e["detail"] == "clickable"]
     for n, first in enumerate(clickable):
         for second in clickable[n + 1:]:

@@ -161,8 +161,8 @@ def menu_background():
 
 
 def menu_billet():
-    c = Canvas(240, 330)
-    c.panel(0, 0, 240, 330, rgba("paper", 235), rgba("cream", 235), rgba("brown"), r=18)
+    c = Canvas(320, 330)
+    c.panel(0, 0, 320, 330, rgba("paper", 235), rgba("cream", 235), rgba("brown"), r=18)
     return c
 
 
@@ -460,7 +460,7 @@ def build_menus(s):
     s.full_screen("main", s.picture("data/images/screens/menu_background", menu_background))
     s.lang("main/title", font="title", position=pair(300, 66), color=colour("brown_dark"))
     s.lang("main/billet", s.picture("data/images/screens/menu_billet", menu_billet),
-           position=pair(280, 170))
+           position=pair(240, 170))
     s.common_el("main/version", font="body", position=pair(12, 578), color=colour("cream"))
     plate = s.picture("data/images/screens/menu_plate", lambda: plate_picture(200, 44))
     for n, (name, label) in enumerate((("play", "Play"), ("options", "Options"),
@@ -470,6 +470,7 @@ def build_menus(s):
                rect_alignment_hor="center", rect_alignment_ver="center",
                back_image=plate, auto_resize_by_content="false")
         s.text("main/" + name, label=label)
+    # the log-off line lies inside the billet (x 240 to 560); the game shortens a long name in it
     s.lang("main/logoff", position=pair(250, 452), dimensions=pair(300, 30),
            button_style="root/text-buttons/menu", align="center", rect_alignment_hor="center",
            auto_resize_by_content="false")
@@ -740,7 +741,10 @@ SYSTEM_BALLOONS = {
     "lantern-needs-oil": "The lantern needs oil before it can burn.",
     "lens-is-dusty": "The lens is dusty. Wipe it clean first.",
     "oil-can-use": "An oil can: something here needs oiling.",
-    "spyglass-parts": "Use the lens on the brass tube: together they make a spyglass.",
+    # shown for either part while the other is taken, and for the lens held over the tube still
+    # lying in the scene
+    "spyglass-parts": "Take both the lens and the brass tube, then use one on the other: together they "
+                      "make a spyglass.",
     "spyglass-ready": "The spyglass is ready. Look through it.",
     "starfish-tip": "Starfish hide among the rocks by the water.",
     "tube-needs-lens": "A brass tube: with a lens in it, it would make a spyglass.",
@@ -977,8 +981,13 @@ def build_bonuses(s):
                 "Not now")
     # the confirmation gives the upgrade's description and, on a line of its own, its price
     s.text("confirm-upgrade-bonus/price", "It costs %price% coins.")
-    # a locked upgrade's padlock: the upgrade's description and what opens it
+    # a locked upgrade's padlock: the upgrade's description and what opens it, one star in the
+    # singular
     s.text(root + "/locked", "Locked until the shop's respect reaches %respect% stars.")
+    s.text(root + "/locked-one", "Locked until the shop's respect reaches %respect% star.")
+    # an upgrade the shop has (the free starting shelves among them) is shown as its picture,
+    # whose description this line follows so that it does not read as an offer
+    s.text(root + "/owned", "Your shop has this upgrade.")
     message_box(s, "no-money-to-upgrade-bonus", "Not enough money",
                 "This upgrade costs more than you have.")
 

@@ -562,7 +562,8 @@ ITEMS = {
     "bound_ledger": [main("\U0001F4D3")],
     "crimson_quill": [main("\U0001FAB6", tint=T["red"], amount=0.7)],
     "cobalt_fountain_pen": [main("\U0001F58A")],
-    "jade_pencil": [main("\u270F", tint=T["green"], amount=0.8)],
+    # a pocket pen: a ballpoint with its clip
+    "jade_pencil": [main("\U0001F58A", tint=T["green"], amount=0.8)],
     "ebony_dip_pen": [main("\u2712")],
     "sealed_letter": [main("\u2709"), D(seal, 0.36, 0.5, 0.55)],
     "sky_notepad": [main("\U0001F5D2", tint=(120, 180, 250), amount=0.55)],

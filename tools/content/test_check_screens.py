@@ -152,6 +152,10 @@ CASES = [
      "01-dialog.png: no tooltip shown"),
     ("a tooltip over the thing it describes", {"layout": replaced(8, ink=[590, 430, 200, 60], box=[595, 435, 190, 50])},
      "01-dialog.png: tooltip at (590, 430, 200, 60): covers the ShopItemButton at (600, 430, 48, 48) it describes"),
+    ("a tooltip over a counter",
+     {"layout": lambda layout: layout[:2] + [entry("control", name="StaticString", ink=(650, 540, 100, 24))]
+      + layout[2:]},
+     "01-dialog.png: tooltip at (500, 500, 200, 60): covers the counter at (650, 540, 100, 24)"),
 ]
 
 # The sweep with a kind of content file taken out (here the one sound of the data folder): the
@@ -188,6 +192,8 @@ SWEEP_CASES = [
 RULES_OFF = [
     ("a tooltip over the thing it describes", "if area(overlap(tooltip[\"ink\"], item[\"ink\"])) * 3 > ",
      "if False and area(overlap(tooltip[\"ink\"], item[\"ink\"])) * 3 > "),
+    ("a tooltip over a counter", "faults = tooltip_faults(entries, pointer) + counter_faults(entries)",
+     "faults = tooltip_faults(entries, pointer)"),
     ("a run ended by a signal", "elif run.returncode < 0:", "elif False:"),
     ("a sanitizer report", "report = SANITIZER.search(run.output)", "report = None"),
     ("a log that names no missing file", "if not named:", "if False:"),

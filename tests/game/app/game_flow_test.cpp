@@ -143,6 +143,29 @@ TEST_F(GameFlow, StartNewPlayerOptionsResultsAndExit) {
 // does nothing.
 // The skin's cursors reach the application with their hot spots once the game has loaded: the
 // pixel of each picture that stands where a click lands.
+
+// A name as long as the field takes is shortened on the log-off button, which holds its whole
+// line: the start of the name, an ellipsis and the rest of the label. The fixture's button style
+// names no font: the label is fitted once the button has one.
+TEST_F(GameFlow, ALongNameIsShortenedToFitTheLogoffButton) {
+    EXPECT_EQ(run("steps 40\nclick 300 265\ntype WWWWWWWWWWWW\nkey 13\nsteps 10\ntop\n"),
+              "top MainMenuScreen\nthe script ended while the game runs\n");
+    ASSERT_EQ(session().profile()->name(), "WWWWWWWWWWWW");
+    auto* menu = top_as<gui::MainMenuScreen>();
+    ASSERT_NE(menu, nullptr);
+    ostra::lark::StringButton& logoff = menu->logoff_button();
+    EXPECT_EQ(logoff.label(), L"Not WWWWWWWWWWWW?");
+    const boost::shared_ptr<Lark::Font> font =
+        ostra::lark::Skin::language_skin()->font_resource("root/text-buttons/menu/font");
+    ASSERT_TRUE(font);
+    ASSERT_GT(font->StringWidth(L"Not WWWWWWWWWWWW?"), logoff.get_dimensions().width);
+    logoff.set_font(font);
+    run("steps 2\n");
+    const std::wstring label = logoff.label();
+    EXPECT_EQ(label.rfind(L"Not W", 0), 0u);
+    EXPECT_EQ(label.substr(label.size() - 4), L"...?");
+    EXPECT_LE(font->StringWidth(label), logoff.get_dimensions().width);
+}
 TEST_F(GameFlow, TheSkinsCursorsAreHandedOverWithTheirHotSpots) {
     run("steps 40\n");
     const struct { int kind, x, y; } expected[] = {{0, 1, 2}, {1, 10, 1}, {2, 17, 16}};

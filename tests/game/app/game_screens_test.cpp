@@ -19,6 +19,7 @@
 #include "framework/gui/edit_box.h"
 #include "framework/gui/list_box.h"
 #include "framework/gui/slidebar.h"
+#include "framework/gui/statics.h"
 #include "framework/gui/tooltip.h"
 #include "framework/screens/gui_utils.h"
 #include "game/app/game_break_screen.h"
@@ -208,6 +209,45 @@ TEST_F(GameScreens, AModalScreenOnTopDimsTheScreensBeneath) {
     menu->report(gui::kBreakContinue);
     steps(30);
     EXPECT_EQ(pixel(5, 300), bright);
+}
+
+// A modal dialog dims what lies beneath it from its very first frame: its screen control puts
+// the veil in place before the screens beneath are drawn. While it fades in it shows the dimmed
+// picture of what lies under it, not of the screen's top-left corner (here a green square).
+TEST_F(GameScreens, AModalDialogDimsFromItsFirstFrameAndFadesInOverWhatLiesUnderIt) {
+    const auto pixel = [this](int x, int y) {
+        std::vector<std::uint32_t> frame;
+        int width = 0, height = 0;
+        EXPECT_TRUE(platform::last_presented_frame(app_->GetWindow(), frame, width, height));
+        return width == 800 && height == 600 ? frame[static_cast<std::size_t>(y) * 800 + x] & 0xFFFFFFu : 0u;
+    };
+    const auto halved = [](std::uint32_t colour) { return (colour >> 1) & 0x7F7F7Fu; };
+    auto screen = std::make_shared<ColouredScreen>(screens(), Lark::Color(200, 120, 40));
+    ostra::lark::FakeDrawingControl corner(&screen->control());
+    corner.set_dimensions({100, 100});
+    corner.set_draw_handler([](Lark::Graphics* g) {
+        g->SetColor(Lark::Color(40, 200, 40));
+        g->FillRect(0, 0, 100, 100);
+    });
+    controller().push_screen(screen);
+    steps(60);
+    ASSERT_EQ(pixel(5, 300), 0xC87828u);
+    ASSERT_EQ(pixel(5, 5), 0x28C828u);
+    auto box = gui::create_message_box_screen(screens(), "root/exit-confirmation", 3, L"");
+    controller().push_modal_screen(box);
+    steps(1);
+    const ostra::lark::Point dialog = box->control().get_absolute_position();
+    ASSERT_GT(dialog.x, 100);
+    ASSERT_FALSE(box->fade_done()) << "the first frame of the fade";
+    for (int shift : {0, 8, 16})
+        EXPECT_NEAR(static_cast<int>((pixel(5, 300) >> shift) & 0xFF), (0xC87828 >> shift & 0xFF) / 2, 2)
+            << "beside the dialog: " << std::hex << pixel(5, 300);
+    const std::uint32_t under = pixel(dialog.x + 5, dialog.y + 5);
+    for (int shift : {0, 8, 16})
+        EXPECT_NEAR(static_cast<int>((under >> shift) & 0xFF),
+                    static_cast<int>((halved(0xC87828u) >> shift) & 0xFF), 2)
+            << "in the dialog's corner: " << std::hex << under;
+    corner.detach();
 }
 
 TEST_F(GameScreens, MessageBoxKindsAndAnswers) {

@@ -561,6 +561,73 @@ TEST_F(Expedition, LighthouseHintPointsTheWayToTheHiddenShip) {
     EXPECT_EQ(two_items, 2 * ship);
 }
 
+// A held item that does not go where it is used gets the answer a click on that place gets: its
+// help balloon where it has one (the box wants the grapple, not the rope), with the wrong pick's
+// particles; a place without help only the particles. Nothing else changes, and the held item
+// is dropped.
+TEST_F(Expedition, AHeldItemUsedWhereItDoesNotGoGetsThePlacesHelp) {
+    play();
+    gui::ExpeditionGameControl& g = game();
+    const struct {
+        int x, y;
+        const char* balloon;
+    } cases[] = {{45, 55, "box-wants-grapple"}, {135, 55, nullptr}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.x);
+        screens->clear_system_balloons();
+        click_slot(0);
+        ASSERT_EQ(g.taken_item(), "rope");
+        click(c.x, c.y);
+        if (c.balloon)
+            EXPECT_NE(screens->system_balloon(c.balloon), nullptr);
+        else
+            EXPECT_EQ(screens->system_balloon("box-wants-grapple"), nullptr);
+        EXPECT_EQ(g.taken_item(), "");
+        EXPECT_EQ(g.toolbar(), (Strings{"rope", "hook", "", ""}));
+        for (const char* id : {"box", "lamp"})
+            EXPECT_TRUE(g.is_item_visible(id)) << id;
+        EXPECT_EQ(campaign().money(), 900);
+    }
+}
+
+// The lighthouse: the cracked lens held over the brass tube still lying in the scene says that
+// the two parts go together once both are taken.
+TEST_F(Expedition, TheLensUsedOnTheTubeInTheSceneSaysHowThePartsGoTogether) {
+    const std::map<std::string, ostra::lark::Point> places = play_lighthouse({"oil_can", "brass_key"});
+    gui::ExpeditionGameControl& g = game();
+    click(places.at("cracked_lens").x + 16, places.at("cracked_lens").y + 16);
+    update();
+    ASSERT_EQ(g.toolbar(), (Strings{"oil_can", "brass_key", "cracked_lens", ""}));
+    screens->clear_system_balloons();
+    click_slot(2);
+    click(places.at("brass_tube").x + 16, places.at("brass_tube").y + 16);
+    EXPECT_NE(screens->system_balloon("spyglass-parts"), nullptr);
+    EXPECT_TRUE(g.is_item_visible("brass_tube"));
+    EXPECT_EQ(g.toolbar(), (Strings{"oil_can", "brass_key", "cracked_lens", ""}));
+}
+
+// A hint's sparkles show where an item lies: once the item is taken they go with it, and only
+// the item's own sparkles of leaving the scene are left where it lay.
+TEST_F(Expedition, AHintsSparklesGoWithTheItemTheyShow) {
+    play("", {"rope", "hook"},
+         "<request-0 item_ids=\"key\"/><request-1 item_ids=\"cup, cup\"/><request-2 item_ids=\"gem\"/>",
+         "<stone><condition-0 highlight_items=\"stone\" recharge_time=\"0\"/></stone>");
+    gui::ExpeditionGameControl& g = game();
+    // The candidates in item order: cup, cup, key (the orders) and the stone.
+    ASSERT_TRUE(next_draw_gives(3, 4));
+    g.use_hint();
+    const std::size_t outline = g.sparkle_count();
+    ASSERT_GT(outline, 0u);
+    update(0.2f);
+    click(20, 60);  // the stone goes to the toolbar
+    EXPECT_EQ(g.toolbar(), (Strings{"rope", "hook", "stone", ""}));
+    EXPECT_EQ(g.sparkle_count(), outline) << "the stone's sparkles of leaving, not the hint's";
+    update(0.9f);
+    EXPECT_EQ(g.sparkle_count(), outline) << "the sparkles of leaving live their second";
+    update(0.2f);
+    EXPECT_EQ(g.sparkle_count(), 0u);
+}
+
 // A part's help tells what the part is for when it is taken, and stays up after the click that
 // took it onto the toolbar; it goes once the parts are put together. Each part taken first.
 struct ExpeditionPartTaken : Expedition,

@@ -13,6 +13,7 @@
 #include "framework/gui/tooltip.h"
 #include "framework/screens/screen_control.h"
 #include "framework/screens/screen_system_host.h"
+#include "game/campaign/campaign_actions.h"
 #include "game/controls/screen_controls.h"
 #include "game/controls/tutorial_viewer.h"
 #include "game/core/level_result.h"
@@ -348,6 +349,91 @@ TEST(CampaignFlow, BonusesOfferedBoughtAndLocked) {
     EXPECT_EQ(f.top_name(), "root/no-money-to-upgrade-bonus 1");
 }
 
+// A padlock names the respect that opens it as the stars show it: one star in the language's line
+// for one, any other number in its line for many; a language without the line for one uses the
+// other.
+TEST(CampaignFlow, APadlockCountsTheStarsItNeeds) {
+    const std::string many = "<locked>Locked until %respect% stars.</locked>";
+    const std::string one = "<locked-one>Locked until %respect% star.</locked-one>";
+    const struct {
+        const char* respect;
+        std::string lines;
+        const wchar_t* tooltip;
+    } cases[] = {
+        {"1", many + one, L"Carpet.\nLocked until 1 star."},
+        {"1.04", many + one, L"Carpet.\nLocked until 1 star."},
+        {"0.5", many + one, L"Carpet.\nLocked until 0.5 stars."},
+        {"1.5", many + one, L"Carpet.\nLocked until 1.5 stars."},
+        {"2", many + one, L"Carpet.\nLocked until 2 stars."},
+        {"1", many, L"Carpet.\nLocked until 1 stars."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.respect) + " " + c.lines);
+        screens_test::Flow f;
+        f.skins.reset();
+        f.skins = std::make_unique<screens_test::Skins>(
+            "", "",
+            "<bonus-descriptions><carpet-0>Carpet.</carpet-0></bonus-descriptions><bonuses>" + c.lines +
+                "</bonuses>");
+        // The shop's settings as the session reads them: the free shelf, and the carpet needs the
+        // case's respect.
+        f.campaign.data.xml("shops/bonuses-settings-shop-0.xml",
+                            std::string("<shop_items_quantity><upgrade-0 price=\"0\" max_shop_items=\"4\"/>"
+                                        "</shop_items_quantity><carpet><upgrade-0 price=\"50\" respect=\"") +
+                                c.respect + "\"/></carpet>");
+        f.campaign.session = std::make_unique<core::SingleSession>(*f.campaign.store);
+        f.campaign.session->set_profile(f.campaign.store->profile("Anna"));
+        f.context.session = f.campaign.session.get();
+        f.campaign.session->set_current_shop("shop-0");
+        auto bonuses = gui::create_bonuses_screen(f.context);
+        f.screens.push(bonuses);
+        f.step();
+        const int carpet = 11;
+        const gui::DummyBonusControl* locked = bonuses->placeholder(carpet);
+        ASSERT_TRUE(locked);
+        const auto tooltip = boost::dynamic_pointer_cast<ostra::lark::TextTooltip>(
+            const_cast<gui::DummyBonusControl*>(locked)->get_tooltip());
+        ASSERT_TRUE(tooltip);
+        EXPECT_EQ(tooltip->text(), c.tooltip);
+        f.screens.close_top();
+        f.step();
+    }
+}
+
+// A padlock under the screen's top bar shows its tooltip beside it, level with its middle,
+// wherever the pointer is on it: above the pointer the tooltip would cover the money over the
+// padlock.
+TEST(CampaignFlow, APadlocksTooltipShowsBesideIt) {
+    screens_test::Flow f;
+    f.skins.reset();
+    f.skins = std::make_unique<screens_test::Skins>(
+        "<bonuses><button-slots><coffee_device position=\"70;100\"/><carpet position=\"760;100\"/>"
+        "</button-slots><slot dimensions=\"64;64\"/></bonuses>",
+        "<bonuses position=\"0;0\" dimensions=\"800;600\"/>",
+        "<bonus-descriptions><coffee_device-1>Coffee, level 2: a second cup for every customer who "
+        "waits.</coffee_device-1></bonus-descriptions>"
+        "<bonuses><locked>Locked until the shop's respect reaches %respect% stars.</locked></bonuses>");
+    f.campaign.session->set_current_shop("shop-0");
+    gui::buy_bonus_upgrade(*f.campaign.session, 2, 0);  // the coffee's upgrade 1 needs 4.5 stars
+    auto bonuses = gui::create_bonuses_screen(f.context);
+    f.screens.push(bonuses);
+    f.step();
+    gui::DummyBonusControl* padlock = const_cast<gui::DummyBonusControl*>(bonuses->placeholder(2));
+    ASSERT_TRUE(padlock);
+    ASSERT_EQ(padlock->get_absolute_position(), (ostra::lark::Point{38, 68}));
+    const boost::shared_ptr<ostra::lark::Tooltip> tooltip = padlock->get_tooltip();
+    ASSERT_TRUE(tooltip);
+    const ostra::lark::Size size = tooltip->get_dimensions();
+    for (const ostra::lark::Point pointer :
+         {ostra::lark::Point{40, 70}, ostra::lark::Point{70, 100}, ostra::lark::Point{100, 130}}) {
+        f.screens.show_tooltip(tooltip, pointer.x, pointer.y);
+        EXPECT_EQ(tooltip->get_position(), (ostra::lark::Point{38 + 64 + 6, 68 + (64 - size.height) / 2}))
+            << pointer.x << " " << pointer.y;
+    }
+    f.screens.close_top();
+    f.step();
+}
+
 // A bought upgrade's picture looks like an offer's button: pointed at, it says what it is. And the
 // description shown while an offer's button is pointed at goes when the buttons are rebuilt after
 // a purchase, although the button's pointer never left it while the confirmation was on top.
@@ -394,6 +480,10 @@ TEST(CampaignFlow, ABoughtUpgradesPictureSaysWhatItIsAndAPurchaseTakesItsDescrip
         const_cast<ostra::lark::Control*>(owned)->get_tooltip());
     ASSERT_TRUE(tooltip);
     EXPECT_EQ(tooltip->text(), L"Coffee, level 1.\nYour shop has it.");
+    // It stands beside the picture, which stays in sight.
+    f.screens.show_tooltip(tooltip, 300, 400);
+    EXPECT_EQ(tooltip->get_position(),
+              (ostra::lark::Point{268 + 64 + 6, 368 + (64 - tooltip->get_dimensions().height) / 2}));
     f.screens.close_top();
     f.step();
     ostra::lark::set_skin_image_source({});
