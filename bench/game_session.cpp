@@ -19,11 +19,13 @@
 //   not end with the game (a non-zero exit) fails the benchmark.
 // - RssOverRounds: ten rounds of menu -> campaign map -> menu in one running game: the resident
 //   memory after each round (MB) and the last round's against the first (no growth: 1.0).
-// - IdleInAWindow: the real program in a window of a private X server (Xvfb), standing still at
-//   its first start (the first player's dialog), at the main menu of a returning player and in a
-//   working day left to itself (customers come and wait; reached with xdotool's clicks): the
+// - IdleInAWindow: the real program in a window of a private X server (Xvfb), its sound played
+//   through SDL's dummy device (the mixer works as for a sound card), standing still at its first
+//   start (the first player's dialog), at the main menu of a returning player and in a working day
+//   left to itself (customers come and wait; reached with xdotool's clicks, each made once the
+//   window shows the screen it is for, as a headless run of the same path pictured it): the
 //   fraction of one core it takes (goals: 0.02 at the menu on a quiet machine, a load below 2, and
-//   0.05 on a busy one; 0.08 in the day).
+//   0.05 on a busy one; 0.08 in the day). A run that cannot get there names the run and the step.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
