@@ -262,6 +262,16 @@ void GameApp::show_global_error() {
     }
 }
 
+void GameApp::abandon_start() {
+    DiscardDemo();
+    if (profiles_)
+        profiles_->skip_save_at_end();
+    const std::shared_ptr<gui::SessionControl> controller =
+        screens_ ? screens_->get_session_controller() : nullptr;
+    if (core::Session* session = controller ? controller->session() : nullptr)
+        session->skip_results_save_at_end();
+}
+
 void GameApp::close_all_screens() {
     while (!screens_->stack_empty() && screens_->top_screen()->is_modal())
         screens_->close_top_now();

@@ -80,6 +80,10 @@ public:
     // True when the run ended because an error left the game unable to go on (not even its
     // error notice could be shown).
     bool ended_by_failure() const noexcept { return ended_by_failure_; }
+    // The start failed (no window, data missing): the end of the application leaves the player's
+    // files as they were. The profiles and the best results are not saved again (their previous
+    // copies stay those of the last session), and no demo of the run is written.
+    void abandon_start();
 
 private:
     void on_update_error_(const std::exception& error);

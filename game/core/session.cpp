@@ -92,6 +92,7 @@ public:
     std::string playing_level;
     std::vector<BestResult> best_results;
     bool results_keep_previous = true;
+    bool save_results_at_end = true;
     std::vector<std::string> load_problems;
     DescriptorsContainer<ItemDescriptor> items;
     DescriptorsContainer<ItemsPackDescriptor> packs;
@@ -144,7 +145,8 @@ Session_Impl_::Session_Impl_(Session& owner_session, ProfilesStore& store)
 }
 
 Session_Impl_::~Session_Impl_() {
-    save_results();
+    if (save_results_at_end)
+        save_results();
 }
 
 void Session_Impl_::save_results() {
@@ -520,6 +522,9 @@ const std::vector<std::string>& Session::load_problems() const {
 
 void Session::save_results() {
     impl_->save_results();
+}
+void Session::skip_results_save_at_end() {
+    impl_->save_results_at_end = false;
 }
 
 }  // namespace ostra::varnwick::core

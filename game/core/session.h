@@ -120,6 +120,9 @@ public:
     // Out of range: "Attempt to take non-existent best result".
     const BestResult& best_result(unsigned index) const;
     void save_results();
+    // The session's end does not save the best results (it does otherwise): a run whose start
+    // failed leaves their file and its previous copy as they were.
+    void skip_results_save_at_end();
 
     // The damage found in the player's files when the session started (the profiles and the
     // best-results files), one message per file naming it and what was used instead; the game
