@@ -75,10 +75,16 @@ public:
     const ShopDescriptor& shop_descriptor_at(unsigned index) const;
     const ShopDescriptor& shop_descriptor(const std::string& id) const;
     unsigned expeditions_count() const;
+    // Beyond the folder's descriptors: MissingDataFile (descriptors_container.h) naming the
+    // folder's mask.
     const ExpeditionDescriptor& expedition_descriptor_at(unsigned index) const;
     const ExpeditionDescriptor& expedition_descriptor(const std::string& id) const;
     // The expedition at the logged-in campaign's levelset.
     const ExpeditionDescriptor& current_expedition() const;
+    // Fewer expeditions than the campaign's level sets (one each): MissingDataFile naming the
+    // missing file, "expedition-descriptor-<n>.xml" where the folder's files are numbered from 1,
+    // else the folder's mask. Nothing when there are enough.
+    void require_expeditions(unsigned level_sets) const;
     // "shop-N" -> "pack-N" for N 0-3; others: "Attempt to take non-existent pack".
     std::string pack_id_by_shop_id(const std::string& shop_id) const;
     // Drops from every pack the requests with more than n tags (the level's limit).

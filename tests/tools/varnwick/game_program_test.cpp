@@ -562,9 +562,20 @@ TEST(GameProgram, CommandLineHelpUnknownOptionsAndAScriptItCannotRead) {
     }
 }
 
+// The files in the folder and below it, by their path inside it, with their bytes.
+std::map<std::string, std::string> files_in(const std::filesystem::path& folder) {
+    std::map<std::string, std::string> files;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, error))
+        if (entry.is_regular_file())
+            files[std::filesystem::relative(entry.path(), folder).string()] =
+                test_support::read_file(entry.path());
+    return files;
+}
+
 // A program folder without its data, or with a file of it missing or damaged: the start ends at
-// once with the file or folder named, before any screen (no window, no menu), also headless
-// without a script.
+// once with the file or folder named and the end told, before any screen (no window, no menu),
+// also headless without a script; nothing is written in the data's place.
 TEST(GameProgram, MissingOrDamagedDataEndsTheStartNamingIt) {
     const struct {
         const char* name;
@@ -581,6 +592,12 @@ TEST(GameProgram, MissingOrDamagedDataEndsTheStartNamingIt) {
         {"no resource description",
          [](GameFolder& g) { std::filesystem::remove(g.program() + "data/resources.xml"); },
          "program/data/resources.xml is missing."},
+        {"no common property file",
+         [](GameFolder& g) { std::filesystem::remove(g.program() + "data/properties.xml"); },
+         "program/data/properties.xml is missing."},
+        {"no respect levels",
+         [](GameFolder& g) { std::filesystem::remove(g.program() + "data/levels-xml/respects.xml"); },
+         "program/data/levels-xml/respects.xml is missing."},
     };
     for (const auto& c : cases) {
         for (const bool scripted : {true, false}) {
@@ -589,6 +606,7 @@ TEST(GameProgram, MissingOrDamagedDataEndsTheStartNamingIt) {
             const auto folders = private_user_folders(game);
             const std::string program = install_program(game);
             c.spoil(game);
+            const auto data = files_in(game.program() + "data");
             const std::string script = game.folder().write("run.txt", "wait MainMenuScreen 100\ntop\n");
             std::vector<std::string> args = {program, "--headless"};
             if (scripted)
@@ -599,8 +617,13 @@ TEST(GameProgram, MissingOrDamagedDataEndsTheStartNamingIt) {
             const std::string out = test_support::read_file(game.folder() / "out.txt");
             EXPECT_NE(out.find("varnwick: The game's "), std::string::npos) << out;
             EXPECT_NE(out.find(c.named), std::string::npos) << out;
+            EXPECT_NE(
+                out.find(".\nVarnwick cannot start and ends; the players' files are left as they were.\n"),
+                std::string::npos)
+                << out;
             EXPECT_EQ(out.find("top "), std::string::npos) << out;
             EXPECT_EQ(out.find("runtime_error"), std::string::npos) << out;
+            EXPECT_TRUE(files_in(game.program() + "data") == data) << "the data folder changed";
         }
     }
 }
@@ -682,6 +705,31 @@ std::vector<std::string> in_clean_environment(GameFolder& game, const std::strin
     return args;
 }
 
+// Without the publisher file among the game's files, the game goes on with the per-user one (made
+// with the defaults on the first such start) and says so, naming both files, on the standard error
+// and in the log.
+TEST(GameProgram, AMissingPublisherFileIsNamedAndTheGameGoesOn) {
+    GameFolder game;
+    const auto folders = private_user_folders(game);
+    const std::string program = install_program(game);
+    game.folder().write("program/varnwick.log.ini", test_support::read_file(std::string(VARNWICK_SOURCE_DIR) +
+                                                                            "/content/varnwick.log.ini"));
+    std::filesystem::remove(game.program() + "publisher/app.xml");
+    const std::string script = game.folder().write("run.txt", "wait NewPlayerScreen 3000\ntop\n");
+    const pid_t pid = start_program({program, "--script", script}, game.folder() / "out.txt");
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(wait_exit_within(pid, 120), 4) << "the game goes on";
+    const std::string told = "The publisher file " + game.program() + "publisher/app.xml is missing: " +
+                             (game.folder() / "home/Ostravel42/publisher/app.xml") +
+                             " is used instead (language \"en\", publisher \"ostravel42\").";
+    const std::string out = test_support::read_file(game.folder() / "out.txt");
+    EXPECT_NE(out.find("top NewPlayerScreen\n"), std::string::npos) << out;
+    EXPECT_EQ(occurrences(out, told), 1u) << out;
+    EXPECT_NE(log_text(game).find("warning: " + told), std::string::npos) << log_text(game);
+    EXPECT_FALSE(std::filesystem::exists(game.program() + "publisher/app.xml"))
+        << "nothing written beside the program";
+}
+
 // An X display number no server of this machine answers on: neither its socket file nor the
 // abstract socket of that name exists.
 std::string unserved_x_display() {
@@ -726,17 +774,6 @@ TEST(GameProgram, ADisplayThatCannotBeReachedIsNamed) {
         EXPECT_EQ(occurrences(out, "no window system: " + c.told), 1u) << out;
         EXPECT_NE(log_text(game).find("no window system: " + c.told), std::string::npos) << log_text(game);
     }
-}
-
-// The files in the folder and below it, by their path inside it, with their bytes.
-std::map<std::string, std::string> files_in(const std::filesystem::path& folder) {
-    std::map<std::string, std::string> files;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, error))
-        if (entry.is_regular_file())
-            files[std::filesystem::relative(entry.path(), folder).string()] =
-                test_support::read_file(entry.path());
-    return files;
 }
 
 // A start that fails (no display, a data file missing) leaves the player's files as they were: the
@@ -946,6 +983,76 @@ TEST(GameProgram, TheSampleStartsOnAFullLoadingScreenAndPlayOpensTheCampaignMap)
     // The background reaches every corner (a screen sized by nothing would leave them black).
     for (const auto& [x, y] : {std::pair{2, 2}, std::pair{797, 2}, std::pair{2, 597}, std::pair{797, 597}})
         EXPECT_NE(pixels[static_cast<std::size_t>(y) * width + x] & 0xFFFFFFu, 0u) << x << ", " << y;
+}
+
+// The texts a frame drew (its screenshot's layout), in drawing order, joined by spaces: a text
+// wrapped over lines reads whole again.
+std::string drawn_texts(const std::string& layout) {
+    std::string texts;
+    const std::string key = "\"text\": \"";
+    for (std::size_t at = layout.find(key); at != std::string::npos; at = layout.find(key, at + 1)) {
+        const std::size_t start = at + key.size();
+        const std::string text = layout.substr(start, layout.find('"', start) - start);
+        if (!text.empty())
+            texts += (texts.empty() ? "" : " ") + text;
+    }
+    return texts;
+}
+
+// The sample game without the file of the first level set's expedition, or of the first day: the
+// map, or the day, fails as it opens, and the player's notice names the missing file and says where
+// its answer leads (the main menu, the map), which is where the game then goes on. The greeting and
+// the hints are off, so that nothing else comes on top.
+TEST(GameProgram, TheSampleTellsThePlayerOfAMissingFileAndGoesBack) {
+    const std::string to_the_map =
+        "wait NewPlayerScreen 3000\ntype Ann\nkey 13\nsteps 40\nclick 400 217\nsteps 40\n";
+    const struct {
+        const char* left_out;  // in the data folder
+        std::string script;
+        const char* told;
+        const char* then;
+    } cases[] = {
+        {"expeditions-xml/expedition-descriptor-1.xml", to_the_map,
+         "The game's file data/expeditions-xml/expedition-descriptor-1.xml is missing. OK takes you back to "
+         "the "
+         "main menu.",
+         "top MainMenuScreen\n"},
+        {"levels-xml/level_001.xml",
+         to_the_map + "click 320 425\nsteps 15\nclick 290 450\nsteps 40\nclick 690 564\nsteps 60\n",
+         "The game's file data/levels-xml/level_001.xml is missing. OK takes you back to the map.",
+         "top CampaignScreen\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.left_out);
+        test_support::TempFolder folder("varnwick-sample");
+        const std::string program = sample_program(folder, [](std::string config) {
+            for (const std::string key : {"greeting_enabled", "tutorial enabled"})
+                if (const std::size_t at = config.find(key + "=\"true\""); at != std::string::npos)
+                    config.replace(at + key.size() + 2, 4, "false");
+            return config;
+        });
+        // The file's folder made afresh, with links to the rest of the content's.
+        const std::filesystem::path relative = c.left_out;
+        const std::filesystem::path own = std::filesystem::path(program) / "data" / relative.parent_path();
+        std::filesystem::remove(own);
+        std::filesystem::create_directory(own);
+        for (const auto& entry : std::filesystem::directory_iterator(
+                 std::filesystem::path(VARNWICK_SOURCE_DIR) / "content/data" / relative.parent_path()))
+            if (entry.path().filename() != relative.filename())
+                std::filesystem::create_symlink(entry.path(), own / entry.path().filename());
+        const std::string shot = folder / "notice.png";
+        const std::string script =
+            folder.write("run.txt", c.script + "top\nscreenshot " + shot + "\nkey 13\nsteps 40\ntop\n");
+        const pid_t pid = start_program({program + "/varnwick", "--script", script}, folder / "out.txt");
+        ASSERT_GT(pid, 0);
+        EXPECT_EQ(wait_exit_within(pid, 120), 4) << test_support::read_file(folder / "out.txt");
+        const std::string out = test_support::read_file(folder / "out.txt");
+        EXPECT_NE(out.find(std::string("top MessageBoxScreen\nscreenshot ") + shot + "\n" + c.then),
+                  std::string::npos)
+            << out;
+        const std::string drawn = drawn_texts(test_support::read_file(folder / "notice.layout"));
+        EXPECT_NE(drawn.find(c.told), std::string::npos) << drawn;
+    }
 }
 
 // The sample's log settings over the program's defaults, channel by channel: what the content
