@@ -11,6 +11,8 @@
 #include "game/core/item_descriptor.h"
 #include "game/logic/items.h"
 #include "tests/game/campaign/screens_fixture.h"
+#include "tests/support/captured_log.h"
+#include "tests/support/temp_folder.h"
 
 namespace gui = ostra::varnwick::gui;
 namespace core = ostra::varnwick::core;
@@ -94,6 +96,21 @@ TEST(CampaignActions, StartingALevelPicksItsIdHandsOverTheShopAndSaves) {
         ASSERT_TRUE(saved);
         EXPECT_EQ(saved->levelset(), k.levelset);
     }
+}
+
+// A level whose file is missing is played as the first level, as the campaign does; the log
+// names the file that would describe it.
+TEST(CampaignActions, ALevelWithoutItsFileIsNamedInTheLogBeforeTheFirstIsPlayed) {
+    screens_test::Campaign c;
+    test_support::TempFolder folder("varnwick-campaign-log");
+    test_support::CapturedLog log(folder.path("run.log"));
+    c.session->set_current_shop("shop-0");
+    c.player().set_levelset(2);
+    c.player().set_level(1);
+    EXPECT_EQ(gui::start_level(*c.session, std::make_shared<ostra::varnwick::logic::ItemSystem>()),
+              "level_001");
+    EXPECT_THAT(log.text(), HasSubstr("warning: The level level_061 is not described (missing: no file in "));
+    EXPECT_THAT(log.text(), HasSubstr("/level_061.xml)): level_001 is played in its place"));
 }
 
 // A descriptor the campaign asks for and no file describes fails once, where it is asked for,

@@ -1001,23 +1001,28 @@ std::string drawn_texts(const std::string& layout) {
 
 // The sample game without the file of the first level set's expedition, or of the first day: the
 // map, or the day, fails as it opens, and the player's notice names the missing file and says where
-// its answer leads (the main menu, the map), which is where the game then goes on. The greeting and
-// the hints are off, so that nothing else comes on top.
+// its answer leads (the main menu, the map), which is where the game then goes on. The greeting is
+// off; the map's first hint, which its opening asked for, does not come over the notice (the
+// hints are off on the way to the day, where they would wait for clicks).
 TEST(GameProgram, TheSampleTellsThePlayerOfAMissingFileAndGoesBack) {
     const std::string to_the_map =
         "wait NewPlayerScreen 3000\ntype Ann\nkey 13\nsteps 40\nclick 400 217\nsteps 40\n";
     const struct {
         const char* left_out;  // in the data folder
+        std::vector<std::string> off;
         std::string script;
         const char* told;
         const char* then;
     } cases[] = {
-        {"expeditions-xml/expedition-descriptor-1.xml", to_the_map,
+        {"expeditions-xml/expedition-descriptor-1.xml",
+         {"greeting_enabled"},
+         to_the_map,
          "The game's file data/expeditions-xml/expedition-descriptor-1.xml is missing. OK takes you back to "
          "the "
          "main menu.",
          "top MainMenuScreen\n"},
         {"levels-xml/level_001.xml",
+         {"greeting_enabled", "tutorial enabled"},
          to_the_map + "click 320 425\nsteps 15\nclick 290 450\nsteps 40\nclick 690 564\nsteps 60\n",
          "The game's file data/levels-xml/level_001.xml is missing. OK takes you back to the map.",
          "top CampaignScreen\n"},
@@ -1025,8 +1030,8 @@ TEST(GameProgram, TheSampleTellsThePlayerOfAMissingFileAndGoesBack) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.left_out);
         test_support::TempFolder folder("varnwick-sample");
-        const std::string program = sample_program(folder, [](std::string config) {
-            for (const std::string key : {"greeting_enabled", "tutorial enabled"})
+        const std::string program = sample_program(folder, [&](std::string config) {
+            for (const std::string& key : c.off)
                 if (const std::size_t at = config.find(key + "=\"true\""); at != std::string::npos)
                     config.replace(at + key.size() + 2, 4, "false");
             return config;
