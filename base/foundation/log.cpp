@@ -348,6 +348,10 @@ bool start_default_log() {
     return default_log_stream()->log_buffer().open_now();
 }
 
+void hold_default_log() {
+    default_log_stream()->log_buffer().hold();
+}
+
 // ---- The foundation's channels ----------------------------------------------------------------
 
 LogChannel anonymous_log0(static_cast<const char*>(nullptr), kLogErrorFlag, 0);

@@ -74,9 +74,17 @@ public:
     std::recursive_mutex& lock() noexcept;
 
     // Opens the file now if it is not open yet (an earlier file of the name is kept as ".prev"
-    // first), so that a session that records nothing still starts its log afresh. False when
-    // there is no path or the file cannot be opened anywhere.
+    // first), so that a session that records nothing still starts its log afresh; what was
+    // gathered while the file was held goes in first. False when there is no path or the file
+    // cannot be opened anywhere.
     bool open_now();
+
+    // Keeps a file not yet open shut until open_now: the records gather in memory, errors too,
+    // whatever the path (set_path keeps them for the new one). Should the buffer write before
+    // that (write_to_file, the writes at exit or after a crash, its end), they are added to the
+    // end of the file already there, which keeps its name and its previous copy, instead of
+    // starting a new one.
+    void hold();
 
     // Writes the gathered records to the file now; false when the file did not take them all
     // (it is then given up), or when another thread held the buffer for a second (a thread that
@@ -256,6 +264,10 @@ void set_log_settings_folder(const std::string& folder);
 // Opens the default log file now: the previous session's log becomes "<name>.prev.log" and this
 // session's starts empty, whether or not anything is recorded. False when it cannot be opened.
 bool start_default_log();
+// Holds the default log shut (LogFileBuf::hold) until start_default_log: a program that ends
+// before its session got going adds its records to the previous session's log, and leaves that
+// log and the one before it where they are.
+void hold_default_log();
 
 // Nameless error channels of levels 0, 1 and 2 for general messages.
 extern LogChannel anonymous_log0;

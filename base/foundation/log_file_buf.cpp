@@ -64,12 +64,16 @@ struct LogFileBuf::Impl {
     std::string unwritten;  // finished pieces not yet in the file
     std::int64_t last_write_ms = 0;
     bool write_failed = false;
+    bool held = false;  // the file stays shut, the pieces in memory, until open_now
 
     // Hands the unwritten pieces to the file; false when the file took less than all. A file
-    // that takes less than all (a full disk, a size limit) is given up for good.
+    // that takes less than all (a full disk, a size limit) is given up for good. Pieces of a held
+    // buffer go to the end of the file already there.
     bool write_unwritten() {
         if (unwritten.empty())
             return !write_failed;
+        if (held)
+            open_appending();
         last_write_ms = now_ms();
         // The file layer reports a failed write on a log channel, which would come back here to
         // the same file, fail again and report again without end.
@@ -82,6 +86,21 @@ struct LogFileBuf::Impl {
         if (write_failed && file.is_open())
             give_up_file();
         return !write_failed;
+    }
+
+    // Opens the file of the path to add to its end, leaving an earlier file where it is (with its
+    // previous copy): only where it cannot be opened, because another program writes it, does the
+    // fallback opener pick another name. The buffer then writes as an open one.
+    void open_appending() {
+        held = false;
+        if (path.empty() || file.is_open())
+            return;
+        const int appending = (mode & ~open_mode::trunc) | open_mode::out | open_mode::app;
+        // The file layer's own messages are not logged while the log file opens.
+        detail::suspend_logging(true);
+        if (!file.open(path.c_str(), appending) && !open_file(file, path.c_str(), appending))
+            path.clear();
+        detail::suspend_logging(false);
     }
 
     // Closes a file that failed a write and clears the path, so that nothing more is written or
@@ -177,23 +196,34 @@ void write_logs_after_crash() {
 void LogFileBuf::set_path(const char* path, int mode) {
     std::lock_guard<std::recursive_mutex> guard(impl_->lock);
     // What was written so far belongs to the file open now; later records go to the new path
-    // (or nowhere), never on into the old file.
+    // (or nowhere), never on into the old file. A held buffer's records belong to no file yet:
+    // they wait for the new one.
     if (pptr() != pbase())
         flush_(traits_type::eof());
-    impl_->write_unwritten();
+    if (!impl_->held)
+        impl_->write_unwritten();
     impl_->file.close();
     if (!path || !*path) {
         impl_->path.clear();
         impl_->mode = 0;
+        impl_->unwritten.clear();
+        impl_->held = false;
         return;
     }
     impl_->path = path;
     impl_->mode = mode;
 }
 
+void LogFileBuf::hold() {
+    std::lock_guard<std::recursive_mutex> guard(impl_->lock);
+    if (!impl_->file.is_open())
+        impl_->held = true;
+}
+
 bool LogFileBuf::open_now() {
     std::lock_guard<std::recursive_mutex> guard(impl_->lock);
     Impl& s = *impl_;
+    s.held = false;
     if (s.file.is_open())
         return true;
     if (s.path.empty() || (s.mode & open_mode::out) == 0)
@@ -202,6 +232,9 @@ bool LogFileBuf::open_now() {
     detail::suspend_logging(true);
     const bool opened = open_file(s.file, s.path.c_str(), s.mode);
     detail::suspend_logging(false);
+    // What was gathered while the file was held goes in first.
+    if (opened)
+        s.write_unwritten();
     return opened;
 }
 
@@ -271,7 +304,7 @@ bool LogFileBuf::flush_(int_type c) {
     if (end == pbase())
         return true;
 
-    if (!s.file.is_open() && !s.path.empty()) {
+    if (!s.file.is_open() && !s.path.empty() && !s.held) {
         // The file layer's own messages are not logged while the log file opens.
         detail::suspend_logging(true);
         if (!open_file(s.file, s.path.c_str(), s.mode))
@@ -280,8 +313,9 @@ bool LogFileBuf::flush_(int_type c) {
     }
 
     // The piece: the prefix at a record's start, the indentation after a line end, the text with
-    // every following line indented. It joins the unwritten pieces when there is a file.
-    const bool to_file = s.file.is_open();
+    // every following line indented. It joins the unwritten pieces when there is a file, or one
+    // held shut.
+    const bool to_file = s.file.is_open() || (s.held && !s.path.empty());
     std::string piece_for_debugger;
     std::string& piece = to_file ? s.unwritten : piece_for_debugger;
     const std::size_t piece_start = piece.size();
@@ -312,11 +346,12 @@ bool LogFileBuf::flush_(int_type c) {
     if (to_file) {
         ok = ok || !s.write_failed;
         // Errors and warnings are written at once, so that they are in the file whatever happens
-        // next; other records when a block has gathered or some time has passed.
-        if (s.record_kind == kLogError || s.record_kind == kLogWarning || s.unwritten.size() >= kWriteBlock ||
-            now_ms() - s.last_write_ms >= kWriteAfterMs) {
+        // next; other records when a block has gathered or some time has passed. A held file
+        // takes nothing until it is opened.
+        const bool due = s.record_kind == kLogError || s.record_kind == kLogWarning ||
+                         s.unwritten.size() >= kWriteBlock || now_ms() - s.last_write_ms >= kWriteAfterMs;
+        if (due && !s.held)
             ok = s.write_unwritten() || s.debugger;
-        }
     }
     setp(s.buffer.get(), s.buffer.get() + s.buffer_size - 2);
     return ok;

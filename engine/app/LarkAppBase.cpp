@@ -187,7 +187,7 @@ LarkAppBase::~LarkAppBase() {
         SetDefaultMemoryImageOwner(nullptr);
     SetVideoDecodeTimeSink(nullptr);
     gApp = nullptr;
-    if (mDemo && mRecording)
+    if (mDemo && mRecording && !mDemoDiscarded)
         mDemo->SaveDemoFile();
     if (mAppDataFolderSet)
         SetAppDataFolder("");

@@ -122,6 +122,9 @@ public:
     virtual bool HandleHotKey(int key, bool ctrl, bool alt);
     virtual void OnGotFocus() {}
     virtual void OnLostFocus() {}
+    // The run's demo is not written when the application ends: a run whose start failed has
+    // nothing to replay, and the last run's demo and the one before it stay as they are.
+    void DiscardDemo() { mDemoDiscarded = true; }
     // The thread that constructed the application (and later ran Init).
     std::thread::id GetMainThreadId() const { return mMainThreadId; }
     bool IsMainThread() const { return std::this_thread::get_id() == mMainThreadId; }
@@ -588,6 +591,7 @@ protected:
     bool mInitialized = false;
     bool mRunning = false;
     bool mRegistryRead = false;
+    bool mDemoDiscarded = false;     // DiscardDemo: the end writes no demo
     bool mAppDataFolderSet = false;  // Init set the application data folder (cleared again at the end)
     bool mWindowDisabled = false;
     bool mCtrlDown = false;

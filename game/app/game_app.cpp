@@ -2,7 +2,9 @@
 
 #include <cstdio>
 #include <exception>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "base/foundation/log.h"
 #include "base/properties/config_registry.h"
@@ -11,9 +13,12 @@
 #include "framework/app/music_player.h"
 #include "framework/app/paths.h"
 #include "framework/gui/skin.h"
+#include "framework/gui/spots.h"
 #include "framework/net/patches_downloader.h"
 #include "framework/net/web_statistics.h"
+#include "framework/screens/rooted_screen.h"
 #include "framework/screens/screen_control.h"
+#include "framework/screens/screen_system.h"
 #include "game/app/data_folder.h"
 #include "game/app/game_basic_screen.h"
 #include "game/app/game_screen_system.h"
@@ -21,12 +26,15 @@
 #include "game/app/session_control.h"
 #include "game/app/session_controller.h"
 #include "game/core/campaign_player.h"
+#include "game/core/data_folders.h"
+#include "game/core/descriptors_container.h"
 #include "game/core/profile.h"
 #include "game/core/profiles_store.h"
 #include "game/core/session.h"
 #include "game/core/session_settings.h"
 #include "platform/files.h"
 #include "platform/messagebox.h"
+#include "platform/text.h"
 #include "platform/window.h"
 
 namespace ostra::varnwick {
@@ -51,6 +59,39 @@ lark::UserConfigValueReadOnly<int> g_music_volume("music/@volume", 50);
 lark::UserConfigValueReadOnly<bool> g_full_screen("screen/@full_screen", false);
 // Read and written where it is used; registered here so that a missing key gets its default.
 lark::UserConfigValue<bool> g_acceleration("screen/@acceleration_3d", true);
+
+// The game's data files the installation ships and the game goes on without, on defaults.
+ostra::LogChannel app_warnings("Varnwick.GameApp", ostra::kLogWarningFlag, 0);
+
+// The publisher file among the game's files.
+constexpr char kPublisherFile[] = "publisher/app.xml";
+
+// The error notice's skin root; its language texts tell the player what went wrong and what the
+// answer does.
+constexpr char kErrorNotice[] = "root/global-error-screen";
+
+// The screen the error notice's answer leaves on top: close_all_screens closes the modal screens
+// on top and then the normal screen under them, which uncovers the one below. Null when none is
+// left, and the game ends.
+const screens::Screen* screen_after_error(const screens::ScreenSystem& system) {
+    const std::vector<screens::ScreenSystem::ScreenPtr>& stack = system.stack();
+    std::size_t top = stack.size();
+    while (top > 0 && stack[top - 1]->is_modal())
+        --top;
+    return top > 1 ? stack[top - 2].get() : nullptr;
+}
+
+// The language text at the path, its escapes expanded (the box shows what it is given as it
+// is), with "%file%" replaced by the file's name as it is; empty when the texts have none.
+std::wstring notice_text(const std::string& path, const std::string& file = std::string()) {
+    if (!lark::Skin::text_exists(path))
+        return std::wstring();
+    std::wstring text = lark::expand_text_escapes(lark::Skin::text(path));
+    const std::wstring marker = L"%file%";
+    if (const std::size_t at = text.find(marker); at != std::wstring::npos)
+        text.replace(at, marker.size(), platform::wide_from_utf8(file));
+    return text;
+}
 
 }  // namespace
 
@@ -85,6 +126,16 @@ void GameApp::on_configuration_loaded() {
     core::settings::set_user_folder(lark::product_path());
     gui::set_data_folder(g_data_path.value());
     load_properties();
+    // The game's files hold its publisher file; without it the application layer reads (or makes)
+    // the per-user copy, whose language and publisher then hold.
+    const std::string own = mProgramFolder + kPublisherFile;
+    if (const std::string used = lark::publisher_file_path(mProgramFolder); used != own) {
+        const std::string text = "The publisher file " + own + " is missing: " + used +
+                                 " is used instead (language \"" + language() + "\", publisher \"" +
+                                 publisher() + "\").";
+        app_warnings.record() << text << std::endl;
+        std::fprintf(stderr, "Varnwick: %s\n", text.c_str());
+    }
 }
 
 void GameApp::load_properties() {
@@ -101,10 +152,13 @@ void GameApp::Init() {
         return;
 
     // Without its data the game can show nothing: the run ends here, before the window shows,
-    // with a message naming what is missing.
+    // with a message naming what is missing. The common property file holds what every working
+    // day is played with (the customers' patience), the respect levels price every shop's goods.
     const std::string data = g_data_path.value();
-    lark::require_data_files(data, {data + "/skin_" + language() + ".xml", data + "/common_skin.xml",
-                                    data + language() + ".xml", "data/resources.xml"});
+    lark::require_data_files(
+        data, {data + "/skin_" + language() + ".xml", data + "/common_skin.xml", data + language() + ".xml",
+               "data/resources.xml", gui::game_data_folder() + "properties.xml",
+               core::levels_dir() + "/respects.xml"});
 
     // The registered default of "screen/@acceleration_3d" (true) holds when the key is absent.
     const bool acceleration = lark::ConfigRegistry::user().get_bool("screen/@acceleration_3d", true);
@@ -207,9 +261,34 @@ void GameApp::on_update_error_(const std::exception& error) {
     // The skins' files go with the text: a missing entry names its path, not its file.
     last_error_ = std::string(error.what()) + " (skins " + lark::Skin::language_skin_file() + ", " +
                   lark::Skin::common_skin_file() + "; resources " + lark::Skin::resources_file() + ")";
+    const auto* missing = dynamic_cast<const core::MissingDataFile*>(&error);
+    last_missing_file_ = missing ? missing->file() : std::string();
     ostra::anonymous_log0.record() << "Error during the update: " << last_error_ << std::endl;
     std::fprintf(stderr, "Varnwick: %s\n", last_error_.c_str());
     show_global_error();
+}
+
+std::wstring GameApp::error_notice_text() const {
+    // What went wrong: the file missing, where the texts say so; else the notice's own text.
+    std::wstring text;
+    if (!last_missing_file_.empty())
+        text = notice_text(std::string(kErrorNotice) + "/missing-file", last_missing_file_);
+    if (text.empty())
+        text = notice_text(std::string(kErrorNotice) + "/text");
+    // What the answer does: back to the screen below, by the last part of its skin root, or the end.
+    std::wstring next;
+    if (const screens::Screen* below = screens_ ? screen_after_error(*screens_) : nullptr) {
+        if (const auto* rooted = dynamic_cast<const lark::RootedScreen*>(below)) {
+            const std::string& root = rooted->skin_path();
+            next = notice_text(std::string(kErrorNotice) + "/back-to/" +
+                               root.substr(root.find_last_of('/') + 1));
+        }
+        if (next.empty())
+            next = notice_text(std::string(kErrorNotice) + "/back");
+    } else {
+        next = notice_text(std::string(kErrorNotice) + "/end");
+    }
+    return next.empty() ? text : text.empty() ? next : text + L" " + next;
 }
 
 bool GameApp::HandleUnknownParam(const std::string& name, const std::string& value) {
@@ -245,11 +324,14 @@ void GameApp::show_global_error() {
         core::ProfilePtr profile = session->profile();
         if (profile && profile->in_transaction<core::CampaignPlayer>())
             profile->rollback_transaction<core::CampaignPlayer>();
+        // The hints the failed screen asked for would come over the notice; its answer closes
+        // that screen anyway.
+        session->tutorial_manager().clear_actions();
     }
     try {
-        auto box = screens_->screen_table().message_box(*screens_, "root/global-error-screen",
-                                                        gui::MessageBoxScreen::kOk, L"",
-                                                        [this](int) { close_all_screens(); });
+        auto box =
+            screens_->screen_table().message_box(*screens_, kErrorNotice, gui::MessageBoxScreen::kOk,
+                                                 error_notice_text(), [this](int) { close_all_screens(); });
         if (controller)
             controller->push_modal_screen(box);
         else
@@ -262,6 +344,16 @@ void GameApp::show_global_error() {
         screens_->clear();
         Shutdown();
     }
+}
+
+void GameApp::abandon_start() {
+    DiscardDemo();
+    if (profiles_)
+        profiles_->skip_save_at_end();
+    const std::shared_ptr<gui::SessionControl> controller =
+        screens_ ? screens_->get_session_controller() : nullptr;
+    if (core::Session* session = controller ? controller->session() : nullptr)
+        session->skip_results_save_at_end();
 }
 
 void GameApp::close_all_screens() {

@@ -51,6 +51,8 @@ public:
     bool should_shut_down() override { return should_quit(); }
     void OnGotFocus() override;
     void OnLostFocus() override;
+    // The per-user and data folders, the property files; a publisher file missing among the game's
+    // files is named in the log and on the standard error with the one used instead.
     void on_configuration_loaded() override;
     // Accepts "--headless" and the words the program entry took for itself (accept_parameter).
     bool HandleUnknownParam(const std::string& name, const std::string& value) override;
@@ -77,9 +79,18 @@ public:
 
     // The message of the last error the update turned into the notice ("" when none).
     const std::string& last_error() const noexcept { return last_error_; }
+    // The notice's text for the last error: what went wrong (the game's file missing, naming it,
+    // else the notice's own text) and what its answer does (back to the screen below the one the
+    // error closes, by that screen's name in the notice's texts; or the end of the game), each
+    // where the language texts hold it.
+    std::wstring error_notice_text() const;
     // True when the run ended because an error left the game unable to go on (not even its
     // error notice could be shown).
     bool ended_by_failure() const noexcept { return ended_by_failure_; }
+    // The start failed (no window, data missing): the end of the application leaves the player's
+    // files as they were. The profiles and the best results are not saved again (their previous
+    // copies stay those of the last session), and no demo of the run is written.
+    void abandon_start();
 
 private:
     void on_update_error_(const std::exception& error);
@@ -89,6 +100,7 @@ private:
     std::unique_ptr<lark::MusicPlayer> music_;
     gui::ScreenSystem* screens_ = nullptr;
     std::string last_error_;
+    std::string last_missing_file_;  // the file the last error found missing, "" when none
     bool ended_by_failure_ = false;
     std::string product_version_ = kProductVersion;
     std::vector<std::string> own_parameters_;

@@ -1,5 +1,6 @@
 #include "game/campaign/campaign_actions.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -24,9 +25,12 @@ namespace ostra::varnwick::gui {
 namespace {
 
 ostra::LogChannel log_shop("Varnwick.ShopScreen", ostra::kLogInfoFlag, 0);
+ostra::LogChannel log_shop_warning("Varnwick.ShopScreen", ostra::kLogWarningFlag, 0);
 
 // The level every campaign can start when its own id has no descriptor.
 constexpr char kFallbackLevel[] = "level_001";
+// What every id make_level_id gives starts with.
+constexpr char kLevelIdPrefix[] = "level_";
 
 }  // namespace
 
@@ -146,16 +150,21 @@ void buy_bonus_upgrade(core::Session& session, int kind, int upgrade) {
 std::string start_level(core::Session& session, const std::shared_ptr<logic::ItemSystem>& items) {
     core::CampaignPlayer& campaign = campaign_of(session);
     std::string id = make_level_id(campaign.levelset(), campaign.level());
-    if (!session.level_descriptors().contains(id))
+    if (!session.level_descriptors().contains(id)) {
+        log_shop_warning.record() << "The level " << id << " is not described ("
+                                  << core::missing_descriptor_note(core::levels_dir(), id + ".xml")
+                                  << "): " << kFallbackLevel << " is played in its place" << std::endl;
         id = kFallbackLevel;
+    }
     // Without its level the game cannot start: said once here, before the level's screen (which
     // would ask for it at every update), with the file to add and the campaign's place.
     if (!session.level_descriptors().contains(id))
-        OSTRA_THROW_RUNTIME("Attempt to take non-existent level descriptor: " + id +
-                            " (asked for by the campaign in shop " + session.current_shop() + ", level set " +
-                            std::to_string(campaign.levelset() + 1) + ", level " +
-                            std::to_string(campaign.level()) + "); " +
-                            core::missing_descriptor_note(core::levels_dir(), id + ".xml"));
+        core::throw_missing_descriptor(OSTRA_HERE,
+                                       "Attempt to take non-existent level descriptor: " + id +
+                                           " (asked for by the campaign in shop " + session.current_shop() +
+                                           ", level set " + std::to_string(campaign.levelset() + 1) +
+                                           ", level " + std::to_string(campaign.level()) + ")",
+                                       core::levels_dir(), id + ".xml");
     session.set_playing_level(id);
     session.clear_game_packs();
     session.add_game_pack(session.pack_id_by_shop_id(session.current_shop()));
@@ -165,6 +174,28 @@ std::string start_level(core::Session& session, const std::shared_ptr<logic::Ite
     for (const logic::ItemPtr& item : *items)
         log_shop.record() << item->id() << ": " << item->sale_price() << std::endl;
     return id;
+}
+
+unsigned level_sets_of_levels(const core::Session& session) {
+    const std::string prefix = kLevelIdPrefix;
+    const unsigned per_set = static_cast<unsigned>(levels_in_levelset());
+    unsigned sets = 0;
+    for (const core::LevelDescriptor& level : session.level_descriptors()) {
+        const std::string& id = level.descriptor_id();
+        // A number of up to six digits after the prefix; other ids name no place in the campaign.
+        const std::size_t digits = id.size() - std::min(id.size(), prefix.size());
+        if (id.compare(0, prefix.size(), prefix) != 0 || digits == 0 || digits > 6 ||
+            id.find_first_not_of("0123456789", prefix.size()) != std::string::npos)
+            continue;
+        const unsigned number = static_cast<unsigned>(std::stoul(id.substr(prefix.size())));
+        if (number >= 1)
+            sets = std::max(sets, (number - 1) / per_set + 1);
+    }
+    return sets;
+}
+
+void require_expeditions(const core::Session& session) {
+    session.require_expeditions(level_sets_of_levels(session));
 }
 
 }  // namespace ostra::varnwick::gui

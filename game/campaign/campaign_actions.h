@@ -64,8 +64,18 @@ bool check_all_bought(core::Session& session);
 void buy_bonus_upgrade(core::Session& session, int kind, int upgrade);
 
 // Prepares the session for the next level of the current shop and saves the profiles: the
-// playing level (make_level_id, "level_001" when the id has no descriptor), the shop's pack as
-// the only game pack, the items revalued and handed to the session. Returns the level id.
+// playing level (make_level_id; "level_001" when the id has no descriptor, with a warning naming
+// the file that would describe it), the shop's pack as the only game pack, the items revalued and
+// handed to the session. Returns the level id. Without "level_001" either: MissingDataFile
+// (descriptors_container.h) naming the level's file.
 std::string start_level(core::Session& session, const std::shared_ptr<logic::ItemSystem>& items);
+
+// The level sets the campaign's level descriptors make: one more than the highest level set an id
+// of make_level_id's form falls in ("level_031" is in the second with 30 levels to a set); 0
+// without such ids.
+unsigned level_sets_of_levels(const core::Session& session);
+// Each level set has its expedition: MissingDataFile naming the missing descriptor file when the
+// expeditions folder holds fewer than the levels make level sets (Session::require_expeditions).
+void require_expeditions(const core::Session& session);
 
 }  // namespace ostra::varnwick::gui

@@ -12,8 +12,11 @@
 #pragma once
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "base/foundation/exception.h"
 
 namespace ostra::varnwick::core {
 
@@ -61,6 +64,24 @@ private:
 // data's author learns where it is looked for: "missing: no file in <folder> describes it
 // (expected <folder>/<file>)". The file is the one its id names, or the folder's mask.
 std::string missing_descriptor_note(const std::string& folder, const std::string& file);
+
+// A game data file asked for and not found. The message says what asked for it and where it was
+// looked for; file() names it on its own, so that the player can be told which file is missing.
+class MissingDataFile : public std::runtime_error {
+public:
+    MissingDataFile(const std::string& message, std::string file);
+    // The file as the game looks for it (relative to the game's folder), or the folder's mask
+    // where any file matching it would do.
+    const std::string& file() const noexcept { return file_; }
+
+private:
+    std::string file_;
+};
+
+// Reports the failure at `where`, as the OSTRA_* throws do, and throws MissingDataFile: the message
+// followed by "; " and missing_descriptor_note(folder, file), the file folder + "/" + file.
+[[noreturn]] void throw_missing_descriptor(const SourceLocation& where, const std::string& message,
+                                           const std::string& folder, const std::string& file);
 
 extern template class DescriptorsContainer<ItemDescriptor>;
 extern template class DescriptorsContainer<ItemsPackDescriptor>;

@@ -41,6 +41,8 @@ ProfilesStore::ProfilesStore(std::string path) : path_(std::move(path)) {
 ProfilesStore::~ProfilesStore() {
     std::string ignored;
     join_background_(ignored);
+    if (!save_at_end_)
+        return;
     try {
         save();
     } catch (const std::exception&) {

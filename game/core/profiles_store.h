@@ -30,7 +30,7 @@ class ProfilesStore {
 public:
     // Loads the file at the full path (a missing file gives an empty store).
     explicit ProfilesStore(std::string path);
-    // Saves; a failure is logged, never thrown.
+    // Saves, unless skip_save_at_end was called; a failure is logged, never thrown.
     ~ProfilesStore();
     ProfilesStore(const ProfilesStore&) = delete;
     ProfilesStore& operator=(const ProfilesStore&) = delete;
@@ -57,6 +57,9 @@ public:
     // Waits until the save in the background, if any, is on the disk; throws as save() does when it
     // failed. Nothing to wait for: returns at once.
     void finish_saves();
+    // The end of the store writes nothing: a run whose start failed leaves the file and its
+    // previous copy as they were. Saves asked for before the end still write.
+    void skip_save_at_end() noexcept { save_at_end_ = false; }
 
     const std::string& path() const noexcept { return path_; }
     // What the load found damaged and what it used instead, naming the files; empty when the
@@ -77,6 +80,7 @@ private:
     std::string path_;
     std::string load_problem_;
     bool keep_previous_on_save_ = true;
+    bool save_at_end_ = true;
     std::thread background_;
     std::string background_error_;  // written by the background thread, read after joining it
     bool background_failed_ = false;

@@ -29,6 +29,8 @@ float RespectSettings::item_price_k() const noexcept {
 
 struct RespectsSettings::Impl {
     std::vector<RespectSettings> levels;
+    std::string file;     // empty for the empty list
+    bool opened = false;  // the file was there
 };
 
 RespectsSettings::RespectsSettings() = default;
@@ -37,7 +39,8 @@ RespectsSettings& RespectsSettings::operator=(const RespectsSettings&) = default
 RespectsSettings::~RespectsSettings() = default;
 
 RespectsSettings::RespectsSettings(const std::string& file_name) {
-    data::load_file(file_name, [&](const data::AttributeMap& map) {
+    impl_->file = file_name;
+    impl_->opened = data::load_file(file_name, [&](const data::AttributeMap& map) {
         data::for_numbered("respects/respect-", [&](const std::string& path) {
             RespectSettings level;
             if (!level.load(map, path))
@@ -53,8 +56,15 @@ unsigned RespectsSettings::size() const noexcept {
 }
 
 const RespectSettings& RespectsSettings::get_respect_settings(unsigned level) const {
-    if (level >= impl_->levels.size())
-        OSTRA_THROW_RUNTIME("Attempt to take non-existent respects settings");
+    if (level >= impl_->levels.size()) {
+        // The file is named, so that whoever reads the failure knows where the levels are missing.
+        std::string where;
+        if (!impl_->file.empty())
+            where = impl_->opened ? ": level " + std::to_string(level) + ", " + impl_->file + " holds " +
+                                        std::to_string(impl_->levels.size())
+                                  : ": level " + std::to_string(level) + ", " + impl_->file + " is missing";
+        OSTRA_THROW_RUNTIME("Attempt to take non-existent respects settings" + where);
+    }
     return impl_->levels[level];
 }
 

@@ -49,7 +49,8 @@ public:
     ~RespectsSettings();
 
     unsigned size() const noexcept;
-    // Out of range: "Attempt to take non-existent respects settings".
+    // Out of range: "Attempt to take non-existent respects settings", then, for a list read from
+    // a file, ": level <n>, <file> holds <count>" (or "is missing").
     const RespectSettings& get_respect_settings(unsigned level) const;
 
 private:

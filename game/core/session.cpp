@@ -92,6 +92,7 @@ public:
     std::string playing_level;
     std::vector<BestResult> best_results;
     bool results_keep_previous = true;
+    bool save_results_at_end = true;
     std::vector<std::string> load_problems;
     DescriptorsContainer<ItemDescriptor> items;
     DescriptorsContainer<ItemsPackDescriptor> packs;
@@ -144,7 +145,8 @@ Session_Impl_::Session_Impl_(Session& owner_session, ProfilesStore& store)
 }
 
 Session_Impl_::~Session_Impl_() {
-    save_results();
+    if (save_results_at_end)
+        save_results();
 }
 
 void Session_Impl_::save_results() {
@@ -248,9 +250,10 @@ void Session_Impl_::set_current_shop(const std::string& shop_id) {
 // id has to be mended.
 ItemDescriptor& Session_Impl_::listed_item_(const std::string& pack_id, const std::string& id) {
     if (!items.contains(id))
-        OSTRA_THROW_RUNTIME("Attempt to take non-existent descriptor: " + id + " (listed in " +
-                            packs.file_of(pack_id) + "); " +
-                            missing_descriptor_note(items_dir(), id + ".xml"));
+        throw_missing_descriptor(
+            OSTRA_HERE,
+            "Attempt to take non-existent descriptor: " + id + " (listed in " + packs.file_of(pack_id) + ")",
+            items_dir(), id + ".xml");
     return items.descriptor(id);
 }
 
@@ -258,9 +261,10 @@ void Session_Impl_::stock_and_price_(const std::string& shop_id, CampaignPlayer&
     const std::string pack_id = owner.pack_id_by_shop_id(shop_id);
     const ShopDescriptor& shop = shops.descriptor(shop_id);
     if (!packs.contains(pack_id))
-        OSTRA_THROW_RUNTIME("Attempt to take non-existent descriptor: " + pack_id + " (the pack of shop " +
-                            shop_id + ", " + shops.file_of(shop_id) + "); " +
-                            missing_descriptor_note(items_packs_dir(), pack_id + ".xml"));
+        throw_missing_descriptor(OSTRA_HERE,
+                                 "Attempt to take non-existent descriptor: " + pack_id +
+                                     " (the pack of shop " + shop_id + ", " + shops.file_of(shop_id) + ")",
+                                 items_packs_dir(), pack_id + ".xml");
     const ItemsPackDescriptor& pack = packs.descriptor(pack_id);
     const unsigned prices = shop.generated_items_count();
     if (prices == 0)
@@ -411,11 +415,46 @@ unsigned Session::expeditions_count() const {
 // descriptors names the level set and where the expeditions are looked for.
 const ExpeditionDescriptor& Session::expedition_descriptor_at(unsigned index) const {
     if (index >= impl_->expeditions.descriptor_count())
-        OSTRA_THROW_RUNTIME("Attempt to take non-existent descriptor: the expedition of level set " +
-                            std::to_string(index + 1) + " (" +
-                            std::to_string(impl_->expeditions.descriptor_count()) + " expeditions); " +
-                            missing_descriptor_note(expeditions_dir(), kExpeditionsMask));
+        throw_missing_descriptor(OSTRA_HERE,
+                                 "Attempt to take non-existent descriptor: the expedition of level set " +
+                                     std::to_string(index + 1) + " (" +
+                                     std::to_string(impl_->expeditions.descriptor_count()) + " expeditions)",
+                                 expeditions_dir(), kExpeditionsMask);
     return std::as_const(impl_->expeditions).get(index);
+}
+// The folder's descriptors are the level sets' in their order, so one missing file would put the
+// next level set's expedition in its place. Where the files are numbered, as the sample numbers
+// them from 1 (from 0 where a file 0 is there), the first number of the level sets' none was read
+// from names the missing file; otherwise the folder's mask does. The message lists the files read.
+void Session::require_expeditions(unsigned level_sets) const {
+    const unsigned count = impl_->expeditions.descriptor_count();
+    if (count >= level_sets)
+        return;
+    const std::string numbered = expeditions_dir() + "/expedition-descriptor-";
+    std::set<std::string> files;
+    std::string read;
+    for (const ExpeditionDescriptor& expedition : impl_->expeditions) {
+        const std::string file = impl_->expeditions.file_of(expedition.descriptor_id());
+        files.insert(file);
+        read += (read.empty() ? "" : ", ") + file;
+    }
+    const unsigned first = files.count(numbered + "0.xml") ? 0 : 1;
+    std::string missing;
+    bool any_numbered = false;
+    for (unsigned n = first; n < first + level_sets; ++n) {
+        const std::string name = "expedition-descriptor-" + std::to_string(n) + ".xml";
+        if (files.count(expeditions_dir() + "/" + name))
+            any_numbered = true;
+        else if (missing.empty())
+            missing = name;
+    }
+    if (!any_numbered)
+        missing = kExpeditionsMask;
+    throw_missing_descriptor(OSTRA_HERE,
+                             "Attempt to take non-existent descriptor: an expedition (the levels make " +
+                                 std::to_string(level_sets) + " level sets, each with its expedition; " +
+                                 std::to_string(count) + " read" + (read.empty() ? "" : ": " + read) + ")",
+                             expeditions_dir(), missing);
 }
 const ExpeditionDescriptor& Session::expedition_descriptor(const std::string& id) const {
     return std::as_const(impl_->expeditions).descriptor(id);
@@ -520,6 +559,9 @@ const std::vector<std::string>& Session::load_problems() const {
 
 void Session::save_results() {
     impl_->save_results();
+}
+void Session::skip_results_save_at_end() {
+    impl_->save_results_at_end = false;
 }
 
 }  // namespace ostra::varnwick::core

@@ -72,10 +72,16 @@ public:
     const ShopDescriptor& shop_descriptor_at(unsigned index) const;
     const ShopDescriptor& shop_descriptor(const std::string& id) const;
     unsigned expeditions_count() const;
+    // Beyond the folder's descriptors: MissingDataFile (descriptors_container.h) naming the
+    // folder's mask.
     const ExpeditionDescriptor& expedition_descriptor_at(unsigned index) const;
     const ExpeditionDescriptor& expedition_descriptor(const std::string& id) const;
     // The expedition at the logged-in campaign's levelset.
     const ExpeditionDescriptor& current_expedition() const;
+    // Fewer expeditions than the campaign's level sets (one each): MissingDataFile naming the
+    // missing file, "expedition-descriptor-<n>.xml" where the folder's files are numbered from 1,
+    // else the folder's mask. Nothing when there are enough.
+    void require_expeditions(unsigned level_sets) const;
     // "shop-N" -> "pack-N" for N 0-3; others: "Attempt to take non-existent pack".
     std::string pack_id_by_shop_id(const std::string& shop_id) const;
     // Drops from every pack the requests with more than n tags (the level's limit).
@@ -121,6 +127,9 @@ public:
     // Out of range: "Attempt to take non-existent best result".
     const BestResult& best_result(unsigned index) const;
     void save_results();
+    // The session's end does not save the best results (it does otherwise): a run whose start
+    // failed leaves their file and its previous copy as they were.
+    void skip_results_save_at_end();
 
     // The damage found in the player's files when the session started (the profiles and the
     // best-results files), one message per file naming it and what was used instead; the game

@@ -94,8 +94,8 @@ struct CampaignScreen::Impl {
     void create_shop_buttons() {
         // A map without shops leaves the player nothing to do: the campaign ends with the reason.
         if (session.shops_count() == 0)
-            OSTRA_THROW_RUNTIME("No shop descriptor for the campaign map; " +
-                                core::missing_descriptor_note(core::shops_dir(), core::kShopsMask));
+            core::throw_missing_descriptor(OSTRA_HERE, "No shop descriptor for the campaign map",
+                                           core::shops_dir(), core::kShopsMask);
         for (unsigned i = 0; i < session.shops_count(); ++i) {
             const std::string id = session.shop_descriptor_at(i).descriptor_id();
             const ShopOffer offer = shop_offer(campaign().get_shop_state(id));
@@ -131,6 +131,9 @@ struct CampaignScreen::Impl {
 
         const int levelset = player.levelset();
         levelset_shown = levelset;
+        // Each level set's expedition is the one at its place: with one missing, the map would
+        // offer another in its place.
+        require_expeditions(session);
         const core::ExpeditionDescriptor& descriptor =
             session.expedition_descriptor_at(static_cast<unsigned>(levelset));
         expedition_id = descriptor.descriptor_id();

@@ -221,6 +221,10 @@ ProgramFolder::ProgramFolder() : folder_("varnwick-e2e") {
     // The sample's own configuration (its starting state, the greeting; no logos, no patch check).
     fs::copy_file(std::string(VARNWICK_SOURCE_DIR) + "/content/config/Varnwick.cfg.xml",
                   program + "/config/Varnwick.cfg.xml");
+    // The publisher file, which the game's files hold.
+    fs::create_directories(program + "/publisher");
+    fs::copy_file(std::string(VARNWICK_SOURCE_DIR) + "/content/publisher/app.xml",
+                  program + "/publisher/app.xml");
     // A second name of the built program where the file system allows it: a copy of the
     // instrumented program is some hundred megabytes written for every program folder.
     std::error_code linked;

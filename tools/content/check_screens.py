@@ -40,6 +40,9 @@ of levels, shops, items, packs and expeditions, and the configuration: see MISSI
 by a signal or with a sanitizer report, and on a log that names none of the missing files as
 missing (by its path or by a file mask that matches it). For the last six kinds the tour is
 played as far as the first working day; --without descriptors runs it once for each of them.
+--without single-files runs that shorter tour once for each file of single_files taken out alone:
+each expedition descriptor, the respect levels, the common property file, the first day's level
+and the publisher file (beside the data folder), and its log must name that file.
 --without given more than once takes out the files of every kind named in one run, which must
 then play the whole tour (end with status 0), and the log must name a missing file of each kind.
 """
@@ -434,6 +437,21 @@ DESCRIPTOR_KINDS = ["levels", "shops", "items", "packs", "expeditions", "configu
 # A descriptor sweep plays the tour as far as this comment line, the first working day: the game
 # has asked for every kind of descriptor by then, and the runs stay short.
 DESCRIPTOR_TOUR_END = "# every kind of descriptor has been asked for by now"
+# The files a sweep of single files takes out one at a time, as paths inside the data folder or,
+# for the publisher file, the program's own folder, besides every expedition descriptor (each
+# level set's expedition is the one at its place, so any one missing moves the others). The tour
+# asks for each of them by the first working day.
+SINGLE_FILES = ["levels-xml/respects.xml", "properties.xml", "levels-xml/level_001.xml", "publisher/app.xml"]
+EXPEDITION_DESCRIPTORS = "expeditions-xml/expedition-descriptor*.xml"
+
+
+def single_files(program):
+    """The files a sweep of single files takes out one at a time: every expedition descriptor of
+    the data folder beside the program, then SINGLE_FILES."""
+    data = os.path.join(os.path.dirname(program), "data")
+    folder, mask = os.path.split(EXPEDITION_DESCRIPTORS)
+    found = os.listdir(os.path.join(data, folder)) if os.path.isdir(os.path.join(data, folder)) else []
+    return [folder + "/" + name for name in sorted(found) if fnmatch.fnmatch(name, mask)] + SINGLE_FILES
 
 
 def animated_strips(data):
@@ -456,7 +474,10 @@ def animated_strips(data):
 
 
 def missing_patterns(program, kind):
-    """The patterns of the files of one kind in the data folder beside the program."""
+    """The patterns of the files of one kind in the data folder beside the program; a kind that
+    MISSING does not name is a single file's path, its own pattern."""
+    if kind not in MISSING:
+        return [kind]
     patterns = list(MISSING[kind])
     if kind == "animations":
         patterns += animated_strips(os.path.join(os.path.dirname(program), "data"))
@@ -514,7 +535,12 @@ def program_folder(program, scratch, settings, missing=(), taken=None):
             taken.append(name)
         else:
             shutil.copyfile(os.path.join(data, name), os.path.join(game, "data", name))
-    shutil.copytree(os.path.join(CONTENT, "publisher"), os.path.join(game, "publisher"))
+    os.makedirs(os.path.join(game, "publisher"))
+    for name in sorted(os.listdir(os.path.join(CONTENT, "publisher"))):
+        if matches("publisher/" + name, missing):
+            taken.append("publisher/" + name)
+        else:
+            shutil.copyfile(os.path.join(CONTENT, "publisher", name), os.path.join(game, "publisher", name))
     # the sample's log settings: without them the program logs nothing
     shutil.copyfile(os.path.join(CONTENT, "varnwick.log.ini"), os.path.join(game, "varnwick.log.ini"))
     if matches("config/Varnwick.cfg.xml", missing):
@@ -608,7 +634,9 @@ def run_without(program, tour, kinds, limit=None):
     problems = []
     program = os.path.abspath(program)
     with tempfile.TemporaryDirectory(dir=os.path.dirname(program), prefix="sweep-") as scratch:
-        until = DESCRIPTOR_TOUR_END if any(kind in DESCRIPTOR_KINDS for kind in kinds) else None
+        # descriptors and single files: the tour as far as the first working day
+        short = any(kind in DESCRIPTOR_KINDS or kind not in MISSING for kind in kinds)
+        until = DESCRIPTOR_TOUR_END if short else None
         patterns = {kind: missing_patterns(program, kind) for kind in kinds}
         run = TourRun(program, tour, scratch, [p for kind in kinds for p in patterns[kind]], limit, until)
         taken = {kind: [path for path in run.taken if matches(path, patterns[kind])] for kind in kinds}
@@ -678,16 +706,18 @@ def main(argv):
     parser.add_argument("--tour", default=os.path.join(here, "screens_tour.txt"))
     parser.add_argument("--sheet", help="write the screenshots' contact sheet here")
     parser.add_argument("--keep", help="copy the screenshots and their layouts to this folder")
-    parser.add_argument("--without", choices=sorted(MISSING) + ["descriptors"], action="append",
+    parser.add_argument("--without", choices=sorted(MISSING) + ["descriptors", "single-files"], action="append",
                         help="run the tour with every content file of this kind missing (given again: of "
                         "each kind named, in one run); \"descriptors\": once for each kind of descriptor "
-                        "and without the configuration")
+                        "and without the configuration; \"single-files\": once for each file of "
+                        "single_files")
     args = parser.parse_args(argv)
-    if args.without == ["descriptors"]:
-        problems = [kind + ": " + problem for kind in DESCRIPTOR_KINDS
-                    for problem in run_without(args.program, args.tour, kind, run_limit() // len(DESCRIPTOR_KINDS))]
-    elif args.without and "descriptors" in args.without:
-        parser.error("--without descriptors runs alone")
+    if args.without in (["descriptors"], ["single-files"]):
+        kinds = DESCRIPTOR_KINDS if args.without == ["descriptors"] else single_files(os.path.abspath(args.program))
+        problems = [kind + ": " + problem for kind in kinds
+                    for problem in run_without(args.program, args.tour, kind, run_limit() // len(kinds))]
+    elif args.without and ("descriptors" in args.without or "single-files" in args.without):
+        parser.error("--without descriptors and --without single-files run alone")
     elif args.without:
         problems = run_without(args.program, args.tour, args.without)
     else:

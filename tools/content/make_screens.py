@@ -503,8 +503,7 @@ def build_menus(s):
             ("exit-confirmation", "Leaving Varnwick", "Close the shops for today?", ("Yes", "No")),
             ("confirm-remove-player", "Remove player", "Remove %name% and all of their progress?",
              ("Remove", "Keep")),
-            ("global-error-screen", "Something went wrong",
-             "Varnwick met an error it cannot go on from.", ("OK", "Cancel"))):
+            ("global-error-screen", "Something went wrong", "Varnwick met an error.", ("OK", "Cancel"))):
         s.dialog(root, 420, 220, caption)
         s.lang(root + "/text", position=pair(30, 70), dimensions=pair(360, 70),
                color=colour("brown_dark"))
@@ -512,6 +511,14 @@ def build_menus(s):
         s.button(root + "/ok", 40, 156, labels[0])
         s.button(root + "/cancel", 220, 156, labels[1])
         s.button(root + "/custom", 130, 156, "More")
+    # the error notice names a missing file of the game and says where its answer leads: back to
+    # the screen under the one the error closes (by the last part of that screen's skin root), or
+    # the end of the game
+    s.text("global-error-screen/missing-file", "The game's file %file% is missing.")
+    for screen, place in (("main", "the main menu"), ("campaign", "the map"), ("shop", "the shop")):
+        s.text("global-error-screen/back-to/" + screen, "OK takes you back to %s." % place)
+    s.text("global-error-screen/back", "OK closes the screen it happened on.")
+    s.text("global-error-screen/end", "OK ends the game.")
 
 
 def image_button(s, path, x, y, w, h, glyph):

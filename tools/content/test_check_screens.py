@@ -187,6 +187,30 @@ SWEEP_CASES = [
      "the sounds and music"),
 ]
 
+# The sweep of single files: a stand-in that logs each of the files it looks for that is not
+# where the game looks for it (in its folder: the data folder's files and the publisher file).
+SINGLE_FILES_PROGRAM = """#!/bin/sh
+mkdir -p "$XDG_STATE_HOME/varnwick"
+for file in %(looked_for)s; do
+  [ -e "$file" ] || printf '[Test] error: %%s is missing\\n' "$file"
+done > "$XDG_STATE_HOME/varnwick/varnwick.log"
+exit 0
+"""
+
+# Every file the single-file sweep of the stand-in's data folder takes out, as the game looks for it.
+LOOKED_FOR = ["data/expeditions-xml/expedition-descriptor-1.xml", "data/expeditions-xml/expedition-descriptor-2.xml",
+              "data/levels-xml/respects.xml", "data/properties.xml", "data/levels-xml/level_001.xml",
+              "publisher/app.xml"]
+
+# (the fault, the files the stand-in looks for, text expected in one of the sweep's reports)
+SINGLE_FILES_CASES = [
+    ("an expedition descriptor missing and not named", [f for f in LOOKED_FOR if not f.endswith("-2.xml")],
+     "expeditions-xml/expedition-descriptor-2.xml: no missing expeditions-xml/expedition-descriptor-2.xml "
+     "file named in the log (1 taken out)"),
+    ("the publisher file missing and not named", [f for f in LOOKED_FOR if f != "publisher/app.xml"],
+     "publisher/app.xml: no missing publisher/app.xml file named in the log (1 taken out)"),
+]
+
 # Each rule switched off in a copy of the check (its source line, the line without the rule): the
 # case of the fault it names must then go unreported, so that a rule lost to an edit fails here.
 RULES_OFF = [
@@ -199,6 +223,14 @@ RULES_OFF = [
     ("a log that names no missing file", "if not named:", "if False:"),
     ("kinds taken out together, a tour cut short", "elif len(kinds) > 1 and run.returncode != 0:",
      "elif False:"),
+]
+# The rules of the single-file sweep, switched off: the files it takes out are then there, so that
+# a stand-in that names no file it finds missing passes.
+SINGLE_FILES_RULES_OFF = [
+    ("an expedition descriptor missing and not named",
+     "return [folder + \"/\" + name for name in sorted(found) if fnmatch.fnmatch(name, mask)] + SINGLE_FILES",
+     "return SINGLE_FILES"),
+    ("the publisher file missing and not named", "if matches(\"publisher/\" + name, missing):", "if False:"),
 ]
 
 
@@ -234,6 +266,20 @@ def sweep(program_folder, case, checker=check_screens):
     return checker.run_without(program, tour, kinds if len(kinds) > 1 else kinds[0])
 
 
+def sweep_single_files(program_folder, looked_for, checker=check_screens):
+    """The reports of the sweep of single files (as --without single-files gives them) on a run of
+    the stand-in program for each, which looks for the files given."""
+    program = os.path.join(program_folder, "varnwick")
+    with open(program, "w") as f:
+        f.write(SINGLE_FILES_PROGRAM % {"looked_for": " ".join(looked_for)})
+    os.chmod(program, os.stat(program).st_mode | stat.S_IXUSR)
+    tour = os.path.join(program_folder, "tour.txt")
+    with open(tour, "w") as f:
+        f.write(TOUR + checker.DESCRIPTOR_TOUR_END + "\n")
+    return [kind + ": " + problem for kind in checker.single_files(program)
+            for problem in checker.run_without(program, tour, kind)]
+
+
 def without_rule(folder, source_line, replacement):
     """A copy of the check with one rule switched off, loaded as a module of its own."""
     with open(check_screens.__file__) as f:
@@ -254,11 +300,17 @@ class ScreenCheckFindsFaults(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.scratch = tempfile.TemporaryDirectory()
-        os.makedirs(os.path.join(cls.scratch.name, "data", "sounds"))
-        os.makedirs(os.path.join(cls.scratch.name, "data", "music"))
+        for folder in ("sounds", "music", "levels-xml", "expeditions-xml"):
+            os.makedirs(os.path.join(cls.scratch.name, "data", folder))
         for name in ("sounds/click.ogg", "music/theme.ogg"):
             with open(os.path.join(cls.scratch.name, "data", name), "wb") as f:
                 f.write(b"OggS")
+        # the single files of the data folder the sweep takes out (the property files and the
+        # publisher file come from the content itself)
+        for name in ("levels-xml/respects.xml", "levels-xml/level_001.xml",
+                     "expeditions-xml/expedition-descriptor-1.xml", "expeditions-xml/expedition-descriptor-2.xml"):
+            with open(os.path.join(cls.scratch.name, "data", name), "w") as f:
+                f.write("<data/>\n")
 
     @classmethod
     def tearDownClass(cls):
@@ -284,6 +336,27 @@ class ScreenCheckFindsFaults(unittest.TestCase):
                 problems = sweep(self.scratch.name, case)
                 self.assertTrue(any(expected in p for p in problems),
                                 "%s: expected %r in\n  %s" % (what, expected, "\n  ".join(problems)))
+
+    def test_a_clean_sweep_of_single_files_passes(self):
+        self.assertEqual(sweep_single_files(self.scratch.name, LOOKED_FOR), [])
+
+    def test_each_single_file_missing_and_not_named_is_reported(self):
+        for what, looked_for, expected in SINGLE_FILES_CASES:
+            with self.subTest(what):
+                problems = sweep_single_files(self.scratch.name, looked_for)
+                self.assertTrue(any(expected in p for p in problems),
+                                "%s: expected %r in\n  %s" % (what, expected, "\n  ".join(problems)))
+
+    def test_each_rule_of_the_single_files_switched_off_misses_its_fault(self):
+        cases = {what: (looked_for, expected) for what, looked_for, expected in SINGLE_FILES_CASES}
+        with tempfile.TemporaryDirectory() as copies:
+            for what, source_line, replacement in SINGLE_FILES_RULES_OFF:
+                with self.subTest(what):
+                    looked_for, expected = cases[what]
+                    problems = sweep_single_files(self.scratch.name, looked_for,
+                                                  without_rule(copies, source_line, replacement))
+                    self.assertFalse(any(expected in p for p in problems),
+                                     "%s: still reported with the rule off" % what)
 
     def test_each_rule_switched_off_misses_its_fault(self):
         cases = {what: (check, case, expected) for what, case, expected in CASES}

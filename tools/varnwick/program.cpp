@@ -295,9 +295,13 @@ namespace {
 constexpr int kExitStartFailed = -1;    // the game could not start or could not go on
 constexpr int kExitBadCommandLine = 2;  // an option the program does not know, a script it cannot read
 
-// Tells the player why the game cannot run: one line on the standard error, and in a window a
-// message box as well where there is a screen to show it on (without one, the line is all).
-void report_failure(const std::string& text) {
+// Tells the player why the game cannot run and that the run ends: on the standard error, and in a
+// window a message box as well where there is a screen to show it on (without one, the lines are
+// all). A start that failed has left the players' files as they were.
+void report_failure(const std::string& reason, bool started) {
+    const std::string text =
+        reason + (started ? "\nVarnwick cannot go on and ends."
+                          : "\nVarnwick cannot start and ends; the players' files are left as they were.");
     // The log keeps the reason too: the player's report of a start that ended at once.
     program_errors.record() << text << std::endl;
     std::fprintf(stderr, "varnwick: %s\n", text.c_str());
@@ -351,7 +355,9 @@ int run_program(int argc, char** argv) {
     // The game's files are found from the program's own place and become the working folder, so
     // that they are found from wherever the program was started. They are only read: the logs go
     // to the user's state folder, each session's log started afresh (the last one kept as
-    // "varnwick.prev.log") whether or not it records anything.
+    // "varnwick.prev.log") whether or not it records anything, once its start has got going. Until
+    // then the log is held: a start that fails adds its records to the last session's log and
+    // leaves the logs where they are.
     std::string folder;
     PathBuffer module;
     if (module_file_name(module) > 0)
@@ -360,7 +366,7 @@ int run_program(int argc, char** argv) {
     Lark::SetCrashReporterProgram(crash_reporter_program(folder));
     set_log_settings_folder(files);
     set_log_folder(platform::user_state_folder() + "/" + kUserFolderName + "/");
-    start_default_log();
+    hold_default_log();
     if (!files.empty()) {
         std::error_code error;
         std::filesystem::current_path(files, error);
@@ -383,6 +389,9 @@ int run_program(int argc, char** argv) {
         app->accept_parameter(options.script_file);
     }
     int script_result = 0;
+    // Until the window is made the start can still fail; a start that fails leaves the player's
+    // files as they were (GameApp::abandon_start).
+    bool started = false;
     try {
         app->Init();
         if (!use_game_icon())
@@ -392,18 +401,26 @@ int run_program(int argc, char** argv) {
             // The window system has said why (no display, as a rule) on the standard error and in
             // the log; the game cannot be played without a window.
             program_errors.record() << "The game's window could not be made: the run ends." << std::endl;
+            app->abandon_start();
             app.reset();
             return kExitStartFailed;
         }
+        started = !app->ended_by_failure();
+        if (started)
+            start_default_log();
         if (options.script_file.empty())
             app->Start();
         else
             script_result = run_script(*app, script, std::cout);
     } catch (const std::exception& failure) {
-        report_failure(failure.what());
+        report_failure(failure.what(), started);
+        if (!started)
+            app->abandon_start();
         app.reset();
         return kExitStartFailed;
     }
+    if (app->ended_by_failure() && !started)
+        app->abandon_start();
     if (app->ended_by_failure()) {
         app.reset();
         return kExitStartFailed;

@@ -11,14 +11,17 @@
 // is shown without activation only as far as the window manager honours SDL's hint; the window
 // frame is the window manager's, so the outer rectangle the program sees is the client area grown
 // by a fixed frame. The program's icon is handed to the window manager with each window. Without a
-// display it does not start (every window then fails): SDL's stand-in drivers that show nothing
-// are taken only when the user names them. Every call into SDL's video goes through the
+// display it does not start (every window then fails), and says whether none is named or the one
+// named cannot be reached: SDL's stand-in drivers that show nothing are taken only when the user
+// names them. Every call into SDL's video goes through the
 // window-system gate (driver.h), which a message box closes while SDL forks the box's process.
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "platform/internal.h"
 #include "platform/present.h"
@@ -57,6 +60,25 @@ struct Native {
     int frame_height = 0;
 };
 
+// Why no window can show, from the environment's display variables (null or empty when unset):
+// none names a display, or those named cannot be reached (a server that is not running, or that
+// refuses the connection).
+std::string no_display_reason(const char* x_display, const char* wayland_display) {
+    std::vector<std::string> named;
+    if (x_display && *x_display)
+        named.push_back(std::string("the display ") + x_display + " that DISPLAY names");
+    if (wayland_display && *wayland_display)
+        named.push_back(std::string("the display ") + wayland_display + " that WAYLAND_DISPLAY names");
+    std::string reason;
+    if (named.empty())
+        reason = "no display: neither DISPLAY nor WAYLAND_DISPLAY names one";
+    else if (named.size() == 1)
+        reason = "no display: " + named[0] + " cannot be reached";
+    else
+        reason = "no display: neither " + named[0] + " nor " + named[1] + " can be reached";
+    return reason + " (--headless plays without a window)";
+}
+
 SDL_SystemCursor system_cursor_of(unsigned id) {
     switch (id) {
         case kCursorIBeam:
@@ -92,16 +114,17 @@ public:
             return;
         }
         ready_ = sdl().InitSubSystem(SDL_INIT_VIDEO) == 0;
+        std::string reason = ready_ ? std::string() : std::string(sdl().GetError());
         if (ready_ && !shows_windows()) {
+            // SDL falls back on a driver that shows nothing when no display it knows opens: either
+            // none is named, or the one named cannot be reached.
             sdl().QuitSubSystem(SDL_INIT_VIDEO);
             ready_ = false;
-            sdl().SetError(
-                "no display: neither DISPLAY nor WAYLAND_DISPLAY names one (--headless plays "
-                "without a window)");
+            reason = no_display_reason(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"));
         }
         if (!ready_) {
             // The player's answer to a game that does not start: said where a terminal shows it.
-            const std::string text = std::string("no window system: ") + sdl().GetError();
+            const std::string text = "no window system: " + reason;
             log_and_stderr(text.c_str());
             return;
         }

@@ -142,6 +142,55 @@ TEST_F(LogFile, ThePreviousLogIsKeptAndALockedLogFallsBackToANumberedName) {
     }
 }
 
+// A held log (a program whose start has not got going yet) writes nothing, errors included,
+// until it is opened: a start that goes on opens it as a new session's log, the last one kept as
+// ".prev"; one that ends first adds its records to the last session's log and leaves both logs
+// where they are. A second program writing the log meanwhile makes the failed start take the
+// numbered name, as a new log would.
+TEST_F(LogFile, AHeldLogStartsAfreshOnlyWhenOpened) {
+    const struct {
+        const char* name;
+        bool opened;        // the start went on
+        bool other_writer;  // another program holds the log
+        const char* log;
+        const char* previous;
+        const char* numbered;  // "run_1.log", "" when absent
+    } cases[] = {
+        {"a start that goes on", true, false, "[Run] error: failed\n[Run] later\n", "last\n", ""},
+        {"a start that ends first", false, false, "last\n[Run] error: failed\n[Run] later\n", "before\n", ""},
+        {"a start that ends first beside a running program", false, true, "last\n", "before\n",
+         "[Run] error: failed\n[Run] later\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder dir;
+        const std::string path = dir / "run.log";
+        write_file(dir / "run.prev.log", "before\n");
+        write_file(path, "last\n");
+        ostra::File running;
+        if (c.other_writer)
+            ASSERT_TRUE(running.open(path.c_str(), ostra::open_mode::out | ostra::open_mode::app));
+        {
+            ostra::LogFileBuf buffer;
+            ostra::LogStream stream(buffer, path.c_str(), ostra::open_mode::trunc);
+            ostra::LogChannel error(&stream, "Run", ostra::kLogErrorFlag, 0);
+            ostra::LogChannel info(&stream, "Run", ostra::kLogInfoFlag, 0);
+            buffer.hold();
+            error.record() << "failed" << std::endl;
+            EXPECT_EQ(read_file(path), "last\n") << "nothing written while held";
+            EXPECT_EQ(buffer.opened_path(), "");
+            if (c.opened)
+                EXPECT_TRUE(buffer.open_now());
+            info.record() << "later" << std::endl;
+        }
+        running.close();
+        EXPECT_EQ(read_file(path), c.log);
+        EXPECT_EQ(read_file(dir / "run.prev.log"), c.previous);
+        const bool numbered = std::filesystem::exists(dir / "run_1.log");
+        EXPECT_EQ(numbered ? read_file(dir / "run_1.log") : std::string(), c.numbered);
+    }
+}
+
 TEST_F(LogFile, RecordsFromSeveralThreadsStayWhole) {
     const std::string path = dir_ / "threads.log";
     {

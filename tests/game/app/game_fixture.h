@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -186,6 +187,16 @@ public:
         folder_.write("program/data/properties_en.xml", kSkin);
         folder_.write("program/data/common_skin.xml", kCommonSkin);
         folder_.write("program/data/en.xml", kTexts);
+        // The files every start needs besides the screens' own: the common property file and the
+        // respect levels; and the publisher file the game's files hold.
+        folder_.write(
+            "program/publisher/app.xml",
+            "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<app language=\"en\" publisher=\"ostravel42\"/>\n");
+        folder_.write("program/data/properties.xml", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<root/>\n");
+        folder_.write(
+            "program/data/levels-xml/respects.xml",
+            "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<data><respects><respect-0 item-price-k=\"1\"/>"
+            "</respects></data>\n");
         folder_.write("program/config/Varnwick.cfg.xml", config);
         // An empty playlist: a game without music (a missing one is an error in the log).
         folder_.write("program/data/Music/playlist.txt", "");
@@ -206,11 +217,15 @@ protected:
     void SetUp() override { start(app_config()); }
     void TearDown() override { stop(); }
 
-    // Starts the game of that configuration with the screens of `table`.
+    // Starts the game of that configuration with the screens of `table`; `prepare` changes the
+    // program folder's files first.
     void start(const std::string& config,
-               ostra::varnwick::gui::ScreenTable table = ostra::varnwick::gui::application_screen_table()) {
+               ostra::varnwick::gui::ScreenTable table = ostra::varnwick::gui::application_screen_table(),
+               const std::function<void(GameFolder&)>& prepare = nullptr) {
         stop();
         game_ = std::make_unique<GameFolder>(config);
+        if (prepare)
+            prepare(*game_);
         old_folder_ = std::filesystem::current_path();
         platform::headless::reset();
         platform::headless::use_virtual_clock(true, 100000);

@@ -3,8 +3,10 @@
 // and the story screen.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -33,6 +35,7 @@
 #include "game/app/session_control.h"
 #include "game/controls/screen_controls.h"
 #include "game/core/campaign_player.h"
+#include "game/core/descriptors_container.h"
 #include "game/core/profile.h"
 #include "game/core/profiles_store.h"
 #include "game/core/session.h"
@@ -523,6 +526,73 @@ TEST_F(GameScreens, AnErrorOpensTheNoticeAndItsAnswerClosesTheScreens) {
     steps(3);
     EXPECT_EQ(top(), "top MainMenuScreen\nthe script ended while the game runs\n");
     EXPECT_TRUE(failing->is_closed());
+}
+
+// A game screen whose first step throws the failure it is given.
+class ThrowingScreen : public gui::BasicScreen {
+public:
+    ThrowingScreen(gui::ScreenSystem& s, std::function<void()> fail)
+        : gui::BasicScreen(s, "root/game"), fail_(std::move(fail)) {}
+    void calculate() override {
+        gui::BasicScreen::calculate();
+        if (auto fail = std::exchange(fail_, nullptr))
+            fail();
+    }
+
+private:
+    std::function<void()> fail_;
+};
+
+// The error notice tells the player what went wrong, naming a game file that is missing, and where
+// its answer leads: back to the screen under the one it closes, by that screen's name in the
+// notice's texts (a general sentence for a screen they do not name), or the end of the game when
+// none is left. Without these texts it keeps its own (the test above).
+TEST_F(GameScreens, TheErrorNoticeNamesAMissingFileAndWhereItsAnswerLeads) {
+    std::string texts = kTexts;
+    const std::string notice =
+        "<global-error-screen><text>Something went wrong.</text><ok label=\"OK\"/></global-error-screen>";
+    ASSERT_NE(texts.find(notice), std::string::npos);
+    texts.replace(texts.find(notice), notice.size(),
+                  "<global-error-screen><text>Something went wrong.</text><ok label=\"OK\"/>"
+                  "<missing-file>The file %file% is missing.</missing-file>"
+                  "<back-to><main>Back to the main menu.</main></back-to><back>This screen closes.</back>"
+                  "<end>The game ends.</end></global-error-screen>");
+    const auto missing = [] {
+        throw core::MissingDataFile("Attempt to take non-existent level descriptor: level_001",
+                                    "data/levels-xml/level_001.xml");
+    };
+    const auto broken = [] { throw std::runtime_error("broken step"); };
+    enum class Below { main_menu, options, nothing };
+    const struct {
+        const char* name;
+        std::function<void()> fail;
+        Below below;
+        const wchar_t* text;
+    } cases[] = {
+        {"an error over the main menu", broken, Below::main_menu,
+         L"Something went wrong. Back to the main menu."},
+        {"a missing file over the main menu", missing, Below::main_menu,
+         L"The file data/levels-xml/level_001.xml is missing. Back to the main menu."},
+        {"a missing file over a screen the texts do not name", missing, Below::options,
+         L"The file data/levels-xml/level_001.xml is missing. This screen closes."},
+        {"an error over no screen", broken, Below::nothing, L"Something went wrong. The game ends."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        start(app_config(), gui::application_screen_table(),
+              [&](GameFolder& game) { game.folder().write("program/data/en.xml", texts); });
+        run("steps 40\nclick 300 265\ntype Zed\nkey 13\nsteps 10\n");
+        ASSERT_EQ(top(), "top MainMenuScreen\nthe script ended while the game runs\n");
+        if (c.below == Below::options)
+            controller().push_screen(std::make_shared<gui::BasicScreen>(screens(), "root/options"));
+        if (c.below == Below::nothing)
+            screens().close_top_now();
+        controller().push_screen(std::make_shared<ThrowingScreen>(screens(), c.fail));
+        steps(3);
+        auto* box = top_as<gui::MessageBoxScreen>();
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->text(), c.text);
+    }
 }
 
 // A group of three resources that loads one per call.

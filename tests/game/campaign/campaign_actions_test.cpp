@@ -7,14 +7,18 @@
 #include "game/campaign/campaign_actions.h"
 #include "game/campaign/campaign_rules.h"
 #include "game/core/bonuses_settings.h"
+#include "game/core/descriptors_container.h"
 #include "game/core/item_descriptor.h"
 #include "game/logic/items.h"
 #include "tests/game/campaign/screens_fixture.h"
+#include "tests/support/captured_log.h"
+#include "tests/support/temp_folder.h"
 
 namespace gui = ostra::varnwick::gui;
 namespace core = ostra::varnwick::core;
 namespace logic = ostra::varnwick::logic;
 using Ids = std::vector<std::string>;
+using testing::EndsWith;
 using testing::HasSubstr;
 using varnwick_test::failure_of;
 
@@ -95,9 +99,25 @@ TEST(CampaignActions, StartingALevelPicksItsIdHandsOverTheShopAndSaves) {
     }
 }
 
+// A level whose file is missing is played as the first level, as the campaign does; the log
+// names the file that would describe it.
+TEST(CampaignActions, ALevelWithoutItsFileIsNamedInTheLogBeforeTheFirstIsPlayed) {
+    screens_test::Campaign c;
+    test_support::TempFolder folder("varnwick-campaign-log");
+    test_support::CapturedLog log(folder.path("run.log"));
+    c.session->set_current_shop("shop-0");
+    c.player().set_levelset(2);
+    c.player().set_level(1);
+    EXPECT_EQ(gui::start_level(*c.session, std::make_shared<ostra::varnwick::logic::ItemSystem>()),
+              "level_001");
+    EXPECT_THAT(log.text(), HasSubstr("warning: The level level_061 is not described (missing: no file in "));
+    EXPECT_THAT(log.text(), HasSubstr("/level_061.xml)): level_001 is played in its place"));
+}
+
 // A descriptor the campaign asks for and no file describes fails once, where it is asked for,
 // naming the id, the file expected and what asked for it: the shop's stock or the level never
-// starts, so no screen of it asks again at every update.
+// starts, so no screen of it asks again at every update. The failure names the file on its own
+// too, for the player's notice.
 TEST(CampaignActions, AMissingDescriptorIsNamedWithWhatAskedForIt) {
     struct Case {
         const char* left_out;
@@ -118,16 +138,63 @@ TEST(CampaignActions, AMissingDescriptorIsNamedWithWhatAskedForIt) {
         SCOPED_TRACE(k.left_out);
         screens_test::Campaign c({k.left_out});
         auto items = std::make_shared<ostra::varnwick::logic::ItemSystem>();
+        std::string file;
         const std::string error = failure_of([&] {
-            c.session->set_current_shop("shop-0");
-            gui::fill_item_system(*c.session, *items);
-            c.player().set_level(1);
-            gui::start_level(*c.session, items);
+            try {
+                c.session->set_current_shop("shop-0");
+                gui::fill_item_system(*c.session, *items);
+                c.player().set_level(1);
+                gui::start_level(*c.session, items);
+            } catch (const core::MissingDataFile& missing) {
+                file = missing.file();
+                throw;
+            }
         });
+        EXPECT_THAT(file, EndsWith(k.left_out));
         EXPECT_EQ(error.rfind(k.parts[0], 0), 0u) << error;
         for (const std::string& part : k.parts)
             EXPECT_THAT(error, HasSubstr(part));
         EXPECT_EQ(c.session->playing_level(), "");
+    }
+}
+
+// Each level set the levels make has its expedition, the one at its place in the expeditions
+// folder: with fewer, the missing file is named (by its number where the files are numbered, else
+// by the folder's mask), since any later expedition would take its place.
+TEST(CampaignActions, AnExpeditionMissingForALevelSetIsNamed) {
+    struct Case {
+        std::vector<std::string> left_out;
+        unsigned level_sets;
+        const char* missing;  // "" when nothing fails
+    };
+    const Case cases[] = {
+        {{}, 2, ""},
+        {{"expeditions/expedition-descriptor-1.xml"}, 2, "expeditions/expedition-descriptor-1.xml"},
+        {{"expeditions/expedition-descriptor-0.xml", "expeditions/expedition-descriptor-1.xml"},
+         2,
+         "expeditions/expedition-descriptor*.xml"},
+        {{"levels/level_031.xml", "expeditions/expedition-descriptor-1.xml"}, 1, ""},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.left_out.empty() ? "nothing left out" : k.left_out.back());
+        screens_test::Campaign c(k.left_out);
+        EXPECT_EQ(gui::level_sets_of_levels(*c.session), k.level_sets);
+        std::string file = "";
+        const std::string error = failure_of([&] {
+            try {
+                gui::require_expeditions(*c.session);
+            } catch (const core::MissingDataFile& missing) {
+                file = missing.file();
+                throw;
+            }
+        });
+        if (*k.missing == '\0') {
+            EXPECT_EQ(error, "");
+            continue;
+        }
+        EXPECT_THAT(file, EndsWith(k.missing));
+        EXPECT_THAT(error, HasSubstr("the levels make 2 level sets"));
+        EXPECT_THAT(error, HasSubstr(std::string("(expected ") + file + ")"));
     }
 }
 

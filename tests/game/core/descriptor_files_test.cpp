@@ -201,6 +201,12 @@ TEST(RespectLevels, ListEndsAtTheFirstMissingOrSentinelCoefficient) {
         EXPECT_THAT(failure_of([&] { respects.get_respect_settings(respects.size()); }),
                     HasSubstr("Attempt to take non-existent respects settings"));
     }
+    // A file that is not there gives no levels, and the failure names it.
+    const std::string none = dir.path("none/respects.xml");
+    const RespectsSettings missing(none);
+    EXPECT_EQ(missing.size(), 0u);
+    EXPECT_EQ(failure_of([&] { missing.get_respect_settings(0); }),
+              "Attempt to take non-existent respects settings: level 0, " + none + " is missing");
 }
 
 TEST(ShopDescriptors, SettingsListsAndCustomerKinds) {

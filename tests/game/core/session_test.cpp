@@ -384,5 +384,6 @@ TEST(SessionSettingsFiles, CustomerBonusesAndRespectLevels) {
     EXPECT_FLOAT_EQ(session.respect_settings().item_price_k(), 0.9f);
     player->add_respect(1.5f);  // level 2 is missing: the list ends at respect-1
     EXPECT_EQ(failure_of([&] { session.respect_settings(); }),
-              "Attempt to take non-existent respects settings");
+              "Attempt to take non-existent respects settings: level 2, " + data.path("levels/respects.xml") +
+                  " holds 2");
 }

@@ -16,6 +16,7 @@
 #include "game/campaign/campaign_actions.h"
 #include "game/controls/screen_controls.h"
 #include "game/controls/tutorial_viewer.h"
+#include "game/core/descriptors_container.h"
 #include "game/core/level_result.h"
 #include "game/expedition/expedition_game_control.h"
 #include "game/expedition/expedition_game_over_screen.h"
@@ -123,6 +124,25 @@ TEST(CampaignFlow, AMapWithoutShopsFailsNamingWhereTheyAreLookedFor) {
     });
     EXPECT_EQ(error.rfind("No shop descriptor for the campaign map; missing: no file in ", 0), 0u) << error;
     EXPECT_NE(error.find("shops/shop-descriptor*.xml"), std::string::npos) << error;
+}
+
+// A level set whose expedition file is missing: opening the map fails naming that file, instead
+// of offering the next level set's expedition in its place.
+TEST(CampaignFlow, AMapWithAnExpeditionMissingFailsNamingItsFile) {
+    screens_test::Flow f({"expeditions/expedition-descriptor-1.xml"});
+    ASSERT_EQ(f.campaign.session->expeditions_count(), 1u);
+    std::string file;
+    const std::string error = varnwick_test::failure_of([&] {
+        try {
+            f.screens.push(gui::create_campaign_screen(f.context));
+            f.step();
+        } catch (const core::MissingDataFile& missing) {
+            file = missing.file();
+            throw;
+        }
+    });
+    EXPECT_NE(error.find("missing: no file in "), std::string::npos) << error;
+    EXPECT_TRUE(file.ends_with("/expeditions/expedition-descriptor-1.xml")) << file;
 }
 
 TEST(CampaignFlow, NoMoneyForAnItemShowsItsBox) {

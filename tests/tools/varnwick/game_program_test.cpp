@@ -576,9 +576,20 @@ TEST(GameProgram, CommandLineHelpUnknownOptionsAndAScriptItCannotRead) {
     }
 }
 
+// The files in the folder and below it, by their path inside it, with their bytes.
+std::map<std::string, std::string> files_in(const std::filesystem::path& folder) {
+    std::map<std::string, std::string> files;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, error))
+        if (entry.is_regular_file())
+            files[std::filesystem::relative(entry.path(), folder).string()] =
+                test_support::read_file(entry.path());
+    return files;
+}
+
 // A program folder without its data, or with a file of it missing or damaged: the start ends at
-// once with the file or folder named, before any screen (no window, no menu), also headless
-// without a script.
+// once with the file or folder named and the end told, before any screen (no window, no menu),
+// also headless without a script; nothing is written in the data's place.
 TEST(GameProgram, MissingOrDamagedDataEndsTheStartNamingIt) {
     const struct {
         const char* name;
@@ -595,6 +606,12 @@ TEST(GameProgram, MissingOrDamagedDataEndsTheStartNamingIt) {
         {"no resource description",
          [](GameFolder& g) { std::filesystem::remove(g.program() + "data/resources.xml"); },
          "program/data/resources.xml is missing."},
+        {"no common property file",
+         [](GameFolder& g) { std::filesystem::remove(g.program() + "data/properties.xml"); },
+         "program/data/properties.xml is missing."},
+        {"no respect levels",
+         [](GameFolder& g) { std::filesystem::remove(g.program() + "data/levels-xml/respects.xml"); },
+         "program/data/levels-xml/respects.xml is missing."},
     };
     for (const auto& c : cases) {
         for (const bool scripted : {true, false}) {
@@ -603,6 +620,7 @@ TEST(GameProgram, MissingOrDamagedDataEndsTheStartNamingIt) {
             const auto folders = private_user_folders(game);
             const std::string program = install_program(game);
             c.spoil(game);
+            const auto data = files_in(game.program() + "data");
             const std::string script = game.folder().write("run.txt", "wait MainMenuScreen 100\ntop\n");
             std::vector<std::string> args = {program, "--headless"};
             if (scripted)
@@ -613,8 +631,13 @@ TEST(GameProgram, MissingOrDamagedDataEndsTheStartNamingIt) {
             const std::string out = test_support::read_file(game.folder() / "out.txt");
             EXPECT_NE(out.find("varnwick: The game's "), std::string::npos) << out;
             EXPECT_NE(out.find(c.named), std::string::npos) << out;
+            EXPECT_NE(
+                out.find(".\nVarnwick cannot start and ends; the players' files are left as they were.\n"),
+                std::string::npos)
+                << out;
             EXPECT_EQ(out.find("top "), std::string::npos) << out;
             EXPECT_EQ(out.find("runtime_error"), std::string::npos) << out;
+            EXPECT_TRUE(files_in(game.program() + "data") == data) << "the data folder changed";
         }
     }
 }
@@ -731,6 +754,169 @@ TEST(GameProgram, WithoutAScreenMissingDataIsToldOnce) {
     EXPECT_EQ(wait_exit_within(pid, 120), 255);
     const std::string out = test_support::read_file(game.folder() / "out.txt");
     EXPECT_EQ(occurrences(out, "no window system: "), 1u) << out;
+}
+
+// The arguments that start the program with a clean environment: the user's folders only (and
+// the sanitizers' settings of the test run), then the variables given.
+std::vector<std::string> in_clean_environment(GameFolder& game, const std::string& program,
+                                              const std::vector<std::string>& variables) {
+    std::vector<std::string> args = {"/usr/bin/env", "-i"};
+    for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_RUNTIME_DIR",
+                             "ASAN_OPTIONS", "UBSAN_OPTIONS"})
+        if (const char* value = getenv(name))
+            args.push_back(std::string(name) + "=" + value);
+    args.push_back("LSAN_OPTIONS=suppressions=" + game.folder().write("lsan.supp", "leak:libdbus-1.so\n"));
+    args.insert(args.end(), variables.begin(), variables.end());
+    args.push_back(program);
+    return args;
+}
+
+// Without the publisher file among the game's files, the game goes on with the per-user one (made
+// with the defaults on the first such start) and says so, naming both files, on the standard error
+// and in the log.
+TEST(GameProgram, AMissingPublisherFileIsNamedAndTheGameGoesOn) {
+    GameFolder game;
+    const auto folders = private_user_folders(game);
+    const std::string program = install_program(game);
+    game.folder().write("program/varnwick.log.ini", test_support::read_file(std::string(VARNWICK_SOURCE_DIR) +
+                                                                            "/content/varnwick.log.ini"));
+    std::filesystem::remove(game.program() + "publisher/app.xml");
+    const std::string script = game.folder().write("run.txt", "wait NewPlayerScreen 3000\ntop\n");
+    const pid_t pid = start_program({program, "--script", script}, game.folder() / "out.txt");
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(wait_exit_within(pid, 120), 4) << "the game goes on";
+    const std::string told = "The publisher file " + game.program() + "publisher/app.xml is missing: " +
+                             (game.folder() / "home/Ostravel42/publisher/app.xml") +
+                             " is used instead (language \"en\", publisher \"ostravel42\").";
+    const std::string out = test_support::read_file(game.folder() / "out.txt");
+    EXPECT_NE(out.find("top NewPlayerScreen\n"), std::string::npos) << out;
+    EXPECT_EQ(occurrences(out, told), 1u) << out;
+    EXPECT_NE(log_text(game).find("warning: " + told), std::string::npos) << log_text(game);
+    EXPECT_FALSE(std::filesystem::exists(game.program() + "publisher/app.xml"))
+        << "nothing written beside the program";
+}
+
+// An X display number no server of this machine answers on: neither its socket file nor the
+// abstract socket of that name exists.
+std::string unserved_x_display() {
+    const std::string sockets = test_support::read_file("/proc/net/unix");
+    for (int number = 4242;; ++number) {
+        const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
+        if (!std::filesystem::exists(socket) && sockets.find("@" + socket + "\n") == std::string::npos)
+            return ":" + std::to_string(number);
+    }
+}
+
+// A display named but not there (no server behind DISPLAY, no compositor behind WAYLAND_DISPLAY)
+// is told as one that cannot be reached, naming it, not as none named; the start fails as without
+// a display.
+TEST(GameProgram, ADisplayThatCannotBeReachedIsNamed) {
+    GameFolder game;
+    const auto folders = private_user_folders(game);
+    const std::string program = install_program(game);
+    game.folder().write("program/varnwick.log.ini", test_support::read_file(std::string(VARNWICK_SOURCE_DIR) +
+                                                                            "/content/varnwick.log.ini"));
+    const std::string x = unserved_x_display();
+    // A compositor's socket lies in the runtime folder, here the test's own and empty.
+    const std::string wayland = "wayland-varnwick-test";
+    const struct {
+        std::vector<std::string> variables;
+        std::string told;
+    } cases[] = {
+        {{"DISPLAY=" + x}, "no display: the display " + x + " that DISPLAY names cannot be reached"},
+        {{"WAYLAND_DISPLAY=" + wayland},
+         "no display: the display " + wayland + " that WAYLAND_DISPLAY names cannot be reached"},
+        {{"DISPLAY=" + x, "WAYLAND_DISPLAY=" + wayland},
+         "no display: neither the display " + x + " that DISPLAY names nor the display " + wayland +
+             " that WAYLAND_DISPLAY names can be reached"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.told);
+        const pid_t pid =
+            start_program(in_clean_environment(game, program, c.variables), game.folder() / "out.txt");
+        ASSERT_GT(pid, 0);
+        EXPECT_EQ(wait_exit_within(pid, 20), 255);
+        const std::string out = test_support::read_file(game.folder() / "out.txt");
+        EXPECT_EQ(occurrences(out, "no window system: " + c.told), 1u) << out;
+        EXPECT_NE(log_text(game).find("no window system: " + c.told), std::string::npos) << log_text(game);
+    }
+}
+
+// A start that fails (no display, a data file missing) leaves the player's files as they were: the
+// last run's demo and the one before it, the profiles and the best results with their previous
+// copies (so that a rewrite, which moves the file to the previous copy, shows). Its records are
+// added to the last session's log, which stays where it is, as does the one before it.
+TEST(GameProgram, AStartThatFailsLeavesThePlayersFilesAsTheyWere) {
+    const struct {
+        const char* name;
+        bool windowed;
+        void (*spoil)(GameFolder& game);
+        const char* told;
+    } cases[] = {
+        {"no display", true, [](GameFolder&) {}, "no window system: "},
+        {"a data file missing", false,
+         [](GameFolder& g) { std::filesystem::remove(g.program() + "data/en.xml"); },
+         "program/data/en.xml is missing."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameFolder game;
+        const auto folders = private_user_folders(game);
+        const std::string program = install_program(game);
+        // The sample's log settings: errors, warnings and the platform's notices.
+        game.folder().write(
+            "program/varnwick.log.ini",
+            test_support::read_file(std::string(VARNWICK_SOURCE_DIR) + "/content/varnwick.log.ini"));
+        // An earlier session that added a player and ended by itself.
+        const std::string script = game.folder().write("run.txt",
+                                                       "steps 40\nclick 300 265\ntype Zed\nkey 13\nsteps "
+                                                       "10\nclick 400 380\nsteps 5\nkey 13\nsteps 10\n");
+        pid_t pid = start_program({program, "--script", script}, game.folder() / "earlier.txt");
+        ASSERT_GT(pid, 0);
+        ASSERT_EQ(wait_exit_within(pid, 120), 0) << test_support::read_file(game.folder() / "earlier.txt");
+        // The copies before the last ones, told apart from what a save would move there.
+        const std::filesystem::path home = game.folder() / "home/Ostravel42/Varnwick";
+        const std::filesystem::path logs = game.folder() / "state-home/varnwick";
+        for (const std::filesystem::path& file :
+             {home / "ostravel42/saves/profiles.dat", home / "ostravel42/saves/results.bin",
+              home / "larkapp.dmo", logs / "varnwick.log"})
+            ASSERT_TRUE(std::filesystem::exists(file)) << file;
+        game.folder().write("home/Ostravel42/Varnwick/ostravel42/saves/profiles.prev.dat", "profiles before");
+        game.folder().write("home/Ostravel42/Varnwick/ostravel42/saves/results.prev.bin", "results before");
+        game.folder().write("home/Ostravel42/Varnwick/prev_larkapp.dmo", "demo before");
+        game.folder().write("state-home/varnwick/varnwick.log", "the last session\n");
+        game.folder().write("state-home/varnwick/varnwick.prev.log", "the session before\n");
+        const auto player_files = files_in(home);
+        c.spoil(game);
+
+        if (c.windowed) {
+            const char* display = getenv("DISPLAY");
+            const std::string old_display = display ? display : "";
+            {
+                WindowedRun windowed(game);
+                unsetenv("DISPLAY");
+                pid = start_program({program}, game.folder() / "out.txt");
+            }
+            if (!old_display.empty())
+                setenv("DISPLAY", old_display.c_str(), 1);
+        } else {
+            pid = start_program({program, "--headless"}, game.folder() / "out.txt");
+        }
+        ASSERT_GT(pid, 0);
+        EXPECT_EQ(wait_exit_within(pid, 120), 255);
+        const std::string out = test_support::read_file(game.folder() / "out.txt");
+        EXPECT_NE(out.find(c.told), std::string::npos) << out;
+        const auto after = files_in(home);
+        for (const auto& [name, bytes] : player_files) {
+            const auto found = after.find(name);
+            EXPECT_TRUE(found != after.end() && found->second == bytes) << name << " changed";
+        }
+        EXPECT_EQ(after.size(), player_files.size()) << "files added";
+        EXPECT_EQ(log_text(game, "varnwick.prev.log"), "the session before\n");
+        const std::string log = log_text(game);
+        EXPECT_EQ(log.rfind("the last session\n", 0), 0u) << log;
+        EXPECT_NE(log.find(c.told), std::string::npos) << log;
+    }
 }
 
 // With a game running, a run without a window does not pass for one that ran: it says why and
@@ -1040,6 +1226,81 @@ TEST(GameFiles, ASessionWritesOnlyThePlayersFilesAndTheBuildsPropertyFiles) {
     }
     for (const std::string& path : written_since(content_before, files_under(content)))
         ADD_FAILURE() << "a session wrote into the sample content: " << path;
+}
+
+// The texts a frame drew (its screenshot's layout), in drawing order, joined by spaces: a text
+// wrapped over lines reads whole again.
+std::string drawn_texts(const std::string& layout) {
+    std::string texts;
+    const std::string key = "\"text\": \"";
+    for (std::size_t at = layout.find(key); at != std::string::npos; at = layout.find(key, at + 1)) {
+        const std::size_t start = at + key.size();
+        const std::string text = layout.substr(start, layout.find('"', start) - start);
+        if (!text.empty())
+            texts += (texts.empty() ? "" : " ") + text;
+    }
+    return texts;
+}
+
+// The sample game without the file of the first level set's expedition, or of the first day: the
+// map, or the day, fails as it opens, and the player's notice names the missing file and says where
+// its answer leads (the main menu, the map), which is where the game then goes on. The greeting is
+// off; the map's first hint, which its opening asked for, does not come over the notice (the
+// hints are off on the way to the day, where they would wait for clicks).
+TEST(GameProgram, TheSampleTellsThePlayerOfAMissingFileAndGoesBack) {
+    const std::string to_the_map =
+        "wait NewPlayerScreen 3000\ntype Ann\nkey 13\nsteps 40\nclick 400 217\nsteps 40\n";
+    const struct {
+        const char* left_out;  // in the data folder
+        std::vector<std::string> off;
+        std::string script;
+        const char* told;
+        const char* then;
+    } cases[] = {
+        {"expeditions-xml/expedition-descriptor-1.xml",
+         {"greeting_enabled"},
+         to_the_map,
+         "The game's file data/expeditions-xml/expedition-descriptor-1.xml is missing. OK takes you back to "
+         "the "
+         "main menu.",
+         "top MainMenuScreen\n"},
+        {"levels-xml/level_001.xml",
+         {"greeting_enabled", "tutorial enabled"},
+         to_the_map + "click 320 425\nsteps 15\nclick 290 450\nsteps 40\nclick 690 564\nsteps 60\n",
+         "The game's file data/levels-xml/level_001.xml is missing. OK takes you back to the map.",
+         "top CampaignScreen\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.left_out);
+        test_support::TempFolder folder("varnwick-sample");
+        const std::string program = sample_program(folder, [&](std::string config) {
+            for (const std::string& key : c.off)
+                if (const std::size_t at = config.find(key + "=\"true\""); at != std::string::npos)
+                    config.replace(at + key.size() + 2, 4, "false");
+            return config;
+        });
+        // The file's folder made afresh, with links to the rest of the content's.
+        const std::filesystem::path relative = c.left_out;
+        const std::filesystem::path own = std::filesystem::path(program) / "data" / relative.parent_path();
+        std::filesystem::remove(own);
+        std::filesystem::create_directory(own);
+        for (const auto& entry : std::filesystem::directory_iterator(
+                 std::filesystem::path(VARNWICK_SOURCE_DIR) / "content/data" / relative.parent_path()))
+            if (entry.path().filename() != relative.filename())
+                std::filesystem::create_symlink(entry.path(), own / entry.path().filename());
+        const std::string shot = folder / "notice.png";
+        const std::string script =
+            folder.write("run.txt", c.script + "top\nscreenshot " + shot + "\nkey 13\nsteps 40\ntop\n");
+        const pid_t pid = start_program({program + "/varnwick", "--script", script}, folder / "out.txt");
+        ASSERT_GT(pid, 0);
+        EXPECT_EQ(wait_exit_within(pid, 120), 4) << test_support::read_file(folder / "out.txt");
+        const std::string out = test_support::read_file(folder / "out.txt");
+        EXPECT_NE(out.find(std::string("top MessageBoxScreen\nscreenshot ") + shot + "\n" + c.then),
+                  std::string::npos)
+            << out;
+        const std::string drawn = drawn_texts(test_support::read_file(folder / "notice.layout"));
+        EXPECT_NE(drawn.find(c.told), std::string::npos) << drawn;
+    }
 }
 
 // The sample's log settings over the program's defaults, channel by channel: what the content
