@@ -1125,7 +1125,8 @@ void lay_out_game_files(const std::string& files) {
 
 // What a player's sessions with the sample game leave on the machine, in the build's program folder
 // and in an installation whose folders this user may write: a new player's session ended from the
-// menu, a second one, and a third copy started beside the second (which stops at once). Every file
+// menu, a second one, and a third copy started beside the second (which stops at once, and with
+// nothing to log, leaves no log of its own: its start failed). Every file
 // written is one of the players' files in the per-user folders, the single-instance guard's files
 // in the runtime folder, or, in the build only, the property files written back beside the program
 // (with the previous ones as ".bak"); an installation is left as installed, and the sample content
@@ -1153,7 +1154,6 @@ TEST(GameFiles, ASessionWritesOnlyThePlayersFilesAndTheBuildsPropertyFiles) {
         "config-home/varnwick/Varnwick_user.cfg.xml",
         "state-home/varnwick/varnwick.log",
         "state-home/varnwick/varnwick.prev.log",
-        "state-home/varnwick/varnwick_1.log",
         "runtime/varnwick-" + uid + "-VarnwickMutex.lock",
         "runtime/varnwick-" + uid + "-VarnwickMutex.owner",
     };
