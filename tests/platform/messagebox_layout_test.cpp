@@ -40,16 +40,6 @@ std::vector<std::string> message_lines(const std::string& text) {
     return lines;
 }
 
-// A scalable font of the system for the X server, empty when none of the usual ones is there.
-std::filesystem::path system_font() {
-    for (const char* path : {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-                             "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf",
-                             "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf"})
-        if (std::filesystem::exists(path))
-            return path;
-    return {};
-}
-
 std::size_t line_characters(const std::string& line) {
     std::size_t count = 0;
     for (char c : line)
@@ -111,19 +101,15 @@ std::set<long> child_processes() {
 }
 
 TEST(MessageBoxText, TheSdlBoxWithALongLineFitsTheGamesWindow) {
-    test_support::XvfbDisplay server;
+    // SDL draws its box with the server's own fonts, which a bare Xvfb lacks: a system font is on
+    // the server's font path, as a desktop's fonts are.
+    test_support::TempFolder fonts("varnwick-box-fonts");
+    if (!test_support::make_font_folder(fonts.path()))
+        GTEST_SKIP() << "no system font to draw the box with";
+    test_support::XvfbDisplay server(fonts.path() + ",built-ins");
     if (!server.started())
         GTEST_SKIP() << server.reason();
     const std::string display = std::getenv("DISPLAY");
-    // SDL draws its box with the server's own fonts, which a bare Xvfb lacks: a system font
-    // joins the server's font path, as a desktop's fonts are there.
-    test_support::TempFolder fonts("varnwick-box-fonts");
-    const std::filesystem::path font = system_font();
-    if (font.empty())
-        GTEST_SKIP() << "no system font to draw the box with";
-    std::filesystem::create_symlink(font, std::filesystem::path(fonts.path()) / font.filename());
-    fonts.write("fonts.dir",
-                "1\n" + font.filename().string() + " -misc-sans-medium-r-normal--0-0-0-0-p-0-iso10646-1\n");
     test_support::SdlBackend sdl;
     ASSERT_TRUE(sdl.chosen());
     const std::string caption = "Varnwick read-only home";
@@ -136,9 +122,6 @@ TEST(MessageBoxText, TheSdlBoxWithALongLineFitsTheGamesWindow) {
                                   nullptr, nullptr, nullptr);
     ASSERT_NE(window, nullptr) << "error " << GetLastError();
     ShowWindow(window, SW_SHOW);
-    // Once the window holds a connection: the server forgets its font path when its last client
-    // goes.
-    ASSERT_TRUE(xwindows::add_font_folder(display.c_str(), fonts.path())) << fonts.path();
 
     // The box's window size while it shows, and its answer.
     const auto show = [&](const std::string& text, int& answer) {

@@ -1,7 +1,6 @@
 #include "x_top_windows.h"
 
 #include <cstring>
-#include <vector>
 
 // This file calls the X library itself: its macros stay.
 #define XWINDOWS_KEEP_X_MACROS
@@ -45,30 +44,6 @@ bool close_window_named(const char* display_name, const std::string& title) {
     }
     XCloseDisplay(display);
     return window != 0;
-}
-
-bool add_font_folder(const char* display_name, const std::string& folder) {
-    Display* display = XOpenDisplay(display_name);
-    if (!display)
-        return false;
-    int count = 0;
-    char** old_path = XGetFontPath(display, &count);
-    std::vector<char*> path(old_path, old_path + count);
-    std::string added = folder;
-    path.push_back(added.data());
-    static bool failed;
-    failed = false;
-    XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) {
-        failed = true;
-        return 0;
-    });
-    XSetFontPath(display, path.data(), static_cast<int>(path.size()));
-    XSync(display, False);
-    XSetErrorHandler(previous);
-    if (old_path)
-        XFreeFontPath(old_path);
-    XCloseDisplay(display);
-    return !failed;
 }
 
 }  // namespace xwindows

@@ -20,8 +20,4 @@ Size size_of_window_named(const char* display, const std::string& title);
 // (WM_DELETE_WINDOW); false when there is no such window.
 bool close_window_named(const char* display, const std::string& title);
 
-// Adds the folder (with its fonts.dir) to the server's font path, for a toolkit that draws with
-// the server's own fonts; false when the server takes no such folder.
-bool add_font_folder(const char* display, const std::string& folder);
-
 }  // namespace xwindows

@@ -17,6 +17,8 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,27 @@
 extern char** environ;
 
 namespace test_support {
+
+// Makes `folder` (which exists) a font folder for an X server's font path: a TrueType font of the
+// system (fonts-dejavu-core, which scripts/setup installs, or a Liberation font) linked into it and
+// named in its fonts.dir, as a desktop's server has fonts to draw a toolkit's text with; false when
+// the system has none of those fonts.
+inline bool make_font_folder(const std::string& folder) {
+    for (const char* path : {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                             "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf",
+                             "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf"}) {
+        const std::filesystem::path font = path;
+        std::error_code error;
+        if (!std::filesystem::exists(font, error))
+            continue;
+        std::filesystem::create_symlink(font, std::filesystem::path(folder) / font.filename(), error);
+        std::ofstream(std::filesystem::path(folder) / "fonts.dir")
+            << "1\n"
+            << font.filename().string() << " -misc-sans-medium-r-normal--0-0-0-0-p-0-iso10646-1\n";
+        return !error;
+    }
+    return false;
+}
 
 // Runs a program with its arguments (no shell) and answers its exit code, or -1 when it could
 // not be started, did not exit, or hung (it is then killed).

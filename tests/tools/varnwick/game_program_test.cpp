@@ -440,6 +440,21 @@ TEST(GameProgram, PlayersNamesAreShownKeptAndBackAfterARestart) {
     }
 }
 
+// The arguments that start the program with a clean environment: the user's folders only (and
+// the sanitizers' settings of the test run), then the variables given.
+std::vector<std::string> in_clean_environment(GameFolder& game, const std::string& program,
+                                              const std::vector<std::string>& variables) {
+    std::vector<std::string> args = {"/usr/bin/env", "-i"};
+    for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_RUNTIME_DIR",
+                             "ASAN_OPTIONS", "UBSAN_OPTIONS"})
+        if (const char* value = getenv(name))
+            args.push_back(std::string(name) + "=" + value);
+    args.push_back("LSAN_OPTIONS=suppressions=" + game.folder().write("lsan.supp", "leak:libdbus-1.so\n"));
+    args.insert(args.end(), variables.begin(), variables.end());
+    args.push_back(program);
+    return args;
+}
+
 // Without a display the game does not run unseen: it says so on the standard error and in the
 // log and ends with a failure, within moments.
 TEST(GameProgram, WithoutADisplayItSaysSoAndEnds) {
@@ -449,15 +464,7 @@ TEST(GameProgram, WithoutADisplayItSaysSoAndEnds) {
     // The sample's log settings: errors, warnings and the platform's notices.
     game.folder().write("program/varnwick.log.ini", test_support::read_file(std::string(VARNWICK_SOURCE_DIR) +
                                                                             "/content/varnwick.log.ini"));
-    // A clean environment: the user's folders only (and the sanitizers' settings of the test run).
-    std::vector<std::string> args = {"/usr/bin/env", "-i"};
-    for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_RUNTIME_DIR",
-                             "ASAN_OPTIONS", "UBSAN_OPTIONS"})
-        if (const char* value = getenv(name))
-            args.push_back(std::string(name) + "=" + value);
-    args.push_back("LSAN_OPTIONS=suppressions=" + game.folder().write("lsan.supp", "leak:libdbus-1.so\n"));
-    args.push_back(program);
-    const pid_t pid = start_program(args, game.folder() / "out.txt");
+    const pid_t pid = start_program(in_clean_environment(game, program, {}), game.folder() / "out.txt");
     ASSERT_GT(pid, 0);
     EXPECT_EQ(wait_exit_within(pid, 20), 255);
     const std::string out = test_support::read_file(game.folder() / "out.txt");
@@ -642,17 +649,6 @@ TEST(GameProgram, MissingOrDamagedDataEndsTheStartNamingIt) {
     }
 }
 
-// A TrueType font of the system (fonts-dejavu-core, which scripts/setup installs, or a
-// Liberation font); empty when none is there.
-std::filesystem::path system_font() {
-    for (const char* path : {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-                             "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf",
-                             "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf"})
-        if (std::filesystem::exists(path))
-            return path;
-    return {};
-}
-
 // Whether SDL's own message box, a dialog window named after the game, is shown on the display of
 // DISPLAY.
 bool own_box_shown() {
@@ -667,9 +663,6 @@ bool own_box_shown() {
 // The server is given its fonts, so that each way is tested on any machine: a font folder for
 // SDL's own box, only the fonts built into the server for the dialog program.
 TEST(GameProgram, StopSignalsCloseTheMissingDataBox) {
-    const std::filesystem::path font = system_font();
-    if (font.empty())
-        GTEST_SKIP() << "no system font for the X server to draw SDL's own box with";
     struct Case {
         bool own_box;  // SDL's own box, else the dialog program
         int signal;
@@ -679,12 +672,12 @@ TEST(GameProgram, StopSignalsCloseTheMissingDataBox) {
         SCOPED_TRACE(std::string(c.own_box ? "SDL's own box, " : "the dialog program, ") +
                      (c.signal == SIGTERM ? "SIGTERM" : "SIGINT"));
         GameFolder game;
-        std::filesystem::create_directories(game.folder() / "fonts");
-        std::filesystem::create_symlink(font, game.folder() / "fonts" / font.filename());
-        game.folder().write("fonts/fonts.dir", "1\n" + font.filename().string() +
-                                                   " -misc-sans-medium-r-normal--0-0-0-0-p-0-iso10646-1\n");
+        const std::string fonts = game.folder() / "fonts";
+        game.folder().folder("fonts");
+        if (!test_support::make_font_folder(fonts))
+            GTEST_SKIP() << "no system font for the X server to draw SDL's own box with";
         // The game's window needs a display, whatever shows the box.
-        test_support::XvfbDisplay x(c.own_box ? game.folder() / "fonts" + ",built-ins" : "built-ins");
+        test_support::XvfbDisplay x(c.own_box ? fonts + ",built-ins" : "built-ins");
         if (!x.started())
             GTEST_SKIP() << x.reason();
         const auto folders = private_user_folders(game);
@@ -754,21 +747,6 @@ TEST(GameProgram, WithoutAScreenMissingDataIsToldOnce) {
     EXPECT_EQ(wait_exit_within(pid, 120), 255);
     const std::string out = test_support::read_file(game.folder() / "out.txt");
     EXPECT_EQ(occurrences(out, "no window system: "), 1u) << out;
-}
-
-// The arguments that start the program with a clean environment: the user's folders only (and
-// the sanitizers' settings of the test run), then the variables given.
-std::vector<std::string> in_clean_environment(GameFolder& game, const std::string& program,
-                                              const std::vector<std::string>& variables) {
-    std::vector<std::string> args = {"/usr/bin/env", "-i"};
-    for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_RUNTIME_DIR",
-                             "ASAN_OPTIONS", "UBSAN_OPTIONS"})
-        if (const char* value = getenv(name))
-            args.push_back(std::string(name) + "=" + value);
-    args.push_back("LSAN_OPTIONS=suppressions=" + game.folder().write("lsan.supp", "leak:libdbus-1.so\n"));
-    args.insert(args.end(), variables.begin(), variables.end());
-    args.push_back(program);
-    return args;
 }
 
 // Without the publisher file among the game's files, the game goes on with the per-user one (made
