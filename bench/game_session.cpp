@@ -706,8 +706,9 @@ IdleRun core_fraction_standing_still(const bench::GameFolder& folder, const std:
     }
     const auto stop = [&] {
         kill(pid, SIGTERM);
-        if (!test_support::wait_for_end(pid, name + ": the program's end after SIGTERM").ended)
-            result.error += " (it did not end by SIGTERM)";
+        const test_support::ProgramEnd end = test_support::wait_for_end(pid, "its end after SIGTERM");
+        if (!end.ended)
+            result.error += "; then, " + end.why + " (it was killed)";
     };
     // A screen shows once nearly all of the window is alike to its picture: what moves on it (a
     // caret, the sparkles, a clock) is a small part, while the screen before it differs in most
