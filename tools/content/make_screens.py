@@ -1158,8 +1158,8 @@ TUTORIAL_HINTS = [
      "A customer comes in! Click the customer, then a free place at the counter; once "
      "there, click the button at their place to send the seller for the order."),
     ("order-activated", (200, 400), True, False,
-     "The order! Click the goods it asks for: an assistant fetches them. Then click the "
-     "order's balloon to hand them over before the customer's patience runs out."),
+     "The order! Click the goods it asks for, then click the order's balloon at once, "
+     "without waiting for the assistant: the goods are handed over as soon as they come."),
     ("customer-make-payment", (190, 340), True, True,
      "The customer has paid. Click the coins at the counter and the seller collects them; "
      "a happy customer pays more."),
