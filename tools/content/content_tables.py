@@ -194,12 +194,13 @@ FIRST_DAYS = {
 # The kinds' weights of the first days, while the player is new to the game: mostly the regulars
 # of the first two shops (the old woman and the old lady), who have time to spare: their waiting
 # time in properties.xml is the longest, so that a first-time player who serves one of them as
-# soon as she comes keeps her satisfied face, and the day raises the respect; none of the
-# impatient kinds.
+# soon as she comes keeps her satisfied face, and the day raises the respect; besides them only
+# the calm kinds, who wait 80 to 90 seconds, so that a slow day does not send a quarter of the
+# customers away with the dissatisfied face and lower the respect.
 FIRST_DAYS_KIND_WEIGHTS = {
-    "businessman": 0, "aged": 2, "boy": 1, "policeman": 1, "punk": 0, "rapper": 0, "mafioso": 0,
-    "grandmother": 2, "oldwoman": 6, "lady": 1, "oldlady": 6, "monk": 2, "adviser": 1,
-    "chineseboy": 1, "driver": 0, "nightlady": 0,
+    "businessman": 0, "aged": 2, "boy": 0, "policeman": 0, "punk": 0, "rapper": 0, "mafioso": 0,
+    "grandmother": 2, "oldwoman": 6, "lady": 0, "oldlady": 6, "monk": 2, "adviser": 0,
+    "chineseboy": 0, "driver": 0, "nightlady": 0,
 }
 
 

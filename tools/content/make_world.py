@@ -1100,11 +1100,11 @@ RESPECT_THRESHOLDS = {"satisfied_customers_threshold_precent": "0.1",
 
 # How long each customer kind waits before it leaves (seconds; its face steps down every fifth
 # of it): the calm ones longer, and longest the regulars of the first two shops who come on the
-# first days (the old woman and the old lady), whose satisfied face lasts the 30 seconds or so a
-# player new to the game takes to serve a customer; no later shop lets them in.
+# first days (the old woman and the old lady), whose satisfied face lasts the 40 seconds a player
+# new to the game may take to serve a customer; no later shop lets them in.
 WAITING_TIME = {
     "businessman": 48, "aged": 80, "boy": 60, "policeman": 66, "punk": 40, "rapper": 44,
-    "mafioso": 36, "grandmother": 90, "oldwoman": 170, "lady": 60, "oldlady": 170, "monk": 90,
+    "mafioso": 36, "grandmother": 90, "oldwoman": 200, "lady": 60, "oldlady": 200, "monk": 90,
     "adviser": 60, "chineseboy": 60, "driver": 48, "nightlady": 42,
 }
 
