@@ -13,14 +13,14 @@ namespace {
 // Reading times follow a slow, a steady and a practised reader of short shop orders; the hover
 // and recognition figures say how well each knows the goods by sight. Every kind of player
 // moves the pointer by the same law. The first-time player is the novice who still looks the
-// level over before each thing it does: a person playing in a game window at his own pace took
-// 2.8 to 5.0 s (3.6 s in the middle) from seeing the level to setting out to click, before
-// the reaction of the click itself.
+// level over before each thing it does: a person playing the first days in a game window at
+// his own pace took 4.2 s in the middle (half of 130 looks between 3.7 and 4.6 s) from seeing
+// the level to setting out to click, before the reaction of the click itself.
 const HumanProfile kHumanProfiles[] = {
     {.name = "first-time",
      .reaction = 1.5f,
      .reaction_spread = 0.25f,
-     .look = 3.6f,
+     .look = 4.2f,
      .fitts_a = 0.2f,
      .fitts_b = 0.15f,
      .read_fixed = 1.0f,

@@ -29,7 +29,7 @@ const std::string kContent = std::string(VARNWICK_SOURCE_DIR) + "/content";
 // The first day, whose hints every new player reads, played in the first shop.
 constexpr char kShop[] = "shop-0";
 constexpr char kFirstDay[] = "level_001";
-constexpr unsigned kSeed = 52;
+constexpr unsigned kSeed = 10;
 
 static_assert(std::is_trivially_copyable_v<HumanGesture>);
 static_assert(std::is_trivially_copyable_v<HumanPlayerCounts>);
