@@ -1,14 +1,18 @@
 // The sample campaign played on the game's own screens by the players of human speed (novice,
-// casual, expert), one run each with the same seed, every hint of the days read as it comes: per
-// day and player the customers served and lost, the money earned and the day's respect, printed
-// as a table, and the campaign's goals checked on the figures: the novice serves at least 80 % of
-// the customers of each of days 1-3 and 60 % of every later day, can afford the first upgrade by
-// the end of day 3 and buys the first one that asks for respect by the end of day 4, every player
-// finishes the campaign (both expeditions), the expert earns at least 1.5 times what the novice
-// earns, and days 1-2 bring at least 4 customers each and last 2 to 3 minutes. Each goal is a
-// counter (1 met, 0 missed) and a line of the output; the program ends with status 1 when a goal
-// was missed or a campaign handed back nothing. A short run plays the novice's first day only:
-// what it checks is that the play reaches the end of a day and hands its figures back.
+// casual, expert), one run each with the same seed, every hint of the days read as it comes, and
+// the first days of a first-time player (the novice who still looks the level over before each
+// thing it does): per day and player the customers served and lost, the money earned and the
+// day's respect, printed as a table, and the campaign's goals checked on the figures: the
+// first-time player serves at least 80 % of the customers of each of days 1-3, raises the
+// respect on one of them and buys the first upgrade that asks for respect by the end of day 4;
+// the novice serves at least 80 % of the customers of each of days 1-3 and 60 % of every later
+// day, can afford the first upgrade by the end of day 3 and buys the first one that asks for
+// respect by the end of day 4, those three players each finish the campaign (both expeditions), the
+// expert earns at least 1.5 times what the novice earns, and days 1-2 bring at least 4 customers
+// each and last 2 to 3 minutes. Each goal is a counter (1 met, 0 missed) and a line of the
+// output; the program ends with status 1 when a goal was missed or a campaign handed back
+// nothing. A short run plays the novice's first day only: what it checks is that the play
+// reaches the end of a day and hands its figures back.
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -31,6 +35,10 @@ constexpr unsigned kSeed = 1;
 // Every tenth frame is drawn: the screen's animations run on, the three campaigns take minutes
 // instead of an hour.
 constexpr unsigned kDrawEvery = 10;
+// The player new to the game, and how many of its first days are played: by then it is no longer
+// new to the game.
+const std::string kFirstTime = "first-time";
+constexpr int kFirstTimeDays = 4;
 
 // What a campaign's process hands back: its figures and the goals it could check alone.
 struct Outcome {
@@ -39,6 +47,7 @@ struct Outcome {
     int days = 0;
     int earned = 0;
     bool early = false, later = false, first_days = false, affords = false, respected = false;
+    bool raised = false;  // a day of days 1-3 raised the respect
 };
 
 std::map<std::string, Outcome>& outcomes() {
@@ -57,7 +66,7 @@ double served_share(const tools::DayFigures& day) {
     return customers ? static_cast<double>(day.served) / customers : 1.0;
 }
 
-Outcome play(const std::string& profile) {
+Outcome play(const std::string& profile, int last_day) {
     tools::ScreenGameOptions options{kContent};
     options.draw_every = kDrawEvery;
     tools::ScreenGame game(options);
@@ -68,7 +77,7 @@ Outcome play(const std::string& profile) {
             std::printf("%s\n", tools::campaign_table_line(day).c_str());
             std::fflush(stdout);
         },
-        bench::short_mode() ? 1 : 0);
+        bench::short_mode() ? 1 : last_day);
     std::printf("%s: earned %d, %s%s%s\n", profile.c_str(), tools::campaign_earnings(run),
                 run.finished ? "finished" : "not finished", run.stopped.empty() ? "" : ": ",
                 run.stopped.c_str());
@@ -83,6 +92,8 @@ Outcome play(const std::string& profile) {
     for (const tools::CampaignDay& day : run.days) {
         (day.day <= 3 ? outcome.early : outcome.later) &=
             served_share(day.figures) >= (day.day <= 3 ? 0.8 : 0.6);
+        if (day.day <= 3)
+            outcome.raised |= day.figures.respect > 0.0f;
         if (day.day <= 2)
             outcome.first_days &= day.figures.served + day.figures.lost >= 4 &&
                                   day.figures.seconds >= 120.0f && day.figures.seconds <= 180.0f;
@@ -98,7 +109,7 @@ Outcome play(const std::string& profile) {
 
 // The game is made for one session per process, as a player starts it: each campaign is played
 // in a process of its own, which hands its outcome back through a pipe.
-Outcome play_in_own_process(const std::string& profile) {
+Outcome play_in_own_process(const std::string& profile, int last_day) {
     int ends[2];
     if (::pipe(ends) != 0)
         return {};
@@ -106,7 +117,7 @@ Outcome play_in_own_process(const std::string& profile) {
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::close(ends[0]);
-        const Outcome outcome = play(profile);
+        const Outcome outcome = play(profile, last_day);
         const bool written =
             ::write(ends[1], &outcome, sizeof outcome) == static_cast<ssize_t>(sizeof outcome);
         ::_exit(written ? 0 : 1);
@@ -135,8 +146,9 @@ Outcome play_in_own_process(const std::string& profile) {
 
 void BM_HumanCampaign(benchmark::State& state, const std::string& profile) {
     Outcome outcome;
+    const bool first_time = profile == kFirstTime;
     for (auto _ : state)
-        outcome = play_in_own_process(profile);
+        outcome = play_in_own_process(profile, first_time ? kFirstTimeDays : 0);
     state.SetLabel(profile);
     if (!outcome.played) {
         state.SkipWithError(("the " + profile + " campaign's process handed back no outcome").c_str());
@@ -152,6 +164,12 @@ void BM_HumanCampaign(benchmark::State& state, const std::string& profile) {
     state.counters["finished"] = outcome.finished ? 1 : 0;
     outcomes()[profile] = outcome;
 
+    if (first_time) {
+        report(state, "first_time_serves_80pct_days_1_3", outcome.early);
+        report(state, "first_time_raises_respect_by_day_3", outcome.raised);
+        report(state, "first_time_buys_first_respect_upgrade_by_day_4", outcome.respected);
+        return;
+    }
     if (profile == "novice") {
         report(state, "novice_serves_80pct_days_1_3", outcome.early);
         report(state, "novice_serves_60pct_later_days", outcome.later);
@@ -166,9 +184,10 @@ void BM_HumanCampaign(benchmark::State& state, const std::string& profile) {
 
 }  // namespace
 
-// The three players' campaigns; a short run plays the novice's first day.
+// The first-time player's first days and the three players' campaigns; a short run plays the
+// novice's first day.
 int main(int argc, char** argv) {
-    for (const char* profile : {"novice", "casual", "expert"}) {
+    for (const char* profile : {"first-time", "novice", "casual", "expert"}) {
         if (bench::short_mode() && std::string(profile) != "novice")
             continue;
         benchmark::RegisterBenchmark((std::string("BM_HumanCampaign/") + profile).c_str(), BM_HumanCampaign,

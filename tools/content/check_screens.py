@@ -23,8 +23,9 @@ character with its rectangle). The check fails on
   drawn in (its plate cut by its dialog) or lying on another one, a text button whose label does
   not fit its plate;
 - a customer (whom the player must click) mostly outside the window;
-- a tooltip without its frame or with a frame without borders, a text over a balloon that
-  crosses its frame, a tooltip covering most of the thing it describes (the smallest control
+- a tooltip without its frame or with a frame without borders, a text over a balloon of its
+  screen that crosses its frame (a dialog's texts over a balloon of the screen beneath it are
+  the dialog's), a tooltip covering most of the thing it describes (the smallest control
   under the pointer, where the tour's last "move" or "click" before the screenshot left it), a
   tooltip over a counter of the screen (a StaticString: the money, the day);
 - two texts drawn over each other, or one text drawn twice less than a line apart;
@@ -281,11 +282,16 @@ def layout_faults(entries, pointer=None):
             if fault:
                 faults.append("texts %r at %s and %r at %s: %s" % (
                     first["text"], tuple(first["ink"]), second["text"], tuple(second["ink"]), fault))
+    screen_start = 0
     for n, text in enumerate(entries):
-        # a text over a framed tooltip (the last one drawn under it) keeps within its frame
+        # a text over a framed tooltip of its screen (the last one drawn under it) keeps within its
+        # frame; a balloon of a screen beneath a dialog frames none of the dialog's texts
+        if text["kind"] == "control" and text["name"] == "ScreenControl":
+            screen_start = n
         if text["kind"] != "text" or not text["text"].strip():
             continue
-        under = [e for e in entries[:n] if e["kind"] == "tooltip" and e["detail"] == "background=1"
+        under = [e for e in entries[screen_start:n]
+                 if e["kind"] == "tooltip" and e["detail"] == "background=1"
                  and area(overlap(text["ink"], e["ink"]))]
         if under and not inside(text["ink"], under[-1]["box"], SLACK):
             faults.append("text %r at %s: cut by the frame of its balloon %s" % (

@@ -18,7 +18,8 @@ from collections import deque
 
 import make_assets
 
-from game_names import BONUS_KINDS, CUSTOMER_KINDS, MOODS, TUTORIAL_ACTIONS
+from game_names import (BONUS_KINDS, CUSTOMER_KINDS, CUSTOMER_PLACE_STEP, CUSTOMER_PLACES,
+                        MOODS, TUTORIAL_ACTIONS)
 
 DIRECTIONS = ["up", "down", "left", "right", "up-left", "up-right", "down-left", "down-right"]
 STAFF_ANIMATIONS = ["%s-%s" % (a, d) for a in ("stand", "move") for d in DIRECTIONS]
@@ -222,6 +223,9 @@ def _mask_fault(picture, mask):
 
 # The bonus kinds the seller walks to in the level (the device buttons).
 SELLER_DEVICES = ("coffee_device", "adrenalin_device")
+
+# The common scene's sprite of the hall's doorway, which customers come in by.
+ENTRANCE_DOOR = "common/entrance-door"
 
 
 def cell_of(point, cell, columns, lines):
@@ -441,6 +445,9 @@ class World:
             if not pattern:
                 self.report("skins: root/game/%s-obstacles-map has no path" % who)
         properties = flat(os.path.join(self.root, "properties.xml"))
+        waiting = [("waiting place %d" % i, (start[0], start[1] + CUSTOMER_PLACE_STEP * i))
+                   for i in range(CUSTOMER_PLACES)]
+        self.check_waiting_places(waiting)
         for shop_id in self.shop_ids():
             hall = "game/trade-hall/%s/@" % shop_id
 
@@ -464,9 +471,12 @@ class World:
                 for what in ("balloon-position-%d" % i, "payment-position-%d" % i):
                     if "game/slots/%s/@%s" % (shop_id, what) not in properties:
                         self.report("properties.xml: game/slots/%s/@%s is missing" % (shop_id, what))
-            # Who walks from where to which places.
+            # Who walks from where to which places. A customer walks in to the first free place
+            # where customers wait, below the start by the game's fixed step, and waits there for
+            # the counter.
             walks = {
-                "customer": (start, [("left-slot-position-%d" % i, p) for i, p in enumerate(lefts)]),
+                "customer": (start, waiting +
+                             [("left-slot-position-%d" % i, p) for i, p in enumerate(lefts)]),
                 "seller": (parking, [("right-slot-position-%d" % i, p) for i, p in enumerate(rights)] +
                            self.seller_devices(common, shop_id)),
                 "assistant": (homes[0] if homes else None,
@@ -501,12 +511,62 @@ class World:
                     if target is None:
                         continue
                     c = cell_of(target, cell, columns, lines)
-                    if c not in free:
+                    # the searches clamp a point off the map onto its edge, where nobody sees it
+                    if not (0 <= target[0] < columns * cell and 0 <= target[1] < lines * cell):
+                        self.report("%s: %s %d;%d of %s lies outside the hall"
+                                    % (rel, name, target[0], target[1], shop_id))
+                    elif c not in free:
                         self.report("%s: %s %d;%d of %s lies on a blocked cell"
                                     % (rel, name, target[0], target[1], shop_id))
                     elif c not in reach:
                         self.report("%s: %s %d;%d of %s cannot be reached"
                                     % (rel, name, target[0], target[1], shop_id))
+
+    def check_waiting_places(self, places):
+        """A customer waiting for the counter stands inside the shop: the frame it is drawn in,
+        as wide as the widest customer's and centred on its place, clear of the doorway (the
+        entrance door's picture), where it would stand half outside."""
+        door = self.entrance_door()
+        width = self.customer_width()
+        if not door or not width:
+            return
+        left, top, right, bottom = door
+        for name, (x, y) in places:
+            if x - width // 2 < right and x + (width + 1) // 2 > left and top <= y <= bottom:
+                self.report("%s: %s %d;%d stands in the doorway (%s, x %d to %d): a customer "
+                            "waiting there is half outside the shop"
+                            % (os.path.basename(self.config_path), name, x, y, ENTRANCE_DOOR,
+                               left, right))
+
+    def entrance_door(self):
+        """(left, top, right, bottom) of the entrance door's picture in the hall; None without one."""
+        values = flat(os.path.join(self.folder("levels-xml"), "common-graphics.xml"))
+        for key, sprite_id in sorted(values.items()):
+            if not key.endswith("/@id") or sprite_id != ENTRANCE_DOOR:
+                continue
+            found = self.picture("gui/sprites/" + sprite_id)
+            try:
+                x, y = point(values.get(key[:-len("@id")] + "@position", ""))
+            except (ValueError, IndexError):
+                return None
+            if not found:
+                return None
+            width, height, _, _ = png_header(found)
+            return x, y, x + width, y + height
+        return None
+
+    def customer_width(self):
+        """The widest frame of a customer standing still (its stand-right strip); 0 when none
+        is found."""
+        skin = skin_elements(os.path.join(self.root, "common_skin.xml"))
+        pattern = skin.get("root/game/subject", {}).get("path")
+        widest = 0
+        for kind in self.customer_kinds() if pattern else []:
+            found = self.picture(pattern.replace("%subject-kind%", kind)
+                                 .replace("%action-direction%", "stand-right"))
+            if found:
+                widest = max(widest, png_header(found)[0])
+        return widest
 
     def seller_devices(self, common, shop_id):
         """[(name, point)]: the devices the shop sells that the seller walks to when the player

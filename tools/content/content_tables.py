@@ -180,12 +180,27 @@ BASE_KIND_WEIGHTS = {
 # The days are paced for a person at the mouse: a new player needs about 12 seconds of clicks
 # (seat, open the order, fetch, hand over, collect) for a customer with one request and a few
 # more for each further request, so customers come one or two at a time, a pause apart.
-# (seconds, waves) of the first two days, a wave being (min customers, max customers, seconds
-# to the next wave): five and six customers, the last entering before the day's time runs
-# out, so that each day lasts two minutes or more.
+# A player new to the game also looks the level over for a few seconds before each of those
+# steps, so that one customer takes about 25 seconds of play: the first four days bring a
+# customer every 20 to 24 seconds, (seconds, waves) of each, a wave being (min customers, max
+# customers, seconds to the next wave): five, six, six and seven customers, the last entering
+# before the day's time runs out, so that each day lasts two minutes or more.
 FIRST_DAYS = {
     1: (100, [(1, 1, 22), (1, 1, 24), (1, 1, 24), (1, 1, 24), (1, 1, 24)]),
-    2: (110, [(1, 1, 20), (1, 1, 22), (1, 1, 20), (1, 1, 22), (1, 1, 20), (1, 1, 22)]),
+    2: (125, [(1, 1, 24)] * 6),
+    3: (120, [(1, 1, 22)] * 6),
+    4: (130, [(1, 1, 20)] * 7),
+}
+# The kinds' weights of the first days, while the player is new to the game: mostly the regulars
+# of the first two shops (the old woman and the old lady), who have time to spare: their waiting
+# time in properties.xml is the longest, so that a first-time player who serves one of them as
+# soon as she comes keeps her satisfied face, and the day raises the respect; besides them only
+# the calm kinds, who wait 80 to 90 seconds, so that a slow day does not send a quarter of the
+# customers away with the dissatisfied face and lower the respect.
+FIRST_DAYS_KIND_WEIGHTS = {
+    "businessman": 0, "aged": 2, "boy": 0, "policeman": 0, "punk": 0, "rapper": 0, "mafioso": 0,
+    "grandmother": 2, "oldwoman": 6, "lady": 0, "oldlady": 6, "monk": 2, "adviser": 0,
+    "chineseboy": 0, "driver": 0, "nightlady": 0,
 }
 
 
@@ -200,10 +215,10 @@ def level_table(number):
     requests = 1 + int(d + 0.5)
     tags = 2 if d < 0.4 else 3
     orders = (int(round(3 * d)), int(round(2 * d)), 3 - int(round(2 * d)), 1 + int(round(d)))
-    # A wave a pause apart until the day's time. In the first level set (one request an order)
-    # customers come a little faster than a new player serves them, so a quick player serves
-    # them in a better mood; the second level set (two requests an order) gives each customer
-    # more time and brings a second customer every fourth wave.
+    # A wave a pause apart until the day's time. In the first level set (one request an order),
+    # after the first days, customers come a little faster than a new player serves them, so a
+    # quick player serves them in a better mood; the second level set (two requests an order)
+    # gives each customer more time and brings a second customer every fourth wave.
     pause = 15 if levelset == 0 else 22
     waves = []
     for j in range(time // pause):
@@ -213,6 +228,8 @@ def level_table(number):
     weights = {}
     for kind in CUSTOMER_KINDS:
         weights[kind] = BASE_KIND_WEIGHTS[kind] + (int(round(4 * d)) if kind in IMPATIENT else 0)
+    if number in FIRST_DAYS:
+        weights = dict(FIRST_DAYS_KIND_WEIGHTS)
     return home, time, slots, requests, tags, orders, waves, weights
 
 

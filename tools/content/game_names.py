@@ -5,6 +5,10 @@ CUSTOMER_KINDS = [
     "businessman", "aged", "boy", "policeman", "punk", "rapper", "mafioso", "grandmother",
     "oldwoman", "lady", "oldlady", "monk", "adviser", "chineseboy", "driver", "nightlady",
 ]
+# The places where customers wait for the counter: place i is CUSTOMER_PLACE_STEP * i below the
+# configuration's customers' start.
+CUSTOMER_PLACES = 6
+CUSTOMER_PLACE_STEP = 80
 # Customer moods 0-4, best first.
 MOODS = ["satisfied", "almost_satisfied", "so_so", "almost_dissatisfied", "dissatisfied"]
 # Order kinds 0-4.

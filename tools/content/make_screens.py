@@ -1169,13 +1169,14 @@ TUTORIAL_HINTS = [
     ("shop-activated", (700, 540), False, False,
      "Your shop. Drag the goods on the shelf where you want them, buy upgrades with the "
      "bonuses button, then click Open the shop to start the day."),
-    # the level: the door the customers come in by, the shelf, the counter's coins
-    ("customer-appeared", (60, 200), True, False,
+    # the level: the first customer waiting inside the door (the balloon opens right of the
+    # customer's head, clear of the customer), the shelf, the counter's coins
+    ("customer-appeared", (100, 150), True, False,
      "A customer comes in! Click the customer, then a free place at the counter; once "
      "there, click the button at their place to send the seller for the order."),
     ("order-activated", (200, 400), True, False,
-     "The order! Click the goods it asks for: an assistant fetches them. Then click the "
-     "order's balloon to hand them over before the customer's patience runs out."),
+     "The order! Click the goods it asks for, then click the order's balloon at once, "
+     "without waiting for the assistant: the goods are handed over as soon as they come."),
     ("customer-make-payment", (190, 340), True, True,
      "The customer has paid. Click the coins at the counter and the seller collects them; "
      "a happy customer pays more."),

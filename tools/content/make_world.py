@@ -11,7 +11,9 @@ The layout of a shop's hall (800 x 600 scene pixels), shared by the obstacle map
 files and the pictures:
 
     back wall   y 0 .. 180      shelves and the shop's sprites
-    customers   y 180 .. 296    the customers' floor, entered from the door on the left
+    customers   y 180 .. 296    the customers' floor, entered from the door on the left; the
+                                ones waiting for a place at the counter stand in a lane along
+                                the left wall, inside the door and left of the items shelf
     counter     y 296 .. 336    the trade desk; slot i is centred at SLOT_X[i]
     staff       y 336 .. 600    the seller's and the assistants' floor, with the items shelf
 """
@@ -24,7 +26,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import content_tables  # noqa: E402
 import make_assets as assets  # noqa: E402
 from make_assets import Canvas, PALETTE  # noqa: E402
-from game_names import CUSTOMER_KINDS, MOODS  # noqa: E402
+from game_names import CUSTOMER_KINDS, CUSTOMER_PLACE_STEP, CUSTOMER_PLACES, MOODS  # noqa: E402
 import pictures as art  # noqa: E402
 
 # ---- Sizes and the hall --------------------------------------------------------------------
@@ -43,8 +45,18 @@ CUSTOMER_Y = 276          # where a customer stands in front of a slot (feet)
 SELLER_Y = 356            # where the seller stands behind a slot
 RECYCLE_BIN = (752, 560)
 SELLER_PARKING = (730, 372)
-ASSISTANT_PARKING = [(60 + 60 * i, 560) for i in range(MAX_ASSISTANTS)]
-CUSTOMERS_START = (70, 240)  # inside the door: the first hint asks for a click on the customer
+# The customers waiting for the counter stand one below the other, CUSTOMER_PLACE_STEP apart from
+# the start down (the game's rule), in a lane along the left wall: the first just inside the door,
+# where the first hint asks for a click on the customer, the second on the customers' floor
+# beside it, and the last of the CUSTOMER_PLACES just above the hall's bottom edge. Each stands
+# clear of the doorway (a character is FRAME[0] wide about its place) and left of the items
+# shelf; the staff's floor and the assistants' parking places start right of the lane. The
+# first place lies as near the counter as that allows: the walk in to it (while the customer's
+# patience runs) is 10 pixels shorter than to the doorway's middle, and the walk on to the
+# counter (the patience held) about 30 pixels longer.
+CUSTOMERS_START = (60, 190)
+CUSTOMER_LANE = (0, 80)   # x range of the lane, from the hall's left edge
+ASSISTANT_PARKING = [(110 + 60 * i, 560) for i in range(MAX_ASSISTANTS)]
 # The items shelf: the items ranger lies over it (bonuses' items_ranger_bounds).
 SHELF = (80, 380, 640, 150)
 DOOR = (0, 150, 40, 146)
@@ -484,11 +496,16 @@ def obstacle_map(who):
     w, h = SCENE
     c = Canvas(w, h, (0, 0, 0, 255))
     white = (255, 255, 255, 255)
+    left, right = CUSTOMER_LANE
     if who == "customer":
-        # the customers' floor in front of the counter and the doorway to the left
+        # the customers' floor in front of the counter and the doorway to the left, and the lane
+        # of the waiting places down to the last one
         rect(c, 0, WALL_BOTTOM, w - 60, COUNTER_TOP - WALL_BOTTOM, white)
+        last = CUSTOMERS_START[1] + CUSTOMER_PLACE_STEP * (CUSTOMER_PLACES - 1)
+        rect(c, left, WALL_BOTTOM, right - left, last + CELL - WALL_BOTTOM, white)
     else:
-        rect(c, 40, COUNTER_BOTTOM, w - 40, h - COUNTER_BOTTOM, white)
+        # the staff's floor behind the counter, right of the customers' lane
+        rect(c, right, COUNTER_BOTTOM, w - right, h - COUNTER_BOTTOM, white)
         if who == "assistant":
             # assistants walk round the counter's right end to hand items over
             rect(c, COUNTER_RIGHT + 10, WALL_BOTTOM, w - COUNTER_RIGHT - 10, h - WALL_BOTTOM,
@@ -601,7 +618,7 @@ DEVICE_KINDS = ["coffee_device", "adrenalin_device", "wallpaper", "carpet",
 # wallpaper on the back wall, the carpet on the customers' floor by the door, the assistants'
 # badge by their parking places and the larger shelves in the staff's floor. The coffee and
 # adrenalin devices are the level's device buttons, placed by the bonuses' own entries.
-DRAWN_DEVICES = {"wallpaper": (752, 90), "carpet": (110, 240), "number_of_assistants": (250, 560),
+DRAWN_DEVICES = {"wallpaper": (752, 90), "carpet": (110, 240), "number_of_assistants": (300, 560),
                  "shop_items_quantity": SHELF_STAMP}
 
 
@@ -1082,10 +1099,12 @@ RESPECT_THRESHOLDS = {"satisfied_customers_threshold_precent": "0.1",
 
 
 # How long each customer kind waits before it leaves (seconds; its face steps down every fifth
-# of it): the calm ones longer.
+# of it): the calm ones longer, and longest the regulars of the first two shops who come on the
+# first days (the old woman and the old lady), whose satisfied face lasts the 40 seconds a player
+# new to the game may take to serve a customer; no later shop lets them in.
 WAITING_TIME = {
     "businessman": 48, "aged": 80, "boy": 60, "policeman": 66, "punk": 40, "rapper": 44,
-    "mafioso": 36, "grandmother": 90, "oldwoman": 80, "lady": 60, "oldlady": 80, "monk": 90,
+    "mafioso": 36, "grandmother": 90, "oldwoman": 200, "lady": 60, "oldlady": 200, "monk": 90,
     "adviser": 60, "chineseboy": 60, "driver": 48, "nightlady": 42,
 }
 

@@ -324,13 +324,25 @@ CASES = [
      edit("properties.xml", 'left-slot-position-0="[^"]*"', 'left-slot-position-0="400;100"'),
      "images/shops/shop-0/customer-obstacles: left-slot-position-0 400;100 of shop-0 lies on a "
      "blocked cell"),
+    ("waiting place beside the customers' lane",
+     edit("../config/Varnwick.cfg.xml", 'customers_start_x="\\d+"', 'customers_start_x="100"'),
+     "images/shops/shop-0/customer-obstacles: waiting place 2 100;350 of shop-0 lies on a blocked "
+     "cell"),
+    ("last waiting place below the hall",
+     edit("../config/Varnwick.cfg.xml", 'customers_start_y="\\d+"', 'customers_start_y="240"'),
+     "images/shops/shop-0/customer-obstacles: waiting place 5 60;640 of shop-0 lies outside the "
+     "hall"),
+    ("waiting place in the doorway",
+     edit("../config/Varnwick.cfg.xml", 'customers_start_x="\\d+"', 'customers_start_x="30"'),
+     "Varnwick.cfg.xml: waiting place 0 30;190 stands in the doorway (common/entrance-door, x 0 to "
+     "40): a customer waiting there is half outside the shop"),
     ("assistant parking the assistants cannot reach",
      edit("properties.xml", 'assistant-parking-position-2="[^"]*"', 'assistant-parking-position-2="5;590"'),
      "assistant-parking-position-2 5;590 of shop-0 lies on a blocked cell"),
     ("status line over the parked assistants",
      edit("skin_en.xml", '<active-item-info ([^>]*)position="[^"]*"', r'<active-item-info \1position="20; 562"'),
      "skin_en.xml: root/game/interface/active-item-info (20, 562, 212, 36) lies over the assistant at "
-     "assistant-parking-position-0 of shop-0 (40, 500, 40, 64)"),
+     "assistant-parking-position-0 of shop-0 (90, 500, 40, 64)"),
     ("item price over the recycle bin",
      edit("skin_en.xml", '<active-item-price ([^>]*)position="498; 568"', r'<active-item-price \1position="752; 540"'),
      "skin_en.xml: root/game/interface/active-item-price (736, 540, 32, 16) lies over the recycle bin "
@@ -934,8 +946,8 @@ CASES = [
               reencoded("images/shops/shop-0/assistant-obstacles.png", sub_filter=True)),
      "images/shops/shop-0/assistant-obstacles: recycle-bin-position 752;560 of shop-0 cannot be reached"),
     ("configuration value that is not a number",
-     edit("../config/Varnwick.cfg.xml", 'customers_start_x="70"', 'customers_start_x="70px"'),
-     "Varnwick.cfg.xml: game/@customers_start_x is '70px', not a number"),
+     edit("../config/Varnwick.cfg.xml", 'customers_start_x="60"', 'customers_start_x="60px"'),
+     "Varnwick.cfg.xml: game/@customers_start_x is '60px', not a number"),
     ("configuration missing",
      remove("../config/Varnwick.cfg.xml"),
      "config/Varnwick.cfg.xml: missing"),

@@ -319,6 +319,12 @@ class ScreenCheckFindsFaults(unittest.TestCase):
     def test_a_clean_run_passes(self):
         self.assertEqual(check(self.scratch.name, {}), [])
 
+    def test_a_dialog_text_over_a_balloon_of_the_screen_beneath_passes(self):
+        # an order balloon of the level under a dialog's caption: the caption is the dialog's
+        balloon = entry("tooltip", ink=(180, 190, 88, 64), box=(192, 202, 64, 40), detail="background=1")
+        beneath = {"layout": lambda layout: layout[:2] + [balloon] + layout[2:]}
+        self.assertEqual(check(self.scratch.name, beneath), [])
+
     def test_each_fault_is_reported(self):
         for what, case, expected in CASES:
             with self.subTest(what):

@@ -454,10 +454,88 @@ struct HumanPlayer::Impl {
         return search;
     }
 
+    // What the last look over the level took in and is still shown: coins and open-order buttons
+    // (by slot), the waiting customer (place) and the customers whose order balloon showed
+    // (balloon, by slot and customer). A thing that goes out of sight is forgotten: coins that
+    // come again at the same slot are a new thing.
+    struct Seen {
+        Target::Kind kind;
+        unsigned slot;
+        WeakCustomer customer;
+    };
+    std::vector<Seen> seen;
+
+    std::vector<Seen> shown_things() {
+        std::vector<Seen> things;
+        const unsigned n = game().slots_manager().slots_number();
+        for (unsigned slot = 0; slot < n; ++slot) {
+            if (desktop.shown_part(gui::DeskPart::payment, slot))
+                things.push_back({Target::coins, slot, {}});
+            if (desktop.shown_part(gui::DeskPart::open_order, slot))
+                things.push_back({Target::open_order, slot, {}});
+            if (desktop.shown_part(gui::DeskPart::order_balloon, slot))
+                if (const CustomerPtr customer = customer_at(slot))
+                    things.push_back({Target::balloon, slot, customer});
+        }
+        if (const CustomerPtr waiting = core().active_customer();
+            waiting && waiting->state() == logic::kCustomerWaiting)
+            things.push_back({Target::place, 0, waiting});
+        return things;
+    }
+
+    static bool same_thing(const Seen& a, const Seen& b) {
+        if (a.kind != b.kind)
+            return false;
+        const CustomerPtr who = a.customer.lock();
+        switch (a.kind) {
+            case Target::place:
+                return who && who == b.customer.lock();
+            case Target::balloon:
+                return a.slot == b.slot && who && who == b.customer.lock();
+            default:
+                return a.slot == b.slot;
+        }
+    }
+
+    // Whether the last look took in the thing the target belongs to and it has been in sight
+    // since: then the player goes on to it without looking again. What a hint asks is known from
+    // its reading.
+    bool taken_in(const Target& target) {
+        if (target.kind == Target::hint)
+            return true;
+        const std::vector<Seen> shown = shown_things();
+        std::erase_if(seen, [&shown](const Seen& thing) {
+            return std::none_of(shown.begin(), shown.end(),
+                                [&thing](const Seen& now) { return same_thing(thing, now); });
+        });
+        Seen wanted{target.kind, target.slot, target.customer};
+        if (target.kind == Target::floor_item)
+            wanted.kind = Target::balloon;
+        else if (target.kind == Target::place)
+            wanted = {Target::place, 0, core().active_customer()};
+        return std::any_of(seen.begin(), seen.end(),
+                           [&wanted](const Seen& thing) { return same_thing(thing, wanted); });
+    }
+
+    // The look a player new to the level takes before a thing to do that its last look did not
+    // take in (what is shown then is taken in); 0, and nothing drawn, for a player without one.
+    float look(const Target& target) {
+        if (profile.look <= 0.0f || taken_in(target))
+            return 0.0f;
+        seen = shown_things();
+        const float spread = profile.look * profile.reaction_spread;
+        return profile.look - spread + 2.0f * spread * uniform();
+    }
+
     bool start(std::deque<Step> steps, float now, float extra) {
         plan = std::move(steps);
         phase = thinking;
-        phase_end = now + reaction() + extra;
+        const float looking = look(plan.front().target);
+        if (looking > 0.0f) {
+            ++counts.looks;
+            gestures.push_back({HumanGesture::look, now, at, {}, false, 0, looking});
+        }
+        phase_end = now + looking + reaction() + extra;
         missed = false;
         return true;
     }

@@ -1,7 +1,8 @@
 // A player of human speed for a level on its screen. It looks at what the level shows (the
 // waiting customers, the free places, the open-order buttons, the order balloons, the items on
 // the floor, the coins), decides one thing to do at a time and does it with the pointer as a
-// person does: a reaction time first; a new order read (a fixed time and a time per word or
+// person does: for a player new to the level a look over it first, then a reaction time; a new
+// order read (a fixed time and a time per word or
 // picture); for an order in words, unless the player knows the item at sight, the floor items
 // hovered one by one, nearest first, until the one it asks for is under the pointer; the
 // pointer's travel to a visible point of the target by Fitts's law; a press and, a moment later,
@@ -84,19 +85,21 @@ struct HumanPlayerCounts {
     unsigned hovers = 0;       // items looked at while searching
     unsigned orders_read = 0;  // orders read
     unsigned hints_read = 0;   // hints read
+    unsigned looks = 0;        // looks over the level before a new thing to do
 };
 
 // One thing the player did, in the order done: a press (where, what it was aimed at, whether it
-// landed beside), a hover over an item while searching, or the reading of an order or a hint
-// (how many words, and the seconds the reading takes from then on).
+// landed beside), a hover over an item while searching, the reading of an order or a hint (how
+// many words, and the seconds the reading takes from then on), or a look over the level before
+// a new thing to do (the seconds it takes from then on).
 struct HumanGesture {
-    enum Kind { press, hover, read } kind = press;
+    enum Kind { press, hover, read, look } kind = press;
     float at = 0.0f;  // seconds of the caller's clock
     gui::IntPoint point{0, 0};
     gui::IntRect aimed{0, 0, 0, 0};
     bool missed = false;
     unsigned words = 0;
-    float reading = 0.0f;
+    float reading = 0.0f;  // the reading's or the look's seconds
 };
 
 class HumanPlayer {

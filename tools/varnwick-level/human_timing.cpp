@@ -12,8 +12,22 @@ namespace {
 
 // Reading times follow a slow, a steady and a practised reader of short shop orders; the hover
 // and recognition figures say how well each knows the goods by sight. Every kind of player
-// moves the pointer by the same law.
+// moves the pointer by the same law. The first-time player is the novice who still looks the
+// level over before each thing it does: a person playing the first days in a game window at
+// his own pace took 4.2 s in the middle (half of 130 looks between 3.7 and 4.6 s) from seeing
+// the level to setting out to click, before the reaction of the click itself.
 const HumanProfile kHumanProfiles[] = {
+    {.name = "first-time",
+     .reaction = 1.5f,
+     .reaction_spread = 0.25f,
+     .look = 4.2f,
+     .fitts_a = 0.2f,
+     .fitts_b = 0.15f,
+     .read_fixed = 1.0f,
+     .read_per_word = 0.4f,
+     .hover = 0.8f,
+     .recognise = 0.2f,
+     .miss = 0.08f},
     {.name = "novice",
      .reaction = 1.5f,
      .reaction_spread = 0.25f,
@@ -52,7 +66,10 @@ HumanProfile human_profile(const std::string& name) {
     for (const HumanProfile& profile : kHumanProfiles)
         if (profile.name == name)
             return profile;
-    OSTRA_THROW_RUNTIME("Unknown player profile: '" + name + "' (novice, casual or expert)");
+    std::string known;
+    for (const std::string& each : human_profile_names())
+        known += (known.empty() ? "" : ", ") + each;
+    OSTRA_THROW_RUNTIME("Unknown player profile: '" + name + "' (known: " + known + ")");
 }
 
 const std::vector<std::string>& human_profile_names() {

@@ -3,8 +3,9 @@
 // (a + b * log2(1 + distance / width), with the target's size on the screen as its width);
 // reading an order or a hint (a fixed time and a time per word, a picture counting as a word in
 // an order); looking at the name of each item hovered while searching for the one an order in
-// words asks for; and the share of clicks that land beside their target and are made again.
-// Three kinds of player: the novice, the casual player and the expert.
+// words asks for; the share of clicks that land beside their target and are made again; and,
+// for a player new to the game, a look at the level before each new thing it sets out to do.
+// Four kinds of player: the first-time player, the novice, the casual player and the expert.
 //
 //     const HumanProfile novice = human_profile("novice");
 //     float t = novice.reaction + pointer_travel_seconds(novice, 240.0f, 40.0f);
@@ -21,6 +22,11 @@ struct HumanProfile {
     // evenly from reaction * (1 - reaction_spread) to reaction * (1 + reaction_spread).
     float reaction = 0.8f;
     float reaction_spread = 0.25f;
+    // Seconds spent looking over the level and deciding before each new thing the player sets
+    // out to do (seating a customer, opening an order, serving it, collecting coins, doing what a
+    // hint asks), before that thing's reaction; drawn with the reaction's spread. 0: none, the
+    // player knows the level at a glance.
+    float look = 0.0f;
     // Pointer travel: fitts_a + fitts_b * log2(1 + distance / width) seconds.
     float fitts_a = 0.2f;
     float fitts_b = 0.15f;
@@ -36,8 +42,9 @@ struct HumanProfile {
     float miss = 0.05f;
 };
 
-// "novice" (reactions about 1.5 s), "casual" (about 0.8 s) or "expert" (about 0.3 s); any
-// other name is a runtime error naming it.
+// "first-time" (the novice's reactions and a look of about 4 s before each new thing it does),
+// "novice" (reactions about 1.5 s), "casual" (about 0.8 s) or "expert" (about 0.3 s); any other
+// name is a runtime error naming it and the known ones.
 HumanProfile human_profile(const std::string& name);
 // The names human_profile knows, slowest first.
 const std::vector<std::string>& human_profile_names();

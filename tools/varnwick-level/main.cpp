@@ -1,14 +1,14 @@
 // varnwick-level: plays one level of a shop headless, or the whole campaign.
 //
 //     varnwick-level [--data DIR] [--shop ID] [--level ID] [--seed N] [--profiles-dir DIR]
-//                    [--player auto|novice|casual|expert] [--campaign] [--draw-every N]
+//                    [--player auto|first-time|novice|casual|expert] [--campaign] [--draw-every N]
 //
 // With the automatic player (--player auto, the default) the level is played on the simulation
 // alone: one line per game action (game time and the action's name) and a closing summary; the
 // profile lives in a temporary folder removed at the end unless --profiles-dir names one to keep.
-// A player of human speed (novice, casual or expert) plays on the game's own level screen, the
-// game program running headless over the data folder's parent (its data/, config/ and
-// publisher/), and the summary counts its clicks too. --campaign plays the whole campaign with
+// A player of human speed (first-time, novice, casual or expert) plays on the game's own level
+// screen, the game program running headless over the data folder's parent (its data/, config/
+// and publisher/), and the summary counts its clicks and looks too. --campaign plays the whole campaign with
 // the human player and prints one line per day; --draw-every N draws only every N-th frame of
 // the screen (a faster run). The same seed gives the same output.
 #include <cstdio>
@@ -33,7 +33,8 @@ int usage() {
     std::fprintf(
         stderr,
         "usage: varnwick-level [--data DIR] [--shop ID] [--level ID] [--seed N] [--profiles-dir DIR]\n"
-        "                      [--player auto|novice|casual|expert] [--campaign] [--draw-every N]\n");
+        "                      [--player auto|first-time|novice|casual|expert] [--campaign]\n"
+        "                      [--draw-every N]\n");
     return 2;
 }
 
@@ -96,9 +97,9 @@ int play_human(const tools::HeadlessLevelOptions& options, const std::string& pl
     std::printf("money: %d\n", day.money);
     std::printf("respect: %+.1f\n", static_cast<double>(day.respect));
     std::printf("day seconds: %.1f\n", static_cast<double>(day.seconds));
-    std::printf("clicks: %u (missed %u), items hovered: %u, orders read: %u, hints read: %u\n",
+    std::printf("clicks: %u (missed %u), items hovered: %u, orders read: %u, hints read: %u, looks: %u\n",
                 day.counts.clicks, day.counts.misses, day.counts.hovers, day.counts.orders_read,
-                day.counts.hints_read);
+                day.counts.hints_read, day.counts.looks);
     if (day.strays)
         std::printf("other screens opened by a stray click and closed: %d\n", day.strays);
     if (!day.completed)

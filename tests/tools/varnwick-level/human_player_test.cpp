@@ -1,7 +1,8 @@
 // The human-speed player on the game's own level screen, on the sample's first day: what each
-// kind of player does (its waits before a click, the reading of every order and hint by its
-// words, the hovers while searching for the goods an order names in words, the clicks beside
-// their target made again), and one seed giving one play. A day at human speed is the dearest
+// kind of player does (its waits before a click, the first-time player's looks over the level
+// before a new thing to do, the reading of every order and hint by its words, the hovers while
+// searching for the goods an order names in words, the clicks beside their target made again),
+// and one seed giving one play. A day at human speed is the dearest
 // thing here, so the tests share one suite (one process) and each day is played once for all of
 // them.
 #include "tools/varnwick-level/human_player.h"
@@ -29,7 +30,7 @@ const std::string kContent = std::string(VARNWICK_SOURCE_DIR) + "/content";
 // The first day, whose hints every new player reads, played in the first shop.
 constexpr char kShop[] = "shop-0";
 constexpr char kFirstDay[] = "level_001";
-constexpr unsigned kSeed = 5;
+constexpr unsigned kSeed = 10;
 
 static_assert(std::is_trivially_copyable_v<HumanGesture>);
 static_assert(std::is_trivially_copyable_v<HumanPlayerCounts>);
@@ -130,13 +131,16 @@ struct Case {
     unsigned hints, orders;
     // Whether it hovers items while searching and misses clicks on this day.
     bool hovers, misses;
+    // Whether it looks the level over before a new thing to do.
+    bool looks;
 };
 
 TEST(HumanPlayer, EachKindOfPlayerWaitsReadsSearchesAndRetriesAsItsProfileSays) {
     const Case cases[] = {
-        {"novice", 3, 5, true, true},
-        {"casual", 3, 5, false, true},
-        {"expert", 3, 5, false, false},
+        {"first-time", 3, 5, true, true, true},
+        {"novice", 3, 5, true, true, false},
+        {"casual", 3, 5, false, true, false},
+        {"expert", 3, 5, false, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.profile);
@@ -148,10 +152,15 @@ TEST(HumanPlayer, EachKindOfPlayerWaitsReadsSearchesAndRetriesAsItsProfileSays) 
         EXPECT_GE(day.counts.orders_read, c.orders);
         EXPECT_EQ(day.counts.hovers > 0, c.hovers) << day.counts.hovers << " hovers";
         EXPECT_EQ(day.counts.misses > 0, c.misses) << day.counts.misses << " misses";
+        EXPECT_EQ(day.counts.looks > 0, c.looks) << day.counts.looks << " looks";
         const std::vector<HumanGesture>& g = day.gestures;
         ASSERT_FALSE(g.empty());
         const float shortest_reaction = profile.reaction * (1.0f - profile.reaction_spread);
-        unsigned presses = 0, hovers = 0, misses = 0, reads = 0;
+        const float shortest_look = profile.look * (1.0f - profile.reaction_spread);
+        const float longest_look = profile.look * (1.0f + profile.reaction_spread);
+        unsigned presses = 0, hovers = 0, misses = 0, reads = 0, looks = 0;
+        // Whether a press came since the last look.
+        bool pressed_since_look = true;
         for (std::size_t i = 0; i < g.size(); ++i) {
             // The gesture after this one, and the next press.
             const HumanGesture* next = i + 1 < g.size() ? &g[i + 1] : nullptr;
@@ -160,6 +169,20 @@ TEST(HumanPlayer, EachKindOfPlayerWaitsReadsSearchesAndRetriesAsItsProfileSays) 
                 if (g[k].kind == HumanGesture::press)
                     next_press = &g[k];
             switch (g[i].kind) {
+                case HumanGesture::look:
+                    ++looks;
+                    // A look of about the profile's seconds, then a reaction before the click it
+                    // decided on; what a look took in is done without looking again, so every
+                    // look leads to a press before the next one.
+                    EXPECT_GE(g[i].reading, shortest_look - 1e-3f) << "look at " << g[i].at;
+                    EXPECT_LE(g[i].reading, longest_look + 1e-3f) << "look at " << g[i].at;
+                    if (next_press)
+                        EXPECT_GE(next_press->at, g[i].at + g[i].reading + shortest_reaction - 1e-3f)
+                            << "look at " << g[i].at;
+                    EXPECT_TRUE(pressed_since_look)
+                        << "a second look at " << g[i].at << " with no click since";
+                    pressed_since_look = false;
+                    break;
                 case HumanGesture::read: {
                     ++reads;
                     // Nothing is clicked before the words are read.
@@ -177,6 +200,7 @@ TEST(HumanPlayer, EachKindOfPlayerWaitsReadsSearchesAndRetriesAsItsProfileSays) 
                     break;
                 case HumanGesture::press:
                     ++presses;
+                    pressed_since_look = true;
                     if (g[i].missed) {
                         ++misses;
                         // Beside the target, then the same target again after a second look.
@@ -202,31 +226,37 @@ TEST(HumanPlayer, EachKindOfPlayerWaitsReadsSearchesAndRetriesAsItsProfileSays) 
         EXPECT_EQ(hovers, day.counts.hovers);
         EXPECT_EQ(misses, day.counts.misses);
         EXPECT_EQ(reads, day.counts.hints_read + day.counts.orders_read);
+        EXPECT_EQ(looks, day.counts.looks);
     }
 }
 
 TEST(HumanPlayer, OneSeedGivesOnePlay) {
-    const Played& first = day_of("novice", kSeed);
-    const Played again = play("novice", kSeed);
-    ASSERT_TRUE(first.completed);
-    ASSERT_EQ(first.gestures.size(), again.gestures.size());
-    for (std::size_t i = 0; i < first.gestures.size(); ++i) {
-        const HumanGesture& a = first.gestures[i];
-        const HumanGesture& b = again.gestures[i];
-        EXPECT_EQ(a.kind, b.kind) << i;
-        EXPECT_FLOAT_EQ(a.at, b.at) << i;
-        EXPECT_TRUE(same_point(a.point, b.point)) << i;
-        EXPECT_EQ(a.missed, b.missed) << i;
+    // The novice, and the first-time player whose looks are drawn as well.
+    for (const char* profile : {"novice", "first-time"}) {
+        SCOPED_TRACE(profile);
+        const Played& first = day_of(profile, kSeed);
+        const Played again = play(profile, kSeed);
+        ASSERT_TRUE(first.completed);
+        ASSERT_EQ(first.gestures.size(), again.gestures.size());
+        for (std::size_t i = 0; i < first.gestures.size(); ++i) {
+            const HumanGesture& a = first.gestures[i];
+            const HumanGesture& b = again.gestures[i];
+            EXPECT_EQ(a.kind, b.kind) << i;
+            EXPECT_FLOAT_EQ(a.at, b.at) << i;
+            EXPECT_TRUE(same_point(a.point, b.point)) << i;
+            EXPECT_EQ(a.missed, b.missed) << i;
+            EXPECT_FLOAT_EQ(a.reading, b.reading) << i;
+        }
+        EXPECT_EQ(first.money, again.money);
+        const Played other = play(profile, kSeed + 1);
+        ASSERT_TRUE(other.completed);
+        const bool differs = other.gestures.size() != first.gestures.size() ||
+                             !std::equal(first.gestures.begin(), first.gestures.end(), other.gestures.begin(),
+                                         [](const HumanGesture& a, const HumanGesture& b) {
+                                             return a.at == b.at && same_point(a.point, b.point);
+                                         });
+        EXPECT_TRUE(differs) << "another seed played the same day";
     }
-    EXPECT_EQ(first.money, again.money);
-    const Played other = play("novice", kSeed + 1);
-    ASSERT_TRUE(other.completed);
-    const bool differs = other.gestures.size() != first.gestures.size() ||
-                         !std::equal(first.gestures.begin(), first.gestures.end(), other.gestures.begin(),
-                                     [](const HumanGesture& a, const HumanGesture& b) {
-                                         return a.at == b.at && same_point(a.point, b.point);
-                                     });
-    EXPECT_TRUE(differs) << "another seed played the same day";
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The human-speed player's clock: Fitts's law over distances and target sizes, the reading of
-// orders and hints by their words (a hint's words counted in its text), and the three kinds of
+// orders and hints by their words (a hint's words counted in its text), and the four kinds of
 // player from the slowest to the fastest.
 #include "tools/varnwick-level/human_timing.h"
 
@@ -68,12 +68,27 @@ TEST(HumanTiming, AHintCountsItsWordsBetweenWhiteSpace) {
 
 TEST(HumanTiming, ProfilesGetFasterFromNoviceToExpert) {
     const auto& names = human_profile_names();
-    ASSERT_EQ(names.size(), 3u);
-    EXPECT_EQ(names[0], "novice");
+    ASSERT_EQ(names.size(), 4u);
+    EXPECT_EQ(names[0], "first-time");
+    EXPECT_EQ(names[1], "novice");
     EXPECT_NEAR(human_profile("novice").reaction, 1.5f, 1e-6f);
     EXPECT_NEAR(human_profile("casual").reaction, 0.8f, 1e-6f);
     EXPECT_NEAR(human_profile("expert").reaction, 0.3f, 1e-6f);
-    for (std::size_t i = 1; i < names.size(); ++i) {
+    // The first-time player is the novice who still looks the level over for a few seconds
+    // before each new thing it does; the others know the level at a glance.
+    const HumanProfile first = human_profile("first-time");
+    const HumanProfile novice = human_profile("novice");
+    EXPECT_GE(first.look, 2.0f);
+    EXPECT_LE(first.look, 6.0f);
+    EXPECT_EQ(first.reaction, novice.reaction);
+    EXPECT_EQ(first.read_fixed, novice.read_fixed);
+    EXPECT_EQ(first.read_per_word, novice.read_per_word);
+    EXPECT_EQ(first.hover, novice.hover);
+    EXPECT_EQ(first.recognise, novice.recognise);
+    EXPECT_EQ(first.miss, novice.miss);
+    for (std::size_t i = 1; i < names.size(); ++i)
+        EXPECT_EQ(human_profile(names[i]).look, 0.0f) << names[i];
+    for (std::size_t i = 2; i < names.size(); ++i) {
         const HumanProfile slower = human_profile(names[i - 1]);
         const HumanProfile faster = human_profile(names[i]);
         EXPECT_EQ(faster.name, names[i]);
@@ -95,6 +110,8 @@ TEST(HumanTiming, AnUnknownProfileIsNamedInTheError) {
         FAIL() << "no error";
     } catch (const std::exception& e) {
         EXPECT_NE(std::string(e.what()).find("speedrunner"), std::string::npos) << e.what();
+        // and the known ones, the first-time player's among them
+        EXPECT_NE(std::string(e.what()).find("first-time"), std::string::npos) << e.what();
     }
 }
 
