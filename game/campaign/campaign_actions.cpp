@@ -29,8 +29,6 @@ ostra::LogChannel log_shop_warning("Varnwick.ShopScreen", ostra::kLogWarningFlag
 
 // The level every campaign can start when its own id has no descriptor.
 constexpr char kFallbackLevel[] = "level_001";
-// What every id make_level_id gives starts with.
-constexpr char kLevelIdPrefix[] = "level_";
 
 }  // namespace
 
@@ -177,20 +175,12 @@ std::string start_level(core::Session& session, const std::shared_ptr<logic::Ite
 }
 
 unsigned level_sets_of_levels(const core::Session& session) {
-    const std::string prefix = kLevelIdPrefix;
-    const unsigned per_set = static_cast<unsigned>(levels_in_levelset());
+    const int per_set = levels_in_levelset();
     unsigned sets = 0;
-    for (const core::LevelDescriptor& level : session.level_descriptors()) {
-        const std::string& id = level.descriptor_id();
-        // A number of up to six digits after the prefix; other ids name no place in the campaign.
-        const std::size_t digits = id.size() - std::min(id.size(), prefix.size());
-        if (id.compare(0, prefix.size(), prefix) != 0 || digits == 0 || digits > 6 ||
-            id.find_first_not_of("0123456789", prefix.size()) != std::string::npos)
-            continue;
-        const unsigned number = static_cast<unsigned>(std::stoul(id.substr(prefix.size())));
-        if (number >= 1)
-            sets = std::max(sets, (number - 1) / per_set + 1);
-    }
+    // Ids of another form name no place in the campaign.
+    for (const core::LevelDescriptor& level : session.level_descriptors())
+        if (const int number = level_number_of_id(level.descriptor_id()); number >= 1)
+            sets = std::max(sets, static_cast<unsigned>((number - 1) / per_set + 1));
     return sets;
 }
 

@@ -1,5 +1,6 @@
 #include "game/campaign/campaign_rules.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "base/properties/config_value.h"
@@ -12,6 +13,8 @@ namespace ostra::varnwick::gui {
 namespace {
 
 constexpr int kDefaultLevelsInLevelset = 30;
+// What every level id starts with.
+constexpr char kLevelIdPrefix[] = "level_";
 ostra::lark::ConfigValueReadOnly<int> levels_in_levelset_value("game/@levels_in_levelset",
                                                                kDefaultLevelsInLevelset);
 // Registered with the shop's settings; the level to play comes from the campaign.
@@ -27,8 +30,17 @@ int levels_in_levelset() {
 
 std::string make_level_id(int levelset, int level, int levels_per_levelset) {
     char text[32];
-    std::snprintf(text, sizeof text, "level_%03d", levels_per_levelset * levelset + level);
+    std::snprintf(text, sizeof text, "%s%03d", kLevelIdPrefix, levels_per_levelset * levelset + level);
     return text;
+}
+
+int level_number_of_id(const std::string& id) {
+    const std::string prefix = kLevelIdPrefix;
+    const std::size_t digits = id.size() - std::min(id.size(), prefix.size());
+    if (id.compare(0, prefix.size(), prefix) != 0 || digits == 0 || digits > 6 ||
+        id.find_first_not_of("0123456789", prefix.size()) != std::string::npos)
+        return -1;
+    return std::stoi(id.substr(prefix.size()));
 }
 
 std::string make_level_id(int levelset, int level) {

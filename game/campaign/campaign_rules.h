@@ -22,6 +22,9 @@ int levels_in_levelset();
 // least three digits: (2, 15) with 30 per levelset gives "level_075".
 std::string make_level_id(int levelset, int level, int levels_per_levelset);
 std::string make_level_id(int levelset, int level);
+// The number in an id of make_level_id's form ("level_075" gives 75), up to six digits; -1 for
+// any other id.
+int level_number_of_id(const std::string& id);
 
 // truncate(float(base * respect_k * shop_k * campaign_k)), the products in double precision
 // from left to right.
