@@ -436,38 +436,46 @@ TEST_F(Device, AddressingAndFiltering) {
     }
 }
 
+// Each texture format's texels decode to the same colour, read at the format's own size in rows
+// that lie the width times that size apart: in a 3 x 2 texture whose last texel alone is set,
+// that texel draws its colour where it lies.
 TEST_F(Device, TextureFormatsDecodeToTheSameColour) {
     struct Case {
         D3DFORMAT format;
+        int bytes;            // the format's bytes per texel
         std::uint32_t texel;  // raw bits
         DWORD expected;
     };
     const Case cases[] = {
-        {D3DFMT_A8R8G8B8, 0x80FF8000, 0x80FF8000},
-        {D3DFMT_X8R8G8B8, 0x00FF8000, 0xFFFF8000},
-        {D3DFMT_R5G6B5, 0xF800, 0xFFFF0000},
-        {D3DFMT_R5G6B5, 0x07E0, 0xFF00FF00},
-        {D3DFMT_X1R5G5B5, 0x001F, 0xFF0000FF},
-        {D3DFMT_A1R5G5B5, 0x7C00, 0x00FF0000},
-        {D3DFMT_A4R4G4B4, 0x8F21, 0x88FF2211},
-        {D3DFMT_A8, 0x40, 0x40FFFFFF},
-        {D3DFMT_L8, 0x7F, 0xFF7F7F7F},
-        {D3DFMT_A8L8, 0x8020, 0x80202020},
+        {D3DFMT_A8R8G8B8, 4, 0x80FF8000, 0x80FF8000},
+        {D3DFMT_X8R8G8B8, 4, 0x00FF8000, 0xFFFF8000},
+        {D3DFMT_R5G6B5, 2, 0xF800, 0xFFFF0000},
+        {D3DFMT_R5G6B5, 2, 0x07E0, 0xFF00FF00},
+        {D3DFMT_X1R5G5B5, 2, 0x001F, 0xFF0000FF},
+        {D3DFMT_A1R5G5B5, 2, 0x7C00, 0x00FF0000},
+        {D3DFMT_A4R4G4B4, 2, 0x8F21, 0x88FF2211},
+        {D3DFMT_A8, 1, 0x40, 0x40FFFFFF},
+        {D3DFMT_L8, 1, 0x7F, 0xFF7F7F7F},
+        {D3DFMT_A8L8, 2, 0x8020, 0x80202020},
+        {D3DFMT_P8, 1, 0x01, 0xFF102030},
     };
+    PALETTEENTRY palette[256]{};
+    palette[1] = {0x10, 0x20, 0x30, 0xFF};
+    ASSERT_EQ(dev->SetPaletteEntries(0, palette), D3D_OK);
+    ASSERT_EQ(dev->SetCurrentTexturePalette(0), D3D_OK);
+    const int w = 3, h = 2;
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "format " << c.format << std::hex << " texel " << c.texel);
         IDirect3DTexture9* t = nullptr;
-        ASSERT_EQ(dev->CreateTexture(1, 1, 1, 0, c.format, D3DPOOL_MANAGED, &t, nullptr), D3D_OK);
+        ASSERT_EQ(dev->CreateTexture(w, h, 1, 0, c.format, D3DPOOL_MANAGED, &t, nullptr), D3D_OK);
         D3DLOCKED_RECT lr{};
         ASSERT_EQ(t->LockRect(0, &lr, nullptr, 0), D3D_OK);
-        D3DSURFACE_DESC desc{};
-        t->GetLevelDesc(0, &desc);
-        const int bytes = c.format == D3DFMT_A8 || c.format == D3DFMT_L8               ? 1
-                          : c.format == D3DFMT_A8R8G8B8 || c.format == D3DFMT_X8R8G8B8 ? 4
-                                                                                       : 2;
-        std::memcpy(lr.pBits, &c.texel, static_cast<std::size_t>(bytes));
+        EXPECT_EQ(lr.Pitch, w * c.bytes);
+        std::memcpy(static_cast<char*>(lr.pBits) + (h - 1) * lr.Pitch + (w - 1) * c.bytes, &c.texel,
+                    static_cast<std::size_t>(c.bytes));
         t->UnlockRect(0);
         IDirect3DTexture9* rt = nullptr;
-        ASSERT_EQ(dev->CreateTexture(2, 2, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &rt,
+        ASSERT_EQ(dev->CreateTexture(w, h, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &rt,
                                      nullptr),
                   D3D_OK);
         IDirect3DSurface9* surface = nullptr;
@@ -476,10 +484,9 @@ TEST_F(Device, TextureFormatsDecodeToTheSameColour) {
         dev->BeginScene();
         plain_states();
         dev->SetTexture(0, t);
-        ASSERT_EQ(draw(quad(0, 0, 1, 1, 0xFFFFFFFF)), D3D_OK);
+        ASSERT_EQ(draw(quad(0, 0, w, h, 0xFFFFFFFF)), D3D_OK);
         dev->EndScene();
-        EXPECT_EQ(pixels(surface)[0], c.expected)
-            << "format " << c.format << std::hex << " texel " << c.texel;
+        EXPECT_EQ(pixels(surface)[static_cast<std::size_t>(h * w - 1)], c.expected);
         dev->SetTexture(0, nullptr);
         IDirect3DSurface9* back = nullptr;
         dev->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);

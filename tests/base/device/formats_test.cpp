@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "base/foundation/exception.h"
 
@@ -43,19 +45,46 @@ TEST(D3dFormats, UnnamedValuesShareOneBuffer) {
     EXPECT_STREQ(second, "777");
 }
 
+// Every format of the size table has its size (bytes per pixel; 1 for the block-compressed
+// formats), and no other value, named or not, has one.
 TEST(D3dFormats, BytesPerPixel) {
-    struct Case {
-        std::uint32_t format;
-        int bytes;
+    const std::map<std::uint32_t, int> sizes = {
+        {D3DFMT_A8R8G8B8, 4},     {D3DFMT_X8R8G8B8, 4}, {D3DFMT_A2B10G10R10, 4}, {D3DFMT_G16R16, 4},
+        {kFormatX8L8V8U8, 4},     {kFormatQ8W8V8U8, 4}, {kFormatV16U16, 4},      {kFormatA2W10V10U10, 4},
+        {D3DFMT_D32, 4},          {D3DFMT_D24S8, 4},    {D3DFMT_D24X8, 4},       {D3DFMT_D24X4S4, 4},
+        {kFormatIndex32, 4},      {D3DFMT_R8G8B8, 3},   {D3DFMT_R5G6B5, 2},      {D3DFMT_X1R5G5B5, 2},
+        {D3DFMT_A1R5G5B5, 2},     {D3DFMT_A4R4G4B4, 2}, {D3DFMT_A8R3G3B2, 2},    {D3DFMT_X4R4G4B4, 2},
+        {D3DFMT_A8P8, 2},         {D3DFMT_A8L8, 2},     {kFormatV8U8, 2},        {kFormatL6V5U5, 2},
+        {D3DFMT_D16_LOCKABLE, 2}, {D3DFMT_D15S1, 2},    {D3DFMT_D16, 2},         {kFormatIndex16, 2},
+        {D3DFMT_R3G3B2, 1},       {D3DFMT_A8, 1},       {D3DFMT_P8, 1},          {D3DFMT_L8, 1},
+        {D3DFMT_A4L4, 1},         {D3DFMT_DXT1, 1},     {D3DFMT_DXT2, 1},        {D3DFMT_DXT3, 1},
+        {D3DFMT_DXT4, 1},         {D3DFMT_DXT5, 1},
     };
-    const Case cases[] = {
-        {D3DFMT_A8R8G8B8, 4}, {D3DFMT_X8R8G8B8, 4}, {D3DFMT_D24S8, 4}, {102, 4},         {D3DFMT_R8G8B8, 3},
-        {D3DFMT_R5G6B5, 2},   {D3DFMT_A4R4G4B4, 2}, {D3DFMT_A8P8, 2},  {D3DFMT_D16, 2},  {101, 2},
-        {D3DFMT_R3G3B2, 1},   {D3DFMT_A8, 1},       {D3DFMT_P8, 1},    {D3DFMT_L8, 1},   {D3DFMT_A4L4, 1},
-        {D3DFMT_DXT1, 1},     {D3DFMT_DXT2, 1},     {D3DFMT_DXT3, 1},  {D3DFMT_DXT4, 1}, {D3DFMT_DXT5, 1},
+    ASSERT_EQ(sizes.size(), 38u);
+    // Every number a format of the table or of the names can have, the four-character codes named
+    // and some unnamed.
+    std::vector<std::uint32_t> formats;
+    for (std::uint32_t f = 0; f < 256; ++f)
+        formats.push_back(f);
+    for (const char* code :
+         {"DXT1", "DXT2", "DXT3", "DXT4", "DXT5", "MET1", "YUY2", "UYVY", "GRGB", "RGBG", "DXT6"})
+        formats.push_back(make_fourcc(code[0], code[1], code[2], code[3]));
+    formats.push_back(12345);
+    // The size, or 0 for a format without one (n_bytes throws).
+    const auto size_of = [](std::uint32_t f) {
+        try {
+            return n_bytes(f);
+        } catch (const ostra::Exception&) {
+            return 0;
+        }
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(n_bytes(c.format), c.bytes) << format_name(c.format);
+    std::size_t sized = 0;
+    for (const std::uint32_t f : formats) {
+        const auto size = sizes.find(f);
+        sized += size != sizes.end();
+        EXPECT_EQ(size_of(f), size != sizes.end() ? size->second : 0) << format_name(f);
+    }
+    EXPECT_EQ(sized, sizes.size());
 }
 
 TEST(D3dFormats, FormatsWithoutASizeThrow) {

@@ -138,6 +138,69 @@ TEST_F(ImageCodecTest, PngVariantsBecomeEightBitBgra) {
     }
 }
 
+// A colour key (a tRNS chunk on an RGB or grey image) makes the pixels stored with exactly the
+// key's samples transparent, keeping their colour, and every other pixel opaque, at every depth
+// (16-bit samples cut to 8 bits, low-depth grey widened).
+TEST_F(ImageCodecTest, PngColourKeysBecomeTransparent) {
+    const int w = 19, h = 11;
+    const std::uint32_t key = 0x336699;
+    Pixels picture = opaque(image_files::pattern(w, h, false));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if ((x + 2 * y) % 5 == 0)
+                picture[static_cast<std::size_t>(y) * w + x] = 0xFF000000u | key;
+    struct Case {
+        const char* name;
+        bool gray;
+        int bitDepth;
+        bool interlaced;
+    };
+    const Case cases[] = {
+        {"RGB", false, 8, false},       {"16-bit RGB", false, 16, false}, {"interlaced RGB", false, 8, true},
+        {"grey", true, 8, false},       {"16-bit grey", true, 16, false}, {"4-bit grey", true, 4, false},
+        {"2-bit grey", true, 2, false}, {"1-bit grey", true, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        image_files::PngOptions options;
+        options.alpha = false;
+        options.gray = c.gray;
+        options.bitDepth = c.bitDepth;
+        options.interlaced = c.interlaced;
+        options.colorKey = key;
+        ASSERT_TRUE(image_files::write_png(path("keyed.png"), w, h, picture, options));
+        // What each pixel reads as: its stored samples widened back to 8 bits (a 16-bit sample's
+        // high byte, a low-depth grey level repeated), transparent when they are the key's.
+        const auto stored = [&](std::uint32_t channel) {
+            return image_files::png_sample(channel, c.bitDepth);
+        };
+        const auto widened = [&](std::uint32_t channel) {
+            const std::uint32_t sample = stored(channel);
+            return c.bitDepth >= 8 ? sample >> (c.bitDepth - 8) : sample * 255 / ((1u << c.bitDepth) - 1);
+        };
+        Pixels expected;
+        std::size_t transparent = 0;
+        for (std::uint32_t p : picture) {
+            bool keyed = true;
+            std::uint32_t colour = 0;
+            for (int shift : {16, 8, 0}) {
+                const int from = c.gray ? 8 : shift;
+                keyed = keyed && stored(p >> from) == stored(key >> from);
+                colour |= widened(p >> from) << shift;
+            }
+            transparent += keyed;
+            expected.push_back((keyed ? 0u : 0xFF000000u) | colour);
+        }
+        ASSERT_GT(transparent, 0u);
+        ASSERT_LT(transparent, expected.size());
+        const auto image = load(path("keyed.png"));
+        ASSERT_TRUE(image);
+        ASSERT_EQ(image->mWidth, w);
+        ASSERT_EQ(image->mHeight, h);
+        EXPECT_EQ(pixels_of(*image), expected);
+    }
+}
+
 TEST_F(ImageCodecTest, NamesChooseTheLoadersAndTheAlphaFiles) {
     const int w = 8, h = 4;
     const Pixels red(w * h, 0xFFFF0000u);

@@ -28,6 +28,13 @@ Pixels pattern(int width, int height, bool withAlpha) {
     return pixels;
 }
 
+std::uint32_t png_sample(std::uint32_t channel, int bitDepth) {
+    channel &= 0xFF;
+    if (bitDepth == 16)
+        return channel << 8 | (channel ^ 0x5A);
+    return channel >> (8 - bitDepth);
+}
+
 bool write_png(const std::string& path, int width, int height, const Pixels& pixels,
                const PngOptions& options) {
     std::FILE* file = std::fopen(path.c_str(), "wb");
@@ -65,26 +72,40 @@ bool write_png(const std::string& path, int width, int height, const Pixels& pix
     if (options.palette) {
         png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
         png_set_tRNS(png, info, trns.data(), static_cast<int>(trns.size()), nullptr);
+    } else if (options.colorKey >= 0) {
+        const auto key = static_cast<std::uint32_t>(options.colorKey);
+        png_color_16 keyed{};
+        keyed.red = static_cast<png_uint_16>(png_sample(key >> 16, depth));
+        keyed.green = static_cast<png_uint_16>(png_sample(key >> 8, depth));
+        keyed.blue = static_cast<png_uint_16>(png_sample(key, depth));
+        keyed.gray = keyed.green;
+        png_set_tRNS(png, info, nullptr, 0, &keyed);
     }
     png_write_info(png, info);
-    const int bytesPerSample = depth / 8;
-    std::vector<std::vector<png_byte>> rows(height, std::vector<png_byte>(width * channels * bytesPerSample));
+    const int sampleBits = channels * depth;
+    std::vector<std::vector<png_byte>> rows(
+        height, std::vector<png_byte>((static_cast<std::size_t>(width) * sampleBits + 7) / 8));
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             const std::uint32_t p = pixels[static_cast<std::size_t>(y) * width + x];
-            png_byte samples[4] = {static_cast<png_byte>(p >> 16), static_cast<png_byte>(p >> 8),
-                                   static_cast<png_byte>(p), static_cast<png_byte>(p >> 24)};
+            std::uint32_t samples[4] = {p >> 16, p >> 8, p, p >> 24};
             if (options.palette) {
                 samples[0] =
-                    static_cast<png_byte>((static_cast<std::size_t>(y) * width + x) % palette.size());
+                    static_cast<std::uint32_t>((static_cast<std::size_t>(y) * width + x) % palette.size());
             } else if (options.gray) {
                 samples[0] = samples[1];
             }
             for (int c = 0; c < channels; ++c) {
-                png_byte* at = &rows[y][(x * channels + c) * bytesPerSample];
-                at[0] = samples[c];
-                if (bytesPerSample == 2)
-                    at[1] = static_cast<png_byte>(samples[c] ^ 0x5A);  // low byte, dropped by the loader
+                const std::uint32_t value = options.palette ? samples[c] : png_sample(samples[c], depth);
+                const std::size_t bit = static_cast<std::size_t>(x * channels + c) * depth;
+                png_byte* at = &rows[y][bit / 8];
+                if (depth == 16) {
+                    at[0] = static_cast<png_byte>(value >> 8);
+                    at[1] = static_cast<png_byte>(value);
+                } else {
+                    // Samples below 8 bits fill each byte from its top bit down.
+                    at[0] |= static_cast<png_byte>(value << (8 - depth - bit % 8));
+                }
             }
         }
     std::vector<png_bytep> pointers(height);

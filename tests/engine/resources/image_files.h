@@ -15,12 +15,18 @@ using Pixels = std::vector<std::uint32_t>;
 Pixels pattern(int width, int height, bool withAlpha);
 
 struct PngOptions {
-    int bitDepth = 8;         // 8 or 16
+    int bitDepth = 8;         // 8 or 16; grey also 1, 2 or 4 (the green channel's top bits)
     bool interlaced = false;  // Adam7
     bool palette = false;     // colour type 3 with a tRNS chunk from the alpha values
     bool gray = false;        // colour type 0 (the green channel)
     bool alpha = true;        // RGBA (else RGB)
+    // 0xRRGGBB: a tRNS chunk keying that colour (grey: its green) as the pixels store it, for
+    // RGB and grey; -1: none.
+    std::int64_t colorKey = -1;
 };
+// A channel as write_png stores it at the bit depth: 16-bit samples carry a low byte of their
+// own (the high byte ^ 0x5A), 1-, 2- and 4-bit ones the channel's top bits.
+std::uint32_t png_sample(std::uint32_t channel, int bitDepth);
 bool write_png(const std::string& path, int width, int height, const Pixels& pixels,
                const PngOptions& options = {});
 

@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
+#include <tuple>
+
+#include "base/foundation/error_info.h"
 #include "framework/a3d/factories.h"
 #include "framework/a3d/texture_animation.h"
 #include "framework/a3d/visibility_controller.h"
@@ -258,7 +263,77 @@ TEST(OldSprites, SpriteObjectsBecomeFrames) {
     EXPECT_EQ(c->animation->frame_at(1.5f), 1);
 }
 
-// Every prefix of a valid file and every single-byte change reads without a crash or a leak.
+// What an animation holds and draws, counted.
+struct Figures {
+    std::size_t objects = 0, vertices = 0, indices = 0, controllers = 0, cameras = 0, nodes = 0;
+    std::size_t drawn = 0;  // vertices of the triangles drawn at 0.5 s, every object given an image
+
+    auto as_tuple() const { return std::tie(objects, vertices, indices, controllers, cameras, nodes, drawn); }
+    bool operator==(const Figures& other) const { return as_tuple() == other.as_tuple(); }
+};
+
+std::ostream& operator<<(std::ostream& out, const Figures& f) {
+    return out << f.objects << " objects, " << f.vertices << " vertices, " << f.indices << " indices, "
+               << f.controllers << " controllers, " << f.cameras << " cameras, " << f.nodes << " nodes, "
+               << f.drawn << " vertices drawn";
+}
+
+// Counts what the animation holds, then evaluates and draws it.
+Figures figures_of(Animation& animation) {
+    Figures f;
+    f.objects = animation.objects.size();
+    for (const auto& object : animation.objects) {
+        f.vertices += object->mesh.vertices.size();
+        for (const auto& shape : object->morph.key_shapes)
+            f.vertices += shape.size();
+        f.indices += object->mesh.indices.size() + object->morph.indices.size();
+        f.controllers += object->controllers().size() + object->material.map.controllers().size();
+        object->material.map.image = some_image();
+    }
+    f.cameras = animation.cameras.size();
+    f.nodes = animation.nodes.size();
+    animation.set_time(0.5f);
+    animation.play_time();
+    for (const auto& chunk : animation.get_render_chunks(0.5f))
+        f.drawn += chunk->vertices.size();
+    return f;
+}
+
+// One file read twice: with the default mask, and with a mask that throws at the first failure.
+struct DamagedRead {
+    bool good = false;    // the first read left the stream good
+    Figures quiet;        // what it read
+    std::string failure;  // what the second read threw: an ostra::io::Failure's message
+    bool other = false;   // the second read threw something else
+    Figures thrown;       // what it had read when it stopped
+};
+
+DamagedRead read_damaged(const std::string& bytes) {
+    DamagedRead r;
+    Animation quiet;
+    r.good = a3d_test::read_bytes(bytes, [&](auto& in) { quiet.read(in); });
+    r.quiet = figures_of(quiet);
+    Animation loud;
+    try {
+        a3d_test::read_bytes(bytes, [&](auto& in) {
+            in.exceptions(ostra::io::Stream::fail);
+            loud.read(in);
+        });
+    } catch (const ostra::io::Failure& failure) {
+        r.failure = failure.what();
+    } catch (...) {
+        r.other = true;
+    }
+    r.thrown = figures_of(loud);
+    return r;
+}
+
+// A damaged file reads as the reader promises. Every prefix of a valid file leaves the stream
+// failed, or throws ostra::io::Failure where the stream's mask asks for it, and the animation
+// holds no more than the whole file gives. Every single-byte change reads either to its end or to
+// such a failure. Either way the animation holds no more than the file's bytes can (a damaged
+// count adds nothing the data does not hold) and draws only triangles whose three vertices it
+// holds.
 TEST(DamagedFiles, PrefixesAndFlippedBytesAreReadSafely) {
     Animation animation;
     animation.objects.push_back(quad("a", 0));
@@ -269,19 +344,46 @@ TEST(DamagedFiles, PrefixesAndFlippedBytesAreReadSafely) {
     animation.objects[0]->add_controller(visibility);
     animation.cameras["c"] = ostra::Ptr<Camera>(new Camera());
     const std::string bytes = a3d_test::write_bytes([&](auto& out) { animation.write(out); });
-    for (std::size_t length = 0; length < bytes.size(); length += 3) {
-        Animation back;
-        a3d_test::read_bytes(bytes.substr(0, length), [&](auto& in) { back.read(in); });
-        back.set_time(0.5f);
-        back.play_time();
+    const DamagedRead whole = read_damaged(bytes);
+    ASSERT_TRUE(whole.good);
+    ASSERT_EQ(whole.failure, "");
+    ASSERT_EQ(whole.quiet, (Figures{1, 4, 6, 2, 1, 0, 6}));
+    ASSERT_EQ(whole.thrown, whole.quiet);
+
+    // Both reads fail alike, and what each read is sound.
+    const auto expect_sound = [&](const DamagedRead& r) {
+        EXPECT_FALSE(r.other) << "a failure other than ostra::io::Failure";
+        EXPECT_EQ(r.good, r.failure.empty()) << r.failure;
+        for (const Figures& f : {r.quiet, r.thrown}) {
+            // A vertex record takes 28 bytes, an index at least 2, every other record a word or more.
+            EXPECT_LE(28 * f.vertices + 2 * f.indices, bytes.size()) << f;
+            EXPECT_LE(4 * (f.objects + f.controllers + f.cameras + f.nodes), bytes.size()) << f;
+            EXPECT_EQ(f.drawn % 3, 0u) << f;
+            EXPECT_LE(f.drawn, f.indices) << f;
+        }
+    };
+    for (std::size_t length = 0; length < bytes.size(); ++length) {
+        SCOPED_TRACE(testing::Message() << "the first " << length << " of " << bytes.size() << " bytes");
+        const DamagedRead r = read_damaged(bytes.substr(0, length));
+        EXPECT_FALSE(r.good);
+        expect_sound(r);
+        for (const Figures& f : {r.quiet, r.thrown})
+            EXPECT_TRUE(f.objects <= 1 && f.vertices <= 4 && f.indices <= 6 && f.controllers <= 2 &&
+                        f.cameras <= 1 && f.nodes == 0 && f.drawn <= 6)
+                << f;
     }
-    for (std::size_t at = 21; at < bytes.size(); at += 5) {
+    std::size_t failed = 0;
+    for (std::size_t at = 0; at < bytes.size(); ++at) {
+        SCOPED_TRACE(testing::Message() << "byte " << at << " changed");
         std::string damaged = bytes;
         damaged[at] = static_cast<char>(damaged[at] ^ 0xFF);
-        Animation back;
-        a3d_test::read_bytes(damaged, [&](auto& in) { back.read(in); });
-        back.set_time(0.5f);
+        const DamagedRead r = read_damaged(damaged);
+        failed += !r.good;
+        expect_sound(r);
     }
+    // Both kinds of change are met: those the reader finds, and values it takes as they come.
+    EXPECT_GT(failed, 0u);
+    EXPECT_LT(failed, bytes.size());
 }
 
 TEST(DamagedFiles, HugeCountsAllocateNothingUpFront) {

@@ -40,17 +40,21 @@ check_lintian_tags() {
 
 # check_user_files HOME WORKDIR: what the installed game left after its runs with a fresh HOME and
 # none of the XDG folders named, started in the empty folder WORKDIR: its configuration, logs and
-# saves in the home's default XDG folders, nothing in the home outside those folders, no cache
-# outside the cache folder, no log that nothing writes to, and nothing in the working folder.
+# saves in its own folders of the home's default XDG folders, nothing in the home outside those
+# folders, no cache outside the cache folder, no log that nothing writes to, and nothing in the
+# working folder.
 check_user_files() {
   local home=$1 workdir=$2 file outside leftovers
   for file in .config/varnwick/Varnwick_user.cfg.xml .local/state/varnwick/varnwick.log \
     .local/state/varnwick/varnwick.prev.log .local/share/Ostravel42/Varnwick/ostravel42/saves/profiles.dat; do
     [ -f "$home/$file" ] || fail "no $file in the home after two runs: $(cd "$home" && find . -type f)"
   done
-  outside=$(cd "$home" && find . -mindepth 1 ! -type d | sed 's|^\./||' |
-    grep -Ev '^(\.config|\.local/share|\.local/state|\.cache)/' | sort || true)
-  [ -z "$outside" ] || fail "the game wrote into the home outside its XDG folders: $outside"
+  # The folders the game's files live in: the configuration and registry values, the players'
+  # saves, demos and screenshots, the logs and crash records, the cache; and fontconfig's cache of
+  # the fonts it found, which the font library itself writes there when the system's is out of date.
+  local own='^(\.config/varnwick|\.local/share/Ostravel42/Varnwick|\.local/state/varnwick|\.cache/varnwick|\.cache/fontconfig)/'
+  outside=$(cd "$home" && find . -mindepth 1 ! -type d | sed 's|^\./||' | grep -Ev "$own" | sort || true)
+  [ -z "$outside" ] || fail "the game wrote into the home outside its own folders: $outside"
   # What can be made again goes to the cache folder; no log that nothing writes to is left.
   leftovers=$(cd "$home" && find . \( -name cached -o -name 'd3d_texture*' \) | sort)
   [ -z "$leftovers" ] || fail "the home holds caches outside its cache folder or empty logs: $leftovers"

@@ -65,8 +65,9 @@ user_files() {
   local root=$scratch/user-$1 file
   shift
   mkdir -p "$root/home" "$root/cwd"
-  for file in .config/varnwick/Varnwick_user.cfg.xml .local/state/varnwick/varnwick.log \
-    .local/state/varnwick/varnwick.prev.log .local/share/Ostravel42/Varnwick/ostravel42/saves/profiles.dat \
+  for file in .config/varnwick/Varnwick_user.cfg.xml .config/varnwick/registry/HKEY_CURRENT_USER/.values \
+    .local/state/varnwick/varnwick.log .local/state/varnwick/varnwick.prev.log .local/state/varnwick/crash.txt \
+    .local/share/Ostravel42/Varnwick/ostravel42/saves/profiles.dat .local/share/Ostravel42/Varnwick/ostravel42/grm.dat \
     .local/share/Ostravel42/Varnwick/larkapp.dmo .cache/varnwick/sounds/click.wav .cache/fontconfig/cache-1; do
     mkdir -p "$(dirname "$root/home/$file")"
     echo kept >"$root/home/$file"
@@ -85,8 +86,17 @@ expect "home: what the runs leave" "" check_user_files "$(user_files right)/home
 expect "home: no saves" "no .local/share/Ostravel42/Varnwick/ostravel42/saves/profiles.dat" \
   check_user_files "$(user_files unsaved -.local/share/Ostravel42/Varnwick/ostravel42/saves/profiles.dat)/home" \
   "$scratch/user-unsaved/cwd"
-expect "home: a file outside the XDG folders" "outside its XDG folders: .varnwick/Varnwick_user.cfg.xml" \
-  check_user_files "$(user_files outside home/.varnwick/Varnwick_user.cfg.xml)/home" "$scratch/user-outside/cwd"
+# A file outside the game's own folders, in the home itself or in another folder of the XDG folders
+# (the crash reporter's log where it fell back to the data folder, a misspelt folder, one level too
+# high, another program's).
+strays=(.varnwick/Varnwick_user.cfg.xml .local/share/varnwick-reporter/varnwick-reporter.log
+  .local/share/Varnwick/ostravel42/saves/profiles.dat .local/state/varnwick.log .config/Varnwick_user.cfg.xml
+  .cache/sounds/click.wav .local/lib/python3/site.py)
+for stray in "${strays[@]}"; do
+  name=stray-$(tr -c 'a-zA-Z0-9\n' - <<<"$stray")
+  expect "home: a file outside the game's folders: $stray" "outside its own folders: $stray" \
+    check_user_files "$(user_files "$name" "home/$stray")/home" "$scratch/user-$name/cwd"
+done
 expect "home: a cache outside the cache folder" "caches outside its cache folder" \
   check_user_files "$(user_files cached home/.local/share/Ostravel42/Varnwick/cached/click.wav)/home" \
   "$scratch/user-cached/cwd"
