@@ -94,6 +94,9 @@ public:
 
 private:
     void on_update_error_(const std::exception& error);
+    // Tells the player, the first time only, that the folder takes no files for the system's
+    // reason and what of the session is then lost; logged each time it is told.
+    void tell_nothing_kept_(const std::string& folder, const std::string& reason);
 
     gui::ScreenTable screen_table_;
     std::unique_ptr<core::ProfilesStore> profiles_;
@@ -102,6 +105,7 @@ private:
     std::string last_error_;
     std::string last_missing_file_;  // the file the last error found missing, "" when none
     bool ended_by_failure_ = false;
+    bool nothing_kept_told_ = false;  // the player heard that the per-user folder takes no files
     std::string product_version_ = kProductVersion;
     std::vector<std::string> own_parameters_;
 };
