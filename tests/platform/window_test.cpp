@@ -650,6 +650,11 @@ TEST_F(WindowTest, WindowSystemNoticesBecomeMessages) {
                                            {WM_SIZE, SIZE_RESTORED, MAKELPARAM(800, 600)},
                                            {WM_DISPLAYCHANGE, 32, MAKELPARAM(1280, 1024)}}));
     EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1280);
+    // One monitor while the window system shows a screen, none when it shows none (no display).
+    EXPECT_EQ(GetSystemMetrics(SM_CMONITORS), 1);
+    platform::headless::set_screen_size(0, 0);
+    EXPECT_EQ(GetSystemMetrics(SM_CMONITORS), 0);
+    platform::headless::set_screen_size(1280, 1024);
     RECT r{};
     GetWindowRect(window_, &r);
     EXPECT_EQ(r.left, 300);

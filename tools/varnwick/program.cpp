@@ -407,8 +407,11 @@ int run_program(int argc, char** argv) {
             return kExitStartFailed;
         }
         started = !app->ended_by_failure();
-        if (started)
+        if (started) {
+            // From here on the run keeps what it writes: its log, its settings, its load times.
             start_default_log();
+            app->BeginRun();
+        }
         if (options.script_file.empty())
             app->Start();
         else
