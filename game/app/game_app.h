@@ -3,9 +3,12 @@
 // "Varnwick"), its start-up steps, its screen system, its music player and its recovery from
 // errors: an exception thrown during an update rolls back the logged-in profile's open campaign
 // transaction and opens the "root/global-error-screen" notice, whose answer closes the dialogs
-// and the screen on top. The program ends when the last screen closes. Its screens are those of
-// the screen table its creator gives it: the screen system keeps the table, and the session
-// controllers are built over that system when the application makes it.
+// and the screen on top. A per-user folder that takes no files, found at the start or by a save
+// of the player's files that fails (a full disk), is told to the player once, and the game goes
+// on; so are the player's files found damaged or lost at the start, with what was used instead.
+// The program ends when the last screen closes. Its screens are those of the screen table its
+// creator gives it: the screen system keeps the table, and the session controllers are built over
+// that system when the application makes it.
 //
 //     ostra::varnwick::GameApp app(gui::program_screen_table());
 //     app.Init(); app.MakeWindow(); app.Start();

@@ -1360,6 +1360,10 @@ TEST(GameFiles, ASessionWritesOnlyThePlayersFilesAndTheBuildsPropertyFiles) {
                             {"program/data/properties.xml.bak", "program/data/properties_en.xml.bak"});
         for (const std::string& path : expected)
             EXPECT_TRUE(written_set.count(path)) << "not written: " << path;
+        // The copy started beside the running one had nothing to log (its errors and warnings would
+        // have gone to a log of its own at once).
+        EXPECT_FALSE(written_set.count("state-home/varnwick/varnwick_1.log"))
+            << test_support::read_file(folder / "state-home/varnwick/varnwick_1.log");
     }
     for (const std::string& path : written_since(content_before, files_under(content)))
         ADD_FAILURE() << "a session wrote into the sample content: " << path;
