@@ -3,20 +3,19 @@
 # prefix it is installed under and its date, and goes compressed (gzip -9n: no name, no time) to
 # VARNWICK_MAN_DESTINATION under the prefix, as varnwick.6.gz.
 #
-# The date is that of the sources, so that the same sources give the same page: SOURCE_DATE_EPOCH
-# when it is set, else the last commit's date, else (sources without their history) the release
-# date VARNWICK_RELEASE_DATE.
-if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
-  execute_process(COMMAND git -C "${VARNWICK_SOURCE_DIR}" log -1 --format=%ct
-                  OUTPUT_VARIABLE commit_time RESULT_VARIABLE status ERROR_QUIET
-                  OUTPUT_STRIP_TRAILING_WHITESPACE)
-endif()
-if(DEFINED ENV{SOURCE_DATE_EPOCH})
+# The date is that of the sources, so that the same sources give the same page (SourcesDate.cmake),
+# else (sources without their history) the release date VARNWICK_RELEASE_DATE.
+include("${CMAKE_CURRENT_LIST_DIR}/SourcesDate.cmake")
+if(VARNWICK_SOURCES_EPOCH)
+  # string(TIMESTAMP) takes the time from SOURCE_DATE_EPOCH; the variable is then as it was.
+  set(given_epoch "$ENV{SOURCE_DATE_EPOCH}")
+  set(ENV{SOURCE_DATE_EPOCH} ${VARNWICK_SOURCES_EPOCH})
   string(TIMESTAMP VARNWICK_MAN_DATE "%Y-%m-%d" UTC)
-elseif(status EQUAL 0 AND commit_time MATCHES "^[0-9]+$")
-  set(ENV{SOURCE_DATE_EPOCH} ${commit_time})
-  string(TIMESTAMP VARNWICK_MAN_DATE "%Y-%m-%d" UTC)
-  unset(ENV{SOURCE_DATE_EPOCH})
+  if(given_epoch STREQUAL "")
+    unset(ENV{SOURCE_DATE_EPOCH})
+  else()
+    set(ENV{SOURCE_DATE_EPOCH} "${given_epoch}")
+  endif()
 else()
   set(VARNWICK_MAN_DATE "${VARNWICK_RELEASE_DATE}")
 endif()

@@ -9,7 +9,8 @@
 # licences of what the content embeds) and the changelog in share/doc/varnwick/.
 # `cmake --build build/release --target package` (or `./play --package`) makes the Debian package
 # of the same files with CPack, its dependencies taken from the shared libraries the programs link
-# (dpkg-shlibdeps).
+# (dpkg-shlibdeps). Every file in the package is dated by the sources, as the manual page is
+# (cmake/PackageTimes.cmake): the same sources make the same package.
 include(GNUInstallDirs)
 
 set(VARNWICK_INSTALL_PROGRAMDIR games)
@@ -26,8 +27,12 @@ set(VARNWICK_SCREENSHOTS_URL "https://varnwick.example/screenshots/" CACHE STRIN
 # The game's version, as its main menu shows it.
 file(STRINGS ${CMAKE_SOURCE_DIR}/game/app/product.h version_line REGEX "kProductVersion\\[\\] = ")
 string(REGEX REPLACE ".*\"(.*)\".*" "\\1" VARNWICK_VERSION "${version_line}")
-# The day that version was released, for the AppStream metadata.
+# The day that version was released, for the AppStream metadata; its start (UTC) dates the
+# package's files where the sources have no history to date them by.
 set(VARNWICK_RELEASE_DATE "2026-12-01")
+execute_process(COMMAND date -u -d "${VARNWICK_RELEASE_DATE}" +%s OUTPUT_VARIABLE CPACK_VARNWICK_RELEASE_EPOCH
+                OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+set(CPACK_VARNWICK_SOURCE_DIR "${CMAKE_SOURCE_DIR}")
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME varnwick)
@@ -56,7 +61,7 @@ libtheora0 (>= ${PACKAGE_OPENED_LATER_theoradec_VERSION}), libogg0 (>= ${PACKAGE
 if(codec_depends)
   string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", ${codec_depends}")
 endif()
-set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/cmake/PackageDepends.cmake)
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/cmake/PackageTimes.cmake ${CMAKE_SOURCE_DIR}/cmake/PackageDepends.cmake)
 set(CPACK_DEBIAN_COMPRESSION_TYPE gzip)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/package)

@@ -130,7 +130,12 @@ thread_local int t_priority = THREAD_PRIORITY_NORMAL;
 std::atomic<DWORD> g_priority_class{NORMAL_PRIORITY_CLASS};
 std::atomic<DWORD> g_next_thread_id{1};
 
+// A priority the system would not give. An ordinary user may not raise a priority (EPERM,
+// EACCES): that is how every such user runs, no fault, and it is not told. Any other refusal is
+// told once, and the program runs on without it.
 void refused(const char* what, int error) {
+    if (error == EPERM || error == EACCES)
+        return;
     platform::detail::diagnostic_once(what,
                                       std::string("platform: the system refused ") + what + " (" +
                                           platform::system_error_text(platform::error_from_errno(error)) +
@@ -138,7 +143,7 @@ void refused(const char* what, int error) {
 }
 
 // Applies a priority to a thread (tid 0: the caller). Raising needs privileges an ordinary user
-// lacks; the refusal is logged once and the program runs on at normal priority.
+// lacks; the program then runs on at normal priority (see refused).
 void apply_priority(pid_t tid, int priority) {
     if (priority >= THREAD_PRIORITY_TIME_CRITICAL) {
         sched_param param{};

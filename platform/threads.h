@@ -53,10 +53,10 @@ HANDLE GetCurrentProcess();
 DWORD GetCurrentThreadId();
 DWORD GetCurrentProcessId();
 
-// Priorities and affinity are best-effort: the call answers TRUE when the system refused (an
-// ordinary user may not raise priorities) and writes one diagnostic the first time it does,
-// so that callers keep working. Affinity bit n is processor n; a mask naming no processor
-// that exists fails (FALSE / 0) as on Windows.
+// Priorities and affinity are best-effort: the call answers TRUE when the system refused, so that
+// callers keep working. The refusal an ordinary user always meets (no privilege to raise a
+// priority) is not told; any other writes one diagnostic the first time. Affinity bit n is processor n; a
+// mask naming no processor that exists fails (FALSE / 0) as on Windows.
 inline constexpr int THREAD_PRIORITY_IDLE = -15;
 inline constexpr int THREAD_PRIORITY_LOWEST = -2;
 inline constexpr int THREAD_PRIORITY_BELOW_NORMAL = -1;

@@ -79,11 +79,13 @@ public:
     // cannot be opened anywhere.
     bool open_now();
 
-    // Keeps a file not yet open shut until open_now: the records gather in memory, errors too,
-    // whatever the path (set_path keeps them for the new one). Should the buffer write before
-    // that (write_to_file, the writes at exit or after a crash, its end), they are added to the
-    // end of the file already there, which keeps its name and its previous copy, instead of
-    // starting a new one.
+    // Keeps a file not yet open shut until open_now: the records gather in memory, whatever the
+    // path (set_path keeps them for the new one). An error or a warning, and whatever the buffer
+    // writes before open_now (write_to_file, the writes at exit or after a crash, its end), is
+    // added at once to the end of the file already there, which keeps its name and its previous
+    // copy, instead of starting a new one: a program killed before open_now leaves its errors
+    // there. open_now takes them out of that file again before it starts the new one, which gets
+    // every record gathered.
     void hold();
 
     // Writes the gathered records to the file now; false when the file did not take them all
@@ -265,8 +267,8 @@ void set_log_settings_folder(const std::string& folder);
 // session's starts empty, whether or not anything is recorded. False when it cannot be opened.
 bool start_default_log();
 // Holds the default log shut (LogFileBuf::hold) until start_default_log: a program that ends
-// before its session got going adds its records to the previous session's log, and leaves that
-// log and the one before it where they are.
+// before its session got going adds its records to the previous session's log (its errors and
+// warnings at once), and leaves that log and the one before it where they are.
 void hold_default_log();
 
 // Nameless error channels of levels 0, 1 and 2 for general messages.

@@ -65,6 +65,54 @@ struct LogFileBuf::Impl {
     std::int64_t last_write_ms = 0;
     bool write_failed = false;
     bool held = false;  // the file stays shut, the pieces in memory, until open_now
+    // While held: the file already there that the unwritten pieces' first `appended` bytes were
+    // added to at once (an error or a warning), and its size before (-1: the start made it).
+    File held_file;
+    std::size_t appended = 0;
+    std::int64_t held_size_before = -1;
+
+    // Adds the unwritten pieces not added yet to the end of the file already there, at once,
+    // keeping them all for the session's own file: a start killed before its session begins
+    // leaves its errors in the last session's log. Only where the file cannot be opened, because
+    // another program writes it, does the fallback opener pick another name.
+    void append_while_held() {
+        if (path.empty() || appended >= unwritten.size())
+            return;
+        if (!held_file.is_open()) {
+            const bool existed = ::access(path.c_str(), F_OK) == 0;
+            const int appending = (mode & ~open_mode::trunc) | open_mode::out | open_mode::app;
+            // The file layer's own messages are not logged while the log file opens.
+            detail::suspend_logging(true);
+            const bool opened =
+                held_file.open(path.c_str(), appending) || open_file(held_file, path.c_str(), appending);
+            detail::suspend_logging(false);
+            if (!opened)
+                return;
+            held_size_before =
+                existed || held_file.path() != path ? static_cast<std::int64_t>(held_file.size()) : -1;
+        }
+        detail::suspend_logging(true);
+        const int count = static_cast<int>(unwritten.size() - appended);
+        if (held_file.write(unwritten.data() + appended, count) == count)
+            appended = unwritten.size();
+        detail::suspend_logging(false);
+    }
+
+    // The session begins: what the start added to the last session's log is taken out of it
+    // again (it goes to the session's own log with the rest), so that log is as it was.
+    void take_back_appended() {
+        if (!held_file.is_open())
+            return;
+        const std::string appended_to = held_file.path();
+        detail::suspend_logging(true);
+        held_file.close();
+        detail::suspend_logging(false);
+        if (held_size_before < 0)
+            ::unlink(appended_to.c_str());
+        else if (::truncate(appended_to.c_str(), static_cast<off_t>(held_size_before)) != 0)
+            return;  // left as it is: the records are in it twice
+        appended = 0;
+    }
 
     // Hands the unwritten pieces to the file; false when the file took less than all. A file
     // that takes less than all (a full disk, a size limit) is given up for good. Pieces of a held
@@ -72,8 +120,14 @@ struct LogFileBuf::Impl {
     bool write_unwritten() {
         if (unwritten.empty())
             return !write_failed;
-        if (held)
+        if (held) {
+            append_while_held();
+            if (held_file.is_open()) {
+                last_write_ms = now_ms();
+                return appended == unwritten.size();
+            }
             open_appending();
+        }
         last_write_ms = now_ms();
         // The file layer reports a failed write on a log channel, which would come back here to
         // the same file, fail again and report again without end.
@@ -170,6 +224,7 @@ LogFileBuf::~LogFileBuf() {
         flush_(traits_type::eof());
     impl_->write_unwritten();
     impl_->file.close();
+    impl_->held_file.close();
 }
 
 bool LogFileBuf::write_to_file() {
@@ -203,6 +258,9 @@ void LogFileBuf::set_path(const char* path, int mode) {
     if (!impl_->held)
         impl_->write_unwritten();
     impl_->file.close();
+    // What a held buffer added to the old path's file stays there.
+    impl_->held_file.close();
+    impl_->appended = 0;
     if (!path || !*path) {
         impl_->path.clear();
         impl_->mode = 0;
@@ -228,6 +286,7 @@ bool LogFileBuf::open_now() {
         return true;
     if (s.path.empty() || (s.mode & open_mode::out) == 0)
         return false;
+    s.take_back_appended();
     // The file layer's own messages are not logged while the log file opens.
     detail::suspend_logging(true);
     const bool opened = open_file(s.file, s.path.c_str(), s.mode);
@@ -347,11 +406,15 @@ bool LogFileBuf::flush_(int_type c) {
         ok = ok || !s.write_failed;
         // Errors and warnings are written at once, so that they are in the file whatever happens
         // next; other records when a block has gathered or some time has passed. A held file
-        // takes nothing until it is opened.
-        const bool due = s.record_kind == kLogError || s.record_kind == kLogWarning ||
-                         s.unwritten.size() >= kWriteBlock || now_ms() - s.last_write_ms >= kWriteAfterMs;
+        // takes only errors and warnings, at the end of the file already there, until it is
+        // opened.
+        const bool urgent = s.record_kind == kLogError || s.record_kind == kLogWarning;
+        const bool due =
+            urgent || s.unwritten.size() >= kWriteBlock || now_ms() - s.last_write_ms >= kWriteAfterMs;
         if (due && !s.held)
             ok = s.write_unwritten() || s.debugger;
+        else if (urgent && s.held)
+            s.append_while_held();
     }
     setp(s.buffer.get(), s.buffer.get() + s.buffer_size - 2);
     return ok;

@@ -129,11 +129,22 @@ bool ConfigRegistry::sync_all() {
 
 bool ConfigRegistry::load(const char* file_name) {
     sections_.clear();
+    load_problem_.clear();
     Lark::XMLParser parser;
     if (!file_name || !parser.OpenFile(file_name))
         return false;
     Lark::XMLElement element;
+    // Elements open and elements seen: a file cut short after a whole element parses to its end,
+    // its root still open.
+    int open_elements = 0;
+    bool any_element = false;
     while (parser.NextElement(&element)) {
+        if (element.type == Lark::ElementStart) {
+            ++open_elements;
+            any_element = true;
+        } else if (element.type == Lark::ElementEnd) {
+            --open_elements;
+        }
         if (element.type != Lark::ElementStart || element.attributes.empty())
             continue;
         // The root element is a section named after it; below it the root's name is dropped.
@@ -142,6 +153,13 @@ bool ConfigRegistry::load(const char* file_name) {
         for (const auto& [name, value] : element.attributes)
             section.emplace_back(parser.NarrowText(name), ConfigAttribute(parser.NarrowText(value)));
     }
+    if (parser.failed)
+        load_problem_ =
+            parser.NarrowText(parser.error_text) + " at line " + std::to_string(parser.line_number);
+    else if (!any_element)
+        load_problem_ = "no element at all";
+    else if (open_elements > 0)
+        load_problem_ = "the file ends inside an element at line " + std::to_string(parser.line_number);
     return true;
 }
 

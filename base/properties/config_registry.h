@@ -57,8 +57,17 @@ public:
     bool sync_all();
 
     // Empties the sections and reads the file; false when it cannot be opened. A malformed file
-    // keeps the sections read before the error.
+    // keeps the sections read before the error, which load_problem() then tells.
     bool load(const char* file_name);
+    // Empties the sections, as a load of nothing.
+    void clear() noexcept {
+        sections_.clear();
+        load_problem_.clear();
+    }
+    // Why the last load did not read a whole file: the parser's reason and the line it stopped
+    // at, a file that ends inside an element (cut short) or holds none; empty when it read a
+    // whole file or could not open it.
+    const std::string& load_problem() const noexcept { return load_problem_; }
     // Writes every section; false (with a log record) when the file cannot be written.
     bool save(const char* file_name) const;
 
@@ -95,6 +104,7 @@ private:
 
     std::vector<BasicConfigValue*> values_;
     std::map<std::string, Section> sections_;
+    std::string load_problem_;
 };
 
 }  // namespace ostra::lark

@@ -461,7 +461,8 @@ void LarkAppBase::Shutdown() {
         mMusicInterface->StopAllTracks();
     if (mMainWindow)
         ShowWindow(mMainWindow, SW_HIDE);
-    if (mRegistryRead)
+    // A start that failed has nothing of its own to keep: the registry stays as it was.
+    if (mRegistryRead && mRunBegun)
         WriteToRegistry();
 }
 
@@ -478,6 +479,14 @@ void LarkAppBase::OnAnotherInstance() {
         std::fprintf(stderr, "%s\n", text.c_str());
         std::fflush(stderr);
         std::exit(kExitAnotherInstance);
+    }
+    // Without a display this copy brings nothing to the front for the one who started it: it fails
+    // as every start without a window does (the window system has said why on the standard error
+    // and in the log), rather than passing for a copy that handed over to the running one.
+    if (GetSystemMetrics(SM_CMONITORS) == 0) {
+        detail::AppLog().record() << "No window can be shown beside the running copy: the run ends."
+                                  << std::endl;
+        std::exit(detail::kExitNoWindowSystem);
     }
     PostMessageW(HWND_BROADCAST, mNotifyMessage, 0, 0);
     std::exit(0);

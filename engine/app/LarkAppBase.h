@@ -117,6 +117,12 @@ public:
     virtual void BeforeFirstWindow() {}
     virtual bool HandleChangeDir(const std::string& folder);
     virtual void OnAnotherInstance();
+    // The start is over and the run goes on: the program says so once its window is made, Start
+    // says so itself. From here on the registry marks the run in progress until its orderly end,
+    // and the end writes the settings the run keeps; a start that fails before writes none of the
+    // user's files. Does nothing after the first call.
+    virtual void BeginRun();
+    bool HasRunBegun() const { return mRunBegun; }
     virtual void OnNotifyMessage(WPARAM wParam, LPARAM lParam);
     virtual void OnCloseRequest() {}
     virtual bool HandleHotKey(int key, bool ctrl, bool alt);
@@ -591,6 +597,7 @@ protected:
     bool mInitialized = false;
     bool mRunning = false;
     bool mRegistryRead = false;
+    bool mRunBegun = false;          // BeginRun: the start is over, the end writes the settings
     bool mDemoDiscarded = false;     // DiscardDemo: the end writes no demo
     bool mAppDataFolderSet = false;  // Init set the application data folder (cleared again at the end)
     bool mWindowDisabled = false;

@@ -33,6 +33,7 @@ namespace Lark {
 void LarkAppBase::Start() {
     if (mShuttingDown)
         return;
+    BeginRun();
     if (platform::chosen_backend() == platform::Backend::headless) {
         InstallCursorPositionSource();
     } else if (!mCursorThreadRunning.load()) {

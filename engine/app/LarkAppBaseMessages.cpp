@@ -288,8 +288,11 @@ void LarkAppBase::DispatchDeferred(const DeferredMessage& m) {
         case WM_SYSKEYDOWN: {
             mLastInput = mLastTimerTick;
             int key = static_cast<int>(m.wParam);
+            // A key held down repeats its key-down (bit 30: it was down before): the screen mode,
+            // which makes the window again, switches at the first one only.
+            const bool repeated = (m.lParam & (LPARAM{1} << 30)) != 0;
             if (m.message == WM_SYSKEYDOWN && key == VK_RETURN) {
-                if (!mWindowedRefused && !mModeToggleRefused) {
+                if (!repeated && !mWindowedRefused && !mModeToggleRefused) {
                     SwitchScreenMode(!mWindowedRequested);
                     for (bool& down : mWidgetManager->mKeyDown)
                         down = false;
@@ -298,7 +301,7 @@ void LarkAppBase::DispatchDeferred(const DeferredMessage& m) {
                 break;
             }
             if (mWidgetManager->IsKeyDown(VK_CONTROL) && mWidgetManager->IsKeyDown(VK_MENU)) {
-                if (key == VK_RETURN && !(mRecording && mLoadingPause)) {
+                if (key == VK_RETURN && !repeated && !(mRecording && mLoadingPause)) {
                     mLetterbox = !mLetterbox;
                     SwitchScreenMode(mWindowedRequested, true, true);
                 } else if (key == 'D') {

@@ -169,7 +169,14 @@ void LarkAppBase::ReadFromRegistry() {
     if (read("WaitForVSync", &v))
         mWaitForVSync = v != 0;
     read("InProgress", &v);
-    if (!mScreensaver) {
+}
+
+void LarkAppBase::BeginRun() {
+    if (mRunBegun)
+        return;
+    mRunBegun = true;
+    // Written once the start is over, so that a start that fails leaves the registry as it was.
+    if (mRegistryRead && !mScreensaver) {
         DWORD one = 1;
         RegistryWrite("InProgress", REG_DWORD, &one, sizeof one);
     }

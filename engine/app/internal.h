@@ -1,5 +1,5 @@
 // What the application object's files share: its record channel on the default log and the exit
-// code of a refused command line or demo.
+// codes of a refused command line or demo and of a start without a window system.
 #pragma once
 
 #include "base/foundation/log.h"
@@ -14,5 +14,8 @@ inline ostra::LogChannel& AppLog() {
 
 // Process exit code of a refused command line or demo.
 inline constexpr int kExitBadCommandLine = 2;
+// Process exit code of a start that cannot show a window (no display), as the program's own
+// failed start ends.
+inline constexpr int kExitNoWindowSystem = 255;
 
 }  // namespace Lark::detail

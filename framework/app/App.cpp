@@ -456,11 +456,14 @@ App::~App() {
     ProcessSafeDeleteList();
     if (mWidgetManager)
         mWidgetManager->RemoveAllWidgets(true, true);
-    save_user_configuration();
+    // A start that failed leaves the user's files as they were.
+    if (HasRunBegun())
+        save_user_configuration();
     remove_hooks_();
     if (resources::GroupResourceManager* grm = group_resource_manager()) {
         grm->dump_statistics();
-        grm->save_state();
+        if (HasRunBegun())
+            grm->save_state();
         grm->stop();
     }
     set_property_manager_selecter(boost::shared_ptr<PropertyManagerSelecter>());
@@ -556,17 +559,43 @@ void App::load_configuration_() {
     app.sync_all();
 
     // The user's: from its folder, else from where the per-user product folder kept it, else the
-    // program's sample; saved to its folder.
+    // program's sample; saved to its folder. A user's file that does not read whole is kept aside
+    // and the settings start from the sample's (an earlier one of the user's is older still).
     ConfigRegistry& user = ConfigRegistry::user();
     const std::string user_file = user_config_path();
     const std::string earlier = product_user_config_path_();
     const std::string fallback = fallback_user_config_path();
-    if (!user.load(user_file.c_str()) && (earlier == user_file || !user.load(earlier.c_str())) &&
+    bool damaged = false;
+    const auto load_users = [&](const std::string& path) {
+        if (damaged || !user.load(path.c_str()))
+            return false;
+        if (user.load_problem().empty())
+            return true;
+        keep_damaged_configuration_(path, user.load_problem());
+        user.clear();
+        damaged = true;
+        return false;
+    };
+    if (!load_users(user_file) && (earlier == user_file || !load_users(earlier)) &&
         !user.load(fallback.c_str()))
         report_unloaded_configuration("user", {user_file, earlier, fallback});
+    // Saved with the keys it lacked once the start is over (BeginRun), not before: a start that
+    // fails leaves the file as it was.
     user.sync_all();
-    save_configuration(user, user_file);
     on_configuration_loaded();
+}
+
+void App::keep_damaged_configuration_(const std::string& path, const std::string& problem) {
+    const std::string real = platform::resolve_path(path);
+    const std::string aside = real + ".damaged";
+    std::error_code error;
+    std::filesystem::rename(real, aside, error);
+    const std::string text =
+        "The user configuration file " + real + " is damaged (" + problem +
+        "): " + (error ? "it cannot be kept aside (" + error.message() + ")" : "it is kept as " + aside) +
+        ", and the settings start from their defaults.";
+    app_warning_log().record() << text << std::endl;
+    std::fprintf(stderr, "%s: %s\n", mProductName.c_str(), text.c_str());
 }
 
 void App::Init() {
@@ -631,6 +660,13 @@ void App::RegisterResourceLoaders() {
             mResourceRegistry->set_path_localizer(std::make_unique<PathLocalizer>(skin_language()));
     }
     LarkAppBase::RegisterResourceLoaders();
+}
+
+void App::BeginRun() {
+    const bool begun = HasRunBegun();
+    LarkAppBase::BeginRun();
+    if (!begun)
+        save_user_configuration();
 }
 
 void App::MakeWindow() {

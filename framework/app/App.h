@@ -90,6 +90,10 @@ public:
 
     void Init() override;
     void MakeWindow() override;
+    // The start is over: the user configuration is saved (keys it lacked written with their
+    // defaults), and the end saves it and the resource groups' load times ("grm.dat") again. A
+    // start that fails before writes neither.
+    void BeginRun() override;
     bool UpdateApp() override;
     using Lark::LarkAppBase::SwitchScreenMode;
     void SwitchScreenMode(bool windowed, bool three_d, bool force) override;
@@ -140,7 +144,8 @@ public:
     std::string user_config_path() const;
     // Writes the user configuration to its file now, as a new file that replaces the old one in
     // one step, so that a kill right after keeps what was set (a failure is logged); nothing
-    // before the configuration was loaded. The file is written again at the end.
+    // before the configuration was loaded. The file is written again at the end of a run that
+    // began (BeginRun).
     void save_user_configuration() const;
     // The folder the user configuration is kept in (ending in "/"); by default "config/" in the
     // per-user product folder. The user configuration kept there before is still read when the
@@ -169,6 +174,10 @@ private:
     void load_configuration_();
     // The user configuration's place in the per-user product folder.
     std::string product_user_config_path_() const;
+    // A user configuration file that does not read whole: renamed "<file>.damaged", so that the
+    // next save does not replace what the player may still want of it, and told in the log and on
+    // the standard error with the reason.
+    void keep_damaged_configuration_(const std::string& path, const std::string& problem);
     void install_hooks_();
     void remove_hooks_();
 

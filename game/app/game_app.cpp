@@ -30,6 +30,7 @@
 #include "game/core/descriptors_container.h"
 #include "game/core/profile.h"
 #include "game/core/profiles_store.h"
+#include "game/core/safe_save.h"
 #include "game/core/session.h"
 #include "game/core/session_settings.h"
 #include "platform/files.h"
@@ -110,9 +111,14 @@ GameApp::GameApp(gui::ScreenTable screens)
         [](const std::string& group, const std::string& location, int x, int y) {
             lark::WebStatistics::instance().heatmap(group, location, x, y);
         });
+    // A player's file that cannot be saved (a full disk) is told as a home that takes no files is,
+    // and the game goes on: what the files held before stays as it was.
+    core::set_save_failure_handler(
+        [this](const core::SaveFailure& failure) { tell_nothing_kept_(failure.folder, failure.reason); });
 }
 
 GameApp::~GameApp() {
+    core::set_save_failure_handler(nullptr);
     lark::ScreenControl::set_heatmap_sender({});
     if (lark::ScreenSystemHook* hook = screen_system())
         hook->clear();
@@ -199,13 +205,18 @@ void GameApp::Init() {
     // A per-user folder that takes no files keeps nothing of the session: the player hears it
     // once, at the start, instead of finding the progress gone later.
     const std::string folder = lark::product_path();
-    if (const std::string problem = lark::folder_write_problem(folder); !problem.empty()) {
-        ostra::anonymous_log0.record()
-            << "The per-user folder " << folder << " cannot be written: " << problem << std::endl;
-        ShowMessageBox(
-            mProductName + " cannot keep anything in " + folder + " (" + problem +
-                "): the players, their progress and the settings of this session are lost when it ends.",
-            mProductName, MB_OK | MB_ICONWARNING);
+    if (const std::string problem = lark::folder_write_problem(folder); !problem.empty())
+        tell_nothing_kept_(folder, problem);
+    // The player's files found damaged or missing, and what was used instead: told once, before
+    // the first screen.
+    const std::shared_ptr<gui::SessionControl> controller =
+        screens_ ? screens_->get_session_controller() : nullptr;
+    if (core::Session* session = controller ? controller->session() : nullptr;
+        session && !session->load_problems().empty()) {
+        std::string text;
+        for (const std::string& problem : session->load_problems())
+            text += (text.empty() ? "" : "\n") + problem;
+        ShowMessageBox(text, mProductName, MB_OK | MB_ICONWARNING);
     }
 
     if (g_check_updates.value()) {
@@ -354,6 +365,17 @@ void GameApp::abandon_start() {
         screens_ ? screens_->get_session_controller() : nullptr;
     if (core::Session* session = controller ? controller->session() : nullptr)
         session->skip_results_save_at_end();
+}
+
+void GameApp::tell_nothing_kept_(const std::string& folder, const std::string& reason) {
+    if (std::exchange(nothing_kept_told_, true))
+        return;
+    ostra::anonymous_log0.record() << "The per-user folder " << folder << " cannot be written: " << reason
+                                   << std::endl;
+    ShowMessageBox(
+        mProductName + " cannot keep anything in " + folder + " (" + reason +
+            "): the players, their progress and the settings of this session are lost when it ends.",
+        mProductName, MB_OK | MB_ICONWARNING);
 }
 
 void GameApp::close_all_screens() {

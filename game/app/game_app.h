@@ -3,9 +3,12 @@
 // "Varnwick"), its start-up steps, its screen system, its music player and its recovery from
 // errors: an exception thrown during an update rolls back the logged-in profile's open campaign
 // transaction and opens the "root/global-error-screen" notice, whose answer closes the dialogs
-// and the screen on top. The program ends when the last screen closes. Its screens are those of
-// the screen table its creator gives it: the screen system keeps the table, and the session
-// controllers are built over that system when the application makes it.
+// and the screen on top. A per-user folder that takes no files, found at the start or by a save
+// of the player's files that fails (a full disk), is told to the player once, and the game goes
+// on; so are the player's files found damaged or lost at the start, with what was used instead.
+// The program ends when the last screen closes. Its screens are those of the screen table its
+// creator gives it: the screen system keeps the table, and the session controllers are built over
+// that system when the application makes it.
 //
 //     ostra::varnwick::GameApp app(gui::program_screen_table());
 //     app.Init(); app.MakeWindow(); app.Start();
@@ -94,6 +97,9 @@ public:
 
 private:
     void on_update_error_(const std::exception& error);
+    // Tells the player, the first time only, that the folder takes no files for the system's
+    // reason and what of the session is then lost; logged each time it is told.
+    void tell_nothing_kept_(const std::string& folder, const std::string& reason);
 
     gui::ScreenTable screen_table_;
     std::unique_ptr<core::ProfilesStore> profiles_;
@@ -102,6 +108,7 @@ private:
     std::string last_error_;
     std::string last_missing_file_;  // the file the last error found missing, "" when none
     bool ended_by_failure_ = false;
+    bool nothing_kept_told_ = false;  // the player heard that the per-user folder takes no files
     std::string product_version_ = kProductVersion;
     std::vector<std::string> own_parameters_;
 };

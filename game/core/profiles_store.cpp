@@ -39,7 +39,7 @@ ProfilesStore::ProfilesStore(std::string path) : path_(std::move(path)) {
 }
 
 ProfilesStore::~ProfilesStore() {
-    std::string ignored;
+    SaveFailure ignored;
     join_background_(ignored);
     if (!save_at_end_)
         return;
@@ -90,61 +90,69 @@ std::string ProfilesStore::file_bytes(const std::vector<ProfilePtr>& profiles) {
     return buffer.str();
 }
 
-bool ProfilesStore::write_(const std::string& bytes, std::string& error) {
+ProfilesStore::Written ProfilesStore::write_(const std::string& bytes, SaveFailure& failure) {
     if (!ostra::create_directories(path_)) {
-        log_error.record() << "Profiles not saved: cannot create the folder of " << path_ << ": "
-                           << std::strerror(errno) << std::endl;
-        return true;  // logged, not thrown: the old file is intact
+        failure.reason = std::strerror(errno);
+        failure.message = "cannot create the folder of " + path_ + ": " + failure.reason;
+        failure.folder = ostra::system_path(path_.c_str());
+        failure.folder.erase(failure.folder.find_last_of('/') + 1);
+        log_error.record() << "Profiles not saved: " << failure.message << std::endl;
+        return Written::folder_refused;
     }
-    if (save_file_safely(path_, bytes, error, keep_previous_on_save_)) {
+    if (save_file_safely(path_, bytes, failure, keep_previous_on_save_)) {
         keep_previous_on_save_ = true;
-        return true;
+        return Written::yes;
     }
-    log_error.record() << "Profiles not saved: " << error << std::endl;
-    return false;
+    log_error.record() << "Profiles not saved: " << failure.message << std::endl;
+    return Written::failed;
 }
 
-bool ProfilesStore::join_background_(std::string& error) {
+ProfilesStore::Written ProfilesStore::join_background_(SaveFailure& failure) {
     if (!background_.joinable())
-        return true;
+        return Written::yes;
     background_.join();
-    error = std::move(background_error_);
-    background_error_.clear();
-    return !std::exchange(background_failed_, false);
+    failure = std::exchange(background_failure_, SaveFailure());
+    return std::exchange(background_written_, Written::yes);
+}
+
+void ProfilesStore::answer_(Written written, const SaveFailure& failure) {
+    if (written == Written::yes || report_save_failure(failure) || written == Written::folder_refused)
+        return;  // a folder that cannot be made is logged only: the old file is intact
+    OSTRA_THROW_RUNTIME("Failed to save profiles file " + path_ + ": " + failure.message);
 }
 
 void ProfilesStore::save() {
     // A save in the background is older than this one: it goes first. Its failure has been
     // logged; this save writes everything it would have.
-    std::string error;
-    join_background_(error);
-    error.clear();
-    if (!write_(file_bytes(profiles_), error))
-        OSTRA_THROW_RUNTIME("Failed to save profiles file " + path_ + ": " + error);
+    SaveFailure failure;
+    join_background_(failure);
+    failure = SaveFailure();
+    const Written written = write_(file_bytes(profiles_), failure);
+    answer_(written, failure);
 }
 
 void ProfilesStore::save_in_background() {
-    std::string error;
-    join_background_(error);
+    SaveFailure ignored;
+    join_background_(ignored);
     // The bytes are the profiles as they are now; the thread touches nothing else of the store
     // but the file's own state until it is joined.
     background_ = std::thread([this, bytes = file_bytes(profiles_)] {
         try {
-            background_failed_ = !write_(bytes, background_error_);
+            background_written_ = write_(bytes, background_failure_);
         } catch (const std::exception& failure) {
-            background_failed_ = true;
-            background_error_ = failure.what();
+            background_written_ = Written::failed;
+            background_failure_.message = failure.what();
         } catch (...) {
-            background_failed_ = true;
-            background_error_ = "unknown failure";
+            background_written_ = Written::failed;
+            background_failure_.message = "unknown failure";
         }
     });
 }
 
 void ProfilesStore::finish_saves() {
-    std::string error;
-    if (!join_background_(error))
-        OSTRA_THROW_RUNTIME("Failed to save profiles file " + path_ + ": " + error);
+    SaveFailure failure;
+    const Written written = join_background_(failure);
+    answer_(written, failure);
 }
 
 namespace {
@@ -187,9 +195,24 @@ std::string read_profiles(const std::string& path, std::vector<ProfilePtr>& prof
 
 }  // namespace
 
+void ProfilesStore::load_previous_of_missing_() {
+    const std::string previous = previous_file_path(path_);
+    std::vector<ProfilePtr> from_previous;
+    if (!ostra::file_exists(previous) || !read_profiles(previous, from_previous).empty() ||
+        from_previous.empty())
+        return;  // nothing to bring back: a first start
+    profiles_ = std::move(from_previous);
+    load_problem_ = restored_from_previous("The players' file", path_, counted(profiles_.size(), "player"));
+    log_error.record() << load_problem_ << std::endl;
+}
+
 void ProfilesStore::load_() {
-    if (!ostra::file_exists(path_))
+    if (!ostra::file_exists(path_)) {
+        // The next save writes the file from these profiles; the previous copy, which the save
+        // moves aside only an existing file to, stays as it is until then.
+        load_previous_of_missing_();
         return;
+    }
     const std::string problem = read_profiles(path_, profiles_);
     if (problem.empty())
         return;

@@ -14,7 +14,13 @@
 // file that cannot be read completely is copied to "<file>.bad" and the previous copy is loaded
 // when it reads whole; when neither does, the store keeps the larger set of profiles read before
 // the damage. The damage is logged on "Core.Profiles" and kept in load_problem(); the next save
-// then leaves the previous copy as it is.
+// then leaves the previous copy as it is. A missing file beside a previous copy that reads whole
+// (the file lost after its last save) loads that copy, says so in load_problem(), and the next
+// save writes the file again from what was loaded, the previous copy untouched.
+//
+// A save that cannot reach the disk (a full disk, a folder that cannot be made) goes to the
+// save-failure handler (safe_save.h) when one is set, and the game goes on; without one it is
+// answered as save() says.
 #pragma once
 
 #include <memory>
@@ -23,6 +29,7 @@
 #include <vector>
 
 #include "game/core/profile.h"
+#include "game/core/safe_save.h"
 
 namespace ostra::varnwick::core {
 
@@ -47,34 +54,42 @@ public:
     // The last profile takes the index's place; an index out of range does nothing.
     void remove(unsigned index);
 
-    // Writes the whole file. A folder that cannot be made is logged; a file that cannot be
-    // written is logged and thrown as a runtime error naming it. The old file is then intact.
+    // Writes the whole file. A failure is logged and handed to the save-failure handler when one
+    // is set; without one, a folder that cannot be made is only logged and a file that cannot be
+    // written is thrown as a runtime error naming it. The old file is then intact.
     void save();
     // The same save, its bytes taken now, written, flushed to the disk and put in place on another
     // thread: the caller does not wait for the disk. Failures are as save()'s, logged there and
-    // thrown by finish_saves().
+    // answered by finish_saves().
     void save_in_background();
-    // Waits until the save in the background, if any, is on the disk; throws as save() does when it
-    // failed. Nothing to wait for: returns at once.
+    // Waits until the save in the background, if any, is on the disk; answers its failure as save()
+    // does. Nothing to wait for: returns at once.
     void finish_saves();
     // The end of the store writes nothing: a run whose start failed leaves the file and its
     // previous copy as they were. Saves asked for before the end still write.
     void skip_save_at_end() noexcept { save_at_end_ = false; }
 
     const std::string& path() const noexcept { return path_; }
-    // What the load found damaged and what it used instead, naming the files; empty when the
-    // file read whole or was missing.
+    // What the load found damaged or missing and what it used instead, naming the files; empty
+    // when the file read whole, or was missing with no previous copy that reads whole.
     const std::string& load_problem() const noexcept { return load_problem_; }
 
     // The bytes of the file for the profiles (the archive header included).
     static std::string file_bytes(const std::vector<ProfilePtr>& profiles);
 
 private:
+    // How a write ended: on the disk, refused because the file's folder cannot be made, or failed.
+    enum class Written { yes, folder_refused, failed };
+
     void load_();
-    // Saves the bytes; false with the reason when they could not be saved (logged).
-    bool write_(const std::string& bytes, std::string& error);
-    // Waits for the background save; false with its reason when it failed.
-    bool join_background_(std::string& error);
+    // Restores the profiles of the previous copy when the file is missing and the copy reads whole.
+    void load_previous_of_missing_();
+    // Saves the bytes; the failure's reason when they could not be saved (logged).
+    Written write_(const std::string& bytes, SaveFailure& failure);
+    // Waits for the background save; how it ended, with its failure.
+    Written join_background_(SaveFailure& failure);
+    // Hands a failed write to the handler, or answers it as save() says.
+    void answer_(Written written, const SaveFailure& failure);
 
     std::vector<ProfilePtr> profiles_;
     std::string path_;
@@ -82,8 +97,9 @@ private:
     bool keep_previous_on_save_ = true;
     bool save_at_end_ = true;
     std::thread background_;
-    std::string background_error_;  // written by the background thread, read after joining it
-    bool background_failed_ = false;
+    // Written by the background thread, read after joining it.
+    SaveFailure background_failure_;
+    Written background_written_ = Written::yes;
 };
 
 // The configuration value "saves/@profiles" ("saves/profiles.dat" until synchronised).

@@ -46,12 +46,28 @@ std::string read_rows(const std::string& path, std::vector<BestResult>& rows) {
     return {};
 }
 
+// The rows of the previous copy when the file is missing and the copy reads whole, said in the
+// load's problem; nothing otherwise (a first start). The next save writes the file from these rows,
+// and the previous copy, which a save moves aside only an existing file to, stays as it is.
+void load_previous_of_missing(const std::string& path, BestResultsLoad& load) {
+    const std::string previous = previous_file_path(path);
+    std::vector<BestResult> from_previous;
+    if (!ostra::file_exists(previous) || !read_rows(previous, from_previous).empty() || from_previous.empty())
+        return;
+    load.rows = std::move(from_previous);
+    load.problem =
+        restored_from_previous("The best results' file", path, counted(load.rows.size(), "result"));
+    results_log_error.record() << load.problem << std::endl;
+}
+
 }  // namespace
 
 BestResultsLoad load_best_results_checked(const std::string& path) {
     BestResultsLoad load;
-    if (!ostra::file_exists(path))
+    if (!ostra::file_exists(path)) {
+        load_previous_of_missing(path, load);
         return load;
+    }
     const std::string problem = read_rows(path, load.rows);
     if (problem.empty())
         return load;
@@ -93,10 +109,11 @@ std::string best_results_bytes(const std::vector<BestResult>& rows) {
 }
 
 bool save_best_results(const std::string& path, const std::vector<BestResult>& rows, bool keep_previous) {
-    std::string error;
-    if (save_file_safely(path, best_results_bytes(rows), error, keep_previous))
+    SaveFailure failure;
+    if (save_file_safely(path, best_results_bytes(rows), failure, keep_previous))
         return true;
-    results_log_error.record() << "Best results not saved: " << error << std::endl;
+    results_log_error.record() << "Best results not saved: " << failure.message << std::endl;
+    report_save_failure(failure);
     return false;
 }
 

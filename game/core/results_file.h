@@ -15,8 +15,8 @@ namespace ostra::varnwick::core {
 
 struct BestResultsLoad {
     std::vector<BestResult> rows;
-    // What was damaged and what was used instead, naming the files; empty when the file read
-    // whole or was missing.
+    // What was damaged or missing and what was used instead, naming the files; empty when the
+    // file read whole, or was missing with no previous copy that reads whole.
     std::string problem;
     // False after damage: the next save must leave the previous copy as it is.
     bool keep_previous_on_save = true;
@@ -25,12 +25,13 @@ struct BestResultsLoad {
 // The rows in file order; a missing file gives none. A damaged file is copied to "<file>.bad",
 // logged on "Core.Session_Impl_", and the previous copy ("results.prev.bin") is used when it
 // reads whole; when neither does, the larger set of rows read before the damage is used (a row
-// cut short is dropped).
+// cut short is dropped). A missing file beside a previous copy that reads whole gives that copy's
+// rows, said in the problem.
 BestResultsLoad load_best_results_checked(const std::string& path);
 std::vector<BestResult> load_best_results(const std::string& path);
 std::string best_results_bytes(const std::vector<BestResult>& rows);
-// Saves without leaving a half-written file; a failure is logged and answers false, never throws.
-// keep_previous: see save_file_safely.
+// Saves without leaving a half-written file; a failure is logged, handed to the save-failure
+// handler (safe_save.h) and answers false, never throws. keep_previous: see save_file_safely.
 bool save_best_results(const std::string& path, const std::vector<BestResult>& rows,
                        bool keep_previous = true);
 

@@ -27,8 +27,19 @@ bool interrupted(SaveStep step) {
     return interruption() && interruption()(step);
 }
 
-std::string system_error(const char* what, const std::string& path) {
-    return std::string(what) + " " + path + ": " + std::strerror(errno);
+SaveFailureHandler& failure_handler() {
+    static SaveFailureHandler handler;
+    return handler;
+}
+
+// The failure of a step on the path, with errno's reason; the folder is the target's.
+SaveFailure step_failure(const char* what, const std::string& path, const std::string& target) {
+    SaveFailure failure;
+    failure.reason = std::strerror(errno);
+    failure.message = std::string(what) + " " + path + ": " + failure.reason;
+    const std::string::size_type slash = target.find_last_of('/');
+    failure.folder = slash == std::string::npos ? std::string(".") : target.substr(0, slash + 1);
+    return failure;
 }
 
 bool write_all(int fd, const char* data, std::size_t size) {
@@ -81,28 +92,49 @@ void set_save_interruption(SaveInterruption hook) {
     interruption() = std::move(hook);
 }
 
+void set_save_failure_handler(SaveFailureHandler handler) {
+    failure_handler() = std::move(handler);
+}
+
+bool report_save_failure(const SaveFailure& failure) {
+    if (!failure_handler())
+        return false;
+    failure_handler()(failure);
+    return true;
+}
+
 std::string previous_file_path(const std::string& path) {
     const ostra::SplitPath parts = ostra::split_path(path);
     return path.substr(0, parts.extension.first) + ".prev" + path.substr(parts.extension.first);
+}
+
+std::string restored_from_previous(const std::string& file, const std::string& path,
+                                   const std::string& kept) {
+    return file + " " + path + " is missing: the copy kept before its last save, " +
+           previous_file_path(path) + ", is used (" + kept + ").";
+}
+
+std::string counted(std::size_t count, const std::string& word) {
+    return std::to_string(count) + " " + word + (count == 1 ? "" : "s");
 }
 
 bool keep_file_aside(const std::string& path, const std::string& suffix) {
     return copy_file(ostra::system_path(path.c_str()), ostra::system_path((path + suffix).c_str()));
 }
 
-bool save_file_safely(const std::string& path, const std::string& bytes, std::string& error,
+bool save_file_safely(const std::string& path, const std::string& bytes, SaveFailure& failure,
                       bool keep_previous) {
     if (interrupted(SaveStep::create_folders))
         return false;
+    const std::string target = ostra::system_path(path.c_str());
     if (!ostra::create_directories(path)) {
-        error = system_error("cannot create the folder of", path);
+        failure = step_failure("cannot create the folder of", path, target);
         return false;
     }
-    const std::string target = ostra::system_path(path.c_str());
     const std::string temporary = target + ".tmp";
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) {
-        error = system_error("cannot create", temporary);
+        failure = step_failure("cannot create", temporary, target);
         return false;
     }
     if (interrupted(SaveStep::write_temporary)) {
@@ -118,10 +150,10 @@ bool save_file_safely(const std::string& path, const std::string& bytes, std::st
         return false;
     }
     if (!written)
-        error = system_error("cannot write", temporary);
+        failure = step_failure("cannot write", temporary, target);
     if (::close(fd) != 0 && written) {
         written = false;
-        error = system_error("cannot close", temporary);
+        failure = step_failure("cannot close", temporary, target);
     }
     if (!written) {
         ::unlink(temporary.c_str());
@@ -140,7 +172,7 @@ bool save_file_safely(const std::string& path, const std::string& bytes, std::st
     if (interrupted(SaveStep::replace))
         return false;
     if (::rename(temporary.c_str(), target.c_str()) != 0) {
-        error = system_error("cannot replace", target);
+        failure = step_failure("cannot replace", target, target);
         ::unlink(temporary.c_str());
         return false;
     }

@@ -2,8 +2,12 @@
 // either the old or the new contents: the bytes go to "<path>.tmp", are flushed to the disk,
 // the old file is kept as "<name>.prev<extension>" and the temporary file is renamed over the
 // path. The profiles and the best-results files are saved this way.
+//
+// A save that cannot reach the disk (a full disk, a read-only folder) is handed to the save-failure
+// handler when one is set: the game tells the player once and goes on, the old file intact.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -16,15 +20,38 @@ enum class SaveStep { create_folders, write_temporary, flush_temporary, keep_pre
 using SaveInterruption = std::function<bool(SaveStep step)>;
 void set_save_interruption(SaveInterruption interruption);
 
-// False with the reason in `error` when the file could not be saved (the old file is then as
+// Why a file could not be saved: the whole message naming the file, and the folder it was to go
+// to with the system's reason ("No space left on device"). All empty for a save stopped by the
+// test's interruption, which stands for a kill.
+struct SaveFailure {
+    std::string message;
+    std::string folder;
+    std::string reason;
+};
+
+// False with the reason in `failure` when the file could not be saved (the old file is then as
 // it was). The path goes through the platform's resolver. With keep_previous false the old
 // file is not moved to the previous-file name: a damaged file must not replace a previous copy
 // that is the last one known to be good.
-bool save_file_safely(const std::string& path, const std::string& bytes, std::string& error,
+bool save_file_safely(const std::string& path, const std::string& bytes, SaveFailure& failure,
                       bool keep_previous = true);
+
+// Who hears of a player's file that could not be saved: called on the thread that asked for the
+// save (for a save in the background, the one that finishes it). Null to clear; without a handler
+// each saver answers its failure as its header says.
+using SaveFailureHandler = std::function<void(const SaveFailure& failure)>;
+void set_save_failure_handler(SaveFailureHandler handler);
+// Hands the failure to the handler; false when none is set.
+bool report_save_failure(const SaveFailure& failure);
 
 // "<folder>/<name>.prev<extension>": where the previous contents are kept.
 std::string previous_file_path(const std::string& path);
+
+// The words that tell the player of a missing file whose previous copy is used instead: `file`
+// names it ("The players' file"), `kept` says what the copy holds ("3 players").
+std::string restored_from_previous(const std::string& file, const std::string& path, const std::string& kept);
+// "1 player", "3 players": the count and the word, with an "s" after any count but 1.
+std::string counted(std::size_t count, const std::string& word);
 
 // Copies the file to the path with the suffix (a damaged file kept aside before anything
 // overwrites it); false when it could not be copied.

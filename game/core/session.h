@@ -131,8 +131,8 @@ public:
     // failed leaves their file and its previous copy as they were.
     void skip_results_save_at_end();
 
-    // The damage found in the player's files when the session started (the profiles and the
-    // best-results files), one message per file naming it and what was used instead; the game
+    // The damage or loss found in the player's files when the session started (the profiles and
+    // the best-results files), one message per file naming it and what was used instead; the game
     // shows them to the player. Empty when every file read whole.
     const std::vector<std::string>& load_problems() const;
 

@@ -92,7 +92,10 @@ void set_last_logged(const std::string& name) {
 }
 
 std::string user_path(const std::string& relative) {
-    return user_folder() + "/" + relative;
+    const std::string& folder = user_folder();
+    // A folder given with its "/" (the application's product path) is not given a second one: the
+    // path is shown to the player.
+    return folder + (!folder.empty() && folder.back() == '/' ? "" : "/") + relative;
 }
 void set_user_folder(const std::string& folder) {
     user_folder() = folder;

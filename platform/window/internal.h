@@ -93,6 +93,10 @@ struct WindowState {
     // Keyboard: bit 0x80 pressed, bit 0x01 toggled; read from any thread by GetAsyncKeyState.
     std::array<std::atomic<std::uint8_t>, 256> keys{};
     LPARAM last_key_lparam = 0;
+    // Keys whose key-up came for no window (the window system lets go of every key of a window
+    // it takes away): their next key-down, the key still held as the next window gets the
+    // keyboard, is no new press. Message thread only.
+    std::array<bool, 256> released_with_window{};
     // Mouse: held buttons as MK_ flags, the window the cursor is in, the last click.
     WPARAM buttons = 0;
     HWND mouse_window = nullptr;

@@ -248,8 +248,13 @@ void key_event(const InputEvent& e, bool down) {
         lparam |= LPARAM{1} << 24;
     if (alt && !ctrl)
         lparam |= LPARAM{1} << 29;
-    if (down ? was_down : true)
+    // Bit 30: the key was down before. A repeat the window system reports counts too, and so does
+    // a key-down that follows a key-up that came for no window: the window was taken away while
+    // the key was held (a mode switch makes the window again), and the key is held still.
+    bool& released_with_window = s.released_with_window[vk];
+    if (down ? was_down || e.repeat || released_with_window : true)
         lparam |= LPARAM{1} << 30;
+    released_with_window = !down && target == nullptr;
     if (!down)
         lparam |= LPARAM{1} << 31;
     lparam &= 0xFFFFFFFF;
@@ -647,6 +652,7 @@ void reset_input_state() {
     for (auto& key : s.keys)
         key.store(0);
     s.last_key_lparam = 0;
+    s.released_with_window.fill(false);
     s.buttons = 0;
     s.mouse_window = nullptr;
     s.mouse_client = POINT{};

@@ -1186,8 +1186,13 @@ int GetSystemMetrics(int index) {
         case SM_CXDOUBLECLK:
         case SM_CYDOUBLECLK:
             return 4;
-        case SM_CMONITORS:
-            return 1;
+        case SM_CMONITORS: {
+            // None where the window system shows no screen (no display to reach).
+            int width = 0;
+            int height = 0;
+            platform::detail::window_driver().screen_size(width, height);
+            return width > 0 && height > 0 ? 1 : 0;
+        }
         case SM_TABLETPC:
             return 0;
         default:

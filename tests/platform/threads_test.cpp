@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "platform/threads.h"
 #include "platform/time.h"
+#include "platform/types.h"
 
 TEST(CriticalSectionTest, ReentrantAndExclusive) {
     CRITICAL_SECTION section;
@@ -173,4 +175,36 @@ TEST(NamedMutex, FreeAgainWhenTheOwnerCloses) {
     CloseHandle(first);
     platform::InstanceGuard again(name);
     EXPECT_TRUE(again.owned());
+}
+
+namespace {
+std::atomic<int> g_priority_diagnostics{0};
+void count_priority_diagnostic(const char*) {
+    ++g_priority_diagnostics;
+}
+}  // namespace
+
+// An ordinary user may not raise a thread's priority: every such user meets the refusal at every
+// start, no fault, so the call answers TRUE and nothing is told (no line in the user's log each
+// session). Run as user "nobody" in a child process where the test runs as root.
+TEST(Threads, AnOrdinaryUsersPriorityRefusalIsNotTold) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (getuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(100);
+        platform::set_diagnostic_sink(&count_priority_diagnostic);
+        const bool answered = SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_HIGHEST) != FALSE;
+        bool critical_answered = false;
+        std::thread([&] {
+            critical_answered = SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_TIME_CRITICAL) != FALSE;
+        }).join();
+        _exit(answered && critical_answered ? std::min(g_priority_diagnostics.load(), 99) : 101);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_NE(WEXITSTATUS(status), 100) << "the child could not become an ordinary user";
+    ASSERT_NE(WEXITSTATUS(status), 101) << "a refused priority answered FALSE";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "diagnostics written";
 }

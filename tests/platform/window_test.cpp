@@ -210,6 +210,43 @@ TEST_P(SdlTranslationTest, GivesTheMessagesAWindowsProgramReceives) {
     EXPECT_EQ(input_seen(), c.expected) << c.name;
 }
 
+// A key held while its window is taken away and made again (a switch of the screen mode): the
+// window system lets go of the window's keys (a key-up for no window), then, as the new window gets
+// the keyboard, presses the keys still held again (SDL does) and goes on repeating them as its own
+// repeats or as presses. None of those key-downs is a new press: each is marked as a key that was
+// down before (bit 30). The key's real release reaches the new window, and the next press is a new
+// one.
+TEST_F(WindowTest, AKeyHeldWhileItsWindowIsMadeAgainIsNoNewPress) {
+    const auto enter = [](bool down, bool repeat = false) {
+        platform::detail::InputEvent e;
+        e.kind =
+            down ? platform::detail::InputEvent::Kind::key_down : platform::detail::InputEvent::Kind::key_up;
+        e.vk = VK_RETURN;
+        e.repeat = repeat;
+        platform::detail::inject_input_event(e);
+        pump();
+    };
+    enter(true);
+    DestroyWindow(window_);
+    enter(false);  // let go for the window that went
+    window_ = make_window(L"Recorder", CS_DBLCLKS);
+    hl::focus(window_);
+    pump();
+    g_seen.clear();
+    enter(true);  // pressed again for the new window, the key held still
+    enter(true, true);
+    enter(false);  // the real release
+    enter(true);
+    EXPECT_EQ(input_seen(),
+              (std::vector<Expected>{{WM_KEYDOWN, VK_RETURN, key_lparam(0x1C, false, false, true)},
+                                     {WM_CHAR, '\r', key_lparam(0x1C, false, false, true)},
+                                     {WM_KEYDOWN, VK_RETURN, key_lparam(0x1C, false, false, true)},
+                                     {WM_CHAR, '\r', key_lparam(0x1C, false, false, true)},
+                                     {WM_KEYUP, VK_RETURN, key_lparam(0x1C, false, false, true, true)},
+                                     {WM_KEYDOWN, VK_RETURN, key_lparam(0x1C)},
+                                     {WM_CHAR, '\r', key_lparam(0x1C)}}));
+}
+
 const LPARAM kScreen55 = MAKELPARAM(105, 205);  // client (5, 5) on the screen
 
 INSTANTIATE_TEST_SUITE_P(
@@ -613,6 +650,11 @@ TEST_F(WindowTest, WindowSystemNoticesBecomeMessages) {
                                            {WM_SIZE, SIZE_RESTORED, MAKELPARAM(800, 600)},
                                            {WM_DISPLAYCHANGE, 32, MAKELPARAM(1280, 1024)}}));
     EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1280);
+    // One monitor while the window system shows a screen, none when it shows none (no display).
+    EXPECT_EQ(GetSystemMetrics(SM_CMONITORS), 1);
+    platform::headless::set_screen_size(0, 0);
+    EXPECT_EQ(GetSystemMetrics(SM_CMONITORS), 0);
+    platform::headless::set_screen_size(1280, 1024);
     RECT r{};
     GetWindowRect(window_, &r);
     EXPECT_EQ(r.left, 300);

@@ -356,8 +356,9 @@ int run_program(int argc, char** argv) {
     // that they are found from wherever the program was started. They are only read: the logs go
     // to the user's state folder, each session's log started afresh (the last one kept as
     // "varnwick.prev.log") whether or not it records anything, once its start has got going. Until
-    // then the log is held: a start that fails adds its records to the last session's log and
-    // leaves the logs where they are.
+    // then the log is held: a start that fails adds its records to the last session's log (its
+    // errors and warnings at once, so that a start killed leaves them there too) and leaves the
+    // logs where they are.
     std::string folder;
     PathBuffer module;
     if (module_file_name(module) > 0)
@@ -406,8 +407,11 @@ int run_program(int argc, char** argv) {
             return kExitStartFailed;
         }
         started = !app->ended_by_failure();
-        if (started)
+        if (started) {
+            // From here on the run keeps what it writes: its log, its settings, its load times.
             start_default_log();
+            app->BeginRun();
+        }
         if (options.script_file.empty())
             app->Start();
         else

@@ -142,31 +142,44 @@ TEST_F(LogFile, ThePreviousLogIsKeptAndALockedLogFallsBackToANumberedName) {
     }
 }
 
-// A held log (a program whose start has not got going yet) writes nothing, errors included,
-// until it is opened: a start that goes on opens it as a new session's log, the last one kept as
-// ".prev"; one that ends first adds its records to the last session's log and leaves both logs
-// where they are. A second program writing the log meanwhile makes the failed start take the
-// numbered name, as a new log would.
-TEST_F(LogFile, AHeldLogStartsAfreshOnlyWhenOpened) {
+// A held log (a program whose start has not got going yet) keeps its records in memory until it
+// is opened, but an error is added at once to the end of the last session's log, so that a start
+// killed then leaves it there: a start that goes on opens a new session's log with every record,
+// the last one kept as ".prev" as it was before the start; one that ends first adds its records to
+// the last session's log and leaves both logs where they are. A second program writing the log
+// meanwhile makes the start take the numbered name, as a new log would. Where no session has
+// logged yet, a start that goes on leaves no previous log.
+TEST_F(LogFile, AHeldLogWritesErrorsAtOnceAndStartsAfreshOnlyWhenOpened) {
     const struct {
         const char* name;
+        const char* last;   // the last session's log, null when there is none
         bool opened;        // the start went on
         bool other_writer;  // another program holds the log
+        const char* at_once_file;
+        const char* at_once;  // that file right after the error
         const char* log;
-        const char* previous;
+        const char* previous;  // null when absent
         const char* numbered;  // "run_1.log", "" when absent
     } cases[] = {
-        {"a start that goes on", true, false, "[Run] error: failed\n[Run] later\n", "last\n", ""},
-        {"a start that ends first", false, false, "last\n[Run] error: failed\n[Run] later\n", "before\n", ""},
-        {"a start that ends first beside a running program", false, true, "last\n", "before\n",
-         "[Run] error: failed\n[Run] later\n"},
+        {"a start that goes on", "last\n", true, false, "run.log", "last\n[Run] error: failed\n",
+         "[Run] error: failed\n[Run] later\n", "last\n", ""},
+        {"a start that ends first", "last\n", false, false, "run.log", "last\n[Run] error: failed\n",
+         "last\n[Run] error: failed\n[Run] later\n", "before\n", ""},
+        {"a start that ends first beside a running program", "last\n", false, true, "run_1.log",
+         "[Run] error: failed\n", "last\n", "before\n", "[Run] error: failed\n[Run] later\n"},
+        {"an empty last log, a start that goes on", "", true, false, "run.log", "[Run] error: failed\n",
+         "[Run] error: failed\n[Run] later\n", "", ""},
+        {"the first start, which goes on", nullptr, true, false, "run.log", "[Run] error: failed\n",
+         "[Run] error: failed\n[Run] later\n", nullptr, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TempFolder dir;
         const std::string path = dir / "run.log";
-        write_file(dir / "run.prev.log", "before\n");
-        write_file(path, "last\n");
+        if (c.last) {
+            write_file(dir / "run.prev.log", "before\n");
+            write_file(path, c.last);
+        }
         ostra::File running;
         if (c.other_writer)
             ASSERT_TRUE(running.open(path.c_str(), ostra::open_mode::out | ostra::open_mode::app));
@@ -177,7 +190,7 @@ TEST_F(LogFile, AHeldLogStartsAfreshOnlyWhenOpened) {
             ostra::LogChannel info(&stream, "Run", ostra::kLogInfoFlag, 0);
             buffer.hold();
             error.record() << "failed" << std::endl;
-            EXPECT_EQ(read_file(path), "last\n") << "nothing written while held";
+            EXPECT_EQ(read_file(dir / c.at_once_file), c.at_once) << "the error is in a file at once";
             EXPECT_EQ(buffer.opened_path(), "");
             if (c.opened)
                 EXPECT_TRUE(buffer.open_now());
@@ -185,7 +198,10 @@ TEST_F(LogFile, AHeldLogStartsAfreshOnlyWhenOpened) {
         }
         running.close();
         EXPECT_EQ(read_file(path), c.log);
-        EXPECT_EQ(read_file(dir / "run.prev.log"), c.previous);
+        const bool previous = std::filesystem::exists(dir / "run.prev.log");
+        EXPECT_EQ(previous, c.previous != nullptr);
+        if (previous && c.previous)
+            EXPECT_EQ(read_file(dir / "run.prev.log"), c.previous);
         const bool numbered = std::filesystem::exists(dir / "run_1.log");
         EXPECT_EQ(numbered ? read_file(dir / "run_1.log") : std::string(), c.numbered);
     }

@@ -198,6 +198,35 @@ TEST(ConfigRegistry, MalformedFileKeepsTheSectionsBeforeTheError) {
     EXPECT_EQ(registry.get_string("a/@y"), "2");
     EXPECT_EQ(registry.get_string("b/@z"), "3");
     EXPECT_FALSE(registry.has("d/@w"));
+    EXPECT_NE(registry.load_problem().find("at line 1"), std::string::npos) << registry.load_problem();
+}
+
+// What a load tells of a file that does not read whole, the line it stopped at named; a whole file,
+// or one that cannot be opened, tells nothing. The next load starts afresh.
+TEST(ConfigRegistry, ALoadTellsWhyAFileDoesNotReadWhole) {
+    const struct {
+        const char* name;
+        const char* text;
+        bool damaged;
+    } cases[] = {
+        {"whole", "<?xml version=\"1.0\"?>\r\n<root>\r\n<a x=\"1\"/>\r\n</root>\r\n", false},
+        {"an end tag of another element", "<root>\n<a x=\"1\">\n</b>\n</root>\n", true},
+        {"cut inside a value", "<root>\n<a x=\"1", true},
+        {"cut inside a tag", "<root>\n<a x=", true},
+        {"cut after a whole element", "<root>\n<a x=\"1\"/>\n", true},
+        {"empty", "", true},
+        {"a declaration alone", "<?xml version=\"1.0\"?>\n", true},
+        {"not XML", "\x01\x02\x03 not a configuration < at all", true},
+    };
+    test_support::TempFolder scratch;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ConfigRegistry registry;
+        EXPECT_TRUE(registry.load(scratch.write("file.cfg.xml", c.text).c_str()));
+        EXPECT_EQ(!registry.load_problem().empty(), c.damaged) << registry.load_problem();
+        EXPECT_FALSE(registry.load(scratch.path("missing.cfg.xml").c_str()));
+        EXPECT_EQ(registry.load_problem(), "");
+    }
 }
 
 // Values register with the process-wide registries; the keys here are this test's own.

@@ -498,8 +498,8 @@ public:
         mCommandLineParsed = true;  // the test program's switches are not the game's
         mTitle = L"VarnwickServicesTest" + std::to_wstring(getpid());
     }
-    void Deliver(HWND window, UINT message, WPARAM wParam) {
-        HandleMessage(window, message, wParam, 0);
+    void Deliver(HWND window, UINT message, WPARAM wParam, LPARAM lParam = 0) {
+        HandleMessage(window, message, wParam, lParam);
         ProcessDeferredMessages(false);
     }
     void RefuseToggle() { mModeToggleRefused = true; }
@@ -530,6 +530,25 @@ TEST_F(ServicesTest, AltEnterAsksForFullScreenUnlessRefused) {
         EXPECT_FALSE(app.IsShuttingDown());
         EXPECT_TRUE(platform::headless::shown_message_boxes().empty());
     }
+}
+
+// A held Alt+Enter repeats its key-down, each repeat marked as a key that was down before (bit 30
+// of lParam): the mode switches at the first press only, and the repeats make no new window; the
+// next press, after the key came up, switches back.
+TEST_F(ServicesTest, AHeldAltEnterSwitchesTheModeOnce) {
+    constexpr LPARAM kRepeat = LPARAM{1} << 30;
+    WindowedApp app;
+    app.Init();
+    ASSERT_TRUE(app.IsInitialised());
+    app.Deliver(app.GetWindow(), WM_SYSKEYDOWN, VK_RETURN);
+    ASSERT_FALSE(app.IsWindowed());
+    for (int repeat = 0; repeat < 5; ++repeat) {
+        app.Deliver(app.GetWindow(), WM_SYSKEYDOWN, VK_RETURN, kRepeat);
+        EXPECT_FALSE(app.IsWindowed()) << "repeat " << repeat;
+    }
+    app.Deliver(app.GetWindow(), WM_SYSKEYUP, VK_RETURN);
+    app.Deliver(app.GetWindow(), WM_SYSKEYDOWN, VK_RETURN);
+    EXPECT_TRUE(app.IsWindowed());
 }
 
 // The program's own generator (the one the game and demos draw from) starts from the clock

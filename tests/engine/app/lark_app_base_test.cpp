@@ -287,13 +287,45 @@ TEST_F(AppTest, RegistrySettingsRoundTrip) {
         EXPECT_EQ(app.mPreferredY, 45);
         EXPECT_TRUE(app.mCustomCursors);
         EXPECT_TRUE(app.mWaitForVSync);
-        // A run in progress says so until its settings are written at the end.
+        // A run in progress says so from the end of its start until its settings are written at
+        // the end; reading them marks nothing.
         DWORD type = 0, value = 0, length = sizeof value;
+        ASSERT_TRUE(app.RegistryRead("InProgress", &type, &value, &length));
+        EXPECT_EQ(value, 0u);
+        app.BeginRun();
         ASSERT_TRUE(app.RegistryRead("InProgress", &type, &value, &length));
         EXPECT_EQ(value, 1u);
         app.WriteToRegistry();
         ASSERT_TRUE(app.RegistryRead("InProgress", &type, &value, &length));
         EXPECT_EQ(value, 0u);
+    }
+}
+
+// A start that fails (its window never made, its game's files missing) ends without writing the
+// registry: its values stay as the last run left them, or absent on a first start. A run whose
+// start is over marks itself in progress and writes its settings at the end.
+TEST_F(AppTest, TheRegistryIsWrittenOnlyByARunWhoseStartIsOver) {
+    for (const bool begun : {false, true}) {
+        SCOPED_TRACE(begun ? "the start is over" : "the start failed");
+        test_support::TempFolder home("varnwick-registry");
+        const test_support::PrivateUserFolders folders(test_support::user_folders_in(home.root()));
+        const std::string key = "Ostravel42\\FailedStart" + std::to_string(getpid());
+        {
+            LoopApp app;
+            app.mRegKey = key;
+            app.ReadFromRegistry();
+            if (begun)
+                app.BeginRun();
+            app.SetMusicVolume(0.4);
+            app.Shutdown();
+        }
+        LoopApp app;
+        app.mRegKey = key;
+        DWORD type = 0, value = 0, length = sizeof value;
+        EXPECT_EQ(app.RegistryRead("MusicVolume", &type, &value, &length), begun);
+        EXPECT_EQ(app.RegistryRead("InProgress", &type, &value, &length), begun);
+        if (begun)
+            EXPECT_EQ(value, 0u) << "ended in order";
     }
 }
 

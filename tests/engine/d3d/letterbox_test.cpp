@@ -7,6 +7,8 @@ namespace {
 
 using namespace Lark;
 
+// A screen whose shape is within 0.2 of 4:3 in width / height (5:4 at 1280 x 1024, 3:2 at 1440 x
+// 960) is filled, the picture stretched a little; one further off (16:10, 16:9) gets black bars.
 TEST(Letterbox, DrawnRectangle) {
     const struct {
         int cw, ch;
@@ -17,6 +19,7 @@ TEST(Letterbox, DrawnRectangle) {
         {1280, 1024, false, {0, 0, 1280, 1024}}, {1920, 1080, false, {240, 0, 1680, 1080}},
         {1920, 1080, true, {0, 0, 1920, 1080}},  {800, 1200, false, {0, 300, 800, 900}},
         {1366, 768, false, {171, 0, 1195, 768}}, {0, 0, false, {0, 0, 0, 0}},
+        {1440, 960, false, {0, 0, 1440, 960}},   {1680, 1050, false, {140, 0, 1540, 1050}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ComputeDrawnRect(c.cw, c.ch, 800, 600, c.stretch), c.expected) << c.cw << "x" << c.ch;

@@ -2,6 +2,7 @@
 // files, the hooks it fills and clears, and the screen system it drives.
 #include <gtest/gtest.h>
 
+#include "base/properties/config_registry.h"
 #include "base/properties/config_value.h"
 #include "base/resources/group_resource_manager.h"
 #include "engine/media/resource_sound.h"
@@ -23,7 +24,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -90,7 +93,8 @@ protected:
 
 // The program's folder is only read (an installed one may not be writable): a first run with no
 // files there writes nothing into it, keeps the publisher file and the user configuration in the
-// per-user folders and takes the application configuration's defaults in memory.
+// per-user folders and takes the application configuration's defaults in memory. The user
+// configuration is written once the start is over (BeginRun), not while it may still fail.
 TEST_F(AppStartup, FirstRunWritesOnlyPerUserFilesAndFillsItsHooksUntilTeardown) {
     ScreenCalls calls;
     std::string user_config;
@@ -105,6 +109,8 @@ TEST_F(AppStartup, FirstRunWritesOnlyPerUserFilesAndFillsItsHooksUntilTeardown) 
         EXPECT_NE(publisher.find("language=\"en\""), std::string::npos) << publisher;
         user_config = app.user_config_path();
         EXPECT_EQ(user_config, tmp_ / "home/Ostravel42/Varnwick/ostravel42/config/config_user.cfg.xml");
+        EXPECT_FALSE(std::filesystem::exists(user_config)) << "written once the start is over";
+        app.BeginRun();
         EXPECT_TRUE(std::filesystem::exists(user_config));
 
         // Hooks: the group resource manager is the shared registry; demo values have a store.
@@ -153,10 +159,112 @@ TEST_F(AppStartup, FirstRunWritesOnlyPerUserFilesAndFillsItsHooksUntilTeardown) 
         ASSERT_TRUE(app.IsInitialised());
         EXPECT_EQ(app.publisher(), "acme");
         EXPECT_EQ(app.user_config_path(), tmp_ / "config-home/shop/config_user.cfg.xml");
+        app.BeginRun();
     }
     EXPECT_EQ(test_support::read_file(app_config), app_text);
     EXPECT_EQ(test_support::read_file(own_publisher), publisher_text);
     EXPECT_TRUE(std::filesystem::exists(tmp_ / "config-home/shop/config_user.cfg.xml"));
+}
+
+// The regular files of a user's data and configuration folders under `root`, by their path inside
+// it, with their bytes and times.
+std::map<std::string, std::pair<std::string, std::filesystem::file_time_type>> user_files(
+    const std::string& root) {
+    std::map<std::string, std::pair<std::string, std::filesystem::file_time_type>> files;
+    for (const char* folder : {"home", "config-home"}) {
+        std::error_code error;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(root + "/" + folder, error))
+            if (entry.is_regular_file())
+                files[std::filesystem::relative(entry.path(), root).string()] = {
+                    test_support::read_file(entry.path()), entry.last_write_time()};
+    }
+    return files;
+}
+
+// A start that fails after the application's Init (its window or its game's files missing) ends
+// without writing the user's files: on a first start none of them exists afterwards (the user
+// configuration, "grm.dat", the registry), and a later one leaves them as they were, bytes and
+// times. A run whose start is over writes them at its end.
+TEST_F(AppStartup, AStartThatFailsWritesNoneOfTheUsersFiles) {
+    tmp_.write("program/publisher/app.xml",
+               "<?xml version=\"1.0\"?>\n<app language=\"en\" publisher=\"acme\"/>\n");
+    for (const bool earlier : {false, true}) {
+        for (const bool begun : {false, true}) {
+            SCOPED_TRACE(std::string(earlier ? "a later start" : "the first start") +
+                         (begun ? ", which is over" : ", which fails"));
+            ostra::lark::forget_paths();
+            const std::string root =
+                tmp_ / (std::string("user-") + (earlier ? "a" : "b") + (begun ? "1" : "0"));
+            const test_support::PrivateUserFolders folders(test_support::user_folders_in(root));
+            if (earlier) {
+                ScreenCalls calls;
+                TestApp app(program_, &calls);
+                app.Init();
+                app.BeginRun();
+            }
+            const auto before = user_files(root);
+            ASSERT_EQ(before.empty(), !earlier);
+            {
+                ScreenCalls calls;
+                TestApp app(program_, &calls);
+                app.Init();
+                ASSERT_TRUE(app.IsInitialised());
+                if (begun)
+                    app.BeginRun();
+            }
+            const auto after = user_files(root);
+            if (!begun) {
+                EXPECT_TRUE(after == before) << after.size() << " files, " << before.size() << " before";
+                continue;
+            }
+            for (const char* file :
+                 {"home/Ostravel42/Varnwick/acme/config/config_user.cfg.xml",
+                  "home/Ostravel42/Varnwick/acme/grm.dat",
+                  "config-home/varnwick/registry/HKEY_CURRENT_USER/SOFTWARE/Ostravel42/Varnwick/.values"})
+                EXPECT_TRUE(after.count(file)) << file << " not written";
+        }
+    }
+}
+
+// A user configuration that does not read whole is kept aside as "<file>.damaged", its bytes as
+// they were, named with the reason on the standard error; the settings start from their defaults
+// (none of the damaged file's is read), and the file written once the start is over reads whole.
+// The same for one an earlier version kept in the per-user data folder.
+TEST_F(AppStartup, ADamagedUserConfigurationIsKeptAsideAndNamed) {
+    const std::string damaged = "<?xml version=\"1.0\"?>\r\n<root>\r\n<test_startup kept=\"1\"/>\r\n<b x=\"";
+    for (const bool earlier_version : {false, true}) {
+        SCOPED_TRACE(earlier_version ? "kept by an earlier version" : "in the user's configuration folder");
+        ostra::lark::forget_paths();
+        const std::string root = tmp_ / (earlier_version ? "earlier" : "own");
+        const test_support::PrivateUserFolders folders(test_support::user_folders_in(root));
+        const std::string file = tmp_.write(
+            earlier_version ? "earlier/home/Ostravel42/Varnwick/ostravel42/config/Varnwick_user.cfg.xml"
+                            : "own/config-home/varnwick/Varnwick_user.cfg.xml",
+            damaged);
+        ScreenCalls calls;
+        TestApp app(program_, &calls);
+        app.set_config_name("Varnwick");
+        app.set_user_config_folder(root + "/config-home/varnwick/");
+        ::testing::internal::CaptureStderr();
+        app.Init();
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(app.IsInitialised());
+        EXPECT_EQ(test_support::read_file(file + ".damaged"), damaged);
+        EXPECT_FALSE(std::filesystem::exists(file));
+        EXPECT_NE(said.find("Varnwick: The user configuration file " + file +
+                            " is damaged (Unexpected End of File at "
+                            "line 4): it is kept as " +
+                            file +
+                            ".damaged, and the settings start from "
+                            "their defaults.\n"),
+                  std::string::npos)
+            << said;
+        EXPECT_FALSE(ostra::lark::ConfigRegistry::user().has("test_startup/@kept"));
+        app.BeginRun();
+        ostra::lark::ConfigRegistry reread;
+        ASSERT_TRUE(reread.load(app.user_config_path().c_str()));
+        EXPECT_EQ(reread.load_problem(), "");
+    }
 }
 
 TEST_F(AppStartup, FramePeriodAndStepDisciplineComeFromTheConfiguration) {

@@ -226,3 +226,88 @@ TEST(DamagedPlayerFiles, SessionReportsTheDamageOfEachFile) {
     EXPECT_NE(session.load_problems()[0].find(profiles_path), std::string::npos);
     EXPECT_NE(session.load_problems()[1].find(results_path), std::string::npos);
 }
+
+// A player's file lost after its last save (the main file gone, its previous copy whole): the
+// load brings back what the copy holds and says so, naming both files; the saves that follow write
+// the main file from it and never put less in the previous copy. A previous copy that is damaged
+// or missing too leaves a first start, as before: nothing brought back, nothing said.
+TEST(MissingPlayerFiles, ThePreviousCopyIsUsedAndKept) {
+    struct Kind {
+        const char* name;
+        std::string bytes;  // the previous copy: three players, or three rows
+        std::function<unsigned(const std::string&)> readable;  // what a file holds read alone
+        // Loads, adds one, saves twice; answers what was loaded and the load's words.
+        std::function<unsigned(const std::string&, std::string&)> run;
+    };
+    const Kind kinds[] = {
+        {"profiles.dat", ProfilesStore::file_bytes(profiles(3)), readable_profiles,
+         [](const std::string& path, std::string& said) {
+             ProfilesStore store(path);
+             said = store.load_problem();
+             const unsigned loaded = store.count();
+             store.add(named("Dan"));
+             store.save();
+             store.save();
+             store.skip_save_at_end();
+             return loaded;
+         }},
+        {"results.bin", core::best_results_bytes(rows(3)), readable_rows,
+         [](const std::string& path, std::string& said) {
+             core::BestResultsLoad load = core::load_best_results_checked(path);
+             said = load.problem;
+             const auto loaded = static_cast<unsigned>(load.rows.size());
+             core::add_best_result(load.rows, BestResult(u"playerd", 9, 1), 10);
+             EXPECT_TRUE(core::save_best_results(path, load.rows, load.keep_previous_on_save));
+             EXPECT_TRUE(core::save_best_results(path, load.rows));
+             return loaded;
+         }},
+    };
+    for (const Kind& kind : kinds) {
+        for (Previous previous : kPrevious) {
+            SCOPED_TRACE(std::string(kind.name) + ", " + previous_name(previous));
+            TempFolder folder;
+            const std::string path = folder / (std::string("saves/") + kind.name);
+            const std::string previous_path = core::previous_file_path(path);
+            std::filesystem::create_directories(folder / "saves");
+            if (previous == Previous::good)
+                write_file(previous_path, kind.bytes);
+            if (previous == Previous::damaged)
+                write_file(previous_path, kind.bytes.substr(0, kind.bytes.size() - 3));
+            std::string said;
+            const unsigned loaded = kind.run(path, said);
+            if (previous != Previous::good) {
+                EXPECT_EQ(loaded, 0u) << "a first start";
+                EXPECT_EQ(said, "");
+                continue;
+            }
+            EXPECT_EQ(loaded, 3u);
+            EXPECT_NE(said.find(path + " is missing"), std::string::npos) << said;
+            EXPECT_NE(said.find(previous_path + ", is used (3 "), std::string::npos) << said;
+            EXPECT_EQ(kind.readable(path), 4u) << "the main file holds what was loaded and added";
+            EXPECT_EQ(kind.readable(previous_path), 4u) << "the previous copy is the last save's";
+        }
+    }
+}
+
+// The session hands the player's words about lost files on with the damage (the game shows them).
+TEST(MissingPlayerFiles, SessionTellsOfEachFileBroughtBack) {
+    varnwick_test::SessionData data;
+    const std::string profiles_path = data.path("user/saves/profiles.dat");
+    const std::string results_path = data.path("user/saves/results.bin");
+    std::filesystem::create_directories(data.path("user/saves"));
+    write_file(core::previous_file_path(profiles_path), ProfilesStore::file_bytes(profiles(3)));
+    write_file(core::previous_file_path(results_path), core::best_results_bytes(rows(2)));
+    ProfilesStore store(profiles_path);
+    core::SingleSession session(store);
+    EXPECT_EQ(store.count(), 3u);
+    EXPECT_EQ(session.best_results_count(), 2u);
+    ASSERT_EQ(session.load_problems().size(), 2u);
+    EXPECT_EQ(session.load_problems()[0],
+              "The players' file " + profiles_path + " is missing: the copy kept before its last save, " +
+                  core::previous_file_path(profiles_path) + ", is used (3 players).");
+    EXPECT_EQ(session.load_problems()[1],
+              "The best results' file " + results_path + " is missing: the copy kept before its last save, " +
+                  core::previous_file_path(results_path) + ", is used (2 results).");
+    session.skip_results_save_at_end();
+    store.skip_save_at_end();
+}

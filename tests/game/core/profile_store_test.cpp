@@ -1,11 +1,16 @@
-// The profiles store: lookups, removal, loading damaged files and saves that survive a kill.
+// The profiles store: lookups, removal, loading damaged files, saves that survive a kill and saves
+// that cannot reach the disk.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
+#include <stdexcept>
 
 #include "game/core/campaign_player.h"
 #include "game/core/profiles_store.h"
+#include "game/core/results_file.h"
 #include "game/core/safe_save.h"
 #include "tests/game/core/core_archive_bytes.h"
 #include "tests/support/temp_folder.h"
@@ -244,5 +249,76 @@ TEST(ProfilesStore, BackgroundSavesKeepTheirOrderAndReportTheirFailure) {
         store.save_in_background();
         EXPECT_THROW(store.finish_saves(), std::runtime_error);
         EXPECT_NO_THROW(store.finish_saves());
+    }
+}
+
+// A save that cannot reach the disk (a full disk: /dev/full takes the temporary file's place)
+// goes to the save-failure handler, once for each save, with the file's folder and the system's
+// reason, and the file keeps what it held; without a handler a profiles save throws as before.
+// Saves in the background are answered when they are finished, on the thread that finishes them.
+TEST(SaveFailures, AFullDiskIsHandedToTheHandlerAndTheOldFileStays) {
+    if (!std::filesystem::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full to stand for a full disk";
+    struct Case {
+        const char* name;
+        const char* file;
+        // Saves "Dan" beside what the file holds; false when the save threw.
+        std::function<bool(const std::string& path)> save;
+    };
+    const auto profiles_save = [](bool background) {
+        return [background](const std::string& path) {
+            ProfilesStore store(path);
+            store.skip_save_at_end();
+            store.add(stored_profile("Dan"));
+            try {
+                if (background) {
+                    store.save_in_background();
+                    store.finish_saves();
+                } else {
+                    store.save();
+                }
+            } catch (const std::runtime_error&) {
+                return false;
+            }
+            return true;
+        };
+    };
+    const Case cases[] = {
+        {"a profiles save", "profiles.dat", profiles_save(false)},
+        {"a profiles save in the background", "profiles.dat", profiles_save(true)},
+        {"a best results save", "results.bin",
+         [](const std::string& path) {
+             std::vector<core::BestResult> rows = core::load_best_results(path);
+             rows.emplace_back(u"Dan", 9, 1);
+             EXPECT_FALSE(core::save_best_results(path, rows));
+             return true;
+         }},
+    };
+    for (const Case& c : cases) {
+        for (const bool handled : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (handled ? ", handled" : ", no handler"));
+            TempFolder folder;
+            const std::string path = folder / (std::string("saves/") + c.file);
+            std::filesystem::create_directories(folder / "saves");
+            const std::string before = std::string(c.file) == "profiles.dat"
+                                           ? file_with({stored_profile("Anna")})
+                                           : core::best_results_bytes({core::BestResult(u"Anna", 3, 4)});
+            write_file(path, before);
+            std::filesystem::create_symlink("/dev/full", path + ".tmp");
+            std::vector<core::SaveFailure> told;
+            if (handled)
+                core::set_save_failure_handler([&told](const core::SaveFailure& f) { told.push_back(f); });
+            const bool saved = c.save(path);
+            core::set_save_failure_handler(nullptr);
+            EXPECT_EQ(read_file(path), before) << "the file keeps what it held";
+            const bool results = std::string(c.file) == "results.bin";
+            EXPECT_EQ(saved, handled || results) << "thrown only without a handler";
+            ASSERT_EQ(told.size(), handled ? 1u : 0u);
+            if (handled) {
+                EXPECT_EQ(told[0].folder, folder / "saves/");
+                EXPECT_EQ(told[0].reason, std::strerror(ENOSPC));
+                EXPECT_NE(told[0].message.find(path + ".tmp"), std::string::npos) << told[0].message;
+            }
+        }
     }
 }

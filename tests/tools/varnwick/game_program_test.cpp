@@ -20,6 +20,9 @@
 #include <gtest/gtest.h>
 
 #include "base/foundation/log.h"
+#include "game/core/campaign_player.h"
+#include "game/core/profiles_store.h"
+#include "game/core/results_file.h"
 #include "tests/game/app/game_fixture.h"
 #include "tests/support/child_process.h"
 #include "tests/support/golden_png.h"
@@ -34,6 +37,7 @@
 namespace {
 
 using namespace game_test;
+namespace core = ostra::varnwick::core;
 
 // The built program placed at `target`, so that it finds the data beside it: a second name of the
 // same file where both lie on one file system (the program takes its folder from the name it was
@@ -820,10 +824,29 @@ TEST(GameProgram, ADisplayThatCannotBeReachedIsNamed) {
     }
 }
 
-// A start that fails (no display, a data file missing) leaves the player's files as they were: the
-// last run's demo and the one before it, the profiles and the best results with their previous
-// copies (so that a rewrite, which moves the file to the previous copy, shows). Its records are
-// added to the last session's log, which stays where it is, as does the one before it.
+// The regular files of the user's folders that hold the player's files (the data home: players,
+// best results, demos, "grm.dat"; the configuration home: the user configuration, the registry), by
+// their path inside the folder, with their bytes and their last write: a file written again with the
+// same bytes shows.
+std::map<std::string, std::pair<std::string, std::filesystem::file_time_type>> player_files_in(
+    const std::filesystem::path& folder) {
+    std::map<std::string, std::pair<std::string, std::filesystem::file_time_type>> files;
+    for (const char* home : {"home", "config-home"}) {
+        std::error_code error;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder / home, error))
+            if (entry.is_regular_file())
+                files[std::filesystem::relative(entry.path(), folder).string()] = {
+                    test_support::read_file(entry.path()), entry.last_write_time()};
+    }
+    return files;
+}
+
+// A start that fails (no display, a data file missing) writes none of the player's files: after an
+// earlier session it leaves them as they were, bytes and times (the last run's demo and the one
+// before it, the profiles and the best results with their previous copies, so that a rewrite, which
+// moves the file to the previous copy, shows; the user configuration, the registry values,
+// "grm.dat"), and on a first start it makes none of them. Its records are added to the last
+// session's log, which stays where it is, as does the one before it.
 TEST(GameProgram, AStartThatFailsLeavesThePlayersFilesAsTheyWere) {
     const struct {
         const char* name;
@@ -837,68 +860,87 @@ TEST(GameProgram, AStartThatFailsLeavesThePlayersFilesAsTheyWere) {
          "program/data/en.xml is missing."},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        GameFolder game;
-        const auto folders = private_user_folders(game);
-        const std::string program = install_program(game);
-        // The sample's log settings: errors, warnings and the platform's notices.
-        game.folder().write(
-            "program/varnwick.log.ini",
-            test_support::read_file(std::string(VARNWICK_SOURCE_DIR) + "/content/varnwick.log.ini"));
-        // An earlier session that added a player and ended by itself.
-        const std::string script = game.folder().write("run.txt",
-                                                       "steps 40\nclick 300 265\ntype Zed\nkey 13\nsteps "
-                                                       "10\nclick 400 380\nsteps 5\nkey 13\nsteps 10\n");
-        pid_t pid = start_program({program, "--script", script}, game.folder() / "earlier.txt");
-        ASSERT_GT(pid, 0);
-        ASSERT_EQ(wait_exit_within(pid, 120), 0) << test_support::read_file(game.folder() / "earlier.txt");
-        // The copies before the last ones, told apart from what a save would move there.
-        const std::filesystem::path home = game.folder() / "home/Ostravel42/Varnwick";
-        const std::filesystem::path logs = game.folder() / "state-home/varnwick";
-        for (const std::filesystem::path& file :
-             {home / "ostravel42/saves/profiles.dat", home / "ostravel42/saves/results.bin",
-              home / "larkapp.dmo", logs / "varnwick.log"})
-            ASSERT_TRUE(std::filesystem::exists(file)) << file;
-        game.folder().write("home/Ostravel42/Varnwick/ostravel42/saves/profiles.prev.dat", "profiles before");
-        game.folder().write("home/Ostravel42/Varnwick/ostravel42/saves/results.prev.bin", "results before");
-        game.folder().write("home/Ostravel42/Varnwick/prev_larkapp.dmo", "demo before");
-        game.folder().write("state-home/varnwick/varnwick.log", "the last session\n");
-        game.folder().write("state-home/varnwick/varnwick.prev.log", "the session before\n");
-        const auto player_files = files_in(home);
-        c.spoil(game);
-
-        if (c.windowed) {
-            const char* display = getenv("DISPLAY");
-            const std::string old_display = display ? display : "";
-            {
-                WindowedRun windowed(game);
-                unsetenv("DISPLAY");
-                pid = start_program({program}, game.folder() / "out.txt");
+        for (const bool earlier : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (earlier ? ", after a session" : ", the first start"));
+            GameFolder game;
+            const auto folders = private_user_folders(game);
+            const std::string program = install_program(game);
+            // The sample's log settings: errors, warnings and the platform's notices.
+            game.folder().write(
+                "program/varnwick.log.ini",
+                test_support::read_file(std::string(VARNWICK_SOURCE_DIR) + "/content/varnwick.log.ini"));
+            pid_t pid = 0;
+            const std::filesystem::path home = game.folder() / "home/Ostravel42/Varnwick";
+            const std::filesystem::path logs = game.folder() / "state-home/varnwick";
+            if (earlier) {
+                // An earlier session that added a player and ended by itself.
+                const std::string script =
+                    game.folder().write("run.txt",
+                                        "steps 40\nclick 300 265\ntype Zed\nkey 13\nsteps 10\nclick 400 "
+                                        "380\nsteps 5\nkey 13\nsteps 10\n");
+                pid = start_program({program, "--script", script}, game.folder() / "earlier.txt");
+                ASSERT_GT(pid, 0);
+                ASSERT_EQ(wait_exit_within(pid, 120), 0)
+                    << test_support::read_file(game.folder() / "earlier.txt");
+                // The copies before the last ones, told apart from what a save would move there.
+                for (const std::filesystem::path& file :
+                     {home / "ostravel42/saves/profiles.dat", home / "ostravel42/saves/results.bin",
+                      home / "ostravel42/grm.dat", home / "larkapp.dmo", logs / "varnwick.log",
+                      std::filesystem::path(registry_values(game)),
+                      std::filesystem::path(game.folder() / "config-home/varnwick/Varnwick_user.cfg.xml")})
+                    ASSERT_TRUE(std::filesystem::exists(file)) << file;
+                game.folder().write("home/Ostravel42/Varnwick/ostravel42/saves/profiles.prev.dat",
+                                    "profiles before");
+                game.folder().write("home/Ostravel42/Varnwick/ostravel42/saves/results.prev.bin",
+                                    "results before");
+                game.folder().write("home/Ostravel42/Varnwick/prev_larkapp.dmo", "demo before");
+                game.folder().write("state-home/varnwick/varnwick.log", "the last session\n");
+                game.folder().write("state-home/varnwick/varnwick.prev.log", "the session before\n");
             }
-            if (!old_display.empty())
-                setenv("DISPLAY", old_display.c_str(), 1);
-        } else {
-            pid = start_program({program, "--headless"}, game.folder() / "out.txt");
+            const auto player_files = player_files_in(game.folder().root());
+            ASSERT_EQ(player_files.empty(), !earlier);
+            c.spoil(game);
+
+            if (c.windowed) {
+                const char* display = getenv("DISPLAY");
+                const std::string old_display = display ? display : "";
+                {
+                    WindowedRun windowed(game);
+                    unsetenv("DISPLAY");
+                    pid = start_program({program}, game.folder() / "out.txt");
+                }
+                if (!old_display.empty())
+                    setenv("DISPLAY", old_display.c_str(), 1);
+            } else {
+                pid = start_program({program, "--headless"}, game.folder() / "out.txt");
+            }
+            ASSERT_GT(pid, 0);
+            EXPECT_EQ(wait_exit_within(pid, 120), 255);
+            const std::string out = test_support::read_file(game.folder() / "out.txt");
+            EXPECT_NE(out.find(c.told), std::string::npos) << out;
+            const auto after = player_files_in(game.folder().root());
+            for (const auto& [name, file] : player_files) {
+                const auto found = after.find(name);
+                EXPECT_TRUE(found != after.end() && found->second.first == file.first) << name << " changed";
+                EXPECT_TRUE(found != after.end() && found->second.second == file.second)
+                    << name << " written again";
+            }
+            for (const auto& [name, file] : after)
+                EXPECT_TRUE(player_files.count(name)) << name << " made";
+            const std::string log = log_text(game);
+            EXPECT_NE(log.find(c.told), std::string::npos) << log;
+            if (earlier) {
+                EXPECT_EQ(log_text(game, "varnwick.prev.log"), "the session before\n");
+                EXPECT_EQ(log.rfind("the last session\n", 0), 0u) << log;
+            }
         }
-        ASSERT_GT(pid, 0);
-        EXPECT_EQ(wait_exit_within(pid, 120), 255);
-        const std::string out = test_support::read_file(game.folder() / "out.txt");
-        EXPECT_NE(out.find(c.told), std::string::npos) << out;
-        const auto after = files_in(home);
-        for (const auto& [name, bytes] : player_files) {
-            const auto found = after.find(name);
-            EXPECT_TRUE(found != after.end() && found->second == bytes) << name << " changed";
-        }
-        EXPECT_EQ(after.size(), player_files.size()) << "files added";
-        EXPECT_EQ(log_text(game, "varnwick.prev.log"), "the session before\n");
-        const std::string log = log_text(game);
-        EXPECT_EQ(log.rfind("the last session\n", 0), 0u) << log;
-        EXPECT_NE(log.find(c.told), std::string::npos) << log;
     }
 }
 
-// With a game running, a run without a window does not pass for one that ran: it says why and
-// fails. The running game is not disturbed.
+// With a game running, a copy that cannot show a window does not pass for one that ran: a run
+// without a window says so and fails with its own status, a start without a display says "no
+// window system", as without a copy running, and fails as every start without a window does. The
+// running game is not disturbed.
 TEST(GameProgram, ASecondCopyWithoutAWindowSaysSoAndFails) {
     GameFolder game;
     const auto folders = private_user_folders(game);
@@ -908,18 +950,135 @@ TEST(GameProgram, ASecondCopyWithoutAWindowSaysSoAndFails) {
     ASSERT_TRUE(wait_for_text(first, registry_values(game), kRunning, 120))
         << test_support::read_file(game.folder() / "first.txt");
     const std::string script = game.folder().write("run.txt", "steps 5\n");
-    const pid_t second = start_program({program, "--script", script}, game.folder() / "second.txt");
-    ASSERT_GT(second, 0);
-    EXPECT_EQ(wait_exit_within(second, 120), 3);
-    // The message itself, on a line of its own: no record of a box nobody saw.
-    const std::string said = test_support::read_file(game.folder() / "second.txt");
-    EXPECT_NE(said.find("Another copy of Varnwick is running for this user; a run without a window does not "
-                        "start beside it.\n"),
-              std::string::npos)
-        << said;
-    EXPECT_EQ(said.find("message box"), std::string::npos) << said;
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        int status;
+        std::string said;  // on a line of its own, once
+    } cases[] = {
+        {"a scripted run",
+         {program, "--script", script},
+         3,
+         "Another copy of Varnwick is running for this user; a run without a window does not start beside "
+         "it.\n"},
+        {"no display", in_clean_environment(game, program, {}), 255, "no window system: no display: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const pid_t second = start_program(c.args, game.folder() / "second.txt");
+        ASSERT_GT(second, 0);
+        EXPECT_EQ(wait_exit_within(second, 120), c.status);
+        // The message itself: no record of a box nobody saw.
+        const std::string said = test_support::read_file(game.folder() / "second.txt");
+        EXPECT_EQ(occurrences(said, c.said), 1u) << said;
+        EXPECT_EQ(said.find("message box"), std::string::npos) << said;
+    }
     kill(first, SIGTERM);
     EXPECT_EQ(wait_exit_within(first, 120), 0) << test_support::read_file(game.folder() / "first.txt");
+}
+
+// A player's file lost after its last save (the players' file and the best results gone, their
+// copies before the last save whole): the game brings back the three players and the results, tells
+// the player once at its start, naming each file and the copy used, and its end writes the files
+// again from them, the copies as they were.
+TEST(GameProgram, ALostPlayersFileIsBroughtBackFromItsCopyAndTold) {
+    GameFolder game;
+    const auto folders = private_user_folders(game);
+    const std::string program = install_program(game);
+    const std::string saves = game.folder() / "home/Ostravel42/Varnwick/ostravel42/saves/";
+    std::vector<core::ProfilePtr> players;
+    for (const char* name : {"Ann", "Bob", "Cid"}) {
+        players.push_back(std::make_shared<core::Profile>(name));
+        players.back()->set_property(std::make_shared<core::CampaignPlayer>());
+    }
+    const std::string profiles_copy =
+        game.folder().write("home/Ostravel42/Varnwick/ostravel42/saves/profiles.prev.dat",
+                            core::ProfilesStore::file_bytes(players));
+    const std::string results_copy = game.folder().write(
+        "home/Ostravel42/Varnwick/ostravel42/saves/results.prev.bin",
+        core::best_results_bytes({core::BestResult(u"Ann", 12, 3400), core::BestResult(u"Bob", 15, 2100)}));
+    const std::string copies = test_support::read_file(profiles_copy) + test_support::read_file(results_copy);
+    const std::string script = game.folder().write("run.txt", "steps 60\ntop\n");
+    const pid_t pid = start_program({program, "--script", script}, game.folder() / "out.txt");
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(wait_exit_within(pid, 120), 4) << "the script ends while the game runs";
+    const std::string out = test_support::read_file(game.folder() / "out.txt");
+    EXPECT_EQ(occurrences(out, "The players' file " + saves +
+                                   "profiles.dat is missing: the copy kept before its "
+                                   "last save, " +
+                                   profiles_copy + ", is used (3 players)."),
+              1u)
+        << out;
+    EXPECT_EQ(occurrences(out, "The best results' file " + saves +
+                                   "results.bin is missing: the copy kept before "
+                                   "its last save, " +
+                                   results_copy + ", is used (2 results)."),
+              1u)
+        << out;
+    EXPECT_EQ(out.find("top NewPlayerScreen"), std::string::npos) << "not a first start: " << out;
+    core::ProfilesStore kept(saves + "profiles.dat");
+    kept.skip_save_at_end();
+    EXPECT_EQ(kept.count(), 3u);
+    EXPECT_TRUE(kept.load_problem().empty()) << kept.load_problem();
+    EXPECT_EQ(core::load_best_results(saves + "results.bin").size(), 2u);
+    EXPECT_EQ(test_support::read_file(profiles_copy) + test_support::read_file(results_copy), copies);
+}
+
+// A disk that takes no more (a tmpfs filled up, mounted over the data home in a mount namespace of
+// the test's own): adding a player is told as a home that takes no files is, once, naming the
+// folder and the system's reason, and the game goes on to the main menu; what was saved before (the
+// best results) stays as it was.
+TEST(GameProgram, AFullDiskIsToldAsAReadOnlyHomeIsAndTheGameGoesOn) {
+    GameFolder game;
+    const auto folders = private_user_folders(game);
+    const std::string program = install_program(game);
+    const std::string home = game.folder() / "home";
+    std::filesystem::create_directories(home);
+    const std::string results = core::best_results_bytes(
+        {core::BestResult(u"Earlier", 12, 3400), core::BestResult(u"Before", 15, 2100)});
+    game.folder().write("seed/Ostravel42/Varnwick/ostravel42/saves/results.bin", results);
+    game.folder().folder("kept");
+    // In the namespace: a small tmpfs over the data home, the earlier files copied in, the rest
+    // filled; after the run its files are copied out, before the namespace and its mount go.
+    const std::string fill =
+        "seed=$1; kept=$2; shift 2; mount -t tmpfs -o size=512k tmpfs \"$XDG_DATA_HOME\" && "
+        "cp -a \"$seed/.\" \"$XDG_DATA_HOME/\" && { dd if=/dev/zero of=\"$XDG_DATA_HOME/filler\" bs=4096 "
+        "2>/dev/null; true; } || exit 99; \"$@\"; status=$?; cp -a \"$XDG_DATA_HOME/Ostravel42\" \"$kept/\"; "
+        "exit $status";
+    auto on_a_full_disk = [&](std::vector<std::string> args) {
+        std::vector<std::string> all = {"/usr/bin/unshare",
+                                        "--mount",
+                                        "--map-root-user",
+                                        "--",
+                                        "/bin/sh",
+                                        "-c",
+                                        fill,
+                                        "sh",
+                                        game.folder() / "seed",
+                                        game.folder() / "kept"};
+        all.insert(all.end(), args.begin(), args.end());
+        return all;
+    };
+    if (!std::filesystem::exists("/usr/bin/unshare") ||
+        wait_exit_within(start_program(on_a_full_disk({"/bin/true"}), game.folder() / "probe.txt"), 120) != 0)
+        GTEST_SKIP() << "no full disk can be mounted here: "
+                     << test_support::read_file(game.folder() / "probe.txt");
+    const std::string script =
+        game.folder().write("run.txt", "steps 40\ntop\nclick 300 265\ntype Zed\nkey 13\nsteps 10\ntop\n");
+    const pid_t pid = start_program(on_a_full_disk({program, "--script", script}), game.folder() / "out.txt");
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(wait_exit_within(pid, 120), 4) << "the script ends while the game runs";
+    const std::string out = test_support::read_file(game.folder() / "out.txt");
+    const std::size_t new_player = out.find("top NewPlayerScreen\n");
+    ASSERT_NE(new_player, std::string::npos) << out;
+    EXPECT_NE(out.find("top MainMenuScreen\n", new_player), std::string::npos) << "the game goes on: " << out;
+    EXPECT_EQ(occurrences(out, "Varnwick cannot keep anything in " + home +
+                                   "/Ostravel42/Varnwick/ostravel42/saves/ (No space left on device)"),
+              1u)
+        << out;
+    EXPECT_EQ(
+        test_support::read_file(game.folder() / "kept/Ostravel42/Varnwick/ostravel42/saves/results.bin"),
+        results);
 }
 
 // SIGTERM and SIGINT close the game as its window's close button does: it ends by itself with
@@ -1201,6 +1360,10 @@ TEST(GameFiles, ASessionWritesOnlyThePlayersFilesAndTheBuildsPropertyFiles) {
                             {"program/data/properties.xml.bak", "program/data/properties_en.xml.bak"});
         for (const std::string& path : expected)
             EXPECT_TRUE(written_set.count(path)) << "not written: " << path;
+        // The copy started beside the running one had nothing to log (its errors and warnings would
+        // have gone to a log of its own at once).
+        EXPECT_FALSE(written_set.count("state-home/varnwick/varnwick_1.log"))
+            << test_support::read_file(folder / "state-home/varnwick/varnwick_1.log");
     }
     for (const std::string& path : written_since(content_before, files_under(content)))
         ADD_FAILURE() << "a session wrote into the sample content: " << path;

@@ -127,3 +127,32 @@ check_hardening_flags() {
   done < <(head -n -1 <<<"$found")
   return 0
 }
+
+# check_reproducible_package DEB AGAIN EPOCH: the package is made from its sources alone: a second
+# one made apart from the same sources (AGAIN) is the same bytes, and every file it holds, its
+# control files and the members of its archive are dated EPOCH (seconds since 1970), the sources'
+# date, not the moment it was made.
+check_reproducible_package() {
+  local deb=$1 again=$2 epoch=$3 day dated offset size end member
+  cmp -s "$deb" "$again" || fail "two packages made apart from the same sources differ: $deb and $again"
+  day=$(date -u -d "@$epoch" '+%Y-%m-%d %H:%M:%S')
+  # The entries of its two tar archives, each read to its end, their times in UTC.
+  local archive
+  for archive in --ctrl-tarfile --fsys-tarfile; do
+    dated=$(dpkg-deb "$archive" "$deb" 2>/dev/null | TZ=UTC tar -tv --full-time 2>/dev/null |
+      awk -v day="$day" '$4 " " $5 != day && ++wrong <= 3 {print $6 " at " $4 " " $5}' || true)
+    [ -z "$dated" ] || fail "the package's files are not dated by the sources ($day): $dated"
+  done
+  # The ar members' headers: a name of 16 bytes, then the time in 12 decimal digits; the size in 10
+  # digits at 48; members start at even offsets.
+  offset=8
+  end=$(stat -c %s "$deb")
+  while [ "$offset" -lt "$end" ]; do
+    member=$(dd if="$deb" bs=1 skip="$offset" count=16 status=none | tr -d ' ')
+    dated=$(dd if="$deb" bs=1 skip=$((offset + 16)) count=12 status=none | tr -d ' ')
+    [ "$dated" = "$epoch" ] || fail "the package's member $member is dated $dated, not by the sources ($epoch)"
+    size=$(dd if="$deb" bs=1 skip=$((offset + 48)) count=10 status=none | tr -d ' ')
+    offset=$((offset + 60 + size + size % 2))
+  done
+  return 0
+}

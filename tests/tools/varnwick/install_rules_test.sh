@@ -166,5 +166,39 @@ for fault in "${flag_faults[@]}"; do
   expect "flags: $name" "$words" check_hardening_flags $paths
 done
 
+# ---- The package made twice from the same sources ------------------------------------------------
+# package NAME EPOCH [CHANGE]: a small package whose files were written at EPOCH and which dpkg-deb
+# dates by EPOCH, as the sources' date dates the game's ("now": files written now, nothing asked of
+# dpkg-deb, as a package of the build's times; "members-now": the files at 2026-01-02 12:00, the
+# archive's members dated now); CHANGE, when given, also goes into a file.
+package() {
+  local folder=$scratch/package-$1 epoch=$2 change=${3:-}
+  mkdir -p "$folder/DEBIAN" "$folder/usr/share/doc/fixture"
+  printf 'Package: fixture\nVersion: 1\nArchitecture: all\nMaintainer: A <a@example.org>\nDescription: d\n' \
+    >"$folder/DEBIAN/control"
+  echo "the same$change" >"$folder/usr/share/doc/fixture/notes"
+  if [ "$epoch" = now ]; then
+    dpkg-deb --root-owner-group -Zgzip --build "$folder" "$folder.deb" >/dev/null
+  elif [ "$epoch" = members-now ]; then
+    find "$folder" -exec touch -h -d "@1767355200" {} +
+    env -u SOURCE_DATE_EPOCH dpkg-deb --root-owner-group -Zgzip --build "$folder" "$folder.deb" >/dev/null
+  else
+    find "$folder" -exec touch -h -d "@$epoch" {} +
+    SOURCE_DATE_EPOCH=$epoch dpkg-deb --root-owner-group -Zgzip --build "$folder" "$folder.deb" >/dev/null
+  fi
+  echo "$folder.deb"
+}
+epoch=1767355200
+expect "package: made twice from the same sources" "" \
+  check_reproducible_package "$(package one $epoch)" "$(package two $epoch)" $epoch
+expect "package: two made apart differ" "two packages made apart from the same sources differ" \
+  check_reproducible_package "$(package three $epoch)" "$(package four $epoch " but for this")" $epoch
+made_now=$(package now now)
+expect "package: dated by the moment it was made" "not dated by the sources (2026-01-02 12:00:00)" \
+  check_reproducible_package "$made_now" "$made_now" $epoch
+members_now=$(package members members-now)
+expect "package: its archive's members dated by the moment it was made" "member debian-binary is dated" \
+  check_reproducible_package "$members_now" "$members_now" $epoch
+
 [ "$status" -ne 0 ] || echo "the install test's rules pass the right fixtures and fail the $cases cases' faults"
 exit "$status"

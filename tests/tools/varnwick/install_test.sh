@@ -9,7 +9,8 @@
 # reporter; the desktop entry, the AppStream metadata and the manual page are checked by their
 # validators; the Debian package CPack makes holds exactly the installed files, depends on the
 # linked libraries and passes lintian (no error; each warning kept is named with its reason; a
-# Release build's programs carry every hardening flag lintian looks for); and the Release build's
+# Release build's programs carry every hardening flag lintian looks for), and two made apart from
+# the same sources are the same bytes, every file dated by the sources; and the Release build's
 # compile and link commands, configured in a scratch folder (nothing compiled) where this build is
 # another, carry the hardening flags. The rules on what the steps found are in install_rules.sh,
 # which install_rules_test.sh checks on fixtures.
@@ -110,6 +111,12 @@ sources_date() {
   else
     sed -n 's/.*VARNWICK_RELEASE_DATE "\(.*\)".*/\1/p' "$source_dir/cmake/Package.cmake"
   fi
+}
+# The sources' date in seconds since 1970 without SOURCE_DATE_EPOCH: the last commit's, else the
+# start of the release day.
+sources_epoch() {
+  git -C "$source_dir" log -1 --format=%ct 2>/dev/null ||
+    date -u -d "$(sed -n 's/.*VARNWICK_RELEASE_DATE "\(.*\)".*/\1/p' "$source_dir/cmake/Package.cmake")" +%s
 }
 # check_manual_page PAGE.gz PREFIX DATE: compressed reproducibly, dated DATE, naming the game's
 # files under PREFIX.
@@ -243,6 +250,15 @@ if command -v dpkg-deb >/dev/null && command -v dpkg-shlibdeps >/dev/null; then
     mkdir -p "$scratch/unpacked"
     dpkg-deb -x "$deb" "$scratch/unpacked"
     check_manual_page "$scratch/unpacked/usr/share/man/man6/varnwick.6.gz" /usr 2026-01-02
+    # Made as `--target package` makes it, without SOURCE_DATE_EPOCH, twice, apart: the same bytes,
+    # every file dated by the sources (the last commit's date, else the release day's start).
+    for made in undated undated-again; do
+      limited "cpack without a source date ($made)" 300 env -u SOURCE_DATE_EPOCH cpack \
+        --config "$build/CPackConfig.cmake" -B "$scratch/$made" >"$scratch/cpack-$made.txt" 2>&1 ||
+        fail "cpack without a source date: $(tail -20 "$scratch/cpack-$made.txt")"
+    done
+    check_reproducible_package "$(find "$scratch/undated" -maxdepth 1 -name '*.deb' | head -1)" \
+      "$(find "$scratch/undated-again" -maxdepth 1 -name '*.deb' | head -1)" "$(sources_epoch)"
     if command -v lintian >/dev/null; then
       # Information tags too: a Release build must leave no hardening flag missing.
       # Its status: 0, or 2 when it found an error (the tags are read below); anything else (1:
