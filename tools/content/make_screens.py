@@ -173,6 +173,55 @@ def edit_field(w, h):
     return c
 
 
+# A list's scroll bar (a list longer than its view makes one at its right edge): its track, the
+# thumb and the two arrow buttons, each in the three states the bar shows (normal, under the
+# pointer, pressed); the arrows are squares as wide as the bar, at its two ends.
+SCROLL_BAR_WIDTH = 20
+SCROLL_THUMB_HEIGHT = 36
+SCROLL_STATES = {"normal": 0, "active": 1, "selected": 2}
+
+
+def scroll_bar_track(h):
+    c = Canvas(SCROLL_BAR_WIDTH, h)
+    c.rounded_rect(4, 0, SCROLL_BAR_WIDTH - 8, h, 6, rgba("cream_dark"), rgba("cream"))
+    return c
+
+
+def scroll_bar_arrow(direction, state):
+    size = SCROLL_BAR_WIDTH
+    top, bottom, edge = assets.BUTTON_STATES[state]
+    c = Canvas(size, size)
+    c.panel(1, 1, size - 2, size - 2, rgba(top), rgba(bottom), rgba(edge), r=5, shadow=False)
+    tip, base = (6, 13) if direction == "up" else (14, 7)
+    c.polygon([(5, base), (15, base), (10, tip)], rgba("brown_dark"))
+    return c
+
+
+def scroll_bar_thumb(state):
+    top, bottom, edge = assets.BUTTON_STATES[state]
+    c = Canvas(SCROLL_BAR_WIDTH, SCROLL_THUMB_HEIGHT)
+    c.panel(2, 0, SCROLL_BAR_WIDTH - 4, SCROLL_THUMB_HEIGHT, rgba(top), rgba(bottom), rgba(edge),
+            r=6, shadow=False)
+    for y in (14, 18, 22):
+        c.rounded_rect(6, y, SCROLL_BAR_WIDTH - 12, 2, 1, rgba(edge, 180))
+    return c
+
+
+def list_scroll_bar(s, path, h):
+    """The scroll bar of the list at path's parent, as tall as the list."""
+    s.lang(path, dimensions=pair(SCROLL_BAR_WIDTH, h))
+    s.lang(path + "/thumb", dimensions=pair(SCROLL_BAR_WIDTH, SCROLL_THUMB_HEIGHT))
+    s.lang(path + "/background", s.picture("data/images/screens/scroll_track_%d" % h,
+                                           lambda: scroll_bar_track(h)))
+    for name, state in SCROLL_STATES.items():
+        s.lang(path + "/thumb_" + name, s.picture("data/images/screens/scroll_thumb_" + name,
+                                                  lambda k=state: scroll_bar_thumb(k)))
+        for direction in ("up", "down"):
+            s.lang("%s/buttons/%s/%s" % (path, direction, name),
+                   s.picture("data/images/screens/scroll_%s_%s" % (direction, name),
+                             lambda d=direction, k=state: scroll_bar_arrow(d, k)))
+
+
 def check_cel(checked, state):
     size = 24
     c = Canvas(size, size)
@@ -487,13 +536,18 @@ def build_menus(s):
 
     # three 160-pixel buttons side by side set the dialog's width
     s.dialog("select-player", 540, 400, "Select a player")
-    s.lang("select-player/list-box", font="body", position=pair(90, 70), dimensions=pair(360, 220))
+    # the list's view holds thirteen whole lines of the body font (16 pixels and a margin of 4
+    # above and below), so that a list scrolled to either end shows no line cut in half
+    list_height = 13 * 16 + 8
+    s.lang("select-player/list-box", font="body", position=pair(90, 70),
+           dimensions=pair(360, list_height))
     s.lang("select-player/list-box/background",
-           s.picture("data/images/screens/list_field", lambda: edit_field(360, 220)))
+           s.picture("data/images/screens/list_field", lambda: edit_field(360, list_height)))
     s.lang("select-player/list-box/text", color=colour("brown_dark"))
     s.lang("select-player/list-box/hilite", color=colour("amber_light"))
     s.lang("select-player/list-box/select", color=colour("teal"))
     s.lang("select-player/list-box/select_text", color=colour("white"))
+    list_scroll_bar(s, "select-player/list-box/scrollbar", list_height)
     s.button("select-player/ok", 15, 330, "OK")
     s.button("select-player/new-player", 190, 330, "New")
     s.button("select-player/remove-player", 365, 330, "Remove")
