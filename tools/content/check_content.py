@@ -881,6 +881,7 @@ class Checker:
                         check_assets.check_particles(self.root) +
                         check_assets.check_frame_tables(self.root) +
                         check_assets.check_skins(self.root) +
+                        check_assets.check_effects(self.root) +
                         check_assets.check_sizes(os.path.dirname(os.path.normpath(self.root)))):
             self.report(problem)
 

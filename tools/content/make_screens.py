@@ -1191,12 +1191,12 @@ def build_level_interface(s):
         s.common_el("%s/%s/start" % (messages, name), position=pair(400, 320))
         s.common_el("%s/%s/end" % (messages, name), position=pair(400, 200))
         s.text("%s/%s" % (messages, name), "Combo x%d!" % n)
-        s.common_el("particles/" + name, "data/images/particles/sparkle",
-                    psi="particles/available.psi")
+        s.common_el("particles/" + name, "data/images/particles/sparkle", psi="particles/burst.psi")
     for name in ("respect-increase", "respect-not-changed", "respect-decrease",
-                 "tutorial-input-area", "click"):
+                 "tutorial-input-area"):
         s.common_el("particles/" + name, "data/images/particles/sparkle",
                     psi="particles/cursor_sparkle.psi")
+    s.common_el("particles/click", "data/images/particles/sparkle", psi="particles/burst.psi")
 
     # the tutorial's screen covers the window (its balloons and the frame around the place to
     # click are drawn anywhere on it); its balloon and the balloon's buttons
@@ -1304,8 +1304,9 @@ def build_expedition_interface(s):
                               lambda g=glyph, n=name: cursor_strip(g, n)),
                     n_rows=4, **{"play-time": "0.6", "hot-spot": assets.cursor_hot_spot(glyph)})
     s.common_el("expedition/disappearing-effect", "data/images/screens/sparkle_strip", n_rows=8)
+    # a wrong pick's puff goes by itself in a moment
     s.common_el("particles/selected-incorrect-item", "data/images/particles/sparkle",
-                psi="particles/cursor_sparkle.psi")
+                psi="particles/wrong_pick.psi")
 
 
 def respect_stars(s, path):
