@@ -852,7 +852,7 @@ def build_greetings(s):
     pages = {
         "greeting": [
             ("Welcome to Varnwick!", "Your aunt left you a little shop on the high street."),
-            ("Serve every customer.", "Pick what they ask for and take it to the counter."),
+            ("Serve every customer.", "Click the goods they ask for, then the balloon of their order."),
             ("Grow your trade.", "Buy goods, upgrades and new shops between working days."),
         ],
         "game-over": [
@@ -1113,13 +1113,18 @@ def build_expedition_dialogs(s):
     for n, exp in enumerate(expeditions):
         s.picture("data/images/screens/expedition_%s" % exp["id"],
                   lambda e=exp["id"]: portrait(lit(tower(e), 0)))
-        s.text("%s/%s" % (root, exp["id"]), label=EXPEDITION_TEXTS.get(exp["id"], exp["id"]))
+        s.text("%s/%s" % (root, exp["id"]),
+               label="%s %s" % (EXPEDITION_TEXTS.get(exp["id"], exp["id"]),
+                                time_limit_text(int(exp["attributes"]["level_time"]))))
     s.label(root + "/description", 140, 70, w=300, h=120)
     s.label(root + "/respect-spot", 140, 200, font="numbers", tone="amber_dark")
     s.label(root + "/text", 40, 230, w=400, h=80)
-    for state, text in (("bought/can-start", "Your tickets are bought. Set off now?"),
+    # every try (a failed one too) takes a day of the campaign; the price is paid only once
+    for state, text in (("bought/can-start",
+                         "Your tickets are bought. Each try takes a day. Set off now?"),
                         ("bought/cannot-start", "You need more respect before you set off."),
-                        ("not-bought/can-start", "The trip costs %price%. Set off now?"),
+                        ("not-bought/can-start",
+                         "The trip costs %price%, paid once. Each try takes a day. Set off now?"),
                         ("not-bought/cannot-start",
                          "The trip costs %price% and more respect than you have.")):
         s.text("%s/%s/text" % (root, state), label=text)
@@ -1140,6 +1145,16 @@ def build_expedition_dialogs(s):
 
 
 # Each riddle's question, and its answer once the item that solves it is bought.
+
+def time_limit_text(seconds):
+    """What the set-off dialog says of an expedition's time limit (its descriptor's level_time):
+    whole minutes as minutes, anything else in seconds."""
+    if seconds % 60 == 0:
+        count, unit = seconds // 60, "minute"
+    else:
+        count, unit = seconds, "second"
+    return "You have %d %s%s to find everything." % (count, unit, "" if count == 1 else "s")
+
 
 EXPEDITION_TEXTS = {
     "lighthouse": "An old lighthouse on a foggy cove: oil the lantern, open the captain's chest "

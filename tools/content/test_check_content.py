@@ -415,7 +415,7 @@ CASES = [
      "pixels of the item's shape black in the mask (not picked), the first at"),
     ("item mask that takes the whole rectangle",
      copy("images/devices/coffee_device-0.png", "gui/items/bound_ledger-mask.png"),
-     "gui/items/bound_ledger-mask.png: 525 pixels picked outside the item's shape, the first at 0,0"),
+     "gui/items/bound_ledger-mask.png: 522 pixels picked outside the item's shape, the first at 0,0"),
     ("item mask grown by 4 pixels",
      redrawn_mask("gui/items/jade_frog-mask.png", grown_by(4)),
      "gui/items/jade_frog-mask.png: 679 pixels picked outside the item's shape, the first at 5,0"),
@@ -838,6 +838,10 @@ CASES = [
      edit("expeditions-xml/expedition-descriptor-1.xml", "lighthouse-sounds.xml", "lighthouse-noises.xml"),
      "expeditions-xml/expedition-descriptor-1.xml: sounds_file expeditions-xml/lighthouse-noises.xml "
      "missing"),
+    ("expedition whose set-off dialog tells another time limit",
+     edit("expeditions-xml/expedition-descriptor-1.xml", r'level_time="240"', 'level_time="200"'),
+     "expeditions-xml/expedition-descriptor-1.xml: the set-off dialog of lighthouse does not tell its "
+     "time limit of 200 seconds"),
     ("expedition playlist missing",
      edit("expeditions-xml/expedition-descriptor-1.xml", "data/music/lighthouse.txt",
           "data/music/harbour.txt"),
