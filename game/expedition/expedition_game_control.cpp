@@ -194,6 +194,11 @@ public:
         mark_dirty();
     }
 
+    void drop_sparkles() {
+        sparkles_.clear();
+        mark_dirty();
+    }
+
     void update(float dt) {
         for (auto it = sparkles_.begin(); it != sparkles_.end();)
             it = step_renderer(**it, dt) ? sparkles_.erase(it) : std::next(it);
@@ -1119,9 +1124,17 @@ struct ExpeditionGameControl::Impl {
                           << std::endl;
         state = complete ? kComplete : kFailed;
         // The game's balloons (the use-hint reminder, an item's help) speak of a search that is
-        // over: they would stay on, half hidden by the result dialog.
+        // over: they would stay on, half hidden by the result dialog. So would the answers to the
+        // last clicks, a wrong pick's puff and an item's sparkles of leaving, frozen there, as the
+        // game is no longer updated.
         if (screens())
             screens()->clear_system_balloons();
+        particles.clear();
+        renderers.clear();
+        hint_sparkles.clear();
+        for (const auto& slot : toolbar)
+            if (slot)
+                slot->drop_sparkles();
         const std::function<void()>& done = complete ? on_complete : on_failed;
         if (done)
             done();

@@ -657,6 +657,13 @@ TEST_F(Expedition, AHintPressedStartsTheReminderAgain) {
     }
 }
 
+// The bytes of a particle definition of the sample content.
+std::string sample_definition(const std::string& name) {
+    std::ifstream file(std::string(VARNWICK_SOURCE_DIR) + "/content/data/particles/" + name,
+                       std::ios::binary);
+    return std::string{std::istreambuf_iterator<char>(file), {}};
+}
+
 // A wrong pick answers with a puff that goes by itself: with the sample's own definition, and
 // with an endless one (the cursor's trail) given to it by mistake, which the game ends after
 // half a second of emission.
@@ -665,9 +672,7 @@ TEST_F(Expedition, AWrongPicksParticlesGoByThemselves) {
         SCOPED_TRACE(definition);
         TearDown();
         SetUp();
-        std::ifstream file(std::string(VARNWICK_SOURCE_DIR) + "/content/data/particles/" + definition,
-                           std::ios::binary);
-        folder.write("data/wrong.psi", std::string{std::istreambuf_iterator<char>(file), {}});
+        folder.write("data/wrong.psi", sample_definition(definition));
         load_skins(std::string(kCommonSkin) +
                        "<particles><selected-incorrect-item path=\"spark.png\" psi=\"wrong.psi\"/>"
                        "</particles>",
@@ -681,6 +686,32 @@ TEST_F(Expedition, AWrongPicksParticlesGoByThemselves) {
         EXPECT_EQ(g.particle_effect_count(), 2) << "the puffs show";
         update(0.1f, 30);
         EXPECT_EQ(g.particle_effect_count(), 0) << "three seconds after the clicks";
+    }
+}
+
+// The game's end takes away the answers to the last clicks, which the game no longer updates: the
+// sparkles of the item taken last and a wrong pick's puff would stand frozen under the result
+// dialog, whichever way the game ends.
+TEST_F(Expedition, TheEndTakesAwayTheAnswersToTheLastClicks) {
+    for (const bool complete : {true, false}) {
+        SCOPED_TRACE(complete ? "complete" : "failed");
+        TearDown();
+        SetUp();
+        folder.write("data/wrong.psi", sample_definition("wrong_pick.psi"));
+        load_skins(std::string(kCommonSkin) +
+                       "<particles><selected-incorrect-item path=\"spark.png\" psi=\"wrong.psi\"/>"
+                       "</particles>",
+                   kLanguageSkin, kTexts);
+        play();
+        gui::ExpeditionGameControl& g = game();
+        click(20, 60);    // the stone leaves with its sparkles
+        click(150, 100);  // the empty ground: a wrong pick
+        ASSERT_GT(g.sparkle_count(), 0u);
+        ASSERT_EQ(g.particle_effect_count(), 1);
+        g.finish(complete);
+        ASSERT_NE(g.game_state(), gui::ExpeditionGameControl::kRunning);
+        EXPECT_EQ(g.sparkle_count(), 0u);
+        EXPECT_EQ(g.particle_effect_count(), 0);
     }
 }
 
